@@ -2,6 +2,7 @@
 
 #include "city/cIVYRCitySubsystem.h"
 
+class cIVYRAutomataController;
 class cIVYROccupant;
 
 constexpr Uint32 kVYRAutomataControllerManagerIID = 0xca14c9fc;
@@ -12,4 +13,8 @@ class cIVYRAutomataControllerManager : public cIVYRCitySubsystem
 public:
     virtual bool AddController(const char* name, cIVYROccupant* occupant, Uint32 flags) = 0;
     virtual bool RemoveController(const char* name, cIVYROccupant* occupant) = 0;
+    // The attractor acting on the occupant, with its pull, distance and strength; none when no
+    // attractor reaches it. Without a new reference.
+    virtual cIVYRAutomataController* FindAttractor(cIVYROccupant* occupant, Float32 (&pull)[3],
+                                                   Float32& distance, Float32& strength) = 0;
 };

@@ -5,9 +5,13 @@
 
 #include <initializer_list>
 
+#include <map>
+#include <vector>
+
 class cIVYRAutomaton;
 class cKWPersistResourceKey;
 struct cVYRAutomatonLocation;
+struct sVYRAutomatonTemplateRecord;
 
 // The id the vehicle, pedestrian, aircraft and watercraft managers share.
 constexpr Uint32 kVYRAutomataManagerIID = 0x098f9bf4;
@@ -16,7 +20,32 @@ constexpr Uint32 kVYRAutomataManagerIID = 0x098f9bf4;
 class cIVYRAutomataManager : public cIVYRCitySubsystem
 {
 public:
-    virtual bool HandlesGroup(Uint32 group) const = 0;
+    using cTemplates = std::vector<sVYRAutomatonTemplateRecord>;
+    // Group -> indices into the templates of those that list it, in load order.
+    using cGroupTemplateMap = std::map<Uint32, std::vector<Uint32>>;
+
+    virtual bool GetAutomataVisible() const = 0;
+    virtual void SuspendUpdates() = 0;
+    virtual void ResumeUpdates() = 0;
+    virtual bool AreUpdatesSuspended() const = 0;
+    virtual Uint32 GetAutomataCount() const = 0;
+    virtual Uint8 GetMinVisibleZoom() const = 0;
+    virtual bool ApplyTuning() = 0;
+    // A template of the group (0: the default group) drawn at random; a flag bit of 0 asks for
+    // none, and a cell below (-1, -1) skips the cell filter. Null when none fits.
+    virtual const sVYRAutomatonTemplateRecord* ChooseTemplate(Uint32 group, Uint32 flagBit,
+                                                              Sint32 cellX, Sint32 cellZ) = 0;
+    virtual const sVYRAutomatonTemplateRecord* ChooseTemplateByMasks(Uint32 group, Uint32 flagMask,
+                                                                     Uint32 mask1, Uint32 mask2,
+                                                                     Uint32 mask3) = 0;
+    // A tag of 0 takes any tag.
+    virtual const sVYRAutomatonTemplateRecord* ChooseTemplateByFlag(Uint32 group, Uint32 tag,
+                                                                    Uint32 flagBit) = 0;
+    virtual const cTemplates& GetTemplates() const = 0;
+    virtual const cGroupTemplateMap& GetGroupTemplateMap() const = 0;
+    // Whether a template of this manager lists the group.
+    virtual bool HasGroup(Uint32 group) const = 0;
+    virtual bool IsFollowCameraUpdating() const = 0;
     // An automaton of the group from origin to destination, or none; the caller takes its own
     // reference.
     virtual cIVYRAutomaton* CreateAutomaton(Uint32 group, const cVYRAutomatonLocation& origin,
@@ -32,6 +61,10 @@ public:
     virtual bool RedirectAutomaton(cIVYRAutomaton* automaton, const cVYRAutomatonLocation& origin,
                                    const cVYRAutomatonLocation& destination, Uint32 flags,
                                    Uint32 mode) = 0;
+    // The kind's time-of-day curve at the city clock's hour; 1.0 without variation or clock.
+    virtual Float32 GetTimeOfDayFactor(Uint32 kind) const = 0;
+    virtual const sVYRAutomatonTemplateRecord*
+    FindTemplateByKey(const cKWPersistResourceKey& key) const = 0;
 };
 
 // The first of the vehicle, pedestrian, aircraft and watercraft managers that handles the group;
@@ -45,7 +78,7 @@ inline cIVYRAutomataManager* VYRGetAutomataManagerForGroup(const cIVYRCity* city
           kVYRSubsystemWatercraftManager})
     {
         auto* manager = static_cast<cIVYRAutomataManager*>(city->GetSubsystem(which));
-        if (manager && manager->HandlesGroup(group))
+        if (manager && manager->HasGroup(group))
             return manager;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
@@ -59,6 +60,13 @@
 #include "networks/underground/cVYRSubwayOccupant.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionalCity.h"
+#include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRTextureImage.h"
+#include "render/models/cVYRBillboardResources.h"
+#include "render/models/cVYRMaterialService.h"
+#include "render/models/cVYRModelResourceFactory.h"
+#include "render/models/cVYRTextureImageFactory.h"
+#include "render/textures/cVYRTextureManager.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWResDBImageCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
@@ -81,19 +89,18 @@
 #include "simulation/industrial/cVYRIndustrialSimulator.h"
 #include "simulation/landfill/cVYRLandfillDeveloper.h"
 #include "simulation/landvalue/cVYRLandValueSimulator.h"
-#include "simulation/ordinances/cVYROrdinanceKinds.h"
-#include "simulation/ordinances/cVYROrdinanceSimple.h"
-#include "simulation/ordinances/cVYROrdinanceSimulator.h"
-#include "simulation/parks/cVYRParkManager.h"
-#include "simulation/ports/cVYRAirportDeveloper.h"
-#include "simulation/ports/cVYRSeaportDeveloper.h"
-#include "simulation/weather/cVYRWeatherSimulator.h"
 #include "simulation/lots/cVYRLotDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "simulation/neighbours/cVYRNeighborsSimulator.h"
+#include "simulation/ordinances/cVYROrdinanceKinds.h"
+#include "simulation/ordinances/cVYROrdinanceSimple.h"
+#include "simulation/ordinances/cVYROrdinanceSimulator.h"
+#include "simulation/parks/cVYRParkManager.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 #include "simulation/pollution/cVYRPollutionSimulator.h"
+#include "simulation/ports/cVYRAirportDeveloper.h"
+#include "simulation/ports/cVYRSeaportDeveloper.h"
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/props/cVYRWealthRequester.h"
@@ -103,16 +110,10 @@
 #include "simulation/services/cVYRCommercialSimulator.h"
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
-#include "render/cIVYRModelResource.h"
-#include "render/models/cVYRBillboardResources.h"
-#include "render/models/cVYRMaterialService.h"
-#include "render/models/cVYRModelResourceFactory.h"
-#include "render/models/cIVYRTextureImage.h"
-#include "render/models/cVYRTextureImageFactory.h"
-#include "render/textures/cVYRTextureManager.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
+#include "simulation/weather/cVYRWeatherSimulator.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
@@ -294,6 +295,10 @@ const sGameClass kGameClasses[] = {
     {kVYRAirportDeveloperCID, cVYRAirportDeveloper::Create},
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
+    {kVYRVehicleManagerCID, VYRCreateVehicleManager},
+    {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
+    {kVYRAircraftManagerCID, VYRCreateAircraftManager},
+    {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
     // Waits for gfx/software/: the software driver (kKWGDriverSoftwareID) registers beside the
     // other two.

@@ -209,11 +209,30 @@ bool _ExemplarSeeds(const std::filesystem::path& binaryFolder,
     const cBytes properties = {2, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0, 2,
                                0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     reference.insert(reference.end(), properties.begin(), properties.end());
+    // An automaton template of the vehicles that is also a tuning exemplar.
+    const cKWRefPtr<cKWExemplar> automata(new cKWExemplar);
+    automata->SetKey(kFuzzKey);
+    cIKWPropertyHolder* set = automata->GetPropertySet();
+    SetPropertyUint32(set, 0x10, 0x16);
+    SetPropertyUint32Array(set, 0xaa1dd396, {0x4002, 0x4202});
+    SetPropertyUint32Array(set, 0x09c80416, {1, 2, 3});
+    SetPropertyUint8Array(set, 0x696e88db, {1, 33});
+    SetPropertyUint8Array(set, 0xc973c9aa, {0, 3, 40});
+    SetPropertyUint32(set, 0x2a62d9f3, 5);
+    SetPropertyFloat32Array(set, 0x4998c90f, {0.0f, 0.5f, 12.0f, 1.5f, 7.0f});
+    SetPropertyFloat32Array(set, 0x6b42922c, {0.5f});
+    SetPropertyUint8Array(set, 0xa9af1e54, {2, 0});
+    SetPropertyUint8(set, 0x4998c918, 0);
+    const cBytes automataBinary = FuzzWrite(automata, false);
+    if (automataBinary.size() < 8)
+        return false;
     const std::string loose = "parentcohort = Key:{0,0,0}\n\n PropCount=2\n"
                               "5:{}=Float32:2:{ 1.25 , -3e2}\r\n6:{}=String:0:{\"a } b\"}\n";
     return _Write(binaryFolder, "sample", cBytes(binary.begin() + 8, binary.end())) &&
            _Write(binaryFolder, "empty", cBytes(emptyBinary.begin() + 8, emptyBinary.end())) &&
            _Write(binaryFolder, "reference", reference) &&
+           _Write(binaryFolder, "automata",
+                  cBytes(automataBinary.begin() + 8, automataBinary.end())) &&
            _Write(textFolder, "sample", cBytes(text.begin() + 10, text.end())) &&
            _Write(textFolder, "loose", cBytes(loose.begin(), loose.end()));
 }

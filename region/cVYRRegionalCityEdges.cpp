@@ -1,5 +1,6 @@
 #include "region/cVYRRegionalCity.h"
 
+#include "automata/managers/VYRAutomataTuning.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRDemolition.h"
 #include "city/cIVYROccupant.h"
@@ -235,8 +236,7 @@ void cVYRRegionalCity::BuildEdgeConnections(cIVYRCity* city)
 
         // Of two consecutive points of one divided network only the second builds; the two
         // carriageways run in opposite directions.
-        // Waits for automata/: the tuning flag 0x49be9565 (true until the tuning values exist).
-        const bool directionFlag = true;
+        const bool directionFlag = VYRGetAutomataTuning().edgeDirectionFlag;
         std::vector<bool> builds(kept.size(), true);
         std::vector<bool> directions(kept.size(), false);
         Uint32 counter = 0;

@@ -237,22 +237,22 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
             return false;
         record.automaton = automaton;
         automaton->AddListener(listener);
-        automaton->SetDispatchId(record.id);
-        automaton->SetUnitNumber(static_cast<Uint16>(record.unitNumber));
-        automaton->SetDispatchState(kVYRDispatchStateEnRoute);
+        automaton->SetUserValue(record.id);
+        automaton->SetShortCode(static_cast<Uint16>(record.unitNumber));
+        automaton->SetCategoryCode(kVYRDispatchStateEnRoute);
         // Waits for render/: label the vehicle with a marker of the marker manager.
         if (record.pylon)
-            record.pylon->SetNumber(automaton->GetUnitNumber());
+            record.pylon->SetNumber(automaton->GetShortCode());
     }
     else
     {
-        record.automaton->SetDispatchState(kVYRDispatchStateEnRoute);
+        record.automaton->SetCategoryCode(kVYRDispatchStateEnRoute);
         manager->RedirectAutomaton(record.automaton.get(), cVYRAutomatonLocation(), destination,
                                    flags, kDispatchRedirectMode);
         record.automaton->AddListener(listener);
     }
     if (record.pylon)
-        record.pylon->SetKind(record.automaton->GetDispatchState());
+        record.pylon->SetKind(record.automaton->GetCategoryCode());
     _Post(kMessageTypeDispatchBegin, record);
     return true;
 }
@@ -543,7 +543,7 @@ void cVYRDispatchManager::_DropStation(cIVYROccupant* station)
         }
         // Waits for render/: take the vehicle's marker off.
         if (it->automaton)
-            it->automaton->Remove(false);
+            it->automaton->Dismiss(false);
         if (it->pylon)
         {
             if (it->pylon.get() == mpSelectedPylon.get())
@@ -588,14 +588,14 @@ bool cVYRDispatchManager::DoMessage(cIKWMessage* message)
             const Uint32 kind = message->GetData2();
             const Uint32 value = message->GetData3();
             if (!automaton ||
-                (kind != kVYRAutomataEventDispatchEnded && kind != kVYRAutomataEventDispatchState))
+                (kind != kVYRAutomataEventDispatchEnded && kind != kVYRAutomataEventCategoryCode))
                 return false;
             const auto it = std::find_if(mRecords.begin(), mRecords.end(),
                                          [automaton](const cVYRDispatchRecord& r)
                                          { return r.automaton.get() == automaton; });
             if (it == mRecords.end())
                 return true;
-            if (kind == kVYRAutomataEventDispatchState)
+            if (kind == kVYRAutomataEventCategoryCode)
             {
                 _SetDispatchState(*it, value);
                 if (value != kVYRDispatchStateFinished)
@@ -610,7 +610,8 @@ bool cVYRDispatchManager::DoMessage(cIKWMessage* message)
         case kMessageTypeDisasterPeriodEnded:
             for (const cVYRDispatchRecord& record : mRecords)
                 if (record.automaton)
-                    record.automaton->OnDisasterPeriodEnded();
+                    // The kinds' hook for the end of a disaster period.
+                    record.automaton->KindHook29();
             return true;
         default:
             // Waits for render/: a view change refreshes the marker manager.

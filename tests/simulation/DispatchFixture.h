@@ -3,9 +3,11 @@
 // A small city for the dispatch manager: a flat terrain, automata managers that make small
 // automata, the fire plane source over test buildings, and a recorder of the dispatch messages.
 
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYRAutomatonLocation.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWMessage.h"
@@ -25,27 +27,22 @@ constexpr Uint32 kTestPlaneMask = 0xcc0afddb;
 constexpr Uint32 kTestPlaneFirst = 0x0c0aff3f;
 constexpr Uint32 kTestPlaneGroup = 0x4303;
 
-class cTestAutomaton : public cIVYRAutomaton
+class cTestAutomaton : public cVYRAutomatonBase
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kVYRAutomatonIID && iid != kKWUnknownIID)
-            return false;
-        *out = static_cast<cIVYRAutomaton*>(this);
-        AddRef();
-        return true;
-    }
+    cTestAutomaton() : cVYRAutomatonBase(0, {}) {}
+    ~cTestAutomaton() override = default;
+
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
     cIVYROccupant* GetOccupant() override { return &occupant; }
-    void Remove(bool) override { removed = true; }
-    Uint16 GetUnitNumber() const override { return unitNumber; }
-    void SetUnitNumber(Uint16 number) override { unitNumber = number; }
-    Uint32 GetDispatchState() const override { return state; }
-    void SetDispatchState(Uint32 value) override { state = value; }
-    void SetDispatchId(Uint32 id) override { dispatchId = id; }
-    void OnDisasterPeriodEnded() override { ++disasterEnds; }
+    void Dismiss(bool) override { removed = true; }
+    Uint16 GetShortCode() const override { return unitNumber; }
+    void SetShortCode(Uint16 number) override { unitNumber = number; }
+    Uint32 GetCategoryCode() const override { return state; }
+    void SetCategoryCode(Uint32 value) override { state = value; }
+    void SetUserValue(Uint32 id) override { dispatchId = id; }
+    void KindHook29() override { ++disasterEnds; }
     void AddListener(cIKWMessageTarget* target) override { listeners.insert(target); }
 
     // Reports an event to its listeners, as a running automaton does.
@@ -69,10 +66,10 @@ public:
     std::set<cIKWMessageTarget*> listeners;
 };
 
-class cTestAutomataManager : public cStandIn<cIVYRAutomataManager>
+class cTestAutomataManager : public cStandIn<cVYRAutomataManager>
 {
 public:
-    bool HandlesGroup(Uint32 group) const override { return groups.count(group) > 0; }
+    bool HasGroup(Uint32 group) const override { return groups.count(group) > 0; }
     cIVYRAutomaton* CreateAutomaton(Uint32 group, const cVYRAutomatonLocation& origin,
                                     const cVYRAutomatonLocation& destination, Uint32 flags, Uint32,
                                     const Uint32 (&)[3], Uint32) override

@@ -102,10 +102,10 @@ TEST_F(cDispatchManager, AutomataEventsMoveTheDispatchThroughItsStates)
     // The pylon shows every state the vehicle reports, also one that changes nothing else.
     for (Uint32 state : {5u, 5u, 4u, 6u})
     {
-        automaton.Report(kVYRAutomataEventDispatchState, state);
+        automaton.Report(kVYRAutomataEventCategoryCode, state);
         EXPECT_EQ(pylon->GetKind(), state);
     }
-    automaton.Report(kVYRAutomataEventDispatchState, 0);
+    automaton.Report(kVYRAutomataEventCategoryCode, 0);
     const std::vector<std::tuple<Uint32, Uint32, Uint32>> expected = {
         {kMessageTypeDispatchActive, kPlane, id},
         {kMessageTypeDispatchInactive, kPlane, id},
@@ -180,7 +180,7 @@ TEST_F(cDispatchManager, ALoneUnitStandsAtItsStationAndComesBackToTheMiddleOfIts
     pylon->GetOccupant()->GetPosition(position);
     EXPECT_EQ(position[0], 300.0f);
     EXPECT_EQ(pylon->GetKind(), kVYRDispatchStateEnRoute);
-    LastAutomaton().Report(kVYRAutomataEventDispatchState, 5);
+    LastAutomaton().Report(kVYRAutomataEventCategoryCode, 5);
     EXPECT_TRUE(manager->EndDispatch(id));
     EXPECT_FALSE(manager->EndDispatch(id));
     ASSERT_EQ(manager->GetShownPylons().size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(cDispatchManager, RecallingAPylonEndsItsDispatchAndStandsItAtHome)
     ASSERT_TRUE(manager->GetDispatchInfo(id, record));
     cKWRefPtr<cIVYRPylonOccupant> pylon = record.pylon;
     record = {};
-    LastAutomaton().Report(kVYRAutomataEventDispatchState, 4);
+    LastAutomaton().Report(kVYRAutomataEventCategoryCode, 4);
     EXPECT_TRUE(manager->RecallPylon(pylon.get()));
     EXPECT_EQ(pylon->GetKind(), 0u);
     EXPECT_EQ(manager->CountDispatches(kPlane), 0u);

@@ -56,6 +56,11 @@ public:
 class cPicketRecorder : public cStandIn<cIVYRAutomataControllerManager>
 {
 public:
+    cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
+                                           Float32&) override
+    {
+        return nullptr;
+    }
     bool AddController(const char* name, cIVYROccupant* occupant, Uint32) override
     {
         log.push_back(std::string("add ") + name);

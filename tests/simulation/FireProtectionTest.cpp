@@ -222,7 +222,7 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
     const Uint32 id = manager->Dispatch(kVYRDispatchTypeFireTruck, 500, 500);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(Property(station, kTestTruckMask), 0b10u);
-    trucks.automata.back()->Report(kVYRAutomataEventDispatchState, 5);
+    trucks.automata.back()->Report(kVYRAutomataEventCategoryCode, 5);
     cKWRefPtr<cKWMessage> active = KWCreateMessage(kMessageTypeDispatchActive);
     active->SetData1(kVYRDispatchTypeFireTruck);
     active->SetData2(id);
@@ -230,7 +230,7 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
     // The target (500, 500) lies in coverage cell (15, 15).
     EXPECT_EQ(fire->GetAccumulationGrid()->GetCellValue(15, 15), 50);
     EXPECT_EQ(fire->GetCoverageGrid()->GetCellValue(15, 15), 50);
-    trucks.automata.back()->Report(kVYRAutomataEventDispatchState, 0);
+    trucks.automata.back()->Report(kVYRAutomataEventCategoryCode, 0);
     EXPECT_EQ(Property(station, kTestTruckMask), 0b11u);
     testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
 }

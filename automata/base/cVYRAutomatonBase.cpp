@@ -1,0 +1,1068 @@
+#include "automata/base/cVYRAutomatonBase.h"
+
+#include "automata/base/cVYRAutomataStateTemplate.h"
+#include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/managers/VYRAutomataTuning.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupantManager.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+
+cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
+{
+    mType = kVYROccupantTypeAutomaton;
+    SetFlags(0x10);
+    if (model.instance != 0)
+        AddModelKey(model);
+}
+
+cVYRAutomatonBase::~cVYRAutomatonBase()
+{
+    // Shutdown has ended them; only the storage is left.
+    for (cVYRAutomatonStateRecord* state : mStates)
+        delete state;
+}
+
+bool cVYRAutomatonBase::QueryInterface(Uint32 iid, void** out)
+{
+    switch (iid)
+    {
+        case kKWUnknownIID:
+        case kVYRAutomatonIID:
+            *out = static_cast<cIVYRAutomaton*>(this);
+            break;
+        case kVYROccupantIID:
+            *out = static_cast<cIVYROccupant*>(this);
+            break;
+        case kKWMessageTargetIID:
+            *out = static_cast<cIKWMessageTarget*>(this);
+            break;
+        case kKWSerializableObjectIID:
+            *out = static_cast<cIKWSerializableObject*>(this);
+            break;
+        default:
+            return false;
+    }
+    AddRef();
+    return true;
+}
+
+void cVYRAutomatonBase::GetPosition(Float32 (&position)[3]) const
+{
+    std::copy(mPosition, mPosition + 3, position);
+}
+
+void cVYRAutomatonBase::GetDestination(Float32 (&destination)[3]) const
+{
+    std::copy(mDestination, mDestination + 3, destination);
+}
+
+bool cVYRAutomatonBase::GetDirection(Float32 (&direction)[3]) const
+{
+    std::copy(mDirection, mDirection + 3, direction);
+    return true;
+}
+
+void cVYRAutomatonBase::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    std::copy(mBoundsMin, mBoundsMin + 3, minimum);
+    std::copy(mBoundsMax, mBoundsMax + 3, maximum);
+}
+
+void cVYRAutomatonBase::AddListener(cIKWMessageTarget* target)
+{
+    if (!target)
+        return;
+    for (const cKWRefPtr<cIKWMessageTarget>& listener : mListeners)
+        if (listener.get() == target)
+            return;
+    mListeners.emplace_back(target);
+}
+
+void cVYRAutomatonBase::RemoveListener(cIKWMessageTarget* target)
+{
+    const auto it = std::find_if(mListeners.begin(), mListeners.end(),
+                                 [target](const cKWRefPtr<cIKWMessageTarget>& listener)
+                                 { return listener.get() == target; });
+    if (it != mListeners.end())
+        mListeners.erase(it);
+}
+
+void cVYRAutomatonBase::Dismiss(bool removeNow)
+{
+    SetFlag(kVYRAutomatonFlagRemove | 0x10000000, true);
+    // Waits for effects/: the attached effects stop, at once with removeNow.
+    if (removeNow)
+    {
+        StartFade(0.0f, 0.0f);
+        return;
+    }
+    SendEvent(2, 0);
+    StartFade(0.0f, VYRGetAutomataTuning().fadeSeconds);
+}
+
+// ---- Events
+
+void cVYRAutomatonBase::SendEvent(Uint32 kind, Uint32 data)
+{
+    if (mListeners.empty())
+        return;
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageAutomataEvent);
+    message->SetDataPointer(1, static_cast<cIVYRAutomaton*>(this));
+    message->SetData2(kind);
+    message->SetData3(data);
+    // A listener may drop itself while it hears the event.
+    const std::vector<cKWRefPtr<cIKWMessageTarget>> listeners = mListeners;
+    for (const cKWRefPtr<cIKWMessageTarget>& listener : listeners)
+        listener->DoMessage(message);
+}
+
+bool cVYRAutomatonBase::DoMessage(cIKWMessage* message)
+{
+    if (!message || message->GetType() != kVYRMessageAutomataEvent)
+        return false;
+    const Uint32 kind = message->GetData2();
+    if (kind != 2 && kind != 3)
+        return false;
+    auto* sender = message->GetDataAs<cIVYRAutomaton>(1);
+    auto* waiting = static_cast<cVYRAutomatonWaitState*>(FindState(kVYRStateWaitForAutomaton));
+    if (waiting && sender && waiting->mOther.get() == sender)
+    {
+        waiting->mOther.Reset();
+        PopState();
+    }
+    return true;
+}
+
+// ---- Sounds
+
+namespace
+{
+
+// Waits for audio/: handles come from the sound engine's own counter, which never gives 0.
+Uint32 AutomatonNewSoundHandle()
+{
+    static Uint32 last = 0;
+    if (++last == 0)
+        ++last;
+    return last;
+}
+
+} // namespace
+
+void cVYRAutomatonBase::_PostSound(Uint32 type, Uint32 soundId)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    message->SetObject(2, static_cast<cIVYROccupant*>(this));
+    message->SetData1(soundId);
+    message->SetData2(mSoundHandle);
+    server->Post(message, false);
+}
+
+bool cVYRAutomatonBase::PlaySound(Uint32 soundId)
+{
+    if (soundId == 0)
+        return false;
+    mSoundHandle = AutomatonNewSoundHandle();
+    _PostSound(kVYRMessageAutomataPlaySFX, soundId);
+    return true;
+}
+
+bool cVYRAutomatonBase::StopSound(Uint32 soundId)
+{
+    if (mSoundHandle != 0)
+        _PostSound(kVYRMessageAutomataStopSFX, soundId);
+    return true;
+}
+
+// ---- The state stack
+
+cVYRAutomatonStateRecord* cVYRAutomatonBase::FindState(Uint32 id) const
+{
+    for (auto it = mStates.rbegin(); it != mStates.rend(); ++it)
+        if ((*it)->mStateId == id)
+            return *it;
+    return nullptr;
+}
+
+cVYRAutomatonStateRecord*
+cVYRAutomatonBase::GetStateBelow(const cVYRAutomatonStateRecord* state) const
+{
+    if (!state || state->mIndex == 0 || state->mIndex > mStates.size())
+        return nullptr;
+    return mStates[state->mIndex - 1];
+}
+
+bool cVYRAutomatonBase::PushState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs,
+                                  bool locked, Uint32 animation, Uint32 sound,
+                                  const cVYRAutomataStateTemplate* stateTemplate)
+{
+    if (id == 0 && !target)
+    {
+        if (mStates.empty())
+            return false;
+        ReplaceState(0, nullptr, durationMs, locked, animation, sound, stateTemplate);
+        return true;
+    }
+    cVYRAutomatonStateRecord* current = GetCurrentState();
+    if (current && current->mStateId == id && current->mTarget.get() == target)
+        return false;
+    LeaveState(current);
+    cVYRAutomatonStateRecord* state = CreateState(id);
+    mStates.push_back(state);
+    state->mTarget = target;
+    state->mDuration = durationMs;
+    state->mLocked = locked;
+    state->mAnimation = animation;
+    state->mSound = sound;
+    state->mTemplate = stateTemplate;
+    state->mIndex = static_cast<Uint32>(mStates.size() - 1);
+    EnterState(state);
+    return true;
+}
+
+bool cVYRAutomatonBase::PopState()
+{
+    if (mStates.empty())
+        return false;
+    cVYRAutomatonStateRecord* top = mStates.back();
+    LeaveState(top);
+    if (top->mLocked && top->mStateId != kVYRStateDismiss)
+    {
+        PushState(kVYRStateDismiss, nullptr, -1.0f, false, 0, 0, nullptr);
+        return true;
+    }
+    mStates.pop_back();
+    top->mTarget.Reset();
+    delete top;
+    if (!IsRemoving() && !mStates.empty())
+        EnterState(mStates.back());
+    return true;
+}
+
+bool cVYRAutomatonBase::ReplaceState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs,
+                                     bool locked, Uint32 animation, Uint32 sound,
+                                     const cVYRAutomataStateTemplate* stateTemplate)
+{
+    while (!mStates.empty())
+    {
+        if (mStates.back()->mLocked)
+            return false;
+        if (!PopState())
+            break;
+    }
+    return PushState(id, target, durationMs, locked, animation, sound, stateTemplate);
+}
+
+bool cVYRAutomatonBase::PushStateFromTemplate(const cVYRAutomataStateTemplate* stateTemplate,
+                                              cIVYRAutomataController* target)
+{
+    if (!stateTemplate)
+        return false;
+    cPXMersenneTwister& random = PXGetMersenneTwister();
+    Uint32 animation = 0;
+    if (const auto& names = stateTemplate->mAnimations; !names.empty())
+        animation =
+            FindGroupAnimation(names[random.Uniform(static_cast<Uint32>(names.size()))].c_str());
+    Uint32 sound = 0;
+    if (const auto& sounds = stateTemplate->mSounds; !sounds.empty())
+        sound = sounds[random.Uniform(static_cast<Uint32>(sounds.size()))];
+    return PushState(stateTemplate->mStateId, target, stateTemplate->GetTimeoutMs(),
+                     stateTemplate->mLocked, animation, sound, stateTemplate);
+}
+
+void cVYRAutomatonBase::ResetToTemplateState(const cVYRAutomataStateTemplate* stateTemplate,
+                                             cIVYRAutomataController* target)
+{
+    LeaveState(GetCurrentState());
+    ClearStates();
+    PushStateFromTemplate(stateTemplate, target);
+}
+
+void cVYRAutomatonBase::ClearStates()
+{
+    // Taken off the stack first: ending a record may call back into the automaton.
+    std::vector<cVYRAutomatonStateRecord*> states;
+    states.swap(mStates);
+    for (cVYRAutomatonStateRecord* state : states)
+    {
+        state->End(*this);
+        delete state;
+    }
+}
+
+void cVYRAutomatonBase::DetachController(cIVYRAutomataController* controller)
+{
+    if (!controller)
+        return;
+    // A locked state of the controller is covered by state 1, which has no controller.
+    while (!mStates.empty() && mStates.back()->mTarget.get() == controller)
+        PopState();
+    for (size_t i = 0; i < mStates.size();)
+    {
+        cVYRAutomatonStateRecord* state = mStates[i];
+        if (state->mTarget.get() != controller)
+        {
+            ++i;
+            continue;
+        }
+        mStates.erase(mStates.begin() + static_cast<std::ptrdiff_t>(i));
+        state->mTarget.Reset();
+        delete state;
+    }
+    // Indices follow the records that are left.
+    for (size_t i = 0; i < mStates.size(); ++i)
+        mStates[i]->mIndex = static_cast<Uint32>(i);
+    if (mController.get() == controller)
+        mController.Reset();
+}
+
+void cVYRAutomatonBase::ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate)
+{
+    if (!stateTemplate)
+        return;
+    cPXMersenneTwister& random = PXGetMersenneTwister();
+    Float32 speed = mMaxSpeed;
+    const Sint32 low = stateTemplate->mSpeedRange[0];
+    const Sint32 high = stateTemplate->mSpeedRange[1];
+    if (low > 0 && high > 0)
+        speed = static_cast<Float32>(low == high ? low : random.Range(low, high)) / 3600.0f;
+    const Float32 m0 = stateTemplate->mSpeedMultiplier[0];
+    const Float32 m1 = stateTemplate->mSpeedMultiplier[1];
+    const Float32 multiplier = m0 == m1 ? m0 : static_cast<Float32>(random.RangeDouble(m0, m1));
+    SetTargetSpeed(speed * multiplier, stateTemplate->mSpeedChangeTime);
+}
+
+void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
+{
+    if (!state)
+    {
+        PlayAnimation(0);
+        SendEvent(12, 0);
+        return;
+    }
+    state->mSavedFlags = mFlags;
+    PlayAnimation(state->mAnimation);
+    if (state->mSound != 0)
+        PlaySound(state->mSound);
+    cPXMersenneTwister& random = PXGetMersenneTwister();
+    switch (state->mStateId)
+    {
+        case kVYRStateWander:
+        {
+            auto& wander = static_cast<cVYRAutomatonWanderState&>(*state);
+            std::copy(mDirection, mDirection + 3, wander.mHeading);
+            // Begins with a rest.
+            wander.mWalkTimer = -0.01f;
+            wander.mTurnTimer = 0.0f;
+            wander.mRestAnimationStarted = false;
+            break;
+        }
+        case 14:
+        {
+            auto& record = static_cast<cVYRAutomatonState14&>(*state);
+            record.mValues[0] = -1.0f / 240.0f;
+            record.mValues[1] = 0.5f;
+            record.mValues[2] = mDirection[1];
+            record.mValues[3] = static_cast<Float32>(random.RangeDouble(1.0, 2.5)) * 1000.0f;
+            record.mValues[4] = 0.0f;
+            record.mFlag = false;
+            break;
+        }
+        case kVYRStateHop:
+        {
+            auto& hop = static_cast<cVYRAutomatonHopState&>(*state);
+            hop.mGroundHeight = mPosition[1];
+            hop.mVerticalSpeed = static_cast<Float32>(random.RangeDouble(30.0, 50.0)) / 3600.0f;
+            break;
+        }
+        case kVYRStateControlled:
+        {
+            auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+            for (int i = 0; i < 3; ++i)
+            {
+                controlled.mRearPoint[i] = mPosition[i] - mRadius * mDirection[i] * 0.5f;
+                controlled.mHeading[i] = mDirection[i];
+                controlled.mHeadingCopy[i] = mDirection[i];
+            }
+            std::fill(std::begin(controlled.mCounters), std::end(controlled.mCounters), 0u);
+            controlled.mFurther[0] = -1;
+            controlled.mFurther[1] = -1;
+            SetRemoving(false);
+            StartFade(1.0f, 0.0f);
+            SetFlag(0x2000000 | kVYRAutomatonFlagSelfControl | 0x10000, true);
+            mSpeed = sVYRTransition{};
+            for (auto& control : controlled.mControls)
+                control = cVYRAutomatonControlledState::sControl{};
+            std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled),
+                      0);
+            // Control 4 starts switched on, without its event.
+            controlled.mControls[4].mOnTime = 0.0f;
+            break;
+        }
+        case kVYRStateFollow:
+            SetFlag(0x2000000 | 0x2000, true);
+            break;
+        // Waits for effects/: state 20's collision effect.
+        default:
+            break;
+    }
+    if (state->mTemplate)
+    {
+        SetFlag(state->mTemplate->GetSwitchFlags(), true);
+        ApplyStateSpeed(state->mTemplate);
+    }
+    if (state->mStateId == kVYRStateDismiss)
+        Dismiss(false);
+    SendEvent(12, state->mStateId);
+    if (state->mTarget)
+        state->mTarget->OnStateEntered(this, state->mStateId);
+}
+
+bool cVYRAutomatonBase::LeaveState(cVYRAutomatonStateRecord* state)
+{
+    if (!state)
+        return true;
+    if (state->mStateId == kVYRStateControlled)
+    {
+        auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+        std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled), 0);
+        // Waits for effects/: the occupant group's effects now disabled stop.
+        state->End(*this);
+    }
+    // Waits for render/: state 19 detaches its model part. Waits for effects/: state 20 ends
+    // its collision effect.
+    if (state->mSound != 0)
+        StopSound(state->mSound);
+    mFlags = VYRFlagsOnLeavingState(mFlags, state->mSavedFlags);
+    SendEvent(13, state->mStateId);
+    if (state->mTarget)
+        return state->mTarget->OnStateLeft(this, state->mStateId);
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateState(Float32 dt)
+{
+    if (mStates.empty())
+        return false;
+    cVYRAutomatonStateRecord* state = mStates.back();
+    if (state->mDuration > 0.0f)
+    {
+        state->mDuration -= dt;
+        // Landing on exactly 0 would read as no limit from now on: the state ends on the next
+        // step instead.
+        if (state->mDuration == 0.0f)
+            state->mDuration = std::numeric_limits<Float32>::denorm_min();
+        else if (state->mDuration < 0.0f)
+        {
+            PopState();
+            if (mStates.empty())
+                return true;
+            state = mStates.back();
+        }
+    }
+    if (state->mTarget && state->mTarget->OnStateUpdate(this, state->mStateId, dt))
+        return true;
+    return _UpdateStateById(*state, dt);
+}
+
+bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt)
+{
+    switch (state.mStateId)
+    {
+        case kVYRStateDismiss:
+            if (!IsRemoving())
+                Dismiss(false);
+            return true;
+        case kVYRStateAttractors:
+            return !IsRemoving() && UpdateState7(dt);
+        case kVYRStateIdle:
+            return UpdateState10(dt);
+        case kVYRStateWander:
+            return UpdateWanderState(dt);
+        case kVYRStateHop:
+            return !IsRemoving() && UpdateHopState(dt);
+        case kVYRStateControlled:
+            return !IsRemoving() && UpdateControlledState(dt);
+        case kVYRStateFollow:
+            return !IsRemoving() && UpdateFollowState(dt);
+        // Waits for render/ and effects/: states 19 (attached model) and 20 (collision).
+        default:
+            return false;
+    }
+}
+
+bool cVYRAutomatonBase::SetControl(Uint32 index, bool on)
+{
+    auto* controlled = static_cast<cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
+    if (!controlled || index >= cVYRAutomatonControlledState::kControlCount)
+        return false;
+    auto& control = controlled->mControls[index];
+    if (on)
+    {
+        if (control.mOnTime < 0.0f)
+        {
+            control.mOnTime = 0.0f;
+            SendEvent(14, index);
+        }
+        return true;
+    }
+    if (control.mOnTime >= 0.0f)
+        SendEvent(15, index);
+    control.mOnTime = -1.0f;
+    return true;
+}
+
+bool cVYRAutomatonBase::GetOffsetToOther(Float32 (&offset)[3]) const
+{
+    const cVYRAutomatonStateRecord* state = GetCurrentState();
+    if (!state || state->mStateId != kVYRStateWaitForAutomaton)
+        return false;
+    const auto& waiting = static_cast<const cVYRAutomatonWaitState&>(*state);
+    if (!waiting.mOther)
+        return false;
+    Float32 other[3];
+    waiting.mOther->GetPosition(other);
+    for (int i = 0; i < 3; ++i)
+        offset[i] = other[i] - mPosition[i];
+    return true;
+}
+
+// ---- Life cycle and movement
+
+namespace
+{
+
+// A direction that can be normalised: no NaN height and some component of at least 1e-5.
+bool AutomatonUsableDirection(const Float32* d)
+{
+    if (!d || std::isnan(d[1]))
+        return false;
+    if (std::fabs(d[0]) < 1e-5f && std::fabs(d[1]) < 1e-5f && std::fabs(d[2]) < 1e-5f)
+        return false;
+    return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]);
+}
+
+cIVYROccupantManager* AutomatonOccupantManager()
+{
+    cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+}
+
+} // namespace
+
+bool cVYRAutomatonBase::Init()
+{
+    if (IsInitialized())
+        return true;
+    // Waits for render/: LoadModels, and then the effect set on the main model.
+    const bool ok = false;
+    cVYROccupant::Init();
+    return ok;
+}
+
+bool cVYRAutomatonBase::Shutdown()
+{
+    // Waits for automata/base/ script binding: UnpublishFromScript. Waits for effects/: the
+    // attached effects stop and the set leaves the model.
+    if (!IsInitialized())
+        return true;
+    LeaveState(GetCurrentState());
+    ClearStates();
+    mLinkedAutomaton.Reset();
+    if (TestFlags(kVYROccupantFlagFiled))
+        SetInCity(false);
+    if (TestFlags(kVYROccupantFlagShown))
+        SetRendered(false);
+    // Waits for render/: RemoveShadow and ReleaseModels.
+    mListeners.clear();
+    mController.Reset();
+    mFlags = 0;
+    mRadius = 0.0f;
+    mUserValue = 0;
+    // Waits for audio/: the loop sound stops.
+    mLoopSoundHandle = 0;
+    cVYROccupant::Shutdown();
+    return true;
+}
+
+void cVYRAutomatonBase::SetPosition(const Float32 (&position)[3])
+{
+    if (TestFlags(kVYROccupantFlagFiled | kVYROccupantFlagShown))
+    {
+        MoveTo(position, nullptr);
+        return;
+    }
+    // Waits for render/: the model parts take the new position.
+    std::copy(position, position + 3, mPosition);
+}
+
+void cVYRAutomatonBase::SetDestination(const Float32 (&destination)[3])
+{
+    std::copy(destination, destination + 3, mDestination);
+}
+
+void cVYRAutomatonBase::SetDirection(const Float32 (&direction)[3])
+{
+    if (TestFlags(kVYROccupantFlagFiled | kVYROccupantFlagShown))
+    {
+        MoveTo(nullptr, direction);
+        return;
+    }
+    // A zero or NaN direction would put a NaN into the heading.
+    if (!AutomatonUsableDirection(direction))
+        return;
+    const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                     direction[2] * direction[2]);
+    for (int i = 0; i < 3; ++i)
+        mDirection[i] = direction[i] / length;
+    // Waits for render/: the model parts take the automaton's transform.
+}
+
+void cVYRAutomatonBase::SetVisible(bool visible)
+{
+    visible ? SetFlags(kVYROccupantFlagVisible) : ClearFlags(kVYROccupantFlagVisible);
+    if (IsInitialized())
+        SetRendered(visible);
+    // Waits for effects/: the attached effects stop, or are refreshed.
+}
+
+bool cVYRAutomatonBase::SetInCity(bool on)
+{
+    if (TestFlags(kVYROccupantFlagFiled) == on)
+        return true;
+    cIVYROccupantManager* occupants = AutomatonOccupantManager();
+    if (!occupants)
+        return false;
+    if (on)
+    {
+        // Waits for render/: the box of the main model first.
+        if (!occupants->InsertOccupant(this, 0))
+            return false;
+        SetFlags(kVYROccupantFlagFiled);
+        return true;
+    }
+    if (TestFlags(kVYROccupantFlagShown))
+        SetRendered(false);
+    occupants->RemoveOccupant(this, false, 0);
+    ClearFlags(kVYROccupantFlagFiled);
+    return true;
+}
+
+bool cVYRAutomatonBase::SetRendered(bool on)
+{
+    if (TestFlags(kVYROccupantFlagShown) == on)
+        return true;
+    // Waits for render/: the model parts' drawables go into the renderer and out of it.
+    if (!on)
+        ClearFlags(kVYROccupantFlagShown);
+    return !on;
+}
+
+void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction)
+{
+    bool directionChanged = false;
+    bool positionChanged = false;
+    if (AutomatonUsableDirection(direction))
+    {
+        const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                         direction[2] * direction[2]);
+        for (int i = 0; i < 3; ++i)
+            mDirection[i] = direction[i] / length;
+        directionChanged = true;
+    }
+    // A NaN position would spread into the bounds and the occupant index.
+    if (position && std::isfinite(position[0]) && std::isfinite(position[1]) &&
+        std::isfinite(position[2]))
+    {
+        cIVYRCity* city = VYRGetCity();
+        const Float32 extentX = city ? static_cast<Float32>(city->GetCellCountX()) * 16.0f : 0.0f;
+        const Float32 extentZ = city ? static_cast<Float32>(city->GetCellCountZ()) * 16.0f : 0.0f;
+        if (position[0] < 0.0f || position[2] < 0.0f || position[0] >= extentX ||
+            position[2] >= extentZ)
+        {
+            Dismiss(false);
+            return;
+        }
+        std::copy(position, position + 3, mPosition);
+        if (!IsRemoving() && TestFlag(kVYRAutomatonFlagAvoidLots | kVYRAutomatonFlagAvoidRoads))
+        {
+            const auto cellX = static_cast<Sint32>(std::floor(position[0] / 16.0f));
+            const auto cellZ = static_cast<Sint32>(std::floor(position[2] / 16.0f));
+            const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+            const auto* roads =
+                static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap());
+            if (TestFlag(kVYRAutomatonFlagAvoidLots) && lots && lots->GetLot(cellX, cellZ, false))
+                Dismiss(false);
+            else if (TestFlag(kVYRAutomatonFlagAvoidRoads) && roads &&
+                     roads->GetNetworkOccupant(cellX, cellZ, kVYRAutomatonRoadTypes, false))
+                Dismiss(false);
+        }
+        positionChanged = true;
+    }
+    // Waits for render/: the model parts' transforms, PoseModelInstances and
+    // UpdateEffectTransforms when anything changed.
+    OnMoved(positionChanged, directionChanged);
+}
+
+void cVYRAutomatonBase::OnMoved(bool, bool)
+{
+    // Waits for render/: the main model's box, and the drawables' updates while rendered.
+    if (TestFlags(kVYROccupantFlagVisible) && !TestFlags(kVYROccupantFlagShown))
+    {
+        if (!TestFlags(kVYROccupantFlagFiled))
+            SetInCity(true);
+        else if (cIVYROccupantManager* occupants = AutomatonOccupantManager())
+            occupants->MoveOccupant(this, true);
+        if (TestFlags(kVYROccupantFlagFiled))
+            SetRendered(true);
+    }
+    if (mAnimationClock > 100.0f)
+    {
+        SendEvent(9, 0);
+        mAnimationClock = 0.0f;
+    }
+}
+
+bool cVYRAutomatonBase::Update(Uint32, Float32 dt)
+{
+    mSpeed.Advance(dt);
+    UpdateFade(dt);
+    // Waits for render/: StepAnimation.
+    if (TestFlag(kVYRAutomatonFlagSelfControl) && !UpdateState(dt) &&
+        !TestFlag(kVYRAutomatonFlagReachedDest))
+    {
+        if (mDestination[0] < 0.0f || mDestination[1] < 0.0f || mDestination[2] < 0.0f)
+            std::copy(mPosition, mPosition + 3, mDestination);
+        Float32 delta[3];
+        for (int i = 0; i < 3; ++i)
+            delta[i] = mDestination[i] - mPosition[i];
+        const Float32 length =
+            std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+        if (length <= 0.01f)
+        {
+            SetFlag(kVYRAutomatonFlagReachedDest, true);
+            SendEvent(4, 0);
+        }
+        else if (dt > 0.0f)
+        {
+            // A zero tick would make the measured speed a NaN: the step waits for the next.
+            const Float32 step = GetSpeed() * GetSpeedFactor() * dt;
+            Float32 previous[3];
+            Float32 target[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                mDirection[i] = delta[i] / length;
+                previous[i] = mPosition[i];
+                target[i] = mPosition[i] + mDirection[i] * step;
+            }
+            if (!TestFlag(kVYRAutomatonFlagIgnoreRoads))
+                if (cIVYRCity* city = VYRGetCity())
+                    if (const auto* roads = static_cast<const cIVYRTrafficNetworkMap*>(
+                            city->GetTrafficNetworkMap()))
+                        roads->ClampMoveToNetwork(previous, target, kVYRAutomatonRoadTypes);
+            MoveTo(target, mDirection);
+            Float32 moved = 0.0f;
+            for (int i = 0; i < 3; ++i)
+                moved += (target[i] - previous[i]) * (target[i] - previous[i]);
+            mMeasuredSpeed = std::sqrt(moved) / dt;
+        }
+    }
+    SendEvent(0, 0);
+    return true;
+}
+
+bool cVYRAutomatonBase::CanCollideWith(cIVYRAutomaton* other)
+{
+    if (!other || other == this)
+        return false;
+    if (!other->TestFlag(kVYRAutomatonFlagCollide) || other->TestFlag(kVYRAutomatonFlagRemove))
+        return false;
+    if (TestFlag(kVYRAutomatonFlagCollisionClass) &&
+        !other->TestFlag(kVYRAutomatonFlagCollisionClass))
+    {
+        cIVYROccupant* occupant = other->GetOccupant();
+        return occupant && occupant->TestFlags(kVYROccupantFlagVisible);
+    }
+    return true;
+}
+
+void cVYRAutomatonBase::OnArrived()
+{
+    SetFlag(kVYRAutomatonFlagReachedDest | kVYRAutomatonFlagStopped, true);
+    SendEvent(5, 0);
+    if (!TestFlag(0x1000000))
+        Dismiss(false);
+}
+
+void cVYRAutomatonBase::GetRearPoint(Float32 (&point)[3]) const
+{
+    for (int i = 0; i < 3; ++i)
+        point[i] = mPosition[i] - mRadius * mDirection[i];
+}
+
+Float32 cVYRAutomatonBase::GetManagerSpeedLimit() const
+{
+    return static_cast<Float32>(VYRGetAutomataTuning().speedLimits[1]) / 3600.0f;
+}
+
+Float32 cVYRAutomatonBase::GetSpeedFactor() const
+{
+    const Float32 factor = VYRGetAutomataSpeedFactor();
+    if (TestFlag(kVYRAutomatonFlagEmergency))
+        return factor > 0.0f ? 1.0f : 0.0f;
+    return factor;
+}
+
+// ---- State updates
+
+namespace
+{
+
+// Used by wander states pushed without a template of their own.
+const cVYRAutomataStateTemplate kAutomatonDefaultWander;
+
+Float32 AutomatonRandom(Float32 low, Float32 high)
+{
+    return low == high ? low : static_cast<Float32>(PXGetMersenneTwister().RangeDouble(low, high));
+}
+
+} // namespace
+
+bool cVYRAutomatonBase::UpdateWanderState(Float32 dt)
+{
+    auto* wander = static_cast<cVYRAutomatonWanderState*>(FindState(kVYRStateWander));
+    if (!wander)
+        return false;
+    const cVYRAutomataStateTemplate& p =
+        wander->mTemplate ? *wander->mTemplate : kAutomatonDefaultWander;
+    const Float32 t = dt * 0.001f;
+    if (wander->mWalkTimer < 0.0f)
+    {
+        wander->mWalkTimer += t;
+        if (wander->mWalkTimer >= 0.0f)
+        {
+            wander->mWalkTimer = AutomatonRandom(p.mWalkTime[0], p.mWalkTime[1]);
+            ApplyStateSpeed(&p);
+            wander->mRestAnimationStarted = false;
+            PlayAnimation(wander->mAnimation);
+        }
+        else if (!wander->mRestAnimationStarted && GetSpeed() < 0.01f)
+        {
+            wander->mRestAnimationStarted = true;
+            PlayNamedAnimation("idle");
+        }
+        return true;
+    }
+    // A walk range of (0, 0) never rests.
+    if (std::fabs(p.mWalkTime[0] - 1e-5f) >= 0.0001f)
+    {
+        wander->mWalkTimer -= t;
+        if (wander->mWalkTimer <= 0.0f)
+        {
+            wander->mWalkTimer = -AutomatonRandom(p.mRestTime[0], p.mRestTime[1]);
+            SetTargetSpeed(0.0f, p.mStopTime);
+            return true;
+        }
+    }
+    constexpr Float32 kTurn = 6.2831853f;
+    wander->mTurnTimer -= t;
+    while (wander->mTurnTimer <= 0.0f)
+    {
+        const Float32 interval = AutomatonRandom(p.mTurnInterval[0], p.mTurnInterval[1]);
+        wander->mTurnTimer += interval;
+        const Float32 r = AutomatonRandom(-p.mTurnAmount - 1e-5f, p.mTurnAmount + 1e-5f);
+        Float32 angle = std::atan2(wander->mHeading[2], wander->mHeading[0]) + r * kTurn;
+        angle += (r >= 0.0f ? 1.0f : -1.0f) * p.mMinimumTurn * kTurn;
+        wander->mHeading[0] = std::cos(angle);
+        wander->mHeading[1] = 0.0f;
+        wander->mHeading[2] = std::sin(angle);
+        // A script's interval that is not positive would turn for ever: one turn per step.
+        if (!(interval > 0.0f))
+            break;
+    }
+    Float32 h[3] = {wander->mHeading[0], wander->mHeading[1], wander->mHeading[2]};
+    if (!TestFlag(kVYRAutomatonFlagIgnoreAttractors))
+        for (int i = 0; i < 3; ++i)
+            h[i] += mAttractorPull[i];
+    Float32 direction[3];
+    for (int i = 0; i < 3; ++i)
+        direction[i] = mDirection[i] + h[i] * dt * 0.002f;
+    const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                     direction[2] * direction[2]);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return true;
+    Float32 previous[3];
+    Float32 target[3];
+    const Float32 step = GetSpeed() * GetSpeedFactor() * dt;
+    for (int i = 0; i < 3; ++i)
+    {
+        direction[i] /= length;
+        previous[i] = mPosition[i];
+        target[i] = mPosition[i] + direction[i] * step;
+    }
+    cIVYRCity* city = VYRGetCity();
+    const auto* roads =
+        city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
+    if (roads && !TestFlag(kVYRAutomatonFlagIgnoreRoads))
+        roads->ClampMoveToNetwork(previous, target, kVYRAutomatonRoadTypes);
+    else if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
+        target[1] = roads->GetNetworkHeight(target[0], target[2]);
+    MoveTo(target, direction);
+    if (!TestFlag(kVYRAutomatonFlagIgnoreAttractors))
+        CheckAttractors();
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateHopState(Float32 dt)
+{
+    auto* hop = static_cast<cVYRAutomatonHopState*>(FindState(kVYRStateHop));
+    if (!hop)
+        return false;
+    Float32 target[3] = {mPosition[0], mPosition[1] + dt * hop->mVerticalSpeed, mPosition[2]};
+    if (target[1] >= hop->mGroundHeight)
+        hop->mVerticalSpeed += -1.0f / 18000.0f * dt;
+    else
+        target[1] = hop->mGroundHeight;
+    MoveTo(target, nullptr);
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateControlledState(Float32 dt)
+{
+    auto* controlled = static_cast<cVYRAutomatonControlledState*>(GetCurrentState());
+    if (!controlled || controlled->mStateId != kVYRStateControlled)
+        return false;
+    constexpr Float32 kLargest = std::numeric_limits<Float32>::max();
+    for (auto& control : controlled->mControls)
+        if (control.mOnTime >= 0.0f)
+            control.mOnTime = control.mOnTime > kLargest - dt ? kLargest : control.mOnTime + dt;
+    UpdateControls(controlled, dt);
+    if (cIVYRCity* city = VYRGetCity())
+    {
+        Sint32 cellX = 0;
+        Sint32 cellZ = 0;
+        city->WorldToCell(mPosition[0], mPosition[2], cellX, cellZ);
+        controlled->mCell[0] = static_cast<Uint32>(cellX);
+        controlled->mCell[1] = static_cast<Uint32>(cellZ);
+    }
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
+{
+    if (!state || state->mStateId != kVYRStateControlled)
+        return false;
+    auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
+    for (auto& control : controlled.mControls)
+    {
+        const Float32 released = control.mPreviousOnTime - control.mOnTime;
+        control.mShortPress = released > 0.0f && released < 250.0f;
+    }
+    for (auto& control : controlled.mControls)
+    {
+        control.mPreviousOnTime = control.mOnTime;
+        if (control.mLimit != -1 && control.mCount >= control.mLimit)
+        {
+            control.mHeld = false;
+            // Waits for audio/: a control on at its limit signals the audio events service
+            // (0xac1fae31) twice with code 0x14.
+        }
+        else if (!control.mHeld)
+        {
+            control.mHoldTimer += dt;
+            if (control.mHoldTimer >= control.mHoldThreshold)
+            {
+                control.mHeld = true;
+                control.mHoldTimer = 0.0f;
+            }
+        }
+    }
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateFollowState(Float32)
+{
+    cVYRAutomatonStateRecord* state = GetCurrentState();
+    if (state && state->mTarget)
+    {
+        Float32 goal[3];
+        state->mTarget->GetPosition(goal);
+        Float32 delta[3];
+        for (int i = 0; i < 3; ++i)
+            delta[i] = goal[i] - mPosition[i];
+        const Float32 distance =
+            std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+        if (distance > 0.0001f && std::isfinite(distance))
+        {
+            const Float32 step = mSpeed.Value();
+            Float32 target[3];
+            for (int i = 0; i < 3; ++i)
+                target[i] = mPosition[i] + delta[i] / distance * step;
+            cIVYRCity* city = VYRGetCity();
+            const auto* roads =
+                city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap())
+                     : nullptr;
+            if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
+                target[1] = roads->GetNetworkHeight(target[0], target[2]);
+            MoveTo(target, nullptr);
+        }
+    }
+    CheckAttractors();
+    return true;
+}
+
+void cVYRAutomatonBase::CheckAttractors()
+{
+    if (TestFlag(kVYRAutomatonFlagIgnoreAttractors))
+        return;
+    cIVYRCity* city = VYRGetCity();
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
+    if (!controllers)
+        return;
+    cIVYRAutomataController* attractor =
+        controllers->FindAttractor(this, mAttractorPull, mAttractorDistance, mAttractorStrength);
+    if (attractor != mController.get())
+    {
+        cIVYRAutomataController* old = mController.get();
+        while (old && !mStates.empty() && mStates.back()->mTarget.get() == old)
+            PopState();
+        mController = attractor;
+    }
+    if (!mController)
+        return;
+    const cVYRAutomataStateTemplate* chosen =
+        mController->ChooseStateTemplate(mAttractorDistance, mPosition);
+    if (!chosen || PXGetMersenneTwister().NextDouble() > chosen->mProbability)
+        return;
+    cIVYROccupant* occupant = mController->GetOccupant();
+    while (!mStates.empty())
+    {
+        cVYRAutomatonStateRecord* top = mStates.back();
+        if (!top->mTarget || top->mTarget->GetOccupant() != occupant ||
+            top->mStateId == chosen->mStateId)
+            break;
+        // A locked state gives way to state 1, which has no controller.
+        PopState();
+    }
+    if (cVYRAutomatonStateRecord* top = GetCurrentState(); top && top->mTemplate == chosen)
+        return;
+    PushStateFromTemplate(chosen, mController.get());
+}

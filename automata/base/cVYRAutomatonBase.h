@@ -1,0 +1,212 @@
+#pragma once
+
+#include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/base/sVYRTransition.h"
+#include "automata/cIVYRAutomaton.h"
+#include "city/cVYROccupant.h"
+#include "framework/cIKWMessageTarget.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
+
+class cIVYRModelPart;
+
+// The flag word after a state is left: bits outside the kept mask return to their value at
+// entry; the kept bits stay set when set now or at entry.
+inline Uint32 VYRFlagsOnLeavingState(Uint32 now, Uint32 atEntry)
+{
+    return (now & kVYRAutomatonFlagsKeptOnLeave) | atEntry;
+}
+
+// What every automaton kind shares: an occupant that moves, with a flag word, eased speed and
+// opacity, listeners and a coupled automaton. One count serves all its interfaces, so the
+// occupant's last Release destroys the automaton. Kinds derive from it; it is never made alone.
+class cVYRAutomatonBase : public cIVYRAutomaton, public cVYROccupant, public cIKWMessageTarget
+{
+public:
+    static constexpr Float32 kDefaultMaxSpeed = 1.0f / 36.0f;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYROccupant::AddRef(); }
+    Uint32 Release() override { return cVYROccupant::Release(); }
+
+    // True only when models were made for it.
+    bool Init() override;
+    bool Shutdown() override;
+    cIVYROccupant* GetOccupant() override { return this; }
+    cIVYROccupant* AsOccupant() override { return this; }
+    void GetPosition(Float32 (&position)[3]) const override;
+    void SetPosition(const Float32 (&position)[3]) override;
+    // The occupant's own placing goes through the automaton.
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        const Float32 position[3] = {x, y, z};
+        SetPosition(position);
+    }
+    void SetVisible(bool visible) override;
+    void SetDestination(const Float32 (&destination)[3]) override;
+    void GetDestination(Float32 (&destination)[3]) const override;
+    // Flags the automaton for removal and fades it out, at once with removeNow.
+    void Dismiss(bool removeNow) override;
+    void SetDirection(const Float32 (&direction)[3]) override;
+    bool GetDirection(Float32 (&direction)[3]) const override;
+    void MoveTo(const Float32* position, const Float32* direction) override;
+    Float32 GetRadius() const override { return mRadius; }
+    bool TestFlagBit27() const override { return TestFlag(kVYRAutomatonFlagBit27); }
+    // Waits for render/: switching the main model's animation.
+    bool PlayAnimation(Uint32) override { return true; }
+    void PlayNamedAnimation(const char* name) override { PlayAnimation(FindGroupAnimation(name)); }
+    Uint16 GetShortCode() const override { return 0; }
+    void SetShortCode(Uint16) override {}
+    void SetCategoryCode(Uint32) override {}
+    Uint32 GetCategoryCode() const override { return 3; }
+    Uint32 GetUserValue() const override { return mUserValue; }
+    void SetUserValue(Uint32 value) override { mUserValue = value; }
+    void KindHook29() override {}
+    void SetFlag(Uint32 mask, bool on) override
+    {
+        mFlags = on ? (mFlags | mask) : (mFlags & ~mask);
+    }
+    bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
+    Float32 GetFadeLevel() const override { return mFade.Value(); }
+    void StartFade(Float32 target, Float32 seconds) override { mFade.Start(target, seconds); }
+    Float32 GetSpeed() const override { return mSpeed.Value(); }
+    Float32 GetMaxSpeed() const override { return mMaxSpeed; }
+    void SetTargetSpeed(Float32 target, Float32 seconds) override { mSpeed.Start(target, seconds); }
+    Float32 GetManagerSpeedLimit() const override;
+    Float32 GetMeasuredSpeed() const override { return mMeasuredSpeed; }
+    void AddListener(cIKWMessageTarget* target) override;
+    void RemoveListener(cIKWMessageTarget* target) override;
+    cIVYRAutomaton* GetLinkedAutomaton() const override { return mLinkedAutomaton.get(); }
+    void SetLinkedAutomaton(cIVYRAutomaton* automaton) override { mLinkedAutomaton = automaton; }
+    cIVYRAutomaton* GetAutomaton() override { return this; }
+    bool ReplaceState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs, bool locked,
+                      Uint32 animation, Uint32 sound,
+                      const cVYRAutomataStateTemplate* stateTemplate) override;
+    bool PushState(Uint32 id, cIVYRAutomataController* target, Float32 durationMs, bool locked,
+                   Uint32 animation, Uint32 sound,
+                   const cVYRAutomataStateTemplate* stateTemplate) override;
+    bool PopState() override;
+    void ResetToTemplateState(const cVYRAutomataStateTemplate* stateTemplate,
+                              cIVYRAutomataController* target) override;
+    bool PushStateFromTemplate(const cVYRAutomataStateTemplate* stateTemplate,
+                               cIVYRAutomataController* target) override;
+    cVYRAutomatonStateRecord* GetCurrentState() const override
+    {
+        return mStates.empty() ? nullptr : mStates.back();
+    }
+    cVYRAutomatonStateRecord* FindState(Uint32 id) const override;
+    cVYRAutomatonStateRecord* GetStateBelow(const cVYRAutomatonStateRecord* state) const override;
+    Uint32 GetCurrentStateId() const override
+    {
+        return mStates.empty() ? 0 : mStates.back()->mStateId;
+    }
+    bool SetControl(Uint32 index, bool on) override;
+    // Posted for the audio side; id 0 plays nothing.
+    bool PlaySound(Uint32 soundId) override;
+    // Nothing before a sound was played.
+    bool StopSound(Uint32 soundId) override;
+    Uint8 GetPriority() const override { return mPriority; }
+    void SetPriority(Uint8 priority) override { mPriority = priority; }
+    bool OnCollision(cIVYRAutomaton*, Uint32) override { return true; }
+    void GetRearPoint(Float32 (&point)[3]) const override;
+    bool SetInCity(bool on) override;
+    bool SetRendered(bool on) override;
+    bool Update(Uint32 context, Float32 dt) override;
+    bool CanCollideWith(cIVYRAutomaton* other) override;
+    // Waits for automata/script/: the animation names of the automaton's occupant groups.
+    Uint32 FindGroupAnimation(const char*) override { return 0; }
+    void OnArrived() override;
+    void SignalEvent6() override { SendEvent(6, 0); }
+    void DetachController(cIVYRAutomataController* controller) override;
+    // Waits for render/: the new opacity goes to the model parts.
+    void UpdateFade(Float32 dt) override { mFade.Advance(dt); }
+    void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;
+    bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
+    bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
+    bool HasReachedDestination() const override { return TestFlag(kVYRAutomatonFlagReachedDest); }
+    bool HasSpecialRoute() const override { return TestFlag(kVYRAutomatonFlagSpecialRoute); }
+    void SetRemoving(bool on) override { SetFlag(kVYRAutomatonFlagRemove, on); }
+    void SetSpecialRoute(bool on) override { SetFlag(kVYRAutomatonFlagSpecialRoute, on); }
+    void SetSelfControlled(bool on) override { SetFlag(kVYRAutomatonFlagSelfControl, on); }
+    cVYRAutomatonStateRecord* CreateState(Uint32 id) override { return VYRCreateStateRecord(id); }
+    void OnMoved(bool positionChanged, bool directionChanged) override;
+    void SendEvent(Uint32 kind, Uint32 data) override;
+    void CheckAttractors() override;
+    void ClearStates() override;
+    bool UpdateState(Float32 dt) override;
+    void EnterState(cVYRAutomatonStateRecord* state) override;
+    bool LeaveState(cVYRAutomatonStateRecord* state) override;
+    bool UpdateState7(Float32) override
+    {
+        CheckAttractors();
+        return true;
+    }
+    bool UpdateWanderState(Float32 dt) override;
+    bool UpdateHopState(Float32 dt) override;
+    bool UpdateControlledState(Float32 dt) override;
+    bool UpdateStateHook116(Float32) override { return !IsRemoving(); }
+    bool UpdateFollowState(Float32 dt) override;
+    bool UpdateState10(Float32) override { return !IsRemoving(); }
+    bool UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt) override;
+    bool GetOffsetToOther(Float32 (&offset)[3]) const override;
+    cIVYRAutomaton* FindNearestOther(Float32) override { return nullptr; }
+    void KindHook124() override {}
+    Float32 GetSpeedFactor() const override;
+
+    // Another automaton fading out or removed lets a state 52 that waits for it go.
+    bool DoMessage(cIKWMessage* message) override;
+
+    const std::vector<cKWPersistResourceKey>& GetModelKeys() const { return mModelKeys; }
+    void AddModelKey(const cKWPersistResourceKey& key) { mModelKeys.push_back(key); }
+    // The main model's box; empty (minimum above maximum) without models.
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+
+protected:
+    // The first argument is the kinds' and is not used here; a key with a non-zero instance
+    // names the main model, made when the automaton is initialised.
+    cVYRAutomatonBase(Uint32 unused, const cKWPersistResourceKey& model);
+    ~cVYRAutomatonBase() override;
+
+    void _PostSound(Uint32 type, Uint32 soundId);
+    // Runs the update of the state's own id; false for an id the kinds handle.
+    bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
+
+    bool mLoadedFromSave = false;
+    Float32 mPosition[3] = {-1.0f, -2.0f, -3.0f};
+    Float32 mDestination[3] = {-1.0f, -2.0f, -3.0f};
+    Float32 mDirection[3] = {1.0f, 0.0f, 0.0f};
+    Float32 mLastPosedPosition[3] = {-10000.0f, -10000.0f, -10000.0f};
+    Float32 mLastPosedDirection[3] = {-10000.0f, -10000.0f, -10000.0f};
+    Float32 mRadius = 0.0f;
+    Float32 mMaxSpeed = kDefaultMaxSpeed;
+    Uint32 mFlags = 0;
+    Uint32 mUserValue = 0;
+    Uint32 mSoundHandle = 0;
+    Uint8 mPriority = 0;
+    Float32 mMeasuredSpeed = 0.0f;
+    cKWRefPtr<cIVYRAutomataController> mController;
+    Float32 mAttractorDistance = 0.0f;
+    Float32 mAttractorStrength = 0.0f;
+    Float32 mAttractorPull[3] = {};
+    cKWRefPtr<cIVYRAutomaton> mLinkedAutomaton;
+    std::vector<cVYRAutomatonStateRecord*> mStates;
+    std::vector<cKWPersistResourceKey> mModelKeys;
+    // Waits for render/: the shadow model, the model parts and their instances.
+    std::vector<cIVYRModelPart*> mModels;
+    cKWPersistResourceKey mMainKey;
+    Uint32 mCurrentInstance = 0;
+    Float32 mBoundsMin[3] = {1.0f, 1.0f, 1.0f};
+    Float32 mBoundsMax[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<cKWRefPtr<cIKWMessageTarget>> mListeners;
+    sVYRTransition mSpeed{kDefaultMaxSpeed, kDefaultMaxSpeed, 0.0f, 0.0f};
+    sVYRTransition mFade{1.0f, 1.0f, 0.0f, 0.0f};
+    Float32 mAnimationClock = 0.0f;
+    Uint32 mGroupId = 0;
+    std::vector<Uint32> mLoopSounds;
+    Uint32 mLoopSoundHandle = 0;
+    Uint32 mLoopSoundId = 0;
+    bool mLoopSoundEnabled = false;
+    Float32 mLoopSoundTimer = 0.0f;
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomaton.h"
+#include "util/cKWRefPtr.h"
+
+struct cVYRAutomataStateTemplate;
+
+// The states the base acts on itself.
+constexpr Uint32 kVYRStateDismiss = 1;
+constexpr Uint32 kVYRStateAttractors = 7;
+constexpr Uint32 kVYRStateIdle = 10;
+constexpr Uint32 kVYRStateWander = 11;
+constexpr Uint32 kVYRStateHop = 15;
+constexpr Uint32 kVYRStateControlled = 16;
+constexpr Uint32 kVYRStateFollow = 18;
+constexpr Uint32 kVYRStateAttachedModel = 19;
+constexpr Uint32 kVYRStateCollision = 20;
+constexpr Uint32 kVYRStateWaitForAutomaton = 52;
+
+// One entry of an automaton's state stack. The stack owns it; CreateState makes it.
+class cVYRAutomatonStateRecord
+{
+public:
+    explicit cVYRAutomatonStateRecord(Uint32 id) : mStateId(id) {}
+    virtual ~cVYRAutomatonStateRecord() = default;
+    cVYRAutomatonStateRecord(const cVYRAutomatonStateRecord&) = delete;
+    cVYRAutomatonStateRecord& operator=(const cVYRAutomatonStateRecord&) = delete;
+
+    // Drops the owning controller and stops the state's sound.
+    virtual void End(cIVYRAutomaton& automaton);
+    // Waits for automata/base/ persistence: Write and Read of the record.
+
+    Uint32 mStateId;
+    cKWRefPtr<cIVYRAutomataController> mTarget;
+    Uint32 mIndex = 0;
+    // Milliseconds left; 0 or less is no limit.
+    Float32 mDuration = 0.0f;
+    bool mLocked = false;
+    Uint32 mSound = 0;
+    Uint32 mAnimation = 0;
+    Uint32 mSavedFlags = 0;
+    // Not owned.
+    const cVYRAutomataStateTemplate* mTemplate = nullptr;
+};
+
+struct cVYRAutomatonState8 : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    Sint32 mValues[2] = {-1, -1};
+    Uint8 mByte = 0;
+};
+
+struct cVYRAutomatonWanderState : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    Float32 mHeading[3] = {};
+    Float32 mTurnTimer = 0.0f;
+    // Seconds; negative while resting.
+    Float32 mWalkTimer = 0.0f;
+    bool mRestAnimationStarted = false;
+};
+
+struct cVYRAutomatonState14 : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    Float32 mValues[5] = {};
+    bool mFlag = false;
+};
+
+struct cVYRAutomatonHopState : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    Float32 mGroundHeight = 0.0f;
+    Float32 mVerticalSpeed = 0.0f;
+};
+
+struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
+{
+    static constexpr Uint32 kControlCount = 13;
+
+    struct sControl
+    {
+        // Milliseconds since switched on; -1 while off.
+        Float32 mOnTime = -1.0f;
+        Float32 mPreviousOnTime = -1.0f;
+        bool mShortPress = false;
+        Uint32 mValue = 0;
+        Sint32 mLimit = -1;
+        Sint32 mCount = 0;
+        Float32 mHoldThreshold = -1.0f;
+        Float32 mHoldTimer = 0.0f;
+        bool mHeld = true;
+    };
+
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    sControl mControls[kControlCount];
+    Uint8 mEffectEnabled[kControlCount] = {};
+    Float32 mRearPoint[3] = {};
+    Float32 mHeading[3] = {};
+    Float32 mHeadingCopy[3] = {};
+    Uint32 mCell[2] = {};
+    Sint32 mFurther[2] = {};
+    Uint32 mCounters[4] = {};
+};
+
+struct cVYRAutomatonState17 : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    Float32 mPoints[4][3] = {};
+};
+
+struct cVYRAutomatonState21 : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    Float32 mValues[7] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+struct cVYRAutomatonWaitState : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    cKWRefPtr<cIVYRAutomaton> mOther;
+};
+
+// Waits for render/ and effects/: the records of states 19 (the extra model part) and 20 (the
+// collision effect); they are base records until then.
+
+// A new record of the id's kind; an id that names no kind of its own gets the base record.
+cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id);

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/managers/VYRAutomataTuning.h"
+#include "automata/managers/sVYRAutomatonTemplateRecord.h"
+#include "framework/cIKWMessageTarget.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <list>
+#include <set>
+#include <unordered_map>
+
+class cIKWExemplar;
+class cIVYRAutomataControllerManager;
+class cIVYRAutomataScriptSystem;
+class cIVYROccupant;
+class cIVYRTrafficNetworkMap;
+
+constexpr Uint32 kVYRAutomataManagerCID = 0x498f9cb5;
+constexpr Uint32 kVYRVehicleManagerCID = 0xa98f9d3b;
+constexpr Uint32 kVYRPedestrianManagerCID = 0xc98f9d17;
+constexpr Uint32 kVYRAircraftManagerCID = 0xc98f9d4a;
+constexpr Uint32 kVYRWatercraftManagerCID = 0xa98f9d28;
+
+// The common base of the vehicle, pedestrian, aircraft and watercraft managers: the population
+// of one kind, its templates, and the state that all managers of the process share (set up by
+// the first one initialised, cleared by the last one shut down).
+class cVYRAutomataManager : public cIVYRAutomataManager, public cIKWMessageTarget
+{
+public:
+    cVYRAutomataManager();
+    cVYRAutomataManager(const cVYRAutomataManager&) = delete;
+    cVYRAutomataManager& operator=(const cVYRAutomataManager&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return ++mRefCount; }
+    // The last release of an initialised manager shuts it down first.
+    Uint32 Release() override;
+    bool Init() override;
+    bool Shutdown() override;
+    bool GetAutomataVisible() const override { return mAutomataVisible; }
+    void SuspendUpdates() override { mUpdatesSuspended = true; }
+    void ResumeUpdates() override { mUpdatesSuspended = false; }
+    bool AreUpdatesSuspended() const override { return mUpdatesSuspended; }
+    Uint32 GetAutomataCount() const override { return mAutomataCount; }
+    Uint8 GetMinVisibleZoom() const override { return mMinVisibleZoom; }
+    bool ApplyTuning() override { return true; }
+    const sVYRAutomatonTemplateRecord* ChooseTemplate(Uint32 group, Uint32 flagBit, Sint32 cellX,
+                                                      Sint32 cellZ) override;
+    const sVYRAutomatonTemplateRecord* ChooseTemplateByMasks(Uint32 group, Uint32 flagMask,
+                                                             Uint32 mask1, Uint32 mask2,
+                                                             Uint32 mask3) override;
+    const sVYRAutomatonTemplateRecord* ChooseTemplateByFlag(Uint32 group, Uint32 tag,
+                                                            Uint32 flagBit) override;
+    const cTemplates& GetTemplates() const override { return mTemplates; }
+    const cGroupTemplateMap& GetGroupTemplateMap() const override { return mGroupTemplates; }
+    bool HasGroup(Uint32 group) const override { return mGroupTemplates.count(group) != 0; }
+    bool IsFollowCameraUpdating() const override { return sFollowCameraUpdating; }
+    // Waits for automata/managers/ population: made by the kinds and the population code.
+    cIVYRAutomaton* CreateAutomaton(Uint32, const cVYRAutomatonLocation&,
+                                    const cVYRAutomatonLocation&, Uint32, Uint32,
+                                    const Uint32 (&)[3], Uint32) override
+    {
+        return nullptr;
+    }
+    cIVYRAutomaton* CreateAutomaton(Uint32, const Float32 (&)[3], Uint32,
+                                    const cKWPersistResourceKey&, Uint32, Uint32, Uint32) override
+    {
+        return nullptr;
+    }
+    bool RedirectAutomaton(cIVYRAutomaton*, const cVYRAutomatonLocation&,
+                           const cVYRAutomatonLocation&, Uint32, Uint32) override
+    {
+        return false;
+    }
+    Float32 GetTimeOfDayFactor(Uint32 kind) const override;
+    const sVYRAutomatonTemplateRecord*
+    FindTemplateByKey(const cKWPersistResourceKey& key) const override;
+
+    // Waits for automata/managers/ update: the tick, view and occupant messages.
+    bool DoMessage(cIKWMessage*) override { return false; }
+
+    virtual bool OnNetworkOccupantUsableChange(cIVYROccupant*) { return true; }
+    virtual bool OnTransitOccupantRemoved(cIKWUnknown*) { return true; }
+    virtual bool OnTuningChange() { return true; }
+    // One record per exemplar of this kind's exemplar type in the resource database.
+    void LoadTemplates();
+    // Fills the record from the exemplar's properties.
+    void ReadTemplate(sVYRAutomatonTemplateRecord& record, cIKWExemplar* exemplar);
+    // Appends the record read from the exemplar and lists it under its groups; false for an
+    // exemplar of another type.
+    bool AddTemplate(cIKWExemplar* exemplar);
+
+    Uint32 GetExemplarType() const { return mExemplarType; }
+    Uint32 GetDefaultGroup() const { return mDefaultGroup; }
+    Uint32 GetDefaultClassId() const { return mDefaultClassId; }
+    bool IsInitialized() const { return mInitialized; }
+    cPXMersenneTwister& GetRandom() { return mRandom; }
+    const std::unordered_map<Uint32, Uint32>& GetGroupCounters() const { return mGroupCounters; }
+
+    // Reads the tuning exemplar from the resource database over the current values.
+    static void LoadTuning();
+    static const sVYRAutomataTuning& GetTuning() { return sTuning; }
+    static Float32 GetSpeedFactor() { return sSpeedFactor; }
+    static Uint32 GetInstanceCount() { return sInstanceCount; }
+
+protected:
+    virtual ~cVYRAutomataManager();
+
+    // The first manager registered loads the tuning.
+    virtual void RegisterCheatCodes();
+    // The last one clears the process-wide state.
+    virtual void UnregisterCheatCodes();
+    virtual bool InitGroupCounters() { return true; }
+
+    bool mRestoredFromSave = false;
+    Float32 mViewRect[4] = {};
+    Float32 mPrevViewRect[4] = {};
+    bool mInitialized = false;
+    Uint32 mRefCount = 0;
+    Uint32 mMaxAutomata = 0;
+    Uint32 mHardLimit = 0;
+    std::list<cKWRefPtr<cIVYRAutomaton>> mAutomata;
+    Uint32 mAutomataCount = 0;
+    bool mAutomataVisible = true;
+    bool mUpdatesSuspended = false;
+    cPXMersenneTwister mRandom;
+    cTemplates mTemplates;
+    cGroupTemplateMap mGroupTemplates;
+    Float32 mLastCameraPoint[3] = {};
+    Uint8 mMinVisibleZoom = 0;
+    bool mEmergencyPaused = false;
+    Uint32 mExemplarType = 0;
+    Uint32 mDefaultGroup = 0;
+    Uint32 mDefaultClassId = 0;
+    bool mMouseScrolling = false;
+    std::unordered_map<Uint32, std::set<cIVYRAutomaton*>> mTrackedGroups;
+    std::unordered_map<Uint32, Uint32> mGroupCounters;
+    bool mCountersStale = false;
+    cKWRefPtr<cIVYRTrafficNetworkMap> mTrafficNetworkMap;
+    cKWRefPtr<cIVYRAutomataScriptSystem> mScriptSystem;
+    cKWRefPtr<cIVYRAutomataControllerManager> mControllerManager;
+
+    static Uint32 sInstanceCount;
+    static cIVYRAutomaton* sFollowedAutomaton;
+    static bool sFollowCameraUpdating;
+    static Float32 sSpeedFactor;
+    static bool sSimulationPaused;
+    static bool sAutomataShadows;
+    static sVYRAutomataTuning sTuning;
+
+private:
+    // Hears the cheat codes; its count is the manager's.
+    class cCheatTarget final : public cIKWMessageTarget
+    {
+    public:
+        explicit cCheatTarget(cVYRAutomataManager& owner) : mOwner(owner) {}
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mOwner.QueryInterface(iid, out);
+        }
+        Uint32 AddRef() override { return mOwner.AddRef(); }
+        Uint32 Release() override { return mOwner.Release(); }
+        // Waits for automata/managers/ cheat codes: the codes themselves.
+        bool DoMessage(cIKWMessage*) override { return false; }
+
+    private:
+        cVYRAutomataManager& mOwner;
+    };
+
+    template <typename tKeep>
+    const sVYRAutomatonTemplateRecord* _ChooseAmong(Uint32 group, tKeep keep);
+    void _RegisterMessages(bool add);
+
+    cCheatTarget mCheatTarget{*this};
+};
+
+// The four kinds as the city makes them: each sets its exemplar type, default group and default
+// class.
+cIKWUnknown* VYRCreateVehicleManager();
+cIKWUnknown* VYRCreatePedestrianManager();
+cIKWUnknown* VYRCreateAircraftManager();
+cIKWUnknown* VYRCreateWatercraftManager();

@@ -1,0 +1,74 @@
+#pragma once
+
+// Stand-ins the automata tests share: a listener that records events and a controller that logs
+// what its states tell it.
+
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomaton.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// (sender, kind, value) of every event heard.
+class cAutomataEventRecorder : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        EXPECT_EQ(message->GetType(), kVYRMessageAutomataEvent);
+        events.emplace_back(message->GetDataAs<cIVYRAutomaton>(1), message->GetData2(),
+                            message->GetData3());
+        return true;
+    }
+    std::vector<Uint32> Kinds() const
+    {
+        std::vector<Uint32> kinds;
+        for (const auto& event : events)
+            kinds.push_back(std::get<1>(event));
+        return kinds;
+    }
+    std::vector<std::tuple<cIVYRAutomaton*, Uint32, Uint32>> events;
+    Uint32 refs = 0;
+};
+
+// Logs ('e'ntered, 'l'eft, 'u'pdated, state id) and offers one state template.
+class cAutomataControllerStandIn : public cIVYRAutomataController
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    cIVYROccupant* GetOccupant() const override { return nullptr; }
+    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
+    bool OnStateUpdate(cIVYRAutomaton*, Uint32 id, Float32) override
+    {
+        calls.emplace_back('u', id);
+        return runsUpdates;
+    }
+    bool OnStateEntered(cIVYRAutomaton*, Uint32 id) override
+    {
+        calls.emplace_back('e', id);
+        return true;
+    }
+    bool OnStateLeft(cIVYRAutomaton*, Uint32 id) override
+    {
+        calls.emplace_back('l', id);
+        return true;
+    }
+    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
+    {
+        return offer;
+    }
+    std::vector<std::pair<char, Uint32>> calls;
+    const cVYRAutomataStateTemplate* offer = nullptr;
+    bool runsUpdates = false;
+    Uint32 refs = 0;
+};
