@@ -16,7 +16,7 @@ cKWRefPtr<cKWBitmap> _MakeTestBitmap(Uint32 width, Uint32 height, Uint32 code)
 }
 
 // Every pixel of the bitmap, rows from the top.
-std::vector<Uint32> _Pixels(const cIKWBitmap& bitmap)
+std::vector<Uint32> _BitmapPixels(const cIKWBitmap& bitmap)
 {
     std::vector<Uint32> pixels;
     for (Uint32 y = 0; y < bitmap.GetHeight(); ++y)
@@ -185,7 +185,7 @@ TEST(Bitmap, PixelsOutsideTheBitmapAreRefused)
         bitmap->SetPixel(x, y, 0xdeadbeef);
         EXPECT_EQ(bitmap->GetPixel(x, y), 0u) << x << "," << y;
     }
-    EXPECT_EQ(_Pixels(*bitmap), std::vector<Uint32>(6, 0x11223344));
+    EXPECT_EQ(_BitmapPixels(*bitmap), std::vector<Uint32>(6, 0x11223344));
 }
 
 TEST(Bitmap, PixelsAreReadAndWrittenByTheirDepth)
@@ -357,7 +357,7 @@ TEST(Bitmap, FillsAreClippedToTheBitmapAndTheClip)
         const Uint32 changes = bitmap->GetChangeCount();
         EXPECT_EQ(bitmap->FillRect(0xabcd, &c.area, c.clip), c.result) << c.rows;
         std::string rows;
-        for (Uint32 pixel : _Pixels(*bitmap))
+        for (Uint32 pixel : _BitmapPixels(*bitmap))
             rows += pixel == 0xabcd ? 'x' : pixel == 0 ? '.' : '?';
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(bitmap->GetChangeCount(), changes + (c.result ? 1 : 0));
@@ -377,7 +377,7 @@ TEST(Bitmap, FillsWriteEachDepth)
         const std::vector<Uint32> row{0, value, value, value, 0};
         std::vector<Uint32> expected = row;
         expected.insert(expected.end(), row.begin(), row.end());
-        EXPECT_EQ(_Pixels(*bitmap), expected) << code;
+        EXPECT_EQ(_BitmapPixels(*bitmap), expected) << code;
     }
 }
 
@@ -408,7 +408,7 @@ TEST(Bitmap, LinesFollowBresenhamAndFillStraightRuns)
         std::vector<Uint32> expected(36, 0);
         for (const auto& [x, y] : c.points)
             expected[y * 6 + x] = 0x1234;
-        EXPECT_EQ(_Pixels(*bitmap), expected)
+        EXPECT_EQ(_BitmapPixels(*bitmap), expected)
             << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " width " << c.width;
     }
 }

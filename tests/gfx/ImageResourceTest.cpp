@@ -66,7 +66,7 @@ cBytes _SmallBMP()
     return MakeBMP(bmp);
 }
 
-std::vector<Uint32> _Pixels(cIKWBitmap& bitmap)
+std::vector<Uint32> _ResourcePixels(cIKWBitmap& bitmap)
 {
     std::vector<Uint32> pixels;
     for (Uint32 y = 0; y < bitmap.GetHeight(); ++y)
@@ -140,7 +140,7 @@ TEST_F(ImageResource, DecodesWindowsBitmapsAndTargaImages)
         cKWRefPtr<cIKWBitmap> bitmap;
         ASSERT_TRUE(resource->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()));
         EXPECT_EQ(_Code(*bitmap), kKWPixelFormat_A8R8G8B8);
-        EXPECT_EQ(_Pixels(*bitmap), c.pixels);
+        EXPECT_EQ(_ResourcePixels(*bitmap), c.pixels);
     }
 
     cKWRefPtr<cIKWPersistResource> resource;
@@ -176,7 +176,7 @@ TEST_F(ImageResource, ImageRecordsRoundTripThroughTheImageFace)
     cKWRefPtr<cIKWBitmap> back;
     back.Attach(raw);
     EXPECT_EQ(_Code(*back), kKWPixelFormat_A8R8G8B8);
-    EXPECT_EQ(_Pixels(*back), _Pixels(*bitmap));
+    EXPECT_EQ(_ResourcePixels(*back), _ResourcePixels(*bitmap));
     EXPECT_FALSE(io->WriteImage(nullptr, record, false));
     EXPECT_FALSE(io->LoadModuleBitmap(1, &raw, cKWPixelFormat(kKWPixelFormat_R5G6B5)));
 }
@@ -194,7 +194,7 @@ TEST_F(ImageFile, LoadsIntoANewBitmap)
                                        cKWPixelFormat(kKWPixelFormat_R5G6B5)));
     cKWRefPtr<cIKWBitmap> bitmap;
     bitmap.Attach(raw);
-    EXPECT_EQ(_Pixels(*bitmap), (std::vector<Uint32>{0xf800, 0x07e0, 0x001f, 0xffff}));
+    EXPECT_EQ(_ResourcePixels(*bitmap), (std::vector<Uint32>{0xf800, 0x07e0, 0x001f, 0xffff}));
     EXPECT_FALSE(factory->LoadImageFile(cPXString(PathOf("missing.bmp")), &raw,
                                         cKWPixelFormat(kKWPixelFormat_R5G6B5)));
 }
@@ -249,7 +249,7 @@ TEST_F(BitmapResource, RecordsRoundTripInTheWriteFormat)
     cKWRefPtr<cIKWBitmap> back;
     back.Attach(raw);
     EXPECT_EQ(_Code(*back), kKWPixelFormat_R5G6B5);
-    EXPECT_EQ(_Pixels(*back), _Pixels(*bitmap));
+    EXPECT_EQ(_ResourcePixels(*back), _ResourcePixels(*bitmap));
 
     // As a Windows bitmap until the format is popped; only 16-bit surfaces can be written so.
     ASSERT_TRUE(io->PushWriteFormat(kKWBitmapWriteFormatBMP));
@@ -276,7 +276,7 @@ TEST_F(BitmapResource, FactoryReadsAndWritesItsResources)
     ASSERT_TRUE(factory->ReadResourceData(resource, record));
     cKWRefPtr<cIKWBitmap> bitmap;
     ASSERT_TRUE(resource->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()));
-    EXPECT_EQ(_Pixels(*bitmap),
+    EXPECT_EQ(_ResourcePixels(*bitmap),
               (std::vector<Uint32>{0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff}));
 
     const cKWRefPtr<cTestRecord> written = _Record(kKWBitmapResourceType);
@@ -286,7 +286,7 @@ TEST_F(BitmapResource, FactoryReadsAndWritesItsResources)
     ASSERT_TRUE(io->LoadFromStream(&raw, written));
     cKWRefPtr<cIKWBitmap> back;
     back.Attach(raw);
-    EXPECT_EQ(_Pixels(*back), _Pixels(*bitmap));
+    EXPECT_EQ(_ResourcePixels(*back), _ResourcePixels(*bitmap));
 }
 
 using BitmapFile = cTestFolder;
@@ -305,7 +305,7 @@ TEST_F(BitmapFile, SavesAndLoadsFiles)
                                  cKWPixelFormat(kKWPixelFormat_A4R4G4B4)));
     cKWRefPtr<cIKWBitmap> back;
     back.Attach(raw);
-    EXPECT_EQ(_Pixels(*back), _Pixels(*bitmap));
+    EXPECT_EQ(_ResourcePixels(*back), _ResourcePixels(*bitmap));
     EXPECT_FALSE(io->LoadFromFile(cPXString(PathOf("missing.bmp")), &raw,
                                   cKWPixelFormat(kKWPixelFormat_A4R4G4B4)));
 }

@@ -80,7 +80,7 @@ std::vector<Uint32> _Row(const cIKWBitmap& bitmap, Uint32 y)
     return row;
 }
 
-std::vector<Uint32> _Pixels(const cIKWBitmap& bitmap)
+std::vector<Uint32> _RendererPixels(const cIKWBitmap& bitmap)
 {
     std::vector<Uint32> pixels;
     for (Uint32 y = 0; y < bitmap.GetHeight(); ++y)
@@ -173,7 +173,7 @@ TEST_F(SpanRenderer, SetTargetRefusalsLeaveNoTargetAndNoLock)
     EXPECT_FALSE(renderer->GetTargetDesc(desc));
     const KWSpan span = _RendererSpan(0, 0, 2);
     renderer->DrawSpans(&span, 1);
-    EXPECT_EQ(_Pixels(*good), std::vector<Uint32>(4, 0));
+    EXPECT_EQ(_RendererPixels(*good), std::vector<Uint32>(4, 0));
 }
 
 TEST_F(SpanRenderer, LockToggleAndReleaseUnlock)
@@ -356,7 +356,7 @@ TEST_F(SpanRenderer, CopiesLockTheSourceForTheCall)
     EXPECT_EQ(source->log,
               (std::vector<Uint32>{kKWBitmapLockRenderSource, ~kKWBitmapLockRenderSource}));
     EXPECT_FALSE(source->IsLocked());
-    EXPECT_EQ(_Pixels(*target), (std::vector<Uint32>{0, 0, 0, 0, 0, 0x10, 0x11, 0, 0, 0, 0x21, 0}));
+    EXPECT_EQ(_RendererPixels(*target), (std::vector<Uint32>{0, 0, 0, 0, 0, 0x10, 0x11, 0, 0, 0, 0x21, 0}));
 
     // A source that cannot be locked, or of a format no operation reads, draws nothing.
     source->refuseLock = true;
@@ -381,7 +381,7 @@ TEST_F(SpanRenderer, DirectCopiesAreCutToTheSource)
     ASSERT_TRUE(renderer->SetSource(_AsBitmap(source), 2, 1, 1, 1, out));
     const KWSpan spans[] = {_RendererSpan(0, 0, 6), _RendererSpan(1, 0, 6), _RendererSpan(2, 3, 6), _RendererSpan(3, 0, 6)};
     renderer->DrawSpans(spans, 4);
-    EXPECT_EQ(_Pixels(*target), (std::vector<Uint32>{1, 1, 1,          1,          1, 1, //
+    EXPECT_EQ(_RendererPixels(*target), (std::vector<Uint32>{1, 1, 1,          1,          1, 1, //
                                                      1, 1, 0xff0000ff, 0xff0000ff, 1, 1, //
                                                      1, 1, 1,          0xff0000ff, 1, 1, //
                                                      1, 1, 1,          1,          1, 1}));
@@ -501,10 +501,10 @@ TEST_F(SpanRenderer, DrawPrimitiveAnswers)
     const KWPoint2f triangles[] = {{1, 1}, {1, 3}, {3, 3}, {4, 0}, {4, 4}, {8, 0}, {0, 7}};
     EXPECT_EQ(renderer->DrawPrimitive(kKWPrimitive_Triangles, triangles, 7),
               kKW2DRendererAntialiasOff);
-    EXPECT_EQ(_Pixels(*target), std::vector<Uint32>(64, 0));
+    EXPECT_EQ(_RendererPixels(*target), std::vector<Uint32>(64, 0));
     renderer->SetAntialias(true);
     EXPECT_EQ(renderer->DrawPrimitive(5, triangles, 7), kKW2DRendererUnknownType);
-    EXPECT_EQ(_Pixels(*target), std::vector<Uint32>(64, 0));
+    EXPECT_EQ(_RendererPixels(*target), std::vector<Uint32>(64, 0));
     EXPECT_EQ(renderer->DrawPrimitive(kKWPrimitive_Triangles, triangles, 7), kKW2DRendererDrawn);
 
     cKWRefPtr<cLoggingBitmap> reference = _Bitmap(8, 8, kKWPixelFormat_A8R8G8B8);
@@ -515,7 +515,7 @@ TEST_F(SpanRenderer, DrawPrimitiveAnswers)
     direct->SetColors(0, 1, &white);
     direct->FillPolygonAA(triangles, 3);
     direct->FillPolygonAA(triangles + 3, 3);
-    EXPECT_EQ(_Pixels(*target), _Pixels(*reference));
+    EXPECT_EQ(_RendererPixels(*target), _RendererPixels(*reference));
     EXPECT_EQ(target->GetPixel(1, 2), white);
     EXPECT_EQ(target->GetPixel(4, 1), white);
 
@@ -524,7 +524,7 @@ TEST_F(SpanRenderer, DrawPrimitiveAnswers)
     EXPECT_EQ(renderer->DrawPrimitive(kKWPrimitive_Quads, quads, 7), kKW2DRendererDrawn);
     EXPECT_EQ(renderer->DrawPrimitive(kKWPrimitive_Polygon, quads + 4, 2), kKW2DRendererDrawn);
     direct->FillPolygonAA(quads, 4);
-    EXPECT_EQ(_Pixels(*target), _Pixels(*reference));
+    EXPECT_EQ(_RendererPixels(*target), _RendererPixels(*reference));
     EXPECT_EQ(target->GetPixel(5, 7), white);
     EXPECT_EQ(target->GetPixel(0, 0), 0u);
 }
@@ -561,7 +561,7 @@ protected:
 TEST_F(PolygonFill, CounterClockwiseSquareFillsItsPixels)
 {
     Fill({{2, 2}, {2, 6}, {6, 6}, {6, 2}});
-    EXPECT_EQ(_Pixels(*target), Box(2, 2, 6, 6, 0xffffffff));
+    EXPECT_EQ(_RendererPixels(*target), Box(2, 2, 6, 6, 0xffffffff));
 }
 
 TEST_F(PolygonFill, DegenerateOrReversedPolygonsDrawNothing)
@@ -576,7 +576,7 @@ TEST_F(PolygonFill, DegenerateOrReversedPolygonsDrawNothing)
     for (const auto& polygon : polygons)
     {
         Fill(polygon);
-        EXPECT_EQ(_Pixels(*target), Box(0, 0, 0, 0, 0)) << polygon.size();
+        EXPECT_EQ(_RendererPixels(*target), Box(0, 0, 0, 0, 0)) << polygon.size();
     }
 }
 
@@ -586,24 +586,24 @@ TEST_F(PolygonFill, HalfCoveredColumnsMoveHalfWay)
     std::vector<Uint32> expected = Box(3, 2, 6, 6, 0xffffffff);
     for (Uint32 y = 2; y < 6; ++y)
         expected[y * 8 + 2] = 0xff7f7f7f;
-    EXPECT_EQ(_Pixels(*target), expected);
+    EXPECT_EQ(_RendererPixels(*target), expected);
 }
 
 TEST_F(PolygonFill, OnlyTheClipAndTheTargetsRowsAreDrawn)
 {
     // Rows above and below the target leave no coverage in the rows inside it.
     Fill({{1, -3}, {1, 11}, {3, 11}, {3, -3}});
-    EXPECT_EQ(_Pixels(*target), Box(1, 0, 3, 8, 0xffffffff));
+    EXPECT_EQ(_RendererPixels(*target), Box(1, 0, 3, 8, 0xffffffff));
 
     SetUp();
     renderer->SetClipRect({3, 3, 5, 5});
     Fill({{2, 2}, {2, 6}, {6, 6}, {6, 2}});
-    EXPECT_EQ(_Pixels(*target), Box(3, 3, 5, 5, 0xffffffff));
+    EXPECT_EQ(_RendererPixels(*target), Box(3, 3, 5, 5, 0xffffffff));
 
     SetUp();
     renderer->SetClipRect({});
     Fill({{2, 2}, {2, 6}, {6, 6}, {6, 2}});
-    EXPECT_EQ(_Pixels(*target), Box(0, 0, 0, 0, 0)) << "an all-zero clip draws nothing";
+    EXPECT_EQ(_RendererPixels(*target), Box(0, 0, 0, 0, 0)) << "an all-zero clip draws nothing";
 }
 
 namespace
@@ -690,7 +690,7 @@ TEST(SpanRendererFormats, EveryTargetAgreesWithTheNarrowed8888Target)
                             if (addressing == kTiled)
                                 renderer->SetTileRect({2, 1, 5, 4});
                             renderer->DrawSpans(spans, 5);
-                            return _Pixels(*target);
+                            return _RendererPixels(*target);
                         };
                         const std::vector<Uint32> wide = draw(kKWPixelFormat_A8R8G8B8);
                         // Blends round at the target's precision; a modulated blend's alpha is
