@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/driver/cIKWGDriver.h"
+#include "gfx/soft/KWSoftSpanRoutine.h"
 #include "gfx/soft/cKWSoftSpanCache.h"
 
 #include <vector>
@@ -22,6 +23,18 @@ constexpr Uint8 kKWSWUnitMinLinear = 0x04;
 constexpr Uint8 kKWSWUnitMipmapped = 0x08;
 constexpr Uint8 kKWSWUnitClamp = 0x10;
 
+// A vertex ready for the triangle set-up: x and y in sixteenths of a pixel, z the 16-bit depth,
+// colour 0xAARRGGBB, s and t in sixteenths of a texel.
+struct SWScreenVertex
+{
+    Sint32 x;
+    Sint32 y;
+    Sint32 z;
+    Sint32 colour;
+    Sint32 s;
+    Sint32 t;
+};
+
 struct SWTextureUnit
 {
     Uint32 texture = 0;
@@ -42,6 +55,9 @@ struct SWModuleState
     // The packed clear colour twice, the 16-bit clear depth four times.
     Uint64 clearColour = 0;
     Uint64 clearDepth = ~Uint64(0);
+    // Twice the signed area of the last triangle set up, in sixteenths squared; 0 when it was
+    // rejected.
+    Sint64 determinant = 0;
 };
 SWModuleState& KWSWGetModuleState();
 
@@ -193,6 +209,13 @@ public:
     void SetupFrame();
     void SetupMemoryFrame(Uint32 width, Uint32 height);
     void FreeFrame();
+
+    // Draws the triangle with the current span routine when (a, b, c) is not turned away from
+    // the viewer; interpolants are the routine's attribute flags.
+    void SetupTriangle(const SWScreenVertex& a, const SWScreenVertex& b, const SWScreenVertex& c,
+                       Uint32 interpolants);
+    // The routine the next triangles are drawn with.
+    KWSoftSpanRoutine spanRoutine = nullptr;
 
     // Bytes of the frame: colour row y at colourBase + colourPitch * y, depth row y at
     // depthBase + depthPitch * y.
