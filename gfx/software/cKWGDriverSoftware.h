@@ -305,12 +305,13 @@ private:
     Uint32 error = 0;
     std::vector<GDriverDisplayMode> modes;
     GDriverDisplayMode currentMode;
-    std::vector<Uint32> tileWords;
     Uint32 tilesPerRow = 0;
     Uint32 tileRows = 0;
 
 public:
-    // Tile words of the frame: 0 for a tile whose content must be presented.
+    // One word per 16 x 16 tile of the frame, row by row: 0 for a tile whose content must be
+    // presented, else the signature of the saved image it holds.
+    std::vector<Uint32> tileWords;
     const std::vector<Uint32>& GetTileWords() const { return tileWords; }
     // Sets the words of the tiles the frame rectangle touches to 0.
     void MarkTilesDrawn(Sint32 x, Sint32 y, Sint32 width, Sint32 height);
