@@ -41,6 +41,7 @@
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
+#include "gfx/software/cKWGDriverSoftware.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
@@ -290,10 +291,9 @@ const sGameClass kGameClasses[] = {
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
-    // Waits for gfx/software/: the software driver (kKWGDriverSoftwareID) registers beside the
-    // other two.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
     {kKWGDriverDirectXID, cKWGDriverDirectX::Create},
+    {kKWGDriverSoftwareID, cKWGDriverSoftware::Create},
 };
 
 } // namespace
