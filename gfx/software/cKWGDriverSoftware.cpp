@@ -763,6 +763,179 @@ void cKWGDriverSoftware::Clear(Uint32 mask)
                        static_cast<Sint32>(viewWidth), static_cast<Sint32>(viewHeight));
 }
 
+// Textures
+
+void cKWGDriverSoftware::GenTextures(Sint32 n, Uint32* names)
+{
+    textures.GenTextures(n, names);
+}
+
+void cKWGDriverSoftware::DeleteTextures(Sint32 n, const Uint32* names)
+{
+    if (n <= 0 || !names)
+        return;
+    _FlushTriangles();
+    bool unbound = false;
+    for (Sint32 i = 0; i < n; ++i)
+    {
+        if (names[i] == 0)
+            continue;
+        unbound |= names[i] == units[0].texture;
+        textures.DeleteTexture(names[i]);
+    }
+    if (unbound)
+        BindTextureToUnit(0, 0);
+}
+
+bool cKWGDriverSoftware::IsTexture(Uint32 texture)
+{
+    return textures.IsTexture(texture);
+}
+
+void cKWGDriverSoftware::_SetUnitTexture(SWTextureUnit& unit, Uint32 texture)
+{
+    unit.texture = texture;
+    const SWTextureRecord* record = textures.Find(texture);
+    unit.widthScale = record ? 16.0f * static_cast<float>(record->width) : 0.0f;
+    unit.heightScale = record ? 16.0f * static_cast<float>(record->height) : 0.0f;
+}
+
+void cKWGDriverSoftware::BindTexture(Uint32, Uint32 texture)
+{
+    SWTextureUnit* unit = _ActiveUnit();
+    if (!unit)
+        return;
+    _SetUnitTexture(*unit, texture);
+    Uint8 flags = unit->flags & kKWSWUnitTexturing;
+    if (const SWTextureRecord* record = textures.Find(texture))
+        flags |= (record->magLinear ? kKWSWUnitMagLinear : 0) |
+                 (record->minLinear ? kKWSWUnitMinLinear : 0) |
+                 (record->mipmapped ? kKWSWUnitMipmapped : 0) |
+                 (record->clamp ? kKWSWUnitClamp : 0);
+    if (flags != unit->flags)
+        stateChanged = true;
+    unit->flags = flags;
+    unitParamsFollowTexture = true;
+}
+
+void cKWGDriverSoftware::TexParameteri(Uint32, Uint32 parameter, Uint32 value)
+{
+    SWTextureUnit* unit = _ActiveUnit();
+    if (!unit)
+        return;
+    Uint8 flags = unit->flags;
+    switch (parameter)
+    {
+        case kKWGDriverTextureParam_MagFilter:
+            if (value == kKWGDriverTextureValue_Nearest)
+                flags &= ~kKWSWUnitMagLinear;
+            else if (value == kKWGDriverTextureValue_Linear)
+                flags |= kKWSWUnitMagLinear;
+            break;
+        case kKWGDriverTextureParam_MinFilter:
+        {
+            static constexpr Sint32 kMinFlags[8] = {
+                0, kKWSWUnitMinLinear, -1, -1, kKWSWUnitMipmapped,
+                kKWSWUnitMinLinear | kKWSWUnitMipmapped, kKWSWUnitMipmapped,
+                kKWSWUnitMinLinear | kKWSWUnitMipmapped};
+            if (value < 8 && kMinFlags[value] >= 0)
+                flags = static_cast<Uint8>((flags & ~(kKWSWUnitMinLinear | kKWSWUnitMipmapped)) |
+                                           kMinFlags[value]);
+            break;
+        }
+        case kKWGDriverTextureParam_WrapS:
+        case kKWGDriverTextureParam_WrapT:
+            if (value == kKWGDriverTextureValue_Clamp)
+                flags |= kKWSWUnitClamp;
+            else if (value == kKWGDriverTextureValue_Repeat)
+                flags &= ~kKWSWUnitClamp;
+            break;
+        default:
+            break;
+    }
+    if (flags == unit->flags)
+        return;
+    unit->flags = flags;
+    stateChanged = true;
+    if (SWTextureRecord* record = unitParamsFollowTexture ? textures.Find(unit->texture) : nullptr)
+    {
+        record->magLinear = flags & kKWSWUnitMagLinear;
+        record->minLinear = flags & kKWSWUnitMinLinear;
+        record->mipmapped = flags & kKWSWUnitMipmapped;
+        record->clamp = flags & kKWSWUnitClamp;
+    }
+}
+
+void cKWGDriverSoftware::BindTextureToUnit(Uint32 texture, Uint32 unit)
+{
+    ActiveTexture(unit);
+    SWTextureUnit* active = _ActiveUnit();
+    if (!active)
+        return;
+    _SetUnitTexture(*active, texture);
+    stateChanged = true;
+    unitParamsFollowTexture = false;
+}
+
+Uint32 cKWGDriverSoftware::GetBoundTexture(Uint32 unit)
+{
+    ActiveTexture(unit);
+    const SWTextureUnit* active = _ActiveUnit();
+    return active ? active->texture : 0;
+}
+
+Uint32 cKWGDriverSoftware::CreateTexture(Uint32, Uint32 width, Uint32 height, Uint32, Uint32)
+{
+    _FlushTriangles();
+    Uint32 name = 0;
+    textures.GenTextures(1, &name);
+    // Left bound, so that the level uploads that follow reach it.
+    BindTexture(kKWGDriverTexture2D, name);
+    if (width > 256 || height > 256 ||
+        !textures.SetTextureSize(name, static_cast<Sint32>(width), static_cast<Sint32>(height)))
+    {
+        error = kKWGDriverError_InvalidOperation;
+        return 0;
+    }
+    if (SWTextureUnit* unit = _ActiveUnit())
+        _SetUnitTexture(*unit, name);
+    return name;
+}
+
+void cKWGDriverSoftware::TexImage2D(Uint32, Sint32 level, Uint32, Sint32 width, Sint32 height,
+                                    Sint32, Uint32 pixelFormat, Uint32 pixelType,
+                                    const void* pixels)
+{
+    _FlushTriangles();
+    SWTextureUnit* unit = _ActiveUnit();
+    SWTextureRecord* record = unit ? textures.Find(unit->texture) : nullptr;
+    if (!record || record->width == 0 || record->height == 0 || level < 0 ||
+        level >= Sint32(kSWTextureLevels) || width <= 0 || height <= 0 ||
+        ((record->width - 1) >> level) + 1 != width ||
+        ((record->height - 1) >> level) + 1 != height ||
+        !textures.SetTextureSize(unit->texture, width << level, height << level))
+    {
+        error = kKWGDriverError_InvalidOperation;
+        return;
+    }
+    if (pixels && !textures.UpdateLevel(unit->texture, level, 0, 0, width, height, pixelFormat,
+                                        pixelType, pixels,
+                                        unpackRowLength ? unpackRowLength : width))
+        error = kKWGDriverError_InvalidOperation;
+    unit->widthScale = 16.0f * static_cast<float>(width << level);
+    unit->heightScale = 16.0f * static_cast<float>(height << level);
+}
+
+void cKWGDriverSoftware::UpdateTexture(Uint32 texture, Sint32 level, Sint32 x, Sint32 y,
+                                       Sint32 width, Sint32 height, Uint32 pixelFormat,
+                                       Uint32 pixelType, Sint32 rowLength, const void* pixels)
+{
+    _FlushTriangles();
+    if (!textures.UpdateLevel(texture, level, x, y, width, height, pixelFormat, pixelType, pixels,
+                              rowLength ? rowLength : width))
+        error = kKWGDriverError_InvalidOperation;
+}
+
 // Images
 
 void cKWGDriverSoftware::SWDrawPixels(Sint32 x, Sint32 y, Sint32 dstWidth, Sint32 dstHeight,
@@ -857,23 +1030,6 @@ void cKWGDriverSoftware::SetVertexArray(Sint32 format, Uint32 stride, const void
     vertexData = static_cast<const Uint8*>(vertices);
 }
 
-void cKWGDriverSoftware::BindTexture(Uint32, Uint32) {}
-
-void cKWGDriverSoftware::TexImage2D(Uint32, Sint32, Uint32, Sint32, Sint32, Sint32, Uint32, Uint32,
-                                    const void*)
-{
-}
-
-void cKWGDriverSoftware::TexParameteri(Uint32, Uint32, Uint32) {}
-
-void cKWGDriverSoftware::GenTextures(Sint32, Uint32*) {}
-
-void cKWGDriverSoftware::DeleteTextures(Sint32, const Uint32*) {}
-
-bool cKWGDriverSoftware::IsTexture(Uint32)
-{
-    return false;
-}
 
 void cKWGDriverSoftware::PrioritizeTextures(Sint32, const Uint32*, const float*) {}
 
@@ -889,30 +1045,6 @@ void cKWGDriverSoftware::SwapBuffers()
     _FlushTriangles();
 }
 
-void cKWGDriverSoftware::BindTextureToUnit(Uint32 texture, Uint32 unit)
-{
-    ActiveTexture(unit);
-    BindTexture(kKWGDriverTexture2D, texture);
-}
-
-Uint32 cKWGDriverSoftware::GetBoundTexture(Uint32 unit)
-{
-    ActiveTexture(unit);
-    const SWTextureUnit* active = _ActiveUnit();
-    return active ? active->texture : 0;
-}
-
-Uint32 cKWGDriverSoftware::CreateTexture(Uint32, Uint32, Uint32, Uint32, Uint32)
-{
-    error = kKWGDriverError_InvalidOperation;
-    return 0;
-}
-
-void cKWGDriverSoftware::UpdateTexture(Uint32, Sint32, Sint32, Sint32, Sint32, Sint32, Uint32,
-                                       Uint32, Sint32, const void*)
-{
-    error = kKWGDriverError_InvalidOperation;
-}
 
 Uint32 cKWGDriverSoftware::GetDisplayModeCount()
 {

@@ -3,6 +3,7 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/soft/KWSoftSpanRoutine.h"
 #include "gfx/soft/cKWSoftSpanCache.h"
+#include "gfx/software/SWTextureStore.h"
 
 #include <vector>
 
@@ -275,6 +276,7 @@ public:
     Uint32 activeUnit = 0;
     Uint32 unitLimit = 0;
     SWTextureUnit units[8];
+    SWTextureStore textures;
 
 private:
     // The body of the six image draws: blendSource for the coloured ones, alphaTestOnly for
@@ -290,6 +292,8 @@ private:
     void _ResetRenderState();
     // Selects the unit the texture slots apply to; false when there is none.
     SWTextureUnit* _ActiveUnit();
+    // Binds without touching the unit's flags; the scales follow the texture's size.
+    void _SetUnitTexture(SWTextureUnit& unit, Uint32 texture);
 
     Uint32 mRefCount = 0;
     cKWSoftSpanCache spanCache;
