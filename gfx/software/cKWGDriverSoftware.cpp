@@ -89,6 +89,8 @@ cKWGDriverSoftware::cKWGDriverSoftware(bool bilinear)
     SWDriverIdentity(projection);
     currentMode = GDriverDisplayMode();
     currentMode.index = 0xffffffff;
+    triangleRing.resize(1024);
+    vertexCache.resize(32);
     KWSoftBuildBlendFactorTables();
     // Init sets it when the processor has the extended integer instructions.
     combineMode &= ~kKWSoftKey2SSE;
@@ -97,6 +99,8 @@ cKWGDriverSoftware::cKWGDriverSoftware(bool bilinear)
 cKWGDriverSoftware::~cKWGDriverSoftware()
 {
     Shutdown();
+    if (KWSWGetModuleState().currentDriver == this)
+        KWSWGetModuleState().currentDriver = nullptr;
 }
 
 bool cKWGDriverSoftware::QueryInterface(Uint32 iid, void** out)
@@ -215,11 +219,6 @@ Uint32 cKWGDriverSoftware::GetVertexElementCount(Sint32 format, Uint32 elementTy
 }
 
 // Render state
-
-void cKWGDriverSoftware::_FlushTriangles()
-{
-    // The triangle queue is drawn here once the draw path queues triangles.
-}
 
 SWTextureUnit* cKWGDriverSoftware::_ActiveUnit()
 {
@@ -702,7 +701,7 @@ void cKWGDriverSoftware::SetupFrame()
     for (SWTextureUnit& unit : units)
         unit = SWTextureUnit();
     _ResetRenderState();
-    // The clipper's primitive handlers are installed here once the draw path has them.
+    _InstallPrimitiveHandlers();
     SWSetInterpolationMode(kSWInterpolationAffine);
     SWSetClipMode(kSWClipModeGouraud);
 
@@ -712,6 +711,8 @@ void cKWGDriverSoftware::SetupFrame()
     tileWords.assign(std::size_t(tilesPerRow) * tileRows, 0);
     MatrixMode(kKWGDriverMatrix_ModelView);
     LoadIdentity();
+    queuedTriangles = 0;
+    ringRead = ringWrite = 0;
 }
 
 void cKWGDriverSoftware::FreeFrame()
@@ -1019,16 +1020,6 @@ void cKWGDriverSoftware::DrawPixelsScaledWithColor2(Sint32 x, Sint32 y, Sint32 w
 
 // Not there yet: the draws, textures, present, window and modes, regions and capture.
 
-void cKWGDriverSoftware::DrawArrays(Uint32, Sint32, Sint32) {}
-
-void cKWGDriverSoftware::DrawElements(Uint32, Sint32, Uint32, const void*) {}
-
-void cKWGDriverSoftware::SetVertexArray(Sint32 format, Uint32 stride, const void* vertices)
-{
-    vertexFormat = format;
-    vertexStride = stride;
-    vertexData = static_cast<const Uint8*>(vertices);
-}
 
 
 void cKWGDriverSoftware::PrioritizeTextures(Sint32, const Uint32*, const float*) {}
@@ -1043,6 +1034,7 @@ bool cKWGDriverSoftware::AreTexturesResident(Sint32 n, const Uint32*, Uint8* res
 void cKWGDriverSoftware::SwapBuffers()
 {
     _FlushTriangles();
+    textures.TrimTextures();
 }
 
 

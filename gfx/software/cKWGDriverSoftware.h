@@ -3,6 +3,7 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/soft/KWSoftSpanRoutine.h"
 #include "gfx/soft/cKWSoftSpanCache.h"
+#include "gfx/software/SWClipper.h"
 #include "gfx/software/SWTextureStore.h"
 
 #include <vector>
@@ -51,11 +52,14 @@ struct SWTextureUnit
 
 // Values every software driver shares with the span and present stages: one driver draws at a
 // time.
+class cKWGDriverSoftware;
+
 struct SWModuleState
 {
     // The packed clear colour twice, the 16-bit clear depth four times.
     Uint64 clearColour = 0;
     Uint64 clearDepth = ~Uint64(0);
+    cKWGDriverSoftware* currentDriver = nullptr;
     // Twice the signed area of the last triangle set up, in sixteenths squared; 0 when it was
     // rejected.
     Sint64 determinant = 0;
@@ -295,6 +299,44 @@ private:
     // Binds without touching the unit's flags; the scales follow the texture's size.
     void _SetUnitTexture(SWTextureUnit& unit, Uint32 texture);
 
+    struct SWQueuedTriangle
+    {
+        SWScreenVertex v[3];
+        Sint32 texture;
+        Uint8 alphaRef;
+        Uint8 cullFace;
+        Uint8 unitFlags;
+        Uint32 renderMode;
+        Uint32 combineMode;
+    };
+    struct SWVertexCacheSet
+    {
+        SWVertex vertices[4];
+        Uint32 indices[4];
+        Uint8 flags[4];
+        Uint8 state;
+        Uint32 stamps[4];
+    };
+    void _InstallPrimitiveHandlers();
+    void _Draw(Uint32 primitive, Sint32 count);
+    void _DrawLines(Uint32 primitive, Sint32 count);
+    Uint32 _NextIndex();
+    void _Fetch(SWVertex& out, Uint8& flags);
+    void _Transform(Uint32 index, SWVertex& out, Uint8& flags, bool full);
+    SWScreenVertex _ToScreen(const SWVertex& v) const;
+
+public:
+    // Queues one triangle of clipped vertices, flushing a full queue first.
+    void QueueTriangle(const SWVertex& a, const SWVertex& b, const SWVertex& c);
+
+private:
+    std::vector<SWQueuedTriangle> triangleRing;
+    std::vector<SWVertexCacheSet> vertexCache;
+    Uint32 ringRead = 0;
+    Uint32 ringWrite = 0;
+    const void* indexData = nullptr;
+    Uint32 indexType = 0;
+    Uint32 nextIndex = 0;
     Uint32 mRefCount = 0;
     cKWSoftSpanCache spanCache;
     float* currentMatrix = modelView;
@@ -317,6 +359,13 @@ public:
     // presented, else the signature of the saved image it holds.
     std::vector<Uint32> tileWords;
     const std::vector<Uint32>& GetTileWords() const { return tileWords; }
+    // Draws every queued triangle.
+    void FlushTriangles() { _FlushTriangles(); }
+    Uint32 drawCallCounter = 0;
+    Uint32 queuedTriangles = 0;
+    Uint32 drawRenderMode = 0;
+    Uint32 drawCombineMode = 0;
+    Uint32 vertexColourMask = 0;
     // Sets the words of the tiles the frame rectangle touches to 0.
     void MarkTilesDrawn(Sint32 x, Sint32 y, Sint32 width, Sint32 height);
 };
