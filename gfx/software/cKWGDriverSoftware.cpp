@@ -99,6 +99,7 @@ cKWGDriverSoftware::cKWGDriverSoftware(bool bilinear)
 cKWGDriverSoftware::~cKWGDriverSoftware()
 {
     Shutdown();
+    FreeAllBufferRegions();
     if (KWSWGetModuleState().currentDriver == this)
         KWSWGetModuleState().currentDriver = nullptr;
 }
@@ -1079,52 +1080,9 @@ void cKWGDriverSoftware::Shutdown()
     SetDisplayMode(-1, nullptr, false, 0);
 }
 
-bool cKWGDriverSoftware::IsBufferRegionSupported()
-{
-    return false;
-}
-
-Uint32 cKWGDriverSoftware::CreateBufferRegion(Uint32)
-{
-    return 0;
-}
-
-void cKWGDriverSoftware::DeleteBufferRegion(Uint32) {}
-
-bool cKWGDriverSoftware::SaveBufferRegion(Uint32, Sint32, Sint32, Sint32, Sint32, Sint32, Sint32)
-{
-    return false;
-}
-
-bool cKWGDriverSoftware::RestoreBufferRegion(Uint32, Sint32, Sint32, Sint32, Sint32, Sint32,
-                                             Sint32)
-{
-    return false;
-}
-
-bool cKWGDriverSoftware::IsBufferRegionValid(Uint32)
-{
-    return false;
-}
-
-bool cKWGDriverSoftware::BufferRegionQueryA()
-{
-    return false;
-}
-
-bool cKWGDriverSoftware::BufferRegionQueryB()
-{
-    return false;
-}
-
 Uint32 cKWGDriverSoftware::DestroyDriver()
 {
     Shutdown();
     delete this;
     return 0;
-}
-
-cIKWBitmap* cKWGDriverSoftware::CaptureScreen(Sint32, Sint32, Sint32, Sint32, cIKWBitmap*)
-{
-    return nullptr;
 }

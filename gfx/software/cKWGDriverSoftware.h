@@ -204,6 +204,9 @@ public:
     bool BufferRegionQueryB() override;
     Uint32 DestroyDriver() override;
 
+    // Deletes every buffer region and the table.
+    void FreeAllBufferRegions();
+
     // cIKWGDriverScreenCapture
     cIKWBitmap* CaptureScreen(Sint32 x, Sint32 y, Sint32 width, Sint32 height,
                               cIKWBitmap* target) override;
@@ -330,6 +333,22 @@ public:
     void QueueTriangle(const SWVertex& a, const SWVertex& b, const SWVertex& c);
 
 private:
+    struct SWBufferRegion
+    {
+        std::vector<Uint8> pixels;
+        Uint32 serial = 0;
+        Uint32 saveCount = 0;
+        Sint32 originX = 0;
+        Sint32 originY = 0;
+        Sint32 width = 0;
+        Sint32 height = 0;
+        Sint32 bytesPerPixel = 0;
+        Sint32 pitch = 0;
+        Sint32 kind = 0;
+        bool inUse = false;
+    };
+    std::vector<SWBufferRegion> regions;
+    Uint32 liveRegions = 0;
     std::vector<SWQueuedTriangle> triangleRing;
     std::vector<SWVertexCacheSet> vertexCache;
     Uint32 ringRead = 0;
