@@ -4,6 +4,7 @@
 #include "gfx/driver/KWVertexFormat.h"
 #include "gfx/soft/KWSoftDriverText.h"
 #include "gfx/soft/KWSoftImage.h"
+#include "gfx/soft/KWSoftPresentation.h"
 #include "gfx/soft/KWSoftSpanRoutine.h"
 #include "gfx/software/SWClipper.h"
 
@@ -89,6 +90,7 @@ cKWGDriverSoftware::cKWGDriverSoftware(bool bilinear)
     SWDriverIdentity(projection);
     currentMode = GDriverDisplayMode();
     currentMode.index = 0xffffffff;
+    presentation.reset(_NewPresentation(*this));
     triangleRing.resize(1024);
     vertexCache.resize(32);
     KWSoftBuildBlendFactorTables();
@@ -687,8 +689,7 @@ void cKWGDriverSoftware::SetupFrame()
     formatHasTexCoords = false;
     texCoordOffset = 0;
     colourOffset = 0;
-    // Once frames are presented, the presenter's surface is locked here to learn its 16-bit
-    // layout.
+    _ProbeSurfaceFormat();
 
     // Colour row then depth row of each screen row, 128-byte aligned.
     const std::size_t bytes = std::size_t(frameWidth) * frameHeight * 6;
@@ -710,6 +711,7 @@ void cKWGDriverSoftware::SetupFrame()
     tilesPerRow = (frameWidth + 15) >> 4;
     tileRows = (frameHeight + 15) >> 4;
     tileWords.assign(std::size_t(tilesPerRow) * tileRows, 0);
+    _ResizePresentedTiles();
     MatrixMode(kKWGDriverMatrix_ModelView);
     LoadIdentity();
     queuedTriangles = 0;
@@ -1035,6 +1037,7 @@ bool cKWGDriverSoftware::AreTexturesResident(Sint32 n, const Uint32*, Uint8* res
 void cKWGDriverSoftware::SwapBuffers()
 {
     _FlushTriangles();
+    _Present();
     textures.TrimTextures();
 }
 

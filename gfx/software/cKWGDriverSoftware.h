@@ -6,7 +6,11 @@
 #include "gfx/software/SWClipper.h"
 #include "gfx/software/SWTextureStore.h"
 
+#include <memory>
 #include <vector>
+
+class cIKWSoftPresenter;
+class cKWSoftPresentation;
 
 constexpr Uint32 kKWGDriverSoftwareFilteredID = 0x086bb8c1;
 
@@ -347,6 +351,14 @@ private:
         Sint32 kind = 0;
         bool inUse = false;
     };
+    static cKWSoftPresentation* _NewPresentation(cKWGDriverSoftware& driver);
+    void _Present();
+    void _ProbeSurfaceFormat();
+    void _ResizePresentedTiles();
+    void _BuildDirtyRuns();
+    std::unique_ptr<cKWSoftPresentation> presentation;
+    std::vector<Uint8> dirtyRuns;
+    bool output565 = false;
     std::vector<SWBufferRegion> regions;
     Uint32 liveRegions = 0;
     std::vector<SWQueuedTriangle> triangleRing;
@@ -378,6 +390,13 @@ public:
     // presented, else the signature of the saved image it holds.
     std::vector<Uint32> tileWords;
     const std::vector<Uint32>& GetTileWords() const { return tileWords; }
+    // The presenter frames are shown through (a display mode chooses one); null for none.
+    void UsePresenter(cIKWSoftPresenter* presenter);
+    // Shows the frame, or with useRuns the runs of tiles changed since they were last shown.
+    void ShowFrame(Sint32 x, Sint32 y, Sint32 width, Sint32 height, bool useRuns);
+    const std::vector<Uint8>& GetDirtyRuns() const { return dirtyRuns; }
+    cKWSoftPresentation& GetPresentation() { return *presentation; }
+
     // Draws every queued triangle.
     void FlushTriangles() { _FlushTriangles(); }
     Uint32 drawCallCounter = 0;
