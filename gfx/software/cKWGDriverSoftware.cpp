@@ -2,7 +2,6 @@
 
 #include "gfx/driver/KWTextureCombiner.h"
 #include "gfx/driver/KWVertexFormat.h"
-#include "gfx/soft/KWSoftDriverText.h"
 #include "gfx/soft/KWSoftImage.h"
 #include "gfx/soft/KWSoftPresentation.h"
 #include "gfx/soft/KWSoftSpanRoutine.h"
@@ -191,10 +190,6 @@ Uint32 cKWGDriverSoftware::GetDriverClassID()
     return bilinearAllowed ? kKWGDriverSoftwareFilteredID : kKWGDriverSoftwareID;
 }
 
-const char* cKWGDriverSoftware::GetDriverInfo()
-{
-    return kKWSoftDriverIdentification;
-}
 
 Uint32 cKWGDriverSoftware::TranslateVertexFormat(Sint32 code)
 {
@@ -1042,10 +1037,6 @@ void cKWGDriverSoftware::SwapBuffers()
 }
 
 
-Uint32 cKWGDriverSoftware::GetDisplayModeCount()
-{
-    return static_cast<Uint32>(modes.size());
-}
 
 void cKWGDriverSoftware::GetCurrentDisplayMode(GDriverDisplayMode* out)
 {
@@ -1064,24 +1055,6 @@ void cKWGDriverSoftware::GetDisplayMode(Uint32 index, GDriverDisplayMode* out)
         *out = modes[index];
 }
 
-void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure, bool, Uint32)
-{
-    if (index == -1)
-    {
-        FreeFrame();
-        currentMode = GDriverDisplayMode();
-        currentMode.index = 0xffffffff;
-        return;
-    }
-    error = kKWGDriverError_InvalidValue;
-}
-
-void cKWGDriverSoftware::Init() {}
-
-void cKWGDriverSoftware::Shutdown()
-{
-    SetDisplayMode(-1, nullptr, false, 0);
-}
 
 Uint32 cKWGDriverSoftware::DestroyDriver()
 {

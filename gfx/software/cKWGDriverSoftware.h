@@ -353,6 +353,16 @@ private:
     };
     static cKWSoftPresentation* _NewPresentation(cKWGDriverSoftware& driver);
     void _Present();
+    bool _StartPresentation();
+    void _StopPresentation();
+    bool _ReplaceByWindowSurface();
+    static std::intptr_t _WindowProcedure(sPXWindow* window, const sPXWindowMessage& message);
+    sPXWindow* window = nullptr;
+    PXWindowProcedure clientWndProc = nullptr;
+    bool skipPresenterPrepare = false;
+    bool presentationRunning = false;
+    bool paintHandled = false;
+    bool initialised = false;
     void _ProbeSurfaceFormat();
     void _ResizePresentedTiles();
     void _BuildDirtyRuns();
@@ -390,6 +400,8 @@ public:
     // presented, else the signature of the saved image it holds.
     std::vector<Uint32> tileWords;
     const std::vector<Uint32>& GetTileWords() const { return tileWords; }
+    // Reopens presentation after a resize or when the retry timer fires.
+    bool ReopenPresentation();
     // The presenter frames are shown through (a display mode chooses one); null for none.
     void UsePresenter(cIKWSoftPresenter* presenter);
     // Shows the frame, or with useRuns the runs of tiles changed since they were last shown.
