@@ -128,16 +128,12 @@ bool cKWGDriverSoftware::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cKWGDriverSoftware::AddRef()
 {
-    return ++mRefCount;
+    return cPXRefCounted::AddRef();
 }
 
 Uint32 cKWGDriverSoftware::Release()
 {
-    if (mRefCount > 1)
-        return --mRefCount;
-    mRefCount = 0;
-    delete this;
-    return 0;
+    return cPXRefCounted::Release();
 }
 
 // Generic slots

@@ -5,6 +5,7 @@
 #include "gfx/soft/cKWSoftSpanCache.h"
 #include "gfx/software/SWClipper.h"
 #include "gfx/software/SWTextureStore.h"
+#include "util/cKWRefCount.h"
 
 #include <memory>
 #include <vector>
@@ -75,7 +76,8 @@ SWModuleState& KWSWGetModuleState();
 // buffer and a 16-bit depth buffer in main memory.
 class cKWGDriverSoftware : public cIKWGDriverBufferRegion,
                            public cIKWGDriverScreenCapture,
-                           public cIKWGDriver
+                           public cIKWGDriver,
+                           public cPXRefCounted
 {
 public:
     // The cIKWGDriver part of a new driver with count 0, bilinear filtering off; null when it
@@ -83,7 +85,7 @@ public:
     static cIKWUnknown* Create();
 
     explicit cKWGDriverSoftware(bool bilinearAllowed);
-    virtual ~cKWGDriverSoftware();
+    ~cKWGDriverSoftware() override;
     cKWGDriverSoftware(const cKWGDriverSoftware&) = delete;
     cKWGDriverSoftware& operator=(const cKWGDriverSoftware&) = delete;
 
@@ -378,7 +380,6 @@ private:
     const void* indexData = nullptr;
     Uint32 indexType = 0;
     Uint32 nextIndex = 0;
-    Uint32 mRefCount = 0;
     cKWSoftSpanCache spanCache;
     float* currentMatrix = modelView;
     Sint32 unpackRowLength = 0;
