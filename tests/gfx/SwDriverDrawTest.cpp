@@ -230,4 +230,59 @@ TEST_F(SwDrawFixture, MipLevelFollowsTheTextureToScreenArea)
     }
 }
 
+TEST_F(SwDrawFixture, MagnifiedTexturesAreFilteredOnlyWhenAllowed)
+{
+    const Uint32 texels[4] = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu};
+    const Uint32 name = driver.CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+    driver.TexImage2D(0, 0, 0, 2, 2, 0, kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte,
+                      texels);
+    driver.BindTexture(0, name);
+    driver.TexParameteri(0, kKWGDriverTextureParam_MagFilter, kKWGDriverTextureValue_Linear);
+    driver.TexParameteri(0, kKWGDriverTextureParam_WrapS, kKWGDriverTextureValue_Clamp);
+    driver.Enable(kKWGDriverCap_Texture);
+    auto grey = [&]
+    {
+        int between = 0;
+        for (int x = 0; x < 32; ++x)
+        {
+            const Uint32 red = (Pixel(x, 8) >> 16) & 0xFF;
+            between += red > 8 && red < 247;
+        }
+        return between;
+    };
+    Use(Square(0, 0, 32, 32, 0xFFFFFFFFu));
+    driver.DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+    driver.FlushTriangles();
+    EXPECT_EQ(grey(), 0);
+    EXPECT_EQ(Pixel(4, 8), 0xFF000000u);
+    EXPECT_EQ(Pixel(28, 8), 0xFFFFFFFFu);
+    driver.Enable(kKWGDriverCap_Bilinear);
+    driver.DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+    driver.FlushTriangles();
+    EXPECT_GT(grey(), 8);
+    // The half-texel shift keeps the ends on their texels.
+    EXPECT_LT((Pixel(1, 8) >> 16) & 0xFF, 16u);
+}
+
+TEST_F(SwDrawFixture, VerticesOnTheEyePlaneAreClippedNotBroken)
+{
+    const float n = 1.0f, f = 100.0f;
+    const float perspective[16] = {2.0f / 64, 0, 0, 0, 0, 2.0f / 64, 0, 0, 0, 0,
+                                   -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+    driver.MatrixMode(kKWGDriverMatrix_Projection);
+    driver.LoadMatrixf(perspective);
+    driver.MatrixMode(kKWGDriverMatrix_ModelView);
+    // The third vertex has w = 0.
+    Use({{-10, -10, -10, 0xFFFFFFFFu, 0, 0},
+         {10, -10, -10, 0xFFFFFFFFu, 0, 0},
+         {0, 10, 0, 0xFFFFFFFFu, 0, 0}});
+    driver.DrawArrays(kKWGDriverPrimitive_Triangles, 0, 3);
+    driver.FlushTriangles();
+    int drawn = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            drawn += Pixel(x, y) == 0xFFFFFFFFu;
+    EXPECT_GT(drawn, 0);
+}
+
 } // namespace
