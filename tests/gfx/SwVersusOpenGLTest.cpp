@@ -75,6 +75,29 @@ const std::pair<const char*, tSwVsScene> kSwVsScenes[] = {
          d.SetVertexArray(1, 0, triangle);
          d.DrawArrays(kKWGDriverPrimitive_Triangles, 0, 3);
      }},
+    {"a textured quad, modulated",
+     [](cIKWGDriver& d)
+     {
+         SwVsBegin(d);
+         const Uint32 name = d.CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+         const Uint32 texels[4] = {0xff804020, 0xff204080, 0xff408020, 0xffffffff};
+         d.BindTexture(kKWGDriverTexture2D, name);
+         d.UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                         kKWGDriverType_UnsignedByte, 0, texels);
+         d.TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
+                         kKWGDriverTextureValue_Nearest);
+         d.TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MagFilter,
+                         kKWGDriverTextureValue_Nearest);
+         d.Enable(kKWGDriverCap_Texture);
+         d.TexEnvi(kKWGDriverTextureEnv, kKWGDriverTextureEnvMode, kKWGDriverEnvMode_Modulate);
+         const sTexVertex quad[4] = {{4.25f, 4.25f, 0, 0xffc0c0c0, 0, 0},
+                                     {60.25f, 4.25f, 0, 0xffc0c0c0, 1, 0},
+                                     {60.25f, 60.25f, 0, 0xffc0c0c0, 1, 1},
+                                     {4.25f, 60.25f, 0, 0xffc0c0c0, 0, 1}};
+         d.SetVertexArray(10, 0, quad);
+         d.DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+         d.Disable(kKWGDriverCap_Texture);
+     }},
 };
 
 class SwVersusOpenGL : public cGraphicSystemTest
