@@ -285,4 +285,19 @@ TEST_F(SwDrawFixture, VerticesOnTheEyePlaneAreClippedNotBroken)
     EXPECT_GT(drawn, 0);
 }
 
+TEST_F(SwDrawFixture, LinesAndLineStrips)
+{
+    Use({{2.5f, 10.5f, 0.5f, 0xFF00FF00u, 0, 0},
+         {20.5f, 10.5f, 0.5f, 0xFF00FF00u, 0, 0},
+         {20.5f, 30.5f, 0.5f, 0xFF00FF00u, 0, 0}});
+    // One vertex makes no segment; a strip of three makes two.
+    driver.DrawArrays(kKWGDriverPrimitive_LineStrip, 0, 1);
+    EXPECT_EQ(Pixel(10, 10), 0u);
+    driver.DrawArrays(kKWGDriverPrimitive_LineStrip, 0, 3);
+    EXPECT_EQ(Pixel(10, 10), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(20, 20), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(10, 20), 0u);
+    EXPECT_EQ(driver.GetTileWords()[0], 0u);
+}
+
 } // namespace
