@@ -17,7 +17,8 @@ class SWDriverPresentation : public cKWSoftPresentation
 public:
     explicit SWDriverPresentation(cKWGDriverSoftware& driver) : mDriver(driver) {}
 
-    // The one-second retry timer runs on the driver window, which this build does not make yet.
+    // Waits for platform/: a one-shot window timer (kKWSoftRetryTimerID, 1000 ms) whose expiry,
+    // while the window is in front, calls ReopenPresentation.
     void StartRetryTimer() override {}
     void ResetFrame() override
     {
