@@ -1,6 +1,7 @@
 #include "gfx/2d/KWPixelFormats.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "gfx/software/SWBulk.h"
 #include "gfx/software/cKWGDriverSoftware.h"
 #include "util/cKWRefPtr.h"
 
@@ -21,14 +22,14 @@ void SWCopyRect(Sint64 rowBytes, const Uint8* source, Uint8* destination, Sint64
 {
     if (rowBytes <= 0 || rows <= 0)
         return;
+    const SWBulkRoutines& bulk = SWGetBulkRoutines();
     if (destinationPitch == rowBytes && sourcePitch == rowBytes)
-    {
-        std::memcpy(destination, source, std::size_t(rowBytes * rows));
-        return;
-    }
-    for (Sint64 row = 0; row < rows; ++row)
-        std::memcpy(destination + row * destinationPitch, source + row * sourcePitch,
-                    std::size_t(rowBytes));
+        bulk.copyBytes(destination, source, std::size_t(rowBytes * rows));
+    else
+        for (Sint64 row = 0; row < rows; ++row)
+            bulk.copyBytes(destination + row * destinationPitch, source + row * sourcePitch,
+                           std::size_t(rowBytes));
+    SWFinishBulk();
 }
 
 } // namespace

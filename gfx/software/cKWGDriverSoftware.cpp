@@ -5,6 +5,7 @@
 #include "gfx/soft/KWSoftImage.h"
 #include "gfx/soft/KWSoftPresentation.h"
 #include "gfx/soft/KWSoftSpanRoutine.h"
+#include "gfx/software/SWBulk.h"
 #include "gfx/software/SWClipper.h"
 
 #include <algorithm>
@@ -739,6 +740,7 @@ void cKWGDriverSoftware::Clear(Uint32 mask)
     const SWModuleState& module = KWSWGetModuleState();
     const Uint32 colour = static_cast<Uint32>(module.clearColour);
     const Uint16 depth = static_cast<Uint16>(module.clearDepth);
+    const SWBulkRoutines& bulk = SWGetBulkRoutines();
     for (Uint32 row = viewY; row < viewY + viewHeight; ++row)
     {
         if ((mask & kKWGDriverClearDepth) && depthWrite)
@@ -747,12 +749,11 @@ void cKWGDriverSoftware::Clear(Uint32 mask)
             std::fill(z, z + viewWidth, depth);
         }
         if (mask & kKWGDriverClearColor)
-        {
-            auto* c =
-                reinterpret_cast<Uint32*>(colourBase + std::size_t(colourPitch) * row) + viewX;
-            std::fill(c, c + viewWidth, colour);
-        }
+            bulk.fillDwords(
+                reinterpret_cast<Uint32*>(colourBase + std::size_t(colourPitch) * row) + viewX,
+                colour, viewWidth);
     }
+    SWFinishBulk();
     if (mask & kKWGDriverClearColor)
         MarkTilesDrawn(static_cast<Sint32>(viewX), static_cast<Sint32>(viewY),
                        static_cast<Sint32>(viewWidth), static_cast<Sint32>(viewHeight));
