@@ -42,6 +42,7 @@
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
+#include "gfx/software/cKWGDriverSoftware.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
@@ -300,10 +301,9 @@ const sGameClass kGameClasses[] = {
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
-    // Waits for gfx/software/: the software driver (kKWGDriverSoftwareID) registers beside the
-    // other two.
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
     {kKWGDriverDirectXID, cKWGDriverDirectX::Create},
+    {kKWGDriverSoftwareID, cKWGDriverSoftware::Create},
 };
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     EXPECT_TRUE(
         root->GetClassObject(kKWCLSIDGraphicSystemW32, kKWGraphicSystemIID, graphics.AsPPVoid()));
     // And the graphics drivers the renderer picks from by id.
-    for (Uint32 id : {kKWGDriverOpenGLID, kKWGDriverDirectXID})
+    for (Uint32 id : {kKWGDriverOpenGLID, kKWGDriverDirectXID, kKWGDriverSoftwareID})
     {
         cKWRefPtr<cIKWGDriver> driver;
         EXPECT_TRUE(root->GetClassObject(id, kKWGDriverIID, driver.AsPPVoid())) << std::hex << id;

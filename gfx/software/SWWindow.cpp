@@ -1,0 +1,276 @@
+#include "gfx/directx/KWD3DIdentifierText.h"
+#include "gfx/soft/KWSoftDriverText.h"
+#include "gfx/soft/KWSoftPresentation.h"
+#include "gfx/soft/cIKWSoftPresenter.h"
+#include "gfx/soft/cKWSoftPresenterGDI.h"
+#include "gfx/software/cKWGDriverSoftware.h"
+#include "platform/PXD3DLayer.h"
+#include "platform/PXPlatformDisplay.h"
+
+#include <string>
+
+namespace
+{
+
+constexpr char kSWWindowClass[] = "GDriverClass--Software";
+constexpr char kSWWindowName[] = "GDriverWindow--Software";
+
+std::string& SWWindowDescription()
+{
+    static std::string text = kKWSoftDriverIdentification;
+    return text;
+}
+
+} // namespace
+
+const char* cKWGDriverSoftware::GetDriverInfo()
+{
+    return SWWindowDescription().c_str();
+}
+
+void cKWGDriverSoftware::Init()
+{
+    error = 0;
+    vertexFormat = 0;
+    vertexStride = 0;
+    vertexData = nullptr;
+    formatHasColour = formatHasTexCoords = false;
+    activeUnit = 0;
+    unitLimit = 7;
+    for (SWTextureUnit& unit : units)
+        unit = SWTextureUnit();
+    currentMode.index = 0xffffffff;
+    if (KWSoftProbeSSE())
+        combineMode |= kKWSoftKey2SSE;
+    // Waits for gfx/soft/: the streaming-texture presenter is tried first once it exists; the
+    // window-surface presenter serves until then.
+    presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterGDI);
+    presentation->presenter->Init();
+    cIKWSoftPresenter* presenter = presentation->presenter;
+    presenter->EnumerateModes();
+    modes.assign(presenter->GetModeCount(), GDriverDisplayMode());
+    for (Uint32 i = 0; i < modes.size(); ++i)
+    {
+        GDriverDisplayMode& mode = modes[i];
+        presenter->GetMode(i, &mode);
+        mode.hasStencil = 0;
+        mode.textureUnits = 1;
+        mode.multitexture = 0;
+        mode.textureCombine = 1;
+        mode.textureCombine4 = 0;
+        mode.fogCoordinate = 0;
+        mode.compressedTextures = 1;
+        mode.directCopy = 1;
+        mode.directStretch = 1;
+        mode.perspectiveTextures = 0;
+        mode.hardwareRendering = 0;
+    }
+    if (!PXIsWindowClassRegistered(kSWWindowClass) &&
+        !PXRegisterWindowClass(kSWWindowClass, _WindowProcedure))
+    {
+        error = kKWGDriverError_OutOfMemory;
+        modes.clear();
+    }
+    // The display as the display layer describes it.
+    std::string& text = SWWindowDescription();
+    text = kKWSoftDriverIdentification;
+    cPXD3DSystem* system = nullptr;
+    if (!PXD3DFailed(PXD3DCreateSystem(&system)) && system)
+    {
+        sPXD3DIdentifier id;
+        if (!PXD3DFailed(system->GetDeviceIdentifier(id)))
+            KWD3DAppendIdentifierText(id, text);
+        system->Release();
+    }
+    presenter->Shutdown();
+    initialised = true;
+}
+
+void cKWGDriverSoftware::Shutdown()
+{
+    if (!initialised)
+    {
+        SetDisplayMode(-1, nullptr, false, 0);
+        return;
+    }
+    initialised = false;
+    if (presentation->presenter)
+        presentation->presenter->Shutdown();
+    SetDisplayMode(-1, nullptr, false, 0);
+    modes.clear();
+    PXUnregisterWindowClass(kSWWindowClass);
+}
+
+Uint32 cKWGDriverSoftware::GetDisplayModeCount()
+{
+    return static_cast<Uint32>(modes.size());
+}
+
+void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientProcedure, bool show,
+                                        Uint32 driverFlag)
+{
+    if (index == -1)
+    {
+        if (!IsReady())
+            return;
+        _StopPresentation();
+        FreeFrame();
+        if (window)
+            PXDestroyWindow(window);
+        window = nullptr;
+        currentMode.index = 0xffffffff;
+        return;
+    }
+    skipPresenterPrepare = driverFlag != 0;
+    if (index < 0 || static_cast<Uint32>(index) >= modes.size())
+    {
+        error = kKWGDriverError_InvalidValue;
+        return;
+    }
+    if (IsReady())
+        SetDisplayMode(-1, nullptr, false, 0);
+    clientWndProc = clientProcedure ? clientProcedure : PXDefaultWindowProcedure;
+    currentMode = modes[static_cast<std::size_t>(index)];
+
+    sPXWindowDesc desc;
+    desc.className = kSWWindowClass;
+    desc.title = kSWWindowName;
+    desc.width = currentMode.width;
+    desc.height = currentMode.height;
+    if (currentMode.fullScreen)
+        desc.style = kPXWindowStyleFullScreen;
+    else
+    {
+        // A window larger than the screen loses its frame and keeps the mode's size.
+        sPXDisplaySettings desktop;
+        const bool fits = !PXGetDesktopDisplaySettings(desktop) ||
+                          (currentMode.width <= desktop.width &&
+                           currentMode.height <= desktop.height);
+        desc.style = fits ? kPXWindowStyleFramed : 0;
+    }
+    window = PXCreateWindow(desc);
+    if (window)
+    {
+        PXSetWindowUserData(window, this);
+        if (!_StartPresentation())
+        {
+            _StopPresentation();
+            FreeFrame();
+            PXDestroyWindow(window);
+            window = nullptr;
+        }
+    }
+    if (!window)
+    {
+        currentMode.index = 0xffffffff;
+        error = kKWGDriverError_OutOfMemory;
+        return;
+    }
+    SetupFrame();
+    if (show)
+        PXShowWindow(window);
+    currentMode = modes[static_cast<std::size_t>(index)];
+}
+
+bool cKWGDriverSoftware::_ReplaceByWindowSurface()
+{
+    presentation->presenter->Shutdown();
+    presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterGDI);
+    return presentation->presenter->Init();
+}
+
+bool cKWGDriverSoftware::_StartPresentation()
+{
+    if (presentationRunning)
+        return true;
+    cKWSoftPresentation& state = *presentation;
+    if (!state.presenter || !state.presenter->Init())
+        return false;
+    state.window = window;
+    state.width = currentMode.width;
+    state.height = currentMode.height;
+    state.bitsPerPixel = currentMode.bitsPerPixel;
+    state.fullScreen = currentMode.fullScreen != 0;
+    bool replaced = false;
+    for (;;)
+    {
+        if (!skipPresenterPrepare)
+            state.presenter->DisableFlipping();
+        const Uint32 result = state.presenter->Create(window, state.width, state.height,
+                                                      state.bitsPerPixel, state.fullScreen);
+        if (result == kKWSoftPresenterCreated)
+            break;
+        if (replaced || !_ReplaceByWindowSurface())
+            return false;
+        replaced = true;
+    }
+    paintHandled = true;
+    presentationRunning = true;
+    for (std::vector<Uint32>& words : state.presentedTileWords)
+        std::fill(words.begin(), words.end(), 0);
+    return true;
+}
+
+bool cKWGDriverSoftware::ReopenPresentation()
+{
+    cKWSoftPresentation& state = *presentation;
+    if (!state.presenter)
+        return false;
+    if (!skipPresenterPrepare)
+        state.presenter->DisableFlipping();
+    Uint32 result = state.presenter->Create(window, state.width, state.height, state.bitsPerPixel,
+                                            state.fullScreen);
+    if (result == kKWSoftPresenterCannotServe || result > kKWSoftPresenterCannotServe)
+    {
+        if (!_ReplaceByWindowSurface())
+            return false;
+        result = state.presenter->Create(window, state.width, state.height, state.bitsPerPixel,
+                                         state.fullScreen);
+    }
+    if (result == kKWSoftPresenterTryLater)
+    {
+        state.StartRetryTimer();
+        return false;
+    }
+    if (result != kKWSoftPresenterCreated)
+        return false;
+    FreeFrame();
+    SetupFrame();
+    return true;
+}
+
+void cKWGDriverSoftware::_StopPresentation()
+{
+    if (presentation->presenter)
+    {
+        presentation->presenter->Destroy();
+        presentation->presenter->Shutdown();
+    }
+    presentationRunning = false;
+}
+
+std::intptr_t cKWGDriverSoftware::_WindowProcedure(sPXWindow* window,
+                                                   const sPXWindowMessage& message)
+{
+    auto* driver = static_cast<cKWGDriverSoftware*>(PXGetWindowUserData(window));
+    if (!driver)
+        return PXDefaultWindowProcedure(window, message);
+    switch (message.type)
+    {
+        case kPXWindowMessageActivate:
+            if (message.param1 != 0)
+                driver->paintHandled = false;
+            break;
+        case kPXWindowMessagePaint:
+            driver->ShowFrame(0, 0, static_cast<Sint32>(driver->frameWidth),
+                              static_cast<Sint32>(driver->frameHeight), false);
+            if (driver->paintHandled)
+                return 0;
+            driver->paintHandled = false;
+            break;
+        default:
+            break;
+    }
+    return driver->clientWndProc ? driver->clientWndProc(window, message)
+                                 : PXDefaultWindowProcedure(window, message);
+}
