@@ -48,6 +48,8 @@
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "platform/PXModule.h"
 #include "region/VYRCitySaveFiles.h"
@@ -891,8 +893,14 @@ void cVYRApp::_InitGraphicsConfiguration()
         options.SetColourDepth(mpConfigRules->GetOption(kAppColourDepthGroup) == 1 ? 32 : 16);
         mPreferences.SetGraphicOptions(options);
     }
-    // Waits for gfx/soft/: with kForceSoftwareDriver set after the rules, the software driver
-    // (kKWGDriverSoftwareID) is the one the graphics system opens.
+    // A machine the rules find unfit for hardware drawing opens the software driver.
+    if (mpRenderSettings->GetBool(cIVYRRenderSettings::kForceSoftwareDriver))
+        if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        {
+            cKWRefPtr<cIKWGraphicDriverHost> host;
+            if (system->QueryInterface(kKWGraphicDriverHostIID, host.AsPPVoid()))
+                host->SetDriverID(kKWGDriverSoftwareID);
+        }
     for (const sAppGraphicGroup& entry : kAppGraphicGroups)
         mpConfigRules->ApplyOption(entry.group, options.GetOption(entry.option));
     VYRPostGameMessage(kVYRMessageRenderSettingsChanged, 0, 0, 0, 0, nullptr);

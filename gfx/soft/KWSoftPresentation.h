@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gfx/soft/cIKWSoftPresenter.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
 
-class cIKWSoftPresenter;
 struct sPXWindow;
 
 // One-shot timer that retries making the surfaces, started on the driver's window.
