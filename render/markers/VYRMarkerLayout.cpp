@@ -5,24 +5,19 @@
 namespace
 {
 
-bool MarkerOverlap(const cVYRMarkerRect& a, const cVYRMarkerRect& b)
+// Squares that only touch leave each other free.
+bool MarkerOverlap(const KWRect& a, const KWRect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool MarkerInside(const cVYRMarkerRect& a, const cVYRMarkerRect& bounds)
-{
-    return a.left >= bounds.left && a.top >= bounds.top && a.right <= bounds.right &&
-           a.bottom <= bounds.bottom;
-}
-
-cVYRMarkerRect MarkerSquareAt(Sint32 left, Sint32 top)
+KWRect MarkerSquareAt(Sint32 left, Sint32 top)
 {
     return {left, top, left + kVYRMarkerSquare, top + kVYRMarkerSquare};
 }
 
 // The entry that blocks the square, or null when the square is free.
-const cVYRMarkerObstacle* MarkerBlocker(const cVYRMarkerRect& square,
+const cVYRMarkerObstacle* MarkerBlocker(const KWRect& square,
                                         const std::vector<cVYRMarkerObstacle>& taken, Uint8 kind)
 {
     for (const cVYRMarkerObstacle& entry : taken)
@@ -41,7 +36,7 @@ Uint8 VYRMarkerClass(Uint32 kind)
     return kind <= 5 ? 2 : 3;
 }
 
-cVYRMarkerRect VYRMarkerBuildingSquare(Float32 x, Float32 y, Uint32 n)
+KWRect VYRMarkerBuildingSquare(Float32 x, Float32 y, Uint32 n)
 {
     const Float32 angle = (72.0f * static_cast<Float32>(n) - 90.0f) * 3.14159265f / 180.0f;
     const Sint32 left = static_cast<Sint32>(std::lround(x + 50.0f * std::cos(angle))) - 21;
@@ -49,7 +44,7 @@ cVYRMarkerRect VYRMarkerBuildingSquare(Float32 x, Float32 y, Uint32 n)
     return MarkerSquareAt(left, top);
 }
 
-bool VYRMarkerPinInside(cVYRMarkerRect& rect, const cVYRMarkerRect& bounds)
+bool VYRMarkerPinInside(KWRect& rect, const KWRect& bounds)
 {
     Sint32 dx = 0;
     Sint32 dy = 0;
@@ -65,7 +60,7 @@ bool VYRMarkerPinInside(cVYRMarkerRect& rect, const cVYRMarkerRect& bounds)
     return dx == 0 && dy == 0;
 }
 
-cVYRMarkerRect VYRMarkerFindPlace(const cVYRMarkerRect& square, const cVYRMarkerRect& bounds,
+KWRect VYRMarkerFindPlace(const KWRect& square, const KWRect& bounds,
                                   std::vector<cVYRMarkerObstacle>& taken, Uint8 kind)
 {
     const Float32 half = kVYRMarkerSquare / 2.0f;
@@ -74,14 +69,14 @@ cVYRMarkerRect VYRMarkerFindPlace(const cVYRMarkerRect& square, const cVYRMarker
     Float32 x = square.left + half;
     Float32 y = square.top + half;
     const Float32 distance = std::hypot(targetX - x, targetY - y);
-    cVYRMarkerRect found = square;
+    KWRect found = square;
     bool placed = false;
     for (Float32 s = 0.0f; s < 1.75f * distance && !placed; s += 2.0f)
     {
-        const cVYRMarkerRect here = MarkerSquareAt(static_cast<Sint32>(std::lround(x - half)),
+        const KWRect here = MarkerSquareAt(static_cast<Sint32>(std::lround(x - half)),
                                                    static_cast<Sint32>(std::lround(y - half)));
         const cVYRMarkerObstacle* blocker = MarkerBlocker(here, taken, kind);
-        if (!blocker && MarkerInside(here, bounds))
+        if (!blocker && KWRectContainsRect(here, bounds))
         {
             found = here;
             placed = true;
@@ -89,13 +84,13 @@ cVYRMarkerRect VYRMarkerFindPlace(const cVYRMarkerRect& square, const cVYRMarker
         }
         if (blocker && blocker->kind != kVYRMarkerWindowClass)
         {
-            const cVYRMarkerRect& r = blocker->rect;
-            const cVYRMarkerRect beside[] = {MarkerSquareAt(r.left, r.top + 43),
+            const KWRect& r = blocker->rect;
+            const KWRect beside[] = {MarkerSquareAt(r.left, r.top + 43),
                                              MarkerSquareAt(r.left, r.top - 43),
                                              MarkerSquareAt(r.left + 43, r.top),
                                              MarkerSquareAt(r.left - 43, r.top)};
-            for (const cVYRMarkerRect& next : beside)
-                if (MarkerInside(next, bounds) && !MarkerBlocker(next, taken, kind))
+            for (const KWRect& next : beside)
+                if (KWRectContainsRect(next, bounds) && !MarkerBlocker(next, taken, kind))
                 {
                     found = next;
                     placed = true;

@@ -8,21 +8,16 @@
 namespace
 {
 
-const cVYRMarkerRect kMarkerBounds = {32, 32, 768, 568};
+const KWRect kMarkerBounds = {32, 32, 768, 568};
 
-Float32 MarkerCentreX(const cVYRMarkerRect& r)
+Float32 MarkerCentreX(const KWRect& r)
 {
     return (r.left + r.right) / 2.0f;
 }
 
-Float32 MarkerCentreY(const cVYRMarkerRect& r)
+Float32 MarkerCentreY(const KWRect& r)
 {
     return (r.top + r.bottom) / 2.0f;
-}
-
-bool MarkerSame(const cVYRMarkerRect& a, const cVYRMarkerRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 } // namespace
@@ -32,7 +27,7 @@ TEST(MarkerLayoutTest, BuildingMarkersStandOnACircleClockwise)
     const Float32 degrees[] = {-18.0f, 54.0f, 126.0f};
     for (Uint32 n = 1; n <= 3; ++n)
     {
-        const cVYRMarkerRect square = VYRMarkerBuildingSquare(400.0f, 300.0f, n);
+        const KWRect square = VYRMarkerBuildingSquare(400.0f, 300.0f, n);
         EXPECT_EQ(square.right - square.left, 42);
         EXPECT_EQ(square.bottom - square.top, 42);
         const Float32 dx = MarkerCentreX(square) - 400.0f;
@@ -46,8 +41,8 @@ TEST(MarkerLayoutTest, ARectangleOutOfViewIsPinnedInsideTheBorder)
 {
     const struct
     {
-        cVYRMarkerRect rect;
-        cVYRMarkerRect pinned;
+        KWRect rect;
+        KWRect pinned;
         bool onScreen;
     } cases[] = {
         {{100, 100, 142, 142}, {100, 100, 142, 142}, true},
@@ -59,36 +54,36 @@ TEST(MarkerLayoutTest, ARectangleOutOfViewIsPinnedInsideTheBorder)
     };
     for (const auto& c : cases)
     {
-        cVYRMarkerRect rect = c.rect;
+        KWRect rect = c.rect;
         EXPECT_EQ(VYRMarkerPinInside(rect, kMarkerBounds), c.onScreen) << c.rect.left;
-        EXPECT_TRUE(MarkerSame(rect, c.pinned)) << c.rect.left << " -> " << rect.left << ","
+        EXPECT_TRUE(KWRectEquals(rect, c.pinned)) << c.rect.left << " -> " << rect.left << ","
                                                 << rect.top;
     }
 }
 
 TEST(MarkerLayoutTest, AFreePlaceAvoidsWindowsAndMarkersOfTheSameClass)
 {
-    const cVYRMarkerRect square = {100, 100, 142, 142};
+    const KWRect square = {100, 100, 142, 142};
     std::vector<cVYRMarkerObstacle> taken;
-    EXPECT_TRUE(MarkerSame(VYRMarkerFindPlace(square, kMarkerBounds, taken, 1), square));
+    EXPECT_TRUE(KWRectEquals(VYRMarkerFindPlace(square, kMarkerBounds, taken, 1), square));
     ASSERT_EQ(taken.back().kind, 1);
 
     // A marker of the same class there: the square goes below it.
-    const cVYRMarkerRect below = VYRMarkerFindPlace(square, kMarkerBounds, taken, 1);
-    EXPECT_TRUE(MarkerSame(below, {100, 143, 142, 185}));
+    const KWRect below = VYRMarkerFindPlace(square, kMarkerBounds, taken, 1);
+    EXPECT_TRUE(KWRectEquals(below, {100, 143, 142, 185}));
     // Another class shares the place.
-    EXPECT_TRUE(MarkerSame(VYRMarkerFindPlace(square, kMarkerBounds, taken, 2), square));
+    EXPECT_TRUE(KWRectEquals(VYRMarkerFindPlace(square, kMarkerBounds, taken, 2), square));
 
     // A window over the place pushes the square towards the centre until it is clear.
     std::vector<cVYRMarkerObstacle> window = {{{60, 60, 200, 200}, kVYRMarkerWindowClass}};
-    const cVYRMarkerRect moved = VYRMarkerFindPlace(square, kMarkerBounds, window, 1);
+    const KWRect moved = VYRMarkerFindPlace(square, kMarkerBounds, window, 1);
     EXPECT_TRUE(moved.left >= 200 || moved.top >= 200) << moved.left << "," << moved.top;
     EXPECT_GT(MarkerCentreX(moved), MarkerCentreX(square));
     EXPECT_GT(MarkerCentreY(moved), MarkerCentreY(square));
 
     // Nothing free anywhere: the square stays where it started.
     std::vector<cVYRMarkerObstacle> covered = {{kMarkerBounds, kVYRMarkerWindowClass}};
-    EXPECT_TRUE(MarkerSame(VYRMarkerFindPlace(square, kMarkerBounds, covered, 3), square));
+    EXPECT_TRUE(KWRectEquals(VYRMarkerFindPlace(square, kMarkerBounds, covered, 3), square));
 }
 
 TEST(MarkerLayoutTest, TheIconsLowerEdgeFacesItsObject)
