@@ -82,6 +82,7 @@
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
 #include "render/cIVYRModelResource.h"
+#include "render/features/cVYRFeatureRegistry.h"
 #include "render/models/cIVYRBillboardResources.h"
 #include "render/models/cIVYRTextureImage.h"
 #include "render/models/cVYRMaterialService.h"
@@ -635,7 +636,22 @@ bool cVYRApp::PostFrameWorkInit()
     _StartFileCopier();
     _RunCommandLineScripts();
     _CreateNation();
+    _CreateFeatureRegistry();
     return true;
+}
+
+void cVYRApp::_CreateFeatureRegistry()
+{
+    mpFeatureRegistry = new cVYRFeatureRegistry();
+    mpFeatureRegistry->Init();
+}
+
+void cVYRApp::_ReleaseFeatureRegistry()
+{
+    if (!mpFeatureRegistry)
+        return;
+    mpFeatureRegistry->Shutdown();
+    mpFeatureRegistry.Reset();
 }
 
 void cVYRApp::_CreateNation()
@@ -945,6 +961,7 @@ bool cVYRApp::Shutdown()
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
     _ReleaseNation();
+    _ReleaseFeatureRegistry();
     // A callback may add or remove callbacks; those of this shutdown are the ones listed now.
     const auto callbacks = std::move(mShutdownCallbacks);
     mShutdownCallbacks.clear();

@@ -7,6 +7,7 @@
 #include "framework/cKWSystemService.h"
 #include "framework/cPXFileWatcher.h"
 #include "platform/PXPlatformNamedMutex.h"
+#include "render/features/cIVYRFeatureRegistry.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "util/ExceptionReporter.h"
 #include "util/cKWRefPtr.h"
@@ -183,6 +184,8 @@ private:
     // The nation, made once the services run, and let go at the shutdown.
     void _CreateNation();
     void _ReleaseNation();
+    void _CreateFeatureRegistry();
+    void _ReleaseFeatureRegistry();
     // The current region read again from its folder; the current regional city becomes the
     // region's record at its tile while a city is open.
     void _RefreshRegion();
@@ -279,6 +282,7 @@ private:
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIKWUnknown> mpRegionalCity;
     cKWRefPtr<cIVYRNation> mpNation;
+    cKWRefPtr<cIVYRFeatureRegistry> mpFeatureRegistry;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;

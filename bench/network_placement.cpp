@@ -939,7 +939,7 @@ void BM_IntersectionSearchOfAMouseMove(benchmark::State& state)
     const sInputBenchGround ground;
     cInputBenchView view;
     cKWRefPtr<cInputBenchControl> control(new cInputBenchControl(ground));
-    control->SetWindow(&view);
+    control->SetCursorWindow(&view);
     control->Init();
     constexpr Sint32 kProbes[5][2] = {{0, 0}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}};
     sPairedTimes times;

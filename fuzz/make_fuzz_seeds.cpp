@@ -978,6 +978,9 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
     std::filesystem::remove_all(scratch, error);
     return stored && saved && !registry.empty() && !settings.empty() &&
            _WriteTexts(root / "registry_store", "store", {registry}) &&
+           _WriteTexts(root / "feature_packs", "pack",
+                       {"[Features]\n10=on\n0x20=OFF\nff=1\n",
+                        "[features]\n10=off\nname=\n[Other]\n11=on\n"}) &&
            _WriteTexts(root / "ini_file", "ini",
                        {settings, "[A]\nx=1\n\n[b]\n; note\ny = two words \nz\n[A]\nx=2\n",
                         "[Graphics Drivers]\nOpenGL=PellGLRef.dll,  C4554841\nSoftware=, 7aca35c6\n"

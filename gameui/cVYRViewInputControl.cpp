@@ -52,14 +52,14 @@ bool cVYRViewInputControl::Shutdown()
     return true;
 }
 
-void cVYRViewInputControl::SetCursorID(Uint32 cursorId)
+void cVYRViewInputControl::SetCursor(Uint32 cursorId)
 {
     // Waits for ui/: an id that the window manager's cursor set does not know changes nothing;
-    // a known one sets its cursor through SetCursor.
+    // a known one sets its cursor through SetCursorObject.
     mCursorId = cursorId;
 }
 
-void cVYRViewInputControl::SetCursor(cIKWUnknown* cursor)
+void cVYRViewInputControl::SetCursorObject(cIKWUnknown* cursor)
 {
     if (cursor == mpCursor.get())
         return;
@@ -91,7 +91,7 @@ bool cVYRViewInputControl::IsCurrent() const
     return mpView && mpView->GetCurrentInputControl() == this;
 }
 
-void cVYRViewInputControl::EndInput()
+void cVYRViewInputControl::Deactivate()
 {
     if (mpView)
         mpView->PopInputControl(false);

@@ -38,33 +38,33 @@ public:
     virtual bool Init();
     // Lets go of what Init took; always true.
     virtual bool Shutdown();
-    virtual Uint32 GetControlID() const { return mControlId; }
-    virtual void SetControlID(Uint32 id) { mControlId = id; }
+    virtual Uint32 GetId() const { return mControlId; }
+    virtual void SetId(Uint32 id) { mControlId = id; }
     // Without a new reference.
-    virtual cIKWUnknown* GetCursor() const { return mpCursor.get(); }
-    virtual void SetCursorID(Uint32 cursorId);
-    virtual void SetCursor(cIKWUnknown* cursor);
+    virtual cIKWUnknown* GetCursorObject() const { return mpCursor.get(); }
+    virtual void SetCursor(Uint32 cursorId);
+    virtual void SetCursorObject(cIKWUnknown* cursor);
     // Not referenced: the window outlives its controls.
-    virtual void SetWindow(cIVYRView3DWin* window) { mpWindow = window; }
+    virtual void SetCursorWindow(cIVYRView3DWin* window) { mpWindow = window; }
     virtual bool SuppressesEdgeScroll() const { return false; }
     virtual bool IsStackable() const { return true; }
     virtual bool OnChar(Uint8) { return false; }
     virtual bool OnKeyDown(Uint32, Uint32) { return false; }
     virtual bool OnKeyUp(Uint32, Uint32) { return false; }
-    virtual bool OnMouseDownL(Sint32, Sint32, Uint32) { return false; }
-    virtual bool OnMouseDownR(Sint32, Sint32, Uint32) { return false; }
-    virtual bool OnMouseUpL(Sint32, Sint32, Uint32) { return false; }
-    virtual bool OnMouseUpR(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseDown(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnRightMouseDown(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnMouseUp(Sint32, Sint32, Uint32) { return false; }
+    virtual bool OnRightMouseUp(Sint32, Sint32, Uint32) { return false; }
     virtual bool OnMouseMove(Sint32, Sint32, Uint32) { return false; }
     virtual bool OnMouseWheel(Sint32, Sint32, Uint32, Sint32) { return false; }
     // The mouse left the view, or another control covers this one.
-    virtual bool OnMouseExit() { return false; }
-    virtual void Activate() {}
-    virtual void Deactivate() {}
+    virtual bool OnMouseLeave() { return false; }
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
     virtual bool HasMouseCapture() const;
     virtual ~cVYRViewInputControl() = default;
     // Asks the view to remove its current control, which is this one.
-    virtual void EndInput();
+    virtual void Deactivate();
     // 0 plays nothing.
     virtual void PlaySound(Uint32 soundId);
     // Shutdown, then delete.

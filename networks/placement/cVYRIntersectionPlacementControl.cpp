@@ -159,7 +159,7 @@ void cVYRIntersectionPlacementControl::_ShowTooltip()
                                        mpCurrentRule->placeQueryText, nullptr))
             text.FromChar(kMissingText);
         mTooltip = text.ToChar();
-        SetCursorID(kIdPlacement);
+        SetCursor(kIdPlacement);
         if (view)
         {
             view->SetPointerText(kTooltipId, 0, 0, text, 0);
@@ -175,7 +175,7 @@ void cVYRIntersectionPlacementControl::_ShowTooltip()
         else
             view->SetPointerText(kTooltipId, 0, 0, cPXString(mTooltip.c_str()), 0);
     }
-    SetCursorID(kIdNoPlacement);
+    SetCursor(kIdNoPlacement);
 }
 
 void cVYRIntersectionPlacementControl::_UpdatePreview()
@@ -280,7 +280,7 @@ bool cVYRIntersectionPlacementControl::OnKeyDown(Uint32 key, Uint32 flags)
         return false;
     if (key == kKeyEscape)
     {
-        EndInput();
+        Deactivate();
         return true;
     }
     if (key != kKeyTab && key != kKeyEnd && key != kKeyHome)
@@ -298,7 +298,7 @@ bool cVYRIntersectionPlacementControl::OnKeyDown(Uint32 key, Uint32 flags)
     return true;
 }
 
-bool cVYRIntersectionPlacementControl::OnMouseDownL(Sint32, Sint32, Uint32)
+bool cVYRIntersectionPlacementControl::OnMouseDown(Sint32, Sint32, Uint32)
 {
     CaptureMouse();
     StopOutline();
@@ -322,7 +322,7 @@ bool cVYRIntersectionPlacementControl::OnMouseDownL(Sint32, Sint32, Uint32)
     return false;
 }
 
-bool cVYRIntersectionPlacementControl::OnMouseUpL(Sint32, Sint32, Uint32)
+bool cVYRIntersectionPlacementControl::OnMouseUp(Sint32, Sint32, Uint32)
 {
     ReleaseMouse();
     StartOutline();
@@ -332,7 +332,7 @@ bool cVYRIntersectionPlacementControl::OnMouseUpL(Sint32, Sint32, Uint32)
     return false;
 }
 
-bool cVYRIntersectionPlacementControl::OnMouseExit()
+bool cVYRIntersectionPlacementControl::OnMouseLeave()
 {
     ReleaseMouse();
     StopOutline();

@@ -33,10 +33,10 @@ public:
     // Tab turns to the next type (Shift: the previous), End and Home to the next and previous
     // rotation; Escape ends the control.
     bool OnKeyDown(Uint32 key, Uint32 flags) override;
-    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags) override;
-    bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseDown(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUp(Sint32 x, Sint32 y, Uint32 flags) override;
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
-    bool OnMouseExit() override;
+    bool OnMouseLeave() override;
 
     Uint32 GetRuleID() const { return mRuleId; }
     const IntersectionRule* GetCurrentRule() const { return mpCurrentRule; }

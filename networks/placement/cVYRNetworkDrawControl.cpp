@@ -140,13 +140,13 @@ bool cVYRNetworkDrawControl::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
         {
             const cIVYRView3DWin* view = GetView();
             const Sint32 rotation = view ? static_cast<Sint32>(view->GetCameraRotation()) : 0;
-            SetCursorID(cursorBase + static_cast<Uint32>((direction - 2 * rotation) & 7));
+            SetCursor(cursorBase + static_cast<Uint32>((direction - 2 * rotation) & 7));
         }
     }
     return result;
 }
 
-bool cVYRNetworkDrawControl::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
+bool cVYRNetworkDrawControl::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
 {
     if (cIVYRView3DWin* view = GetView())
         view->OnControlDragBegin();
@@ -157,11 +157,11 @@ bool cVYRNetworkDrawControl::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
     if (!mpController)
         return false;
     const bool result = mpController->OnMouseDown(x, y, flags);
-    SetCursorID(mpController->GetRuleWord5());
+    SetCursor(mpController->GetRuleWord5());
     return result;
 }
 
-bool cVYRNetworkDrawControl::OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags)
+bool cVYRNetworkDrawControl::OnMouseUp(Sint32 x, Sint32 y, Uint32 flags)
 {
     if (!mbDragging)
         return false;
@@ -171,7 +171,7 @@ bool cVYRNetworkDrawControl::OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags)
     if (!mpController)
         return false;
     const bool result = mpController->OnMouseUp(x, y, flags);
-    SetCursorID(mpController->GetRuleWord5());
+    SetCursor(mpController->GetRuleWord5());
     return result;
 }
 
@@ -182,11 +182,11 @@ bool cVYRNetworkDrawControl::OnKeyDown(Uint32 key, Uint32)
     if (mpController && mpController->IsDragging())
         mpController->Cancel();
     else
-        EndInput();
+        Deactivate();
     return true;
 }
 
-bool cVYRNetworkDrawControl::OnMouseExit()
+bool cVYRNetworkDrawControl::OnMouseLeave()
 {
     ReleaseMouse();
     StopOutline();
@@ -205,11 +205,11 @@ bool cVYRNetworkDrawControl::DoMessage(cIKWMessage* message)
         if (mbDragging && IsPrimaryButtonDown())
             CaptureMouse();
     }
-    else if (current && current->GetControlID() != kKeepsDragControlId)
+    else if (current && current->GetId() != kKeepsDragControlId)
     {
         if (mpController)
             mpController->Cancel();
-        OnMouseExit();
+        OnMouseLeave();
         mbDragging = false;
     }
     return true;

@@ -26,10 +26,10 @@ public:
     bool Shutdown() override;
     // Escape cancels the drag, or ends the control when there is none.
     bool OnKeyDown(Uint32 key, Uint32 flags) override;
-    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags) override;
-    bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseDown(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUp(Sint32 x, Sint32 y, Uint32 flags) override;
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
-    bool OnMouseExit() override;
+    bool OnMouseLeave() override;
     // The change of the current control.
     bool DoMessage(cIKWMessage* message) override;
 

@@ -263,7 +263,7 @@ public:
 cKWRefPtr<cTestIntersectionControl> _MakeIntersectionControl(cTestCityView& view, Uint32 ruleId)
 {
     cKWRefPtr<cTestIntersectionControl> control(new cTestIntersectionControl(ruleId));
-    control->SetWindow(&view);
+    control->SetCursorWindow(&view);
     view.current = control.get();
     EXPECT_TRUE(control->Init());
     return control;
@@ -330,11 +330,11 @@ TEST_F(NetworkInputControl, AllRotationsAreTriedAtAnOffsetBeforeTheNextAndTheFou
     EXPECT_EQ(ToolLog("Highway shutdown").size(), 1u);
 
     control->tried.clear();
-    control->OnMouseDownL(At(10), At(10), cVYRViewInputControl::kFlagLeftButton);
+    control->OnMouseDown(At(10), At(10), cVYRViewInputControl::kFlagLeftButton);
     EXPECT_EQ(control->tried, (std::vector<tTry>{{2, 11, 10, true}}));
     EXPECT_EQ(budget.funds, 750);
     EXPECT_TRUE(control->HasMouseCapture());
-    control->OnMouseUpL(At(10), At(10), 0);
+    control->OnMouseUp(At(10), At(10), 0);
     EXPECT_EQ(control->sounds,
               (std::vector<Uint32>{cVYRIntersectionPlacementControl::kSoundBuilt}));
     EXPECT_FALSE(control->HasMouseCapture());
@@ -361,8 +361,8 @@ TEST_F(NetworkInputControl, WhenNothingFitsTheFirstRuleShowsRedUnderTheMouse)
     EXPECT_EQ(view.pointerText, "Blocked");
     EXPECT_FALSE(view.costDisplay);
 
-    control->OnMouseDownL(At(20), At(20), cVYRViewInputControl::kFlagLeftButton);
-    control->OnMouseUpL(At(20), At(20), 0);
+    control->OnMouseDown(At(20), At(20), cVYRViewInputControl::kFlagLeftButton);
+    control->OnMouseUp(At(20), At(20), 0);
     EXPECT_EQ(control->sounds,
               (std::vector<Uint32>{cVYRIntersectionPlacementControl::kSoundNothingFits,
                                    cVYRIntersectionPlacementControl::kSoundFailedRelease}));
@@ -389,7 +389,7 @@ TEST_F(NetworkInputControl, APlacementTheCityCannotPayForShowsRed)
     EXPECT_EQ(view.pointerText, cVYRIntersectionPlacementControl::kMissingText);
     EXPECT_EQ(view.shownCost, 5000);
     control->tried.clear();
-    control->OnMouseDownL(At(10), At(10), cVYRViewInputControl::kFlagLeftButton);
+    control->OnMouseDown(At(10), At(10), cVYRViewInputControl::kFlagLeftButton);
     EXPECT_TRUE(control->tried.empty());
     EXPECT_EQ(budget.funds, 1000);
     EXPECT_EQ(control->sounds,
@@ -493,7 +493,7 @@ TEST_F(NetworkInputControl, KeysTurnTheRuleAndRefreshThePreviewInPlace)
     view.current = nullptr;
     EXPECT_FALSE(control->OnKeyDown(cVYRViewInputControl::kKeyEnd, 0));
 
-    control->OnMouseExit();
+    control->OnMouseLeave();
     EXPECT_FALSE(control->GetPreviewEffect());
     EXPECT_FALSE(control->GetOutlineEffect()->IsRunning());
     EXPECT_FALSE(control->IsCellOverlayShown());
@@ -504,7 +504,7 @@ TEST_F(NetworkInputControl, KeysTurnTheRuleAndRefreshThePreviewInPlace)
 TEST_F(NetworkInputControl, TheDrawControlDrivesItsToolsController)
 {
     cKWRefPtr<cTestDrawControl> control(new cTestDrawControl(kVYRNetworkRoad));
-    control->SetWindow(&view);
+    control->SetCursorWindow(&view);
     view.current = control.get();
     toolLog.clear();
     ASSERT_TRUE(control->Init());
@@ -538,7 +538,7 @@ TEST_F(NetworkInputControl, TheDrawControlDrivesItsToolsController)
     }
 
     toolLog.clear();
-    EXPECT_TRUE(control->OnMouseDownL(At(10), At(10), cVYRViewInputControl::kFlagLeftButton));
+    EXPECT_TRUE(control->OnMouseDown(At(10), At(10), cVYRViewInputControl::kFlagLeftButton));
     EXPECT_EQ(view.dragBegins, 1);
     EXPECT_TRUE(control->IsDragging());
     EXPECT_TRUE(control->HasMouseCapture());
@@ -562,11 +562,11 @@ TEST_F(NetworkInputControl, TheDrawControlDrivesItsToolsController)
     EXPECT_EQ(toolLog, (std::vector<std::string>{"down 168,168", "move", "move", "move"}));
 
     controller->cursor = 0x102;
-    EXPECT_TRUE(control->OnMouseUpL(At(11), At(10), 0));
+    EXPECT_TRUE(control->OnMouseUp(At(11), At(10), 0));
     EXPECT_FALSE(control->IsDragging());
     EXPECT_FALSE(control->HasMouseCapture());
     EXPECT_EQ(control->GetCursorID(), 0x102u);
-    EXPECT_FALSE(control->OnMouseUpL(At(11), At(10), 0));
+    EXPECT_FALSE(control->OnMouseUp(At(11), At(10), 0));
 
     toolLog.clear();
     control->Shutdown();
@@ -578,10 +578,10 @@ TEST_F(NetworkInputControl, TheDrawControlDrivesItsToolsController)
 TEST_F(NetworkInputControl, TheDrawControlCancelsADragItCannotFinish)
 {
     cKWRefPtr<cTestDrawControl> control(new cTestDrawControl(kVYRNetworkRoad));
-    control->SetWindow(&view);
+    control->SetCursorWindow(&view);
     view.current = control.get();
     ASSERT_TRUE(control->Init());
-    control->OnMouseDownL(At(10), At(10), cVYRViewInputControl::kFlagLeftButton);
+    control->OnMouseDown(At(10), At(10), cVYRViewInputControl::kFlagLeftButton);
 
     // A move without the left button: the release was lost.
     toolLog.clear();

@@ -239,7 +239,7 @@ TEST_F(cIntersectionQueryTest, TheIntersectionControlTriesAndBuildsItsRuleThroug
     manager->Init();
     cTestCityView view;
     cKWRefPtr<cVYRIntersectionPlacementControl> control(new cVYRIntersectionPlacementControl(0x60));
-    control->SetWindow(&view);
+    control->SetCursorWindow(&view);
     view.current = control.get();
     ASSERT_TRUE(control->Init());
     auto* tool = static_cast<cQueryTool*>(manager->GetNetworkTool(kVYRNetworkHighway, false));
@@ -261,11 +261,11 @@ TEST_F(cIntersectionQueryTest, TheIntersectionControlTriesAndBuildsItsRuleThroug
     EXPECT_EQ(tool->GetRuleLayouts().back().ruleId, 0x60u);
 
     // The click builds it for real and pays for it.
-    control->OnMouseDownL(6 * 16 + 8, 6 * 16 + 8, cVYRViewInputControl::kFlagLeftButton);
+    control->OnMouseDown(6 * 16 + 8, 6 * 16 + 8, cVYRViewInputControl::kFlagLeftButton);
     EXPECT_EQ(tool->commits, 1u);
     EXPECT_EQ(tool->GetRuleLayouts().back().x, 6u);
     EXPECT_EQ(budget.funds, 900);
-    control->OnMouseUpL(6 * 16 + 8, 6 * 16 + 8, 0);
+    control->OnMouseUp(6 * 16 + 8, 6 * 16 + 8, 0);
     control->Shutdown();
     manager->Shutdown();
 }

@@ -1,0 +1,79 @@
+#include "gameui/cVYRViewInputControl.h"
+#include "tests/networks/TestCityView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Notes the base's own calls that a tool may override.
+class cBaseProbeControl : public cVYRViewInputControl
+{
+public:
+    explicit cBaseProbeControl(std::vector<std::string>& log) : mLog(log) {}
+    bool Shutdown() override
+    {
+        mLog.push_back("shutdown");
+        return cVYRViewInputControl::Shutdown();
+    }
+    void Destroy() override
+    {
+        mLog.push_back("destroy");
+        cVYRViewInputControl::Destroy();
+    }
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+} // namespace
+
+TEST(ViewInputControlBase, TheLastReleaseShutsDownThenDestroys)
+{
+    std::vector<std::string> log;
+    cBaseProbeControl* control = new cBaseProbeControl(log);
+    control->AddRef();
+    control->AddRef();
+    EXPECT_EQ(control->Release(), 1u);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(control->Release(), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy", "shutdown"}));
+}
+
+TEST(ViewInputControlBase, DefaultsConsumeNothingButLetKeyCommandsThrough)
+{
+    std::vector<std::string> log;
+    cKWRefPtr<cBaseProbeControl> control(new cBaseProbeControl(log));
+    EXPECT_FALSE(control->SuppressesEdgeScroll());
+    EXPECT_TRUE(control->IsStackable());
+    EXPECT_FALSE(control->OnMouseDown(1, 2, 0));
+    EXPECT_FALSE(control->OnRightMouseDown(1, 2, 0));
+    EXPECT_FALSE(control->OnMouseUp(1, 2, 0));
+    EXPECT_FALSE(control->OnRightMouseUp(1, 2, 0));
+    EXPECT_FALSE(control->OnMouseLeave());
+    control->SetId(0x4a2b);
+    EXPECT_EQ(control->GetId(), 0x4a2bu);
+}
+
+TEST(ViewInputControlBase, InitOnceAndDeactivateLeavesTheView)
+{
+    std::vector<std::string> log;
+    cTestCityView view;
+    cKWRefPtr<cBaseProbeControl> control(new cBaseProbeControl(log));
+    // Without a view, leaving does nothing and the control is not current.
+    control->Deactivate();
+    EXPECT_TRUE(view.pops.empty());
+    control->SetCursorWindow(&view);
+    ASSERT_TRUE(control->Init());
+    EXPECT_TRUE(control->Init());
+    EXPECT_FALSE(control->IsCurrent());
+    view.current = control.get();
+    EXPECT_TRUE(control->IsCurrent());
+    control->Deactivate();
+    EXPECT_EQ(view.pops, (std::vector<bool>{false}));
+    view.current = nullptr;
+    control->PlaySound(0);
+}
