@@ -2,6 +2,7 @@
 
 #include "app/cIVYRApp.h"
 #include "framework/cKWFrameWork.h"
+#include "render/VYRRenderApp.h"
 #include "resdb/KWResourceText.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/PXNumbers.h"
@@ -106,13 +107,8 @@ void cVYRFeatureRegistry::LoadFeatures()
     if (data.loaded)
         return;
     data.loaded = true;
-    cIKWUnknown* application = KWGetApplication();
-    cIVYRApp* app = nullptr;
-    if (application && application->QueryInterface(kVYRAppIID, reinterpret_cast<void**>(&app)))
-    {
+    if (cIVYRApp* app = VYRRenderApp())
         app->AddShutdownCallback(&cVYRFeatureRegistry::ClearFeatures, nullptr);
-        app->Release();
-    }
     data.packMask = 0;
     data.enabled.clear();
     for (Uint32 n = 0; n < kVYRFeaturePackCount; ++n)

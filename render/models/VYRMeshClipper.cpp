@@ -2,6 +2,7 @@
 
 #include "app/cIVYRApp.h"
 #include "framework/cKWFrameWork.h"
+#include "render/VYRRenderApp.h"
 #include "render/models/cVYRModelData.h"
 #include "render/models/cVYRNetworkPieceModel.h"
 
@@ -285,12 +286,10 @@ void ClipRegisterCleanup()
     sClipCache& cache = ClipCache();
     if (cache.cleanupRegistered)
         return;
-    cIKWUnknown* application = KWGetApplication();
-    cIVYRApp* app = nullptr;
-    if (!application || !application->QueryInterface(kVYRAppIID, reinterpret_cast<void**>(&app)))
+    cIVYRApp* app = VYRRenderApp();
+    if (!app)
         return;
     app->AddShutdownCallback(&VYRMeshClipperCleanup, nullptr);
-    app->Release();
     cache.cleanupRegistered = true;
 }
 

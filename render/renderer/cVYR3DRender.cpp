@@ -13,6 +13,7 @@
 #include "framework/cKWFrameWork.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "render/VYRRenderApp.h"
 #include "render/cIVYRLighting.h"
 #include "render/cVYRRayHitQuery.h"
 #include "render/camera/VYRCameraMessages.h"
@@ -123,15 +124,6 @@ bool RenderAllocateRegions()
     return s.colourRegion != 0;
 }
 
-cIVYRApp* RenderGetApp()
-{
-    cIKWUnknown* application = KWGetApplication();
-    cIVYRApp* app = nullptr;
-    if (application && application->QueryInterface(kVYRAppIID, reinterpret_cast<void**>(&app)))
-        app->Release();
-    return app;
-}
-
 void RenderShutdownCleanup(void*)
 {
     sRenderDriverState& s = RenderDriver();
@@ -195,7 +187,7 @@ void RegisterRendererCleanup()
     sRenderDriverState& s = RenderDriver();
     if (s.cleanupRegistered)
         return;
-    cIVYRApp* app = RenderGetApp();
+    cIVYRApp* app = VYRRenderApp();
     if (!app)
         return;
     app->AddShutdownCallback(&RenderShutdownCleanup, nullptr);
@@ -281,7 +273,7 @@ bool cVYR3DRender::Init()
         return true;
     RegisterRendererCleanup();
     if (!mpSettings)
-        if (cIVYRApp* app = RenderGetApp())
+        if (cIVYRApp* app = VYRRenderApp())
             SetRenderSettings(app->GetRenderSettings());
     mRegistry.Create(mPlaneScale);
     mRegistry.SetSettings(mpSettings);
@@ -1583,7 +1575,7 @@ void cVYR3DRender::SetTerrain(cITRNTerrain* terrain)
 
 void cVYR3DRender::_OnPostCityInit()
 {
-    cIVYRApp* app = RenderGetApp();
+    cIVYRApp* app = VYRRenderApp();
     cIVYRCity* city = app ? app->GetCity() : nullptr;
     if (!city)
         return;
