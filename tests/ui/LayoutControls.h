@@ -125,9 +125,18 @@ public:
             names.emplace(id, cPXString(*name));
     }
 
+    cIKWBitmap* GetImage(Uint32 id) override
+    {
+        const auto found = builderImages.find(id);
+        return found == builderImages.end() ? nullptr : found->second.get();
+    }
+    Uint32 GetDefaultUISound(Uint32 index) override { return index < 3 ? defaultSounds[index] : 0; }
+
     std::map<Uint32, cKWRefPtr<cIKWFont>> fonts;
     std::map<Uint32, cPXString> names;
     std::map<Uint32, Uint32> colors;
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> builderImages;
+    Uint32 defaultSounds[3] = {};
 };
 
 // A display whose colour values hold blue, green and red in that order under a marker byte, so

@@ -5,6 +5,7 @@
 #include "framework/cKWFrameWork.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
+#include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
@@ -18,6 +19,7 @@ cKWWinModuleDirector::cKWWinModuleDirector()
     RegisterClass(kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create);
     RegisterClass(kKWWinTextCID, KWWinText::Create);
     RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
+    RegisterClass(kKWWinBtnCID, KWWinBtn::Create);
     AddDirector(KWGetWinMgrDirector());
 }
 
