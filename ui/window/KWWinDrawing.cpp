@@ -100,16 +100,23 @@ void KWDrawBevelBox(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color
         return;
     const Uint32 light = BevelShade(color, 0x38);
     const Uint32 dark = BevelShade(color, -0x38);
+    context->SetColor(0xff000000 | color);
+    context->FillRect(*rect);
+    KWDrawFrame3D(context, rect, raised ? light : dark, raised ? dark : light);
+}
+
+void KWDrawFrame3D(cIKW2DDrawContext* context, const KWRect* rect, Uint32 light, Uint32 dark)
+{
+    if (!context || !rect || rect->right <= rect->left || rect->bottom <= rect->top)
+        return;
     const Sint64 left = rect->left;
     const Sint64 top = rect->top;
     const Sint64 right = rect->right;
     const Sint64 bottom = rect->bottom;
-    context->SetColor(0xff000000 | color);
-    context->FillRect(*rect);
-    context->SetColor(raised ? dark : light);
+    context->SetColor(dark);
     context->FillRect(NineGridRect(left, bottom - 1, right, bottom));
     context->FillRect(NineGridRect(right - 1, top, right, bottom));
-    context->SetColor(raised ? light : dark);
+    context->SetColor(light);
     context->FillRect(NineGridRect(left, top, right, top + 1));
     context->FillRect(NineGridRect(left, top, left + 1, bottom));
 }

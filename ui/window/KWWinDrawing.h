@@ -21,3 +21,7 @@ void KWDrawFrameRect(cIKW2DDrawContext* context, const KWRect* rect, Uint32 colo
 // sunken. The last argument is not used.
 void KWDrawBevelBox(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color, bool raised,
                     Uint32 unused);
+
+// A one-pixel frame just inside rect: the light colour on the top and left, the dark one on the
+// bottom and right (both 0xAARRGGBB).
+void KWDrawFrame3D(cIKW2DDrawContext* context, const KWRect* rect, Uint32 light, Uint32 dark);

@@ -8,6 +8,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/window/KWWinGen.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/cKWRefPtr.h"
@@ -20,6 +21,7 @@ cKWWinModuleDirector::cKWWinModuleDirector()
     RegisterClass(kKWWinTextCID, KWWinText::Create);
     RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
     RegisterClass(kKWWinBtnCID, KWWinBtn::Create);
+    RegisterClass(kKWWinGenCID, KWWinGen::Create);
     AddDirector(KWGetWinMgrDirector());
 }
 
