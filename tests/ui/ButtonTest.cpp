@@ -26,18 +26,9 @@ constexpr Uint32 kBtnPaper = 0x00ddeeff;
 
 // Every character 7 wide, lines 14 high, wrapping at whole characters; the narrowest width for a
 // height is noted so that tests can tell it was asked.
-class cBtnFont final : public cFontStandIn
+class cBtnFont final : public cCountedFontStandIn
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override
-    {
-        if (--refs)
-            return refs;
-        delete this;
-        return 0;
-    }
     Sint32 GetLineHeight() override { return 14; }
     Uint32 GetColor() override { return kBtnInk; }
     Uint32 GetBackColor() override { return kBtnPaper; }
@@ -76,7 +67,6 @@ public:
         Sint32 x, y;
         Uint32 color, back;
     };
-    Uint32 refs = 0;
     Uint32 askedHeight = 0;
     std::vector<sDraw> draws;
 };

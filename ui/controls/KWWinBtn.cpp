@@ -761,38 +761,49 @@ void KWWinBtn::_Click()
 // button's centre.
 bool KWWinBtn::OnMouseDownL(Sint32, Sint32, Uint32)
 {
-    if (GetBtnFlag(kKWWinBtnFlagPressed))
-        return true;
-    _PlaySound(kKWWinBtnSoundPress);
-    CaptureMouse();
-    _HideTip();
-    SetBtnFlag(kKWWinBtnFlagPressed, true);
-    if (GetBtnFlag(kKWWinBtnFlagTriggerOnDown) && !GetBtnFlag(kKWWinBtnFlagRightClicks))
-        _Click();
-    Invalidate();
-    return true;
+    return _Press(false);
 }
 
 bool KWWinBtn::OnMouseDownR(Sint32, Sint32, Uint32)
 {
+    return _Press(true);
+}
+
+bool KWWinBtn::OnMouseUpL(Sint32 x, Sint32 y, Uint32)
+{
+    return _Release(false, x, y);
+}
+
+bool KWWinBtn::OnMouseUpR(Sint32 x, Sint32 y, Uint32)
+{
+    return _Release(true, x, y);
+}
+
+void KWWinBtn::_ClickBy(bool right)
+{
+    // The left button always clicks; the right one only with right-button clicks, and
+    // otherwise reports a right click alone.
+    if (!right || GetBtnFlag(kKWWinBtnFlagRightClicks))
+        _Click();
+    else
+        NotifyRightClick();
+}
+
+bool KWWinBtn::_Press(bool right)
+{
     if (GetBtnFlag(kKWWinBtnFlagPressed))
         return true;
     _PlaySound(kKWWinBtnSoundPress);
     CaptureMouse();
     _HideTip();
     SetBtnFlag(kKWWinBtnFlagPressed, true);
-    if (GetBtnFlag(kKWWinBtnFlagTriggerOnDown))
-    {
-        if (GetBtnFlag(kKWWinBtnFlagRightClicks))
-            _Click();
-        else
-            NotifyRightClick();
-    }
+    if (GetBtnFlag(kKWWinBtnFlagTriggerOnDown) && (right || !GetBtnFlag(kKWWinBtnFlagRightClicks)))
+        _ClickBy(right);
     Invalidate();
     return true;
 }
 
-bool KWWinBtn::OnMouseUpL(Sint32 x, Sint32 y, Uint32)
+bool KWWinBtn::_Release(bool right, Sint32 x, Sint32 y)
 {
     const bool wasPressed = GetBtnFlag(kKWWinBtnFlagPressed);
     if (wasPressed)
@@ -803,31 +814,7 @@ bool KWWinBtn::OnMouseUpL(Sint32 x, Sint32 y, Uint32)
     if (HasMouseCapture())
     {
         if (!GetBtnFlag(kKWWinBtnFlagTriggerOnDown) && ContainsPoint(x, y) && wasPressed)
-            _Click();
-        ReleaseMouseCapture();
-    }
-    if (wasPressed)
-        Invalidate();
-    return true;
-}
-
-bool KWWinBtn::OnMouseUpR(Sint32 x, Sint32 y, Uint32)
-{
-    const bool wasPressed = GetBtnFlag(kKWWinBtnFlagPressed);
-    if (wasPressed)
-    {
-        _PlaySound(kKWWinBtnSoundRelease);
-        SetBtnFlag(kKWWinBtnFlagPressed, false);
-    }
-    if (HasMouseCapture())
-    {
-        if (!GetBtnFlag(kKWWinBtnFlagTriggerOnDown) && ContainsPoint(x, y) && wasPressed)
-        {
-            if (GetBtnFlag(kKWWinBtnFlagRightClicks))
-                _Click();
-            else
-                NotifyRightClick();
-        }
+            _ClickBy(right);
         ReleaseMouseCapture();
     }
     if (wasPressed)

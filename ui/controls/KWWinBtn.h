@@ -190,6 +190,9 @@ private:
     void _PlaySound(Uint32 event);
     // The click of a press: its sound, the checked flag flipped and the notification.
     void _Click();
+    void _ClickBy(bool right);
+    bool _Press(bool right);
+    bool _Release(bool right, Sint32 x, Sint32 y);
     bool _ShowTip();
     bool _HideTip();
     static void _OnBlinkTimer(void* context);
