@@ -4,9 +4,11 @@
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGenHandler.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,46 @@ public:
     std::vector<std::string> notes;
     Sint32 minWidth = 0;
     Sint32 minHeight = 0;
+};
+
+// A cursor that does nothing but be told apart.
+class cGenTestCursor final : public cIKWCursor
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void Apply(bool) override {}
+};
+
+// Cursors for the arrow (1) and the fallback sizing cursor (0x11) only.
+class cGenTestCursors final : public cIKWCursorManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool AddCursorFromFile(const cIKWString&, Uint32) override { return false; }
+    bool AddCursor(cIKWCursor*, Uint32) override { return false; }
+    bool RemoveCursor(Uint32) override { return false; }
+    cIKWCursor* GetCurrentCursor() override { return nullptr; }
+    cIKWCursor* FindCursor(Uint32 id) override
+    {
+        return id == 1 ? &arrow : id == 0x11 ? &sizing : nullptr;
+    }
+    bool SetCurrentCursor(cIKWCursor*) override { return true; }
+    bool SetCursorByID(Uint32) override { return false; }
+    bool PushCursor(Uint32) override { return false; }
+    bool PopCursor() override { return false; }
+    void ShowSystemCursor() override {}
+    void HideSystemCursor() override {}
+
+    cGenTestCursor arrow;
+    cGenTestCursor sizing;
 };
 
 // A generic window of the draw world's root, made sizeable or not per test; without a title bar
@@ -235,6 +277,32 @@ TEST_F(GenericWindow, DragsMoveAndResizeByZone)
         EXPECT_EQ(manager.GetCapture(), nullptr);
     }
     manager.refuseCapture = false;
+}
+
+TEST_F(GenericWindow, TheCursorFollowsTheZoneOnlyWhenMoveableAndSizeable)
+{
+    cGenTestCursors cursors;
+    cGenTestCursor own;
+    manager.cursorManager = &cursors;
+    Place(0, 0, 100, 50);
+    window->SetGenCursor(&own, true);
+    EXPECT_EQ(window->GetCursor(), &own);
+    // Only moveable: no feedback.
+    Mouse(kKWWinMsgMouseMove, 1, 25);
+    EXPECT_EQ(window->GetHoverMode(), 0u);
+    part->SetGenFlag(kKWWinGenFlagSizeable, true);
+    // Without a title bar the whole frame moves the window.
+    Mouse(kKWWinMsgMouseMove, 1, 25);
+    EXPECT_EQ(window->GetHoverMode(), 1u);
+    EXPECT_EQ(window->GetCursor(), &cursors.arrow);
+    Mouse(kKWWinMsgMouseMove, 50, 25);
+    EXPECT_EQ(window->GetHoverMode(), 0u);
+    EXPECT_EQ(window->GetCursor(), &own);
+    // Sizeable alone gives no feedback either.
+    part->SetGenFlag(kKWWinGenFlagMoveable, false);
+    Mouse(kKWWinMsgMouseMove, 99, 49);
+    EXPECT_EQ(window->GetHoverMode(), 0u);
+    manager.cursorManager = nullptr;
 }
 
 TEST_F(GenericWindow, ACornerDragKeepsTheAnchorAndTheHandlersMinimum)

@@ -173,7 +173,7 @@ public:
     Uint32 CoalescePendingInput() override { return 0; }
     cIKWCanvas* GetCanvas() override { return nullptr; }
     void ShowCursor(bool) override {}
-    cIKWCursorManager* GetCursorManager() override { return nullptr; }
+    cIKWCursorManager* GetCursorManager() override { return cursorManager; }
     void GetCursorPos(Sint32& x, Sint32& y) override { x = y = 0; }
     void GetCursorPosInWindow(cIKWWin*, Sint32& x, Sint32& y) override { x = y = 0; }
     void SetCursorPos(Sint32, Sint32) override {}
@@ -247,6 +247,7 @@ public:
     std::vector<std::pair<cIKWWin*, KWWinMsg>> posted;
     std::vector<std::pair<cIKWWin*, Sint32>> endedModal;
     bool refuseCapture = false;
+    cIKWCursorManager* cursorManager = nullptr;
     std::vector<cIKWWin*> drawQueue;
     cIKWWin* focus = nullptr;
     cIKWWin* capture = nullptr;
