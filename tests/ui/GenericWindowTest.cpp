@@ -1,6 +1,7 @@
 #include "tests/ui/ControlDrawWorld.h"
 
 #include "gfx/2d/cKWBitmap.h"
+#include "ui/controls/KWWinFlatRect.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGenHandler.h"
@@ -402,6 +403,37 @@ TEST_F(GenericWindow, DrawsItsBackgroundUnlessPaintIsOff)
     EXPECT_EQ(Pixel(10, 10), 0u);
     for (const std::string& note : handler.notes)
         EXPECT_EQ(note.find("a2bf8ac"), std::string::npos) << note;
+}
+
+TEST_F(GenericWindow, SideBarAndDividersFollowTheFrame)
+{
+    // Made under the test's manager, as the game's are under its own.
+    com.other = [this](Uint32 classId, Uint32 iid, void** out) {
+        if (classId != kKWWinFlatRectCID)
+            return false;
+        cKWRefPtr<KWWinFlatRect> made(new KWWinFlatRect(&manager, manager.GetKeyboardState()));
+        return made->QueryInterface(iid, out);
+    };
+    Place(0, 0, 100, 50);
+    part->SetGenFlag(kKWWinGenFlagSideBar, true);
+    EXPECT_TRUE(part->AddDivider(0x60, 20));
+    // One bar per id.
+    EXPECT_FALSE(part->AddDivider(0x60, 30));
+    const auto area = [this](Uint32 id) {
+        KWRect r{};
+        if (cIKWWin* child = window->GetChildByID(id))
+            child->GetArea(r);
+        return r;
+    };
+    ExpectRect(area(kKWWinGenSideBarID), {4, 4, 12, 46});
+    ExpectRect(area(0x60), {11, 20, 96, 28});
+    // Resized, the divider keeps to the right gutter and the side bar to the bottom one.
+    window->SetSize(150, 80);
+    ExpectRect(area(0x60), {11, 20, 146, 28});
+    ExpectRect(area(kKWWinGenSideBarID), {4, 4, 12, 76});
+    part->SetGenFlag(kKWWinGenFlagSideBar, false);
+    EXPECT_FALSE(window->HasChildWithID(kKWWinGenSideBarID));
+    com.other = nullptr;
 }
 
 TEST_F(GenericWindow, AFlatRectangleIdAlreadyTakenIsRefused)

@@ -587,6 +587,20 @@ public:
         return true;
     }
     Uint32 GetStyle() override { return style; }
+    // What the layout scripts never reach.
+    cIKWWin* GetWindow() override { return this; }
+    void SetFillColorPixel(Uint32) override {}
+    void SetFillColor(Uint8, Uint8, Uint8) override {}
+    Uint32 GetFillColorPixel() override { return 0; }
+    void GetFillColorRGB(Uint8&, Uint8&, Uint8&) override {}
+    void SetAllEdgeColorsPixel(Uint32) override {}
+    void SetAllEdgeColors(Uint8, Uint8, Uint8) override {}
+    bool HasStyle(Uint32 mask) override { return (style & mask) != 0; }
+    void SetEdgeColorsPixel(Uint32, Uint32, Uint32, Uint32) override {}
+    void GetEdgeColorsPixel(Uint32&, Uint32&, Uint32&, Uint32&) override {}
+    bool FitToRect(const KWRect&) override { return true; }
+    bool SetFitMode(Uint8) override { return true; }
+    Uint32 GetFitMode() override { return 0; }
 
     Uint8 style = 0;
     std::vector<Uint8> edges[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};

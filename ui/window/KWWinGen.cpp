@@ -25,6 +25,7 @@ namespace
 
 constexpr Uint32 kGenBuilderBackground = 0xe2b14588;
 constexpr Uint32 kGenBuilderBarColor = 0xbb5b2ec6;
+constexpr Uint32 kGenBuilderEdgeColor = 0xbb5b2ec7;
 constexpr Uint32 kGenKeyEscape = 0x1b;
 constexpr Uint32 kGenKeyF4 = 0x73;
 constexpr Sint32 kGenNoLimit = 0x7fffffff;
@@ -383,13 +384,20 @@ void KWWinGen::GetMinSize(Sint32& width, Sint32& height) const
 
 void KWWinGen::LayoutFrameChildren()
 {
-    // Waits for ui/controls/: the flat rectangle's FitToRect, which gives each frame child the
-    // rectangle inside the gutters.
+    const KWRect frame{mGutterX, mGutterY, GenClamp(Sint64(GetWidth()) - mGutterX),
+                       GenClamp(Sint64(GetHeight()) - mGutterY)};
+    EnumChildren(
+        kKWWinFlatRectIID,
+        [](cIKWWin*, Uint32, void* child, void* context) {
+            return static_cast<cIKWWinFlatRect*>(child)->FitToRect(
+                *static_cast<const KWRect*>(context));
+        },
+        const_cast<KWRect*>(&frame));
 }
 
 // Frame: bars
 
-bool KWWinGen::cGenPart::AddFlatRect(Uint32 id, Uint8 style, Uint8, const KWRect& area)
+bool KWWinGen::cGenPart::AddFlatRect(Uint32 id, Uint8 style, Uint8 edges, const KWRect& area)
 {
     if (mGen.GetChildByID(id))
         return false;
@@ -403,10 +411,14 @@ bool KWWinGen::cGenPart::AddFlatRect(Uint32 id, Uint8 style, Uint8, const KWRect
     window->SetID(id);
     window->SetAreaRect(area);
     window->SetFlag(kKWWinFlagSortable, false);
+    // The bar's style is how it follows the frame; its edges are the flat rectangle's style.
+    bar->SetFitMode(style);
+    bar->SetStyle(edges);
     if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+    {
         window->SetFillColorNative(builder->GetColor(kGenBuilderBarColor));
-    bar->SetStyle(style);
-    // Waits for ui/controls/: the flat rectangle's edges and second colour.
+        bar->SetAllEdgeColorsPixel(builder->GetColor(kGenBuilderEdgeColor) & 0xffff);
+    }
     if (!mGen.AddChild(window.get()))
     {
         mGen.DestroyWindow(window.get());

@@ -6,6 +6,7 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWinGen.h"
@@ -22,6 +23,7 @@ cKWWinModuleDirector::cKWWinModuleDirector()
     RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
     RegisterClass(kKWWinBtnCID, KWWinBtn::Create);
     RegisterClass(kKWWinGenCID, KWWinGen::Create);
+    RegisterClass(kKWWinFlatRectCID, KWWinFlatRect::Create);
     AddDirector(KWGetWinMgrDirector());
 }
 
