@@ -1,7 +1,12 @@
 #include "tests/ui/ControlDrawWorld.h"
 
 #include "gfx/2d/cKWBitmap.h"
+#include "tests/ui/FontStandIn.h"
+#include "ui/builder/KWWinBuilderIDs.h"
+#include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/window/KWWinGenTitleBar.h"
+#include "util/cPXString.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGenHandler.h"
@@ -9,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -434,6 +440,76 @@ TEST_F(GenericWindow, SideBarAndDividersFollowTheFrame)
     part->SetGenFlag(kKWWinGenFlagSideBar, false);
     EXPECT_FALSE(window->HasChildWithID(kKWWinGenSideBarID));
     com.other = nullptr;
+}
+
+// Characters 7 wide, lines 12 high.
+class cTitleFont final : public cCountedFontStandIn
+{
+public:
+    Sint32 GetLineHeight() override { return 12; }
+    Uint32 GetTextWidth(const void*, Uint32 length) override { return 7 * length; }
+    Uint32 FitChars(const void*, Uint32 length, Uint32 width, Uint32*) override
+    {
+        return std::min(length, width / 7);
+    }
+};
+
+TEST_F(GenericWindow, TheTitleBarPlacesItsButtonsAndCutsItsCaption)
+{
+    cKWRefPtr<cTitleFont> font(new cTitleFont);
+    builder->fonts[kKWFontStyleDefault] = font.get();
+    std::vector<KWRect> rows;
+    cIKWBitmap* buttonImage = nullptr;
+    builder->makeButton = [&](Uint32 style, Uint32 id, const cIKWString&, cIKWBitmap* image,
+                              const KWRect* rect, Uint32) -> cIKWWinBtn* {
+        auto* button = new KWWinBtn(&manager, manager.GetKeyboardState());
+        button->SetID(id);
+        button->SetStyle(style, image, rect);
+        button->SetArea(0, 0, 16, 16);
+        rows.push_back(*rect);
+        buttonImage = image;
+        cIKWWinBtn* made = button->GetBtnInterface();
+        made->AddRef();
+        return made;
+    };
+    part->SetGenFlag(kKWWinGenFlagGoBackVisible | kKWWinGenFlagMinMaxVisible, true);
+    window->SetCaption(cPXString("A caption far too long for the space before the buttons"));
+    window->SetArea(0, 0, 308, 100);
+    ASSERT_TRUE(root->AddChild(window.get()));
+    auto* bar = static_cast<KWWinGenTitleBar*>(window->GetChildByID(kKWWinGenTitleBarID));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetWidth(), 300);
+    EXPECT_EQ(bar->GetHeight(), 20);
+    EXPECT_EQ(bar->GetButton(0)->GetWindow()->GetLeft(), 280);
+    EXPECT_EQ(bar->GetButton(1)->GetWindow()->GetLeft(), 264);
+    EXPECT_EQ(bar->GetButton(2)->GetWindow()->GetLeft(), 248);
+    EXPECT_EQ(bar->GetTextLimit(), 248);
+    // 244 pixels: 31 characters and the ellipsis.
+    EXPECT_EQ(std::string(bar->GetText().ToChar()),
+              std::string("A caption far too long for the ") + "...");
+    // Without the builder's image the buttons share a white 64 x 64 one, a row each.
+    ASSERT_NE(buttonImage, nullptr);
+    EXPECT_EQ(buttonImage->GetWidth(), 64u);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].top, 16);
+
+    // Hiding the go-back button moves the minimise button into its place.
+    part->SetGenFlag(kKWWinGenFlagGoBackVisible, false);
+    EXPECT_EQ(bar->GetButton(2)->GetWindow()->GetLeft(), 264);
+    EXPECT_EQ(bar->GetTextLimit(), 264);
+
+    // The client rect starts below the bar.
+    window->SetSize(200, 100);
+    KWRect client{};
+    part->GetClientRect(client);
+    ExpectRect(client, {4, 28, 196, 96});
+
+    // The close button's click closes the window.
+    manager.posted.clear();
+    EXPECT_TRUE(window->OnNotification(kKWWinBtnMsgClicked, kKWWinGenCloseID));
+    ASSERT_FALSE(manager.posted.empty());
+    EXPECT_EQ(manager.posted.back().second.type, kKWWinMsgDestroyWindow);
+    builder->makeButton = nullptr;
 }
 
 TEST_F(GenericWindow, AFlatRectangleIdAlreadyTakenIsRefused)

@@ -25,6 +25,7 @@
 #include "ui/layout/cIKWWinLayoutNode.h"
 #include "util/cPXString.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -131,12 +132,20 @@ public:
         return found == builderImages.end() ? nullptr : found->second.get();
     }
     Uint32 GetDefaultUISound(Uint32 index) override { return index < 3 ? defaultSounds[index] : 0; }
+    cIKWWinBtn* CreateButton(Uint32 style, Uint32 id, const cIKWString& caption, cIKWBitmap* image,
+                             const KWRect* imageRect, Uint32 posKey) override
+    {
+        return makeButton ? makeButton(style, id, caption, image, imageRect, posKey) : nullptr;
+    }
 
     std::map<Uint32, cKWRefPtr<cIKWFont>> fonts;
     std::map<Uint32, cPXString> names;
     std::map<Uint32, Uint32> colors;
     std::map<Uint32, cKWRefPtr<cIKWBitmap>> builderImages;
     Uint32 defaultSounds[3] = {};
+    // Makes the buttons the builder is asked for, with a reference for the caller.
+    std::function<cIKWWinBtn*(Uint32, Uint32, const cIKWString&, cIKWBitmap*, const KWRect*, Uint32)>
+        makeButton;
 };
 
 // A display whose colour values hold blue, green and red in that order under a marker byte, so

@@ -203,13 +203,13 @@ void KWWinFlatRect::cFlatPart::GetEdgeColorsPixel(Uint32& left, Uint32& top, Uin
     }
 }
 
-bool KWWinFlatRect::cFlatPart::FitToRect(const KWRect& rect)
+bool KWWinFlatRect::FitToRect(const KWRect& rect)
 {
-    if (mRect.mFitMode == 0)
+    if (mFitMode == 0)
         return true;
     KWRect area{};
-    mRect.GetArea(area);
-    switch (mRect.mFitMode)
+    GetArea(area);
+    switch (mFitMode)
     {
     case 3: area.right = rect.right; break;
     case 4: area.bottom = rect.bottom; break;
@@ -224,7 +224,7 @@ bool KWWinFlatRect::cFlatPart::FitToRect(const KWRect& rect)
     }
     area.bottom = std::max(area.bottom, area.top);
     area.right = std::max(area.right, area.left);
-    mRect.SetArea(area.left, area.top, area.right, area.bottom);
+    SetArea(area.left, area.top, area.right, area.bottom);
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
 
 protected:
     ~KWWinFlatRect() override;
+    // The frame-layout slot of the interface; windows built on the rectangle lay out their own.
+    virtual bool FitToRect(const KWRect& rect);
 
 private:
     class cFlatPart final : public cIKWWinFlatRect
@@ -54,7 +56,7 @@ private:
         bool HasStyle(Uint32 mask) override { return (mRect.mStyle & mask) != 0; }
         void SetEdgeColorsPixel(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override;
         void GetEdgeColorsPixel(Uint32& left, Uint32& top, Uint32& right, Uint32& bottom) override;
-        bool FitToRect(const KWRect& rect) override;
+        bool FitToRect(const KWRect& rect) override { return mRect.FitToRect(rect); }
         bool SetFitMode(Uint8 mode) override;
         Uint32 GetFitMode() override { return mRect.mFitMode; }
 

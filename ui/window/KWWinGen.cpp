@@ -12,6 +12,7 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/window/KWWinDrawing.h"
+#include "ui/window/KWWinGenTitleBar.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -173,9 +174,52 @@ bool KWWinGen::Shutdown()
 
 bool KWWinGen::_CreateTitleBar()
 {
-    // Waits for ui/controls/: KWWinFlatRect, the base of the title bar, which carries the
-    // caption and the close, go-back and minimise buttons.
-    return false;
+    if (mpTitleBar)
+        return true;
+    cKWRefPtr<KWWinGenTitleBar> bar(new KWWinGenTitleBar(GetWinMgr(), GetWinMgrContext()));
+    bar->SetID(kKWWinGenTitleBarID);
+    bar->MoveTo(mGutterX, mGutterY);
+    bar->SetFlag(kKWWinFlagSortable, false);
+    mpTitleBar = static_cast<cIKWWin*>(bar.get());
+    mpTitle = bar.get();
+    // The title bar takes the button bits over.
+    for (Uint32 mask : {kKWWinGenFlagCloseVisible, kKWWinGenFlagGoBackVisible,
+                        kKWWinGenFlagMinMaxVisible, kKWWinGenFlagCloseDisabled,
+                        kKWWinGenFlagGoBackDisabled, kKWWinGenFlagMinMaxDisabled})
+        mPart.SetGenFlag(mask, (mGenFlags & mask) != 0);
+    cIKWWinFlatRect* flat = bar->GetFlatRectInterface();
+    flat->SetStyle(0xf);
+    flat->SetFitMode(5);
+    if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+    {
+        bar->SetFillColorNative(builder->GetColor(kGenBuilderBarColor));
+        flat->SetAllEdgeColorsPixel(builder->GetColor(kGenBuilderEdgeColor) & 0xffff);
+    }
+    if (!AddChild(bar.get()))
+    {
+        mpTitleBar.Reset();
+        mpTitle = nullptr;
+        return false;
+    }
+    bar->SetCaption(GetCaption());
+    flat->FitToRect({mGutterX, mGutterY, GenClamp(Sint64(GetWidth()) - mGutterX),
+                     GenClamp(Sint64(GetHeight()) - mGutterY)});
+    Sint32 minWidth = 0;
+    Sint32 minHeight = 0;
+    bar->GetMinSize(minWidth, minHeight);
+    mMinWidth = GenClamp(Sint64(minWidth) + 2 * Sint64(mGutterX));
+    mMinHeight = GenClamp(Sint64(minHeight) + 2 * Sint64(mGutterY));
+    if (GetWidth() < mMinWidth || GetHeight() < mMinHeight)
+        SetSize(std::max(GetWidth(), mMinWidth), std::max(GetHeight(), mMinHeight));
+    if (cIKWWin* side = GetChildByID(kKWWinGenSideBarID))
+    {
+        side->SetFlag(kKWWinFlagSortable, true);
+        BringChildToFront(side);
+        side->SetFlag(kKWWinFlagSortable, false);
+        side->SetArea(mGutterX, GenClamp(Sint64(bar->GetBottom()) - 1), mGutterX + 8,
+                      GenClamp(Sint64(GetHeight()) - mGutterY));
+    }
+    return true;
 }
 
 void KWWinGen::_RemoveTitleBar()
@@ -185,6 +229,7 @@ void KWWinGen::_RemoveTitleBar()
         RemoveChild(mpTitleBar.get());
         mpTitleBar->Shutdown();
         mpTitleBar.Reset();
+        mpTitle = nullptr;
     }
     mMinWidth = 2 * mGutterX;
     mMinHeight = 2 * mGutterY;
@@ -660,7 +705,19 @@ bool KWWinGen::OnDraw()
 bool KWWinGen::cGenPart::SetGenFlag(Uint32 mask, bool on)
 {
     mGen.mGenFlags = on ? mGen.mGenFlags | mask : mGen.mGenFlags & ~mask;
-    // Waits for ui/controls/: the title bar takes over the single button bits.
+    // The title bar's own bits for the generic window's button bits.
+    static const Uint32 kTitleBits[][2] = {
+        {kKWWinGenFlagCloseVisible, kKWTitleBarCloseVisible},
+        {kKWWinGenFlagGoBackVisible, kKWTitleBarGoBackVisible},
+        {kKWWinGenFlagMinMaxVisible, kKWTitleBarMinMaxVisible},
+        {kKWWinGenFlagCloseDisabled, kKWTitleBarCloseDisabled},
+        {kKWWinGenFlagGoBackDisabled, kKWTitleBarGoBackDisabled},
+        {kKWWinGenFlagMinMaxDisabled, kKWTitleBarMinMaxDisabled},
+    };
+    if (mGen.mpTitle)
+        for (const auto& bits : kTitleBits)
+            if (mask == bits[0])
+                mGen.mpTitle->SetButtonFlag(bits[1], on);
     if (mask == kKWWinGenFlagNoTitleBar || mask == kKWWinGenFlagSideBar)
     {
         if (mask == kKWWinGenFlagNoTitleBar)

@@ -9,6 +9,7 @@
 class cIKWBitmap;
 class cIKWCursor;
 class cIKWWinGenHandler;
+class KWWinGenTitleBar;
 
 // Messages the generic window sends its handler.
 constexpr Uint32 kKWWinGenMsgPreDraw = 0xa2bf8acd;
@@ -137,6 +138,7 @@ private:
     Sint32 mMinHeight = 0;
     // The title bar's window, while there is one.
     cKWRefPtr<cIKWWin> mpTitleBar;
+    KWWinGenTitleBar* mpTitle = nullptr;
     Uint32 mBltType = kKWWinGenBltEdge;
     cKWRefPtr<cIKWBitmap> mpImage;
     KWRect mClientRect{};
