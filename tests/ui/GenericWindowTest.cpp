@@ -504,6 +504,17 @@ TEST_F(GenericWindow, TheTitleBarPlacesItsButtonsAndCutsItsCaption)
     part->GetClientRect(client);
     ExpectRect(client, {4, 28, 196, 96});
 
+    // With a title bar only the bar moves the window.
+    Mouse(kKWWinMsgLButtonDown, 1, 50);
+    Mouse(kKWWinMsgMouseMove, 11, 55);
+    Mouse(kKWWinMsgLButtonUp, 11, 55);
+    EXPECT_EQ(window->GetLeft(), 0);
+    Mouse(kKWWinMsgLButtonDown, 50, 10);
+    Mouse(kKWWinMsgMouseMove, 60, 15);
+    Mouse(kKWWinMsgLButtonUp, 60, 15);
+    EXPECT_EQ(window->GetLeft(), 10);
+    EXPECT_EQ(window->GetTop(), 5);
+
     // The close button's click closes the window.
     manager.posted.clear();
     EXPECT_TRUE(window->OnNotification(kKWWinBtnMsgClicked, kKWWinGenCloseID));
