@@ -107,7 +107,11 @@ bool KWWinBtn::Init()
     KWWin::Init();
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     if (builder && GetBtnFlag(kKWWinBtnFlagShowCaption) && (!mpFont || mFontForMeasuring))
-        SetFont(builder->GetFontStyle(mFontID ? mFontID : kKWFontStyleDefault));
+    {
+        // A font borrowed for measuring stays when the builder has no other.
+        cIKWFont* font = builder->GetFontStyle(mFontID ? mFontID : kKWFontStyleDefault);
+        SetFont(font ? font : mpFont.get());
+    }
     if (mStyle == kKWWinBtnStyleUnset)
     {
         cIKWBitmap* image = builder ? builder->GetImage(kKWImageButton) : nullptr;
