@@ -88,6 +88,23 @@ public:
     bool ResizeGlyphAtlas(GlyphCache*, Uint32, Uint32) override { return false; }
 };
 
+// A font stand-in that answers no interface and deletes itself on its last release.
+class cCountedFontStandIn : public cFontStandIn
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override
+    {
+        if (--refs)
+            return refs;
+        delete this;
+        return 0;
+    }
+
+    Uint32 refs = 0;
+};
+
 // A renderer that counts its references and writes down what fonts ask of it: "attach",
 // "detach", "begin <mode>", "draw <count> mode <mode>" and "end". The surface is only a token.
 class cRecordingGlyphRenderer : public cIKWGlyphRenderer

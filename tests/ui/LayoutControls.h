@@ -25,6 +25,7 @@
 #include "ui/layout/cIKWWinLayoutNode.h"
 #include "util/cPXString.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -125,9 +126,26 @@ public:
             names.emplace(id, cPXString(*name));
     }
 
+    cIKWBitmap* GetImage(Uint32 id) override
+    {
+        const auto found = builderImages.find(id);
+        return found == builderImages.end() ? nullptr : found->second.get();
+    }
+    Uint32 GetDefaultUISound(Uint32 index) override { return index < 3 ? defaultSounds[index] : 0; }
+    cIKWWinBtn* CreateButton(Uint32 style, Uint32 id, const cIKWString& caption, cIKWBitmap* image,
+                             const KWRect* imageRect, Uint32 posKey) override
+    {
+        return makeButton ? makeButton(style, id, caption, image, imageRect, posKey) : nullptr;
+    }
+
     std::map<Uint32, cKWRefPtr<cIKWFont>> fonts;
     std::map<Uint32, cPXString> names;
     std::map<Uint32, Uint32> colors;
+    std::map<Uint32, cKWRefPtr<cIKWBitmap>> builderImages;
+    Uint32 defaultSounds[3] = {};
+    // Makes the buttons the builder is asked for, with a reference for the caller.
+    std::function<cIKWWinBtn*(Uint32, Uint32, const cIKWString&, cIKWBitmap*, const KWRect*, Uint32)>
+        makeButton;
 };
 
 // A display whose colour values hold blue, green and red in that order under a marker byte, so
@@ -578,6 +596,20 @@ public:
         return true;
     }
     Uint32 GetStyle() override { return style; }
+    // What the layout scripts never reach.
+    cIKWWin* GetWindow() override { return this; }
+    void SetFillColorPixel(Uint32) override {}
+    void SetFillColor(Uint8, Uint8, Uint8) override {}
+    Uint32 GetFillColorPixel() override { return 0; }
+    void GetFillColorRGB(Uint8&, Uint8&, Uint8&) override {}
+    void SetAllEdgeColorsPixel(Uint32) override {}
+    void SetAllEdgeColors(Uint8, Uint8, Uint8) override {}
+    bool HasStyle(Uint32 mask) override { return (style & mask) != 0; }
+    void SetEdgeColorsPixel(Uint32, Uint32, Uint32, Uint32) override {}
+    void GetEdgeColorsPixel(Uint32&, Uint32&, Uint32&, Uint32&) override {}
+    bool FitToRect(const KWRect&) override { return true; }
+    bool SetFitMode(Uint8) override { return true; }
+    Uint32 GetFitMode() override { return 0; }
 
     Uint8 style = 0;
     std::vector<Uint8> edges[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};

@@ -266,6 +266,33 @@ public:
         return bars.emplace(id, KWRect{0, y, 0, y + 8}).second;
     }
 
+    // What the layout scripts never reach.
+    Uint32 GetClassID() override { return kKWWinGenCID; }
+    cIKWWinGenHandler* GetMsgHandler() override { return handler.get(); }
+    bool QueryMsgHandler(Uint32, void**) override { return false; }
+    bool GetClientRect(KWRect&) override { return false; }
+    bool SetClientRect(const KWRect&) override { return false; }
+    bool SetImage(cIKWBitmap*) override { return false; }
+    bool GetImage(cIKWBitmap** out) override
+    {
+        *out = nullptr;
+        return true;
+    }
+    bool SetBltType(Uint32) override { return false; }
+    bool GetBltType(Uint32& type) override
+    {
+        type = bltType;
+        return true;
+    }
+    bool SetNamedObject(Uint32, cIKWUnknown*) override { return false; }
+    bool SetUserDataAt(Uint32, Uint32) override { return false; }
+    bool QueryNamedObject(Uint32, Uint32, void**) override { return false; }
+    bool GetUserDataAt(Uint32, Uint32&) override { return false; }
+    bool RemoveNamedObject(Uint32) override { return false; }
+    bool SetGuttersAlias(Uint8 x, Uint8 y) override { return SetGutters(x, y); }
+    bool GetGutterRect(Uint32&, Uint32&, Uint32&, Uint32&) override { return false; }
+    bool DestroyChildByID(Uint32) override { return false; }
+
     Uint32 genFlags = 0x15;
     Uint32 bltType = 2;
     cKWRefPtr<cIKWBitmap> image;

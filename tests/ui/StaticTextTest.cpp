@@ -19,18 +19,9 @@ constexpr Uint32 kTextPaper = 0x00f0e0d0;
 
 // Every character 7 wide, lines 14 high; a line breaks where the next character would pass the
 // width, and at line feeds. Drawing notes where and how it was asked to draw.
-class cGridFont final : public cFontStandIn
+class cGridFont final : public cCountedFontStandIn
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override
-    {
-        if (--refs)
-            return refs;
-        delete this;
-        return 0;
-    }
     Sint32 GetLineHeight() override { return 14; }
     Uint32 GetColor() override { return kTextInk; }
     Uint32 GetBackColor() override { return kTextPaper; }
@@ -69,7 +60,6 @@ public:
         return true;
     }
 
-    Uint32 refs = 0;
     cIKWBitmap* drawnOn = nullptr;
     KWRect box{};
     Uint32 drawnAlign = 99;

@@ -103,6 +103,8 @@ public:
     cIKWWin* GetCapture() override { return capture; }
     bool SetCapture(cIKWWin* window) override
     {
+        if (window && refuseCapture)
+            return false;
         cIKWWin* old = capture;
         capture = window;
         if (IsWindow(old))
@@ -171,7 +173,7 @@ public:
     Uint32 CoalescePendingInput() override { return 0; }
     cIKWCanvas* GetCanvas() override { return nullptr; }
     void ShowCursor(bool) override {}
-    cIKWCursorManager* GetCursorManager() override { return nullptr; }
+    cIKWCursorManager* GetCursorManager() override { return cursorManager; }
     void GetCursorPos(Sint32& x, Sint32& y) override { x = y = 0; }
     void GetCursorPosInWindow(cIKWWin*, Sint32& x, Sint32& y) override { x = y = 0; }
     void SetCursorPos(Sint32, Sint32) override {}
@@ -190,7 +192,11 @@ public:
     bool Reserved51() override { return false; }
     void Reserved52(Uint32) override {}
     void Reserved53() override {}
-    bool EndModal(cIKWWin*, Sint32) override { return false; }
+    bool EndModal(cIKWWin* window, Sint32 result) override
+    {
+        endedModal.emplace_back(window, result);
+        return true;
+    }
     void InvalidateAllWindows() override {}
     bool DestroyWindowNow(cIKWWin* window) override { return DestroyWindow(window); }
     bool DestroyPendingWindows() override
@@ -239,6 +245,9 @@ public:
     std::vector<cIKWWin*> live;
     std::vector<cIKWWin*> pending;
     std::vector<std::pair<cIKWWin*, KWWinMsg>> posted;
+    std::vector<std::pair<cIKWWin*, Sint32>> endedModal;
+    bool refuseCapture = false;
+    cIKWCursorManager* cursorManager = nullptr;
     std::vector<cIKWWin*> drawQueue;
     cIKWWin* focus = nullptr;
     cIKWWin* capture = nullptr;

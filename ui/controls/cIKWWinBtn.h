@@ -22,6 +22,31 @@ constexpr Uint32 kKWWinBtnFlagShiftCaption = 0x80;
 constexpr Uint32 kKWWinBtnFlagTips = 0x100;
 constexpr Uint32 kKWWinBtnFlagNoTipDelay = 0x200;
 constexpr Uint32 kKWWinBtnFlagNoTipTimeOut = 0x400;
+// The right button toggles and clicks, and the left one never clicks on the way down.
+constexpr Uint32 kKWWinBtnFlagRightClicks = 0x800;
+constexpr Uint32 kKWWinBtnFlagPressed = 0x1000;
+constexpr Uint32 kKWWinBtnFlagHilited = 0x2000;
+constexpr Uint32 kKWWinBtnFlagSpaceHeld = 0x4000;
+// Changing it only redraws the button.
+constexpr Uint32 kKWWinBtnFlagRedraw = 0x01000000;
+
+// A caption colour slot never set.
+constexpr Uint32 kKWWinBtnColorUnset = 0x08000000;
+
+// Notification codes, posted to the notify target as message 3 with the button's id in word 2
+// and the value in word 3.
+constexpr Uint32 kKWWinBtnMsgClicked = 0x287259f6;
+constexpr Uint32 kKWWinBtnMsgRightClicked = 0x287259f0;
+constexpr Uint32 kKWWinBtnMsgCheckChanged = 0x287259f7;
+constexpr Uint32 kKWWinBtnMsgPressChanged = 0x287259f8;
+constexpr Uint32 kKWWinBtnMsgHiliteChanged = 0x287259f9;
+// The blink timer's message to the button itself.
+constexpr Uint32 kKWWinBtnMsgBlinkTick = 0xc7ec278e;
+
+// Sound events.
+constexpr Uint32 kKWWinBtnSoundPress = 0;
+constexpr Uint32 kKWWinBtnSoundRelease = 1;
+constexpr Uint32 kKWWinBtnSoundClick = 2;
 
 // Button styles: how the image is cut into state frames.
 constexpr Uint32 kKWWinBtnStyleUnset = 0;

@@ -57,3 +57,66 @@ void KWDrawImageNineGrid(cIKW2DDrawContext* context, cIKWBitmap* image, const KW
                 context->DrawBitmapTiled(image, source, target, 0, 0);
         }
 }
+
+void KWDrawFrameRect(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color, Uint32 width)
+{
+    if (!context || !rect || width == 0)
+        return;
+    const Sint64 left = rect->left;
+    const Sint64 top = rect->top;
+    const Sint64 right = rect->right;
+    const Sint64 bottom = rect->bottom;
+    if (right <= left || bottom <= top)
+        return;
+    const Sint64 w = width;
+    context->SetColor(color);
+    context->FillRect(NineGridRect(left, top, right, std::min(top + w, bottom)));
+    context->FillRect(NineGridRect(left, std::max(bottom - w, top), right, bottom));
+    context->FillRect(NineGridRect(left, top, std::min(left + w, right), bottom));
+    context->FillRect(NineGridRect(std::max(right - w, left), top, right, bottom));
+}
+
+namespace
+{
+
+// Each channel moved by 56 levels, held inside 0..255.
+Uint32 BevelShade(Uint32 color, Sint32 step)
+{
+    Uint32 shaded = 0xff000000;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const Sint32 channel = std::clamp<Sint32>(Sint32((color >> shift) & 0xff) + step, 0, 255);
+        shaded |= Uint32(channel) << shift;
+    }
+    return shaded;
+}
+
+} // namespace
+
+void KWDrawBevelBox(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color, bool raised,
+                    Uint32)
+{
+    if (!context || !rect || rect->right <= rect->left || rect->bottom <= rect->top)
+        return;
+    const Uint32 light = BevelShade(color, 0x38);
+    const Uint32 dark = BevelShade(color, -0x38);
+    context->SetColor(0xff000000 | color);
+    context->FillRect(*rect);
+    KWDrawFrame3D(context, rect, raised ? light : dark, raised ? dark : light);
+}
+
+void KWDrawFrame3D(cIKW2DDrawContext* context, const KWRect* rect, Uint32 light, Uint32 dark)
+{
+    if (!context || !rect || rect->right <= rect->left || rect->bottom <= rect->top)
+        return;
+    const Sint64 left = rect->left;
+    const Sint64 top = rect->top;
+    const Sint64 right = rect->right;
+    const Sint64 bottom = rect->bottom;
+    context->SetColor(dark);
+    context->FillRect(NineGridRect(left, bottom - 1, right, bottom));
+    context->FillRect(NineGridRect(right - 1, top, right, bottom));
+    context->SetColor(light);
+    context->FillRect(NineGridRect(left, top, right, top + 1));
+    context->FillRect(NineGridRect(left, top, left + 1, bottom));
+}

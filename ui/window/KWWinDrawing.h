@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/PXTypes.h"
+
 class cIKW2DDrawContext;
 class cIKWBitmap;
 struct KWRect;
@@ -10,3 +12,16 @@ struct KWRect;
 // Nothing for an empty cell.
 void KWDrawImageNineGrid(cIKW2DDrawContext* context, cIKWBitmap* image, const KWRect* cornerCell,
                          const KWRect* dest, bool fillCentre);
+
+// The outline of rect, width pixels wide on its inside, in the colour (0xAARRGGBB).
+void KWDrawFrameRect(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color, Uint32 width);
+
+// Fills rect with the opaque colour (0x00RRGGBB) and edges it inside with one pixel each of a
+// lighter and a darker shade: light on the top and left when raised, on the bottom and right when
+// sunken. The last argument is not used.
+void KWDrawBevelBox(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color, bool raised,
+                    Uint32 unused);
+
+// A one-pixel frame just inside rect: the light colour on the top and left, the dark one on the
+// bottom and right (both 0xAARRGGBB).
+void KWDrawFrame3D(cIKW2DDrawContext* context, const KWRect* rect, Uint32 light, Uint32 dark);

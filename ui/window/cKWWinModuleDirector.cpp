@@ -5,8 +5,11 @@
 #include "framework/cKWFrameWork.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/window/KWWinGen.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/cKWRefPtr.h"
@@ -18,6 +21,9 @@ cKWWinModuleDirector::cKWWinModuleDirector()
     RegisterClass(kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create);
     RegisterClass(kKWWinTextCID, KWWinText::Create);
     RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
+    RegisterClass(kKWWinBtnCID, KWWinBtn::Create);
+    RegisterClass(kKWWinGenCID, KWWinGen::Create);
+    RegisterClass(kKWWinFlatRectCID, KWWinFlatRect::Create);
     AddDirector(KWGetWinMgrDirector());
 }
 
