@@ -4,6 +4,7 @@
 #include "resdb/cKWPixelArea.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
