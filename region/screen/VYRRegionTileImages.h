@@ -20,6 +20,15 @@ using VYRImageMaker = std::function<std::shared_ptr<cIKWPixelSurface>()>;
 // Run lists hold 16-bit columns and rows, so no tile picture may be larger than this.
 constexpr Uint32 kVYRMaxTileImageSide = 65535;
 
+// Right and bottom exclusive.
+struct sVYRIntRect
+{
+    Sint32 left = 0;
+    Sint32 top = 0;
+    Sint32 right = 0;
+    Sint32 bottom = 0;
+};
+
 // Weights of the two-tap filter sum to this (14-bit fixed point).
 constexpr Sint32 kVYRTapWeightOne = 16384;
 

@@ -23,14 +23,6 @@ constexpr Uint32 kVYRRegionViewHighlightColour = 0xFFFF00;
 constexpr Uint32 kVYRBalloonFundsChild = 0x4A552002;
 constexpr Uint32 kVYRBalloonDebtChild = 0x4A552006;
 
-struct sVYRIntRect
-{
-    Sint32 left = 0;
-    Sint32 top = 0;
-    Sint32 right = 0;
-    Sint32 bottom = 0;
-};
-
 enum class eVYRBalloonKind
 {
     None,
