@@ -1,6 +1,9 @@
 #include "region/screen/VYRRegionTileImages.h"
 
+#include "region/VYRCityImages.h"
 #include "region/cIVYRRegion.h"
+#include "region/cVYRRegionCellMap.h"
+#include "util/cPXString.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
 
@@ -113,6 +116,53 @@ sVYRTileRecord VYRMakeTileRecord(const sVYRRegionTile& tile)
 Uint32 VYRTileImageStyle(Uint32 terrainType)
 {
     return terrainType == 1 ? 1 : 0;
+}
+
+void VYRSetDefaultTileImages(sVYRTileRecord& record, const sVYRDefaultTileImages& defaults,
+                             Uint32 terrainType)
+{
+    const Uint32 style = VYRTileImageStyle(terrainType);
+    const Uint32 size = std::min<Uint32>(record.sizeCode, 2);
+    record.colourImage = defaults.colour[style][size];
+    record.maskImage = defaults.mask[style][size];
+    record.secondColourImage.reset();
+    record.secondMaskImage.reset();
+}
+
+void VYRBuildTileRecords(const cIVYRRegion& region, const sVYRDefaultTileImages& defaults,
+                         cIKWImageIO* imageIO, const VYRImageMaker& makeImage,
+                         std::vector<sVYRTileRecord>& out)
+{
+    out.clear();
+    std::vector<sVYRRegionTile> tiles;
+    region.GetTiles(tiles);
+    VYRSortIntoPainterOrder(tiles);
+    const Uint32 terrainType = region.GetTerrainType();
+    out.reserve(tiles.size());
+    for (const sVYRRegionTile& tile : tiles)
+    {
+        sVYRTileRecord record = VYRMakeTileRecord(tile);
+        VYRSetDefaultTileImages(record, defaults, terrainType);
+        const sVYRRegionCityHolder* holder = region.GetCityAt(tile.x, tile.z);
+        cPXString path;
+        if (holder && holder->city)
+            holder->city->GetFilePath(path);
+        if (!path.IsEmpty())
+        {
+            record.colourImage.reset();
+            record.maskImage.reset();
+            const bool read = ReadCityImagesFromFile(path, imageIO, record.colourImage,
+                                                     record.maskImage, &record.secondColourImage,
+                                                     &record.secondMaskImage);
+            if (!read || !VYRAcceptCityImages(record))
+                VYRSetDefaultTileImages(record, defaults, terrainType);
+        }
+        VYRPrepareTileImages(record, makeImage);
+        if (record.maskImage)
+            record.maskImage->Free();
+        record.maskImage.reset();
+        out.push_back(std::move(record));
+    }
 }
 
 bool VYRAcceptCityImages(sVYRTileRecord& record)

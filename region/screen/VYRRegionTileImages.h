@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class cIKWImageIO;
 class cIKWPixelSurface;
+class cIVYRRegion;
 struct sVYRRegionTile;
 
 // Makes an empty image of the graphics system, to be sized with Create; null when none can be made.
@@ -56,6 +58,13 @@ struct sVYRTileRecord
     // Waits for ui/: the tile's balloon window; waits for effects/: the tile's effects.
 };
 
+// The placeholder pictures of empty tiles and unreadable saves, by style and size code.
+struct sVYRDefaultTileImages
+{
+    std::shared_ptr<cIKWPixelSurface> colour[2][3];
+    std::shared_ptr<cIKWPixelSurface> mask[2][3];
+};
+
 // True when a is drawn before b.
 bool VYRIsBeforeInPainterOrder(const sVYRRegionTile& a, const sVYRRegionTile& b);
 void VYRSortIntoPainterOrder(std::vector<sVYRRegionTile>& tiles);
@@ -69,6 +78,16 @@ sVYRTileRecord VYRMakeTileRecord(const sVYRRegionTile& tile);
 
 // The default picture style of a region terrain type.
 Uint32 VYRTileImageStyle(Uint32 terrainType);
+
+// The placeholder pair for the record's size in the region's style; no second pair.
+void VYRSetDefaultTileImages(sVYRTileRecord& record, const sVYRDefaultTileImages& defaults,
+                             Uint32 terrainType);
+
+// One prepared record per tile of the region, in painter's order: each city's own pictures from
+// its save file, else the placeholders. The masks are let go once their run lists are made.
+void VYRBuildTileRecords(const cIVYRRegion& region, const sVYRDefaultTileImages& defaults,
+                         cIKWImageIO* imageIO, const VYRImageMaker& makeImage,
+                         std::vector<sVYRTileRecord>& out);
 
 // Judges the pictures read from a city's save: false when the tile must show its placeholder
 // (no colour or mask picture, their sizes differ, or one is too large for the run lists). A

@@ -2,10 +2,13 @@
 #include "tests/region/RegionTestImageIO.h"
 
 #include "region/VYRCityImages.h"
+#include "region/cIVYRRegion.h"
+#include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionTileImages.h"
 #include "util/PXFileSystem.h"
 
 #include <fstream>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,4 +206,119 @@ TEST_F(CityImages, FilesAtTheSizeLimitAreNotStored)
     }
     EXPECT_FALSE(VYRStoreFileAsImageRecord(database, cPXString(Regions() + "none.bin"), 6));
     EXPECT_TRUE(VYRCloseSegment(segment));
+}
+
+namespace
+{
+// A region of the given tiles whose cities are held by cell, nothing else of it used.
+class cTileRecordsTestRegion final : public cIVYRRegion
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    const cIKWString& GetName() const override { return name; }
+    void SetName(const cIKWString&) override {}
+    const cIKWString& GetFolderName() const override { return name; }
+    void SetFolderName(const cIKWString&) override {}
+    void LoadSettings() override {}
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+    void Delete() override {}
+    sVYRRegionCityHolder* GetCityAt(Sint32 x, Sint32 z) const override
+    {
+        for (const auto& [cellX, cellZ, holder] : cities)
+            if (cellX == x && cellZ == z)
+                return holder.get();
+        return nullptr;
+    }
+    void AddCity(cIVYRRegionalCity*) override {}
+    void RemoveCity(sVYRRegionCityHolder*&) override {}
+    void DeleteCity(sVYRRegionCityHolder*&) override {}
+    bool ReloadCity(sVYRRegionCityHolder*&) override { return false; }
+    bool MoveCity(cIVYRRegion*, cIVYRRegionalCity*, Sint32, Sint32) override { return false; }
+    void GetCities(cVYRRegionalCityList&) const override {}
+    Uint32 GetTerrainType() const override { return terrainType; }
+    void SetTerrainType(Uint32 type) override { terrainType = type; }
+    Sint32 GetHighlightValue() const override { return 0; }
+    void GetWaterLevels(Uint8&, Uint8&) const override {}
+    bool ResetTutorialCity(Uint32) override { return false; }
+    void GetTiles(std::vector<sVYRRegionTile>& out) const override { out = tiles; }
+    void GetTileBounds(Sint32 (&rect)[4]) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
+    bool IsOpen() const override { return true; }
+
+    cPXString name;
+    Uint32 terrainType = 1;
+    std::vector<sVYRRegionTile> tiles;
+    std::vector<std::tuple<Sint32, Sint32, std::unique_ptr<sVYRRegionCityHolder>>> cities;
+};
+} // namespace
+
+TEST_F(CityImages, TileRecordsShowEachCitysOwnPicturesOrThePlaceholder)
+{
+    // Saves of a city with pictures of 5 x 3, and of one whose mask does not match.
+    const auto wrongMask = CityImagesTestPicture(4, 3, 2);
+    const struct
+    {
+        const char* file;
+        cIKWPixelSurface* mask;
+    } saves[] = {{"own.vyr", mask.get()}, {"mismatch.vyr", wrongMask.get()}};
+    for (const auto& save : saves)
+    {
+        cKWRefPtr<cIKWDBSegmentSaveFile> segment =
+            VYROpenSaveSegment(cPXString(Regions() + save.file), true, false);
+        ASSERT_TRUE(segment);
+        ASSERT_TRUE(StoreCityImages(segment->GetDBSegment(), &io, colour.get(), save.mask, nullptr,
+                                    nullptr));
+        ASSERT_TRUE(VYRCloseSegment(segment));
+    }
+    cTileRecordsTestRegion region;
+    region.tiles = {{2, 0, 0}, {0, 0, 1}, {3, 0, 0}, {0, 2, 0}};
+    const struct
+    {
+        Sint32 x, z;
+        const char* file;
+    } cities[] = {{0, 0, "own.vyr"}, {2, 0, "mismatch.vyr"}, {3, 0, "missing.vyr"}, {0, 2, ""}};
+    std::vector<cKWRefPtr<cVYRRegionalCity>> kept;
+    for (const auto& c : cities)
+    {
+        kept.push_back(MakeCity("Town", c.x, c.z, 64, 1));
+        kept.back()->SetFilePath(cPXString(*c.file ? Regions() + c.file : std::string()));
+        auto holder = std::make_unique<sVYRRegionCityHolder>();
+        holder->city = kept.back().get();
+        region.cities.emplace_back(c.x, c.z, std::move(holder));
+    }
+    sVYRDefaultTileImages defaults;
+    for (Uint32 style = 0; style < 2; ++style)
+        for (Uint32 size = 0; size < 3; ++size)
+        {
+            defaults.colour[style][size] = CityImagesTestPicture(10 + style, 7 + size, 5);
+            defaults.mask[style][size] = CityImagesTestPicture(10 + style, 7 + size, 6);
+        }
+    std::vector<sVYRTileRecord> records;
+    VYRBuildTileRecords(region, defaults, &io, [] { return std::make_shared<cKWMemoryPixelSurface>(); },
+                        records);
+    ASSERT_EQ(records.size(), 4u);
+    const struct
+    {
+        Sint32 x, z;
+        Uint32 width, height; // of the prepared colour picture: one pixel more on every side
+    } expected[] = {{0, 0, 7, 5}, {0, 2, 13, 9}, {2, 0, 13, 9}, {3, 0, 13, 9}};
+    for (size_t k = 0; k < records.size(); ++k)
+    {
+        const sVYRTileRecord& record = records[k];
+        EXPECT_EQ(record.x, expected[k].x) << k;
+        EXPECT_EQ(record.z, expected[k].z) << k;
+        ASSERT_TRUE(record.colourImage && record.workImage) << k;
+        EXPECT_FALSE(record.maskImage) << "let go once the runs are made";
+        cKWPixelArea area;
+        ASSERT_TRUE(record.colourImage->Lock(kKWPixelLockRead, area));
+        EXPECT_EQ(area.width, expected[k].width) << k;
+        EXPECT_EQ(area.height, expected[k].height) << k;
+        record.colourImage->Unlock(kKWPixelLockRead);
+        EXPECT_FALSE(record.runList0.empty()) << k;
+    }
+    EXPECT_TRUE(defaults.mask[1][0]->IsCreated()) << "the placeholders stay as they were";
+    for (auto& city : kept)
+        city->Shutdown();
 }
