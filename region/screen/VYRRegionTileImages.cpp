@@ -24,29 +24,18 @@ Sint64 RegionTilePainterSum(const sVYRRegionTile& tile)
     return static_cast<Sint64>(tile.x) + tile.z + (Sint64{1} << tile.sizeCode);
 }
 
-bool RegionTileImageSize(cIKWPixelSurface* image, Uint32& width, Uint32& height)
-{
-    cKWPixelArea area;
-    if (!image || !image->Lock(kKWPixelLockRead, area))
-        return false;
-    width = area.width;
-    height = area.height;
-    image->Unlock(kKWPixelLockRead);
-    return true;
-}
-
 bool RegionTileImageFits(cIKWPixelSurface* image)
 {
     Uint32 width = 0;
     Uint32 height = 0;
-    return RegionTileImageSize(image, width, height) && width <= kVYRMaxTileImageSide &&
+    return VYRGetImageSize(image, width, height) && width <= kVYRMaxTileImageSide &&
            height <= kVYRMaxTileImageSide;
 }
 
 bool RegionTileSameSize(cIKWPixelSurface* a, cIKWPixelSurface* b)
 {
     Uint32 aw = 0, ah = 0, bw = 0, bh = 0;
-    return RegionTileImageSize(a, aw, ah) && RegionTileImageSize(b, bw, bh) && aw == bw &&
+    return VYRGetImageSize(a, aw, ah) && VYRGetImageSize(b, bw, bh) && aw == bw &&
            ah == bh;
 }
 
@@ -76,6 +65,18 @@ void RegionTileFilterRow(const cKWPixelArea& source, Uint32 y, const Sint32 weig
     }
 }
 } // namespace
+
+bool VYRGetImageSize(cIKWPixelSurface* image, Uint32& width, Uint32& height)
+{
+    cKWPixelArea area;
+    width = height = 0;
+    if (!image || !image->Lock(kKWPixelLockRead, area))
+        return false;
+    width = area.width;
+    height = area.height;
+    image->Unlock(kKWPixelLockRead);
+    return true;
+}
 
 bool VYRIsBeforeInPainterOrder(const sVYRRegionTile& a, const sVYRRegionTile& b)
 {
@@ -359,7 +360,7 @@ void VYRPrepareTileImages(sVYRTileRecord& record, const VYRImageMaker& makeImage
     record.workImage.reset();
     Uint32 width = 0;
     Uint32 height = 0;
-    if (RegionTileImageSize(record.colourImage.get(), width, height) && makeImage)
+    if (VYRGetImageSize(record.colourImage.get(), width, height) && makeImage)
     {
         record.workImage = makeImage();
         if (record.workImage &&

@@ -65,6 +65,9 @@ struct sVYRDefaultTileImages
     std::shared_ptr<cIKWPixelSurface> mask[2][3];
 };
 
+// The image's size; false, with 0 x 0, when it is missing or cannot be locked.
+bool VYRGetImageSize(cIKWPixelSurface* image, Uint32& width, Uint32& height);
+
 // True when a is drawn before b.
 bool VYRIsBeforeInPainterOrder(const sVYRRegionTile& a, const sVYRRegionTile& b);
 void VYRSortIntoPainterOrder(std::vector<sVYRRegionTile>& tiles);

@@ -12,16 +12,15 @@
 
 namespace
 {
+// Signed for the view's coordinate arithmetic.
 bool RegionViewImageSize(cIKWPixelSurface* image, Sint32& width, Sint32& height)
 {
-    cKWPixelArea area;
-    width = height = 0;
-    if (!image || !image->Lock(kKWPixelLockRead, area))
-        return false;
-    width = static_cast<Sint32>(area.width);
-    height = static_cast<Sint32>(area.height);
-    image->Unlock(kKWPixelLockRead);
-    return true;
+    Uint32 w = 0;
+    Uint32 h = 0;
+    const bool known = VYRGetImageSize(image, w, h);
+    width = static_cast<Sint32>(std::min<Uint32>(w, 0x7FFFFFFF));
+    height = static_cast<Sint32>(std::min<Uint32>(h, 0x7FFFFFFF));
+    return known;
 }
 
 // The background repeated over the tile, its pattern origin at (originX, originY); black without one.

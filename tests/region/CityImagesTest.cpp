@@ -1,5 +1,6 @@
 #include "tests/region/RegionFixture.h"
 #include "tests/region/RegionTestImageIO.h"
+#include "tests/region/RegionTestImages.h"
 
 #include "region/VYRCityImages.h"
 #include "region/cIVYRRegion.h"
@@ -17,16 +18,8 @@ namespace
 {
 std::shared_ptr<cIKWPixelSurface> CityImagesTestPicture(Uint32 width, Uint32 height, Uint32 seed)
 {
-    auto image = std::make_shared<cKWMemoryPixelSurface>();
-    cKWPixelArea area;
-    if (!image->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
-        !image->Lock(kKWPixelLockWrite, area))
-        return nullptr;
-    for (Uint32 y = 0; y < height; ++y)
-        for (Uint32 x = 0; x < width; ++x)
-            area.SetPixel(x, y, seed * 0x01010101u + x * 16 + y);
-    image->Unlock(kKWPixelLockWrite);
-    return image;
+    return MakeRegionTestImage(width, height, [seed](Uint32 x, Uint32 y)
+                               { return seed * 0x01010101u + x * 16 + y; });
 }
 
 std::string CityImagesTestBytes(cIKWPixelSurface* image)

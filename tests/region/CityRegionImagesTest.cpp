@@ -2,6 +2,7 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/region/RegionTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,38 +11,7 @@
 
 namespace
 {
-const VYRImageMaker kCityPictureMaker = [] { return std::make_shared<cKWMemoryPixelSurface>(); };
-
-std::shared_ptr<cIKWPixelSurface> CityPicture(const std::vector<std::vector<Uint32>>& rows)
-{
-    auto image = std::make_shared<cKWMemoryPixelSurface>();
-    cKWPixelArea area;
-    if (!image->Create(static_cast<Uint32>(rows[0].size()), static_cast<Uint32>(rows.size()),
-                       cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
-        !image->Lock(kKWPixelLockWrite, area))
-        return nullptr;
-    for (Uint32 y = 0; y < rows.size(); ++y)
-        for (Uint32 x = 0; x < rows[y].size(); ++x)
-            area.SetPixel(x, y, rows[y][x]);
-    image->Unlock(kKWPixelLockWrite);
-    return image;
-}
-
-std::vector<std::vector<Uint32>> CityPictureRows(cIKWPixelSurface& image)
-{
-    cKWPixelArea area;
-    std::vector<std::vector<Uint32>> rows;
-    if (!image.Lock(kKWPixelLockRead, area))
-        return rows;
-    for (Uint32 y = 0; y < area.height; ++y)
-    {
-        rows.emplace_back();
-        for (Uint32 x = 0; x < area.width; ++x)
-            rows.back().push_back(area.GetPixel(x, y));
-    }
-    image.Unlock(kKWPixelLockRead);
-    return rows;
-}
+const VYRImageMaker& kCityPictureMaker = RegionTestImageMaker();
 
 // A game whose foreground state follows a script, one answer per look, the last one repeated.
 class cScriptedCapture final : public cIVYRCityImageCapture
@@ -121,15 +91,15 @@ TEST(CityRegionImages, EdgeRingsAndCellTriangles)
 
 TEST(CityRegionImages, AverageRoundsEachColourByteApart)
 {
-    const auto a = CityPicture({{0xFF000001u, 0x00FFFFFFu}});
-    const auto b = CityPicture({{0x00000002u, 0x00FFFFFFu}});
-    const auto c = CityPicture({{0x00000002u, 0x00FFFFFEu}});
-    const auto d = CityPicture({{0x00000002u, 0x00FFFF00u}});
+    const auto a = MakeRegionTestImage({{0xFF000001u, 0x00FFFFFFu}});
+    const auto b = MakeRegionTestImage({{0x00000002u, 0x00FFFFFFu}});
+    const auto c = MakeRegionTestImage({{0x00000002u, 0x00FFFFFEu}});
+    const auto d = MakeRegionTestImage({{0x00000002u, 0x00FFFF00u}});
     cIKWPixelSurface* const samples[4] = {a.get(), b.get(), c.get(), d.get()};
     const auto average = VYRAverageImages4(samples, kCityPictureMaker);
     ASSERT_TRUE(average);
     // (1 + 2 + 2 + 2 + 2) / 4 = 2; no byte carries into the next; the top byte is 0.
-    EXPECT_EQ(CityPictureRows(*average), (std::vector<std::vector<Uint32>>{{0x00000002u, 0x00FFFFBFu}}));
+    EXPECT_EQ(RegionTestImageRows(*average), (std::vector<std::vector<Uint32>>{{0x00000002u, 0x00FFFFBFu}}));
     cIKWPixelSurface* const missing[4] = {a.get(), b.get(), nullptr, d.get()};
     EXPECT_FALSE(VYRAverageImages4(missing, kCityPictureMaker));
 }
@@ -137,7 +107,7 @@ TEST(CityRegionImages, AverageRoundsEachColourByteApart)
 TEST(CityRegionImages, OpaqueBoundsAndCrop)
 {
     // An empty sky row, then a pixel that counts (3 | 4) and one that does not (1 | 2).
-    const auto image = CityPicture({{0x00000000u, 0x00000000u, 0x00000000u},
+    const auto image = MakeRegionTestImage({{0x00000000u, 0x00000000u, 0x00000000u},
                                     {0x00000003u, 0x00000400u, 0x00000102u},
                                     {0x00000000u, 0x00000000u, 0x00000004u}});
     sVYRIntRect bounds;
@@ -148,15 +118,15 @@ TEST(CityRegionImages, OpaqueBoundsAndCrop)
     EXPECT_EQ(bounds.bottom, 3);
     const auto cropped = VYRCropImage(image, {0, bounds.top, 3, 3}, kCityPictureMaker);
     ASSERT_TRUE(cropped);
-    EXPECT_EQ(CityPictureRows(*cropped),
+    EXPECT_EQ(RegionTestImageRows(*cropped),
               (std::vector<std::vector<Uint32>>{{0x00000003u, 0xFF000400u, 0x00000102u},
                                                 {0x00000000u, 0x00000000u, 0xFF000004u}}));
     EXPECT_EQ(VYRCropImage(image, {0, 0, 3, 3}, kCityPictureMaker), image) << "whole: itself";
     EXPECT_FALSE(VYRCropImage(image, {0, 2, 3, 4}, kCityPictureMaker)) << "beyond the image";
-    const auto black = CityPicture({{0x00000003u, 0u}});
+    const auto black = MakeRegionTestImage({{0x00000003u, 0u}});
     ASSERT_TRUE(VYRFindOpaqueBounds(*black, bounds));
     EXPECT_EQ(bounds.right - bounds.left, 0);
-    EXPECT_EQ(CityPictureRows(*black), (std::vector<std::vector<Uint32>>{{0x00000003u, 0u}}));
+    EXPECT_EQ(RegionTestImageRows(*black), (std::vector<std::vector<Uint32>>{{0x00000003u, 0u}}));
 }
 
 TEST(CityRegionImages, FocusLossAllowsThreeAttempts)

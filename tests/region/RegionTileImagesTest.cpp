@@ -1,6 +1,7 @@
 #include "region/cIVYRRegion.h"
 #include "region/screen/VYRRegionTileImages.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/region/RegionTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,43 +11,12 @@
 
 namespace
 {
-using TileImagePixelRule = std::function<Uint32(Uint32, Uint32)>;
-
-std::shared_ptr<cIKWPixelSurface> MakeTileTestImage(Uint32 width, Uint32 height,
-                                                    const TileImagePixelRule& rule)
-{
-    auto image = std::make_shared<cKWMemoryPixelSurface>();
-    if (!image->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
-        return nullptr;
-    cKWPixelArea area;
-    image->Lock(kKWPixelLockWrite, area);
-    for (Uint32 y = 0; y < height; ++y)
-        for (Uint32 x = 0; x < width; ++x)
-            area.SetPixel(x, y, rule(x, y));
-    image->Unlock(kKWPixelLockWrite);
-    return image;
-}
-
-Uint32 TileTestPixel(cIKWPixelSurface& image, Uint32 x, Uint32 y)
-{
-    cKWPixelArea area;
-    if (!image.Lock(kKWPixelLockRead, area))
-        return 0xDEADBEEF;
-    const Uint32 value = area.GetPixel(x, y);
-    image.Unlock(kKWPixelLockRead);
-    return value;
-}
-
 void TileTestSize(cIKWPixelSurface& image, Uint32& width, Uint32& height)
 {
-    cKWPixelArea area;
-    ASSERT_TRUE(image.Lock(kKWPixelLockRead, area));
-    width = area.width;
-    height = area.height;
-    image.Unlock(kKWPixelLockRead);
+    ASSERT_TRUE(VYRGetImageSize(&image, width, height));
 }
 
-const VYRImageMaker kTileTestMaker = [] { return std::make_shared<cKWMemoryPixelSurface>(); };
+const VYRImageMaker& kTileTestMaker = RegionTestImageMaker();
 } // namespace
 
 TEST(RegionTileRecords, PainterOrderSortsBySumThenX)
@@ -124,7 +94,7 @@ TEST(RegionTileImages, TapWeightsSumExactly)
 
 TEST(RegionTileImages, WholePixelShiftMovesImageIntoEnlargedFrame)
 {
-    const auto source = MakeTileTestImage(3, 2, [](Uint32 x, Uint32 y) {
+    const auto source = MakeRegionTestImage(3, 2, [](Uint32 x, Uint32 y) {
         return 0x01020304u * (x + 1) + 0x10000000u * y;
     });
     const auto shifted = VYRShiftImage(source.get(), 1.0f, 1.0f, kTileTestMaker);
@@ -137,40 +107,40 @@ TEST(RegionTileImages, WholePixelShiftMovesImageIntoEnlargedFrame)
         for (Uint32 x = 0; x < 5; ++x)
         {
             const bool inside = x >= 1 && x <= 3 && y >= 1 && y <= 2;
-            const Uint32 expected = inside ? TileTestPixel(*source, x - 1, y - 1) : 0;
-            EXPECT_EQ(TileTestPixel(*shifted, x, y), expected) << x << "," << y;
+            const Uint32 expected = inside ? RegionTestPixel(*source, x - 1, y - 1) : 0;
+            EXPECT_EQ(RegionTestPixel(*shifted, x, y), expected) << x << "," << y;
         }
 }
 
 TEST(RegionTileImages, HalfPixelShiftBlendsEveryChannelAndFadesTheEdge)
 {
-    const auto source = MakeTileTestImage(1, 1, [](Uint32, Uint32) { return 0xFF8001FFu; });
+    const auto source = MakeRegionTestImage(1, 1, [](Uint32, Uint32) { return 0xFF8001FFu; });
     const auto shifted = VYRShiftImage(source.get(), 0.5f, 1.0f, kTileTestMaker);
     ASSERT_TRUE(shifted);
     // Half of each byte, rounded: 0xFF -> 0x80, 0x80 -> 0x40, 0x01 -> 0x01.
-    EXPECT_EQ(TileTestPixel(*shifted, 1, 1), 0x80400180u);
-    EXPECT_EQ(TileTestPixel(*shifted, 0, 1), 0x80400180u);
-    EXPECT_EQ(TileTestPixel(*shifted, 2, 1), 0u);
-    EXPECT_EQ(TileTestPixel(*shifted, 1, 0), 0u);
+    EXPECT_EQ(RegionTestPixel(*shifted, 1, 1), 0x80400180u);
+    EXPECT_EQ(RegionTestPixel(*shifted, 0, 1), 0x80400180u);
+    EXPECT_EQ(RegionTestPixel(*shifted, 2, 1), 0u);
+    EXPECT_EQ(RegionTestPixel(*shifted, 1, 0), 0u);
     EXPECT_FALSE(VYRShiftImage(nullptr, 1.0f, 1.0f, kTileTestMaker));
     EXPECT_FALSE(VYRShiftImage(source.get(), 1.0f, 1.0f, [] { return nullptr; }));
 }
 
 TEST(RegionTileImages, ComposePutsMaskSilhouetteIntoAlpha)
 {
-    const auto colour = MakeTileTestImage(3, 2, [](Uint32, Uint32) { return 0x11223344u; });
-    const auto mask = MakeTileTestImage(2, 3, [](Uint32 x, Uint32) { return 0xAABBCC00u + x; });
+    const auto colour = MakeRegionTestImage(3, 2, [](Uint32, Uint32) { return 0x11223344u; });
+    const auto mask = MakeRegionTestImage(2, 3, [](Uint32 x, Uint32) { return 0xAABBCC00u + x; });
     VYRComposeColourAndMask(*colour, *mask);
-    EXPECT_EQ(TileTestPixel(*colour, 0, 0), 0x00223344u);
-    EXPECT_EQ(TileTestPixel(*colour, 1, 1), 0x01223344u);
+    EXPECT_EQ(RegionTestPixel(*colour, 0, 0), 0x00223344u);
+    EXPECT_EQ(RegionTestPixel(*colour, 1, 1), 0x01223344u);
     // Outside the mask the colour stays as it was.
-    EXPECT_EQ(TileTestPixel(*colour, 2, 0), 0x11223344u);
+    EXPECT_EQ(RegionTestPixel(*colour, 2, 0), 0x11223344u);
 }
 
 TEST(RegionTileImages, RunListsSelectTheirChannel)
 {
     // Row 0: silhouette at columns 1-2 and 4 (the last column); row 1: none.
-    const auto mask = MakeTileTestImage(5, 2, [](Uint32 x, Uint32 y) -> Uint32 {
+    const auto mask = MakeRegionTestImage(5, 2, [](Uint32 x, Uint32 y) -> Uint32 {
         if (y == 1)
             return 0;
         if (x == 1 || x == 2)
@@ -184,7 +154,7 @@ TEST(RegionTileImages, RunListsSelectTheirChannel)
     EXPECT_EQ(runs, (std::vector<Uint32>{1, 3, 1, 2, 4, 5, 9}));
     VYRBuildRunList(*mask, 16, true, runs);
     EXPECT_EQ(runs, (std::vector<Uint32>{1, 3, 7, 7}));
-    const auto lower = MakeTileTestImage(3, 3, [](Uint32 x, Uint32 y) { return y == 2 && x > 0 ? 1u : 0u; });
+    const auto lower = MakeRegionTestImage(3, 3, [](Uint32 x, Uint32 y) { return y == 2 && x > 0 ? 1u : 0u; });
     VYRBuildRunList(*lower, 0, false, runs);
     EXPECT_EQ(runs, (std::vector<Uint32>{(2u << 16) + 1, (2u << 16) + 3}));
 }
@@ -192,7 +162,7 @@ TEST(RegionTileImages, RunListsSelectTheirChannel)
 TEST(RegionTileImages, LabelAnchorIsWeightedSilhouetteCentre)
 {
     // Weight 3 at (1, 0) and 1 at (5, 2); the other channels do not count.
-    const auto mask = MakeTileTestImage(7, 4, [](Uint32 x, Uint32 y) -> Uint32 {
+    const auto mask = MakeRegionTestImage(7, 4, [](Uint32 x, Uint32 y) -> Uint32 {
         if (x == 1 && y == 0)
             return 0xFFFFFF03u;
         if (x == 5 && y == 2)
@@ -203,7 +173,7 @@ TEST(RegionTileImages, LabelAnchorIsWeightedSilhouetteCentre)
     VYRGetLabelAnchor(*mask, x, y);
     EXPECT_EQ(x, 2); // (3 + 5 + 2) / 4
     EXPECT_EQ(y, 1); // (0 + 2 + 2) / 4
-    const auto empty = MakeTileTestImage(7, 5, [](Uint32, Uint32) { return 0xFFFF00u << 8; });
+    const auto empty = MakeRegionTestImage(7, 5, [](Uint32, Uint32) { return 0xFFFF00u << 8; });
     VYRGetLabelAnchor(*empty, x, y);
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 2);
@@ -211,7 +181,7 @@ TEST(RegionTileImages, LabelAnchorIsWeightedSilhouetteCentre)
 
 TEST(RegionTileImages, CityImagesAcceptedOnlyWhenTheyFit)
 {
-    const auto image = [](Uint32 w, Uint32 h) { return MakeTileTestImage(w, h, [](Uint32, Uint32) { return 0u; }); };
+    const auto image = [](Uint32 w, Uint32 h) { return MakeRegionTestImage(w, h, [](Uint32, Uint32) { return 0u; }); };
     struct Case
     {
         const char* name;
@@ -251,8 +221,8 @@ TEST(RegionTileImages, CityImagesAcceptedOnlyWhenTheyFit)
 TEST(RegionTileImages, PreparedRecordCarriesShiftedPicturesAndRuns)
 {
     sVYRTileRecord record = VYRMakeTileRecord({0, 0, 0});
-    record.colourImage = MakeTileTestImage(4, 3, [](Uint32, Uint32) { return 0x00336699u; });
-    record.maskImage = MakeTileTestImage(4, 3, [](Uint32, Uint32) { return 0x00FFFFFFu; });
+    record.colourImage = MakeRegionTestImage(4, 3, [](Uint32, Uint32) { return 0x00336699u; });
+    record.maskImage = MakeRegionTestImage(4, 3, [](Uint32, Uint32) { return 0x00FFFFFFu; });
     VYRPrepareTileImages(record, kTileTestMaker);
     ASSERT_TRUE(record.colourImage && record.maskImage && record.workImage);
     Uint32 width = 0, height = 0;
@@ -260,8 +230,8 @@ TEST(RegionTileImages, PreparedRecordCarriesShiftedPicturesAndRuns)
     EXPECT_EQ(width, 6u);
     EXPECT_EQ(height, 5u);
     // The anchor (-37.49, 64.0) leaves 0.49 of a pixel in x and a whole pixel in y.
-    EXPECT_EQ(TileTestPixel(*record.colourImage, 2, 2), 0xFF336699u);
-    EXPECT_EQ(TileTestPixel(*record.colourImage, 2, 0), 0u);
+    EXPECT_EQ(RegionTestPixel(*record.colourImage, 2, 2), 0xFF336699u);
+    EXPECT_EQ(RegionTestPixel(*record.colourImage, 2, 0), 0u);
     EXPECT_FALSE(record.runList0.empty());
     EXPECT_EQ(record.runList0.front(), (1u << 16) + 0);
     EXPECT_EQ(record.runList0.back(), (3u << 16) + 5);

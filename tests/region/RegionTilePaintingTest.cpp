@@ -1,5 +1,6 @@
 #include "region/screen/VYRRegionTilePainting.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/region/RegionTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +8,14 @@
 
 namespace
 {
-// A 32-bit image of one row per list, each row as long as the first.
-void PaintingTestFill(cKWMemoryPixelSurface& image, const std::vector<std::vector<Uint32>>& rows)
+void PaintingTestFill(cKWMemoryPixelSurface& image, const RegionTestRows& rows)
 {
-    ASSERT_TRUE(image.Create(static_cast<Uint32>(rows[0].size()), static_cast<Uint32>(rows.size()),
-                             cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
-    cKWPixelArea area;
-    ASSERT_TRUE(image.Lock(kKWPixelLockWrite, area));
-    for (Uint32 y = 0; y < rows.size(); ++y)
-        for (Uint32 x = 0; x < rows[y].size(); ++x)
-            area.SetPixel(x, y, rows[y][x]);
-    image.Unlock(kKWPixelLockWrite);
+    ASSERT_TRUE(FillRegionTestImage(image, rows));
 }
 
 std::vector<Uint32> PaintingTestRow(cKWMemoryPixelSurface& image, Uint32 y)
 {
-    std::vector<Uint32> row;
-    for (Uint32 x = 0; x < image.GetArea().width; ++x)
-        row.push_back(image.GetArea().GetPixel(x, y));
-    return row;
+    return RegionTestImageRows(image)[y];
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/cVYRRegionView.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/region/RegionTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,14 @@
 
 namespace
 {
-const VYRImageMaker kRegionViewMaker = [] { return std::make_shared<cKWMemoryPixelSurface>(); };
+const VYRImageMaker& kRegionViewMaker = RegionTestImageMaker();
 
 // Transparent outside the columns first to last.
 std::shared_ptr<cIKWPixelSurface> RegionViewImage(Uint32 width, Uint32 height, Uint32 value,
                                                   Uint32 first = 0, Uint32 last = 0xFFFF)
 {
-    auto image = std::make_shared<cKWMemoryPixelSurface>();
-    cKWPixelArea area;
-    if (!image->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
-        !image->Lock(kKWPixelLockWrite, area))
-        return nullptr;
-    for (Uint32 y = 0; y < height; ++y)
-        for (Uint32 x = 0; x < width; ++x)
-            area.SetPixel(x, y, x >= first && x <= last ? value : 0);
-    image->Unlock(kKWPixelLockWrite);
-    return image;
+    return MakeRegionTestImage(width, height, [=](Uint32 x, Uint32)
+                               { return x >= first && x <= last ? value : 0u; });
 }
 
 // A 4 x 4 picture whose top-left corner lies at (left, top) on the region picture, its
