@@ -18,6 +18,11 @@
 namespace
 {
 constexpr Uint32 kCityImageNameInstance = 1;
+constexpr Uint32 kDefaultCityImageType = 0x856DDBAC;
+constexpr Uint32 kDefaultCityImageGroup = 0x6A1EED2C;
+// Images 0 and 2 by size index.
+constexpr Uint32 kDefaultCityImageInstances[3][2] = {
+    {0x6A231946, 0x6A231947}, {0xEA23195D, 0xEA23195E}, {0x0A2312D9, 0x0A2312D8}};
 constexpr const char* kCityImageExtension = ".png";
 constexpr const char* kCityImageTempPrefix = "VYRCityImage";
 
@@ -51,6 +56,26 @@ bool MakeCityImageTempFile(const cPXString& extension, cPXString& path)
     return true;
 }
 } // namespace
+
+bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32 cellsWide)
+{
+    const Uint32 size = cellsWide == 64 ? 0 : (cellsWide == 128 ? 1 : 2);
+    cPXString tempPath;
+    if (!segment || !MakeCityImageTempFile(cPXString(kCityImageExtension), tempPath))
+        return false;
+    std::shared_ptr<cIKWPixelSurface> images[2];
+    bool loaded = true;
+    for (Uint32 k = 0; k < 2 && loaded; ++k)
+    {
+        const cKWPersistResourceKey key{kDefaultCityImageType, kDefaultCityImageGroup,
+                                        kDefaultCityImageInstances[size][k]};
+        loaded = VYRExportResourceToFile(key, tempPath) >= 0 &&
+                 VYRLoadImageFile(imageIO, tempPath, images[k]);
+    }
+    PXDeleteFile(tempPath);
+    return loaded &&
+           StoreCityImages(segment, imageIO, images[0].get(), images[1].get(), nullptr, nullptr);
+}
 
 bool VYRLoadImageFile(cIKWImageIO* imageIO, const cPXString& path,
                       std::shared_ptr<cIKWPixelSurface>& out)

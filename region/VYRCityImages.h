@@ -41,6 +41,10 @@ bool ReadCityImagesFromFile(const cPXString& path, cIKWImageIO* imageIO,
 bool StoreCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, cIKWPixelSurface* image0,
                      cIKWPixelSurface* image2, cIKWPixelSurface* image4, cIKWPixelSurface* image6);
 
+// The built-in pictures of a city of the width in cells, as images 0 and 2; false, with nothing
+// stored, when either cannot be loaded.
+bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32 cellsWide);
+
 // The file's bytes as image record k; false for a missing file or one at the size limit.
 bool VYRStoreFileAsImageRecord(cIKWDBSegment* segment, const cPXString& path, Uint32 instance);
 bool VYRLoadImageFile(cIKWImageIO* imageIO, const cPXString& path,

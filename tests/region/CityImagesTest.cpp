@@ -183,6 +183,14 @@ TEST_F(CityImages, WithoutCodecsEveryPictureOperationFails)
     EXPECT_TRUE(VYRCloseSegment(segment));
     EXPECT_FALSE(ReadCityImagesFromFile(cPXString(Regions() + "missing.vyr"), &io, read[0],
                                         read[1], nullptr, nullptr));
+    cKWRefPtr<cIKWDBSegmentSaveFile> other =
+        VYROpenSaveSegment(cPXString(Regions() + "defaults.vyr"), true, false);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(StoreDefaultCityImages(other->GetDBSegment(), &io, 64))
+        << "no built-in pictures are loaded here";
+    EXPECT_FALSE(other->GetDBSegment()->DoesRecordExist(
+        {kVYRCityImageRecordType, kVYRCityImageGroup, 0}));
+    EXPECT_TRUE(VYRCloseSegment(other));
 }
 
 TEST_F(CityImages, FilesAtTheSizeLimitAreNotStored)
