@@ -11,7 +11,7 @@
 #include "util/cPXString.h"
 
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 

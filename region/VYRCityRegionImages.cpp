@@ -6,6 +6,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 #include "util/cKWRefCount.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct sVYRTileRecord;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -222,7 +223,7 @@ TEST(RegionViewBalloons, FundsAuraAndBounce)
     for (const auto& c : bounces)
     {
         const Sint32 expected =
-            c.now == 0x100 ? static_cast<Sint32>(80.0 * (1.0 - std::abs(std::sin(2.0 * M_PI * 512.0 / 1500.0))))
+            c.now == 0x100 ? static_cast<Sint32>(80.0 * (1.0 - std::abs(std::sin(2.0 * std::numbers::pi * 512.0 / 1500.0))))
                            : c.offset;
         EXPECT_EQ(VYRBalloonBounceOffset(c.now, c.start, 100, 20), expected) << c.now;
     }
