@@ -123,7 +123,6 @@ bool cVYRRegionView::Init(Sint32 width, Sint32 height, Uint32 displayBits,
                      displayBits, makeImage))
         return false;
     // Waits for render/: register the cache as a draw hook (list 0, priority 1000).
-    // Waits for resdb/ image resources: the background and the airport and seaport icons.
     mbInitialized = true;
     return true;
 }
@@ -161,6 +160,8 @@ void cVYRRegionView::AddTile(sVYRTileRecord* tile)
 void cVYRRegionView::RemoveAllTiles()
 {
     mpHovered = nullptr;
+    for (sVYRTileRecord* tile : mTiles)
+        tile->prepared = 0;
     mTiles.clear();
     mCache.FlagAllDirty();
     // Waits for render/: ask the renderer to update.

@@ -129,6 +129,7 @@ TEST_F(RegionView, HoverHighlightsTheTileUnderThePointer)
     EXPECT_EQ(view.GetHoveredTile(), nullptr);
     view.RemoveAllTiles();
     EXPECT_EQ(view.HitTest(0, 0), nullptr);
+    EXPECT_EQ(front.prepared + behind.prepared, 0) << "drawn anew when handed over again";
 }
 
 TEST_F(RegionView, DrawingOptionsRedrawEveryPicture)
