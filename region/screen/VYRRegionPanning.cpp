@@ -79,6 +79,38 @@ sVYRPanStep cVYRPanMotion::Advance(Float32 vx, Float32 vy, Uint32 elapsedMs)
     return out;
 }
 
+void VYRGetRegionScrollBounds(const Sint32 (&tileBounds)[4], Sint32 windowWidth,
+                              Sint32 windowHeight, Sint32 marginX, Sint32 marginY,
+                              sVYRIntRect& out)
+{
+    const double tilesX = static_cast<double>(tileBounds[2]) - tileBounds[0] + 1;
+    const double tilesZ = static_cast<double>(tileBounds[3]) - tileBounds[1] + 1;
+    const auto whole = [](double value)
+    { return static_cast<Sint32>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0)); };
+    const Sint32 pictureWidth = whole(37.49 * tilesZ + 90.51 * tilesX + 2.0 * marginX);
+    const Sint32 pictureHeight = whole(45.25 * tilesZ + 18.75 * tilesX + 2.0 * marginY);
+    const Sint32 left0 = whole(-37.49 * tilesZ - (windowWidth / 2 + marginX));
+    const Sint32 top0 = whole(-static_cast<double>(marginY) - windowHeight / 2 - 45.25);
+    const bool wide = pictureWidth > windowWidth;
+    const bool tall = pictureHeight > windowHeight;
+    out.left = wide ? left0 + windowWidth / 2 : left0 + pictureWidth / 2;
+    out.top = tall ? top0 + windowHeight / 2 : top0 + pictureHeight / 2;
+    out.right = out.left + (wide ? pictureWidth - windowWidth : 0);
+    out.bottom = out.top + (tall ? pictureHeight - windowHeight : 0);
+}
+
+void VYRClampViewCentre(const sVYRIntRect& bounds, Float32& x, Float32& y)
+{
+    x = std::min(std::max(x, static_cast<Float32>(bounds.left)), static_cast<Float32>(bounds.right));
+    y = std::min(std::max(y, static_cast<Float32>(bounds.top)), static_cast<Float32>(bounds.bottom));
+}
+
+void VYRApplyScrollStep(Uint32 word1, Uint32 word2, Float32& x, Float32& y)
+{
+    x += static_cast<Float32>(static_cast<Sint32>(word1)) / 256.0f;
+    y += static_cast<Float32>(static_cast<Sint32>(word2)) / 256.0f;
+}
+
 void cVYRDriftDirection::Set(Float32 x, Float32 y)
 {
     const Float32 length = std::sqrt(x * x + y * y);

@@ -3,6 +3,7 @@
 // How the region screen's pan window turns drags, scroll commands and screen-edge contact into
 // scroll steps with a short glide after the input stops, and the drift layer's sprite arithmetic.
 
+#include "region/screen/VYRRegionTileImages.h"
 #include "util/PXTypes.h"
 
 // Messages to the region screen: scrolling begins, a step (1/256 pixel in words 1 and 2), ends.
@@ -65,6 +66,15 @@ private:
     Float32 mX = 1.0f;
     Float32 mY = 0.0f;
 };
+
+// The range the view centre keeps to, from the region's tile bounds (left, top, right, bottom),
+// the window's size and the scroll margins: a picture narrower than the window has no range.
+void VYRGetRegionScrollBounds(const Sint32 (&tileBounds)[4], Sint32 windowWidth,
+                              Sint32 windowHeight, Sint32 marginX, Sint32 marginY,
+                              sVYRIntRect& out);
+void VYRClampViewCentre(const sVYRIntRect& bounds, Float32& x, Float32& y);
+// A pan step message's words: signed 1/256 pixels.
+void VYRApplyScrollStep(Uint32 word1, Uint32 word2, Float32& x, Float32& y);
 
 // About one sprite per 16384 square pixels of the area.
 Uint32 VYRDriftSpriteCount(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom);

@@ -63,3 +63,34 @@ TEST(RegionPanning, DriftDirectionSpritesAndFrameCap)
     EXPECT_FLOAT_EQ(VYRDriftFrameSeconds(16), 0.016f);
     EXPECT_FLOAT_EQ(VYRDriftFrameSeconds(5000), 0.2f);
 }
+
+TEST(RegionPanning, ScrollBoundsKeepTheCentreOverThePicture)
+{
+    const struct
+    {
+        const char* name;
+        Sint32 tiles[4];
+        sVYRIntRect bounds;
+    } cases[] = {
+        // 128 x 64 pixels in an 800 x 600 window: no range, the centre fixed.
+        {"narrower than the window", {0, 0, 0, 0}, {-373, -313, -373, -313}},
+        // 2560 x 1280 pixels.
+        {"wider than the window", {0, 0, 19, 19}, {-749, -45, 1011, 635}},
+    };
+    for (const auto& c : cases)
+    {
+        sVYRIntRect bounds;
+        VYRGetRegionScrollBounds(c.tiles, 800, 600, 0, 0, bounds);
+        EXPECT_EQ(bounds.left, c.bounds.left) << c.name;
+        EXPECT_EQ(bounds.top, c.bounds.top) << c.name;
+        EXPECT_EQ(bounds.right, c.bounds.right) << c.name;
+        EXPECT_EQ(bounds.bottom, c.bounds.bottom) << c.name;
+    }
+    Float32 x = 10.0f, y = 20.0f;
+    VYRApplyScrollStep(256, static_cast<Uint32>(-512), x, y);
+    EXPECT_FLOAT_EQ(x, 11.0f);
+    EXPECT_FLOAT_EQ(y, 18.0f);
+    VYRClampViewCentre({0, 19, 5, 30}, x, y);
+    EXPECT_FLOAT_EQ(x, 5.0f);
+    EXPECT_FLOAT_EQ(y, 19.0f);
+}
