@@ -912,6 +912,43 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 }
 
 // A regional city's record as it writes it, and the region's settings and tile layout.
+// A save's pictures in the region tests' image format, each piece led by its length.
+bool _RegionTileImageSeeds(const std::filesystem::path& root)
+{
+    const auto picture = [](Uint32 width, Uint32 height, Uint32 value)
+    {
+        cBytes bytes = {'V', 'H', 'T', 'I'};
+        for (const Uint32 word : {width, height})
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(Uint8(word >> shift));
+        for (Uint32 i = 0; i < width * height; ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(Uint8((i % 3 ? value : 0) >> shift));
+        return bytes;
+    };
+    const auto join = [](const std::vector<cBytes>& pieces)
+    {
+        cBytes bytes;
+        for (const cBytes& piece : pieces)
+        {
+            bytes.push_back(Uint8(piece.size()));
+            bytes.push_back(Uint8(piece.size() >> 8));
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
+        return bytes;
+    };
+    const cBytes name = {'T', 'e', 'm', 'p', '.', 'p', 'n', 'g'};
+    const std::filesystem::path folder = root / "region_tile_images";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !error &&
+           _Write(folder, "pair", join({name, picture(6, 4, 0x80336699), picture(6, 4, 0xFF40FF)})) &&
+           _Write(folder, "second",
+                  join({name, picture(3, 2, 0x11223344), picture(3, 2, 0x010203),
+                        picture(3, 2, 0x55667788), picture(3, 2, 0xFFFFFF)})) &&
+           _Write(folder, "mismatch", join({{}, picture(2, 2, 1), picture(3, 2, 1)}));
+}
+
 bool _RegionSeeds(const std::filesystem::path& root)
 {
     cKWRefPtr<cVYRRegionalCity> city(new cVYRRegionalCity());
@@ -944,7 +981,7 @@ bool _RegionSeeds(const std::filesystem::path& root)
     PutLe32Into(huge, 18, 65540);
     PutLe32Into(huge, 22, 10754);
     return _Write(root / "region_layout", "layout", MakeBMP(layout)) &&
-           _Write(root / "region_layout", "claimed", huge);
+           _Write(root / "region_layout", "claimed", huge) && _RegionTileImageSeeds(root);
 }
 
 // The settings store's file and an INI file as their own writers leave them.

@@ -1,0 +1,202 @@
+#include "region/VYRCityImages.h"
+
+#include "image/cIKWImageIO.h"
+#include "platform/PXPlatformFileReplace.h"
+#include "region/VYRCitySaveFiles.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBSegmentSaveFile.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "util/PXFileSystem.h"
+#include "util/PXPath.h"
+#include "util/cPXString.h"
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+constexpr Uint32 kCityImageNameInstance = 1;
+constexpr Uint32 kDefaultCityImageType = 0x856DDBAC;
+constexpr Uint32 kDefaultCityImageGroup = 0x6A1EED2C;
+// Images 0 and 2 by size index.
+constexpr Uint32 kDefaultCityImageInstances[3][2] = {
+    {0x6A231946, 0x6A231947}, {0xEA23195D, 0xEA23195E}, {0x0A2312D9, 0x0A2312D8}};
+constexpr const char* kCityImageExtension = ".png";
+constexpr const char* kCityImageTempPrefix = "VYRCityImage";
+
+cKWPersistResourceKey CityImageKey(Uint32 instance)
+{
+    return {kVYRCityImageRecordType, kVYRCityImageGroup, instance};
+}
+
+// The extension of the recorded file name, its dot included; empty when the name has none. Only
+// the name part counts, so a recorded folder can never reach the temporary file's path.
+cPXString CityImageExtension(cIKWDBSegment* segment)
+{
+    cPXString name;
+    if (!VYRReadStringRecord(segment, kVYRCityImageGroup,
+                             kCityImageNameInstance, name))
+        return cPXString(kCityImageExtension);
+    std::string_view text = name.view();
+    const size_t slash = text.find_last_of("/\\");
+    if (slash != std::string_view::npos)
+        text.remove_prefix(slash + 1);
+    const size_t dot = text.rfind('.');
+    return dot == std::string_view::npos ? cPXString() : cPXString(text.substr(dot));
+}
+
+bool MakeCityImageTempFile(const cPXString& extension, cPXString& path)
+{
+    cPXString name(kCityImageTempPrefix);
+    if (!PXMakeTempFileName(cPXString(), name, extension.c_str()))
+        return false;
+    path = name;
+    return true;
+}
+} // namespace
+
+bool StoreDefaultCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, Sint32 cellsWide)
+{
+    const Uint32 size = cellsWide == 64 ? 0 : (cellsWide == 128 ? 1 : 2);
+    cPXString tempPath;
+    if (!segment || !MakeCityImageTempFile(cPXString(kCityImageExtension), tempPath))
+        return false;
+    std::shared_ptr<cIKWPixelSurface> images[2];
+    bool loaded = true;
+    for (Uint32 k = 0; k < 2 && loaded; ++k)
+    {
+        const cKWPersistResourceKey key{kDefaultCityImageType, kDefaultCityImageGroup,
+                                        kDefaultCityImageInstances[size][k]};
+        loaded = VYRExportResourceToFile(key, tempPath) >= 0 &&
+                 VYRLoadImageFile(imageIO, tempPath, images[k]);
+    }
+    PXDeleteFile(tempPath);
+    return loaded &&
+           StoreCityImages(segment, imageIO, images[0].get(), images[1].get(), nullptr, nullptr);
+}
+
+bool VYRLoadImageFile(cIKWImageIO* imageIO, const cPXString& path,
+                      std::shared_ptr<cIKWPixelSurface>& out)
+{
+    out.reset();
+    if (!imageIO || !imageIO->ReadImage(path, out, kVYRImageReadOptions) || !out)
+    {
+        out.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ReadCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO,
+                    std::shared_ptr<cIKWPixelSurface>& image0,
+                    std::shared_ptr<cIKWPixelSurface>& image2,
+                    std::shared_ptr<cIKWPixelSurface>* image4,
+                    std::shared_ptr<cIKWPixelSurface>* image6)
+{
+    image0.reset();
+    image2.reset();
+    if (!segment || !segment->DoesRecordExist(CityImageKey(0)))
+        return false;
+    cPXString tempPath;
+    if (!MakeCityImageTempFile(CityImageExtension(segment), tempPath))
+        return false;
+    const std::string systemPath = PXToSystemPath(tempPath.view());
+    std::shared_ptr<cIKWPixelSurface> loaded[4];
+    const bool wanted[4] = {true, true, image4 != nullptr, image6 != nullptr};
+    bool ok = true;
+    for (Uint32 k = 0; k < 4 && ok; ++k)
+    {
+        if (!wanted[k])
+            continue;
+        std::vector<Uint8> bytes;
+        // The limit is exclusive: a record of exactly the limit is not read.
+        if (!VYRReadRecordToBuffer(segment, CityImageKey(k * 2), bytes,
+                                   kVYRCityImageRecordLimit - 1))
+        {
+            ok = k != 0;
+            continue;
+        }
+        ok = PXPlatformReplaceFileContents(systemPath.c_str(), bytes.data(), bytes.size()) &&
+             VYRLoadImageFile(imageIO, tempPath, loaded[k]);
+    }
+    PXDeleteFile(tempPath);
+    if (!ok)
+        return false;
+    image0 = loaded[0];
+    image2 = loaded[1];
+    if (image4)
+        *image4 = loaded[2];
+    if (image6)
+        *image6 = loaded[3];
+    return true;
+}
+
+bool ReadCityImagesFromFile(const cPXString& path, cIKWImageIO* imageIO,
+                            std::shared_ptr<cIKWPixelSurface>& image0,
+                            std::shared_ptr<cIKWPixelSurface>& image2,
+                            std::shared_ptr<cIKWPixelSurface>* image4,
+                            std::shared_ptr<cIKWPixelSurface>* image6)
+{
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment = VYROpenSaveSegment(path, false, true);
+    if (!segment)
+    {
+        image0.reset();
+        image2.reset();
+        return false;
+    }
+    const bool read = ReadCityImages(segment->GetDBSegment(), imageIO, image0, image2, image4, image6);
+    VYRCloseSegment(segment);
+    return read;
+}
+
+bool VYRStoreFileAsImageRecord(cIKWDBSegment* segment, const cPXString& path, Uint32 instance)
+{
+    if (!segment)
+        return false;
+    std::ifstream file(PXToSystemPath(path.view()), std::ios::binary | std::ios::ate);
+    if (!file)
+        return false;
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size >= static_cast<std::streamoff>(kVYRCityImageRecordLimit))
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    file.seekg(0);
+    if (!file.read(bytes.data(), size))
+        return false;
+    return segment->WriteRecord(CityImageKey(instance), bytes.data(), static_cast<Uint32>(size));
+}
+
+bool StoreCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, cIKWPixelSurface* image0,
+                     cIKWPixelSurface* image2, cIKWPixelSurface* image4, cIKWPixelSurface* image6)
+{
+    cPXString tempPath;
+    if (!segment || !MakeCityImageTempFile(cPXString(kCityImageExtension), tempPath))
+        return false;
+    cPXString nameText("Temp");
+    nameText.Append(kCityImageExtension);
+    cIKWPixelSurface* const images[4] = {image0, image2, image4, image6};
+    bool ok = true;
+    for (Uint32 k = 0; k < 4 && ok; ++k)
+    {
+        if (!images[k])
+        {
+            // Image 0 is never optional.
+            if (k == 0)
+                ok = false;
+            continue;
+        }
+        const Uint32 instance = k * 2;
+        // An image that cannot be encoded is left out.
+        if (!imageIO || !imageIO->WriteImage(tempPath, *images[k], kVYRImageWriteQuality))
+        {
+            ok = false;
+            continue;
+        }
+        ok = VYRStoreFileAsImageRecord(segment, tempPath, instance) &&
+             VYRWriteStringRecord(segment, kVYRCityImageGroup, instance + 1, nameText);
+    }
+    PXDeleteFile(tempPath);
+    return ok;
+}

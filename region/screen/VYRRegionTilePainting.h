@@ -1,0 +1,30 @@
+#pragma once
+
+// Drawing a city's picture into a region view tile: the work image made once from the picture
+// (with its border tinted), softened and cut into runs of translucent and opaque pixels, then drawn
+// run by run, and the hovered city's highlight. Pixels are 32-bit ARGB words.
+
+#include "util/PXTypes.h"
+
+#include <vector>
+
+class cIKWPixelSurface;
+
+// Copies the source into the work image over the area both cover; with a border run list (runs
+// with values), each listed pixel is tinted toward the colour by (value / 2) / 256.
+void VYRPrepareWorkImage(cIKWPixelSurface& work, cIKWPixelSurface& source,
+                         const std::vector<Uint32>* borderRuns, Uint32 colour);
+
+// Composes every pixel that is not opaque over its neighbours below and to the right, and lists
+// the runs of translucent and of opaque pixels (without values).
+void VYRBuildDrawRuns(cIKWPixelSurface& work, std::vector<Uint32>& runs);
+
+// Draws the work image with its top-left pixel at (x, y) in the target: opaque runs are copied,
+// translucent pixels laid over what is there.
+void VYRDrawWorkImage(cIKWPixelSurface& target, Sint32 x, Sint32 y, cIKWPixelSurface& work,
+                      const std::vector<Uint32>& runs);
+
+// Tints the target's pixels under the runs (with values), placed at (x, y), toward the colour by
+// value / 256.
+void VYRDrawHighlight(cIKWPixelSurface& target, Sint32 x, Sint32 y,
+                      const std::vector<Uint32>& runs, Uint32 colour);

@@ -1,0 +1,346 @@
+#include "region/screen/cVYRRegionView.h"
+
+#include "region/screen/VYRRegionTileImages.h"
+#include "region/screen/VYRRegionTilePainting.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWPixelArea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace
+{
+// Signed for the view's coordinate arithmetic.
+bool RegionViewImageSize(cIKWPixelSurface* image, Sint32& width, Sint32& height)
+{
+    Uint32 w = 0;
+    Uint32 h = 0;
+    const bool known = VYRGetImageSize(image, w, h);
+    width = static_cast<Sint32>(std::min<Uint32>(w, 0x7FFFFFFF));
+    height = static_cast<Sint32>(std::min<Uint32>(h, 0x7FFFFFFF));
+    return known;
+}
+
+// The background repeated over the tile, its pattern origin at (originX, originY); black without one.
+void RegionViewFillBackground(cIKWPixelSurface& tile, cIKWPixelSurface* background, Sint64 originX,
+                              Sint64 originY)
+{
+    cKWPixelArea to;
+    if (!tile.Lock(kKWPixelLockWrite, to))
+        return;
+    cKWPixelArea from;
+    const bool pattern = background && background->Lock(kKWPixelLockRead, from) &&
+                         from.width > 0 && from.height > 0;
+    for (Uint32 y = 0; y < to.height; ++y)
+        for (Uint32 x = 0; x < to.width; ++x)
+        {
+            Uint32 value = 0;
+            if (pattern)
+            {
+                Sint64 sx = (Sint64{x} - originX) % from.width;
+                Sint64 sy = (Sint64{y} - originY) % from.height;
+                sx += sx < 0 ? from.width : 0;
+                sy += sy < 0 ? from.height : 0;
+                value = from.GetPixel(static_cast<Uint32>(sx), static_cast<Uint32>(sy));
+            }
+            to.SetPixel(x, y, value);
+        }
+    if (pattern)
+        background->Unlock(kKWPixelLockRead);
+    tile.Unlock(kKWPixelLockWrite);
+}
+} // namespace
+
+eVYRBalloonKind VYRChooseBalloon(const sVYRBalloonChoice& choice)
+{
+    const bool special = choice.tutorialBalloon && choice.tileIsTutorialCity && !choice.hovered;
+    if (!special && (choice.layoutId == 0 || !(choice.forAll || choice.hovered)))
+        return eVYRBalloonKind::None;
+    const bool founded = choice.hasCity && (special || choice.established);
+    if (!founded && !choice.forEmpty)
+        return eVYRBalloonKind::None;
+    return special ? eVYRBalloonKind::Special : eVYRBalloonKind::Normal;
+}
+
+Uint32 VYRBalloonFundsChild(Float64 funds)
+{
+    return funds >= 0.0 ? kVYRBalloonFundsChild : kVYRBalloonDebtChild;
+}
+
+Sint64 VYRBalloonFundsValue(Float64 funds)
+{
+    // Funds come from save files: a value outside the 64-bit range cannot be converted.
+    if (std::isnan(funds))
+        return 0;
+    constexpr Float64 kLimit = 9.2233720368547748e18;
+    if (funds >= kLimit)
+        return std::numeric_limits<Sint64>::max();
+    if (funds <= -kLimit)
+        return std::numeric_limits<Sint64>::min();
+    return static_cast<Sint64>(funds);
+}
+
+Float32 VYRBalloonGaugeValue(bool founded, Uint8 auraFlag)
+{
+    if (!founded)
+        return 0.5f;
+    return 0.5f + 0.005f * static_cast<Float32>(static_cast<Sint8>(auraFlag));
+}
+
+Sint32 VYRBalloonBounceOffset(Uint32 nowMs, Uint32 startMs, Sint32 parentHeight, Sint32 childHeight)
+{
+    const Float64 t = static_cast<Float64>((nowMs - startMs) % 1500u) / 1500.0;
+    const Float64 f = 1.0 - std::abs(std::sin(2.0 * std::numbers::pi * t));
+    return static_cast<Sint32>(static_cast<Float64>(parentHeight - childHeight) * f);
+}
+
+void VYRProjectToRegionPicture(Float32 x, Float32 y, Float32 z, Sint32& pictureX, Sint32& pictureY)
+{
+    const Float32 px = 0.0883883461f * x - 0.0366116501f * z;
+    const Float32 py = 0.0183058251f * x - 0.0828533918f * y + 0.0441941731f * z;
+    // The default rounding mode rounds ties to even.
+    pictureX = static_cast<Sint32>(std::nearbyint(px));
+    pictureY = static_cast<Sint32>(std::nearbyint(py));
+}
+
+bool cVYRRegionView::QueryInterface(Uint32, void**)
+{
+    // The window shell answers the window's ids; the painter goes to the cache directly.
+    return false;
+}
+
+bool cVYRRegionView::Init(Sint32 width, Sint32 height, Uint32 displayBits,
+                          const VYRImageMaker& makeImage)
+{
+    if (mbInitialized)
+        return true;
+    mDisplayBits = displayBits;
+    mMakeImage = makeImage;
+    // The cache's reference on its view is let go by Shutdown.
+    if (!mCache.Init(width, height, kVYRRegionViewTileSize, kVYRRegionViewTileSize, this,
+                     displayBits, makeImage))
+        return false;
+    // Waits for render/: register the cache as a draw hook (list 0, priority 1000).
+    mbInitialized = true;
+    return true;
+}
+
+void cVYRRegionView::Shutdown()
+{
+    if (!mbInitialized)
+        return;
+    RemoveAllTiles();
+    mCache.Clear();
+    mBackground.reset();
+    mbInitialized = false;
+}
+
+bool cVYRRegionView::SetArea(Sint32 width, Sint32 height)
+{
+    if (!mbInitialized)
+        return false;
+    const bool made = mCache.Init(width, height, kVYRRegionViewTileSize, kVYRRegionViewTileSize,
+                                  this, mDisplayBits, mMakeImage);
+    mCache.SetScroll(mScrollX, mScrollY);
+    return made;
+}
+
+void cVYRRegionView::AddTile(sVYRTileRecord* tile)
+{
+    if (!tile)
+        return;
+    mTiles.push_back(tile);
+    FlagTileDirty(*tile);
+    // Waits for ui/: rebuild the tile's balloon (VYRChooseBalloon decides which).
+    // Waits for effects/: the airport and seaport icons and effects of the tile's city.
+}
+
+void cVYRRegionView::RemoveAllTiles()
+{
+    mpHovered = nullptr;
+    for (sVYRTileRecord* tile : mTiles)
+        tile->prepared = 0;
+    mTiles.clear();
+    mCache.FlagAllDirty();
+    // Waits for render/: ask the renderer to update.
+}
+
+void cVYRRegionView::SetScrollOffset(Sint32 x, Sint32 y)
+{
+    if (x == mScrollX && y == mScrollY)
+        return;
+    mScrollX = x;
+    mScrollY = y;
+    // Waits for ui/: keep every balloon centred over its tile's picture.
+    mCache.SetScroll(x, y);
+}
+
+void cVYRRegionView::GetTileOrigin(const sVYRTileRecord& tile, Sint32& x, Sint32& y) const
+{
+    Sint32 width = 0;
+    Sint32 height = 0;
+    RegionViewImageSize(tile.colourImage.get(), width, height);
+    x = static_cast<Sint32>(std::floor(tile.anchorX)) - mScrollX;
+    y = static_cast<Sint32>(std::floor(tile.anchorY)) - mScrollY - height;
+}
+
+void cVYRRegionView::GetTileRect(const sVYRTileRecord& tile, sVYRIntRect& out) const
+{
+    Sint32 width = 0;
+    Sint32 height = 0;
+    RegionViewImageSize(tile.colourImage.get(), width, height);
+    Sint32 x = 0;
+    Sint32 y = 0;
+    GetTileOrigin(tile, x, y);
+    out.left = x + mScrollX;
+    out.top = y + mScrollY;
+    out.right = out.left + width;
+    out.bottom = out.top + height;
+}
+
+sVYRTileRecord* cVYRRegionView::HitTest(Sint32 x, Sint32 y) const
+{
+    for (auto it = mTiles.rbegin(); it != mTiles.rend(); ++it)
+    {
+        sVYRTileRecord* tile = *it;
+        Sint32 width = 0;
+        Sint32 height = 0;
+        if (!RegionViewImageSize(tile->colourImage.get(), width, height))
+            continue;
+        Sint32 originX = 0;
+        Sint32 originY = 0;
+        GetTileOrigin(*tile, originX, originY);
+        const Sint64 px = Sint64{x} - originX;
+        const Sint64 py = Sint64{y} - originY;
+        if (px < 0 || py < 0 || px >= width || py >= height)
+            continue;
+        const Uint32 key = static_cast<Uint32>((py << 16) + px + 1);
+        const auto found = std::lower_bound(tile->runList0.begin(), tile->runList0.end(), key);
+        // Entries alternate run start and run end: an odd index lies inside a run.
+        if (found != tile->runList0.end() && (found - tile->runList0.begin()) % 2 == 1)
+            return tile;
+    }
+    return nullptr;
+}
+
+void cVYRRegionView::FlagTileDirty(const sVYRTileRecord& tile)
+{
+    sVYRIntRect rect;
+    GetTileRect(tile, rect);
+    mCache.FlagRectDirty(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void cVYRRegionView::RedrawTile(sVYRTileRecord* tile)
+{
+    if (!tile)
+        return;
+    FlagTileDirty(*tile);
+    // Waits for render/: ask the renderer to update. Waits for ui/: rebuild the tile's balloon.
+}
+
+void cVYRRegionView::Hover(Sint32 x, Sint32 y)
+{
+    sVYRTileRecord* hit = HitTest(x, y);
+    if (hit == mpHovered)
+        return;
+    sVYRTileRecord* old = mpHovered;
+    mpHovered = hit;
+    RedrawTile(hit);
+    RedrawTile(old);
+}
+
+void cVYRRegionView::ClearHover()
+{
+    sVYRTileRecord* old = mpHovered;
+    mpHovered = nullptr;
+    RedrawTile(old);
+}
+
+void cVYRRegionView::SetBalloonLayout(Uint32 layoutId, Uint32 windowId)
+{
+    mBalloonLayout = layoutId;
+    mBalloonWindowId = windowId;
+    // Waits for ui/: rebuild the balloon of every tile.
+}
+
+void cVYRRegionView::SetBalloonOptions(bool forAll, bool forEmpty)
+{
+    mbBalloonsForAll = forAll;
+    mbBalloonsForEmpty = forEmpty;
+}
+
+void cVYRRegionView::SetNameOptions(bool names, bool nameWhenHovered)
+{
+    mbNames = names;
+    mbNameWhenHovered = nameWhenHovered;
+    InvalidateAll();
+}
+
+void cVYRRegionView::SetShowBorders(bool on)
+{
+    mbShowBorders = on;
+    InvalidateAll();
+}
+
+void cVYRRegionView::SetIconMode(Sint32 mode)
+{
+    mIconMode = mode;
+    InvalidateAll();
+}
+
+void cVYRRegionView::InvalidateAll()
+{
+    mCache.FlagAllDirty();
+    for (sVYRTileRecord* tile : mTiles)
+        tile->prepared = 0;
+    // Waits for render/: ask the renderer to update.
+}
+
+bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY)
+{
+    RegionViewFillBackground(tile, mBackground.get(), -(Sint64{mScrollX} + pictureX),
+                             -(Sint64{mScrollY} + pictureY));
+    Sint32 tileWidth = 0;
+    Sint32 tileHeight = 0;
+    RegionViewImageSize(&tile, tileWidth, tileHeight);
+    for (sVYRTileRecord* record : mTiles)
+    {
+        Sint32 width = 0;
+        Sint32 height = 0;
+        if (!record->workImage || !RegionViewImageSize(record->colourImage.get(), width, height))
+            continue;
+        Sint32 originX = 0;
+        Sint32 originY = 0;
+        GetTileOrigin(*record, originX, originY);
+        const Sint64 x = Sint64{originX} + mScrollX - pictureX;
+        const Sint64 y = Sint64{originY} + mScrollY - pictureY;
+        if (x >= tileWidth || y >= tileHeight || x + width <= 0 || y + height <= 0)
+            continue;
+        if (!record->prepared)
+        {
+            cIKWPixelSurface* source = mIconMode == 1 && record->secondColourImage
+                                           ? record->secondColourImage.get()
+                                           : record->colourImage.get();
+            VYRPrepareWorkImage(*record->workImage, *source,
+                                mbShowBorders ? &record->runList16 : nullptr, mBorderColour);
+            VYRBuildDrawRuns(*record->workImage, record->runListR);
+            record->prepared = 1;
+        }
+        VYRDrawWorkImage(tile, static_cast<Sint32>(x), static_cast<Sint32>(y), *record->workImage,
+                         record->runListR);
+    }
+    if (mpHovered)
+    {
+        Sint32 originX = 0;
+        Sint32 originY = 0;
+        GetTileOrigin(*mpHovered, originX, originY);
+        VYRDrawHighlight(tile, static_cast<Sint32>(Sint64{originX} + mScrollX - pictureX),
+                         static_cast<Sint32>(Sint64{originY} + mScrollY - pictureY),
+                         mpHovered->runList8, mHighlightColour);
+    }
+    // Waits for ui/: the city names (window builder text styles and fitting); waits for gfx/: the
+    // airport and seaport icons through the 2D drawing object.
+    return true;
+}
