@@ -342,8 +342,7 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
             mbNetworkChanged = 1;
             break;
         case kVYRMessageZurNewDay:
-            // The stage cycle comes later; until then every day is done at once.
-            return true;
+            return OnNewDay();
         case kVYRMessageZurNewMonth:
             // The rest of the monthly network update comes with network wear.
             StepTransitStrike();

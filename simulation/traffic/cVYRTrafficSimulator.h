@@ -278,6 +278,42 @@ public:
                                                         Sint32 b);
     sVYRRoutingContext& GetRoutingContext() { return mRouting; }
 
+    // The stage cycle. A day's share of work ends at the fixed stages 2, 11, 17 and 18 or at a
+    // trip stage's daily portion; false while the slice ran out before it.
+    bool OnNewDay();
+    // Runs the current stage; true when it finished and the next stage was entered.
+    bool StepStage(Sint32 milliseconds);
+    static bool IsCycleStage(Uint32 stage);
+    Uint32 NextCycleStage(Uint32 stage) const;
+    Uint32 GetQuotaWork() const { return mQuotaWork; }
+    Uint32 GetQuotaPortions() const { return mQuotaPortions; }
+    Uint32 GetQuotaPortionsDone() const { return mQuotaPortionsDone; }
+    Uint32 GetRefreshBucket() const { return mRefreshBucket; }
+
+    // Congestion: volumes into ratios, maps and statistics, then decayed.
+    struct sIncidentCandidate
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        Float32 weight = 0.0f;
+    };
+    bool RunCongestionStage(Sint32 milliseconds);
+    bool DecayLotLoads();
+    bool PublishTurnCounts();
+    void AddIncidentCandidate(Sint32 x, Sint32 z, Float32 weight);
+    Uint16 CellPeakTripCount(Sint32 x, Sint32 z, Uint32 direction) const;
+    Uint16 BlockPeakTripCount(Sint32 blockX, Sint32 blockZ) const;
+    // Zeroes the statistics being filled for the next pass.
+    void ClearFillingStatistics();
+    const sVYRTripStatistics* GetTripStatistics() const override { return &mTripStats[0]; }
+    const sVYRTripStatistics& GetFillingStatistics() const { return mTripStats[1]; }
+    cIVYRZurGridUint8* GetCoarseTrafficGrid() const { return mpCoarseTrafficGrid.get(); }
+    const std::vector<sIncidentCandidate>& GetIncidentCandidates() const
+    {
+        return mIncidentCandidates;
+    }
+    sVYRTrafficLotRecord* GetLotRecordAt(Sint32 x, Sint32 z);
+
     // The trip stages 16, 17 and 18 and the search of one trip. Entering a trip stage rewinds
     // the trip sources.
     void BeginTripStage();
@@ -387,6 +423,10 @@ private:
     void _RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _NextScanCell(Sint32& x, Sint32& z);
+    void _StartDay();
+    void _OpenQuota(Uint32 work, Uint32 portionSize);
+    bool _RunStage(Sint32 milliseconds);
+    void _EnterStage(Uint32 stage);
     // Visits the scan cursor's cells while the slice lasts; true once the last is visited.
     bool _ScanCells(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning,
                     const std::function<void(Sint32, Sint32)>& visit);
@@ -467,7 +507,14 @@ private:
     std::unique_ptr<cPXTimer> mpIncidentTimer;
     Uint32 mNextIncidentTime = 0;
 
-    // Statistics.
+    // Statistics: the published block, then the one being filled with its counts and maxima.
+    sVYRTripStatistics mTripStats[2];
+    Uint32 mStatCellCounts[13] = {};
+    Float32 mStatMaxima[13] = {};
+    Uint32 mBridgeCellCount = 0;
+    Float32 mBridgeMaximum = -1.0f;
+    std::vector<sIncidentCandidate> mIncidentCandidatesWork;
+    std::vector<sIncidentCandidate> mIncidentCandidates;
     Uint32 mLotCapacityTotals[3] = {};
     Uint32 mTripsAttempted[3] = {};
     Uint32 mTripsRouted[3] = {};
@@ -484,6 +531,10 @@ private:
     Uint32 mMergePhase = 0;
     Uint32 mQuotaProgress = 0;
     Uint32 mQuotaWork = 0;
+    Uint32 mQuotaPortions = 0;
+    Uint32 mQuotaPortionsDone = 0;
+    Sint32 mLastDayOfMonth = -1;
+    Uint32 mRefreshBucket = 0;
     Sint16 mCurrentSourceCell[2] = {};
     Uint32 mTripStatisticsDay = 0;
     Float32 mStepWeightCopy = 0.0f;
