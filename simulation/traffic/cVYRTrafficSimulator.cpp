@@ -360,8 +360,13 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
                 LoadTunables();
             break;
         case kVYRMessageNeighborConnectionAdded:
+            RegisterBorderConnection(message->GetData1(), static_cast<Sint32>(message->GetData2()),
+                                     static_cast<Sint32>(message->GetData3()));
+            break;
         case kVYRMessageNeighborConnectionRemoved:
-            // The border connections come with the neighbour connections' trips.
+            UnregisterBorderConnection(message->GetData1(),
+                                       static_cast<Sint32>(message->GetData2()),
+                                       static_cast<Sint32>(message->GetData3()));
             break;
         case kMessageStateChanged:
             _OnStateChanged(message);

@@ -278,6 +278,18 @@ public:
                                                         Sint32 b);
     sVYRRoutingContext& GetRoutingContext() { return mRouting; }
 
+    // Neighbour connections: one capacity holder per neighbouring city, keyed from 1.
+    void RegisterBorderConnection(Uint32 networkType, Sint32 x, Sint32 z);
+    void UnregisterBorderConnection(Uint32 networkType, Sint32 x, Sint32 z);
+    void PruneNeighborHolders();
+    bool StartTrafficCycle(Sint32 milliseconds);
+    void RefreshBorderCapacities();
+    bool RollBorderTripCounts(Sint32 milliseconds);
+    // The record of a cell just outside one side of the city; null for any other cell.
+    sVYRBorderRecord* FindBorderRecord(Sint32 x, Sint32 z);
+    Uint32 GetCycleCounter() const { return mCycleCounter; }
+    Uint32 GetCycleStartDay() const { return mCycleStartDay; }
+
     // The stage cycle. A day's share of work ends at the fixed stages 2, 11, 17 and 18 or at a
     // trip stage's daily portion; false while the slice ran out before it.
     bool OnNewDay();
@@ -424,6 +436,7 @@ private:
     Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _NextScanCell(Sint32& x, Sint32& z);
     void _StartDay();
+    Uint16 _FindNeighborHolderKey(Sint32 nx, Sint32 nz) const;
     void _OpenQuota(Uint32 work, Uint32 portionSize);
     bool _RunStage(Sint32 milliseconds);
     void _EnterStage(Uint32 stage);
@@ -534,6 +547,8 @@ private:
     Uint32 mQuotaPortions = 0;
     Uint32 mQuotaPortionsDone = 0;
     Sint32 mLastDayOfMonth = -1;
+    Uint32 mCycleStartDay = 0;
+    Uint32 mCycleCounter = 0;
     Uint32 mRefreshBucket = 0;
     Sint16 mCurrentSourceCell[2] = {};
     Uint32 mTripStatisticsDay = 0;

@@ -139,6 +139,10 @@ bool cVYRTrafficSimulator::_RunStage(Sint32 milliseconds)
 {
     switch (mStage)
     {
+        case 0:
+            return StartTrafficCycle(milliseconds);
+        case 11:
+            return RollBorderTripCounts(milliseconds);
         case 2:
             return RunCongestionStage(milliseconds);
         case 3:
