@@ -83,6 +83,13 @@ struct sVYRRoutingContext
     cVYRTrafficPathFinder* finders[2] = {};
 };
 
+// What waits along one road component: the lots' occupant-group counts and capacities.
+struct sVYRRoadComponentRecord
+{
+    std::map<Uint32, Uint32> groups;
+    Uint32 capacity[4] = {};
+};
+
 // Walks an inclusive cell rectangle, x fastest.
 struct sVYRTrafficRectWalker
 {
@@ -290,6 +297,20 @@ public:
     Uint32 GetCycleCounter() const { return mCycleCounter; }
     Uint32 GetCycleStartDay() const { return mCycleStartDay; }
 
+    // Road components: which car sides a car reaches from which, and what waits there.
+    void LabelRoadComponents();
+    void FloodRoadComponent(Sint32 x, Sint32 z, Uint32 networkClass, Uint32 edge);
+    bool SumComponentCapacities(Sint32 milliseconds);
+    bool ComputeComponentCapacities(Sint32 milliseconds);
+    void GetRoadComponentsInRect(const sVYRTrafficCellRect& rect,
+                                 std::vector<Uint32>& out) const override;
+    void GetComponentGroupTotals(Uint32 groupKey, std::vector<Uint32>& out) const override;
+    Uint16 GetNextComponentId() const { return mNextComponentId; }
+    const std::vector<sVYRRoadComponentRecord>& GetComponentRecords() const
+    {
+        return mComponentRecords;
+    }
+
     // The stage cycle. A day's share of work ends at the fixed stages 2, 11, 17 and 18 or at a
     // trip stage's daily portion; false while the slice ran out before it.
     bool OnNewDay();
@@ -436,6 +457,7 @@ private:
     Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _NextScanCell(Sint32& x, Sint32& z);
     void _StartDay();
+    void _BeginComponentSums();
     Uint16 _FindNeighborHolderKey(Sint32 nx, Sint32 nz) const;
     void _OpenQuota(Uint32 work, Uint32 portionSize);
     bool _RunStage(Sint32 milliseconds);
@@ -547,6 +569,9 @@ private:
     Uint32 mQuotaPortions = 0;
     Uint32 mQuotaPortionsDone = 0;
     Sint32 mLastDayOfMonth = -1;
+    Uint16 mNextComponentId = 1;
+    std::vector<sVYRRoadComponentRecord> mComponentRecordsWork;
+    std::vector<sVYRRoadComponentRecord> mComponentRecords;
     Uint32 mCycleStartDay = 0;
     Uint32 mCycleCounter = 0;
     Uint32 mRefreshBucket = 0;

@@ -143,6 +143,11 @@ bool cVYRTrafficSimulator::_RunStage(Sint32 milliseconds)
             return StartTrafficCycle(milliseconds);
         case 11:
             return RollBorderTripCounts(milliseconds);
+        case 12:
+            LabelRoadComponents();
+            return true;
+        case 13:
+            return ComputeComponentCapacities(milliseconds);
         case 2:
             return RunCongestionStage(milliseconds);
         case 3:
@@ -216,7 +221,7 @@ void cVYRTrafficSimulator::_EnterStage(Uint32 stage)
             ResetScanCursor();
             break;
         case 13:
-            ResetScanCursor();
+            _BeginComponentSums();
             break;
         case 14:
             if (mpBorderCursor)
