@@ -336,7 +336,7 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
     switch (message->GetType())
     {
         case kVYRMessagePostCityInit:
-            // The city-initialisation pass comes with the stage cycle.
+            OnPostCityInit();
             break;
         case kVYRMessageZurBegin:
             mbNetworkChanged = 1;

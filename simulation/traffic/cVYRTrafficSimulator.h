@@ -311,6 +311,10 @@ public:
         return mComponentRecords;
     }
 
+    // Rebuilds what a created or loaded city derives rather than saves, and puts the cycle back
+    // where its saved stage expects.
+    void OnPostCityInit();
+
     // The stage cycle. A day's share of work ends at the fixed stages 2, 11, 17 and 18 or at a
     // trip stage's daily portion; false while the slice ran out before it.
     bool OnNewDay();

@@ -194,3 +194,23 @@ TEST_F(TrafficBorders, RollingMovesThisCyclesCountsIntoTheLastOnes)
     EXPECT_EQ(traffic->GetLotCapacityLastUsed(set, 3), 3u);
     EXPECT_EQ(traffic->GetLotCapacityUsed(set, 0), 0u);
 }
+
+TEST_F(TrafficBorders, TheStartUpPassClearsRingCellsThatCannotBeEntered)
+{
+    Traffic();
+    borderDemand.Demand(0x12010).value = 30.0f;
+    cityA.figures[0x2010] = 10;
+    Road(0, 3, {0, 2});
+    Road(0, 5, {0, 2});
+    Connect(0, -1, 3, &cityA);
+    Connect(0, -1, 5, &cityA);
+    traffic->RefreshBorderCapacities();
+    ASSERT_EQ(traffic->GetCellFlags(-1, 3), 0x09);
+    ASSERT_EQ(traffic->GetCellFlags(-1, 5), 0x09);
+    // The pass lays the graph again from the city's pieces, and this city has none, so no
+    // ring cell can be entered any more; the connections stay registered.
+    EXPECT_TRUE(SendTraffic(0x26d31ec1));
+    EXPECT_EQ(traffic->GetCellFlags(-1, 3), 0);
+    EXPECT_EQ(traffic->GetCellFlags(-1, 5), 0);
+    EXPECT_EQ(traffic->FindBorderRecord(-1, 5)->holderKey, 1);
+}
