@@ -172,7 +172,9 @@ void cVYRTrafficSimulator::_OnInit()
         mLotCapacityTotals[k] = mTripsAttempted[k] = mTripsRouted[k] = 0;
     mpDefaultBorderHolder = new cKWPropertyHolder();
     SetLotCapacityValue(mpDefaultBorderHolder.get(), 3, 0xFFFFFFFF);
-    // The boat path finder comes with the ferry routes.
+    if (!mpWaterPathFinder)
+        mpWaterPathFinder = std::make_unique<cVYRWaterPathFinder>();
+    mpWaterPathFinder->Init(mCellCountX, mCellCountZ);
     mNextIncidentTime = 0;
     mpIncidentTimer = std::make_unique<cPXTimer>(cPXTimer::kSeconds);
     mpIncidentTimer->Start();
@@ -270,6 +272,16 @@ void cVYRTrafficSimulator::_OnShutdown()
     mNeighborHolders.clear();
     mpDefaultBorderHolder.Reset();
     mpIncidentTimer.reset();
+    if (mpWaterPathFinder)
+        mpWaterPathFinder->Shutdown();
+}
+
+bool cVYRTrafficSimulator::FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
+                                         cVYRPathRecord& route)
+{
+    Uint32 nodes = 0;
+    return mpWaterPathFinder &&
+           mpWaterPathFinder->FindWaterPath(x1, z1, x2, z2, nodes, &route, nullptr);
 }
 
 void cVYRTrafficSimulator::_ClearCellNodes()

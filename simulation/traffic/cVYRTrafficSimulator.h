@@ -6,6 +6,7 @@
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "simulation/traffic/VYRTrafficTypes.h"
 #include "simulation/traffic/cVYRTrafficPathFinder.h"
+#include "simulation/traffic/cVYRWaterPathFinder.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXTimer.h"
@@ -311,6 +312,10 @@ public:
         return mComponentRecords;
     }
 
+    // Boat routes, forwarded to the water path finder.
+    bool FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, cVYRPathRecord& route) override;
+    cVYRWaterPathFinder* GetWaterPathFinder() const { return mpWaterPathFinder.get(); }
+
     // Rebuilds what a created or loaded city derives rather than saves, and puts the cycle back
     // where its saved stage expects.
     void OnPostCityInit();
@@ -573,6 +578,7 @@ private:
     Uint32 mQuotaPortions = 0;
     Uint32 mQuotaPortionsDone = 0;
     Sint32 mLastDayOfMonth = -1;
+    std::unique_ptr<cVYRWaterPathFinder> mpWaterPathFinder;
     Uint16 mNextComponentId = 1;
     std::vector<sVYRRoadComponentRecord> mComponentRecordsWork;
     std::vector<sVYRRoadComponentRecord> mComponentRecords;

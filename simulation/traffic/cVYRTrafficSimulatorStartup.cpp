@@ -62,6 +62,11 @@ void cVYRTrafficSimulator::OnPostCityInit()
                 mCellFlags[static_cast<size_t>(x + 1)][static_cast<size_t>(z + 1)] = 0;
         }
 
+    if (mpWaterPathFinder)
+    {
+        mpWaterPathFinder->MarkAllDirty();
+        mpWaterPathFinder->RebuildDirty();
+    }
     ClearCellNodeComponents();
     LabelRoadComponents();
     _BeginComponentSums();
