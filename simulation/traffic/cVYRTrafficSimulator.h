@@ -35,6 +35,7 @@ struct cVYRZurTimeSliceTuning;
 constexpr Uint32 kVYRTrafficTuningGroup = 0xe7e2c2db;
 constexpr Uint32 kVYRTrafficTuningInstance = 0xc9133286;
 constexpr Uint32 kVYRRoadDepartmentID = 0xc921ceea;
+constexpr Uint32 kVYRMessageFerryRoutesChanged = 0x2c06ba82;
 constexpr Uint32 kVYRTransitDepartmentID = 0xc921ceeb;
 
 // The four transit strike messages; data word 1 and object 2 are the simulator.
@@ -312,6 +313,12 @@ public:
         return mComponentRecords;
     }
 
+    // Ferry routes: terminal pairs of one kind, and each terminal to each water connection.
+    sVYRFerryTerminal& EnterFerryTerminal(sVYRFerryTerminal terminal);
+    void ConnectTerminals(sVYRFerryTerminal& a, sVYRFerryTerminal& b);
+    void ConnectToWaterConnection(sVYRFerryTerminal& terminal, Sint32 x, Sint32 z);
+    bool ComputeFerryRoutes(Sint32 milliseconds);
+
     // Boat routes, forwarded to the water path finder.
     bool FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, cVYRPathRecord& route) override;
     cVYRWaterPathFinder* GetWaterPathFinder() const { return mpWaterPathFinder.get(); }
@@ -467,6 +474,7 @@ private:
     bool _NextScanCell(Sint32& x, Sint32& z);
     void _StartDay();
     void _BeginComponentSums();
+    void _BeginFerryPass();
     Uint16 _FindNeighborHolderKey(Sint32 nx, Sint32 nz) const;
     void _OpenQuota(Uint32 work, Uint32 portionSize);
     bool _RunStage(Sint32 milliseconds);
@@ -579,6 +587,11 @@ private:
     Uint32 mQuotaPortionsDone = 0;
     Sint32 mLastDayOfMonth = -1;
     std::unique_ptr<cVYRWaterPathFinder> mpWaterPathFinder;
+    std::vector<std::pair<Sint32, Sint32>> mWaterConnections;
+    size_t mWaterConnectionCursor = 0;
+    std::list<sVYRFerryTerminal>::iterator mFerryPassOuter = mFerryTerminals.end();
+    std::list<sVYRFerryTerminal>::iterator mFerryPassInner = mFerryTerminals.end();
+    Uint32 mFerryPassPhase = 0;
     Uint16 mNextComponentId = 1;
     std::vector<sVYRRoadComponentRecord> mComponentRecordsWork;
     std::vector<sVYRRoadComponentRecord> mComponentRecords;

@@ -148,6 +148,8 @@ bool cVYRTrafficSimulator::_RunStage(Sint32 milliseconds)
             return true;
         case 13:
             return ComputeComponentCapacities(milliseconds);
+        case 19:
+            return ComputeFerryRoutes(milliseconds);
         case 2:
             return RunCongestionStage(milliseconds);
         case 3:
@@ -222,6 +224,9 @@ void cVYRTrafficSimulator::_EnterStage(Uint32 stage)
             break;
         case 13:
             _BeginComponentSums();
+            break;
+        case 19:
+            _BeginFerryPass();
             break;
         case 14:
             if (mpBorderCursor)

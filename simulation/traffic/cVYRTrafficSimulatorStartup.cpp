@@ -134,6 +134,8 @@ void cVYRTrafficSimulator::OnPostCityInit()
         case 19:
             for (sVYRFerryTerminal& terminal : mFerryTerminals)
                 terminal.routePassPending = 1;
+            mFerryPassOuter = mFerryTerminals.begin();
+            mFerryPassPhase = 0;
             break;
         default:
             break;
