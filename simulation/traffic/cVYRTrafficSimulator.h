@@ -475,6 +475,8 @@ private:
     void _StartDay();
     void _BeginComponentSums();
     void _BeginFerryPass();
+    // Every neighbour connection the neighbours simulator lists; none without one.
+    void _ListNeighborConnections(std::vector<cKWRefPtr<cIVYRNeighborConnection>>& out) const;
     Uint16 _FindNeighborHolderKey(Sint32 nx, Sint32 nz) const;
     void _OpenQuota(Uint32 work, Uint32 portionSize);
     bool _RunStage(Sint32 milliseconds);

@@ -2,7 +2,6 @@
 #include "city/cIVYRLot.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRNeighborConnection.h"
-#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
@@ -215,11 +214,8 @@ bool cVYRTrafficSimulator::SumComponentCapacities(Sint32 milliseconds)
         });
     if (!done)
         return false;
-    auto* neighbors =
-        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
     cVYRNeighborConnectionList connections;
-    if (neighbors)
-        neighbors->GetConnections(connections);
+    _ListNeighborConnections(connections);
     for (const auto& connection : connections)
     {
         if (!connection)

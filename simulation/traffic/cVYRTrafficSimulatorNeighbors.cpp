@@ -39,6 +39,13 @@ bool _HolderAt(const cIKWPropertyHolder* holder, Sint32 nx, Sint32 nz)
 
 } // namespace
 
+void cVYRTrafficSimulator::_ListNeighborConnections(cVYRNeighborConnectionList& out) const
+{
+    out.clear();
+    if (cIVYRNeighborsSimulator* neighbors = _Neighbors())
+        neighbors->GetConnections(out);
+}
+
 sVYRBorderRecord* cVYRTrafficSimulator::FindBorderRecord(Sint32 x, Sint32 z)
 {
     const bool alongZ = z >= 0 && z <= mMaxCellZ;
@@ -231,11 +238,8 @@ void cVYRTrafficSimulator::RefreshBorderCapacities()
 
 bool cVYRTrafficSimulator::RollBorderTripCounts(Sint32)
 {
-    cIVYRNeighborsSimulator* neighbors = _Neighbors();
-    if (!neighbors)
-        return true;
     cVYRNeighborConnectionList connections;
-    neighbors->GetConnections(connections);
+    _ListNeighborConnections(connections);
     const std::vector<Uint32> zeros(kVYRTravelTypeCount, 0);
     for (const auto& connection : connections)
     {

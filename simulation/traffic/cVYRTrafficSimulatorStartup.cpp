@@ -3,7 +3,6 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRNeighborConnection.h"
-#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 
@@ -39,11 +38,8 @@ void cVYRTrafficSimulator::OnPostCityInit()
     if (mMaxCellX >= 0 && mMaxCellZ >= 0)
         RebuildCellConnections(0, 0, mMaxCellX, mMaxCellZ);
 
-    auto* neighbors =
-        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
     cVYRNeighborConnectionList connections;
-    if (neighbors)
-        neighbors->GetConnections(connections);
+    _ListNeighborConnections(connections);
     for (const auto& connection : connections)
         if (connection)
         {
