@@ -21,6 +21,7 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
 #include "util/cPXTime.h"
 
@@ -41,6 +42,9 @@ constexpr Uint32 kTrafficMessages[] = {
     kVYRMessageNeighborConnectionRemoved,
     kMessageTypeFundingPercentageChanged,
     kVYRMessageOrdinanceUpdated,
+    kVYRMessageTerrainHeightsChanged,
+    kVYRMessageWaterHeightsChanged,
+    kVYRMessageLongTerrainOperationEnd,
 };
 
 constexpr Uint32 kTrafficBudgetGroup = 0xaa369059;
@@ -382,6 +386,19 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
             break;
         case kMessageStateChanged:
             _OnStateChanged(message);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+        case kVYRMessageWaterHeightsChanged:
+            // Each word holds a first (high half) and a last (low half) cell.
+            if (mpWaterPathFinder)
+                mpWaterPathFinder->MarkDirty(static_cast<Sint32>(message->GetData1() >> 16) - 1,
+                                             static_cast<Sint32>(message->GetData2() >> 16) - 1,
+                                             static_cast<Sint32>(message->GetData1() & 0xFFFF),
+                                             static_cast<Sint32>(message->GetData2() & 0xFFFF));
+            break;
+        case kVYRMessageLongTerrainOperationEnd:
+            if (mpWaterPathFinder)
+                mpWaterPathFinder->RebuildDirty();
             break;
         case kVYRMessageInsertOccupant:
         case kVYRMessageRemoveOccupant:

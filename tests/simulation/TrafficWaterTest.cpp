@@ -1,3 +1,4 @@
+#include "terrain/cITRNTerrain.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
 #include <vector>
@@ -113,4 +114,20 @@ TEST_F(TrafficWater, ALongRouteIsWrittenInRunsOf255Steps)
     EXPECT_EQ(route[70], 45);
     EXPECT_EQ(back.size(), route.size());
     EXPECT_EQ(back[1], channel.back().first);
+}
+
+TEST_F(TrafficWater, TerrainAndWaterChangesAreRebuiltOnceTheOperationEnds)
+{
+    cVYRWaterPathFinder& boats = Boats();
+    boats.SetDepth(1, 2, 200);
+    boats.SetDepth(10, 10, 200);
+    // Cells 2 to 4 in x and 3 to 5 in z, widened by one towards the origin.
+    EXPECT_TRUE(SendTraffic(kVYRMessageWaterHeightsChanged, 2u << 16 | 4, 3u << 16 | 5));
+    EXPECT_TRUE(boats.IsDirty());
+    EXPECT_EQ(boats.GetDepth(1, 2), 200);
+    // This city has no surface water, so the rebuilt cells are dry.
+    EXPECT_TRUE(SendTraffic(kVYRMessageLongTerrainOperationEnd));
+    EXPECT_FALSE(boats.IsDirty());
+    EXPECT_EQ(boats.GetDepth(1, 2), 0);
+    EXPECT_EQ(boats.GetDepth(10, 10), 200);
 }
