@@ -7,6 +7,7 @@
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include "tests/simulation/TrafficRouteFixture.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace

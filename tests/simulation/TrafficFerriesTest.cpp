@@ -1,6 +1,7 @@
 #include "tests/simulation/TrafficRouteFixture.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 

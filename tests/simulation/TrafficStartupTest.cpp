@@ -3,6 +3,8 @@
 #include "app/VYRAppMessages.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace

@@ -1,6 +1,7 @@
 #include "terrain/cITRNTerrain.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
+#include <utility>
 #include <vector>
 
 namespace
