@@ -13,7 +13,6 @@ class cIVYRLotListIterator;
 class cIVYROccupant;
 class cIVYRTrafficPathFinder;
 class cPXRectBitGrid;
-struct sVYRTripStatistics;
 
 constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
 constexpr Uint32 kVYRTrafficSimulatorCID = 0x6990c1aa;
@@ -23,6 +22,43 @@ constexpr Uint32 kVYRTrafficSimulatorKind = 0x88027f0d;
 // 0..3, the amounts in use, then the amounts used in the last pass; Uint16 or Uint32 elements.
 constexpr Uint32 kVYRLotCapacityProperty = 0x8a0b4100;
 constexpr Uint32 kVYRLotCapacityCount = 12;
+
+// Congestion of the cells of one network type: average ratio, cells above 1.0, the worst cell.
+struct sVYRNetworkCongestion
+{
+    Float32 average = 0.0f;
+    Uint32 congestedCells = 0;
+    Sint32 worstX = 0;
+    Sint32 worstZ = 0;
+    Float32 worstRatio = 0.0f;
+};
+
+// Load of the traffic lots' cells of one transfer category: the least loaded cell.
+struct sVYRLotCategoryLoad
+{
+    Uint16 cells = 0;
+    Float32 average = 0.0f;
+    Sint32 worstX = 0;
+    Sint32 worstZ = 0;
+    Float32 worstRatio = 0.0f;
+};
+
+// The traffic statistics of a finished pass.
+struct sVYRTripStatistics
+{
+    sVYRNetworkCongestion networkType[13];
+    sVYRNetworkCongestion bridge;
+    Uint16 tileCount[13] = {};
+    Uint16 bridgeTileCount = 0;
+    Uint16 publishedDamagedRoadCount = 0;
+    sVYRLotCategoryLoad lotCategory[12];
+    Float32 roadFunding = 0.0f;
+    Float32 transitFunding = 0.0f;
+    Uint8 transitStrikeActive = 0;
+    Float32 transitStrikeChance = 0.0f;
+    Uint8 kind3TimeIndex = 0;
+    Uint32 ferryPassengers = 0;
+};
 
 // One cell's counts of one travel type and trip direction: turns by entry edge x 4 + exit edge.
 struct sVYRCellModeRecord

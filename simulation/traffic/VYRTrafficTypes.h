@@ -117,10 +117,15 @@ struct sVYRTrafficLotRecord
 struct sVYRFerryTerminalRoute
 {
     Uint16 targetKey = 0;
+    Uint16 targetExitX = 0;
+    Uint16 targetExitZ = 0;
+    Float32 cost = 0.0f;
     std::vector<Uint8> route;
-    // Travellers counted on the route this pass, each way.
+    // Travellers counted on the route this pass, each way, and in the last.
     Uint16 outbound = 0;
     Uint16 returning = 0;
+    Uint16 lastOutbound = 0;
+    Uint16 lastReturning = 0;
 };
 
 // A water route from a terminal to a water neighbour connection, and back.
@@ -130,10 +135,13 @@ struct sVYRFerryLandingRoute
     Sint16 connZ = 0;
     Uint8 landingX = 0;
     Uint8 landingZ = 0;
+    Float32 cost = 0.0f;
     std::vector<Uint8> route;
     std::vector<Uint8> reverseRoute;
     Uint16 outbound = 0;
     Uint16 returning = 0;
+    Uint16 lastOutbound = 0;
+    Uint16 lastReturning = 0;
 };
 
 struct sVYRFerryTerminal

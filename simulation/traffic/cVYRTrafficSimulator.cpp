@@ -21,6 +21,7 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
 #include "util/cPXTime.h"
 
@@ -41,6 +42,9 @@ constexpr Uint32 kTrafficMessages[] = {
     kVYRMessageNeighborConnectionRemoved,
     kMessageTypeFundingPercentageChanged,
     kVYRMessageOrdinanceUpdated,
+    kVYRMessageTerrainHeightsChanged,
+    kVYRMessageWaterHeightsChanged,
+    kVYRMessageLongTerrainOperationEnd,
 };
 
 constexpr Uint32 kTrafficBudgetGroup = 0xaa369059;
@@ -172,7 +176,9 @@ void cVYRTrafficSimulator::_OnInit()
         mLotCapacityTotals[k] = mTripsAttempted[k] = mTripsRouted[k] = 0;
     mpDefaultBorderHolder = new cKWPropertyHolder();
     SetLotCapacityValue(mpDefaultBorderHolder.get(), 3, 0xFFFFFFFF);
-    // The boat path finder comes with the ferry routes.
+    if (!mpWaterPathFinder)
+        mpWaterPathFinder = std::make_unique<cVYRWaterPathFinder>();
+    mpWaterPathFinder->Init(mCellCountX, mCellCountZ);
     mNextIncidentTime = 0;
     mpIncidentTimer = std::make_unique<cPXTimer>(cPXTimer::kSeconds);
     mpIncidentTimer->Start();
@@ -270,6 +276,16 @@ void cVYRTrafficSimulator::_OnShutdown()
     mNeighborHolders.clear();
     mpDefaultBorderHolder.Reset();
     mpIncidentTimer.reset();
+    if (mpWaterPathFinder)
+        mpWaterPathFinder->Shutdown();
+}
+
+bool cVYRTrafficSimulator::FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
+                                         cVYRPathRecord& route)
+{
+    Uint32 nodes = 0;
+    return mpWaterPathFinder &&
+           mpWaterPathFinder->FindWaterPath(x1, z1, x2, z2, nodes, &route, nullptr);
 }
 
 void cVYRTrafficSimulator::_ClearCellNodes()
@@ -336,14 +352,13 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
     switch (message->GetType())
     {
         case kVYRMessagePostCityInit:
-            // The city-initialisation pass comes with the stage cycle.
+            OnPostCityInit();
             break;
         case kVYRMessageZurBegin:
             mbNetworkChanged = 1;
             break;
         case kVYRMessageZurNewDay:
-            // The stage cycle comes later; until then every day is done at once.
-            return true;
+            return OnNewDay();
         case kVYRMessageZurNewMonth:
             // The rest of the monthly network update comes with network wear.
             StepTransitStrike();
@@ -361,11 +376,29 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
                 LoadTunables();
             break;
         case kVYRMessageNeighborConnectionAdded:
+            RegisterBorderConnection(message->GetData1(), static_cast<Sint32>(message->GetData2()),
+                                     static_cast<Sint32>(message->GetData3()));
+            break;
         case kVYRMessageNeighborConnectionRemoved:
-            // The border connections come with the neighbour connections' trips.
+            UnregisterBorderConnection(message->GetData1(),
+                                       static_cast<Sint32>(message->GetData2()),
+                                       static_cast<Sint32>(message->GetData3()));
             break;
         case kMessageStateChanged:
             _OnStateChanged(message);
+            break;
+        case kVYRMessageTerrainHeightsChanged:
+        case kVYRMessageWaterHeightsChanged:
+            // Each word holds a first (high half) and a last (low half) cell.
+            if (mpWaterPathFinder)
+                mpWaterPathFinder->MarkDirty(static_cast<Sint32>(message->GetData1() >> 16) - 1,
+                                             static_cast<Sint32>(message->GetData2() >> 16) - 1,
+                                             static_cast<Sint32>(message->GetData1() & 0xFFFF),
+                                             static_cast<Sint32>(message->GetData2() & 0xFFFF));
+            break;
+        case kVYRMessageLongTerrainOperationEnd:
+            if (mpWaterPathFinder)
+                mpWaterPathFinder->RebuildDirty();
             break;
         case kVYRMessageInsertOccupant:
         case kVYRMessageRemoveOccupant:

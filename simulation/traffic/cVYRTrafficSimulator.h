@@ -6,6 +6,7 @@
 #include "simulation/frame/cVYRSimulatorFrame.h"
 #include "simulation/traffic/VYRTrafficTypes.h"
 #include "simulation/traffic/cVYRTrafficPathFinder.h"
+#include "simulation/traffic/cVYRWaterPathFinder.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXTimer.h"
@@ -34,6 +35,7 @@ struct cVYRZurTimeSliceTuning;
 constexpr Uint32 kVYRTrafficTuningGroup = 0xe7e2c2db;
 constexpr Uint32 kVYRTrafficTuningInstance = 0xc9133286;
 constexpr Uint32 kVYRRoadDepartmentID = 0xc921ceea;
+constexpr Uint32 kVYRMessageFerryRoutesChanged = 0x2c06ba82;
 constexpr Uint32 kVYRTransitDepartmentID = 0xc921ceeb;
 
 // The four transit strike messages; data word 1 and object 2 are the simulator.
@@ -81,6 +83,13 @@ struct sVYRRoutingContext
     Uint32 budget = 0;
     Uint8 kind3 = 0;
     cVYRTrafficPathFinder* finders[2] = {};
+};
+
+// What waits along one road component: the lots' occupant-group counts and capacities.
+struct sVYRRoadComponentRecord
+{
+    std::map<Uint32, Uint32> groups;
+    Uint32 capacity[4] = {};
 };
 
 // Walks an inclusive cell rectangle, x fastest.
@@ -278,6 +287,82 @@ public:
                                                         Sint32 b);
     sVYRRoutingContext& GetRoutingContext() { return mRouting; }
 
+    // Neighbour connections: one capacity holder per neighbouring city, keyed from 1.
+    void RegisterBorderConnection(Uint32 networkType, Sint32 x, Sint32 z);
+    void UnregisterBorderConnection(Uint32 networkType, Sint32 x, Sint32 z);
+    void PruneNeighborHolders();
+    bool StartTrafficCycle(Sint32 milliseconds);
+    void RefreshBorderCapacities();
+    bool RollBorderTripCounts(Sint32 milliseconds);
+    // The record of a cell just outside one side of the city; null for any other cell.
+    sVYRBorderRecord* FindBorderRecord(Sint32 x, Sint32 z);
+    Uint32 GetCycleCounter() const { return mCycleCounter; }
+    Uint32 GetCycleStartDay() const { return mCycleStartDay; }
+
+    // Road components: which car sides a car reaches from which, and what waits there.
+    void LabelRoadComponents();
+    void FloodRoadComponent(Sint32 x, Sint32 z, Uint32 networkClass, Uint32 edge);
+    bool SumComponentCapacities(Sint32 milliseconds);
+    bool ComputeComponentCapacities(Sint32 milliseconds);
+    void GetRoadComponentsInRect(const sVYRTrafficCellRect& rect,
+                                 std::vector<Uint32>& out) const override;
+    void GetComponentGroupTotals(Uint32 groupKey, std::vector<Uint32>& out) const override;
+    Uint16 GetNextComponentId() const { return mNextComponentId; }
+    const std::vector<sVYRRoadComponentRecord>& GetComponentRecords() const
+    {
+        return mComponentRecords;
+    }
+
+    // Ferry routes: terminal pairs of one kind, and each terminal to each water connection.
+    sVYRFerryTerminal& EnterFerryTerminal(sVYRFerryTerminal terminal);
+    void ConnectTerminals(sVYRFerryTerminal& a, sVYRFerryTerminal& b);
+    void ConnectToWaterConnection(sVYRFerryTerminal& terminal, Sint32 x, Sint32 z);
+    bool ComputeFerryRoutes(Sint32 milliseconds);
+
+    // Boat routes, forwarded to the water path finder.
+    bool FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, cVYRPathRecord& route) override;
+    cVYRWaterPathFinder* GetWaterPathFinder() const { return mpWaterPathFinder.get(); }
+
+    // Rebuilds what a created or loaded city derives rather than saves, and puts the cycle back
+    // where its saved stage expects.
+    void OnPostCityInit();
+
+    // The stage cycle. A day's share of work ends at the fixed stages 2, 11, 17 and 18 or at a
+    // trip stage's daily portion; false while the slice ran out before it.
+    bool OnNewDay();
+    // Runs the current stage; true when it finished and the next stage was entered.
+    bool StepStage(Sint32 milliseconds);
+    static bool IsCycleStage(Uint32 stage);
+    Uint32 NextCycleStage(Uint32 stage) const;
+    Uint32 GetQuotaWork() const { return mQuotaWork; }
+    Uint32 GetQuotaPortions() const { return mQuotaPortions; }
+    Uint32 GetQuotaPortionsDone() const { return mQuotaPortionsDone; }
+    Uint32 GetRefreshBucket() const { return mRefreshBucket; }
+
+    // Congestion: volumes into ratios, maps and statistics, then decayed.
+    struct sIncidentCandidate
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        Float32 weight = 0.0f;
+    };
+    bool RunCongestionStage(Sint32 milliseconds);
+    bool DecayLotLoads();
+    bool PublishTurnCounts();
+    void AddIncidentCandidate(Sint32 x, Sint32 z, Float32 weight);
+    Uint16 CellPeakTripCount(Sint32 x, Sint32 z, Uint32 direction) const;
+    Uint16 BlockPeakTripCount(Sint32 blockX, Sint32 blockZ) const;
+    // Zeroes the statistics being filled for the next pass.
+    void ClearFillingStatistics();
+    const sVYRTripStatistics* GetTripStatistics() const override { return &mTripStats[0]; }
+    const sVYRTripStatistics& GetFillingStatistics() const { return mTripStats[1]; }
+    cIVYRZurGridUint8* GetCoarseTrafficGrid() const { return mpCoarseTrafficGrid.get(); }
+    const std::vector<sIncidentCandidate>& GetIncidentCandidates() const
+    {
+        return mIncidentCandidates;
+    }
+    sVYRTrafficLotRecord* GetLotRecordAt(Sint32 x, Sint32 z);
+
     // The trip stages 16, 17 and 18 and the search of one trip. Entering a trip stage rewinds
     // the trip sources.
     void BeginTripStage();
@@ -387,6 +472,15 @@ private:
     void _RebuildFerryConnections(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
     Uint32 _JunctionDepth(Sint32 x, Sint32 z) const;
     bool _NextScanCell(Sint32& x, Sint32& z);
+    void _StartDay();
+    void _BeginComponentSums();
+    void _BeginFerryPass();
+    // Every neighbour connection the neighbours simulator lists; none without one.
+    void _ListNeighborConnections(std::vector<cKWRefPtr<cIVYRNeighborConnection>>& out) const;
+    Uint16 _FindNeighborHolderKey(Sint32 nx, Sint32 nz) const;
+    void _OpenQuota(Uint32 work, Uint32 portionSize);
+    bool _RunStage(Sint32 milliseconds);
+    void _EnterStage(Uint32 stage);
     // Visits the scan cursor's cells while the slice lasts; true once the last is visited.
     bool _ScanCells(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning,
                     const std::function<void(Sint32, Sint32)>& visit);
@@ -467,7 +561,14 @@ private:
     std::unique_ptr<cPXTimer> mpIncidentTimer;
     Uint32 mNextIncidentTime = 0;
 
-    // Statistics.
+    // Statistics: the published block, then the one being filled with its counts and maxima.
+    sVYRTripStatistics mTripStats[2];
+    Uint32 mStatCellCounts[13] = {};
+    Float32 mStatMaxima[13] = {};
+    Uint32 mBridgeCellCount = 0;
+    Float32 mBridgeMaximum = -1.0f;
+    std::vector<sIncidentCandidate> mIncidentCandidatesWork;
+    std::vector<sIncidentCandidate> mIncidentCandidates;
     Uint32 mLotCapacityTotals[3] = {};
     Uint32 mTripsAttempted[3] = {};
     Uint32 mTripsRouted[3] = {};
@@ -484,6 +585,21 @@ private:
     Uint32 mMergePhase = 0;
     Uint32 mQuotaProgress = 0;
     Uint32 mQuotaWork = 0;
+    Uint32 mQuotaPortions = 0;
+    Uint32 mQuotaPortionsDone = 0;
+    Sint32 mLastDayOfMonth = -1;
+    std::unique_ptr<cVYRWaterPathFinder> mpWaterPathFinder;
+    std::vector<std::pair<Sint32, Sint32>> mWaterConnections;
+    size_t mWaterConnectionCursor = 0;
+    std::list<sVYRFerryTerminal>::iterator mFerryPassOuter = mFerryTerminals.end();
+    std::list<sVYRFerryTerminal>::iterator mFerryPassInner = mFerryTerminals.end();
+    Uint32 mFerryPassPhase = 0;
+    Uint16 mNextComponentId = 1;
+    std::vector<sVYRRoadComponentRecord> mComponentRecordsWork;
+    std::vector<sVYRRoadComponentRecord> mComponentRecords;
+    Uint32 mCycleStartDay = 0;
+    Uint32 mCycleCounter = 0;
+    Uint32 mRefreshBucket = 0;
     Sint16 mCurrentSourceCell[2] = {};
     Uint32 mTripStatisticsDay = 0;
     Float32 mStepWeightCopy = 0.0f;

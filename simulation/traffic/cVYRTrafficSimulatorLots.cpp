@@ -380,9 +380,17 @@ void cVYRTrafficSimulator::RemoveTrafficLot(cIVYRLot* lot)
                 target->second->terminalRoutes.remove_if([entryKey](const sVYRFerryTerminalRoute& r)
                                                          { return r.targetKey == entryKey; });
         }
-        // The ferry route pass's cursors come with the ferry routes.
         mFerryTerminalsByEntry.erase(entryKey);
         mFerryTerminalsByExit.erase(VYRTrafficCellKey(it->exitX, it->exitZ));
+        // A pass under way goes on with the next terminal.
+        const auto next = std::next(it);
+        if (mFerryPassInner == it)
+            mFerryPassInner = next;
+        if (mFerryPassOuter == it)
+        {
+            mFerryPassOuter = next;
+            mFerryPassPhase = 0;
+        }
         it = mFerryTerminals.erase(it);
     }
     _SetLotCellFlags(x0, z0, x1, z1, 0);
@@ -462,12 +470,12 @@ void cVYRTrafficSimulator::AddFerryTerminal(cIVYRLot* lot)
     }
     if (!found[0] || !found[1] || !found[2])
         return;
-    mFerryTerminals.push_back(std::move(terminal));
-    const auto added = std::prev(mFerryTerminals.end());
-    ++mFerryTerminalCounts[kind];
-    mFerryTerminalsByEntry[VYRTrafficCellKey(added->entryX, added->entryZ)] = added;
-    mFerryTerminalsByExit[VYRTrafficCellKey(added->exitX, added->exitZ)] = added;
-    // The routes to the other terminals and to the water connections come with the ferry routes.
+    sVYRFerryTerminal& added = EnterFerryTerminal(std::move(terminal));
+    for (sVYRFerryTerminal& other : mFerryTerminals)
+        if (&other != &added && other.kind == added.kind)
+            ConnectTerminals(added, other);
+    for (const auto& [cx, cz] : mWaterConnections)
+        ConnectToWaterConnection(added, cx, cz);
 }
 
 bool cVYRTrafficSimulator::GetTransitStopInfo(Sint32 x, Sint32 z, sVYRTransitStopInfo& info)

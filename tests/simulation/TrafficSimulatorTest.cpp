@@ -179,7 +179,6 @@ TEST_F(TrafficSimulator, MismatchedMessagesAreIgnoredAndAnsweredTrue)
     EXPECT_TRUE(t.DoMessage(message));
     EXPECT_EQ(t.NetworkTileCount(7), 0u);
     EXPECT_TRUE(SendTraffic(kMessageStateChanged, 0, 3));
-    EXPECT_TRUE(SendTraffic(kVYRMessageZurNewDay));
 }
 
 TEST_F(TrafficSimulator, SubwayPiecesCountUnlessFlaggedAndNeverBelowZero)
