@@ -303,6 +303,10 @@ void cVYRTrafficSimulator::_ClearCellNodes()
 sVYRTrafficCellNode* cVYRTrafficSimulator::FindCellClassEntry(Uint32 networkClass, Sint32 x,
                                                               Sint32 z) const
 {
+    // Nothing is filed outside the grid, nor once the city has gone.
+    if (x < 0 || z < 0 || static_cast<size_t>(x) >= mCellClassEntries.size() ||
+        static_cast<size_t>(z) >= mCellClassEntries[static_cast<size_t>(x)].size())
+        return nullptr;
     for (sVYRTrafficCellNode* node = mCellClassEntries[x][z]; node; node = node->next)
         if (node->networkClass == networkClass)
             return node;

@@ -21,6 +21,9 @@ constexpr Uint32 kStartupStaggerBucket = 0x691c863c;
 
 void cVYRTrafficSimulator::OnPostCityInit()
 {
+    // A simulator shut down with its city can still hear the next city's start.
+    if (!mpCity)
+        return;
     for (auto& [key, record] : mLotRecords)
         BuildLotTransferPoints(record);
     for (auto& [key, record] : mLotRecords)

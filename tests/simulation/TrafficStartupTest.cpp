@@ -79,3 +79,14 @@ TEST_F(TrafficStartup, StaggeredLotsAreTakenFromTheLotsBuckets)
     EXPECT_EQ(staggered.begin()->second, std::make_pair(Uint8{0}, Uint8{20}));
     EXPECT_EQ(std::next(staggered.begin())->second, std::make_pair(Uint8{4}, Uint8{20}));
 }
+
+TEST_F(TrafficStartup, ASimulatorShutDownWithItsCityIgnoresTheNextCitysStart)
+{
+    Traffic();
+    PostCityInit();
+    traffic->Shutdown();
+    traffic->SetStage(13);
+    PostCityInit();
+    EXPECT_EQ(traffic->GetStage(), 13u) << "nothing ran";
+    EXPECT_EQ(traffic->FindCellClassEntry(0, 3, 3), nullptr);
+}
