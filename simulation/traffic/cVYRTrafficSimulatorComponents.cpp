@@ -1,6 +1,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"

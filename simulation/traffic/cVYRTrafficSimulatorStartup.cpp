@@ -1,5 +1,6 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRNeighborConnection.h"
