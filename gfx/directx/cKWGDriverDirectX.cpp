@@ -1222,14 +1222,22 @@ void cKWGDriverDirectX::PixelStorei(Uint32 parameter, Sint32 value)
         mUnpackRowLength = static_cast<Uint32>(std::max(value, 0));
 }
 
-void cKWGDriverDirectX::SetCombineMode(Uint32 channel, Uint32 function)
+cKWGDriverDirectX::sStage* cKWGDriverDirectX::_CombineStage()
 {
     if (!mCurrentMode.textureCombine || mCurrentStage >= mStages.size())
     {
         mError = kKWGDriverError_InvalidValue;
-        return;
+        return nullptr;
     }
-    sStage& stage = mStages[mCurrentStage];
+    return &mStages[mCurrentStage];
+}
+
+void cKWGDriverDirectX::SetCombineMode(Uint32 channel, Uint32 function)
+{
+    sStage* combined = _CombineStage();
+    if (!combined)
+        return;
+    sStage& stage = *combined;
     if (channel == kKWGDriverCombine_Color)
         stage.colorFunction = function;
     else if (channel == kKWGDriverCombine_Alpha)
@@ -1240,12 +1248,10 @@ void cKWGDriverDirectX::SetCombineMode(Uint32 channel, Uint32 function)
 
 void cKWGDriverDirectX::SetCombineScale(Uint32 channel, Uint32 scale)
 {
-    if (!mCurrentMode.textureCombine || mCurrentStage >= mStages.size())
-    {
-        mError = kKWGDriverError_InvalidValue;
+    sStage* combined = _CombineStage();
+    if (!combined)
         return;
-    }
-    sStage& stage = mStages[mCurrentStage];
+    sStage& stage = *combined;
     if (channel == kKWGDriverCombine_Color)
         stage.colorScale = scale;
     else if (channel == kKWGDriverCombine_Alpha)
@@ -1256,12 +1262,10 @@ void cKWGDriverDirectX::SetCombineScale(Uint32 channel, Uint32 scale)
 
 void cKWGDriverDirectX::SetCombineOperand(Uint32 argument, Uint32 operand)
 {
-    if (!mCurrentMode.textureCombine || mCurrentStage >= mStages.size())
-    {
-        mError = kKWGDriverError_InvalidValue;
+    sStage* combined = _CombineStage();
+    if (!combined)
         return;
-    }
-    sStage& stage = mStages[mCurrentStage];
+    sStage& stage = *combined;
     if (argument < 3)
         stage.colorOperands[argument] = operand;
     else if (argument >= kKWGDriverCombineAlphaArg0 && argument < kKWGDriverCombineAlphaArg0 + 3)

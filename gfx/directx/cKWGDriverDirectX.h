@@ -232,6 +232,8 @@ private:
     void _BeginScene();
     void _EndScene();
     void _MarkStage(sStage& stage);
+    // The current stage when the mode combines textures; null, with the error set, otherwise.
+    sStage* _CombineStage();
     bool _ApplyBinding(Uint32 index, sStage& stage);
     void _ApplyEnvironment(Uint32 index, const sStage& stage);
     void _ApplyCombiner(Uint32 index, const sStage& stage, bool alpha);
