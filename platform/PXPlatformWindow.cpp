@@ -19,6 +19,7 @@ struct sPXWindow
     void* userData = nullptr;
     bool shown = false;
     bool minimized = false;
+    std::map<std::uint32_t, SDL_TimerID> timers;
 };
 
 struct sPXGLContext
@@ -38,6 +39,30 @@ sPXWindow* gCapture = nullptr;
 std::uint32_t gMouseButtons = 0;
 // Registered on the first post; SDL hands out user event types from a counter of its own.
 Uint32 gPostedEventType = static_cast<Uint32>(-1);
+
+bool _RegisterPostedEventType()
+{
+    if (gPostedEventType == static_cast<Uint32>(-1))
+        gPostedEventType = SDL_RegisterEvents(1);
+    return gPostedEventType != static_cast<Uint32>(-1);
+}
+
+static_assert(sizeof(std::uintptr_t) >= 8, "a timer's window and id share one word");
+
+// Runs on the window system's timer thread: the window and the timer travel in the one word
+// the callback gets, so that nothing it reads can go away under it.
+Uint32 _TimerExpired(Uint32 interval, void* packed)
+{
+    const auto word = reinterpret_cast<std::uintptr_t>(packed);
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = gPostedEventType;
+    event.user.windowID = static_cast<Uint32>(static_cast<std::uint64_t>(word) >> 32);
+    event.user.code = static_cast<Sint32>(kPXWindowMessageTimer);
+    event.user.data1 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(word & 0xffffffffu));
+    SDL_PushEvent(&event);
+    return interval;
+}
 
 std::intptr_t _SendWindowMessage(sPXWindow* window, const sPXWindowMessage& message)
 {
@@ -253,6 +278,10 @@ void _DispatchWindowEvent(const PXMessage& pumped, void*)
     sPXWindowMessage message;
     message.native = &event;
     _TranslateEvent(window, event, message);
+    // A timer killed after its message was queued says nothing more.
+    if (event.type == gPostedEventType && message.type == kPXWindowMessageTimer &&
+        window->timers.count(static_cast<std::uint32_t>(message.param1)) == 0)
+        return;
     _SendWindowMessage(window, message);
 }
 
@@ -272,6 +301,11 @@ bool PXPlatformStartVideo()
         return true;
     }();
     return started;
+}
+
+SDL_Window* PXPlatformNativeWindow(sPXWindow* window)
+{
+    return window ? window->window : nullptr;
 }
 
 std::intptr_t PXDefaultWindowProcedure(sPXWindow*, const sPXWindowMessage&)
@@ -344,6 +378,11 @@ void PXDestroyWindow(sPXWindow* window)
 {
     if (!window)
         return;
+    sPXWindowMessage destroyed;
+    destroyed.type = kPXWindowMessageDestroy;
+    _SendWindowMessage(window, destroyed);
+    for (const auto& timer : window->timers)
+        SDL_RemoveTimer(timer.second);
     gWindows.erase(SDL_GetWindowID(window->window));
     if (gCapture == window)
         PXReleaseCapture();
@@ -511,11 +550,7 @@ std::uint32_t PXRegisterWindowMessage(const char* name)
 bool PXPostWindowMessage(sPXWindow* window, std::uint32_t type, std::uintptr_t param1,
                          std::uintptr_t param2)
 {
-    if (!window || !PXMessagePumpIsRunning())
-        return false;
-    if (gPostedEventType == static_cast<Uint32>(-1))
-        gPostedEventType = SDL_RegisterEvents(1);
-    if (gPostedEventType == static_cast<Uint32>(-1))
+    if (!window || !PXMessagePumpIsRunning() || !_RegisterPostedEventType())
         return false;
     SDL_Event event;
     SDL_zero(event);
@@ -525,6 +560,40 @@ bool PXPostWindowMessage(sPXWindow* window, std::uint32_t type, std::uintptr_t p
     event.user.data1 = reinterpret_cast<void*>(param1);
     event.user.data2 = reinterpret_cast<void*>(param2);
     return SDL_PushEvent(&event) == 1;
+}
+
+bool PXSetWindowTimer(sPXWindow* window, std::uint32_t id, std::uint32_t milliseconds)
+{
+    static const bool timers = SDL_InitSubSystem(SDL_INIT_TIMER) == 0;
+    if (!window || !timers || !PXMessagePumpIsRunning() || !_RegisterPostedEventType())
+        return false;
+    PXKillWindowTimer(window, id);
+    const std::uint64_t packed =
+        static_cast<std::uint64_t>(SDL_GetWindowID(window->window)) << 32 | id;
+    const SDL_TimerID timer =
+        SDL_AddTimer(std::max<Uint32>(milliseconds, 1), _TimerExpired,
+                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(packed)));
+    if (timer == 0)
+        return false;
+    window->timers[id] = timer;
+    return true;
+}
+
+bool PXKillWindowTimer(sPXWindow* window, std::uint32_t id)
+{
+    if (!window)
+        return false;
+    const auto found = window->timers.find(id);
+    if (found == window->timers.end())
+        return false;
+    SDL_RemoveTimer(found->second);
+    window->timers.erase(found);
+    return true;
+}
+
+bool PXIsForegroundWindow(sPXWindow* window)
+{
+    return window && SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetKeyboardFocus() == window->window;
 }
 
 std::uint32_t PXTakeKeyboardMessages(sPXQueuedKeyMessage* out, std::uint32_t max)

@@ -17,6 +17,8 @@ enum ePXWindowMessageType : std::uint32_t
     kPXWindowMessageNative = 0,
     // The first message of a window, sent while PXCreateWindow makes it.
     kPXWindowMessageCreate = 0x1,
+    // The last message of a window, sent while PXDestroyWindow takes it down.
+    kPXWindowMessageDestroy = 0x2,
     // The client area moved: x, y is its new top-left corner on the screen.
     kPXWindowMessageMove = 0x3,
     // The client area has a new size (width, height); a window also gets one when first shown.
@@ -33,6 +35,8 @@ enum ePXWindowMessageType : std::uint32_t
     kPXWindowMessageText = 0x102,
     // The input method's text being composed in text, param1 the cursor, param2 the length.
     kPXWindowMessageComposition = 0x10f,
+    // A timer of the window ran out; param1 is its id.
+    kPXWindowMessageTimer = 0x113,
     // The mouse at x, y in client coordinates, keyState the buttons and modifiers after the event.
     kPXWindowMessageMouseMove = 0x200,
     kPXWindowMessageLeftButtonDown = 0x201,
@@ -45,6 +49,10 @@ enum ePXWindowMessageType : std::uint32_t
     kPXWindowMessageWheel = 0x20a,
     // The player finished resizing the window.
     kPXWindowMessageExitSizeMove = 0x232,
+    // The window may realise its palette, or (param1) another window changed the palette. No
+    // display here has a palette, so the layer sends neither; they arrive only when posted.
+    kPXWindowMessageQueryNewPalette = 0x30f,
+    kPXWindowMessagePaletteChanged = 0x311,
 };
 
 // Messages registered by name are numbered from here.
@@ -176,6 +184,15 @@ std::uint32_t PXRegisterWindowMessage(const char* name);
 // without a window or a running pump.
 bool PXPostWindowMessage(sPXWindow* window, std::uint32_t type, std::uintptr_t param1,
                          std::uintptr_t param2);
+
+// From the running pump, the window gets kPXWindowMessageTimer with param1 id every
+// milliseconds until the timer is killed or the window destroyed; setting a running id again
+// starts its period anew. False without a running pump or when the timer cannot be made.
+bool PXSetWindowTimer(sPXWindow* window, std::uint32_t id, std::uint32_t milliseconds);
+// False when the window has no such timer. A message already queued is dropped.
+bool PXKillWindowTimer(sPXWindow* window, std::uint32_t id);
+// Whether the window has the keyboard focus.
+bool PXIsForegroundWindow(sPXWindow* window);
 
 // A keyboard message taken out of the queue, of any window: type kPXWindowMessageKeyDown,
 // kPXWindowMessageKeyUp, kPXWindowMessageText or kPXWindowMessageComposition, with the
