@@ -96,6 +96,37 @@ bool _PXDrawTexture(sPXWindowRenderer& r)
     return SDL_RenderCopy(r.renderer, r.texture, nullptr, &whole) == 0;
 }
 
+bool _PXReadSurface(SDL_Window* native, const sPXRect& rect, std::uint32_t* out)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(native);
+    if (!surface || !_PXInside(rect, surface->w, surface->h))
+        return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    const int width = rect.right - rect.left;
+    const auto* from = static_cast<const std::uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(surface->pitch) * rect.top +
+                       static_cast<std::size_t>(surface->format->BytesPerPixel) * rect.left;
+    const bool read =
+        SDL_ConvertPixels(width, rect.bottom - rect.top, surface->format->format, from,
+                          surface->pitch, SDL_PIXELFORMAT_ARGB8888, out, width * 4) == 0;
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    return read;
+}
+
+bool _PXReadRenderer(sPXWindowRenderer* renderer, const sPXRect& rect, std::uint32_t* out)
+{
+    if (renderer->lost || !renderer->texture ||
+        !_PXInside(rect, static_cast<int>(renderer->frame.width),
+                   static_cast<int>(renderer->frame.height)) ||
+        !_PXDrawTexture(*renderer))
+        return false;
+    const SDL_Rect area = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return SDL_RenderReadPixels(renderer->renderer, &area, SDL_PIXELFORMAT_ARGB8888, out,
+                                area.w * 4) == 0;
+}
+
 } // namespace
 
 bool PXPresentToWindowSurface(sPXWindow* window, const sPXPixelBuffer& source, const sPXRect& rect)
@@ -140,26 +171,6 @@ bool PXPresentToWindowSurface(sPXWindow* window, const sPXPixelBuffer& source, c
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
     return converted && SDL_UpdateWindowSurfaceRects(native, &area, 1) == 0;
-}
-
-bool PXReadWindowSurface(sPXWindow* window, const sPXRect& rect, std::uint32_t* out)
-{
-    SDL_Window* native = PXPlatformNativeWindow(window);
-    SDL_Surface* surface = native ? SDL_GetWindowSurface(native) : nullptr;
-    if (!surface || !_PXInside(rect, surface->w, surface->h))
-        return false;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        return false;
-    const int width = rect.right - rect.left;
-    const auto* from = static_cast<const std::uint8_t*>(surface->pixels) +
-                       static_cast<std::ptrdiff_t>(surface->pitch) * rect.top +
-                       static_cast<std::size_t>(surface->format->BytesPerPixel) * rect.left;
-    const bool read =
-        SDL_ConvertPixels(width, rect.bottom - rect.top, surface->format->format, from,
-                          surface->pitch, SDL_PIXELFORMAT_ARGB8888, out, width * 4) == 0;
-    if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
-    return read;
 }
 
 sPXWindowRenderer* PXCreateWindowRenderer(sPXWindow* window, std::uint32_t width,
@@ -256,14 +267,13 @@ bool PXRestoreWindowRenderer(sPXWindowRenderer* renderer)
     return true;
 }
 
-bool PXReadWindowRenderer(sPXWindowRenderer* renderer, const sPXRect& rect, std::uint32_t* out)
+bool PXReadWindowPixels(sPXWindow* window, const sPXRect& rect, std::uint32_t* out)
 {
-    if (renderer->lost || !renderer->texture ||
-        !_PXInside(rect, static_cast<int>(renderer->frame.width),
-                   static_cast<int>(renderer->frame.height)) ||
-        !_PXDrawTexture(*renderer))
+    SDL_Window* native = PXPlatformNativeWindow(window);
+    if (!native)
         return false;
-    const SDL_Rect area = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    return SDL_RenderReadPixels(renderer->renderer, &area, SDL_PIXELFORMAT_ARGB8888, out,
-                                area.w * 4) == 0;
+    for (sPXWindowRenderer* renderer : gPXWindowRenderers)
+        if (renderer->window == native)
+            return _PXReadRenderer(renderer, rect, out);
+    return _PXReadSurface(native, rect, out);
 }

@@ -28,9 +28,10 @@ struct sPXPixelBuffer
 // window's frame and shows it there. False when the window system gives the window no frame
 // in memory or the source's layout is not one it converts.
 bool PXPresentToWindowSurface(sPXWindow* window, const sPXPixelBuffer& source, const sPXRect& rect);
-// The window's frame as last shown, rect of it as 0xAARRGGBB words, a row of rect's width
-// after the other; false when rect does not lie inside the frame.
-bool PXReadWindowSurface(sPXWindow* window, const sPXRect& rect, std::uint32_t* out);
+// rect of what the window shows, through its renderer when it has one of the layer's, else
+// its own frame: 0xAARRGGBB words, a row of rect's width after the other. False when rect does
+// not lie inside what is shown.
+bool PXReadWindowPixels(sPXWindow* window, const sPXRect& rect, std::uint32_t* out);
 
 // A renderer of a window showing a texture of width x height, filled from a frame in memory
 // that keeps its pixels from one present to the next.
@@ -55,5 +56,3 @@ bool PXPresentWindowRenderer(sPXWindowRenderer* renderer, const sPXRect* rect);
 bool PXIsWindowRendererLost(const sPXWindowRenderer* renderer);
 // Makes the texture again from the frame; false when it cannot, the renderer staying lost.
 bool PXRestoreWindowRenderer(sPXWindowRenderer* renderer);
-// rect of what the renderer shows, as PXReadWindowSurface gives it.
-bool PXReadWindowRenderer(sPXWindowRenderer* renderer, const sPXRect& rect, std::uint32_t* out);

@@ -2,8 +2,10 @@
 
 #include "gfx/soft/cIKWSoftPresenter.h"
 #include "gfx/soft/cKWSoftPresenterGDI.h"
+#include "platform/PXPlatformWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -25,6 +27,13 @@ bool KWSoftReplaceByGDI(cKWSoftPresentation& state)
 }
 
 } // namespace
+
+sPXRect KWSoftPresenterRect(Sint32 x, Sint32 y, Sint32 width, Sint32 height)
+{
+    const auto edge = [](Sint64 v)
+    { return static_cast<Sint32>(std::clamp<Sint64>(v, INT32_MIN, INT32_MAX)); };
+    return sPXRect{x, y, edge(Sint64(x) + width), edge(Sint64(y) + height)};
+}
 
 bool KWSoftOpenPresenter(cKWSoftPresentation& state)
 {

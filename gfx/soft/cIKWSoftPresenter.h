@@ -3,6 +3,7 @@
 #include "util/cIKWUnknown.h"
 
 struct GDriverDisplayMode;
+struct sPXRect;
 struct sPXWindow;
 
 constexpr Uint32 kKWSoftPresenterIID = 0xEA9DAB44;
@@ -26,6 +27,10 @@ struct KWSoftSurfaceLock
 constexpr Uint32 kKWSoftPresenterCreated = 0;
 constexpr Uint32 kKWSoftPresenterTryLater = 1;
 constexpr Uint32 kKWSoftPresenterCannotServe = 2;
+
+// The rectangle Present is given, its far edges held inside 32 bits so that a huge size cannot
+// wrap round.
+sPXRect KWSoftPresenterRect(Sint32 x, Sint32 y, Sint32 width, Sint32 height);
 
 // Where the software driver's frames are shown: lists the display modes, makes the surfaces
 // for a mode (switching the screen in full screen) and brings rectangles of them to the window.

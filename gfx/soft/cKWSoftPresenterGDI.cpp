@@ -1,6 +1,8 @@
 #include "gfx/soft/cKWSoftPresenterGDI.h"
 
 #include "platform/PXPlatformDisplay.h"
+#include "platform/PXPlatformWindow.h"
+#include "platform/PXPlatformWindowSurface.h"
 
 cKWSoftPresenterGDI::~cKWSoftPresenterGDI()
 {
@@ -110,12 +112,22 @@ bool cKWSoftPresenterGDI::Lock(KWSoftSurfaceLock* out)
     return true;
 }
 
-bool cKWSoftPresenterGDI::Present(Sint32, Sint32, Sint32, Sint32)
+bool cKWSoftPresenterGDI::Present(Sint32 x, Sint32 y, Sint32 width, Sint32 height)
 {
-    if (!IsCreated())
+    KWSoftSurfaceLock lock;
+    if (!Lock(&lock))
         return false;
-    // Waits for platform/: the window layer hands out the window's surface; the rectangle of
-    // the 5-5-5 frame is copied into it and updated (SDL_UpdateWindowSurfaceRects).
+    sPXPixelBuffer frame;
+    frame.bits = lock.bits;
+    frame.pitch = lock.pitch;
+    frame.width = lock.width;
+    frame.height = lock.height;
+    frame.bitsPerPixel = lock.bitsPerPixel;
+    frame.redMask = lock.redMask;
+    frame.greenMask = lock.greenMask;
+    frame.blueMask = lock.blueMask;
+    // Like a blit to the window, the copy is not checked: the frame stays good either way.
+    PXPresentToWindowSurface(mWindow, frame, KWSoftPresenterRect(x, y, width, height));
     return true;
 }
 

@@ -94,7 +94,7 @@ TEST_F(WindowSurface, ABottomUpFrameShowsExactlyTheRectangleTheRightWayUp)
     EXPECT_TRUE(PXPresentToWindowSurface(window, frame, sPXRect{-50, -50, -10, -10}));
 
     std::vector<std::uint32_t> shown(40 * 24);
-    ASSERT_TRUE(PXReadWindowSurface(window, sPXRect{0, 0, 40, 24}, shown.data()));
+    ASSERT_TRUE(PXReadWindowPixels(window, sPXRect{0, 0, 40, 24}, shown.data()));
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 40; ++x)
         {
@@ -105,7 +105,7 @@ TEST_F(WindowSurface, ABottomUpFrameShowsExactlyTheRectangleTheRightWayUp)
             ASSERT_EQ(shown[static_cast<std::size_t>(y) * 40 + x], expected) << x << "," << y;
         }
     std::uint32_t word = 0;
-    EXPECT_FALSE(PXReadWindowSurface(window, sPXRect{39, 23, 41, 24}, &word));
+    EXPECT_FALSE(PXReadWindowPixels(window, sPXRect{39, 23, 41, 24}, &word));
     frame.bitsPerPixel = 13;
     EXPECT_FALSE(PXPresentToWindowSurface(window, frame, sPXRect{0, 0, 1, 1}));
 }
@@ -133,7 +133,7 @@ TEST_F(WindowSurface, ARendererShowsWhatWasPresentedAndComesBackAfterAReset)
     const sPXRect part{4, 2, 30, 9};
     ASSERT_TRUE(PXPresentWindowRenderer(renderer, &part));
     std::vector<std::uint32_t> shown(40 * 24);
-    ASSERT_TRUE(PXReadWindowRenderer(renderer, sPXRect{0, 0, 40, 24}, shown.data()));
+    ASSERT_TRUE(PXReadWindowPixels(window, sPXRect{0, 0, 40, 24}, shown.data()));
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 40; ++x)
         {
@@ -153,7 +153,7 @@ TEST_F(WindowSurface, ARendererShowsWhatWasPresentedAndComesBackAfterAReset)
     EXPECT_FALSE(PXIsWindowRendererLost(renderer));
     // The frame in memory survives; the whole of it now reaches the window.
     ASSERT_TRUE(PXPresentWindowRenderer(renderer, nullptr));
-    ASSERT_TRUE(PXReadWindowRenderer(renderer, sPXRect{0, 0, 40, 24}, shown.data()));
+    ASSERT_TRUE(PXReadWindowPixels(window, sPXRect{0, 0, 40, 24}, shown.data()));
     EXPECT_EQ(shown[0], 0xff000000u | pattern(0, 0));
     EXPECT_EQ(shown[23 * 40 + 39], 0xff000000u | pattern(39, 23));
     PXDestroyWindowRenderer(renderer);
