@@ -2,6 +2,7 @@
 #include "gfx/soft/KWSoftPresentation.h"
 #include "gfx/soft/cIKWSoftPresenter.h"
 #include "gfx/software/cKWGDriverSoftware.h"
+#include "platform/PXPlatformWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,9 +18,11 @@ class SWDriverPresentation : public cKWSoftPresentation
 public:
     explicit SWDriverPresentation(cKWGDriverSoftware& driver) : mDriver(driver) {}
 
-    // Waits for platform/: a one-shot window timer (kKWSoftRetryTimerID, 1000 ms) whose expiry,
-    // while the window is in front, calls ReopenPresentation.
-    void StartRetryTimer() override {}
+    // The driver window's procedure reopens presentation when the timer runs out.
+    void StartRetryTimer() override
+    {
+        PXSetWindowTimer(window, kKWSoftRetryTimerID, kKWSoftRetryTimerMilliseconds);
+    }
     void ResetFrame() override
     {
         mDriver.FreeFrame();
@@ -30,8 +33,8 @@ private:
     cKWGDriverSoftware& mDriver;
 };
 
-void SWPresentConvertRow(const Uint32* source, Uint8* destination, Sint32 x, Sint32 y,
-                         Sint32 count, Uint32 bitsPerPixel, bool is565)
+void SWPresentConvertRow(const Uint32* source, Uint8* destination, Sint32 x, Sint32 y, Sint32 count,
+                         Uint32 bitsPerPixel, bool is565)
 {
     switch (bitsPerPixel)
     {
@@ -53,9 +56,8 @@ void SWPresentConvertRow(const Uint32* source, Uint8* destination, Sint32 x, Sin
                 const Uint32 b = std::min<Uint32>((source[i] & 0xFF) + d, 255);
                 const Uint32 g = std::min<Uint32>(((source[i] >> 8) & 0xFF) + d, 255);
                 const Uint32 r = std::min<Uint32>(((source[i] >> 16) & 0xFF) + d, 255);
-                const Uint16 packed =
-                    is565 ? Uint16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))
-                          : Uint16((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+                const Uint16 packed = is565 ? Uint16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))
+                                            : Uint16((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
                 std::memcpy(destination + 2 * std::size_t(i), &packed, 2);
             }
             break;

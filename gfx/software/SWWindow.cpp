@@ -2,11 +2,14 @@
 #include "gfx/soft/KWSoftDriverText.h"
 #include "gfx/soft/KWSoftPresentation.h"
 #include "gfx/soft/cIKWSoftPresenter.h"
+#include "gfx/soft/cKWSoftPresenterDDraw.h"
 #include "gfx/soft/cKWSoftPresenterGDI.h"
 #include "gfx/software/cKWGDriverSoftware.h"
 #include "platform/PXD3DLayer.h"
 #include "platform/PXPlatformDisplay.h"
+#include "platform/PXPlatformWindow.h"
 
+#include <cstdint>
 #include <string>
 
 namespace
@@ -42,10 +45,12 @@ void cKWGDriverSoftware::Init()
     currentMode.index = 0xffffffff;
     if (KWSoftProbeSSE())
         combineMode |= kKWSoftKey2SSE;
-    // Waits for gfx/soft/: the streaming-texture presenter is tried first once it exists; the
-    // window-surface presenter serves until then.
-    presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterGDI);
-    presentation->presenter->Init();
+    presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterDDraw);
+    if (!presentation->presenter->Init())
+    {
+        presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterGDI);
+        presentation->presenter->Init();
+    }
     cIKWSoftPresenter* presenter = presentation->presenter;
     presenter->EnumerateModes();
     modes.assign(presenter->GetModeCount(), GDriverDisplayMode());
@@ -143,9 +148,9 @@ void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientPr
     {
         // A window larger than the screen loses its frame and keeps the mode's size.
         sPXDisplaySettings desktop;
-        const bool fits = !PXGetDesktopDisplaySettings(desktop) ||
-                          (currentMode.width <= desktop.width &&
-                           currentMode.height <= desktop.height);
+        const bool fits =
+            !PXGetDesktopDisplaySettings(desktop) ||
+            (currentMode.width <= desktop.width && currentMode.height <= desktop.height);
         desc.style = fits ? kPXWindowStyleFramed : 0;
     }
     window = PXCreateWindow(desc);
@@ -241,6 +246,8 @@ bool cKWGDriverSoftware::ReopenPresentation()
 
 void cKWGDriverSoftware::_StopPresentation()
 {
+    if (window)
+        PXKillWindowTimer(window, kKWSoftRetryTimerID);
     if (presentation->presenter)
     {
         presentation->presenter->Destroy();
@@ -249,17 +256,58 @@ void cKWGDriverSoftware::_StopPresentation()
     presentationRunning = false;
 }
 
+void cKWGDriverSoftware::_RetryStreamingPresenter()
+{
+    cKWSoftPresentation& state = *presentation;
+    cKWRefPtr<cIKWSoftPresenter> current = state.presenter;
+    if (!current || !current->IsCreated() || current->GetDirectDraw())
+        return;
+    sPXDisplaySettings desktop;
+    const bool fullScreen = state.fullScreen;
+    if (!fullScreen && (!PXGetDesktopDisplaySettings(desktop) || desktop.bitsPerPixel <= 8))
+        return;
+    cKWRefPtr<cIKWSoftPresenter> streaming(new cKWSoftPresenterDDraw);
+    // Only one of them can hold the screen's mode.
+    if (fullScreen)
+        current->Destroy();
+    if (!skipPresenterPrepare)
+        streaming->DisableFlipping();
+    if (streaming->Init() &&
+        streaming->Create(window, state.width, state.height, state.bitsPerPixel, fullScreen) ==
+            kKWSoftPresenterCreated)
+    {
+        current->Shutdown();
+        state.presenter = streaming;
+        FreeFrame();
+        SetupFrame();
+        return;
+    }
+    streaming->Shutdown();
+    if (fullScreen)
+        current->Create(window, state.width, state.height, state.bitsPerPixel, fullScreen);
+}
+
 std::intptr_t cKWGDriverSoftware::_WindowProcedure(sPXWindow* window,
                                                    const sPXWindowMessage& message)
 {
     auto* driver = static_cast<cKWGDriverSoftware*>(PXGetWindowUserData(window));
     if (!driver)
         return PXDefaultWindowProcedure(window, message);
+    // A posted activation carries its state in the low word of param1.
+    const bool activating = message.type == kPXWindowMessageActivate &&
+                            (message.active || (message.param1 & 0xffff) != 0);
     switch (message.type)
     {
+        case kPXWindowMessageDestroy:
+            PXKillWindowTimer(window, kKWSoftRetryTimerID);
+            break;
         case kPXWindowMessageActivate:
-            if (message.param1 != 0)
+            if (activating)
+            {
                 driver->paintHandled = false;
+                PXPostWindowMessage(window, kPXWindowMessagePaint, 0, 0);
+                driver->_RetryStreamingPresenter();
+            }
             break;
         case kPXWindowMessagePaint:
             driver->ShowFrame(0, 0, static_cast<Sint32>(driver->frameWidth),
@@ -267,6 +315,21 @@ std::intptr_t cKWGDriverSoftware::_WindowProcedure(sPXWindow* window,
             if (driver->paintHandled)
                 return 0;
             driver->paintHandled = false;
+            break;
+        case kPXWindowMessageTimer:
+            if (message.param1 != kKWSoftRetryTimerID)
+                break;
+            if (PXIsForegroundWindow(window) && driver->ReopenPresentation())
+                PXKillWindowTimer(window, kKWSoftRetryTimerID);
+            return 0;
+        case kPXWindowMessagePaletteChanged:
+            if (message.param1 == reinterpret_cast<std::uintptr_t>(window))
+                break;
+            [[fallthrough]];
+        case kPXWindowMessageQueryNewPalette:
+            if (driver->presentation->presenter &&
+                driver->presentation->presenter->RealizePalette(false))
+                PXPostWindowMessage(window, kPXWindowMessagePaint, 0, 0);
             break;
         default:
             break;

@@ -1,7 +1,14 @@
 #include "gfx/driver/cIKWGDriver.h"
+#include "gfx/soft/KWSoftPresentation.h"
+#include "gfx/soft/cIKWSoftPresenter.h"
 #include "gfx/software/cKWGDriverSoftware.h"
+#include "platform/PXMessagePump.h"
 #include "platform/PXPlatformDisplay.h"
+#include "platform/PXPlatformVideo.h"
+#include "platform/PXPlatformWindow.h"
+#include "platform/PXPlatformWindowSurface.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +26,7 @@ public:
     ~SwWinDisplay() override { PXSetDisplaySource(nullptr); }
     bool GetDesktopSettings(sPXDisplaySettings& out) override
     {
-        out = {1024, 768, 32, 60};
+        out = {1024, 768, desktopBits, 60};
         return true;
     }
     bool GetSettings(Uint32 index, sPXDisplaySettings& out) override
@@ -30,8 +37,11 @@ public:
         out = offered[index];
         return true;
     }
-    bool ChangeResolution(Uint32, Uint32) override { return true; }
+    bool ChangeResolution(Uint32, Uint32) override { return allowChange; }
     void RestoreResolution() override {}
+
+    Uint32 desktopBits = 32;
+    bool allowChange = true;
 };
 
 class SwWinFixture : public ::testing::Test
@@ -39,7 +49,45 @@ class SwWinFixture : public ::testing::Test
 protected:
     SwWinFixture() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
 
+    ~SwWinFixture() override { PXMessagePumpStop(); }
+
+    // The index of the listed mode of that width and kind.
+    Sint32 FindMode(Uint32 width, bool fullScreen)
+    {
+        for (Uint32 i = 0; i < driver.GetDisplayModeCount(); ++i)
+        {
+            GDriverDisplayMode mode;
+            driver.GetDisplayMode(i, &mode);
+            if (mode.width == width && (mode.fullScreen != 0) == fullScreen)
+                return static_cast<Sint32>(i);
+        }
+        return -1;
+    }
+
+    void PumpMessages()
+    {
+        PXMessage message;
+        while (PXPeekMessage(message))
+            PXDispatchMessage(message);
+    }
+
+    // The window system tells the driver's window it gained or lost the keyboard.
+    void SendFocus(bool gained)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        event.window.windowID =
+            SDL_GetWindowID(PXPlatformNativeWindow(driver.GetPresentation().window));
+        SDL_PushEvent(&event);
+        PumpMessages();
+    }
+
+    bool Streaming() { return driver.GetPresentation().presenter->GetDirectDraw() != nullptr; }
+
     SwWinDisplay display;
+    bool pumping = PXMessagePumpStart();
     cKWGDriverSoftware driver{false};
 };
 
@@ -103,6 +151,76 @@ TEST_F(SwWinFixture, AWindowedModeMakesTheFrameAndLeavesTwice)
     driver.SetDisplayMode(-1, nullptr, false, 0);
     EXPECT_FALSE(driver.IsReady());
     EXPECT_EQ(driver.GetError(), 0u);
+}
+
+TEST_F(SwWinFixture, AClearedFrameReachesTheWindowThroughTheStreamingPresenter)
+{
+    driver.Init();
+    const Sint32 windowed = FindMode(640, false);
+    ASSERT_GE(windowed, 0);
+    driver.SetDisplayMode(windowed, nullptr, false, 0);
+    ASSERT_TRUE(driver.IsReady());
+    ASSERT_TRUE(Streaming());
+    driver.ClearColor(1, 0.5f, 0, 1);
+    driver.Clear(kKWGDriverClearColor);
+    driver.SwapBuffers();
+    std::vector<Uint32> shown(640 * 480);
+    ASSERT_TRUE(
+        PXReadWindowPixels(driver.GetPresentation().window, sPXRect{0, 0, 640, 480}, shown.data()));
+    const Uint32 expected = 0xff000000u | (shown[0] & 0xffffff);
+    EXPECT_EQ(shown[0] & 0xff00ffu, 0xff0000u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], expected) << i;
+    driver.SetDisplayMode(-1, nullptr, false, 0);
+    driver.Shutdown();
+}
+
+TEST_F(SwWinFixture, APaletteDesktopLeavesTheSurfacePresenterUntilAnActivationFindsItGone)
+{
+    ASSERT_TRUE(pumping);
+    display.desktopBits = 8;
+    driver.Init();
+    const Sint32 windowed = FindMode(640, false);
+    ASSERT_GE(windowed, 0);
+    driver.SetDisplayMode(windowed, nullptr, false, 0);
+    ASSERT_TRUE(driver.IsReady());
+    EXPECT_FALSE(Streaming());
+    // Activation tries the streaming presenter again, which still cannot serve.
+    SendFocus(true);
+    EXPECT_FALSE(Streaming());
+    display.desktopBits = 32;
+    SendFocus(false);
+    EXPECT_FALSE(Streaming());
+    SendFocus(true);
+    ASSERT_TRUE(Streaming());
+    EXPECT_TRUE(driver.GetPresentation().presenter->IsCreated());
+    EXPECT_EQ(driver.GetFrameWidth(), 640u);
+    driver.SetDisplayMode(-1, nullptr, false, 0);
+    driver.Shutdown();
+}
+
+TEST_F(SwWinFixture, AReopeningThatMustWaitStartsTheRetryTimer)
+{
+    ASSERT_TRUE(pumping);
+    driver.Init();
+    const Sint32 fullScreen = FindMode(640, true);
+    ASSERT_GE(fullScreen, 0);
+    driver.SetDisplayMode(fullScreen, nullptr, false, 0);
+    ASSERT_TRUE(driver.IsReady());
+    ASSERT_TRUE(Streaming());
+    sPXWindow* window = driver.GetPresentation().window;
+    EXPECT_FALSE(PXKillWindowTimer(window, kKWSoftRetryTimerID));
+    // The screen's mode cannot be had now: the streaming presenter gives way to the surface
+    // presenter, which asks to be tried again.
+    display.allowChange = false;
+    EXPECT_FALSE(driver.ReopenPresentation());
+    EXPECT_FALSE(Streaming());
+    EXPECT_TRUE(PXKillWindowTimer(window, kKWSoftRetryTimerID));
+    display.allowChange = true;
+    EXPECT_TRUE(driver.ReopenPresentation());
+    EXPECT_TRUE(driver.GetPresentation().presenter->IsCreated());
+    driver.SetDisplayMode(-1, nullptr, false, 0);
+    driver.Shutdown();
 }
 
 } // namespace
