@@ -129,7 +129,8 @@ Uint32 cKWSoftPresenterDDraw::Create(sPXWindow* window, Uint32 width, Uint32 hei
     if (!window || width == 0 || height == 0)
         return kKWSoftPresenterTryLater;
     // There is no palette to draw through: a palette display is left to the window surface.
-    const Uint32 depth = fullScreen ? bitsPerPixel : desktop.bitsPerPixel;
+    const Uint32 desktopDepth = desktop.bitsPerPixel == 15 ? 16 : desktop.bitsPerPixel;
+    const Uint32 depth = fullScreen ? bitsPerPixel : desktopDepth;
     if (depth <= 8)
         return kKWSoftPresenterCannotServe;
     if (fullScreen)

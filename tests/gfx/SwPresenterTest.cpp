@@ -354,6 +354,8 @@ TEST(SoftPresenterDDraw, CreateChoosesCopyOrFlipAndRefusesWhatItCannotServe)
          0xFF00},
         {"windowed on a 16-bit desktop", 16, 32, false, false, true, kKWSoftPresenterCreated, false,
          1, 16, 0x7E0},
+        {"windowed on a 15-bit desktop", 15, 32, false, false, true, kKWSoftPresenterCreated, false,
+         1, 16, 0x7E0},
         {"flip chain", 32, 32, true, false, true, kKWSoftPresenterCreated, true, 2, 32, 0xFF00},
         {"full-screen copy", 32, 32, true, true, true, kKWSoftPresenterCreated, false, 1, 32,
          0xFF00},
