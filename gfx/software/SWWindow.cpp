@@ -151,7 +151,7 @@ void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientPr
         const bool fits =
             !PXGetDesktopDisplaySettings(desktop) ||
             (currentMode.width <= desktop.width && currentMode.height <= desktop.height);
-        desc.style = fits ? kPXWindowStyleFramed : 0;
+        desc.style = fits ? std::uint32_t{kPXWindowStyleFramed} : 0u;
     }
     window = PXCreateWindow(desc);
     if (window)
