@@ -1,5 +1,6 @@
+#include "tests/ui/WinMgrSupport.h"
+
 #include "framework/KWTickMessage.h"
-#include "framework/cIKWWinMsgTarget.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWTickMessageServer.h"
 #include "platform/PXPlatformClipboard.h"
@@ -13,6 +14,7 @@
 #include <SDL.h>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -21,20 +23,6 @@ namespace
 {
 
 constexpr Uint32 kOtherFormat = 0x12345678;
-
-class cClipboardRecordTarget final : public cIKWWinMsgTarget
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
-    bool DoMessage(KWTickMessage* record) override
-    {
-        records.push_back(*record);
-        return true;
-    }
-    std::vector<KWTickMessage> records;
-};
 
 // The window system's clipboard changed by another program.
 void CopyOutside(const char* text)
@@ -107,7 +95,7 @@ protected:
 
     cKWFrameWork frameWork;
     cKWRefPtr<cKWTickMessageServer> server{new cKWTickMessageServer()};
-    cClipboardRecordTarget target;
+    cWinMgrTickLog target;
     cKWRefPtr<cKWClipboardService> service;
     cIKWClipboard* system = nullptr;
 };

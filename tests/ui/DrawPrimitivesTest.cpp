@@ -197,6 +197,21 @@ TEST_F(DrawPrimitivesTest, BlitScalesByNearestNeighbour)
     }
 }
 
+TEST_F(DrawPrimitivesTest, ImagesWithADrawContextDrawThroughIt)
+{
+    UseDisplay(kKWPixelFormat_A8R8G8B8);
+    const auto source = PrimFromPicture({"RG", "BW"}, kPrimColors);
+    cKWRefPtr<cIKWBitmap> target;
+    ASSERT_TRUE(service->CreateContextBitmap(target.AsOutParam(), 4, 4, kKWPixelFormat_A8R8G8B8));
+    target->Clear(0, nullptr);
+    const KWRect all{0, 0, 2, 2}, dest{0, 0, 4, 4}, clip{0, 0, 4, 2};
+    EXPECT_TRUE(KWBlitBitmap(target.get(), source.get(), &all, &dest, &clip));
+    const KWRect tile{0, 1, 2, 2}, band{0, 2, 4, 4};
+    EXPECT_TRUE(KWDrawTiled(target.get(), source.get(), &tile, &band, 1, 0, nullptr));
+    EXPECT_EQ(PrimPicture(*target, kPrimColors),
+              (std::vector<std::string>{"RRGG", "RRGG", "WBWB", "WBWB"}));
+}
+
 TEST_F(DrawPrimitivesTest, BlitRefusesEmptyAreasAndSourceAreasOutsideTheSource)
 {
     const auto source = PrimFromPicture({"RG", "BW"}, kPrimColors);
