@@ -3,6 +3,7 @@
 
 #include "framework/cKWFrameWork.h"
 #include "gfx/2d/cKWBitmap.h"
+#include "platform/PXPlatformInputState.h"
 #include "resdb/KWCursorRecords.h"
 #include "ui/services/cKWCursor.h"
 #include "ui/services/cKWCursorManager.h"
@@ -243,6 +244,19 @@ TEST_F(CursorManagerTest, SystemCursorModeLoadsNoPicture)
     cKWRefPtr<cIKWCursor> alone(new cKWFileCursor(Path("pointer.cur")));
     EXPECT_FALSE(alone->IsSystemCursorMode());
     EXPECT_EQ(alone->GetImage(), nullptr);
+}
+
+TEST_F(CursorManagerTest, ThePointerCountEndsJustHiddenOrJustShown)
+{
+    for (int extra = 0; extra < 3; ++extra)
+        PXPlatformShowCursorCounted(true);
+    manager->HideSystemCursor();
+    EXPECT_EQ(PXPlatformShowCursorCounted(false), -2) << "hidden at -1";
+    manager->ShowSystemCursor();
+    EXPECT_EQ(PXPlatformShowCursorCounted(true), 1) << "shown at 0";
+    manager->ShowSystemCursor();
+    EXPECT_EQ(PXPlatformShowCursorCounted(false), 1) << "already shown: one step, 1 to 2";
+    PXPlatformShowCursorCounted(false);
 }
 
 TEST(CursorImageTest, PicturesWithoutMasksMakeNoImage)
