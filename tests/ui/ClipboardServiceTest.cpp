@@ -191,9 +191,13 @@ TEST_F(ClipboardService, ChangesNotifyOncePerChangeAndNotForNothing)
     }
     cPXString text;
     EXPECT_FALSE(system->GetText(text));
-    const cKWRefPtr<cIKWClipboardData> kept = Data(kOtherFormat, "x");
-    system->SetData(kept.get(), false);
-    EXPECT_EQ(system->GetData(kOtherFormat), kept.get());
+    system->SetData(Data(kOtherFormat, "x").get(), false);
+    cIKWClipboardData* held = system->GetData(kOtherFormat);
+    EXPECT_TRUE(system->SetData(held, false)) << "the object it replaces";
+    EXPECT_EQ(system->GetData(kOtherFormat), held);
+    cKWRefPtr<cIKWString> payload;
+    ASSERT_TRUE(held->QueryPayload(kKWStringIID, payload.AsPPVoid()));
+    EXPECT_STREQ(payload->ToChar(), "x");
 }
 
 TEST_F(ClipboardService, StartAndShutdownAreSentAtOnce)

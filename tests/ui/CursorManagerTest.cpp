@@ -169,6 +169,11 @@ TEST_F(CursorManagerTest, AddCursorReplacesOrRemoves)
     EXPECT_EQ(manager->GetCurrentCursor(), own.get());
     EXPECT_TRUE(manager->RemoveCursor(16));
     EXPECT_EQ(manager->GetCurrentCursor(), own.get()) << "the current slot keeps its own";
+    own.Reset();
+    cIKWCursor* wait = manager->FindCursor(15);
+    EXPECT_TRUE(manager->AddCursor(wait, 15)) << "the entry it replaces";
+    EXPECT_EQ(manager->FindCursor(15), wait);
+    EXPECT_TRUE(manager->SetCursorByID(15));
 }
 
 TEST_F(CursorManagerTest, ShutdownEmptiesTheRegistryButKeepsTheStack)

@@ -172,6 +172,8 @@ bool cKWClipboard::ClearFormat(Uint32 format)
 
 bool cKWClipboard::SetData(cIKWClipboardData* data, bool clearFirst)
 {
+    // Held across the clearing: the data may be what the clipboard holds already.
+    const cKWRefPtr<cIKWClipboardData> held(data);
     bool changed = false;
     Uint32 detail = 0;
     bool mirror = false;

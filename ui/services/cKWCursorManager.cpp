@@ -53,9 +53,11 @@ bool cKWCursorManager::AddCursorFromFile(const cIKWString& path, Uint32 id)
 
 bool cKWCursorManager::AddCursor(cIKWCursor* cursor, Uint32 id)
 {
+    // Held across the erase: the cursor may be the very entry it replaces.
+    const cKWRefPtr<cIKWCursor> held(cursor);
     mCursors.erase(id);
-    if (cursor)
-        mCursors.emplace(id, cursor);
+    if (held)
+        mCursors.emplace(id, held);
     return true;
 }
 
