@@ -36,8 +36,8 @@ struct cKWCursorPicture
 // have the hot spot (0, 0).
 bool KWReadCursorRecord(cIKWDBTypedRecord& record, cKWCursorPicture& picture);
 
-// Waits for ui/: the cursor resource makes its system cursor from these planes and hot spot.
-// The two planes of a system cursor, top row first.
+// The two planes of a system cursor, top row first: file cursors in system-cursor mode are made
+// from them and the hot spot.
 void KWGetCursorPlanes(const cKWCursorPicture& picture, Uint8 (&transparency)[32 * 4],
                        Uint8 (&color)[32 * 4]);
 

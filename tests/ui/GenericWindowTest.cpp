@@ -1,6 +1,7 @@
 #include "tests/ui/ControlDrawWorld.h"
 
 #include "gfx/2d/cKWBitmap.h"
+#include "tests/ui/CursorStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/controls/KWWinBtn.h"
@@ -68,15 +69,8 @@ public:
 };
 
 // A cursor that does nothing but be told apart.
-class cGenTestCursor final : public cIKWCursor
+class cGenTestCursor final : public cCursorStandIn
 {
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    void Apply(bool) override {}
 };
 
 // Cursors for the arrow (1) and the fallback sizing cursor (0x11) only.

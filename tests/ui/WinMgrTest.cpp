@@ -1,5 +1,6 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
+#include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -489,16 +490,10 @@ public:
     cKWRefPtr<cHookWin> window;
 };
 
-class cTestCursor final : public cIKWCursor
+class cTestCursor final : public cCursorStandIn
 {
 public:
     explicit cTestCursor(Uint32 cursorId) : id(cursorId) {}
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    void Apply(bool) override {}
     Uint32 id;
 };
 

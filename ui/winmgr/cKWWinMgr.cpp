@@ -7,6 +7,7 @@
 #include "framework/cKWFrameWork.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/services/cKWCursorManager.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -103,9 +104,9 @@ bool cKWWinMgr::Init()
         if (cIKWCOM* com = KWGetCOM())
             com->GetClassObject(kKWCursorManagerCID, kKWCursorManagerIID,
                                 mpCursorManager.AsPPVoid());
-        // Waits for ui/: the built-in cursor manager where the class registry has none.
-        if (mpCursorManager)
-            mpCursorManager->Init();
+        if (!mpCursorManager)
+            mpCursorManager = new cKWCursorManager;
+        mpCursorManager->Init();
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "ui/winmgr/cKWKeyboardState.h"
+#include "ui/services/cKWKeyStateTable.h"
 
 #include "platform/PXPlatformInputState.h"
 #include "platform/PXPlatformKeyboard.h"
@@ -14,44 +14,45 @@ constexpr Uint32 kKeyStateAlt = 0x12;
 
 } // namespace
 
-void cKWKeyboardState::Reset()
+void cKWKeyStateTable::Reset()
 {
     std::memset(mDown, 0, sizeof(mDown));
     mHeld.clear();
 }
 
-bool cKWKeyboardState::IsKeyComboDown(Uint32 key, Uint32 modifiers)
+bool cKWKeyStateTable::IsKeyComboDown(Uint32 key, Uint32 modifiers)
 {
     return IsKeyDown(key) && GetModifiers() == modifiers;
 }
 
-bool cKWKeyboardState::IsKeyDown(Uint32 key)
+bool cKWKeyStateTable::IsKeyDown(Uint32 key)
 {
     return key < sizeof(mDown) && mDown[key] != 0;
 }
 
-bool cKWKeyboardState::IsKeyDownAsync(Uint32 key)
+bool cKWKeyStateTable::IsKeyDownAsync(Uint32 key)
 {
+    // The window system reports the mouse buttons as the user swapped them already.
     return PXPlatformIsKeyDown(key);
 }
 
-bool cKWKeyboardState::IsModifierKey(Uint32 key)
+bool cKWKeyStateTable::IsModifierKey(Uint32 key)
 {
     return key == kKeyStateShift || key == kKeyStateControl || key == kKeyStateAlt;
 }
 
-Uint32 cKWKeyboardState::GetModifiers()
+Uint32 cKWKeyStateTable::GetModifiers()
 {
     return (IsKeyDown(kKeyStateShift) ? 0x1u : 0u) | (IsKeyDown(kKeyStateControl) ? 0x2u : 0u) |
            (IsKeyDown(kKeyStateAlt) ? 0x4u : 0u);
 }
 
-bool cKWKeyboardState::IsKeyToggled(Uint32 key)
+bool cKWKeyStateTable::IsKeyToggled(Uint32 key)
 {
     return PXPlatformIsKeyToggled(key);
 }
 
-void cKWKeyboardState::KeyDown(Uint32 key)
+void cKWKeyStateTable::KeyDown(Uint32 key)
 {
     if (key >= sizeof(mDown) || mDown[key])
         return;
@@ -59,7 +60,7 @@ void cKWKeyboardState::KeyDown(Uint32 key)
     mHeld.insert(key);
 }
 
-void cKWKeyboardState::KeyUp(Uint32 key)
+void cKWKeyStateTable::KeyUp(Uint32 key)
 {
     if (key >= sizeof(mDown) || !mDown[key])
         return;

@@ -1,0 +1,305 @@
+#include "tests/gfx/GraphicSystemStandIn.h"
+#include "tests/ui/WinMgrSupport.h"
+
+#include "framework/cKWFrameWork.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "platform/PXPlatformInputState.h"
+#include "resdb/KWCursorRecords.h"
+#include "ui/services/cKWCursor.h"
+#include "ui/services/cKWCursorManager.h"
+#include "ui/winmgr/cKWScopedCursor.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A graphics system that notes the pictures it is given to draw as the cursor.
+class cCursorGraphics final : public cGraphicSystemStandIn
+{
+public:
+    struct Given
+    {
+        cIKWBitmap* image;
+        Uint16 hotX, hotY;
+    };
+
+    bool CreateBitmap(cIKWBitmap** out) override
+    {
+        *out = new cKWBitmap;
+        (*out)->AddRef();
+        return true;
+    }
+    void SetCursorBitmap(cIKWBitmap* image, Uint16 hotX, Uint16 hotY) override
+    {
+        given.push_back({image, hotX, hotY});
+    }
+    bool IsSystemCursorShown() override { return systemCursor; }
+
+    bool systemCursor = false;
+    std::vector<Given> given;
+};
+
+// A monochrome cursor file of 32 x 32 pixels (its mask bitmap 32 x 64) with the hot spot at
+// (5, 7). Palette entry 1 is 0x336699. The top-left pixel is entry 1 and opaque, the one right of
+// it entry 1 under the transparency mask, the third entry 0 and opaque; the rest is transparent.
+std::vector<Uint8> CursorFileBytes()
+{
+    std::vector<Uint8> bytes;
+    const auto put16 = [&](Uint32 v)
+    {
+        bytes.push_back(Uint8(v));
+        bytes.push_back(Uint8(v >> 8));
+    };
+    const auto put32 = [&](Uint32 v)
+    {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    put16(0);
+    put16(2);
+    put16(1);
+    bytes.insert(bytes.end(), {32, 32, 2, 0});
+    put16(5);
+    put16(7);
+    put32(40 + 8 + 256);
+    put32(22);
+    put32(40);
+    put32(32);
+    put32(64);
+    put16(1);
+    put16(1);
+    for (int i = 0; i < 6; ++i)
+        put32(0);
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 0x99, 0x66, 0x33, 0});
+    // Rows are stored bottom-up: the top row comes last in each plane.
+    std::vector<Uint8> colour(128, 0), transparency(128, 0xff);
+    colour[31 * 4] = 0xc0;
+    transparency[31 * 4] = 0x40;
+    bytes.insert(bytes.end(), colour.begin(), colour.end());
+    bytes.insert(bytes.end(), transparency.begin(), transparency.end());
+    return bytes;
+}
+
+class CursorManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        KWSetFrameWork(&frameWork);
+        folder = std::filesystem::path(::testing::TempDir()) / "cursor-manager-test";
+        std::filesystem::create_directories(folder);
+        const std::vector<Uint8> bytes = CursorFileBytes();
+        std::ofstream(folder / "pointer.cur", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        manager = new cKWCursorManager;
+    }
+    void TearDown() override
+    {
+        manager->Shutdown();
+        manager.Reset();
+        if (graphics)
+            frameWork.RemoveSystemService(graphics.get());
+        KWSetFrameWork(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+    void UseGraphics(bool systemCursor)
+    {
+        graphics = new cCursorGraphics;
+        graphics->systemCursor = systemCursor;
+        ASSERT_TRUE(frameWork.AddSystemService(graphics.get()));
+    }
+    cPXString Path(const char* name) const { return cPXString((folder / name).string()); }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cCursorGraphics> graphics;
+    cKWRefPtr<cKWCursorManager> manager;
+    std::filesystem::path folder;
+};
+
+TEST_F(CursorManagerTest, InitRegistersTheStandardCursorsAndShowsTheArrow)
+{
+    EXPECT_FALSE(manager->PushCursor(kKWCursorWait)) << "nothing current before Init";
+    EXPECT_TRUE(manager->Init());
+    for (const Uint32 id : {1u, 3u, 15u, 16u, 17u})
+        EXPECT_NE(manager->FindCursor(id), nullptr) << id;
+    for (const Uint32 id : {0u, 2u, 4u, 18u})
+        EXPECT_EQ(manager->FindCursor(id), nullptr) << id;
+    EXPECT_EQ(manager->GetCurrentCursor(), manager->FindCursor(kKWCursorArrow));
+}
+
+TEST_F(CursorManagerTest, PushesNestAndPopInReverseOrder)
+{
+    manager->Init();
+    cIKWCursor* arrow = manager->FindCursor(1);
+    cIKWCursor* wait = manager->FindCursor(15);
+    cIKWCursor* beam = manager->FindCursor(3);
+    EXPECT_TRUE(manager->PushCursor(15));
+    EXPECT_TRUE(manager->PushCursor(3));
+    EXPECT_EQ(manager->GetCurrentCursor(), beam);
+    EXPECT_FALSE(manager->PushCursor(2)) << "unknown ids push nothing";
+    EXPECT_FALSE(manager->SetCursorByID(99));
+    EXPECT_EQ(manager->GetCurrentCursor(), beam);
+    EXPECT_TRUE(manager->PopCursor());
+    EXPECT_EQ(manager->GetCurrentCursor(), wait);
+    EXPECT_TRUE(manager->PopCursor());
+    EXPECT_EQ(manager->GetCurrentCursor(), arrow);
+    EXPECT_FALSE(manager->PopCursor());
+    EXPECT_EQ(manager->GetCurrentCursor(), arrow);
+}
+
+TEST_F(CursorManagerTest, AddCursorReplacesOrRemoves)
+{
+    manager->Init();
+    EXPECT_TRUE(manager->AddCursor(nullptr, 3));
+    EXPECT_EQ(manager->FindCursor(3), nullptr);
+    EXPECT_FALSE(manager->RemoveCursor(3));
+    cKWRefPtr<cIKWCursor> own(new cKWSystemCursor(2));
+    EXPECT_TRUE(manager->AddCursor(own.get(), 16));
+    EXPECT_EQ(manager->FindCursor(16), own.get());
+    EXPECT_TRUE(manager->SetCursorByID(16));
+    EXPECT_EQ(manager->GetCurrentCursor(), own.get());
+    EXPECT_TRUE(manager->RemoveCursor(16));
+    EXPECT_EQ(manager->GetCurrentCursor(), own.get()) << "the current slot keeps its own";
+    own.Reset();
+    cIKWCursor* wait = manager->FindCursor(15);
+    EXPECT_TRUE(manager->AddCursor(wait, 15)) << "the entry it replaces";
+    EXPECT_EQ(manager->FindCursor(15), wait);
+    EXPECT_TRUE(manager->SetCursorByID(15));
+}
+
+TEST_F(CursorManagerTest, ShutdownEmptiesTheRegistryButKeepsTheStack)
+{
+    manager->Init();
+    ASSERT_TRUE(manager->PushCursor(15));
+    EXPECT_TRUE(manager->Shutdown());
+    EXPECT_EQ(manager->GetCurrentCursor(), nullptr);
+    EXPECT_EQ(manager->FindCursor(1), nullptr);
+    EXPECT_TRUE(manager->PopCursor()) << "the arrow lives on in the stack";
+    ASSERT_NE(manager->GetCurrentCursor(), nullptr);
+    EXPECT_TRUE(manager->Init()) << "a second start";
+    EXPECT_NE(manager->FindCursor(15), nullptr);
+}
+
+TEST_F(CursorManagerTest, FileCursorBecomesAPictureWithItsHotSpot)
+{
+    UseGraphics(false);
+    manager->Init();
+    EXPECT_TRUE(manager->AddCursorFromFile(Path("pointer.cur"), 40));
+    cIKWCursor* cursor = manager->FindCursor(40);
+    ASSERT_NE(cursor, nullptr);
+    cIKWBitmap* image = cursor->GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 32u) << "the stacked mask bitmap is halved";
+    EXPECT_EQ(image->GetHeight(), 32u);
+    EXPECT_EQ(image->GetPixel(0, 0), 0xff336699u);
+    EXPECT_EQ(image->GetPixel(1, 0), 0u) << "under the transparency mask";
+    EXPECT_EQ(image->GetPixel(2, 0), 0xff000000u);
+    EXPECT_EQ(image->GetPixel(0, 1), 0u);
+    Sint16 x = 0, y = 0;
+    cursor->GetHotspot(x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+    graphics->given.clear();
+    EXPECT_TRUE(manager->SetCursorByID(40));
+    ASSERT_EQ(graphics->given.size(), 1u);
+    EXPECT_EQ(graphics->given[0].image, image);
+    EXPECT_EQ(graphics->given[0].hotX, 5);
+    EXPECT_EQ(graphics->given[0].hotY, 7);
+}
+
+TEST_F(CursorManagerTest, UnreadableFilesStillRegisterACursorWithoutAPicture)
+{
+    UseGraphics(false);
+    std::ofstream(folder / "broken.cur") << "not a cursor";
+    manager->Init();
+    for (const char* name : {"missing.cur", "broken.cur"})
+    {
+        EXPECT_TRUE(manager->AddCursorFromFile(Path(name), 41));
+        cIKWCursor* cursor = manager->FindCursor(41);
+        ASSERT_NE(cursor, nullptr) << name;
+        EXPECT_EQ(cursor->GetImage(), nullptr) << name;
+        graphics->given.clear();
+        cursor->Apply(true);
+        ASSERT_EQ(graphics->given.size(), 1u) << name;
+        EXPECT_EQ(graphics->given[0].image, nullptr) << name;
+        cursor->Apply(false);
+        EXPECT_EQ(graphics->given.size(), 1u) << "hiding does nothing";
+    }
+}
+
+TEST_F(CursorManagerTest, SystemCursorModeLoadsNoPicture)
+{
+    UseGraphics(true);
+    cKWRefPtr<cIKWCursor> cursor(new cKWFileCursor(Path("pointer.cur")));
+    EXPECT_TRUE(cursor->IsSystemCursorMode());
+    EXPECT_EQ(cursor->GetImage(), nullptr);
+    // Without a graphics system the cursor is not in system-cursor mode and has nobody to draw
+    // its picture.
+    frameWork.RemoveSystemService(graphics.get());
+    graphics.Reset();
+    cKWRefPtr<cIKWCursor> alone(new cKWFileCursor(Path("pointer.cur")));
+    EXPECT_FALSE(alone->IsSystemCursorMode());
+    EXPECT_EQ(alone->GetImage(), nullptr);
+}
+
+TEST_F(CursorManagerTest, ThePointerCountEndsJustHiddenOrJustShown)
+{
+    for (int extra = 0; extra < 3; ++extra)
+        PXPlatformShowCursorCounted(true);
+    manager->HideSystemCursor();
+    EXPECT_EQ(PXPlatformShowCursorCounted(false), -2) << "hidden at -1";
+    manager->ShowSystemCursor();
+    EXPECT_EQ(PXPlatformShowCursorCounted(true), 1) << "shown at 0";
+    manager->ShowSystemCursor();
+    EXPECT_EQ(PXPlatformShowCursorCounted(false), 1) << "already shown: one step, 1 to 2";
+    PXPlatformShowCursorCounted(false);
+}
+
+TEST(CursorImageTest, PicturesWithoutMasksMakeNoImage)
+{
+    cKWCursorPicture picture;
+    picture.width = picture.height = 48;
+    cKWRefPtr<cIKWBitmap> image(new cKWBitmap);
+    EXPECT_FALSE(KWMakeCursorImage(picture, *image));
+    EXPECT_FALSE(image->IsCreated());
+}
+
+TEST(WinMgrCursorManager, ScopedCursorsUseTheBuiltInManager)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    {
+        cKWRefPtr<cTestBaseWinMgr> windows(new cTestBaseWinMgr());
+        ASSERT_TRUE(frameWork.AddSystemService(windows.get()));
+        windows->Init();
+        cIKWCursorManager* cursors = windows->GetCursorManager();
+        ASSERT_NE(cursors, nullptr) << "made without a class registry";
+        cIKWCursor* arrow = cursors->FindCursor(kKWCursorArrow);
+        EXPECT_EQ(cursors->GetCurrentCursor(), arrow);
+        {
+            const cKWScopedCursor busy(kKWCursorWait);
+            EXPECT_EQ(cursors->GetCurrentCursor(), cursors->FindCursor(kKWCursorWait));
+            {
+                const cKWScopedCursor unknown(99);
+                EXPECT_EQ(cursors->GetCurrentCursor(), cursors->FindCursor(kKWCursorWait));
+            }
+            EXPECT_EQ(cursors->GetCurrentCursor(), cursors->FindCursor(kKWCursorWait))
+                << "an unknown id pops nothing";
+        }
+        EXPECT_EQ(cursors->GetCurrentCursor(), arrow);
+        windows->Shutdown();
+        frameWork.RemoveSystemService(windows.get());
+    }
+    KWSetFrameWork(nullptr);
+}
+
+} // namespace
