@@ -210,7 +210,7 @@ TEST_F(DialogFrame, HandsNotificationsOnWithTheSenderUnchanged)
     EXPECT_FALSE(dialog->OnNotification(0x1234, 0xdeadbeef));
     EXPECT_FALSE(dialog->OnNotification(kKWWinBtnMsgCheckChanged, 7));
     EXPECT_EQ(notes, (std::vector<std::pair<Uint32, Uint32>>{{0x1234, 0xdeadbeef},
-                                                            {kKWWinBtnMsgCheckChanged, 7}}));
+                                                             {kKWWinBtnMsgCheckChanged, 7}}));
 }
 
 TEST_F(DialogFrame, ClicksNameTheButtonsTheDialogMade)
@@ -230,7 +230,7 @@ TEST_F(DialogFrame, ClicksNameTheButtonsTheDialogMade)
     static_cast<KWWinBtn*>(ok)->NotifyClick();
     Deliver(dialog);
     EXPECT_EQ(notes, (std::vector<std::pair<Uint32, Uint32>>{{kKWWinBtnMsgClicked, cancel->GetID()},
-                                                            {kKWWinBtnMsgClicked, ok->GetID()}}));
+                                                             {kKWWinBtnMsgClicked, ok->GetID()}}));
     EXPECT_TRUE(windows->endedModal.empty());
 
     // A click from a window that is no child of the dialog does nothing.

@@ -284,8 +284,8 @@ TEST_F(WinBuilderService, MakesButtonsOfEachStyleWithTheSharedLook)
     }
     cKWRefPtr<cIKWWinBtn> button;
     const KWRect rect{0, 0, 32, 8};
-    button.Attach(builder->CreateButton(kKWWinBtnStyleStandard, 1, cPXString(""), given.get(),
-                                        &rect, 0));
+    button.Attach(
+        builder->CreateButton(kKWWinBtnStyleStandard, 1, cPXString(""), given.get(), &rect, 0));
     cIKWBitmap* image = nullptr;
     button->GetImage(image);
     EXPECT_EQ(image, given.get());
@@ -601,10 +601,10 @@ TEST_F(WinBuilderFactoryControls, OptionGroupsFillAutomaticallyToTheirAreaOr128)
         window->GetArea(got);
         EXPECT_EQ(got.left, c.expected.left);
         EXPECT_EQ(got.bottom, c.expected.bottom);
-        EXPECT_EQ(LayoutLog(), (std::vector<std::string>{
-                                   "SetFlag 0x1 1", "SetFlag 0x4 0", "SetFlag 0x8 1",
-                                   "SetOutlineColors " + dark + " " + dark + " " + light + " " + dark,
-                                   c.fill}));
+        EXPECT_EQ(LayoutLog(),
+                  (std::vector<std::string>{
+                      "SetFlag 0x1 1", "SetFlag 0x4 0", "SetFlag 0x8 1",
+                      "SetOutlineColors " + dark + " " + dark + " " + light + " " + dark, c.fill}));
     }
 }
 
@@ -625,9 +625,9 @@ TEST_F(WinBuilderFactoryControls, SpinnersAndLineInputsGetTheirIdLast)
     input.Attach(real->CreateLineInput(0x92, false));
     ASSERT_TRUE(input);
     EXPECT_EQ(input->GetWindow()->GetID(), 0x92u);
-    EXPECT_EQ(LayoutLog(), (std::vector<std::string>{"SetEditable 0", "SetFrameStyle 2",
-                                                     "SetFrameColor 0 " + dark,
-                                                     "SetFrameColor 1 " + light}));
+    EXPECT_EQ(LayoutLog(),
+              (std::vector<std::string>{"SetEditable 0", "SetFrameStyle 2",
+                                        "SetFrameColor 0 " + dark, "SetFrameColor 1 " + light}));
 }
 
 } // namespace

@@ -65,19 +65,8 @@ bool BuilderMakeControl(Uint32 classId, Uint32 iid, KWClassCreateFunc makeDirect
     return answered;
 }
 
-// Hands the made object on in the asked interface and drops the local reference.
-bool BuilderOffer(cIKWUnknown* made, Uint32 iid, void** out)
-{
-    if (!made)
-        return false;
-    void* answer = nullptr;
-    const bool answered = made->QueryInterface(iid, &answer);
-    if (answered)
-        *out = answer;
-    made->Release();
-    return answered;
-}
-
+// Hands the made object on in the asked interface, sets it up when that worked, and drops the
+// local reference.
 template <typename T, typename M>
 bool BuilderOfferAndSetUp(T* made, Uint32 iid, void** out, M setUp)
 {
@@ -92,6 +81,28 @@ bool BuilderOfferAndSetUp(T* made, Uint32 iid, void** out, M setUp)
     }
     made->Release();
     return answered;
+}
+
+bool BuilderOffer(cIKWUnknown* made, Uint32 iid, void** out)
+{
+    return BuilderOfferAndSetUp(made, iid, out, [](cIKWUnknown&) {});
+}
+
+// A table's value under the id without a reference; null when there is none.
+template <typename T>
+T* BuilderFind(const std::unordered_map<Uint32, cKWRefPtr<T>>& table, Uint32 id)
+{
+    const auto found = table.find(id);
+    return found == table.end() ? nullptr : found->second.get();
+}
+
+// Releases the old value; null only removes.
+template <typename T>
+void BuilderStore(std::unordered_map<Uint32, cKWRefPtr<T>>& table, Uint32 id, T* value)
+{
+    table.erase(id);
+    if (value)
+        table.emplace(id, value);
 }
 
 template <typename T>
@@ -154,54 +165,42 @@ bool cKWWinBuilder::Shutdown()
 
 cIKWFont* cKWWinBuilder::GetFontStyle(Uint32 id)
 {
-    const auto found = mFontStyles.find(id);
-    return found == mFontStyles.end() ? nullptr : found->second.get();
+    return BuilderFind(mFontStyles, id);
 }
 
 void cKWWinBuilder::SetFontStyle(Uint32 id, cIKWFont* font)
 {
-    mFontStyles.erase(id);
-    if (font)
-        mFontStyles.emplace(id, font);
+    BuilderStore(mFontStyles, id, font);
 }
 
 cIKWBitmap* cKWWinBuilder::GetImage(Uint32 id)
 {
-    const auto found = mImages.find(id);
-    return found == mImages.end() ? nullptr : found->second.get();
+    return BuilderFind(mImages, id);
 }
 
 void cKWWinBuilder::SetImage(Uint32 id, cIKWBitmap* image)
 {
-    mImages.erase(id);
-    if (image)
-        mImages.emplace(id, image);
+    BuilderStore(mImages, id, image);
 }
 
 cIKWString* cKWWinBuilder::GetText(Uint32 id)
 {
-    const auto found = mTexts.find(id);
-    return found == mTexts.end() ? nullptr : found->second.get();
+    return BuilderFind(mTexts, id);
 }
 
 void cKWWinBuilder::SetText(Uint32 id, cIKWString* text)
 {
-    mTexts.erase(id);
-    if (text)
-        mTexts.emplace(id, text);
+    BuilderStore(mTexts, id, text);
 }
 
 cIKWString* cKWWinBuilder::GetName(Uint32 id)
 {
-    const auto found = mNames.find(id);
-    return found == mNames.end() ? nullptr : found->second.get();
+    return BuilderFind(mNames, id);
 }
 
 void cKWWinBuilder::SetName(Uint32 id, cIKWString* name)
 {
-    mNames.erase(id);
-    if (name)
-        mNames.emplace(id, name);
+    BuilderStore(mNames, id, name);
 }
 
 Uint32 cKWWinBuilder::FindIDByName(const cIKWString& name)
@@ -353,8 +352,7 @@ cIKWWinText* cKWWinBuilder::CreateText(Uint32 id, const cIKWString& caption)
     return text;
 }
 
-cIKWWinOptGrp* cKWWinBuilder::CreateOptGrp(Uint32 id, const cIKWString& caption,
-                                           const KWRect* area)
+cIKWWinOptGrp* cKWWinBuilder::CreateOptGrp(Uint32 id, const cIKWString& caption, const KWRect* area)
 {
     // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
     cIKWWinOptGrp* group = BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr);
@@ -365,11 +363,7 @@ cIKWWinOptGrp* cKWWinBuilder::CreateOptGrp(Uint32 id, const cIKWString& caption,
     window->SetCaption(caption);
     if (area)
         window->SetArea(area->left, area->top, area->right, area->bottom);
-    group->SetFlag(kKWWinOptGrpFlagMainCaption, true);
-    group->SetFlag(kKWWinOptGrpFlagDrawFill, false);
-    group->SetFlag(kKWWinOptGrpFlagOutline, true);
-    const Uint32 dark = GetColor(kKWColorUIEdgeDark);
-    group->SetOutlineColors(dark, dark, GetColor(kKWColorUIEdgeLight), dark);
+    _SetUpOptGrpLook(*group);
     // Type 0 is the automatic fill.
     group->SetAutoFill(0, area ? area->bottom - area->top : 128);
     return group;
@@ -485,6 +479,15 @@ bool cKWWinBuilder::CreateWindowByKind(Uint32 kind, Uint32 iid, void** out)
 
 // Standard kinds
 
+void cKWWinBuilder::_SetUpOptGrpLook(cIKWWinOptGrp& group)
+{
+    group.SetFlag(kKWWinOptGrpFlagMainCaption, true);
+    group.SetFlag(kKWWinOptGrpFlagDrawFill, false);
+    group.SetFlag(kKWWinOptGrpFlagOutline, true);
+    const Uint32 dark = GetColor(kKWColorUIEdgeDark);
+    group.SetOutlineColors(dark, dark, GetColor(kKWColorUIEdgeLight), dark);
+}
+
 void cKWWinBuilder::_SetUpTwoStateButton(cIKWWinBtn& button, bool radio)
 {
     cIKWBitmap* image = GetImage(radio ? kKWImageRadioButton : kKWImageCheckBox);
@@ -509,58 +512,51 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
     const cPXString empty;
     switch (kind)
     {
-    case kKWWinKindButtonA:
-    case kKWWinKindButtonB:
-        return BuilderOffer(CreateButton(kKWWinBtnStyleStandard, 0, empty, nullptr, nullptr, 0),
-                            iid, out);
-    case kKWWinKindToggleA:
-    case kKWWinKindToggleB:
-        return BuilderOffer(CreateButton(kKWWinBtnStyleToggle, 0, empty, nullptr, nullptr, 0), iid,
-                            out);
-    case kKWWinKindText:
-        return BuilderOffer(CreateText(0, empty), iid, out);
-    case kKWWinKindHScrollbar:
-    case kKWWinKindVScrollbar:
-        // Waits for ui/controls/: CreateScrollbar (id 0, direction 1 for the horizontal kind and
-        // 2 for the vertical one, range 0 to 200, value 100).
-        return false;
-    case kKWWinKindLineInput:
-        return BuilderOffer(CreateLineInput(0, true), iid, out);
-    case kKWWinKindGen:
-        return BuilderOffer(BuilderMake<cIKWWinGen>(kKWWinGenCID, kKWWinGenIID, KWWinGen::Create),
-                            iid, out);
-    case kKWWinKindBMP:
-        return BuilderOffer(BuilderMake<cIKWWinBMP>(kKWWinBMPCID, kKWWinBMPIID, KWWinBMP::Create),
-                            iid, out);
-    case kKWWinKindRadioButton:
-    case kKWWinKindCheckBox:
-        return BuilderOfferAndSetUp(
-            BuilderMake<cIKWWinBtn>(kKWWinBtnCID, kKWWinBtnIID, KWWinBtn::Create), iid, out,
-            [this, kind](cIKWWinBtn& button)
-            { _SetUpTwoStateButton(button, kind == kKWWinKindRadioButton); });
-    case kKWWinKindOptGrp:
-        // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
-        return BuilderOfferAndSetUp(
-            BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr), iid, out,
-            [this](cIKWWinOptGrp& group)
-            {
-                group.SetFlag(kKWWinOptGrpFlagMainCaption, true);
-                group.SetFlag(kKWWinOptGrpFlagDrawFill, false);
-                group.SetFlag(kKWWinOptGrpFlagOutline, true);
-                const Uint32 dark = GetColor(kKWColorUIEdgeDark);
-                group.SetOutlineColors(dark, dark, GetColor(kKWColorUIEdgeLight), dark);
-            });
-    case kKWWinKindListBox:
-        // Waits for ui/controls/: KWWinListBox with the face fill, the default font, the text,
-        // highlight and outline colours, sunken and outlined.
-        return false;
-    case kKWWinKindTextEdit:
-    case kKWWinKindTextEditLine:
-        // Waits for ui/controls/textedit/: KWWinTextEdit (argument 0x11ff) with the default font
-        // style and the UI colours; the single-line kind through CreateWindowByKind of the
-        // multi-line one, one and a half lines high before AutoFit.
-        return false;
-    default:
-        return false;
+        case kKWWinKindButtonA:
+        case kKWWinKindButtonB:
+            return BuilderOffer(CreateButton(kKWWinBtnStyleStandard, 0, empty, nullptr, nullptr, 0),
+                                iid, out);
+        case kKWWinKindToggleA:
+        case kKWWinKindToggleB:
+            return BuilderOffer(CreateButton(kKWWinBtnStyleToggle, 0, empty, nullptr, nullptr, 0),
+                                iid, out);
+        case kKWWinKindText:
+            return BuilderOffer(CreateText(0, empty), iid, out);
+        case kKWWinKindHScrollbar:
+        case kKWWinKindVScrollbar:
+            // Waits for ui/controls/: CreateScrollbar (id 0, direction 1 for the horizontal kind
+            // and 2 for the vertical one, range 0 to 200, value 100).
+            return false;
+        case kKWWinKindLineInput:
+            return BuilderOffer(CreateLineInput(0, true), iid, out);
+        case kKWWinKindGen:
+            return BuilderOffer(
+                BuilderMake<cIKWWinGen>(kKWWinGenCID, kKWWinGenIID, KWWinGen::Create), iid, out);
+        case kKWWinKindBMP:
+            return BuilderOffer(
+                BuilderMake<cIKWWinBMP>(kKWWinBMPCID, kKWWinBMPIID, KWWinBMP::Create), iid, out);
+        case kKWWinKindRadioButton:
+        case kKWWinKindCheckBox:
+            return BuilderOfferAndSetUp(
+                BuilderMake<cIKWWinBtn>(kKWWinBtnCID, kKWWinBtnIID, KWWinBtn::Create), iid, out,
+                [this, kind](cIKWWinBtn& button)
+                { _SetUpTwoStateButton(button, kind == kKWWinKindRadioButton); });
+        case kKWWinKindOptGrp:
+            // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
+            return BuilderOfferAndSetUp(
+                BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr), iid, out,
+                [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
+        case kKWWinKindListBox:
+            // Waits for ui/controls/: KWWinListBox with the face fill, the default font, the text,
+            // highlight and outline colours, sunken and outlined.
+            return false;
+        case kKWWinKindTextEdit:
+        case kKWWinKindTextEditLine:
+            // Waits for ui/controls/textedit/: KWWinTextEdit (argument 0x11ff) with the default
+            // font style and the UI colours; the single-line kind through CreateWindowByKind of the
+            // multi-line one, one and a half lines high before AutoFit.
+            return false;
+        default:
+            return false;
     }
 }

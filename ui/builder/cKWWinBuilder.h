@@ -81,6 +81,8 @@ public:
 private:
     // The check-box and radio-button kinds' look on a fresh button.
     void _SetUpTwoStateButton(cIKWWinBtn& button, bool radio);
+    // The outlined look with the main caption and no fill.
+    void _SetUpOptGrpLook(cIKWWinOptGrp& group);
 
     bool mbInitialized = false;
     cKWRefPtr<cIKWGraphicSystem> mGraphicSystem;

@@ -35,8 +35,7 @@ constexpr Uint32 kDialogFontColors = 0x8000000;
 
 KWWinDialogFrame::KWWinDialogFrame(Uint32 drawMode) : mDrawMode(drawMode) {}
 
-KWWinDialogFrame::KWWinDialogFrame(Uint32 drawMode, cIKWWinMgr* manager,
-                                   cKWKeyboardState* context)
+KWWinDialogFrame::KWWinDialogFrame(Uint32 drawMode, cIKWWinMgr* manager, cKWKeyboardState* context)
     : KWWin(manager, context), mDrawMode(drawMode)
 {
 }
@@ -132,9 +131,9 @@ bool KWWinDialogFrame::OnDraw()
     }
     mTitleFont->BeginDraw(surface);
     // Centred.
-    const bool drawn = mTitleFont->DrawTextInRect(surface, &box, GetCaption().ToChar(),
-                                                  GetCaption().Strlen(), 1, kDialogFontColors,
-                                                  kDialogFontColors, nullptr, nullptr);
+    const bool drawn =
+        mTitleFont->DrawTextInRect(surface, &box, GetCaption().ToChar(), GetCaption().Strlen(), 1,
+                                   kDialogFontColors, kDialogFontColors, nullptr, nullptr);
     mTitleFont->EndDraw(surface);
     if (context)
         context->EndExternal();
@@ -266,8 +265,7 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddSlider(const KWRect&, Sint32, Sint32,
     return nullptr;
 }
 
-cIKWWin* KWWinDialogFrame::cDialogPart::AddScrollbar(const KWRect&, Sint32, Sint32, Sint32,
-                                                     Uint32)
+cIKWWin* KWWinDialogFrame::cDialogPart::AddScrollbar(const KWRect&, Sint32, Sint32, Sint32, Uint32)
 {
     // Waits for ui/controls/: the builder's CreateScrollbar (id 0, direction, range, value).
     return nullptr;

@@ -39,8 +39,8 @@ public:
     // Direction 1 horizontal, 2 vertical.
     virtual cIKWWin* AddSlider(const KWRect& area, Sint32 minimum, Sint32 maximum, Sint32 value,
                                Uint32 direction) = 0;
-    virtual cIKWWin* AddScrollbar(const KWRect& area, Sint32 minimum, Sint32 maximum,
-                                  Sint32 value, Uint32 direction) = 0;
+    virtual cIKWWin* AddScrollbar(const KWRect& area, Sint32 minimum, Sint32 maximum, Sint32 value,
+                                  Uint32 direction) = 0;
     // Digits on the right, step 1.
     virtual cIKWWin* AddSpinner(const KWRect& area, Sint32 minimum, Sint32 maximum,
                                 Sint32 value) = 0;
