@@ -199,6 +199,14 @@ TEST_F(WinBuilderService, TablesKeepOneReferenceAndNullRemovesAndReleases)
     EXPECT_EQ(builder->GetText(3), nullptr);
     EXPECT_EQ(builder->GetName(3), nullptr);
 
+    // Storing again what only the table holds keeps it.
+    cBuilderFont* onlyHeld = new cBuilderFont(16);
+    builder->SetFontStyle(11, onlyHeld);
+    ASSERT_EQ(onlyHeld->refs, 1u);
+    builder->SetFontStyle(11, builder->GetFontStyle(11));
+    EXPECT_EQ(builder->GetFontStyle(11), onlyHeld);
+    EXPECT_EQ(onlyHeld->refs, 1u);
+
     // Shutdown empties every table, whether or not Init ran.
     builder->SetFontStyle(9, font.get());
     builder->SetColor(9, 1, 1, 1);

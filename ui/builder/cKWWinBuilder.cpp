@@ -96,13 +96,15 @@ T* BuilderFind(const std::unordered_map<Uint32, cKWRefPtr<T>>& table, Uint32 id)
     return found == table.end() ? nullptr : found->second.get();
 }
 
-// Releases the old value; null only removes.
+// Releases the old value; null only removes. The new value is held first, so that storing
+// what the table already holds does not free it on the way.
 template <typename T>
 void BuilderStore(std::unordered_map<Uint32, cKWRefPtr<T>>& table, Uint32 id, T* value)
 {
+    const cKWRefPtr<T> held(value);
     table.erase(id);
-    if (value)
-        table.emplace(id, value);
+    if (held)
+        table.emplace(id, held);
 }
 
 template <typename T>
