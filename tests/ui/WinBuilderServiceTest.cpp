@@ -14,6 +14,7 @@
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinLineInput.h"
+#include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
@@ -397,8 +398,8 @@ TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
 
 TEST_F(WinBuilderService, UnknownAndWaitingKindsLeaveOutUntouched)
 {
-    for (Uint32 kind : {0u, 0x12345678u, kKWWinKindListBox, kKWWinKindTextEdit,
-                        kKWWinKindTextEditLine, kKWWinKindHScrollbar, kKWWinKindLineInput})
+    for (Uint32 kind : {0u, 0x12345678u, kKWWinKindTextEdit, kKWWinKindTextEditLine,
+                        kKWWinKindHScrollbar, kKWWinKindLineInput})
     {
         void* out = &out;
         EXPECT_FALSE(builder->CreateWindowByKind(kind, kKWWinIID, &out)) << std::hex << kind;
@@ -636,6 +637,24 @@ TEST_F(WinBuilderFactoryControls, SpinnersAndLineInputsGetTheirIdLast)
     EXPECT_EQ(LayoutLog(),
               (std::vector<std::string>{"SetEditable 0", "SetFrameStyle 2",
                                         "SetFrameColor 0 " + dark, "SetFrameColor 1 " + light}));
+}
+
+TEST_F(WinBuilderFactoryControls, ListBoxKindsTakeTheFaceFillAndTheInterfaceColours)
+{
+    real->SetColor(kKWColorUIFace, 0x44, 0x55, 0x66);
+    real->SetColor(kKWColorUIText, 0x01, 0x02, 0x03);
+    cKWRefPtr<cIKWWinListBox> list;
+    ASSERT_TRUE(real->CreateWindowByKind(kKWWinKindListBox, kKWWinListBoxIID, list.AsPPVoid()));
+    EXPECT_EQ(list->GetWindow()->GetFillColorWord() & 0xffffff, 0x445566u);
+    const std::string text = LayoutHex(real->GetColor(kKWColorUIText));
+    const std::string hilite = LayoutHex(real->GetColor(kKWColorUITextHilite));
+    const std::string disabled = LayoutHex(real->GetColor(kKWColorUITextDisabled));
+    const std::string highlight = LayoutHex(real->GetColor(kKWColorUIHighlight));
+    EXPECT_EQ(LayoutLog(),
+              (std::vector<std::string>{"SetFont null", "SetTextColor 0 " + text,
+                                        "SetTextColor 2 " + hilite, "SetTextColor 1 " + disabled,
+                                        "SetHighlightColor " + highlight, "SetOutline 1",
+                                        "SetSunken 1", "SetOutlineColors " + dark + " " + light}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinLineInput.h"
+#include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/fonts/cIKWFont.h"
@@ -509,6 +510,23 @@ void cKWWinBuilder::_SetUpTwoStateButton(cIKWWinBtn& button, bool radio)
     button.SetStyle(kKWWinBtnStyleRadioCheck, image, &rect);
 }
 
+void cKWWinBuilder::_SetUpListBoxLook(cIKWWinListBox& list)
+{
+    Uint8 red = 0, green = 0, blue = 0;
+    GetColorRGB(kKWColorUIFace, red, green, blue);
+    list.GetWindow()->SetFillColor(red, green, blue);
+    list.SetFont(GetFontStyle(kKWFontStyleDefault));
+    // States 0 normal, 2 hilited, 1 disabled.
+    list.SetTextColor(0, GetColor(kKWColorUIText));
+    list.SetTextColor(2, GetColor(kKWColorUITextHilite));
+    list.SetTextColor(1, GetColor(kKWColorUITextDisabled));
+    list.SetHighlightColor(GetColor(kKWColorUIHighlight));
+    // Waits for ui/controls/: the list box's highlight fraction, 1.0 here.
+    list.SetOutline(true);
+    list.SetSunken(true);
+    list.SetOutlineColors(GetColor(kKWColorUIEdgeDark), GetColor(kKWColorUIEdgeLight));
+}
+
 bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
 {
     const cPXString empty;
@@ -549,9 +567,10 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
                 BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr), iid, out,
                 [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
         case kKWWinKindListBox:
-            // Waits for ui/controls/: KWWinListBox with the face fill, the default font, the text,
-            // highlight and outline colours, sunken and outlined.
-            return false;
+            // Waits for ui/controls/: KWWinListBox made directly where the object factory has none.
+            return BuilderOfferAndSetUp(
+                BuilderMake<cIKWWinListBox>(kKWWinListBoxCID, kKWWinListBoxIID, nullptr), iid, out,
+                [this](cIKWWinListBox& list) { _SetUpListBoxLook(list); });
         case kKWWinKindTextEdit:
         case kKWWinKindTextEditLine:
             // Waits for ui/controls/textedit/: KWWinTextEdit (argument 0x11ff) with the default

@@ -8,6 +8,7 @@
 #include <vector>
 
 class cIKWGraphicSystem;
+class cIKWWinListBox;
 
 // The window builder service: the shared colours, font styles, images, texts and font-style
 // names of the program's windows, and the one-call creators of the standard controls.
@@ -83,6 +84,8 @@ private:
     void _SetUpTwoStateButton(cIKWWinBtn& button, bool radio);
     // The outlined look with the main caption and no fill.
     void _SetUpOptGrpLook(cIKWWinOptGrp& group);
+    // The face fill, the default font and the UI colours, sunken and outlined.
+    void _SetUpListBoxLook(cIKWWinListBox& list);
 
     bool mbInitialized = false;
     cKWRefPtr<cIKWGraphicSystem> mGraphicSystem;
