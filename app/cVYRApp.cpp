@@ -2242,7 +2242,9 @@ void cVYRApp::RegisterFontStyle(const cPXString& name, const cPXString& value, v
     if (!font || !builder)
         return;
     builder->SetFontStyle(id, font.get());
-    cKWRefPtr<cIKWString> copy(new cPXString(name));
+    // On the heap, so that the builder's last Release destroys it.
+    cKWRefPtr<cIKWString> copy(cPXString::Create());
+    copy->Copy(name);
     builder->SetName(id, copy.get());
     if (symbols)
         symbols->AddSymbol(name.ToChar(), id);

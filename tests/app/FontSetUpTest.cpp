@@ -3,12 +3,17 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWSystemService.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
+#include "ui/builder/KWWinBuilderIDs.h"
+#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
 #include "ui/fonts/cKWFontManager.h"
+#include "util/cIKWString.h"
 #include "util/cPXString.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -63,8 +68,7 @@ public:
     void SetRenderModeSizeRange(Sint32, Sint32, const cIKWString*) override {}
     cIKWFont* CreateFontOfKind(Uint32, Uint32, Uint32, Uint32, bool) override { return nullptr; }
     cIKWFont* OpenFontFile(const cIKWString&, Uint32, Uint32, bool) override { return nullptr; }
-    cIKWFont* CreateFont(const cIKWString& faces, Uint32, Uint32 size, Uint32 style,
-                         bool) override
+    cIKWFont* CreateFont(const cIKWString& faces, Uint32, Uint32 size, Uint32 style, bool) override
     {
         created.push_back(std::string(faces.ToChar()) + "/" + std::to_string(size) + "/" +
                           std::to_string(style));
@@ -221,6 +225,38 @@ TEST_F(AppFonts, TheStartUpMakesTheBlendedFontServiceAndGivesItTheGameFolders)
     EXPECT_EQ(static_cast<cKWFontManager*>(fonts.get())->GetDefaultRenderMode(), 3u);
     EXPECT_EQ(fonts->GetFaces(nullptr, 0), 0u) << "a file that is no font is skipped";
     EXPECT_EQ(ReadFile("log.txt").find("_CreateFontService"), std::string::npos);
+}
+
+TEST_F(AppFonts, FillsTheBuilderWithTheFontStylesAndTheirNamesBeforeAnyWindow)
+{
+    std::ifstream face("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << face.rdbuf();
+    ASSERT_FALSE(bytes.str().empty());
+    WriteFile("inst/Fonts/DejaVuSans.ttf", bytes.str());
+    WriteFile("inst/FontStyle.ini", "[Font Styles]\nmain9 = DejaVu Sans,9,,4a809900\n"
+                                    "Title12 = DejaVu Sans,12,bold,28963c70\n");
+    ASSERT_TRUE(Start());
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    ASSERT_TRUE(builder);
+    struct sCase
+    {
+        const char* name;
+        Uint32 id;
+    };
+    const sCase cases[] = {{"main9", 0x4a809900}, {"Title12", 0x28963c70}};
+    for (const sCase& c : cases)
+    {
+        EXPECT_TRUE(builder->GetFontStyle(c.id)) << c.name;
+        ASSERT_TRUE(builder->GetName(c.id)) << c.name;
+        EXPECT_STREQ(builder->GetName(c.id)->ToChar(), c.name);
+        EXPECT_EQ(builder->FindIDByName(cPXString(c.name)), c.id);
+    }
+    EXPECT_EQ(builder->FindIDByName(cPXString("title12")), 0u);
+    // The builder's own colours are there as well.
+    Uint8 red = 0, green = 0, blue = 0;
+    builder->GetColorRGB(kKWColorOlive, red, green, blue);
+    EXPECT_EQ((Uint32(red) << 16) | (Uint32(green) << 8) | blue, 0x808040u);
 }
 
 TEST_F(FontSetUp, FontStyleAliasesReachTheServiceAndEachStyleAsksForItsFont)

@@ -4,39 +4,118 @@
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/cIKWWinBMP.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinText.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/cKWRefPtr.h"
 
+namespace
+{
+
+cIKWUnknown* WinModuleCreateWin()
+{
+    return static_cast<cIKWWin*>(new KWWin());
+}
+
+struct sWinModuleClass
+{
+    Uint32 classId;
+    KWClassCreateFunc create;
+};
+
+// The toolkit's classes in registration order; a class not built yet has no function.
+const sWinModuleClass kWinModuleClasses[] = {
+    {kKWWinBuilderServiceID, cKWWinBuilder::Create},
+    // Waits for ui/controls/: the controls' window class 0xac0874d8.
+    {0xac0874d8, nullptr},
+    // Waits for ui/controls/: the tooltip window.
+    {0x22c010ce, nullptr},
+    {kKWWinGenCID, KWWinGen::Create},
+    {kKWWinFlatRectCID, KWWinFlatRect::Create},
+    {kKWWinTextCID, KWWinText::Create},
+    // Waits for ui/controls/textedit/: KWWinTextEdit.
+    {0x231a1c58, nullptr},
+    // Waits for ui/controls/: the message box.
+    {0x00000593, nullptr},
+    // Waits for ui/controls/: KWWinListBox.
+    {0x00000598, nullptr},
+    // Waits for ui/controls/: KWWinCombo.
+    {0x0000059b, nullptr},
+    // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
+    {0x1aa52ea4, nullptr},
+    // Waits for ui/controls/: KWWinTreeView.
+    {0x3ae8bae1, nullptr},
+    // Waits for ui/controls/: the controls' window class 0x86cb8b28.
+    {0x86cb8b28, nullptr},
+    {kKWWinBtnCID, KWWinBtn::Create},
+    {kKWWinBMPCID, KWWinBMP::Create},
+    // Waits for ui/controls/: KWWinSlider.
+    {0x21325208, nullptr},
+    // Waits for ui/controls/: KWWinScrollbar.
+    {0x61325a2e, nullptr},
+    // Waits for ui/controls/: the controls' window class 0x4b42da5d.
+    {0x4b42da5d, nullptr},
+    // Waits for ui/controls/: KWWinLineInput.
+    {0x21335c5a, nullptr},
+    // Waits for ui/controls/: KWWinOptGrp.
+    {0xa1336cc1, nullptr},
+    // Waits for ui/controls/: KWWinSpinner.
+    {0x612ce0c4, nullptr},
+    // Waits for ui/controls/: KWWinOutline.
+    {0x4303e5b6, nullptr},
+    // Waits for ui/controls/: KWWinTextTicker.
+    {0xe32f0b31, nullptr},
+    // Waits for ui/controls/: KWWinFolders.
+    {0x078e8055, nullptr},
+    // Waits for ui/controls/grid/: KWWinGrid.
+    {0xdaa6b9bf, nullptr},
+    {kKWWinCID, WinModuleCreateWin},
+    // Waits for ui/ime/: the input-method proxy service cKWIMEProxy.
+    {0x2ac4516d, nullptr},
+    // Waits for ui/ime/: KWWinIMEComposition.
+    {0x2ac45170, nullptr},
+    // Waits for ui/ime/: KWWinIMECandidates.
+    {0x2ac45173, nullptr},
+    {kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create},
+};
+
+} // namespace
+
 cKWWinModuleDirector::cKWWinModuleDirector()
 {
-    // Waits for ui/: the window classes, the window builder and the input-method classes as
-    // they are built.
-    RegisterClass(kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create);
-    RegisterClass(kKWWinTextCID, KWWinText::Create);
-    RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
-    RegisterClass(kKWWinBtnCID, KWWinBtn::Create);
-    RegisterClass(kKWWinGenCID, KWWinGen::Create);
-    RegisterClass(kKWWinFlatRectCID, KWWinFlatRect::Create);
     AddDirector(KWGetWinMgrDirector());
+    for (const sWinModuleClass& entry : kWinModuleClasses)
+    {
+        if (entry.create)
+            RegisterClass(entry.classId, entry.create);
+    }
 }
 
 bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
 {
     cKWFrameWork* frameWork = KWFrameWork();
+    if (frameWork)
+        frameWork->AddHook(static_cast<cIKWFrameWorkHook*>(this));
     if (!com || !frameWork)
         return true;
-    // A class not registered yet is skipped.
+    // A class not registered is skipped.
     for (Uint32 classId : {kKWWinMgrW32CID, kKWWinBuilderServiceID})
     {
         cKWRefPtr<cIKWSystemService> service;
-        if (com->GetClassObject(classId, kKWSystemServiceIID, service.AsPPVoid()))
+        if (com->GetClassObject(classId, kKWSystemServiceIID, service.AsPPVoid()) && service)
             frameWork->AddSystemService(service.get());
     }
     return true;
@@ -44,6 +123,7 @@ bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
 
 cKWWinModuleDirector* GetWinModuleDirector()
 {
+    // A function-local static: built once under the language's guard, destroyed at exit.
     static cKWWinModuleDirector director;
     return &director;
 }
