@@ -2,6 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWLuaState;
 class cIKWString;
 class cIKWUnknown;
 class cIVYRCity;
@@ -47,6 +48,14 @@ public:
     // configuration file be read.
     virtual bool GetDeveloperFlag() const = 0;
     virtual void SetDeveloperFlag(bool on) = 0;
+    // The same switch under the name the advice code knows it by.
+    bool IsDebugMode() const { return GetDeveloperFlag(); }
+
+    // The script state of the advice scripts and the tutorials, without a reference; null
+    // before the script server exists.
+    virtual cIKWLuaState* GetGameLuaState() const { return nullptr; }
+    // The folder searched for advisor scripts after the data folder.
+    virtual bool GetAdvisorScriptFolder(cIKWString&) { return false; }
 
     // The application's own record, without a reference. Threads other than the main one hold
     // the preferences lock while they use it; SavePreferences takes the lock itself, and the lock

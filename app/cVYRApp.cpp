@@ -78,6 +78,8 @@
 #include "resdb/cKWWriteRecordRef.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "resdb/cVYRPropPlacementProperties.h"
+#include "script/cIKWLua5.h"
+#include "script/cIKWLuaState.h"
 #include "script/cKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
 #include "ui/cIKWGlyphRenderer.h"
@@ -1110,6 +1112,19 @@ bool cVYRApp::GetIniFilePath(cIKWString& out)
 bool cVYRApp::GetDeveloperFlag() const
 {
     return mbDeveloperFlag;
+}
+
+cIKWLuaState* cVYRApp::GetGameLuaState() const
+{
+    cKWRefPtr<cIKWLuaScriptServer> scripts;
+    if (!KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, scripts))
+        return nullptr;
+    cIKWLua5* universe = scripts->GetMainState();
+    cKWRefPtr<cIKWLuaState> state;
+    if (!universe || !universe->QueryInterface(kKWLuaStateIID, state.AsPPVoid()))
+        return nullptr;
+    // The script server keeps the universe, so handing it out without a reference is safe.
+    return state.get();
 }
 
 void cVYRApp::SetDeveloperFlag(bool on)

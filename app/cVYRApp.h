@@ -85,6 +85,8 @@ public:
     bool GetIniFilePath(cIKWString& out) override;
     bool GetDeveloperFlag() const override;
     void SetDeveloperFlag(bool on) override;
+    cIKWLuaState* GetGameLuaState() const override;
+    bool GetAdvisorScriptFolder(cIKWString& out) override { return GetDataPlugInFolder(out); }
     cVYRPreferences* GetPreferences() override;
     cPXCriticalSection& GetPreferencesLock() override;
     bool SavePreferences() override;

@@ -1,5 +1,8 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorSystem.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
@@ -304,6 +307,9 @@ const sGameClass kGameClasses[] = {
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
     {kKWGDriverDirectXID, cKWGDriverDirectX::Create},
     {kKWGDriverSoftwareID, cKWGDriverSoftware::Create},
+    {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
+    {kVYRAdviceCID, cVYRAdvice::Create},
+    {kVYRAdviceSubjectCID, cVYRAdviceSubject::Create},
 };
 
 } // namespace

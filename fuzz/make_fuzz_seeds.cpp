@@ -74,6 +74,9 @@
 #include "simulation/power/cVYRPowerSimulator.h"
 #include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
+#include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorSystem.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -869,9 +872,22 @@ bool _RenderRecordSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "renderer", *render, 1);
 }
 
+// The advisors' records: fresh ones, and a subject with a place and numbers.
+bool _AdvisorSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRAdviceSubject> subject(new cVYRAdviceSubject());
+    subject->SetLocation(3.0f, 4.0f);
+    subject->SetValue1(7);
+    subject->SetValue2(0x80000001u);
+    return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem>(folder,
+                                                                                   "advisor") &&
+           _WriteRecordSeeds(folder, "subject_placed", *subject);
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") && _BudgetSeeds(root / "budget_records") &&
+           _AdvisorSeeds(root / "advisor_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -35,4 +35,24 @@ public:
 
     // Whether a view condition is switched on; props that wait for one ask it.
     virtual bool IsConditionActive(Uint32) const { return false; }
+
+    // Uses of a view condition are counted per id: the first use and the end of the last one
+    // are announced with kVYRMessageViewConditionChanged.
+    virtual void AddEffectUse(Uint32) {}
+    virtual void RemoveEffectUse(Uint32) {}
 };
+
+// The city's view window, without a reference; null while there is none.
+inline cIVYRView3DWin*& VYRView3DWinSlot()
+{
+    static cIVYRView3DWin* window = nullptr;
+    return window;
+}
+inline cIVYRView3DWin* VYRGetCachedView3DWin()
+{
+    return VYRView3DWinSlot();
+}
+inline void VYRSetCachedView3DWin(cIVYRView3DWin* window)
+{
+    VYRView3DWinSlot() = window;
+}

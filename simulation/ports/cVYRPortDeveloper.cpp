@@ -1,5 +1,6 @@
 #include "simulation/ports/cVYRPortDeveloper.h"
 
+#include "advisors/cIVYRAdvisorSystem.h"
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLotConfiguration.h"
@@ -531,9 +532,11 @@ void cVYRPortDeveloper::OnStateChanged(cIKWMessage* message)
     _UpdateDepartmentCost();
 }
 
-void cVYRPortDeveloper::_NotifyAdvisors(Uint32)
+void cVYRPortDeveloper::_NotifyAdvisors(Uint32 trigger)
 {
-    // Waits for advisors/: signal the trigger with data 0 to every advice registered for it.
+    if (auto* advisors =
+            VYRGetCachedCitySubsystemAs<cIVYRAdvisorSystem>(kVYRSubsystemAdvisorSystem))
+        advisors->FireAdviceEvent(trigger, nullptr);
 }
 
 bool cVYRPortDeveloper::_WriteRecord(cIKWWriteStream& stream)

@@ -26,6 +26,8 @@
 #include "simulation/cIVYRZoneDeveloperControl.h"
 #include "simulation/cVYRTrafficNetworkMap.h"
 #include "tests/city/CityFixture.h"
+#include "tests/city/FakeSimulator.h"
+#include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -52,18 +54,6 @@ inline cKWRefPtr<cVYROccupantManager> NewOccupantManager(Sint32 cells)
     return occupants;
 }
 
-// A stand-in lives in the test; counting never destroys it.
-template <typename tInterface>
-class cStandIn : public tInterface
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Uint32 refs = 0;
-};
 
 class cFakeBudget : public cStandIn<cTestBudgetSimulator>
 {
@@ -346,47 +336,6 @@ public:
     Sint64 cost = 0;
 };
 
-class cFakeSimulator : public cStandIn<cIVYRSimulator>
-{
-public:
-    void GetDefaultStartDate(cIPXDate&) const override {}
-    void GetDateParts(Uint32*, Uint32*, Uint32*, Uint32*, Uint32*) const override {}
-    const cIPXDate& GetDate() const override { return date; }
-    Uint32 GetDayNumber() const override { return day; }
-    void Pause() override {}
-    void HiddenPause() override {}
-    void EmergencyPause() override {}
-    void Unpause() override {}
-    void HiddenUnpause() override {}
-    void EmergencyUnpause() override {}
-    bool IsPaused() const override { return false; }
-    bool IsHiddenPaused() const override { return false; }
-    bool IsEmergencyPaused() const override { return false; }
-    bool IsAnyPaused() const override { return false; }
-    bool AddZurEventNotification(cIKWMessageTarget*, Uint32, const cIKWString&, Uint32) override
-    {
-        return true;
-    }
-    bool RemoveAllZurEventNotifications(cIKWMessageTarget*) override { return false; }
-    bool RemoveZurEventNotification(cIKWMessageTarget*, Uint32) override { return false; }
-    bool ClearZurEventNotifications(Uint32) override { return true; }
-    bool ClearAllZurEventNotifications() override { return true; }
-    void GetZurEventNotificationNames(std::vector<cPXString>& names) const override
-    {
-        names.clear();
-    }
-    bool IsZurEventNotificationEnabled(const cIKWString&) const override { return false; }
-    void EnableZurEventNotifications(const cIKWString&, bool) override {}
-    Sint32 GetZurSpeed() const override { return 0; }
-    bool SetZurSpeed(Sint32) override { return true; }
-    Sint32 GetCityValue() const override { return 0; }
-    void SetCityValue(Sint32) override {}
-    void SetFrameBudget(Uint32) override {}
-    Float32 GetTimeScale() const override { return 1.0f; }
-    void SetCityEstablished(bool) override {}
-    Uint32 day = 0;
-    cPXDateValue date;
-};
 
 class cFakeConfiguration : public cVYRLotConfiguration
 {

@@ -106,6 +106,14 @@ public:
         return true;
     }
     Uint32 SetValue1(Uint32 value) override { return value1 = value; }
+    Float32 GetLocationX() const override { return x; }
+    Float32 GetLocationZ() const override { return z; }
+    bool HasLocation() const override { return true; }
+    cIKWUnknown* GetObject() const override { return object.get(); }
+    Uint32 GetValue1() const override { return value1; }
+    Uint32 GetValue2() const override { return 0; }
+    Uint32 SetValue2(Uint32 value) override { return value; }
+    bool Clone(cIVYRAdviceSubject**) override { return false; }
     Float32 x = 0.0f;
     Float32 z = 0.0f;
     cKWRefPtr<cIKWUnknown> object;
@@ -120,6 +128,11 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
+    bool Init(Uint32) override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetAdvisorID() override { return 0x17; }
+    cIVYRAdvice* FindAdviceBySerial(Uint32) override { return nullptr; }
+    bool OnAdvisorTick(Uint32) override { return true; }
     bool QueueEvent(Uint32 id, cIVYRAdviceSubject* subject) override
     {
         events.emplace_back(id, cKWRefPtr<cIVYRAdviceSubject>(subject));
@@ -133,7 +146,39 @@ class cTestAdvisors : public cStandIn<cIVYRAdvisorSystem>
 {
 public:
     cIVYRAdvisor* GetAdvisor(Sint32 id) override { return id == 0x17 ? &advisor : nullptr; }
+    bool AddAdvisor(cIVYRAdvisor*) override { return true; }
+    bool RemoveAdvisor(Sint32) override { return false; }
+    const cVYRAdvisorMap& GetAdvisors() override { return none; }
+    cPXRandom* GetRandom() override { return nullptr; }
+    cIKWLuaState* GetLuaState() override { return nullptr; }
+    bool RunAdviceLinkScript(const cIKWString&) override { return false; }
+    bool SetGameObject(const char*, cIKWUnknown*) override { return true; }
+    bool SetGameNumber(const char*, double) override { return true; }
+    bool SetGameNumberWithSubject(const char*, double, cIVYRAdviceSubject*) override
+    {
+        return true;
+    }
+    bool FireAdviceEvent(Uint32 id, cIVYRAdviceSubject*) override
+    {
+        fired.push_back(id);
+        return true;
+    }
+    bool RegisterEventAdvisor(Uint32, cIVYRAdvisor*) override { return true; }
+    bool UnregisterEventAdvisor(Uint32, cIVYRAdvisor*) override { return false; }
+    void PushContextAdvice(cIVYRAdvice*) override {}
+    cIVYRAdvice* PopContextAdvice() override { return nullptr; }
+    cIVYRAdvice* GetContextAdvice() override { return nullptr; }
+    Uint32 GetPopupPriority() override { return 100; }
+    Sint32 GetLuaTag(Uint32) override { return 0; }
+    cVYRAdvisorPanel* GetAdvisorPanel() override { return nullptr; }
+    void CreateAdvisorPanel() override {}
+    void ShowAdvisorPanel() override {}
+    void HideAdvisorPanel() override {}
+    bool IsAdvisorPanelShown() override { return false; }
+    void DestroyAdvisorPanel() override {}
     cTestAdvisor advisor;
+    cVYRAdvisorMap none;
+    std::vector<Uint32> fired;
 };
 
 // The game's classes, and advice subjects of the test.

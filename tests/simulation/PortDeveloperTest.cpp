@@ -498,6 +498,8 @@ TEST_F(SeaportAccess, SeaportsWithoutSeaAccessAreReportedOnceAMonth)
     EXPECT_TRUE(ports.IsCheckPending());
     Send(ports, kVYRMessageZurNewMonth);
     EXPECT_EQ(ports.GetBadLocationReports(), 1u);
+    EXPECT_EQ(advisors.fired, std::vector<Uint32>{kVYRMessageSeaportBadLocation})
+        << "the advice registered for the report hears it";
     Send(ports, kVYRMessageZurNewMonth);
     EXPECT_EQ(ports.GetBadLocationReports(), 1u);
     // Terraforming rebuilds the map at once and checks again the next month.

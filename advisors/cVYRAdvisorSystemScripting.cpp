@@ -1,0 +1,221 @@
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorSystem.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "script/VYRLuaUtilities.h"
+#include "script/cIKWLuaState.h"
+
+#include <cstdio>
+#include <cstring>
+
+const std::vector<sVYRAdvisorScriptFunction>& cVYRAdvisorSystem::GetScriptFunctions()
+{
+    // Waits for advisors/: the game script functions of the advisors join this list in their order.
+    static const std::vector<sVYRAdvisorScriptFunction> functions = {
+        {"_dofile_from_resource", VYRLuaDoFileFromResource, true},
+        {"print", VYRLuaPrint, true},
+    };
+    return functions;
+}
+
+bool cVYRAdvisorSystem::_RegisterScriptFunctions(bool global)
+{
+    if (!mpLua)
+        return false;
+    const int top = mpLua->GetTop();
+    for (const sVYRAdvisorScriptFunction& record : GetScriptFunctions())
+    {
+        if (record.global != global)
+            continue;
+        if (global)
+            mpLua->PushGlobals();
+        else
+        {
+            mpLua->GetGlobal("game");
+            // Scripts that made no "game" table get no game functions.
+            if (!mpLua->IsTable(-1))
+            {
+                mpLua->Pop(1);
+                continue;
+            }
+        }
+        mpLua->RegisterFunction("_tf_", record.function);
+        mpLua->PushString(record.name);
+        mpLua->GetGlobal("_tf_");
+        mpLua->SetTable(-3);
+        mpLua->Pop(1);
+    }
+    mpLua->SetTop(top);
+    return true;
+}
+
+bool cVYRAdvisorSystem::_LoadScripts()
+{
+    if (!mpLua)
+        return false;
+    const int top = mpLua->GetTop();
+    mpLua->GetGlobal("_on_reload");
+    if (mpLua->IsFunction(-1))
+        mpLua->PCall(0, 0);
+    mpLua->SetTop(top);
+
+    cPXString folder;
+    VYRGetAppDataFolder(folder);
+    if (!folder.IsEmpty())
+    {
+        folder.Append("advisors/");
+        VYRLuaImportScriptFiles(kScriptGroup, folder.c_str());
+    }
+    cPXString second;
+    if (cIVYRApp* app = VYRGetCachedApp();
+        app && app->GetAdvisorScriptFolder(second) && !second.IsEmpty())
+    {
+        second.Append("advisors/");
+        VYRLuaImportScriptFiles(kScriptGroup, second.c_str());
+    }
+    VYRLuaRunGroupScripts(mpLua.get(), kScriptGroup, 0);
+    _RegisterScriptFunctions(false);
+    // Waits for advisors/: hand the Lua state to the tutorial registry, which reloads its table.
+    return true;
+}
+
+void cVYRAdvisorSystem::_ReadPopupPriorities()
+{
+    for (Uint32& priority : mPopupPriorities)
+        priority = 100;
+    if (!mpLua)
+        return;
+    const int top = mpLua->GetTop();
+    mpLua->GetGlobal("tuning_constants");
+    if (mpLua->IsTable(-1))
+    {
+        mpLua->PushString("ADVICE_POPUP_PRIORITIES_BY_SKILL_LEVEL");
+        mpLua->GetTable(-2);
+        if (mpLua->IsTable(-1))
+        {
+            std::map<cPXString, Sint32> values;
+            VYRLuaCollectNamedInts(mpLua.get(), values, mpLua->GetTop());
+            static const char* const kLevels[3] = {"low", "medium", "high"};
+            for (const auto& [key, value] : values)
+                for (Uint32 level = 0; level < 3; ++level)
+                    if (key.IsEqual(kLevels[level], true))
+                        mPopupPriorities[level] = static_cast<Uint32>(value);
+        }
+    }
+    mpLua->SetTop(top);
+}
+
+bool cVYRAdvisorSystem::_PushGameTable()
+{
+    if (!mpLua)
+        return false;
+    mpLua->GetGlobal("game");
+    if (mpLua->IsTable(-1))
+        return true;
+    mpLua->Pop(1);
+    return false;
+}
+
+bool cVYRAdvisorSystem::SetGameNumber(const char* name, double value)
+{
+    if (!name || !_PushGameTable())
+        return true;
+    mpLua->PushString(name);
+    mpLua->PushNumber(value);
+    mpLua->SetTable(-3);
+    mpLua->Pop(1);
+    return true;
+}
+
+void cVYRAdvisorSystem::_PushTaggedObject(cIKWUnknown* object, Uint32 tagIndex)
+{
+    if (!object)
+    {
+        // Holds nothing and carries no tag, so no release runs for it.
+        void* block = mpLua->NewUserData(sizeof(void*));
+        std::memset(block, 0, sizeof(void*));
+        return;
+    }
+    object->AddRef();
+    mpLua->PushTaggedPointer(object, GetLuaTag(tagIndex));
+}
+
+bool cVYRAdvisorSystem::SetGameObject(const char* name, cIKWUnknown* object)
+{
+    if (!name || !_PushGameTable())
+        return true;
+    mpLua->PushString(name);
+    _PushTaggedObject(object, 1);
+    mpLua->SetTable(-3);
+    mpLua->Pop(1);
+    return true;
+}
+
+bool cVYRAdvisorSystem::SetGameNumberWithSubject(const char* name, double value,
+                                                 cIVYRAdviceSubject* subject)
+{
+    if (!name || !_PushGameTable())
+        return true;
+    mpLua->PushString(name);
+    mpLua->PushNumber(value);
+    mpLua->SetTable(-3);
+    cPXString key;
+    key.Sprintf("%s_subject", name);
+    mpLua->PushString(key.c_str());
+    _PushTaggedObject(subject, 0);
+    mpLua->SetTable(-3);
+    mpLua->Pop(1);
+    return true;
+}
+
+int cVYRAdvisorSystem::ReleaseTaggedObject(lua_State* L)
+{
+    cVYRAdvisorSystem* system = static_cast<cVYRAdvisorSystem*>(VYRGetAdvisorSystem());
+    cIKWLuaState* lua = system ? system->GetLuaState() : nullptr;
+    if (!lua || lua->GetLuaState() != L || !lua->IsUserData(-1) || lua->IsLightUserData(-1))
+        return 0;
+    const int tag = lua->GetTag(-1);
+    if (tag <= 0 || (tag != system->GetLuaTag(0) && tag != system->GetLuaTag(1)))
+        return 0;
+    if (auto* object = static_cast<cIKWUnknown*>(lua->ToTaggedPointer(-1)))
+    {
+        // Cleared first, so a second collection call on the same block releases nothing.
+        std::memset(lua->ToUserData(-1), 0, sizeof(void*));
+        object->Release();
+    }
+    return 0;
+}
+
+void cVYRAdvisorSystem::_RunChunk(const cPXString& script)
+{
+    if (mpLua)
+        mpLua->DoBuffer(script.c_str(), script.Strlen(), script.c_str());
+}
+
+bool cVYRAdvisorSystem::RunAdviceLinkScript(const cIKWString& text)
+{
+    cPXString s(text);
+    s.Trim();
+    unsigned int advisorId = 0;
+    unsigned int serial = 0;
+    if (std::sscanf(s.c_str(), "%08x%08x", &advisorId, &serial) != 2)
+        return false;
+    const cPXString script(s.Strlen() > 16 ? cPXString(s.c_str() + 16) : cPXString());
+    if (advisorId != 0x1d && advisorId != 0 && serial != 0)
+    {
+        if (cIVYRAdvisor* advisor = GetAdvisor(static_cast<Sint32>(advisorId)))
+        {
+            if (cIVYRAdvice* advice = advisor->FindAdviceBySerial(serial))
+            {
+                cPXString copy(script);
+                advice->RunScript(&copy);
+                return true;
+            }
+        }
+    }
+    PushContextAdvice(nullptr);
+    _RunChunk(script);
+    PopContextAdvice();
+    return true;
+}

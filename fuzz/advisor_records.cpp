@@ -1,0 +1,12 @@
+// Reads arbitrary bytes as the advisor system's record, an advice's and an advice subject's.
+#include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorSystem.h"
+#include "fuzz/RecordFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VYRFuzzRecordRoundTrip<cVYRAdviceSubject>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRAdvice>(data, size);
+    return VYRFuzzRecordRoundTrip<cVYRAdvisorSystem>(data, size);
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+// A framework with a running message server, a Lua state handed out as the application's game
+// state, the game's classes plus a test advisor class, and a recorder of the messages sent.
+
+#include "advisors/advice/cVYRAdvice.h"
+#include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorSystem.h"
+#include "app/VYRServiceCache.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "script/cKWLuaListReader.h"
+#include "tests/city/DirectorCOM.h"
+#include "tests/city/FakeApp.h"
+#include "tests/framework/MessageTestSupport.h"
+#include "tests/resdb/SaveFileRecord.h"
+#include "tests/script/LuaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+constexpr Uint32 kTestAdvisorCID = 0x7e5a0001;
+
+// An advisor that logs what the system asks of it; Init fails for the id 99.
+class cTestAdvisorObject final : public cIVYRAdvisor
+{
+public:
+    explicit cTestAdvisorObject(std::vector<std::string>* log) : mpLog(log) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAdvisorIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRAdvisor*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override
+    {
+        if (refs > 1)
+            return --refs;
+        delete this;
+        return 0;
+    }
+    bool Init(Uint32 index) override
+    {
+        cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+        cKWLuaListReader entry(system ? system->GetLuaState() : nullptr);
+        if (entry.Open("advisors", index))
+            id = entry.GetUint("id");
+        Note("init " + std::to_string(id) + " " + std::to_string(index));
+        return id != 99;
+    }
+    bool Shutdown() override
+    {
+        Note("shutdown " + std::to_string(id));
+        return true;
+    }
+    Uint32 GetAdvisorID() override { return id; }
+    cIVYRAdvice* FindAdviceBySerial(Uint32 serial) override
+    {
+        return advice && advice->GetSerial() == serial ? advice.get() : nullptr;
+    }
+    bool OnAdvisorTick(Uint32 kind) override
+    {
+        Note("tick " + std::to_string(id) + " " + std::to_string(kind));
+        return true;
+    }
+    bool QueueEvent(Uint32 eventId, cIVYRAdviceSubject*) override
+    {
+        Note("event " + std::to_string(id) + " " + std::to_string(eventId));
+        return true;
+    }
+    void Note(const std::string& text)
+    {
+        if (mpLog)
+            mpLog->push_back(text);
+    }
+
+    Uint32 id = 0;
+    Uint32 refs = 0;
+    cKWRefPtr<cIVYRAdvice> advice;
+
+private:
+    std::vector<std::string>* mpLog;
+};
+
+// The game's classes, and the test advisor.
+class cAdvisorTestCOM : public cVYRDirectorCOM
+{
+public:
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        if (classId != kTestAdvisorCID)
+            return cVYRDirectorCOM::GetClassObject(classId, iid, out);
+        cKWRefPtr<cTestAdvisorObject> advisor(new cTestAdvisorObject(log));
+        return advisor->QueryInterface(iid, out);
+    }
+    std::vector<std::string>* log = nullptr;
+};
+
+class cAdvisorTestApp : public cFakeApp
+{
+public:
+    bool GetDeveloperFlag() const override { return debug; }
+    cIKWLuaState* GetGameLuaState() const override { return state; }
+    cIKWLuaState* state = nullptr;
+    bool debug = false;
+};
+
+// Records go through a scratch save file: a plain byte stream carries no object references.
+class cAdvisorRecords
+{
+public:
+    cAdvisorRecords()
+        : mPath((std::filesystem::temp_directory_path() /
+                 ("vh_advisor_record_" + std::to_string(getpid()) + ".vyr"))
+                    .string())
+    {
+    }
+    ~cAdvisorRecords() { std::remove(mPath.c_str()); }
+    cAdvisorRecords(const cAdvisorRecords&) = delete;
+    cAdvisorRecords& operator=(const cAdvisorRecords&) = delete;
+
+    template <typename T>
+    std::vector<Uint8> Of(T& object)
+    {
+        std::remove(mPath.c_str());
+        EXPECT_TRUE(VYRTestSaveRecord(mPath, object));
+        return VYRTestFileRecord(mPath);
+    }
+    template <typename T>
+    bool Read(T& object, const std::vector<Uint8>& bytes)
+    {
+        EXPECT_TRUE(VYRTestSetFileRecord(mPath, bytes));
+        return VYRTestLoadRecord(mPath, object);
+    }
+    // The leading version word, in whichever byte order the record has.
+    static void SetVersion(std::vector<Uint8>& bytes, Uint16 version)
+    {
+        const bool leastFirst = bytes[0] != 0;
+        bytes[leastFirst ? 0 : 1] = static_cast<Uint8>(version & 0xFF);
+        bytes[leastFirst ? 1 : 0] = static_cast<Uint8>(version >> 8);
+    }
+
+private:
+    std::string mPath;
+};
+
+class cAdvisorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(messages);
+        messages->Init();
+        com.log = &log;
+        mpComBefore = KWGetCOM();
+        KWSetCOM(&com);
+        app.state = lua.operator->();
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+    }
+    void TearDown() override
+    {
+        system.Reset();
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        KWSetCOM(mpComBefore);
+        messages->Shutdown();
+        frameWork.RemoveSystemService(messages);
+        KWSetFrameWork(nullptr);
+    }
+    // Runs the chunk in the game state; false on an error.
+    bool Run(const std::string& chunk) { return lua->DoString(chunk.c_str()) == 0; }
+    // A new advisor system, initialised.
+    cVYRAdvisorSystem& MakeSystem(bool init = true)
+    {
+        system = new cVYRAdvisorSystem();
+        if (init)
+            system->Init();
+        return *system;
+    }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cLuaUniverse lua;
+    cAdvisorTestApp app;
+    cAdvisorTestCOM com;
+    std::vector<std::string> log;
+    cKWRefPtr<cVYRAdvisorSystem> system;
+    cAdvisorRecords records;
+    cIKWCOM* mpComBefore = nullptr;
+};
