@@ -1,7 +1,9 @@
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "automata/script/cVYROccupantGroup.h"
+#include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWTickMessage.h"
 #include "framework/cPXFileWatcher.h"
@@ -486,4 +488,36 @@ TEST_F(cScriptTables, ValuesThatAreNoTablesReadAsEmpty)
     EXPECT_TRUE(scripts->_ReadTimeOfDay(-1, target));
     EXPECT_EQ(target.mCalendar, 0xFFFFFFFFu);
     EXPECT_EQ(lua->GetTop(), table + 1);
+}
+
+namespace
+{
+
+class cAnimatedTestKind : public cVYRAutomatonBase
+{
+public:
+    cAnimatedTestKind() : cVYRAutomatonBase(0, {}) {}
+};
+
+} // namespace
+
+TEST(AutomataScriptSystem, AutomataFindAnimationsInTheirGroupsInListOrder)
+{
+    cScriptSystemRef scripts = NewScriptSystem();
+    scripts->CreateOccupantGroup(cPXString("walkers"), 0x11, true)->mAnimations["wave"] = 4;
+    cVYROccupantGroup* dancers = scripts->CreateOccupantGroup(cPXString("dancers"), 0x12, true);
+    dancers->mAnimations["wave"] = 9;
+    dancers->mAnimations["spin"] = 2;
+    cKWRefPtr<cAnimatedTestKind> automaton(new cAnimatedTestKind());
+    EXPECT_EQ(automaton->FindGroupAnimation("wave"), 0u) << "no script system, no group";
+    cIVYRCitySubsystem*& cached = gVYRCachedCitySubsystems[kVYRSubsystemAutomataScriptSystem];
+    cIVYRCitySubsystem* before = cached;
+    cached = scripts.get();
+    EXPECT_EQ(automaton->FindGroupAnimation("wave"), 0u) << "no group list";
+    SetPropertyUint32Array(automaton->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                           {0x99, 0x12, 0x11});
+    EXPECT_EQ(automaton->FindGroupAnimation("wave"), 9u);
+    EXPECT_EQ(automaton->FindGroupAnimation("spin"), 2u);
+    EXPECT_EQ(automaton->FindGroupAnimation("sit"), 0u);
+    cached = before;
 }
