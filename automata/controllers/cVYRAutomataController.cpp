@@ -63,6 +63,15 @@ bool ControllerCrossing(const Float32 (&a)[3], const Float32 (&b)[3], int axis, 
 
 } // namespace
 
+cVYRAutomataController::cVYRAutomataController() = default;
+
+cVYRAutomataController::~cVYRAutomataController() = default;
+
+void cVYRAutomataController::SetOccupant(cIVYROccupant* occupant)
+{
+    mOccupant = occupant;
+}
+
 bool cVYRAutomataController::QueryInterface(Uint32 iid, void** out)
 {
     if (!out)

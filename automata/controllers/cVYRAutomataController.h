@@ -40,7 +40,7 @@ public:
     void GetPosition(Float32 (&point)[3]) const override;
     bool HasFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
     void SetFlag(Uint32 mask, bool on) override { mFlags = on ? (mFlags | mask) : (mFlags & ~mask); }
-    void SetOccupant(cIVYROccupant* occupant) override { mOccupant = occupant; }
+    void SetOccupant(cIVYROccupant* occupant) override;
     void SetTemplate(cVYRAutomataControllerTemplate* controllerTemplate) override;
     void SetPosition(const Float32 (&point)[3]) override;
     // Nothing before Init or when the flag already says so.
@@ -80,8 +80,8 @@ public:
     void AddAutomaton(cIVYRAutomaton* automaton);
 
 protected:
-    cVYRAutomataController() = default;
-    ~cVYRAutomataController() override = default;
+    cVYRAutomataController();
+    ~cVYRAutomataController() override;
 
     // The template's lot, none without an occupant or a zone developer that knows it.
     cIVYRLot* FindLot() const;

@@ -15,13 +15,13 @@ namespace
 {
 
 // The groups every city has before its configuration adds more.
-struct sBuiltInGroup
+struct sScriptSystemBuiltInGroup
 {
     const char* name;
     Uint32 groupId;
     Uint32 classId;
 };
-constexpr sBuiltInGroup kScriptSystemBuiltInGroups[] = {
+constexpr sScriptSystemBuiltInGroup kScriptSystemBuiltInGroups[] = {
     {"vehicle", 0x4002, 0x896e714a},
     {"pedestrian", 0x4001, 0x896e75af},
 };
@@ -76,7 +76,7 @@ bool cVYRAutomataScriptSystem::Init()
     if (mInitialized)
         return true;
     VYRAddAnimationTickTarget(this, kAnimationTickPriority);
-    for (const sBuiltInGroup& builtIn : kScriptSystemBuiltInGroups)
+    for (const sScriptSystemBuiltInGroup& builtIn : kScriptSystemBuiltInGroups)
         if (cVYROccupantGroup* group =
                 CreateOccupantGroup(cPXString(builtIn.name), builtIn.groupId, true))
             group->mClassId = builtIn.classId;
