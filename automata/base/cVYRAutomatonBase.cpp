@@ -154,7 +154,8 @@ Uint32 cVYRAutomatonBase::FindGroupAnimation(const char* name)
     const auto* scripts =
         VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
     std::vector<Uint32> groups;
-    if (!scripts || !GetPropertyUint32Array(GetPropertyHolder(), kVYROccupantGroupsProperty, groups))
+    if (!scripts ||
+        !GetPropertyUint32Array(GetPropertyHolder(), kVYROccupantGroupsProperty, groups))
         return 0;
     for (Uint32 id : groups)
     {

@@ -7,6 +7,7 @@
 #include "resdb/VYRStreamHelpers.h"
 
 #include <algorithm>
+#include <vector>
 
 cIKWUnknown* cVYRAutomataAttractor::Create()
 {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -102,8 +104,8 @@ bool cVYRAutomataController::Init()
     mInitialized = true;
     std::fill(std::begin(mCellRect), std::end(mCellRect), Uint8(0));
     cIVYRCity* city = VYRGetCity();
-    mScriptSystem = city ? static_cast<cIVYRAutomataScriptSystem*>(city->GetAutomataScriptSystem())
-                         : nullptr;
+    mScriptSystem =
+        city ? static_cast<cIVYRAutomataScriptSystem*>(city->GetAutomataScriptSystem()) : nullptr;
     if (HasFlag(kVYRControllerUseLotCenter) && mOccupant)
     {
         if (const cIVYRLot* lot = FindLot())
@@ -217,8 +219,7 @@ void cVYRAutomataController::GetArea(Float32 (&minimum)[3], Float32 (&maximum)[3
     }
 }
 
-void cVYRAutomataController::GetBoundsWithRadius(Float32 (&minimum)[3],
-                                                 Float32 (&maximum)[3]) const
+void cVYRAutomataController::GetBoundsWithRadius(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
 {
     GetArea(minimum, maximum);
     const Float32 radius = GetRadius();
@@ -248,24 +249,24 @@ void cVYRAutomataController::GetLotFrontPoint(Float32 (&point)[3]) const
     const Float32 midZ = (rect[1] + rect[3]) * 0.5f;
     switch (lot->GetFacing())
     {
-    case 0:
-        point[0] = midX;
-        point[2] = rect[1] - 1.0f;
-        break;
-    case 1:
-        point[0] = rect[2] + 1.0f;
-        point[2] = midZ;
-        break;
-    case 2:
-        point[0] = midX;
-        point[2] = rect[3] + 1.0f;
-        break;
-    case 3:
-        point[0] = rect[0] - 1.0f;
-        point[2] = midZ;
-        break;
-    default:
-        break;
+        case 0:
+            point[0] = midX;
+            point[2] = rect[1] - 1.0f;
+            break;
+        case 1:
+            point[0] = rect[2] + 1.0f;
+            point[2] = midZ;
+            break;
+        case 2:
+            point[0] = midX;
+            point[2] = rect[3] + 1.0f;
+            break;
+        case 3:
+            point[0] = rect[0] - 1.0f;
+            point[2] = midZ;
+            break;
+        default:
+            break;
     }
     point[1] = 0.0f;
 }

@@ -39,7 +39,10 @@ public:
     bool IsRunning() const override;
     void GetPosition(Float32 (&point)[3]) const override;
     bool HasFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
-    void SetFlag(Uint32 mask, bool on) override { mFlags = on ? (mFlags | mask) : (mFlags & ~mask); }
+    void SetFlag(Uint32 mask, bool on) override
+    {
+        mFlags = on ? (mFlags | mask) : (mFlags & ~mask);
+    }
     void SetOccupant(cIVYROccupant* occupant) override;
     void SetTemplate(cVYRAutomataControllerTemplate* controllerTemplate) override;
     void SetPosition(const Float32 (&point)[3]) override;

@@ -5,6 +5,8 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 
+#include <vector>
+
 namespace
 {
 

@@ -9,7 +9,11 @@
 #include <lua.h>
 
 #include <iterator>
+#include <list>
+#include <memory>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace
 {
@@ -120,7 +124,10 @@ struct sReadersRealKey
     Float32 tRecord::*field;
 };
 
-#define VYR_DRIVE_KEY(record, name) {#name, &record::name}
+#define VYR_DRIVE_KEY(record, name)                                                                \
+    {                                                                                              \
+#name, &record::name                                                                       \
+    }
 
 constexpr sReadersRealKey<cVYRPlayerDriveParams> kReadersPlayerKeys[] = {
     VYR_DRIVE_KEY(cVYRPlayerDriveParams, MaxSpeed),

@@ -11,6 +11,10 @@
 #include "script/cIKWLuaState.h"
 #include "util/cPXString.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 namespace
 {
 
@@ -152,8 +156,8 @@ Uint32 cVYRAutomataScriptSystem::GetDriveCommandForKey(Uint32 key) const
     return it == mDriveKeys.end() ? kVYRNoDriveCommand : it->second;
 }
 
-cVYRAutomataControllerTemplate* cVYRAutomataScriptSystem::CreateControllerTemplate(
-    const cPXString& name, Uint32 type)
+cVYRAutomataControllerTemplate*
+cVYRAutomataScriptSystem::CreateControllerTemplate(const cPXString& name, Uint32 type)
 {
     std::unique_ptr<cVYRAutomataControllerTemplate> made(VYRNewControllerTemplate(name, type));
     if (!made)

@@ -5,7 +5,9 @@
 #include "util/cPXRandom.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {

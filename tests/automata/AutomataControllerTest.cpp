@@ -147,8 +147,8 @@ TEST(AutomataControllers, GroundOnlyKeepsHighPointsOutOfRange)
         Float32 height;
         bool groundOnly;
         bool inRange;
-    } cases[] = {{16.0f, true, false}, {15.0f, true, true}, {-40.0f, true, true},
-                 {100.0f, false, true}};
+    } cases[] = {
+        {16.0f, true, false}, {15.0f, true, true}, {-40.0f, true, true}, {100.0f, false, true}};
     for (const auto& c : cases)
     {
         attractor->SetFlag(kVYRControllerGroundOnly, c.groundOnly);
@@ -224,8 +224,8 @@ TEST(AutomataControllers, TriggersSwitchItOnlyWhenTheTemplateHasSome)
     {
         std::set<Uint32> on;
         bool active;
-    } cases[] = {{{kA, kB}, true}, {{kA}, false}, {{kA, kB, kC}, false}, {{kB, kA}, true},
-                 {{}, false}};
+    } cases[] = {
+        {{kA, kB}, true}, {{kA}, false}, {{kA, kB, kC}, false}, {{kB, kA}, true}, {{}, false}};
     for (const auto& c : cases)
     {
         view.on = c.on;
@@ -344,9 +344,10 @@ TEST(AutomataControllerRecords, LaterVersionsAndCountsBeyondTheRecordAreRefused)
         size_t width;
         bool reads;
     } cases[] = {
-        {0, 4, 2, true},           {0, 6, 2, false},          {size - 6, 0, 2, true},
-        {size - 6, 2, 2, false},   {size - 10, 1, 4, false},  {size - 10, 0x40000000, 4, false},
-        {size - 4, 1, 4, false},   {size - 4, 0xFFFFFFFF, 4, false},
+        {0, 4, 2, true},          {0, 6, 2, false},
+        {size - 6, 0, 2, true},   {size - 6, 2, 2, false},
+        {size - 10, 1, 4, false}, {size - 10, 0x40000000, 4, false},
+        {size - 4, 1, 4, false},  {size - 4, 0xFFFFFFFF, 4, false},
     };
     for (const auto& c : cases)
     {
@@ -392,7 +393,8 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
     for (const auto& c : cases)
     {
         void* out = nullptr;
-        ASSERT_EQ(director->GetClassObject(c.classId, c.iid, &out), c.made) << std::hex << c.classId;
+        ASSERT_EQ(director->GetClassObject(c.classId, c.iid, &out), c.made)
+            << std::hex << c.classId;
         if (!c.made)
             continue;
         auto* made = static_cast<cIKWUnknown*>(out);

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -157,12 +159,9 @@ TEST(OccupantGroups, TheFilterTakesMembersWithThePercentage)
         cTestOccupant* occupant;
         bool included;
     } cases[] = {
-        {0x4001, 1.0f, listed.get(), true},
-        {0x4001, 2.0f, listed.get(), true},
-        {0x4001, -1.0f, listed.get(), false},
-        {0x4002, 1.0f, listed.get(), false},
-        {0x4001, 1.0f, unlisted.get(), false},
-        {0, 1.0f, listed.get(), false},
+        {0x4001, 1.0f, listed.get(), true},    {0x4001, 2.0f, listed.get(), true},
+        {0x4001, -1.0f, listed.get(), false},  {0x4002, 1.0f, listed.get(), false},
+        {0x4001, 1.0f, unlisted.get(), false}, {0, 1.0f, listed.get(), false},
         {0x4001, 1.0f, nullptr, false},
     };
     for (const auto& c : cases)
@@ -251,9 +250,12 @@ TEST(AutomataScriptSystem, InterfacesDriveKeysAndRecord)
     {
         Uint32 iid;
         bool answered;
-    } cases[] = {{kVYRAutomataScriptSystemIID, true}, {kKWMessageTargetIID, true},
-                 {kKWWinMsgTargetIID, true},          {kKWSerializableObjectIID, true},
-                 {1, true},                            {0x12345678, false}};
+    } cases[] = {{kVYRAutomataScriptSystemIID, true},
+                 {kKWMessageTargetIID, true},
+                 {kKWWinMsgTargetIID, true},
+                 {kKWSerializableObjectIID, true},
+                 {1, true},
+                 {0x12345678, false}};
     for (const auto& c : cases)
     {
         void* out = &scripts;
@@ -378,8 +380,7 @@ TEST_F(cScriptTables, TimeOfDayPointsAreSortedByHour)
     EXPECT_FLOAT_EQ(target.mTimeOfDay.Evaluate(9.0f), 0.6f);
     scripts->_ReadTimeOfDay(Table("{ time_of_day = { 0.3, 0.7 } }"), target);
     target.mTimeOfDay.GetPoints(points);
-    EXPECT_EQ(points,
-              (std::vector<cVYRPiecewiseLinearCurve::cPoint>{{1.0f, 0.3f}, {2.0f, 0.7f}}))
+    EXPECT_EQ(points, (std::vector<cVYRPiecewiseLinearCurve::cPoint>{{1.0f, 0.3f}, {2.0f, 0.7f}}))
         << "an array's values stand at hours 1 and 2";
     scripts->_ReadTimeOfDay(Table("{ time_of_day = {} }"), target);
     EXPECT_FLOAT_EQ(target.mTimeOfDay.Evaluate(5.0f), 0.0f) << "an empty table, an empty curve";
@@ -456,8 +457,9 @@ TEST_F(cScriptTables, MotionSetsTakeTheFirstKindPresent)
     EXPECT_EQ(group->mPlayerDrive, nullptr);
 
     scripts->_ReadDriveParamSets(
-        Table("{ WatercraftDriveParams = { CrashClimableTerrainAngleThreshold = 0.25, "
-              "FerryMaxDockingPositionChangePerMillisecond = 6 }, playerdrive = { MaxSpeed = 4 } }"),
+        Table(
+            "{ WatercraftDriveParams = { CrashClimableTerrainAngleThreshold = 0.25, "
+            "FerryMaxDockingPositionChangePerMillisecond = 6 }, playerdrive = { MaxSpeed = 4 } }"),
         *group);
     ASSERT_TRUE(std::holds_alternative<cVYRWatercraftDriveParams>(group->mMotionDrive));
     const auto& boat = std::get<cVYRWatercraftDriveParams>(group->mMotionDrive);
@@ -468,8 +470,7 @@ TEST_F(cScriptTables, MotionSetsTakeTheFirstKindPresent)
 
     scripts->_ReadDriveParamSets(Table("{ helicopter = { PitchMultiplier = 1.5 } }"), *group);
     ASSERT_TRUE(std::holds_alternative<cVYRHelicopterDriveParams>(group->mMotionDrive));
-    EXPECT_FLOAT_EQ(std::get<cVYRHelicopterDriveParams>(group->mMotionDrive).PitchMultiplier,
-                    1.5f);
+    EXPECT_FLOAT_EQ(std::get<cVYRHelicopterDriveParams>(group->mMotionDrive).PitchMultiplier, 1.5f);
     EXPECT_EQ(group->mPlayerDrive, nullptr) << "a later table without playerdrive drops it";
 }
 
