@@ -406,3 +406,18 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
     EXPECT_EQ(director->Release(), 0u);
     EXPECT_EQ(GetAutomataModuleDirector()->GetDirectorID(), 0xa9791441u) << "never destroyed";
 }
+
+using cControllerOccupantRecords = cOccupantTest;
+
+TEST_F(cControllerOccupantRecords, TheOccupantComesBackWithTheRecord)
+{
+    cScratchSaveFile file;
+    cKWRefPtr<cTestOccupant> building(new cTestOccupant());
+    cVYRAutomataGeneratorTemplate traffic(cPXString("traffic"));
+    cGeneratorRef generator = MakeController<cVYRAutomataGenerator>(&traffic);
+    generator->SetOccupant(building.get());
+    cKWRefPtr<cVYRAutomataGenerator> back = file.RoundTrip(*generator);
+    ASSERT_TRUE(back);
+    EXPECT_NE(dynamic_cast<cTestOccupant*>(back->GetOccupant()), nullptr);
+    EXPECT_STREQ(back->GetTemplateName(), "traffic");
+}
