@@ -17,4 +17,7 @@ public:
     // attractor reaches it. Without a new reference.
     virtual cIVYRAutomataController* FindAttractor(cIVYROccupant* occupant, Float32 (&pull)[3],
                                                    Float32& distance, Float32& strength) = 0;
+    // A controller that has just turned active; a manager that keeps no order of activation
+    // has nothing to do.
+    virtual void OnControllerActivated(cIVYRAutomataController*) {}
 };

@@ -3,7 +3,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisorSystem.h"
-#include "automata/managers/cVYRAutomataManager.h"
+#include "automata/cVYRAutomataModuleDirector.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
@@ -148,6 +148,8 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetFontDirector(); }, false},
     // Adds the window manager and the window builder when it starts.
     {[]() -> cIKWCOMDirector* { return GetWinModuleDirector(); }, true},
+    // Automata, their managers, controllers and the automata script system.
+    {[]() -> cIKWCOMDirector* { return GetAutomataModuleDirector(); }, true},
 };
 
 struct sGameClass
@@ -299,10 +301,6 @@ const sGameClass kGameClasses[] = {
     {kVYRAirportDeveloperCID, cVYRAirportDeveloper::Create},
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
-    {kVYRVehicleManagerCID, VYRCreateVehicleManager},
-    {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
-    {kVYRAircraftManagerCID, VYRCreateAircraftManager},
-    {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
     {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
     {kKWGDriverDirectXID, cKWGDriverDirectX::Create},

@@ -1,5 +1,8 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "automata/controllers/cVYRAutomataAttractor.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/controllers/cVYRAutomataGenerator.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
@@ -884,10 +887,33 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "subject_placed", *subject);
 }
 
+// An attractor with its strength curve and a generator, as a save holds them.
+bool _ControllerSeeds(const std::filesystem::path& folder)
+{
+    cVYRAutomataAttractorTemplate picket(cPXString("picket"));
+    picket.mStrength.SetPoints({{0.0f, 1.0f}, {40.0f, 0.5f}});
+    picket.mLifetime = 30.0f;
+    cKWRefPtr<cVYRAutomataAttractor> attractor(new cVYRAutomataAttractor());
+    attractor->SetTemplate(&picket);
+    attractor->SetPosition({100.0f, 4.0f, 220.0f});
+    attractor->Init();
+    cVYRAutomataGeneratorTemplate traffic(cPXString("traffic"));
+    cKWRefPtr<cVYRAutomataGenerator> generator(new cVYRAutomataGenerator());
+    generator->SetTemplate(&traffic);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const bool written = !error &&
+                         _Write(folder, "attractor_saved", VYRFuzzSaveRecordSeed(*attractor)) &&
+                         _Write(folder, "generator_saved", VYRFuzzSaveRecordSeed(*generator));
+    attractor->Shutdown();
+    return written;
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") && _BudgetSeeds(root / "budget_records") &&
            _AdvisorSeeds(root / "advisor_records") &&
+           _ControllerSeeds(root / "controller_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -2,6 +2,7 @@
 
 #include "util/PXTypes.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 struct cVYRAutomataStateTemplate
 {
     Uint32 mStateId = 0;
+    // Automata within this distance of the controller's area may take the state.
+    Float32 mRadius = std::numeric_limits<Float32>::max();
     Float32 mProbability = 1.0f;
     // Animation names, looked up among the automaton's occupant groups.
     std::vector<std::string> mAnimations;

@@ -3,6 +3,8 @@
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/managers/VYRAutomataTuning.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
@@ -10,6 +12,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXMersenneTwister.h"
@@ -144,6 +147,24 @@ bool cVYRAutomatonBase::DoMessage(cIKWMessage* message)
         PopState();
     }
     return true;
+}
+
+Uint32 cVYRAutomatonBase::FindGroupAnimation(const char* name)
+{
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    std::vector<Uint32> groups;
+    if (!scripts ||
+        !GetPropertyUint32Array(GetPropertyHolder(), kVYROccupantGroupsProperty, groups))
+        return 0;
+    for (Uint32 id : groups)
+    {
+        Uint32 animation = 0;
+        if (const cVYROccupantGroup* group = scripts->GetOccupantGroup(id))
+            if (group->FindAnim(name, animation))
+                return animation;
+    }
+    return 0;
 }
 
 // ---- Sounds

@@ -115,8 +115,9 @@ public:
     bool SetRendered(bool on) override;
     bool Update(Uint32 context, Float32 dt) override;
     bool CanCollideWith(cIVYRAutomaton* other) override;
-    // Waits for automata/script/: the animation names of the automaton's occupant groups.
-    Uint32 FindGroupAnimation(const char*) override { return 0; }
+    // The first of the automaton's occupant groups that animates the name gives the index; 0
+    // when none does.
+    Uint32 FindGroupAnimation(const char* name) override;
     void OnArrived() override;
     void SignalEvent6() override { SendEvent(6, 0); }
     void DetachController(cIVYRAutomataController* controller) override;

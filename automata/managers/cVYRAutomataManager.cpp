@@ -5,6 +5,7 @@
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -297,13 +298,16 @@ void cVYRAutomataManager::ReadTemplate(sVYRAutomatonTemplateRecord& record, cIKW
     GetPropertyString(set, kTemplateNameProperty, record.mName);
     std::vector<Uint32> groups;
     GetPropertyUint32Array(set, kTemplateGroupsProperty, groups);
-    record.mGroupCount = static_cast<Uint8>(
-        std::min<size_t>(groups.size(), sVYRAutomatonTemplateRecord::kMaxGroups));
-    std::copy_n(groups.begin(), record.mGroupCount, record.mGroups);
-    // Waits for automata/script/: the inherited groups of each listed group's record and the
-    // most derived record as the driving group (FindOccupantGroupById). Without records the
-    // template keeps its own groups and the default driving group.
-    GetPropertyUint32(set, kTemplateOccupantGroupProperty, record.mOccupantGroupId);
+    const size_t listed = std::min<size_t>(groups.size(), sVYRAutomatonTemplateRecord::kMaxGroups);
+    std::copy_n(groups.begin(), listed, record.mGroups);
+    record.mGroupCount = static_cast<Uint8>(listed);
+    ReadTemplateGroups(record, listed);
+    if (!GetPropertyUint32(set, kTemplateOccupantGroupProperty, record.mOccupantGroupId))
+        record.mOccupantGroupId = ChooseDrivingGroup(record, mDefaultGroup);
+    if (const cVYROccupantGroup* driving =
+            mScriptSystem ? mScriptSystem->FindOccupantGroupById(record.mOccupantGroupId) : nullptr)
+        if (const Uint32 counted = driving->FindSourceBuilding())
+            mGroupCounters.emplace(counted, 0);
     record.mCellMask1 = VYRBitListFromOne(set, kTemplateCellMask1Property);
     record.mCellMask2 = VYRBitListFromOne(set, kTemplateCellMask2Property);
     record.mCellMask3 = VYRBitListFromOne(set, kTemplateCellMask3Property);
@@ -313,6 +317,54 @@ void cVYRAutomataManager::ReadTemplate(sVYRAutomatonTemplateRecord& record, cIKW
         record.mKey.Set(key[0], key[1], key[2]);
     GetPropertyBool(set, kTemplateSetsFlagProperty, record.mSetsFlag100000);
     GetPropertyUint32(set, kTemplateTagProperty, record.mTag);
+}
+
+void cVYRAutomataManager::ReadTemplateGroups(sVYRAutomatonTemplateRecord& record, size_t listed)
+{
+    if (!mScriptSystem)
+        return;
+    for (size_t i = 0; i < listed; ++i)
+    {
+        const cVYROccupantGroup* group = mScriptSystem->FindOccupantGroupById(record.mGroups[i]);
+        if (!group)
+            continue;
+        for (const cVYROccupantGroup* ancestor : group->GetAncestors())
+        {
+            if (record.mGroupCount >= sVYRAutomatonTemplateRecord::kMaxGroups)
+                return;
+            const Uint32 id = ancestor->mGroupId;
+            const Uint32* begin = record.mGroups;
+            const Uint32* end = begin + record.mGroupCount;
+            // A group without an id is no group occupants can be listed in.
+            if (id != 0 && std::find(begin, end, id) == end)
+                record.mGroups[record.mGroupCount++] = id;
+        }
+    }
+}
+
+Uint32 cVYRAutomataManager::ChooseDrivingGroup(const sVYRAutomatonTemplateRecord& record,
+                                               Uint32 fallback) const
+{
+    if (!mScriptSystem)
+        return fallback;
+    Uint32 chosen = fallback;
+    for (Uint8 i = 0; i < record.mGroupCount; ++i)
+    {
+        if (!mScriptSystem->FindOccupantGroupById(record.mGroups[i]))
+            continue;
+        // The last of the most derived records wins.
+        bool derivedListed = false;
+        for (Uint8 j = 0; j < record.mGroupCount && !derivedListed; ++j)
+        {
+            const cVYROccupantGroup* other =
+                j == i ? nullptr : mScriptSystem->FindOccupantGroupById(record.mGroups[j]);
+            derivedListed = other && record.mGroups[j] != record.mGroups[i] &&
+                            other->IsInGroupChain(record.mGroups[i]);
+        }
+        if (!derivedListed)
+            chosen = record.mGroups[i];
+    }
+    return chosen;
 }
 
 const sVYRAutomatonTemplateRecord*

@@ -88,6 +88,11 @@ public:
     void LoadTemplates();
     // Fills the record from the exemplar's properties.
     void ReadTemplate(sVYRAutomatonTemplateRecord& record, cIKWExemplar* exemplar);
+    // Adds the ancestors of the first listed groups, up to the record's limit.
+    void ReadTemplateGroups(sVYRAutomatonTemplateRecord& record, size_t listed);
+    // The last listed group with an occupant group record that no other listed record derives
+    // from; fallback when none has a record.
+    Uint32 ChooseDrivingGroup(const sVYRAutomatonTemplateRecord& record, Uint32 fallback) const;
     // Appends the record read from the exemplar and lists it under its groups; false for an
     // exemplar of another type.
     bool AddTemplate(cIKWExemplar* exemplar);

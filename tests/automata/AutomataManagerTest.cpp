@@ -1,4 +1,6 @@
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
@@ -49,6 +51,7 @@ public:
         return cVYRAutomataManager::Shutdown();
     }
     void UseMap(cIVYRTrafficNetworkMap* map) { mTrafficNetworkMap = map; }
+    void UseScripts(cIVYRAutomataScriptSystem* scripts) { mScriptSystem = scripts; }
     static void SetSpeedFactor(Float32 factor) { sSpeedFactor = factor; }
 
     std::map<Uint32, Uint32> received;
@@ -284,6 +287,47 @@ TEST(AutomatonTemplates, DefaultsLimitsAndRefusals)
     EXPECT_EQ(record.mOccupantGroupId, kManagerTestGroup);
     EXPECT_EQ(record.mCellMask1, 0xffffffffu);
     EXPECT_EQ(record.mFlagMask, 0u);
+}
+
+TEST(AutomatonTemplates, GroupsInheritTheirAncestorsAndTheMostDerivedDrives)
+{
+    cKWRefPtr<cVYRAutomataScriptSystem> scripts(static_cast<cVYRAutomataScriptSystem*>(
+        static_cast<cIVYRAutomataScriptSystem*>(cVYRAutomataScriptSystem::Create())));
+    cVYROccupantGroup* car = scripts->CreateOccupantGroup(cPXString("car"), 0x4002, true);
+    cVYROccupantGroup* plain = scripts->CreateOccupantGroup(cPXString("plain"), 0, true);
+    cVYROccupantGroup* taxi = scripts->CreateOccupantGroup(cPXString("taxi"), 0x4210, true);
+    cVYROccupantGroup* other = scripts->CreateOccupantGroup(cPXString("bus"), 0x4220, true);
+    plain->mParent = car;
+    taxi->mParent = plain;
+    car->mSourceBuilding = 0x1777;
+    cKWRefPtr<cCountingManager> manager(new cCountingManager());
+    manager->UseScripts(scripts.get());
+    const struct
+    {
+        std::vector<Uint32> listed;
+        std::vector<Uint32> groups;
+        Uint32 driving;
+    } cases[] = {
+        {{0x4210, 0x9}, {0x4210, 0x9, 0x4002}, 0x4210},
+        {{0x4002, 0x4210}, {0x4002, 0x4210}, 0x4210},
+        {{0x4210, 0x4220}, {0x4210, 0x4220, 0x4002}, 0x4220},
+        {{0x9}, {0x9}, kManagerTestGroup},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 0x4210}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x4210}, 0x4210},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(manager->AddTemplate(TemplateExemplar({{kGroups, c.listed}})));
+        const sVYRAutomatonTemplateRecord& record = manager->GetTemplates().back();
+        EXPECT_EQ(std::vector<Uint32>(record.mGroups, record.mGroups + record.mGroupCount),
+                  c.groups)
+            << c.listed.front();
+        EXPECT_EQ(record.mOccupantGroupId, c.driving) << c.listed.front();
+    }
+    EXPECT_TRUE(manager->HasGroup(0x4002)) << "a template is listed under its inherited groups";
+    EXPECT_EQ(manager->GetGroupCounters().count(0x1777), 1u)
+        << "the driving group's source building, inherited from the car group, is counted";
+    EXPECT_EQ(manager->GetGroupCounters().at(0x1777), 0u);
+    (void)other;
 }
 
 TEST(AutomatonTemplates, ChoicesFilterByFlagTagAndMasks)

@@ -46,8 +46,37 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return --refs; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetClassID() const override { return 0; }
     cIVYROccupant* GetOccupant() const override { return nullptr; }
+    const char* GetTemplateName() const override { return ""; }
+    cVYRAutomataControllerTemplate* GetTemplate() const override { return nullptr; }
+    Float32 GetRadius() const override { return 0.0f; }
+    bool IsRunning() const override { return true; }
     void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
+    bool HasFlag(Uint32) const override { return false; }
+    void SetFlag(Uint32, bool) override {}
+    void SetOccupant(cIVYROccupant*) override {}
+    void SetTemplate(cVYRAutomataControllerTemplate*) override {}
+    void GetAutomataGroups(std::vector<Uint32>&) const override {}
+    void SetPosition(const Float32 (&)[3]) override {}
+    void SetActive(bool) override {}
+    void SetLifetime(Float32) override {}
+    void GetArea(Float32 (&)[3], Float32 (&)[3]) const override {}
+    void GetBoundsWithRadius(Float32 (&)[3], Float32 (&)[3]) const override {}
+    void GetLotFrontPoint(Float32 (&)[3]) const override {}
+    bool IsInRange(const Float32 (&)[3], Float32*) const override { return false; }
+    void EvaluateTriggers() override {}
+    void ApplyTemplateSettings() override {}
+    bool UpdateVisibility() override { return true; }
+    bool OnAutomatonGone(cIVYRAutomaton*) override { return true; }
+    bool IsFull() const override { return false; }
+    Uint8* GetCellRect() override { return nullptr; }
+    bool IsExpired() const override { return false; }
+    bool CanBeRemoved() const override { return true; }
+    bool IsActive() const override { return true; }
+    void Update(Float32, const void*, const cVYRDayTime&) override {}
     bool OnStateUpdate(cIVYRAutomaton*, Uint32 id, Float32) override
     {
         calls.emplace_back('u', id);

@@ -1,32 +1,7 @@
-#include "automata/cVYRAutomatonTemplate.h"
 #include "tests/simulation/DispatchFixture.h"
 
 namespace
 {
-
-TEST(AutomatonTemplate, PlayerDriveParamsComeFromTheNearestTemplateWithThem)
-{
-    cVYRAutomatonTemplate root;
-    cVYRAutomatonTemplate parent(&root);
-    cVYRAutomatonTemplate child(&parent);
-    EXPECT_EQ(child.GetPlayerDriveParams(), nullptr);
-    root.SetPlayerDriveParams(std::make_unique<sVYRPlayerDriveParams>());
-    EXPECT_EQ(child.GetPlayerDriveParams(), root.GetOwnPlayerDriveParams());
-    child.SetPlayerDriveParams(std::make_unique<sVYRPlayerDriveParams>());
-    EXPECT_EQ(child.GetPlayerDriveParams(), child.GetOwnPlayerDriveParams());
-    EXPECT_EQ(parent.GetPlayerDriveParams(), root.GetOwnPlayerDriveParams());
-}
-
-TEST(AutomatonTemplate, ALoopingChainEndsAtATemplateAlreadySeen)
-{
-    cVYRAutomatonTemplate first;
-    cVYRAutomatonTemplate second(&first);
-    first.SetParent(&second);
-    EXPECT_EQ(first.GetPlayerDriveParams(), nullptr);
-    cVYRAutomatonTemplate self;
-    self.SetParent(&self);
-    EXPECT_EQ(self.GetPlayerDriveParams(), nullptr);
-}
 
 using cAutomataManagers = cDispatchTest;
 

@@ -1,0 +1,46 @@
+#include "automata/cVYRAutomataModuleDirector.h"
+
+#include "automata/controllers/cVYRAutomataAttractor.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/managers/cVYRAutomataManager.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/script/cVYRAutomataScriptSystem.h"
+
+namespace
+{
+
+struct sAutomataClass
+{
+    Uint32 classId;
+    KWClassCreateFunc create;
+};
+
+// In the module's order of registration. Waits for automata/ kinds: the vehicles, trains,
+// pedestrians, aircraft and watercraft, the controller manager and the city situation manager
+// take their places in this order as they are built.
+const sAutomataClass kAutomataClasses[] = {
+    {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
+    {kVYRVehicleManagerCID, VYRCreateVehicleManager},
+    {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
+    {kVYRAircraftManagerCID, VYRCreateAircraftManager},
+    {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
+    {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
+    {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+};
+
+} // namespace
+
+cVYRAutomataModuleDirector::cVYRAutomataModuleDirector()
+{
+    // The framework's own director comes first, before any module's.
+    KWGetCOMDirector();
+    for (const sAutomataClass& entry : kAutomataClasses)
+        RegisterClass(entry.classId, entry.create);
+}
+
+cVYRAutomataModuleDirector* GetAutomataModuleDirector()
+{
+    static cVYRAutomataModuleDirector director;
+    return &director;
+}

@@ -1,0 +1,504 @@
+#include "automata/controllers/cVYRAutomataController.h"
+
+#include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/cIVYRAutomaton.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/controllers/cVYRDayTime.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "framework/KWLog.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+
+const cITRNTerrain* ControllerTerrain()
+{
+    return VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+}
+
+// The lot's cells in world units: x0, z0, x1, z1.
+void ControllerLotRect(const cIVYRLot& lot, Float32 (&rect)[4])
+{
+    Sint32 x0 = 0;
+    Sint32 z0 = 0;
+    Sint32 x1 = 0;
+    Sint32 z1 = 0;
+    lot.GetCellRect(x0, z0, x1, z1);
+    rect[0] = static_cast<Float32>(x0) * 16.0f;
+    rect[1] = static_cast<Float32>(z0) * 16.0f;
+    rect[2] = static_cast<Float32>(x1 + 1) * 16.0f;
+    rect[3] = static_cast<Float32>(z1 + 1) * 16.0f;
+}
+
+// Where the way from a to b in x and z crosses the edge along one axis at the value, between
+// low and high on the other axis.
+bool ControllerCrossing(const Float32 (&a)[3], const Float32 (&b)[3], int axis, Float32 value,
+                        Float32 low, Float32 high, Float32 (&at)[2])
+{
+    const int other = axis == 0 ? 2 : 0;
+    const Float32 from = a[axis] - value;
+    const Float32 to = b[axis] - value;
+    if (from == to || (from > 0.0f) == (to > 0.0f))
+        return false;
+    const Float32 t = from / (from - to);
+    const Float32 across = a[other] + t * (b[other] - a[other]);
+    if (!(across >= low && across <= high))
+        return false;
+    at[axis == 0 ? 0 : 1] = value;
+    at[axis == 0 ? 1 : 0] = across;
+    return true;
+}
+
+} // namespace
+
+cVYRAutomataController::cVYRAutomataController() = default;
+
+cVYRAutomataController::~cVYRAutomataController() = default;
+
+void cVYRAutomataController::SetOccupant(cIVYROccupant* occupant)
+{
+    mOccupant = occupant;
+}
+
+bool cVYRAutomataController::QueryInterface(Uint32 iid, void** out)
+{
+    if (!out)
+        return false;
+    if (iid == kVYRAutomataControllerIID || iid == 1)
+        *out = static_cast<cIVYRAutomataController*>(this);
+    else if (iid == kKWSerializableObjectIID)
+        *out = static_cast<cIKWSerializableObject*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRAutomataController::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    Shutdown();
+    delete this;
+    return 0;
+}
+
+bool cVYRAutomataController::Init()
+{
+    if (mInitialized)
+        return true;
+    mInitialized = true;
+    std::fill(std::begin(mCellRect), std::end(mCellRect), Uint8(0));
+    cIVYRCity* city = VYRGetCity();
+    mScriptSystem =
+        city ? static_cast<cIVYRAutomataScriptSystem*>(city->GetAutomataScriptSystem()) : nullptr;
+    if (HasFlag(kVYRControllerUseLotCenter) && mOccupant)
+    {
+        if (const cIVYRLot* lot = FindLot())
+        {
+            Float32 rect[4];
+            ControllerLotRect(*lot, rect);
+            mPosition[0] = (rect[0] + rect[2]) * 0.5f;
+            mPosition[2] = (rect[1] + rect[3]) * 0.5f;
+            const cITRNTerrain* terrain = ControllerTerrain();
+            Float32 occupantAt[3];
+            mOccupant->GetPosition(occupantAt);
+            mPosition[1] = (terrain && city && city->IsPointInCity(mPosition[0], mPosition[2]))
+                               ? terrain->GetAltitude(mPosition[0], mPosition[2])
+                               : occupantAt[1];
+        }
+        else
+            mOccupant->GetPosition(mPosition);
+    }
+    SetActive(true);
+    EvaluateTriggers();
+    // Waits for audio/: the controller's sound starts again.
+    return true;
+}
+
+bool cVYRAutomataController::Shutdown()
+{
+    SetActive(false);
+    if (!mInitialized)
+        return true;
+    mInitialized = false;
+    ReleaseAutomata(HasFlag(kVYRControllerDestroyAutomata));
+    mOccupant.Reset();
+    mScriptSystem.Reset();
+    mTemplate = nullptr;
+    return true;
+}
+
+const char* cVYRAutomataController::GetTemplateName() const
+{
+    return mTemplate ? mTemplate->mName.c_str() : mTemplateName.c_str();
+}
+
+Float32 cVYRAutomataController::GetRadius() const
+{
+    return mTemplate ? mTemplate->mRadius : 0.0f;
+}
+
+bool cVYRAutomataController::IsRunning() const
+{
+    constexpr Uint32 kNeeded = kVYRControllerActive | kVYRControllerEnabled | kVYRControllerVisible;
+    return (mFlags & kNeeded) == kNeeded && !HasFlag(kVYRControllerWaiting);
+}
+
+void cVYRAutomataController::GetPosition(Float32 (&point)[3]) const
+{
+    if (mOccupant && !HasFlag(kVYRControllerUseLotCenter))
+        mOccupant->GetPosition(point);
+    else
+        std::copy(std::begin(mPosition), std::end(mPosition), point);
+}
+
+void cVYRAutomataController::SetTemplate(cVYRAutomataControllerTemplate* controllerTemplate)
+{
+    mTemplate = controllerTemplate;
+    if (!mTemplate)
+        return;
+    mTemplateName.Clear();
+    mLifetime = mTemplate->mLifetime;
+    mFlags = mTemplate->mFlags;
+}
+
+void cVYRAutomataController::SetPosition(const Float32 (&point)[3])
+{
+    std::copy(std::begin(point), std::end(point), mPosition);
+}
+
+void cVYRAutomataController::SetActive(bool on)
+{
+    if (!mInitialized || IsActive() == on)
+        return;
+    SetFlag(kVYRControllerActive, on);
+    if (on)
+    {
+        cIVYRCity* city = VYRGetCity();
+        if (auto* manager = city ? static_cast<cIVYRAutomataControllerManager*>(
+                                       city->GetAutomataControllerManager())
+                                 : nullptr)
+            manager->OnControllerActivated(this);
+    }
+    // Waits for audio/: the controller's sound starts or stops with it.
+    UpdateVisibility();
+    mDelayTimer = 0.0f;
+    SetFlag(kVYRControllerWaiting, on && mTemplate && mTemplate->mDelay > 0.0f);
+}
+
+void cVYRAutomataController::GetArea(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    GetPosition(minimum);
+    GetPosition(maximum);
+    if (HasFlag(kVYRControllerUseLotCenter | kVYRControllerIgnoreLot) || !mOccupant)
+        return;
+    mOccupant->GetBoundingBox(minimum, maximum);
+    if (const cIVYRLot* lot = FindLot())
+    {
+        Float32 rect[4];
+        ControllerLotRect(*lot, rect);
+        minimum[0] = rect[0];
+        minimum[2] = rect[1];
+        maximum[0] = rect[2];
+        maximum[2] = rect[3];
+    }
+}
+
+void cVYRAutomataController::GetBoundsWithRadius(Float32 (&minimum)[3], Float32 (&maximum)[3]) const
+{
+    GetArea(minimum, maximum);
+    const Float32 radius = GetRadius();
+    const cIVYRCity* city = VYRGetCity();
+    const Float32 width = city ? city->GetCityWidth() : 0.0f;
+    const Float32 depth = city ? city->GetCityDepth() : 0.0f;
+    minimum[0] = std::clamp(minimum[0] - radius, 0.0f, width);
+    maximum[0] = std::clamp(maximum[0] + radius, 0.0f, width);
+    minimum[2] = std::clamp(minimum[2] - radius, 0.0f, depth);
+    maximum[2] = std::clamp(maximum[2] + radius, 0.0f, depth);
+    if (const cITRNTerrain* terrain = ControllerTerrain())
+    {
+        minimum[1] = terrain->GetAltitude(minimum[0], minimum[2]);
+        maximum[1] = terrain->GetAltitude(maximum[0], maximum[2]);
+    }
+}
+
+void cVYRAutomataController::GetLotFrontPoint(Float32 (&point)[3]) const
+{
+    std::copy(std::begin(mPosition), std::end(mPosition), point);
+    const cIVYRLot* lot = mOccupant ? FindLot() : nullptr;
+    if (!lot)
+        return;
+    Float32 rect[4];
+    ControllerLotRect(*lot, rect);
+    const Float32 midX = (rect[0] + rect[2]) * 0.5f;
+    const Float32 midZ = (rect[1] + rect[3]) * 0.5f;
+    switch (lot->GetFacing())
+    {
+        case 0:
+            point[0] = midX;
+            point[2] = rect[1] - 1.0f;
+            break;
+        case 1:
+            point[0] = rect[2] + 1.0f;
+            point[2] = midZ;
+            break;
+        case 2:
+            point[0] = midX;
+            point[2] = rect[3] + 1.0f;
+            break;
+        case 3:
+            point[0] = rect[0] - 1.0f;
+            point[2] = midZ;
+            break;
+        default:
+            break;
+    }
+    point[1] = 0.0f;
+}
+
+bool cVYRAutomataController::IsInRange(const Float32 (&point)[3], Float32* distance) const
+{
+    Float32 minimum[3];
+    Float32 maximum[3];
+    GetArea(minimum, maximum);
+    const Float32 r = GetRadius();
+    if (!(point[0] >= minimum[0] - r && point[0] <= maximum[0] + r && point[2] >= minimum[2] - r &&
+          point[2] <= maximum[2] + r))
+        return false;
+    if (HasFlag(kVYRControllerGroundOnly))
+    {
+        const cITRNTerrain* terrain = ControllerTerrain();
+        const Float32 ground = terrain ? terrain->GetAltitude(point[0], point[2]) : 0.0f;
+        if (point[1] > ground + kGroundOnlyHeight)
+            return false;
+    }
+    if (!distance)
+        return true;
+    Float32 centre[3];
+    if (HasFlag(kVYRControllerUseLotFacing))
+        GetLotFrontPoint(centre);
+    else
+        GetPosition(centre);
+    // Low z, high x, high z, low x: the first edge crossed gives the distance.
+    Float32 at[2] = {centre[0], centre[2]};
+    const bool crossed =
+        ControllerCrossing(centre, point, 2, minimum[2], minimum[0], maximum[0], at) ||
+        ControllerCrossing(centre, point, 0, maximum[0], minimum[2], maximum[2], at) ||
+        ControllerCrossing(centre, point, 2, maximum[2], minimum[0], maximum[0], at) ||
+        ControllerCrossing(centre, point, 0, minimum[0], minimum[2], maximum[2], at);
+    if (!crossed)
+    {
+        at[0] = centre[0];
+        at[1] = centre[2];
+    }
+    *distance = std::hypot(point[0] - at[0], point[2] - at[1]);
+    return true;
+}
+
+void cVYRAutomataController::EvaluateTriggers()
+{
+    if (!mTemplate || !mpView)
+        return;
+    if (mTemplate->mEffectTriggers.empty() && mTemplate->mDeactivateTriggers.empty())
+        return;
+    bool result = true;
+    for (auto it = mTemplate->mEffectTriggers.begin();
+         result && it != mTemplate->mEffectTriggers.end(); ++it)
+        result = mpView->IsConditionActive(*it);
+    for (auto it = mTemplate->mDeactivateTriggers.begin();
+         result && it != mTemplate->mDeactivateTriggers.end(); ++it)
+        result = !mpView->IsConditionActive(*it);
+    SetActive(result);
+}
+
+void cVYRAutomataController::ApplyTemplateSettings()
+{
+    if (!mTemplate)
+        return;
+    SetFlag(mTemplate->mFlags, true);
+    SetFlag(kVYRControllerEnabled, true);
+    mLifetime = mTemplate->mLifetime;
+    mDelayTimer = 0.0f;
+}
+
+bool cVYRAutomataController::UpdateVisibility()
+{
+    // Waits for render/: the camera control's view test of the position and the corners of
+    // the bounds; without a camera control the visible flag stays as it is.
+    return true;
+}
+
+// Waits for automata/controllers/ controller manager: the approach records of state 4, whose
+// queue these three keep.
+bool cVYRAutomataController::OnStateUpdate(cIVYRAutomaton*, Uint32, Float32)
+{
+    return false;
+}
+
+bool cVYRAutomataController::OnStateEntered(cIVYRAutomaton*, Uint32)
+{
+    return false;
+}
+
+bool cVYRAutomataController::OnStateLeft(cIVYRAutomaton*, Uint32)
+{
+    return false;
+}
+
+bool cVYRAutomataController::OnAutomatonGone(cIVYRAutomaton* automaton)
+{
+    RemoveAutomaton(automaton);
+    return true;
+}
+
+const cVYRAutomataStateTemplate* cVYRAutomataController::ChooseStateTemplate(Float32 distance,
+                                                                             const Float32 (&)[3])
+{
+    if (!mTemplate)
+        return nullptr;
+    for (const cVYRAutomataStateTemplate& state : mTemplate->mStates)
+    {
+        // The queue at the occupant needs its approach record.
+        if (state.mStateId == 4)
+            continue;
+        if (state.mRadius >= distance)
+            return &state;
+    }
+    return nullptr;
+}
+
+bool cVYRAutomataController::IsFull() const
+{
+    return mTemplate && mTemplate->mMaxCount != 0 && mAutomataCount >= mTemplate->mMaxCount;
+}
+
+bool cVYRAutomataController::IsExpired() const
+{
+    return mLifetime > 0.0f && mAge >= mLifetime;
+}
+
+void cVYRAutomataController::Update(Float32 elapsedMs, const void*, const cVYRDayTime&)
+{
+    const Float32 dt = elapsedMs * 0.001f;
+    if (!IsActive())
+        return;
+    if (HasFlag(kVYRControllerWaiting))
+    {
+        mDelayTimer += dt;
+        if (mTemplate && mDelayTimer >= mTemplate->mDelay)
+            SetFlag(kVYRControllerWaiting, false);
+    }
+    if (!HasFlag(kVYRControllerWaiting) && mLifetime > 0.0f)
+    {
+        mAge += dt;
+        if (mAge > mLifetime)
+            SetActive(false);
+    }
+}
+
+void cVYRAutomataController::AddAutomaton(cIVYRAutomaton* automaton)
+{
+    if (!automaton)
+        return;
+    mAutomata.emplace_back(automaton);
+    mAutomataCount = static_cast<Uint32>(mAutomata.size());
+}
+
+bool cVYRAutomataController::RemoveAutomaton(cIVYRAutomaton* automaton)
+{
+    const auto it = std::find_if(mAutomata.begin(), mAutomata.end(),
+                                 [automaton](const auto& held) { return held.get() == automaton; });
+    if (it == mAutomata.end())
+        return false;
+    mAutomata.erase(it);
+    mAutomataCount = static_cast<Uint32>(mAutomata.size());
+    return true;
+}
+
+void cVYRAutomataController::ReleaseAutomata(bool dismiss)
+{
+    // Dismissing may call back into the controller; work on a list of our own.
+    std::vector<cKWRefPtr<cIVYRAutomaton>> automata;
+    automata.swap(mAutomata);
+    mAutomataCount = 0;
+    if (dismiss)
+        for (const auto& automaton : automata)
+            automaton->Dismiss(false);
+}
+
+cIVYRLot* cVYRAutomataController::FindLot() const
+{
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    return lots && mOccupant ? lots->GetLotAtOccupant(mOccupant.get()) : nullptr;
+}
+
+bool cVYRAutomataController::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    VYRWriteObjectRef(stream, mOccupant.get());
+    stream.WriteString(cPXString(GetTemplateName()));
+    VYRWriteTriple(stream, mPosition);
+    stream.WriteFloat32(mAge);
+    stream.WriteFloat32(mLifetime);
+    stream.WriteUint32(mSoundId);
+    stream.WriteUint32(mFlags);
+    stream.WriteUint32(static_cast<Uint32>(mAutomata.size()));
+    for (const auto& automaton : mAutomata)
+        VYRWriteObjectRef(stream, automaton.get());
+    return !stream.IsFailed();
+}
+
+bool cVYRAutomataController::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version > kVersion)
+        return false;
+    mOccupant.Reset();
+    if (!VYRReadObjectRef(stream, kVYROccupantIID, mOccupant.AsPPVoid(), false))
+        return false;
+    if (!stream.ReadString(mTemplateName))
+        return false;
+    VYRReadTriple(stream, mPosition);
+    stream.ReadFloat32(&mAge);
+    stream.ReadFloat32(&mLifetime);
+    stream.ReadUint32(&mSoundId);
+    stream.ReadUint32(&mFlags);
+    Uint32 count = 0;
+    if (!stream.ReadUint32(&count))
+        return false;
+    // Each reference takes at least its four-byte id.
+    Uint64 left = 0;
+    if (count != 0 && (!VYRGetBytesLeft(stream, left) || count > left / 4))
+    {
+        KWLogError("Error: cVYRAutomataController::Read : More automata than the record holds "
+                   "(%08x)\n",
+                   count);
+        return false;
+    }
+    mAutomata.clear();
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        cKWRefPtr<cIVYRAutomaton> automaton;
+        if (!VYRReadObjectRef(stream, kVYRAutomatonIID, automaton.AsPPVoid(), false))
+            return false;
+        if (automaton)
+            mAutomata.push_back(automaton);
+    }
+    mAutomataCount = static_cast<Uint32>(mAutomata.size());
+    return !stream.IsFailed();
+}
