@@ -78,3 +78,6 @@ public:
     virtual ~cIVYRLightingManager() = default;
 };
 
+
+// The lighting of the current 3D view; null without one.
+cIVYRLightingManager* VYRGetSceneLighting();

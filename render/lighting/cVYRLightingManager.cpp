@@ -125,6 +125,12 @@ void sVYRLightingTunables::Read(const cIKWPropertyHolder* set)
     GetPropertyFloat32(set, 0x085489d3, shadowDarkening);
 }
 
+cIVYRLightingManager* VYRGetSceneLighting()
+{
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    return render ? render->GetSceneLighting() : nullptr;
+}
+
 sVYRLightingTunables& VYRLightingTunables()
 {
     static sVYRLightingTunables tunables;

@@ -7,6 +7,7 @@
 #include "render/context/cVYRDrawContext.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/renderer/cVYR3DRender.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRViewTypes.h"
 #include "render/view/cVYRViewTransform.h"
 #include "terrain/cITRNTerrain.h"
