@@ -84,6 +84,18 @@ bool LightingSettingBool(Uint32 id)
     return settings && settings->GetBool(id);
 }
 
+// Key i and the fraction f towards key i + 1 at t over n keys; f is 0 on the last key. False
+// without keys.
+bool LightingKeyAt(size_t n, Float32 t, size_t& i, Float32& f)
+{
+    if (n == 0)
+        return false;
+    const Float32 x = static_cast<Float32>(n - 1) * t;
+    i = static_cast<size_t>(VYRTableIndex(x, static_cast<Uint32>(n)));
+    f = i + 1 < n ? x - static_cast<Float32>(i) : 0.0f;
+    return true;
+}
+
 Uint32 LightingFloatBits(Float32 value)
 {
     Uint32 bits;
@@ -323,25 +335,21 @@ bool cVYRLightingManager::SetHour(Float32 hour)
 void cVYRLightingManager::_SampleKeys(const std::vector<std::array<Float32, 3>>& keys, Float32 t,
                                       Float32 (&out)[3]) const
 {
-    if (keys.empty())
+    size_t i = 0;
+    Float32 f = 0.0f;
+    if (!LightingKeyAt(keys.size(), t, i, f))
         return;
-    const Float32 x = static_cast<Float32>(keys.size() - 1) * t;
-    const size_t i = static_cast<size_t>(VYRTableIndex(x, static_cast<Uint32>(keys.size())));
-    const Float32 f = x - static_cast<Float32>(i);
     for (int c = 0; c < 3; ++c)
-        out[c] = f <= 0.0f || i + 1 >= keys.size()
-                     ? keys[i][c]
-                     : keys[i][c] * (1.0f - f) + keys[i + 1][c] * f;
+        out[c] = f <= 0.0f ? keys[i][c] : keys[i][c] * (1.0f - f) + keys[i + 1][c] * f;
 }
 
 Float32 cVYRLightingManager::_SampleKeys(const std::vector<Float32>& keys, Float32 t) const
 {
-    if (keys.empty())
+    size_t i = 0;
+    Float32 f = 0.0f;
+    if (!LightingKeyAt(keys.size(), t, i, f))
         return 0.0f;
-    const Float32 x = static_cast<Float32>(keys.size() - 1) * t;
-    const size_t i = static_cast<size_t>(VYRTableIndex(x, static_cast<Uint32>(keys.size())));
-    const Float32 f = x - static_cast<Float32>(i);
-    return f <= 0.0f || i + 1 >= keys.size() ? keys[i] : keys[i] * (1.0f - f) + keys[i + 1] * f;
+    return f <= 0.0f ? keys[i] : keys[i] * (1.0f - f) + keys[i + 1] * f;
 }
 
 void cVYRLightingManager::_ComputeColours()
