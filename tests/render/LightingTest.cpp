@@ -6,6 +6,7 @@
 #include "resdb/cKWPropertyHolder.h"
 #include "tests/render/LightingFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
