@@ -43,8 +43,8 @@ public:
     virtual Float32 GetShadowFactor(const Float32 (&xz)[2]) const = 0;
     // The projected-texture tunables; a property set given overrides them with its own values.
     virtual void GetProjectedTextureParams(const cIKWPropertyHolder* set, Uint32& instance,
-                                           Float32& a, Float32& b, Float32& c,
-                                           Float32 (&d)[2], Float32 (&e)[3]) const = 0;
+                                           Float32& a, Float32& b, Float32& c, Float32 (&d)[2],
+                                           Float32 (&e)[3]) const = 0;
     // A planar projection, seen along the sun, fitted to the points' texture coordinates; false
     // when the points do not span it.
     virtual bool FitShadowProjection(Uint32 count, const Float32* points, const Float32* uvs,
@@ -73,11 +73,9 @@ public:
     // Count vertices of terrain line iz from ix0; six bytes each: the lit colour, then the
     // haze and ambient colour. Strides in bytes.
     virtual void ShadeTerrainVertices(Sint32 iz, Sint32 ix0, Uint32 count, const Float32* normals,
-                                      Uint32 normalStride, Uint8* out,
-                                      Uint32 outStride) const = 0;
+                                      Uint32 normalStride, Uint8* out, Uint32 outStride) const = 0;
     virtual ~cIVYRLightingManager() = default;
 };
-
 
 // The lighting of the current 3D view; null without one.
 cIVYRLightingManager* VYRGetSceneLighting();

@@ -9,8 +9,8 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/VYRRenderApp.h"
-#include "render/camera/VYRCameraMessages.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/VYRCameraMessages.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -47,9 +47,9 @@ constexpr Uint32 kLightingGroupBTypes[4] = {0xc7cc75f1, 0x496e5783, 0x480e6151, 
 
 // Waits for resdb/: kVYRMessageResourceEdited has no id yet; it reloads the tunables.
 constexpr Uint32 kLightingMessages[6] = {
-    kVYRMessageRenderSettingsChanged,     kVYRMessagePostAppServicesInit,
-    kVYRMessageViewZRChange2,             kVYRMessageLongTerrainOperationBegin,
-    kVYRMessageLongTerrainOperationEnd,   kVYRMessageTerrainHeightsChanged};
+    kVYRMessageRenderSettingsChanged,   kVYRMessagePostAppServicesInit,
+    kVYRMessageViewZRChange2,           kVYRMessageLongTerrainOperationBegin,
+    kVYRMessageLongTerrainOperationEnd, kVYRMessageTerrainHeightsChanged};
 
 void ReadLightingArray(const cIKWPropertyHolder* set, Uint32 id, Float32* out, size_t count)
 {
@@ -188,8 +188,8 @@ bool cVYRLightingManager::Init()
         mbShadowsEnabled = settings->GetInt(cIVYRRenderSettings::kShadowQuality) >= 2;
     cKWRefPtr<cIKWExemplar> exemplar;
     cKWPersistResourceManagerPtr manager;
-    if (manager && manager->GetResource(kLightingTunablesKey, kKWExemplarIID,
-                                        exemplar.AsPPVoid(), 0, 0) &&
+    if (manager &&
+        manager->GetResource(kLightingTunablesKey, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) &&
         exemplar)
         mpTunables = static_cast<cIKWUnknown*>(exemplar.get());
     LoadTunables(exemplar ? exemplar->GetPropertySet() : nullptr);
@@ -247,8 +247,8 @@ void cVYRLightingManager::_LoadTables()
             std::vector<Uint32> texels(64 * 64);
             for (Uint32 y = 0; y < 64; ++y)
                 for (Uint32 x = 0; x < 64; ++x)
-                    texels[y * 64 + x] = 0xff000000u | (x > 32 ? 0xffu << 16 : 0u) |
-                                         (y > 32 ? 0xffu << 8 : 0u);
+                    texels[y * 64 + x] =
+                        0xff000000u | (x > 32 ? 0xffu << 16 : 0u) | (y > 32 ? 0xffu << 8 : 0u);
             mpTables[which] = std::make_unique<cVYRColourTable>();
             mpTables[which]->Assign(std::move(texels), 64, 64);
         }
@@ -258,8 +258,7 @@ void cVYRLightingManager::_LoadTables()
         for (Uint32 which = 0; which < 4; ++which)
         {
             cKWNamedResourceKey key(cKWNamedResourceKey::kImageType, kLightingTableGroup,
-                                    kLightingTableInstances[which], kKWPixelFormat_A8R8G8B8,
-                                    false);
+                                    kLightingTableInstances[which], kKWPixelFormat_A8R8G8B8, false);
             cKWRefPtr<cIKWBitmap> bitmap;
             if (!key.Load() || !key.GetImage() ||
                 !key.GetImage()->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()))
@@ -441,10 +440,9 @@ void cVYRLightingManager::GetProjectedTextureScale(Float32& a, Float32& b, Float
     std::copy(std::begin(t.projectedE), std::end(t.projectedE), c);
 }
 
-void cVYRLightingManager::GetProjectedTextureParams(const cIKWPropertyHolder* set,
-                                                    Uint32& instance, Float32& a, Float32& b,
-                                                    Float32& c, Float32 (&d)[2],
-                                                    Float32 (&e)[3]) const
+void cVYRLightingManager::GetProjectedTextureParams(const cIKWPropertyHolder* set, Uint32& instance,
+                                                    Float32& a, Float32& b, Float32& c,
+                                                    Float32 (&d)[2], Float32 (&e)[3]) const
 {
     sVYRLightingTunables t = VYRLightingTunables();
     if (set)
@@ -472,10 +470,10 @@ void cVYRLightingManager::_LookupTable(const cVYRColourTable& table, const Float
     const Float32 u = normal[0] * mRotation2x2[0] + normal[2] * mRotation2x2[1];
     const Float32 v = normal[0] * mRotation2x2[2] + normal[2] * mRotation2x2[3];
     const cVYRColourTable& sizes = *mpTables[0];
-    const Sint64 column = VYRTableIndex((u + 1.0f) * 0.5f * static_cast<Float32>(sizes.width),
-                                        sizes.width);
-    const Sint64 row = VYRTableIndex((v + 1.0f) * 0.5f * static_cast<Float32>(sizes.height),
-                                     sizes.height);
+    const Sint64 column =
+        VYRTableIndex((u + 1.0f) * 0.5f * static_cast<Float32>(sizes.width), sizes.width);
+    const Sint64 row =
+        VYRTableIndex((v + 1.0f) * 0.5f * static_cast<Float32>(sizes.height), sizes.height);
     table.Lookup(column, row, rgb);
 }
 
@@ -547,8 +545,7 @@ void cVYRLightingManager::GetSecondaryColourBytes(Uint8 (&rgb)[3], const Float32
 
 void cVYRLightingManager::ShadeModelVertices(Uint32 count, const Float32* normals,
                                              Uint32 normalStride, Uint8* colours,
-                                             Uint32 colourStride,
-                                             const Float32 (&matrix)[9]) const
+                                             Uint32 colourStride, const Float32 (&matrix)[9]) const
 {
     const auto* normalBytes = reinterpret_cast<const Uint8*>(normals);
     for (Uint32 v = 0; v < count; ++v)
@@ -640,12 +637,12 @@ bool cVYRLightingManager::GetOccupantLightColour(cIKWUnknown* drawObject, Float3
             {
                 Sint32 cells[4];
                 occupant->GetCellRect(cells);
-                const Float32 x = (static_cast<Float32>(cells[0]) +
-                                   static_cast<Float32>(cells[2]) + 1.0f) *
-                                  0.5f * mCellSize;
-                const Float32 z = (static_cast<Float32>(cells[1]) +
-                                   static_cast<Float32>(cells[3]) + 1.0f) *
-                                  0.5f * mCellSize;
+                const Float32 x =
+                    (static_cast<Float32>(cells[0]) + static_cast<Float32>(cells[2]) + 1.0f) *
+                    0.5f * mCellSize;
+                const Float32 z =
+                    (static_cast<Float32>(cells[1]) + static_cast<Float32>(cells[3]) + 1.0f) *
+                    0.5f * mCellSize;
                 mpTerrain->GetSmoothNormal(x, z, normal);
             }
         }

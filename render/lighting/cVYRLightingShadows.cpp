@@ -182,7 +182,7 @@ size_t cVYRLightingManager::_VertexAt(const Float32 (&position)[3]) const
     const Sint64 iz = VYRTableIndex(position[2] * mInvCellSize, static_cast<Uint32>(mVerticesZ));
     const Sint64 index = mStrideX * ix + mStrideZ * iz + mBase;
     return index >= 0 && static_cast<size_t>(index) < mHeights.size() ? static_cast<size_t>(index)
-                                                                       : kNoShadowVertex;
+                                                                      : kNoShadowVertex;
 }
 
 Float32 cVYRLightingManager::ShadowDepth(const Float32 (&position)[3]) const
@@ -219,8 +219,7 @@ Float32 cVYRLightingManager::_Haze(const Float32 (&position)[3]) const
     return ShadowDot(d, mHazeAxis);
 }
 
-void cVYRLightingManager::GetTerrainPointColour(const Float32 (&position)[3],
-                                                Uint8 (&rgb)[3]) const
+void cVYRLightingManager::GetTerrainPointColour(const Float32 (&position)[3], Uint8 (&rgb)[3]) const
 {
     Float32 normal[3] = {0.0f, 1.0f, 0.0f};
     if (mpTerrain)
@@ -331,8 +330,8 @@ bool cVYRLightingManager::FitShadowProjection(Uint32 count, const Float32* point
     {
         q[r] = -sInv * (q3[r][0] * transform.translation[0] + q3[r][1] * transform.translation[1] +
                         q3[r][2] * transform.translation[2]);
-        dObj[r] = -(q3[r][0] * mSunDirView[0] + q3[r][1] * mSunDirView[1] +
-                    q3[r][2] * mSunDirView[2]);
+        dObj[r] =
+            -(q3[r][0] * mSunDirView[0] + q3[r][1] * mSunDirView[1] + q3[r][2] * mSunDirView[2]);
     }
     Float32 basis[9];
     MakeOrientationRowsFromDirection(dObj, basis);
@@ -472,8 +471,7 @@ void cVYRLightingManager::ShadeTerrainVertices(Sint32 iz, Sint32 ix0, Uint32 cou
             }
             continue;
         }
-        const Float32 position[3] = {static_cast<Float32>(ix0 + static_cast<Sint64>(k)) *
-                                         mCellSize,
+        const Float32 position[3] = {static_cast<Float32>(ix0 + static_cast<Sint64>(k)) * mCellSize,
                                      0.0f, static_cast<Float32>(iz) * mCellSize};
         const Float32 h = _Haze(position);
         const size_t v = _VertexAt(position);

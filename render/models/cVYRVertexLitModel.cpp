@@ -48,8 +48,8 @@ void cVYRVertexLitModel::_Restore()
 {
     if (mpGeometry)
     {
-        const Uint32 parts = std::min<Uint32>(mpGeometry->GetPartCount(),
-                                              static_cast<Uint32>(mSaved.size()));
+        const Uint32 parts =
+            std::min<Uint32>(mpGeometry->GetPartCount(), static_cast<Uint32>(mSaved.size()));
         for (Uint32 i = 0; i < parts; ++i)
             if (cVYRModelPart* part = mpGeometry->GetPart(i))
                 part->vertices = mSaved[i];
@@ -107,8 +107,8 @@ bool cVYRVertexLitModel::Attach(cIVYRModelDrawable* object)
     const Uint32 stride = KWGetVertexFormatSize(static_cast<Sint32>(mTargetFormat));
     const Uint32 colourAt =
         KWGetVertexElementOffset(static_cast<Sint32>(mTargetFormat), kKWVertexElement_Color, 0);
-    const Uint32 uvAt = KWGetVertexElementOffset(static_cast<Sint32>(mTargetFormat),
-                                                 kKWVertexElement_TexCoord1, 0);
+    const Uint32 uvAt =
+        KWGetVertexElementOffset(static_cast<Sint32>(mTargetFormat), kKWVertexElement_TexCoord1, 0);
     mSaved.assign(parts, nullptr);
     for (Uint32 i = 0; i < parts; ++i)
     {
@@ -238,10 +238,9 @@ void cVYRVertexLitModel::ApplyLighting(cIVYRLightingManager* lighting, bool inve
             continue;
         cVYRVertexBuffer& copy = *part->vertices;
         // The copy is ours unless someone replaced it: never write past what it holds.
-        const Uint32 count =
-            std::min<Uint32>(static_cast<Uint32>(mNormals[i].size()),
-                             copy.stride == 0 ? 0 : static_cast<Uint32>(copy.data.size() /
-                                                                        copy.stride));
+        const Uint32 count = std::min<Uint32>(
+            static_cast<Uint32>(mNormals[i].size()),
+            copy.stride == 0 ? 0 : static_cast<Uint32>(copy.data.size() / copy.stride));
         if (count == 0)
             continue;
         lighting->ShadeModelVertices(count, &mNormals[i][0].x, sizeof(Vec3),
@@ -264,8 +263,8 @@ void cVYRVertexLitModel::SortParts(const Float32 (&dir)[3])
             for (int k = 0; k < 3; ++k)
                 d += dir[k] * (part->vertices->boxMin[k] + part->vertices->boxMax[k]) * 0.5f;
         // Before the first entry not deeper than d: a new part goes before equal ones.
-        const auto at = std::find_if(depths.begin(), depths.end(),
-                                     [d](Float32 depth) { return !(depth > d); });
+        const auto at =
+            std::find_if(depths.begin(), depths.end(), [d](Float32 depth) { return !(depth > d); });
         const auto index = at - depths.begin();
         depths.insert(at, d);
         mPartOrder.insert(mPartOrder.begin() + index, i);

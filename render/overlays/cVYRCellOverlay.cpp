@@ -101,8 +101,8 @@ bool cVYRCellOverlay::EnsureBuilt()
             VYRRenderApp() ? VYRRenderApp()->GetRenderSettings() : nullptr;
         const bool blend = !(settings && settings->GetBool(cIVYRRenderSettings::kPreferOpaque));
         constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
-        mUntextured = cVYRDrawStateBits(true, false, false, false, blend, 0, true, kAny, 4, 5,
-                                        kAny, -1.0f, 1, kAny);
+        mUntextured = cVYRDrawStateBits(true, false, false, false, blend, 0, true, kAny, 4, 5, kAny,
+                                        -1.0f, 1, kAny);
         mTextured = cVYRDrawStateBits(true, false, false, false, blend, 1, true, kAny, 4, 5, kAny,
                                       -1.0f, 1, kAny);
     }
@@ -156,11 +156,12 @@ void cVYRCellOverlay::_DrawPath(cVYRDrawContext& context, const sPath& path)
     Float32 u0 = 0.0f;
     Float32 lastU0 = 0.0f;
     Vec3 lastD{};
-    const auto place = [&](size_t at, const Vec3& a, const Vec3& b, const Vec3& from,
-                           const Vec3& d, Float32 start)
+    const auto place =
+        [&](size_t at, const Vec3& a, const Vec3& b, const Vec3& from, const Vec3& d, Float32 start)
     {
-        const auto u = [&](const Vec3& v)
-        { return start + ((v.x - from.x) * d.x + (v.y - from.y) * d.y + (v.z - from.z) * d.z) * k; };
+        const auto u = [&](const Vec3& v) {
+            return start + ((v.x - from.x) * d.x + (v.y - from.y) * d.y + (v.z - from.z) * d.z) * k;
+        };
         mStrip[2 * at] = {a.x, a.y, a.z, path.colour, u(a), 0.0f};
         mStrip[2 * at + 1] = {b.x, b.y, b.z, path.colour, u(b), 1.0f};
     };

@@ -158,9 +158,8 @@ void cVYRGridOverlay::_DrawCells(cVYRDrawContext& context, bool outline)
         // Waits for networks/: with followNetworks, the network occupant at the cell that passes
         // the filter hides the cell or gives the corner heights.
         const Uint32 colour =
-            outline ? mOutlineColour : (mColours.empty() ? mColour
-                                                         : (i < mColours.size() ? mColours[i]
-                                                                                : mColour));
+            outline ? mOutlineColour
+                    : (mColours.empty() ? mColour : (i < mColours.size() ? mColours[i] : mColour));
         sVertex* v = mVertices + mVertexCount;
         for (int k = 0; k < 4; ++k)
         {

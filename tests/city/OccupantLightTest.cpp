@@ -28,7 +28,8 @@ TEST(OccupantLight, TheKindOfOccupantPicksTheShadingWeight)
         cKWRefPtr<cTestOccupant> occupant{new cTestOccupant()};
         occupant->SetType(c.type);
         Float32 rgb[3] = {};
-        ASSERT_TRUE(lighting->GetOccupantLightColour(static_cast<cIVYROccupant*>(occupant.get()), rgb));
+        ASSERT_TRUE(
+            lighting->GetOccupantLightColour(static_cast<cIVYROccupant*>(occupant.get()), rgb));
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(rgb[i], s[i] + (1.0f - s[i]) * (1.0f - c.weight), 1e-5f) << c.type;
     }

@@ -88,8 +88,7 @@ class cLightCity : public cStartCity
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
-        return which == kVYRSubsystemWeatherSimulator ? weather
-                                                      : cStartCity::GetSubsystem(which);
+        return which == kVYRSubsystemWeatherSimulator ? weather : cStartCity::GetSubsystem(which);
     }
     cIVYRCitySubsystem* weather = nullptr;
 };

@@ -124,9 +124,9 @@ TEST_F(LightingTest, ANonFiniteHourIsRefusedAndTheOldHourKept)
 {
     ASSERT_TRUE(lighting->Init());
     lighting->SetHour(6.0f);
-    for (Float32 bad : {std::numeric_limits<Float32>::quiet_NaN(),
-                        std::numeric_limits<Float32>::infinity(),
-                        -std::numeric_limits<Float32>::infinity()})
+    for (Float32 bad :
+         {std::numeric_limits<Float32>::quiet_NaN(), std::numeric_limits<Float32>::infinity(),
+          -std::numeric_limits<Float32>::infinity()})
     {
         EXPECT_FALSE(lighting->SetHour(bad));
         EXPECT_EQ(lighting->GetHour(), 6.0f);
@@ -238,7 +238,8 @@ TEST_F(LightingTest, ShadingANormalWithTheFillLights)
     const Float32 d2 = 0.5f / 1.5f;
     Float32 up[3];
     lighting->ShadeNormal(up, {0.0f, 1.0f, 0.0f});
-    LightExpectColour(up, {0.05f + r3, 0.05f + r3 + 0.1f * d2, 0.05f + 0.8f * r3 + 0.5f * d2}, "up");
+    LightExpectColour(up, {0.05f + r3, 0.05f + r3 + 0.1f * d2, 0.05f + 0.8f * r3 + 0.5f * d2},
+                      "up");
     Float32 down[3];
     lighting->ShadeNormal(down, {0.0f, -1.0f, 0.0f});
     LightExpectColour(down, {0.05f, 0.05f, 0.05f}, "away from both lights");
@@ -520,7 +521,7 @@ TEST_F(LightingTest, ShadowAndHazeColourTheShadedSlots)
     const Float32 up[3] = {0.0f, 1.0f, 0.0f};
     Uint8 plain[3];
     lighting->GetColourBytes(plain, up);
-    const auto bytes = [](const Uint8 (&b)[3]) { return std::vector<Uint8>(b, b + 3); };
+    const auto bytes = [](const Uint8(&b)[3]) { return std::vector<Uint8>(b, b + 3); };
     Uint8 shaded[3];
     lighting->GetShadedColourBytes(shaded, up, {48.0f, 10.0f, 64.0f});
     EXPECT_NE(bytes(shaded), bytes(plain)) << "in the shadow the normal bends";

@@ -55,7 +55,10 @@ cKWRefPtr<cVYRPlacedModel> LitModel()
     // Two triangles meet at vertex 0: a large one in the ground, a small upright one; vertex 4
     // is in no triangle.
     LitAddPart(model->GetDrawList(),
-               {{0, 0, 0, 0.5f, 0.25f}, {4, 0, 0, 1, 0}, {0, 0, 4, 0, 1}, {0, 1, 0, 0, 0},
+               {{0, 0, 0, 0.5f, 0.25f},
+                {4, 0, 0, 1, 0},
+                {0, 0, 4, 0, 1},
+                {0, 1, 0, 0, 0},
                 {9, 9, 9, 0, 0}},
                {0, 2, 1, 0, 1, 3});
     LitAddPart(model->GetDrawList(), {{0, 0, 10, 0, 0}, {1, 0, 10, 0, 0}, {0, 1, 10, 0, 0}},
@@ -291,9 +294,9 @@ TEST(LitBoxBuilder, FacesAreLitByTheirNormal)
         int face;
         Uint32 colour;
     } kCases[] = {
-        {0, 0xff000000},                     // turned away: -0.4, clamped
-        {1, 0xffff8040},                     // on the light: 1.0 gives 255
-        {3, 0xff4d2613},                     // across: 0.3
+        {0, 0xff000000}, // turned away: -0.4, clamped
+        {1, 0xffff8040}, // on the light: 1.0 gives 255
+        {3, 0xff4d2613}, // across: 0.3
     };
     for (const auto& c : kCases)
         for (int k = 0; k < 4; ++k)

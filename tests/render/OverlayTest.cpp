@@ -46,7 +46,9 @@ public:
     void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
     {
         cRecordingDriver::DrawArrays(primitive, first, count);
-        draws.push_back({primitive, mFormat, {},
+        draws.push_back({primitive,
+                         mFormat,
+                         {},
                          {mpVertices + first * Stride(), mpVertices + (first + count) * Stride()}});
     }
     Uint32 Stride() const { return mFormat == 10 ? 24 : 16; }
@@ -198,11 +200,8 @@ TEST_F(OverlayTest, GridCellsOnTheFarEdgeAreSkippedOrClamped)
         bool drawn;
         Float32 farX;
     } kCases[] = {
-        {16.0f, 32, false, 0.0f},
-        {16.0f, 31, true, 512.0f},
-        {8.0f, 32, true, 256.0f},
-        {8.0f, 31, true, 256.0f},
-        {8.0f, 0xffffffff, true, 256.0f},
+        {16.0f, 32, false, 0.0f}, {16.0f, 31, true, 512.0f},        {8.0f, 32, true, 256.0f},
+        {8.0f, 31, true, 256.0f}, {8.0f, 0xffffffff, true, 256.0f},
     };
     for (const auto& c : kCases)
     {
@@ -300,9 +299,7 @@ TEST_F(OverlayTest, ARibbonStripWithItsTextureCoordinates)
         std::vector<Vec3> strip;
         std::vector<Float32> u;
     } kCases[] = {
-        {{{0, 0, 0}, {10, 0, 0}},
-         {{0, 0, -2}, {0, 0, 2}, {10, 0, -2}, {10, 0, 2}},
-         {0, 0, 10, 10}},
+        {{{0, 0, 0}, {10, 0, 0}}, {{0, 0, -2}, {0, 0, 2}, {10, 0, -2}, {10, 0, 2}}, {0, 0, 10, 10}},
         // A right-angled turn mitres its corner.
         {{{0, 0, 0}, {10, 0, 0}, {10, 0, 10}},
          {{0, 0, -2}, {0, 0, 2}, {12, 0, -2}, {8, 0, 2}, {12, 0, 10}, {8, 0, 10}},

@@ -24,8 +24,8 @@ public:
     void GetSunDirection(Float32 (&)[3]) const override {}
     void GetProjectedTextureScale(Float32&, Float32&, Float32 (&)[3]) const override {}
     Float32 GetShadowFactor(const Float32 (&)[2]) const override { return 1.0f; }
-    void GetProjectedTextureParams(const cIKWPropertyHolder*, Uint32&, Float32&, Float32&,
-                                   Float32&, Float32 (&)[2], Float32 (&)[3]) const override
+    void GetProjectedTextureParams(const cIKWPropertyHolder*, Uint32&, Float32&, Float32&, Float32&,
+                                   Float32 (&)[2], Float32 (&)[3]) const override
     {
     }
     bool FitShadowProjection(Uint32, const Float32*, const Float32*, const cVYRModelTransform&,
