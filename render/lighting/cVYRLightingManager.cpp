@@ -123,18 +123,25 @@ void sVYRLightingTunables::Read(const cIKWPropertyHolder* set)
     GetPropertyFloat32(set, 0x29189bf5, hazeStrengthByDay);
     GetPropertyFloat32(set, 0x29189bf6, changeThreshold);
     GetPropertyFloat32(set, 0x29189bf7, nightThreshold);
-    GetPropertyFloat32(set, 0x085489cc, projectedA);
-    GetPropertyFloat32(set, 0x085489cd, projectedB);
-    GetPropertyUint32(set, 0x085489c8, projectedInstance);
-    ReadLightingArray(set, 0x085489c9, projectedD, 2);
-    GetPropertyFloat32(set, 0x085489ca, projectedC);
-    ReadLightingArray(set, 0x085489cb, projectedE, 3);
+    ReadProjected(set);
     GetPropertyFloat32(set, 0x085489ce, sunAzimuth);
     GetPropertyFloat32(set, 0x085489cf, sunElevation);
     GetPropertyFloat32(set, 0x085489d0, shadowBend);
     GetPropertyFloat32(set, 0x085489d1, shadowSlope);
     GetPropertyFloat32(set, 0x085489d2, shadowDepthRange);
     GetPropertyFloat32(set, 0x085489d3, shadowDarkening);
+}
+
+void sVYRLightingTunables::ReadProjected(const cIKWPropertyHolder* set)
+{
+    if (!set)
+        return;
+    GetPropertyFloat32(set, 0x085489cc, projectedA);
+    GetPropertyFloat32(set, 0x085489cd, projectedB);
+    GetPropertyUint32(set, 0x085489c8, projectedInstance);
+    ReadLightingArray(set, 0x085489c9, projectedD, 2);
+    GetPropertyFloat32(set, 0x085489ca, projectedC);
+    ReadLightingArray(set, 0x085489cb, projectedE, 3);
 }
 
 cIVYRLightingManager* VYRGetSceneLighting()
@@ -445,15 +452,7 @@ void cVYRLightingManager::GetProjectedTextureParams(const cIKWPropertyHolder* se
                                                     Float32 (&d)[2], Float32 (&e)[3]) const
 {
     sVYRLightingTunables t = VYRLightingTunables();
-    if (set)
-    {
-        GetPropertyUint32(set, 0x085489c8, t.projectedInstance);
-        GetPropertyFloat32(set, 0x085489cc, t.projectedA);
-        GetPropertyFloat32(set, 0x085489cd, t.projectedB);
-        GetPropertyFloat32(set, 0x085489ca, t.projectedC);
-        ReadLightingArray(set, 0x085489c9, t.projectedD, 2);
-        ReadLightingArray(set, 0x085489cb, t.projectedE, 3);
-    }
+    t.ReadProjected(set);
     instance = t.projectedInstance;
     a = t.projectedA;
     b = t.projectedB;

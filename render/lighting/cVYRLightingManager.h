@@ -45,6 +45,8 @@ struct sVYRLightingTunables
     // Overwrites each value whose property the set holds in the right form; a null set changes
     // nothing.
     void Read(const cIKWPropertyHolder* set);
+    // The projected-texture values alone.
+    void ReadProjected(const cIKWPropertyHolder* set);
 };
 
 // The program-wide tunables.

@@ -596,3 +596,22 @@ TEST_F(LightingTest, TheShadowProjectionMapsWorldPointsToTheirCoordinates)
     EXPECT_FALSE(lighting->FitShadowProjection(1, &points[4][0], &uvs[4][0], moved, m));
     EXPECT_EQ(m[0], 7.0f);
 }
+
+TEST_F(LightingTest, AnObjectsOwnPropertiesOverrideTheProjectedTextureTunables)
+{
+    cKWPropertyHolder own;
+    SetPropertyUint32(&own, 0x085489c8, 0x1234);
+    SetPropertyFloat32Array(&own, 0x085489cb, {1.0f, 2.0f, 3.0f});
+    const cIKWPropertyHolder* const kSets[] = {nullptr, &own};
+    for (const cIKWPropertyHolder* set : kSets)
+    {
+        Uint32 instance = 0;
+        Float32 a = 0, b = 0, c = 0, d[2] = {}, e[3] = {};
+        lighting->GetProjectedTextureParams(set, instance, a, b, c, d, e);
+        EXPECT_EQ(instance, set ? 0x1234u : 0x0917660eu);
+        EXPECT_EQ(a, 0.5f);
+        EXPECT_EQ(c, 8.0f);
+        EXPECT_EQ(e[2], set ? 3.0f : 0.0f);
+    }
+    EXPECT_EQ(VYRLightingTunables().projectedInstance, 0x0917660eu) << "the tunables stay";
+}
