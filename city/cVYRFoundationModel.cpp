@@ -1,6 +1,7 @@
 #include "city/cVYRFoundationModel.h"
 
 #include "city/VYRCityGlobals.h"
+#include "render/cIVYRLightingManager.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
@@ -116,12 +117,24 @@ void cVYRFoundationModel::BuildGeometry(bool positions, bool colours)
     }
     if (colours)
     {
-        // Waits for render/: the lighting object's colour for each side's outward direction,
-        // and for (0, 1, 0) on the top, gives blue, green and red.
-        for (sVertex& vertex : mSideVertices)
+        // Each side's outward direction, in the order of the corner table.
+        static constexpr Float32 kOutward[5][3] = {
+            {0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}};
+        const cIVYRLightingManager* lighting = VYRGetSceneLighting();
+        const auto light = [lighting](sVertex& vertex, const Float32 (&normal)[3])
+        {
+            if (lighting)
+            {
+                Uint8 rgb[3];
+                lighting->GetColourBytes(rgb, normal);
+                vertex.red = rgb[0], vertex.green = rgb[1], vertex.blue = rgb[2];
+            }
             vertex.alpha = 255;
+        };
+        for (Uint32 i = 0; i < 16; ++i)
+            light(mSideVertices[i], kOutward[i / 4]);
         for (sVertex& vertex : mTopVertices)
-            vertex.alpha = 255;
+            light(vertex, kOutward[4]);
     }
 }
 

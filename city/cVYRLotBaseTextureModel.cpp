@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "render/cIVYRLightingManager.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -88,12 +89,21 @@ bool cVYRLotBaseTextureModel::Update(bool geometry, bool colours, const cITRNTer
             mMaximum[1] = mMinimum[1] + kLotBaseTextureInset;
     }
     if (colours && mbFlat)
+    {
+        const cIVYRLightingManager* lighting = VYRGetSceneLighting();
         for (sVertex& vertex : mVertices)
         {
-            // Waits for render/: the lighting service's colour at the vertex for the normal
-            // (0, 1, 0) gives red, green and blue.
-            vertex.colour = (static_cast<Uint32>(mCell.opacity) << 24) | (vertex.colour & 0xFFFFFF);
+            Uint32 rgb = vertex.colour & 0xFFFFFF;
+            if (lighting)
+            {
+                Uint8 lit[3];
+                lighting->GetShadedColourBytes(lit, {0.0f, 1.0f, 0.0f},
+                                               {vertex.x, vertex.y, vertex.z});
+                rgb = static_cast<Uint32>(lit[0]) << 16 | static_cast<Uint32>(lit[1]) << 8 | lit[2];
+            }
+            vertex.colour = (static_cast<Uint32>(mCell.opacity) << 24) | rgb;
         }
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "render/cIVYRLightingManager.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -184,12 +185,22 @@ bool cVYRLotRetainingWallModel::BuildGeometry(bool positions, bool colours, bool
         wallsExist = mSegmentCount > 0;
     }
     if (colours)
+    {
+        // The wall faces away from the lot: side 0 faces +z, 1 -x, 2 -z, 3 +x.
+        static constexpr Float32 kFaces[4][3] = {{0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}};
+        const cIVYRLightingManager* lighting = VYRGetSceneLighting();
         for (sVYRLitVertex& vertex : mVertices)
         {
-            // Waits for render/: the lighting object's colour at the vertex for the wall's face
-            // direction (side 0 faces +z, 1 -x, 2 -z, 3 +x) gives blue, green and red.
+            if (lighting && mSide >= 0)
+            {
+                Uint8 rgb[3];
+                lighting->GetShadedColourBytes(rgb, kFaces[mSide & 3],
+                                               {vertex.x, vertex.y, vertex.z});
+                vertex.red = rgb[0], vertex.green = rgb[1], vertex.blue = rgb[2];
+            }
             vertex.alpha = 255;
         }
+    }
     return boundsChanged;
 }
 

@@ -6,7 +6,7 @@
 class cVYRDrawContext;
 struct cVYRDrawStateBits;
 struct cVYRTexture;
-class cIVYRLighting;
+class cIVYRLightingManager;
 class cIVYRPathInfo;
 class cIVYRRenderObject;
 class cIKWReadStream;
@@ -192,7 +192,7 @@ public:
     // Null when neither texture loads; no reference added.
     virtual cVYRTexture* GetTexture(Uint32 id, Uint32 fallbackId) = 0;
     virtual void FlushTextureCache(cVYRDrawContext& context) = 0;
-    virtual void ApplyLighting(cIVYRLighting& lighting) = 0;
+    virtual void ApplyLighting(cIVYRLightingManager& lighting) = 0;
     virtual void ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) = 0;
 };
 

@@ -6,7 +6,7 @@
 
 class cIKWGDriver;
 class cIKWString;
-class cIVYRLighting;
+class cIVYRLightingManager;
 class cIVYRModelDrawable;
 class cIVYROccupantFilter;
 class cIVYRRenderLayer;
@@ -45,7 +45,7 @@ public:
     virtual void SetDriver(cIKWGDriver* driver) = 0;
     // The view objects, without a new reference.
     virtual cVYRViewTransform* GetViewTransform() = 0;
-    virtual cIVYRLighting* GetSceneLighting() = 0;
+    virtual cIVYRLightingManager* GetSceneLighting() = 0;
     virtual cVYRDrawContext* GetDrawContext() = 0;
     virtual void GetViewSize(Uint32& width, Uint32& height) const = 0;
     virtual void SetViewSize(Uint32 width, Uint32 height) = 0;

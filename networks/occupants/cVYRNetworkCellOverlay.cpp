@@ -4,7 +4,9 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRNetworkOccupantFilter.h"
+#include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <cmath>
@@ -60,9 +62,11 @@ bool cVYRNetworkCellOverlay::Init()
         return true;
     if (VYRGetCurrent3DRender())
     {
-        // Waits for render/: the render settings' overlay setting; until they exist it reads
-        // as 0, which sets the flag.
-        const bool overlaySetting = false;
+        // Opaque overlays are preferred on machines where blending is slow: no blending then.
+        cIVYRApp* app = VYRRenderApp();
+        cIVYRRenderSettings* settings = app ? app->GetRenderSettings() : nullptr;
+        const bool overlaySetting =
+            settings && settings->GetBool(cIVYRRenderSettings::kPreferOpaque);
         for (Uint32 i = 0; i < kDrawStateCount; ++i)
         {
             mDrawStates[i] = kCellOverlayDrawStates[i];

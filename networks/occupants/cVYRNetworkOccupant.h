@@ -182,7 +182,7 @@ public:
                           const cVYRDrawStateBits& restore, Uint8 code) override;
     cVYRTexture* GetTexture(Uint32 id, Uint32 fallbackId) override;
     void FlushTextureCache(cVYRDrawContext& context) override;
-    void ApplyLighting(cIVYRLighting& lighting) override;
+    void ApplyLighting(cIVYRLightingManager& lighting) override;
     void ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) override;
 
     // The occupant base's operations that the piece answers itself.

@@ -3,7 +3,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "framework/KWSystemServices.h"
-#include "render/cIVYRLighting.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -273,12 +273,16 @@ void cVYRNetworkOccupant::_DrawArrows(Uint8 code)
     SetTextureCoordinates(mOrientation);
 }
 
-void cVYRNetworkOccupant::ApplyLighting(cIVYRLighting& lighting)
+void cVYRNetworkOccupant::ApplyLighting(cIVYRLightingManager& lighting)
 {
     for (VYRNetworkVertex& corner : mCorners)
     {
         const Float32 position[3] = {corner.x, corner.y, corner.z};
-        lighting.GetColour(position, corner.red, corner.green, corner.blue);
+        Uint8 rgb[3];
+        lighting.GetTerrainPointColour(position, rgb);
+        corner.red = rgb[0];
+        corner.green = rgb[1];
+        corner.blue = rgb[2];
     }
     for (VYRNetworkTriangle& triangle : mTriangles)
     {
@@ -293,13 +297,13 @@ void cVYRNetworkOccupant::ApplyLighting(cIVYRLighting& lighting)
             for (Float32& value : normal)
                 value *= 1 / length;
         const Float32 position[3] = {v[0].x, v[0].y, v[0].z};
-        Uint8 red = 0, green = 0, blue = 0;
-        lighting.GetColour(position, normal, red, green, blue);
+        Uint8 rgb[3] = {};
+        lighting.GetShadedColourBytes(rgb, normal, position);
         for (VYRNetworkVertex& vertex : triangle.vertices)
         {
-            vertex.red = red;
-            vertex.green = green;
-            vertex.blue = blue;
+            vertex.red = rgb[0];
+            vertex.green = rgb[1];
+            vertex.blue = rgb[2];
         }
     }
     SetFlags(kVYRNetworkFlagLightingValid);

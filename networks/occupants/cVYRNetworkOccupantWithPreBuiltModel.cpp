@@ -254,7 +254,7 @@ bool cVYRNetworkOccupantWithPreBuiltModel::HasAlternateDrawFlag() const
     return mExtraModelId != 0 || cVYRNetworkOccupant::HasAlternateDrawFlag();
 }
 
-void cVYRNetworkOccupantWithPreBuiltModel::ApplyLighting(cIVYRLighting& lighting)
+void cVYRNetworkOccupantWithPreBuiltModel::ApplyLighting(cIVYRLightingManager& lighting)
 {
     cVYRNetworkOccupant::ApplyLighting(lighting);
     UpdateTerrainDecal(true);

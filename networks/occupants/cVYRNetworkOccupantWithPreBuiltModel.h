@@ -67,7 +67,7 @@ public:
     void GetNormalAt(Float32 x, Float32 z, Float32 (&normal)[3]) const override;
     void SetVisualState(bool state) override;
     bool HasAlternateDrawFlag() const override;
-    void ApplyLighting(cIVYRLighting& lighting) override;
+    void ApplyLighting(cIVYRLightingManager& lighting) override;
 
     bool Init() override;
     void SetFlags(Uint8 bits) override;

@@ -1,7 +1,7 @@
 #include "render/context/cVYRDrawContext.h"
 
 #include "gfx/driver/cIKWGDriver.h"
-#include "render/cIVYRLighting.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/context/cVYRMeshRecord.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
@@ -730,7 +730,7 @@ void cVYRDrawContext::ModulateAmbientColour(const Float32 (&rgb)[3])
 void cVYRDrawContext::ApplyMaterial(cIKWUnknown* object, const Float32 (*tint)[3])
 {
     Float32 colour[3] = {mSavedAmbient[0], mSavedAmbient[1], mSavedAmbient[2]};
-    if (mpLighting && !mpLighting->GetObjectLight(object, colour))
+    if (mpLighting && !mpLighting->GetOccupantLightColour(object, colour))
         std::copy(std::begin(mSavedAmbient), std::end(mSavedAmbient), colour);
     if (tint)
         for (int i = 0; i < 3; ++i)

@@ -9,7 +9,7 @@
 
 class cIKWGDriver;
 class cIKWUnknown;
-class cIVYRLighting;
+class cIVYRLightingManager;
 class cIVYRModelGeometry;
 class cIVYRRenderSettings;
 class cVYRCameraControl;
@@ -42,8 +42,8 @@ public:
     void SetViewTransform(cVYRViewTransform* view) { mpViewTransform = view; }
     cVYRViewTransform* GetViewTransform() const { return mpViewTransform; }
     // Null without a lit scene.
-    cIVYRLighting* GetLighting() const { return mpLighting; }
-    void SetSceneLighting(cIVYRLighting* lighting) { mpLighting = lighting; }
+    cIVYRLightingManager* GetLighting() const { return mpLighting; }
+    void SetSceneLighting(cIVYRLightingManager* lighting) { mpLighting = lighting; }
     // Added to the texture ids whose low 4 bits are 0.
     Uint32 GetTextureDetail() const { return mTextureDetail; }
     void SetTextureDetail(Uint32 detail) { mTextureDetail = detail; }
@@ -187,7 +187,7 @@ private:
     cVYRViewProjection* mpProjection = nullptr;
     cVYRCameraControl* mpCamera = nullptr;
     cVYRViewTransform* mpViewTransform = nullptr;
-    cIVYRLighting* mpLighting = nullptr;
+    cIVYRLightingManager* mpLighting = nullptr;
     bool mbMultitexture = false;
     bool mbTextureCombine = false;
     Uint32 mDriverUnits = 1;

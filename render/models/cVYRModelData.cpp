@@ -3,6 +3,8 @@
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cVYRModelAllocator.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace
@@ -36,6 +38,30 @@ cVYRVertexBuffer* cVYRVertexBuffer::Create()
 Uint16 cVYRVertexBuffer::Release()
 {
     return _ModelDataRelease(this);
+}
+
+void cVYRVertexBuffer::ComputeBounds()
+{
+    const size_t usable = stride >= 12 ? std::min<size_t>(count, data.size() / stride) : 0;
+    size_t v = 0;
+    const auto position = [this](size_t vertex, Float32 (&p)[3])
+    { std::memcpy(p, data.data() + vertex * stride, sizeof p); };
+    if (!HasBounds() && usable > 0)
+    {
+        position(0, boxMin);
+        std::copy(std::begin(boxMin), std::end(boxMin), boxMax);
+        v = 1;
+    }
+    for (; v < usable; ++v)
+    {
+        Float32 p[3];
+        position(v, p);
+        for (int k = 0; k < 3; ++k)
+        {
+            boxMin[k] = std::min(boxMin[k], p[k]);
+            boxMax[k] = std::max(boxMax[k], p[k]);
+        }
+    }
 }
 
 cVYRIndexBuffer* cVYRIndexBuffer::Create()

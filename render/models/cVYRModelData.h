@@ -21,6 +21,8 @@ struct cVYRVertexBuffer
     Uint16 Release();
     // A minimum above the maximum marks a buffer without positions.
     bool HasBounds() const { return boxMin[0] <= boxMax[0]; }
+    // Widens the box over every vertex position; an empty box starts at the first vertex.
+    void ComputeBounds();
 
     Uint32 format = 2;
     Uint16 stride = 20;

@@ -14,7 +14,7 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/VYRRenderApp.h"
-#include "render/cIVYRLighting.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cVYRRayHitQuery.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -2086,7 +2086,7 @@ void cVYR3DRender::MakeCurrent()
     VYRSetCurrent3DRender(this);
     VYRSetCurrentViewTransform(&mViewTransform);
     VYRSetCurrentViewProjection(mpViewProjection);
-    VYRSetCurrentLighting(mpSceneLighting);
+    // Waits for render/view/: the current lighting pointer in cIVYRLightingManager, set here.
 }
 
 void cVYR3DRender::ClearCurrent()
@@ -2094,5 +2094,4 @@ void cVYR3DRender::ClearCurrent()
     VYRSetCurrent3DRender(nullptr);
     VYRSetCurrentViewTransform(nullptr);
     VYRSetCurrentViewProjection(nullptr);
-    VYRSetCurrentLighting(nullptr);
 }

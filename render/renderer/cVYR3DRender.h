@@ -47,9 +47,9 @@ public:
     void SetGraphicSystem(cIKWUnknown* system) override;
     void SetDriver(cIKWGDriver* driver) override;
     cVYRViewTransform* GetViewTransform() override { return &mViewTransform; }
-    cIVYRLighting* GetSceneLighting() override { return mpSceneLighting; }
+    cIVYRLightingManager* GetSceneLighting() override { return mpSceneLighting; }
     // The scene lighting object is another subsystem's; the renderer borrows it.
-    void SetSceneLighting(cIVYRLighting* lighting) { mpSceneLighting = lighting; }
+    void SetSceneLighting(cIVYRLightingManager* lighting) { mpSceneLighting = lighting; }
     cVYRDrawContext* GetDrawContext() override { return &mContext; }
     void GetViewSize(Uint32& width, Uint32& height) const override;
     void SetViewSize(Uint32 width, Uint32 height) override;
@@ -296,7 +296,7 @@ private:
     bool mbFullRedrawPending = false;
     Float32 mWorldExtent[2] = {4096.0f, 4096.0f};
     cVYRViewTransform mViewTransform;
-    cIVYRLighting* mpSceneLighting = nullptr;
+    cIVYRLightingManager* mpSceneLighting = nullptr;
     cVYRDrawContext mContext;
     cVYRRenderRegistry mRegistry;
     std::vector<sHook> mHooks[4];

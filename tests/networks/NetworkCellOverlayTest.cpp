@@ -1,6 +1,9 @@
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
+#include "framework/cKWFrameWork.h"
 #include "render/VYRCurrentView.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "tests/networks/NetworkTestOccupants.h"
+#include "tests/render/CityStartStandIns.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <map>
@@ -255,3 +258,19 @@ TEST_F(NetworkCellOverlayTest, InitWithAViewBuildsTheDrawStatesAndTheSurfaceFilt
 }
 
 } // namespace
+
+TEST_F(NetworkCellOverlayTest, PreferringOpaqueOverlaysTurnsBlendingOff)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cVYRRenderSettings settings;
+    settings.SetBool(cIVYRRenderSettings::kPreferOpaque, true);
+    cStartApp app;
+    app.settings = &settings;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    EXPECT_TRUE(overlay->Init());
+    KWSetApplication(nullptr);
+    VYRSetCurrent3DRender(nullptr);
+    for (const VYRDrawStateArgs& state : overlay->GetDrawStates())
+        EXPECT_EQ(state.flags[4], 0) << "no blending";
+}

@@ -1,9 +1,9 @@
 #include "framework/cKWSystemService.h"
-#include "render/cIVYRLighting.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/networks/NetworkOccupantFixture.h"
+#include "tests/render/cTestLighting.h"
 
 #include <set>
 
@@ -52,28 +52,26 @@ public:
 };
 
 // Gives every corner a colour from its height and every surface one from its normal.
-class cFakeLighting : public cIVYRLighting
+class cFakeLighting : public cTestLighting
 {
 public:
-    void GetColour(const Float32 (&position)[3], Uint8& red, Uint8& green, Uint8& blue) override
+    void GetTerrainPointColour(const Float32 (&position)[3], Uint8 (&rgb)[3]) const override
     {
         ++pointCalls;
-        red = static_cast<Uint8>(position[1]);
-        green = 2;
-        blue = 3;
+        rgb[0] = static_cast<Uint8>(position[1]);
+        rgb[1] = 2;
+        rgb[2] = 3;
     }
-    void GetColour(const Float32 (&)[3], const Float32 (&normal)[3], Uint8& red, Uint8& green,
-                   Uint8& blue) override
+    void GetShadedColourBytes(Uint8 (&rgb)[3], const Float32 (&normal)[3],
+                              const Float32 (&)[3]) const override
     {
         lastNormal[0] = normal[0];
         lastNormal[1] = normal[1];
         lastNormal[2] = normal[2];
-        red = green = blue = 200;
+        rgb[0] = rgb[1] = rgb[2] = 200;
     }
-    void GetLightColour(Float32 (&rgb)[3]) override { rgb[0] = rgb[1] = rgb[2] = 1.0f; }
-    bool GetObjectLight(cIKWUnknown*, Float32 (&)[3]) override { return false; }
-    int pointCalls = 0;
-    Float32 lastNormal[3] = {};
+    mutable int pointCalls = 0;
+    mutable Float32 lastNormal[3] = {};
 };
 
 class NetworkOccupantDrawing : public cNetworkOccupantTest

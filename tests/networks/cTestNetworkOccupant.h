@@ -98,7 +98,7 @@ public:
     void DrawOneWayArrows(cVYRDrawContext&, bool, const cVYRDrawStateBits&, Uint8) override {}
     cVYRTexture* GetTexture(Uint32, Uint32) override { return nullptr; }
     void FlushTextureCache(cVYRDrawContext&) override {}
-    void ApplyLighting(cIVYRLighting&) override {}
+    void ApplyLighting(cIVYRLightingManager&) override {}
     void ComputeBounds(Float32 (&minimum)[3], Float32 (&maximum)[3]) override
     {
         for (int i = 0; i < 3; ++i)

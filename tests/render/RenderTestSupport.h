@@ -178,7 +178,7 @@ public:
     void SetGraphicSystem(cIKWUnknown*) override {}
     void SetDriver(cIKWGDriver*) override {}
     cVYRViewTransform* GetViewTransform() override { return hasView ? &view : nullptr; }
-    cIVYRLighting* GetSceneLighting() override { return nullptr; }
+    cIVYRLightingManager* GetSceneLighting() override { return nullptr; }
     cVYRDrawContext* GetDrawContext() override { return nullptr; }
     void GetViewSize(Uint32& width, Uint32& height) const override
     {
