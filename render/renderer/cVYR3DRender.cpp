@@ -2086,7 +2086,7 @@ void cVYR3DRender::MakeCurrent()
     VYRSetCurrent3DRender(this);
     VYRSetCurrentViewTransform(&mViewTransform);
     VYRSetCurrentViewProjection(mpViewProjection);
-    // Waits for render/view/: the current lighting pointer in cIVYRLightingManager, set here.
+    VYRSetCurrentLighting(mpSceneLighting);
 }
 
 void cVYR3DRender::ClearCurrent()
@@ -2094,4 +2094,5 @@ void cVYR3DRender::ClearCurrent()
     VYRSetCurrent3DRender(nullptr);
     VYRSetCurrentViewTransform(nullptr);
     VYRSetCurrentViewProjection(nullptr);
+    VYRSetCurrentLighting(nullptr);
 }

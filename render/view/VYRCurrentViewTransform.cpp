@@ -4,7 +4,7 @@ namespace
 {
 cVYRViewTransform* gCurrentViewTransform = nullptr;
 cVYRViewProjection* gCurrentViewProjection = nullptr;
-cIVYRLighting* gCurrentLighting = nullptr;
+cIVYRLightingManager* gCurrentLighting = nullptr;
 } // namespace
 
 cVYRViewTransform* VYRGetCurrentViewTransform()
@@ -27,12 +27,12 @@ void VYRSetCurrentViewProjection(cVYRViewProjection* projection)
     gCurrentViewProjection = projection;
 }
 
-cIVYRLighting* VYRGetCurrentLighting()
+cIVYRLightingManager* VYRGetCurrentLighting()
 {
     return gCurrentLighting;
 }
 
-void VYRSetCurrentLighting(cIVYRLighting* lighting)
+void VYRSetCurrentLighting(cIVYRLightingManager* lighting)
 {
     gCurrentLighting = lighting;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class cIVYRLighting;
+class cIVYRLightingManager;
 class cVYRViewProjection;
 class cVYRViewTransform;
 
@@ -10,5 +10,5 @@ cVYRViewTransform* VYRGetCurrentViewTransform();
 void VYRSetCurrentViewTransform(cVYRViewTransform* transform);
 cVYRViewProjection* VYRGetCurrentViewProjection();
 void VYRSetCurrentViewProjection(cVYRViewProjection* projection);
-cIVYRLighting* VYRGetCurrentLighting();
-void VYRSetCurrentLighting(cIVYRLighting* lighting);
+cIVYRLightingManager* VYRGetCurrentLighting();
+void VYRSetCurrentLighting(cIVYRLightingManager* lighting);
