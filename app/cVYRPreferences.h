@@ -57,6 +57,15 @@ public:
     void SetRegionName(const char* name, Uint32 length);
     Sint32 GetNewCityDifficulty() const { return mNewCityDifficulty; }
     void SetNewCityDifficulty(Sint32 level) { mNewCityDifficulty = level; }
+    // The region screen's: expanded tool tips, the drift layer shown, and where its view was
+    // (1/256 picture pixel; 0x80000000 in both for none). Kept for the run only, like the
+    // background copy.
+    bool GetExpandedToolTips() const { return mbExpandedToolTips; }
+    void SetExpandedToolTips(bool on) { mbExpandedToolTips = on; }
+    bool GetDriftLayerVisible() const { return mbDriftLayerVisible; }
+    void SetDriftLayerVisible(bool on) { mbDriftLayerVisible = on; }
+    void GetRegionViewPosition(Sint32& x, Sint32& y) const { x = mRegionView[0]; y = mRegionView[1]; }
+    void SetRegionViewPosition(Sint32 x, Sint32 y) { mRegionView[0] = x; mRegionView[1] = y; }
 
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
@@ -68,4 +77,7 @@ private:
     Uint8 mCityDetail = 3;
     std::array<char, kRegionNameSize> mRegionName{};
     Sint32 mNewCityDifficulty = 0;
+    bool mbExpandedToolTips = true;
+    bool mbDriftLayerVisible = true;
+    Sint32 mRegionView[2] = {static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u)};
 };

@@ -1,0 +1,179 @@
+#pragma once
+
+// The game's top-level window while no city is open: it shows the nation's current region as
+// the isometric picture of its city tiles, scrolls over it, opens the city of a tile or starts a
+// new one there, and runs the region's commands. Its child windows and the region world behind
+// the picture come in as their subsystems do; the tile picture is drawn by the region view.
+
+#include "framework/cIKWMessageTarget.h"
+#include "region/screen/VYRRegionPanning.h"
+#include "region/screen/VYRRegionTileImages.h"
+#include "region/screen/cVYRRegionView.h"
+#include "ui/window/KWWin.h"
+#include "util/cKWRefPtr.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class cIKWImageIO;
+class cIKWString;
+class cIPXWinKeyAccelerator;
+class cIVYRRegion;
+class cIVYRRegionalCity;
+class cKWCommandParameters;
+
+constexpr Uint32 kVYRWinRegionScreenCID = 0xea659793;
+constexpr Uint32 kVYRRegionScreenSecondIID = 0xc6ae7085;
+
+// Posted around the screen's start and stop.
+constexpr Uint32 kVYRMessagePreRegionInit = 0xabb5bb44;
+constexpr Uint32 kVYRMessagePostRegionInit = 0xcbb5bb45;
+constexpr Uint32 kVYRMessagePreRegionShutdown = 0x8bb5bb46;
+constexpr Uint32 kVYRMessagePostRegionShutdown = 0x8bb5bb4b;
+constexpr Uint32 kMessageTypePreferencesChanged = 0x231bbf91;
+constexpr Uint32 kMessageSetRadioStation = 0x2a3ad653;
+
+constexpr Uint32 kCommandID_QuitGame = 0x6a935e3c;
+constexpr Uint32 kCommandID_RegionBitmapLoad = 0x6a9757c2;
+constexpr Uint32 kCommandID_ScrollLeft = 0x6a935cd8;
+constexpr Uint32 kCommandID_ScrollLeftStop = 0x2a948275;
+constexpr Uint32 kCommandID_ScrollRightStop = 0x2a94826e;
+constexpr Uint32 kCommandID_ScrollRight = 0x6a935ce0;
+constexpr Uint32 kCommandID_ScrollUp = 0x6a935cdd;
+constexpr Uint32 kCommandID_ScrollUpStop = 0x2a948272;
+constexpr Uint32 kCommandID_ScrollDownStop = 0x2a94826b;
+constexpr Uint32 kCommandID_ScrollDown = 0x6a935ce2;
+constexpr Uint32 kCommandID_SetExpandedToolTips = 0x6aa9fe51;
+constexpr Uint32 kCommandID_LoadRegion = 0x0bb3c277;
+constexpr Uint32 kCommandID_LoadCity = 0x0bb2747d;
+constexpr Uint32 kCommandID_Cancel = 0x6a935cf1;
+
+constexpr Uint32 kVYRRegionScreenCommandCount = 14;
+constexpr Uint32 kVYRRegionScreenNotificationCount = 17;
+// The notification ids in registration order: three messages, then the commands.
+const std::array<Uint32, kVYRRegionScreenNotificationCount>& VYRRegionScreenNotificationIds();
+
+// The remembered view position's value for "none".
+constexpr Sint32 kVYRNoViewPosition = static_cast<Sint32>(0x80000000u);
+
+class cVYRWinRegionScreen final : public KWWin
+{
+public:
+    // With the program's window manager; the other with the given one (none in tests).
+    cVYRWinRegionScreen();
+    cVYRWinRegionScreen(cIKWWinMgr* manager, cKWKeyboardState* context);
+    ~cVYRWinRegionScreen() override;
+
+    // The window for 1 and the window ids, the second interface for its id; nothing else, not
+    // even what a plain window answers.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    bool DoWinMsg(const KWWinMsg& msg) override;
+    bool Init() override;
+    bool Shutdown() override;
+    // Once a drawn frame.
+    bool OnDraw() override;
+    bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseEnter(cIKWWin* from) override;
+    bool OnMouseLeave(cIKWWin* to) override;
+
+    // Ignored until the graphics system hands out images; tests give their own.
+    void SetImageMaker(const VYRImageMaker& makeImage) { mMakeImage = makeImage; }
+    void SetImageIO(cIKWImageIO* imageIO) { mpImageIO = imageIO; }
+
+    // The commands (always false: results go into the output set).
+    bool DoScriptCommand(Uint32 commandId, const cKWCommandParameters* input,
+                         cKWCommandParameters* output);
+    bool LoadRegion(const cIKWString& name);
+    // An established city by name, or with an empty name the first free tile of the size; the
+    // opened city's name into outName, which may be the name itself.
+    bool FindAndOpenCity(const cIKWString& name, Uint32 sizeCode, cIKWString& outName, bool empty);
+    // Loads the city's save file, else starts a new city on its tile.
+    bool OpenCity(cIVYRRegionalCity* city);
+    // Without a reference; null when the tile has no city and none may be made.
+    cIVYRRegionalCity* GetOrCreateRegionalCity(const sVYRTileRecord& record, bool create);
+    void ForgetViewPosition();
+    void RememberViewPosition();
+    // Rebuilds every city of the region from a height map picture (see the bitmap terrain
+    // helpers); the picture is checked, and every patch made, before anything is deleted.
+    void GenerateFromImage(cIKWPixelSurface& image);
+
+    // The tile records, rebuilt from the current region, and the scroll bounds they give.
+    void BuildTileRecords();
+    void DestroyTileRecords();
+
+    Sint32 GetCurrentRegionIndex() const { return mCurrentRegion; }
+    Float32 GetViewCentreX() const { return mViewCentre[0]; }
+    Float32 GetViewCentreY() const { return mViewCentre[1]; }
+    void SetViewCentre(Float32 x, Float32 y);
+    const sVYRIntRect& GetScrollBounds() const { return mScrollBounds; }
+    // The scroll commands' speeds, for the pan window.
+    Float32 GetCommandedSpeedX() const { return mCommandedSpeed[0]; }
+    Float32 GetCommandedSpeedY() const { return mCommandedSpeed[1]; }
+    const sVYRPanTuning& GetPanTuning() const { return mPanTuning; }
+    cVYRRegionView* GetRegionView() const { return mpRegionView.get(); }
+    const std::vector<sVYRTileRecord>& GetTileRecords() const { return mTiles; }
+    const sVYRDefaultTileImages& GetDefaultImages() const { return mDefaults; }
+    Sint32 GetMouseCountdown() const { return mMouseCountdown; }
+    bool IsInitialized() const { return mbInitialized; }
+    cIKWMessageTarget* GetMessageTarget() { return &mTarget; }
+
+private:
+    // The screen's way into the message server; it answers as the window does.
+    class cTarget final : public cIKWMessageTarget
+    {
+    public:
+        explicit cTarget(cVYRWinRegionScreen& screen) : mScreen(screen) {}
+        bool QueryInterface(Uint32 iid, void** out) override { return mScreen.QueryInterface(iid, out); }
+        Uint32 AddRef() override { return mScreen.AddRef(); }
+        Uint32 Release() override { return mScreen.Release(); }
+        bool DoMessage(cIKWMessage* message) override;
+
+    private:
+        cVYRWinRegionScreen& mScreen;
+    };
+    // The second interface: one operation that answers false.
+    class cSecond final : public cIKWUnknown
+    {
+    public:
+        explicit cSecond(cVYRWinRegionScreen& screen) : mScreen(screen) {}
+        bool QueryInterface(Uint32 iid, void** out) override { return mScreen.QueryInterface(iid, out); }
+        Uint32 AddRef() override { return mScreen.AddRef(); }
+        Uint32 Release() override { return mScreen.Release(); }
+        virtual bool Unknown(Uint32, Uint32) { return false; }
+
+    private:
+        cVYRWinRegionScreen& mScreen;
+    };
+
+    void _Construct();
+    bool _DoMessage(cIKWMessage* message);
+    bool _HandleKey(const KWWinMsg& msg);
+    void _LoadKeyAccelerator();
+    void _LoadDefaultImages();
+    void _ReadTuning();
+    void _ComputeScrollBounds();
+    cIVYRRegion* _GetRegion() const;
+
+    cTarget mTarget{*this};
+    cSecond mSecond{*this};
+    bool mbInitialized = false;
+    std::unique_ptr<cVYRRegionView> mpRegionView;
+    cKWRefPtr<cIPXWinKeyAccelerator> mpKeyAccelerator;
+    std::vector<sVYRTileRecord> mTiles;
+    sVYRDefaultTileImages mDefaults;
+    VYRImageMaker mMakeImage;
+    cIKWImageIO* mpImageIO = nullptr;
+    sVYRPanTuning mPanTuning;
+    Float32 mCommandedSpeed[2] = {0.0f, 0.0f};
+    Float32 mViewCentre[2] = {0.0f, 0.0f};
+    sVYRIntRect mScrollBounds;
+    Sint32 mScrollMargin[2] = {150, 150};
+    Uint8 mHighlightValue[2] = {0x80, 0x40};
+    Uint8 mDriftAlpha[2] = {0, 0};
+    Sint32 mCurrentRegion = 0;
+    Uint32 mBorderColour = kVYRRegionViewBorderColour;
+    Uint32 mHighlightColour = kVYRRegionViewHighlightColour;
+    Sint32 mMouseCountdown = 0;
+    bool mbRestoreViewPosition = false;
+};

@@ -1,0 +1,509 @@
+#include "tests/region/RegionFixture.h"
+
+#include "app/cVYRNewCitySettings.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWCommandServer.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cVYRNation.h"
+#include "region/cVYRRegionCellMap.h"
+#include "region/screen/cVYRWinRegionScreen.h"
+#include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/region/RegionTestImages.h"
+#include "tests/resdb/ImageSamples.h"
+#include "ui/window/KWWinMsg.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// An application that writes down what the screen asks of it; loads succeed only for the
+// paths a test names.
+class cScreenTestApp : public cRegionTestApp
+{
+public:
+    cIVYRNation* GetNation() const override { return VYRNationSlot(); }
+    cVYRNewCitySettings* GetNewCitySettings() override { return &settings; }
+    bool SavePreferences() override
+    {
+        ++preferenceSaves;
+        return true;
+    }
+    bool NewCity(cIKWUnknown* regional) override
+    {
+        newCities.emplace_back(static_cast<cIVYRRegionalCity*>(regional));
+        terrainAtNewCity.push_back(settings.GetPendingTerrain() != nullptr);
+        return newCityWorks;
+    }
+    bool LoadCity(const cIKWString& path, cIKWUnknown*) override
+    {
+        loads.push_back(path.ToChar());
+        return loadable == path.ToChar();
+    }
+    bool SaveCity(const cIKWString&, bool) override
+    {
+        ++saves;
+        return true;
+    }
+    bool CloseCity() override
+    {
+        ++closes;
+        return true;
+    }
+    bool ExitToRegion(bool ask) override
+    {
+        returns.push_back(ask);
+        return true;
+    }
+    bool QuitGame(bool ask, bool) override
+    {
+        quits.push_back(ask);
+        return true;
+    }
+
+    cVYRNewCitySettings settings;
+    std::vector<cKWRefPtr<cIVYRRegionalCity>> newCities;
+    std::vector<bool> terrainAtNewCity;
+    std::vector<std::string> loads;
+    std::string loadable;
+    bool newCityWorks = true;
+    std::vector<bool> returns;
+    std::vector<bool> quits;
+    int preferenceSaves = 0;
+    int saves = 0;
+    int closes = 0;
+};
+
+// Every message type it receives, in order.
+class cScreenMessageLog : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        types.push_back(message->GetType());
+        return true;
+    }
+    std::vector<Uint32> types;
+};
+
+constexpr Uint32 kScreenRed = 0xff0000;
+constexpr Uint32 kScreenGreen = 0x00ff00;
+constexpr Uint32 kScreenBlack = 0x000000;
+
+// Two regions, "Alpha" current: small tiles at (0, 0) and (1, 0) and a medium one at (2, 0),
+// with the established city "Harbor" on (0, 0); "Beta" of one small tile.
+class RegionScreen : public RegionFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        RegionFolderTest::SetUp();
+        KWSetApplication(static_cast<cIVYRApp*>(&screenApp));
+        screenApp.user = app.user;
+        screenApp.install = app.install;
+        frameWork.AddSystemService(commands);
+        commands->Init();
+        screenApp.preferences.SetRegionName("Alpha", 5);
+        Layout("Alpha", {{kScreenRed, kScreenRed, kScreenGreen, kScreenBlack},
+                         {kScreenBlack, kScreenBlack, kScreenBlack, kScreenBlack}});
+        Layout("Beta", {{kScreenRed}});
+        harborPath = Folder("Alpha") + "City - Harbor.vyr";
+        ASSERT_TRUE(WriteCityFile(harborPath, MakeCity("Harbor", 0, 0, 1, 77)));
+        nation = static_cast<cVYRNation*>(static_cast<cIVYRNation*>(cVYRNation::Create()));
+        VYRNationSlot() = nation;
+        ASSERT_TRUE(nation->Init());
+        ASSERT_EQ(nation->GetRegionCount(), 2u);
+        ASSERT_STREQ(nation->GetCurrentRegion()->GetName().ToChar(), "Alpha");
+        screen = new cVYRWinRegionScreen(nullptr, nullptr);
+        screen->SetArea(0, 0, 800, 600);
+        screen->SetImageMaker([] { return std::make_shared<cKWMemoryPixelSurface>(); });
+    }
+    void TearDown() override
+    {
+        screen->Shutdown();
+        screen.Reset();
+        nation->Shutdown();
+        nation.Reset();
+        commands->Shutdown();
+        frameWork.RemoveSystemService(commands);
+        RegionFolderTest::TearDown();
+    }
+    std::string Folder(const std::string& region) const { return Regions() + region + "/"; }
+    void Layout(const std::string& name, const std::vector<std::vector<Uint32>>& rows)
+    {
+        ASSERT_TRUE(PXCreateDirectoryTree(cPXString(Folder(name))));
+        ImageSamples::sBMP bmp;
+        bmp.width = static_cast<Uint32>(rows[0].size());
+        bmp.height = static_cast<Uint32>(rows.size());
+        bmp.data = ImageSamples::Rows24(rows);
+        const ImageSamples::cBytes bytes = ImageSamples::MakeBMP(bmp);
+        std::ofstream(Folder(name) + "config.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(Folder(name) + "region.ini") << "[Regional Settings]\nName=" << name << "\n";
+    }
+    cIVYRRegion* Region() const { return nation->GetCurrentRegion(); }
+    // Runs the command line; the result code, and output 0 as text.
+    Sint32 Run(const char* line, std::string* output = nullptr)
+    {
+        cKWRefPtr<cKWCommandParameters> out(new cKWCommandParameters());
+        commands->ExecuteCommandLine(line, -1, out.get());
+        Sint32 code = 0;
+        out->GetResult(code);
+        cPXString text;
+        if (output && out->GetParameterString(0, text))
+            *output = text.str();
+        return code;
+    }
+    // Lets go of cities that tests made on the free tiles.
+    void ClearFreeTiles()
+    {
+        for (Sint32 x : {1, 2})
+            if (sVYRRegionCityHolder* holder = Region()->GetCityAt(x, 0))
+                Region()->RemoveCity(holder);
+        screenApp.newCities.clear();
+        screenApp.loads.clear();
+    }
+
+    cScreenTestApp screenApp;
+    cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
+    cKWRefPtr<cVYRNation> nation;
+    cKWRefPtr<cVYRWinRegionScreen> screen;
+    std::string harborPath;
+};
+
+TEST_F(RegionScreen, LoadCityFindsByNameOrByFreeTileSize)
+{
+    screenApp.loadable = harborPath;
+    ASSERT_TRUE(screen->Init());
+    const struct
+    {
+        const char* line;
+        Sint32 code;
+        const char* output;
+        // The tile of the new city, or -1 for a load (or nothing).
+        Sint32 newCityX;
+        bool loaded;
+    } cases[] = {
+        {"LoadCity Harbor", 0, "Harbor", -1, true},
+        {"LoadCity harbor", 2, "", -1, false},
+        {"LoadCity \"\" medium", 0, "New City", 2, false},
+        {"LoadCity \"\" small", 0, "New City", 1, false},
+        {"LoadCity \"\" large", 2, "", -1, false},
+        {"LoadCity \"\" Medium", 0, "New City", 1, false},
+        {"LoadCity \"\" 1", 0, "New City", 2, false},
+        {"LoadCity \"\" 7", 0, "New City", 1, false},
+        {"LoadCity \"New City\" any", 2, "", -1, false},
+        {"LoadCity Nowhere", 2, "", -1, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(Run(c.line, &output), c.code) << c.line;
+        EXPECT_EQ(output, c.output) << c.line;
+        ASSERT_EQ(screenApp.newCities.size(), c.newCityX < 0 ? 0u : 1u) << c.line;
+        if (c.newCityX >= 0)
+        {
+            Sint32 x = -1;
+            Sint32 z = -1;
+            screenApp.newCities[0]->GetLocation(x, z);
+            EXPECT_EQ(x, c.newCityX) << c.line;
+            Sint32 w = 0;
+            Sint32 h = 0;
+            screenApp.newCities[0]->GetSize(w, h);
+            EXPECT_EQ(w, c.newCityX == 2 ? 2 : 1) << c.line;
+            EXPECT_EQ(Region()->GetCityAt(c.newCityX, 0)->city.get(), screenApp.newCities[0].get())
+                << "the new city is the region's";
+        }
+        EXPECT_EQ(screenApp.loads.size(), c.loaded ? 1u : 0u) << c.line;
+        ClearFreeTiles();
+    }
+}
+
+TEST_F(RegionScreen, NamedLoadNeverOpensATileThatIsNotEstablished)
+{
+    ASSERT_TRUE(screen->Init());
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 1)
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    cIVYRRegionalCity* ghost = screen->GetOrCreateRegionalCity(*free, true);
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(screen->GetOrCreateRegionalCity(*free, true), ghost) << "made once";
+    ghost->SetCityName(cPXString("Ghost"));
+    EXPECT_EQ(Run("LoadCity Ghost"), 2);
+    EXPECT_TRUE(screenApp.newCities.empty());
+    const sVYRTileRecord* medium = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 2)
+            medium = &tile;
+    EXPECT_EQ(screen->GetOrCreateRegionalCity(*medium, false), nullptr);
+}
+
+// A save that cannot be loaded becomes a new city on its tile, and that city's save goes to a
+// file of its own.
+TEST_F(RegionScreen, AFailedLoadStartsANewCityThatSavesElsewhere)
+{
+    ASSERT_TRUE(screen->Init());
+    screenApp.settings.SetPendingTerrain(std::make_shared<cKWMemoryPixelSurface>());
+    std::string output;
+    EXPECT_EQ(Run("LoadCity Harbor", &output), 0);
+    EXPECT_EQ(output, "Harbor");
+    EXPECT_EQ(screenApp.loads, (std::vector<std::string>{harborPath}));
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    EXPECT_EQ(screenApp.newCities[0].get(), Region()->GetCityAt(0, 0)->city.get());
+    EXPECT_EQ(screenApp.terrainAtNewCity, (std::vector<bool>{false})) << "the default terrain";
+    cPXString newPath;
+    ASSERT_TRUE(VYRMakeCityFilePathInRegion(cPXString("Harbor"), 0, newPath));
+    EXPECT_NE(newPath.str(), harborPath);
+
+    screenApp.newCityWorks = false;
+    EXPECT_EQ(Run("LoadCity Harbor"), 2) << "only a failed new city fails";
+}
+
+TEST_F(RegionScreen, AnEmptyTileOpenedAndSavedOpensByNameAfterReturning)
+{
+    ASSERT_TRUE(screen->Init());
+    std::string output;
+    ASSERT_EQ(Run("LoadCity \"\" medium", &output), 0);
+    ASSERT_EQ(output, "New City");
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    // The saved city: its record, established, in the file the region's naming rule gives.
+    cKWRefPtr<cIVYRRegionalCity> made = screenApp.newCities[0];
+    made->SetEstablished(1);
+    cPXString path;
+    ASSERT_TRUE(VYRMakeCityFilePathInRegion(cPXString("New City"), 0, path));
+    ASSERT_TRUE(WriteCityFile(path.str(), made));
+    screen->Shutdown();
+    screenApp.newCities.clear();
+    Region()->Close();
+    Region()->Open();
+    screen = new cVYRWinRegionScreen(nullptr, nullptr);
+    screen->SetArea(0, 0, 800, 600);
+    ASSERT_TRUE(screen->Init());
+    screenApp.loadable = path.str();
+    EXPECT_EQ(Run("LoadCity \"New City\"", &output), 0);
+    EXPECT_EQ(output, "New City");
+    EXPECT_EQ(screenApp.loads, (std::vector<std::string>{path.str()}));
+    EXPECT_TRUE(screenApp.newCities.empty());
+}
+
+TEST_F(RegionScreen, LoadRegionSwitchesOnlyToAnotherRegionOfThatExactName)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_EQ(Run("LoadRegion Alpha"), 0);
+    EXPECT_TRUE(screenApp.returns.empty()) << "the shown region is not rebuilt";
+    EXPECT_EQ(Run("LoadRegion beta"), 2);
+    EXPECT_EQ(Run("LoadRegion"), 2);
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 0);
+    EXPECT_EQ(Run("LoadRegion Beta"), 0);
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 1);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+TEST_F(RegionScreen, WrongTypedParametersReadAsTheirDefaults)
+{
+    ASSERT_TRUE(screen->Init());
+    cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+    cKWRefPtr<cKWCommandParameters> out(new cKWCommandParameters());
+    in->SetValue(0, cKWVariant(Uint32{5}));
+    commands->ExecuteCommand(kCommandID_LoadRegion, in.get(), out.get());
+    Sint32 code = 0;
+    EXPECT_TRUE(out->GetResult(code));
+    EXPECT_EQ(code, 2) << "a number names no region";
+
+    screenApp.preferences.SetExpandedToolTips(true);
+    in->Clear();
+    in->SetValue(0, cKWVariant("yes"));
+    commands->ExecuteCommand(kCommandID_SetExpandedToolTips, in.get(), nullptr);
+    EXPECT_FALSE(screenApp.preferences.GetExpandedToolTips()) << "text is no truth value";
+    in->SetValue(0, cKWVariant(true));
+    commands->ExecuteCommand(kCommandID_SetExpandedToolTips, in.get(), nullptr);
+    EXPECT_TRUE(screenApp.preferences.GetExpandedToolTips());
+    for (int i = 0; i < 2; ++i)
+        Run("SetExpandedToolTips");
+    EXPECT_TRUE(screenApp.preferences.GetExpandedToolTips()) << "two toggles restore it";
+    Run("SetExpandedToolTips");
+    EXPECT_FALSE(screenApp.preferences.GetExpandedToolTips());
+}
+
+TEST_F(RegionScreen, ScrollCommandsSetTheSpeedAndAStopClearsItsAxis)
+{
+    ASSERT_TRUE(screen->Init());
+    const struct
+    {
+        const char* line;
+        Float32 x;
+        Float32 y;
+    } steps[] = {
+        {"ScrollRight", 300.0f, 0.0f},   {"ScrollLeftStop", 0.0f, 0.0f},
+        {"ScrollLeft", -300.0f, 0.0f},   {"ScrollDown", -300.0f, 300.0f},
+        {"ScrollRightStop", 0.0f, 300.0f}, {"ScrollUp", 0.0f, -300.0f},
+        {"ScrollDownStop", 0.0f, 0.0f},
+    };
+    for (const auto& s : steps)
+    {
+        Run(s.line);
+        EXPECT_EQ(screen->GetCommandedSpeedX(), s.x) << s.line;
+        EXPECT_EQ(screen->GetCommandedSpeedY(), s.y) << s.line;
+    }
+}
+
+TEST_F(RegionScreen, QuitRemembersTheRegionAndTheView)
+{
+    ASSERT_TRUE(screen->Init());
+    screenApp.preferences.SetRegionName("Other", 5);
+    screen->SetViewCentre(10.5f, -20.25f);
+    Run("QuitGame");
+    cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+    in->SetValue(0, cKWVariant(true));
+    commands->ExecuteCommand(kCommandID_QuitGame, in.get(), nullptr);
+    EXPECT_EQ(screenApp.quits, (std::vector<bool>{true, false}));
+    EXPECT_STREQ(screenApp.preferences.GetRegionName().data(), "Alpha");
+    Sint32 x = 0;
+    Sint32 y = 0;
+    screenApp.preferences.GetRegionViewPosition(x, y);
+    EXPECT_EQ(x, static_cast<Sint32>((400 + 10.5) * 256));
+    EXPECT_EQ(y, static_cast<Sint32>((300 - 20.25) * 256));
+    EXPECT_GE(screenApp.preferenceSaves, 2);
+
+    screen->ForgetViewPosition();
+    screenApp.preferences.GetRegionViewPosition(x, y);
+    EXPECT_EQ(x, kVYRNoViewPosition);
+    EXPECT_EQ(y, kVYRNoViewPosition);
+}
+
+TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
+{
+    cScreenMessageLog log;
+    const Uint32 edges[] = {kVYRMessagePreRegionInit, kVYRMessagePostRegionInit,
+                            kVYRMessagePreRegionShutdown, kVYRMessagePostRegionShutdown};
+    for (Uint32 type : edges)
+        messages->AddTarget(&log, type);
+    cPXString name;
+    EXPECT_FALSE(commands->GetCommandName(kCommandID_LoadCity, name));
+    EXPECT_TRUE(screen->Init());
+    EXPECT_TRUE(screen->Init());
+    EXPECT_TRUE(commands->GetCommandName(kCommandID_LoadCity, name));
+    EXPECT_STREQ(name.ToChar(), "LoadCity");
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_FALSE(commands->GetCommandName(kCommandID_Cancel, name));
+    EXPECT_EQ(Run("LoadCity Harbor"), 2) << "no command without the screen";
+    messages->OnIdle(1);
+    EXPECT_EQ(log.types, std::vector<Uint32>(std::begin(edges), std::end(edges)));
+    for (Uint32 type : edges)
+        messages->RemoveTarget(&log, type);
+    EXPECT_EQ(VYRRegionScreenNotificationIds()[3], kCommandID_QuitGame);
+    EXPECT_EQ(VYRRegionScreenNotificationIds()[16], kCommandID_Cancel);
+}
+
+TEST_F(RegionScreen, DrawsIgnoreTheMouseTwiceAndKeepTheCentreInBounds)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_TRUE(screen->GetFlag(kKWWinFlagIgnoreMouse));
+    screen->OnDraw();
+    EXPECT_TRUE(screen->GetFlag(kKWWinFlagIgnoreMouse));
+    screen->OnDraw();
+    EXPECT_FALSE(screen->GetFlag(kKWWinFlagIgnoreMouse));
+
+    const sVYRIntRect bounds = screen->GetScrollBounds();
+    EXPECT_EQ(screen->GetViewCentreX(), static_cast<Float32>((bounds.left + bounds.right) / 2));
+    screen->SetViewCentre(100.0f, 50.0f);
+    EXPECT_TRUE(screen->DoWinMsg({kVYRPanScrollStep, 256, static_cast<Uint32>(-512), 0}));
+    EXPECT_EQ(screen->GetViewCentreX(), 101.0f);
+    EXPECT_EQ(screen->GetViewCentreY(), 48.0f);
+    screen->SetViewCentre(1e9f, -1e9f);
+    screen->OnDraw();
+    EXPECT_EQ(screen->GetViewCentreX(), static_cast<Float32>(bounds.right));
+    EXPECT_EQ(screen->GetViewCentreY(), static_cast<Float32>(bounds.top));
+
+    // Without a binding a key is not the screen's, and it is not passed on.
+    const KWWinMsg key{kKWWinMsgKeyDown, 'A', 0, 0};
+    EXPECT_FALSE(screen->DoWinMsg({kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown,
+                                   reinterpret_cast<std::uintptr_t>(&key)}));
+}
+
+TEST_F(RegionScreen, TheRememberedViewReturnsOnlyToTheRememberedRegion)
+{
+    screenApp.preferences.SetRegionViewPosition((400 + 20) * 256, (300 + 10) * 256);
+    ASSERT_TRUE(screen->Init());
+    screen->Shutdown();
+    screen->SetViewCentre(0.0f, 0.0f);
+    ASSERT_TRUE(screen->Init());
+    EXPECT_EQ(screen->GetViewCentreX(), 20.0f);
+    EXPECT_EQ(screen->GetViewCentreY(), 10.0f);
+
+    screenApp.preferences.SetRegionName("Beta", 4);
+    screen->Shutdown();
+    ASSERT_TRUE(screen->Init());
+    const sVYRIntRect bounds = screen->GetScrollBounds();
+    EXPECT_EQ(screen->GetViewCentreX(), static_cast<Float32>((bounds.left + bounds.right) / 2));
+}
+
+TEST_F(RegionScreen, AnswersOnlyItsOwnInterfaces)
+{
+    const struct
+    {
+        Uint32 iid;
+        bool answered;
+    } cases[] = {
+        {kKWUnknownIID, true},          {kKWWinIID, true},  {kVYRRegionScreenSecondIID, true},
+        {kKWWinMsgTargetIID, false},    {kKWMessageTargetIID, false}, {0x12345678, false},
+    };
+    for (const auto& c : cases)
+    {
+        void* out = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(screen->QueryInterface(c.iid, &out), c.answered) << std::hex << c.iid;
+        if (c.answered)
+            static_cast<cIKWUnknown*>(out)->Release();
+        else
+            EXPECT_EQ(out, reinterpret_cast<void*>(0x1));
+    }
+    void* out = nullptr;
+    EXPECT_FALSE(screen->GetMessageTarget()->QueryInterface(kKWMessageTargetIID, &out));
+}
+
+// The height map rebuilds the tiles whose patch can be made; a tile whose patch fails keeps
+// its city, and a picture of the wrong size changes nothing.
+TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
+{
+    bool failLarge = false;
+    screen->SetImageMaker([&failLarge]() -> std::shared_ptr<cIKWPixelSurface>
+                          {
+                              if (failLarge)
+                                  return nullptr;
+                              return std::make_shared<cKWMemoryPixelSurface>();
+                          });
+    ASSERT_TRUE(screen->Init());
+    const auto wrong = MakeRegionTestImage(64, 64, [](Uint32, Uint32) { return 0u; });
+    screen->GenerateFromImage(*wrong);
+    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr);
+    EXPECT_TRUE(screenApp.newCities.empty());
+    EXPECT_TRUE(screenApp.returns.empty());
+
+    const auto map = MakeRegionTestImage(4 * 64 + 1, 2 * 64 + 1, [](Uint32, Uint32) { return 0u; });
+    failLarge = true;
+    screen->GenerateFromImage(*map);
+    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr) << "no patch, no deletion";
+    EXPECT_TRUE(screenApp.newCities.empty());
+    screenApp.returns.clear();
+
+    failLarge = false;
+    screen->GenerateFromImage(*map);
+    EXPECT_EQ(screenApp.newCities.size(), 3u);
+    EXPECT_EQ(screenApp.terrainAtNewCity, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(screenApp.settings.GetPendingTerrain(), nullptr);
+    EXPECT_EQ(screenApp.closes, 3);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+    EXPECT_FALSE(PXFileExists(cPXString(harborPath))) << "the old city went with its file";
+}
+
+} // namespace
