@@ -2,6 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWImageIO;
 class cIKWString;
 class cIKWUnknown;
 class cIVYRCity;
@@ -103,6 +104,8 @@ public:
     virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
+    // The image file reader and writer, without a reference; null while no codec is there.
+    virtual cIKWImageIO* GetImageIO() { return nullptr; }
     // What the next new city starts from, without a reference; null while the application has
     // none.
     virtual cVYRNewCitySettings* GetNewCitySettings() { return nullptr; }

@@ -66,6 +66,13 @@ public:
     void SetDriftLayerVisible(bool on) { mbDriftLayerVisible = on; }
     void GetRegionViewPosition(Sint32& x, Sint32& y) const { x = mRegionView[0]; y = mRegionView[1]; }
     void SetRegionViewPosition(Sint32 x, Sint32 y) { mRegionView[0] = x; mRegionView[1] = y; }
+    // The region view's city borders, its information mode (0 or 1) and its icon mode, as stored.
+    bool GetRegionBorders() const { return mbRegionBorders; }
+    void SetRegionBorders(bool on) { mbRegionBorders = on; }
+    Uint8 GetRegionInfoMode() const { return mRegionInfoMode; }
+    void SetRegionInfoMode(Uint8 mode) { mRegionInfoMode = mode; }
+    Uint8 GetRegionIconMode() const { return mRegionIconMode; }
+    void SetRegionIconMode(Uint8 mode) { mRegionIconMode = mode; }
 
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
@@ -79,5 +86,8 @@ private:
     Sint32 mNewCityDifficulty = 0;
     bool mbExpandedToolTips = true;
     bool mbDriftLayerVisible = true;
+    bool mbRegionBorders = false;
+    Uint8 mRegionInfoMode = 0;
+    Uint8 mRegionIconMode = 0;
     Sint32 mRegionView[2] = {static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u)};
 };

@@ -245,7 +245,7 @@ bool cVYRWinRegionScreen::Init()
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         for (const KWCommandRecord& command : kRegionScreenCommands)
             commands->RegisterCommand(command.id, command.name, command.help);
-    // Waits for gameui/: the panels and buttons are built here.
+    BuildPanels();
     mMouseCountdown = 2;
     // Waits for effects/: the "region_global" effect is made, placed at the flat terrain's
     // centre and started here.
@@ -455,8 +455,8 @@ bool cVYRWinRegionScreen::_HandleKey(const KWWinMsg& msg)
 
 bool cVYRWinRegionScreen::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 {
-    // Waits for gameui/: an open tile balloon (a selected tile) keeps the hover as it is.
-    if (mpRegionView)
+    // A selected tile keeps its balloon open.
+    if (mpRegionView && !mbTileSelected)
         mpRegionView->Hover(x, y);
     return true;
 }
@@ -472,7 +472,7 @@ bool cVYRWinRegionScreen::OnMouseEnter(cIKWWin*)
 
 bool cVYRWinRegionScreen::OnMouseLeave(cIKWWin*)
 {
-    if (mpRegionView)
+    if (mpRegionView && !mbTileSelected)
         mpRegionView->ClearHover();
     return true;
 }

@@ -13,7 +13,9 @@
 #include "util/cKWRefPtr.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class cIKWImageIO;
@@ -54,6 +56,30 @@ constexpr Uint32 kVYRRegionScreenNotificationCount = 17;
 // The notification ids in registration order: three messages, then the commands.
 const std::array<Uint32, kVYRRegionScreenNotificationCount>& VYRRegionScreenNotificationIds();
 
+// Panel windows and controls.
+constexpr Uint32 kVYRRegionBottomPanelID = 0x09ebe9ee;
+constexpr Uint32 kVYRRegionTabHeaderIDs[3] = {0x09ebee45, 0xea54df28, 0x09ebee60};
+constexpr Uint32 kVYRRegionTabToggleIDs[3] = {0x09ebf2bd, 0x09ebf2c8, 0x09ebf2c3};
+constexpr Uint32 kVYRRegionLegendAID = 0x0bb0f5e7;
+constexpr Uint32 kVYRRegionLegendBID = 0x6bb92bca;
+constexpr Uint32 kVYRRegionNameTextID = 0xea5bd179;
+constexpr Uint32 kVYRRegionPopulationTextID = 0xc9e41918;
+constexpr Uint32 kVYRRegionDeleteRegionID = 0x2a5b0002;
+constexpr Uint32 kVYRRegionBordersToggleID = 0xea5a96e6;
+constexpr Uint32 kVYRRegionInfoModeToggleID = 0xca5cfee2;
+constexpr Uint32 kVYRRegionIconModeIDs[3] = {0xaba290e1, 0xcba290ec, 0xaba290f6};
+constexpr Uint32 kVYRRegionOpenTileID = 0x4a560000;
+constexpr Uint32 kVYRRegionDeselectID = 0x4a560001;
+constexpr Uint32 kVYRRegionPlaceCityID = 0x4a560002;
+constexpr Uint32 kVYRRegionDeleteCityID = 0x4a560003;
+constexpr Uint32 kVYRRegionNewRegionID = 0x2a5b0000;
+constexpr Uint32 kVYRRegionSwitchRegionID = 0x2a5b0001;
+constexpr Uint32 kVYRRegionQuitID = 0x26c10a3e;
+constexpr Uint32 kVYRRegionOverlayOffID = 0x4bb92c1f;
+constexpr Uint32 kVYRRegionOverlayOnID = 0xebb91356;
+constexpr Uint32 kVYRNotifyButtonPressed = 0x287259f6;
+constexpr Uint32 kVYRNotifyToggleChanged = 0x287259f7;
+
 // The remembered view position's value for "none".
 constexpr Sint32 kVYRNoViewPosition = static_cast<Sint32>(0x80000000u);
 
@@ -76,6 +102,10 @@ public:
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
     bool OnMouseEnter(cIKWWin* from) override;
     bool OnMouseLeave(cIKWWin* to) override;
+    // Panel buttons and toggles; always handled.
+    bool OnNotification(Uint32 kind, Uint32 controlId) override;
+    // Selects the tile under the click, or opens the selected one on a double click.
+    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags) override;
 
     // Ignored until the graphics system hands out images; tests give their own.
     void SetImageMaker(const VYRImageMaker& makeImage) { mMakeImage = makeImage; }
@@ -97,6 +127,31 @@ public:
     // Rebuilds every city of the region from a height map picture (see the bitmap terrain
     // helpers); the picture is checked, and every patch made, before anything is deleted.
     void GenerateFromImage(cIKWPixelSurface& image);
+
+    // The panels over whatever panel windows the screen holds.
+    void BuildPanels();
+    // -1 closes every tab; the open tab's own number closes it too.
+    void SelectInfoTab(Sint32 tab);
+    void Deselect();
+    void UpdatePopulationText();
+    // The actions that follow the player's answer to a dialog: a region made or picked becomes
+    // current; the current region goes; a city of another region or of a file moves onto the
+    // tile; the tile's city goes with its file.
+    bool SwitchToRegion(Sint32 index);
+    void DeleteCurrentRegion();
+    bool PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32 regionIndex,
+                             cIVYRRegionalCity* city);
+    bool PlaceCityFromFile(const sVYRTileRecord& tile, const cIKWString& path);
+    void DeleteTileCity(sVYRTileRecord& tile);
+    // The time a double click may take, for want of the window builder's, and the clock of
+    // the click timer in milliseconds.
+    void SetDoubleClickTime(Uint32 ms) { mDoubleClickMs = ms; }
+    void SetClock(std::function<Uint32()> clock) { mClock = std::move(clock); }
+    Sint32 GetOpenTab() const { return mOpenTab; }
+    bool IsTileSelected() const { return mbTileSelected; }
+    Sint32 GetInfoMode() const { return mInfoMode; }
+    Sint32 GetIconMode() const { return mIconMode; }
+    Sint64 GetPopulation() const;
 
     // The tile records, rebuilt from the current region, and the scroll bounds they give.
     void BuildTileRecords();
@@ -153,6 +208,12 @@ private:
     void _LoadDefaultImages();
     void _ReadTuning();
     void _ComputeScrollBounds();
+    void _PrepareSubtree(cIKWWin* window);
+    void _ApplyLegends();
+    void _SetToggle(Uint32 id, bool checked);
+    bool _GetToggle(Uint32 id);
+    void _SetIconMode(Sint32 mode);
+    Uint32 _DoubleClickTime() const;
     cIVYRRegion* _GetRegion() const;
 
     cTarget mTarget{*this};
@@ -176,4 +237,12 @@ private:
     Uint32 mHighlightColour = kVYRRegionViewHighlightColour;
     Sint32 mMouseCountdown = 0;
     bool mbRestoreViewPosition = false;
+    bool mbTileSelected = false;
+    Sint32 mInfoMode = 1;
+    Sint32 mIconMode = 0;
+    Uint8 mOverlaySwitch = 0;
+    Sint32 mOpenTab = -1;
+    Uint32 mDoubleClickMs = 0;
+    Uint32 mLastClickMs = 0;
+    std::function<Uint32()> mClock;
 };

@@ -11,6 +11,8 @@
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
 #include "tests/resdb/ImageSamples.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
 
 #include <fstream>
@@ -504,6 +506,223 @@ TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
     EXPECT_EQ(screenApp.closes, 3);
     EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
     EXPECT_FALSE(PXFileExists(cPXString(harborPath))) << "the old city went with its file";
+}
+
+// The panel windows a layout would give, as plain windows and toggles of their ids.
+class RegionScreenPanels : public RegionScreen
+{
+protected:
+    void SetUp() override
+    {
+        RegionScreen::SetUp();
+        for (Uint32 id : {kVYRRegionBottomPanelID, kVYRRegionPopulationTextID, kVYRRegionNameTextID,
+                          kVYRRegionDeleteRegionID})
+            Add(new KWWin(nullptr, nullptr), id);
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            Add(new KWWin(nullptr, nullptr), kVYRRegionTabHeaderIDs[i]);
+            Add(new KWWin(nullptr, nullptr), kVYRRegionTabHeaderIDs[i] + 1);
+            Add(new KWWinBtn(nullptr, nullptr), kVYRRegionTabToggleIDs[i]);
+            Add(new KWWinBtn(nullptr, nullptr), kVYRRegionIconModeIDs[i]);
+        }
+        Add(new KWWinBtn(nullptr, nullptr), kVYRRegionBordersToggleID);
+        Add(new KWWinBtn(nullptr, nullptr), kVYRRegionInfoModeToggleID);
+        cIKWWin* legend = Add(new KWWin(nullptr, nullptr), kVYRRegionLegendAID);
+        cKWRefPtr<KWWin> inner(new KWWin(nullptr, nullptr));
+        inner->SetID(kVYRRegionLegendBID);
+        legend->AddChild(inner.get());
+    }
+    cIKWWin* Add(KWWin* raw, Uint32 id)
+    {
+        cKWRefPtr<KWWin> window(raw);
+        window->SetID(id);
+        screen->AddChild(window.get());
+        return window.get();
+    }
+    cIKWWin* Window(Uint32 id) { return screen->FindWindowByID(id); }
+    bool Checked(Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> toggle;
+        return Window(id)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()) && toggle->IsChecked();
+    }
+    void Press(Uint32 id) { screen->OnNotification(kVYRNotifyButtonPressed, id); }
+    // A fully opaque picture on the tile, so that clicks can hit it; its centre in the view.
+    sVYRTileRecord& PaintedTile(Sint32 x, Sint32& clickX, Sint32& clickY)
+    {
+        painted.x = x;
+        painted.z = 0;
+        painted.farX = x;
+        painted.farZ = 0;
+        painted.colourImage = MakeRegionTestImage(8, 8, [](Uint32, Uint32) { return 0xff808080u; });
+        painted.maskImage = MakeRegionTestImage(8, 8, [](Uint32, Uint32) { return 0xffffffffu; });
+        VYRPrepareTileImages(painted, [] { return std::make_shared<cKWMemoryPixelSurface>(); });
+        screen->GetRegionView()->AddTile(&painted);
+        screen->GetRegionView()->GetTileOrigin(painted, clickX, clickY);
+        clickX += 4;
+        clickY += 4;
+        return painted;
+    }
+
+    sVYRTileRecord painted;
+};
+
+TEST_F(RegionScreenPanels, TheDeleteRegionButtonNeedsASecondRegion)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_TRUE(Window(kVYRRegionDeleteRegionID)->IsEnabled());
+    EXPECT_STREQ(Window(kVYRRegionNameTextID)->GetCaption().ToChar(), "Alpha");
+    nation->DeleteRegion(1);
+    screen->BuildPanels();
+    EXPECT_FALSE(Window(kVYRRegionDeleteRegionID)->IsEnabled());
+}
+
+TEST_F(RegionScreenPanels, IconModesAndTheOverlaySwitchPickTheLegend)
+{
+    const struct
+    {
+        Uint8 stored;
+        Sint32 mode;
+        bool legendA;
+    } cases[] = {{0, 0, false}, {1, 1, true}, {2, 2, true}, {3, 0, false}, {5, 0, false}};
+    ASSERT_TRUE(screen->Init());
+    for (const auto& c : cases)
+    {
+        screenApp.preferences.SetRegionIconMode(c.stored);
+        screen->BuildPanels();
+        EXPECT_EQ(screen->GetIconMode(), c.mode) << int(c.stored);
+        EXPECT_EQ(screen->GetRegionView()->GetIconMode(), c.mode) << int(c.stored);
+        EXPECT_EQ(Window(kVYRRegionLegendAID)->IsVisible(), c.legendA) << int(c.stored);
+        EXPECT_FALSE(Window(kVYRRegionLegendBID)->IsVisible()) << int(c.stored);
+        for (Sint32 i = 0; i < 3; ++i)
+            EXPECT_EQ(Checked(kVYRRegionIconModeIDs[i]), i == c.mode) << int(c.stored);
+    }
+    Press(kVYRRegionIconModeIDs[2]);
+    EXPECT_EQ(screenApp.preferences.GetRegionIconMode(), 2);
+    Press(kVYRRegionOverlayOnID);
+    EXPECT_FALSE(Window(kVYRRegionLegendAID)->IsVisible());
+    EXPECT_TRUE(Window(kVYRRegionLegendBID)->IsVisible());
+    Press(kVYRRegionIconModeIDs[0]);
+    EXPECT_FALSE(Window(kVYRRegionLegendBID)->IsVisible()) << "icon mode 0 hides both";
+    EXPECT_TRUE(Checked(kVYRRegionIconModeIDs[0]));
+    EXPECT_FALSE(Checked(kVYRRegionIconModeIDs[2]));
+}
+
+TEST_F(RegionScreenPanels, PressingTheOpenTabAgainClosesIt)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_EQ(screen->GetOpenTab(), -1);
+    Press(kVYRRegionTabToggleIDs[1]);
+    EXPECT_EQ(screen->GetOpenTab(), 1);
+    EXPECT_TRUE(Window(kVYRRegionTabHeaderIDs[1])->IsVisible());
+    EXPECT_TRUE(Window(kVYRRegionTabHeaderIDs[1] + 1)->IsVisible());
+    EXPECT_TRUE(Checked(kVYRRegionTabToggleIDs[1]));
+    Press(kVYRRegionTabToggleIDs[2]);
+    EXPECT_EQ(screen->GetOpenTab(), 2);
+    EXPECT_FALSE(Window(kVYRRegionTabHeaderIDs[1] + 1)->IsVisible());
+    EXPECT_FALSE(Checked(kVYRRegionTabToggleIDs[1]));
+    Press(kVYRRegionTabToggleIDs[2]);
+    EXPECT_EQ(screen->GetOpenTab(), -1);
+    EXPECT_FALSE(Window(kVYRRegionTabHeaderIDs[2])->IsVisible());
+    EXPECT_FALSE(Checked(kVYRRegionTabToggleIDs[2]));
+}
+
+TEST_F(RegionScreenPanels, BordersAndInformationModeAreKeptInThePreferences)
+{
+    ASSERT_TRUE(screen->Init());
+    cKWRefPtr<cIKWWinBtn> toggle;
+    ASSERT_TRUE(Window(kVYRRegionBordersToggleID)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()));
+    toggle->SetChecked(true);
+    screen->OnNotification(kVYRNotifyToggleChanged, kVYRRegionBordersToggleID);
+    EXPECT_TRUE(screen->GetRegionView()->GetShowBorders());
+    EXPECT_TRUE(screenApp.preferences.GetRegionBorders());
+    toggle = nullptr;
+    ASSERT_TRUE(Window(kVYRRegionInfoModeToggleID)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()));
+    toggle->SetChecked(true);
+    Press(kVYRRegionInfoModeToggleID);
+    EXPECT_EQ(screen->GetInfoMode(), 1);
+    EXPECT_EQ(screenApp.preferences.GetRegionInfoMode(), 1);
+    EXPECT_TRUE(screen->GetRegionView()->GetBalloonsForAll()) << "mode 1 balloons every tile";
+    EXPECT_TRUE(screen->GetRegionView()->GetNames());
+}
+
+TEST_F(RegionScreenPanels, ADoubleClickWithinTheTimeOpensTheSelectedCity)
+{
+    screenApp.loadable = harborPath;
+    Uint32 now = 1000;
+    screen->SetClock([&now] { return now; });
+    screen->SetDoubleClickTime(500);
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    PaintedTile(0, x, y);
+    screen->OnMouseMove(x, y, 0);
+    ASSERT_EQ(screen->GetRegionView()->GetHoveredTile(), &painted);
+    screen->OnMouseDownL(x, y, 0);
+    EXPECT_TRUE(screen->IsTileSelected());
+    EXPECT_EQ(screen->GetRegionView()->GetBalloonLayout(), 0xca539340u) << "an established city";
+    now += 600;
+    screen->OnMouseDownL(x, y, 0);
+    EXPECT_TRUE(screenApp.loads.empty()) << "too slow: selected again";
+    EXPECT_TRUE(screen->IsTileSelected());
+    now += 499;
+    screen->OnMouseDownL(x, y, 0);
+    EXPECT_EQ(screenApp.loads, (std::vector<std::string>{harborPath}));
+
+    screen->OnMouseDownL(-5000, -5000, 0);
+    EXPECT_FALSE(screen->IsTileSelected()) << "a click on nothing deselects";
+    EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr);
+}
+
+TEST_F(RegionScreenPanels, DeletingATilesCityLeavesThePlaceholder)
+{
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    sVYRTileRecord& tile = PaintedTile(0, x, y);
+    ASSERT_NE(Region()->GetCityAt(0, 0), nullptr);
+    screen->GetRegionView()->Hover(x, y);
+    const auto picture = tile.colourImage;
+    screen->DeleteTileCity(tile);
+    EXPECT_EQ(Region()->GetCityAt(0, 0), nullptr);
+    EXPECT_FALSE(PXFileExists(cPXString(harborPath)));
+    EXPECT_NE(tile.colourImage, picture) << "the placeholder";
+    EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr) << "deselected";
+    EXPECT_EQ(screen->GetPopulation(), 0);
+    EXPECT_STREQ(Window(kVYRRegionPopulationTextID)->GetCaption().ToChar(), "0");
+}
+
+TEST_F(RegionScreenPanels, RegionActionsMakeTheChosenRegionCurrentAndReturn)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_FALSE(screen->SwitchToRegion(-1)) << "no region chosen";
+    EXPECT_TRUE(screenApp.returns.empty());
+    EXPECT_TRUE(screen->SwitchToRegion(1));
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 1);
+    Sint32 vx = 0;
+    Sint32 vy = 0;
+    screenApp.preferences.GetRegionViewPosition(vx, vy);
+    EXPECT_EQ(vx, kVYRNoViewPosition);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+TEST_F(RegionScreenPanels, ACityFileMovesOntoTheTile)
+{
+    ASSERT_TRUE(screen->Init());
+    const std::string path = Downloads() + "Visitor.vyr";
+    ASSERT_TRUE(WriteCityFile(path, MakeCity("Visitor", 9, 9, 1, 4242)));
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 1)
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    EXPECT_FALSE(screen->PlaceCityFromFile(*free, cPXString(Downloads() + "Missing.vyr")));
+    EXPECT_TRUE(screenApp.returns.empty());
+    ASSERT_TRUE(screen->PlaceCityFromFile(*free, cPXString(path)));
+    ASSERT_NE(Region()->GetCityAt(1, 0), nullptr);
+    cPXString name;
+    Region()->GetCityAt(1, 0)->city->GetCityName(name);
+    EXPECT_STREQ(name.ToChar(), "Visitor");
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
 }
 
 } // namespace
