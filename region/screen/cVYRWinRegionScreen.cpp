@@ -2,6 +2,7 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
@@ -23,6 +24,8 @@
 #include "region/cVYRRegionalCity.h"
 #include "region/screen/VYRRegionBitmapTerrain.h"
 #include "region/screen/VYRRegionCommands.h"
+#include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRRegionFlatTerrain.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -210,8 +213,8 @@ bool cVYRWinRegionScreen::Init()
         if (cIKWWin* root = manager->GetMainWindow(); root && root != this)
             SetArea(0, 0, root->GetWidth(), root->GetHeight());
     // Waits for gfx/: the graphics system service is taken here.
-    // Waits for render/: the region world (tick manager, projection, camera, 3D render, effects
-    // and the flat terrain) starts here, and the 3D host window is made behind the others.
+    StartRegionWorld();
+    // Waits for render/: the 3D host window is made behind the others.
 
     mpRegionView = std::make_unique<cVYRRegionView>();
     mpRegionView->Init(GetWidth(), GetHeight(), 32, mMakeImage);
@@ -271,8 +274,7 @@ bool cVYRWinRegionScreen::Shutdown()
         for (const KWCommandRecord& command : kRegionScreenCommands)
             commands->UnregisterCommand(command.id);
     DestroyTileRecords();
-    // Waits for render/: the region world stops here, clearing the terrain, render and effects
-    // globals.
+    StopRegionWorld();
     mpKeyAccelerator = nullptr;
     SetKeyAccelerator(nullptr);
     mDefaults = sVYRDefaultTileImages();
@@ -356,6 +358,52 @@ void cVYRWinRegionScreen::_ReadTuning()
     _ComputeScrollBounds();
 }
 
+// ---- The region world
+
+void cVYRWinRegionScreen::StartRegionWorld()
+{
+    if (cIKWCOM* com = KWGetCOM())
+    {
+        void* raw = nullptr;
+        if (com->GetClassObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID, &raw) && raw)
+        {
+            mpTicks.Attach(static_cast<cIVYRAnimationTickManager*>(raw));
+            mpTicks->Init();
+        }
+    }
+    Sint32 bounds[4] = {0, 0, 0, 0};
+    if (cIVYRRegion* region = _GetRegion())
+        region->GetTileBounds(bounds);
+    const sVYRRegionWorldSize size = VYRGetRegionWorldSize(bounds);
+    mpFlatTerrain = new cVYRRegionFlatTerrain(size.cellsX, size.cellsZ);
+    mpFlatTerrain->Init();
+    VYRTerrainGlobal() = mpFlatTerrain.get();
+    // Waits for render/: the view projection, the camera control (view size, view parameters
+    // size.viewDepth x size.viewWidth, attached at (512, 0, 512), zoom 0.25), the 3D render with
+    // grid size size.gridSize and the region overlay, the render globals and the camera target.
+    // Waits for effects/: the effects manager and its global.
+    SendGameMessage(kVYRMessagePostAppServicesInit);
+    SendGameMessage(kVYRMessagePostAppServicesInitComplete);
+}
+
+void cVYRWinRegionScreen::StopRegionWorld()
+{
+    // Waits for effects/ and render/: the effects manager, the render globals, the 3D render,
+    // the camera control and the view projection go first.
+    if (mpFlatTerrain)
+    {
+        if (VYRTerrainGlobal() == mpFlatTerrain.get())
+            VYRTerrainGlobal() = nullptr;
+        mpFlatTerrain->Shutdown();
+        mpFlatTerrain = nullptr;
+    }
+    if (mpTicks)
+    {
+        mpTicks->Shutdown();
+        mpTicks = nullptr;
+    }
+}
+
 // ---- Tile records
 
 cIVYRRegion* cVYRWinRegionScreen::_GetRegion() const
@@ -411,7 +459,8 @@ bool cVYRWinRegionScreen::OnDraw()
     const Sint32 offsetY = static_cast<Sint32>(std::lrint(mViewCentre[1]));
     if (mpRegionView)
         mpRegionView->SetScrollOffset(offsetX, offsetY);
-    // Waits for app/: the region world's animation tick manager is ticked here.
+    if (mpTicks)
+        mpTicks->Tick();
     return true;
 }
 

@@ -21,6 +21,8 @@
 class cIKWImageIO;
 class cIKWString;
 class cIPXWinKeyAccelerator;
+class cIVYRAnimationTickManager;
+class cVYRRegionFlatTerrain;
 class cIVYRRegion;
 class cIVYRRegionalCity;
 class cKWCommandParameters;
@@ -153,6 +155,11 @@ public:
     Sint32 GetIconMode() const { return mIconMode; }
     Sint64 GetPopulation() const;
 
+    // The world behind the picture: started by Init, stopped by Shutdown.
+    void StartRegionWorld();
+    void StopRegionWorld();
+    cVYRRegionFlatTerrain* GetFlatTerrain() const { return mpFlatTerrain.get(); }
+
     // The tile records, rebuilt from the current region, and the scroll bounds they give.
     void BuildTileRecords();
     void DestroyTileRecords();
@@ -221,6 +228,8 @@ private:
     bool mbInitialized = false;
     std::unique_ptr<cVYRRegionView> mpRegionView;
     cKWRefPtr<cIPXWinKeyAccelerator> mpKeyAccelerator;
+    cKWRefPtr<cIVYRAnimationTickManager> mpTicks;
+    cKWRefPtr<cVYRRegionFlatTerrain> mpFlatTerrain;
     std::vector<sVYRTileRecord> mTiles;
     sVYRDefaultTileImages mDefaults;
     VYRImageMaker mMakeImage;

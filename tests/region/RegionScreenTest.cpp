@@ -1,5 +1,6 @@
 #include "tests/region/RegionFixture.h"
 
+#include "app/VYRAppMessages.h"
 #include "app/cVYRNewCitySettings.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWCommandParameters.h"
@@ -7,6 +8,8 @@
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
+#include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRRegionFlatTerrain.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
@@ -385,17 +388,26 @@ TEST_F(RegionScreen, QuitRemembersTheRegionAndTheView)
 TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
 {
     cScreenMessageLog log;
-    const Uint32 edges[] = {kVYRMessagePreRegionInit, kVYRMessagePostRegionInit,
-                            kVYRMessagePreRegionShutdown, kVYRMessagePostRegionShutdown};
+    const Uint32 edges[] = {kVYRMessagePreRegionInit,      kVYRMessagePostAppServicesInit,
+                            kVYRMessagePostAppServicesInitComplete, kVYRMessagePostRegionInit,
+                            kVYRMessagePreRegionShutdown,  kVYRMessagePostRegionShutdown};
     for (Uint32 type : edges)
         messages->AddTarget(&log, type);
     cPXString name;
     EXPECT_FALSE(commands->GetCommandName(kCommandID_LoadCity, name));
     EXPECT_TRUE(screen->Init());
+    cIKWUnknown* terrain = VYRTerrainGlobal();
     EXPECT_TRUE(screen->Init());
+    EXPECT_EQ(VYRTerrainGlobal(), terrain) << "a second Init changes nothing";
+    ASSERT_NE(screen->GetFlatTerrain(), nullptr);
+    EXPECT_EQ(terrain, static_cast<cIKWUnknown*>(screen->GetFlatTerrain()));
+    // One row of tiles spans no depth, so the region's bounds collapse to a single tile.
+    EXPECT_EQ(screen->GetFlatTerrain()->GetWidth(), 16);
+    EXPECT_EQ(screen->GetFlatTerrain()->GetHeight(), 16);
     EXPECT_TRUE(commands->GetCommandName(kCommandID_LoadCity, name));
     EXPECT_STREQ(name.ToChar(), "LoadCity");
     EXPECT_TRUE(screen->Shutdown());
+    EXPECT_EQ(VYRTerrainGlobal(), nullptr);
     EXPECT_TRUE(screen->Shutdown());
     EXPECT_FALSE(commands->GetCommandName(kCommandID_Cancel, name));
     EXPECT_EQ(Run("LoadCity Harbor"), 2) << "no command without the screen";
