@@ -26,6 +26,7 @@
 #include "region/screen/VYRRegionCommands.h"
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWinRegionPan.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -222,8 +223,18 @@ bool cVYRWinRegionScreen::Init()
     mpRegionView->SetBorderColour(mBorderColour);
     mpRegionView->SetHighlightColour(mHighlightColour);
     _LoadDefaultImages();
-    // Waits for ui/: the pan window and the drift-sprite layer (direction (90.51, 18.75), shown
-    // as the preference says) are made as child windows here.
+    mpPan = new cVYRWinRegionPan(GetWinMgr(), GetWinMgrContext());
+    mpPan->SetArea(0, 0, GetWidth(), GetHeight());
+    mpPan->SetFlag(kKWWinFlagPixelBuffer, false);
+    if (AddChild(mpPan.get()))
+    {
+        BringChildToFront(mpPan.get());
+        mpPan->SetFlag(kKWWinFlagSortable, false);
+        mpPan->SetFlag(kKWWinFlagIgnoreMouse, true);
+        mpPan->SetNotifyTarget(this);
+    }
+    // Waits for gfx/: the drift-sprite layer (direction (90.51, 18.75), shown as the preference
+    // says) is made as a child window here.
 
     BuildTileRecords();
     _ReadTuning();
@@ -275,6 +286,7 @@ bool cVYRWinRegionScreen::Shutdown()
             commands->UnregisterCommand(command.id);
     DestroyTileRecords();
     StopRegionWorld();
+    mpPan = nullptr;
     mpKeyAccelerator = nullptr;
     SetKeyAccelerator(nullptr);
     mDefaults = sVYRDefaultTileImages();
@@ -330,9 +342,13 @@ void cVYRWinRegionScreen::_LoadDefaultImages()
 
 void cVYRWinRegionScreen::_ReadTuning()
 {
-    RegionScreenTuned(0xca383ca4, mPanTuning.deadZone);
-    RegionScreenTuned(0xca383ca3, mPanTuning.outerRadius);
-    RegionScreenTuned(0xca383ca7, mPanTuning.dragScale);
+    if (mpPan)
+    {
+        RegionScreenTuned(0xca383ca4, mPanTuning.deadZone);
+        RegionScreenTuned(0xca383ca3, mPanTuning.outerRadius);
+        RegionScreenTuned(0xca383ca7, mPanTuning.dragScale);
+        mpPan->SetTuning(mPanTuning);
+    }
     RegionScreenTuned(0xca383ca5, mScrollMargin[0]);
     RegionScreenTuned(0xca383ca6, mScrollMargin[1]);
     // Waits for terrain/: the three terrain-drawing values 0xca383ca8-0xca383caa and their switch.
@@ -519,6 +535,11 @@ bool cVYRWinRegionScreen::OnMouseEnter(cIKWWin*)
     return OnMouseMove(x, y, 0);
 }
 
+bool cVYRWinRegionScreen::OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags)
+{
+    return mpPan ? mpPan->OnMouseDownR(x, y, flags) : false;
+}
+
 bool cVYRWinRegionScreen::OnMouseLeave(cIKWWin*)
 {
     if (mpRegionView && !mbTileSelected)
@@ -629,6 +650,11 @@ bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandPara
             break;
         default:
             break;
+    }
+    if (mpPan)
+    {
+        mpPan->SetCommandedX(mCommandedSpeed[0]);
+        mpPan->SetCommandedY(mCommandedSpeed[1]);
     }
     return false;
 }

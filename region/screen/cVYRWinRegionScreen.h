@@ -23,6 +23,7 @@ class cIKWString;
 class cIPXWinKeyAccelerator;
 class cIVYRAnimationTickManager;
 class cVYRRegionFlatTerrain;
+class cVYRWinRegionPan;
 class cIVYRRegion;
 class cIVYRRegionalCity;
 class cKWCommandParameters;
@@ -104,6 +105,8 @@ public:
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
     bool OnMouseEnter(cIKWWin* from) override;
     bool OnMouseLeave(cIKWWin* to) override;
+    // Right-button drags belong to the pan window.
+    bool OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags) override;
     // Panel buttons and toggles; always handled.
     bool OnNotification(Uint32 kind, Uint32 controlId) override;
     // Selects the tile under the click, or opens the selected one on a double click.
@@ -174,6 +177,7 @@ public:
     Float32 GetCommandedSpeedY() const { return mCommandedSpeed[1]; }
     const sVYRPanTuning& GetPanTuning() const { return mPanTuning; }
     cVYRRegionView* GetRegionView() const { return mpRegionView.get(); }
+    cVYRWinRegionPan* GetPanWindow() const { return mpPan.get(); }
     const std::vector<sVYRTileRecord>& GetTileRecords() const { return mTiles; }
     const sVYRDefaultTileImages& GetDefaultImages() const { return mDefaults; }
     Sint32 GetMouseCountdown() const { return mMouseCountdown; }
@@ -230,6 +234,7 @@ private:
     cKWRefPtr<cIPXWinKeyAccelerator> mpKeyAccelerator;
     cKWRefPtr<cIVYRAnimationTickManager> mpTicks;
     cKWRefPtr<cVYRRegionFlatTerrain> mpFlatTerrain;
+    cKWRefPtr<cVYRWinRegionPan> mpPan;
     std::vector<sVYRTileRecord> mTiles;
     sVYRDefaultTileImages mDefaults;
     VYRImageMaker mMakeImage;

@@ -10,6 +10,7 @@
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
@@ -735,6 +736,79 @@ TEST_F(RegionScreenPanels, ACityFileMovesOntoTheTile)
     Region()->GetCityAt(1, 0)->city->GetCityName(name);
     EXPECT_STREQ(name.ToChar(), "Visitor");
     EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+// The messages a pan window sends, in order.
+class cPanMessageLog final : public KWWin
+{
+public:
+    cPanMessageLog() : KWWin(nullptr, nullptr) {}
+    bool DoWinMsg(const KWWinMsg& msg) override
+    {
+        types.push_back(msg.type);
+        return true;
+    }
+    std::vector<Uint32> types;
+};
+
+TEST_F(RegionScreen, ScrollCommandsMoveTheViewThroughThePanWindowAndGlideToAStop)
+{
+    Uint32 now = 5000;
+    ASSERT_TRUE(screen->Init());
+    cVYRWinRegionPan* pan = screen->GetPanWindow();
+    ASSERT_NE(pan, nullptr);
+    pan->SetClock([&now] { return now; });
+    const auto frame = [&] {
+        now += 100;
+        pan->OnDraw();
+    };
+    pan->OnDraw();
+    screen->SetViewCentre(0.0f, 0.0f);
+    Run("ScrollRight");
+    frame();
+    EXPECT_FLOAT_EQ(screen->GetViewCentreX(), 30.0f) << "300 pixels a second for 0.1 s";
+    Run("ScrollLeftStop");
+    frame();
+    frame();
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(screen->GetViewCentreX(), 30.0f + 30.0f + 15.0f) << "the glide fades in 0.2 s";
+    EXPECT_EQ(screen->GetViewCentreY(), 0.0f);
+}
+
+TEST(RegionPanWindow, AGlideEndsWithOneEndMessage)
+{
+    Uint32 now = 0;
+    cKWRefPtr<cVYRWinRegionPan> pan(new cVYRWinRegionPan(nullptr, nullptr));
+    cKWRefPtr<cPanMessageLog> log(new cPanMessageLog());
+    pan->SetNotifyTarget(log.get());
+    pan->SetClock([&now] { return now; });
+    pan->Init();
+    EXPECT_EQ(pan->GetCursorId(), kVYRPanCentreCursor);
+    pan->OnDraw();
+    pan->SetCommandedY(-300.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        now += 100;
+        pan->OnDraw();
+        pan->SetCommandedY(0.0f);
+    }
+    EXPECT_EQ(log->types, (std::vector<Uint32>{kVYRPanScrollBegin, kVYRPanScrollStep,
+                                                kVYRPanScrollStep, kVYRPanScrollStep,
+                                                kVYRPanScrollEnd}));
+
+    // A right-button drag of 40 pixels to the right: k = (32 - 10) / 3 and cursor 5.
+    pan->OnMouseMove(50, 10, 0);
+    EXPECT_EQ(pan->GetCursorId(), kVYRPanCentreCursor) << "no drag, no cursor change";
+    pan->OnMouseDownR(10, 10, 0);
+    EXPECT_TRUE(pan->IsDragging());
+    EXPECT_FALSE(pan->GetFlag(kKWWinFlagIgnoreMouse));
+    pan->OnMouseMove(50, 10, 0);
+    EXPECT_EQ(pan->GetCursorId(), 0xc2a676a4u);
+    pan->OnMouseUpR(50, 10, 0);
+    EXPECT_FALSE(pan->IsDragging());
+    EXPECT_TRUE(pan->GetFlag(kKWWinFlagIgnoreMouse));
+    pan->Shutdown();
 }
 
 } // namespace
