@@ -79,22 +79,6 @@ constexpr Uint32 kRegionScreenDefaultImages[2][3][2] = {
     {{0x6a6ca89e, 0x6a6ca89f}, {0x6a6ca6df, 0x6a6ca6de}, {0x0a6cab89, 0x0a6cab88}},
 };
 
-// Without a reference: the application outlives every window.
-cIVYRApp* RegionScreenApp()
-{
-    cKWRefPtr<cIVYRApp> app;
-    if (cIKWUnknown* application = KWGetApplication())
-        application->QueryInterface(kVYRAppIID, app.AsPPVoid());
-    return app.get();
-}
-
-cIVYRNation* RegionScreenNation()
-{
-    cIVYRApp* app = RegionScreenApp();
-    cIVYRNation* nation = app ? app->GetNation() : nullptr;
-    return nation ? nation : VYRNationSlot();
-}
-
 // A parameter's text, or empty text when it is missing or holds no text.
 void RegionScreenParameterText(const cKWCommandParameters* input, Uint32 index, cIKWString& out)
 {
@@ -133,6 +117,20 @@ void RegionScreenTuned(Uint32 property, T& target)
         target = read;
 }
 
+// The scroll commands: the axis each sets, and the scroll speed's sign (0 stops the axis).
+struct sRegionScreenScroll
+{
+    Uint32 id;
+    int axis;
+    Float32 sign;
+};
+constexpr sRegionScreenScroll kRegionScreenScrolls[] = {
+    {kCommandID_ScrollLeft, 0, -1.0f},    {kCommandID_ScrollRight, 0, 1.0f},
+    {kCommandID_ScrollLeftStop, 0, 0.0f}, {kCommandID_ScrollRightStop, 0, 0.0f},
+    {kCommandID_ScrollUp, 1, -1.0f},      {kCommandID_ScrollDown, 1, 1.0f},
+    {kCommandID_ScrollUpStop, 1, 0.0f},   {kCommandID_ScrollDownStop, 1, 0.0f},
+};
+
 bool RegionScreenSameText(const cIKWString& a, const cIKWString& b)
 {
     return a.Strlen() == b.Strlen() && std::memcmp(a.ToChar(), b.ToChar(), a.Strlen()) == 0;
@@ -154,6 +152,27 @@ const std::array<Uint32, kVYRRegionScreenNotificationCount>& VYRRegionScreenNoti
 }
 
 // ---- Construction
+
+cIVYRApp* cVYRWinRegionScreen::_App()
+{
+    cKWRefPtr<cIVYRApp> app;
+    if (cIKWUnknown* application = KWGetApplication())
+        application->QueryInterface(kVYRAppIID, app.AsPPVoid());
+    return app.get();
+}
+
+cIVYRNation* cVYRWinRegionScreen::_Nation()
+{
+    cIVYRApp* app = _App();
+    cIVYRNation* nation = app ? app->GetNation() : nullptr;
+    return nation ? nation : VYRNationSlot();
+}
+
+cVYRPreferences* cVYRWinRegionScreen::_Preferences()
+{
+    cIVYRApp* app = _App();
+    return app ? app->GetPreferences() : nullptr;
+}
 
 cVYRWinRegionScreen::cVYRWinRegionScreen()
 {
@@ -202,7 +221,7 @@ bool cVYRWinRegionScreen::Init()
     SetID(kVYRWinRegionScreenCID);
     _LoadKeyAccelerator();
 
-    cIVYRNation* nation = RegionScreenNation();
+    cIVYRNation* nation = _Nation();
     Sint32 remembered = -1;
     const bool foundRemembered = nation && nation->FindRememberedRegion(remembered);
     mCurrentRegion = nation ? nation->GetCurrentRegionIndex() : 0;
@@ -240,8 +259,7 @@ bool cVYRWinRegionScreen::Init()
     _ReadTuning();
     mViewCentre[0] = static_cast<Float32>((mScrollBounds.left + mScrollBounds.right) / 2);
     mViewCentre[1] = static_cast<Float32>((mScrollBounds.top + mScrollBounds.bottom) / 2);
-    cIVYRApp* app = RegionScreenApp();
-    cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    cVYRPreferences* preferences = _Preferences();
     if (mbRestoreViewPosition && preferences)
     {
         Sint32 x = 0;
@@ -424,7 +442,7 @@ void cVYRWinRegionScreen::StopRegionWorld()
 
 cIVYRRegion* cVYRWinRegionScreen::_GetRegion() const
 {
-    cIVYRNation* nation = RegionScreenNation();
+    cIVYRNation* nation = _Nation();
     return nation ? nation->GetRegion(mCurrentRegion) : nullptr;
 }
 
@@ -575,8 +593,18 @@ bool cVYRWinRegionScreen::_DoMessage(cIKWMessage* message)
 bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandParameters* input,
                                           cKWCommandParameters* output)
 {
-    const Float32 speed = mPanTuning.scrollSpeed;
-    cIVYRApp* app = RegionScreenApp();
+    for (const sRegionScreenScroll& scroll : kRegionScreenScrolls)
+        if (scroll.id == commandId)
+        {
+            mCommandedSpeed[scroll.axis] = scroll.sign * mPanTuning.scrollSpeed;
+            if (mpPan)
+            {
+                mpPan->SetCommandedX(mCommandedSpeed[0]);
+                mpPan->SetCommandedY(mCommandedSpeed[1]);
+            }
+            return false;
+        }
+    cIVYRApp* app = _App();
     switch (commandId)
     {
         case kCommandID_QuitGame:
@@ -592,28 +620,8 @@ bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandPara
             // Waits for gameui/: the image file chooser picks the picture, which the resource
             // manager reads and GenerateFromImage then runs on.
             break;
-        case kCommandID_ScrollLeft:
-            mCommandedSpeed[0] = -speed;
-            break;
-        case kCommandID_ScrollRight:
-            mCommandedSpeed[0] = speed;
-            break;
-        case kCommandID_ScrollLeftStop:
-        case kCommandID_ScrollRightStop:
-            mCommandedSpeed[0] = 0.0f;
-            break;
-        case kCommandID_ScrollUp:
-            mCommandedSpeed[1] = -speed;
-            break;
-        case kCommandID_ScrollDown:
-            mCommandedSpeed[1] = speed;
-            break;
-        case kCommandID_ScrollUpStop:
-        case kCommandID_ScrollDownStop:
-            mCommandedSpeed[1] = 0.0f;
-            break;
         case kCommandID_SetExpandedToolTips:
-            if (cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr)
+            if (cVYRPreferences* preferences = _Preferences())
             {
                 const bool given = input && input->FindValue(0);
                 preferences->SetExpandedToolTips(given ? RegionScreenParameterBool(input, 0)
@@ -651,17 +659,12 @@ bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandPara
         default:
             break;
     }
-    if (mpPan)
-    {
-        mpPan->SetCommandedX(mCommandedSpeed[0]);
-        mpPan->SetCommandedY(mCommandedSpeed[1]);
-    }
     return false;
 }
 
 bool cVYRWinRegionScreen::LoadRegion(const cIKWString& name)
 {
-    cIVYRNation* nation = RegionScreenNation();
+    cIVYRNation* nation = _Nation();
     if (!nation)
         return false;
     for (Sint32 i = 0; i < static_cast<Sint32>(nation->GetRegionCount()); ++i)
@@ -672,7 +675,7 @@ bool cVYRWinRegionScreen::LoadRegion(const cIKWString& name)
         if (i == mCurrentRegion)
             return true;
         nation->SetCurrentRegion(i);
-        cIVYRApp* app = RegionScreenApp();
+        cIVYRApp* app = _App();
         return app && app->ReturnToRegion(false);
     }
     return false;
@@ -733,7 +736,7 @@ bool cVYRWinRegionScreen::FindAndOpenCity(const cIKWString& name, Uint32 sizeCod
 
 bool cVYRWinRegionScreen::OpenCity(cIVYRRegionalCity* city)
 {
-    cIVYRApp* app = RegionScreenApp();
+    cIVYRApp* app = _App();
     if (!city || !app)
         return false;
     cKWRefPtr<cIKWWin> keepAlive(this);
@@ -757,7 +760,7 @@ bool cVYRWinRegionScreen::OpenCity(cIVYRRegionalCity* city)
 cIVYRRegionalCity* cVYRWinRegionScreen::GetOrCreateRegionalCity(const sVYRTileRecord& record,
                                                                   bool create)
 {
-    cIVYRNation* nation = RegionScreenNation();
+    cIVYRNation* nation = _Nation();
     cIVYRRegion* region = nation ? nation->GetCurrentRegion() : nullptr;
     if (!region)
         return nullptr;
@@ -779,7 +782,7 @@ cIVYRRegionalCity* cVYRWinRegionScreen::GetOrCreateRegionalCity(const sVYRTileRe
 
 void cVYRWinRegionScreen::ForgetViewPosition()
 {
-    cIVYRApp* app = RegionScreenApp();
+    cIVYRApp* app = _App();
     cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
     if (!preferences)
         return;
@@ -791,7 +794,7 @@ void cVYRWinRegionScreen::ForgetViewPosition()
 
 void cVYRWinRegionScreen::RememberViewPosition()
 {
-    cIVYRApp* app = RegionScreenApp();
+    cIVYRApp* app = _App();
     cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
     if (!preferences)
         return;
@@ -807,7 +810,7 @@ void cVYRWinRegionScreen::RememberViewPosition()
 
 void cVYRWinRegionScreen::GenerateFromImage(cIKWPixelSurface& image)
 {
-    cIVYRApp* app = RegionScreenApp();
+    cIVYRApp* app = _App();
     cIVYRRegion* region = _GetRegion();
     if (!app || !region)
         return;

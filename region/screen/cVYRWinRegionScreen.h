@@ -22,6 +22,9 @@ class cIKWImageIO;
 class cIKWString;
 class cIPXWinKeyAccelerator;
 class cIVYRAnimationTickManager;
+class cIVYRApp;
+class cIVYRNation;
+class cVYRPreferences;
 class cVYRRegionFlatTerrain;
 class cVYRWinRegionPan;
 class cIVYRRegion;
@@ -185,33 +188,38 @@ public:
     cIKWMessageTarget* GetMessageTarget() { return &mTarget; }
 
 private:
-    // The screen's way into the message server; it answers as the window does.
-    class cTarget final : public cIKWMessageTarget
+    // The screen's further interfaces answer as the window does.
+    template <typename TInterface>
+    class cPart : public TInterface
     {
     public:
-        explicit cTarget(cVYRWinRegionScreen& screen) : mScreen(screen) {}
+        explicit cPart(cVYRWinRegionScreen& screen) : mScreen(screen) {}
         bool QueryInterface(Uint32 iid, void** out) override { return mScreen.QueryInterface(iid, out); }
         Uint32 AddRef() override { return mScreen.AddRef(); }
         Uint32 Release() override { return mScreen.Release(); }
-        bool DoMessage(cIKWMessage* message) override;
 
-    private:
+    protected:
         cVYRWinRegionScreen& mScreen;
+    };
+    // The way into the message server.
+    class cTarget final : public cPart<cIKWMessageTarget>
+    {
+    public:
+        using cPart::cPart;
+        bool DoMessage(cIKWMessage* message) override;
     };
     // The second interface: one operation that answers false.
-    class cSecond final : public cIKWUnknown
+    class cSecond final : public cPart<cIKWUnknown>
     {
     public:
-        explicit cSecond(cVYRWinRegionScreen& screen) : mScreen(screen) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mScreen.QueryInterface(iid, out); }
-        Uint32 AddRef() override { return mScreen.AddRef(); }
-        Uint32 Release() override { return mScreen.Release(); }
+        using cPart::cPart;
         virtual bool Unknown(Uint32, Uint32) { return false; }
-
-    private:
-        cVYRWinRegionScreen& mScreen;
     };
 
+    // Without references: the application and its nation outlive every window.
+    static cIVYRApp* _App();
+    static cIVYRNation* _Nation();
+    static cVYRPreferences* _Preferences();
     void _Construct();
     bool _DoMessage(cIKWMessage* message);
     bool _HandleKey(const KWWinMsg& msg);

@@ -26,26 +26,6 @@ constexpr Uint32 kRegionBalloonLayoutCity = 0xca539340;
 constexpr Uint32 kRegionBalloonLayoutEmpty = 0x0a8cd184;
 constexpr Uint32 kRegionBalloonWindow = 0x0a551c50;
 
-cIVYRApp* RegionPanelApp()
-{
-    cKWRefPtr<cIVYRApp> app;
-    if (cIKWUnknown* application = KWGetApplication())
-        application->QueryInterface(kVYRAppIID, app.AsPPVoid());
-    return app.get();
-}
-
-cIVYRNation* RegionPanelNation()
-{
-    cIVYRApp* app = RegionPanelApp();
-    cIVYRNation* nation = app ? app->GetNation() : nullptr;
-    return nation ? nation : VYRNationSlot();
-}
-
-cVYRPreferences* RegionPanelPreferences()
-{
-    cIVYRApp* app = RegionPanelApp();
-    return app ? app->GetPreferences() : nullptr;
-}
 
 cKWRefPtr<cIKWWinBtn> RegionPanelToggle(cIKWWin* window)
 {
@@ -114,7 +94,7 @@ void cVYRWinRegionScreen::BuildPanels()
         if (cIKWWin* body = GetChildByID(kVYRRegionTabHeaderIDs[tab] + 1))
             body->Hide();
     }
-    cIVYRNation* nation = RegionPanelNation();
+    cIVYRNation* nation = _Nation();
     if (cIKWWin* button = FindWindowByID(kVYRRegionDeleteRegionID))
         button->SetFlag(kKWWinFlagEnabled, nation && nation->GetRegionCount() >= 2);
     if (cIKWWin* legend = FindWindowByID(kVYRRegionLegendAID))
@@ -136,7 +116,7 @@ void cVYRWinRegionScreen::BuildPanels()
         if (cIVYRRegion* region = nation ? nation->GetRegion(mCurrentRegion) : nullptr)
             name->SetCaption(region->GetName());
 
-    cVYRPreferences* preferences = RegionPanelPreferences();
+    cVYRPreferences* preferences = _Preferences();
     mInfoMode = preferences && preferences->GetRegionInfoMode() != 0 ? 1 : 0;
     const bool borders = preferences && preferences->GetRegionBorders();
     if (mpRegionView)
@@ -184,7 +164,7 @@ void cVYRWinRegionScreen::_SetIconMode(Sint32 mode)
     mIconMode = mode;
     if (mpRegionView)
         mpRegionView->SetIconMode(mode);
-    if (cVYRPreferences* preferences = RegionPanelPreferences())
+    if (cVYRPreferences* preferences = _Preferences())
         preferences->SetRegionIconMode(static_cast<Uint8>(mode));
     for (Sint32 i = 0; i < 3; ++i)
         _SetToggle(kVYRRegionIconModeIDs[i], i == mode);
@@ -297,7 +277,7 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
             const bool on = _GetToggle(controlId);
             if (mpRegionView)
                 mpRegionView->SetShowBorders(on);
-            if (cVYRPreferences* preferences = RegionPanelPreferences())
+            if (cVYRPreferences* preferences = _Preferences())
                 preferences->SetRegionBorders(on);
         }
         return true;
@@ -305,7 +285,7 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
     if (kind != kVYRNotifyButtonPressed)
         return true;
     sVYRTileRecord* hovered = mpRegionView ? mpRegionView->GetHoveredTile() : nullptr;
-    cIVYRApp* app = RegionPanelApp();
+    cIVYRApp* app = _App();
     for (Sint32 tab = 0; tab < 3; ++tab)
         if (controlId == kVYRRegionTabToggleIDs[tab])
         {
@@ -359,7 +339,7 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
         case kVYRRegionInfoModeToggleID:
             mInfoMode = _GetToggle(controlId) ? 1 : 0;
             Deselect();
-            if (cVYRPreferences* preferences = RegionPanelPreferences())
+            if (cVYRPreferences* preferences = _Preferences())
                 preferences->SetRegionInfoMode(static_cast<Uint8>(mInfoMode));
             break;
         case kVYRRegionOverlayOffID:
@@ -379,8 +359,8 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
 
 bool cVYRWinRegionScreen::SwitchToRegion(Sint32 index)
 {
-    cIVYRNation* nation = RegionPanelNation();
-    cIVYRApp* app = RegionPanelApp();
+    cIVYRNation* nation = _Nation();
+    cIVYRApp* app = _App();
     if (index < 0 || !nation || !app)
         return false;
     nation->SetCurrentRegion(index);
@@ -390,8 +370,8 @@ bool cVYRWinRegionScreen::SwitchToRegion(Sint32 index)
 
 void cVYRWinRegionScreen::DeleteCurrentRegion()
 {
-    cIVYRNation* nation = RegionPanelNation();
-    cIVYRApp* app = RegionPanelApp();
+    cIVYRNation* nation = _Nation();
+    cIVYRApp* app = _App();
     if (!nation || !app)
         return;
     nation->DeleteRegion(mCurrentRegion);
@@ -402,10 +382,10 @@ void cVYRWinRegionScreen::DeleteCurrentRegion()
 bool cVYRWinRegionScreen::PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32 regionIndex,
                                               cIVYRRegionalCity* city)
 {
-    cIVYRNation* nation = RegionPanelNation();
+    cIVYRNation* nation = _Nation();
     cIVYRRegion* target = _GetRegion();
     cIVYRRegion* source = nation ? nation->GetRegion(regionIndex) : nullptr;
-    cIVYRApp* app = RegionPanelApp();
+    cIVYRApp* app = _App();
     if (!target || !source || !city || !app)
         return false;
     if (!source->IsOpen())
@@ -420,7 +400,7 @@ bool cVYRWinRegionScreen::PlaceCityFromRegion(const sVYRTileRecord& tile, Sint32
 bool cVYRWinRegionScreen::PlaceCityFromFile(const sVYRTileRecord& tile, const cIKWString& path)
 {
     cIVYRRegion* target = _GetRegion();
-    cIVYRApp* app = RegionPanelApp();
+    cIVYRApp* app = _App();
     cKWRefPtr<cIVYRRegionalCity> city;
     if (!target || !app || !VYRReadRegionalCityFromFile(cPXString(path), city) || !city)
         return false;

@@ -13,6 +13,7 @@
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImages.h"
 #include "tests/resdb/ImageSamples.h"
 #include "ui/controls/KWWinBtn.h"
@@ -81,21 +82,6 @@ public:
     int preferenceSaves = 0;
     int saves = 0;
     int closes = 0;
-};
-
-// Every message type it receives, in order.
-class cScreenMessageLog : public cIKWMessageTarget
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool DoMessage(cIKWMessage* message) override
-    {
-        types.push_back(message->GetType());
-        return true;
-    }
-    std::vector<Uint32> types;
 };
 
 constexpr Uint32 kScreenRed = 0xff0000;
@@ -388,12 +374,12 @@ TEST_F(RegionScreen, QuitRemembersTheRegionAndTheView)
 
 TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
 {
-    cScreenMessageLog log;
+    cKWRefPtr<cTestTarget> log(new cTestTarget());
     const Uint32 edges[] = {kVYRMessagePreRegionInit,      kVYRMessagePostAppServicesInit,
                             kVYRMessagePostAppServicesInitComplete, kVYRMessagePostRegionInit,
                             kVYRMessagePreRegionShutdown,  kVYRMessagePostRegionShutdown};
     for (Uint32 type : edges)
-        messages->AddTarget(&log, type);
+        messages->AddTarget(log.get(), type);
     cPXString name;
     EXPECT_FALSE(commands->GetCommandName(kCommandID_LoadCity, name));
     EXPECT_TRUE(screen->Init());
@@ -413,9 +399,9 @@ TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
     EXPECT_FALSE(commands->GetCommandName(kCommandID_Cancel, name));
     EXPECT_EQ(Run("LoadCity Harbor"), 2) << "no command without the screen";
     messages->OnIdle(1);
-    EXPECT_EQ(log.types, std::vector<Uint32>(std::begin(edges), std::end(edges)));
+    EXPECT_EQ(log->types, std::vector<Uint32>(std::begin(edges), std::end(edges)));
     for (Uint32 type : edges)
-        messages->RemoveTarget(&log, type);
+        messages->RemoveTarget(log.get(), type);
     EXPECT_EQ(VYRRegionScreenNotificationIds()[3], kCommandID_QuitGame);
     EXPECT_EQ(VYRRegionScreenNotificationIds()[16], kCommandID_Cancel);
 }
