@@ -21,6 +21,8 @@
 #include "ui/window/KWWinMsg.h"
 
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
