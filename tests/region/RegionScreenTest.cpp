@@ -478,11 +478,16 @@ TEST_F(RegionScreen, AnswersOnlyItsOwnInterfaces)
 // its city, and a picture of the wrong size changes nothing.
 TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
 {
-    bool failLarge = false;
-    screen->SetImageMaker([&failLarge]() -> std::shared_ptr<cIKWPixelSurface>
+    // The next so many images cannot be made: the patches of the two small tiles, which come
+    // first in painter's order.
+    int refused = 0;
+    screen->SetImageMaker([&refused]() -> std::shared_ptr<cIKWPixelSurface>
                           {
-                              if (failLarge)
+                              if (refused > 0)
+                              {
+                                  --refused;
                                   return nullptr;
+                              }
                               return std::make_shared<cKWMemoryPixelSurface>();
                           });
     ASSERT_TRUE(screen->Init());
@@ -493,13 +498,22 @@ TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
     EXPECT_TRUE(screenApp.returns.empty());
 
     const auto map = MakeRegionTestImage(4 * 64 + 1, 2 * 64 + 1, [](Uint32, Uint32) { return 0u; });
-    failLarge = true;
+    refused = 2;
     screen->GenerateFromImage(*map);
-    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr) << "no patch, no deletion";
-    EXPECT_TRUE(screenApp.newCities.empty());
+    ASSERT_NE(Region()->GetCityAt(0, 0), nullptr) << "no patch, no deletion";
+    EXPECT_TRUE(PXFileExists(cPXString(harborPath)));
+    ASSERT_EQ(screenApp.newCities.size(), 1u) << "only the medium tile";
+    Sint32 x = 0;
+    Sint32 z = 0;
+    screenApp.newCities[0]->GetLocation(x, z);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
     screenApp.returns.clear();
+    screenApp.newCities.clear();
+    screenApp.terrainAtNewCity.clear();
+    screenApp.closes = 0;
 
-    failLarge = false;
+    EXPECT_EQ(refused, 0);
     screen->GenerateFromImage(*map);
     EXPECT_EQ(screenApp.newCities.size(), 3u);
     EXPECT_EQ(screenApp.terrainAtNewCity, (std::vector<bool>{true, true, true}));
