@@ -26,6 +26,7 @@
 #include "region/screen/VYRRegionCommands.h"
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -252,8 +253,17 @@ bool cVYRWinRegionScreen::Init()
         mpPan->SetFlag(kKWWinFlagIgnoreMouse, true);
         mpPan->SetNotifyTarget(this);
     }
-    // Waits for gfx/: the drift-sprite layer (direction (90.51, 18.75), shown as the preference
-    // says) is made as a child window here.
+    mpDrift = new cVYRWinRegionDrift(GetWinMgr(), GetWinMgrContext());
+    if (AddChild(mpDrift.get()))
+    {
+        BringChildToFront(mpDrift.get());
+        mpDrift->SetFlag(kKWWinFlagSortable, false);
+        if (_Preferences() && !_Preferences()->GetDriftLayerVisible())
+            mpDrift->Hide();
+        else
+            mpDrift->Show();
+        mpDrift->SetDriftDirection(90.51f, 18.75f);
+    }
 
     BuildTileRecords();
     _ReadTuning();
@@ -305,6 +315,7 @@ bool cVYRWinRegionScreen::Shutdown()
     DestroyTileRecords();
     StopRegionWorld();
     mpPan = nullptr;
+    mpDrift = nullptr;
     mpKeyAccelerator = nullptr;
     SetKeyAccelerator(nullptr);
     mDefaults = sVYRDefaultTileImages();
@@ -376,11 +387,8 @@ void cVYRWinRegionScreen::_ReadTuning()
     RegionScreenTuned(0xca383cae, mHighlightValue[1]);
     if (const cKWVariant* alpha = VYRGetExemplarPropertyValue(
             kRegionScreenTuningGroup, kRegionScreenTuningInstance, 0xca383cb1);
-        alpha && alpha->GetUint8Array() && alpha->GetCount() >= 2)
-    {
-        mDriftAlpha[0] = alpha->GetUint8Array()[0];
-        mDriftAlpha[1] = alpha->GetUint8Array()[1];
-    }
+        mpDrift && alpha && alpha->GetUint8Array() && alpha->GetCount() >= 2)
+        mpDrift->SetAlphaRange(alpha->GetUint8Array()[0], alpha->GetUint8Array()[1]);
     VYRRegionHighlightValues()[0] = mHighlightValue[0];
     VYRRegionHighlightValues()[1] = mHighlightValue[1];
     if (mpRegionView)
@@ -471,7 +479,11 @@ void cVYRWinRegionScreen::_ComputeScrollBounds()
         region->GetTileBounds(bounds);
     VYRGetRegionScrollBounds(bounds, GetWidth(), GetHeight(), mScrollMargin[0], mScrollMargin[1],
                              mScrollBounds);
-    // Waits for ui/: the drift-sprite layer takes (left, top, right + width, bottom + height).
+    if (mpDrift)
+        mpDrift->SetSpriteArea(static_cast<Float32>(mScrollBounds.left),
+                               static_cast<Float32>(mScrollBounds.top),
+                               static_cast<Float32>(Sint64{mScrollBounds.right} + GetWidth()),
+                               static_cast<Float32>(Sint64{mScrollBounds.bottom} + GetHeight()));
 }
 
 void cVYRWinRegionScreen::SetViewCentre(Float32 x, Float32 y)
@@ -493,6 +505,8 @@ bool cVYRWinRegionScreen::OnDraw()
     const Sint32 offsetY = static_cast<Sint32>(std::lrint(mViewCentre[1]));
     if (mpRegionView)
         mpRegionView->SetScrollOffset(offsetX, offsetY);
+    if (mpDrift)
+        mpDrift->SetOffset(offsetX, offsetY);
     if (mpTicks)
         mpTicks->Tick();
     return true;
@@ -585,8 +599,11 @@ bool cVYRWinRegionScreen::_DoMessage(cIKWMessage* message)
                         command->GetOutputParameters());
         return true;
     }
-    // Waits for ui/: kMessageTypePreferencesChanged sets the drift layer's visibility, and
-    // kVYRMessagePostAppServicesInit starts the camera and shows the 3D host window.
+    if (message->GetType() == kMessageTypePreferencesChanged && mpDrift)
+        if (cVYRPreferences* preferences = _Preferences())
+            preferences->GetDriftLayerVisible() ? mpDrift->Show() : mpDrift->Hide();
+    // Waits for render/: kVYRMessagePostAppServicesInit starts the camera and shows the 3D host
+    // window.
     return true;
 }
 

@@ -26,6 +26,7 @@ class cIVYRApp;
 class cIVYRNation;
 class cVYRPreferences;
 class cVYRRegionFlatTerrain;
+class cVYRWinRegionDrift;
 class cVYRWinRegionPan;
 class cIVYRRegion;
 class cIVYRRegionalCity;
@@ -181,6 +182,7 @@ public:
     const sVYRPanTuning& GetPanTuning() const { return mPanTuning; }
     cVYRRegionView* GetRegionView() const { return mpRegionView.get(); }
     cVYRWinRegionPan* GetPanWindow() const { return mpPan.get(); }
+    cVYRWinRegionDrift* GetDriftLayer() const { return mpDrift.get(); }
     const std::vector<sVYRTileRecord>& GetTileRecords() const { return mTiles; }
     const sVYRDefaultTileImages& GetDefaultImages() const { return mDefaults; }
     Sint32 GetMouseCountdown() const { return mMouseCountdown; }
@@ -243,6 +245,7 @@ private:
     cKWRefPtr<cIVYRAnimationTickManager> mpTicks;
     cKWRefPtr<cVYRRegionFlatTerrain> mpFlatTerrain;
     cKWRefPtr<cVYRWinRegionPan> mpPan;
+    cKWRefPtr<cVYRWinRegionDrift> mpDrift;
     std::vector<sVYRTileRecord> mTiles;
     sVYRDefaultTileImages mDefaults;
     VYRImageMaker mMakeImage;
@@ -253,7 +256,6 @@ private:
     sVYRIntRect mScrollBounds;
     Sint32 mScrollMargin[2] = {150, 150};
     Uint8 mHighlightValue[2] = {0x80, 0x40};
-    Uint8 mDriftAlpha[2] = {0, 0};
     Sint32 mCurrentRegion = 0;
     Uint32 mBorderColour = kVYRRegionViewBorderColour;
     Uint32 mHighlightColour = kVYRRegionViewHighlightColour;

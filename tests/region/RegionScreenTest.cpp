@@ -10,6 +10,7 @@
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
@@ -20,6 +21,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -811,6 +813,42 @@ TEST(RegionPanWindow, AGlideEndsWithOneEndMessage)
     EXPECT_FALSE(pan->IsDragging());
     EXPECT_TRUE(pan->GetFlag(kKWWinFlagIgnoreMouse));
     pan->Shutdown();
+}
+
+TEST_F(RegionScreen, TheDriftLayerSeedsThePictureAndFollowsThePreference)
+{
+    screenApp.preferences.SetDriftLayerVisible(false);
+    ASSERT_TRUE(screen->Init());
+    cVYRWinRegionDrift* drift = screen->GetDriftLayer();
+    ASSERT_NE(drift, nullptr);
+    EXPECT_FALSE(drift->IsVisible());
+    const sVYRIntRect& b = screen->GetScrollBounds();
+    EXPECT_EQ(drift->GetSprites().size(),
+              VYRDriftSpriteCount(b.left, b.top, b.right + 800, b.bottom + 600));
+    EXPECT_GT(drift->GetSprites().size(), 0u);
+    for (const sVYRDriftSprite& sprite : drift->GetSprites())
+    {
+        EXPECT_GE(sprite.alpha, 0x20);
+        EXPECT_LT(sprite.alpha, 0x40);
+        EXPECT_LT(sprite.texture, 4);
+        EXPECT_GT(sprite.vx, 0.0f) << "drifting to the right and down";
+        EXPECT_GT(sprite.vy, 0.0f);
+    }
+    EXPECT_NEAR(std::hypot(drift->GetDriftDirection().GetX(), drift->GetDriftDirection().GetY()),
+                1.0f, 1e-6f);
+    drift->SetDriftDirection(0.0f, 0.0f);
+    EXPECT_GT(drift->GetDriftDirection().GetX(), 0.9f) << "no direction keeps the last";
+
+    screenApp.preferences.SetDriftLayerVisible(true);
+    SendGameMessageNow(kMessageTypePreferencesChanged);
+    EXPECT_TRUE(drift->IsVisible());
+    screen->SetViewCentre(static_cast<Float32>(b.left), static_cast<Float32>(b.top));
+    screen->OnDraw();
+    EXPECT_EQ(drift->GetOffsetX(), b.left);
+    EXPECT_EQ(drift->GetOffsetY(), b.top);
+
+    drift->SetSpriteArea(0.0f, 0.0f, 1e6f, 1e6f);
+    EXPECT_EQ(drift->GetSprites().size(), kVYRDriftMaxSprites) << "a huge region keeps a bound";
 }
 
 } // namespace
