@@ -238,6 +238,7 @@ bool cVYRWinRegionScreen::Init()
     // Waits for render/: the 3D host window is made behind the others.
 
     mpRegionView = std::make_unique<cVYRRegionView>();
+    // Waits for gfx/: the display's bits per pixel; 32 until the graphics system tells.
     mpRegionView->Init(GetWidth(), GetHeight(), 32, mMakeImage);
     mpRegionView->SetRegionIndex(mCurrentRegion);
     mpRegionView->SetBorderColour(mBorderColour);
