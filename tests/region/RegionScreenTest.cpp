@@ -16,6 +16,7 @@
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImages.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ImageSamples.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -849,6 +850,29 @@ TEST_F(RegionScreen, TheDriftLayerSeedsThePictureAndFollowsThePreference)
 
     drift->SetSpriteArea(0.0f, 0.0f, 1e6f, 1e6f);
     EXPECT_EQ(drift->GetSprites().size(), kVYRDriftMaxSprites) << "a huge region keeps a bound";
+}
+
+TEST_F(RegionScreen, TheTuningReplacesOnlyTheValuesItHolds)
+{
+    cExemplarServices resources(frameWork);
+    resources.segment->Put(ExemplarKey(0xaa383bfe, 0x690f693f),
+                           BinaryRecord("EQZB1###", {}, 3,
+                                        {ValueProperty(0xca383ca4, 3, U32(20)),
+                                         ValueProperty(0xca383ca5, 3, U32(50)),
+                                         ValueProperty(0xca383cad, 3, U32(0x90))}));
+    ASSERT_TRUE(screen->Init());
+    const sVYRPanTuning& tuning = screen->GetPanWindow()->GetTuning();
+    EXPECT_EQ(tuning.deadZone, 20u);
+    EXPECT_EQ(tuning.outerRadius, 32u) << "absent: the default";
+    EXPECT_EQ(VYRRegionHighlightValues()[0], 0x90);
+    EXPECT_EQ(VYRRegionHighlightValues()[1], 0x40);
+    Sint32 bounds[4] = {};
+    Region()->GetTileBounds(bounds);
+    sVYRIntRect expected;
+    VYRGetRegionScrollBounds(bounds, 800, 600, 50, 150, expected);
+    EXPECT_EQ(screen->GetScrollBounds().left, expected.left) << "the margin moves the bounds";
+    EXPECT_EQ(screen->GetScrollBounds().top, expected.top);
+    screen->Shutdown();
 }
 
 } // namespace
