@@ -875,4 +875,28 @@ TEST_F(RegionScreen, TheTuningReplacesOnlyTheValuesItHolds)
     screen->Shutdown();
 }
 
+TEST_F(RegionScreenPanels, ACityOfAnotherRegionMovesOntoTheTile)
+{
+    ASSERT_TRUE(WriteCityFile(Folder("Beta") + "City - Far.vyr", MakeCity("Far", 0, 0, 1, 555)));
+    ASSERT_TRUE(screen->Init());
+    cIVYRRegion* beta = nation->GetRegion(1);
+    ASSERT_TRUE(beta->Open());
+    ASSERT_NE(beta->GetCityAt(0, 0), nullptr);
+    cKWRefPtr<cIVYRRegionalCity> far = beta->GetCityAt(0, 0)->city;
+    beta->Close();
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 1)
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    EXPECT_FALSE(screen->PlaceCityFromRegion(*free, 7, far.get())) << "no such region";
+    ASSERT_TRUE(screen->PlaceCityFromRegion(*free, 1, far.get()));
+    ASSERT_NE(Region()->GetCityAt(1, 0), nullptr);
+    cPXString name;
+    Region()->GetCityAt(1, 0)->city->GetCityName(name);
+    EXPECT_STREQ(name.ToChar(), "Far");
+    EXPECT_FALSE(PXFileExists(cPXString(Folder("Beta") + "City - Far.vyr"))) << "moved, not copied";
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
 } // namespace
