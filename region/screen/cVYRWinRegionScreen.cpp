@@ -28,6 +28,7 @@
 #include "region/screen/cVYRRegionFlatTerrain.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
+#include "region/screen/cVYRWinRegionView.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -237,9 +238,18 @@ bool cVYRWinRegionScreen::Init()
     StartRegionWorld();
     // Waits for render/: the 3D host window is made behind the others.
 
-    mpRegionView = std::make_unique<cVYRRegionView>();
+    mpRegionViewWindow = new cVYRWinRegionView(GetWinMgr(), GetWinMgrContext());
+    mpRegionViewWindow->SetImageMaker(mMakeImage);
     // Waits for gfx/: the display's bits per pixel; 32 until the graphics system tells.
-    mpRegionView->Init(GetWidth(), GetHeight(), 32, mMakeImage);
+    mpRegionViewWindow->SetArea(0, 0, GetWidth(), GetHeight());
+    if (AddChild(mpRegionViewWindow.get()))
+    {
+        BringChildToFront(mpRegionViewWindow.get());
+        mpRegionViewWindow->SetFlag(kKWWinFlagSortable, false);
+        mpRegionViewWindow->SetFlag(kKWWinFlagMouseTransparent, true);
+        mpRegionViewWindow->Show();
+    }
+    mpRegionView = &mpRegionViewWindow->GetView();
     mpRegionView->SetRegionIndex(mCurrentRegion);
     mpRegionView->SetBorderColour(mBorderColour);
     mpRegionView->SetHighlightColour(mHighlightColour);
@@ -304,10 +314,13 @@ bool cVYRWinRegionScreen::Shutdown()
     mbInitialized = false;
     SendGameMessage(kVYRMessagePreRegionShutdown);
     // Waits for render/: the 3D host window goes first.
-    if (mpRegionView)
+    if (mpRegionViewWindow)
     {
-        mpRegionView->Shutdown();
-        mpRegionView.reset();
+        mpRegionView->RemoveAllTiles();
+        RemoveChild(mpRegionViewWindow.get());
+        mpRegionViewWindow->Shutdown();
+        mpRegionViewWindow = nullptr;
+        mpRegionView = nullptr;
     }
     KWRemoveNotifications(VYRRegionScreenNotificationIds(), &mTarget);
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
@@ -518,7 +531,8 @@ bool cVYRWinRegionScreen::DoWinMsg(const KWWinMsg& msg)
     switch (msg.type)
     {
         case kVYRPanScrollBegin:
-            // Waits for ui/: the region view as a window is invalidated here.
+            if (mpRegionViewWindow)
+                mpRegionViewWindow->Invalidate();
             return true;
         case kVYRPanScrollEnd:
             return true;

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,6 +27,7 @@ class cVYRPreferences;
 class cVYRRegionFlatTerrain;
 class cVYRWinRegionDrift;
 class cVYRWinRegionPan;
+class cVYRWinRegionView;
 class cIVYRRegion;
 class cIVYRRegionalCity;
 class cKWCommandParameters;
@@ -180,7 +180,7 @@ public:
     Float32 GetCommandedSpeedX() const { return mCommandedSpeed[0]; }
     Float32 GetCommandedSpeedY() const { return mCommandedSpeed[1]; }
     const sVYRPanTuning& GetPanTuning() const { return mPanTuning; }
-    cVYRRegionView* GetRegionView() const { return mpRegionView.get(); }
+    cVYRRegionView* GetRegionView() const { return mpRegionView; }
     cVYRWinRegionPan* GetPanWindow() const { return mpPan.get(); }
     cVYRWinRegionDrift* GetDriftLayer() const { return mpDrift.get(); }
     const std::vector<sVYRTileRecord>& GetTileRecords() const { return mTiles; }
@@ -240,7 +240,9 @@ private:
     cTarget mTarget{*this};
     cSecond mSecond{*this};
     bool mbInitialized = false;
-    std::unique_ptr<cVYRRegionView> mpRegionView;
+    // The view inside the region view window, while the window is there.
+    cKWRefPtr<cVYRWinRegionView> mpRegionViewWindow;
+    cVYRRegionView* mpRegionView = nullptr;
     cKWRefPtr<cIPXWinKeyAccelerator> mpKeyAccelerator;
     cKWRefPtr<cIVYRAnimationTickManager> mpTicks;
     cKWRefPtr<cVYRRegionFlatTerrain> mpFlatTerrain;

@@ -398,8 +398,14 @@ TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
     EXPECT_EQ(screen->GetFlatTerrain()->GetHeight(), 16);
     EXPECT_TRUE(commands->GetCommandName(kCommandID_LoadCity, name));
     EXPECT_STREQ(name.ToChar(), "LoadCity");
+    cIKWWin* view = screen->GetChildByID(kVYRWinRegionViewCID);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->GetFlag(kKWWinFlagMouseTransparent)) << "clicks go through to the screen";
+    EXPECT_EQ(screen->GetRegionView()->GetTiles().size(), screen->GetTileRecords().size());
     EXPECT_TRUE(screen->Shutdown());
     EXPECT_EQ(VYRTerrainGlobal(), nullptr);
+    EXPECT_EQ(screen->GetRegionView(), nullptr);
+    EXPECT_EQ(screen->GetChildCount(), 0u);
     EXPECT_TRUE(screen->Shutdown());
     EXPECT_FALSE(commands->GetCommandName(kCommandID_Cancel, name));
     EXPECT_EQ(Run("LoadCity Harbor"), 2) << "no command without the screen";
