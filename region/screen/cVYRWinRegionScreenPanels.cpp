@@ -10,9 +10,11 @@
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "util/PXClock.h"
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
@@ -22,10 +24,25 @@
 namespace
 {
 constexpr Uint32 kRegionPanelSideAreas[2] = {0x6a91dc16, 0x6a91dc15};
+constexpr Uint32 kRegionPanelLayoutGroup = 0x96a006b0;
+constexpr Uint32 kRegionPanelBottomLayout = 0xaa920991;
+constexpr Uint32 kRegionPanelLegendLayout = 0xabc0ed33;
 constexpr Uint32 kRegionBalloonLayoutCity = 0xca539340;
 constexpr Uint32 kRegionBalloonLayoutEmpty = 0x0a8cd184;
 constexpr Uint32 kRegionBalloonWindow = 0x0a551c50;
 
+
+// The panel from its layout under the screen, else a window of its id that the screen holds
+// already; null when there is neither.
+cKWRefPtr<cIKWWin> RegionPanelFromLayout(cIKWWin* screen, Uint32 instance, Uint32 id)
+{
+    cKWRefPtr<cIKWWin> panel;
+    panel.Attach(CreateWindowFromLayout(cKWPersistResourceKey(0, kRegionPanelLayoutGroup, instance),
+                                        screen, id));
+    if (!panel)
+        panel = screen->FindWindowByID(id);
+    return panel;
+}
 
 cKWRefPtr<cIKWWinBtn> RegionPanelToggle(cIKWWin* window)
 {
@@ -71,13 +88,12 @@ void cVYRWinRegionScreen::BuildPanels()
 {
     const Sint32 width = GetWidth();
     const Sint32 height = GetHeight();
-    // Waits for ui/: the bottom panel and legend panel A are made from their layouts (group
-    // 0x96a006b0, instances 0xaa920991 and 0xabc0ed33) and the layout's windows aligned by their
-    // tags; until then the panels are whatever windows of their ids the screen holds.
-    if (cIKWWin* panel = GetChildByID(kVYRRegionBottomPanelID))
+    // Waits for web/: the windows the layout added are aligned by their layout tags.
+    if (const cKWRefPtr<cIKWWin> panel =
+            RegionPanelFromLayout(this, kRegionPanelBottomLayout, kVYRRegionBottomPanelID))
     {
         panel->MoveTo((width > 3 * height ? width / 3 : 0) + 5, height - panel->GetHeight() + 2);
-        _PrepareSubtree(panel);
+        _PrepareSubtree(panel.get());
         panel->SetFlag(kKWWinFlagSortable, true);
         panel->BringToFront();
         panel->SetFlag(kKWWinFlagSortable, false);
@@ -97,10 +113,11 @@ void cVYRWinRegionScreen::BuildPanels()
     cIVYRNation* nation = _Nation();
     if (cIKWWin* button = FindWindowByID(kVYRRegionDeleteRegionID))
         button->SetFlag(kKWWinFlagEnabled, nation && nation->GetRegionCount() >= 2);
-    if (cIKWWin* legend = FindWindowByID(kVYRRegionLegendAID))
+    if (const cKWRefPtr<cIKWWin> legend =
+            RegionPanelFromLayout(this, kRegionPanelLegendLayout, kVYRRegionLegendAID))
     {
         legend->MoveTo(width - legend->GetWidth() - 5, height - legend->GetHeight() - 5);
-        _PrepareSubtree(legend);
+        _PrepareSubtree(legend.get());
         legend->SetFlag(kKWWinFlagSortable, false);
         legend->Hide();
         if (cIKWWin* inner = legend->FindWindowByID(kVYRRegionLegendBID))
