@@ -1,6 +1,7 @@
 #include "region/screen/cVYRWinRegionPan.h"
 
 #include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXClock.h"
 
@@ -44,7 +45,11 @@ bool cVYRWinRegionPan::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     if (!mbDragging)
         return false;
     mCursorId = VYRGetPanDragVelocity(x - mAnchor[0], y - mAnchor[1], mTuning, mDrag[0], mDrag[1]);
-    // Waits for ui/: the cursor of that id from the window manager's cursor set.
+    // A cursor the set does not hold leaves the one shown.
+    cIKWWinMgr* manager = GetWinMgr();
+    cIKWCursorManager* cursors = manager ? manager->GetCursorManager() : nullptr;
+    if (cIKWCursor* cursor = cursors ? cursors->FindCursor(mCursorId) : nullptr)
+        SetCursor(cursor, true);
     return false;
 }
 
