@@ -2,6 +2,7 @@
 
 #include "util/cIKWUnknown.h"
 
+class cIKWImageIO;
 class cIKWLuaState;
 class cIKWString;
 class cIKWUnknown;
@@ -12,6 +13,7 @@ class cIVYRRegion;
 class cPXCriticalSection;
 class cVYRRenderSettings;
 class cVYRPreferences;
+class cVYRNewCitySettings;
 
 constexpr Uint32 kVYRAppIID = 0x26ce01c0;
 // A language argument of the data-folder getters that asks for no language sub-folder.
@@ -91,6 +93,8 @@ public:
     virtual bool QuitGame(bool ask, bool save) = 0;
     virtual bool QuitGameConfirm(bool ask) = 0;
     virtual bool ExitToRegion(bool ask) = 0;
+    // The region's name for leaving to the region: the same operation.
+    bool ReturnToRegion(bool ask) { return ExitToRegion(ask); }
     // A file that cannot be opened, of a save version outside 62 to 65 or with a damaged city
     // leaves no city open and is named in the log.
     virtual bool LoadCity(const cIKWString& path, cIKWUnknown* regionalCity) = 0;
@@ -109,6 +113,11 @@ public:
     virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
+    // The image file reader and writer, without a reference; null while no codec is there.
+    virtual cIKWImageIO* GetImageIO() { return nullptr; }
+    // What the next new city starts from, without a reference; null while the application has
+    // none.
+    virtual cVYRNewCitySettings* GetNewCitySettings() { return nullptr; }
     // The render properties, without a reference; never null once the start-up hook has run.
     virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cIVYRApp.h"
+#include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
@@ -114,6 +115,7 @@ public:
     cIVYRNation* GetNation() const override { return mpNation.get(); }
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
+    cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 
@@ -285,6 +287,7 @@ private:
     cKWRefPtr<cIKWUnknown> mpRegionalCity;
     cKWRefPtr<cIVYRNation> mpNation;
     cKWRefPtr<cIVYRFeatureRegistry> mpFeatureRegistry;
+    cVYRNewCitySettings mNewCitySettings;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;

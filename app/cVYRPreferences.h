@@ -57,6 +57,22 @@ public:
     void SetRegionName(const char* name, Uint32 length);
     Sint32 GetNewCityDifficulty() const { return mNewCityDifficulty; }
     void SetNewCityDifficulty(Sint32 level) { mNewCityDifficulty = level; }
+    // The region screen's: expanded tool tips, the drift layer shown, and where its view was
+    // (1/256 picture pixel; 0x80000000 in both for none). Kept for the run only, like the
+    // background copy.
+    bool GetExpandedToolTips() const { return mbExpandedToolTips; }
+    void SetExpandedToolTips(bool on) { mbExpandedToolTips = on; }
+    bool GetDriftLayerVisible() const { return mbDriftLayerVisible; }
+    void SetDriftLayerVisible(bool on) { mbDriftLayerVisible = on; }
+    void GetRegionViewPosition(Sint32& x, Sint32& y) const { x = mRegionView[0]; y = mRegionView[1]; }
+    void SetRegionViewPosition(Sint32 x, Sint32 y) { mRegionView[0] = x; mRegionView[1] = y; }
+    // The region view's city borders, its information mode (0 or 1) and its icon mode, as stored.
+    bool GetRegionBorders() const { return mbRegionBorders; }
+    void SetRegionBorders(bool on) { mbRegionBorders = on; }
+    Uint8 GetRegionInfoMode() const { return mRegionInfoMode; }
+    void SetRegionInfoMode(Uint8 mode) { mRegionInfoMode = mode; }
+    Uint8 GetRegionIconMode() const { return mRegionIconMode; }
+    void SetRegionIconMode(Uint8 mode) { mRegionIconMode = mode; }
 
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
@@ -68,4 +84,10 @@ private:
     Uint8 mCityDetail = 3;
     std::array<char, kRegionNameSize> mRegionName{};
     Sint32 mNewCityDifficulty = 0;
+    bool mbExpandedToolTips = true;
+    bool mbDriftLayerVisible = true;
+    bool mbRegionBorders = false;
+    Uint8 mRegionInfoMode = 0;
+    Uint8 mRegionIconMode = 0;
+    Sint32 mRegionView[2] = {static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u)};
 };

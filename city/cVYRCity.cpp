@@ -18,6 +18,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "region/VYRCityImages.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWDBSegment.h"
@@ -868,7 +869,14 @@ void cVYRCity::_PrepareRegionImages(cIKWDBSegment* target, const cIKWString* old
             }
         }
     }
-    // Waits for region/: render the city's region-view images into the target, and write the
-    // default images for the city's size when that fails.
+    if (target)
+    {
+        cKWRefPtr<cIVYRApp> app;
+        if (cIKWUnknown* application = KWGetApplication())
+            application->QueryInterface(kVYRAppIID, app.AsPPVoid());
+        // Waits for render/: GenerateCityImages renders the city's own pictures first, with
+        // these as the fallback.
+        StoreDefaultCityImages(target, app ? app->GetImageIO() : nullptr, GetCellCountX());
+    }
     mbRegionImagesStale = true;
 }

@@ -61,3 +61,11 @@ public:
     virtual void GetTileBounds(Sint32 (&rect)[4]) const = 0;
     virtual bool IsOpen() const = 0;
 };
+
+// One highlight value per terrain type, program-wide: the region screen's tuning fills them;
+// 0 until it has been read.
+inline Sint32 (&VYRRegionHighlightValues())[2]
+{
+    static Sint32 values[2] = {0, 0};
+    return values;
+}

@@ -43,9 +43,6 @@ constexpr Uint32 kRandomSeedMask = 0xac357af9;
 constexpr Uint32 kLargestTerrainType = 1;
 constexpr Uint32 kLargestWaterLevel = 254;
 
-// The region screen's tuning gives these, one per terrain type; 0 until it has been read.
-// Waits for gameui/: the region screen's tuning sets the two highlight values.
-const Sint32 kHighlightValues[2] = {0, 0};
 
 cPXRandom& _ProgramRandom()
 {
@@ -570,7 +567,7 @@ void cVYRRegion::GetCities(cVYRRegionalCityList& out) const
 
 Sint32 cVYRRegion::GetHighlightValue() const
 {
-    return mTerrainType < 2 ? kHighlightValues[mTerrainType] : 0;
+    return mTerrainType < 2 ? VYRRegionHighlightValues()[mTerrainType] : 0;
 }
 
 void cVYRRegion::GetWaterLevels(Uint8& minimum, Uint8& maximum) const

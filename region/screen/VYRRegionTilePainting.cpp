@@ -149,6 +149,27 @@ void VYRBuildDrawRuns(cIKWPixelSurface& work, std::vector<Uint32>& runs)
     work.Unlock(kKWPixelLockFill);
 }
 
+Uint32 VYRReadTilePixel(const cKWPixelArea& area, Uint32 x, Uint32 y)
+{
+    const Uint32 value = area.GetPixel(x, y);
+    if (area.format.GetBytesPerPixel() == 4)
+        return value;
+    Uint8 red = 0;
+    Uint8 green = 0;
+    Uint8 blue = 0;
+    area.UnmapRGB(value, red, green, blue);
+    return 0xFF000000u | Uint32{red} << 16 | Uint32{green} << 8 | blue;
+}
+
+void VYRWriteTilePixel(cKWPixelArea& area, Uint32 x, Uint32 y, Uint32 pixel)
+{
+    if (area.format.GetBytesPerPixel() == 4)
+        area.SetPixel(x, y, pixel);
+    else
+        area.SetPixel(x, y, area.MapRGB(static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8),
+                                        static_cast<Uint8>(pixel)));
+}
+
 void VYRDrawWorkImage(cIKWPixelSurface& target, Sint32 x, Sint32 y, cIKWPixelSurface& work,
                       const std::vector<Uint32>& runs)
 {
@@ -178,12 +199,12 @@ void VYRDrawWorkImage(cIKWPixelSurface& target, Sint32 x, Sint32 y, cIKWPixelSur
             const Uint32 p = from.GetPixel(sx, row);
             const Uint32 alpha = p >> 24;
             if (opaque)
-                to.SetPixel(static_cast<Uint32>(tx), static_cast<Uint32>(ty), p);
+                VYRWriteTilePixel(to, static_cast<Uint32>(tx), static_cast<Uint32>(ty), p);
             else if (alpha > 0)
             {
-                const Uint32 t = to.GetPixel(static_cast<Uint32>(tx), static_cast<Uint32>(ty));
-                to.SetPixel(static_cast<Uint32>(tx), static_cast<Uint32>(ty),
-                            (t & 0xFF000000) | PaintOver(p, t, alpha, 3));
+                const Uint32 t = VYRReadTilePixel(to, static_cast<Uint32>(tx), static_cast<Uint32>(ty));
+                VYRWriteTilePixel(to, static_cast<Uint32>(tx), static_cast<Uint32>(ty),
+                                  (t & 0xFF000000) | PaintOver(p, t, alpha, 3));
             }
         }
     }
@@ -199,7 +220,8 @@ void VYRDrawHighlight(cIKWPixelSurface& target, Sint32 x, Sint32 y,
         return;
     PaintForEachRunValue(runs, to, x, y, [&](Uint32 px, Uint32 py, Uint32 value) {
         if (value != 0)
-            to.SetPixel(px, py, PaintTint(to.GetPixel(px, py), colour, static_cast<Sint32>(value)));
+            VYRWriteTilePixel(to, px, py,
+                              PaintTint(VYRReadTilePixel(to, px, py), colour, static_cast<Sint32>(value)));
     });
     target.Unlock(kKWPixelLockWrite);
 }

@@ -2,13 +2,19 @@
 
 // Drawing a city's picture into a region view tile: the work image made once from the picture
 // (with its border tinted), softened and cut into runs of translucent and opaque pixels, then drawn
-// run by run, and the hovered city's highlight. Pixels are 32-bit ARGB words.
+// run by run, and the hovered city's highlight. Work images hold 32-bit ARGB words; the target
+// tile may also be a 16-bit one, whose pixels are read and written through their colours.
 
 #include "util/PXTypes.h"
 
 #include <vector>
 
 class cIKWPixelSurface;
+struct cKWPixelArea;
+
+// A pixel of a 32-bit area as it is, of any other as its opaque colour (0xFFRRGGBB); and back.
+Uint32 VYRReadTilePixel(const cKWPixelArea& area, Uint32 x, Uint32 y);
+void VYRWriteTilePixel(cKWPixelArea& area, Uint32 x, Uint32 y, Uint32 pixel);
 
 // Copies the source into the work image over the area both cover; with a border run list (runs
 // with values), each listed pixel is tinted toward the colour by (value / 2) / 256.

@@ -36,3 +36,9 @@ void VYRGetRegionCameraTarget(Float32 scale, const Float32 (&right)[3], const Fl
     for (int k = 0; k < 3; ++k)
         target[k] = a * right[k] - b * up[k];
 }
+
+cIKWUnknown*& VYRTerrainGlobal()
+{
+    static cIKWUnknown* terrain = nullptr;
+    return terrain;
+}

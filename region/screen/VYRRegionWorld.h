@@ -6,6 +6,8 @@
 
 #include "util/PXTypes.h"
 
+class cIKWUnknown;
+
 // Cells of the flat terrain per region tile, and the most tiles it spans a side.
 constexpr Sint32 kVYRRegionWorldCellsPerTile = 16;
 constexpr Sint32 kVYRRegionWorldMaxTiles = 32;
@@ -29,3 +31,7 @@ sVYRRegionWorldSize VYRGetRegionWorldSize(const Sint32 (&bounds)[4]);
 void VYRGetRegionCameraTarget(Float32 scale, const Float32 (&right)[3], const Float32 (&up)[3],
                               Sint32 windowWidth, Sint32 windowHeight, Float32 centreX,
                               Float32 centreY, Float32 (&target)[3]);
+
+// The terrain everybody reads as the current one while the region world runs (the flat region
+// terrain), without a reference; null otherwise.
+cIKWUnknown*& VYRTerrainGlobal();

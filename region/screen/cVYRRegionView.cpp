@@ -43,9 +43,9 @@ void RegionViewFillBackground(cIKWPixelSurface& tile, cIKWPixelSurface* backgrou
                 Sint64 sy = (Sint64{y} - originY) % from.height;
                 sx += sx < 0 ? from.width : 0;
                 sy += sy < 0 ? from.height : 0;
-                value = from.GetPixel(static_cast<Uint32>(sx), static_cast<Uint32>(sy));
+                value = VYRReadTilePixel(from, static_cast<Uint32>(sx), static_cast<Uint32>(sy));
             }
-            to.SetPixel(x, y, value);
+            VYRWriteTilePixel(to, x, y, value);
         }
     if (pattern)
         background->Unlock(kKWPixelLockRead);

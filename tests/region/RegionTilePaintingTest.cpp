@@ -96,3 +96,44 @@ TEST(RegionTilePainting, WorkImageDrawsByItsRunsWithinTheTarget)
         EXPECT_EQ(PaintingTestRow(target, 0), c.row) << c.x;
     }
 }
+
+// A 16-bit tile takes the colours the 32-bit one gets, to the precision of its format.
+TEST(RegionTilePainting, SixteenBitTilesGetTheSameColours)
+{
+    cKWMemoryPixelSurface work;
+    PaintingTestFill(work, {{0x80404040u, 0xFF0000FFu, 0xFFFF8000u, 0x00000000u}});
+    const std::vector<Uint32> runs = {0, 1, 1, 3};
+    const std::vector<Uint32> highlight = {0, 0x00000003u, 0, 255, 128};
+    const Uint32 background = 0xFF808080u;
+    cKWMemoryPixelSurface wide;
+    PaintingTestFill(wide, {{background, background, background, background}});
+    VYRDrawWorkImage(wide, 0, 0, work, runs);
+    VYRDrawHighlight(wide, 0, 0, highlight, 0xFFFF00u);
+    for (const Uint32 format : {kKWPixelFormat_X1R5G5B5, kKWPixelFormat_R5G6B5})
+    {
+        cKWMemoryPixelSurface narrow;
+        ASSERT_TRUE(narrow.Create(4, 1, cKWPixelFormat(format)));
+        cKWPixelArea area;
+        ASSERT_TRUE(narrow.Lock(kKWPixelLockWrite, area));
+        for (Uint32 x = 0; x < 4; ++x)
+            VYRWriteTilePixel(area, x, 0, background);
+        narrow.Unlock(kKWPixelLockWrite);
+        VYRDrawWorkImage(narrow, 0, 0, work, runs);
+        VYRDrawHighlight(narrow, 0, 0, highlight, 0xFFFF00u);
+        cKWPixelArea wideArea;
+        ASSERT_TRUE(narrow.Lock(kKWPixelLockRead, area));
+        ASSERT_TRUE(wide.Lock(kKWPixelLockRead, wideArea));
+        for (Uint32 x = 0; x < 4; ++x)
+        {
+            const Uint32 got = VYRReadTilePixel(area, x, 0);
+            const Uint32 want = VYRReadTilePixel(wideArea, x, 0);
+            EXPECT_EQ(got >> 24, 0xFFu) << "a 16-bit pixel reads as opaque";
+            for (Uint32 shift = 0; shift < 24; shift += 8)
+                EXPECT_NEAR(static_cast<int>(got >> shift & 0xFF),
+                            static_cast<int>(want >> shift & 0xFF), 12)
+                    << "format " << format << ", pixel " << x << ", byte " << shift / 8;
+        }
+        wide.Unlock(kKWPixelLockRead);
+        narrow.Unlock(kKWPixelLockRead);
+    }
+}

@@ -1,4 +1,6 @@
 #include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRRegionFlatTerrain.h"
+#include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -36,4 +38,54 @@ TEST(RegionWorld, CameraFollowsTheViewCentre)
     EXPECT_FLOAT_EQ(target[0], 250.0f);
     EXPECT_FLOAT_EQ(target[1], -375.0f);
     EXPECT_FLOAT_EQ(target[2], 375.0f);
+}
+
+TEST(RegionWorld, FlatTerrainAnswersLevelGround)
+{
+    cKWRefPtr<cVYRRegionFlatTerrain> terrain(new cVYRRegionFlatTerrain(10, 4));
+    EXPECT_FALSE(terrain->IsInitialized());
+    terrain->Init();
+    EXPECT_TRUE(terrain->IsInitialized());
+    const struct
+    {
+        Float32 x;
+        Float32 z;
+        Sint32 index;
+        bool inside;
+    } points[] = {
+        {96.0f, 32.0f, 1, true},   {64.0f, 64.0f, 12, true}, {0.0f, 0.0f, 0, true},
+        {-1.0f, 0.0f, -1, false},  {639.0f, 255.0f, 42, true}, {640.0f, 0.0f, 10, false},
+        {0.0f, 256.0f, 44, false},
+    };
+    for (const auto& p : points)
+    {
+        EXPECT_EQ(terrain->VertexIndexAt(p.x, p.z), p.index) << p.x << ", " << p.z;
+        EXPECT_EQ(terrain->Contains(p.x, p.z), p.inside) << p.x << ", " << p.z;
+    }
+    Sint32 x = 0;
+    Sint32 z = 0;
+    terrain->VertexCoords(terrain->VertexIndex(3, 2), x, z);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(z, 2);
+
+    Float32 grid[3][4];
+    for (auto& row : grid)
+        for (Float32& value : row)
+            value = -1.0f;
+    // The array holds the rectangle from its first element on.
+    terrain->FillAltitudes({1, 0, 2, 1}, &grid[0][0], 4, 1);
+    EXPECT_EQ(grid[0][0], 270.0f);
+    EXPECT_EQ(grid[1][1], 270.0f);
+    EXPECT_EQ(grid[0][2], -1.0f) << "right of the rectangle";
+    EXPECT_EQ(grid[2][0], -1.0f) << "below it";
+    terrain->ClearRect({1, 1, 1, 1}, &grid[0][0], 4, 1);
+    EXPECT_EQ(grid[0][0], 0.0f);
+    EXPECT_EQ(grid[0][1], 270.0f);
+
+    void* out = nullptr;
+    EXPECT_TRUE(terrain->QueryInterface(kVYRRegionFlatTerrainIID, &out));
+    terrain->Release();
+    EXPECT_FALSE(terrain->QueryInterface(0x12345678, &out));
+    EXPECT_TRUE(terrain->Shutdown());
+    EXPECT_FALSE(terrain->IsInitialized());
 }

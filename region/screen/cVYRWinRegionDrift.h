@@ -1,0 +1,54 @@
+#pragma once
+
+// The region screen's top layer of translucent sprites drifting across the region picture.
+
+#include "region/screen/VYRRegionPanning.h"
+#include "ui/window/KWWin.h"
+#include "util/cPXRandom.h"
+
+#include <vector>
+
+constexpr Uint32 kVYRWinRegionDriftID = 0x6a0af41d;
+// However large the region, no more sprites than this are kept.
+constexpr Uint32 kVYRDriftMaxSprites = 4096;
+
+struct sVYRDriftSprite
+{
+    Float32 x = 0.0f;
+    Float32 y = 0.0f;
+    Float32 vx = 0.0f;
+    Float32 vy = 0.0f;
+    Sint32 texture = 0;
+    Uint8 alpha = 0;
+};
+
+class cVYRWinRegionDrift final : public KWWin
+{
+public:
+    cVYRWinRegionDrift(cIKWWinMgr* manager, cKWKeyboardState* context);
+
+    bool Init() override;
+    // Draws and moves the sprites once their pictures exist.
+    bool OnDraw() override;
+
+    void SetDriftDirection(Float32 x, Float32 y) { mDirection.Set(x, y); }
+    void SetAlphaRange(Uint8 low, Uint8 high);
+    // Stores the area and seeds it afresh, about one sprite per 16384 square pixels.
+    void SetSpriteArea(Float32 left, Float32 top, Float32 right, Float32 bottom);
+    void SetOffset(Sint32 x, Sint32 y);
+
+    const cVYRDriftDirection& GetDriftDirection() const { return mDirection; }
+    const std::vector<sVYRDriftSprite>& GetSprites() const { return mSprites; }
+    Sint32 GetOffsetX() const { return mOffset[0]; }
+    Sint32 GetOffsetY() const { return mOffset[1]; }
+
+private:
+    sVYRDriftSprite _MakeSprite();
+
+    cPXRandom mRandom{0xFFFFFFFFu};
+    cVYRDriftDirection mDirection;
+    Uint8 mAlpha[2] = {0x20, 0x40};
+    Float32 mArea[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Sint32 mOffset[2] = {0, 0};
+    std::vector<sVYRDriftSprite> mSprites;
+};

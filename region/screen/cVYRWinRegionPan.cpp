@@ -1,0 +1,92 @@
+#include "region/screen/cVYRWinRegionPan.h"
+
+#include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWCursorManager.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "util/PXClock.h"
+
+cVYRWinRegionPan::cVYRWinRegionPan(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWin(manager, context), mMotion(mTuning)
+{
+}
+
+bool cVYRWinRegionPan::Init()
+{
+    if (IsInitialized())
+        return true;
+    KWWin::Init();
+    mCursorId = kVYRPanCentreCursor;
+    SetFlag(kKWWinFlagPixelBuffer, false);
+    SetFlag(kKWWinFlagAcceptFocus, false);
+    return true;
+}
+
+void cVYRWinRegionPan::SetTuning(const sVYRPanTuning& tuning)
+{
+    mTuning = tuning;
+    mMotion = cVYRPanMotion(tuning);
+}
+
+bool cVYRWinRegionPan::OnMouseDownR(Sint32 x, Sint32 y, Uint32)
+{
+    // Waits for ui/: the anchor icon (bitmap window 0x48e945b4 of the image type 0x856ddbac,
+    // group 0x46a006b0, instance 0x094ac89a) centred on the anchor.
+    SetFlag(kKWWinFlagIgnoreMouse, false);
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->SetCapture(this);
+    mAnchor[0] = x;
+    mAnchor[1] = y;
+    mbDragging = true;
+    return true;
+}
+
+bool cVYRWinRegionPan::OnMouseMove(Sint32 x, Sint32 y, Uint32)
+{
+    if (!mbDragging)
+        return false;
+    mCursorId = VYRGetPanDragVelocity(x - mAnchor[0], y - mAnchor[1], mTuning, mDrag[0], mDrag[1]);
+    // A cursor the set does not hold leaves the one shown.
+    cIKWWinMgr* manager = GetWinMgr();
+    cIKWCursorManager* cursors = manager ? manager->GetCursorManager() : nullptr;
+    if (cIKWCursor* cursor = cursors ? cursors->FindCursor(mCursorId) : nullptr)
+        SetCursor(cursor, true);
+    return false;
+}
+
+bool cVYRWinRegionPan::OnMouseUpR(Sint32, Sint32, Uint32)
+{
+    mbDragging = false;
+    mDrag[0] = mDrag[1] = 0.0f;
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->ReleaseCapture(this);
+    SetFlag(kKWWinFlagIgnoreMouse, true);
+    return true;
+}
+
+bool cVYRWinRegionPan::OnDraw()
+{
+    const Uint32 now = mClock ? mClock() : PXTickCount();
+    if (!mbTimerRunning)
+    {
+        mbTimerRunning = true;
+        mLastFrameMs = now;
+        return true;
+    }
+    const Uint32 elapsed = now - mLastFrameMs;
+    mLastFrameMs = now;
+    // Waits for gfx/: with the edge-scrolling preference and the game's window active, the
+    // pointer at an edge of the screen area adds the scroll speed towards that edge.
+    const sVYRPanStep step =
+        mMotion.Advance(mCommanded[0] + mDrag[0], mCommanded[1] + mDrag[1], elapsed);
+    cIKWWin* target = GetNotifyTarget();
+    if (!target)
+        return true;
+    if (step.end)
+        target->DoWinMsg({kVYRPanScrollEnd, 0, 0, 0});
+    if (step.begin)
+        target->DoWinMsg({kVYRPanScrollBegin, 0, 0, 0});
+    if (step.step)
+        target->DoWinMsg({kVYRPanScrollStep, static_cast<Uint32>(step.stepX),
+                          static_cast<Uint32>(step.stepY), 0});
+    return true;
+}

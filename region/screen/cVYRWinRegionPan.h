@@ -1,0 +1,49 @@
+#pragma once
+
+// The region screen's full-screen pan window: it has no picture of its own and turns
+// right-button drags and the scroll commands into scroll steps sent to the screen, gliding
+// briefly once the input stops.
+
+#include "region/screen/VYRRegionPanning.h"
+#include "ui/window/KWWin.h"
+
+#include <functional>
+#include <utility>
+
+class cVYRWinRegionPan final : public KWWin
+{
+public:
+    cVYRWinRegionPan(cIKWWinMgr* manager, cKWKeyboardState* context);
+
+    bool Init() override;
+    // Once a drawn frame: one step of scrolling to the notify target.
+    bool OnDraw() override;
+    bool OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUpR(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
+
+    // The scroll commands' velocity, in pixels a second.
+    void SetCommandedX(Float32 speed) { mCommanded[0] = speed; }
+    void SetCommandedY(Float32 speed) { mCommanded[1] = speed; }
+    Float32 GetCommandedX() const { return mCommanded[0]; }
+    Float32 GetCommandedY() const { return mCommanded[1]; }
+    // The glide keeps the velocity it had; a new tuning restarts it.
+    void SetTuning(const sVYRPanTuning& tuning);
+    const sVYRPanTuning& GetTuning() const { return mTuning; }
+    Uint32 GetCursorId() const { return mCursorId; }
+    bool IsDragging() const { return mbDragging; }
+    // Milliseconds of the frame timer's clock.
+    void SetClock(std::function<Uint32()> clock) { mClock = std::move(clock); }
+
+private:
+    sVYRPanTuning mTuning;
+    cVYRPanMotion mMotion;
+    Float32 mCommanded[2] = {0.0f, 0.0f};
+    Float32 mDrag[2] = {0.0f, 0.0f};
+    Sint32 mAnchor[2] = {0, 0};
+    bool mbDragging = false;
+    Uint32 mCursorId = 0;
+    bool mbTimerRunning = false;
+    Uint32 mLastFrameMs = 0;
+    std::function<Uint32()> mClock;
+};

@@ -1,0 +1,900 @@
+#include "region/screen/cVYRWinRegionScreen.h"
+
+#include "app/VYRAppMessages.h"
+#include "app/VYRGameHelpers.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRNewCitySettings.h"
+#include "app/cVYRPreferences.h"
+#include "city/cIVYRCity.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/KWLog.h"
+#include "framework/KWMessages.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cKWCommandMessage.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWFrameWork.h"
+#include "region/cIVYRNation.h"
+#include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
+#include "region/cVYRRegionCellMap.h"
+#include "region/cVYRRegionalCity.h"
+#include "region/screen/VYRRegionBitmapTerrain.h"
+#include "region/screen/VYRRegionCommands.h"
+#include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWinRegionDrift.h"
+#include "region/screen/cVYRWinRegionPan.h"
+#include "region/screen/cVYRWinRegionView.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cKWPixelArea.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "util/cKWVariant.h"
+#include "util/cPXString.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+constexpr Uint32 kRegionScreenUnnamedMessage = 0xc53d10aa;
+
+const KWCommandRecord kRegionScreenCommands[kVYRRegionScreenCommandCount] = {
+    {kCommandID_QuitGame, "QuitGame", nullptr},
+    {kCommandID_RegionBitmapLoad, "RegionBitmapLoad", nullptr},
+    {kCommandID_ScrollLeft, "ScrollLeft", nullptr},
+    {kCommandID_ScrollLeftStop, "ScrollLeftStop", nullptr},
+    {kCommandID_ScrollRightStop, "ScrollRightStop", nullptr},
+    {kCommandID_ScrollRight, "ScrollRight", nullptr},
+    {kCommandID_ScrollUp, "ScrollUp", nullptr},
+    {kCommandID_ScrollUpStop, "ScrollUpStop", nullptr},
+    {kCommandID_ScrollDownStop, "ScrollDownStop", nullptr},
+    {kCommandID_ScrollDown, "ScrollDown", nullptr},
+    {kCommandID_SetExpandedToolTips, "SetExpandedToolTips", nullptr},
+    {kCommandID_LoadRegion, "LoadRegion", nullptr},
+    {kCommandID_LoadCity, "LoadCity", nullptr},
+    {kCommandID_Cancel, "Cancel", nullptr},
+};
+
+constexpr Uint32 kRegionScreenTextGroup = 0x6a231eaa;
+constexpr Uint32 kRegionScreenNewCityText = 0xaa738c4e;
+constexpr Uint32 kRegionScreenKeysInstance = 0x6a9362f0;
+constexpr Uint32 kRegionScreenImageType = 0x856ddbac;
+constexpr Uint32 kRegionScreenImageGroup = 0x6a1eed2c;
+constexpr Uint32 kRegionScreenTuningGroup = 0x690f693f;
+constexpr Uint32 kRegionScreenTuningInstance = 0xaa383bfe;
+
+// Colour and mask instances of the placeholder pictures, by style and size code.
+constexpr Uint32 kRegionScreenDefaultImages[2][3][2] = {
+    {{0x6a231946, 0x6a231947}, {0xea23195d, 0xea23195e}, {0x0a2312d9, 0x0a2312d8}},
+    {{0x6a6ca89e, 0x6a6ca89f}, {0x6a6ca6df, 0x6a6ca6de}, {0x0a6cab89, 0x0a6cab88}},
+};
+
+// A parameter's text, or empty text when it is missing or holds no text.
+void RegionScreenParameterText(const cKWCommandParameters* input, Uint32 index, cIKWString& out)
+{
+    out.FromChar("");
+    const cKWVariant* value = input ? input->FindValue(index) : nullptr;
+    if (value && !value->GetString(out))
+        out.FromChar("");
+}
+
+// False when the parameter is missing or not a truth value.
+bool RegionScreenParameterBool(const cKWCommandParameters* input, Uint32 index)
+{
+    const cKWVariant* value = input ? input->FindValue(index) : nullptr;
+    bool on = false;
+    return value && value->GetBool(on) && on;
+}
+
+template <typename T>
+void RegionScreenTuned(Uint32 property, T& target)
+{
+    const cKWVariant* value =
+        VYRGetExemplarPropertyValue(kRegionScreenTuningGroup, kRegionScreenTuningInstance, property);
+    if (!value)
+        return;
+    T read{};
+    bool found = false;
+    if constexpr (std::is_same_v<T, Uint8>)
+        found = value->GetUint8(read);
+    else if constexpr (std::is_same_v<T, Sint32>)
+        found = value->GetSint32(read);
+    else if constexpr (std::is_same_v<T, Float32>)
+        found = value->GetFloat32(read);
+    else
+        found = value->GetUint32(read);
+    if (found)
+        target = read;
+}
+
+// The scroll commands: the axis each sets, and the scroll speed's sign (0 stops the axis).
+struct sRegionScreenScroll
+{
+    Uint32 id;
+    int axis;
+    Float32 sign;
+};
+constexpr sRegionScreenScroll kRegionScreenScrolls[] = {
+    {kCommandID_ScrollLeft, 0, -1.0f},    {kCommandID_ScrollRight, 0, 1.0f},
+    {kCommandID_ScrollLeftStop, 0, 0.0f}, {kCommandID_ScrollRightStop, 0, 0.0f},
+    {kCommandID_ScrollUp, 1, -1.0f},      {kCommandID_ScrollDown, 1, 1.0f},
+    {kCommandID_ScrollUpStop, 1, 0.0f},   {kCommandID_ScrollDownStop, 1, 0.0f},
+};
+
+bool RegionScreenSameText(const cIKWString& a, const cIKWString& b)
+{
+    return a.Strlen() == b.Strlen() && std::memcmp(a.ToChar(), b.ToChar(), a.Strlen()) == 0;
+}
+} // namespace
+
+const std::array<Uint32, kVYRRegionScreenNotificationCount>& VYRRegionScreenNotificationIds()
+{
+    static const std::array<Uint32, kVYRRegionScreenNotificationCount> ids = [] {
+        std::array<Uint32, kVYRRegionScreenNotificationCount> out{};
+        out[0] = kRegionScreenUnnamedMessage;
+        out[1] = kMessageTypePreferencesChanged;
+        out[2] = kVYRMessagePostAppServicesInit;
+        for (Uint32 i = 0; i < kVYRRegionScreenCommandCount; ++i)
+            out[3 + i] = kRegionScreenCommands[i].id;
+        return out;
+    }();
+    return ids;
+}
+
+// ---- Construction
+
+cIVYRApp* cVYRWinRegionScreen::_App()
+{
+    cKWRefPtr<cIVYRApp> app;
+    if (cIKWUnknown* application = KWGetApplication())
+        application->QueryInterface(kVYRAppIID, app.AsPPVoid());
+    return app.get();
+}
+
+cIVYRNation* cVYRWinRegionScreen::_Nation()
+{
+    cIVYRApp* app = _App();
+    cIVYRNation* nation = app ? app->GetNation() : nullptr;
+    return nation ? nation : VYRNationSlot();
+}
+
+cVYRPreferences* cVYRWinRegionScreen::_Preferences()
+{
+    cIVYRApp* app = _App();
+    return app ? app->GetPreferences() : nullptr;
+}
+
+cVYRWinRegionScreen::cVYRWinRegionScreen()
+{
+    _Construct();
+}
+
+cVYRWinRegionScreen::cVYRWinRegionScreen(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWin(manager, context)
+{
+    _Construct();
+}
+
+void cVYRWinRegionScreen::_Construct()
+{
+    SetFlag(kKWWinFlagIgnoreMouse, true);
+    SetFlag(kKWWinFlagPixelBuffer, false);
+    SetID(kVYRWinRegionScreenCID);
+}
+
+cVYRWinRegionScreen::~cVYRWinRegionScreen()
+{
+    // The window's destructor would only run its own Shutdown.
+    Shutdown();
+}
+
+bool cVYRWinRegionScreen::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWUnknownIID || iid == kKWWinIID)
+        *out = static_cast<cIKWWin*>(this);
+    else if (iid == kVYRRegionScreenSecondIID)
+        *out = static_cast<cIKWUnknown*>(&mSecond);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+// ---- Start and stop
+
+bool cVYRWinRegionScreen::Init()
+{
+    if (mbInitialized)
+        return true;
+    SendGameMessage(kVYRMessagePreRegionInit);
+    KWWin::Init();
+    SetID(kVYRWinRegionScreenCID);
+    _LoadKeyAccelerator();
+
+    cIVYRNation* nation = _Nation();
+    Sint32 remembered = -1;
+    const bool foundRemembered = nation && nation->FindRememberedRegion(remembered);
+    mCurrentRegion = nation ? nation->GetCurrentRegionIndex() : 0;
+    mbRestoreViewPosition = foundRemembered && remembered == mCurrentRegion;
+
+    // Waits for audio/: the radio-station message (kMessageSetRadioStation, word 1 = 1) is posted
+    // here and let go at the end of Init.
+    if (cIKWWinMgr* manager = GetWinMgr())
+        if (cIKWWin* root = manager->GetMainWindow(); root && root != this)
+            SetArea(0, 0, root->GetWidth(), root->GetHeight());
+    // Waits for gfx/: the graphics system service is taken here.
+    StartRegionWorld();
+    // Waits for render/: the 3D host window is made behind the others.
+
+    mpRegionViewWindow = new cVYRWinRegionView(GetWinMgr(), GetWinMgrContext());
+    mpRegionViewWindow->SetImageMaker(mMakeImage);
+    // Waits for gfx/: the display's bits per pixel; 32 until the graphics system tells.
+    mpRegionViewWindow->SetArea(0, 0, GetWidth(), GetHeight());
+    if (AddChild(mpRegionViewWindow.get()))
+    {
+        BringChildToFront(mpRegionViewWindow.get());
+        mpRegionViewWindow->SetFlag(kKWWinFlagSortable, false);
+        mpRegionViewWindow->SetFlag(kKWWinFlagMouseTransparent, true);
+        mpRegionViewWindow->Show();
+    }
+    mpRegionView = &mpRegionViewWindow->GetView();
+    mpRegionView->SetRegionIndex(mCurrentRegion);
+    mpRegionView->SetBorderColour(mBorderColour);
+    mpRegionView->SetHighlightColour(mHighlightColour);
+    _LoadDefaultImages();
+    mpPan = new cVYRWinRegionPan(GetWinMgr(), GetWinMgrContext());
+    mpPan->SetArea(0, 0, GetWidth(), GetHeight());
+    mpPan->SetFlag(kKWWinFlagPixelBuffer, false);
+    if (AddChild(mpPan.get()))
+    {
+        BringChildToFront(mpPan.get());
+        mpPan->SetFlag(kKWWinFlagSortable, false);
+        mpPan->SetFlag(kKWWinFlagIgnoreMouse, true);
+        mpPan->SetNotifyTarget(this);
+    }
+    mpDrift = new cVYRWinRegionDrift(GetWinMgr(), GetWinMgrContext());
+    if (AddChild(mpDrift.get()))
+    {
+        BringChildToFront(mpDrift.get());
+        mpDrift->SetFlag(kKWWinFlagSortable, false);
+        if (_Preferences() && !_Preferences()->GetDriftLayerVisible())
+            mpDrift->Hide();
+        else
+            mpDrift->Show();
+        mpDrift->SetDriftDirection(90.51f, 18.75f);
+    }
+
+    BuildTileRecords();
+    _ReadTuning();
+    mViewCentre[0] = static_cast<Float32>((mScrollBounds.left + mScrollBounds.right) / 2);
+    mViewCentre[1] = static_cast<Float32>((mScrollBounds.top + mScrollBounds.bottom) / 2);
+    cVYRPreferences* preferences = _Preferences();
+    if (mbRestoreViewPosition && preferences)
+    {
+        Sint32 x = 0;
+        Sint32 y = 0;
+        preferences->GetRegionViewPosition(x, y);
+        if (x != kVYRNoViewPosition)
+        {
+            mViewCentre[0] = static_cast<Float32>(x) / 256.0f - static_cast<Float32>(GetWidth()) * 0.5f;
+            mViewCentre[1] = static_cast<Float32>(y) / 256.0f - static_cast<Float32>(GetHeight()) * 0.5f;
+        }
+    }
+
+    const auto& ids = VYRRegionScreenNotificationIds();
+    KWAddNotifications(ids, &mTarget);
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        for (const KWCommandRecord& command : kRegionScreenCommands)
+            commands->RegisterCommand(command.id, command.name, command.help);
+    BuildPanels();
+    mMouseCountdown = 2;
+    // Waits for effects/: the "region_global" effect is made, placed at the flat terrain's
+    // centre and started here.
+    mbInitialized = true;
+    SendGameMessage(kVYRMessagePostRegionInit);
+    return true;
+}
+
+bool cVYRWinRegionScreen::Shutdown()
+{
+    if (!mbInitialized)
+        return true;
+    mbInitialized = false;
+    SendGameMessage(kVYRMessagePreRegionShutdown);
+    // Waits for render/: the 3D host window goes first.
+    if (mpRegionViewWindow)
+    {
+        mpRegionView->RemoveAllTiles();
+        RemoveChild(mpRegionViewWindow.get());
+        mpRegionViewWindow->Shutdown();
+        mpRegionViewWindow = nullptr;
+        mpRegionView = nullptr;
+    }
+    KWRemoveNotifications(VYRRegionScreenNotificationIds(), &mTarget);
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        for (const KWCommandRecord& command : kRegionScreenCommands)
+            commands->UnregisterCommand(command.id);
+    DestroyTileRecords();
+    StopRegionWorld();
+    mpPan = nullptr;
+    mpDrift = nullptr;
+    mpKeyAccelerator = nullptr;
+    SetKeyAccelerator(nullptr);
+    mDefaults = sVYRDefaultTileImages();
+    if (cKWPersistResourceManagerPtr resources; resources)
+        resources->PurgeResources();
+    KWWin::Shutdown();
+    SendGameMessage(kVYRMessagePostRegionShutdown);
+    return true;
+}
+
+void cVYRWinRegionScreen::_LoadKeyAccelerator()
+{
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIPXWinKeyAcceleratorRes> keys;
+    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, kRegionScreenTextGroup,
+                                    kRegionScreenKeysInstance);
+    if (!resources ||
+        !resources->GetResource(key, kPXWinKeyAcceleratorResIID, keys.AsPPVoid(), 0, 0) || !keys)
+        return;
+    cIKWCOM* com = KWGetCOM();
+    void* raw = nullptr;
+    if (!com || !com->GetClassObject(kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID, &raw) || !raw)
+        return;
+    mpKeyAccelerator.Attach(static_cast<cIPXWinKeyAccelerator*>(raw));
+    mpKeyAccelerator->Init();
+    keys->CopyTo(mpKeyAccelerator.get());
+}
+
+void cVYRWinRegionScreen::_LoadDefaultImages()
+{
+    // Waits for gfx/: the pairs are read by named resource key (type 0x856ddbac, group
+    // 0x6a1eed2c, kRegionScreenDefaultImages) once images come from the resource manager; until
+    // then every pair is the blank 1x1 stand-in of a missing member.
+    (void)kRegionScreenImageType;
+    (void)kRegionScreenImageGroup;
+    (void)kRegionScreenDefaultImages;
+    for (Uint32 style = 0; style < 2; ++style)
+        for (Uint32 size = 0; size < 3; ++size)
+            for (std::shared_ptr<cIKWPixelSurface>* slot :
+                 {&mDefaults.colour[style][size], &mDefaults.mask[style][size]})
+            {
+                std::shared_ptr<cIKWPixelSurface> blank = mMakeImage ? mMakeImage() : nullptr;
+                cKWPixelArea area;
+                if (blank && blank->Create(1, 1, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) &&
+                    blank->Lock(kKWPixelLockWrite, area))
+                {
+                    area.SetPixel(0, 0, 0);
+                    blank->Unlock(kKWPixelLockWrite);
+                }
+                *slot = blank;
+            }
+}
+
+void cVYRWinRegionScreen::_ReadTuning()
+{
+    if (mpPan)
+    {
+        RegionScreenTuned(0xca383ca4, mPanTuning.deadZone);
+        RegionScreenTuned(0xca383ca3, mPanTuning.outerRadius);
+        RegionScreenTuned(0xca383ca7, mPanTuning.dragScale);
+        mpPan->SetTuning(mPanTuning);
+    }
+    RegionScreenTuned(0xca383ca5, mScrollMargin[0]);
+    RegionScreenTuned(0xca383ca6, mScrollMargin[1]);
+    // Waits for terrain/: the three terrain-drawing values 0xca383ca8-0xca383caa and their switch.
+    RegionScreenTuned(0xca383cab, mBorderColour);
+    RegionScreenTuned(0xca383cac, mHighlightColour);
+    RegionScreenTuned(0xca383cad, mHighlightValue[0]);
+    RegionScreenTuned(0xca383cae, mHighlightValue[1]);
+    if (const cKWVariant* alpha = VYRGetExemplarPropertyValue(
+            kRegionScreenTuningGroup, kRegionScreenTuningInstance, 0xca383cb1);
+        mpDrift && alpha && alpha->GetUint8Array() && alpha->GetCount() >= 2)
+        mpDrift->SetAlphaRange(alpha->GetUint8Array()[0], alpha->GetUint8Array()[1]);
+    VYRRegionHighlightValues()[0] = mHighlightValue[0];
+    VYRRegionHighlightValues()[1] = mHighlightValue[1];
+    if (mpRegionView)
+    {
+        mpRegionView->SetBorderColour(mBorderColour);
+        mpRegionView->SetHighlightColour(mHighlightColour);
+    }
+    // The margins move the bounds.
+    _ComputeScrollBounds();
+}
+
+// ---- The region world
+
+void cVYRWinRegionScreen::StartRegionWorld()
+{
+    if (cIKWCOM* com = KWGetCOM())
+    {
+        void* raw = nullptr;
+        if (com->GetClassObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID, &raw) && raw)
+        {
+            mpTicks.Attach(static_cast<cIVYRAnimationTickManager*>(raw));
+            mpTicks->Init();
+        }
+    }
+    Sint32 bounds[4] = {0, 0, 0, 0};
+    if (cIVYRRegion* region = _GetRegion())
+        region->GetTileBounds(bounds);
+    const sVYRRegionWorldSize size = VYRGetRegionWorldSize(bounds);
+    mpFlatTerrain = new cVYRRegionFlatTerrain(size.cellsX, size.cellsZ);
+    mpFlatTerrain->Init();
+    VYRTerrainGlobal() = mpFlatTerrain.get();
+    // Waits for render/: the view projection, the camera control (view size, view parameters
+    // size.viewDepth x size.viewWidth, attached at (512, 0, 512), zoom 0.25), the 3D render with
+    // grid size size.gridSize and the region overlay, the render globals and the camera target.
+    // Waits for effects/: the effects manager and its global.
+    SendGameMessage(kVYRMessagePostAppServicesInit);
+    SendGameMessage(kVYRMessagePostAppServicesInitComplete);
+}
+
+void cVYRWinRegionScreen::StopRegionWorld()
+{
+    // Waits for effects/ and render/: the effects manager, the render globals, the 3D render,
+    // the camera control and the view projection go first.
+    if (mpFlatTerrain)
+    {
+        if (VYRTerrainGlobal() == mpFlatTerrain.get())
+            VYRTerrainGlobal() = nullptr;
+        mpFlatTerrain->Shutdown();
+        mpFlatTerrain = nullptr;
+    }
+    if (mpTicks)
+    {
+        mpTicks->Shutdown();
+        mpTicks = nullptr;
+    }
+}
+
+// ---- Tile records
+
+cIVYRRegion* cVYRWinRegionScreen::_GetRegion() const
+{
+    cIVYRNation* nation = _Nation();
+    return nation ? nation->GetRegion(mCurrentRegion) : nullptr;
+}
+
+void cVYRWinRegionScreen::BuildTileRecords()
+{
+    DestroyTileRecords();
+    if (cIVYRRegion* region = _GetRegion())
+        VYRBuildTileRecords(*region, mDefaults, mpImageIO, mMakeImage, mTiles);
+    if (mpRegionView)
+        for (sVYRTileRecord& tile : mTiles)
+            mpRegionView->AddTile(&tile);
+    _ComputeScrollBounds();
+}
+
+void cVYRWinRegionScreen::DestroyTileRecords()
+{
+    if (mpRegionView)
+        mpRegionView->RemoveAllTiles();
+    mTiles.clear();
+}
+
+void cVYRWinRegionScreen::_ComputeScrollBounds()
+{
+    Sint32 bounds[4] = {0, 0, 0, 0};
+    if (cIVYRRegion* region = _GetRegion())
+        region->GetTileBounds(bounds);
+    VYRGetRegionScrollBounds(bounds, GetWidth(), GetHeight(), mScrollMargin[0], mScrollMargin[1],
+                             mScrollBounds);
+    if (mpDrift)
+        mpDrift->SetSpriteArea(static_cast<Float32>(mScrollBounds.left),
+                               static_cast<Float32>(mScrollBounds.top),
+                               static_cast<Float32>(Sint64{mScrollBounds.right} + GetWidth()),
+                               static_cast<Float32>(Sint64{mScrollBounds.bottom} + GetHeight()));
+}
+
+void cVYRWinRegionScreen::SetViewCentre(Float32 x, Float32 y)
+{
+    mViewCentre[0] = x;
+    mViewCentre[1] = y;
+}
+
+// ---- Frames and input
+
+bool cVYRWinRegionScreen::OnDraw()
+{
+    if (mMouseCountdown != 0 && --mMouseCountdown == 0)
+        SetFlag(kKWWinFlagIgnoreMouse, false);
+    VYRClampViewCentre(mScrollBounds, mViewCentre[0], mViewCentre[1]);
+    // Waits for render/: the camera target follows the centre, the 3D render updates its view,
+    // and the offset comes from the camera's screen offset; until then the centre gives it.
+    const Sint32 offsetX = static_cast<Sint32>(std::lrint(mViewCentre[0]));
+    const Sint32 offsetY = static_cast<Sint32>(std::lrint(mViewCentre[1]));
+    if (mpRegionView)
+        mpRegionView->SetScrollOffset(offsetX, offsetY);
+    if (mpDrift)
+        mpDrift->SetOffset(offsetX, offsetY);
+    if (mpTicks)
+        mpTicks->Tick();
+    return true;
+}
+
+bool cVYRWinRegionScreen::DoWinMsg(const KWWinMsg& msg)
+{
+    switch (msg.type)
+    {
+        case kVYRPanScrollBegin:
+            if (mpRegionViewWindow)
+                mpRegionViewWindow->Invalidate();
+            return true;
+        case kVYRPanScrollEnd:
+            return true;
+        case kVYRPanScrollStep:
+            VYRApplyScrollStep(static_cast<Uint32>(msg.word1), static_cast<Uint32>(msg.word2),
+                               mViewCentre[0], mViewCentre[1]);
+            return true;
+        case kKWWinMsgUnhandledKey:
+            if (msg.word2 == kKWWinMsgKeyDown || msg.word2 == kKWWinMsgKeyUp)
+                return _HandleKey(msg);
+            break;
+        default:
+            break;
+    }
+    return KWWin::DoWinMsg(msg);
+}
+
+bool cVYRWinRegionScreen::_HandleKey(const KWWinMsg& msg)
+{
+    const auto* key = reinterpret_cast<const KWWinMsg*>(msg.word3);
+    Uint32 command = 0;
+    if (!key || !mpKeyAccelerator ||
+        !mpKeyAccelerator->LookupType(static_cast<Uint32>(key->word1),
+                                      static_cast<Uint32>(key->word2),
+                                      msg.word2 == kKWWinMsgKeyDown, &command) ||
+        command == 0)
+        return false;
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        commands->ExecuteCommand(command, nullptr, nullptr);
+    return true;
+}
+
+bool cVYRWinRegionScreen::OnMouseMove(Sint32 x, Sint32 y, Uint32)
+{
+    // A selected tile keeps its balloon open.
+    if (mpRegionView && !mbTileSelected)
+        mpRegionView->Hover(x, y);
+    return true;
+}
+
+bool cVYRWinRegionScreen::OnMouseEnter(cIKWWin*)
+{
+    Sint32 x = 0;
+    Sint32 y = 0;
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->GetCursorPosInWindow(this, x, y);
+    return OnMouseMove(x, y, 0);
+}
+
+bool cVYRWinRegionScreen::OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags)
+{
+    return mpPan ? mpPan->OnMouseDownR(x, y, flags) : false;
+}
+
+bool cVYRWinRegionScreen::OnMouseLeave(cIKWWin*)
+{
+    if (mpRegionView && !mbTileSelected)
+        mpRegionView->ClearHover();
+    return true;
+}
+
+// ---- Messages and commands
+
+bool cVYRWinRegionScreen::cTarget::DoMessage(cIKWMessage* message)
+{
+    return mScreen._DoMessage(message);
+}
+
+bool cVYRWinRegionScreen::_DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    void* raw = nullptr;
+    if (message->QueryInterface(kKWCommandMessageIID, &raw) && raw)
+    {
+        cKWRefPtr<cKWCommandMessage> command;
+        command.Attach(static_cast<cKWCommandMessage*>(raw));
+        DoScriptCommand(message->GetType(), command->GetInputParameters(),
+                        command->GetOutputParameters());
+        return true;
+    }
+    if (message->GetType() == kMessageTypePreferencesChanged && mpDrift)
+        if (cVYRPreferences* preferences = _Preferences())
+            preferences->GetDriftLayerVisible() ? mpDrift->Show() : mpDrift->Hide();
+    // Waits for render/: kVYRMessagePostAppServicesInit starts the camera and shows the 3D host
+    // window.
+    return true;
+}
+
+bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandParameters* input,
+                                          cKWCommandParameters* output)
+{
+    for (const sRegionScreenScroll& scroll : kRegionScreenScrolls)
+        if (scroll.id == commandId)
+        {
+            mCommandedSpeed[scroll.axis] = scroll.sign * mPanTuning.scrollSpeed;
+            if (mpPan)
+            {
+                mpPan->SetCommandedX(mCommandedSpeed[0]);
+                mpPan->SetCommandedY(mCommandedSpeed[1]);
+            }
+            return false;
+        }
+    cIVYRApp* app = _App();
+    switch (commandId)
+    {
+        case kCommandID_QuitGame:
+        {
+            const bool dontAsk = RegionScreenParameterBool(input, 0);
+            ForgetViewPosition();
+            RememberViewPosition();
+            if (app)
+                app->QuitGame(!dontAsk, true);
+            break;
+        }
+        case kCommandID_RegionBitmapLoad:
+            // Waits for gameui/: the image file chooser picks the picture, which the resource
+            // manager reads and GenerateFromImage then runs on.
+            break;
+        case kCommandID_SetExpandedToolTips:
+            if (cVYRPreferences* preferences = _Preferences())
+            {
+                const bool given = input && input->FindValue(0);
+                preferences->SetExpandedToolTips(given ? RegionScreenParameterBool(input, 0)
+                                                       : !preferences->GetExpandedToolTips());
+            }
+            break;
+        case kCommandID_LoadRegion:
+        {
+            cPXString name;
+            RegionScreenParameterText(input, 0, name);
+            if (!LoadRegion(name) && output)
+                output->SetResult(kKWCommandStatusFailed);
+            break;
+        }
+        case kCommandID_LoadCity:
+        {
+            cPXString name;
+            RegionScreenParameterText(input, 0, name);
+            cPXString size;
+            RegionScreenParameterText(input, 1, size);
+            const bool empty = input && input->MatchesText(2, "empty", true);
+            if (FindAndOpenCity(name, VYRCitySizeCodeFromWord(size.ToChar()), name, empty))
+            {
+                if (output)
+                    output->SetValue(0, cKWVariant(name));
+            }
+            else if (output)
+                output->SetResult(kKWCommandStatusFailed);
+            break;
+        }
+        case kCommandID_Cancel:
+            if (mpRegionView)
+                mpRegionView->ClearHover();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+bool cVYRWinRegionScreen::LoadRegion(const cIKWString& name)
+{
+    cIVYRNation* nation = _Nation();
+    if (!nation)
+        return false;
+    for (Sint32 i = 0; i < static_cast<Sint32>(nation->GetRegionCount()); ++i)
+    {
+        cIVYRRegion* region = nation->GetRegion(i);
+        if (!region || !RegionScreenSameText(region->GetName(), name))
+            continue;
+        if (i == mCurrentRegion)
+            return true;
+        nation->SetCurrentRegion(i);
+        cIVYRApp* app = _App();
+        return app && app->ReturnToRegion(false);
+    }
+    return false;
+}
+
+bool cVYRWinRegionScreen::FindAndOpenCity(const cIKWString& name, Uint32 sizeCode,
+                                          cIKWString& outName, bool empty)
+{
+    const Uint32 required = VYRRequiredCityTiles(sizeCode);
+    cIVYRRegion* region = _GetRegion();
+    if (!region || mTiles.empty())
+        return false;
+    // The name may be the out name itself, which an opened city overwrites.
+    const cPXString wanted(name);
+    for (const sVYRTileRecord& record : mTiles)
+    {
+        sVYRRegionCityHolder* holder = region->GetCityAt(record.x, record.z);
+        cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
+        const bool established = city && city->IsEstablished();
+        if (wanted.IsEmpty())
+        {
+            if (established)
+                continue;
+            Sint32 width = 0;
+            Sint32 height = 0;
+            if (city)
+                city->GetSize(width, height);
+            const Uint32 tiles =
+                VYRFreeTileSizeInTiles(city != nullptr, empty, width, height, record.sizeCode);
+            if (required != 0 && required != tiles)
+                continue;
+            cKWRefPtr<cIVYRRegionalCity> opened(GetOrCreateRegionalCity(record, true));
+            if (opened && OpenCity(opened.get()))
+            {
+                cPXString cityName;
+                opened->GetCityName(cityName);
+                outName.Copy(cityName);
+                return true;
+            }
+            continue;
+        }
+        if (!established)
+            continue;
+        cPXString cityName;
+        city->GetCityName(cityName);
+        if (!RegionScreenSameText(cityName, wanted))
+            continue;
+        cKWRefPtr<cIVYRRegionalCity> opened(city);
+        if (OpenCity(opened.get()))
+        {
+            if (&outName != &name)
+                outName.Copy(cityName);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool cVYRWinRegionScreen::OpenCity(cIVYRRegionalCity* city)
+{
+    cIVYRApp* app = _App();
+    if (!city || !app)
+        return false;
+    cKWRefPtr<cIKWWin> keepAlive(this);
+    RememberViewPosition();
+    cPXString path;
+    city->GetFilePath(path);
+    if (!path.IsEmpty())
+    {
+        if (app->LoadCity(path, city))
+            return true;
+        // The new city that takes the tile saves under a name of its own, never over this file.
+        KWLogError("Error: cVYRWinRegionScreen::OpenCity : \"%s\" could not be loaded, a new city "
+                   "starts on its tile\n",
+                   path.ToChar());
+    }
+    if (cVYRNewCitySettings* settings = app->GetNewCitySettings())
+        settings->ClearPendingTerrain();
+    return app->NewCity(city);
+}
+
+cIVYRRegionalCity* cVYRWinRegionScreen::GetOrCreateRegionalCity(const sVYRTileRecord& record,
+                                                                  bool create)
+{
+    cIVYRNation* nation = _Nation();
+    cIVYRRegion* region = nation ? nation->GetCurrentRegion() : nullptr;
+    if (!region)
+        return nullptr;
+    sVYRRegionCityHolder* holder = region->GetCityAt(record.x, record.z);
+    if (holder || !create)
+        return holder ? holder->city.get() : nullptr;
+    cKWRefPtr<cIVYRRegionalCity> city(
+        static_cast<cIVYRRegionalCity*>(cVYRRegionalCity::Create()));
+    city->Init();
+    const Sint32 side = 1 << std::min<Uint32>(record.sizeCode, 2);
+    city->SetSize(side, side);
+    city->SetLocation(record.x, record.z, false);
+    city->SetCityName(cVYRLocalizedString(kRegionScreenTextGroup, kRegionScreenNewCityText, "New City"));
+    region->AddCity(city.get());
+    city = nullptr;
+    holder = region->GetCityAt(record.x, record.z);
+    return holder ? holder->city.get() : nullptr;
+}
+
+void cVYRWinRegionScreen::ForgetViewPosition()
+{
+    cIVYRApp* app = _App();
+    cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!preferences)
+        return;
+    if (cIVYRRegion* region = _GetRegion())
+        preferences->SetRegionName(region->GetName().ToChar(), region->GetName().Strlen());
+    preferences->SetRegionViewPosition(kVYRNoViewPosition, kVYRNoViewPosition);
+    app->SavePreferences();
+}
+
+void cVYRWinRegionScreen::RememberViewPosition()
+{
+    cIVYRApp* app = _App();
+    cVYRPreferences* preferences = app ? app->GetPreferences() : nullptr;
+    if (!preferences)
+        return;
+    const auto whole = [](double value)
+    { return static_cast<Sint32>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0)); };
+    preferences->SetRegionViewPosition(
+        whole((GetWidth() * 0.5 + mViewCentre[0]) * 256.0),
+        whole((GetHeight() * 0.5 + mViewCentre[1]) * 256.0));
+    app->SavePreferences();
+}
+
+// ---- Terrain from a picture
+
+void cVYRWinRegionScreen::GenerateFromImage(cIKWPixelSurface& image)
+{
+    cIVYRApp* app = _App();
+    cIVYRRegion* region = _GetRegion();
+    if (!app || !region)
+        return;
+    std::vector<sVYRTileRecord> records;
+    for (const sVYRTileRecord& tile : mTiles)
+    {
+        sVYRTileRecord placed;
+        placed.farX = tile.farX;
+        placed.farZ = tile.farZ;
+        placed.x = tile.x;
+        placed.z = tile.z;
+        placed.sizeCode = tile.sizeCode;
+        records.push_back(placed);
+    }
+    std::vector<std::shared_ptr<cIKWPixelSurface>> patches;
+    if (!VYRMakeTerrainPatches(image, records, mMakeImage, patches))
+    {
+        Uint32 width = 0;
+        Uint32 height = 0;
+        Uint32 expectedWidth = 0;
+        Uint32 expectedHeight = 0;
+        VYRGetImageSize(&image, width, height);
+        VYRGetRegionBitmapSize(records, expectedWidth, expectedHeight);
+        cPXString text;
+        VYRFormatRegionBitmapSizeError(width, height, expectedWidth, expectedHeight, text);
+        // Waits for ui/: the message box "Region generation error" shows the text.
+        KWLogError("Error: cVYRWinRegionScreen::GenerateFromImage : %s\n", text.ToChar());
+        return;
+    }
+    // Only tiles that get a new city lose their old one.
+    for (size_t i = 0; i < records.size(); ++i)
+        if (patches[i])
+            if (sVYRRegionCityHolder* holder = region->GetCityAt(records[i].x, records[i].z))
+                region->DeleteCity(holder);
+    cKWRefPtr<cIKWWin> keepAlive(this);
+    cVYRNewCitySettings* settings = app->GetNewCitySettings();
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        if (!patches[i])
+            continue;
+        if (settings)
+            settings->SetPendingTerrain(patches[i]);
+        app->NewCity(GetOrCreateRegionalCity(records[i], true));
+        if (settings)
+            settings->ClearPendingTerrain();
+        cPXString path;
+        if (cIVYRCity* city = app->GetCity())
+            city->GetSaveFilePath(path);
+        app->SaveCity(path, false);
+        app->CloseCity();
+    }
+    keepAlive = nullptr;
+    app->ReturnToRegion(false);
+}

@@ -1,0 +1,908 @@
+#include "tests/region/RegionFixture.h"
+
+#include "app/VYRAppMessages.h"
+#include "app/cVYRNewCitySettings.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWCommandServer.h"
+#include "region/VYRCitySaveFiles.h"
+#include "region/cVYRNation.h"
+#include "region/cVYRRegionCellMap.h"
+#include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWinRegionDrift.h"
+#include "region/screen/cVYRWinRegionPan.h"
+#include "region/screen/cVYRWinRegionScreen.h"
+#include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/framework/MessageTestSupport.h"
+#include "tests/region/RegionTestImages.h"
+#include "tests/resdb/ExemplarFixture.h"
+#include "tests/resdb/ImageSamples.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWinMsg.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// An application that writes down what the screen asks of it; loads succeed only for the
+// paths a test names.
+class cScreenTestApp : public cRegionTestApp
+{
+public:
+    cIVYRNation* GetNation() const override { return VYRNationSlot(); }
+    cVYRNewCitySettings* GetNewCitySettings() override { return &settings; }
+    bool SavePreferences() override
+    {
+        ++preferenceSaves;
+        return true;
+    }
+    bool NewCity(cIKWUnknown* regional) override
+    {
+        newCities.emplace_back(static_cast<cIVYRRegionalCity*>(regional));
+        terrainAtNewCity.push_back(settings.GetPendingTerrain() != nullptr);
+        return newCityWorks;
+    }
+    bool LoadCity(const cIKWString& path, cIKWUnknown*) override
+    {
+        loads.push_back(path.ToChar());
+        return loadable == path.ToChar();
+    }
+    bool SaveCity(const cIKWString&, bool) override
+    {
+        ++saves;
+        return true;
+    }
+    bool CloseCity() override
+    {
+        ++closes;
+        return true;
+    }
+    bool ExitToRegion(bool ask) override
+    {
+        returns.push_back(ask);
+        return true;
+    }
+    bool QuitGame(bool ask, bool) override
+    {
+        quits.push_back(ask);
+        return true;
+    }
+
+    cVYRNewCitySettings settings;
+    std::vector<cKWRefPtr<cIVYRRegionalCity>> newCities;
+    std::vector<bool> terrainAtNewCity;
+    std::vector<std::string> loads;
+    std::string loadable;
+    bool newCityWorks = true;
+    std::vector<bool> returns;
+    std::vector<bool> quits;
+    int preferenceSaves = 0;
+    int saves = 0;
+    int closes = 0;
+};
+
+constexpr Uint32 kScreenRed = 0xff0000;
+constexpr Uint32 kScreenGreen = 0x00ff00;
+constexpr Uint32 kScreenBlack = 0x000000;
+
+// Two regions, "Alpha" current: small tiles at (0, 0) and (1, 0) and a medium one at (2, 0),
+// with the established city "Harbor" on (0, 0); "Beta" of one small tile.
+class RegionScreen : public RegionFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        RegionFolderTest::SetUp();
+        KWSetApplication(static_cast<cIVYRApp*>(&screenApp));
+        screenApp.user = app.user;
+        screenApp.install = app.install;
+        frameWork.AddSystemService(commands);
+        commands->Init();
+        screenApp.preferences.SetRegionName("Alpha", 5);
+        Layout("Alpha", {{kScreenRed, kScreenRed, kScreenGreen, kScreenBlack},
+                         {kScreenBlack, kScreenBlack, kScreenBlack, kScreenBlack}});
+        Layout("Beta", {{kScreenRed}});
+        harborPath = Folder("Alpha") + "City - Harbor.vyr";
+        ASSERT_TRUE(WriteCityFile(harborPath, MakeCity("Harbor", 0, 0, 1, 77)));
+        nation = static_cast<cVYRNation*>(static_cast<cIVYRNation*>(cVYRNation::Create()));
+        VYRNationSlot() = nation;
+        ASSERT_TRUE(nation->Init());
+        ASSERT_EQ(nation->GetRegionCount(), 2u);
+        ASSERT_STREQ(nation->GetCurrentRegion()->GetName().ToChar(), "Alpha");
+        screen = new cVYRWinRegionScreen(nullptr, nullptr);
+        screen->SetArea(0, 0, 800, 600);
+        screen->SetImageMaker([] { return std::make_shared<cKWMemoryPixelSurface>(); });
+    }
+    void TearDown() override
+    {
+        screen->Shutdown();
+        screen.Reset();
+        nation->Shutdown();
+        nation.Reset();
+        commands->Shutdown();
+        frameWork.RemoveSystemService(commands);
+        RegionFolderTest::TearDown();
+    }
+    std::string Folder(const std::string& region) const { return Regions() + region + "/"; }
+    void Layout(const std::string& name, const std::vector<std::vector<Uint32>>& rows)
+    {
+        ASSERT_TRUE(PXCreateDirectoryTree(cPXString(Folder(name))));
+        ImageSamples::sBMP bmp;
+        bmp.width = static_cast<Uint32>(rows[0].size());
+        bmp.height = static_cast<Uint32>(rows.size());
+        bmp.data = ImageSamples::Rows24(rows);
+        const ImageSamples::cBytes bytes = ImageSamples::MakeBMP(bmp);
+        std::ofstream(Folder(name) + "config.bmp", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(Folder(name) + "region.ini") << "[Regional Settings]\nName=" << name << "\n";
+    }
+    cIVYRRegion* Region() const { return nation->GetCurrentRegion(); }
+    // Runs the command line; the result code, and output 0 as text.
+    Sint32 Run(const char* line, std::string* output = nullptr)
+    {
+        cKWRefPtr<cKWCommandParameters> out(new cKWCommandParameters());
+        commands->ExecuteCommandLine(line, -1, out.get());
+        Sint32 code = 0;
+        out->GetResult(code);
+        cPXString text;
+        if (output && out->GetParameterString(0, text))
+            *output = text.str();
+        return code;
+    }
+    // Lets go of cities that tests made on the free tiles.
+    void ClearFreeTiles()
+    {
+        for (Sint32 x : {1, 2})
+            if (sVYRRegionCityHolder* holder = Region()->GetCityAt(x, 0))
+                Region()->RemoveCity(holder);
+        screenApp.newCities.clear();
+        screenApp.loads.clear();
+    }
+
+    cScreenTestApp screenApp;
+    cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
+    cKWRefPtr<cVYRNation> nation;
+    cKWRefPtr<cVYRWinRegionScreen> screen;
+    std::string harborPath;
+};
+
+TEST_F(RegionScreen, LoadCityFindsByNameOrByFreeTileSize)
+{
+    screenApp.loadable = harborPath;
+    ASSERT_TRUE(screen->Init());
+    const struct
+    {
+        const char* line;
+        Sint32 code;
+        const char* output;
+        // The tile of the new city, or -1 for a load (or nothing).
+        Sint32 newCityX;
+        bool loaded;
+    } cases[] = {
+        {"LoadCity Harbor", 0, "Harbor", -1, true},
+        {"LoadCity harbor", 2, "", -1, false},
+        {"LoadCity \"\" medium", 0, "New City", 2, false},
+        {"LoadCity \"\" small", 0, "New City", 1, false},
+        {"LoadCity \"\" large", 2, "", -1, false},
+        {"LoadCity \"\" Medium", 0, "New City", 1, false},
+        {"LoadCity \"\" 1", 0, "New City", 2, false},
+        {"LoadCity \"\" 7", 0, "New City", 1, false},
+        {"LoadCity \"New City\" any", 2, "", -1, false},
+        {"LoadCity Nowhere", 2, "", -1, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(Run(c.line, &output), c.code) << c.line;
+        EXPECT_EQ(output, c.output) << c.line;
+        ASSERT_EQ(screenApp.newCities.size(), c.newCityX < 0 ? 0u : 1u) << c.line;
+        if (c.newCityX >= 0)
+        {
+            Sint32 x = -1;
+            Sint32 z = -1;
+            screenApp.newCities[0]->GetLocation(x, z);
+            EXPECT_EQ(x, c.newCityX) << c.line;
+            Sint32 w = 0;
+            Sint32 h = 0;
+            screenApp.newCities[0]->GetSize(w, h);
+            EXPECT_EQ(w, c.newCityX == 2 ? 2 : 1) << c.line;
+            EXPECT_EQ(Region()->GetCityAt(c.newCityX, 0)->city.get(), screenApp.newCities[0].get())
+                << "the new city is the region's";
+        }
+        EXPECT_EQ(screenApp.loads.size(), c.loaded ? 1u : 0u) << c.line;
+        ClearFreeTiles();
+    }
+}
+
+TEST_F(RegionScreen, NamedLoadNeverOpensATileThatIsNotEstablished)
+{
+    ASSERT_TRUE(screen->Init());
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 1)
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    cIVYRRegionalCity* ghost = screen->GetOrCreateRegionalCity(*free, true);
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_EQ(screen->GetOrCreateRegionalCity(*free, true), ghost) << "made once";
+    ghost->SetCityName(cPXString("Ghost"));
+    EXPECT_EQ(Run("LoadCity Ghost"), 2);
+    EXPECT_TRUE(screenApp.newCities.empty());
+    const sVYRTileRecord* medium = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 2)
+            medium = &tile;
+    EXPECT_EQ(screen->GetOrCreateRegionalCity(*medium, false), nullptr);
+}
+
+// A save that cannot be loaded becomes a new city on its tile, and that city's save goes to a
+// file of its own.
+TEST_F(RegionScreen, AFailedLoadStartsANewCityThatSavesElsewhere)
+{
+    ASSERT_TRUE(screen->Init());
+    screenApp.settings.SetPendingTerrain(std::make_shared<cKWMemoryPixelSurface>());
+    std::string output;
+    EXPECT_EQ(Run("LoadCity Harbor", &output), 0);
+    EXPECT_EQ(output, "Harbor");
+    EXPECT_EQ(screenApp.loads, (std::vector<std::string>{harborPath}));
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    EXPECT_EQ(screenApp.newCities[0].get(), Region()->GetCityAt(0, 0)->city.get());
+    EXPECT_EQ(screenApp.terrainAtNewCity, (std::vector<bool>{false})) << "the default terrain";
+    cPXString newPath;
+    ASSERT_TRUE(VYRMakeCityFilePathInRegion(cPXString("Harbor"), 0, newPath));
+    EXPECT_NE(newPath.str(), harborPath);
+
+    screenApp.newCityWorks = false;
+    EXPECT_EQ(Run("LoadCity Harbor"), 2) << "only a failed new city fails";
+}
+
+TEST_F(RegionScreen, AnEmptyTileOpenedAndSavedOpensByNameAfterReturning)
+{
+    ASSERT_TRUE(screen->Init());
+    std::string output;
+    ASSERT_EQ(Run("LoadCity \"\" medium", &output), 0);
+    ASSERT_EQ(output, "New City");
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    // The saved city: its record, established, in the file the region's naming rule gives.
+    cKWRefPtr<cIVYRRegionalCity> made = screenApp.newCities[0];
+    made->SetEstablished(1);
+    cPXString path;
+    ASSERT_TRUE(VYRMakeCityFilePathInRegion(cPXString("New City"), 0, path));
+    ASSERT_TRUE(WriteCityFile(path.str(), made));
+    screen->Shutdown();
+    screenApp.newCities.clear();
+    Region()->Close();
+    Region()->Open();
+    screen = new cVYRWinRegionScreen(nullptr, nullptr);
+    screen->SetArea(0, 0, 800, 600);
+    ASSERT_TRUE(screen->Init());
+    screenApp.loadable = path.str();
+    EXPECT_EQ(Run("LoadCity \"New City\"", &output), 0);
+    EXPECT_EQ(output, "New City");
+    EXPECT_EQ(screenApp.loads, (std::vector<std::string>{path.str()}));
+    EXPECT_TRUE(screenApp.newCities.empty());
+}
+
+TEST_F(RegionScreen, LoadRegionSwitchesOnlyToAnotherRegionOfThatExactName)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_EQ(Run("LoadRegion Alpha"), 0);
+    EXPECT_TRUE(screenApp.returns.empty()) << "the shown region is not rebuilt";
+    EXPECT_EQ(Run("LoadRegion beta"), 2);
+    EXPECT_EQ(Run("LoadRegion"), 2);
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 0);
+    EXPECT_EQ(Run("LoadRegion Beta"), 0);
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 1);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+TEST_F(RegionScreen, WrongTypedParametersReadAsTheirDefaults)
+{
+    ASSERT_TRUE(screen->Init());
+    cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+    cKWRefPtr<cKWCommandParameters> out(new cKWCommandParameters());
+    in->SetValue(0, cKWVariant(Uint32{5}));
+    commands->ExecuteCommand(kCommandID_LoadRegion, in.get(), out.get());
+    Sint32 code = 0;
+    EXPECT_TRUE(out->GetResult(code));
+    EXPECT_EQ(code, 2) << "a number names no region";
+
+    screenApp.preferences.SetExpandedToolTips(true);
+    in->Clear();
+    in->SetValue(0, cKWVariant("yes"));
+    commands->ExecuteCommand(kCommandID_SetExpandedToolTips, in.get(), nullptr);
+    EXPECT_FALSE(screenApp.preferences.GetExpandedToolTips()) << "text is no truth value";
+    in->SetValue(0, cKWVariant(true));
+    commands->ExecuteCommand(kCommandID_SetExpandedToolTips, in.get(), nullptr);
+    EXPECT_TRUE(screenApp.preferences.GetExpandedToolTips());
+    for (int i = 0; i < 2; ++i)
+        Run("SetExpandedToolTips");
+    EXPECT_TRUE(screenApp.preferences.GetExpandedToolTips()) << "two toggles restore it";
+    Run("SetExpandedToolTips");
+    EXPECT_FALSE(screenApp.preferences.GetExpandedToolTips());
+}
+
+TEST_F(RegionScreen, ScrollCommandsSetTheSpeedAndAStopClearsItsAxis)
+{
+    ASSERT_TRUE(screen->Init());
+    const struct
+    {
+        const char* line;
+        Float32 x;
+        Float32 y;
+    } steps[] = {
+        {"ScrollRight", 300.0f, 0.0f},   {"ScrollLeftStop", 0.0f, 0.0f},
+        {"ScrollLeft", -300.0f, 0.0f},   {"ScrollDown", -300.0f, 300.0f},
+        {"ScrollRightStop", 0.0f, 300.0f}, {"ScrollUp", 0.0f, -300.0f},
+        {"ScrollDownStop", 0.0f, 0.0f},
+    };
+    for (const auto& s : steps)
+    {
+        Run(s.line);
+        EXPECT_EQ(screen->GetCommandedSpeedX(), s.x) << s.line;
+        EXPECT_EQ(screen->GetCommandedSpeedY(), s.y) << s.line;
+    }
+}
+
+TEST_F(RegionScreen, QuitRemembersTheRegionAndTheView)
+{
+    ASSERT_TRUE(screen->Init());
+    screenApp.preferences.SetRegionName("Other", 5);
+    screen->SetViewCentre(10.5f, -20.25f);
+    Run("QuitGame");
+    cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+    in->SetValue(0, cKWVariant(true));
+    commands->ExecuteCommand(kCommandID_QuitGame, in.get(), nullptr);
+    EXPECT_EQ(screenApp.quits, (std::vector<bool>{true, false}));
+    EXPECT_STREQ(screenApp.preferences.GetRegionName().data(), "Alpha");
+    Sint32 x = 0;
+    Sint32 y = 0;
+    screenApp.preferences.GetRegionViewPosition(x, y);
+    EXPECT_EQ(x, static_cast<Sint32>((400 + 10.5) * 256));
+    EXPECT_EQ(y, static_cast<Sint32>((300 - 20.25) * 256));
+    EXPECT_GE(screenApp.preferenceSaves, 2);
+
+    screen->ForgetViewPosition();
+    screenApp.preferences.GetRegionViewPosition(x, y);
+    EXPECT_EQ(x, kVYRNoViewPosition);
+    EXPECT_EQ(y, kVYRNoViewPosition);
+}
+
+TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
+{
+    cKWRefPtr<cTestTarget> log(new cTestTarget());
+    const Uint32 edges[] = {kVYRMessagePreRegionInit,      kVYRMessagePostAppServicesInit,
+                            kVYRMessagePostAppServicesInitComplete, kVYRMessagePostRegionInit,
+                            kVYRMessagePreRegionShutdown,  kVYRMessagePostRegionShutdown};
+    for (Uint32 type : edges)
+        messages->AddTarget(log.get(), type);
+    cPXString name;
+    EXPECT_FALSE(commands->GetCommandName(kCommandID_LoadCity, name));
+    EXPECT_TRUE(screen->Init());
+    cIKWUnknown* terrain = VYRTerrainGlobal();
+    EXPECT_TRUE(screen->Init());
+    EXPECT_EQ(VYRTerrainGlobal(), terrain) << "a second Init changes nothing";
+    ASSERT_NE(screen->GetFlatTerrain(), nullptr);
+    EXPECT_EQ(terrain, static_cast<cIKWUnknown*>(screen->GetFlatTerrain()));
+    // One row of tiles spans no depth, so the region's bounds collapse to a single tile.
+    EXPECT_EQ(screen->GetFlatTerrain()->GetWidth(), 16);
+    EXPECT_EQ(screen->GetFlatTerrain()->GetHeight(), 16);
+    EXPECT_TRUE(commands->GetCommandName(kCommandID_LoadCity, name));
+    EXPECT_STREQ(name.ToChar(), "LoadCity");
+    cIKWWin* view = screen->GetChildByID(kVYRWinRegionViewCID);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->GetFlag(kKWWinFlagMouseTransparent)) << "clicks go through to the screen";
+    EXPECT_EQ(screen->GetRegionView()->GetTiles().size(), screen->GetTileRecords().size());
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_EQ(VYRTerrainGlobal(), nullptr);
+    EXPECT_EQ(screen->GetRegionView(), nullptr);
+    EXPECT_EQ(screen->GetChildCount(), 0u);
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_FALSE(commands->GetCommandName(kCommandID_Cancel, name));
+    EXPECT_EQ(Run("LoadCity Harbor"), 2) << "no command without the screen";
+    messages->OnIdle(1);
+    EXPECT_EQ(log->types, std::vector<Uint32>(std::begin(edges), std::end(edges)));
+    for (Uint32 type : edges)
+        messages->RemoveTarget(log.get(), type);
+    EXPECT_EQ(VYRRegionScreenNotificationIds()[3], kCommandID_QuitGame);
+    EXPECT_EQ(VYRRegionScreenNotificationIds()[16], kCommandID_Cancel);
+}
+
+TEST_F(RegionScreen, DrawsIgnoreTheMouseTwiceAndKeepTheCentreInBounds)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_TRUE(screen->GetFlag(kKWWinFlagIgnoreMouse));
+    screen->OnDraw();
+    EXPECT_TRUE(screen->GetFlag(kKWWinFlagIgnoreMouse));
+    screen->OnDraw();
+    EXPECT_FALSE(screen->GetFlag(kKWWinFlagIgnoreMouse));
+
+    const sVYRIntRect bounds = screen->GetScrollBounds();
+    EXPECT_EQ(screen->GetViewCentreX(), static_cast<Float32>((bounds.left + bounds.right) / 2));
+    screen->SetViewCentre(100.0f, 50.0f);
+    EXPECT_TRUE(screen->DoWinMsg({kVYRPanScrollStep, 256, static_cast<Uint32>(-512), 0}));
+    EXPECT_EQ(screen->GetViewCentreX(), 101.0f);
+    EXPECT_EQ(screen->GetViewCentreY(), 48.0f);
+    screen->SetViewCentre(1e9f, -1e9f);
+    screen->OnDraw();
+    EXPECT_EQ(screen->GetViewCentreX(), static_cast<Float32>(bounds.right));
+    EXPECT_EQ(screen->GetViewCentreY(), static_cast<Float32>(bounds.top));
+
+    // Without a binding a key is not the screen's, and it is not passed on.
+    const KWWinMsg key{kKWWinMsgKeyDown, 'A', 0, 0};
+    EXPECT_FALSE(screen->DoWinMsg({kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown,
+                                   reinterpret_cast<std::uintptr_t>(&key)}));
+}
+
+TEST_F(RegionScreen, TheRememberedViewReturnsOnlyToTheRememberedRegion)
+{
+    screenApp.preferences.SetRegionViewPosition((400 + 20) * 256, (300 + 10) * 256);
+    ASSERT_TRUE(screen->Init());
+    screen->Shutdown();
+    screen->SetViewCentre(0.0f, 0.0f);
+    ASSERT_TRUE(screen->Init());
+    EXPECT_EQ(screen->GetViewCentreX(), 20.0f);
+    EXPECT_EQ(screen->GetViewCentreY(), 10.0f);
+
+    screenApp.preferences.SetRegionName("Beta", 4);
+    screen->Shutdown();
+    ASSERT_TRUE(screen->Init());
+    const sVYRIntRect bounds = screen->GetScrollBounds();
+    EXPECT_EQ(screen->GetViewCentreX(), static_cast<Float32>((bounds.left + bounds.right) / 2));
+}
+
+TEST_F(RegionScreen, AnswersOnlyItsOwnInterfaces)
+{
+    const struct
+    {
+        Uint32 iid;
+        bool answered;
+    } cases[] = {
+        {kKWUnknownIID, true},          {kKWWinIID, true},  {kVYRRegionScreenSecondIID, true},
+        {kKWWinMsgTargetIID, false},    {kKWMessageTargetIID, false}, {0x12345678, false},
+    };
+    for (const auto& c : cases)
+    {
+        void* out = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(screen->QueryInterface(c.iid, &out), c.answered) << std::hex << c.iid;
+        if (c.answered)
+            static_cast<cIKWUnknown*>(out)->Release();
+        else
+            EXPECT_EQ(out, reinterpret_cast<void*>(0x1));
+    }
+    void* out = nullptr;
+    EXPECT_FALSE(screen->GetMessageTarget()->QueryInterface(kKWMessageTargetIID, &out));
+}
+
+// The height map rebuilds the tiles whose patch can be made; a tile whose patch fails keeps
+// its city, and a picture of the wrong size changes nothing.
+TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
+{
+    // The next so many images cannot be made: the patches of the two small tiles, which come
+    // first in painter's order.
+    int refused = 0;
+    screen->SetImageMaker([&refused]() -> std::shared_ptr<cIKWPixelSurface>
+                          {
+                              if (refused > 0)
+                              {
+                                  --refused;
+                                  return nullptr;
+                              }
+                              return std::make_shared<cKWMemoryPixelSurface>();
+                          });
+    ASSERT_TRUE(screen->Init());
+    const auto wrong = MakeRegionTestImage(64, 64, [](Uint32, Uint32) { return 0u; });
+    screen->GenerateFromImage(*wrong);
+    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr);
+    EXPECT_TRUE(screenApp.newCities.empty());
+    EXPECT_TRUE(screenApp.returns.empty());
+
+    const auto map = MakeRegionTestImage(4 * 64 + 1, 2 * 64 + 1, [](Uint32, Uint32) { return 0u; });
+    refused = 2;
+    screen->GenerateFromImage(*map);
+    ASSERT_NE(Region()->GetCityAt(0, 0), nullptr) << "no patch, no deletion";
+    EXPECT_TRUE(PXFileExists(cPXString(harborPath)));
+    ASSERT_EQ(screenApp.newCities.size(), 1u) << "only the medium tile";
+    Sint32 x = 0;
+    Sint32 z = 0;
+    screenApp.newCities[0]->GetLocation(x, z);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+    screenApp.returns.clear();
+    screenApp.newCities.clear();
+    screenApp.terrainAtNewCity.clear();
+    screenApp.closes = 0;
+
+    EXPECT_EQ(refused, 0);
+    screen->GenerateFromImage(*map);
+    EXPECT_EQ(screenApp.newCities.size(), 3u);
+    EXPECT_EQ(screenApp.terrainAtNewCity, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(screenApp.settings.GetPendingTerrain(), nullptr);
+    EXPECT_EQ(screenApp.closes, 3);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+    EXPECT_FALSE(PXFileExists(cPXString(harborPath))) << "the old city went with its file";
+}
+
+// The panel windows a layout would give, as plain windows and toggles of their ids.
+class RegionScreenPanels : public RegionScreen
+{
+protected:
+    void SetUp() override
+    {
+        RegionScreen::SetUp();
+        for (Uint32 id : {kVYRRegionBottomPanelID, kVYRRegionPopulationTextID, kVYRRegionNameTextID,
+                          kVYRRegionDeleteRegionID})
+            Add(new KWWin(nullptr, nullptr), id);
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            Add(new KWWin(nullptr, nullptr), kVYRRegionTabHeaderIDs[i]);
+            Add(new KWWin(nullptr, nullptr), kVYRRegionTabHeaderIDs[i] + 1);
+            Add(new KWWinBtn(nullptr, nullptr), kVYRRegionTabToggleIDs[i]);
+            Add(new KWWinBtn(nullptr, nullptr), kVYRRegionIconModeIDs[i]);
+        }
+        Add(new KWWinBtn(nullptr, nullptr), kVYRRegionBordersToggleID);
+        Add(new KWWinBtn(nullptr, nullptr), kVYRRegionInfoModeToggleID);
+        cIKWWin* legend = Add(new KWWin(nullptr, nullptr), kVYRRegionLegendAID);
+        cKWRefPtr<KWWin> inner(new KWWin(nullptr, nullptr));
+        inner->SetID(kVYRRegionLegendBID);
+        legend->AddChild(inner.get());
+    }
+    cIKWWin* Add(KWWin* raw, Uint32 id)
+    {
+        cKWRefPtr<KWWin> window(raw);
+        window->SetID(id);
+        screen->AddChild(window.get());
+        return window.get();
+    }
+    cIKWWin* Window(Uint32 id) { return screen->FindWindowByID(id); }
+    bool Checked(Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> toggle;
+        return Window(id)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()) && toggle->IsChecked();
+    }
+    void Press(Uint32 id) { screen->OnNotification(kVYRNotifyButtonPressed, id); }
+    // A fully opaque picture on the tile, so that clicks can hit it; its centre in the view.
+    sVYRTileRecord& PaintedTile(Sint32 x, Sint32& clickX, Sint32& clickY)
+    {
+        painted.x = x;
+        painted.z = 0;
+        painted.farX = x;
+        painted.farZ = 0;
+        painted.colourImage = MakeRegionTestImage(8, 8, [](Uint32, Uint32) { return 0xff808080u; });
+        painted.maskImage = MakeRegionTestImage(8, 8, [](Uint32, Uint32) { return 0xffffffffu; });
+        VYRPrepareTileImages(painted, [] { return std::make_shared<cKWMemoryPixelSurface>(); });
+        screen->GetRegionView()->AddTile(&painted);
+        screen->GetRegionView()->GetTileOrigin(painted, clickX, clickY);
+        clickX += 4;
+        clickY += 4;
+        return painted;
+    }
+
+    sVYRTileRecord painted;
+};
+
+TEST_F(RegionScreenPanels, TheDeleteRegionButtonNeedsASecondRegion)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_TRUE(Window(kVYRRegionDeleteRegionID)->IsEnabled());
+    EXPECT_STREQ(Window(kVYRRegionNameTextID)->GetCaption().ToChar(), "Alpha");
+    nation->DeleteRegion(1);
+    screen->BuildPanels();
+    EXPECT_FALSE(Window(kVYRRegionDeleteRegionID)->IsEnabled());
+}
+
+TEST_F(RegionScreenPanels, IconModesAndTheOverlaySwitchPickTheLegend)
+{
+    const struct
+    {
+        Uint8 stored;
+        Sint32 mode;
+        bool legendA;
+    } cases[] = {{0, 0, false}, {1, 1, true}, {2, 2, true}, {3, 0, false}, {5, 0, false}};
+    ASSERT_TRUE(screen->Init());
+    for (const auto& c : cases)
+    {
+        screenApp.preferences.SetRegionIconMode(c.stored);
+        screen->BuildPanels();
+        EXPECT_EQ(screen->GetIconMode(), c.mode) << int(c.stored);
+        EXPECT_EQ(screen->GetRegionView()->GetIconMode(), c.mode) << int(c.stored);
+        EXPECT_EQ(Window(kVYRRegionLegendAID)->IsVisible(), c.legendA) << int(c.stored);
+        EXPECT_FALSE(Window(kVYRRegionLegendBID)->IsVisible()) << int(c.stored);
+        for (Sint32 i = 0; i < 3; ++i)
+            EXPECT_EQ(Checked(kVYRRegionIconModeIDs[i]), i == c.mode) << int(c.stored);
+    }
+    Press(kVYRRegionIconModeIDs[2]);
+    EXPECT_EQ(screenApp.preferences.GetRegionIconMode(), 2);
+    Press(kVYRRegionOverlayOnID);
+    EXPECT_FALSE(Window(kVYRRegionLegendAID)->IsVisible());
+    EXPECT_TRUE(Window(kVYRRegionLegendBID)->IsVisible());
+    Press(kVYRRegionIconModeIDs[0]);
+    EXPECT_FALSE(Window(kVYRRegionLegendBID)->IsVisible()) << "icon mode 0 hides both";
+    EXPECT_TRUE(Checked(kVYRRegionIconModeIDs[0]));
+    EXPECT_FALSE(Checked(kVYRRegionIconModeIDs[2]));
+}
+
+TEST_F(RegionScreenPanels, PressingTheOpenTabAgainClosesIt)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_EQ(screen->GetOpenTab(), -1);
+    Press(kVYRRegionTabToggleIDs[1]);
+    EXPECT_EQ(screen->GetOpenTab(), 1);
+    EXPECT_TRUE(Window(kVYRRegionTabHeaderIDs[1])->IsVisible());
+    EXPECT_TRUE(Window(kVYRRegionTabHeaderIDs[1] + 1)->IsVisible());
+    EXPECT_TRUE(Checked(kVYRRegionTabToggleIDs[1]));
+    Press(kVYRRegionTabToggleIDs[2]);
+    EXPECT_EQ(screen->GetOpenTab(), 2);
+    EXPECT_FALSE(Window(kVYRRegionTabHeaderIDs[1] + 1)->IsVisible());
+    EXPECT_FALSE(Checked(kVYRRegionTabToggleIDs[1]));
+    Press(kVYRRegionTabToggleIDs[2]);
+    EXPECT_EQ(screen->GetOpenTab(), -1);
+    EXPECT_FALSE(Window(kVYRRegionTabHeaderIDs[2])->IsVisible());
+    EXPECT_FALSE(Checked(kVYRRegionTabToggleIDs[2]));
+}
+
+TEST_F(RegionScreenPanels, BordersAndInformationModeAreKeptInThePreferences)
+{
+    ASSERT_TRUE(screen->Init());
+    cKWRefPtr<cIKWWinBtn> toggle;
+    ASSERT_TRUE(Window(kVYRRegionBordersToggleID)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()));
+    toggle->SetChecked(true);
+    screen->OnNotification(kVYRNotifyToggleChanged, kVYRRegionBordersToggleID);
+    EXPECT_TRUE(screen->GetRegionView()->GetShowBorders());
+    EXPECT_TRUE(screenApp.preferences.GetRegionBorders());
+    toggle = nullptr;
+    ASSERT_TRUE(Window(kVYRRegionInfoModeToggleID)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()));
+    toggle->SetChecked(true);
+    Press(kVYRRegionInfoModeToggleID);
+    EXPECT_EQ(screen->GetInfoMode(), 1);
+    EXPECT_EQ(screenApp.preferences.GetRegionInfoMode(), 1);
+    EXPECT_TRUE(screen->GetRegionView()->GetBalloonsForAll()) << "mode 1 balloons every tile";
+    EXPECT_TRUE(screen->GetRegionView()->GetNames());
+}
+
+TEST_F(RegionScreenPanels, ADoubleClickWithinTheTimeOpensTheSelectedCity)
+{
+    screenApp.loadable = harborPath;
+    Uint32 now = 1000;
+    screen->SetClock([&now] { return now; });
+    screen->SetDoubleClickTime(500);
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    PaintedTile(0, x, y);
+    screen->OnMouseMove(x, y, 0);
+    ASSERT_EQ(screen->GetRegionView()->GetHoveredTile(), &painted);
+    screen->OnMouseDownL(x, y, 0);
+    EXPECT_TRUE(screen->IsTileSelected());
+    EXPECT_EQ(screen->GetRegionView()->GetBalloonLayout(), 0xca539340u) << "an established city";
+    now += 600;
+    screen->OnMouseDownL(x, y, 0);
+    EXPECT_TRUE(screenApp.loads.empty()) << "too slow: selected again";
+    EXPECT_TRUE(screen->IsTileSelected());
+    now += 499;
+    screen->OnMouseDownL(x, y, 0);
+    EXPECT_EQ(screenApp.loads, (std::vector<std::string>{harborPath}));
+
+    screen->OnMouseDownL(-5000, -5000, 0);
+    EXPECT_FALSE(screen->IsTileSelected()) << "a click on nothing deselects";
+    EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr);
+}
+
+TEST_F(RegionScreenPanels, DeletingATilesCityLeavesThePlaceholder)
+{
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    sVYRTileRecord& tile = PaintedTile(0, x, y);
+    ASSERT_NE(Region()->GetCityAt(0, 0), nullptr);
+    screen->GetRegionView()->Hover(x, y);
+    const auto picture = tile.colourImage;
+    screen->DeleteTileCity(tile);
+    EXPECT_EQ(Region()->GetCityAt(0, 0), nullptr);
+    EXPECT_FALSE(PXFileExists(cPXString(harborPath)));
+    EXPECT_NE(tile.colourImage, picture) << "the placeholder";
+    EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr) << "deselected";
+    EXPECT_EQ(screen->GetPopulation(), 0);
+    EXPECT_STREQ(Window(kVYRRegionPopulationTextID)->GetCaption().ToChar(), "0");
+}
+
+TEST_F(RegionScreenPanels, RegionActionsMakeTheChosenRegionCurrentAndReturn)
+{
+    ASSERT_TRUE(screen->Init());
+    EXPECT_FALSE(screen->SwitchToRegion(-1)) << "no region chosen";
+    EXPECT_TRUE(screenApp.returns.empty());
+    EXPECT_TRUE(screen->SwitchToRegion(1));
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 1);
+    Sint32 vx = 0;
+    Sint32 vy = 0;
+    screenApp.preferences.GetRegionViewPosition(vx, vy);
+    EXPECT_EQ(vx, kVYRNoViewPosition);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+TEST_F(RegionScreenPanels, ACityFileMovesOntoTheTile)
+{
+    ASSERT_TRUE(screen->Init());
+    const std::string path = Downloads() + "Visitor.vyr";
+    ASSERT_TRUE(WriteCityFile(path, MakeCity("Visitor", 9, 9, 1, 4242)));
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 1)
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    EXPECT_FALSE(screen->PlaceCityFromFile(*free, cPXString(Downloads() + "Missing.vyr")));
+    EXPECT_TRUE(screenApp.returns.empty());
+    ASSERT_TRUE(screen->PlaceCityFromFile(*free, cPXString(path)));
+    ASSERT_NE(Region()->GetCityAt(1, 0), nullptr);
+    cPXString name;
+    Region()->GetCityAt(1, 0)->city->GetCityName(name);
+    EXPECT_STREQ(name.ToChar(), "Visitor");
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+// The messages a pan window sends, in order.
+class cPanMessageLog final : public KWWin
+{
+public:
+    cPanMessageLog() : KWWin(nullptr, nullptr) {}
+    bool DoWinMsg(const KWWinMsg& msg) override
+    {
+        types.push_back(msg.type);
+        return true;
+    }
+    std::vector<Uint32> types;
+};
+
+TEST_F(RegionScreen, ScrollCommandsMoveTheViewThroughThePanWindowAndGlideToAStop)
+{
+    Uint32 now = 5000;
+    ASSERT_TRUE(screen->Init());
+    cVYRWinRegionPan* pan = screen->GetPanWindow();
+    ASSERT_NE(pan, nullptr);
+    pan->SetClock([&now] { return now; });
+    const auto frame = [&] {
+        now += 100;
+        pan->OnDraw();
+    };
+    pan->OnDraw();
+    screen->SetViewCentre(0.0f, 0.0f);
+    Run("ScrollRight");
+    frame();
+    EXPECT_FLOAT_EQ(screen->GetViewCentreX(), 30.0f) << "300 pixels a second for 0.1 s";
+    Run("ScrollLeftStop");
+    frame();
+    frame();
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(screen->GetViewCentreX(), 30.0f + 30.0f + 15.0f) << "the glide fades in 0.2 s";
+    EXPECT_EQ(screen->GetViewCentreY(), 0.0f);
+}
+
+TEST(RegionPanWindow, AGlideEndsWithOneEndMessage)
+{
+    Uint32 now = 0;
+    cKWRefPtr<cVYRWinRegionPan> pan(new cVYRWinRegionPan(nullptr, nullptr));
+    cKWRefPtr<cPanMessageLog> log(new cPanMessageLog());
+    pan->SetNotifyTarget(log.get());
+    pan->SetClock([&now] { return now; });
+    pan->Init();
+    EXPECT_EQ(pan->GetCursorId(), kVYRPanCentreCursor);
+    pan->OnDraw();
+    pan->SetCommandedY(-300.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        now += 100;
+        pan->OnDraw();
+        pan->SetCommandedY(0.0f);
+    }
+    EXPECT_EQ(log->types, (std::vector<Uint32>{kVYRPanScrollBegin, kVYRPanScrollStep,
+                                                kVYRPanScrollStep, kVYRPanScrollStep,
+                                                kVYRPanScrollEnd}));
+
+    // A right-button drag of 40 pixels to the right: k = (32 - 10) / 3 and cursor 5.
+    pan->OnMouseMove(50, 10, 0);
+    EXPECT_EQ(pan->GetCursorId(), kVYRPanCentreCursor) << "no drag, no cursor change";
+    pan->OnMouseDownR(10, 10, 0);
+    EXPECT_TRUE(pan->IsDragging());
+    EXPECT_FALSE(pan->GetFlag(kKWWinFlagIgnoreMouse));
+    pan->OnMouseMove(50, 10, 0);
+    EXPECT_EQ(pan->GetCursorId(), 0xc2a676a4u);
+    pan->OnMouseUpR(50, 10, 0);
+    EXPECT_FALSE(pan->IsDragging());
+    EXPECT_TRUE(pan->GetFlag(kKWWinFlagIgnoreMouse));
+    pan->Shutdown();
+}
+
+TEST_F(RegionScreen, TheDriftLayerSeedsThePictureAndFollowsThePreference)
+{
+    screenApp.preferences.SetDriftLayerVisible(false);
+    ASSERT_TRUE(screen->Init());
+    cVYRWinRegionDrift* drift = screen->GetDriftLayer();
+    ASSERT_NE(drift, nullptr);
+    EXPECT_FALSE(drift->IsVisible());
+    const sVYRIntRect& b = screen->GetScrollBounds();
+    EXPECT_EQ(drift->GetSprites().size(),
+              VYRDriftSpriteCount(b.left, b.top, b.right + 800, b.bottom + 600));
+    EXPECT_GT(drift->GetSprites().size(), 0u);
+    for (const sVYRDriftSprite& sprite : drift->GetSprites())
+    {
+        EXPECT_GE(sprite.alpha, 0x20);
+        EXPECT_LT(sprite.alpha, 0x40);
+        EXPECT_LT(sprite.texture, 4);
+        EXPECT_GT(sprite.vx, 0.0f) << "drifting to the right and down";
+        EXPECT_GT(sprite.vy, 0.0f);
+    }
+    EXPECT_NEAR(std::hypot(drift->GetDriftDirection().GetX(), drift->GetDriftDirection().GetY()),
+                1.0f, 1e-6f);
+    drift->SetDriftDirection(0.0f, 0.0f);
+    EXPECT_GT(drift->GetDriftDirection().GetX(), 0.9f) << "no direction keeps the last";
+
+    screenApp.preferences.SetDriftLayerVisible(true);
+    SendGameMessageNow(kMessageTypePreferencesChanged);
+    EXPECT_TRUE(drift->IsVisible());
+    screen->SetViewCentre(static_cast<Float32>(b.left), static_cast<Float32>(b.top));
+    screen->OnDraw();
+    EXPECT_EQ(drift->GetOffsetX(), b.left);
+    EXPECT_EQ(drift->GetOffsetY(), b.top);
+
+    drift->SetSpriteArea(0.0f, 0.0f, 1e6f, 1e6f);
+    EXPECT_EQ(drift->GetSprites().size(), kVYRDriftMaxSprites) << "a huge region keeps a bound";
+}
+
+TEST_F(RegionScreen, TheTuningReplacesOnlyTheValuesItHolds)
+{
+    cExemplarServices resources(frameWork);
+    resources.segment->Put(ExemplarKey(0xaa383bfe, 0x690f693f),
+                           BinaryRecord("EQZB1###", {}, 3,
+                                        {ValueProperty(0xca383ca4, 3, U32(20)),
+                                         ValueProperty(0xca383ca5, 3, U32(50)),
+                                         ValueProperty(0xca383cad, 3, U32(0x90))}));
+    ASSERT_TRUE(screen->Init());
+    const sVYRPanTuning& tuning = screen->GetPanWindow()->GetTuning();
+    EXPECT_EQ(tuning.deadZone, 20u);
+    EXPECT_EQ(tuning.outerRadius, 32u) << "absent: the default";
+    EXPECT_EQ(VYRRegionHighlightValues()[0], 0x90);
+    EXPECT_EQ(VYRRegionHighlightValues()[1], 0x40);
+    Sint32 bounds[4] = {};
+    Region()->GetTileBounds(bounds);
+    sVYRIntRect expected;
+    VYRGetRegionScrollBounds(bounds, 800, 600, 50, 150, expected);
+    EXPECT_EQ(screen->GetScrollBounds().left, expected.left) << "the margin moves the bounds";
+    EXPECT_EQ(screen->GetScrollBounds().top, expected.top);
+    screen->Shutdown();
+}
+
+TEST_F(RegionScreenPanels, ACityOfAnotherRegionMovesOntoTheTile)
+{
+    ASSERT_TRUE(WriteCityFile(Folder("Beta") + "City - Far.vyr", MakeCity("Far", 0, 0, 1, 555)));
+    ASSERT_TRUE(screen->Init());
+    cIVYRRegion* beta = nation->GetRegion(1);
+    ASSERT_TRUE(beta->Open());
+    ASSERT_NE(beta->GetCityAt(0, 0), nullptr);
+    cKWRefPtr<cIVYRRegionalCity> far = beta->GetCityAt(0, 0)->city;
+    beta->Close();
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (tile.x == 1)
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    EXPECT_FALSE(screen->PlaceCityFromRegion(*free, 7, far.get())) << "no such region";
+    ASSERT_TRUE(screen->PlaceCityFromRegion(*free, 1, far.get()));
+    ASSERT_NE(Region()->GetCityAt(1, 0), nullptr);
+    cPXString name;
+    Region()->GetCityAt(1, 0)->city->GetCityName(name);
+    EXPECT_STREQ(name.ToChar(), "Far");
+    EXPECT_FALSE(PXFileExists(cPXString(Folder("Beta") + "City - Far.vyr"))) << "moved, not copied";
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
+} // namespace
