@@ -19,6 +19,7 @@
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXTimer.h"
 
@@ -191,7 +192,19 @@ void cVYRMarkerManager::Shutdown()
             texture->Release();
         texture = nullptr;
     }
+    mpTerrain.Reset();
+    mpSimulator.Reset();
     mbInitialised = false;
+}
+
+void cVYRMarkerManager::SetTerrain(cITRNTerrain* terrain)
+{
+    mpTerrain = terrain;
+}
+
+void cVYRMarkerManager::SetSimulator(cIVYRSimulator* simulator)
+{
+    mpSimulator = simulator;
 }
 
 // Markers
@@ -569,6 +582,7 @@ bool cVYRMarkerManager::DrawFrame(cVYRDrawContext& context, Float32 elapsedMs)
     const cVYRViewTransform* view = context.GetViewTransform();
     if (!view)
         return false;
+    const bool emergency = mpSimulator && mpSimulator->IsEmergencyPaused();
     _BuildObstacles(*view);
     mWorking = mObstacles;
     Uint32 drawn[kKindCount] = {};
@@ -604,7 +618,7 @@ bool cVYRMarkerManager::DrawFrame(cVYRDrawContext& context, Float32 elapsedMs)
         }
         constexpr Uint32 shown = cVYRMarkerRecord::kFlagEnabled | cVYRMarkerRecord::kFlagChosen;
         if ((record.flags & shown) != shown || _IsHidden(record.kind) ||
-            (record.kind == 4 && mbEmergency) || drawn[record.kind] >= mLimit[record.kind])
+            (record.kind == 4 && emergency) || drawn[record.kind] >= mLimit[record.kind])
         {
             ++it;
             continue;

@@ -16,6 +16,7 @@ class cIKWMessage;
 class cIVYROccupant;
 class cIVYRView3DWin;
 class cITRNTerrain;
+class cIVYRSimulator;
 class cVYRViewTransform;
 struct cVYRTexture;
 
@@ -85,12 +86,13 @@ public:
     void Shutdown();
     bool IsInitialised() const { return mbInitialised; }
 
-    // The city view (its mode and child windows) and the ground the anchors stand on; neither is
-    // held. Without a view the markers draw as in the normal mode.
+    // The city view (its mode and child windows), not held; without one the markers draw as in
+    // the normal mode.
     void SetView(cIVYRView3DWin* view) { mpView = view; }
-    void SetTerrain(cITRNTerrain* terrain) { mpTerrain = terrain; }
-    // The simulator's emergency state, read each frame.
-    void SetEmergency(bool on) { mbEmergency = on; }
+    // The city's ground under the anchors and the simulator whose emergency state hides kind 4;
+    // both are held until Shutdown.
+    void SetTerrain(cITRNTerrain* terrain);
+    void SetSimulator(cIVYRSimulator* simulator);
 
     // 0 when refused: no object, a kind outside 0 to 6, or the kind's limit reached.
     Uint32 AddMarker(cIVYROccupant* object, Uint32 kind, Sint32 argument3, const char* name);
@@ -177,8 +179,8 @@ private:
     // The obstacles and the places taken so far in this frame.
     std::vector<cVYRMarkerObstacle> mWorking;
     cIVYRView3DWin* mpView = nullptr;
-    cITRNTerrain* mpTerrain = nullptr;
-    bool mbEmergency = false;
+    cKWRefPtr<cITRNTerrain> mpTerrain;
+    cKWRefPtr<cIVYRSimulator> mpSimulator;
 };
 
 // The filter test of the emergency automata: a fire occupant that is burning.

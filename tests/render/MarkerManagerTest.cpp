@@ -6,6 +6,8 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/view/cVYRViewTransform.h"
+#include "simulation/cIVYRSimulator.h"
+#include "util/cPXString.h"
 #include "util/cKWRefCount.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,50 @@ public:
 
     Uint32 type;
     Float32 position[3];
+};
+
+// A simulator that answers its emergency state.
+class cMarkerSimulator : public cKWRefCountOf<cIVYRSimulator>
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void GetDefaultStartDate(cIPXDate&) const override {}
+    void GetDateParts(Uint32*, Uint32*, Uint32*, Uint32*, Uint32*) const override {}
+    const cIPXDate& GetDate() const override { return *date; }
+    Uint32 GetDayNumber() const override { return 0; }
+    void Pause() override {}
+    void HiddenPause() override {}
+    void EmergencyPause() override { emergency = true; }
+    void Unpause() override {}
+    void HiddenUnpause() override {}
+    void EmergencyUnpause() override { emergency = false; }
+    bool IsPaused() const override { return false; }
+    bool IsHiddenPaused() const override { return false; }
+    bool IsEmergencyPaused() const override { return emergency; }
+    bool IsAnyPaused() const override { return emergency; }
+    bool AddZurEventNotification(cIKWMessageTarget*, Uint32, const cIKWString&, Uint32) override
+    {
+        return true;
+    }
+    bool RemoveAllZurEventNotifications(cIKWMessageTarget*) override { return false; }
+    bool RemoveZurEventNotification(cIKWMessageTarget*, Uint32) override { return false; }
+    bool ClearZurEventNotifications(Uint32) override { return false; }
+    bool ClearAllZurEventNotifications() override { return false; }
+    void GetZurEventNotificationNames(std::vector<cPXString>&) const override {}
+    bool IsZurEventNotificationEnabled(const cIKWString&) const override { return false; }
+    void EnableZurEventNotifications(const cIKWString&, bool) override {}
+    Sint32 GetZurSpeed() const override { return 1; }
+    bool SetZurSpeed(Sint32) override { return true; }
+    Sint32 GetCityValue() const override { return 0; }
+    void SetCityValue(Sint32) override {}
+    void SetFrameBudget(Uint32) override {}
+    Float32 GetTimeScale() const override { return 1.0f; }
+    void SetCityEstablished(bool) override {}
+
+    const cIPXDate* date = nullptr;
+    bool emergency = false;
 };
 
 Uint32 MarkerDrawCalls(const std::vector<std::string>& calls)
@@ -276,11 +322,14 @@ TEST_F(MarkerManager, LimitsAndTheEmergencyStateDecideWhatIsDrawn)
     EXPECT_NE(manager->AddMarker(a, 4, 0, nullptr), 0u) << "but accepts";
 
     manager->SetKindLimit(4, 3);
-    manager->SetEmergency(true);
+    cMarkerSimulator simulator;
+    manager->SetSimulator(&simulator);
+    simulator.EmergencyPause();
     EXPECT_EQ(DrawnQuads(), 0u);
     EXPECT_EQ(manager->AddMarker(b, 4, 0, nullptr), 0u) << "undrawn markers still count";
-    manager->SetEmergency(false);
+    simulator.EmergencyUnpause();
     EXPECT_EQ(DrawnQuads(), 6u);
+    manager->SetSimulator(nullptr);
 }
 
 TEST_F(MarkerManager, BillboardsStandOverObjectsInViewAndIconsPinToTheBorderOutside)
