@@ -153,10 +153,13 @@ bool cVYRMarkerManager::Init()
 {
     if (mbInitialised)
         return true;
-    mNormal = cVYRDrawStateBits(true, true, true, true, true, 1, true, 3, 4, 5, 4, 0.0f, 1,
+    // The quads run top left, bottom left, bottom right, top right, which faces away under
+    // this driver's winding: culling would hide every marker, and a quad turned to the camera
+    // has no back to cull.
+    mNormal = cVYRDrawStateBits(true, true, true, true, true, 1, false, 3, 4, 5, 4, 0.0f, 1,
                                 cVYRDrawStateBits::kDontCare);
-    mSeeThrough = cVYRDrawStateBits(true, false, false, true, true, 1, true, 3, 4, 5, 4, 0.0f, 1,
-                                    cVYRDrawStateBits::kDontCare);
+    mSeeThrough = cVYRDrawStateBits(true, false, false, true, true, 1, false, 3, 4, 5, 4, 0.0f,
+                                    1, cVYRDrawStateBits::kDontCare);
     cKWRefPtr<cIVYRTextureManager> textures;
     if (KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures))
         for (Uint32 kind = 0; kind < 6; ++kind)
