@@ -1,11 +1,11 @@
 #pragma once
 
-#include "framework/cIKWMessageTarget.h"
 #include "render/cIVYRRenderLayer.h"
 #include "render/context/cVYRDrawStateBits.h"
 #include "render/context/cVYRTextureUnitState.h"
 #include "render/decals/VYRDecalPool.h"
 #include "render/decals/cIVYRDecalShadowList.h"
+#include "render/view/VYRMessageTargetOf.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
@@ -150,21 +150,6 @@ private:
     private:
         cVYRDecalShadowList& mOwner;
     };
-    class cMessageTarget final : public cIKWMessageTarget
-    {
-    public:
-        explicit cMessageTarget(cVYRDecalShadowList& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override
-        {
-            return mOwner.QueryInterface(iid, out);
-        }
-        Uint32 AddRef() override { return mOwner.AddRef(); }
-        Uint32 Release() override { return mOwner.Release(); }
-        bool DoMessage(cIKWMessage* message) override { return mOwner.DoMessage(message); }
-
-    private:
-        cVYRDecalShadowList& mOwner;
-    };
     struct sBucketNode
     {
         Sint32 record;
@@ -201,7 +186,7 @@ private:
 
     Uint32 mRefCount = 0;
     cLayer mLayer{*this};
-    cMessageTarget mMessageTarget{*this};
+    cVYRMessageTargetOf<cVYRDecalShadowList> mMessageTarget{*this};
     bool mbInitialised = false;
     bool mbImmediate = false;
     bool mbSurfaceVariant = false;

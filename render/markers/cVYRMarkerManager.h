@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/cIKWMessageTarget.h"
 #include "render/cIVYRRenderLayer.h"
 #include "render/context/cVYRDrawStateBits.h"
 #include "render/markers/VYRMarkerLayout.h"
+#include "render/view/VYRMessageTargetOf.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -129,21 +129,6 @@ public:
     const cVYRDrawStateBits& GetSeeThroughState() const { return mSeeThrough; }
 
 private:
-    class cMessageTarget final : public cIKWMessageTarget
-    {
-    public:
-        explicit cMessageTarget(cVYRMarkerManager& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override
-        {
-            return mOwner.QueryInterface(iid, out);
-        }
-        Uint32 AddRef() override { return mOwner.AddRef(); }
-        Uint32 Release() override { return mOwner.Release(); }
-        bool DoMessage(cIKWMessage* message) override { return mOwner.DoMessage(message); }
-
-    private:
-        cVYRMarkerManager& mOwner;
-    };
     using tMarkers = std::multimap<Uint8, cVYRMarkerRecord>;
 
     tMarkers::iterator _Find(Uint32 handle);
@@ -165,7 +150,7 @@ private:
                          Float32 objectX, Float32 objectY);
 
     Uint32 mRefCount = 0;
-    cMessageTarget mMessageTarget{*this};
+    cVYRMessageTargetOf<cVYRMarkerManager> mMessageTarget{*this};
     bool mbInitialised = false;
     cVYRDrawStateBits mNormal;
     cVYRDrawStateBits mSeeThrough;

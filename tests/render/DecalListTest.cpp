@@ -1,6 +1,7 @@
 #include "CityStartStandIns.h"
 #include "ModelTestSupport.h"
 #include "RecordingDriver.h"
+#include "DecalStandIns.h"
 #include "RendererRig.h"
 
 #include "framework/cKWMessage.h"
@@ -9,7 +10,6 @@
 #include "render/decals/cIVYRShadowLighting.h"
 #include "render/decals/cVYRDecalShadowList.h"
 #include "render/settings/cIVYRRenderSettings.h"
-#include "tests/terrain/cTestTerrain.h"
 #include "util/cKWRefCount.h"
 #include "util/cPXString.h"
 
@@ -43,20 +43,6 @@ public:
     }
     // Driver name to width and height.
     std::map<Uint32, std::pair<Uint32, Uint32>> sizes;
-};
-
-// A 64 x 64 terrain of 16-metre cells.
-class cDecalTerrain : public cTestTerrain
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Float32 GetCellSize() const override { return 16.0f; }
-    Uint32 GetCellCountX() const override { return 64; }
-    Uint32 GetCellCountZ() const override { return 64; }
 };
 
 // The terrain renderer: what it was asked to redraw and to draw.

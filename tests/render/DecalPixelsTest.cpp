@@ -1,5 +1,6 @@
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/render/DecalStandIns.h"
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RendererRig.h"
 
@@ -9,7 +10,6 @@
 #include "render/decals/cVYRDecalShadowList.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewTransform.h"
-#include "tests/terrain/cTestTerrain.h"
 #include "util/cKWRefCount.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +19,6 @@ namespace
 
 constexpr Uint32 kPixelShadowKey = 0x6001;
 constexpr Uint32 kPixelMaskId = 0xaa592b77;
-
-// A 256 x 256 terrain of 16-metre cells, flat at height 0.
-class cPixelTerrain : public cTestTerrain
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 2; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Float32 GetCellSize() const override { return 16.0f; }
-    Uint32 GetCellCountX() const override { return 256; }
-    Uint32 GetCellCountZ() const override { return 256; }
-};
 
 // A terrain renderer that draws each cell of a point range as a flat quad.
 class cPixelOwner : public cKWRefCountOf<cIVYRDecalListOwner>
@@ -166,7 +152,7 @@ protected:
 
     sRendererRig rig;
     cStartApp app;
-    cPixelTerrain terrain;
+    cDecalTerrain terrain{256};
     cPixelOwner owner;
     cPixelLighting lighting;
     cKWRefPtr<cPixelTextures> textures{new cPixelTextures()};

@@ -1,9 +1,9 @@
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/render/MarkerObjectStandIn.h"
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RendererRig.h"
 
-#include "city/cIVYROccupant.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewTransform.h"
@@ -18,51 +18,6 @@ namespace
 
 // The kind-5 texture's instance.
 constexpr Uint32 kPixelTargetTexture = 0x4bb0ecf3;
-
-class cPixelObject : public cKWRefCountOf<cIVYROccupant>
-{
-public:
-    cPixelObject() { mbHeap = true; }
-    bool QueryInterface(Uint32, void**) override { return false; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    bool IsInitialized() const override { return true; }
-    cIKWPropertyHolder* GetPropertyHolder() override { return nullptr; }
-    Uint32 GetOccupantType() const override { return kVYROccupantTypeProp; }
-    void GetPosition(Float32 (&out)[3]) const override { std::copy(at, at + 3, out); }
-    void SetPosition(Float32 x, Float32 y, Float32 z) override
-    {
-        at[0] = x;
-        at[1] = y;
-        at[2] = z;
-    }
-    void GetBoundingBox(Float32 (&)[3], Float32 (&)[3]) const override {}
-    void GetCellRect(Sint32 (&)[4]) const override {}
-    Uint8 IncrementCounter(Uint8) override { return 0; }
-    Uint8 DecrementCounter(Uint8) override { return 0; }
-    bool IsCounterZero(Uint8) const override { return true; }
-    void PostOccupantMessage(Uint32, Uint32) override {}
-    Uint8 GetHighlight() const override { return 0; }
-    void SetHighlight(Uint8, bool) override {}
-    void SetFlagAndNotify(bool, bool) override {}
-    cIVYROccupantAttachment* GetAttachment() const override { return nullptr; }
-    cIVYROccupantAttachment* GetOrCreateAttachment() override { return nullptr; }
-    void SetAttachment(cIVYROccupantAttachment*) override {}
-    bool IsInGroup(Uint32) const override { return false; }
-    void AddToGroup(Uint32) override {}
-    bool GetGroups(std::set<Uint32>&) const override { return false; }
-    bool GetBucketRect(Uint8 (&)[4]) const override { return false; }
-    void SetBucketRect(const Uint8 (&)[4]) override {}
-    bool GetAuxiliaryID(Uint32&) const override { return false; }
-    void SetAuxiliaryID(Uint32) override {}
-    void SetFlags(Uint8) override {}
-    void SetFlagByte(Uint8) override {}
-    void ClearFlags(Uint8) override {}
-    bool TestFlags(Uint8) const override { return false; }
-    Uint8 GetFlags() const override { return 0; }
-
-    Float32 at[3] = {0.0f, 0.0f, 0.0f};
-};
 
 // A green target marker on the 64 x 64 window over a camera looking at the city's centre.
 class MarkerPixels : public OpenGLDrawing
@@ -132,7 +87,7 @@ protected:
     cStartApp app;
     cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
     cKWRefPtr<cVYRMarkerManager> markers{new cVYRMarkerManager()};
-    cKWRefPtr<cPixelObject> object{new cPixelObject()};
+    cKWRefPtr<cMarkerObject> object{new cMarkerObject()};
     Uint32 texture = 0;
 };
 
