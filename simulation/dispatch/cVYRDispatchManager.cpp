@@ -101,6 +101,7 @@ void cVYRDispatchManager::_OnInit()
                 subsystem->QueryInterface(kVYRSimulatorIID, simulator.AsPPVoid());
             mpMarkers->SetSimulator(simulator);
         }
+        // Waits for gameui/: the city view gives the markers its view mode and child windows.
         // after the dynamic view
         if (cIVYR3DRender* render = VYRGetCurrent3DRender())
             render->AddRenderHook(mpMarkers.get(), kDispatchMarkerPhase, kDispatchMarkerOrder);

@@ -1,9 +1,10 @@
 #include "CityStartStandIns.h"
+#include "DecalStandIns.h"
 #include "ModelTestSupport.h"
 #include "RecordingDriver.h"
-#include "DecalStandIns.h"
 #include "RendererRig.h"
 
+#include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 
 #include "render/decals/cIVYRDecalListOwner.h"

@@ -4,6 +4,7 @@
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RendererRig.h"
 
+#include "framework/cKWFrameWork.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/decals/cIVYRDecalListOwner.h"
 #include "render/decals/cIVYRShadowLighting.h"

@@ -1,6 +1,7 @@
 #include "CityStartStandIns.h"
 
 #include "effects/cIVYREffectsManager.h"
+#include "framework/cKWFrameWork.h"
 #include "render/view/VYRLocalGrid.h"
 #include "util/cKWRefCount.h"
 

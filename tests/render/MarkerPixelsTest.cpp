@@ -4,6 +4,7 @@
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RendererRig.h"
 
+#include "framework/cKWFrameWork.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewTransform.h"
