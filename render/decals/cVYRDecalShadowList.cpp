@@ -129,6 +129,15 @@ void DecalInvert(const Float32 (&m)[16], Float32 (&out)[16])
         out[i] = inv[i] / det;
 }
 
+// The constant colour lands on the driver's active unit: unit 0's colour stage is the one that
+// reads it.
+void DecalShadowColour(cVYRDrawContext& context, const Float32 (&rgba)[4])
+{
+    if (cIKWGDriver* driver = context.GetDriver())
+        driver->ActiveTexture(0);
+    context.SetTexEnvColour(rgba);
+}
+
 bool DecalFinite(const Float32 (&position)[2], Float32 width, Float32 rotation)
 {
     return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(width) &&
@@ -1079,7 +1088,7 @@ void cVYRDecalShadowList::_DrawShadowsSimple(const Float32 (&eyeToWorld)[16],
     if (mpLighting)
         mpLighting->GetShadowValues(alpha, fraction, rgb);
     const Float32 constant[4] = {rgb[0], rgb[1], rgb[2], alpha};
-    context.SetTexEnvColour(constant);
+    DecalShadowColour(context, constant);
     context.SetAlphaTest(fraction > 0.0f);
     if (fraction > 0.0f)
         context.SetAlphaFunc(6, alpha * fraction);
@@ -1119,7 +1128,7 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
     if (mpLighting)
         mpLighting->GetShadowValues(alpha, fraction, rgb);
     const Float32 constant[4] = {rgb[0], rgb[1], rgb[2], alpha};
-    context.SetTexEnvColour(constant);
+    DecalShadowColour(context, constant);
     context.SetAlphaTest(fraction > 0.0f);
     if (fraction > 0.0f)
         context.SetAlphaFunc(6, alpha * fraction);
@@ -1172,9 +1181,8 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
             continue;
         if (fraction > 0.0f)
             context.SetAlphaFunc(6, fade * fraction);
-        // The fade goes to unit 0, whose colour stage reads the constant.
         const Float32 faded[4] = {rgb[0], rgb[1], rgb[2], fade};
-        context.SetTexEnvColour(faded);
+        DecalShadowColour(context, faded);
         if (!mbSurfaceVariant || !mpOwner)
             _DrawCells(context, r);
         else
