@@ -8,6 +8,7 @@
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/cIVYRSimulator.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/cPXString.h"
 #include "util/cKWRefCount.h"
 
@@ -376,4 +377,32 @@ TEST_F(MarkerManager, AnswersItsInterfacesAndTakesTheRestoreMessage)
     const Float32 direction[3] = {0, -1, 0};
     Float32 hit[3];
     EXPECT_FALSE(manager->Pick(origin, direction, 0, hit));
+}
+
+TEST_F(MarkerManager, AnAnchorUnderTheGroundIsRaisedToIt)
+{
+    struct sGround : cTestTerrain
+    {
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return 2; }
+        Uint32 Release() override { return 1; }
+        bool Init() override { return true; }
+        bool Shutdown() override { return true; }
+        bool IsInside(Float32, Float32) const override { return true; }
+        Float32 GetAltitude(Float32, Float32) const override { return 40.0f; }
+    } ground;
+    const Uint32 handle = manager->AddMarker(object, 5, 0, nullptr);
+    object->position[1] = 40.0f;
+    DrawnQuads(1000.0f);
+    const Float32 onGround = Record(handle).anchor[1];
+    object->position[1] = -50.0f;
+    DrawnQuads();
+    EXPECT_NE(Record(handle).anchor[1], onGround) << "without ground the anchor stays low";
+    manager->SetTerrain(&ground);
+    DrawnQuads();
+    EXPECT_FLOAT_EQ(Record(handle).anchor[1], onGround);
+    object->position[1] = 90.0f;
+    DrawnQuads();
+    EXPECT_LT(Record(handle).anchor[1], onGround) << "one above the ground keeps its height";
+    manager->SetTerrain(nullptr);
 }
