@@ -1,12 +1,25 @@
 #pragma once
 
+#include "util/KWRect.h"
 #include "util/cIKWUnknown.h"
+
+#include <vector>
 
 class cIKWString;
 class cVYRViewInputControl;
 
 // Data word 1 the view condition, word 2 1 when it became active, 0 when it ended.
 constexpr Uint32 kVYRMessageViewConditionChanged = 0xaa375fe8;
+
+// A child window of the view, as the screen-space markers keep clear of it.
+struct cVYRViewChildWindow
+{
+    KWRect rect;
+    Uint32 id = 0;
+    bool visible = false;
+    // An object is attached to the window under the key 0xe6e998fe.
+    bool hasAttachedObject = false;
+};
 
 // The city's 3D view window, as far as the network view drives it.
 class cIVYRView3DWin : public cIKWUnknown
@@ -40,6 +53,10 @@ public:
     // are announced with kVYRMessageViewConditionChanged.
     virtual void AddEffectUse(Uint32) {}
     virtual void RemoveEffectUse(Uint32) {}
+    // 1 is the normal mode, the only one in which markers are drawn.
+    virtual Uint32 GetViewMode() const { return 1; }
+    // The child windows with their screen rectangles.
+    virtual void GetChildWindows(std::vector<cVYRViewChildWindow>&) const {}
 };
 
 // The city's view window, without a reference; null while there is none.

@@ -1,9 +1,15 @@
 #include "gameui/cVYRViewInputControl.h"
 
 #include "gameui/cIVYRView3DWin.h"
+#include "ui/window/cIKWWin.h"
+#include "ui/winmgr/cIKWCursorManager.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 #include <algorithm>
 #include <iterator>
+
+cVYRViewInputControl::cVYRViewInputControl() = default;
+cVYRViewInputControl::~cVYRViewInputControl() = default;
 
 bool cVYRViewInputControl::QueryInterface(Uint32 iid, void** out)
 {
@@ -33,8 +39,11 @@ bool cVYRViewInputControl::Init()
 {
     if (mbInitialized)
         return true;
-    // Waits for ui/: the window manager's cursor set gives the cursor of mCursorId, which the
-    // window then shows.
+    mpWinMgr = _WinMgr();
+    cIKWCursorManager* cursors = mpWinMgr ? mpWinMgr->GetCursorManager() : nullptr;
+    if (!mpCursor && mCursorId != 0 && cursors)
+        mpCursor = cursors->FindCursor(mCursorId);
+    // Waits for ui/: the cursor window shows the held cursor (its SetCursor (cursor, true)).
     // The view is the window's own until the city screen keeps a current city view.
     mpView = mpWindow;
     mbInitialized = true;
@@ -45,6 +54,7 @@ bool cVYRViewInputControl::Shutdown()
 {
     if (mbInitialized)
     {
+        mpWinMgr.Reset();
         mpView.Reset();
         mpCursor.Reset();
         mbInitialized = false;
@@ -54,9 +64,13 @@ bool cVYRViewInputControl::Shutdown()
 
 void cVYRViewInputControl::SetCursor(Uint32 cursorId)
 {
-    // Waits for ui/: an id that the window manager's cursor set does not know changes nothing;
-    // a known one sets its cursor through SetCursorObject.
+    cIKWWinMgr* manager = mpWinMgr ? mpWinMgr.get() : _WinMgr();
+    cIKWCursorManager* cursors = manager ? manager->GetCursorManager() : nullptr;
+    cIKWUnknown* cursor = cursors ? cursors->FindCursor(cursorId) : nullptr;
+    if (!cursor)
+        return;
     mCursorId = cursorId;
+    SetCursorObject(cursor);
 }
 
 void cVYRViewInputControl::SetCursorObject(cIKWUnknown* cursor)
@@ -64,26 +78,41 @@ void cVYRViewInputControl::SetCursorObject(cIKWUnknown* cursor)
     if (cursor == mpCursor.get())
         return;
     mpCursor = cursor;
-    // Waits for ui/: the view window shows the new cursor at once while initialised.
+    // Waits for ui/: with a cursor, while initialised, the cursor window shows it at once.
+}
+
+cIKWWin* cVYRViewInputControl::_CursorWin() const
+{
+    if (!mpWindow)
+        return nullptr;
+    // The window outlives its controls: the reference is not kept.
+    cKWRefPtr<cIKWWin> window;
+    mpWindow->QueryInterface(kKWWinIID, window.AsPPVoid());
+    return window.get();
+}
+
+cIKWWinMgr* cVYRViewInputControl::_WinMgr() const
+{
+    cIKWWin* window = _CursorWin();
+    return window ? window->GetWinMgr() : nullptr;
 }
 
 bool cVYRViewInputControl::HasMouseCapture() const
 {
-    return mpWindow && mbCaptured;
+    cIKWWin* window = _CursorWin();
+    return mbInitialized && window && mpWinMgr && mpWinMgr->GetCapture() == window;
 }
 
 bool cVYRViewInputControl::CaptureMouse()
 {
-    if (!mpWindow)
-        return false;
-    // Waits for ui/: the window manager's capture of the view window.
-    mbCaptured = true;
-    return true;
+    cIKWWin* window = _CursorWin();
+    return mbInitialized && window && mpWinMgr && mpWinMgr->SetCapture(window);
 }
 
-void cVYRViewInputControl::ReleaseMouse()
+bool cVYRViewInputControl::ReleaseMouse()
 {
-    mbCaptured = false;
+    cIKWWin* window = _CursorWin();
+    return mbInitialized && window && mpWinMgr && mpWinMgr->ReleaseCapture(window);
 }
 
 bool cVYRViewInputControl::IsCurrent() const

@@ -3,6 +3,8 @@
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
+class cIKWWin;
+class cIKWWinMgr;
 class cIVYRView3DWin;
 
 constexpr Uint32 kVYRViewInputControlIID = 0xc6bb8345;
@@ -25,7 +27,7 @@ public:
     static constexpr Uint32 kKeyEnd = 0x23;
     static constexpr Uint32 kKeyHome = 0x24;
 
-    cVYRViewInputControl() = default;
+    cVYRViewInputControl();
     cVYRViewInputControl(const cVYRViewInputControl&) = delete;
     cVYRViewInputControl& operator=(const cVYRViewInputControl&) = delete;
 
@@ -34,7 +36,8 @@ public:
     // The last reference destroys the control through Destroy.
     Uint32 Release() override;
 
-    // Takes the view of the window; a second call does nothing.
+    // Takes the view of the window, its window manager and the cursor of the cursor id; a
+    // second call does nothing.
     virtual bool Init();
     // Lets go of what Init took; always true.
     virtual bool Shutdown();
@@ -42,6 +45,7 @@ public:
     virtual void SetId(Uint32 id) { mControlId = id; }
     // Without a new reference.
     virtual cIKWUnknown* GetCursorObject() const { return mpCursor.get(); }
+    // An id the cursor manager does not know changes nothing.
     virtual void SetCursor(Uint32 cursorId);
     virtual void SetCursorObject(cIKWUnknown* cursor);
     // Not referenced: the window outlives its controls.
@@ -61,8 +65,9 @@ public:
     virtual bool OnMouseLeave() { return false; }
     virtual void OnActivate() {}
     virtual void OnDeactivate() {}
+    // Whether the window manager's capture window is the cursor window.
     virtual bool HasMouseCapture() const;
-    virtual ~cVYRViewInputControl() = default;
+    virtual ~cVYRViewInputControl();
     // Asks the view to remove its current control, which is this one.
     virtual void Deactivate();
     // 0 plays nothing.
@@ -70,9 +75,9 @@ public:
     // Shutdown, then delete.
     virtual void Destroy();
 
-    // False without a view window.
+    // False without a cursor window or before Init; else the window manager's answer.
     bool CaptureMouse();
-    void ReleaseMouse();
+    bool ReleaseMouse();
     // Whether the view's current control is this one.
     bool IsCurrent() const;
 
@@ -96,8 +101,12 @@ protected:
 private:
     cKWRefPtr<cIKWUnknown> mpCursor;
     cIVYRView3DWin* mpWindow = nullptr;
+    // The cursor window as a window of the window manager, or null.
+    cIKWWin* _CursorWin() const;
+    cIKWWinMgr* _WinMgr() const;
+
     cKWRefPtr<cIVYRView3DWin> mpView;
-    bool mbCaptured = false;
+    cKWRefPtr<cIKWWinMgr> mpWinMgr;
     bool mbOverlayShown = false;
     Float32 mOverlayPoint[3] = {};
 };

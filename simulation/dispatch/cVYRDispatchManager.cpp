@@ -16,7 +16,10 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -40,6 +43,13 @@ constexpr Uint32 kDispatchRedirectMode = 2;
 // four bytes each.
 constexpr Uint32 kDispatchRecordBytes = 4 + 4 + 4 + 1 + 12 + 3 * 4;
 constexpr Uint32 kDispatchReferenceBytes = 4;
+// The marker kinds of a vehicle: one of the working groups' or any other. The markers draw after
+// the dynamic view.
+constexpr Uint32 kDispatchMarkerWorking = 0;
+constexpr Uint32 kDispatchMarkerOther = 1;
+constexpr Uint32 kDispatchWorkingGroups[] = {0x4202, 0x4303};
+constexpr Uint32 kDispatchMarkerPhase = 5;
+constexpr Uint32 kDispatchMarkerOrder = 1000;
 
 auto _DispatchFindPylon(std::vector<cKWRefPtr<cIVYRPylonOccupant>>& pylons,
                         const cIVYRPylonOccupant* pylon)
@@ -74,16 +84,59 @@ cIKWUnknown* cVYRDispatchManager::Create()
 void cVYRDispatchManager::_OnInit()
 {
     mRegistrations.AddMessages(kDispatchManagerMessages);
-    // Waits for render/: make the marker manager and add it to the city view's drawing service.
     if (!mpCity)
         mpCity = VYRGetCity();
+    if (!mpMarkers)
+    {
+        mpMarkers = new cVYRMarkerManager();
+        mpMarkers->Init();
+        if (mpCity)
+        {
+            cKWRefPtr<cITRNTerrain> terrain;
+            if (cIVYRCitySubsystem* subsystem = mpCity->GetTerrain())
+                subsystem->QueryInterface(kTRNTerrainIID, terrain.AsPPVoid());
+            mpMarkers->SetTerrain(terrain);
+            cKWRefPtr<cIVYRSimulator> simulator;
+            if (cIVYRCitySubsystem* subsystem = mpCity->GetSimulator())
+                subsystem->QueryInterface(kVYRSimulatorIID, simulator.AsPPVoid());
+            mpMarkers->SetSimulator(simulator);
+        }
+        // Waits for gameui/: the city view gives the markers its view mode and child windows.
+        // after the dynamic view
+        if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+            render->AddRenderHook(mpMarkers.get(), kDispatchMarkerPhase, kDispatchMarkerOrder);
+    }
     if (mbLoaded)
     {
         mShownType = kVYRDispatchTypeNone;
         SetSelectedPylon(nullptr);
         _ClearPylons();
-        // Waits for render/: the vehicles' markers come back for types 0, 1, 5 and 6.
+        for (cVYRDispatchRecord& record : mRecords)
+        {
+            if (!record.automaton)
+                continue;
+            if (record.type == 0 || record.type == 6)
+                _AddMarker(record, kDispatchMarkerOther);
+            else if (record.type == 1 || record.type == 5)
+                _AddMarker(record, kDispatchMarkerWorking);
+        }
     }
+}
+
+void cVYRDispatchManager::_AddMarker(cVYRDispatchRecord& record, Uint32 kind)
+{
+    if (!mpMarkers || !record.automaton)
+        return;
+    record.markerHandle = mpMarkers->AddMarker(record.automaton->GetOccupant(), kind,
+                                               static_cast<Sint32>(record.unitNumber & 0xffff),
+                                               nullptr);
+}
+
+void cVYRDispatchManager::_RemoveMarker(cVYRDispatchRecord& record)
+{
+    if (mpMarkers)
+        mpMarkers->RemoveMarker(record.markerHandle, false);
+    record.markerHandle = 0;
 }
 
 void cVYRDispatchManager::_OnShutdown()
@@ -94,6 +147,13 @@ void cVYRDispatchManager::_OnShutdown()
         mpSelectedPylon.Reset();
     }
     _ClearPylons();
+    if (mpMarkers)
+    {
+        if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+            render->RemoveRenderHook(mpMarkers.get());
+        mpMarkers->Shutdown();
+        mpMarkers.Reset();
+    }
     mpCity.Reset();
 }
 
@@ -240,7 +300,13 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
         automaton->SetUserValue(record.id);
         automaton->SetShortCode(static_cast<Uint16>(record.unitNumber));
         automaton->SetCategoryCode(kVYRDispatchStateEnRoute);
-        // Waits for render/: label the vehicle with a marker of the marker manager.
+        cIVYROccupant* vehicle = automaton->GetOccupant();
+        const bool working = vehicle && (vehicle->IsInGroup(kDispatchWorkingGroups[0]) ||
+                                         vehicle->IsInGroup(kDispatchWorkingGroups[1]));
+        if (mpMarkers)
+            record.markerHandle =
+                mpMarkers->AddMarker(vehicle, working ? kDispatchMarkerWorking : kDispatchMarkerOther,
+                                     automaton->GetShortCode(), nullptr);
         if (record.pylon)
             record.pylon->SetNumber(automaton->GetShortCode());
     }
@@ -285,7 +351,9 @@ bool cVYRDispatchManager::_EndDispatch(cVYRDispatchRecord& record)
             record.pylon->Shutdown();
         record.pylon.Reset();
     }
-    // Waits for render/: take the vehicle's marker off. The vehicle carries on by itself.
+    // The vehicle carries on by itself.
+    if (record.automaton)
+        _RemoveMarker(record);
     record.automaton.Reset();
     record.station.Reset();
     _Post(kMessageTypeDispatchEnd, record);
@@ -541,9 +609,11 @@ void cVYRDispatchManager::_DropStation(cIVYROccupant* station)
             ++it;
             continue;
         }
-        // Waits for render/: take the vehicle's marker off.
         if (it->automaton)
+        {
+            _RemoveMarker(*it);
             it->automaton->Dismiss(false);
+        }
         if (it->pylon)
         {
             if (it->pylon.get() == mpSelectedPylon.get())
@@ -613,8 +683,11 @@ bool cVYRDispatchManager::DoMessage(cIKWMessage* message)
                     // The kinds' hook for the end of a disaster period.
                     record.automaton->KindHook29();
             return true;
+        case kVYRMessageViewZRChange3:
+            if (mpMarkers)
+                mpMarkers->RebuildAllMarkers();
+            return true;
         default:
-            // Waits for render/: a view change refreshes the marker manager.
             return true;
     }
 }

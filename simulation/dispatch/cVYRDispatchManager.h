@@ -1,6 +1,7 @@
 #pragma once
 
 #include "city/cIVYRCity.h"
+#include "render/markers/cVYRMarkerManager.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "simulation/dispatch/cIVYRDispatchSource.h"
 #include "simulation/frame/cVYRSimulatorFrame.h"
@@ -40,7 +41,7 @@ public:
     cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant* pylon) override;
     Uint32 CountAvailableUnits(Uint32 type) override;
     // Null until _OnInit makes the marker manager.
-    cVYRMarkerManager* GetMarkerManager() override { return nullptr; }
+    cVYRMarkerManager* GetMarkerManager() override { return mpMarkers.get(); }
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -68,6 +69,9 @@ private:
     void _ReturnPylonToStation(cIVYRDispatchSource* source, cIVYRPylonOccupant* pylon);
     void _ClearPylons();
     void _DropStation(cIVYROccupant* station);
+    // The vehicle's marker of the given kind, or none without a marker manager.
+    void _AddMarker(cVYRDispatchRecord& record, Uint32 kind);
+    void _RemoveMarker(cVYRDispatchRecord& record);
     void _Post(Uint32 message, const cVYRDispatchRecord& record);
     // Where the pylons of a station's units stand: along its lot's diagonal, a step per unit.
     bool _PylonRow(cIVYROccupant* station, Uint32 count, Float32 (&base)[3],
@@ -81,4 +85,5 @@ private:
     std::vector<cKWRefPtr<cIVYRPylonOccupant>> mShownPylons;
     Uint32 mShownType = kVYRDispatchTypeNone;
     std::vector<cKWRefPtr<cIVYRDispatchSource>> mSources;
+    cKWRefPtr<cVYRMarkerManager> mpMarkers;
 };

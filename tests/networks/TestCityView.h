@@ -1,17 +1,76 @@
 #pragma once
 
 #include "gameui/cIVYRView3DWin.h"
+#include "tests/ui/WinMgrStandIn.h"
+#include "ui/window/KWWin.h"
+#include "ui/winmgr/cIKWCursorManager.h"
 #include "util/cIKWString.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-// A city view over flat ground: screen positions are world x and z, the picked height is what
-// the test sets.
-class cTestCityView : public cIVYRView3DWin
+class cTestCursor : public cIKWCursor
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void Apply(bool) override {}
+    Uint32 refs = 0;
+};
+
+// Cursors of every id but the unknown one, made on first use.
+class cTestCursors : public cIKWCursorManager
+{
+public:
+    static constexpr Uint32 kUnknown = 0xdead;
+
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool AddCursorFromFile(const cIKWString&, Uint32) override { return false; }
+    bool AddCursor(cIKWCursor*, Uint32) override { return false; }
+    bool RemoveCursor(Uint32) override { return false; }
+    cIKWCursor* GetCurrentCursor() override { return nullptr; }
+    cIKWCursor* FindCursor(Uint32 id) override
+    {
+        if (id == kUnknown)
+            return nullptr;
+        std::unique_ptr<cTestCursor>& cursor = cursors[id];
+        if (!cursor)
+            cursor = std::make_unique<cTestCursor>();
+        return cursor.get();
+    }
+    bool SetCurrentCursor(cIKWCursor*) override { return false; }
+    bool SetCursorByID(Uint32) override { return false; }
+    bool PushCursor(Uint32) override { return false; }
+    bool PopCursor() override { return false; }
+    void ShowSystemCursor() override {}
+    void HideSystemCursor() override {}
+
+    std::map<Uint32, std::unique_ptr<cTestCursor>> cursors;
+};
+
+// A city view over flat ground: screen positions are world x and z, the picked height is what
+// the test sets. Its window belongs to a window manager of its own, which keeps the capture.
+class cTestCityView : public cIVYRView3DWin
+{
+public:
+    cTestCityView() { winMgr.cursorManager = &cursors; }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinIID)
+            return false;
+        *out = static_cast<cIKWWin*>(window.get());
+        window->AddRef();
+        return true;
+    }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
     bool Pick(Sint32 screenX, Sint32 screenY, Float32 (&point)[3], Uint32) override
@@ -69,4 +128,7 @@ public:
     std::vector<bool> pops;
     int dragBegins = 0;
     Uint32 cameraRotation = 0;
+    cTestCursors cursors;
+    cLocalWinMgr winMgr;
+    cKWRefPtr<KWWin> window{new KWWin(&winMgr, nullptr)};
 };

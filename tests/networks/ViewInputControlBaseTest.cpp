@@ -77,3 +77,51 @@ TEST(ViewInputControlBase, InitOnceAndDeactivateLeavesTheView)
     view.current = nullptr;
     control->PlaySound(0);
 }
+
+TEST(ViewInputControlBase, TheCursorComesFromTheCursorManagerByItsId)
+{
+    std::vector<std::string> log;
+    cTestCityView view;
+    cKWRefPtr<cBaseProbeControl> control(new cBaseProbeControl(log));
+    control->SetCursorWindow(&view);
+    // Before Init the id is known through the window's manager already.
+    control->SetCursor(0x41);
+    EXPECT_EQ(control->GetCursorID(), 0x41u);
+    cIKWUnknown* first = control->GetCursorObject();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, view.cursors.FindCursor(0x41));
+    ASSERT_TRUE(control->Init());
+    EXPECT_EQ(control->GetCursorObject(), first) << "Init keeps a held cursor";
+    control->SetCursor(cTestCursors::kUnknown);
+    EXPECT_EQ(control->GetCursorID(), 0x41u) << "an unknown id changes nothing";
+    EXPECT_EQ(control->GetCursorObject(), first);
+    control->SetCursor(0x42);
+    EXPECT_EQ(control->GetCursorObject(), view.cursors.FindCursor(0x42));
+    EXPECT_EQ(view.cursors.cursors[0x41]->refs, 0u) << "the old cursor is let go";
+    control->Shutdown();
+    EXPECT_EQ(control->GetCursorObject(), nullptr);
+}
+
+TEST(ViewInputControlBase, CaptureGoesThroughTheWindowManager)
+{
+    std::vector<std::string> log;
+    cTestCityView view;
+    cKWRefPtr<cBaseProbeControl> control(new cBaseProbeControl(log));
+    EXPECT_FALSE(control->CaptureMouse()) << "no cursor window";
+    control->SetCursorWindow(&view);
+    EXPECT_FALSE(control->CaptureMouse()) << "not initialised";
+    EXPECT_FALSE(control->HasMouseCapture());
+    ASSERT_TRUE(control->Init());
+    EXPECT_TRUE(control->CaptureMouse());
+    EXPECT_EQ(view.winMgr.GetCapture(), view.window.get());
+    EXPECT_TRUE(control->HasMouseCapture());
+    // another window taking the capture takes it from the control
+    view.winMgr.capture = nullptr;
+    EXPECT_FALSE(control->HasMouseCapture());
+    EXPECT_TRUE(control->CaptureMouse());
+    EXPECT_TRUE(control->ReleaseMouse());
+    EXPECT_EQ(view.winMgr.GetCapture(), nullptr);
+    EXPECT_FALSE(control->HasMouseCapture());
+    view.winMgr.refuseCapture = true;
+    EXPECT_FALSE(control->CaptureMouse()) << "the manager's answer";
+}

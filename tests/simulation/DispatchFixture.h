@@ -30,7 +30,9 @@ constexpr Uint32 kTestPlaneGroup = 0x4303;
 class cTestAutomaton : public cVYRAutomatonBase
 {
 public:
-    cTestAutomaton() : cVYRAutomatonBase(0, {}) {}
+    // The vehicle is part of the automaton: a reference of its own keeps the marker that holds
+    // it from deleting it.
+    cTestAutomaton() : cVYRAutomatonBase(0, {}) { occupant.AddRef(); }
     ~cTestAutomaton() override = default;
 
     Uint32 AddRef() override { return ++refs; }

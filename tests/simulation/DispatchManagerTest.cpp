@@ -1,4 +1,5 @@
 #include "city/cIVYRPylonOccupant.h"
+#include "render/markers/cVYRMarkerManager.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/DispatchFixture.h"
 
@@ -60,7 +61,20 @@ TEST_F(cDispatchManager, DispatchSendsTheNearestUnitToTheTargetOnTheGround)
     EXPECT_EQ(record.pylon->GetStyle(), kPlane);
     EXPECT_EQ(record.pylon->GetKind(), kVYRDispatchStateEnRoute);
     EXPECT_EQ(record.pylon->GetState(), 1u);
-    EXPECT_EQ(manager->GetMarkerManager(), nullptr);
+    // The vehicle is labelled with its unit number, in the kind of a unit outside the working
+    // groups.
+    cVYRMarkerManager* markers = manager->GetMarkerManager();
+    ASSERT_NE(markers, nullptr);
+    const cVYRMarkerRecord* marker = markers->FindRecord(record.markerHandle);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->kind, 1u);
+    EXPECT_EQ(marker->number, 1);
+    EXPECT_EQ(marker->object.get(), automaton.GetOccupant());
+    // Ending the dispatch lets the marker fade out.
+    EXPECT_TRUE(manager->EndDispatch(id));
+    marker = markers->FindRecord(record.markerHandle);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->flags & cVYRMarkerRecord::kFlagRemoving);
 }
 
 TEST_F(cDispatchManager, AllUnitsOutRefusesUnlessAPylonIsPicked)

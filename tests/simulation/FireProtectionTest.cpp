@@ -1,3 +1,4 @@
+#include "render/markers/cVYRMarkerManager.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/simulation/FireProtectionFixture.h"
@@ -233,6 +234,8 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
     trucks.automata.back()->Report(kVYRAutomataEventCategoryCode, 0);
     EXPECT_EQ(Property(station, kTestTruckMask), 0b11u);
     testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
+    // The truck's fading marker holds the truck, which goes with this test.
+    manager->GetMarkerManager()->Shutdown();
 }
 
 TEST_F(cFireProtection, NoTruckServesGroundThatIsNotAboveTheSea)
