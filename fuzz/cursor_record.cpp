@@ -1,7 +1,9 @@
-// Reads arbitrary bytes as a cursor record, then makes both pictures of what reads.
+// Reads arbitrary bytes as a cursor record, then makes the pictures of what reads.
 #include "fuzz/ImageFuzzing.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "resdb/KWCursorRecords.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "ui/services/cKWCursor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cKWMemoryPixelSurface surface;
     if (KWDrawCursorPicture(picture, surface))
         FuzzImageCheck(surface.GetArea().width == picture.width && surface.GetTransparentColor());
+    // The cursor manager's path for a file cursor: the planes become a 32-bit picture.
+    cKWRefPtr<cIKWBitmap> image(new cKWBitmap);
+    if (KWMakeCursorImage(picture, *image))
+        FuzzImageCheck(image->IsCreated());
     return 0;
 }
