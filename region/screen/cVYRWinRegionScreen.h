@@ -190,13 +190,18 @@ public:
     cIKWMessageTarget* GetMessageTarget() { return &mTarget; }
 
 private:
+    // Asks before replacing the tile's city, lets the player pick one and moves it in.
+    void _PlaceCityOnTile(const sVYRTileRecord& tile);
     // The screen's further interfaces answer as the window does.
     template <typename TInterface>
     class cPart : public TInterface
     {
     public:
         explicit cPart(cVYRWinRegionScreen& screen) : mScreen(screen) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mScreen.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mScreen.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mScreen.AddRef(); }
         Uint32 Release() override { return mScreen.Release(); }
 

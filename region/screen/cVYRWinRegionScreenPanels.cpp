@@ -5,12 +5,14 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/VYRGameDialogs.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cVYRLocalizedString.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
@@ -19,6 +21,7 @@
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -30,7 +33,6 @@ constexpr Uint32 kRegionPanelLegendLayout = 0xabc0ed33;
 constexpr Uint32 kRegionBalloonLayoutCity = 0xca539340;
 constexpr Uint32 kRegionBalloonLayoutEmpty = 0x0a8cd184;
 constexpr Uint32 kRegionBalloonWindow = 0x0a551c50;
-
 
 // The panel from its layout under the screen, else a window of its id that the screen holds
 // already; null when there is neither.
@@ -276,7 +278,7 @@ bool cVYRWinRegionScreen::OnMouseDownL(Sint32 x, Sint32 y, Uint32)
     mpRegionView->SetNameOptions(mInfoMode == 1, false);
     const cIVYRRegionalCity* city = GetOrCreateRegionalCity(*hovered, false);
     mpRegionView->SetBalloonLayout(city && city->IsEstablished() ? kRegionBalloonLayoutCity
-                                                                : kRegionBalloonLayoutEmpty,
+                                                                 : kRegionBalloonLayoutEmpty,
                                    kRegionBalloonWindow);
     mbTileSelected = true;
     mLastClickMs = now;
@@ -330,21 +332,22 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
             Deselect();
             break;
         case kVYRRegionPlaceCityID:
-            // Waits for gameui/: ShowConfirmDialog over a tile's city, then VYRShowCityPicker
-            // for the tile's side; the picked city goes to PlaceCityFromRegion or
-            // PlaceCityFromFile.
+            if (hovered)
+                _PlaceCityOnTile(*hovered);
             break;
         case kVYRRegionDeleteCityID:
-            // Waits for gameui/: VYRConfirmDeleteCity; a yes runs DeleteTileCity on the tile.
+            if (hovered && VYRConfirmDeleteCity(static_cast<cIKWWin*>(this)))
+                DeleteTileCity(*hovered);
             break;
         case kVYRRegionNewRegionID:
-            // Waits for gameui/: VYRShowNewRegionDialog's index goes to SwitchToRegion.
+            SwitchToRegion(VYRShowNewRegionDialog(static_cast<cIKWWin*>(this)));
             break;
         case kVYRRegionSwitchRegionID:
-            // Waits for gameui/: VYRShowRegionPicker's index goes to SwitchToRegion.
+            SwitchToRegion(VYRShowRegionPicker(static_cast<cIKWWin*>(this)));
             break;
         case kVYRRegionDeleteRegionID:
-            // Waits for gameui/: VYRConfirmDeleteRegion; a yes runs DeleteCurrentRegion.
+            if (VYRConfirmDeleteRegion(static_cast<cIKWWin*>(this)))
+                DeleteCurrentRegion();
             break;
         case kVYRRegionQuitID:
             ForgetViewPosition();
@@ -372,6 +375,34 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
             break;
     }
     return true;
+}
+
+void cVYRWinRegionScreen::_PlaceCityOnTile(const sVYRTileRecord& tile)
+{
+    if (GetOrCreateRegionalCity(tile, false))
+    {
+        // The question names the tile's size.
+        static const Uint32 kTileSizeTexts[3] = {0x6a7a268a, 0xaa7a26bf, 0xaa7a26ce};
+        const cVYRLocalizedString message(0x6a231eaa,
+                                          kTileSizeTexts[std::min<Uint8>(tile.sizeCode, 2)], false);
+        const cVYRLocalizedString caption(0x0a554ae8, 0x4aa59e23, false);
+        const cVYRLocalizedString third(0x6a231eaa, 0xea8dfc1b, false);
+        if (!ShowConfirmDialog(message, caption, third, 0))
+            return;
+    }
+    const Uint32 side = 1u << std::min<Uint8>(tile.sizeCode, 2);
+    sVYRCityPick pick;
+    if (!VYRShowCityPicker(static_cast<cIKWWin*>(this), side, side, pick))
+        return;
+    if (pick.fromFile)
+    {
+        PlaceCityFromFile(tile, pick.file);
+        return;
+    }
+    cKWRefPtr<cIVYRRegionalCity> city;
+    if (pick.city)
+        pick.city->QueryInterface(kVYRRegionalCityIID, city.AsPPVoid());
+    PlaceCityFromRegion(tile, pick.regionIndex, city.get());
 }
 
 bool cVYRWinRegionScreen::SwitchToRegion(Sint32 index)

@@ -5,6 +5,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWCommandServer.h"
+#include "gameui/VYRGameDialogs.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
@@ -340,8 +341,8 @@ TEST_F(RegionScreen, ScrollCommandsSetTheSpeedAndAStopClearsItsAxis)
         Float32 x;
         Float32 y;
     } steps[] = {
-        {"ScrollRight", 300.0f, 0.0f},   {"ScrollLeftStop", 0.0f, 0.0f},
-        {"ScrollLeft", -300.0f, 0.0f},   {"ScrollDown", -300.0f, 300.0f},
+        {"ScrollRight", 300.0f, 0.0f},     {"ScrollLeftStop", 0.0f, 0.0f},
+        {"ScrollLeft", -300.0f, 0.0f},     {"ScrollDown", -300.0f, 300.0f},
         {"ScrollRightStop", 0.0f, 300.0f}, {"ScrollUp", 0.0f, -300.0f},
         {"ScrollDownStop", 0.0f, 0.0f},
     };
@@ -380,9 +381,12 @@ TEST_F(RegionScreen, QuitRemembersTheRegionAndTheView)
 TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
 {
     cKWRefPtr<cTestTarget> log(new cTestTarget());
-    const Uint32 edges[] = {kVYRMessagePreRegionInit,      kVYRMessagePostAppServicesInit,
-                            kVYRMessagePostAppServicesInitComplete, kVYRMessagePostRegionInit,
-                            kVYRMessagePreRegionShutdown,  kVYRMessagePostRegionShutdown};
+    const Uint32 edges[] = {kVYRMessagePreRegionInit,
+                            kVYRMessagePostAppServicesInit,
+                            kVYRMessagePostAppServicesInitComplete,
+                            kVYRMessagePostRegionInit,
+                            kVYRMessagePreRegionShutdown,
+                            kVYRMessagePostRegionShutdown};
     for (Uint32 type : edges)
         messages->AddTarget(log.get(), type);
     cPXString name;
@@ -439,8 +443,8 @@ TEST_F(RegionScreen, DrawsIgnoreTheMouseTwiceAndKeepTheCentreInBounds)
 
     // Without a binding a key is not the screen's, and it is not passed on.
     const KWWinMsg key{kKWWinMsgKeyDown, 'A', 0, 0};
-    EXPECT_FALSE(screen->DoWinMsg({kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown,
-                                   reinterpret_cast<std::uintptr_t>(&key)}));
+    EXPECT_FALSE(screen->DoWinMsg(
+        {kKWWinMsgUnhandledKey, 0, kKWWinMsgKeyDown, reinterpret_cast<std::uintptr_t>(&key)}));
 }
 
 TEST_F(RegionScreen, TheRememberedViewReturnsOnlyToTheRememberedRegion)
@@ -467,8 +471,12 @@ TEST_F(RegionScreen, AnswersOnlyItsOwnInterfaces)
         Uint32 iid;
         bool answered;
     } cases[] = {
-        {kKWUnknownIID, true},          {kKWWinIID, true},  {kVYRRegionScreenSecondIID, true},
-        {kKWWinMsgTargetIID, false},    {kKWMessageTargetIID, false}, {0x12345678, false},
+        {kKWUnknownIID, true},
+        {kKWWinIID, true},
+        {kVYRRegionScreenSecondIID, true},
+        {kKWWinMsgTargetIID, false},
+        {kKWMessageTargetIID, false},
+        {0x12345678, false},
     };
     for (const auto& c : cases)
     {
@@ -490,15 +498,16 @@ TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
     // The next so many images cannot be made: the patches of the two small tiles, which come
     // first in painter's order.
     int refused = 0;
-    screen->SetImageMaker([&refused]() -> std::shared_ptr<cIKWPixelSurface>
-                          {
-                              if (refused > 0)
-                              {
-                                  --refused;
-                                  return nullptr;
-                              }
-                              return std::make_shared<cKWMemoryPixelSurface>();
-                          });
+    screen->SetImageMaker(
+        [&refused]() -> std::shared_ptr<cIKWPixelSurface>
+        {
+            if (refused > 0)
+            {
+                --refused;
+                return nullptr;
+            }
+            return std::make_shared<cKWMemoryPixelSurface>();
+        });
     ASSERT_TRUE(screen->Init());
     const auto wrong = MakeRegionTestImage(64, 64, [](Uint32, Uint32) { return 0u; });
     screen->GenerateFromImage(*wrong);
@@ -660,7 +669,8 @@ TEST_F(RegionScreenPanels, BordersAndInformationModeAreKeptInThePreferences)
     EXPECT_TRUE(screen->GetRegionView()->GetShowBorders());
     EXPECT_TRUE(screenApp.preferences.GetRegionBorders());
     toggle = nullptr;
-    ASSERT_TRUE(Window(kVYRRegionInfoModeToggleID)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()));
+    ASSERT_TRUE(
+        Window(kVYRRegionInfoModeToggleID)->QueryInterface(kKWWinBtnIID, toggle.AsPPVoid()));
     toggle->SetChecked(true);
     Press(kVYRRegionInfoModeToggleID);
     EXPECT_EQ(screen->GetInfoMode(), 1);
@@ -749,6 +759,75 @@ TEST_F(RegionScreenPanels, ACityFileMovesOntoTheTile)
     EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
 }
 
+// Answers the screen's questions as the test sets them, and counts them.
+class cAnsweringDialogs final : public cIVYRGameDialogs
+{
+public:
+    Sint32 ShowNewRegionDialog(cIKWUnknown*) override { return Noted("new", newRegion); }
+    Sint32 ShowRegionPicker(cIKWUnknown*) override { return Noted("pick", pickedRegion); }
+    bool ConfirmDeleteRegion(cIKWUnknown*) override { return Noted("delete region", yes); }
+    bool ConfirmDeleteCity(cIKWUnknown*) override { return Noted("delete city", yes); }
+    bool ShowCityPicker(cIKWUnknown*, Uint32 width, Uint32, sVYRCityPick& out) override
+    {
+        Note("city picker " + std::to_string(width));
+        out = pick;
+        return picked;
+    }
+    bool ShowConfirmDialog(const cIKWString&, const cIKWString&, const cIKWString&, Uint32) override
+    {
+        return Noted("replace", yes);
+    }
+    void Note(const std::string& text) { asked.push_back(text); }
+    template <typename T>
+    T Noted(const std::string& text, T answer)
+    {
+        Note(text);
+        return answer;
+    }
+
+    Sint32 newRegion = -1;
+    Sint32 pickedRegion = -1;
+    bool yes = false;
+    bool picked = false;
+    sVYRCityPick pick;
+    std::vector<std::string> asked;
+};
+
+TEST_F(RegionScreenPanels, TheButtonsActOnlyOnThePlayersAnswer)
+{
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    PaintedTile(0, x, y);
+    screen->GetRegionView()->Hover(x, y);
+    // Without the game's dialogs nothing is asked and nothing changes.
+    for (Uint32 id : {kVYRRegionNewRegionID, kVYRRegionSwitchRegionID, kVYRRegionDeleteRegionID,
+                      kVYRRegionDeleteCityID, kVYRRegionPlaceCityID})
+        Press(id);
+    EXPECT_TRUE(screenApp.returns.empty());
+    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr);
+
+    cAnsweringDialogs dialogs;
+    VYRSetGameDialogs(&dialogs);
+    Press(kVYRRegionDeleteCityID);
+    Press(kVYRRegionPlaceCityID);
+    EXPECT_NE(Region()->GetCityAt(0, 0), nullptr) << "the player said no";
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"delete city", "replace"}))
+        << "a refused replacement opens no picker";
+    dialogs.asked.clear();
+    dialogs.yes = true;
+    Press(kVYRRegionPlaceCityID);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"replace", "city picker 1"}));
+    EXPECT_TRUE(screenApp.returns.empty()) << "nothing picked";
+    Press(kVYRRegionDeleteCityID);
+    EXPECT_EQ(Region()->GetCityAt(0, 0), nullptr);
+    dialogs.pickedRegion = 1;
+    Press(kVYRRegionSwitchRegionID);
+    VYRSetGameDialogs(nullptr);
+    EXPECT_EQ(nation->GetCurrentRegionIndex(), 1);
+    EXPECT_EQ(screenApp.returns, (std::vector<bool>{false}));
+}
+
 // The messages a pan window sends, in order.
 class cPanMessageLog final : public KWWin
 {
@@ -769,7 +848,8 @@ TEST_F(RegionScreen, ScrollCommandsMoveTheViewThroughThePanWindowAndGlideToAStop
     cVYRWinRegionPan* pan = screen->GetPanWindow();
     ASSERT_NE(pan, nullptr);
     pan->SetClock([&now] { return now; });
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         now += 100;
         pan->OnDraw();
     };
@@ -804,9 +884,9 @@ TEST(RegionPanWindow, AGlideEndsWithOneEndMessage)
         pan->OnDraw();
         pan->SetCommandedY(0.0f);
     }
-    EXPECT_EQ(log->types, (std::vector<Uint32>{kVYRPanScrollBegin, kVYRPanScrollStep,
-                                                kVYRPanScrollStep, kVYRPanScrollStep,
-                                                kVYRPanScrollEnd}));
+    EXPECT_EQ(log->types,
+              (std::vector<Uint32>{kVYRPanScrollBegin, kVYRPanScrollStep, kVYRPanScrollStep,
+                                   kVYRPanScrollStep, kVYRPanScrollEnd}));
 
     // A right-button drag of 40 pixels to the right: k = (32 - 10) / 3 and cursor 5.
     pan->OnMouseMove(50, 10, 0);
@@ -861,11 +941,11 @@ TEST_F(RegionScreen, TheDriftLayerSeedsThePictureAndFollowsThePreference)
 TEST_F(RegionScreen, TheTuningReplacesOnlyTheValuesItHolds)
 {
     cExemplarServices resources(frameWork);
-    resources.segment->Put(ExemplarKey(0xaa383bfe, 0x690f693f),
-                           BinaryRecord("EQZB1###", {}, 3,
-                                        {ValueProperty(0xca383ca4, 3, U32(20)),
-                                         ValueProperty(0xca383ca5, 3, U32(50)),
-                                         ValueProperty(0xca383cad, 3, U32(0x90))}));
+    resources.segment->Put(
+        ExemplarKey(0xaa383bfe, 0x690f693f),
+        BinaryRecord("EQZB1###", {}, 3,
+                     {ValueProperty(0xca383ca4, 3, U32(20)), ValueProperty(0xca383ca5, 3, U32(50)),
+                      ValueProperty(0xca383cad, 3, U32(0x90))}));
     ASSERT_TRUE(screen->Init());
     const sVYRPanTuning& tuning = screen->GetPanWindow()->GetTuning();
     EXPECT_EQ(tuning.deadZone, 20u);
