@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gameui/cIVYRView3DWin.h"
+#include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinMgrStandIn.h"
 #include "ui/window/KWWin.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -11,15 +12,11 @@
 #include <string>
 #include <vector>
 
-class cTestCursor : public cIKWCursor
+class cTestCursor : public cCursorStandIn
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    void Apply(bool) override {}
     Uint32 refs = 0;
 };
 
