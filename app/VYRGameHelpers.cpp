@@ -6,17 +6,14 @@
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
-#include "framework/cIKWCOM.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWExemplarKinds.h"
-#include "resdb/cIKWDBRecord.h"
-#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/KWResourceFile.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
-#include "resdb/cIKWStreamAdapter.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXKeyboard.h"
@@ -122,27 +119,5 @@ const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uin
 
 bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write)
 {
-    if (!file)
-        return false;
-    *file = nullptr;
-    cKWPersistResourceManagerPtr manager;
-    cIKWDBRecord* record = nullptr;
-    if (!manager || !manager->OpenRecord(key, &record, write) || !record)
-        return false;
-    cKWRefPtr<cIKWDBTypedRecord> typed;
-    cKWRefPtr<cIKWStreamAdapter> adapter;
-    void* raw = nullptr;
-    cIKWCOM* com = KWGetCOM();
-    if (record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) && com &&
-        com->GetClassObject(kKWObjectFileAdapterCID, kKWStreamAdapterIID, &raw))
-        adapter.Attach(static_cast<cIKWStreamAdapter*>(raw));
-    if (!adapter || !adapter->QueryInterface(kPXFileIID, reinterpret_cast<void**>(file)))
-    {
-        manager->CloseRecord(key, record);
-        return false;
-    }
-    adapter->Attach(typed);
-    // The adaptor holds the record now.
-    record->Release();
-    return true;
+    return KWOpenResourceAsFile(key, file, write);
 }

@@ -101,6 +101,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include "tests/ui/MovieClips.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1189,6 +1191,28 @@ bool _AlphaBitmapSeeds(const std::filesystem::path& root)
                         _AlphaBitmapSeed(32, 0, 9, 9, 50)});
 }
 
+// Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
+bool _MovieClipSeeds(const std::filesystem::path& root)
+{
+    using namespace MovieClips;
+    const std::filesystem::path folder = root / "movie_clip";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const Bytes clips[] = {
+        JoinChunks({SoundHeader({0x82, 1, 1, 0x84, 2, 0x56, 0x22, 0xA0, 1, 10}), MonoSoundData(4),
+              VideoChunk("MADk", 32, 16, 3), VideoChunk("MADe", 32, 16, 1),
+              VideoChunk("MADm", 32, 16, 2), MonoSoundData(2), VideoChunk("MADm", 32, 16, 1)}),
+        JoinChunks({VideoChunk("MADk", 24, 20, 9, 1u << 16), VideoChunk("MADm", 24, 20, 1, 1u << 16)}),
+        JoinChunks({SoundHeader({0x82, 1, 2}), StereoSoundData(3), VideoChunk("MADk", 16, 48, 5),
+              StereoSoundData(1), VideoChunk("MADe", 16, 48, 5)}),
+    };
+    int index = 0;
+    for (const Bytes& clip : clips)
+        if (error || !_Write(folder, "clip" + std::to_string(index++), clip))
+            return false;
+    return true;
+}
+
 // Accelerator texts with every kind of key name and line.
 bool _KeyAcceleratorSeeds(const std::filesystem::path& root)
 {
@@ -1392,7 +1416,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
-        !_KeyAcceleratorSeeds(root))
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
