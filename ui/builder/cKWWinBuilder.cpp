@@ -7,10 +7,14 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinGen.h"
@@ -385,18 +389,38 @@ cIKWWinBMP* cKWWinBuilder::CreateBMP(Uint32 id, cIKWBitmap* image, bool sizeToIm
     return bitmap;
 }
 
-cIKWWinSlider* cKWWinBuilder::CreateSlider(Uint32, Uint32, Sint32, Sint32, Sint32)
+cIKWWinSlider* cKWWinBuilder::CreateSlider(Uint32 id, Uint32 direction, Sint32 minimum,
+                                           Sint32 maximum, Sint32 value)
 {
-    // Waits for ui/controls/: KWWinSlider and its interface, set up with the slider image for
-    // the direction, the range and the value.
-    return nullptr;
+    cIKWWinSlider* slider =
+        BuilderMake<cIKWWinSlider>(kKWWinSliderCID, kKWWinSliderIID, KWWinSlider::Create);
+    if (!slider)
+        return nullptr;
+    slider->GetWindow()->SetID(id);
+    slider->SetDirection(Sint32(direction));
+    slider->SetImage(
+        GetImage(direction == 1 ? kKWImageSliderHorizontal : kKWImageSliderVertical), nullptr);
+    slider->SetMinValue(minimum);
+    slider->SetMaxValue(maximum);
+    slider->SetValue(value);
+    return slider;
 }
 
-cIKWWinScrollbar* cKWWinBuilder::CreateScrollbar(Uint32, Uint32, Sint32, Sint32, Sint32)
+cIKWWinScrollbar* cKWWinBuilder::CreateScrollbar(Uint32 id, Uint32 direction, Sint32 minimum,
+                                                 Sint32 maximum, Sint32 value)
 {
-    // Waits for ui/controls/: KWWinScrollbar and its interface, its slider set up with the scroll
-    // bar image, the direction and the range, then the id and the value.
-    return nullptr;
+    cIKWWinScrollbar* bar = BuilderMake<cIKWWinScrollbar>(kKWWinScrollbarCID, kKWWinScrollbarIID,
+                                                          KWWinScrollbar::Create);
+    if (!bar)
+        return nullptr;
+    cIKWWinSlider* slider = bar->GetSlider();
+    slider->SetDirection(Sint32(direction));
+    slider->SetImage(GetImage(kKWImageScrollbar), nullptr);
+    slider->SetMinValue(minimum);
+    slider->SetMaxValue(maximum);
+    bar->GetWindow()->SetID(id);
+    bar->SetValue(value);
+    return bar;
 }
 
 cIKWWinSpinner* cKWWinBuilder::CreateSpinner(Uint32 id, Uint32 digits, Sint32 minimum,
@@ -544,9 +568,8 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
             return BuilderOffer(CreateText(0, empty), iid, out);
         case kKWWinKindHScrollbar:
         case kKWWinKindVScrollbar:
-            // Waits for ui/controls/: CreateScrollbar (id 0, direction 1 for the horizontal kind
-            // and 2 for the vertical one, range 0 to 200, value 100).
-            return false;
+            return BuilderOffer(
+                CreateScrollbar(0, kind == kKWWinKindHScrollbar ? 1 : 2, 0, 200, 100), iid, out);
         case kKWWinKindLineInput:
             return BuilderOffer(CreateLineInput(0, true), iid, out);
         case kKWWinKindGen:
