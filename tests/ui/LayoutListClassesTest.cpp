@@ -407,24 +407,24 @@ TEST_F(LayoutListClasses, SpinnerAttributesReachTheControl)
     ExpectCalls(
         "KWWinSpinner",
         {
-            {"digits=no", "SetDigitsPlacement", {"SetDigitsPlacement 0"}},
-            {"digits=left", "SetDigitsPlacement", {"SetDigitsPlacement 1"}},
-            {"digits=right", "SetDigitsPlacement", {"SetDigitsPlacement 2"}},
-            {"digits=center", "SetDigitsPlacement", {}},
-            {"digits=1", "SetDigitsPlacement", {}},
+            {"digits=no", "SetDigits", {"SetDigits 0"}},
+            {"digits=left", "SetDigits", {"SetDigits 1"}},
+            {"digits=right", "SetDigits", {"SetDigits 2"}},
+            {"digits=center", "SetDigits", {}},
+            {"digits=1", "SetDigits", {}},
             {"outline=yes fill=2 autonumber=no",
              "SetStyleFlag",
              {"SetStyleFlag 0x1 1", "SetStyleFlag 0x2 1", "SetStyleFlag 0x1000 0"}},
             {"autonumbercurrency=yes autonumbercomma=yes",
              "SetStyleFlag",
              {"SetStyleFlag 0x2000 1", "SetStyleFlag 0x4000 1"}},
-            {"", "SetFont", {"SetFont main9"}},
-            {"font=title12", "SetFont", {"SetFont title12"}},
-            {"font=nameonly", "SetFont", {}},
+            {"", "SetFontStyle", {"SetFontStyle main9"}},
+            {"font=title12", "SetFontStyle", {"SetFontStyle title12"}},
+            {"font=nameonly", "SetFontStyle", {}},
             // Hilited is the spinner's colour 1, disabled its colour 2.
             {"colorfonthilited=(1,2,3) colorfontdisabled=(4,5,6) colorfontnormal=(7,8,9)",
-             "SetTextColor",
-             {"SetTextColor 0 0x1090807", "SetTextColor 2 0x1060504", "SetTextColor 1 0x1030201"}},
+             "SetFontColor",
+             {"SetFontColor 0 0x1090807", "SetFontColor 2 0x1060504", "SetFontColor 1 0x1030201"}},
             {"image={4a00,10}", "SetImage", {"SetImage 64x16 null"}},
             {"image={4a00,99}", "SetImage", {}},
             {"align=left", "SetAlign", {"SetAlign 0"}},
@@ -444,9 +444,9 @@ TEST_F(LayoutListClasses, SpinnerAttributesReachTheControl)
              {"SetOutlineColors 0x1030201 0x0 0x0 0x0"}},
             {"minmax=(-10,10)", "SetRange", {"SetRange -10 10"}},
             // Negative numbers arrive as texts.
-            {"stepsize=-2 initvalue=-5", "SetStep", {}},
+            {"stepsize=-2 initvalue=-5", "SetStepSize", {}},
             {"stepsize=-2 initvalue=-5", "SetValue", {}},
-            {"stepsize=3", "SetStep", {"SetStep 3"}},
+            {"stepsize=3", "SetStepSize", {"SetStepSize 3"}},
         });
     EXPECT_TRUE(CalledOnceLive("KWWinSpinner", "initvalue=1", "SetValue"));
 

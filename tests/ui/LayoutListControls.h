@@ -682,20 +682,20 @@ public:
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestSpinner()); }
 
     cIKWWin* GetWindow() override { return this; }
-    bool SetDigitsPlacement(Uint32 value) override
+    bool SetDigits(Sint32 value) override
     {
-        ControlNote("SetDigitsPlacement", LayoutInts({value}));
-        if (value > 2)
+        ControlNote("SetDigits", LayoutInts({value}));
+        if (value < 0 || value > 2)
             return false;
         placement = value;
         return true;
     }
-    bool GetDigitsPlacement(Uint32& value) override
+    bool GetDigits(Sint32& value) override
     {
         value = placement;
         return true;
     }
-    void SetStyleFlag(Uint32 mask, bool on) override
+    bool SetStyleFlag(Uint32 mask, bool on) override
     {
         ControlNote("SetStyleFlag", LayoutHex(mask) + " " + LayoutInts({on}));
         style = on ? style | mask : style & ~mask;
@@ -703,22 +703,25 @@ public:
             style &= ~kKWWinSpinnerStyleCurrency;
         if (on && (mask & kKWWinSpinnerStyleCurrency))
             style &= ~kKWWinSpinnerStyleComma;
+        return true;
     }
-    bool HasStyleFlag(Uint32 mask) override { return (style & mask) != 0; }
+    bool GetStyleFlag(Uint32 mask) override { return (style & mask) != 0; }
     Sint32 GetValue() override { return value; }
-    void SetValue(Sint32 wanted) override
+    bool SetValue(Sint32 wanted) override
     {
         ControlNote("SetValue", LayoutInts({wanted}));
         const Sint32 clamped = std::min(std::max(wanted, range[0]), range[1]);
         if (clamped != value)
             ControlNote("ValueNotification", LayoutInts({clamped}));
         value = clamped;
+        return true;
     }
-    void SetRange(Sint32 lowest, Sint32 highest) override
+    bool SetRange(Sint32 lowest, Sint32 highest) override
     {
         ControlNote("SetRange", LayoutInts({lowest, highest}));
         range[0] = lowest;
         range[1] = highest;
+        return true;
     }
     bool GetRange(Sint32& lowest, Sint32& highest) override
     {
@@ -726,45 +729,93 @@ public:
         highest = range[1];
         return true;
     }
-    void SetStep(Sint32 wanted) override
+    bool SetStepSize(Sint32 wanted) override
     {
-        ControlNote("SetStep", LayoutInts({wanted}));
+        ControlNote("SetStepSize", LayoutInts({wanted}));
         step = wanted;
+        return true;
     }
-    bool GetStep(Sint32& out) override
+    bool GetStepSize(Sint32& out) override
     {
         out = step;
         return true;
     }
-    void SetImage(cIKWBitmap* image, const KWRect* rect) override
+    bool SetImage(cIKWBitmap* image, const KWRect* rect) override
     {
         ControlNote("SetImage",
                     LayoutBitmapSize(image) + " " + (rect ? LayoutRect(*rect) : "null"));
+        return true;
     }
-    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
-    void SetTextColor(Uint32 index, Uint32 color) override
+    bool ReplaceImage(cIKWBitmap* image) override
     {
-        colors.Noted("SetTextColor", index, color, 3);
+        ControlNote("ReplaceImage", LayoutBitmapSize(image));
+        return true;
     }
-    bool GetTextColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
-    bool SetAlign(Uint32 wanted) override
+    bool GetImage(cIKWBitmap*& image) override
+    {
+        image = nullptr;
+        return true;
+    }
+    bool SetImageRect(const KWRect& rect) override
+    {
+        ControlNote("SetImageRect", LayoutRect(rect));
+        return true;
+    }
+    bool GetImageRect(KWRect& rect) override
+    {
+        rect = {};
+        return true;
+    }
+    bool SetFontStyle(cIKWFont* font) override
+    {
+        ControlNote("SetFontStyle", LayoutFontName(font));
+        return true;
+    }
+    bool SetFontStyleID(Uint32 id) override
+    {
+        ControlNote("SetFontStyleID", LayoutHex(id));
+        return true;
+    }
+    bool GetFontStyleID(Uint32& id) override
+    {
+        id = 0;
+        return true;
+    }
+    bool SetFontColorRaw(Uint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetFontColorRaw", state, color, 3);
+    }
+    bool SetFontColor(Uint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetFontColor", state, color, 3);
+    }
+    bool GetFontColorRaw(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    bool GetFontColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    bool ResetFontColor(Uint32 state) override
+    {
+        ControlNote("ResetFontColor", LayoutInts({state}));
+        colors.colors.erase(state);
+        return state < 3;
+    }
+    bool SetAlign(Sint32 wanted) override
     {
         ControlNote("SetAlign", LayoutInts({wanted}));
-        if (wanted > 2)
+        if (wanted < 0 || wanted > 2)
             return false;
         align = wanted;
         return true;
     }
-    bool GetAlign(Uint32& out) override
+    bool GetAlign(Sint32& out) override
     {
         out = align;
         return true;
     }
-    void SetGutters(Uint8 x, Uint8 y) override
+    bool SetGutters(Sint32 x, Sint32 y) override
     {
-        ControlNote("SetGutters", LayoutInts({x, y}));
-        gutters[0] = x;
-        gutters[1] = y;
+        gutters[0] = static_cast<Uint8>(x);
+        gutters[1] = static_cast<Uint8>(y);
+        ControlNote("SetGutters", LayoutInts({gutters[0], gutters[1]}));
+        return true;
     }
     bool GetGutters(Uint8& x, Uint8& y) override
     {
@@ -772,7 +823,7 @@ public:
         y = gutters[1];
         return true;
     }
-    void SetOutlineColors(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override
+    bool SetOutlineColors(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override
     {
         ControlNote("SetOutlineColors", LayoutHex(left) + " " + LayoutHex(top) + " " +
                                             LayoutHex(right) + " " + LayoutHex(bottom));
@@ -780,6 +831,7 @@ public:
         outline[1] = top;
         outline[2] = right;
         outline[3] = bottom;
+        return true;
     }
     bool GetOutlineColors(Uint32& left, Uint32& top, Uint32& right, Uint32& bottom) override
     {
@@ -789,14 +841,28 @@ public:
         bottom = outline[3];
         return true;
     }
+    bool SetOutlineColorRaw(Uint32 index, const Uint32* color) override
+    {
+        if (index > 3 || !color)
+            return false;
+        outline[index] = *color;
+        return true;
+    }
+    bool GetOutlineColorRaw(Uint32 index, Uint32& color) override
+    {
+        if (index > 3)
+            return false;
+        color = outline[index];
+        return true;
+    }
 
-    Uint32 placement = 0;
+    Sint32 placement = 0;
     Uint32 style = kKWWinSpinnerStyleAutoNumber;
     Sint32 value = 0;
     Sint32 range[2] = {0, 0};
     Sint32 step = 1;
     cTestColorSlots colors;
-    Uint32 align = 2;
+    Sint32 align = 2;
     Uint8 gutters[2] = {4, 1};
     Uint32 outline[4] = {};
 };

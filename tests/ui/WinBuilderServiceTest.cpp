@@ -352,8 +352,24 @@ TEST_F(WinBuilderService, MakesTextsAndBitmapsWithTheirSettings)
 TEST_F(WinBuilderService, ControlsMissingFromTheFactoryAreNotMadeYet)
 {
     EXPECT_EQ(builder->CreateOptGrp(1, cPXString("Group"), nullptr), nullptr);
-    EXPECT_EQ(builder->CreateSpinner(1, 2, 0, 10, 1, 5), nullptr);
     EXPECT_EQ(builder->CreateLineInput(1, true), nullptr);
+}
+
+TEST_F(WinBuilderService, SpinnersAreMadeHereWithTheirRangeStepAndDigits)
+{
+    cKWRefPtr<cIKWWinSpinner> spinner;
+    spinner.Attach(builder->CreateSpinner(0x31, 2, 0, 10, 3, 5));
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->GetWindow()->GetID(), 0x31u);
+    EXPECT_EQ(spinner->GetValue(), 5);
+    Sint32 digits = 0, step = 0;
+    spinner->GetDigits(digits);
+    spinner->GetStepSize(step);
+    EXPECT_EQ(digits, 2);
+    EXPECT_EQ(step, 3);
+    Uint32 disabled = 0;
+    EXPECT_TRUE(spinner->GetFontColor(2, disabled));
+    EXPECT_FALSE(spinner->GetFontColor(0, disabled));
 }
 
 TEST_F(WinBuilderService, SlidersAndScrollBarsTakeTheirImageRangeAndValue)
@@ -670,9 +686,9 @@ TEST_F(WinBuilderFactoryControls, SpinnersAndLineInputsGetTheirIdLast)
     EXPECT_EQ(spinner->GetWindow()->GetID(), 0x91u);
     EXPECT_EQ(LayoutLog(), (std::vector<std::string>{
                                "SetImage null null", "SetRange -5 50", "SetValue 10",
-                               "ValueNotification 10", "SetStep 5", "SetDigitsPlacement 2",
+                               "ValueNotification 10", "SetStepSize 5", "SetDigits 2",
                                "SetOutlineColors " + dark + " " + dark + " " + light + " " + light,
-                               "SetTextColor 2 " + silver}));
+                               "SetFontColor 2 " + silver}));
 
     LayoutLog().clear();
     cKWRefPtr<cIKWWinLineInput> input;

@@ -9,6 +9,7 @@
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
+#include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -65,6 +66,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinBMPCID, kKWWinBMPIID},
         {kKWWinSliderCID, kKWWinSliderIID},
         {kKWWinScrollbarCID, kKWWinScrollbarIID},
+        {kKWWinSpinnerCID, kKWWinSpinnerIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };

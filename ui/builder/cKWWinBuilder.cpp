@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
+#include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
@@ -426,21 +427,20 @@ cIKWWinScrollbar* cKWWinBuilder::CreateScrollbar(Uint32 id, Uint32 direction, Si
 cIKWWinSpinner* cKWWinBuilder::CreateSpinner(Uint32 id, Uint32 digits, Sint32 minimum,
                                              Sint32 maximum, Sint32 step, Sint32 value)
 {
-    // Waits for ui/controls/: KWWinSpinner made directly where the object factory has none.
     cIKWWinSpinner* spinner =
-        BuilderMake<cIKWWinSpinner>(kKWWinSpinnerCID, kKWWinSpinnerIID, nullptr);
+        BuilderMake<cIKWWinSpinner>(kKWWinSpinnerCID, kKWWinSpinnerIID, KWWinSpinner::Create);
     if (!spinner)
         return nullptr;
     spinner->SetImage(GetImage(kKWImageSpinner), nullptr);
     spinner->SetRange(minimum, maximum);
     spinner->SetValue(value);
-    spinner->SetStep(step);
-    spinner->SetDigitsPlacement(digits);
+    spinner->SetStepSize(step);
+    spinner->SetDigits(Sint32(digits));
     const Uint32 dark = GetColor(kKWColorUIEdgeDark);
     const Uint32 light = GetColor(kKWColorUIEdgeLight);
     spinner->SetOutlineColors(dark, dark, light, light);
     // The disabled state's digits.
-    spinner->SetTextColor(2, GetColor(kKWColorSilver));
+    spinner->SetFontColor(2, GetColor(kKWColorSilver));
     spinner->GetWindow()->SetID(id);
     return spinner;
 }

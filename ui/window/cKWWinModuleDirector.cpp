@@ -10,6 +10,7 @@
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
+#include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -72,8 +73,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x21335c5a, nullptr},
     // Waits for ui/controls/: KWWinOptGrp.
     {0xa1336cc1, nullptr},
-    // Waits for ui/controls/: KWWinSpinner.
-    {0x612ce0c4, nullptr},
+    {kKWWinSpinnerCID, KWWinSpinner::Create},
     // Waits for ui/controls/: KWWinOutline.
     {0x4303e5b6, nullptr},
     // Waits for ui/controls/: KWWinTextTicker.
