@@ -895,17 +895,19 @@ public:
         Uint32 Release() override { return g.Release(); }
 
         cIKWWin* GetWindow() override { return &g; }
-        bool GetFlag(Uint32 mask) override { return (flags & mask) != 0; }
-        void SetFlag(Uint32 mask, bool on) override
+        bool GetStyleFlag(Uint32 mask) override { return (flags & mask) != 0; }
+        bool SetStyleFlag(Uint32 mask, bool on) override
         {
-            ControlNote("SetFlag", LayoutHex(mask) + " " + LayoutInts({on}));
+            ControlNote("SetStyleFlag", LayoutHex(mask) + " " + LayoutInts({on}));
             flags = on ? flags | mask : flags & ~mask;
+            return true;
         }
-        void SetGutters(Uint32 x, Uint32 y) override
+        bool SetGutters(Sint32 x, Sint32 y) override
         {
-            ControlNote("SetGutters", LayoutInts({x, y}));
+            ControlNote("SetGutters", LayoutInts({Uint32(x), Uint32(y)}));
             gutters[0] = Uint8(x);
             gutters[1] = Uint8(y);
+            return true;
         }
         bool GetGutters(Uint32& x, Uint32& y) override
         {
@@ -913,19 +915,25 @@ public:
             y = gutters[1];
             return true;
         }
-        void SetLabelFont(cIKWFont* font) override
+        bool SetLabelFontStyle(cIKWFont* font) override
         {
-            ControlNote("SetLabelFont", LayoutFontName(font));
+            ControlNote("SetLabelFontStyle", LayoutFontName(font));
+            return true;
         }
-        void SetButtonFont(cIKWFont* font) override
+        bool SetButtonFontStyle(cIKWFont* font) override
         {
-            ControlNote("SetButtonFont", LayoutFontName(font));
+            ControlNote("SetButtonFontStyle", LayoutFontName(font));
+            return true;
         }
-        void SetColor(Uint32 index, Uint32 color) override
+        bool SetFontColor(Sint32 index, Uint32 color) override
         {
-            colors.Noted("SetColor", index, color, 5);
+            return colors.Noted("SetFontColor", Uint32(index), color, 5);
         }
-        bool GetColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
+        bool GetFontColor(Sint32 index, Uint32& color) override
+        {
+            return colors.Get(Uint32(index), color);
+        }
+        bool ResetFontColorToFont(Sint32) override { return false; }
         Uint32 GetSelection() override { return selection; }
         bool SetSelection(Uint32 id) override
         {
@@ -940,8 +948,9 @@ public:
             return true;
         }
         bool AddOption(Uint32 id, const cIKWString& caption, Uint32 number, cIKWBitmap* image,
-                       const KWRect& rect) override
+                       const KWRect* imageRect) override
         {
+            const KWRect rect = imageRect ? *imageRect : KWRect{};
             ControlNote("AddOption", LayoutInts({id}) + " " + LayoutText(caption) + " " +
                                          LayoutInts({number}) + " " + LayoutBitmapSize(image) +
                                          " " + LayoutRect(rect));
@@ -956,31 +965,37 @@ public:
                                (flags & kKWWinOptGrpFlagItemCaptions) != 0);
             return g.AddChild(button.get());
         }
-        bool MoveOption(Uint32 id, Sint32 x, Sint32 y) override
+        bool RemoveOption(Uint32 id) override
         {
-            ControlNote("MoveOption", LayoutInts({id, x, y}));
+            cIKWWin* button = g.GetChildByID(id);
+            return button && g.DestroyWindow(button);
+        }
+        bool OptionMoveTo(Uint32 id, Sint32 x, Sint32 y) override
+        {
+            ControlNote("OptionMoveTo", LayoutInts({id, x, y}));
             cIKWWin* button = g.GetChildByID(id);
             if (button)
                 button->MoveTo(x, y);
             return button != nullptr;
         }
-        bool SizeOption(Uint32 id, Sint32 width, Sint32 height) override
+        bool OptionSetSize(Uint32 id, Sint32 width, Sint32 height) override
         {
-            ControlNote("SizeOption", LayoutInts({id, width, height}));
+            ControlNote("OptionSetSize", LayoutInts({id, width, height}));
             cIKWWin* button = g.GetChildByID(id);
             if (button)
                 button->SetSize(width, height);
             return button != nullptr;
         }
-        bool GetOptionButton(Uint32 id, cIKWWinBtn** out) override
+        bool GetOption(Uint32 id, cIKWWinBtn*& out) override
         {
-            return g.GetChildByIDAs(id, kKWWinBtnIID, reinterpret_cast<void**>(out));
+            return g.GetChildByIDAs(id, kKWWinBtnIID, reinterpret_cast<void**>(&out));
         }
-        void SetBackImage(cIKWBitmap* image) override
+        bool SetBackgroundImage(cIKWBitmap* image) override
         {
-            ControlNote("SetBackImage", LayoutBitmapSize(image));
+            ControlNote("SetBackgroundImage", LayoutBitmapSize(image));
+            return true;
         }
-        void SetOutlineColors(Uint32 first, Uint32 second, Uint32 third, Uint32 fourth) override
+        bool SetOutlineColors(Uint32 first, Uint32 second, Uint32 third, Uint32 fourth) override
         {
             ControlNote("SetOutlineColors", LayoutHex(first) + " " + LayoutHex(second) + " " +
                                                 LayoutHex(third) + " " + LayoutHex(fourth));
@@ -988,6 +1003,7 @@ public:
             outline[1] = second;
             outline[2] = third;
             outline[3] = fourth;
+            return true;
         }
         bool GetOutlineColors(Uint32& first, Uint32& second, Uint32& third, Uint32& fourth) override
         {
@@ -997,14 +1013,27 @@ public:
             fourth = outline[3];
             return true;
         }
-        void AutoFit() override { ControlNote("AutoFit", ""); }
-        void SetAutoFill(Uint32 type, Sint32 size) override
+        bool SetTag(Uint32) override { return true; }
+        bool AutoFit() override
+        {
+            ControlNote("AutoFit", "");
+            return true;
+        }
+        bool PlaceholderA(Uint32) override { return false; }
+        bool PlaceholderB(Uint32) override { return false; }
+        bool GetSizeLimits(KWRect& out) override
+        {
+            out = {0, 0, 0xffff, 0xffff};
+            return true;
+        }
+        bool SetAutoFill(Sint32 type, Sint32 size) override
         {
             ControlNote("SetAutoFill", LayoutInts({type, size}));
             fillType = type;
             fillSize = std::max(size, 1);
+            return true;
         }
-        bool GetAutoFill(Uint32& type, Sint32& size) override
+        bool GetAutoFill(Sint32& type, Sint32& size) override
         {
             type = fillType;
             size = fillSize;
@@ -1018,7 +1047,7 @@ public:
         cTestColorSlots colors;
         Uint32 selection = 0;
         Uint32 outline[4] = {};
-        Uint32 fillType = 0;
+        Sint32 fillType = 0;
         Sint32 fillSize = 128;
     };
     cPart part{*this};

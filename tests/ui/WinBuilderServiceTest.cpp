@@ -351,7 +351,6 @@ TEST_F(WinBuilderService, MakesTextsAndBitmapsWithTheirSettings)
 
 TEST_F(WinBuilderService, ControlsMissingFromTheFactoryAreNotMadeYet)
 {
-    EXPECT_EQ(builder->CreateOptGrp(1, cPXString("Group"), nullptr), nullptr);
     EXPECT_EQ(builder->CreateLineInput(1, true), nullptr);
 }
 
@@ -673,7 +672,7 @@ TEST_F(WinBuilderFactoryControls, OptionGroupsFillAutomaticallyToTheirAreaOr128)
         EXPECT_EQ(got.bottom, c.expected.bottom);
         EXPECT_EQ(LayoutLog(),
                   (std::vector<std::string>{
-                      "SetFlag 0x1 1", "SetFlag 0x4 0", "SetFlag 0x8 1",
+                      "SetStyleFlag 0x1 1", "SetStyleFlag 0x4 0", "SetStyleFlag 0x8 1",
                       "SetOutlineColors " + dark + " " + dark + " " + light + " " + dark, c.fill}));
     }
 }

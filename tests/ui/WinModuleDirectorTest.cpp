@@ -7,6 +7,7 @@
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
@@ -67,6 +68,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinSliderCID, kKWWinSliderIID},
         {kKWWinScrollbarCID, kKWWinScrollbarIID},
         {kKWWinSpinnerCID, kKWWinSpinnerIID},
+        {kKWWinOptGrpCID, kKWWinOptGrpIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };

@@ -7,6 +7,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinSpinner.h"
@@ -362,8 +363,8 @@ cIKWWinText* cKWWinBuilder::CreateText(Uint32 id, const cIKWString& caption)
 
 cIKWWinOptGrp* cKWWinBuilder::CreateOptGrp(Uint32 id, const cIKWString& caption, const KWRect* area)
 {
-    // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
-    cIKWWinOptGrp* group = BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr);
+    cIKWWinOptGrp* group =
+        BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, KWWinOptGrp::Create);
     if (!group)
         return nullptr;
     cIKWWin* window = group->GetWindow();
@@ -508,9 +509,9 @@ bool cKWWinBuilder::CreateWindowByKind(Uint32 kind, Uint32 iid, void** out)
 
 void cKWWinBuilder::_SetUpOptGrpLook(cIKWWinOptGrp& group)
 {
-    group.SetFlag(kKWWinOptGrpFlagMainCaption, true);
-    group.SetFlag(kKWWinOptGrpFlagDrawFill, false);
-    group.SetFlag(kKWWinOptGrpFlagOutline, true);
+    group.SetStyleFlag(kKWWinOptGrpFlagMainCaption, true);
+    group.SetStyleFlag(kKWWinOptGrpFlagDrawFill, false);
+    group.SetStyleFlag(kKWWinOptGrpFlagOutline, true);
     const Uint32 dark = GetColor(kKWColorUIEdgeDark);
     group.SetOutlineColors(dark, dark, GetColor(kKWColorUIEdgeLight), dark);
 }
@@ -585,9 +586,9 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
                 [this, kind](cIKWWinBtn& button)
                 { _SetUpTwoStateButton(button, kind == kKWWinKindRadioButton); });
         case kKWWinKindOptGrp:
-            // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
             return BuilderOfferAndSetUp(
-                BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr), iid, out,
+                BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, KWWinOptGrp::Create),
+                iid, out,
                 [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
         case kKWWinKindListBox:
             // Waits for ui/controls/: KWWinListBox made directly where the object factory has none.

@@ -8,6 +8,7 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinSpinner.h"
@@ -71,8 +72,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x4b42da5d, nullptr},
     // Waits for ui/controls/: KWWinLineInput.
     {0x21335c5a, nullptr},
-    // Waits for ui/controls/: KWWinOptGrp.
-    {0xa1336cc1, nullptr},
+    {kKWWinOptGrpCID, KWWinOptGrp::Create},
     {kKWWinSpinnerCID, KWWinSpinner::Create},
     // Waits for ui/controls/: KWWinOutline.
     {0x4303e5b6, nullptr},
