@@ -5,6 +5,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinEdgeColors.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/fonts/cIKWFont.h"
@@ -329,15 +330,7 @@ bool KWWinOptGrp::OnDraw()
         context->FillRect({0, 0, r, b});
     }
     if (mStyle & kKWWinOptGrpFlagOutline)
-    {
-        const KWRect lines[] = {
-            {0, 0, 1, b}, {0, 0, r, 1}, {r - 1, 0, r, b}, {0, b - 1, r, b}};
-        for (Uint32 side = 0; side < 4; ++side)
-        {
-            context->SetColor(mOutlineColors[side]);
-            context->FillRect(lines[side]);
-        }
-    }
+        KWWinDrawEdges(context, {0, 0, r, b}, mOutlineColors);
     return true;
 }
 
@@ -539,20 +532,14 @@ bool KWWinOptGrp::cGroupPart::SetBackgroundImage(cIKWBitmap* image)
 bool KWWinOptGrp::cGroupPart::SetOutlineColors(Uint32 left, Uint32 top, Uint32 right,
                                                Uint32 bottom)
 {
-    const Uint32 pixels[4] = {left, top, right, bottom};
-    for (Uint32 side = 0; side < 4; ++side)
-        mGroup.mOutlineColors[side] = mGroup.UnmapColor(pixels[side]);
-    mGroup.Invalidate();
+    KWWinStoreEdgeColors(mGroup, mGroup.mOutlineColors, left, top, right, bottom);
     return true;
 }
 
 bool KWWinOptGrp::cGroupPart::GetOutlineColors(Uint32& left, Uint32& top, Uint32& right,
                                                Uint32& bottom)
 {
-    left = mGroup.MapColorValue(mGroup.mOutlineColors[0]);
-    top = mGroup.MapColorValue(mGroup.mOutlineColors[1]);
-    right = mGroup.MapColorValue(mGroup.mOutlineColors[2]);
-    bottom = mGroup.MapColorValue(mGroup.mOutlineColors[3]);
+    KWWinReadEdgeColors(mGroup, mGroup.mOutlineColors, left, top, right, bottom);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinEdgeColors.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinDrawing.h"
 #include "ui/window/KWWinMsg.h"
@@ -337,17 +338,7 @@ bool KWWinSpinner::OnDraw()
         }
         if (mDigits != 0 && (mStyle & kKWWinSpinnerStyleOutline))
         {
-            const KWRect lines[] = {
-                {field.left, field.top, field.left + 1, field.bottom},
-                {field.left, field.top, field.right, field.top + 1},
-                {field.right - 1, field.top, field.right, field.bottom},
-                {field.left, field.bottom - 1, field.right, field.bottom},
-            };
-            for (Uint32 side = 0; side < 4; ++side)
-            {
-                context->SetColor(mOutlineColors[side]);
-                context->FillRect(lines[side]);
-            }
+            KWWinDrawEdges(context, field, mOutlineColors);
             field = {field.left + 1, field.top + 1, field.right - 1, field.bottom - 1};
         }
         if (mDigits != 0 && (mStyle & kKWWinSpinnerStyleFill))
@@ -629,20 +620,14 @@ bool KWWinSpinner::cSpinnerPart::GetGutters(Uint8& x, Uint8& y)
 bool KWWinSpinner::cSpinnerPart::SetOutlineColors(Uint32 left, Uint32 top, Uint32 right,
                                                   Uint32 bottom)
 {
-    const Uint32 pixels[4] = {left, top, right, bottom};
-    for (Uint32 side = 0; side < 4; ++side)
-        mSpin.mOutlineColors[side] = mSpin.UnmapColor(pixels[side]);
-    mSpin.Invalidate();
+    KWWinStoreEdgeColors(mSpin, mSpin.mOutlineColors, left, top, right, bottom);
     return true;
 }
 
 bool KWWinSpinner::cSpinnerPart::GetOutlineColors(Uint32& left, Uint32& top, Uint32& right,
                                                   Uint32& bottom)
 {
-    left = mSpin.MapColorValue(mSpin.mOutlineColors[0]);
-    top = mSpin.MapColorValue(mSpin.mOutlineColors[1]);
-    right = mSpin.MapColorValue(mSpin.mOutlineColors[2]);
-    bottom = mSpin.MapColorValue(mSpin.mOutlineColors[3]);
+    KWWinReadEdgeColors(mSpin, mSpin.mOutlineColors, left, top, right, bottom);
     return true;
 }
 
