@@ -248,6 +248,29 @@ TEST_F(ScrollbarControl, DrawsArrowsTrackAndThumbPlainOrFromTheCells)
     root->RemoveChild(bar.get());
 }
 
+TEST_F(ScrollbarControl, AnImageRectangleSpanningThirtyTwoBitsDrawsWithoutOverflow)
+{
+    // From a layout script: the twelve cells and the pressed arrows must stay within 32 bits.
+    constexpr Sint32 lowest = std::numeric_limits<Sint32>::min();
+    constexpr Sint32 highest = std::numeric_limits<Sint32>::max();
+    const cKWRefPtr<cKWBitmap> strip = ValueCellStrip(12, 1, 10, 10);
+    const KWRect rects[] = {{lowest, lowest, highest, highest}, {highest, highest, lowest, lowest}};
+    root->AddChild(bar.get());
+    bar->Init();
+    for (Sint32 direction : {1, 2})
+        for (const KWRect& rect : rects)
+        {
+            part->SetDirection(direction);
+            bar->SetArea(0, 0, 40, 40);
+            part->SetImage(&rect, strip.get(), 0);
+            bar->OnMouseDownL(1, 1, 0);
+            Frame();
+            bar->OnMouseUpL(1, 1, 0);
+            Frame();
+        }
+    root->RemoveChild(bar.get());
+}
+
 TEST_F(ScrollbarControl, AnswersBothInterfacesAndTheWindow)
 {
     void* out = nullptr;

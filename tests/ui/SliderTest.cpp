@@ -247,6 +247,34 @@ TEST_F(SliderControl, DrawsPlainOrFromTheFourCellStrip)
     root->RemoveChild(slider.get());
 }
 
+TEST_F(SliderControl, AnImageRectangleSpanningThirtyTwoBitsDrawsWithoutOverflow)
+{
+    // A layout script's image rectangle may span the whole 32-bit range: cells three widths
+    // along must stay within 32 bits and the frame must still draw.
+    constexpr Sint32 lowest = std::numeric_limits<Sint32>::min();
+    constexpr Sint32 highest = std::numeric_limits<Sint32>::max();
+    const cKWRefPtr<cKWBitmap> strip = ValueCellStrip(4, 1, 10, 10);
+    struct Case
+    {
+        Sint32 direction;
+        KWRect rect;
+    };
+    const Case cases[] = {{kKWSliderHorizontal, {lowest, 0, highest, 10}},
+                          {kKWSliderVertical, {0, lowest, 10, highest}},
+                          {kKWSliderHorizontal, {highest, 0, lowest, 10}}};
+    root->AddChild(slider.get());
+    slider->Init();
+    for (const Case& c : cases)
+    {
+        part->SetDirection(c.direction);
+        slider->SetArea(0, 0, 40, 40);
+        EXPECT_TRUE(part->SetImage(strip.get(), &c.rect)) << c.direction;
+        part->SetValue(16);
+        Frame();
+    }
+    root->RemoveChild(slider.get());
+}
+
 TEST_F(SliderControl, AnswersItsInterfaceAndTheWindowIds)
 {
     void* out = nullptr;

@@ -300,40 +300,42 @@ bool KWWinScrollbar::OnDraw()
     const KWRect& thumb = GetThumbRect();
     if (mImage)
     {
-        const Sint32 cw = mImageCell.right - mImageCell.left;
-        const Sint32 ch = mImageCell.bottom - mImageCell.top;
-        auto cell = [&](Sint32 k) {
-            return KWRect{mImageCell.left + k * cw, mImageCell.top, mImageCell.right + k * cw,
-                          mImageCell.bottom};
-        };
-        context->DrawBitmap(mImage.get(), cell(mPressedPart == kKWScrollPartLineDown ? 1 : 0),
-                            {0, 0, cw, ch});
-        const Sint32 second = mPressedPart == kKWScrollPartLineUp ? 5 : 4;
+        const Sint64 cw = Sint64(mImageCell.right) - mImageCell.left;
+        const Sint64 ch = Sint64(mImageCell.bottom) - mImageCell.top;
+        cIKWBitmap* image = mImage.get();
+        context->DrawBitmap(image,
+                            GetImageCellAt(mPressedPart == kKWScrollPartLineDown ? 1 : 0, true),
+                            ClampedBox(0, 0, cw, ch));
+        const KWRect second = GetImageCellAt(mPressedPart == kKWScrollPartLineUp ? 5 : 4, true);
         if (horizontal)
         {
-            context->DrawBitmapTiled(mImage.get(), cell(3), {cw, 0, w - cw, ch}, 0, 0);
-            context->DrawBitmap(mImage.get(), cell(second), {w - cw, 0, w, ch});
-            context->DrawBitmap(mImage.get(), cell(2), {thumb.left, 0, thumb.left + cw, ch});
+            context->DrawBitmapTiled(image, GetImageCellAt(3, true),
+                                     ClampedBox(cw, 0, Sint64(w) - 2 * cw, ch), 0, 0);
+            context->DrawBitmap(image, second, ClampedBox(Sint64(w) - cw, 0, cw, ch));
+            context->DrawBitmap(image, GetImageCellAt(2, true), ClampedBox(thumb.left, 0, cw, ch));
         }
         else
         {
-            context->DrawBitmapTiled(mImage.get(), cell(3), {0, ch, cw, h - ch}, 0, 0);
-            context->DrawBitmap(mImage.get(), cell(second), {0, h - ch, cw, h});
-            context->DrawBitmap(mImage.get(), cell(2), {0, thumb.top, cw, thumb.top + ch});
+            context->DrawBitmapTiled(image, GetImageCellAt(3, true),
+                                     ClampedBox(0, ch, cw, Sint64(h) - 2 * ch), 0, 0);
+            context->DrawBitmap(image, second, ClampedBox(0, Sint64(h) - ch, cw, ch));
+            context->DrawBitmap(image, GetImageCellAt(2, true), ClampedBox(0, thumb.top, cw, ch));
         }
         return true;
     }
-    const Sint32 tw = GetThumbWidth();
-    const Sint32 th = GetThumbHeight();
+    const Sint64 tw = GetThumbWidth();
+    const Sint64 th = GetThumbHeight();
     const Uint32 fill = GetFillColorWord() & 0xffffff;
     context->SetColor(0xff000000 | fill);
-    context->FillRect({0, 0, tw, th});
+    context->FillRect(ClampedBox(0, 0, tw, th));
     context->SetColor(0xff000000 | (~fill & 0xffffff));
-    context->FillRect(horizontal ? KWRect{tw, 0, w - tw, th} : KWRect{0, th, tw, h - th});
+    context->FillRect(horizontal ? ClampedBox(tw, 0, Sint64(w) - 2 * tw, th)
+                                 : ClampedBox(0, th, tw, Sint64(h) - 2 * th));
     context->SetColor(0xff000000 | fill);
-    context->FillRect(horizontal ? KWRect{w - tw, 0, w, th} : KWRect{0, h - th, tw, h});
-    context->FillRect(horizontal ? KWRect{thumb.left, 0, thumb.left + tw, th}
-                                 : KWRect{0, thumb.top, tw, thumb.top + th});
+    context->FillRect(horizontal ? ClampedBox(Sint64(w) - tw, 0, tw, th)
+                                 : ClampedBox(0, Sint64(h) - th, tw, th));
+    context->FillRect(horizontal ? ClampedBox(thumb.left, 0, tw, th)
+                                 : ClampedBox(0, thumb.top, tw, th));
     return true;
 }
 

@@ -331,27 +331,36 @@ bool KWWinSlider::OnDraw()
         context->FillRect(mThumbRect);
         return true;
     }
-    const Sint32 cw = mImageCell.right - mImageCell.left;
-    const Sint32 ch = mImageCell.bottom - mImageCell.top;
-    auto cell = [&](Sint32 k) {
-        KWRect r = mImageCell;
-        const Sint32 dx = horizontal ? k * cw : 0;
-        const Sint32 dy = horizontal ? 0 : k * ch;
-        return KWRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-    };
-    context->DrawBitmap(mImage.get(), cell(0), {0, 0, cw, ch});
+    const Sint64 cw = Sint64(mImageCell.right) - mImageCell.left;
+    const Sint64 ch = Sint64(mImageCell.bottom) - mImageCell.top;
+    cIKWBitmap* image = mImage.get();
+    context->DrawBitmap(image, GetImageCellAt(0, horizontal), ClampedBox(0, 0, cw, ch));
     if (horizontal)
     {
-        context->DrawBitmapTiled(mImage.get(), cell(1), {cw, 0, w - cw, ch}, 0, 0);
-        context->DrawBitmap(mImage.get(), cell(2), {w - cw, 0, w, ch});
+        context->DrawBitmapTiled(image, GetImageCellAt(1, true),
+                                 ClampedBox(cw, 0, Sint64(w) - 2 * cw, ch), 0, 0);
+        context->DrawBitmap(image, GetImageCellAt(2, true), ClampedBox(Sint64(w) - cw, 0, cw, ch));
     }
     else
     {
-        context->DrawBitmapTiled(mImage.get(), cell(1), {0, ch, cw, h - ch}, 0, 0);
-        context->DrawBitmap(mImage.get(), cell(2), {0, h - ch, cw, h});
+        context->DrawBitmapTiled(image, GetImageCellAt(1, false),
+                                 ClampedBox(0, ch, cw, Sint64(h) - 2 * ch), 0, 0);
+        context->DrawBitmap(image, GetImageCellAt(2, false), ClampedBox(0, Sint64(h) - ch, cw, ch));
     }
-    context->DrawBitmap(mImage.get(), cell(3),
-                        {mThumbRect.left, mThumbRect.top, mThumbRect.left + cw,
-                         mThumbRect.top + ch});
+    context->DrawBitmap(image, GetImageCellAt(3, horizontal),
+                        ClampedBox(mThumbRect.left, mThumbRect.top, cw, ch));
     return true;
+}
+
+KWRect KWWinSlider::GetImageCellAt(Sint32 k, bool acrossX) const
+{
+    const Sint64 dx = acrossX ? k * (Sint64(mImageCell.right) - mImageCell.left) : 0;
+    const Sint64 dy = acrossX ? 0 : k * (Sint64(mImageCell.bottom) - mImageCell.top);
+    return {SliderClamp32(mImageCell.left + dx), SliderClamp32(mImageCell.top + dy),
+            SliderClamp32(mImageCell.right + dx), SliderClamp32(mImageCell.bottom + dy)};
+}
+
+KWRect KWWinSlider::ClampedBox(Sint64 x, Sint64 y, Sint64 w, Sint64 h)
+{
+    return {SliderClamp32(x), SliderClamp32(y), SliderClamp32(x + w), SliderClamp32(y + h)};
 }

@@ -56,6 +56,11 @@ protected:
     void Notify(Uint32 code);
     // The range as a 64-bit width.
     Sint64 GetRangeWidth() const { return Sint64(mMaxValue) - mMinValue; }
+    // Cell k of the image strip, k cells right of the first (or below it), held within 32 bits:
+    // a layout script's image rectangle can span the whole 32-bit range.
+    KWRect GetImageCellAt(Sint32 k, bool acrossX) const;
+    // The rectangle of w x h at (x, y), held within 32 bits.
+    static KWRect ClampedBox(Sint64 x, Sint64 y, Sint64 w, Sint64 h);
 
     Sint32 mTrackStart = 0;
     Sint32 mThumbPosition = 0;
