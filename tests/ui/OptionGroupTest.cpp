@@ -102,7 +102,7 @@ protected:
     }
     static tValueNote Selected(Uint32 id)
     {
-        return {kKWWinMsgNotify, kKWWinOptGrpSelectionNotification, 40, id};
+        return {kKWWinMsgNotify, kKWOptGrpSelChanged, 40, id};
     }
     cKWRefPtr<cIKWWinText> Title()
     {

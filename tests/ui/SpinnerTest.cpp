@@ -39,7 +39,7 @@ protected:
     }
     static tValueNote Changed(Sint32 value)
     {
-        return {kKWWinSpinnerValueNotification, 9, Uint32(value), 0};
+        return {kKWSpinnerChanged, 9, Uint32(value), 0};
     }
     std::string Caption() { return spinner->GetCaption().ToChar(); }
 

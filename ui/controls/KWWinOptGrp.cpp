@@ -458,7 +458,7 @@ bool KWWinOptGrp::cGroupPart::SetSelection(Uint32 id)
     mGroup.mSelection = id;
     button->SetBtnFlag(kKWWinBtnFlagToggle, true);
     mGroup.PostWinMsgFields(mGroup.GetNotifyTarget(), kKWWinMsgNotify,
-                            kKWWinOptGrpSelectionNotification, mGroup.GetID(), id);
+                            kKWOptGrpSelChanged, mGroup.GetID(), id);
     return true;
 }
 

@@ -445,7 +445,7 @@ bool KWWinSpinner::cSpinnerPart::SetValue(Sint32 value)
         return true;
     mSpin.mValue = value;
     mSpin.UpdateText();
-    mSpin.SendWinMsgFields(mSpin.GetNotifyTarget(), kKWWinSpinnerValueNotification, mSpin.GetID(),
+    mSpin.SendWinMsgFields(mSpin.GetNotifyTarget(), kKWSpinnerChanged, mSpin.GetID(),
                            Uint32(value), 0);
     return true;
 }

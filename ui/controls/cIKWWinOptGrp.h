@@ -20,7 +20,9 @@ constexpr Uint32 kKWWinOptGrpFlagOutline = 0x8;
 
 // What the group posts its notify target when an option is selected: word 2 the group's id,
 // word 3 the option's.
-constexpr Uint32 kKWWinOptGrpSelectionNotification = 0x88710f1c;
+constexpr Uint32 kKWOptGrpSelChanged = 0x88710f1c;
+// The name callers knew it by first.
+constexpr Uint32 kKWWinOptGrpSelectionNotification = kKWOptGrpSelChanged;
 // The window id of the group's title.
 constexpr Uint32 kKWWinOptGrpTitleID = 0x02e3a3e5;
 

@@ -21,7 +21,9 @@ constexpr Uint32 kKWWinSpinnerStyleImageRect = 0x8000;
 
 // The message type the spinner sends its notify target when its value changes: word 1 the
 // spinner's id, word 2 the new value.
-constexpr Uint32 kKWWinSpinnerValueNotification = 0x682876c9;
+constexpr Uint32 kKWSpinnerChanged = 0x682876c9;
+// The name callers knew it by first.
+constexpr Uint32 kKWWinSpinnerValueNotification = kKWSpinnerChanged;
 
 // An up and down arrow that step an integer within a range, beside an optional number field.
 class cIKWWinSpinner : public cIKWUnknown
