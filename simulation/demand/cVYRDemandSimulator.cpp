@@ -1584,8 +1584,9 @@ bool cVYRDemandSimulator::Read(cIKWReadStream& stream)
     {
         Uint32 key = 0;
         Float32 total = 0.0f;
-        stream.ReadUint32(&key);
-        stream.ReadFloat32(&total);
+        // A stream that ran dry answers zeros: stop rather than run the count out.
+        if (!stream.ReadUint32(&key) || !stream.ReadFloat32(&total))
+            return false;
         mPreviousCensusTotals[key] = total;
     }
     return !stream.IsFailed();

@@ -634,6 +634,24 @@ TEST_F(DemandSimulator, RecordRefusals)
     cBytesReadStream nullIn(null.bytes);
     EXPECT_FALSE(cKWRefPtr<cVYRDemandSimulator>(new cVYRDemandSimulator())->Read(nullIn));
 
+    // Census totals stop at the first entry the record does not hold: no zero entries are
+    // made up for the rest of the count.
+    cBytesWriteStream shortTotals;
+    SimulatorRecord(shortTotals, 2, 0);
+    shortTotals.WriteUint32(3);
+    shortTotals.WriteUint32(0x10);
+    shortTotals.WriteFloat32(5.0f);
+    cBytesReadStream shortIn(shortTotals.bytes);
+    cKWRefPtr<cVYRDemandSimulator> partial(new cVYRDemandSimulator());
+    EXPECT_FALSE(partial->Read(shortIn));
+    cBytesWriteStream rewritten;
+    ASSERT_TRUE(partial->Write(rewritten));
+    ASSERT_GE(rewritten.bytes.size(), 12u);
+    const Uint8* tail = rewritten.bytes.data() + rewritten.bytes.size() - 12;
+    // The count of totals and the one key, as the stream writes them.
+    EXPECT_EQ(Uint32(tail[0]) << 24 | tail[1] << 16 | tail[2] << 8 | tail[3], 1u);
+    EXPECT_EQ(Uint32(tail[4]) << 24 | tail[5] << 16 | tail[6] << 8 | tail[7], 0x10u);
+
     // An older record with four words more and no demands reads.
     cBytesWriteStream older;
     SimulatorRecord(older, 1, 0);
