@@ -16,6 +16,8 @@
 #include "tests/ui/WinBuilderStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
+#include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/KWWinSlider.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinFolders.h"
@@ -704,7 +706,9 @@ inline cKWCOMDirector& TestControlDirector()
         director.RegisterClass(kKWWinTextTickerCID, cTestTicker::Create) &&
         director.RegisterClass(kKWWinFoldersCID, cTestFolders::Create) &&
         director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>) &&
-        director.RegisterClass(kKWWinBMPCID, KWWinBMP::Create);
+        director.RegisterClass(kKWWinBMPCID, KWWinBMP::Create) &&
+        director.RegisterClass(kKWWinSliderCID, KWWinSlider::Create) &&
+        director.RegisterClass(kKWWinScrollbarCID, KWWinScrollbar::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -13,6 +13,7 @@
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
+#include "ui/layout/classes/KWWinSliderAttributes.h"
 #include "ui/layout/classes/KWWinSpinnerAttributes.h"
 #include "ui/layout/classes/KWWinTextAttributes.h"
 #include "ui/layout/classes/KWWinTextEditAttributes.h"
@@ -59,8 +60,8 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterKWWinCombo(table);
     RegisterKWWinBtn(table);
     RegisterKWWinBMP(table);
-    // Waits for ui/layout/classes/: the registrations of KWWinSlider and KWWinScrollbar, in
-    // this order.
+    RegisterKWWinSlider(table);
+    RegisterKWWinScrollbar(table);
     RegisterKWWinLineInput(table);
     RegisterKWWinOptGrp(table);
     RegisterKWWinSpinner(table);

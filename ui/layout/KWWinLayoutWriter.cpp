@@ -9,6 +9,8 @@
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
@@ -27,6 +29,7 @@
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
+#include "ui/layout/classes/KWWinSliderAttributes.h"
 #include "ui/layout/classes/KWWinSpinnerAttributes.h"
 #include "ui/layout/classes/KWWinTextAttributes.h"
 #include "ui/layout/classes/KWWinTextEditAttributes.h"
@@ -56,8 +59,8 @@ const sWriterClass kWriterClasses[] = {
     {"KWWinCombo", kKWWinComboCID, kKWWinComboIID},
     {"KWWinBtn", kKWWinBtnCID, kKWWinBtnIID},
     {"KWWinBMP", 0x82fe68c4, 0xc12cea13},
-    {"KWWinScrollbar", 0x61325a2e, 0x61325a2d},
-    {"KWWinSlider", 0x21325208, 0x21325207},
+    {"KWWinScrollbar", kKWWinScrollbarCID, kKWWinScrollbarIID},
+    {"KWWinSlider", kKWWinSliderCID, kKWWinSliderIID},
     {"KWWinOptGrp", kKWWinOptGrpCID, kKWWinOptGrpIID},
     {"KWWinSpinner", kKWWinSpinnerCID, kKWWinSpinnerIID},
     {"KWWinOutline", 0x4303e5b6, 0xe303e5ae},
@@ -94,7 +97,8 @@ const sClassWriter kClassWriters[] = {
     {kKWWinComboIID, _WriteClassAs<cIKWWinCombo, WriteKWWinComboAttrs>},
     {kKWWinBtnIID, _WriteClassAs<cIKWWinBtn, WriteKWWinBtnAttrs>},
     {kKWWinBMPIID, _WriteClassAs<cIKWWinBMP, WriteKWWinBMPAttrs>},
-    // Waits for ui/layout/classes/: the writers of the scroll bar and the slider.
+    {kKWWinScrollbarIID, _WriteClassAs<cIKWWinScrollbar, WriteKWWinScrollbarAttrs>},
+    {kKWWinSliderIID, _WriteClassAs<cIKWWinSlider, WriteKWWinSliderAttrs>},
     {kKWWinOptGrpIID, _WriteClassAs<cIKWWinOptGrp, WriteKWWinOptGrpAttrs>},
     {kKWWinSpinnerIID, _WriteClassAs<cIKWWinSpinner, WriteKWWinSpinnerAttrs>},
     // Waits for ui/layout/classes/: the writer of the outline.
