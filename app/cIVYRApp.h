@@ -109,6 +109,8 @@ public:
     virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
+    // The id of the tutorial being played, 0xFFFFFFFF (-1) when none.
+    virtual Uint32 GetCurrentTutorialID() const { return 0xFFFFFFFFu; }
     // The render properties, without a reference; never null once the start-up hook has run.
     virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
 

@@ -26,6 +26,7 @@ class cKWWriteRecordRef;
 class cKWDBSegmentSaveFile;
 class cIVYRFileCopier;
 class cPXCommandLine;
+class cVYRTutorialRegistry;
 
 // The application is a system service of the application band under this id.
 constexpr Uint32 kVYRAppSysServiceID = 0x66;
@@ -114,6 +115,8 @@ public:
     cIVYRNation* GetNation() const override { return mpNation.get(); }
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
+    cIVYRTutorialRegistry* GetTutorialRegistry() const override;
+    Uint32 GetCurrentTutorialID() const override;
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 
@@ -286,6 +289,7 @@ private:
     cKWRefPtr<cIVYRNation> mpNation;
     cKWRefPtr<cIVYRFeatureRegistry> mpFeatureRegistry;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
+    cKWRefPtr<cVYRTutorialRegistry> mpTutorialRegistry;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.

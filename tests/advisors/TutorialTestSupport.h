@@ -1,0 +1,105 @@
+#pragma once
+
+// An application whose game Lua state, nation and region a tutorial test gives it; the region
+// holds regional cities made from an identifier and a save file name.
+
+#include "app/VYRServiceCache.h"
+#include "framework/cKWFrameWork.h"
+#include "region/cIVYRNation.h"
+#include "region/cIVYRRegion.h"
+#include "region/cVYRRegionalCity.h"
+#include "tests/city/FakeApp.h"
+#include "tests/script/LuaTestSupport.h"
+#include "util/cKWRefPtr.h"
+
+#include <string>
+
+class cTutorialTestRegion final : public cIVYRRegion
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    const cIKWString& GetName() const override { return folder; }
+    void SetName(const cIKWString&) override {}
+    const cIKWString& GetFolderName() const override { return folder; }
+    void SetFolderName(const cIKWString&) override {}
+    void LoadSettings() override {}
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+    void Delete() override {}
+    sVYRRegionCityHolder* GetCityAt(Sint32, Sint32) const override { return nullptr; }
+    void AddCity(cIVYRRegionalCity*) override {}
+    void RemoveCity(sVYRRegionCityHolder*&) override {}
+    void DeleteCity(sVYRRegionCityHolder*&) override {}
+    bool ReloadCity(sVYRRegionCityHolder*&) override { return false; }
+    bool MoveCity(cIVYRRegion*, cIVYRRegionalCity*, Sint32, Sint32) override { return false; }
+    void GetCities(cVYRRegionalCityList& out) const override { out = cities; }
+    Uint32 GetTerrainType() const override { return 0; }
+    void SetTerrainType(Uint32) override {}
+    Sint32 GetHighlightValue() const override { return 0; }
+    void GetWaterLevels(Uint8&, Uint8&) const override {}
+    bool ResetTutorialCity(Uint32 id) override
+    {
+        resets.push_back(id);
+        return true;
+    }
+    void GetTiles(std::vector<sVYRRegionTile>&) const override {}
+    void GetTileBounds(Sint32 (&rect)[4]) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
+    bool IsOpen() const override { return true; }
+
+    void AddCity(Uint32 id, const std::string& file)
+    {
+        cKWRefPtr<cIVYRRegionalCity> city(new cVYRRegionalCity());
+        city->SetCityID(id);
+        city->SetFilePath(cPXString(file.c_str()));
+        cities.push_back(city);
+    }
+
+    cPXString folder;
+    cVYRRegionalCityList cities;
+    std::vector<Uint32> resets;
+};
+
+class cTutorialTestNation final : public cIVYRNation
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetRegionCount() const override { return region ? 1 : 0; }
+    Sint32 GetCurrentRegionIndex() const override { return region ? 0 : -1; }
+    void GetRegionsFolder(cIKWString&) const override {}
+    cIVYRRegion* GetCurrentRegion() const override { return region; }
+    bool FindRememberedRegion(Sint32&) const override { return false; }
+    cIVYRRegion* GetRegion(Sint32) const override { return region; }
+    void SetCurrentRegion(Sint32) override {}
+    void DeleteRegion(Sint32) override {}
+    Sint32 AddNewRegion(const cIKWString&) override { return -1; }
+    void InstallTutorialRegions() override {}
+    void GetDownloadsFolder(cIKWString&) const override {}
+    Float32 GetTuningValue(Uint32) override { return 0.0f; }
+
+    cIVYRRegion* region = nullptr;
+};
+
+class cTutorialTestApp : public cFakeApp
+{
+public:
+    bool SavePreferences() override
+    {
+        ++saves;
+        return true;
+    }
+    cIKWLuaState* GetGameLuaState() const override { return state; }
+    cIVYRNation* GetNation() const override { return nation; }
+    cIVYRRegion* GetCurrentRegion() const override { return nation ? nation->region : nullptr; }
+    cIVYRTutorialRegistry* GetTutorialRegistry() const override { return registry; }
+
+    int saves = 0;
+    cIKWLuaState* state = nullptr;
+    cTutorialTestNation* nation = nullptr;
+    cIVYRTutorialRegistry* registry = nullptr;
+};
