@@ -3,6 +3,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
@@ -310,6 +311,7 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
     {kVYRAdviceCID, cVYRAdvice::Create},
     {kVYRAdviceSubjectCID, cVYRAdviceSubject::Create},
+    {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
 };
 
 } // namespace

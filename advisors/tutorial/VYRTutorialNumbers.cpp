@@ -31,3 +31,8 @@ bool VYRTutorialIsString(cIKWLuaState* state, int index)
 {
     return state->Type(index) == LUA_TSTRING;
 }
+
+bool VYRTutorialIsNumber(cIKWLuaState* state, int index)
+{
+    return state->Type(index) == LUA_TNUMBER;
+}

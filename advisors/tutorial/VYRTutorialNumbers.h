@@ -10,3 +10,4 @@ Uint32 VYRTutorialToUint(double value);
 
 // Only a string value: Lua's own test also takes numbers.
 bool VYRTutorialIsString(cIKWLuaState* state, int index);
+bool VYRTutorialIsNumber(cIKWLuaState* state, int index);
