@@ -262,6 +262,7 @@ void cVYRTutorialController::PostEndTutorial(bool completed)
 void cVYRTutorialController::Detach()
 {
     // Waits for ui/: clear the visit map and walk the city view's windows with the enable walk.
+    mbDetached = true;
     if (cVYRTutorialTask* task = GetCurrentTask())
         task->EndTask();
     if (mbRegistered)
@@ -573,7 +574,8 @@ void cVYRTutorialController::_OnDispatchBegin(cIKWMessage* message)
 
 bool cVYRTutorialController::DoMessage(cIKWMessage* message)
 {
-    if (!message)
+    // A self message posted before the detach still arrives: the tutorial is over by then.
+    if (!message || mbDetached)
         return true;
     if (message->GetType() == kVYRTutorialSelfMessageType)
     {

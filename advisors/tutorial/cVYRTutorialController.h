@@ -98,6 +98,7 @@ private:
     bool mbDispatchRunning = false;
     bool mbLastTask = false;
     bool mbRegistered = false;
+    bool mbDetached = false;
     cKWRefPtr<cIKWLuaState> mpLua;
     std::vector<cKWRefPtr<cVYRTutorialTask>> mTasks;
     cPXString mShownText;

@@ -49,6 +49,9 @@ cVYRTutorialSystem::cVYRTutorialSystem()
 
 cVYRTutorialSystem::~cVYRTutorialSystem()
 {
+    // The message server keeps no reference to its targets.
+    if (mbInitialized)
+        Shutdown();
     if (mpController)
         mpController->Detach();
     mpController.Reset();
@@ -102,6 +105,7 @@ void cVYRTutorialSystem::_RegisterMessages(bool add)
 
 bool cVYRTutorialSystem::Init()
 {
+    mbInitialized = true;
     _RegisterMessages(true);
     const cIVYRApp* app = VYRGetCachedApp();
     cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
@@ -128,6 +132,7 @@ bool cVYRTutorialSystem::Shutdown()
         mpController.Reset();
     }
     _RegisterMessages(false);
+    mbInitialized = false;
     return true;
 }
 

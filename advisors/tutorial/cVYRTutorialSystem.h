@@ -77,6 +77,7 @@ private:
     Uint32 mTutorialID = 0xFFFFFFFFu;
     bool mbEndedIncomplete = false;
     bool mbRestartDone = false;
+    bool mbInitialized = false;
     cKWRefPtr<cIKWLuaState> mpLua;
     cKWRefPtr<cVYRTutorialController> mpController;
 };

@@ -94,12 +94,85 @@ public:
         return true;
     }
     cIKWLuaState* GetGameLuaState() const override { return state; }
+    bool GetDeveloperFlag() const override { return debug; }
     cIVYRNation* GetNation() const override { return nation; }
     cIVYRRegion* GetCurrentRegion() const override { return nation ? nation->region : nullptr; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override { return registry; }
+    bool SaveCityWithMessages(bool, bool) override
+    {
+        ++citySaves;
+        return true;
+    }
 
     int saves = 0;
+    int citySaves = 0;
+    bool debug = false;
     cIKWLuaState* state = nullptr;
     cTutorialTestNation* nation = nullptr;
     cIVYRTutorialRegistry* registry = nullptr;
+};
+
+// A framework with a running message server, the advisor system over a Lua state (which hands
+// the state to the registry), the registry, and a region whose cities the test adds.
+#include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialRegistry.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
+#include "framework/cKWMessageServer.h"
+#include "framework/cKWFrameWork.h"
+#include "tests/framework/MessageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+class cTutorialFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(messages);
+        messages->Init();
+        app.state = lua.operator->();
+        app.registry = registry.get();
+        nation.region = &region;
+        app.nation = &nation;
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+    }
+    void TearDown() override
+    {
+        system.Reset();
+        advisors.Reset();
+        registry->Clear();
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        messages->Shutdown();
+        frameWork.RemoveSystemService(messages);
+        KWSetFrameWork(nullptr);
+    }
+    bool Run(const std::string& chunk) { return lua->DoString(chunk.c_str()) == 0; }
+    // The scripts, then an advisor system that hands their state to the registry.
+    void StartScripts(const std::string& chunk)
+    {
+        ASSERT_TRUE(Run(chunk));
+        advisors = new cVYRAdvisorSystem();
+        advisors->Init();
+    }
+    cVYRTutorialSystem& MakeSystem()
+    {
+        system = new cVYRTutorialSystem();
+        system->Init();
+        return *system;
+    }
+    // Delivers what was posted.
+    void Drain() { messages->ProcessQueue(1000); }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cLuaUniverse lua;
+    cTutorialTestRegion region;
+    cTutorialTestNation nation;
+    cTutorialTestApp app;
+    cKWRefPtr<cVYRTutorialRegistry> registry{new cVYRTutorialRegistry()};
+    cKWRefPtr<cVYRAdvisorSystem> advisors;
+    cKWRefPtr<cVYRTutorialSystem> system;
 };
