@@ -43,6 +43,8 @@ void _LegacyParseComment(std::string_view comment, std::vector<sVYRLegacySetting
         if (equals == std::string_view::npos)
             continue;
         const std::string key = _LegacyLowerTrimmed(word.substr(0, equals));
+        if (key.empty())
+            continue;
         std::string value = _LegacyLowerTrimmed(word.substr(equals + 1));
         if (key == "href")
         {
