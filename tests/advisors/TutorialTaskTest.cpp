@@ -1,6 +1,7 @@
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/VYRCityGlobals.h"
 #include "tests/advisors/TutorialTestSupport.h"
+#include "tests/city/StandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,9 @@
 namespace
 {
 
-class cTaskTerrain : public cTestTerrain
+class cTaskTerrain : public cStandIn<cTestTerrain>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
     Uint32 GetCellCountX() const override { return 64; }
     Uint32 GetCellCountZ() const override { return 64; }
 };

@@ -9,6 +9,7 @@
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionalCity.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/StandIn.h"
 #include "tests/script/LuaTestSupport.h"
 #include "util/cKWRefPtr.h"
 
@@ -61,14 +62,9 @@ public:
     std::vector<Uint32> resets;
 };
 
-class cTutorialTestNation final : public cIVYRNation
+class cTutorialTestNation final : public cStandIn<cIVYRNation>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
     Uint32 GetRegionCount() const override { return region ? 1 : 0; }
     Sint32 GetCurrentRegionIndex() const override { return region ? 0 : -1; }
     void GetRegionsFolder(cIKWString&) const override {}
