@@ -3,13 +3,18 @@
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/cKWMessage.h"
 #include "tests/advisors/TutorialTestSupport.h"
+#include "tests/city/StandIn.h"
+#include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace
@@ -141,4 +146,119 @@ TEST(TutorialLegacyComments, LegacyCommentsGiveTheirSettingsInOrder)
             got.emplace_back(setting.key.ToChar(), setting.value.ToChar());
         EXPECT_EQ(got, c.settings) << c.text;
     }
+}
+
+namespace
+{
+
+// A road piece at a cell, joined on the sides it is given.
+class cTutorialLinePiece final : public cTestNetworkOccupant
+{
+public:
+    cTutorialLinePiece(Sint32 x, Sint32 z, Uint32 flags, std::set<Uint32> sides)
+        : mX(x), mZ(z), mFlags(flags), mSides(std::move(sides))
+    {
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRNetworkOccupantIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRNetworkOccupant*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++mRefs; }
+    Uint32 Release() override { return mRefs > 0 ? --mRefs : 0; }
+    bool HasAllFlags(Uint32 mask) const override { return (mFlags & mask) == mask; }
+    bool HasAnyFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
+    bool HasConnectionOnSide(Uint32 side, Uint8) const override { return mSides.count(side) > 0; }
+    cIVYROccupant* AsOccupant() override { return nullptr; }
+    bool IsInserted() const override { return true; }
+    Float32 GetHeightAt(Float32, Float32) const override { return 0; }
+    Sint64 GetOwnerValue() const override { return 0; }
+    void GetCell(Sint32& x, Sint32& z) const override
+    {
+        x = mX;
+        z = mZ;
+    }
+
+private:
+    Sint32 mX;
+    Sint32 mZ;
+    Uint32 mFlags;
+    std::set<Uint32> mSides;
+    Uint32 mRefs = 0;
+};
+
+class cTutorialLineTerrain final : public cStandIn<cTestTerrain>
+{
+public:
+    Uint32 GetCellCountX() const override { return 16; }
+    Uint32 GetCellCountZ() const override { return 16; }
+};
+
+// Tutorial 0x60: a road (type 0) from (1, 1) to (3, 1), then a highlight.
+constexpr const char* kLineScripts = R"(
+tutorial_registry = { tutorials = { [0x60] = { task_first = 1, task_count = 2 } } }
+local function task(action) return { try_again_msg = "text@9", zoomLevel = 0, cameraX = 0,
+    cameraZ = 0, window_offsetX = 0, window_offsetY = 0, no_edge_scroll = 0, csi = 0,
+    task_action = { function_index = action, startX = 1, startZ = 1, endX = 3, endZ = 1,
+    extraData = 0 } } end
+tutorialtasks = { task(2), task(8) }
+)";
+
+class TutorialLine : public cTutorialFixture
+{
+protected:
+    void SetUp() override
+    {
+        cTutorialFixture::SetUp();
+        gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = &terrain;
+        StartScripts(kLineScripts);
+        MakeSystem();
+        system->OnCheatText("save 0x60");
+        system->StartTutorial();
+    }
+    void TearDown() override
+    {
+        gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+        cTutorialFixture::TearDown();
+    }
+    void Place(cTutorialLinePiece& piece)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageInsertOccupant));
+        message->SetObject(2, static_cast<cIVYRNetworkOccupant*>(&piece));
+        system->GetController()->DoMessage(message.get());
+    }
+    cTutorialLineTerrain terrain;
+};
+
+} // namespace
+
+TEST_F(TutorialLine, APieceCountsOnlyOfTheTypeAndJoinedAlongTheLine)
+{
+    const std::string tryAgain = "***_NOT_IN_TEXT_DATABASE_*** text@9";
+    const struct
+    {
+        Uint32 flags;
+        std::set<Uint32> sides;
+        bool triesAgain;
+    } misses[] = {
+        {0x2, {0, 2}, false},
+        {0x1 | 0x200000, {0, 2}, false},
+        {0x1 | 0x80000000u, {0, 2}, false},
+        {0x1, {1, 3}, true},
+        {0x1, {0}, true},
+    };
+    for (const auto& c : misses)
+    {
+        cTutorialLinePiece piece(2, 1, c.flags, c.sides);
+        Place(piece);
+        EXPECT_EQ(system->GetStep(), 0u) << c.flags;
+        EXPECT_EQ(system->GetController()->GetShownText().ToChar() == tryAgain, c.triesAgain)
+            << c.flags;
+    }
+    cTutorialLinePiece joined(2, 1, 0x1, {0, 2});
+    Place(joined);
+    EXPECT_EQ(system->GetStep(), 1u);
 }
