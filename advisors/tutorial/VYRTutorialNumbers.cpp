@@ -1,22 +1,12 @@
 #include "advisors/tutorial/VYRTutorialNumbers.h"
 
 #include "script/cIKWLuaState.h"
+#include "util/cPXString.h"
 
 #include <lua.h>
 
 #include <cmath>
 #include <limits>
-
-Sint32 VYRTutorialToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<double>(std::numeric_limits<Sint32>::min()))
-        return std::numeric_limits<Sint32>::min();
-    if (value >= static_cast<double>(std::numeric_limits<Sint32>::max()))
-        return std::numeric_limits<Sint32>::max();
-    return static_cast<Sint32>(value);
-}
 
 Uint32 VYRTutorialToUint(double value)
 {
@@ -35,4 +25,15 @@ bool VYRTutorialIsString(cIKWLuaState* state, int index)
 bool VYRTutorialIsNumber(cIKWLuaState* state, int index)
 {
     return state->Type(index) == LUA_TNUMBER;
+}
+
+bool VYRTutorialStringField(cIKWLuaState* state, int table, const char* key, cPXString& out)
+{
+    state->PushString(key);
+    state->GetTable(table);
+    const bool found = VYRTutorialIsString(state, -1);
+    if (found)
+        out = cPXString(state->ToString(-1));
+    state->Pop(1);
+    return found;
 }

@@ -9,6 +9,7 @@
 #include "region/cIVYRRegionalCity.h"
 #include "script/VYRLuaUtilities.h"
 #include "script/cIKWLuaState.h"
+#include "script/cKWLuaListReader.h"
 #include "util/cPXCriticalSection.h"
 
 #include <cstdio>
@@ -29,23 +30,20 @@ cPXString _RegistryLower(const char* text)
     return lower;
 }
 
-// The string field of the table at the index, or false.
+// The string field of the table at the index, lower-cased, or false.
 bool _RegistryStringField(cIKWLuaState* state, const char* key, int table, cPXString& out)
 {
-    state->PushString(key);
-    state->GetTable(table);
-    const bool found = VYRTutorialIsString(state, -1);
-    if (found)
-        out = _RegistryLower(state->ToString(-1));
-    state->Pop(1);
-    return found;
+    if (!VYRTutorialStringField(state, table, key, out))
+        return false;
+    out.MakeLower();
+    return true;
 }
 
 Sint32 _RegistryIntField(cIKWLuaState* state, const char* key, int table)
 {
     state->PushString(key);
     state->GetTable(table);
-    const Sint32 value = state->IsNumber(-1) ? VYRTutorialToInt(state->ToNumber(-1)) : 0;
+    const Sint32 value = state->IsNumber(-1) ? cKWLuaListReader::ClampToInt(state->ToNumber(-1)) : 0;
     state->Pop(1);
     return value;
 }
@@ -132,7 +130,7 @@ void cVYRTutorialRegistry::_ReadDefaultRegions(int table)
             cPXString dir;
             if (state->IsNumber(value - 1) && state->IsTable(value) &&
                 _RegistryStringField(state, "region_dir", value, dir))
-                mDefaultRegions[VYRTutorialToInt(state->ToNumber(value - 1))] = dir;
+                mDefaultRegions[cKWLuaListReader::ClampToInt(state->ToNumber(value - 1))] = dir;
             state->Pop(1);
         }
     }
@@ -329,7 +327,7 @@ void cVYRTutorialRegistry::GetTutorialRegionNames(std::vector<cPXString>& out) c
 
 void cVYRTutorialRegistry::GetDefaultRegionName(Uint32 featureLevel, cPXString& out) const
 {
-    out = GetDefaultRegionDir(VYRTutorialToInt(static_cast<double>(featureLevel)));
+    out = GetDefaultRegionDir(cKWLuaListReader::ClampToInt(static_cast<double>(featureLevel)));
 }
 
 void cVYRTutorialRegistry::GetTutorialCities(std::vector<sVYRTutorialCityRecord>& out,

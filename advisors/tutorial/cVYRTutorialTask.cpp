@@ -10,6 +10,7 @@
 #include "effects/cIVYREffectsManager.h"
 #include "resdb/VYRLocalizedText.h"
 #include "script/cIKWLuaState.h"
+#include "script/cKWLuaListReader.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -39,20 +40,9 @@ bool _TaskNumber(cIKWLuaState* state, int table, const char* key, Sint32& out)
     state->GetTable(table);
     const bool number = VYRTutorialIsNumber(state, -1);
     if (number)
-        out = VYRTutorialToInt(state->ToNumber(-1));
+        out = cKWLuaListReader::ClampToInt(state->ToNumber(-1));
     state->Pop(1);
     return number;
-}
-
-bool _TaskString(cIKWLuaState* state, int table, const char* key, cPXString& out)
-{
-    state->PushString(key);
-    state->GetTable(table);
-    const bool found = VYRTutorialIsString(state, -1);
-    if (found)
-        out = cPXString(state->ToString(-1));
-    state->Pop(1);
-    return found;
 }
 
 cIVYRSimulator* _TaskSimulator()
@@ -143,11 +133,11 @@ bool cVYRTutorialTask::Load(cIKWLuaState* state, Uint32 index)
 bool cVYRTutorialTask::_ReadFields(cIKWLuaState* state, int table)
 {
     cPXString text;
-    if (_TaskString(state, table, "instruction_msg", text))
+    if (VYRTutorialStringField(state, table, "instruction_msg", text))
         mInstruction.LoadReference(text.ToChar());
-    if (_TaskString(state, table, "try_again_msg", text))
+    if (VYRTutorialStringField(state, table, "try_again_msg", text))
         mTryAgain.LoadReference(text.ToChar());
-    if (_TaskString(state, table, "congratulation_msg", text))
+    if (VYRTutorialStringField(state, table, "congratulation_msg", text))
         mCongratulation.LoadReference(text.ToChar());
 
     Sint32 noEdgeScroll = 0;
@@ -163,7 +153,7 @@ bool cVYRTutorialTask::_ReadFields(cIKWLuaState* state, int table)
     if (!_TaskNumber(state, table, "csi", citySituations))
         return false;
     mbCitySituations = citySituations > 0;
-    if (!_TaskString(state, table, "decal_color", mDecalName))
+    if (!VYRTutorialStringField(state, table, "decal_color", mDecalName))
         mDecalName = cPXString(kDefaultDecal);
 
     state->PushString("task_action");
@@ -185,7 +175,7 @@ bool cVYRTutorialTask::_ReadFields(cIKWLuaState* state, int table)
         if (!_TaskNumber(state, action, "extraData", mExtraData))
             return false;
         cPXString guid;
-        if (_TaskString(state, action, "target_guid", guid))
+        if (VYRTutorialStringField(state, action, "target_guid", guid))
             mTargetGuid = PXHexToUint32(guid.ToChar());
     }
     state->Pop(1);
