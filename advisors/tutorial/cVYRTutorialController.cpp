@@ -21,6 +21,7 @@
 #include "framework/cKWMessage.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerLineOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRResidentialSimulator.h"
@@ -492,14 +493,25 @@ void cVYRTutorialController::_OnInsertOccupant(cIKWMessage* message)
     }
     else if (action == kControllerPowerLine)
     {
-        cKWRefPtr<cIVYRPowerLineOccupant> line;
-        if (!occupant->QueryInterface(kVYRPowerLineOccupantIID, line.AsPPVoid()) ||
-            line->IsMarked() != 0)
-            return;
-        // Waits for networks/: the pole piece interface 0xa8c86142's own test and cell.
+        // A wire or a pole; the line tool's previews do not count.
         Sint32 x = 0;
         Sint32 z = 0;
-        line->GetCell(x, z);
+        cKWRefPtr<cIVYRPowerLineOccupant> line;
+        cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+        if (occupant->QueryInterface(kVYRPowerLineOccupantIID, line.AsPPVoid()))
+        {
+            if (line->IsExcludedFromPower())
+                return;
+            line->GetCell(x, z);
+        }
+        else if (occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()))
+        {
+            if (pole->IsExcludedFromPower())
+                return;
+            pole->GetCell(x, z);
+        }
+        else
+            return;
         if (task->CoverCell(x, z))
             NextTask();
         else

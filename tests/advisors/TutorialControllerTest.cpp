@@ -9,6 +9,8 @@
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "networks/power/cIVYRPowerLineOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -197,15 +199,76 @@ public:
     Uint32 GetCellCountZ() const override { return 16; }
 };
 
-// Tutorial 0x60: a road (type 0) from (1, 1) to (3, 1), then a highlight.
+// A power wire or pole at a cell; marked ones are the line tool's previews.
+class cTutorialPowerPiece final : public cIVYRPowerLineOccupant, public cIVYRPowerPoleOccupant
+{
+public:
+    cTutorialPowerPiece(bool pole, Sint32 x, Sint32 z, Uint8 mark)
+        : mbPole(pole), mX(x), mZ(z), mMark(mark)
+    {
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid == kVYRPowerLineOccupantIID && !mbPole)
+            *out = static_cast<cIVYRPowerLineOccupant*>(this);
+        else if (iid == kVYRPowerPoleOccupantIID && mbPole)
+            *out = static_cast<cIVYRPowerPoleOccupant*>(this);
+        else
+            return false;
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIKWUnknown* AsUnknown() { return static_cast<cIVYRPowerLineOccupant*>(this); }
+
+    void GetPoles(cIVYRPowerPoleOccupant**, cIVYRPowerPoleOccupant**, bool*) override {}
+    void SetPoles(cIVYRPowerPoleOccupant*, cIVYRPowerPoleOccupant*, bool) override {}
+    void GetCell(Sint32& x, Sint32& z) const override
+    {
+        x = mX;
+        z = mZ;
+    }
+    Uint8 IsMarked() const override { return mMark; }
+    void SetMarked(Uint8) override {}
+
+    cIVYROccupant* GetOccupant() override { return nullptr; }
+    Uint32 GetConnectionCount() const override { return 0; }
+    bool GetSpanCells(Uint32, std::vector<VYRNetworkCell>&) override { return false; }
+    void DisconnectAll(bool) override {}
+    cIVYRPowerPoleOccupant* GetConnectedPole(Uint32) const override { return nullptr; }
+    void InsertWires() override {}
+    Uint64 GetWireStyle() const override { return 0; }
+    bool IsZapping() const override { return false; }
+    void SetZapping(bool) override {}
+    Uint8 GetSimulationMark() const override { return mMark; }
+    void SetSimulationMark(Uint8) override {}
+    bool Init(cIKWExemplar*, Uint32) override { return true; }
+    bool GetSpanCellsTo(cIVYRPowerPoleOccupant*, std::vector<VYRNetworkCell>&) override
+    {
+        return false;
+    }
+    void RemoveWireTo(cIVYRPowerPoleOccupant*, bool) override {}
+
+private:
+    bool mbPole;
+    Sint32 mX;
+    Sint32 mZ;
+    Uint8 mMark;
+};
+
+// Tutorial 0x60: a road (type 0) from (1, 1) to (3, 1), then a highlight; tutorial 0x61 the
+// same over a power line.
 constexpr const char* kLineScripts = R"(
-tutorial_registry = { tutorials = { [0x60] = { task_first = 1, task_count = 2 } } }
+tutorial_registry = { tutorials = { [0x60] = { task_first = 1, task_count = 2 },
+    [0x61] = { task_first = 3, task_count = 2 } } }
 local function task(action) return { try_again_msg = "text@9", zoomLevel = 0, cameraX = 0,
     cameraZ = 0, window_offsetX = 0, window_offsetY = 0, no_edge_scroll = 0, csi = 0,
     task_action = { function_index = action, startX = 1, startZ = 1, endX = 3, endZ = 1,
     extraData = 0 } } end
-tutorialtasks = { task(2), task(8) }
+tutorialtasks = { task(2), task(8), task(17), task(8) }
 )";
+
+const std::string kLineTryAgain = "***_NOT_IN_TEXT_DATABASE_*** text@9";
 
 class TutorialLine : public cTutorialFixture
 {
@@ -224,12 +287,14 @@ protected:
         gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
         cTutorialFixture::TearDown();
     }
-    void Place(cTutorialLinePiece& piece)
+    void Place(cIKWUnknown* piece)
     {
         cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageInsertOccupant));
-        message->SetObject(2, static_cast<cIVYRNetworkOccupant*>(&piece));
+        message->SetObject(2, piece);
         system->GetController()->DoMessage(message.get());
     }
+    void Place(cTutorialLinePiece& piece) { Place(static_cast<cIVYRNetworkOccupant*>(&piece)); }
+    std::string Shown() const { return system->GetController()->GetShownText().ToChar(); }
     cTutorialLineTerrain terrain;
 };
 
@@ -237,7 +302,6 @@ protected:
 
 TEST_F(TutorialLine, APieceCountsOnlyOfTheTypeAndJoinedAlongTheLine)
 {
-    const std::string tryAgain = "***_NOT_IN_TEXT_DATABASE_*** text@9";
     const struct
     {
         Uint32 flags;
@@ -255,10 +319,43 @@ TEST_F(TutorialLine, APieceCountsOnlyOfTheTypeAndJoinedAlongTheLine)
         cTutorialLinePiece piece(2, 1, c.flags, c.sides);
         Place(piece);
         EXPECT_EQ(system->GetStep(), 0u) << c.flags;
-        EXPECT_EQ(system->GetController()->GetShownText().ToChar() == tryAgain, c.triesAgain)
+        EXPECT_EQ(Shown() == kLineTryAgain, c.triesAgain)
             << c.flags;
     }
     cTutorialLinePiece joined(2, 1, 0x1, {0, 2});
     Place(joined);
+    EXPECT_EQ(system->GetStep(), 1u);
+}
+
+TEST_F(TutorialLine, PowerWiresAndPolesCoverTheLineAndPreviewsDoNotCount)
+{
+    ASSERT_TRUE(system->SetTutorialStep(0x61, 0));
+    ASSERT_EQ(system->GetCurrentTask()->GetAction(), 17);
+    const struct
+    {
+        bool pole;
+        Sint32 x;
+        Uint8 mark;
+        bool triesAgain;
+    } pieces[] = {
+        {false, 1, 1, false},
+        {true, 1, 1, false},
+        {false, 1, 0, true},
+        {true, 9, 0, true},
+        {true, 2, 0, true},
+    };
+    for (const auto& c : pieces)
+    {
+        cTutorialPowerPiece piece(c.pole, c.x, 1, c.mark);
+        Place(piece.AsUnknown());
+        EXPECT_EQ(system->GetStep(), 0u) << c.pole << c.x;
+        EXPECT_EQ(Shown() == kLineTryAgain, c.triesAgain) << c.pole << c.x;
+    }
+    // A road piece is no power line.
+    cTutorialLinePiece road(3, 1, 0x1, {0, 2});
+    Place(road);
+    EXPECT_EQ(system->GetStep(), 0u);
+    cTutorialPowerPiece last(false, 3, 1, 0);
+    Place(last.AsUnknown());
     EXPECT_EQ(system->GetStep(), 1u);
 }
