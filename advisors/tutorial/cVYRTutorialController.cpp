@@ -143,6 +143,7 @@ bool cVYRTutorialController::Init()
             mCurrent = Sint64{mSystem.GetStep()} + base;
         else
             mCurrent = -1;
+        _NoteLastTask(limit);
     }
     _RegisterMessages(true);
     StartCurrentTask();
@@ -216,6 +217,7 @@ Sint32 cVYRTutorialController::SetTask(Uint32 tutorialId, Uint32 step)
     // Waits for ui/: hide the shown arrow.
     current->EndTask();
     mCurrent = index;
+    _NoteLastTask(limit);
     StartCurrentTask();
     return static_cast<Sint32>(step);
 }
@@ -250,7 +252,14 @@ void cVYRTutorialController::NextTask()
         // each at least 0.
     }
     PostSelfMessage(kSelfRefresh);
-    mbLastTask = !(next + 1 < limit && next + 1 < size);
+    _NoteLastTask(limit);
+}
+
+void cVYRTutorialController::_NoteLastTask(Sint64 limit)
+{
+    // Also after a start or a jump: quitting on the last task counts as finishing it.
+    mbLastTask = mCurrent >= 0 &&
+                 !(mCurrent + 1 < limit && mCurrent + 1 < static_cast<Sint64>(mTasks.size()));
 }
 
 void cVYRTutorialController::PostEndTutorial(bool completed)

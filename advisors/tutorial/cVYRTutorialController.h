@@ -85,6 +85,7 @@ private:
     // the registry lacks or whose range does not lie within tutorialtasks.
     bool _Range(Uint32 tutorialId, Sint64& base, Sint64& limit) const;
     void _TryAgain(bool highlight);
+    void _NoteLastTask(Sint64 limit);
     void _RegisterMessages(bool add);
     void _OnSelfMessage(cIKWMessage* message);
     void _OnInsertOccupant(cIKWMessage* message);

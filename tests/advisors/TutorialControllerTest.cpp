@@ -3,6 +3,7 @@
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/cKWMessage.h"
@@ -104,6 +105,44 @@ TEST_F(TutorialController, TheNextLinkAdvancesAndOtherLinksAreLeftToTheView)
     Drain();
     EXPECT_FALSE(system->IsTutorialRunning());
     EXPECT_FALSE(registry->FindTutorial(0x50)->inProgress);
+}
+
+TEST_F(TutorialController, TheQuitDialogFinishesTheTutorialOnlyOnItsLastTask)
+{
+    using Controller = cVYRTutorialController;
+    const struct
+    {
+        Uint32 step;
+        Uint32 button;
+        bool running;
+        bool finished;
+        int exits;
+    } cases[] = {
+        {0, Controller::kQuitCancelButton, true, false, 0},
+        {0, Controller::kQuitEndButton, false, false, 0},
+        {1, Controller::kQuitEndButton, false, true, 0},
+        {0, Controller::kQuitLeaveButton, false, false, 1},
+        {1, Controller::kQuitLeaveButton, false, true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        system->OnCheatText("save 0x50");
+        system->StartTutorial();
+        // A jump to the last task counts as being on it.
+        ASSERT_TRUE(system->SetTutorialStep(0x50, c.step));
+        app.exits = 0;
+        EXPECT_TRUE(system->GetController()->OnButtonClicked(c.button));
+        Drain();
+        EXPECT_EQ(system->IsTutorialRunning(), c.running) << c.step << " " << c.button;
+        EXPECT_EQ(!registry->FindTutorial(0x50)->inProgress, c.finished) << c.step << " " << c.button;
+        EXPECT_EQ(app.exits, c.exits) << c.step << " " << c.button;
+        if (c.running)
+            system->EndTutorial(false);
+        // Quitting early still counts once the city is saved.
+        cKWRefPtr<cKWMessage> save(new cKWMessage(kVYRMessagePreSave));
+        system->DoMessage(save.get());
+        EXPECT_FALSE(registry->FindTutorial(0x50)->inProgress) << c.step << " " << c.button;
+    }
 }
 
 TEST_F(TutorialController, ARangeThatOverflowsOrLeavesTheTasksPlaysNoTask)

@@ -100,8 +100,15 @@ public:
         return true;
     }
 
+    bool ExitToRegion(bool ask) override
+    {
+        exits += ask ? 100 : 1;
+        return true;
+    }
+
     int saves = 0;
     int citySaves = 0;
+    int exits = 0;
     bool debug = false;
     cIKWLuaState* state = nullptr;
     cTutorialTestNation* nation = nullptr;
