@@ -9,7 +9,9 @@
 #include "framework/cKWMessage.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/networks/TestCityView.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/render/CityStartStandIns.h"
 #include "networks/power/cIVYRPowerLineOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -32,8 +34,20 @@ local function task(action, text) return { instruction_msg = text, try_again_msg
     zoomLevel = 1, cameraX = 0, cameraZ = 0, window_offsetX = 0, window_offsetY = 0,
     no_edge_scroll = 0, csi = 0, task_action = { function_index = action, startX = 2,
     startZ = 2, endX = 4, endZ = 3, extraData = 2 } } end
-tutorialtasks = { task(1, "text@1"), task(8, "text@2") }
+tutorial_registry.tutorials[0x52] = { task_first = 3, task_count = 1 }
+tutorialtasks = { task(1, "text@1"), task(8, "text@2"), task(3, "text@3") }
 )";
+
+// A city whose cells are one world unit.
+class cTutorialPointerCity final : public cStartCity
+{
+public:
+    void WorldToCell(Float32 x, Float32 z, Sint32& cellX, Sint32& cellZ) const override
+    {
+        cellX = static_cast<Sint32>(x);
+        cellZ = static_cast<Sint32>(z);
+    }
+};
 
 class TutorialController : public cTutorialFixture
 {
@@ -152,6 +166,73 @@ TEST_F(TutorialController, ARangeThatOverflowsOrLeavesTheTasksPlaysNoTask)
     EXPECT_EQ(controller->SetTask(0x50, 1), 1);
     system->SetTutorialStep(0x51, 0);
     EXPECT_EQ(system->GetStep(), 0xFFFFFFFFu);
+}
+
+TEST_F(TutorialController, PointerActionsAreHeldToTheTaskRectangle)
+{
+    cTutorialPointerCity city;
+    cTestCityView view;
+    const struct sScope
+    {
+        sScope(cIVYRCity* city, cIVYRView3DWin* view) : city(city)
+        {
+            SetVYRCity(city);
+            VYRSetCachedView3DWin(view);
+        }
+        ~sScope()
+        {
+            VYRSetCachedView3DWin(nullptr);
+            ClearVYRCity(city);
+        }
+        cIVYRCity* city;
+    } scope(&city, &view);
+    constexpr Sint32 press = cVYRTutorialController::kPointerPress;
+    constexpr Sint32 drag = cVYRTutorialController::kPointerDrag;
+    constexpr Sint32 release = cVYRTutorialController::kPointerRelease;
+    // Rows run in order: a press inside lets the drag begin, a release or a miss ends it.
+    const struct
+    {
+        Uint32 tutorial;
+        Uint32 step;
+        Sint32 phase;
+        Sint32 x;
+        Sint32 y;
+        bool picks;
+        bool allowed;
+    } rows[] = {
+        {0x50, 0, press, 0, 0, true, false},
+        {0x50, 0, drag, 9, 9, true, true},
+        {0x50, 0, press, 3, 2, true, true},
+        {0x50, 0, press, 0, 0, true, true},
+        {0x50, 0, drag, 9, 9, true, false},
+        {0x50, 0, drag, 4, 3, true, true},
+        {0x50, 0, release, 9, 9, true, true},
+        {0x50, 0, press, 0, 0, true, false},
+        {0x50, 0, press, 2, 3, true, true},
+        {0x50, 0, release, 0, 0, false, true},
+        {0x50, 0, press, 5, 3, true, false},
+        {0x50, 1, press, 0, 0, true, true},
+        {0x52, 0, press, 9, 9, true, false},
+        {0x52, 0, press, 4, 2, true, true},
+        {0x52, 0, drag, 9, 9, true, true},
+    };
+    Uint32 tutorial = 0x50;
+    Uint32 step = 0;
+    for (const auto& r : rows)
+    {
+        if (r.tutorial != tutorial || r.step != step)
+        {
+            ASSERT_TRUE(system->SetTutorialStep(r.tutorial, r.step));
+            tutorial = r.tutorial;
+            step = r.step;
+        }
+        view.picks = r.picks;
+        Sint32 x = r.x;
+        Sint32 y = r.y;
+        EXPECT_EQ(system->FilterCityPointer(x, y, r.phase), r.allowed)
+            << std::hex << r.tutorial << " " << r.step << " " << r.phase << " " << r.x << ","
+            << r.y;
+    }
 }
 
 TEST_F(TutorialController, PointerActionsNeedTheCityView)
