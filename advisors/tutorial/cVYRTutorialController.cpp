@@ -589,8 +589,6 @@ void cVYRTutorialController::_OnDispatchBegin(cIKWMessage* message)
     }
     else
         _TryAgain(true);
-    // The text of the task current at the message is the one that stays shown.
-    SetHTMLText(task->GetInstructionText());
 }
 
 bool cVYRTutorialController::DoMessage(cIKWMessage* message)

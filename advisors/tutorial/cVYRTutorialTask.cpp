@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr Uint32 kTaskFireDisasterType = 0x621cda33;
 constexpr const char* kTaskMissingTextMark = "***_NOT_IN_TEXT_DATABASE_*** ";
 constexpr Sint32 kTaskActionZoning = 1;
 constexpr Sint32 kTaskActionNetworkLine = 2;
@@ -342,10 +341,9 @@ bool cVYRTutorialTask::IgniteBuildingInRect(const KWRect& rect)
     }
     if (!building)
         return false;
-    auto* layer = VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer);
-    cIVYRDisasterManager* manager = layer ? layer->GetDisasterManager(kTaskFireDisasterType) : nullptr;
-    cKWRefPtr<cIVYRFireDisasterManager> fire;
-    if (!manager || !manager->QueryInterface(kVYRFireDisasterManagerIID, fire.AsPPVoid()))
+    const cKWRefPtr<cIVYRFireDisasterManager> fire = VYRGetFireDisasterManager(
+        VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
+    if (!fire)
         return false;
     fire->StartFireAtBuilding(building->GetOccupant());
     // Waits for effects/: the fire manager's SetFireCause(6) after the ignition.

@@ -6,7 +6,11 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/TestCityView.h"
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -478,4 +483,173 @@ TEST_F(TutorialLine, PowerWiresAndPolesCoverTheLineAndPreviewsDoNotCount)
     cTutorialPowerPiece last(false, 3, 1, 0);
     Place(last.AsUnknown());
     EXPECT_EQ(system->GetStep(), 1u);
+}
+
+namespace
+{
+
+// Dispatches whose targets the test places; every other question answers nothing.
+class cTutorialDispatches final : public cStandIn<cIVYRDispatchManager>
+{
+public:
+    bool CanDispatch(Uint32, Float32, Float32) override { return false; }
+    Uint32 Dispatch(Uint32, Float32, Float32) override { return 0; }
+    bool EndDispatch(Uint32) override { return false; }
+    bool RecallPylon(cIVYRPylonOccupant*) override { return false; }
+    bool EndAllDispatches() override { return false; }
+    bool GetDispatchInfo(Uint32 id, cVYRDispatchRecord& out) override
+    {
+        const auto found = targets.find(id);
+        if (found == targets.end())
+            return false;
+        out.id = id;
+        out.target[0] = found->second.first;
+        out.target[2] = found->second.second;
+        return true;
+    }
+    Uint32 CountDispatches(Uint32) override { return 0; }
+    void GetDispatchIds(Uint32, Uint32*, const Uint32*) override {}
+    void AddDispatchSource(cIVYRDispatchSource*) override {}
+    void RemoveDispatchSource(cIVYRDispatchSource*) override {}
+    cIVYRDispatchSource* GetDispatchSource(Uint32) override { return nullptr; }
+    bool ShowPylons(Uint32) override { return false; }
+    bool HidePylons(Uint32) override { return false; }
+    cIVYRPylonOccupant* GetSelectedPylon() override { return nullptr; }
+    void SetSelectedPylon(cIVYRPylonOccupant*) override {}
+    cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant*) override { return nullptr; }
+    Uint32 CountAvailableUnits(Uint32) override { return 0; }
+    cVYRMarkerManager* GetMarkerManager() override { return nullptr; }
+
+    std::map<Uint32, std::pair<Float32, Float32>> targets;
+};
+
+class cTutorialResidents final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Sint32 GetPopulation() const override { return population; }
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
+    Sint32 population = 0;
+};
+
+// Tutorial 0x70 over cells 2..4 x 2..3: a lot state change, a dispatch, the fire out, a
+// population above 100, then a highlight.
+constexpr const char* kCheckScripts = R"(
+tutorial_registry = { tutorials = { [0x70] = { task_first = 1, task_count = 5 } } }
+local function task(action) return { instruction_msg = "text@" .. action,
+    try_again_msg = "text@99", zoomLevel = 0, cameraX = 0, cameraZ = 0, window_offsetX = 0,
+    window_offsetY = 0, no_edge_scroll = 0, csi = 0, task_action = { function_index = action,
+    startX = 2, startZ = 2, endX = 4, endZ = 3, extraData = 100 } } end
+tutorialtasks = { task(5), task(9), task(12), task(13), task(8) }
+)";
+
+class TutorialChecks : public cTutorialFixture
+{
+protected:
+    void SetUp() override
+    {
+        cTutorialFixture::SetUp();
+        SetVYRCity(&city);
+        gVYRCachedCitySubsystems[kVYRSubsystemDispatchManager] = &dispatches;
+        gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = &residents;
+        StartScripts(kCheckScripts);
+        MakeSystem();
+        system->OnCheatText("save 0x70");
+        system->StartTutorial();
+    }
+    void TearDown() override
+    {
+        gVYRCachedCitySubsystems[kVYRSubsystemDispatchManager] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = nullptr;
+        ClearVYRCity(&city);
+        cTutorialFixture::TearDown();
+    }
+    void Deliver(Uint32 type, Uint32 word1, Uint32 word2, cIKWUnknown* object = nullptr)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+        message->SetData(1, word1);
+        message->SetData(2, word2);
+        if (object)
+            message->SetObject(2, object);
+        system->GetController()->DoMessage(message.get());
+    }
+    std::string Shown() const { return system->GetController()->GetShownText().ToChar(); }
+    static std::string Text(int n) { return "***_NOT_IN_TEXT_DATABASE_*** text@" + std::to_string(n); }
+
+    cTutorialPointerCity city;
+    cTutorialDispatches dispatches;
+    cTutorialResidents residents;
+};
+
+} // namespace
+
+TEST_F(TutorialChecks, ALotStateChangeCountsOnlyForTheRectangleAndStateSix)
+{
+    cKWRefPtr<cVYRLot> exact(new cVYRLot(2, 2, 3, 2, 0));
+    cKWRefPtr<cVYRLot> other(new cVYRLot(2, 2, 2, 2, 0));
+    cTutorialResidents notALot;
+    const struct
+    {
+        cIKWUnknown* object;
+        Uint32 state;
+        std::string shown;
+    } misses[] = {
+        {static_cast<cIVYRLot*>(exact.get()), 5, Text(5)},
+        {static_cast<cIVYRCitySubsystem*>(&notALot), 6, Text(5)},
+        {static_cast<cIVYRLot*>(other.get()), 6, Text(99)},
+    };
+    for (const auto& c : misses)
+    {
+        Deliver(kMessageStateChanged, 0, c.state, c.object);
+        EXPECT_EQ(system->GetStep(), 0u) << c.state;
+        EXPECT_EQ(Shown(), c.shown) << c.state;
+    }
+    Deliver(kMessageStateChanged, 0, 6, static_cast<cIVYRLot*>(exact.get()));
+    EXPECT_EQ(system->GetStep(), 1u);
+}
+
+TEST_F(TutorialChecks, AFireDispatchInsideAdvancesAndItsEndPutsTheFireOut)
+{
+    ASSERT_TRUE(system->SetTutorialStep(0x70, 1));
+    dispatches.targets[7] = {9.5f, 9.5f};
+    dispatches.targets[8] = {3.5f, 2.5f};
+    // A dispatch of another kind, or to an unknown or outside target, does not count.
+    Deliver(kMessageTypeDispatchBegin, 2, 8);
+    EXPECT_EQ(Shown(), Text(9));
+    Deliver(kMessageTypeDispatchBegin, 1, 6);
+    EXPECT_EQ(Shown(), Text(99));
+    Deliver(kMessageTypeDispatchBegin, 1, 7);
+    EXPECT_EQ(system->GetStep(), 1u);
+    EXPECT_EQ(Shown(), Text(99));
+    Deliver(kMessageTypeDispatchEnd, 1, 0);
+    EXPECT_EQ(system->GetStep(), 1u);
+
+    Deliver(kMessageTypeDispatchBegin, 1, 8);
+    EXPECT_EQ(system->GetStep(), 2u);
+    EXPECT_EQ(Shown(), Text(12));
+    EXPECT_TRUE(system->GetController()->IsDispatchRunning());
+    // The fire watch comes after this delivery.
+    Drain();
+    EXPECT_EQ(system->GetStep(), 2u);
+    Deliver(kMessageTypeDispatchEnd, 2, 0);
+    EXPECT_EQ(system->GetStep(), 2u);
+    Deliver(kMessageTypeDispatchEnd, 1, 0);
+    EXPECT_EQ(system->GetStep(), 3u);
+    EXPECT_FALSE(system->GetController()->IsDispatchRunning());
+}
+
+TEST_F(TutorialChecks, ANewMonthAdvancesOncePopulationIsAboveTheTaskNumber)
+{
+    ASSERT_TRUE(system->SetTutorialStep(0x70, 3));
+    for (const Sint32 population : {0, 100})
+    {
+        residents.population = population;
+        Deliver(kVYRMessageZurNewMonth, 0, 0);
+        EXPECT_EQ(system->GetStep(), 3u) << population;
+    }
+    residents.population = 101;
+    Deliver(kVYRMessageZurNewMonth, 0, 0);
+    EXPECT_EQ(system->GetStep(), 4u);
+    // Only action 13 looks at the month.
+    Deliver(kVYRMessageZurNewMonth, 0, 0);
+    EXPECT_EQ(system->GetStep(), 4u);
 }
