@@ -13,12 +13,12 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWFrameWorkIDs.h"
-#include "gameui/cIVYRView3DWin.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerLineOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
@@ -36,10 +36,10 @@
 
 namespace
 {
-constexpr Uint32 kControllerMessages[] = {
-    kVYRMessageZoningChange,   kVYRMessageInsertOccupant, kMessageTypeDispatchBegin,
-    kMessageTypeDispatchEnd,   kVYRMessageZurNewMonth,    kVYRMessageRemoveOccupant,
-    kMessageStateChanged};
+constexpr Uint32 kControllerMessages[] = {kVYRMessageZoningChange,   kVYRMessageInsertOccupant,
+                                          kMessageTypeDispatchBegin, kMessageTypeDispatchEnd,
+                                          kVYRMessageZurNewMonth,    kVYRMessageRemoveOccupant,
+                                          kMessageStateChanged};
 constexpr Uint32 kControllerWindowNotificationIID = 0x22e85d8e;
 constexpr Uint32 kControllerIgnoredZone = 15;
 constexpr Uint32 kControllerFireDispatch = 1;
@@ -388,8 +388,8 @@ bool cVYRTutorialController::OnLinkFollowed(const char* link)
     return true;
 }
 
-void cVYRTutorialController::PostSelfMessage(Uint32 kind, Uint32 word2, Uint32 word3,
-                                             Uint32 word4, cIKWUnknown* object)
+void cVYRTutorialController::PostSelfMessage(Uint32 kind, Uint32 word2, Uint32 word3, Uint32 word4,
+                                             cIKWUnknown* object)
 {
     cIKWMessageServer* server = KWGetCachedMessageServer();
     if (!server)
@@ -560,8 +560,8 @@ void cVYRTutorialController::_OnInsertOccupant(cIKWMessage* message)
                 VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition))
         {
             const cPXRectBitGrid mask(rect, true);
-            demolition->DemolishCells(true, &mask, 0, 1, false, nullptr, nullptr, nullptr,
-                                      nullptr, 0, 0);
+            demolition->DemolishCells(true, &mask, 0, 1, false, nullptr, nullptr, nullptr, nullptr,
+                                      0, 0);
         }
         _TryAgain(false);
     }
@@ -578,7 +578,8 @@ void cVYRTutorialController::_OnDispatchBegin(cIKWMessage* message)
     cIVYRCity* city = VYRGetCity();
     Sint32 x = -1;
     Sint32 z = -1;
-    const bool known = dispatches && city && dispatches->GetDispatchInfo(message->GetData(2), record);
+    const bool known =
+        dispatches && city && dispatches->GetDispatchInfo(message->GetData(2), record);
     if (known)
         city->WorldToCell(record.target[0], record.target[2], x, z);
     if (known && KWRectContainsPoint(task->GetRect(), x, z))
@@ -647,7 +648,8 @@ bool cVYRTutorialController::DoMessage(cIKWMessage* message)
         {
             cIKWUnknown* object = message->GetObject(2);
             cKWRefPtr<cIVYRLot> lot;
-            if (action != kControllerState || !object || message->GetData(2) != kControllerLotStateDone ||
+            if (action != kControllerState || !object ||
+                message->GetData(2) != kControllerLotStateDone ||
                 !object->QueryInterface(kVYRLotIID, lot.AsPPVoid()))
                 break;
             KWRect rect;

@@ -43,7 +43,8 @@ Sint32 _RegistryIntField(cIKWLuaState* state, const char* key, int table)
 {
     state->PushString(key);
     state->GetTable(table);
-    const Sint32 value = state->IsNumber(-1) ? cKWLuaListReader::ClampToInt(state->ToNumber(-1)) : 0;
+    const Sint32 value =
+        state->IsNumber(-1) ? cKWLuaListReader::ClampToInt(state->ToNumber(-1)) : 0;
     state->Pop(1);
     return value;
 }

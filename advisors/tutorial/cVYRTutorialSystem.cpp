@@ -294,9 +294,9 @@ void cVYRTutorialSystem::OnCheatText(const char* text)
     cPXCommandLine words(text);
     // The message form leaves the code word out; the window form keeps it.
     if (!words.GetArgument(0).IsEqual(cPXString(kTutorialCheatWord), false))
-        words = cPXCommandLine((cPXString(kTutorialCheatWord) + cPXString(" ") +
-                                cPXString(text ? text : ""))
-                                   .ToChar());
+        words = cPXCommandLine(
+            (cPXString(kTutorialCheatWord) + cPXString(" ") + cPXString(text ? text : ""))
+                .ToChar());
     cPXString verb = words.GetArgument(1);
     verb.MakeLower();
     const Uint32 count = words.GetArgumentCount();

@@ -49,6 +49,26 @@ cIVYRSimulator* _TaskSimulator()
     return VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
 }
 
+// The cells of the rectangle that lie in the city, an inverted rectangle taken from its first
+// corner only; false when none do.
+bool _TaskCityCells(const KWRect& rect, Sint64& x1, Sint64& z1, Sint64& x2, Sint64& z2)
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (!terrain || terrain->GetCellCountX() == 0 || terrain->GetCellCountZ() == 0)
+        return false;
+    const Sint64 maxX = static_cast<Sint64>(terrain->GetCellCountX()) - 1;
+    const Sint64 maxZ = static_cast<Sint64>(terrain->GetCellCountZ()) - 1;
+    const Sint64 right = std::max(rect.left, rect.right);
+    const Sint64 bottom = std::max(rect.top, rect.bottom);
+    if (right < 0 || bottom < 0 || rect.left > maxX || rect.top > maxZ)
+        return false;
+    x1 = std::max<Sint64>(rect.left, 0);
+    z1 = std::max<Sint64>(rect.top, 0);
+    x2 = std::min(right, maxX);
+    z2 = std::min(bottom, maxZ);
+    return true;
+}
+
 bool _TaskIsLine(Sint32 action)
 {
     return action == kTaskActionNetworkLine || action == kTaskActionPowerLine;
@@ -114,7 +134,8 @@ bool cVYRTutorialTask::Load(cIKWLuaState* state, Uint32 index)
         return true;
     const int top = state->GetTop();
     state->GetGlobal("tutorialtasks");
-    bool reading = state->IsTable(-1) && static_cast<Sint64>(state->GetN(-1)) >= static_cast<Sint64>(index);
+    bool reading =
+        state->IsTable(-1) && static_cast<Sint64>(state->GetN(-1)) >= static_cast<Sint64>(index);
     if (reading && index != 0)
     {
         state->RawGetI(-1, static_cast<int>(std::min<Uint32>(index, 0x7FFFFFFF)));
@@ -201,17 +222,13 @@ bool cVYRTutorialTask::_ReadFields(cIKWLuaState* state, int table)
 void cVYRTutorialTask::_BuildCoverageRows()
 {
     mRows.clear();
-    // The script's rectangle is held to the city, and an inverted one to its first cell, so
-    // that no row reaches past the city.
-    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    if (!terrain || terrain->GetCellCountX() == 0 || terrain->GetCellCountZ() == 0)
+    // No row reaches past the city.
+    Sint64 x1 = 0;
+    Sint64 z1 = 0;
+    Sint64 x2 = 0;
+    Sint64 z2 = 0;
+    if (!_TaskCityCells(mRect, x1, z1, x2, z2))
         return;
-    const Sint64 maxX = static_cast<Sint64>(terrain->GetCellCountX()) - 1;
-    const Sint64 maxZ = static_cast<Sint64>(terrain->GetCellCountZ()) - 1;
-    const Sint64 x1 = std::clamp<Sint64>(mRect.left, 0, maxX);
-    const Sint64 z1 = std::clamp<Sint64>(mRect.top, 0, maxZ);
-    const Sint64 x2 = std::clamp<Sint64>(std::max<Sint64>(mRect.left, mRect.right), 0, maxX);
-    const Sint64 z2 = std::clamp<Sint64>(std::max<Sint64>(mRect.top, mRect.bottom), 0, maxZ);
     const Sint64 width = x2 - x1;
     const Sint64 height = z2 - z1;
     mbVertical = width < height;
@@ -223,8 +240,7 @@ void cVYRTutorialTask::_BuildCoverageRows()
         {
             const Sint64 along = mbVertical ? z : x;
             const Sint64 end = mbVertical ? height : width;
-            const bool covered =
-                mAction == kTaskActionNetworkLine && (along == 0 || along == end);
+            const bool covered = mAction == kTaskActionNetworkLine && (along == 0 || along == end);
             row.push_back({static_cast<Sint32>(x1 + x), static_cast<Sint32>(z1 + z), covered});
         }
     }
@@ -326,13 +342,21 @@ bool cVYRTutorialTask::IgniteBuildingInRect(const KWRect& rect)
 {
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     cIVYRBuildingOccupant* building = nullptr;
-    if (lots)
+    // Only city cells hold lots: the search keeps to them, so that a huge rectangle from the
+    // scripts stays a short walk. A centre outside the rectangle (an inverted one) finds nothing.
+    const Sint64 centreX = (Sint64{rect.left} + rect.right) / 2;
+    const Sint64 centreZ = (Sint64{rect.top} + rect.bottom) / 2;
+    Sint64 x1 = 0;
+    Sint64 z1 = 0;
+    Sint64 x2 = 0;
+    Sint64 z2 = 0;
+    if (lots && centreX >= rect.left && centreZ >= rect.top && _TaskCityCells(rect, x1, z1, x2, z2))
     {
         cVYRCellSpiralIterator cells;
-        cells.SetBounds(rect.left, rect.top, std::max(rect.left, rect.right),
-                        std::max(rect.top, rect.bottom));
-        cells.Start(static_cast<Sint32>((Sint64{rect.left} + rect.right) / 2),
-                    static_cast<Sint32>((Sint64{rect.top} + rect.bottom) / 2));
+        cells.SetBounds(static_cast<Sint32>(x1), static_cast<Sint32>(z1), static_cast<Sint32>(x2),
+                        static_cast<Sint32>(z2));
+        cells.Start(static_cast<Sint32>(std::clamp(centreX, x1, x2)),
+                    static_cast<Sint32>(std::clamp(centreZ, z1, z2)));
         Sint32 x = 0;
         Sint32 z = 0;
         while (!building && cells.Next(x, z))

@@ -8,6 +8,8 @@
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
+#include "networks/power/cIVYRPowerLineOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
@@ -16,8 +18,6 @@
 #include "tests/networks/TestCityView.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/render/CityStartStandIns.h"
-#include "networks/power/cIVYRPowerLineOccupant.h"
-#include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -153,7 +153,8 @@ TEST_F(TutorialController, TheQuitDialogFinishesTheTutorialOnlyOnItsLastTask)
         EXPECT_TRUE(system->GetController()->OnButtonClicked(c.button));
         Drain();
         EXPECT_EQ(system->IsTutorialRunning(), c.running) << c.step << " " << c.button;
-        EXPECT_EQ(!registry->FindTutorial(0x50)->inProgress, c.finished) << c.step << " " << c.button;
+        EXPECT_EQ(!registry->FindTutorial(0x50)->inProgress, c.finished)
+            << c.step << " " << c.button;
         EXPECT_EQ(app.exits, c.exits) << c.step << " " << c.button;
         if (c.running)
             system->EndTutorial(false);
@@ -205,20 +206,13 @@ TEST_F(TutorialController, PointerActionsAreHeldToTheTaskRectangle)
         bool picks;
         bool allowed;
     } rows[] = {
-        {0x50, 0, press, 0, 0, true, false},
-        {0x50, 0, drag, 9, 9, true, true},
-        {0x50, 0, press, 3, 2, true, true},
-        {0x50, 0, press, 0, 0, true, true},
-        {0x50, 0, drag, 9, 9, true, false},
-        {0x50, 0, drag, 4, 3, true, true},
-        {0x50, 0, release, 9, 9, true, true},
-        {0x50, 0, press, 0, 0, true, false},
-        {0x50, 0, press, 2, 3, true, true},
-        {0x50, 0, release, 0, 0, false, true},
-        {0x50, 0, press, 5, 3, true, false},
-        {0x50, 1, press, 0, 0, true, true},
-        {0x52, 0, press, 9, 9, true, false},
-        {0x52, 0, press, 4, 2, true, true},
+        {0x50, 0, press, 0, 0, true, false},  {0x50, 0, drag, 9, 9, true, true},
+        {0x50, 0, press, 3, 2, true, true},   {0x50, 0, press, 0, 0, true, true},
+        {0x50, 0, drag, 9, 9, true, false},   {0x50, 0, drag, 4, 3, true, true},
+        {0x50, 0, release, 9, 9, true, true}, {0x50, 0, press, 0, 0, true, false},
+        {0x50, 0, press, 2, 3, true, true},   {0x50, 0, release, 0, 0, false, true},
+        {0x50, 0, press, 5, 3, true, false},  {0x50, 1, press, 0, 0, true, true},
+        {0x52, 0, press, 9, 9, true, false},  {0x52, 0, press, 4, 2, true, true},
         {0x52, 0, drag, 9, 9, true, true},
     };
     Uint32 tutorial = 0x50;
@@ -444,8 +438,7 @@ TEST_F(TutorialLine, APieceCountsOnlyOfTheTypeAndJoinedAlongTheLine)
         cTutorialLinePiece piece(2, 1, c.flags, c.sides);
         Place(piece);
         EXPECT_EQ(system->GetStep(), 0u) << c.flags;
-        EXPECT_EQ(Shown() == kLineTryAgain, c.triesAgain)
-            << c.flags;
+        EXPECT_EQ(Shown() == kLineTryAgain, c.triesAgain) << c.flags;
     }
     cTutorialLinePiece joined(2, 1, 0x1, {0, 2});
     Place(joined);
@@ -463,11 +456,8 @@ TEST_F(TutorialLine, PowerWiresAndPolesCoverTheLineAndPreviewsDoNotCount)
         Uint8 mark;
         bool triesAgain;
     } pieces[] = {
-        {false, 1, 1, false},
-        {true, 1, 1, false},
-        {false, 1, 0, true},
-        {true, 9, 0, true},
-        {true, 2, 0, true},
+        {false, 1, 1, false}, {true, 1, 1, false}, {false, 1, 0, true},
+        {true, 9, 0, true},   {true, 2, 0, true},
     };
     for (const auto& c : pieces)
     {
@@ -573,7 +563,10 @@ protected:
         system->GetController()->DoMessage(message.get());
     }
     std::string Shown() const { return system->GetController()->GetShownText().ToChar(); }
-    static std::string Text(int n) { return "***_NOT_IN_TEXT_DATABASE_*** text@" + std::to_string(n); }
+    static std::string Text(int n)
+    {
+        return "***_NOT_IN_TEXT_DATABASE_*** text@" + std::to_string(n);
+    }
 
     cTutorialPointerCity city;
     cTutorialDispatches dispatches;

@@ -162,12 +162,9 @@ TEST_F(TutorialSystem, CheatFormsSelectStepAndSave)
         bool running;
         int citySaves;
     } cases[] = {
-        {"save 0", 0xFFFFFFFF, false, 0},
-        {"save 0xFFFFFFFF", 0xFFFFFFFF, false, 0},
-        {"Zivorizu save 0x1f", 31, true, 1},
-        {"SAVE 49", 49, true, 1},
-        {"save", 0xFFFFFFFF, false, 1},
-        {"save 1 2", 0xFFFFFFFF, false, 0},
+        {"save 0", 0xFFFFFFFF, false, 0},    {"save 0xFFFFFFFF", 0xFFFFFFFF, false, 0},
+        {"Zivorizu save 0x1f", 31, true, 1}, {"SAVE 49", 49, true, 1},
+        {"save", 0xFFFFFFFF, false, 1},      {"save 1 2", 0xFFFFFFFF, false, 0},
         {"bogus 3", 0xFFFFFFFF, false, 0},
     };
     for (const auto& c : cases)

@@ -1,12 +1,18 @@
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRLot.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/WrappedLot.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,8 +45,8 @@ protected:
     }
     static std::string Rect(int action, int x1, int z1, int x2, int z2)
     {
-        return Action("function_index = " + std::to_string(action) + ", startX = " +
-                      std::to_string(x1) + ", startZ = " + std::to_string(z1) +
+        return Action("function_index = " + std::to_string(action) +
+                      ", startX = " + std::to_string(x1) + ", startZ = " + std::to_string(z1) +
                       ", endX = " + std::to_string(x2) + ", endZ = " + std::to_string(z2) +
                       ", extraData = 3");
     }
@@ -52,8 +58,9 @@ protected:
 
 TEST_F(TutorialTask, FieldsAreReadInOrderAndAMissingNumberEndsTheReading)
 {
-    auto full = Loaded("{ " + Action("function_index = 4, startX = 1, startZ = 2, endX = 3,"
-                                     " endZ = 4, extraData = 5, target_guid = \"0xA1\"") +
+    auto full = Loaded("{ " +
+                       Action("function_index = 4, startX = 1, startZ = 2, endX = 3,"
+                              " endZ = 4, extraData = 5, target_guid = \"0xA1\"") +
                        ", target_buttons = { \"b2\", \"0xc3\" } }");
     EXPECT_EQ(full->GetZoomLevel(), 2);
     EXPECT_EQ(full->GetWindowOffsetX(), 7);
@@ -83,8 +90,9 @@ TEST_F(TutorialTask, FieldsAreReadInOrderAndAMissingNumberEndsTheReading)
     EXPECT_EQ(text->GetZoomLevel(), 0);
 
     // A single string is no list of targets.
-    auto single = Loaded("{ " + Action("function_index = 8, startX = 0, startZ = 0, endX = 0,"
-                                       " endZ = 0, extraData = 0") +
+    auto single = Loaded("{ " +
+                         Action("function_index = 8, startX = 0, startZ = 0, endX = 0,"
+                                " endZ = 0, extraData = 0") +
                          ", target_buttons = \"0xb2\", decal_color = \"red\" }");
     EXPECT_TRUE(single->GetTargetIds().empty());
     EXPECT_STREQ(single->GetDecalName().ToChar(), "red");
@@ -184,18 +192,160 @@ TEST_F(TutorialTask, AHugeOrInvertedRectangleBuildsRowsOnlyWithinTheCity)
         size_t rows;
         size_t columns;
     } cases[] = {
-        {0, 0, 2000000000, 3, 4, 64},
-        {-2000000000, 10, 5, 10, 1, 6},
-        {8, 8, 2, 2, 1, 1},
-        {100, 100, 200, 200, 1, 1},
+        {0, 0, 2000000000, 3, 4, 64}, {-2000000000, 10, 5, 10, 1, 6}, {8, 8, 2, 2, 1, 1},
+        {100, 100, 200, 200, 0, 0},   {-9, -9, -1, -1, 0, 0},
     };
     for (const auto& c : cases)
     {
         auto task = Loaded("{ " + Rect(17, c.x1, c.z1, c.x2, c.z2) + " }");
         const auto& rows = task->GetCoverageRows();
         ASSERT_EQ(rows.size(), c.rows) << c.x1;
-        EXPECT_EQ(rows.front().size(), c.columns) << c.x1;
+        if (!rows.empty())
+            EXPECT_EQ(rows.front().size(), c.columns) << c.x1;
     }
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
     EXPECT_TRUE(Loaded("{ " + Rect(2, 0, 0, 3, 0) + " }")->GetCoverageRows().empty());
+}
+
+namespace
+{
+
+// A building that only answers who it is.
+class cIgniteBuilding final : public cIVYRBuildingOccupant
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYROccupant* GetOccupant() override { return occupant; }
+    Uint32 GetBuildingKey() const override { return 0; }
+    void SetBuildingKey(Uint32) override {}
+    Uint32 ReservedQuery() const override { return 0; }
+    void ReservedSet(Uint32) override {}
+    void SetBoundingBox(const Float32 (&)[3], const Float32 (&)[3]) override {}
+    const Float32& GetCompletion() const override { return completion; }
+    void SetCompletion(const Float32&) override {}
+    const sVYRBuildingRecord& GetBuildingRecord() const override { return *record; }
+    const cIKWString& GetBuildingDisplayName() const override { return name; }
+    const cIKWString& GetBuildingExemplarName() const override { return name; }
+    Sint32 GetOrientation() const override { return 0; }
+    bool SetOrientation(Sint32) override { return false; }
+    bool IsLit() const override { return false; }
+    void SetLit(bool) override {}
+    void SetCustomName(const cIKWString&) override {}
+    bool GetName(cIKWString&) override { return false; }
+
+    cIVYROccupant* occupant = reinterpret_cast<cIVYROccupant*>(0x40);
+    const sVYRBuildingRecord* record = nullptr;
+    Float32 completion = 1.0f;
+    cPXString name;
+};
+
+class cIgniteLot final : public cWrappedLot
+{
+public:
+    cIgniteLot(cIVYRBuildingOccupant* building)
+        : cWrappedLot(new cVYRLot(6, 6, 1, 1, 0)), mpBuilding(building)
+    {
+    }
+    cIVYRBuildingOccupant* GetBuilding() const override { return mpBuilding; }
+
+private:
+    cIVYRBuildingOccupant* mpBuilding;
+};
+
+// One lot with a building at cell (6, 6).
+class cIgniteLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        return x == 6 && z == 6 ? lot.get() : nullptr;
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cKWRefPtr<cIVYRLot> lot;
+};
+
+// The fire kind's manager, counting what it is handed and the references held on it.
+class cIgniteFires final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRFireDisasterManagerIID)
+            return false;
+        *out = static_cast<cIVYRFireDisasterManager*>(this);
+        ++refs;
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool StartDisasterAt(Sint32, Sint32) override { return false; }
+    bool StartFireAtBuilding(cIVYROccupant* building) override
+    {
+        lit.push_back(building);
+        return true;
+    }
+    bool StartFireInCell(Sint32, Sint32, Uint32, Uint32, Uint32) override { return false; }
+    void ForwardToInstance(Uint32) override {}
+    int refs = 0;
+    std::vector<cIVYROccupant*> lit;
+};
+
+class cIgniteLayer final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
+    {
+        if (kind != kVYRDisasterKindFire)
+            return nullptr;
+        fires.AddRef();
+        return &fires;
+    }
+    cIgniteFires fires;
+};
+
+} // namespace
+
+TEST_F(TutorialTask, ADispatchTaskSetsTheNearestBuildingOnFireAndLetsGoOfTheManager)
+{
+    cIgniteBuilding building;
+    cIgniteLots lots;
+    lots.lot = new cIgniteLot(&building);
+    cIgniteLayer layer;
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
+    gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &layer;
+    const struct
+    {
+        int x1, z1, x2, z2;
+        bool lit;
+    } cases[] = {
+        {5, 5, 7, 7, true},
+        {6, 6, 6, 6, true},
+        {0, 0, 4, 4, false},
+        // The centre of an inverted rectangle lies outside its search.
+        {6, 6, 2, 2, false},
+        // A huge rectangle searches only the city, from the city cell nearest its centre.
+        {-2000000000, -2000000000, 2000000000, 2000000000, true},
+        {6, 6, 2000000000, 2000000000, true},
+        {100, 100, 200, 200, false},
+    };
+    for (const auto& c : cases)
+    {
+        layer.fires.lit.clear();
+        auto task = Loaded("{ " + Rect(9, c.x1, c.z1, c.x2, c.z2) + " }");
+        EXPECT_TRUE(task->BeginTask());
+        EXPECT_EQ(layer.fires.lit.size(), c.lit ? 1u : 0u) << c.x1 << "," << c.z1;
+        if (c.lit)
+            EXPECT_EQ(layer.fires.lit[0], building.occupant);
+        EXPECT_EQ(layer.fires.refs, 0) << c.x1 << "," << c.z1;
+        task->EndTask();
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = nullptr;
 }

@@ -46,7 +46,10 @@ public:
         return true;
     }
     void GetTiles(std::vector<sVYRRegionTile>&) const override {}
-    void GetTileBounds(Sint32 (&rect)[4]) const override { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
+    void GetTileBounds(Sint32 (&rect)[4]) const override
+    {
+        rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    }
     bool IsOpen() const override { return true; }
 
     void AddCity(Uint32 id, const std::string& file)
@@ -120,8 +123,8 @@ public:
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialRegistry.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
-#include "framework/cKWMessageServer.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessageServer.h"
 #include "tests/framework/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
