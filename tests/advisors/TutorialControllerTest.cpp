@@ -4,14 +4,17 @@
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRDemolition.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
 #include "networks/power/cIVYRPowerLineOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
@@ -38,7 +41,7 @@ tutorial_registry = { tutorials = {
 local function task(action, text) return { instruction_msg = text, try_again_msg = "text@77",
     zoomLevel = 1, cameraX = 0, cameraZ = 0, window_offsetX = 0, window_offsetY = 0,
     no_edge_scroll = 0, csi = 0, task_action = { function_index = action, startX = 2,
-    startZ = 2, endX = 4, endZ = 3, extraData = 2 } } end
+    startZ = 2, endX = 4, endZ = 3, extraData = 2, target_guid = "a1" } } end
 tutorial_registry.tutorials[0x52] = { task_first = 3, task_count = 1 }
 tutorialtasks = { task(1, "text@1"), task(8, "text@2"), task(3, "text@3") }
 )";
@@ -645,4 +648,151 @@ TEST_F(TutorialChecks, ANewMonthAdvancesOncePopulationIsAboveTheTaskNumber)
     // Only action 13 looks at the month.
     Deliver(kVYRMessageZurNewMonth, 0, 0);
     EXPECT_EQ(system->GetStep(), 4u);
+}
+
+namespace
+{
+
+// The lot under whatever cell is asked.
+class cPlacementLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return lot.get(); }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cKWRefPtr<cIVYRLot> lot;
+};
+
+// Notes the cells it is asked to clear and the words that come with them.
+class cPlacementDemolition final : public cStandIn<cIVYRDemolition>
+{
+public:
+    bool DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode, Uint32 flags,
+                       bool rezone, cIVYROccupantFilter* filter, Sint64*, cVYROccupantSet*,
+                       cIVYROccupant*, Uint32, Uint32) override
+    {
+        const KWRect& r = cells->GetRect();
+        bool all = true;
+        for (Sint32 z = r.top; z <= r.bottom; ++z)
+            for (Sint32 x = r.left; x <= r.right; ++x)
+                all = all && cells->IsSet(x, z);
+        calls.push_back({execute, r, all, mode, flags, rezone, filter == nullptr});
+        return true;
+    }
+    bool DemolishLots(bool, const cVYRLotRefList*, Uint32, Uint32, bool, cIVYROccupantFilter*,
+                      Sint64*, cVYROccupantSet*) override
+    {
+        return false;
+    }
+    bool DemolishOccupant(bool, cIVYROccupant*, Uint32, Uint32, Sint64*, bool,
+                          std::vector<cKWRefPtr<cIVYROccupant>>*) override
+    {
+        return false;
+    }
+    Uint32 LevelTerrain(bool, bool, Sint32, Sint32, Sint32, Sint32, Float32, cIVYRLot*, Uint32,
+                        Uint32) override
+    {
+        return 0;
+    }
+    void PlayOccupantDemolitionEffect(cIVYROccupant*, Uint32, cIVYRLot*, bool, Uint32,
+                                      Uint32) override
+    {
+    }
+    void PlayAreaDemolitionEffect(Uint32, Uint32, Uint32, const Sint32 (&)[4]) override {}
+
+    struct sCall
+    {
+        bool execute;
+        KWRect cells;
+        bool filled;
+        Uint32 mode;
+        Uint32 flags;
+        bool rezone;
+        bool noFilter;
+    };
+    std::vector<sCall> calls;
+};
+
+class TutorialPlacement : public cTutorialFixture
+{
+protected:
+    void SetUp() override
+    {
+        cTutorialFixture::SetUp();
+        SetVYRCity(&city);
+        gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
+        gVYRCachedCitySubsystems[kVYRSubsystemDemolition] = &demolition;
+        StartScripts(kControllerScripts);
+        MakeSystem();
+        system->OnCheatText("save 0x52");
+        system->StartTutorial();
+    }
+    void TearDown() override
+    {
+        gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemDemolition] = nullptr;
+        ClearVYRCity(&city);
+        cTutorialFixture::TearDown();
+    }
+    // A building of the key over cells 5..6 x 5.
+    void Place(Uint32 key)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetBuildingKey(key);
+        building->SetBoundingBox({80.0f, 0.0f, 80.0f}, {112.0f, 10.0f, 96.0f});
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageInsertOccupant));
+        message->SetObject(2, static_cast<cIVYROccupant*>(building.get()));
+        system->GetController()->DoMessage(message.get());
+    }
+    std::string Shown() const { return system->GetController()->GetShownText().ToChar(); }
+
+    cTutorialPointerCity city;
+    cPlacementLots lots;
+    cPlacementDemolition demolition;
+};
+
+} // namespace
+
+TEST_F(TutorialPlacement, TheTargetBuildingElsewhereGoesAtOnceAndOnItsLotAdvances)
+{
+    ASSERT_EQ(system->GetCurrentTask()->GetAction(), 3);
+    const std::string tryAgain = "***_NOT_IN_TEXT_DATABASE_*** text@77";
+    // Another building is no concern of the task.
+    Place(0xb2);
+    EXPECT_TRUE(demolition.calls.empty());
+    EXPECT_NE(Shown(), tryAgain);
+
+    const struct
+    {
+        cKWRefPtr<cIVYRLot> lot;
+    } elsewhere[] = {{nullptr}, {new cVYRLot(2, 2, 2, 2, 0)}};
+    for (const auto& c : elsewhere)
+    {
+        demolition.calls.clear();
+        lots.lot = c.lot;
+        Place(0xa1);
+        ASSERT_EQ(demolition.calls.size(), 1u);
+        const auto& call = demolition.calls[0];
+        EXPECT_TRUE(call.execute);
+        EXPECT_TRUE(KWRectEquals(call.cells, {5, 5, 6, 5}));
+        EXPECT_TRUE(call.filled);
+        EXPECT_EQ(call.mode, 0u);
+        EXPECT_EQ(call.flags, 1u);
+        EXPECT_FALSE(call.rezone);
+        EXPECT_TRUE(call.noFilter);
+        EXPECT_EQ(Shown(), tryAgain);
+        EXPECT_EQ(system->GetStep(), 0u);
+    }
+    demolition.calls.clear();
+    lots.lot = new cVYRLot(2, 2, 3, 2, 0);
+    Place(0xa1);
+    EXPECT_TRUE(demolition.calls.empty());
+    // The tutorial's one task is done.
+    Drain();
+    EXPECT_FALSE(system->IsTutorialRunning());
+    EXPECT_FALSE(registry->FindTutorial(0x52)->inProgress);
 }
