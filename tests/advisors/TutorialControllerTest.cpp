@@ -653,20 +653,6 @@ TEST_F(TutorialChecks, ANewMonthAdvancesOncePopulationIsAboveTheTaskNumber)
 namespace
 {
 
-// The lot under whatever cell is asked.
-class cPlacementLots final : public cStandIn<cIVYRZoneDeveloper>
-{
-public:
-    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return lot.get(); }
-    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
-    {
-        return 0;
-    }
-    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
-    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
-    cKWRefPtr<cIVYRLot> lot;
-};
-
 // Notes the cells it is asked to clear and the words that come with them.
 class cPlacementDemolition final : public cStandIn<cIVYRDemolition>
 {
@@ -724,6 +710,7 @@ protected:
     {
         cTutorialFixture::SetUp();
         SetVYRCity(&city);
+        lots.everywhere = true;
         gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
         gVYRCachedCitySubsystems[kVYRSubsystemDemolition] = &demolition;
         StartScripts(kControllerScripts);
@@ -751,7 +738,7 @@ protected:
     std::string Shown() const { return system->GetController()->GetShownText().ToChar(); }
 
     cTutorialPointerCity city;
-    cPlacementLots lots;
+    cTutorialTestLots lots;
     cPlacementDemolition demolition;
 };
 

@@ -244,7 +244,7 @@ public:
 class cIgniteLot final : public cWrappedLot
 {
 public:
-    cIgniteLot(cIVYRBuildingOccupant* building)
+    explicit cIgniteLot(cIVYRBuildingOccupant* building)
         : cWrappedLot(new cVYRLot(6, 6, 1, 1, 0)), mpBuilding(building)
     {
     }
@@ -252,23 +252,6 @@ public:
 
 private:
     cIVYRBuildingOccupant* mpBuilding;
-};
-
-// One lot with a building at cell (6, 6).
-class cIgniteLots final : public cStandIn<cIVYRZoneDeveloper>
-{
-public:
-    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
-    {
-        return x == 6 && z == 6 ? lot.get() : nullptr;
-    }
-    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
-    {
-        return 0;
-    }
-    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
-    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
-    cKWRefPtr<cIVYRLot> lot;
 };
 
 // The fire kind's manager, counting what it is handed and the references held on it.
@@ -315,8 +298,10 @@ public:
 TEST_F(TutorialTask, ADispatchTaskSetsTheNearestBuildingOnFireAndLetsGoOfTheManager)
 {
     cIgniteBuilding building;
-    cIgniteLots lots;
+    cTutorialTestLots lots;
     lots.lot = new cIgniteLot(&building);
+    lots.cellX = 6;
+    lots.cellZ = 6;
     cIgniteLayer layer;
     gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
     gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &layer;

@@ -8,6 +8,7 @@
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionalCity.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/StandIn.h"
 #include "tests/script/LuaTestSupport.h"
@@ -82,6 +83,27 @@ public:
     Float32 GetTuningValue(Uint32) override { return 0.0f; }
 
     cIVYRRegion* region = nullptr;
+};
+
+// A lot manager of one lot, under one cell or, with everywhere, under every cell.
+class cTutorialTestLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        return everywhere || (x == cellX && z == cellZ) ? lot.get() : nullptr;
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+
+    cKWRefPtr<cIVYRLot> lot;
+    bool everywhere = false;
+    Sint32 cellX = 0;
+    Sint32 cellZ = 0;
 };
 
 class cTutorialTestApp : public cFakeApp
