@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class cIKWLuaState;
 class cIVYRRegion;
 
 // The stored tutorial ids 0 and 1 of old saves, and the tutorials they stand for.
@@ -20,6 +21,21 @@ inline Uint32 VYRMapDefaultId(Uint32 value)
         return kVYRSecondDefaultTutorialID;
     return value;
 }
+
+// One tutorial of the registry.
+struct cVYRTutorialEntry
+{
+    Uint32 id = 0;
+    // Position among the tutorials of its region.
+    Sint32 order = 0;
+    // The tutorial's range of tutorialtasks, 1-based.
+    Sint32 taskFirst = 0;
+    Sint32 taskCount = 0;
+    // False once the tutorial is recorded as finished.
+    bool inProgress = true;
+    // Lower case; empty when the script names none.
+    cPXString regionDir;
+};
 
 // One tutorial city of a tutorial region.
 struct sVYRTutorialCityRecord
@@ -42,6 +58,13 @@ public:
                                    cIVYRRegion* region) const = 0;
     // The availability of the tutorial; the preferences follow a change.
     virtual void SetUnlockState(Uint32 tutorialId, Uint32 state) = 0;
+
+    // A new script state reloads the table; false when the state is null or the held one.
+    virtual bool SetScriptState(cIKWLuaState*) { return false; }
+    // The first tutorial of the id, in region and list order.
+    virtual const cVYRTutorialEntry* FindTutorial(Uint32) const { return nullptr; }
+    // False when no tutorial has the id or it already has the value.
+    virtual bool SetTutorialInProgress(Uint32, bool) { return false; }
 };
 
 inline void VYRSetUnlockState(cIVYRTutorialRegistry* registry, Uint32 tutorialId, Uint32 state)

@@ -1,5 +1,6 @@
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cIVYRTutorialRegistry.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
@@ -76,7 +77,9 @@ bool cVYRAdvisorSystem::_LoadScripts()
     }
     VYRLuaRunGroupScripts(mpLua.get(), kScriptGroup, 0);
     _RegisterScriptFunctions(false);
-    // Waits for advisors/: hand the Lua state to the tutorial registry, which reloads its table.
+    if (cIVYRApp* app = VYRGetCachedApp())
+        if (cIVYRTutorialRegistry* registry = app->GetTutorialRegistry())
+            registry->SetScriptState(mpLua.get());
     return true;
 }
 

@@ -118,6 +118,8 @@ public:
     // What the next new city starts from, without a reference; null while the application has
     // none.
     virtual cVYRNewCitySettings* GetNewCitySettings() { return nullptr; }
+    // The id of the tutorial being played, 0xFFFFFFFF (-1) when none.
+    virtual Uint32 GetCurrentTutorialID() const { return 0xFFFFFFFFu; }
     // The render properties, without a reference; never null once the start-up hook has run.
     virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
 

@@ -1,5 +1,7 @@
 #include "app/cVYRApp.h"
 
+#include "advisors/cIVYRTutorialSystem.h"
+#include "advisors/tutorial/cVYRTutorialRegistry.h"
 #include "app/VYRAppMessages.h"
 #include "app/VYRCityHeader.h"
 #include "app/VYRGameHelpers.h"
@@ -260,7 +262,8 @@ void _UpdateGraphicsTwice()
 } // namespace
 
 cVYRApp::cVYRApp()
-    : cKWSystemService(kVYRAppSysServiceID, kVYRAppPriority), mInstanceMutex(kVYRInstanceMutexName)
+    : cKWSystemService(kVYRAppSysServiceID, kVYRAppPriority), mInstanceMutex(kVYRInstanceMutexName),
+      mpTutorialRegistry(new cVYRTutorialRegistry())
 {
 }
 
@@ -848,6 +851,8 @@ bool cVYRApp::Init()
     _InitFontStyles();
     _InitGraphicsConfiguration();
     _RemoveInterruptedSaves();
+    // Without the script service yet, the advisor system's state loads it later.
+    mpTutorialRegistry->Load();
     SendGameMessageNow(kVYRMessagePostAppInit);
     return true;
 }
@@ -959,6 +964,7 @@ bool cVYRApp::Shutdown()
 {
     SendGameMessageNow(kVYRMessagePreAppShutdown);
     KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
+    mpTutorialRegistry->Clear();
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
@@ -1112,6 +1118,19 @@ bool cVYRApp::GetIniFilePath(cIKWString& out)
 bool cVYRApp::GetDeveloperFlag() const
 {
     return mbDeveloperFlag;
+}
+
+cIVYRTutorialRegistry* cVYRApp::GetTutorialRegistry() const
+{
+    return mpTutorialRegistry.get();
+}
+
+Uint32 cVYRApp::GetCurrentTutorialID() const
+{
+    const auto* tutorial = mpCity ? static_cast<const cIVYRTutorialSystem*>(
+                                        mpCity->GetSubsystem(kVYRSubsystemTutorialSystem))
+                                  : nullptr;
+    return tutorial && tutorial->IsTutorialRunning() ? tutorial->GetTutorialID() : 0xFFFFFFFFu;
 }
 
 cIKWLuaState* cVYRApp::GetGameLuaState() const

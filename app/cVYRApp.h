@@ -27,6 +27,7 @@ class cKWWriteRecordRef;
 class cKWDBSegmentSaveFile;
 class cIVYRFileCopier;
 class cPXCommandLine;
+class cVYRTutorialRegistry;
 
 // The application is a system service of the application band under this id.
 constexpr Uint32 kVYRAppSysServiceID = 0x66;
@@ -116,6 +117,8 @@ public:
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
+    cIVYRTutorialRegistry* GetTutorialRegistry() const override;
+    Uint32 GetCurrentTutorialID() const override;
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
 
@@ -289,6 +292,7 @@ private:
     cKWRefPtr<cIVYRFeatureRegistry> mpFeatureRegistry;
     cVYRNewCitySettings mNewCitySettings;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
+    cKWRefPtr<cVYRTutorialRegistry> mpTutorialRegistry;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.

@@ -3,7 +3,9 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
@@ -308,6 +310,7 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
     {kVYRAdviceCID, cVYRAdvice::Create},
     {kVYRAdviceSubjectCID, cVYRAdviceSubject::Create},
+    {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
 };
 
 } // namespace

@@ -1,12 +1,15 @@
-// Reads arbitrary bytes as the advisor system's record, an advice's and an advice subject's.
+// Reads arbitrary bytes as the advisor system's record, an advice's, an advice subject's and
+// the tutorial system's.
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "fuzz/RecordFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VYRFuzzRecordRoundTrip<cVYRAdviceSubject>(data, size);
     VYRFuzzRecordRoundTrip<cVYRAdvice>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRTutorialSystem>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRAdvisorSystem>(data, size);
 }

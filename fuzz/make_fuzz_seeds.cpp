@@ -80,6 +80,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
 #include "simulation/services/cVYRCommercialSimulator.h"
@@ -884,9 +885,13 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
     subject->SetLocation(3.0f, 4.0f);
     subject->SetValue1(7);
     subject->SetValue2(0x80000001u);
-    return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem>(folder,
-                                                                                   "advisor") &&
-           _WriteRecordSeeds(folder, "subject_placed", *subject);
+    cKWRefPtr<cVYRTutorialSystem> tutorial(new cVYRTutorialSystem());
+    tutorial->OnCheatText("save 0x1f");
+    tutorial->SetStep(2);
+    return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem,
+                                  cVYRTutorialSystem>(folder, "advisor") &&
+           _WriteRecordSeeds(folder, "subject_placed", *subject) &&
+           _WriteRecordSeeds(folder, "tutorial_running", *tutorial);
 }
 
 // An attractor with its strength curve and a generator, as a save holds them.
@@ -1100,6 +1105,11 @@ bool _TextSeeds(const std::filesystem::path& root)
                {"\"C:\\Program Files\\Game\\game.exe\" -intro:off /w:1024 -CustomResolution "
                 "-r1024x768x32 \\d:\"C:\\data dir\" 42",
                 "game -UserDir:\"/home/a b\" -KWLog:log.txt,all -Texture:12 x"}) &&
+           _WriteTexts(root / "tutorial_legacy_comments", "text",
+                       {"<p>Zone here</p><!-- legacy id=0x4a35b0f3 winflag_visible=yes "
+                        "href=\"vyr://action/next_tutorial\" -->",
+                        "<!-- legacy id=1 --><!-- legacy winflag_enabled=NO -->",
+                        "<!--legacy id=2 --> <!-- other a=b -->"}) &&
            _WriteTexts(root / "command_tokens", "line",
                        {"set q 'single quoted' # comment", "set r \"a\"'b'c", "set s [x (y {z})]",
                         "setc tint (0.5 0.5 0.5) -scale 2", "create particle (0 4)"}) &&

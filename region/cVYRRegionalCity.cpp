@@ -1,6 +1,7 @@
 #include "region/cVYRRegionalCity.h"
 
 #include "advisors/cIVYRTutorialRegistry.h"
+#include "advisors/cIVYRTutorialSystem.h"
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
@@ -411,7 +412,9 @@ void cVYRRegionalCity::UpdateFromCity(cIVYRCity* city)
         neighbors->GetConnections(mConnections);
         neighbors->UpdateCurrentRegionalCity(city);
     }
-    // Waits for advisors/: a city without a tutorial takes the tutorial system's current one.
+    if (auto* tutorial = _Subsystem<cIVYRTutorialSystem>(city, kVYRSubsystemTutorialSystem);
+        tutorial && mState.tutorialId == kVYRNoTutorialID)
+        mState.tutorialId = tutorial->GetTutorialID();
     if (auto* residential =
             _Subsystem<cIVYRResidentialSimulator>(city, kVYRSubsystemResidentialSimulator))
     {

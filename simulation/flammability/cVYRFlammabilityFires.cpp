@@ -90,7 +90,6 @@ bool cVYRFlammabilitySimulator::GetHottestSpot(Uint8* value, Sint32* x, Sint32* 
 
 void cVYRFlammabilitySimulator::TryStartFire()
 {
-    // Waits for advisors/: no tutorial system exists yet, so no tutorial holds a fire back.
     const auto* tutorial =
         VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
     if (tutorial && tutorial->IsTutorialRunning())

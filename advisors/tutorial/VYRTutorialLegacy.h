@@ -1,0 +1,17 @@
+#pragma once
+
+#include "util/cPXString.h"
+
+#include <vector>
+
+// One key=value word of a tutorial text's "<!-- legacy ... -->" comment, both lower-cased and
+// trimmed; an href value has lost one leading and one trailing double quote.
+struct sVYRLegacySetting
+{
+    cPXString key;
+    cPXString value;
+};
+
+// The settings of every legacy comment of the text, comments in order; a comment whose first
+// word is not "legacy" gives none.
+std::vector<sVYRLegacySetting> VYRParseLegacyComments(const char* text);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "advisors/tutorial/VYRTutorialLegacy.h"
+#include "framework/cIKWMessageTarget.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
+
+class cIKWLuaState;
+class cIKWString;
+class cVYRTutorialSystem;
+class cVYRTutorialTask;
+
+// Posted to the controller itself, so that the work runs after the current delivery; data word
+// 1 is the kind.
+constexpr Uint32 kVYRTutorialSelfMessageType = 0x4c05a5e6;
+constexpr const char* kVYRTutorialNextLink = "vyr://action/next_tutorial";
+
+// Runs the tutorial that the tutorial system plays: loads every task, begins and ends them, and
+// judges the player's actions from the game's messages.
+class cVYRTutorialController final : public cIKWMessageTarget
+{
+public:
+    enum eSelfKind : Uint32
+    {
+        kSelfFireWatch = 1,
+        kSelfRefresh = 2,
+        kSelfFlashItem = 3,
+        kSelfPointAtWindow = 4,
+    };
+    // Buttons of the tutorial window and its quit dialog.
+    static constexpr Uint32 kCloseButton = 0x4a383da6;
+    static constexpr Uint32 kQuitLeaveButton = 0x6aaeec41;
+    static constexpr Uint32 kQuitEndButton = 0x6aaeec42;
+    static constexpr Uint32 kQuitCancelButton = 0x6aaeec43;
+    // Pointer phases of FilterCityPointer.
+    static constexpr Sint32 kPointerPress = -1;
+    static constexpr Sint32 kPointerDrag = 0;
+    static constexpr Sint32 kPointerRelease = 1;
+
+    explicit cVYRTutorialController(cVYRTutorialSystem& system);
+    ~cVYRTutorialController() override;
+    cVYRTutorialController(const cVYRTutorialController&) = delete;
+    cVYRTutorialController& operator=(const cVYRTutorialController&) = delete;
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return ++mRefCount; }
+    Uint32 Release() override;
+
+    bool Init();
+    void Detach();
+    void OnCommand(Uint32 id);
+    void RefreshWindowStates();
+    void OnItemMenuShown(cIKWUnknown* menu);
+    cVYRTutorialTask* GetCurrentTask() const;
+    bool FilterCityPointer(Sint32& x, Sint32& y, Sint32 phase);
+    // The step made current, or -1 with nothing changed.
+    Sint32 SetTask(Uint32 tutorialId, Uint32 step);
+    void NextTask();
+    bool StartCurrentTask();
+    bool LoadTasks();
+    void OnZoningRefused(Uint32 code);
+    void SetHTMLText(const cIKWString& text);
+    void ApplyLegacyComments(const cIKWString& text);
+    void PostEndTutorial(bool completed);
+    // A button of the tutorial window or its quit dialog was clicked.
+    bool OnButtonClicked(Uint32 buttonId);
+    // A link of the tutorial text was followed; false when the controller took it.
+    bool OnLinkFollowed(const char* link);
+    void PostSelfMessage(Uint32 kind, Uint32 word2 = 0, Uint32 word3 = 0, Uint32 word4 = 0,
+                         cIKWUnknown* object = nullptr);
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    static bool TaskAllowsEdgeScroll(const cVYRTutorialTask* task);
+    const std::vector<cKWRefPtr<cVYRTutorialTask>>& GetTasks() const { return mTasks; }
+    Sint64 GetCurrentIndex() const { return mCurrent; }
+    bool IsLastTask() const { return mbLastTask; }
+    bool IsDispatchRunning() const { return mbDispatchRunning; }
+    const cPXString& GetShownText() const { return mShownText; }
+    const std::vector<sVYRLegacySetting>& GetLegacySettings() const { return mLegacySettings; }
+
+private:
+    // The tutorial's task indices [base, limit) within the loaded tasks; false for a tutorial
+    // the registry lacks or whose range does not lie within tutorialtasks.
+    bool _Range(Uint32 tutorialId, Sint64& base, Sint64& limit) const;
+    void _TryAgain(bool highlight);
+    void _NoteLastTask(Sint64 limit);
+    void _RegisterMessages(bool add);
+    void _OnSelfMessage(cIKWMessage* message);
+    void _OnInsertOccupant(cIKWMessage* message);
+    void _OnDispatchBegin(cIKWMessage* message);
+
+    Uint32 mRefCount = 0;
+    cVYRTutorialSystem& mSystem;
+    Sint64 mCurrent = -1;
+    bool mbSkipNextHighlight = false;
+    bool mbDragInRect = false;
+    bool mbDispatchRunning = false;
+    bool mbLastTask = false;
+    bool mbRegistered = false;
+    bool mbDetached = false;
+    cKWRefPtr<cIKWLuaState> mpLua;
+    std::vector<cKWRefPtr<cVYRTutorialTask>> mTasks;
+    cPXString mShownText;
+    std::vector<sVYRLegacySetting> mLegacySettings;
+};
