@@ -21,12 +21,14 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinFolders.h"
+#include "ui/controls/cIKWWinOutline.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -617,6 +619,79 @@ public:
     std::vector<Uint8> edges[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
 
+// The outline: flat, dark (64, 64, 64) and light (192, 192, 192). Outside polygon mode it
+// reports the four corners of its area, as the outline window does.
+class cTestOutline final : public cTestControlWindow<cIKWWinOutline, kKWWinOutlineIID>
+{
+public:
+    cTestOutline() : cTestControlWindow(kKWWinOutlineCID) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestOutline()); }
+
+    void SetStyle(Uint32 value) override
+    {
+        ControlNote("SetStyle", LayoutHex(value));
+        style = value;
+    }
+    Uint32 GetStyle() override { return style; }
+    void SetColor(Sint32 which, Uint8 red, Uint8 green, Uint8 blue) override
+    {
+        ControlNote("SetColor", LayoutInts({Uint32(which), red, green, blue}));
+        if (which == 1 || which == 2)
+            colors[which] = {red, green, blue};
+    }
+    void GetColor(Sint32 which, Uint8& red, Uint8& green, Uint8& blue) override
+    {
+        if (which != 1 && which != 2)
+            return;
+        red = colors[which][0];
+        green = colors[which][1];
+        blue = colors[which][2];
+    }
+    bool SetPoints(Sint32 count, const sPoint* given, bool sizeToFit, bool exact) override
+    {
+        ControlNote("SetPoints", std::to_string(count) + (sizeToFit ? " fit" : "") +
+                                     (exact ? " exact" : ""));
+        points.assign(given, given + count);
+        style |= kKWWinOutlinePolygon;
+        return true;
+    }
+    Sint32 GetPointCount() override
+    {
+        return style & kKWWinOutlinePolygon ? Sint32(points.size()) : 4;
+    }
+    bool GetPoints(sPoint* out) override
+    {
+        if (style & kKWWinOutlinePolygon)
+        {
+            std::copy(points.begin(), points.end(), out);
+            return true;
+        }
+        KWRect area;
+        GetArea(area);
+        const Sint32 w = area.right - area.left;
+        const Sint32 h = area.bottom - area.top;
+        out[0] = {0, 0};
+        out[1] = {0, h};
+        out[2] = {w, h};
+        out[3] = {w, 0};
+        return true;
+    }
+    // What the layout scripts never reach.
+    Uint32 GetFillPixel() override { return 0; }
+    void SetFillPixel(Uint32) override {}
+    void SetDarkPixel(Uint32) override {}
+    Uint32 GetDarkPixel() override { return 0; }
+    Uint32 GetLightPixel() override { return 0; }
+    void SetLightPixel(Uint32) override {}
+    void SizeToBounds(bool) override {}
+    void GetBounds(KWRect& out) override { out = {}; }
+    cIKWWin* GetWindow() override { return this; }
+
+    Uint32 style = kKWWinOutlineFlat;
+    std::vector<Uint8> colors[3] = {{0, 0, 0}, {64, 64, 64}, {192, 192, 192}};
+    std::vector<sPoint> points;
+};
+
 // The ticker: speed 2, frequency 50 and no font; a message is kept only while it has one.
 class cTestTicker final : public cTestControlWindow<cIKWWinTextTicker, kKWWinTextTickerIID>
 {
@@ -703,6 +778,7 @@ inline cKWCOMDirector& TestControlDirector()
         director.RegisterClass(kKWWinTextCID, cTestText::Create) &&
         director.RegisterClass(kKWWinBtnCID, cTestBtn::Create) &&
         director.RegisterClass(kKWWinFlatRectCID, cTestFlatRect::Create) &&
+        director.RegisterClass(kKWWinOutlineCID, cTestOutline::Create) &&
         director.RegisterClass(kKWWinTextTickerCID, cTestTicker::Create) &&
         director.RegisterClass(kKWWinFoldersCID, cTestFolders::Create) &&
         director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>) &&

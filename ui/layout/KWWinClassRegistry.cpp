@@ -13,6 +13,7 @@
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
+#include "ui/layout/classes/KWWinOutlineAttributes.h"
 #include "ui/layout/classes/KWWinSliderAttributes.h"
 #include "ui/layout/classes/KWWinSpinnerAttributes.h"
 #include "ui/layout/classes/KWWinTextAttributes.h"
@@ -65,7 +66,7 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterKWWinLineInput(table);
     RegisterKWWinOptGrp(table);
     RegisterKWWinSpinner(table);
-    // Waits for ui/layout/classes/: the registration of KWWinOutline.
+    RegisterKWWinOutline(table);
     RegisterKWWinTextTicker(table);
     // Waits for ui/layout/classes/: the registrations of KWWinFileBrowser and KWWinTreeView, in
     // this order.

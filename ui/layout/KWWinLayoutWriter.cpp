@@ -9,6 +9,7 @@
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinOutline.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
@@ -29,6 +30,7 @@
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
+#include "ui/layout/classes/KWWinOutlineAttributes.h"
 #include "ui/layout/classes/KWWinSliderAttributes.h"
 #include "ui/layout/classes/KWWinSpinnerAttributes.h"
 #include "ui/layout/classes/KWWinTextAttributes.h"
@@ -63,7 +65,7 @@ const sWriterClass kWriterClasses[] = {
     {"KWWinSlider", kKWWinSliderCID, kKWWinSliderIID},
     {"KWWinOptGrp", kKWWinOptGrpCID, kKWWinOptGrpIID},
     {"KWWinSpinner", kKWWinSpinnerCID, kKWWinSpinnerIID},
-    {"KWWinOutline", 0x4303e5b6, 0xe303e5ae},
+    {"KWWinOutline", kKWWinOutlineCID, kKWWinOutlineIID},
     {"KWWinTextTicker", kKWWinTextTickerCID, kKWWinTextTickerIID},
     {"KWWinGen", kKWWinGenCID, kKWWinGenIID},
     {"KWWinFileBrowser", 0x1aa52ea4, 0x3aa52e64},
@@ -101,7 +103,7 @@ const sClassWriter kClassWriters[] = {
     {kKWWinSliderIID, _WriteClassAs<cIKWWinSlider, WriteKWWinSliderAttrs>},
     {kKWWinOptGrpIID, _WriteClassAs<cIKWWinOptGrp, WriteKWWinOptGrpAttrs>},
     {kKWWinSpinnerIID, _WriteClassAs<cIKWWinSpinner, WriteKWWinSpinnerAttrs>},
-    // Waits for ui/layout/classes/: the writer of the outline.
+    {kKWWinOutlineIID, _WriteClassAs<cIKWWinOutline, WriteKWWinOutlineAttrs>},
     {kKWWinTextTickerIID, _WriteClassAs<cIKWWinTextTicker, WriteKWWinTextTickerAttrs>},
     {kKWWinGenIID, _WriteClassAs<cIKWWinGen, WriteKWWinGenAttrs>},
     // Waits for ui/layout/classes/: the writers of the file browser and the tree view.
