@@ -24,6 +24,7 @@
 #include "ui/controls/cIKWWinOutline.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
+#include "ui/controls/cIKWWinTreeView.h"
 #include "ui/layout/cIKWMarkupSymbolTable.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
 #include "util/cPXString.h"
@@ -692,6 +693,165 @@ public:
     std::vector<sPoint> points;
 };
 
+// The tree view as its callers see it: nodes inserted by their position rules, selection with
+// and without multiple selection (selecting expands the ancestors), the image list and the box
+// size's limit of 11.
+class cTestTreeView final : public cTestControlWindow<cIKWWinTreeView, kKWWinTreeViewIID>
+{
+public:
+    struct Node
+    {
+        std::string text;
+        Sint32 parent = -1;
+        Sint32 position = -1;
+        Sint32 icons[4] = {0, 1, 2, 3};
+        Uint32 colors[4] = {};
+        cIKWFont* font = nullptr;
+        bool expanded = false;
+        bool selected = false;
+        std::vector<Uint32> children;
+    };
+
+    cTestTreeView() : cTestControlWindow(kKWWinTreeViewCID), nodes(1) {}
+    static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestTreeView()); }
+
+    void SetTreeFlag(Uint32 mask, bool on) override
+    {
+        ControlNote("SetTreeFlag", LayoutHex(mask) + (on ? " 1" : " 0"));
+        flags = on ? flags | mask : flags & ~mask;
+    }
+    bool GetTreeFlag(Uint32 mask) override { return (flags & mask) != 0; }
+    void SetIconGutter(Uint32 pixels) override { gutter = pixels; }
+    Uint32 GetIconGutter() override { return gutter; }
+    void SetLinePen(Uint32 color, Uint32 width) override
+    {
+        ControlNote("SetLinePen", LayoutHex(color) + " " + std::to_string(width));
+    }
+    void SetRowHeight(Uint32 pixels) override { rowHeight = pixels; }
+    Uint32 GetRowHeight() override { return rowHeight; }
+    void SetMinMaxBoxSize(Uint32 pixels) override { boxSize = std::min<Uint32>(pixels, 11); }
+    Uint32 GetMinMaxBoxSize() override { return boxSize; }
+    void SetBackgroundColor(Uint32 color) override { background = color; }
+    Uint32 GetBackgroundColor() override { return background; }
+    void SetHighlightColor(Uint32 color) override { highlight = color; }
+    Uint32 GetHighlightColor() override { return highlight; }
+    Sint32 AddImage(cIKWBitmap* image, const KWRect& rect) override
+    {
+        if (!image)
+            return -1;
+        images.push_back({image, rect});
+        if (Uint32(rect.bottom - rect.top) > rowHeight)
+            rowHeight = Uint32(rect.bottom - rect.top) + 2;
+        return Sint32(images.size()) - 1;
+    }
+    bool GetImage(Sint32 index, cIKWBitmap*& image, KWRect& rect) override
+    {
+        if (index < 0 || std::size_t(index) >= images.size())
+            return false;
+        image = images[std::size_t(index)].first;
+        rect = images[std::size_t(index)].second;
+        return true;
+    }
+    Sint32 InsertNode(Uint32 parent, Sint32 position, const cIKWString& text, Uint32) override
+    {
+        if (!Has(parent))
+            return -1;
+        Node node;
+        node.text = text.ToChar();
+        node.parent = Sint32(parent);
+        node.position = position;
+        node.colors[3] = highlight;
+        const Uint32 handle = Uint32(nodes.size());
+        std::vector<Uint32>& siblings = nodes[parent].children;
+        auto at = siblings.end();
+        if (position == kKWTreeFirstChild)
+            at = siblings.begin();
+        else if (position == kKWTreeSorted)
+            at = std::find_if(siblings.begin(), siblings.end(),
+                              [&](Uint32 s) { return !(nodes[s].text < node.text); });
+        else if (position != kKWTreeLastChild)
+        {
+            if (!Has(Uint32(position)))
+                return -1;
+            at = std::find(siblings.begin(), siblings.end(), Uint32(position));
+        }
+        siblings.insert(at, handle);
+        nodes.push_back(node);
+        return Sint32(handle);
+    }
+    void GetNodeText(Uint32 handle, cIKWString& out) override
+    {
+        out.FromChar(Has(handle) ? nodes[handle].text.c_str() : "");
+    }
+    bool SetNodeText(Uint32 handle, const cIKWString& text) override
+    {
+        return Has(handle) && (nodes[handle].text = text.ToChar(), true);
+    }
+    Sint32 GetNodeIcon(Uint32 handle, Uint32 state) override
+    {
+        return Has(handle) && state < 4 ? nodes[handle].icons[state] : -1;
+    }
+    bool SetNodeIcon(Uint32 handle, Uint32 state, Sint32 index) override
+    {
+        return Has(handle) && state < 4 && (nodes[handle].icons[state] = index, true);
+    }
+    bool SetNodeFont(Uint32 handle, cIKWFont* font) override
+    {
+        return Has(handle) && (nodes[handle].font = font, true);
+    }
+    Uint32 GetNodeColor(Uint32 handle, Uint32 which) override
+    {
+        return Has(handle) && which < 4 ? nodes[handle].colors[which] : 0;
+    }
+    bool SetNodeColor(Uint32 handle, Uint32 which, Uint32 color) override
+    {
+        return Has(handle) && which < 4 && (nodes[handle].colors[which] = color, true);
+    }
+    bool IsNodeExpanded(Uint32 handle) override { return Has(handle) && nodes[handle].expanded; }
+    bool SetNodeExpanded(Uint32 handle, bool on) override
+    {
+        return Has(handle) && (nodes[handle].expanded = on, true);
+    }
+    bool IsNodeSelected(Uint32 handle) override { return Has(handle) && nodes[handle].selected; }
+    Sint32 GetNodeParent(Uint32 handle) override { return Has(handle) ? nodes[handle].parent : -1; }
+    Sint32 GetNodePosition(Uint32 handle) override
+    {
+        return Has(handle) ? nodes[handle].position : -1;
+    }
+    bool SelectNode(Uint32 handle, bool exclusive) override
+    {
+        if (!Has(handle))
+            return false;
+        if (exclusive || !(flags & kKWTreeMultiSelect))
+            for (Node& node : nodes)
+                node.selected = false;
+        nodes[handle].selected = true;
+        for (Sint32 up = nodes[handle].parent; up >= 0; up = nodes[Uint32(up)].parent)
+            nodes[Uint32(up)].expanded = true;
+        return true;
+    }
+    cIKWWin* GetWindow() override { return this; }
+
+    bool Has(Uint32 handle) const { return handle < nodes.size(); }
+    // The texts of a node's children in their order.
+    std::string ChildTexts(Uint32 handle) const
+    {
+        std::string texts;
+        for (Uint32 child : nodes[handle].children)
+            texts += (texts.empty() ? "" : " ") + nodes[child].text;
+        return texts;
+    }
+
+    Uint32 flags = 0x2c;
+    Uint32 gutter = 3;
+    Uint32 rowHeight = 16;
+    Uint32 boxSize = 9;
+    Uint32 background = 0;
+    Uint32 highlight = 0;
+    std::vector<std::pair<cIKWBitmap*, KWRect>> images;
+    std::vector<Node> nodes;
+};
+
 // The ticker: speed 2, frequency 50 and no font; a message is kept only while it has one.
 class cTestTicker final : public cTestControlWindow<cIKWWinTextTicker, kKWWinTextTickerIID>
 {
@@ -779,6 +939,7 @@ inline cKWCOMDirector& TestControlDirector()
         director.RegisterClass(kKWWinBtnCID, cTestBtn::Create) &&
         director.RegisterClass(kKWWinFlatRectCID, cTestFlatRect::Create) &&
         director.RegisterClass(kKWWinOutlineCID, cTestOutline::Create) &&
+        director.RegisterClass(kKWWinTreeViewCID, cTestTreeView::Create) &&
         director.RegisterClass(kKWWinTextTickerCID, cTestTicker::Create) &&
         director.RegisterClass(kKWWinFoldersCID, cTestFolders::Create) &&
         director.RegisterClass(kKWWinGenCID, cTestGenWindow::Create<kKWWinGenCID>) &&

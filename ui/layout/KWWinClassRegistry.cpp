@@ -19,6 +19,7 @@
 #include "ui/layout/classes/KWWinTextAttributes.h"
 #include "ui/layout/classes/KWWinTextEditAttributes.h"
 #include "ui/layout/classes/KWWinTextTickerAttributes.h"
+#include "ui/layout/classes/KWWinTreeViewAttributes.h"
 
 #include <map>
 #include <string>
@@ -68,8 +69,8 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterKWWinSpinner(table);
     RegisterKWWinOutline(table);
     RegisterKWWinTextTicker(table);
-    // Waits for ui/layout/classes/: the registrations of KWWinFileBrowser and KWWinTreeView, in
-    // this order.
+    // Waits for ui/layout/classes/: the registration of KWWinFileBrowser, before the tree view's.
+    RegisterKWWinTreeView(table);
     RegisterKWWinFolders(table);
     // Waits for ui/layout/classes/: the registration of KWWinGrid.
     RegisterCustomWindowClass(table);

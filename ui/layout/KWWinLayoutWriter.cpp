@@ -15,6 +15,7 @@
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
+#include "ui/controls/cIKWWinTreeView.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/KWLayoutServices.h"
 #include "ui/layout/KWWinAttrReaders.h"
@@ -36,6 +37,7 @@
 #include "ui/layout/classes/KWWinTextAttributes.h"
 #include "ui/layout/classes/KWWinTextEditAttributes.h"
 #include "ui/layout/classes/KWWinTextTickerAttributes.h"
+#include "ui/layout/classes/KWWinTreeViewAttributes.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "util/cKWRefPtr.h"
@@ -69,7 +71,7 @@ const sWriterClass kWriterClasses[] = {
     {"KWWinTextTicker", kKWWinTextTickerCID, kKWWinTextTickerIID},
     {"KWWinGen", kKWWinGenCID, kKWWinGenIID},
     {"KWWinFileBrowser", 0x1aa52ea4, 0x3aa52e64},
-    {"KWWinTreeView", 0x3ae8bae1, 0x3ae8bad2},
+    {"KWWinTreeView", kKWWinTreeViewCID, kKWWinTreeViewIID},
     {"KWWinFolders", kKWWinFoldersCID, kKWWinFoldersIID},
     {"KWWinGrid", 0xdaa6b9bf, 0xdaa6b9be},
     {"KWWinCustom", kKWWinCustomCID, kKWWinCustomIID},
@@ -106,7 +108,8 @@ const sClassWriter kClassWriters[] = {
     {kKWWinOutlineIID, _WriteClassAs<cIKWWinOutline, WriteKWWinOutlineAttrs>},
     {kKWWinTextTickerIID, _WriteClassAs<cIKWWinTextTicker, WriteKWWinTextTickerAttrs>},
     {kKWWinGenIID, _WriteClassAs<cIKWWinGen, WriteKWWinGenAttrs>},
-    // Waits for ui/layout/classes/: the writers of the file browser and the tree view.
+    // Waits for ui/layout/classes/: the writer of the file browser, before the tree view's.
+    {kKWWinTreeViewIID, _WriteClassAs<cIKWWinTreeView, WriteKWWinTreeViewAttrs>},
     {kKWWinFoldersIID, _WriteClassAs<cIKWWinFolders, WriteKWWinFoldersAttrs>},
     // Waits for ui/layout/classes/: the writer of the grid.
 };

@@ -1,0 +1,137 @@
+#include "tests/ui/LayoutClassFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using LayoutTreeViewClass = cLayoutClassFixture;
+
+// A node record with default icons, black colours and the main font.
+std::string TreeNode(const std::string& name, const std::string& parent,
+                     const std::string& position = "last", const std::string& expanded = "no",
+                     const std::string& selected = "no")
+{
+    return " node=\"" + name + ":" + name + " text:" + parent + ":" + position +
+           ":Default:Default:Default:Default:(0,0,0):(0,0,0):(0,0,0):(0,0,0):main9:" + expanded +
+           ":" + selected + "\"";
+}
+
+TEST_F(LayoutTreeViewClass, TheLookIsSetBeforeInitialisation)
+{
+    ExpectCalls("KWWinTreeView",
+                {
+                    {"displayroot=yes multiselect=yes displaytreelines=no",
+                     "SetTreeFlag",
+                     {"SetTreeFlag 0x2 1", "SetTreeFlag 0x8 0", "SetTreeFlag 0x10 1"}},
+                    {"", "SetTreeFlag", {}},
+                    // The tree lines are always black and one pixel wide.
+                    {"", "SetLinePen", {"SetLinePen 0x1000000 1"}},
+                });
+}
+
+TEST_F(LayoutTreeViewClass, NodesAreBuiltFromTheWholeListLevelByLevel)
+{
+    struct Case
+    {
+        std::string nodes;
+        const char* rootChildren;
+        const char* firstChildren;
+    };
+    const Case cases[] = {
+        // The later of two "first" children comes first.
+        {TreeNode("a", "Root", "first") + TreeNode("b", "Root", "first"), "b text a text", ""},
+        // A child listed before its parent still finds it.
+        {TreeNode("c", "a") + TreeNode("a", "Root") + TreeNode("d", "a", "first"), "a text",
+         "d text c text"},
+        // "root" is no name of the root: the node and all below it are dropped.
+        {TreeNode("a", "root") + TreeNode("b", "a") + TreeNode("e", "Root"), "e text", ""},
+        {TreeNode("m", "Root", "sorted") + TreeNode("g", "Root", "sorted") +
+             TreeNode("z", "Root", "sorted"),
+         "g text m text z text", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nodes);
+        Read("<LEGACY clsid=KWWinTreeView id=1" + c.nodes + ">");
+        cTestTreeView* tree = Window<cTestTreeView>(1);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->ChildTexts(0), c.rootChildren);
+        if (!tree->nodes[0].children.empty())
+            EXPECT_EQ(tree->ChildTexts(tree->nodes[0].children.front()), c.firstChildren);
+    }
+}
+
+TEST_F(LayoutTreeViewClass, SelectionAndExpansionFollowTheRecords)
+{
+    struct Case
+    {
+        std::string attributes;
+        bool firstSelected, secondSelected, parentExpanded;
+    };
+    const Case cases[] = {
+        {TreeNode("p", "Root") + TreeNode("a", "p", "last", "no", "yes") +
+             TreeNode("b", "p", "last", "no", "yes"),
+         false, true, true},
+        {" multiselect=yes" + TreeNode("p", "Root") + TreeNode("a", "p", "last", "no", "yes") +
+             TreeNode("b", "p", "last", "no", "yes"),
+         true, true, true},
+        // Only the exact "yes" counts.
+        {TreeNode("p", "Root", "last", "Yes") + TreeNode("a", "p", "last", "no", "Yes") +
+             TreeNode("b", "p"),
+         false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        Read("<LEGACY clsid=KWWinTreeView id=1" + c.attributes + ">");
+        cTestTreeView* tree = Window<cTestTreeView>(1);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->nodes.size(), 4u);
+        EXPECT_EQ(tree->nodes[2].selected, c.firstSelected);
+        EXPECT_EQ(tree->nodes[3].selected, c.secondSelected);
+        EXPECT_EQ(tree->nodes[1].expanded, c.parentExpanded);
+        EXPECT_EQ(tree->nodes[2].icons[3], 3) << "a name that is no image gives the state";
+    }
+    // The selection expanded the parent, so it is written back expanded.
+    Read("<LEGACY clsid=KWWinTreeView id=1" + TreeNode("p", "Root") +
+         TreeNode("a", "p", "last", "no", "yes") + ">");
+    EXPECT_NE(ClassPart(1).find("node=\"p:p text:Root:last:Default:Default:Default:Default:"
+                                "(0,0,0):(0,0,0):(0,0,0):(0,0,0):main9:yes:no\""),
+              std::string::npos)
+        << ClassPart(1);
+}
+
+TEST_F(LayoutTreeViewClass, TheWriterUsesTheScriptsNames)
+{
+    Read("<LEGACY clsid=KWWinTreeView id=1 minmaxboxsize=20 roottext=\"All\" rootfont=nameonly "
+         "image=\"leaf:{4a00,10}:(0,0,0,0)\" image=\"box:{4a00,11}:(1,2,9,6)\" "
+         "image=\"lost:{4a00,99}:(0,0,0,0)\" rooticon=box" +
+         TreeNode("zeta", "Root") +
+         " node=\"alpha:Alpha:zeta:first:leaf:box:Default:leaf:(1,2,3):(4,5,6):(7,8,9):(10,11,"
+         "12):main9:no:no\">");
+    const std::string written = ClassPart(1);
+    for (const char* part :
+         {"minmaxboxsize=11 ", "image=\"box:{00004a00,00000011}:(1,2,9,6)\" ",
+          "image=\"leaf:{00004a00,00000010}:(0,0,64,16)\" ", "roottext=\"All\" ",
+          "rooticon=\"box\" ", "rootfont=nameonly ",
+          // In byte order of the names, whatever the order of the script.
+          "node=\"alpha:Alpha:zeta:first:leaf:box:Default:leaf:(1,2,3):(4,5,6):(7,8,9):(10,11,"
+          "12):main9:no:no\" node=\"zeta:zeta text:Root:last:"})
+        EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
+    // The image that did not load is not written.
+    EXPECT_EQ(written.find("lost"), std::string::npos) << written;
+}
+
+TEST_F(LayoutTreeViewClass, ReadsBackWhatItWrites)
+{
+    ExpectRoundTrip(("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,200) displayroot=yes "
+                     "image=\"leaf:{4a00,10}:(0,0,0,0)\"" +
+                     TreeNode("b", "Root") + TreeNode("a", "Root") + TreeNode("c", "a", "first") +
+                     ">")
+                        .c_str());
+}
+
+} // namespace
