@@ -1,5 +1,6 @@
 #include "app/cVYRApp.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "app/VYRAppMessages.h"
 #include "app/VYRCityHeader.h"
 #include "app/VYRGameHelpers.h"
@@ -494,6 +495,14 @@ void cVYRApp::CreateServices()
         if (!frameWork->AddSystemService(service.get()))
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
+    }
+    // The time of day comes from the class registry; its Init adds it to the services and ticks.
+    void* clock = nullptr;
+    if (com && com->GetClassObject(kVYR24HourClockCID, kKWSystemServiceIID, &clock))
+    {
+        cKWRefPtr<cIKWSystemService> held;
+        held.Attach(static_cast<cIKWSystemService*>(clock));
+        held->Init();
     }
     _CreateFontService();
     // Layouts take the texts and images they name from the game's resource database.

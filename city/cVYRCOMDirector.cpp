@@ -1,5 +1,6 @@
 #include "city/cVYRCOMDirector.h"
 
+#include "advisors/clock/cVYR24HourClock.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
@@ -161,6 +162,7 @@ const sGameClass kGameClasses[] = {
     {kVYRMaterialServiceCID, cVYRMaterialService::Create},
     {kVYRModelResourceFactoryID, cVYRModelResourceFactory::Create},
     {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
+    {kVYR24HourClockCID, cVYR24HourClock::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},
