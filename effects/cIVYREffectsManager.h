@@ -3,6 +3,8 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "render/models/cIVYRModelDrawable.h"
 
+class cVYREffect;
+
 // One running visual effect.
 class cIVYREffect : public cIKWUnknown
 {
@@ -11,7 +13,9 @@ public:
     virtual void Start(Uint32 mode) = 0;
     virtual void Stop(Uint32 mode) = 0;
     virtual bool IsRunning() const = 0;
+    // The parent placement, as the effect's owner moves.
     virtual void SetTransform(const cVYRModelTransform& transform) = 0;
+    // The local placement within the parent.
     virtual void Place(const cVYRModelTransform& transform) = 0;
     // Sets the numbered parameter to the count values.
     virtual void SetParameter(Uint32, const Float32*, Uint32) {}
@@ -29,4 +33,8 @@ public:
         *out = nullptr;
         return false;
     }
+    // The description's extra actions as an effect starts, and their end (with the follow-up
+    // effect) as it stops.
+    virtual void DoStartActions(cVYREffect&) {}
+    virtual void DoStopActions(cVYREffect&) {}
 };
