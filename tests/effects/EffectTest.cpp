@@ -1,13 +1,17 @@
 #include "effects/cVYREffect.h"
 
+#include "effects/VYREffectCellRect.h"
+
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "render/models/VYRModelControls.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "util/KWRect.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -336,6 +340,26 @@ TEST_F(EffectObject, ParameterTableKeepsOneCountPerId)
     Init(cVYREffect::kFlagParametersLocked);
     EXPECT_FALSE(effect->SetParameter(1, four, 4));
     EXPECT_FALSE(effect->SetDynamicParameter(13, four, 1));
+}
+
+TEST_F(EffectObject, CellRectangleIsParameter12AsFourFloats)
+{
+    Init(0);
+    effect->AddComponent(&first, cVYREffectTransform());
+    KWRect cells;
+    cells.left = -2;
+    cells.top = 3;
+    cells.right = 7;
+    cells.bottom = 9;
+    EXPECT_TRUE(VYRSetEffectCellRect(effect.get(), cells));
+    ASSERT_EQ(first.parameters.size(), 1u);
+    EXPECT_EQ(first.parameters[0].first, 12u);
+    ASSERT_EQ(first.parameters[0].second.size(), 4u);
+    Float32 values[4];
+    std::memcpy(values, first.parameters[0].second.data(), sizeof(values));
+    EXPECT_EQ(values[0], -2.0f);
+    EXPECT_EQ(values[3], 9.0f);
+    EXPECT_FALSE(VYRSetEffectCellRect(nullptr, cells));
 }
 
 TEST_F(EffectObject, GetTransformMovesTheCallersCounter)
