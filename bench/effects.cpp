@@ -46,8 +46,10 @@ void BenchAllPairsStep(std::vector<cVYRDynamicBody>& bodies, Float32 dt)
         body.angle += dt * body.spin;
         body.cosine = std::cos(body.angle);
         body.sine = std::sin(body.angle);
-        body.boxX = std::fabs(body.cosine) * body.halfLength + std::fabs(body.sine) * body.halfWidth;
-        body.boxY = std::fabs(body.sine) * body.halfLength + std::fabs(body.cosine) * body.halfWidth;
+        body.boxX =
+            std::fabs(body.cosine) * body.halfLength + std::fabs(body.sine) * body.halfWidth;
+        body.boxY =
+            std::fabs(body.sine) * body.halfLength + std::fabs(body.cosine) * body.halfWidth;
     }
     for (size_t i = 0; i < bodies.size(); ++i)
         for (size_t k = i + 1; k < bodies.size(); ++k)

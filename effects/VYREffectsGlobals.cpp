@@ -20,8 +20,7 @@ enum eEffectsRandom : Uint32
     kEffectsRandomCount
 };
 constexpr Uint32 kEffectsRandomSalts[kEffectsRandomCount] = {
-    0x3a6c1e25, 0x5b2d9f41, 0x71e3a08c, 0x0c94d7b3,
-    0x96f1452e, 0xe2487c19, 0x4d07b6f8, 0xa8c35d62};
+    0x3a6c1e25, 0x5b2d9f41, 0x71e3a08c, 0x0c94d7b3, 0x96f1452e, 0xe2487c19, 0x4d07b6f8, 0xa8c35d62};
 
 struct sEffectsRandoms
 {
@@ -46,17 +45,38 @@ const bool kEffectsRandomsMade = (EffectsRandoms(), true);
 
 } // namespace
 
-cPXRandom& VYREarthquakeRandom() { return EffectsRandoms().generators[kEarthquake]; }
-cPXRandom& VYRPipeBurstRandom() { return EffectsRandoms().generators[kPipeBurst]; }
-cPXRandom& VYRRiotRandom() { return EffectsRandoms().generators[kRiot]; }
-cPXRandom& VYRBrushEffectRandom() { return EffectsRandoms().generators[kBrushEffect]; }
+cPXRandom& VYREarthquakeRandom()
+{
+    return EffectsRandoms().generators[kEarthquake];
+}
+cPXRandom& VYRPipeBurstRandom()
+{
+    return EffectsRandoms().generators[kPipeBurst];
+}
+cPXRandom& VYRRiotRandom()
+{
+    return EffectsRandoms().generators[kRiot];
+}
+cPXRandom& VYRBrushEffectRandom()
+{
+    return EffectsRandoms().generators[kBrushEffect];
+}
 cPXRandom& VYRParticleDescriptionRandom()
 {
     return EffectsRandoms().generators[kParticleDescription];
 }
-cPXRandom& VYRDynamicParticleRandom() { return EffectsRandoms().generators[kDynamicParticle]; }
-cPXRandom& VYRParticleRandom() { return EffectsRandoms().generators[kParticle]; }
-cPXRandom& VYRSequenceRandom() { return EffectsRandoms().generators[kSequence]; }
+cPXRandom& VYRDynamicParticleRandom()
+{
+    return EffectsRandoms().generators[kDynamicParticle];
+}
+cPXRandom& VYRParticleRandom()
+{
+    return EffectsRandoms().generators[kParticle];
+}
+cPXRandom& VYRSequenceRandom()
+{
+    return EffectsRandoms().generators[kSequence];
+}
 
 void VYRReseedEffectsRandoms(Uint32 currentTime)
 {

@@ -92,8 +92,8 @@ Uint32 cVYRDynamicParticleWorld::CellKeyOf(const cVYRDynamicBody& body)
     const Float64 spanX = body.spanX > 0 ? body.spanX - 1.0 : 0.0;
     const Float64 spanY = body.spanY > 0 ? body.spanY - 1.0 : 0.0;
     // NaN fails every comparison and so stays out too.
-    if (!(fx > -kParticleCellLimit && fx + spanX < kParticleCellLimit &&
-          fy > -kParticleCellLimit && fy + spanY < kParticleCellLimit))
+    if (!(fx > -kParticleCellLimit && fx + spanX < kParticleCellLimit && fy > -kParticleCellLimit &&
+          fy + spanY < kParticleCellLimit))
         return 0;
     const Uint32 cx = static_cast<Uint32>(static_cast<Sint32>(fx) + kParticleCellLimit);
     const Uint32 cy = static_cast<Uint32>(static_cast<Sint32>(fy) + kParticleCellLimit);
@@ -190,7 +190,9 @@ void cVYRDynamicParticleWorld::_EnterGrid(cVYRDynamicBody* body)
         for (Uint32 j = 0; j < body->spanY; ++j)
         {
             sCell& cell = mGrid[body->cellKey + (i << 16) + j];
-            (body->isStatic ? cell.fixed : body->kinematic ? cell.immovable : cell.moving)
+            (body->isStatic    ? cell.fixed
+             : body->kinematic ? cell.immovable
+                               : cell.moving)
                 .push_back(body);
             ++cell.count;
         }
@@ -205,8 +207,9 @@ void cVYRDynamicParticleWorld::_LeaveGrid(cVYRDynamicBody* body)
             if (found == mGrid.end())
                 continue;
             sCell& cell = found->second;
-            std::vector<cVYRDynamicBody*>& list =
-                body->isStatic ? cell.fixed : body->kinematic ? cell.immovable : cell.moving;
+            std::vector<cVYRDynamicBody*>& list = body->isStatic    ? cell.fixed
+                                                  : body->kinematic ? cell.immovable
+                                                                    : cell.moving;
             const auto at = std::find(list.begin(), list.end(), body);
             if (at == list.end())
                 continue;
@@ -319,7 +322,7 @@ bool cVYRDynamicParticleWorld::BoxTest(const cVYRDynamicBody& a, const cVYRDynam
     // A corner of one body against an axis of the other, with that body's half extent across
     // the axis and the sign the approach must have.
     const auto judge = [&](const cVYRDynamicBody& owner, const cVYRDynamicBody& other,
-                           const Float32 (&axis)[2], const Float32 (&across)[2], Float32 reach,
+                           const Float32(&axis)[2], const Float32(&across)[2], Float32 reach,
                            bool approachNegative)
     {
         Float32 corner[2];
@@ -426,10 +429,11 @@ void cVYRDynamicParticleWorld::_Joints()
         if (std::sqrt(w[0] * w[0] + w[1] * w[1]) > 0.00001f)
             ApplyImpulse(a, b, d, m);
         // An immovable end adds no momentum of its own rather than an infinite one.
-        const auto momentum = [&m](const cVYRDynamicBody& body, Float32 (&out)[2])
+        const auto momentum = [&m](const cVYRDynamicBody& body, Float32(&out)[2])
         {
             const Float32 linear = body.inverseMass > 0 ? 1.0f / body.inverseMass : 0.0f;
-            const Float32 angular = body.inverseInertia > 0 ? body.spin / body.inverseInertia : 0.0f;
+            const Float32 angular =
+                body.inverseInertia > 0 ? body.spin / body.inverseInertia : 0.0f;
             const Float32 rx = m[0] - body.x, ry = m[1] - body.y;
             out[0] = body.vx * linear - angular * ry;
             out[1] = body.vy * linear + angular * rx;

@@ -74,8 +74,7 @@ public:
     // Throws std::out_of_range above bit 8.
     bool TestFlag(Uint32 bit) const;
 
-    void SetTransform(const cVYREffectTransform& local,
-                      const cVYREffectTransform& parent) override;
+    void SetTransform(const cVYREffectTransform& local, const cVYREffectTransform& parent) override;
     void Update(Float32 dt) override;
 
     // The manager's side.

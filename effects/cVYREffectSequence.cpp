@@ -31,14 +31,6 @@ bool cVYREffectSequenceDescription::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cVYREffectSequenceDescription::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 cIVYREffectInstance* cVYREffectSequenceDescription::CreateInstance()
 {
     auto* instance = new (std::nothrow) cVYREffectSequenceInstance(this);
@@ -86,14 +78,11 @@ bool cVYREffectSequenceDescription::Read(cIKWReadStream& stream)
 
 cVYREffectSequenceInstance::cVYREffectSequenceInstance(cVYREffectSequenceDescription* description)
     : mpDescription(description),
-      mChildStartMode(description && (description->options &
-                                       cVYREffectSequenceDescription::kHardStart)
-                          ? 1
-                          : 0),
-      mChildStopMode(description && (description->options &
-                                      cVYREffectSequenceDescription::kNoOverlap)
-                         ? 1
-                         : 0)
+      mChildStartMode(
+          description && (description->options & cVYREffectSequenceDescription::kHardStart) ? 1
+                                                                                            : 0),
+      mChildStopMode(
+          description && (description->options & cVYREffectSequenceDescription::kNoOverlap) ? 1 : 0)
 {
 }
 
@@ -109,14 +98,6 @@ bool cVYREffectSequenceInstance::QueryInterface(Uint32 iid, void** out)
     *out = static_cast<cIVYREffectInstance*>(this);
     AddRef();
     return true;
-}
-
-Uint32 cVYREffectSequenceInstance::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
 }
 
 void cVYREffectSequenceInstance::Start(Uint32 mode)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/cIVYREffectInstance.h"
+#include "effects/cVYREffectCounted.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -9,7 +10,8 @@
 class cIVYREffect;
 
 // Named effects played one after another with timed, optionally random gaps.
-class cVYREffectSequenceDescription final : public cIVYREffectDescription
+class cVYREffectSequenceDescription final
+    : public cVYREffectCounted<cVYREffectSequenceDescription, cIVYREffectDescription>
 {
 public:
     static constexpr Uint32 kKind = 6;
@@ -27,8 +29,6 @@ public:
     };
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     Uint32 GetKind() const override { return kKind; }
     cIVYREffectInstance* CreateInstance() override;
@@ -38,27 +38,22 @@ public:
 
     std::vector<sStep> steps;
     Uint32 options = 0;
-
-private:
-    Uint32 mRefCount = 0;
 };
 
-class cVYREffectSequenceInstance final : public cIVYREffectInstance
+class cVYREffectSequenceInstance final
+    : public cVYREffectCounted<cVYREffectSequenceInstance, cIVYREffectInstance>
 {
 public:
     explicit cVYREffectSequenceInstance(cVYREffectSequenceDescription* description);
     ~cVYREffectSequenceInstance() override;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     // A non-zero mode resumes where a stopped sequence left off.
     void Start(Uint32 mode) override;
     void Stop(Uint32 mode) override;
     bool IsActive() const override { return mbActive || !mLingering.empty(); }
-    void SetTransform(const cVYREffectTransform& local,
-                      const cVYREffectTransform& parent) override;
+    void SetTransform(const cVYREffectTransform& local, const cVYREffectTransform& parent) override;
     void Update(Float32 dt) override;
     bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
     bool SetDynamicParameter(Uint32, const void*, Uint32) override { return false; }
@@ -71,7 +66,6 @@ public:
 private:
     void _DropFinishedLingering();
 
-    Uint32 mRefCount = 0;
     cKWRefPtr<cVYREffectSequenceDescription> mpDescription;
     bool mbActive = false;
     bool mbFresh = true;

@@ -83,14 +83,6 @@ bool cVYRGameEffectDescription::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cVYRGameEffectDescription::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 cIVYREffectInstance* cVYRGameEffectDescription::CreateInstance()
 {
     cVYRGameEffectInstance* instance = new (std::nothrow) cVYRGameEffectInstance(this);
@@ -188,8 +180,8 @@ void cVYRGameEffectDescription::ParseSwitches(cKWTokenList& tokens)
     {
         const char* name;
         Uint32 option;
-    } pauses[] = {{"pauseZur", kPauseZur}, {"pauseZurHidden", kPauseZurHidden},
-                  {"pauseClock", kPauseClock}};
+    } pauses[] = {
+        {"pauseZur", kPauseZur}, {"pauseZurHidden", kPauseZurHidden}, {"pauseClock", kPauseClock}};
     for (const auto& pause : pauses)
         if (GetSwitchArguments(args, tokens, pause.name, 0))
         {
@@ -228,7 +220,9 @@ void cVYRGameEffectDescription::ParseSwitches(cKWTokenList& tokens)
     {
         const char* name;
         Uint32 option;
-    } flags[] = {{"noNetworks", kNoNetworks}, {"noFlora", kNoFlora}, {"dezone", kDezone},
+    } flags[] = {{"noNetworks", kNoNetworks},
+                 {"noFlora", kNoFlora},
+                 {"dezone", kDezone},
                  {"single", kSingle}};
     for (const auto& flag : flags)
         if (GetSwitchArguments(args, tokens, flag.name, 0))
@@ -271,14 +265,6 @@ bool cVYRGameEffectInstance::QueryInterface(Uint32 iid, void** out)
     *out = static_cast<cIVYREffectInstance*>(this);
     AddRef();
     return true;
-}
-
-Uint32 cVYRGameEffectInstance::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
 }
 
 void cVYRGameEffectInstance::Start(Uint32)
@@ -429,9 +415,8 @@ void cVYRGameEffectInstance::_TakeBackMap()
 {
     cKWRefPtr<cIVYREffectMapSet> holder;
     if (cIVYREffectMapSet* maps = GameEffectMaps(holder))
-        maps->AddToMap(mpDescription->mapNumber, mAppliedRect[0], mAppliedRect[1],
-                       mAppliedRect[2], mAppliedRect[3], -mAppliedStrength,
-                       mpDescription->GetRings());
+        maps->AddToMap(mpDescription->mapNumber, mAppliedRect[0], mAppliedRect[1], mAppliedRect[2],
+                       mAppliedRect[3], -mAppliedStrength, mpDescription->GetRings());
     mbMapApplied = false;
 }
 
@@ -464,8 +449,7 @@ void cVYRGameEffectInstance::_Demolish()
 
 // ---- Demolition filter
 
-cVYRGameEffectDemolitionFilter::cVYRGameEffectDemolitionFilter(Uint32 options,
-                                                               Float32 minimumSize,
+cVYRGameEffectDemolitionFilter::cVYRGameEffectDemolitionFilter(Uint32 options, Float32 minimumSize,
                                                                Float32 maximumSize)
     : mOptions(options), mMinimumSize(minimumSize), mMaximumSize(maximumSize)
 {
@@ -478,14 +462,6 @@ bool cVYRGameEffectDemolitionFilter::QueryInterface(Uint32 iid, void** out)
     *out = static_cast<cIVYROccupantFilter*>(this);
     AddRef();
     return true;
-}
-
-Uint32 cVYRGameEffectDemolitionFilter::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
 }
 
 bool cVYRGameEffectDemolitionFilter::IsOccupantIncluded(cIVYROccupant* occupant)

@@ -2,6 +2,7 @@
 
 #include "city/cIVYROccupantFilter.h"
 #include "effects/cIVYREffectInstance.h"
+#include "effects/cVYREffectCounted.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
@@ -11,7 +12,8 @@ using cKWTokenList = std::vector<cPXString>;
 
 // The settings of an effect component that acts on the city: fire, toxic spill, demolition,
 // extinguishing, a message, pauses and a contribution to an effect map.
-class cVYRGameEffectDescription final : public cIVYREffectDescription
+class cVYRGameEffectDescription final
+    : public cVYREffectCounted<cVYRGameEffectDescription, cIVYREffectDescription>
 {
 public:
     static constexpr Uint32 kKind = 5;
@@ -26,8 +28,6 @@ public:
     static constexpr Uint32 kOptionMask = 0x7f;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     Uint32 GetKind() const override { return kKind; }
     cIVYREffectInstance* CreateInstance() override;
@@ -57,27 +57,22 @@ public:
     Float32 mapSizeZ = 0;
     Float32 mapFalloff = 0;
     Float32 lifespan = 0;
-
-private:
-    Uint32 mRefCount = 0;
 };
 
 // One playing game effect component.
-class cVYRGameEffectInstance final : public cIVYREffectInstance
+class cVYRGameEffectInstance final
+    : public cVYREffectCounted<cVYRGameEffectInstance, cIVYREffectInstance>
 {
 public:
     explicit cVYRGameEffectInstance(cVYRGameEffectDescription* description);
     ~cVYRGameEffectInstance() override;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     void Start(Uint32 mode) override;
     void Stop(Uint32 mode) override;
     bool IsActive() const override { return mbActive; }
-    void SetTransform(const cVYREffectTransform& local,
-                      const cVYREffectTransform& parent) override;
+    void SetTransform(const cVYREffectTransform& local, const cVYREffectTransform& parent) override;
     void Update(Float32 dt) override;
     bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
     bool SetDynamicParameter(Uint32 id, const void* values, Uint32 count) override;
@@ -94,7 +89,6 @@ private:
     void _Demolish();
     void _TakeBackMap();
 
-    Uint32 mRefCount = 0;
     cKWRefPtr<cVYRGameEffectDescription> mpDescription;
     Float32 mPosition[3] = {};
     Sint32 mCellX = -1;
@@ -112,21 +106,19 @@ private:
 
 // Spares signposts, text decals and, as the options say, networks, flora and occupants outside
 // the size limits.
-class cVYRGameEffectDemolitionFilter final : public cIVYROccupantFilter
+class cVYRGameEffectDemolitionFilter final
+    : public cVYREffectCounted<cVYRGameEffectDemolitionFilter, cIVYROccupantFilter>
 {
 public:
     cVYRGameEffectDemolitionFilter(Uint32 options, Float32 minimumSize, Float32 maximumSize);
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     bool IsOccupantIncluded(cIVYROccupant* occupant) override;
     bool IsOccupantTypeIncluded(Uint32) override { return false; }
     bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return false; }
 
 private:
-    Uint32 mRefCount = 0;
     Uint32 mOptions;
     Float32 mMinimumSize;
     Float32 mMaximumSize;

@@ -33,14 +33,6 @@ bool cVYRSoundEffectDescription::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-Uint32 cVYRSoundEffectDescription::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
-}
-
 cIVYREffectInstance* cVYRSoundEffectDescription::CreateInstance()
 {
     auto* instance = new (std::nothrow) cVYRSoundEffectInstance(this);
@@ -110,14 +102,6 @@ bool cVYRSoundEffectInstance::QueryInterface(Uint32 iid, void** out)
     *out = static_cast<cIVYREffectInstance*>(this);
     AddRef();
     return true;
-}
-
-Uint32 cVYRSoundEffectInstance::Release()
-{
-    if (mRefCount > 1)
-        return --mRefCount;
-    delete this;
-    return 0;
 }
 
 void cVYRSoundEffectInstance::_Send(Uint32 command, Uint32 a, Uint32 b, Uint32 c, Uint32 d)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/cIVYREffectInstance.h"
+#include "effects/cVYREffectCounted.h"
 #include "util/cKWRefPtr.h"
 
 #include <map>
@@ -17,15 +18,14 @@ constexpr Uint32 kVYRSoundCommandMove = 0xca45190f;
 constexpr Uint32 kVYRSoundCommandStop = 0x6a451908;
 
 // A sound that plays while its effect plays and follows the effect's position.
-class cVYRSoundEffectDescription final : public cIVYREffectDescription
+class cVYRSoundEffectDescription final
+    : public cVYREffectCounted<cVYRSoundEffectDescription, cIVYREffectDescription>
 {
 public:
     static constexpr Uint32 kKind = 7;
     static constexpr Uint16 kVersion = 0;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     Uint32 GetKind() const override { return kKind; }
     cIVYREffectInstance* CreateInstance() override;
@@ -39,26 +39,21 @@ public:
     Uint32 soundId = 0;
     Float32 updateInterval = 0.5f;
     Float32 length = 0;
-
-private:
-    Uint32 mRefCount = 0;
 };
 
-class cVYRSoundEffectInstance final : public cIVYREffectInstance
+class cVYRSoundEffectInstance final
+    : public cVYREffectCounted<cVYRSoundEffectInstance, cIVYREffectInstance>
 {
 public:
     explicit cVYRSoundEffectInstance(cVYRSoundEffectDescription* description);
     ~cVYRSoundEffectInstance() override;
 
     bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
 
     void Start(Uint32 mode) override;
     void Stop(Uint32 mode) override;
     bool IsActive() const override { return mbActive; }
-    void SetTransform(const cVYREffectTransform& local,
-                      const cVYREffectTransform& parent) override;
+    void SetTransform(const cVYREffectTransform& local, const cVYREffectTransform& parent) override;
     void Update(Float32 dt) override;
     bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
     bool SetDynamicParameter(Uint32, const void*, Uint32) override { return false; }
@@ -68,7 +63,6 @@ public:
 private:
     void _Send(Uint32 command, Uint32 a, Uint32 b, Uint32 c, Uint32 d);
 
-    Uint32 mRefCount = 0;
     cKWRefPtr<cVYRSoundEffectDescription> mpDescription;
     Float32 mPosition[3] = {};
     bool mbActive = false;

@@ -2,8 +2,8 @@
 // the second the kind (0 game, 1 sequence, 2 sound records; 3 a game effect line, 4 a sound
 // effect line). A record that reads must write a record that reads back to the same bytes; a
 // line either fills a description or throws a parse error.
-#include "effects/cVYRGameEffect.h"
 #include "effects/cVYREffectSequence.h"
+#include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "fuzz/WriteRecord.h"
 #include "script/KWCommandTokens.h"

@@ -46,9 +46,7 @@ Uint32 ClockSaturatedUint32(Float64 value)
 
 } // namespace
 
-cVYR24HourClock::cVYR24HourClock() : cKWSystemService(kVYR24HourClockSysServiceId, kPriority)
-{
-}
+cVYR24HourClock::cVYR24HourClock() : cKWSystemService(kVYR24HourClockSysServiceId, kPriority) {}
 
 cIKWUnknown* cVYR24HourClock::Create()
 {
@@ -221,7 +219,8 @@ bool cVYR24HourClock::OnTick(Uint32)
 {
     if (mPauseCountA > 0 || mPauseCountB > 0)
         return true;
-    Uint32 step = ClockSaturatedUint32(static_cast<Float64>(mTimer.GetElapsed()) * mSpeed * 0.000001);
+    Uint32 step =
+        ClockSaturatedUint32(static_cast<Float64>(mTimer.GetElapsed()) * mSpeed * 0.000001);
     // The timer keeps running, so real time adds up until a step is worth more than a minute.
     if (step <= kClockShortestStep)
         return true;

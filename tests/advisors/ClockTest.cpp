@@ -3,9 +3,8 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
-#include "framework/cKWReadStreamBase.h"
-#include "framework/cKWWriteStreamBase.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/util/FakeClock.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -74,38 +73,6 @@ public:
     }
     std::map<Uint32, std::string> words;
     std::map<Uint32, cIKWMessageTarget*> targets;
-};
-
-class cClockWriteStream final : public cKWWriteStreamBase
-{
-public:
-    bool WriteBytes(const void* data, Uint32 size) override
-    {
-        const Uint8* from = static_cast<const Uint8*>(data);
-        bytes.insert(bytes.end(), from, from + size);
-        return true;
-    }
-    std::vector<Uint8> bytes;
-};
-
-class cClockReadStream final : public cKWReadStreamBase
-{
-public:
-    explicit cClockReadStream(std::vector<Uint8> data) : bytes(std::move(data)) {}
-    bool ReadBytes(void* data, Uint32 size) override
-    {
-        if (mbFailed || size > bytes.size() - position)
-        {
-            mbFailed = true;
-            return false;
-        }
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-        return true;
-    }
-    bool Skip(Uint32 size) override { return ReadBytes(std::vector<Uint8>(size).data(), size); }
-    std::vector<Uint8> bytes;
-    size_t position = 0;
 };
 
 constexpr Uint32 kClockMessages[] = {0x44778230, 0x44778231, 0x44778232, 0x44778233,
@@ -190,13 +157,12 @@ TEST_F(Clock, PostsHourAndFiveMinuteMessagesOfClockAndDisplay)
     clock->SetMinute(58);
     Posted();
     Tick(3000); // 300 clock seconds: 12:58 to 13:03
-    EXPECT_EQ(Posted(), (std::vector<sClockSeen>{{0x44778230, 13, 0},
-                                                 {0x44778231, 13, 0},
-                                                 {0x44778232, 13, 0},
-                                                 {0x44778233, 13, 0}}));
+    EXPECT_EQ(
+        Posted(),
+        (std::vector<sClockSeen>{
+            {0x44778230, 13, 0}, {0x44778231, 13, 0}, {0x44778232, 13, 0}, {0x44778233, 13, 0}}));
     Tick(1200); // 120 s: 13:03 to 13:05 enters another five-minute step
-    EXPECT_EQ(Posted(),
-              (std::vector<sClockSeen>{{0x44778231, 13, 5}, {0x44778233, 13, 5}}));
+    EXPECT_EQ(Posted(), (std::vector<sClockSeen>{{0x44778231, 13, 5}, {0x44778233, 13, 5}}));
     Tick(700); // 70 s: 13:05 to 13:06, same step
     EXPECT_TRUE(Posted().empty());
 }
@@ -220,7 +186,8 @@ TEST_F(Clock, NightWindowRunsFromTwentyToFour)
     {
         Uint32 hour;
         bool night;
-    } cases[] = {{19, false}, {20, true}, {23, true}, {0, true}, {3, true}, {4, false}, {12, false}};
+    } cases[] = {{19, false}, {20, true}, {23, true}, {0, true},
+                 {3, true},   {4, false}, {12, false}};
     for (const auto& c : cases)
     {
         clock->SetHour(c.hour);
@@ -315,7 +282,10 @@ TEST_F(Clock, DayFractionSaturatesOutsideItsRange)
         Float32 fraction;
         Uint32 days;
         Uint32 time;
-    } cases[] = {{0.5f, 0, 43200}, {2.25f, 2, 21600}, {-1.0f, 0, 0}, {NAN, 0, 0},
+    } cases[] = {{0.5f, 0, 43200},
+                 {2.25f, 2, 21600},
+                 {-1.0f, 0, 0},
+                 {NAN, 0, 0},
                  {1e30f, 49710, 4294967295u % 86400u}};
     for (const auto& c : cases)
     {
@@ -346,10 +316,10 @@ TEST_F(Clock, RecordKeepsSpeedTimeAndNightHours)
     clock->SetSpeed(300.0f);
     clock->SetHour(9);
     clock->SetPausedA(true);
-    cClockWriteStream out;
+    cPersistBytesWriteStream out(false);
     ASSERT_TRUE(clock->Write(out));
     cKWRefPtr<cVYR24HourClock> back(new cVYR24HourClock());
-    cClockReadStream in(out.bytes);
+    cPersistBytesReadStream in(out.bytes, false);
     ASSERT_TRUE(back->Read(in));
     Float32 speed = 0, low = 0, high = 0;
     back->GetSpeed(speed);
@@ -367,7 +337,7 @@ TEST_F(Clock, RecordKeepsSpeedTimeAndNightHours)
 std::vector<Uint8> ClockRecord(Uint16 version, Sint32 pauses, Float32 speed, Float32 maximum,
                                Uint32 time, bool stopwatch)
 {
-    cClockWriteStream out;
+    cPersistBytesWriteStream out(false);
     out.WriteUint16(version);
     out.WriteSint32(pauses);
     out.WriteFloat32(speed);
@@ -396,13 +366,13 @@ TEST_F(Clock, ReadBringsOutsideValuesIntoRange)
     } cases[] = {
         {ClockRecord(1, 2, 50.0f, 2000.0f, 3600, true), true, 50.0f, 3600, true},
         {ClockRecord(2, -5, NAN, 2000.0f, 86400u * 3 + 10, false), true, 100.0f, 10, false},
-        {ClockRecord(2, 0, 1e30f, 2000.0f, 0xffffffffu, false), true, 2000.0f,
-         0xffffffffu % 86400u, false},
+        {ClockRecord(2, 0, 1e30f, 2000.0f, 0xffffffffu, false), true, 2000.0f, 0xffffffffu % 86400u,
+         false},
     };
     for (const auto& c : cases)
     {
         cKWRefPtr<cVYR24HourClock> back(new cVYR24HourClock());
-        cClockReadStream in(c.record);
+        cPersistBytesReadStream in(c.record, false);
         EXPECT_EQ(back->Read(in), c.ok);
         Float32 speed = 0;
         back->GetSpeed(speed);
@@ -413,12 +383,12 @@ TEST_F(Clock, ReadBringsOutsideValuesIntoRange)
         EXPECT_EQ(back->GetNightBound(1), 5u);
     }
     cKWRefPtr<cVYR24HourClock> future(new cVYR24HourClock());
-    cClockReadStream later(ClockRecord(3, 1, 50.0f, 2000.0f, 7200, false));
+    cPersistBytesReadStream later(ClockRecord(3, 1, 50.0f, 2000.0f, 7200, false), false);
     EXPECT_FALSE(future->Read(later));
     EXPECT_EQ(future->GetClockTime(), 43200u);
     std::vector<Uint8> cut = ClockRecord(2, 1, 50.0f, 2000.0f, 7200, false);
     cut.resize(10);
-    cClockReadStream shortened(cut);
+    cPersistBytesReadStream shortened(cut, false);
     EXPECT_FALSE(future->Read(shortened));
 }
 
@@ -430,8 +400,7 @@ TEST_F(Clock, ShutdownLeavesTheFrameworkAndTheCheatCodes)
     EXPECT_TRUE(cheats.words.empty());
     EXPECT_TRUE(cheats.targets.empty());
     void* raw = nullptr;
-    EXPECT_FALSE(
-        frameWork.GetSystemService(kVYR24HourClockSysServiceId, kVYR24HourClockIID, &raw));
+    EXPECT_FALSE(frameWork.GetSystemService(kVYR24HourClockSysServiceId, kVYR24HourClockIID, &raw));
 }
 
 } // namespace

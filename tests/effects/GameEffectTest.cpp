@@ -9,12 +9,12 @@
 #include "effects/cVYREffectMaps.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
-#include "framework/cKWReadStreamBase.h"
-#include "framework/cKWWriteStreamBase.h"
 #include "script/KWCommandTokens.h"
 #include "script/cParseError.h"
 #include "simulation/cIVYRSimulator.h"
 #include "util/cPXRectBitGrid.h"
+
+#include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -249,38 +249,6 @@ public:
     cGameLog log;
 };
 
-class cGameWriteStream final : public cKWWriteStreamBase
-{
-public:
-    bool WriteBytes(const void* data, Uint32 size) override
-    {
-        const Uint8* from = static_cast<const Uint8*>(data);
-        bytes.insert(bytes.end(), from, from + size);
-        return true;
-    }
-    std::vector<Uint8> bytes;
-};
-
-class cGameReadStream final : public cKWReadStreamBase
-{
-public:
-    explicit cGameReadStream(std::vector<Uint8> data) : bytes(std::move(data)) {}
-    bool ReadBytes(void* data, Uint32 size) override
-    {
-        if (mbFailed || size > bytes.size() - position)
-        {
-            mbFailed = true;
-            return false;
-        }
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-        return true;
-    }
-    bool Skip(Uint32 size) override { return ReadBytes(std::vector<Uint8>(size).data(), size); }
-    std::vector<Uint8> bytes;
-    size_t position = 0;
-};
-
 constexpr Uint32 kGameTestMessage = 0x6a3e0001;
 
 cVYREffectTransform GameAt(Float32 x, Float32 z)
@@ -373,8 +341,8 @@ TEST(GameEffectSwitches, FillTheDescription)
     } cases[] = {
         {"gameEffect -demolish 3.9", 0, 3, 1, 0, 16, 0, 0, 0, 0},
         {"gameEffect -demolish 1 -explode", 0, 1, 0x1302, 0, 16, 0, 0, 0, 0},
-        {"gameEffect -demolish 1 -createBurntRubble -demolishEffectID 0x1ff", 0, 1, 0x3ff, 0,
-         16, 0, 0, 0, 0},
+        {"gameEffect -demolish 1 -createBurntRubble -demolishEffectID 0x1ff", 0, 1, 0x3ff, 0, 16, 0,
+         0, 0, 0},
         {"gameEffect -demolish 1 -explode -demolishEffectID 7", 0, 1, 0x1307, 0, 16, 0, 0, 0, 0},
         {"gameEffect -blob 3 10 2", 0, 0, 1, 3, 10, 2, 2, 0, 0},
         {"gameEffect -rect 8 5 1 4 2.5", 0, 0, 1, 8, 5, 1, 4, 2.5f, 0},
@@ -445,10 +413,10 @@ TEST(GameEffectRecord, KeepsEveryFieldAndReadsVersion0WithoutToxic)
     d->mapNumber = 2;
     d->mapFalloff = 1.5f;
     d->lifespan = 9;
-    cGameWriteStream out;
+    cPersistBytesWriteStream out(false);
     ASSERT_TRUE(d->Write(out));
     cKWRefPtr<cVYRGameEffectDescription> back(new cVYRGameEffectDescription());
-    cGameReadStream in(out.bytes);
+    cPersistBytesReadStream in(out.bytes, false);
     ASSERT_TRUE(back->Read(in));
     EXPECT_EQ(back->options, 0x55u);
     EXPECT_EQ(back->demolishMode, 0x1302u);
@@ -467,13 +435,13 @@ TEST(GameEffectRecord, KeepsEveryFieldAndReadsVersion0WithoutToxic)
     old.resize(old.size() - 8);
     cKWRefPtr<cVYRGameEffectDescription> early(new cVYRGameEffectDescription());
     early->toxic = 5;
-    cGameReadStream oldIn(old);
+    cPersistBytesReadStream oldIn(old, false);
     ASSERT_TRUE(early->Read(oldIn));
     EXPECT_EQ(early->options, 0x7fu);
     EXPECT_EQ(early->toxic, 0u);
     EXPECT_EQ(early->extinguishAmount, 0u);
     old.resize(10);
-    cGameReadStream cut(old);
+    cPersistBytesReadStream cut(old, false);
     EXPECT_FALSE(early->Read(cut));
 }
 
@@ -487,9 +455,9 @@ TEST_F(GameEffect, ActsOnceInItsCellInTheFixedOrder)
     EXPECT_EQ(instance->GetCellZ(), 4);
     instance->Start(0);
     instance->Update(0.1f);
-    EXPECT_EQ(Log(), (cGameLog{"ignite 2 4 0 3", "cause 4", "spill 2 4",
-                               "demolish 1 3 3 5 1 0 1 0 1", "extinguish 2 4 2",
-                               "message 77 2 4"}));
+    EXPECT_EQ(Log(),
+              (cGameLog{"ignite 2 4 0 3", "cause 4", "spill 2 4", "demolish 1 3 3 5 1 0 1 0 1",
+                        "extinguish 2 4 2", "message 77 2 4"}));
     instance->Update(0.1f);
     instance->SetTransform(GameAt(47, 79), cVYREffectTransform());
     instance->Update(0.1f);
@@ -602,7 +570,8 @@ TEST_F(GameEffect, DemolitionRectangleIsClippedToTheCity)
         const char* logged;
     } cases[] = {
         {"gameEffect -demolish 2", 8, 8, "demolish 0 0 2 2 1 0 1 0 1"},
-        {"gameEffect -demolish 3e9 -dezone -createRubble", 8 * 16, 8, "demolish 0 0 15 15 1 0 4865 1 1"},
+        {"gameEffect -demolish 3e9 -dezone -createRubble", 8 * 16, 8,
+         "demolish 0 0 15 15 1 0 4865 1 1"},
         {"gameEffect -demolish 2", 20 * 16, 8, nullptr},
     };
     for (const auto& c : cases)

@@ -73,8 +73,8 @@ TEST(ParticleWorld, OnlyMovingBodiesCollide)
         bool staticB;
         Float32 inverseMassB;
         bool contact;
-    } cases[] = {{0, false, 0, false}, {0, true, 0, false}, {1, true, 0, true},
-                 {1, false, 0, true}};
+    } cases[] = {
+        {0, false, 0, false}, {0, true, 0, false}, {1, true, 0, true}, {1, false, 0, true}};
     for (const auto& c : cases)
     {
         cVYRDynamicParticleWorld world;

@@ -5,12 +5,12 @@
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cKWFrameWork.h"
-#include "framework/cKWReadStreamBase.h"
 #include "framework/cKWSystemService.h"
-#include "framework/cKWWriteStreamBase.h"
 #include "script/KWCommandTokens.h"
 #include "script/cParseError.h"
 #include "util/cPXRandom.h"
+
+#include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,7 @@ protected:
         description = new cVYREffectSequenceDescription();
         description->options = options;
         description->steps = std::move(steps);
-        instance.Attach(
-            static_cast<cVYREffectSequenceInstance*>(description->CreateInstance()));
+        instance.Attach(static_cast<cVYREffectSequenceInstance*>(description->CreateInstance()));
     }
     cSequenceManager manager;
     cKWRefPtr<cVYREffectSequenceDescription> description;
@@ -204,47 +203,15 @@ TEST_F(Sequence, EmptyNeverActiveAndUnknownNamesPlayNothing)
     EXPECT_EQ(instance->GetChild(), nullptr);
 }
 
-class cEffectsWriteStream final : public cKWWriteStreamBase
-{
-public:
-    bool WriteBytes(const void* data, Uint32 size) override
-    {
-        const Uint8* from = static_cast<const Uint8*>(data);
-        bytes.insert(bytes.end(), from, from + size);
-        return true;
-    }
-    std::vector<Uint8> bytes;
-};
-
-class cEffectsReadStream final : public cKWReadStreamBase
-{
-public:
-    explicit cEffectsReadStream(std::vector<Uint8> data) : bytes(std::move(data)) {}
-    bool ReadBytes(void* data, Uint32 size) override
-    {
-        if (mbFailed || size > bytes.size() - position)
-        {
-            mbFailed = true;
-            return false;
-        }
-        std::memcpy(data, bytes.data() + position, size);
-        position += size;
-        return true;
-    }
-    bool Skip(Uint32 size) override { return ReadBytes(std::vector<Uint8>(size).data(), size); }
-    std::vector<Uint8> bytes;
-    size_t position = 0;
-};
-
 TEST(SequenceRecord, RoundTripsAndStopsAtAnUntrustedCount)
 {
     cKWRefPtr<cVYREffectSequenceDescription> d(new cVYREffectSequenceDescription());
     d->steps = {{1, 2, cPXString("one")}, {3, 3, cPXString()}};
     d->options = 0xff;
-    cEffectsWriteStream out;
+    cPersistBytesWriteStream out(false);
     ASSERT_TRUE(d->Write(out));
     cKWRefPtr<cVYREffectSequenceDescription> back(new cVYREffectSequenceDescription());
-    cEffectsReadStream in(out.bytes);
+    cPersistBytesReadStream in(out.bytes, false);
     ASSERT_TRUE(back->Read(in));
     ASSERT_EQ(back->steps.size(), 2u);
     EXPECT_STREQ(back->steps[0].name.ToChar(), "one");
@@ -254,7 +221,7 @@ TEST(SequenceRecord, RoundTripsAndStopsAtAnUntrustedCount)
     std::vector<Uint8> lying = out.bytes;
     for (size_t i = 2; i < 6; ++i)
         lying[i] = 0xff;
-    cEffectsReadStream bad(lying);
+    cPersistBytesReadStream bad(lying, false);
     EXPECT_FALSE(back->Read(bad));
     EXPECT_LE(back->steps.size(), 3u);
 }
@@ -332,10 +299,11 @@ TEST_F(SoundEffect, SwitchesAndTheirErrors)
     {
         const char* line;
         const char* error;
-    } errors[] = {{"soundEffect siren", "sound description unimplemented"},
-                  {"soundEffect -length 2", "Need at least -name for anonymous soundEffect"},
-                  {"soundEffect -name Horn", "Unknown sound Horn"},
-                  {"soundEffect -name siren -length", "Expecting at least 1 arguments for -length"}};
+    } errors[] = {
+        {"soundEffect siren", "sound description unimplemented"},
+        {"soundEffect -length 2", "Need at least -name for anonymous soundEffect"},
+        {"soundEffect -name Horn", "Unknown sound Horn"},
+        {"soundEffect -name siren -length", "Expecting at least 1 arguments for -length"}};
     for (const auto& e : errors)
     {
         try
@@ -382,10 +350,10 @@ TEST(SoundRecord, RoundTripsWithTheOptionsMasked)
     d->options = 3;
     d->soundId = 9;
     d->length = 2;
-    cEffectsWriteStream out;
+    cPersistBytesWriteStream out(false);
     ASSERT_TRUE(d->Write(out));
     cKWRefPtr<cVYRSoundEffectDescription> back(new cVYRSoundEffectDescription());
-    cEffectsReadStream in(out.bytes);
+    cPersistBytesReadStream in(out.bytes, false);
     ASSERT_TRUE(back->Read(in));
     EXPECT_EQ(back->options, 1u);
     EXPECT_EQ(back->soundId, 9u);
