@@ -39,6 +39,7 @@
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cVYREffectsManager.h"
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
@@ -203,6 +204,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTextDecalOccupantCID, cVYRTextDecalOccupant::Create},
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
+    {kVYREffectsManagerCID, cVYREffectsManager::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
     {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},

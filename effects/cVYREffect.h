@@ -94,6 +94,8 @@ public:
     void SetHandle(Uint32 handle) { mHandle = handle; }
     Uint32 GetComponentCount() const { return static_cast<Uint32>(mComponents.size()); }
     cIVYREffectInstance* GetComponent(Uint32 index) const;
+    // Lets go of every component, as the manager takes the object back into its pool.
+    void ClearComponents() { mComponents.clear(); }
 
 private:
     struct sComponent

@@ -1,5 +1,6 @@
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYRToxicOccupant.h"
+#include "effects/cVYREffectsManager.h"
 #include "tests/city/PropVariantFixture.h"
 
 namespace
@@ -161,3 +162,80 @@ TEST(VYRPackFourBytes, PutsTheFourthArgumentInTheSecondHighestByte)
 }
 
 } // namespace
+
+namespace
+{
+
+// A component that reports where it is put and whether it plays.
+class cToxicEffectPart final : public cIVYREffectInstance
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    void Start(Uint32) override { active = true; }
+    void Stop(Uint32) override { active = false; }
+    bool IsActive() const override { return active; }
+    void SetTransform(const cVYREffectTransform&, const cVYREffectTransform& parent) override
+    {
+        x = parent.translation[0];
+    }
+    void Update(Float32) override {}
+    bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
+    bool SetDynamicParameter(Uint32, const void*, Uint32) override { return false; }
+    Uint32 refs = 0;
+    bool active = false;
+    Float32 x = -1;
+};
+
+class cToxicEffectKind final : public cIVYREffectDescription
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    Uint32 GetKind() const override { return 99; }
+    cIVYREffectInstance* CreateInstance() override
+    {
+        part.AddRef();
+        return &part;
+    }
+    bool Read(cIKWReadStream&) override { return true; }
+    bool Write(cIKWWriteStream&) const override { return true; }
+    Uint32 refs = 0;
+    cToxicEffectPart part;
+};
+
+} // namespace
+
+TEST_F(ToxicOccupant, PlaysTheSpillEffectWhileItStands)
+{
+    cToxicEffectKind kind;
+    {
+        cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
+        sVYREffectDescription fx;
+        fx.name = cPXString("toxic_disaster_fx");
+        sVYREffectComponent component;
+        component.description = &kind;
+        fx.components.push_back(component);
+        effects->AddDescription(fx);
+        testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+        CacheCitySubsystems();
+        spill->Init();
+        EXPECT_TRUE(spill->IsEffectActive());
+        EXPECT_TRUE(kind.part.active);
+        spill->SetCell(6, 12);
+        EXPECT_EQ(kind.part.x, 96.0f);
+        spill->Shutdown();
+        EXPECT_FALSE(spill->IsEffectActive());
+        EXPECT_FALSE(kind.part.active);
+        testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+        CacheCitySubsystems();
+        effects->Shutdown();
+    }
+    // Without an effects manager the spill is unseen.
+    cKWRefPtr<cVYRToxicOccupant> unseen(new cVYRToxicOccupant());
+    unseen->Init();
+    EXPECT_FALSE(unseen->IsEffectActive());
+    unseen->Shutdown();
+}
