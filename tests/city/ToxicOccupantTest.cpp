@@ -1,7 +1,7 @@
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYRToxicOccupant.h"
-#include "effects/cVYREffectsManager.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/effects/EffectStandIns.h"
 
 namespace
 {
@@ -163,72 +163,21 @@ TEST(VYRPackFourBytes, PutsTheFourthArgumentInTheSecondHighestByte)
 
 } // namespace
 
-namespace
-{
-
-// A component that reports where it is put and whether it plays.
-class cToxicEffectPart final : public cIVYREffectInstance
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    void Start(Uint32) override { active = true; }
-    void Stop(Uint32) override { active = false; }
-    bool IsActive() const override { return active; }
-    void SetTransform(const cVYREffectTransform&, const cVYREffectTransform& parent) override
-    {
-        x = parent.translation[0];
-    }
-    void Update(Float32) override {}
-    bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
-    bool SetDynamicParameter(Uint32, const void*, Uint32) override { return false; }
-    Uint32 refs = 0;
-    bool active = false;
-    Float32 x = -1;
-};
-
-class cToxicEffectKind final : public cIVYREffectDescription
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    Uint32 GetKind() const override { return 99; }
-    cIVYREffectInstance* CreateInstance() override
-    {
-        part.AddRef();
-        return &part;
-    }
-    bool Read(cIKWReadStream&) override { return true; }
-    bool Write(cIKWWriteStream&) const override { return true; }
-    Uint32 refs = 0;
-    cToxicEffectPart part;
-};
-
-} // namespace
-
 TEST_F(ToxicOccupant, PlaysTheSpillEffectWhileItStands)
 {
-    cToxicEffectKind kind;
+    cStandInEffectKind kind;
     {
-        cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
-        sVYREffectDescription fx;
-        fx.name = cPXString("toxic_disaster_fx");
-        sVYREffectComponent component;
-        component.description = &kind;
-        fx.components.push_back(component);
-        effects->AddDescription(fx);
+        const cKWRefPtr<cVYREffectsManager> effects = VYRStandInEffects("toxic_disaster_fx", kind);
         testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
         CacheCitySubsystems();
         spill->Init();
         EXPECT_TRUE(spill->IsEffectActive());
-        EXPECT_TRUE(kind.part.active);
+        EXPECT_TRUE(kind.parts.at(0)->active);
         spill->SetCell(6, 12);
-        EXPECT_EQ(kind.part.x, 96.0f);
+        EXPECT_EQ(kind.parts.at(0)->parent.translation[0], 96.0f);
         spill->Shutdown();
         EXPECT_FALSE(spill->IsEffectActive());
-        EXPECT_FALSE(kind.part.active);
+        EXPECT_FALSE(kind.parts.at(0)->active);
         testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
         CacheCitySubsystems();
         effects->Shutdown();
