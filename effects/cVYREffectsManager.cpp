@@ -80,16 +80,20 @@ Sint32 cVYREffectsManager::AddDescription(const sVYREffectDescription& descripti
 {
     const std::string name = EffectsLowerName(description.name.ToChar());
     const auto found = mByName.find(name);
+    Sint32 index = static_cast<Sint32>(mDescriptions.size());
     if (found != mByName.end())
     {
-        mDescriptions[static_cast<size_t>(found->second)] = description;
-        mDescriptions[static_cast<size_t>(found->second)].name = cPXString(name.c_str());
-        return found->second;
+        index = found->second;
+        mDescriptions[static_cast<size_t>(index)] = description;
     }
-    const Sint32 index = static_cast<Sint32>(mDescriptions.size());
-    mDescriptions.push_back(description);
-    mDescriptions.back().name = cPXString(name.c_str());
-    mByName.emplace(name, index);
+    else
+    {
+        mDescriptions.push_back(description);
+        mByName.emplace(name, index);
+    }
+    mDescriptions[static_cast<size_t>(index)].name = cPXString(name.c_str());
+    if (description.id != 0)
+        mById[{description.id, description.variant}] = index;
     return index;
 }
 
@@ -99,6 +103,13 @@ Sint32 cVYREffectsManager::FindDescription(const char* name) const
     return found == mByName.end() ? -1 : found->second;
 }
 
+const sVYREffectDescription* cVYREffectsManager::GetDescription(Sint32 index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= mDescriptions.size())
+        return nullptr;
+    return &mDescriptions[static_cast<size_t>(index)];
+}
+
 bool cVYREffectsManager::HasEffect(const char* name) const
 {
     return FindDescription(name) >= 0;
@@ -106,12 +117,38 @@ bool cVYREffectsManager::HasEffect(const char* name) const
 
 bool cVYREffectsManager::CreateEffect(const char* name, cIVYREffect** out)
 {
+    if (!out)
+        return false;
     *out = nullptr;
     cVYREffect* effect = nullptr;
     if (!CreateEffectAt(FindDescription(name), &effect))
         return false;
     *out = effect;
     return true;
+}
+
+bool cVYREffectsManager::CreateEffect(Uint32 id, Uint32 variant, cIVYREffect** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    const auto found = id != 0 ? mById.find({id, variant}) : mById.end();
+    cVYREffect* effect = nullptr;
+    if (found == mById.end() || !CreateEffectAt(found->second, &effect))
+        return false;
+    *out = effect;
+    return true;
+}
+
+void cVYREffectsManager::AddSequence(const char* name, cIVYREffectDescription* sequence)
+{
+    mSequences[EffectsLowerName(name)] = sequence;
+}
+
+cIVYREffectDescription* cVYREffectsManager::FindSequence(const char* name) const
+{
+    const auto found = mSequences.find(EffectsLowerName(name));
+    return found == mSequences.end() ? nullptr : found->second.get();
 }
 
 bool cVYREffectsManager::CreateEffectAt(Sint32 index, cVYREffect** out)

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr Uint32 kVYREffectsManagerCID = 0x49822f75;
@@ -27,7 +28,9 @@ struct sVYREffectComponent
 struct sVYREffectDescription
 {
     cPXString name;
+    // Found by CreateEffect(id, variant) when the id is not 0.
     Uint32 id = 0;
+    Uint32 variant = 0;
     sVYREffectRecord record;
     std::vector<sVYREffectComponent> components;
     // Played where the effect stops; empty for none.
@@ -59,9 +62,18 @@ public:
     Sint32 AddDescription(const sVYREffectDescription& description);
     bool HasEffect(const char* name) const;
     Sint32 FindDescription(const char* name) const;
+    // Null for an index out of range.
+    const sVYREffectDescription* GetDescription(Sint32 index) const;
     bool CreateEffect(const char* name, cIVYREffect** out) override;
+    bool CreateEffect(Uint32 id, Uint32 variant, cIVYREffect** out) override;
     // The effect of the description at the index, with a reference; false for no description.
     bool CreateEffectAt(Sint32 index, cVYREffect** out);
+
+    // Sequences by lower-cased name, for the effects that play them; a name given again
+    // replaces the earlier sequence.
+    void AddSequence(const char* name, cIVYREffectDescription* sequence);
+    // Null for an unknown name.
+    cIVYREffectDescription* FindSequence(const char* name) const;
 
     // Updates every started effect and ends those whose components have finished.
     // Waits for render/: the city view's frame calls it with the frame's seconds.
@@ -81,6 +93,8 @@ private:
     bool mbGoing = false;
     std::vector<sVYREffectDescription> mDescriptions;
     std::map<std::string, Sint32> mByName;
+    std::map<std::pair<Uint32, Uint32>, Sint32> mById;
+    std::map<std::string, cKWRefPtr<cIVYREffectDescription>> mSequences;
     std::vector<cKWRefPtr<cVYREffect>> mLive;
     std::vector<cKWRefPtr<cVYREffect>> mPool;
     cVYREffectMaps mMaps;

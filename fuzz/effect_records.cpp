@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as an effect description: the first byte picks the byte order (bit 0),
 // the second the kind (0 game, 1 sequence, 2 sound records; 3 a game effect line, 4 a sound
-// effect line). A record that reads must write a record that reads back to the same bytes; a
+// effect line, 5 a whole effects description file). A record that reads must write a record that reads back to the same bytes; a
 // line either fills a description or throws a parse error.
 #include "effects/cVYREffectSequence.h"
+#include "effects/cVYREffectsParser.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "fuzz/WriteRecord.h"
@@ -48,6 +49,42 @@ void FuzzEffectLine(const std::vector<Uint8>& bytes, Parse parse)
     }
 }
 
+// Every line reads or throws a parse error; whatever was read makes effects.
+void FuzzEffectsFile(const std::vector<Uint8>& bytes)
+{
+    cKWRefPtr<cVYREffectsManager> manager(new cVYREffectsManager());
+    {
+        cKWRefPtr<cVYREffectsParser> parser(cVYREffectsParser::New(manager.get()));
+        parser->Init();
+        std::string line;
+        for (size_t i = 0; i <= bytes.size(); ++i)
+        {
+            if (i < bytes.size() && bytes[i] != '\n')
+            {
+                line.push_back(static_cast<char>(bytes[i]));
+                continue;
+            }
+            try
+            {
+                parser->ParseLine(line.c_str());
+            }
+            catch (const cParseError&)
+            {
+            }
+            line.clear();
+        }
+    }
+    for (Sint32 i = 0; const sVYREffectDescription* d = manager->GetDescription(i); ++i)
+    {
+        cKWRefPtr<cIVYREffect> effect;
+        if (!manager->CreateEffect(d->name.ToChar(), effect.AsOutParam()))
+            std::abort();
+        effect->Start(0);
+        manager->Update(0.5f);
+    }
+    manager->Shutdown();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -56,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool leastFirst = data[0] & 1;
     const std::vector<Uint8> bytes(data + 2, data + size);
-    switch (data[1] % 5)
+    switch (data[1] % 6)
     {
         case 0:
             FuzzEffectRoundTrip<cVYRGameEffectDescription>(bytes, leastFirst);
@@ -77,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                if (d->mapNumber > 8 || (d->demolishMode & ~0x13ffu) != 0)
                                    std::abort();
                            });
+            break;
+        case 5:
+            FuzzEffectsFile(bytes);
             break;
         default:
             FuzzEffectLine(bytes,

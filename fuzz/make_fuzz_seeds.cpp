@@ -890,7 +890,11 @@ bool _EffectRecordSeeds(const std::filesystem::path& folder)
            line("game_line", 3,
                 "gameEffect -demolish 2 -explode -blob 3 10 2 -pauseZur 5 -message 0x10 4") &&
            line("game_rect", 3, "mapEffect -rect 2 5 1 4 2.5 -single -demolishEffectID 9") &&
-           line("sound_line", 4, "soundEffect -name Siren -locationUpdateRate 4 -length 3");
+           line("sound_line", 4, "soundEffect -name Siren -locationUpdateRate 4 -length 3") &&
+           line("effects_file", 5,
+                "soundID siren 7\nsequence flare loop noOverlap\nplay burst 1 2\nwait 3\nend\n"
+                "effect big_fire\ngameEffect -burn 4 -rect 2 5 1 4\nsoundEffect -name Siren\n"
+                "sequenceEffect flare\nend\n");
 }
 
 bool _RenderRecordSeeds(const std::filesystem::path& folder)

@@ -127,6 +127,29 @@ TEST_F(EffectsManager, CreatesEffectsByNameWithOneInstancePerComponent)
     EXPECT_EQ(missing, nullptr);
 }
 
+TEST_F(EffectsManager, CreatesEffectsByIdAndVariant)
+{
+    sVYREffectDescription d;
+    d.name = cPXString("crumble_small");
+    d.id = 0x6a3589a0;
+    d.variant = 0x110;
+    manager->AddDescription(d);
+    // A description without an id is found by name only.
+    d.name = cPXString("anonymous");
+    d.id = 0;
+    d.variant = 0;
+    manager->AddDescription(d);
+    cKWRefPtr<cIVYREffect> effect;
+    ASSERT_TRUE(manager->CreateEffect(0x6a3589a0, 0x110, effect.AsOutParam()));
+    EXPECT_EQ(static_cast<cVYREffect*>(effect.get())->GetName(), cPXString("crumble_small"));
+    cIVYREffect* missing = reinterpret_cast<cIVYREffect*>(1);
+    EXPECT_FALSE(manager->CreateEffect(0x6a3589a0, 0x111, &missing));
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_FALSE(manager->CreateEffect(0, 0, &missing));
+    EXPECT_FALSE(manager->CreateEffect(0x6a3589a0, 0x110, nullptr));
+    EXPECT_FALSE(manager->CreateEffect("crumble_small", nullptr));
+}
+
 TEST_F(EffectsManager, UpdatesStartedEffectsUntilTheyFinishThenPlaysTheFollowUp)
 {
     Describe("after", 5);
