@@ -3,6 +3,7 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "render/models/cIVYRModelDrawable.h"
 
+class cIVYROccupant;
 class cVYREffect;
 
 // One running visual effect.
@@ -19,6 +20,8 @@ public:
     virtual void Place(const cVYRModelTransform& transform) = 0;
     // Sets the numbered parameter to the count values.
     virtual void SetParameter(Uint32, const Float32*, Uint32) {}
+    // Follows the occupant; false when it cannot.
+    virtual bool AttachTo(cIVYROccupant*) { return false; }
 };
 
 // The city's effects, made from the effects descriptions.

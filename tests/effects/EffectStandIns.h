@@ -13,15 +13,21 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return --refs; }
-    void Start(Uint32) override
+    void Start(Uint32 mode) override
     {
         active = true;
         ++starts;
+        startMode = mode;
     }
-    void Stop(Uint32) override { active = false; }
-    bool IsActive() const override { return active; }
-    void SetTransform(const cVYREffectTransform&, const cVYREffectTransform& p) override
+    void Stop(Uint32 mode) override
     {
+        active = false;
+        stopMode = mode;
+    }
+    bool IsActive() const override { return active; }
+    void SetTransform(const cVYREffectTransform& l, const cVYREffectTransform& p) override
+    {
+        local = l;
         parent = p;
     }
     void Update(Float32) override {}
@@ -30,6 +36,10 @@ public:
     Uint32 refs = 0;
     bool active = false;
     Uint32 starts = 0;
+    // The modes of the last start and stop; ~0 before the first.
+    Uint32 startMode = ~0u;
+    Uint32 stopMode = ~0u;
+    cVYREffectTransform local;
     cVYREffectTransform parent;
 };
 
@@ -52,15 +62,24 @@ public:
     std::vector<std::unique_ptr<cStandInEffectPart>> parts;
 };
 
+// Describes the effect of that name as one stand-in component.
+inline void VYRAddStandInEffect(cVYREffectsManager& effects, const char* name,
+                                cStandInEffectKind& kind, Uint32 id = 0, Uint32 variant = 0)
+{
+    sVYREffectDescription described;
+    described.name = cPXString(name);
+    described.id = id;
+    described.variant = variant;
+    sVYREffectComponent component;
+    component.description = &kind;
+    described.components.push_back(component);
+    effects.AddDescription(described);
+}
+
 // An effects manager that knows one effect of one stand-in component by name.
 inline cKWRefPtr<cVYREffectsManager> VYRStandInEffects(const char* name, cStandInEffectKind& kind)
 {
     cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
-    sVYREffectDescription described;
-    described.name = cPXString(name);
-    sVYREffectComponent component;
-    component.description = &kind;
-    described.components.push_back(component);
-    effects->AddDescription(described);
+    VYRAddStandInEffect(*effects, name, kind);
     return effects;
 }
