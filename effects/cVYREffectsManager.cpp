@@ -60,6 +60,8 @@ bool cVYREffectsManager::Init()
     const Sint32 cellsZ = city ? city->GetCellCountZ() : 0;
     mMaps.SetSize(static_cast<Uint32>(std::max(cellsX, 0)),
                   static_cast<Uint32>(std::max(cellsZ, 0)));
+    // Waits for resdb/: the compiled effects resources and the effects descriptions ("main.fx")
+    // read here, the descriptions through cVYREffectsParser.
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "advisors/cIVYR24HourClock.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRDemolition.h"
+#include "city/cIVYRSignpostOccupant.h"
+#include "city/cIVYRTextDecalOccupant.h"
 #include "city/cVYRCity.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
@@ -11,9 +13,11 @@
 #include "framework/cKWMessageServer.h"
 #include "script/KWCommandTokens.h"
 #include "script/cParseError.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRSimulator.h"
 #include "util/cPXRectBitGrid.h"
 
+#include "tests/city/OccupantFixture.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
@@ -610,6 +614,52 @@ TEST(EffectMaps, AddsRingsClippedToTheMap)
     maps.AddToMap(3, -2000000000, -2000000000, -2000000000, -2000000000, 4.0f, 0xffffffffu);
     EXPECT_GT(maps.GetValue(3, 0, 0), 0.0f);
     EXPECT_NEAR(maps.GetValue(3, 3, 3), maps.GetValue(3, 0, 0), 1e-6);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GameEffectDemolitionFilter, SparesWhatItsOptionsAndSizesSay)
+{
+    using D = cVYRGameEffectDescription;
+    const struct
+    {
+        const char* what;
+        Uint32 options;
+        Float32 minimum;
+        Float32 maximum;
+        Uint32 type;
+        Uint32 answers;
+        Float32 width; // of a box 10 high and 8 deep
+        bool included;
+    } cases[] = {
+        {"a building", 0, 0, 0, kVYROccupantTypeBuilding, 0, 16, true},
+        {"a signpost", 0, 0, 0, kVYROccupantTypeProp, kVYRSignpostOccupantIID, 16, false},
+        {"a text decal", 0, 0, 0, kVYROccupantTypeProp, kVYRTextDecalOccupantIID, 16, false},
+        {"a network piece", 0, 0, 0, kVYROccupantTypeNetwork, kVYRNetworkOccupantIID, 16, true},
+        {"noNetworks", D::kNoNetworks, 0, 0, kVYROccupantTypeNetwork, kVYRNetworkOccupantIID, 16,
+         false},
+        {"a plant", 0, 0, 0, kVYROccupantTypeFlora, 0, 16, true},
+        {"noFlora", D::kNoFlora, 0, 0, kVYROccupantTypeFlora, 0, 16, false},
+        {"below the maximum", 0, 0, 16.5f, kVYROccupantTypeBuilding, 0, 16, true},
+        {"at the maximum", 0, 0, 16, kVYROccupantTypeBuilding, 0, 16, false},
+        {"above the minimum", 0, 7.5f, 0, kVYROccupantTypeBuilding, 0, 16, true},
+        {"smallest at the minimum", 0, 8, 0, kVYROccupantTypeBuilding, 0, 16, false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestOccupant> occupant(new cTestOccupant(0, 0, c.width, 8));
+        occupant->SetType(c.type);
+        if (c.answers != 0)
+            occupant->answers.insert(c.answers);
+        cKWRefPtr<cVYRGameEffectDemolitionFilter> filter(
+            new cVYRGameEffectDemolitionFilter(c.options, c.minimum, c.maximum));
+        EXPECT_EQ(filter->IsOccupantIncluded(occupant), c.included) << c.what;
+    }
+    cKWRefPtr<cVYRGameEffectDemolitionFilter> filter(new cVYRGameEffectDemolitionFilter(0, 0, 0));
+    EXPECT_FALSE(filter->IsOccupantIncluded(nullptr));
 }
 
 } // namespace
