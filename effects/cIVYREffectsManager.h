@@ -22,6 +22,8 @@ public:
     virtual void SetParameter(Uint32, const Float32*, Uint32) {}
     // Follows the occupant; false when it cannot.
     virtual bool AttachTo(cIVYROccupant*) { return false; }
+    // Posted with the data in data word 1 once the effect has ended; type 0 posts nothing.
+    virtual void SetFinishMessage(Uint32, Uint32) {}
 };
 
 // The city's effects, made from the effects descriptions.

@@ -60,7 +60,7 @@ public:
     void Place(const cVYREffectTransform& transform) override { SetLocalTransform(transform); }
     // False when the occupant carries no attachment or its first item is missing.
     bool AttachTo(cIVYROccupant* occupant) override;
-    void SetFinishMessage(Uint32 type, Uint32 data);
+    void SetFinishMessage(Uint32 type, Uint32 data) override;
     // Count vectors of three floats.
     bool SetParameterTriples(Uint32 id, const Float32* values, Uint32 count);
     void SetParameter(Uint32 id, const Float32* values, Uint32 count) override;
