@@ -488,6 +488,12 @@ TEST_F(Demolition, EffectsAreTheManagersVariantsAttachedToTheOccupantOrAtTheArea
     occupants->CellToWorld(4, 6, x, z);
     EXPECT_EQ(dust.parts[0]->parent.translation[0], x);
     EXPECT_EQ(dust.parts[0]->parent.translation[2], z);
+    // Corners near the end of the integers still have a centre.
+    const Sint32 far[4] = {0x7ffffff0, 0x7ffffff0, 0x7fffffff, 0x7fffffff};
+    demolition->PlayAreaDemolitionEffect(0x02, 30, 30, far);
+    ASSERT_EQ(dust.parts.size(), 2u);
+    occupants->CellToWorld(0x7ffffff7, 0x7ffffff7, x, z);
+    EXPECT_EQ(dust.parts[1]->parent.translation[0], x);
     city->subsystems[kVYRSubsystemEffectsManager] = nullptr;
     CacheCitySubsystems();
     effects->Shutdown();
