@@ -7,9 +7,9 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/VYRDrawableTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
-#include "render/VYRDrawableTransform.h"
 
 #include <algorithm>
 #include <cmath>

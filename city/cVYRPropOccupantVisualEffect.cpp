@@ -4,9 +4,9 @@
 #include "effects/cIVYREffectsManager.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
-#include "render/view/cVYRViewTransform.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an effect description: the first byte picks the byte order (bit 0),
 // the second the kind (0 game, 1 sequence, 2 sound records; 3 a game effect line, 4 a sound
-// effect line, 5 a whole effects description file). A record that reads must write a record that reads back to the same bytes; a
-// line either fills a description or throws a parse error.
+// effect line, 5 a whole effects description file). A record that reads must write a record that
+// reads back to the same bytes; a line either fills a description or throws a parse error.
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYREffectsParser.h"
 #include "effects/cVYRGameEffect.h"

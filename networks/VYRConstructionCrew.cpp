@@ -52,7 +52,8 @@ cKWRefPtr<cIVYREffect> VYRConstructionCrew::StartDustEffect(cIVYRNetworkOccupant
     cKWRefPtr<cIVYREffect> dust;
     auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     cIVYROccupant* occupant = piece ? piece->AsOccupant() : nullptr;
-    if (!occupant || !effects || !effects->CreateEffect("road_construction_dust", dust.AsOutParam()))
+    if (!occupant || !effects ||
+        !effects->CreateEffect("road_construction_dust", dust.AsOutParam()))
         return nullptr;
     if (!dust)
         return nullptr;

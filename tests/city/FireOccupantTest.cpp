@@ -344,13 +344,11 @@ TEST_F(FireOccupant, EachFlamePlaysTheEffectOfTheStageWhereItBurns)
     for (const auto& flame : fire->GetFlames())
     {
         const cStandInEffectKind& kind = flame->wallFlame ? wall1 : roof1;
-        const bool placed = std::any_of(kind.parts.begin(), kind.parts.end(),
-                                        [&](const auto& part)
-                                        {
-                                            return part->parent.translation[1] ==
-                                                       flame->position[1] &&
-                                                   part->parent.kind == 5;
-                                        });
+        const bool placed = std::any_of(
+            kind.parts.begin(), kind.parts.end(),
+            [&](const auto& part) {
+                return part->parent.translation[1] == flame->position[1] && part->parent.kind == 5;
+            });
         EXPECT_TRUE(placed) << "a flame's effect stands where it burns";
     }
     const struct

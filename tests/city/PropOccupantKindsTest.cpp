@@ -117,8 +117,8 @@ TEST_F(PropOccupantKinds, VisualEffectPlaysItsEffectTurnedAtThePropWhileShown)
         EXPECT_EQ(part.parent.translation[0], 40.0f);
         EXPECT_EQ(part.parent.translation[2], 72.0f);
         EXPECT_EQ(part.parent.rotation[0][2], std::sin(-1.5707964f));
-        EXPECT_EQ(part.parent.kind, cVYRModelTransform::kRotationSet |
-                                        cVYRModelTransform::kTranslationSet);
+        EXPECT_EQ(part.parent.kind,
+                  cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet);
 
         // Shown for the first time it starts from the start, later it resumes.
         const struct

@@ -52,18 +52,20 @@ protected:
 
 TEST_F(EffectsParser, ReadsEffectsWithTheirComponentsSoundsAndSequences)
 {
-    ASSERT_EQ(Parse({"soundID Siren_Loud 0x1234",
-                     "sequence Flare loop hardStart",
-                     "  play flare_burst 1 3",
-                     "  wait 2",
-                     "end",
-                     "effect Big_Fire",
-                     "  demolishEffect -demolish 2 -explode",
-                     "  soundEffect -name siren_loud -length 4",
-                     "  soundEffect -name SIREN_LOUD",
-                     "  sequenceEffect flare",
-                     "end"}),
-              "");
+    const std::vector<const char*> file = {
+        "soundID Siren_Loud 0x1234",
+        "sequence Flare loop hardStart",
+        "  play flare_burst 1 3",
+        "  wait 2",
+        "end",
+        "effect Big_Fire",
+        "  demolishEffect -demolish 2 -explode",
+        "  soundEffect -name siren_loud -length 4",
+        "  soundEffect -name SIREN_LOUD",
+        "  sequenceEffect flare",
+        "end",
+    };
+    ASSERT_EQ(Parse(file), "");
     const sVYREffectDescription* fire = Described("big_fire");
     ASSERT_NE(fire, nullptr);
     ASSERT_EQ(fire->components.size(), 4u);
@@ -84,8 +86,8 @@ TEST_F(EffectsParser, ReadsEffectsWithTheirComponentsSoundsAndSequences)
     EXPECT_EQ(sound->soundId, 0x1234u);
     EXPECT_EQ(sound->length, 4.0f);
 
-    const auto* flare = static_cast<const cVYREffectSequenceDescription*>(
-        fire->components[3].description.get());
+    const auto* flare =
+        static_cast<const cVYREffectSequenceDescription*>(fire->components[3].description.get());
     EXPECT_EQ(flare, manager->FindSequence("FLARE"));
     EXPECT_EQ(flare->options,
               cVYREffectSequenceDescription::kLoop | cVYREffectSequenceDescription::kHardStart);

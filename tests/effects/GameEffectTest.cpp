@@ -11,9 +11,9 @@
 #include "effects/cVYREffectMaps.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "script/KWCommandTokens.h"
 #include "script/cParseError.h"
-#include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRSimulator.h"
 #include "util/cPXRectBitGrid.h"
 

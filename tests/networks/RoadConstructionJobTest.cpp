@@ -299,8 +299,7 @@ TEST_F(RoadConstructionJob, ACrewSpendsItsTimeOnEachPieceAndTheJobEndsByItself)
 TEST_F(RoadConstructionJob, DustRisesFromTheTopOfThePieceTheCrewWorksOn)
 {
     cStandInEffectKind kind;
-    const cKWRefPtr<cVYREffectsManager> effects =
-        VYRStandInEffects("road_construction_dust", kind);
+    const cKWRefPtr<cVYREffectsManager> effects = VYRStandInEffects("road_construction_dust", kind);
     testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
     CacheCitySubsystems();
     StartJob(Row(5));
