@@ -12,7 +12,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
@@ -98,7 +98,7 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     sVYRTrafficCameraView view;
     view.visibleRect[2] = view.visibleRect[3] = (kJunctionSide - 6) * 16.0f;
     map->SetCameraView(view);
-    map->UpdateViewRect();
+    map->RecomputeVisibleRect();
     std::vector<sVYRJunctionEntry> plain;
     for (const auto& [piece, entry] : map->GetJunctions())
     {
@@ -111,7 +111,7 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     for (auto _ : state)
     {
         const cClock::time_point start = cClock::now();
-        map->UpdateTraffic(kTickMilliseconds);
+        map->UpdateSignals(kTickMilliseconds);
         const cClock::time_point middle = cClock::now();
         _PlainTick(plain, kTickMilliseconds * 0.001f);
         benchmark::DoNotOptimize(plain.data());

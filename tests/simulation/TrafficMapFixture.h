@@ -133,11 +133,11 @@ protected:
         view.visibleRect[2] = x2 * 16.0f + 8;
         view.visibleRect[3] = z2 * 16.0f + 8;
         Map().SetCameraView(view);
-        Map().UpdateViewRect();
+        Map().RecomputeVisibleRect();
     }
 
     // The signal clocks run for the time, and the lights in view with them.
-    void UpdateClocks(Float32 milliseconds) { Map().UpdateTraffic(milliseconds); }
+    void UpdateClocks(Float32 milliseconds) { Map().UpdateSignals(milliseconds); }
     // Delivers a message with the data words 1 to 3 and the object in slot 2.
     void Send(Uint32 type, Uint32 word1 = 0, cIKWUnknown* object = nullptr, Uint32 word2 = 0,
               Uint32 word3 = 0)

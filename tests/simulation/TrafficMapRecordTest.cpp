@@ -129,23 +129,23 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     cKWRefPtr<cSavedPiece> other = SavedPiece(5, 7);
     cKWRefPtr<cSavedPiece> waiting(new cSavedPiece());
     waiting->rect[0] = waiting->rect[2] = 9;
-    Map().AddPendingPiece(waiting);
+    Map().AddPendingOccupant(waiting);
     cKWRefPtr<cSavedPiece> pipe = SavedPiece(8, 8, 1u << kVYRNetworkPipe);
     // A record beyond its piece's own cells.
     Map().InsertCellRecord(6, 7, other);
-    cVYRTrafficMapPiece& record = *Map().GetCellRecords(3, 2);
-    *Map().GetRouteCounter(second, 2, 0x01000304) = 4;
-    record.routeCounters[1][0].value = 1.5f;
+    cVYRTrafficMapPiece& record = *Map().GetCellPieces(3, 2);
+    *Map().GetChannelValueC(second, 2, 0x01000304) = 4;
+    record.channels[1][0].value = 1.5f;
     record.automata.emplace_back(static_cast<cIVYROccupant*>(other.get()));
-    record.lotBits[0] = 1;
-    record.lotBits[1] = 2;
-    record.lotBits[2] = 0x80;
-    record.volume[0] = 65535;
-    record.volume[3] = 12;
-    record.turnShares[0][3] = 900;
-    record.turnShares[3][0] = 7;
-    *Map().GetDirectionValue(second, -3) = 2.5f;
-    *Map().GetDirectionCounter(second, -3) = 6;
+    record.edgeInfo[0] = 1;
+    record.edgeInfo[1] = 2;
+    record.edgeInfo[2] = 0x80;
+    record.edgeWeight[0] = 65535;
+    record.edgeWeight[3] = 12;
+    record.turnTable[0][3] = 900;
+    record.turnTable[3][0] = 7;
+    *Map().GetPieceRecordValue(second, -3) = 2.5f;
+    *Map().GetPieceRecordCount(second, -3) = 6;
     ShowCells(3, 2, 5, 7);
     UpdateClocks(1500);
     sVYRJunctionEntry& entry = Map().AddJunction(other);
@@ -158,32 +158,32 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->IsLoaded());
     // The records of a cell keep their order.
-    const cVYRTrafficMapPiece* cell = loaded->GetCellRecords(3, 2);
+    const cVYRTrafficMapPiece* cell = loaded->GetCellPieces(3, 2);
     ASSERT_TRUE(cell && cell->next);
     EXPECT_EQ(cell->next->next, nullptr);
-    EXPECT_TRUE(cell->next->routeCounters.empty());
-    ASSERT_EQ(cell->routeCounters.size(), 2u);
-    ASSERT_EQ(cell->routeCounters[1].size(), 1u);
-    EXPECT_EQ(cell->routeCounters[1][0].key, 0x01000304u);
-    EXPECT_EQ(cell->routeCounters[1][0].value, 1.5f);
+    EXPECT_TRUE(cell->next->channels.empty());
+    ASSERT_EQ(cell->channels.size(), 2u);
+    ASSERT_EQ(cell->channels[1].size(), 1u);
+    EXPECT_EQ(cell->channels[1][0].key, 0x01000304u);
+    EXPECT_EQ(cell->channels[1][0].value, 1.5f);
     // Counts are not kept with the map.
-    EXPECT_EQ(cell->routeCounters[1][0].count, 0);
+    EXPECT_EQ(cell->channels[1][0].count, 0);
     ASSERT_EQ(cell->automata.size(), 1u);
     EXPECT_NE(cell->automata[0], nullptr);
-    EXPECT_EQ(cell->lotBits[2], 0x80u);
-    EXPECT_EQ(cell->volume[0], 65535);
-    EXPECT_EQ(cell->volume[3], 12);
-    EXPECT_EQ(cell->turnShares[0][3], 900);
-    EXPECT_EQ(cell->turnShares[3][0], 7);
-    ASSERT_EQ(cell->directionCounters.size(), 1u);
-    EXPECT_EQ(cell->directionCounters[0].key, -3);
-    EXPECT_EQ(cell->directionCounters[0].value, 2.5f);
-    EXPECT_EQ(cell->directionCounters[0].count, 6);
-    ASSERT_NE(loaded->GetCellRecords(5, 7), nullptr);
+    EXPECT_EQ(cell->edgeInfo[2], 0x80u);
+    EXPECT_EQ(cell->edgeWeight[0], 65535);
+    EXPECT_EQ(cell->edgeWeight[3], 12);
+    EXPECT_EQ(cell->turnTable[0][3], 900);
+    EXPECT_EQ(cell->turnTable[3][0], 7);
+    ASSERT_EQ(cell->pieceRecords.size(), 1u);
+    EXPECT_EQ(cell->pieceRecords[0].key, -3);
+    EXPECT_EQ(cell->pieceRecords[0].value, 2.5f);
+    EXPECT_EQ(cell->pieceRecords[0].count, 6);
+    ASSERT_NE(loaded->GetCellPieces(5, 7), nullptr);
 
     ASSERT_EQ(loaded->GetJunctions().size(), 1u);
     const sVYRJunctionEntry& read = loaded->GetJunctions().begin()->second;
-    EXPECT_EQ(read.piece.get(), loaded->GetCellRecords(5, 7)->occupant);
+    EXPECT_EQ(read.piece.get(), loaded->GetCellPieces(5, 7)->occupant);
     EXPECT_EQ(read.saved, 1);
     EXPECT_EQ(read.crossingVehicles.size(), 1u);
     EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
@@ -193,7 +193,7 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     EXPECT_EQ(read.controls[2].remaining, 2.0f);
     EXPECT_EQ(read.controls[2].amber, 0);
     EXPECT_EQ(read.dirty, 0);
-    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, true), nullptr);
+    EXPECT_NE(loaded->FindOccupantAt(9, 0, kRoad, true), nullptr);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << i;
     EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 1.5f);
@@ -204,23 +204,23 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     // the junctions are set up again and the pipe leaves.
     loaded->SetSignalTuning(Map().GetSignalTuning());
     ASSERT_TRUE(loaded->Init());
-    EXPECT_EQ(loaded->GetCellRecords(3, 2), cell);
-    EXPECT_EQ(loaded->GetCellRecords(5, 7)->junction, &read);
-    EXPECT_EQ(loaded->GetCellRecords(6, 7)->junction, nullptr);
+    EXPECT_EQ(loaded->GetCellPieces(3, 2), cell);
+    EXPECT_EQ(loaded->GetCellPieces(5, 7)->junction, &read);
+    EXPECT_EQ(loaded->GetCellPieces(6, 7)->junction, nullptr);
     EXPECT_EQ(cell->junction, nullptr);
-    EXPECT_EQ(loaded->GetCellRecordsChecked(9, 0), nullptr);
-    ASSERT_NE(loaded->GetCellRecords(8, 8), nullptr);
+    EXPECT_EQ(loaded->GetCellPiecesChecked(9, 0), nullptr);
+    ASSERT_NE(loaded->GetCellPieces(8, 8), nullptr);
     loaded->DoMessage(KWCreateMessage(kVYRMessagePostCityInit));
-    EXPECT_NE(loaded->GetCellRecordsChecked(9, 0), nullptr);
-    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, false), nullptr);
-    EXPECT_EQ(loaded->GetCellRecords(8, 8), nullptr);
+    EXPECT_NE(loaded->GetCellPiecesChecked(9, 0), nullptr);
+    EXPECT_NE(loaded->FindOccupantAt(9, 0, kRoad, false), nullptr);
+    EXPECT_EQ(loaded->GetCellPieces(8, 8), nullptr);
     EXPECT_EQ(read.saved, 0);
     EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
     EXPECT_EQ(read.controls[2].greenTime, kRoadTime);
     // The record beyond the piece's cells outlives its entry without pointing at it.
-    loaded->RemoveNetworkPiece(read.piece);
-    ASSERT_NE(loaded->GetCellRecords(6, 7), nullptr);
-    loaded->UpdateTraffic(10);
+    loaded->RemoveNetworkOccupant(read.piece);
+    ASSERT_NE(loaded->GetCellPieces(6, 7), nullptr);
+    loaded->UpdateSignals(10);
     loaded->Shutdown();
 }
 
@@ -232,7 +232,7 @@ TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
     std::vector<cKWRefPtr<cSavedPiece>> pieces;
     for (const auto& place : places)
         pieces.push_back(SavedPiece(place[0], place[1]));
-    Map().GetCellRecords(5, 7)->volume[1] = 44;
+    Map().GetCellPieces(5, 7)->edgeWeight[1] = 44;
     ShowCells(3, 20, 40, 50);
     UpdateClocks(1500);
     cBytesWriteStream saved;
@@ -275,7 +275,7 @@ TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
             EXPECT_FALSE(loaded->IsLoaded()) << c.name;
             for (Sint32 z = 0; z < depth; ++z)
                 for (Sint32 x = 0; x < c.cells; ++x)
-                    ASSERT_EQ(loaded->GetCellRecords(x, z), nullptr) << c.name << x << "," << z;
+                    ASSERT_EQ(loaded->GetCellPieces(x, z), nullptr) << c.name << x << "," << z;
         }
         else
         {
@@ -286,13 +286,13 @@ TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
             {
                 const Sint32 i = place[1] * 64 + place[0];
                 const cVYRTrafficMapPiece* record =
-                    loaded->GetCellRecordsChecked(i % c.cells, i / c.cells);
+                    loaded->GetCellPiecesChecked(i % c.cells, i / c.cells);
                 ASSERT_NE(record, nullptr) << c.name << place[0] << "," << place[1];
                 EXPECT_EQ(record->next, nullptr) << c.name;
             }
             if (c.cells == 64)
             {
-                EXPECT_EQ(loaded->GetCellRecords(5, 7)->volume[1], 44) << c.name;
+                EXPECT_EQ(loaded->GetCellPieces(5, 7)->edgeWeight[1], 44) << c.name;
                 for (int i = 0; i < 4; ++i)
                     EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << c.name << i;
                 cBytesWriteStream started;
@@ -415,7 +415,7 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
     cKWRefPtr<cVYRTrafficNetworkMap> sound = LoadHandMade(write(kNone, 0));
     ASSERT_TRUE(sound);
     EXPECT_TRUE(sound->IsLoaded());
-    EXPECT_EQ(sound->GetCellRecords(3, 2), nullptr);
+    EXPECT_EQ(sound->GetCellPieces(3, 2), nullptr);
     EXPECT_TRUE(sound->GetJunctions().empty());
     EXPECT_EQ(sound->GetViewRect()[0], 0);
     EXPECT_EQ(sound->GetViewRect()[2], 63);
@@ -514,12 +514,12 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
                 }
             });
         ASSERT_TRUE(loaded && loaded->IsLoaded()) << version;
-        const cVYRTrafficMapPiece* cell = loaded->GetCellRecords(3, 2);
+        const cVYRTrafficMapPiece* cell = loaded->GetCellPieces(3, 2);
         ASSERT_NE(cell, nullptr) << version;
-        EXPECT_EQ(cell->volume[1], 12) << version;
-        EXPECT_EQ(cell->turnShares[2][0], 900) << version;
-        EXPECT_EQ(cell->turnShares[2][3], 65535) << version;
-        EXPECT_EQ(cell->directionCounters.size(), version >= 5 ? 1u : 0u) << version;
+        EXPECT_EQ(cell->edgeWeight[1], 12) << version;
+        EXPECT_EQ(cell->turnTable[2][0], 900) << version;
+        EXPECT_EQ(cell->turnTable[2][3], 65535) << version;
+        EXPECT_EQ(cell->pieceRecords.size(), version >= 5 ? 1u : 0u) << version;
         ASSERT_EQ(loaded->GetJunctions().size(), 1u) << version;
         const sVYRJunctionEntry& junction = loaded->GetJunctions().begin()->second;
         EXPECT_EQ(junction.saved, 0) << version;

@@ -207,7 +207,7 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     cFakePiece& ahead = AddPiece(11, 10, kRoad);
     Float32 elapsed = 0;
     // Outside the view rectangle everything may go.
-    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 2, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), 0u);
     EXPECT_EQ(elapsed, std::numeric_limits<Float32>::max());
     ShowCells(8, 8, 12, 12);
     sVYRJunctionEntry& entry = Junction(ahead);
@@ -228,14 +228,14 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     for (const auto& c : cases)
     {
         entry.controls[0] = c.control;
-        EXPECT_EQ(Map().QuerySignal(&road, nullptr, 2, elapsed), c.answer) << c.control.control;
+        EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), c.answer) << c.control.control;
         EXPECT_EQ(elapsed, c.elapsed) << c.control.control;
     }
     // No neighbour, no junction or no direction: go.
-    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 0, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(&ahead, nullptr, 0, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 4, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(nullptr, nullptr, 2, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, nullptr, 0, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&ahead, nullptr, 0, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, nullptr, 4, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(nullptr, nullptr, 2, &elapsed), 0u);
     EXPECT_EQ(Map().GetJunctions().count(&road), 0u);
 }
 
@@ -252,22 +252,22 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     cFakeAutomaton& second = Automaton();
     Float32 elapsed = 0;
 
-    Map().OccupyCrossing(11, 10, &first);
-    Map().OccupyCrossing(11, 10, &second);
-    Map().OccupyCrossing(11, 10, &first);
+    Map().AddWaitingAutomaton(&first, 11, 10);
+    Map().AddWaitingAutomaton(&second, 11, 10);
+    Map().AddWaitingAutomaton(&first, 11, 10);
     ASSERT_EQ(entry.crossingVehicles.size(), 2u);
     EXPECT_EQ(first.refs, 1u);
     for (const sVYRSignalControl& control : entry.controls)
         EXPECT_EQ(control.open, 0);
     EXPECT_EQ(barrier->GetState(), 3);
-    EXPECT_EQ(Map().QuerySignal(&road, &first, 2, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(&road, &second, 2, elapsed), kVYRSignalCrossing);
+    EXPECT_EQ(Map().GetSignalState(&road, &first, 2, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, &second, 2, &elapsed), kVYRSignalCrossing);
 
-    Map().LeaveCrossing(11, 10, &first);
+    Map().RemoveWaitingAutomaton(&first, 11, 10);
     EXPECT_EQ(first.refs, 0u);
-    EXPECT_EQ(Map().QuerySignal(&road, &second, 2, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, &second, 2, &elapsed), 0u);
     EXPECT_EQ(barrier->GetState(), 3);
-    Map().LeaveCrossing(11, 10, &second);
+    Map().RemoveWaitingAutomaton(&second, 11, 10);
     for (const sVYRSignalControl& control : entry.controls)
         EXPECT_EQ(control.open, 1);
     EXPECT_EQ(barrier->GetState(), 1);
@@ -285,7 +285,7 @@ TEST_F(TrafficSignals, ToggleFlipsLightsAndClosesCrossings)
     barrier->SetState(1);
     cKWRefPtr<cVYRPropOccupant> where(new cVYRPropOccupant());
     where->SetPosition(10 * 16 + 8, 0, 10 * 16 + 3);
-    Map().ToggleSignalsAt(where);
+    Map().SwitchSignalsAt(where);
     ExpectControl(entry.controls[0], {kVYRSignalLight, 0, 5, 7, 7}, 0);
     ExpectControl(entry.controls[1], {kVYRSignalLight, 1, 5, 7, 5}, 1);
     ExpectControl(entry.controls[2], {kVYRSignalCrossing, 0, 0, 0, 5}, 2);
@@ -293,7 +293,7 @@ TEST_F(TrafficSignals, ToggleFlipsLightsAndClosesCrossings)
     // Closed that way, the crossing still lets automata by while nobody occupies it.
     cFakePiece& after = AddPiece(11, 10, kRoad);
     Float32 elapsed = 0;
-    EXPECT_EQ(Map().QuerySignal(&after, nullptr, 0, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&after, nullptr, 0, &elapsed), 0u);
 }
 
 TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
@@ -336,13 +336,13 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
     Map().InsertCellRecord(4, 4, wide);
     sVYRJunctionEntry& entry = Map().AddJunction(wide);
     Map().InsertCellRecord(5, 4, wide);
-    EXPECT_EQ(Map().GetCellRecords(4, 4)->junction, &entry);
-    EXPECT_EQ(Map().GetCellRecords(5, 4)->junction, &entry);
+    EXPECT_EQ(Map().GetCellPieces(4, 4)->junction, &entry);
+    EXPECT_EQ(Map().GetCellPieces(5, 4)->junction, &entry);
     entry.crossingVehicles.emplace_back(&Automaton());
-    Map().RemoveNetworkPiece(wide);
+    Map().RemoveNetworkOccupant(wide);
     EXPECT_TRUE(Map().GetJunctions().empty());
-    EXPECT_EQ(Map().GetCellRecordsChecked(4, 4), nullptr);
-    EXPECT_EQ(Map().GetCellRecordsChecked(5, 4), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(4, 4), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(5, 4), nullptr);
     EXPECT_EQ(automata.back().refs, 0u);
     EXPECT_EQ(wide->AddRef(), 2u);
     wide->Release();
@@ -390,7 +390,7 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
     messages->ProcessQueue(1000);
     EXPECT_EQ(barrier->GetState(), 2);
     EXPECT_EQ(entry.props.size(), 2u);
-    Map().RefreshSignalPropsOf(&road);
+    Map().RefreshSignalWaiting(&road);
     EXPECT_EQ(entry.props.size(), 3u);
 
     cVYRTrafficNetworkMap::ClearJunctionEntry(entry);

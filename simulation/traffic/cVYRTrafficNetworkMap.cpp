@@ -1,4 +1,4 @@
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -21,6 +21,7 @@
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
@@ -175,7 +176,8 @@ cPXFixedSizePool& _RecordPool()
     return pool;
 }
 
-Uint16 gDummyCounter = 0;
+// What a channel query on an occupant without a record reads and writes.
+sVYRTrafficChannelRecord gDummyChannel;
 
 Sint32 _FloorCell(Float32 w)
 {
@@ -349,9 +351,9 @@ bool cVYRTrafficNetworkMap::InsertCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOcc
     return true;
 }
 
-cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetFirstOccupantAt(Sint32 x, Sint32 z) const
 {
-    const cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z);
+    const cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z);
     return record ? record->occupant : nullptr;
 }
 
@@ -364,10 +366,10 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPi
     return nullptr;
 }
 
-cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupant(Sint32 x, Sint32 z, Uint32 typeMask,
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAt(Sint32 x, Sint32 z, Uint32 typeMask,
                                                                 bool searchPending) const
 {
-    if (cIVYRNetworkOccupant* piece = _FirstOfType(GetCellRecordsChecked(x, z), typeMask))
+    if (cIVYRNetworkOccupant* piece = _FirstOfType(GetCellPiecesChecked(x, z), typeMask))
         return piece;
     if (!searchPending)
         return nullptr;
@@ -380,37 +382,37 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupant(Sint32 x, Sint32
     return nullptr;
 }
 
-cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupantAtPosition(const Float32* position,
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAtPosition(const Float32* position,
                                                                           Uint32 typeMask,
                                                                           bool searchPending) const
 {
-    return GetNetworkOccupant(static_cast<Sint32>(position[0] / kCellSize),
+    return FindOccupantAt(static_cast<Sint32>(position[0] / kCellSize),
                               static_cast<Sint32>(position[2] / kCellSize), typeMask,
                               searchPending);
 }
 
 cIVYRNetworkOccupant*
-cVYRTrafficNetworkMap::GetNetworkOccupantAtWorld(const Float32* position) const
+cVYRTrafficNetworkMap::GetFirstOccupantAtPosition(const Float32* position) const
 {
     if (!position)
         return nullptr;
-    return GetNetworkOccupantAtCell(_FloorCell(position[0]), _FloorCell(position[2]));
+    return GetFirstOccupantAt(_FloorCell(position[0]), _FloorCell(position[2]));
 }
 
-cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetRecordOfOccupant(cIVYRNetworkOccupant* piece) const
+cVYRTrafficMapPiece* cVYRTrafficNetworkMap::FindPiece(cIVYRNetworkOccupant* piece) const
 {
     if (!piece)
         return nullptr;
     Sint32 x = 0;
     Sint32 z = 0;
     piece->GetCell(x, z);
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
         if (record->occupant == piece)
             return record;
     return nullptr;
 }
 
-cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccupant* piece,
+cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourPiece(cIVYRNetworkOccupant* piece,
                                                                Uint32 direction, bool check,
                                                                Uint32 kind) const
 {
@@ -420,7 +422,7 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccup
     Sint32 z = 0;
     piece->GetCell(x, z);
     cVYRTrafficMapPiece* candidates =
-        GetCellRecordsChecked(x + kOffsets[direction][0], z + kOffsets[direction][1]);
+        GetCellPiecesChecked(x + kOffsets[direction][0], z + kOffsets[direction][1]);
     cKWRefPtr<cIVYRNetworkTunnelOccupant> tunnel;
     if (!candidates && piece->QueryInterface(kVYRNetworkTunnelOccupantIID, tunnel.AsPPVoid()))
         if (cIVYRNetworkOccupant* pair = tunnel->GetOtherEnd())
@@ -429,7 +431,7 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccup
             Sint32 pairZ = 0;
             pair->GetCell(pairX, pairZ);
             if (_LiesBeyond(direction, x, z, pairX, pairZ))
-                candidates = GetCellRecordsChecked(pairX, pairZ);
+                candidates = GetCellPiecesChecked(pairX, pairZ);
         }
     if (!check && kind == 0)
         return candidates;
@@ -438,13 +440,13 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccup
     return nullptr;
 }
 
-Float32 cVYRTrafficNetworkMap::GetNetworkHeight(Float32 x, Float32 z) const
+Float32 cVYRTrafficNetworkMap::GetSurfaceHeight(Float32 x, Float32 z) const
 {
     const cIVYRCity* city = VYRGetCity();
     if (!city || !city->IsPointInCity(x, z))
         return 0.0f;
     cIVYRNetworkOccupant* piece =
-        GetNetworkOccupant(_FloorCell(x), _FloorCell(z), kVYRSurfaceTypeMask, true);
+        FindOccupantAt(_FloorCell(x), _FloorCell(z), kVYRSurfaceTypeMask, true);
     if (piece && !piece->HasAnyFlag(kVYRElevatedTypeMask))
         return piece->GetHeightAt(x, z);
     // Waits for networks/: an elevated piece answers its path model's surface height.
@@ -454,7 +456,7 @@ Float32 cVYRTrafficNetworkMap::GetNetworkHeight(Float32 x, Float32 z) const
 
 bool cVYRTrafficNetworkMap::_CellHasType(Float32 x, Float32 z, Uint32 mask) const
 {
-    const cVYRTrafficMapPiece* record = GetCellRecordsChecked(_FloorCell(x), _FloorCell(z));
+    const cVYRTrafficMapPiece* record = GetCellPiecesChecked(_FloorCell(x), _FloorCell(z));
     return record && record->occupant->HasAnyFlag(mask);
 }
 
@@ -471,7 +473,7 @@ bool cVYRTrafficNetworkMap::SnapToNetwork(Float32 (&position)[3], Uint32 typeMas
     for (Sint32 x = cellX - 2; x <= cellX + 2; ++x)
         for (Sint32 z = cellZ - 2; z <= cellZ + 2; ++z)
         {
-            const cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z);
+            const cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z);
             if (!record || !record->occupant->HasAnyFlag(typeMask))
                 continue;
             const Float32 nearX = std::clamp(position[0], x * kCellSize, (x + 1) * kCellSize);
@@ -491,12 +493,12 @@ bool cVYRTrafficNetworkMap::SnapToNetwork(Float32 (&position)[3], Uint32 typeMas
         return false;
     position[0] = bestX;
     position[2] = bestZ;
-    position[1] = GetNetworkHeight(bestX, bestZ);
+    position[1] = GetSurfaceHeight(bestX, bestZ);
     return true;
 }
 
-bool cVYRTrafficNetworkMap::ClampMoveToNetwork(const Float32 (&previous)[3], Float32 (&position)[3],
-                                               Uint32 typeMask) const
+bool cVYRTrafficNetworkMap::KeepOnNetwork(Uint32 typeMask, Float32 (&position)[3],
+                                          const Float32 (&previous)[3]) const
 {
     if (_CellHasType(position[0], position[2], typeMask))
         return true;
@@ -541,11 +543,11 @@ bool cVYRTrafficNetworkMap::ClampMoveToNetwork(const Float32 (&previous)[3], Flo
         position[0] = std::clamp(position[0], loX, hiX - kEdgeInset);
         position[2] = std::clamp(position[2], loZ, hiZ - kEdgeInset);
     }
-    position[1] = GetNetworkHeight(position[0], position[2]);
+    position[1] = GetSurfaceHeight(position[0], position[2]);
     return result;
 }
 
-Uint8 cVYRTrafficNetworkMap::WeightedRandomOrder(const Float32 (&weights)[4], Uint8 (&order)[4])
+Uint8 cVYRTrafficNetworkMap::ShuffleDirections(const Float32 (&weights)[4], Uint8 (&order)[4])
 {
     Float32 w[4];
     std::copy_n(weights, 4, w);
@@ -586,61 +588,82 @@ Uint8 cVYRTrafficNetworkMap::WeightedRandomOrder(const Float32 (&weights)[4], Ui
     return count;
 }
 
-Uint16* cVYRTrafficNetworkMap::GetRouteCounter(cIVYRNetworkOccupant* piece, Uint32 automatonClass,
-                                               Uint32 key)
+sVYRTrafficChannelRecord* cVYRTrafficNetworkMap::_FindChannelRecord(cIVYRNetworkOccupant* piece,
+                                                                    Uint32 channel, Uint32 key)
 {
-    cVYRTrafficMapPiece* record = GetRecordOfOccupant(piece);
-    if (!record)
-    {
-        gDummyCounter = 0;
-        return &gDummyCounter;
-    }
-    const Uint32 index =
-        automatonClass >= 1 && automatonClass <= kMaxAutomatonClass ? automatonClass - 1 : 0;
-    if (record->routeCounters.size() <= index)
-        record->routeCounters.resize(index + 1);
-    std::vector<sVYRRouteCounter>& counters = record->routeCounters[index];
-    const Uint32 wanted = key & ~kRouteKeyIgnoredBits;
-    for (sVYRRouteCounter& counter : counters)
-        if ((counter.key & ~kRouteKeyIgnoredBits) == wanted)
-            return &counter.count;
-    counters.push_back({wanted, 0.0f, 0, 0});
-    return &counters.back().count;
-}
-
-Uint16* cVYRTrafficNetworkMap::GetRouteCounterByParts(cIVYRNetworkOccupant* piece,
-                                                      Uint32 automatonClass, Uint32 c, Uint32 d,
-                                                      Uint32 e)
-{
-    return GetRouteCounter(piece, automatonClass, (c << 24) | ((d & 0xff) << 8) | (e & 0xff));
-}
-
-sVYRDirectionCounter* cVYRTrafficNetworkMap::_FindDirectionCounter(cIVYRNetworkOccupant* piece,
-                                                                   Sint32 key)
-{
-    cVYRTrafficMapPiece* record = GetRecordOfOccupant(piece);
+    cVYRTrafficMapPiece* record = FindPiece(piece);
     if (!record)
         return nullptr;
-    for (sVYRDirectionCounter& counter : record->directionCounters)
-        if (counter.key == key)
-            return &counter;
-    record->directionCounters.push_back({key, 0.0f, 0});
-    return &record->directionCounters.back();
+    const Uint32 index = channel >= 1 && channel <= kMaxAutomatonClass ? channel - 1 : 0;
+    if (record->channels.size() <= index)
+        record->channels.resize(index + 1);
+    std::vector<sVYRTrafficChannelRecord>& records = record->channels[index];
+    const Uint32 wanted = key & ~kRouteKeyIgnoredBits;
+    for (sVYRTrafficChannelRecord& found : records)
+        if ((found.key & ~kRouteKeyIgnoredBits) == wanted)
+            return &found;
+    records.push_back({wanted, 0.0f, 0, 0});
+    return &records.back();
 }
 
-Uint16* cVYRTrafficNetworkMap::GetDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key)
+Float32* cVYRTrafficNetworkMap::GetChannelValueA(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                 Uint32 key)
 {
-    sVYRDirectionCounter* counter = _FindDirectionCounter(piece, key);
+    sVYRTrafficChannelRecord* record = _FindChannelRecord(piece, channel, key);
+    gDummyChannel = {};
+    return record ? &record->value : &gDummyChannel.value;
+}
+
+Uint32* cVYRTrafficNetworkMap::GetChannelValueB(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                Uint32 key)
+{
+    sVYRTrafficChannelRecord* record = _FindChannelRecord(piece, channel, key);
+    gDummyChannel = {};
+    return record ? &record->extra : &gDummyChannel.extra;
+}
+
+Uint16* cVYRTrafficNetworkMap::GetChannelValueC(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                Uint32 key)
+{
+    sVYRTrafficChannelRecord* record = _FindChannelRecord(piece, channel, key);
+    gDummyChannel = {};
+    return record ? &record->count : &gDummyChannel.count;
+}
+
+Uint16* cVYRTrafficNetworkMap::GetChannelValueCByParts(cIVYRNetworkOccupant* piece,
+                                                       Uint32 channel, Uint32 high, Uint32 middle,
+                                                       Uint32 low)
+{
+    return GetChannelValueC(piece, channel,
+                            (high << 24) | ((middle & 0xff) << 8) | (low & 0xff));
+}
+
+sVYRTrafficPieceRecord* cVYRTrafficNetworkMap::_FindDirectionCounter(cIVYRNetworkOccupant* piece,
+                                                                   Sint32 key)
+{
+    cVYRTrafficMapPiece* record = FindPiece(piece);
+    if (!record)
+        return nullptr;
+    for (sVYRTrafficPieceRecord& counter : record->pieceRecords)
+        if (counter.key == key)
+            return &counter;
+    record->pieceRecords.push_back({key, 0.0f, 0});
+    return &record->pieceRecords.back();
+}
+
+Uint16* cVYRTrafficNetworkMap::GetPieceRecordCount(cIVYRNetworkOccupant* piece, Sint32 key)
+{
+    sVYRTrafficPieceRecord* counter = _FindDirectionCounter(piece, key);
     return counter ? &counter->count : nullptr;
 }
 
-Float32* cVYRTrafficNetworkMap::GetDirectionValue(cIVYRNetworkOccupant* piece, Sint32 key)
+Float32* cVYRTrafficNetworkMap::GetPieceRecordValue(cIVYRNetworkOccupant* piece, Sint32 key)
 {
-    sVYRDirectionCounter* counter = _FindDirectionCounter(piece, key);
+    sVYRTrafficPieceRecord* counter = _FindDirectionCounter(piece, key);
     return counter ? &counter->value : nullptr;
 }
 
-Uint32 cVYRTrafficNetworkMap::GetDirectionListNext(cIVYRNetworkOccupant* piece,
+Uint32 cVYRTrafficNetworkMap::GetDirectionEntry(cIVYRNetworkOccupant* piece,
                                                    Uint32 direction) const
 {
     const auto it = mDirectionLists.find(piece);
@@ -650,7 +673,7 @@ Uint32 cVYRTrafficNetworkMap::GetDirectionListNext(cIVYRNetworkOccupant* piece,
     return list.values.empty() ? 0 : list.values[list.cursor];
 }
 
-bool cVYRTrafficNetworkMap::AdvanceDirectionCursors(cIVYRNetworkOccupant* piece)
+bool cVYRTrafficNetworkMap::StepDirectionEntries(cIVYRNetworkOccupant* piece)
 {
     const auto it = mDirectionLists.find(piece);
     if (it == mDirectionLists.end())
@@ -661,7 +684,7 @@ bool cVYRTrafficNetworkMap::AdvanceDirectionCursors(cIVYRNetworkOccupant* piece)
     return true;
 }
 
-Uint32 cVYRTrafficNetworkMap::CopyDirectionList(cIVYRNetworkOccupant* piece, Uint32 direction,
+Uint32 cVYRTrafficNetworkMap::GetDirectionEntries(cIVYRNetworkOccupant* piece, Uint32 direction,
                                                 std::vector<Uint32>& out, Uint16& cursor) const
 {
     out.clear();
@@ -697,7 +720,7 @@ void cVYRTrafficNetworkMap::_LinkJunctions()
 {
     for (Sint32 z = 0; z < mHeight; ++z)
         for (Sint32 x = 0; x < mWidth; ++x)
-            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
+            for (cVYRTrafficMapPiece* record = GetCellPieces(x, z); record; record = record->next)
                 record->junction = _JunctionForCell(record->occupant, x, z);
 }
 
@@ -709,7 +732,7 @@ sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piec
     _CellRectOf(piece, rect);
     for (Sint32 z = rect[1]; z <= rect[3]; ++z)
         for (Sint32 x = rect[0]; x <= rect[2]; ++x)
-            for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+            for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record;
                  record = record->next)
                 if (record->occupant == piece)
                     record->junction = &entry;
@@ -732,7 +755,7 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
         control.open = entry.crossingVehicles.empty() ? 1 : 0;
         return;
     }
-    const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
+    const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
     cIVYRNetworkOccupant* neighbour = beside ? beside->occupant : nullptr;
     if (neighbour && neighbour->CarriesNetworkType(kVYRNetworkStreet))
     {
@@ -843,7 +866,7 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
         group.insert(piece);
         for (Uint32 direction = 0; direction < 4; ++direction)
         {
-            const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, true, 1);
+            const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, true, 1);
             if (beside && entryOf(beside->occupant) && !group.count(beside->occupant) &&
                 !rejected.count(beside->occupant))
                 queue.insert(beside->occupant);
@@ -851,10 +874,20 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     }
     if (group.empty())
         return;
-    // Waits for simulation/: sum the traffic simulator's 16 figures of each grouped piece's
-    // cell, figures 0-3 and 8-11 into the even axis and 4-7 and 12-15 into the odd one.
-    const Float32 volumeEven = 0.0f;
-    const Float32 volumeOdd = 0.0f;
+    // Trips entering across edges 0 and 2 load the even axis, across 1 and 3 the odd one.
+    Float32 volumeEven = 0.0f;
+    Float32 volumeOdd = 0.0f;
+    if (auto* traffic =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator))
+        for (cIVYRNetworkOccupant* piece : group)
+        {
+            Sint32 rect[4] = {};
+            _CellRectOf(piece, rect);
+            const sVYRCellModeRecord& counts =
+                traffic->GetCellModeRecord(rect[0], rect[1], 1, false);
+            for (Uint32 i = 0; i < 16; ++i)
+                ((i / 4) % 2 == 0 ? volumeEven : volumeOdd) += counts.publishedTurns[i];
+        }
     Float32 base = mTuning.streetSignalTime;
     if (seed->CarriesNetworkType(kVYRNetworkRoad))
         base = mTuning.roadSignalTime;
@@ -960,7 +993,7 @@ void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJ
     mpOccupantManager->ReleaseOccupantList(found);
 }
 
-void cVYRTrafficNetworkMap::RefreshSignalPropsOf(cIVYRNetworkOccupant* piece)
+void cVYRTrafficNetworkMap::RefreshSignalWaiting(cIVYRNetworkOccupant* piece)
 {
     if (sVYRJunctionEntry* entry = _FindJunction(piece))
         AttachSignalProps(piece, *entry);
@@ -978,10 +1011,11 @@ void cVYRTrafficNetworkMap::ClearJunctionEntry(sVYRJunctionEntry& entry)
     entry.crossingVehicles.clear();
 }
 
-Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
-                                          Uint32 direction, Float32& elapsed) const
+Uint32 cVYRTrafficNetworkMap::GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
+                                             Uint32 direction, Float32* elapsed) const
 {
-    elapsed = std::numeric_limits<Float32>::max();
+    if (elapsed)
+        *elapsed = std::numeric_limits<Float32>::max();
     if (!piece || direction > 3)
         return 0;
     Sint32 x = 0;
@@ -989,7 +1023,7 @@ Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnkno
     piece->GetCell(x, z);
     if (x < mViewRect[0] || z < mViewRect[1] || x > mViewRect[2] || z > mViewRect[3])
         return 0;
-    const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
+    const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
     const sVYRJunctionEntry* junction = beside ? beside->junction : nullptr;
     if (!junction)
         return 0;
@@ -1003,15 +1037,15 @@ Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnkno
                        : Uint32{kVYRSignalCrossing};
         case kVYRSignalStop:
         case kVYRSignalLight:
-            if (control.control == kVYRSignalLight)
-                elapsed = (control.open ? control.greenTime : control.redTime) - control.remaining;
+            if (control.control == kVYRSignalLight && elapsed)
+                *elapsed = (control.open ? control.greenTime : control.redTime) - control.remaining;
             return control.open ? 0 : control.control;
         default:
             return 0;
     }
 }
 
-void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
+void cVYRTrafficNetworkMap::SwitchSignalsAt(cIVYROccupant* object)
 {
     if (!object)
         return;
@@ -1019,7 +1053,7 @@ void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
     object->GetPosition(position);
     const Sint32 x = static_cast<Sint32>(position[0] / kCellSize);
     const Sint32 z = static_cast<Sint32>(position[2] / kCellSize);
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
         sVYRJunctionEntry* junction = record->junction;
         if (!junction)
@@ -1057,11 +1091,11 @@ void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctio
         ApplySignalStates(piece, entry, false);
 }
 
-void cVYRTrafficNetworkMap::OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton)
+void cVYRTrafficNetworkMap::AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z)
 {
     if (!automaton)
         return;
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
         sVYRJunctionEntry* junction = record->junction;
         if (!junction ||
@@ -1076,9 +1110,9 @@ void cVYRTrafficNetworkMap::OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* auto
     }
 }
 
-void cVYRTrafficNetworkMap::LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton)
+void cVYRTrafficNetworkMap::RemoveWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z)
 {
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
         sVYRJunctionEntry* junction = record->junction;
         if (!junction)
@@ -1090,7 +1124,7 @@ void cVYRTrafficNetworkMap::LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* autom
     }
 }
 
-void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
+void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
 {
     const Float32 elapsed = elapsedMilliseconds * 0.001f;
     const auto advance = [elapsed](sVYRSignalClock& clock, Float32 period)
@@ -1144,7 +1178,7 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
             if (++mSignalCursor[1] >= mHeight)
                 mSignalCursor[1] = 0;
         }
-        cVYRTrafficMapPiece* records = GetCellRecordsChecked(mSignalCursor[0], mSignalCursor[1]);
+        cVYRTrafficMapPiece* records = GetCellPiecesChecked(mSignalCursor[0], mSignalCursor[1]);
         if (records)
             ++occupiedCells;
         for (cVYRTrafficMapPiece* record = records; record; record = record->next)
@@ -1155,8 +1189,8 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
 
 void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant*, cVYRTrafficMapPiece& record)
 {
-    std::fill(std::begin(record.lotBits), std::end(record.lotBits), 0u);
-    std::fill(std::begin(record.volume), std::end(record.volume), Uint16{0});
+    std::fill(std::begin(record.edgeInfo), std::end(record.edgeInfo), 0u);
+    std::fill(std::begin(record.edgeWeight), std::end(record.edgeWeight), Uint16{0});
     // Waits for city/: scan up to three cells out from each side of the piece's cells for the
     // first lot with a building, whose type record gives the purpose and wealth bits and, with
     // the lot's total for the purpose's key and level, the side's volume.
@@ -1168,14 +1202,14 @@ void cVYRTrafficNetworkMap::_SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint3
     Sint32 x = 0;
     Sint32 z = 0;
     neighbour->GetCell(x, z);
-    const cVYRTrafficMapPiece* first = GetCellRecordsChecked(x, z);
+    const cVYRTrafficMapPiece* first = GetCellPiecesChecked(x, z);
     if (!first || mTuning.spreadDepth == 0)
         return;
     const Float32 factor =
         static_cast<Float32>(static_cast<Sint32>(depth) - 1) / mTuning.spreadDepth;
     for (Uint32 side = 0; side < 4; ++side)
-        if (!GetNeighbourRecord(first->occupant, side, false, 0))
-            volume = _CappedVolume(volume + std::round(factor * first->volume[side]));
+        if (!GetNeighbourPiece(first->occupant, side, false, 0))
+            volume = _CappedVolume(volume + std::round(factor * first->edgeWeight[side]));
     // Waits for networks/: while depth is above 1, go on with depth - 1 through the first
     // direction, from the arrival one turning in order, that has a neighbour and through which
     // the neighbour lets traffic pass from the side it was entered.
@@ -1185,26 +1219,26 @@ void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
                                               cVYRTrafficMapPiece& record)
 {
     for (Uint32 direction = 0; direction < 4; ++direction)
-        if (const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0))
-            _SpreadVolume(beside->occupant, mTuning.spreadDepth, record.volume[direction]);
-    for (auto& row : record.turnShares)
+        if (const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0))
+            _SpreadVolume(beside->occupant, mTuning.spreadDepth, record.edgeWeight[direction]);
+    for (auto& row : record.turnTable)
         std::fill(std::begin(row), std::end(row), Uint16{0});
     Uint32 total = 0;
-    for (Uint16 volume : record.volume)
+    for (Uint16 volume : record.edgeWeight)
         total += volume;
     const Float64 low = mTuning.turnShareFactor[0];
     const Float64 span = mTuning.turnShareFactor[1] - low;
     for (Uint32 arrival = 0; arrival < 4; ++arrival)
     {
-        if (record.volume[arrival] == 0)
+        if (record.edgeWeight[arrival] == 0)
             continue;
         for (Uint32 departure = 0; departure < 4; ++departure)
         {
             if (departure == arrival)
                 continue;
-            const Uint32 share = Uint32{record.volume[arrival]} * record.volume[departure] / total;
+            const Uint32 share = Uint32{record.edgeWeight[arrival]} * record.edgeWeight[departure] / total;
             const Float64 factor = low + span * mRandom.NextDouble();
-            record.turnShares[arrival][departure] = _CappedVolume(std::round(share * factor));
+            record.turnTable[arrival][departure] = _CappedVolume(std::round(share * factor));
         }
     }
 }
@@ -1219,7 +1253,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             mbDirty = true;
             break;
         case kVYRMessagePostCityInit:
-            BuildAfterCityInit();
+            RebuildAfterLoad();
             break;
         case kVYRMessageAnimationTick:
         {
@@ -1237,7 +1271,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
                 message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) && mpTransportFilter &&
                 mpTransportFilter->IsOccupantIncluded(occupant) &&
                 occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
-                AddPieceRecords(piece, true);
+                AddNetworkOccupant(piece, true);
             break;
         }
         case kVYRMessageInsertOccupant:
@@ -1245,7 +1279,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             _OnOccupantMessage(message);
             break;
         case kVYRMessageViewZRChange3:
-            UpdateViewRect();
+            RecomputeVisibleRect();
             break;
         case kVYRMessageViewTChange3:
         {
@@ -1262,7 +1296,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             if (distance <= kTrafficMapZoomSteps[zoom])
                 break;
             std::copy_n(mCamera.position, 3, mLastCameraPosition);
-            UpdateViewRect();
+            RecomputeVisibleRect();
             break;
         }
         case kVYRMessageMouseScrollBegin:
@@ -1270,7 +1304,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageMouseScrollEnd:
             mbScrolling = false;
-            UpdateViewRect();
+            RecomputeVisibleRect();
             break;
         default:
             break;
@@ -1290,12 +1324,12 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         if (!occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
             return;
         if (!insert)
-            RemoveNetworkPiece(piece);
+            RemoveNetworkOccupant(piece);
         else if (piece->CarriesNetworkType(kVYRNetworkSubway) ||
                  _TrafficMapAnswers(piece, kVYRNetworkTunnelOccupantIID))
-            AddPieceRecords(piece, true);
+            AddNetworkOccupant(piece, true);
         else
-            AddPendingPiece(piece);
+            AddPendingOccupant(piece);
         return;
     }
     if (insert && mpPropFilter && mpPropFilter->IsOccupantIncluded(occupant))
@@ -1307,7 +1341,7 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         Sint32 z = 0;
         if (city)
             city->WorldToCell(position[0], position[2], x, z);
-        cVYRTrafficMapPiece* record = city ? GetCellRecordsChecked(x, z) : nullptr;
+        cVYRTrafficMapPiece* record = city ? GetCellPiecesChecked(x, z) : nullptr;
         if (record && record->junction)
             ApplySignalStates(record->occupant, *record->junction, true);
         return;
@@ -1317,7 +1351,7 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         _RemoveCrossingVehicle(occupant);
 }
 
-void cVYRTrafficNetworkMap::BuildAfterCityInit()
+void cVYRTrafficNetworkMap::RebuildAfterLoad()
 {
     if (!mbLoaded)
         return;
@@ -1327,7 +1361,7 @@ void cVYRTrafficNetworkMap::BuildAfterCityInit()
     mPending.clear();
     // Waits for networks/: each pending piece has its flags 0x4000 and 0x10000000 updated.
     for (cIVYRNetworkOccupant* piece : pending)
-        AddPieceRecords(piece, false);
+        AddNetworkOccupant(piece, false);
     RebuildAllJunctions();
     // Pipes and power lines have no records to keep.
     std::set<cIVYRNetworkOccupant*> utilities;
@@ -1337,7 +1371,7 @@ void cVYRTrafficNetworkMap::BuildAfterCityInit()
             if (record->occupant->HasAnyFlag(kTrafficMapUtilityTypes))
                 utilities.insert(record->occupant);
     for (cIVYRNetworkOccupant* piece : utilities)
-        RemoveNetworkPiece(piece);
+        RemoveNetworkOccupant(piece);
 }
 
 void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
@@ -1373,9 +1407,18 @@ void cVYRTrafficNetworkMap::_ReadCamera()
     const Float32 eye[3] = {view->eye.x, view->eye.y, view->eye.z};
     std::copy_n(eye, 3, mCamera.position);
     mCamera.zoom = static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4));
+    mbHasCamera = true;
 }
 
-bool cVYRTrafficNetworkMap::UpdateViewRect()
+bool cVYRTrafficNetworkMap::GetViewWorldRect(Float32 (&rect)[4]) const
+{
+    if (!mbHasCamera)
+        return false;
+    std::copy_n(mCamera.visibleRect, 4, rect);
+    return true;
+}
+
+bool cVYRTrafficNetworkMap::RecomputeVisibleRect()
 {
     _ReadCamera();
     const cIVYRCity* city = VYRGetCity();
@@ -1395,7 +1438,7 @@ bool cVYRTrafficNetworkMap::UpdateViewRect()
         {
             if (x >= old[0] && x <= old[2] && z >= old[1] && z <= old[3])
                 continue;
-            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
+            for (cVYRTrafficMapPiece* record = GetCellPieces(x, z); record; record = record->next)
                 if (sVYRJunctionEntry* junction = record->junction)
                     RebuildJunction(record->occupant, *junction);
         }
@@ -1404,14 +1447,14 @@ bool cVYRTrafficNetworkMap::UpdateViewRect()
 
 void cVYRTrafficNetworkMap::OnAnimationTick(Uint32, Float32 elapsedMilliseconds)
 {
-    // Waits for automata/: UpdateTraffic runs while the vehicle or the pedestrian manager
+    // Waits for automata/: UpdateSignals runs while the vehicle or the pedestrian manager
     // reports itself active.
     if (mbDirty && mpGrid)
     {
         mbDirty = false;
         for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
             for (Sint32 z = mViewRect[1]; z <= mViewRect[3]; ++z)
-                for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+                for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record;
                      record = record->next)
                 {
                     RefreshRecordFlow(record->occupant, *record);
@@ -1464,7 +1507,7 @@ void cVYRTrafficNetworkMap::_CellRectOf(cIVYRNetworkOccupant* piece, Sint32 (&re
     rect[3] = rect[1];
 }
 
-void cVYRTrafficNetworkMap::AddPendingPiece(cIVYRNetworkOccupant* piece)
+void cVYRTrafficNetworkMap::AddPendingOccupant(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
@@ -1485,7 +1528,7 @@ void cVYRTrafficNetworkMap::_DropPending(cIVYRNetworkOccupant* piece, const Sint
         mPending.erase(it);
 }
 
-void cVYRTrafficNetworkMap::AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending)
+void cVYRTrafficNetworkMap::AddNetworkOccupant(cIVYRNetworkOccupant* piece, bool fromPending)
 {
     if (!piece)
         return;
@@ -1501,7 +1544,7 @@ void cVYRTrafficNetworkMap::AddPieceRecords(cIVYRNetworkOccupant* piece, bool fr
     // entry, rebuilt with its neighbours' entries, and its direction lists.
 }
 
-void cVYRTrafficNetworkMap::RemoveNetworkPiece(cIVYRNetworkOccupant* piece)
+void cVYRTrafficNetworkMap::RemoveNetworkOccupant(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
@@ -1543,7 +1586,7 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
     const auto forEachRecord = [&](auto&& visit)
     {
         for (Uint32 i = 0; i < cells; ++i)
-            for (cVYRTrafficMapPiece* record = GetCellRecords(i % mWidth, i / mWidth); record;
+            for (cVYRTrafficMapPiece* record = GetCellPieces(i % mWidth, i / mWidth); record;
                  record = record->next)
                 visit(i, *record);
     };
@@ -1555,12 +1598,12 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
         {
             stream.WriteUint32(i);
             VYRWriteObjectRef(stream, record.occupant);
-            stream.WriteUint32(static_cast<Uint32>(record.routeCounters.size()));
-            for (size_t k = 0; k < record.routeCounters.size(); ++k)
+            stream.WriteUint32(static_cast<Uint32>(record.channels.size()));
+            for (size_t k = 0; k < record.channels.size(); ++k)
             {
                 stream.WriteUint32(static_cast<Uint32>(k));
-                stream.WriteUint32(static_cast<Uint32>(record.routeCounters[k].size()));
-                for (const sVYRRouteCounter& counter : record.routeCounters[k])
+                stream.WriteUint32(static_cast<Uint32>(record.channels[k].size()));
+                for (const sVYRTrafficChannelRecord& counter : record.channels[k])
                 {
                     stream.WriteUint32(counter.key);
                     stream.WriteFloat32(counter.value);
@@ -1568,16 +1611,16 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
             }
             _WriteRefs(stream, record.automata);
             VYRWriteBool(stream, false);
-            VYRWriteUint32x3(stream, record.lotBits);
+            VYRWriteUint32x3(stream, record.edgeInfo);
             for (Uint32 d = 0; d < 4; ++d)
             {
-                stream.WriteFloat32(record.volume[d]);
-                for (Uint16 share : record.turnShares[d])
+                stream.WriteFloat32(record.edgeWeight[d]);
+                for (Uint16 share : record.turnTable[d])
                     stream.WriteUint16(share);
             }
             stream.WriteUint16(0);
-            stream.WriteUint32(static_cast<Uint32>(record.directionCounters.size()));
-            for (const sVYRDirectionCounter& counter : record.directionCounters)
+            stream.WriteUint32(static_cast<Uint32>(record.pieceRecords.size()));
+            for (const sVYRTrafficPieceRecord& counter : record.pieceRecords)
             {
                 stream.WriteSint32(counter.key);
                 stream.WriteFloat32(counter.value);
@@ -1731,27 +1774,27 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
             }
             if (!_TrafficMapReadCount(stream, m, kTrafficMapRouteBytes))
                 return false;
-            if (record.routeCounters.size() <= k)
-                record.routeCounters.resize(k + 1);
+            if (record.channels.size() <= k)
+                record.channels.resize(k + 1);
             for (Uint32 e = 0; e < m; ++e)
             {
-                sVYRRouteCounter counter;
+                sVYRTrafficChannelRecord counter;
                 stream.ReadUint32(&counter.key);
                 stream.ReadFloat32(&counter.value);
-                record.routeCounters[k].push_back(counter);
+                record.channels[k].push_back(counter);
             }
         }
         bool unused = false;
         if (!_ReadRefs(stream, kKWUnknownIID, record.automata))
             return false;
         VYRReadBool(stream, unused);
-        VYRReadUint32x3(stream, record.lotBits);
+        VYRReadUint32x3(stream, record.edgeInfo);
         for (Uint32 d = 0; d < 4; ++d)
         {
             Float32 volume = 0.0f;
             stream.ReadFloat32(&volume);
-            record.volume[d] = _CappedVolume(std::round(volume));
-            for (Uint16& share : record.turnShares[d])
+            record.edgeWeight[d] = _CappedVolume(std::round(volume));
+            for (Uint16& share : record.turnTable[d])
             {
                 if (!floatShares)
                 {
@@ -1777,8 +1820,8 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         if (version >= 5 &&
             !_TrafficMapReadCount(stream, counters, kTrafficMapDirectionCounterBytes))
             return false;
-        record.directionCounters.resize(counters);
-        for (sVYRDirectionCounter& counter : record.directionCounters)
+        record.pieceRecords.resize(counters);
+        for (sVYRTrafficPieceRecord& counter : record.pieceRecords)
         {
             stream.ReadSint32(&counter.key);
             stream.ReadFloat32(&counter.value);

@@ -142,45 +142,58 @@ public:
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRTrafficNetworkMapCID; }
 
-    cVYRTrafficMapPiece* GetCellRecords(Sint32 x, Sint32 z) const override
+    void RefreshAllSignals() override { RebuildAllJunctions(); }
+    Uint8 ShuffleDirections(const Float32 (&weights)[4], Uint8 (&order)[4]) override;
+    cIVYRNetworkOccupant* FindOccupantAtPosition(const Float32* position, Uint32 typeMask,
+                                                 bool searchPending) const override;
+    cIVYRNetworkOccupant* FindOccupantAt(Sint32 x, Sint32 z, Uint32 typeMask,
+                                         bool searchPending) const override;
+    cIVYRNetworkOccupant* GetFirstOccupantAtPosition(const Float32* position) const override;
+    cIVYRNetworkOccupant* GetFirstOccupantAt(Sint32 x, Sint32 z) const override;
+    cVYRTrafficMapPiece* GetCellPieces(Sint32 x, Sint32 z) const override
     {
         return mpGrid[(static_cast<size_t>(z) << mShift) + x];
     }
-    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32 x, Sint32 z) const override
+    cVYRTrafficMapPiece* GetCellPiecesChecked(Sint32 x, Sint32 z) const override
     {
         if (!mpGrid || x < 0 || z < 0 || x >= mWidth || z >= mHeight)
             return nullptr;
-        return GetCellRecords(x, z);
+        return GetCellPieces(x, z);
     }
-    cIVYRNetworkOccupant* GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const override;
-    cIVYRNetworkOccupant* GetNetworkOccupantAtPosition(const Float32* position, Uint32 typeMask,
-                                                       bool searchPending) const override;
-    cIVYRNetworkOccupant* GetNetworkOccupant(Sint32 x, Sint32 z, Uint32 typeMask,
-                                             bool searchPending) const override;
-    cIVYRNetworkOccupant* GetNetworkOccupantAtWorld(const Float32* position) const override;
-    cVYRTrafficMapPiece* GetRecordOfOccupant(cIVYRNetworkOccupant* piece) const override;
-    cVYRTrafficMapPiece* GetNeighbourRecord(cIVYRNetworkOccupant* piece, Uint32 direction,
-                                            bool check, Uint32 kind) const override;
-    Float32 GetNetworkHeight(Float32 x, Float32 z) const override;
+    cVYRTrafficMapPiece* GetNeighbourPiece(cIVYRNetworkOccupant* piece, Uint32 direction,
+                                           bool check, Uint32 kind) const override;
+    cVYRTrafficMapPiece* FindPiece(cIVYRNetworkOccupant* piece) const override;
+    const Sint32* GetVisibleCellRect() const override { return mViewRect; }
+    Float32 GetSurfaceHeight(Float32 x, Float32 z) const override;
+    Float32* GetChannelValueA(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
+    Float32* GetPieceRecordValue(cIVYRNetworkOccupant* piece, Sint32 key) override;
+    Uint32* GetChannelValueB(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
+    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant* piece, Sint32 key) override;
+    Uint16* GetChannelValueC(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
+    Uint16* GetChannelValueCByParts(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 high,
+                                    Uint32 middle, Uint32 low) override;
+    // The signal clocks, the signals in view and a few groups past the signal cursor.
+    void UpdateSignals(Float32 elapsedMilliseconds) override;
+    Uint32 GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
+                          Float32* elapsed) const override;
+    void RefreshSignalWaiting(cIVYRNetworkOccupant* piece) override;
+    void SwitchSignalsAt(cIVYROccupant* object) override;
+    void AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z) override;
+    void RemoveWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z) override;
+    Uint32 GetDirectionEntry(cIVYRNetworkOccupant* piece, Uint32 direction) const override;
+    Uint32 GetDirectionEntries(cIVYRNetworkOccupant* piece, Uint32 direction,
+                               std::vector<Uint32>& out, Uint16& cursor) const override;
+    bool StepDirectionEntries(cIVYRNetworkOccupant* piece) override;
     bool SnapToNetwork(Float32 (&position)[3], Uint32 typeMask) const override;
-    bool ClampMoveToNetwork(const Float32 (&previous)[3], Float32 (&position)[3],
-                            Uint32 typeMask) const override;
-    Uint8 WeightedRandomOrder(const Float32 (&weights)[4], Uint8 (&order)[4]) override;
-    Uint16* GetRouteCounter(cIVYRNetworkOccupant* piece, Uint32 automatonClass,
-                            Uint32 key) override;
-    Uint16* GetRouteCounterByParts(cIVYRNetworkOccupant* piece, Uint32 automatonClass, Uint32 c,
-                                   Uint32 d, Uint32 e) override;
-    Uint16* GetDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key) override;
-    Float32* GetDirectionValue(cIVYRNetworkOccupant* piece, Sint32 key) override;
-    Uint32 GetDirectionListNext(cIVYRNetworkOccupant* piece, Uint32 direction) const override;
-    bool AdvanceDirectionCursors(cIVYRNetworkOccupant* piece) override;
-    Uint32 CopyDirectionList(cIVYRNetworkOccupant* piece, Uint32 direction,
-                             std::vector<Uint32>& out, Uint16& cursor) const override;
-    Uint32 QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
-                       Float32& elapsed) const override;
-    void ToggleSignalsAt(cIVYROccupant* object) override;
-    void OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
-    void LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
+    bool KeepOnNetwork(Uint32 typeMask, Float32 (&position)[3],
+                       const Float32 (&previous)[3]) const override;
+    bool RecomputeVisibleRect() override;
+    void AddPendingOccupant(cIVYRNetworkOccupant* piece) override;
+    void AddNetworkOccupant(cIVYRNetworkOccupant* piece, bool fromPending) override;
+    void RemoveNetworkOccupant(cIVYRNetworkOccupant* piece) override;
+    void RebuildAfterLoad() override;
+    void OnAnimationTick(Uint32 tick, Float32 elapsedMilliseconds) override;
+    bool GetViewWorldRect(Float32 (&rect)[4]) const override;
 
     using cJunctionTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
     const cJunctionTable& GetJunctions() const { return mJunctions; }
@@ -192,31 +205,23 @@ public:
     void CoordinateSignalGroup(cIVYRNetworkOccupant* seed, sVYRJunctionEntry& entry);
     void ApplySignalStates(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool rebuilt);
     void AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
-    void RefreshSignalPropsOf(cIVYRNetworkOccupant* piece);
     void RefreshAllSignalProps();
     static void ClearJunctionEntry(sVYRJunctionEntry& entry);
     void RefreshRecordFlow(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
     // The green halves of a wave's cycle, from the volumes of the two axes.
     static void SplitSignalCycle(Float32 volumeEven, Float32 volumeOdd, Float32 cycle,
                                  Float32& greenEven, Float32& greenOdd);
-    // The signal clocks, the signals in view and a few groups past the signal cursor.
-    void UpdateTraffic(Float32 elapsedMilliseconds);
     // Spreads the volumes ahead, then draws the 16 turn shares.
     void RefreshTurnShares(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
-    bool UpdateViewRect();
-    void OnAnimationTick(Uint32 tick, Float32 elapsedMilliseconds);
-    // Pieces placed but not usable yet, by the lower corner of their cells.
-    void AddPendingPiece(cIVYRNetworkOccupant* piece);
-    void AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending);
-    void RemoveNetworkPiece(cIVYRNetworkOccupant* piece);
-    // A loaded map, once the city has started: the pending pieces get their records, the
-    // junctions are set up again and pipes and power lines leave.
-    void BuildAfterCityInit();
 
     void SetSignalTuning(const sVYRSignalTuning& tuning) { mTuning = tuning; }
     const sVYRSignalTuning& GetSignalTuning() const { return mTuning; }
     // The city view's camera replaces it whenever the map reads the view.
-    void SetCameraView(const sVYRTrafficCameraView& view) { mCamera = view; }
+    void SetCameraView(const sVYRTrafficCameraView& view)
+    {
+        mCamera = view;
+        mbHasCamera = true;
+    }
     const Sint32 (&GetViewRect() const)[4] { return mViewRect; }
     const sVYRSignalClock& GetRoadClock() const { return mRoadClock; }
     const sVYRSignalClock& GetAvenueClock() const { return mAvenueClock; }
@@ -234,7 +239,7 @@ public:
     Sint32 GetWidth() const { return mWidth; }
     Sint32 GetHeight() const { return mHeight; }
     Uint8 GetShift() const { return mShift; }
-    // Draws of WeightedRandomOrder.
+    // Draws of ShuffleDirections.
     cPXMersenneTwister& GetRandom() { return mRandom; }
 
 private:
@@ -280,8 +285,11 @@ private:
     // Whether the first record of the cell holding the point has a piece of the mask.
     bool _CellHasType(Float32 x, Float32 z, Uint32 mask) const;
     void _FreeRecords();
+    // Made with zero values when missing; null for a piece without a record.
+    sVYRTrafficChannelRecord* _FindChannelRecord(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                 Uint32 key);
     // Appended as {key, 0.0, 0} when missing; null for a piece without a record.
-    sVYRDirectionCounter* _FindDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key);
+    sVYRTrafficPieceRecord* _FindDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key);
 
     bool mbInitialized = false;
     Uint32 mRefCount = 0;
@@ -302,6 +310,7 @@ private:
     Sint32 mViewRect[4] = {};
     Float32 mLastCameraPosition[3] = {};
     sVYRTrafficCameraView mCamera;
+    bool mbHasCamera = false;
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
     cKWRefPtr<cIVYROccupantFilter> mpTransportFilter;
     cKWRefPtr<cIVYROccupantFilter> mpPropFilter;
