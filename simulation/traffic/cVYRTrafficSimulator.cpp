@@ -131,6 +131,8 @@ void cVYRTrafficSimulator::_OnInit()
     if (!mpTrafficNetworkMap)
         mpTrafficNetworkMap =
             VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    if (mbLoaded)
+        _FitLoadedRecordToCity();
     _MakeGrids();
     // Flags read from a save are kept only in the city's own shape: cells are looked up by index.
     const size_t flagRows = static_cast<size_t>(mCellCountX + 2);

@@ -528,6 +528,8 @@ private:
                           bool published) const;
     bool _ReadFerryTerminals(cIKWReadStream& stream, Uint16 version);
     void _TakeRecord(cVYRTrafficSimulator& loaded);
+    // Init's check of what a record brought against the city, which the record cannot know.
+    void _FitLoadedRecordToCity();
     void _OnWornPieceChanged(std::unordered_multiset<Uint16>& intact,
                              std::unordered_multiset<Uint16>& damaged, Uint32& cellCount,
                              Uint32& damagedCount, Uint16 key, bool inserted, bool road);

@@ -1,4 +1,3 @@
-#include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -29,8 +28,8 @@ constexpr Uint32 kTrafficCapacityLotCount = 4;
 // Where the per-type statistic entries of records before 35 go.
 constexpr Uint32 kTrafficOldStatisticTypes[] = {0, 0, 1, 7, 8, 9};
 constexpr const char* kTrafficReadCaller = "cVYRTrafficSimulator::Read";
-// The largest city side, for a record read before a city is open.
-constexpr Sint32 kTrafficLargestSide = 256;
+// The largest city side.
+constexpr Uint32 kTrafficLargestSide = 256;
 
 // Header counts: network types, flagged networks, old per-type entries, travel types.
 enum eTrafficCount
@@ -60,9 +59,7 @@ void _TrafficWriteCellSet(cIKWWriteStream& stream, const std::unordered_multiset
         stream.WriteUint16(key);
 }
 
-// Keys naming a cell off the city are dropped.
-bool _TrafficReadCellSet(cIKWReadStream& stream, std::unordered_multiset<Uint16>& set,
-                         Sint32 cellsX, Sint32 cellsZ)
+bool _TrafficReadCellSet(cIKWReadStream& stream, std::unordered_multiset<Uint16>& set)
 {
     Uint32 count = 0;
     if (!VYRReadRecordCount(stream, count, 2, kTrafficReadCaller))
@@ -70,7 +67,7 @@ bool _TrafficReadCellSet(cIKWReadStream& stream, std::unordered_multiset<Uint16>
     for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
     {
         Uint16 key = 0;
-        if (stream.ReadUint16(&key) && (key >> 8) < cellsX && (key & 0xFF) < cellsZ)
+        if (stream.ReadUint16(&key))
             set.insert(key);
     }
     return !stream.IsFailed();
@@ -147,13 +144,13 @@ Uint16 _TrafficOldTurnCount(Float32 value)
     return rounded > 65535.0f ? 0xFFFF : static_cast<Uint16>(rounded);
 }
 
-// A saved grid of another cell size, or one that does not cover the city, is left for Init to
-// make afresh: the stages index it by the city's cells.
+// A saved grid of another cell size is left for Init to make afresh; whether it covers the city
+// Init tells, once the city knows its size.
 template <typename T>
 void _TrafficReadGrid(cIKWReadStream& stream, cKWRefPtr<cIVYRZurGridT<T>>& grid, Sint32 cellSize)
 {
     VYRReadZurGridRef(stream, grid);
-    if (grid && (grid->GetCellSize() != cellSize || !VYRZurGridFitsCity(grid.get(), VYRGetCity())))
+    if (grid && grid->GetCellSize() != cellSize)
         grid.Reset();
 }
 
@@ -462,9 +459,6 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
     const Uint32 networks = static_cast<Uint32>(counts[kCountN]);
     const Uint32 travelTypes = static_cast<Uint32>(counts[kCountT]);
 
-    const cIVYRCity* city = VYRGetCity();
-    const Sint32 cellsX = city ? city->GetCellCountX() : kTrafficLargestSide;
-    const Sint32 cellsZ = city ? city->GetCellCountZ() : kTrafficLargestSide;
 
     _TrafficReadGrid(stream, mpTrafficVolumeByteGrid, static_cast<Sint32>(mTrafficGridCellSize));
     _TrafficReadGrid(stream, mpTrafficVolumeGrid, static_cast<Sint32>(mTrafficGridCellSize));
@@ -473,14 +467,14 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
     _TrafficReadGrid(stream, mpCommuteTimeGrid, 1);
     _TrafficReadGrid(stream, mpCongestionByteGrid, 1);
 
-    // Init sizes the flags one cell beyond each side of the city.
+    // Init sizes the flags one cell beyond each side of the city. The city may not know its size
+    // while its subsystems read: Init checks again what must fit it.
     Uint32 rows = 0;
     Uint32 columns = 0;
     stream.ReadUint32(&rows);
     stream.ReadUint32(&columns);
     Uint64 left = 0;
-    if (stream.IsFailed() || rows > static_cast<Uint32>(cellsX + 2) ||
-        columns > static_cast<Uint32>(cellsZ + 2) ||
+    if (stream.IsFailed() || rows > kTrafficLargestSide + 2 || columns > kTrafficLargestSide + 2 ||
         (VYRGetBytesLeft(stream, left) && Uint64{rows} * columns > left))
     {
         KWLogError("Error: %s : Cell flags beyond the city (%08x)\n", kTrafficReadCaller, rows);
@@ -627,16 +621,16 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
     stream.ReadUint32(&mRoadCellCount);
     stream.ReadUint32(&mDamagedRoadCount);
     stream.ReadFloat32(&mRoadWear);
-    if (!_TrafficReadCellSet(stream, mIntactRoadCells, cellsX, cellsZ) ||
-        !_TrafficReadCellSet(stream, mDamagedRoadCells, cellsX, cellsZ))
+    if (!_TrafficReadCellSet(stream, mIntactRoadCells) ||
+        !_TrafficReadCellSet(stream, mDamagedRoadCells))
         return false;
     if (version >= 26)
     {
         stream.ReadUint32(&mRailCellCount);
         stream.ReadUint32(&mDamagedRailCount);
         stream.ReadFloat32(&mRailWear);
-        if (!_TrafficReadCellSet(stream, mIntactRailCells, cellsX, cellsZ) ||
-            !_TrafficReadCellSet(stream, mDamagedRailCells, cellsX, cellsZ))
+        if (!_TrafficReadCellSet(stream, mIntactRailCells) ||
+            !_TrafficReadCellSet(stream, mDamagedRailCells))
             return false;
     }
 
@@ -653,7 +647,7 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
     VYRReadSint32x4(stream, mDirtyRect);
     // The graph stages widen the rectangle by a few cells before clamping it to the city.
     for (Sint32& edge : mDirtyRect)
-        edge = std::clamp(edge, -kTrafficLargestSide, 2 * kTrafficLargestSide);
+        edge = std::clamp(edge, -Sint32{kTrafficLargestSide}, 2 * Sint32{kTrafficLargestSide});
     mbNetworkChanged = _TrafficReadBool(stream) ? 1 : 0;
     stream.ReadUint32(&mNextStaggerBucket);
     stream.ReadUint32(&mRefreshBucket);
@@ -950,6 +944,33 @@ bool cVYRTrafficSimulator::_ReadFerryTerminals(cIKWReadStream& stream, Uint16 ve
         EnterFerryTerminal(std::move(terminal));
     }
     return !stream.IsFailed();
+}
+
+void cVYRTrafficSimulator::_FitLoadedRecordToCity()
+{
+    const cIVYRCity* city = mpCity.get();
+    // The stages index the grids by the city's cells.
+    const auto fit = [city](auto& grid)
+    {
+        if (grid && !VYRZurGridFitsCity(grid.get(), city))
+            grid.Reset();
+    };
+    fit(mpTrafficVolumeByteGrid);
+    fit(mpTrafficVolumeGrid);
+    fit(mpCoarseGridA);
+    fit(mpCoarseTrafficGrid);
+    fit(mpCommuteTimeGrid);
+    fit(mpCongestionByteGrid);
+    for (auto& grid : mpModeVolumeGrids)
+        fit(grid);
+    fit(mpFloatGridC);
+    fit(mpCongestionRatioGrid);
+    fit(mpLotEntryTypeGrid);
+    fit(mpLotKeyGrid);
+    // Worn cells off the city are dropped.
+    for (auto* set : {&mIntactRoadCells, &mDamagedRoadCells, &mIntactRailCells, &mDamagedRailCells})
+        for (auto it = set->begin(); it != set->end();)
+            it = IsInsideCity(*it >> 8, *it & 0xFF) ? std::next(it) : set->erase(it);
 }
 
 void cVYRTrafficSimulator::_TakeRecord(cVYRTrafficSimulator& loaded)

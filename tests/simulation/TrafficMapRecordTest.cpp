@@ -532,3 +532,61 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
         loaded->Shutdown();
     }
 }
+
+TEST_F(TrafficMapRecord, DirectionEntriesAnswerOnlyTheFourDirections)
+{
+    cKWRefPtr<cSavedPiece> piece(new cSavedPiece());
+    piece->rect[0] = piece->rect[2] = 3;
+    piece->rect[1] = piece->rect[3] = 2;
+    const cKWRefPtr<cVYRTrafficNetworkMap> loaded = LoadHandMade(
+        [&](cIKWWriteStream& r)
+        {
+            r.WriteUint16(7);
+            r.WriteUint32(64 * 64);
+            r.WriteUint32(1);
+            r.WriteUint32(2 * 64 + 3);
+            VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
+            r.WriteUint32(0);
+            r.WriteUint32(0);
+            r.WriteUint8(0);
+            for (int i = 0; i < 3; ++i)
+                r.WriteUint32(0);
+            for (int d = 0; d < 4; ++d)
+            {
+                r.WriteFloat32(0.0f);
+                for (int j = 0; j < 4; ++j)
+                    r.WriteUint16(0);
+            }
+            r.WriteUint16(0);
+            r.WriteUint32(0);
+            _WriteEmptyTables(r, 0.0f);
+            r.WriteUint32(1);
+            VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
+            for (Uint32 d = 0; d < 4; ++d)
+            {
+                r.WriteUint32(2);
+                r.WriteUint32(10 * d + 1);
+                r.WriteUint32(10 * d + 2);
+                r.WriteUint16(1);
+            }
+        });
+    ASSERT_TRUE(loaded && loaded->GetCellPieces(3, 2));
+    cIVYRNetworkOccupant* occupant = loaded->GetCellPieces(3, 2)->occupant;
+    const struct
+    {
+        Uint32 direction;
+        Uint32 entry;
+        Uint32 count;
+    } cases[] = {{0, 2, 2}, {3, 32, 2}, {4, 0, 0}, {255, 0, 0}, {0xFFFFFFFF, 0, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(loaded->GetDirectionEntry(occupant, c.direction), c.entry) << c.direction;
+        std::vector<Uint32> values = {7};
+        Uint16 cursor = 9;
+        EXPECT_EQ(loaded->GetDirectionEntries(occupant, c.direction, values, cursor), c.count)
+            << c.direction;
+        EXPECT_EQ(values.size(), c.count) << c.direction;
+    }
+    EXPECT_TRUE(loaded->StepDirectionEntries(occupant));
+    EXPECT_EQ(loaded->GetDirectionEntry(occupant, 1), 11u);
+}

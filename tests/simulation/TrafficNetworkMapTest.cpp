@@ -187,6 +187,13 @@ TEST_F(TrafficNetworkMap, CountersByKeyAndDirection)
     EXPECT_EQ(*dummy, 0);
     *dummy = 9;
     EXPECT_EQ(*Map().GetChannelValueC(&absent, 1, 8), 0);
+    // The three values of one record.
+    *Map().GetChannelValueA(&piece, 3, 0x01020304) = 2.5f;
+    *Map().GetChannelValueB(&piece, 3, 0x01020304) = 70000;
+    EXPECT_EQ(*Map().GetChannelValueA(&piece, 3, 0x01ff0304), 2.5f);
+    EXPECT_EQ(*Map().GetChannelValueB(&piece, 3, 0x01ff0304), 70000u);
+    EXPECT_EQ(*Map().GetChannelValueC(&piece, 3, 0x01020304), 5);
+    EXPECT_EQ(*Map().GetChannelValueB(&absent, 3, 0x01020304), 0u);
 
     *Map().GetPieceRecordCount(&piece, -4) = 3;
     *Map().GetPieceRecordValue(&piece, -4) = 1.5f;

@@ -1,4 +1,6 @@
 #include "city/cVYROccupantManager.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/TrafficMapFixture.h"
 
 #include <algorithm>
@@ -27,6 +29,27 @@ void ExpectControl(const sVYRSignalControl& control, const sControlCase& expecte
     EXPECT_FLOAT_EQ(control.redTime, expected.red) << direction;
     EXPECT_FLOAT_EQ(control.remaining, expected.remaining) << direction;
 }
+
+// The published turn counts of travel type 1 going out, the same at every cell.
+class cSignalTurnCounts final : public cCountedStandIn<cIVYRTrafficSimulator>
+{
+public:
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    const sVYRCellModeRecord& GetCellModeRecord(Sint32, Sint32, Uint32 travelType,
+                                                bool direction) const override
+    {
+        static const sVYRCellModeRecord kNone;
+        return travelType == 1 && !direction ? counts : kNone;
+    }
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&)[3]) const override {}
+    Float32 GetFreightRate() const override { return 0.0f; }
+
+    sVYRCellModeRecord counts;
+};
 
 } // namespace
 
@@ -199,6 +222,37 @@ TEST_F(TrafficSignals, TheWaveSplitsTheCycleByTheAxesVolumes)
     stop.controls[0] = {kVYRSignalStop, 0, 0, 3, 4, 1};
     Map().CoordinateSignalGroup(&quiet, stop);
     ExpectControl(stop.controls[0], {kVYRSignalStop, 0, 3, 4, 1}, 0);
+}
+
+TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
+{
+    cSignalTurnCounts turns;
+    testCity->subsystems[kVYRSubsystemTrafficSimulator] = &turns;
+    CacheCitySubsystems();
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    sVYRJunctionEntry& entry = Junction(road);
+    for (sVYRSignalControl& control : entry.controls)
+        control = {kVYRSignalLight, 1, 0, 3, 4, 2.0f};
+    struct sCase
+    {
+        const char* what;
+        Uint32 entryEdge;
+        Float32 greenEven;
+    };
+    // Entries across edges 0 and 2 load the even axis, across 1 and 3 the odd one.
+    for (const sCase& c : {sCase{"no traffic", 4, kRoadTime},
+                           sCase{"only the odd axis", 1, 2 * kRoadTime / 3},
+                           sCase{"only the even axis", 2, 4 * kRoadTime / 3}})
+    {
+        turns.counts = {};
+        if (c.entryEdge < 4)
+            turns.counts.publishedTurns[c.entryEdge * 4 + 1] = 40;
+        Map().CoordinateSignalGroup(&road, entry);
+        EXPECT_FLOAT_EQ(entry.controls[0].greenTime, c.greenEven) << c.what;
+        EXPECT_FLOAT_EQ(entry.controls[1].greenTime, 2 * kRoadTime - c.greenEven) << c.what;
+    }
+    testCity->subsystems[kVYRSubsystemTrafficSimulator] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)

@@ -549,7 +549,10 @@ TEST_F(TrafficSimulatorRecord, WearKeysOffTheCityAreDropped)
         record.wearKey = key;
         cKWRefPtr<cVYRTrafficSimulator> back = _TrafficReadBytes(_TrafficOldBytes(record));
         ASSERT_TRUE(back) << key;
+        // Only the city, which its simulator meets at Init, tells which cells are off it.
+        back->Init();
         EXPECT_EQ(back->GetIntactRoadCells().count(key), key == VYRTrafficCellKey(3, 4) ? 1u : 0u)
             << key;
+        back->Shutdown();
     }
 }
