@@ -55,6 +55,8 @@ struct cVYRTrafficMapPiece
     Uint16 turnTable[4][4] = {};
 };
 
+using cVYRNetworkOccupantRefs = std::vector<cKWRefPtr<cIVYRNetworkOccupant>>;
+
 // For each city cell, the transport network pieces on it, and the questions moving automata
 // ask of them. Directions 0..3 are the neighbours (-1, 0), (0, -1), (+1, 0), (0, +1). The
 // automata call the operations by their place in the table, so the order below is fixed.
@@ -101,6 +103,15 @@ public:
     virtual Uint16* GetChannelValueC(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) = 0;
     virtual Uint16* GetChannelValueCByParts(cIVYRNetworkOccupant* piece, Uint32 channel,
                                             Uint32 high, Uint32 middle, Uint32 low) = 0;
+    // The network occupants of the mask and of flag 0x10000000 inside the cell rectangle widened
+    // by margin cells, each with a reference; exclude above 0 leaves out those lying wholly
+    // inside the rectangle widened by exclude cells. True when it found any.
+    virtual bool FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin, Uint32 typeMask,
+                                          cVYRNetworkOccupantRefs& out, Sint32 exclude) = 0;
+    // The same around the cells the occupant covers.
+    virtual bool FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin,
+                                                  Uint32 typeMask, cVYRNetworkOccupantRefs& out,
+                                                  Sint32 exclude) = 0;
     // Waits for automata/: the automaton's state test, travel key and channel number behind
     // CountAutomataOnPiece, AddAutomatonToPiece and RemoveAutomatonFromPiece.
 

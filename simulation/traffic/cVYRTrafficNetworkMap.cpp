@@ -176,6 +176,9 @@ cPXFixedSizePool& _RecordPool()
     return pool;
 }
 
+// Network occupants that the near queries list carry it.
+constexpr Uint32 kNearUsableFlag = 0x10000000;
+
 // What a channel query on an occupant without a record reads and writes.
 sVYRTrafficChannelRecord gDummyChannel;
 
@@ -636,6 +639,53 @@ Uint16* cVYRTrafficNetworkMap::GetChannelValueCByParts(cIVYRNetworkOccupant* pie
 {
     return GetChannelValueC(piece, channel,
                             (high << 24) | ((middle & 0xff) << 8) | (low & 0xff));
+}
+
+bool cVYRTrafficNetworkMap::FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin,
+                                                     Uint32 typeMask,
+                                                     cVYRNetworkOccupantRefs& out, Sint32 exclude)
+{
+    out.clear();
+    if (!mpOccupantManager || !mpTransportFilter)
+        return false;
+    constexpr Float32 kUnbounded = std::numeric_limits<Float32>::max();
+    const Float32 minimum[3] = {static_cast<Float32>(rect[0] - margin) * kCellSize, -kUnbounded,
+                                static_cast<Float32>(rect[1] - margin) * kCellSize};
+    const Float32 maximum[3] = {static_cast<Float32>(rect[2] + 1 + margin) * kCellSize,
+                                kUnbounded,
+                                static_cast<Float32>(rect[3] + 1 + margin) * kCellSize};
+    cVYROccupantRefList found;
+    if (mpOccupantManager->GetOccupants(found, minimum, maximum, mpTransportFilter,
+                                        kTrafficMapAnyCount))
+        for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> piece;
+            if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) ||
+                !piece || !piece->HasAnyFlag(typeMask) || !piece->HasAnyFlag(kNearUsableFlag))
+                continue;
+            Sint32 cells[4] = {};
+            _CellRectOf(piece.get(), cells);
+            if (exclude > 0 && cells[0] > rect[0] - exclude && cells[1] > rect[1] - exclude &&
+                cells[2] < rect[2] + exclude && cells[3] < rect[3] + exclude)
+                continue;
+            out.push_back(piece);
+        }
+    mpOccupantManager->ReleaseOccupantList(found);
+    return !out.empty();
+}
+
+bool cVYRTrafficNetworkMap::FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant,
+                                                             Sint32 margin, Uint32 typeMask,
+                                                             cVYRNetworkOccupantRefs& out,
+                                                             Sint32 exclude)
+{
+    out.clear();
+    if (!occupant)
+        return false;
+    // Waits for networks/: the network manager's list of the cells the occupant covers.
+    Sint32 rect[4] = {};
+    occupant->GetCellRect(rect);
+    return FindNetworkOccupantsNear(rect, margin, typeMask, out, exclude);
 }
 
 sVYRTrafficPieceRecord* cVYRTrafficNetworkMap::_FindDirectionCounter(cIVYRNetworkOccupant* piece,

@@ -172,6 +172,11 @@ public:
     Uint16* GetChannelValueC(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
     Uint16* GetChannelValueCByParts(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 high,
                                     Uint32 middle, Uint32 low) override;
+    bool FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin, Uint32 typeMask,
+                                  cVYRNetworkOccupantRefs& out, Sint32 exclude) override;
+    bool FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin,
+                                          Uint32 typeMask, cVYRNetworkOccupantRefs& out,
+                                          Sint32 exclude) override;
     // The signal clocks, the signals in view and a few groups past the signal cursor.
     void UpdateSignals(Float32 elapsedMilliseconds) override;
     Uint32 GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,

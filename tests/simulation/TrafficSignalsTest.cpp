@@ -51,6 +51,23 @@ public:
     sVYRCellModeRecord counts;
 };
 
+// A network piece the occupant manager files under the box of its one cell.
+class cNearTestPiece final : public cMapTestOccupant
+{
+public:
+    cNearTestPiece(Sint32 x, Sint32 z, Uint32 flags)
+        : cMapTestOccupant(kVYROccupantTypeNetwork, x, z, x, z, flags)
+    {
+    }
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        const Float32 low[3] = {rect[0] * 16.0f + 1, 0, rect[1] * 16.0f + 1};
+        const Float32 high[3] = {rect[0] * 16.0f + 15, 2, rect[1] * 16.0f + 15};
+        std::copy_n(low, 3, minimum);
+        std::copy_n(high, 3, maximum);
+    }
+};
+
 } // namespace
 
 class TrafficSignals : public cTrafficMapTest
@@ -512,4 +529,61 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
     light(corner);
     UpdateClocks(500);
     EXPECT_FLOAT_EQ(corner.controls[0].remaining, 3.5f);
+}
+
+TEST_F(TrafficSignals, NearbyNetworkOccupantsComeOfTheMaskTheFlagAndTheRing)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+    CacheCitySubsystems();
+    Map().Shutdown();
+    ASSERT_TRUE(Map().Init());
+    constexpr Uint32 kUsable = 0x10000000;
+    std::vector<cKWRefPtr<cNearTestPiece>> placed;
+    const auto place = [&](Sint32 x, Sint32 z, Uint32 flags)
+    {
+        cKWRefPtr<cNearTestPiece> piece(new cNearTestPiece(x, z, flags));
+        EXPECT_TRUE(occupants->InsertOccupant(piece, 0));
+        placed.push_back(piece);
+        return piece.get();
+    };
+    cNearTestPiece* inside = place(10, 10, kRoad | kUsable);
+    cNearTestPiece* ring = place(12, 10, kRoad | kUsable);
+    place(10, 11, kRail | kUsable);
+    place(11, 11, kRoad);
+    place(20, 20, kRoad | kUsable);
+
+    const Sint32 rect[4] = {10, 10, 10, 10};
+    const auto found = [&](Sint32 margin, Sint32 exclude)
+    {
+        cVYRNetworkOccupantRefs out(1);
+        const bool any = Map().FindNetworkOccupantsNear(rect, margin, kRoad, out, exclude);
+        EXPECT_EQ(any, !out.empty());
+        std::vector<cIVYRNetworkOccupant*> pieces;
+        for (const auto& piece : out)
+            pieces.push_back(piece.get());
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    };
+    std::vector<cIVYRNetworkOccupant*> both = {static_cast<cIVYRNetworkOccupant*>(inside),
+                                               static_cast<cIVYRNetworkOccupant*>(ring)};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(found(0, 0),
+              (std::vector<cIVYRNetworkOccupant*>{static_cast<cIVYRNetworkOccupant*>(inside)}));
+    EXPECT_EQ(found(2, 0), both);
+    // Widened by one cell, the rectangle holds the inside piece strictly: only the ring is left.
+    EXPECT_EQ(found(2, 1),
+              (std::vector<cIVYRNetworkOccupant*>{static_cast<cIVYRNetworkOccupant*>(ring)}));
+    cVYRNetworkOccupantRefs out;
+    EXPECT_TRUE(Map().FindNetworkOccupantsNearOccupant(ring, 2, kRoad, out, 0));
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_FALSE(Map().FindNetworkOccupantsNearOccupant(nullptr, 2, kRoad, out, 0));
+
+    for (const auto& piece : placed)
+        occupants->RemoveOccupant(piece, false, 0);
+    occupants->Shutdown();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
+    CacheCitySubsystems();
 }

@@ -47,6 +47,16 @@ public:
     {
         return nullptr;
     }
+    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32, cVYRNetworkOccupantRefs&,
+                                  Sint32) override
+    {
+        return false;
+    }
+    bool FindNetworkOccupantsNearOccupant(cIVYROccupant*, Sint32, Uint32, cVYRNetworkOccupantRefs&,
+                                          Sint32) override
+    {
+        return false;
+    }
     void UpdateSignals(Float32) override {}
     Uint32 GetSignalState(cIVYRNetworkOccupant*, cIKWUnknown*, Uint32, Float32*) const override
     {
