@@ -1792,11 +1792,13 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     // Versions 3 and 4 kept the turn shares and the padding word as floats; direction counters
     // came with 5, direction lists with 6, the junctions' crossing vehicles with 7.
     const bool floatShares = version <= 4;
+    // A stream that cannot tell its length bounds a count only loosely: every loop stops where
+    // the stream fails rather than run to the count.
     const Uint32 cells = static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight);
     Uint32 count = 0;
     if (!_TrafficMapReadCount(stream, count, kTrafficMapRecordBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         Uint32 i = 0;
         stream.ReadUint32(&i);
@@ -1811,7 +1813,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         Uint32 lists = 0;
         if (!_TrafficMapReadCount(stream, lists, kTrafficMapListBytes))
             return false;
-        for (Uint32 l = 0; l < lists; ++l)
+        for (Uint32 l = 0; l < lists && !stream.IsFailed(); ++l)
         {
             Uint32 k = 0;
             Uint32 m = 0;
@@ -1826,7 +1828,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
                 return false;
             if (record.channels.size() <= k)
                 record.channels.resize(k + 1);
-            for (Uint32 e = 0; e < m; ++e)
+            for (Uint32 e = 0; e < m && !stream.IsFailed(); ++e)
             {
                 sVYRTrafficChannelRecord counter;
                 stream.ReadUint32(&counter.key);
@@ -1870,12 +1872,13 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         if (version >= 5 &&
             !_TrafficMapReadCount(stream, counters, kTrafficMapDirectionCounterBytes))
             return false;
-        record.pieceRecords.resize(counters);
-        for (sVYRTrafficPieceRecord& counter : record.pieceRecords)
+        for (Uint32 c = 0; c < counters && !stream.IsFailed(); ++c)
         {
+            sVYRTrafficPieceRecord counter;
             stream.ReadSint32(&counter.key);
             stream.ReadFloat32(&counter.value);
             stream.ReadUint16(&counter.count);
+            record.pieceRecords.push_back(counter);
         }
         // A record whose piece did not load could answer no query.
         if (piece && !_AppendCellRecord(i % mWidth, i / mWidth, piece, std::move(record)))
@@ -1885,7 +1888,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     if (!_TrafficMapReadCount(
             stream, count, version >= 7 ? kTrafficMapJunctionBytes : kTrafficMapJunctionBytes - 5))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         sVYRJunctionEntry entry;
         _ReadRef(stream, kVYRNetworkOccupantIID, entry.piece);
@@ -1914,7 +1917,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     }
     if (!_TrafficMapReadCount(stream, count, kTrafficMapPendingBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         Uint32 key = 0;
         stream.ReadUint32(&key);
@@ -1936,7 +1939,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     count = 0;
     if (version >= 6 && !_TrafficMapReadCount(stream, count, kTrafficMapDirectionListsBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         sDirectionLists lists;
         _ReadRef(stream, kVYRNetworkOccupantIID, lists.piece);
@@ -1945,9 +1948,12 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
             Uint32 values = 0;
             if (!_TrafficMapReadCount(stream, values, sizeof(Uint32)))
                 return false;
-            list.values.resize(values);
-            for (Uint32& value : list.values)
+            for (Uint32 v = 0; v < values && !stream.IsFailed(); ++v)
+            {
+                Uint32 value = 0;
                 stream.ReadUint32(&value);
+                list.values.push_back(value);
+            }
             stream.ReadUint16(&list.cursor);
             // A cursor past its list would read beyond it.
             if (list.cursor >= list.values.size())

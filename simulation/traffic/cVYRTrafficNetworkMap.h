@@ -138,7 +138,7 @@ public:
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;
-    // Version 7 only.
+    // Writes version 7; reads versions 3 to 7.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRTrafficNetworkMapCID; }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,22 @@ void _TrafficWriteCellSet(cIKWWriteStream& stream, const std::unordered_multiset
     stream.WriteUint32(static_cast<Uint32>(keys.size()));
     for (Uint16 key : keys)
         stream.WriteUint16(key);
+}
+
+// Reads a saved row of values, keeping as many as the row here holds: a record may hold more.
+template <typename tValue, size_t kKept>
+void _TrafficReadKept(cIKWReadStream& stream, Uint32 count, tValue (&kept)[kKept])
+{
+    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
+    {
+        tValue value = 0;
+        if constexpr (std::is_same_v<tValue, Float32>)
+            stream.ReadFloat32(&value);
+        else
+            stream.ReadUint32(&value);
+        if (i < kKept)
+            kept[i] = value;
+    }
 }
 
 bool _TrafficReadCellSet(cIKWReadStream& stream, std::unordered_multiset<Uint16>& set)
@@ -676,13 +693,7 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
     stream.ReadUint32(&mReserved.word2);
     VYRReadSint32x4(stream, mReserved.rect);
     for (auto& row : mReserved.travelTypeRows)
-        for (Uint32 t = 0; t < travelTypes && !stream.IsFailed(); ++t)
-        {
-            Uint32 word = 0;
-            stream.ReadUint32(&word);
-            if (t < kVYRTravelTypeCount)
-                row[t] = word;
-        }
+        _TrafficReadKept(stream, travelTypes, row);
     stream.ReadUint8(&mReserved.bytes[0]);
     stream.ReadUint8(&mReserved.bytes[1]);
     const auto readSigned = [&stream](Uint32& field)
@@ -733,13 +744,7 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
         stream.ReadUint8(&link.otherZ);
         stream.ReadUint16(&link.travelTypeMask);
         stream.ReadUint16(&link.networkType);
-        for (Uint32 t = 0; t < travelTypes && !stream.IsFailed(); ++t)
-        {
-            Float32 time = 0.0f;
-            stream.ReadFloat32(&time);
-            if (t < kVYRTravelTypeCount)
-                link.travelTime[t] = time;
-        }
+        _TrafficReadKept(stream, travelTypes, link.travelTime);
         mTunnelLinks[key] = link;
     }
 
@@ -754,24 +759,12 @@ bool cVYRTrafficSimulator::_ReadRecord(cIKWReadStream& stream)
         mKind3TimeSum = sum;
         stream.ReadUint32(&mKind3TripCount);
     }
-    for (Uint32 t = 0; t < networks && !stream.IsFailed(); ++t)
-    {
-        Uint32 count = 0;
-        stream.ReadUint32(&count);
-        if (t < kVYRTrafficNetworkTypeCount)
-            mNetworkTileCounts[t] = count;
-    }
+    _TrafficReadKept(stream, networks, mNetworkTileCounts);
     Uint32 lotCounts = 0;
     if (!VYRReadRecordCount(stream, lotCounts, 4, kTrafficReadCaller))
         return false;
     std::fill(std::begin(mCapacityLotCounts), std::end(mCapacityLotCounts), 0xFFFFFFFFu);
-    for (Uint32 i = 0; i < lotCounts && !stream.IsFailed(); ++i)
-    {
-        Uint32 count = 0;
-        stream.ReadUint32(&count);
-        if (i < kTrafficCapacityLotCount)
-            mCapacityLotCounts[i] = count;
-    }
+    _TrafficReadKept(stream, lotCounts, mCapacityLotCounts);
 
     Uint32 holders = 0;
     if (!VYRReadRecordCount(stream, holders, 8, kTrafficReadCaller))

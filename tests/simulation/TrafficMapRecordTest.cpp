@@ -1,6 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/simulation/TrafficMapFixture.h"
 
 #include <functional>
@@ -60,6 +61,22 @@ void _WriteEmptyTables(cIKWWriteStream& out, Float32 elapsed)
         out.WriteFloat32(elapsed);
         out.WriteUint8(1);
     }
+}
+
+// The start of a record of one piece record, for the piece at (3, 2) of a 64 by 64 grid: no
+// route lists or automata, and no edge info.
+void _WritePieceRecordStart(cIKWWriteStream& r, Uint16 version, cSavedPiece* piece)
+{
+    r.WriteUint16(version);
+    r.WriteUint32(64 * 64);
+    r.WriteUint32(1);
+    r.WriteUint32(2 * 64 + 3);
+    VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece));
+    r.WriteUint32(0);
+    r.WriteUint32(0);
+    r.WriteUint8(0);
+    for (int i = 0; i < 3; ++i)
+        r.WriteUint32(0);
 }
 
 } // namespace
@@ -444,6 +461,36 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
     }
 }
 
+TEST_F(TrafficMapRecord, ARecordCutShortAfterALargeCountIsRefused)
+{
+    // A stream that cannot tell its length lets any count under the reference bound through:
+    // the record ends right after the count, of the piece records, the version 6 junctions or
+    // the pending cells.
+    constexpr Uint32 kLarge = 9999999;
+    enum eCut
+    {
+        kRecords,
+        kJunctions,
+        kPending,
+    };
+    for (eCut cut : {kRecords, kJunctions, kPending})
+    {
+        cBytesWriteStream cutShort;
+        cutShort.WriteUint16(cut == kJunctions ? 6 : 7);
+        cutShort.WriteUint32(64 * 64);
+        cutShort.WriteUint32(cut == kRecords ? kLarge : 0);
+        if (cut != kRecords)
+            cutShort.WriteUint32(cut == kJunctions ? kLarge : 0);
+        if (cut == kPending)
+            cutShort.WriteUint32(kLarge);
+        cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(cutShort.bytes, false));
+        cKWRefPtr<cVYRTrafficNetworkMap> map(new cVYRTrafficNetworkMap());
+        EXPECT_FALSE(map->Read(*in)) << cut;
+        EXPECT_FALSE(map->IsLoaded()) << cut;
+        EXPECT_EQ(in->position, cutShort.bytes.size()) << cut;
+    }
+}
+
 TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
 {
     // One piece record and one junction, written as each older version laid them out.
@@ -455,16 +502,7 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
         const cKWRefPtr<cVYRTrafficNetworkMap> loaded = LoadHandMade(
             [&](cIKWWriteStream& r)
             {
-                r.WriteUint16(version);
-                r.WriteUint32(64 * 64);
-                r.WriteUint32(1);
-                r.WriteUint32(2 * 64 + 3);
-                VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
-                r.WriteUint32(0);
-                r.WriteUint32(0);
-                r.WriteUint8(0);
-                for (int i = 0; i < 3; ++i)
-                    r.WriteUint32(0);
+                _WritePieceRecordStart(r, version, piece.get());
                 for (int d = 0; d < 4; ++d)
                 {
                     r.WriteFloat32(12.0f);
@@ -541,16 +579,7 @@ TEST_F(TrafficMapRecord, DirectionEntriesAnswerOnlyTheFourDirections)
     const cKWRefPtr<cVYRTrafficNetworkMap> loaded = LoadHandMade(
         [&](cIKWWriteStream& r)
         {
-            r.WriteUint16(7);
-            r.WriteUint32(64 * 64);
-            r.WriteUint32(1);
-            r.WriteUint32(2 * 64 + 3);
-            VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
-            r.WriteUint32(0);
-            r.WriteUint32(0);
-            r.WriteUint8(0);
-            for (int i = 0; i < 3; ++i)
-                r.WriteUint32(0);
+            _WritePieceRecordStart(r, 7, piece.get());
             for (int d = 0; d < 4; ++d)
             {
                 r.WriteFloat32(0.0f);

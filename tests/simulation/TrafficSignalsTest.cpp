@@ -72,6 +72,19 @@ public:
 
 class TrafficSignals : public cTrafficMapTest
 {
+protected:
+    // A city occupant manager, which the map takes when it starts again.
+    cKWRefPtr<cVYROccupantManager> StartWithOccupantManager()
+    {
+        cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+        occupants->SetSize(64 * 16, 64 * 16);
+        occupants->Init();
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        Map().Shutdown();
+        EXPECT_TRUE(Map().Init());
+        return occupants;
+    }
 };
 
 TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
@@ -421,14 +434,7 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
 
 TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
 {
-    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
-    occupants->SetSize(64 * 16, 64 * 16);
-    occupants->Init();
-    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
-    CacheCitySubsystems();
-    // The map takes the occupant manager when it starts.
-    Map().Shutdown();
-    ASSERT_TRUE(Map().Init());
+    const cKWRefPtr<cVYROccupantManager> occupants = StartWithOccupantManager();
     cFakePiece& road = AddPiece(10, 10, kRoad);
     sVYRJunctionEntry& entry = Junction(road);
     const auto place = [&](Uint32 group, Sint32 x)
@@ -533,13 +539,7 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
 
 TEST_F(TrafficSignals, NearbyNetworkOccupantsComeOfTheMaskTheFlagAndTheRing)
 {
-    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
-    occupants->SetSize(64 * 16, 64 * 16);
-    occupants->Init();
-    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
-    CacheCitySubsystems();
-    Map().Shutdown();
-    ASSERT_TRUE(Map().Init());
+    const cKWRefPtr<cVYROccupantManager> occupants = StartWithOccupantManager();
     constexpr Uint32 kUsable = 0x10000000;
     std::vector<cKWRefPtr<cNearTestPiece>> placed;
     const auto place = [&](Sint32 x, Sint32 z, Uint32 flags)
