@@ -100,7 +100,7 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     map->SetCameraView(view);
     map->RecomputeVisibleRect();
     std::vector<sVYRJunctionEntry> plain;
-    for (const auto& [piece, entry] : map->GetJunctions())
+    for (const auto& [piece, entry] : *map->GetSignals())
     {
         sVYRJunctionEntry& copy = plain.emplace_back();
         std::copy(std::begin(entry.controls), std::end(entry.controls), copy.controls);
@@ -121,7 +121,7 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     }
     const double ns = std::chrono::duration<double, std::nano>(ours).count();
     const double referenceNs = std::chrono::duration<double, std::nano>(reference).count();
-    state.counters["junctions"] = static_cast<double>(map->GetJunctions().size());
+    state.counters["junctions"] = static_cast<double>(map->GetSignals()->size());
     state.counters["ours_us"] = ns / 1e3 / state.iterations();
     state.counters["reference_us"] = referenceNs / 1e3 / state.iterations();
     state.counters["ratio"] = ns / referenceNs;

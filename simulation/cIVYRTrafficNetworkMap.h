@@ -4,6 +4,7 @@
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
 
+#include <unordered_map>
 #include <vector>
 
 class cIVYRNetworkOccupant;
@@ -56,6 +57,8 @@ struct cVYRTrafficMapPiece
 };
 
 using cVYRNetworkOccupantRefs = std::vector<cKWRefPtr<cIVYRNetworkOccupant>>;
+// The signalled intersections, by their piece.
+using cVYRTrafficSignalTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
 
 // For each city cell, the transport network pieces on it, and the questions moving automata
 // ask of them. Directions 0..3 are the neighbours (-1, 0), (0, -1), (+1, 0), (0, +1). The
@@ -76,10 +79,14 @@ public:
                                                  bool searchPending) const = 0;
     // Cell = floor(position / 16); null for a null position.
     virtual cIVYRNetworkOccupant* GetFirstOccupantAtPosition(const Float32* position) const = 0;
-    // Waits for networks/: the value of an occupant that GetOccupantInRange and FindPieceInRange
-    // compare with their range.
-
+    // The occupant of FindPieceInRange's piece, or null.
+    virtual cIVYRNetworkOccupant* GetOccupantInRange(Sint32 x, Sint32 z, Float32 low,
+                                                     Float32 high) const = 0;
     virtual cIVYRNetworkOccupant* GetFirstOccupantAt(Sint32 x, Sint32 z) const = 0;
+    // The first piece of the cell whose occupant stands at a height in [low, high); null before
+    // Init and outside the city.
+    virtual cVYRTrafficMapPiece* FindPieceInRange(Sint32 x, Sint32 z, Float32 low,
+                                                  Float32 high) const = 0;
     // The cell's first record; the cell must lie in the city.
     virtual cVYRTrafficMapPiece* GetCellPieces(Sint32 x, Sint32 z) const = 0;
     // Null outside the city.
@@ -94,8 +101,7 @@ public:
     virtual Float32 GetSurfaceHeight(Float32 x, Float32 z) const = 0;
     // The values of the piece's channel record with the key, made when missing; a shared zero
     // for a piece without a record.
-    virtual Float32* GetChannelValueA(cIVYRNetworkOccupant* piece, Uint32 channel,
-                                      Uint32 key) = 0;
+    virtual Float32* GetChannelValueA(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) = 0;
     // Null for a piece without a record.
     virtual Float32* GetPieceRecordValue(cIVYRNetworkOccupant* piece, Sint32 key) = 0;
     virtual Uint32* GetChannelValueB(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) = 0;
@@ -112,15 +118,27 @@ public:
     virtual bool FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin,
                                                   Uint32 typeMask, cVYRNetworkOccupantRefs& out,
                                                   Sint32 exclude) = 0;
-    // Waits for automata/: the automaton's state test, travel key and channel number behind
-    // CountAutomataOnPiece, AddAutomatonToPiece and RemoveAutomatonFromPiece.
-
+    // The automata on the piece that are still travelling with the key.
+    virtual Sint16 CountAutomataOnPiece(cIVYRNetworkOccupant* piece, Uint32 key) const = 0;
+    // The piece's own connection test; false for a null piece.
+    virtual bool CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32 a, Uint32 b,
+                                    Uint32 c) const = 0;
+    // True at the first piece of the cell that connects; false outside the city.
+    virtual bool CanCellConnect(Sint32 x, Sint32 z, Uint32 a, Uint32 b, Uint32 c) const = 0;
+    // Puts the automaton on the piece once, counting it under its travel key; true when added.
+    virtual bool AddAutomatonToPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece) = 0;
+    // Takes every entry of the automaton off the piece; true when there was one.
+    virtual bool RemoveAutomatonFromPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece,
+                                          Uint32 key) = 0;
     // The signal timers near the view and the background retiming.
     virtual void UpdateSignals(Float32 elapsedMilliseconds) = 0;
     // The control met by an automaton on the piece leaving in the direction: 0 to go, else the
     // control that holds it; elapsed is the time the light has shown its colour.
     virtual Uint32 GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
                                   Uint32 direction, Float32* elapsed) const = 0;
+    // False without a piece or its network information.
+    virtual bool IsIntersection(cIVYRNetworkOccupant* piece) const = 0;
+    virtual const cVYRTrafficSignalTable* GetSignals() const = 0;
     // Gathers the light and barrier props of the piece's signal again.
     virtual void RefreshSignalWaiting(cIVYRNetworkOccupant* piece) = 0;
     // Flips the signals and closes the crossings of the object's cell.

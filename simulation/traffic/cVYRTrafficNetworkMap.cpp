@@ -182,6 +182,34 @@ constexpr Uint32 kNearUsableFlag = 0x10000000;
 // What a channel query on an occupant without a record reads and writes.
 sVYRTrafficChannelRecord gDummyChannel;
 
+// What the map reads of an automaton on a piece.
+struct sTrafficMapTraveller
+{
+    Uint32 key = 0;
+    Uint32 channel = 0;
+    bool finished = false;
+};
+
+// False while the automaton cannot tell.
+bool _TrafficMapTravellerOf(cIKWUnknown*, sTrafficMapTraveller&)
+{
+    // Waits for automata/: the automaton's travel key, channel number and state test.
+    return false;
+}
+
+// Counts never wrap: a full count stays full, an empty one empty.
+void _TrafficMapRaise(Uint16* count)
+{
+    if (count && *count != 0xffff)
+        ++*count;
+}
+
+void _TrafficMapLower(Uint16* count)
+{
+    if (count && *count > 0)
+        --*count;
+}
+
 Sint32 _FloorCell(Float32 w)
 {
     return static_cast<Sint32>(std::floor(w / kCellSize));
@@ -360,6 +388,117 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetFirstOccupantAt(Sint32 x, Sint32
     return record ? record->occupant : nullptr;
 }
 
+cVYRTrafficMapPiece* cVYRTrafficNetworkMap::FindPieceInRange(Sint32 x, Sint32 z, Float32 low,
+                                                             Float32 high) const
+{
+    if (!mbInitialized)
+        return nullptr;
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
+    {
+        const cIVYROccupant* occupant = record->occupant->AsOccupant();
+        if (!occupant)
+            continue;
+        Float32 position[3] = {};
+        occupant->GetPosition(position);
+        if (position[1] >= low && position[1] < high)
+            return record;
+    }
+    return nullptr;
+}
+
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetOccupantInRange(Sint32 x, Sint32 z, Float32 low,
+                                                                Float32 high) const
+{
+    const cVYRTrafficMapPiece* record = FindPieceInRange(x, z, low, high);
+    return record ? record->occupant : nullptr;
+}
+
+Sint16 cVYRTrafficNetworkMap::CountAutomataOnPiece(cIVYRNetworkOccupant* piece, Uint32 key) const
+{
+    const cVYRTrafficMapPiece* record = FindPiece(piece);
+    if (!record)
+        return 0;
+    Sint16 count = 0;
+    for (const cKWRefPtr<cIKWUnknown>& automaton : record->automata)
+    {
+        sTrafficMapTraveller traveller;
+        if (_TrafficMapTravellerOf(automaton, traveller) && !traveller.finished &&
+            traveller.key == key && count < std::numeric_limits<Sint16>::max())
+            ++count;
+    }
+    return count;
+}
+
+bool cVYRTrafficNetworkMap::CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32, Uint32,
+                                               Uint32) const
+{
+    if (!piece)
+        return false;
+    // Waits for networks/: the piece's own connection test with the three values.
+    return false;
+}
+
+bool cVYRTrafficNetworkMap::CanCellConnect(Sint32 x, Sint32 z, Uint32 a, Uint32 b, Uint32 c) const
+{
+    for (const cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record;
+         record = record->next)
+        if (CanOccupantConnect(record->occupant, a, b, c))
+            return true;
+    return false;
+}
+
+bool cVYRTrafficNetworkMap::AddAutomatonToPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece)
+{
+    cVYRTrafficMapPiece* record = automaton ? FindPiece(piece) : nullptr;
+    if (!record)
+        return false;
+    for (const cKWRefPtr<cIKWUnknown>& on : record->automata)
+        if (on == automaton)
+            return false;
+    record->automata.emplace_back(automaton);
+    sTrafficMapTraveller traveller;
+    if (_TrafficMapTravellerOf(automaton, traveller))
+    {
+        _TrafficMapRaise(GetChannelValueC(piece, traveller.channel, traveller.key));
+        _TrafficMapRaise(
+            GetPieceRecordCount(piece, static_cast<Sint32>((traveller.key >> 24) & 0xf)));
+    }
+    return true;
+}
+
+bool cVYRTrafficNetworkMap::RemoveAutomatonFromPiece(cIKWUnknown* automaton,
+                                                     cIVYRNetworkOccupant* piece, Uint32 key)
+{
+    cVYRTrafficMapPiece* record = automaton ? FindPiece(piece) : nullptr;
+    if (!record)
+        return false;
+    sTrafficMapTraveller traveller;
+    const bool known = _TrafficMapTravellerOf(automaton, traveller);
+    bool removed = false;
+    for (auto it = record->automata.begin(); it != record->automata.end();)
+    {
+        if (*it != automaton)
+        {
+            ++it;
+            continue;
+        }
+        if (known)
+            _TrafficMapLower(GetChannelValueC(piece, traveller.channel, key));
+        _TrafficMapLower(GetPieceRecordCount(piece, static_cast<Sint32>((key >> 24) & 0xf)));
+        it = record->automata.erase(it);
+        removed = true;
+    }
+    return removed;
+}
+
+bool cVYRTrafficNetworkMap::IsIntersection(cIVYRNetworkOccupant* piece) const
+{
+    if (!piece)
+        return false;
+    // Waits for networks/: the intersection query of the piece's network information with 0.
+    return false;
+}
+
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPiece* records,
                                                           Uint32 mask)
 {
@@ -370,7 +509,7 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPi
 }
 
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAt(Sint32 x, Sint32 z, Uint32 typeMask,
-                                                                bool searchPending) const
+                                                            bool searchPending) const
 {
     if (cIVYRNetworkOccupant* piece = _FirstOfType(GetCellPiecesChecked(x, z), typeMask))
         return piece;
@@ -386,12 +525,11 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAt(Sint32 x, Sint32 z, 
 }
 
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAtPosition(const Float32* position,
-                                                                          Uint32 typeMask,
-                                                                          bool searchPending) const
+                                                                    Uint32 typeMask,
+                                                                    bool searchPending) const
 {
     return FindOccupantAt(static_cast<Sint32>(position[0] / kCellSize),
-                              static_cast<Sint32>(position[2] / kCellSize), typeMask,
-                              searchPending);
+                          static_cast<Sint32>(position[2] / kCellSize), typeMask, searchPending);
 }
 
 cIVYRNetworkOccupant*
@@ -416,8 +554,8 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::FindPiece(cIVYRNetworkOccupant* piec
 }
 
 cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourPiece(cIVYRNetworkOccupant* piece,
-                                                               Uint32 direction, bool check,
-                                                               Uint32 kind) const
+                                                              Uint32 direction, bool check,
+                                                              Uint32 kind) const
 {
     if (!piece || direction > 3)
         return nullptr;
@@ -633,17 +771,15 @@ Uint16* cVYRTrafficNetworkMap::GetChannelValueC(cIVYRNetworkOccupant* piece, Uin
     return record ? &record->count : &gDummyChannel.count;
 }
 
-Uint16* cVYRTrafficNetworkMap::GetChannelValueCByParts(cIVYRNetworkOccupant* piece,
-                                                       Uint32 channel, Uint32 high, Uint32 middle,
-                                                       Uint32 low)
+Uint16* cVYRTrafficNetworkMap::GetChannelValueCByParts(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                       Uint32 high, Uint32 middle, Uint32 low)
 {
-    return GetChannelValueC(piece, channel,
-                            (high << 24) | ((middle & 0xff) << 8) | (low & 0xff));
+    return GetChannelValueC(piece, channel, (high << 24) | ((middle & 0xff) << 8) | (low & 0xff));
 }
 
 bool cVYRTrafficNetworkMap::FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin,
-                                                     Uint32 typeMask,
-                                                     cVYRNetworkOccupantRefs& out, Sint32 exclude)
+                                                     Uint32 typeMask, cVYRNetworkOccupantRefs& out,
+                                                     Sint32 exclude)
 {
     out.clear();
     if (!mpOccupantManager || !mpTransportFilter)
@@ -651,8 +787,7 @@ bool cVYRTrafficNetworkMap::FindNetworkOccupantsNear(const Sint32 (&rect)[4], Si
     constexpr Float32 kUnbounded = std::numeric_limits<Float32>::max();
     const Float32 minimum[3] = {static_cast<Float32>(rect[0] - margin) * kCellSize, -kUnbounded,
                                 static_cast<Float32>(rect[1] - margin) * kCellSize};
-    const Float32 maximum[3] = {static_cast<Float32>(rect[2] + 1 + margin) * kCellSize,
-                                kUnbounded,
+    const Float32 maximum[3] = {static_cast<Float32>(rect[2] + 1 + margin) * kCellSize, kUnbounded,
                                 static_cast<Float32>(rect[3] + 1 + margin) * kCellSize};
     cVYROccupantRefList found;
     if (mpOccupantManager->GetOccupants(found, minimum, maximum, mpTransportFilter,
@@ -674,8 +809,8 @@ bool cVYRTrafficNetworkMap::FindNetworkOccupantsNear(const Sint32 (&rect)[4], Si
     return !out.empty();
 }
 
-bool cVYRTrafficNetworkMap::FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant,
-                                                             Sint32 margin, Uint32 typeMask,
+bool cVYRTrafficNetworkMap::FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin,
+                                                             Uint32 typeMask,
                                                              cVYRNetworkOccupantRefs& out,
                                                              Sint32 exclude)
 {
@@ -689,7 +824,7 @@ bool cVYRTrafficNetworkMap::FindNetworkOccupantsNearOccupant(cIVYROccupant* occu
 }
 
 sVYRTrafficPieceRecord* cVYRTrafficNetworkMap::_FindDirectionCounter(cIVYRNetworkOccupant* piece,
-                                                                   Sint32 key)
+                                                                     Sint32 key)
 {
     cVYRTrafficMapPiece* record = FindPiece(piece);
     if (!record)
@@ -713,8 +848,7 @@ Float32* cVYRTrafficNetworkMap::GetPieceRecordValue(cIVYRNetworkOccupant* piece,
     return counter ? &counter->value : nullptr;
 }
 
-Uint32 cVYRTrafficNetworkMap::GetDirectionEntry(cIVYRNetworkOccupant* piece,
-                                                   Uint32 direction) const
+Uint32 cVYRTrafficNetworkMap::GetDirectionEntry(cIVYRNetworkOccupant* piece, Uint32 direction) const
 {
     const auto it = mDirectionLists.find(piece);
     if (it == mDirectionLists.end() || direction > 3)
@@ -735,7 +869,7 @@ bool cVYRTrafficNetworkMap::StepDirectionEntries(cIVYRNetworkOccupant* piece)
 }
 
 Uint32 cVYRTrafficNetworkMap::GetDirectionEntries(cIVYRNetworkOccupant* piece, Uint32 direction,
-                                                std::vector<Uint32>& out, Uint16& cursor) const
+                                                  std::vector<Uint32>& out, Uint16& cursor) const
 {
     out.clear();
     cursor = 0;
@@ -1246,8 +1380,8 @@ void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant*, cVYRTraffic
     // the lot's total for the purpose's key and level, the side's volume.
 }
 
-void cVYRTrafficNetworkMap::_SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth,
-                                          Uint16& volume) const
+void cVYRTrafficNetworkMap::PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32, Uint32 depth,
+                                            Uint16& volume) const
 {
     Sint32 x = 0;
     Sint32 z = 0;
@@ -1270,7 +1404,8 @@ void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
 {
     for (Uint32 direction = 0; direction < 4; ++direction)
         if (const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0))
-            _SpreadVolume(beside->occupant, mTuning.spreadDepth, record.edgeWeight[direction]);
+            PropagateWeight(beside->occupant, direction, mTuning.spreadDepth,
+                            record.edgeWeight[direction]);
     for (auto& row : record.turnTable)
         std::fill(std::begin(row), std::end(row), Uint16{0});
     Uint32 total = 0;
@@ -1286,7 +1421,8 @@ void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
         {
             if (departure == arrival)
                 continue;
-            const Uint32 share = Uint32{record.edgeWeight[arrival]} * record.edgeWeight[departure] / total;
+            const Uint32 share =
+                Uint32{record.edgeWeight[arrival]} * record.edgeWeight[departure] / total;
             const Float64 factor = low + span * mRandom.NextDouble();
             record.turnTable[arrival][departure] = _CappedVolume(std::round(share * factor));
         }

@@ -149,7 +149,11 @@ public:
     cIVYRNetworkOccupant* FindOccupantAt(Sint32 x, Sint32 z, Uint32 typeMask,
                                          bool searchPending) const override;
     cIVYRNetworkOccupant* GetFirstOccupantAtPosition(const Float32* position) const override;
+    cIVYRNetworkOccupant* GetOccupantInRange(Sint32 x, Sint32 z, Float32 low,
+                                             Float32 high) const override;
     cIVYRNetworkOccupant* GetFirstOccupantAt(Sint32 x, Sint32 z) const override;
+    cVYRTrafficMapPiece* FindPieceInRange(Sint32 x, Sint32 z, Float32 low,
+                                          Float32 high) const override;
     cVYRTrafficMapPiece* GetCellPieces(Sint32 x, Sint32 z) const override
     {
         return mpGrid[(static_cast<size_t>(z) << mShift) + x];
@@ -174,13 +178,21 @@ public:
                                     Uint32 middle, Uint32 low) override;
     bool FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin, Uint32 typeMask,
                                   cVYRNetworkOccupantRefs& out, Sint32 exclude) override;
-    bool FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin,
-                                          Uint32 typeMask, cVYRNetworkOccupantRefs& out,
-                                          Sint32 exclude) override;
+    bool FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin, Uint32 typeMask,
+                                          cVYRNetworkOccupantRefs& out, Sint32 exclude) override;
+    Sint16 CountAutomataOnPiece(cIVYRNetworkOccupant* piece, Uint32 key) const override;
+    bool CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32 a, Uint32 b,
+                            Uint32 c) const override;
+    bool CanCellConnect(Sint32 x, Sint32 z, Uint32 a, Uint32 b, Uint32 c) const override;
+    bool AddAutomatonToPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece) override;
+    bool RemoveAutomatonFromPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece,
+                                  Uint32 key) override;
     // The signal clocks, the signals in view and a few groups past the signal cursor.
     void UpdateSignals(Float32 elapsedMilliseconds) override;
     Uint32 GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
                           Float32* elapsed) const override;
+    bool IsIntersection(cIVYRNetworkOccupant* piece) const override;
+    const cVYRTrafficSignalTable* GetSignals() const override { return &mJunctions; }
     void RefreshSignalWaiting(cIVYRNetworkOccupant* piece) override;
     void SwitchSignalsAt(cIVYROccupant* object) override;
     void AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z) override;
@@ -200,8 +212,6 @@ public:
     void OnAnimationTick(Uint32 tick, Float32 elapsedMilliseconds) override;
     bool GetViewWorldRect(Float32 (&rect)[4]) const override;
 
-    using cJunctionTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
-    const cJunctionTable& GetJunctions() const { return mJunctions; }
     // The piece's entry, made when missing, linked to the piece's records.
     sVYRJunctionEntry& AddJunction(cIVYRNetworkOccupant* piece);
     void RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
@@ -216,6 +226,9 @@ public:
     // The green halves of a wave's cycle, from the volumes of the two axes.
     static void SplitSignalCycle(Float32 volumeEven, Float32 volumeOdd, Float32 cycle,
                                  Float32& greenEven, Float32& greenOdd);
+    // Adds to the weight what the network ahead of the neighbour gives, weakening with depth.
+    void PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32 direction, Uint32 depth,
+                         Uint16& weight) const;
     // Spreads the volumes ahead, then draws the 16 turn shares.
     void RefreshTurnShares(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
 
@@ -273,7 +286,6 @@ private:
     void _SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool open);
     void _RebuildJunctionsAt(Sint32 x, Sint32 z);
     void _PurgeStep();
-    void _SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth, Uint16& volume) const;
     bool _AllocateGrid(Sint32 width, Sint32 height);
     // The one row of a grid read before the city knew its size, laid out in the city's rows.
     bool _FitLoadedGrid(Sint32 width, Sint32 height);
@@ -309,7 +321,7 @@ private:
     bool mbLoaded = false;
     // Read before the city knew its size: the grid is one row of the stored cells.
     bool mbUnfitted = false;
-    cJunctionTable mJunctions;
+    cVYRTrafficSignalTable mJunctions;
     bool mbJunctionChanged = false;
     bool mbDirty = false;
     Sint32 mViewRect[4] = {};

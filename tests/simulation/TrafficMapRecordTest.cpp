@@ -198,8 +198,8 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     EXPECT_EQ(cell->pieceRecords[0].count, 6);
     ASSERT_NE(loaded->GetCellPieces(5, 7), nullptr);
 
-    ASSERT_EQ(loaded->GetJunctions().size(), 1u);
-    const sVYRJunctionEntry& read = loaded->GetJunctions().begin()->second;
+    ASSERT_EQ(loaded->GetSignals()->size(), 1u);
+    const sVYRJunctionEntry& read = loaded->GetSignals()->begin()->second;
     EXPECT_EQ(read.piece.get(), loaded->GetCellPieces(5, 7)->occupant);
     EXPECT_EQ(read.saved, 1);
     EXPECT_EQ(read.crossingVehicles.size(), 1u);
@@ -433,7 +433,7 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
     ASSERT_TRUE(sound);
     EXPECT_TRUE(sound->IsLoaded());
     EXPECT_EQ(sound->GetCellPieces(3, 2), nullptr);
-    EXPECT_TRUE(sound->GetJunctions().empty());
+    EXPECT_TRUE(sound->GetSignals()->empty());
     EXPECT_EQ(sound->GetViewRect()[0], 0);
     EXPECT_EQ(sound->GetViewRect()[2], 63);
     EXPECT_EQ(sound->GetViewRect()[3], 63);
@@ -558,8 +558,8 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
         EXPECT_EQ(cell->turnTable[2][0], 900) << version;
         EXPECT_EQ(cell->turnTable[2][3], 65535) << version;
         EXPECT_EQ(cell->pieceRecords.size(), version >= 5 ? 1u : 0u) << version;
-        ASSERT_EQ(loaded->GetJunctions().size(), 1u) << version;
-        const sVYRJunctionEntry& junction = loaded->GetJunctions().begin()->second;
+        ASSERT_EQ(loaded->GetSignals()->size(), 1u) << version;
+        const sVYRJunctionEntry& junction = loaded->GetSignals()->begin()->second;
         EXPECT_EQ(junction.saved, 0) << version;
         EXPECT_TRUE(junction.crossingVehicles.empty()) << version;
         EXPECT_EQ(junction.controls[3].control, kVYRSignalLight) << version;

@@ -1,4 +1,5 @@
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/TrafficMapFixture.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,23 @@ constexpr Uint32 kRoad = 1u << kVYRNetworkRoad;
 constexpr Uint32 kStreet = 1u << kVYRNetworkStreet;
 constexpr Uint32 kHighway = 1u << kVYRNetworkHighway;
 constexpr Uint32 kSubway = 1u << kVYRNetworkSubway;
+
+// A network piece standing at a height.
+class cRaisedPiece final : public cMapTestOccupant
+{
+public:
+    cRaisedPiece(Sint32 x, Sint32 z, Float32 y)
+        : cMapTestOccupant(kVYROccupantTypeNetwork, x, z, x, z, kRoad), height(y)
+    {
+    }
+    void GetPosition(Float32 (&position)[3]) const override
+    {
+        position[0] = static_cast<Float32>(rect[0]) * 16.0f + 8.0f;
+        position[1] = height;
+        position[2] = static_cast<Float32>(rect[1]) * 16.0f + 8.0f;
+    }
+    Float32 height;
+};
 
 } // namespace
 
@@ -208,4 +226,63 @@ TEST_F(TrafficNetworkMap, CountersByKeyAndDirection)
     EXPECT_EQ(cursor, 0);
     EXPECT_EQ(Map().GetDirectionEntry(&piece, 0), 0u);
     EXPECT_FALSE(Map().StepDirectionEntries(&piece));
+}
+
+TEST_F(TrafficNetworkMap, PiecesAreFoundByTheHeightTheyStandAt)
+{
+    cKWRefPtr<cRaisedPiece> ground(new cRaisedPiece(4, 4, 0.0f));
+    cKWRefPtr<cRaisedPiece> bridge(new cRaisedPiece(4, 4, 10.0f));
+    ASSERT_TRUE(Map().InsertCellRecord(4, 4, ground));
+    ASSERT_TRUE(Map().InsertCellRecord(4, 4, bridge));
+    // The range holds its low end but not its high one.
+    const struct
+    {
+        Sint32 x;
+        Float32 low;
+        Float32 high;
+        cIVYRNetworkOccupant* found;
+    } cases[] = {
+        {4, 5.0f, 15.0f, bridge.get()},  {4, 0.0f, 10.0f, ground.get()},
+        {4, -1.0f, 11.0f, bridge.get()}, {4, 10.0f, 10.0f, nullptr},
+        {4, 20.0f, 30.0f, nullptr},      {-1, -100.0f, 100.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Map().GetOccupantInRange(c.x, 4, c.low, c.high), c.found) << c.low;
+        const cVYRTrafficMapPiece* piece = Map().FindPieceInRange(c.x, 4, c.low, c.high);
+        EXPECT_EQ(piece ? piece->occupant : nullptr, c.found) << c.low;
+    }
+    Map().Shutdown();
+    EXPECT_EQ(Map().FindPieceInRange(4, 4, -100.0f, 100.0f), nullptr);
+}
+
+TEST_F(TrafficNetworkMap, AnAutomatonIsOnAPieceOnceAndLeavesItWholly)
+{
+    cFakePiece& piece = Piece(2, 3, kRoad);
+    Map().InsertCellRecord(2, 3, &piece);
+    cFakePiece& bare = Piece(9, 9, kRoad);
+    cFakeAutomaton car;
+    EXPECT_TRUE(Map().AddAutomatonToPiece(&car, &piece));
+    EXPECT_FALSE(Map().AddAutomatonToPiece(&car, &piece));
+    EXPECT_EQ(car.refs, 1u);
+    EXPECT_EQ(Map().FindPiece(&piece)->automata.size(), 1u);
+    EXPECT_FALSE(Map().AddAutomatonToPiece(nullptr, &piece));
+    EXPECT_FALSE(Map().AddAutomatonToPiece(&car, &bare));
+    EXPECT_FALSE(Map().AddAutomatonToPiece(&car, nullptr));
+
+    // Leaving lowers the heading's count, never below 0.
+    constexpr Uint32 kHeading2 = 0x02000000;
+    *Map().GetPieceRecordCount(&piece, 2) = 1;
+    EXPECT_TRUE(Map().RemoveAutomatonFromPiece(&car, &piece, kHeading2));
+    EXPECT_EQ(car.refs, 0u);
+    EXPECT_TRUE(Map().FindPiece(&piece)->automata.empty());
+    EXPECT_EQ(*Map().GetPieceRecordCount(&piece, 2), 0);
+    EXPECT_FALSE(Map().RemoveAutomatonFromPiece(&car, &piece, kHeading2));
+    EXPECT_TRUE(Map().AddAutomatonToPiece(&car, &piece));
+    EXPECT_TRUE(Map().RemoveAutomatonFromPiece(&car, &piece, kHeading2));
+    EXPECT_EQ(*Map().GetPieceRecordCount(&piece, 2), 0);
+    EXPECT_FALSE(Map().RemoveAutomatonFromPiece(&car, &bare, kHeading2));
+    EXPECT_FALSE(Map().CanCellConnect(-1, 0, 0, 0, 0));
+    EXPECT_FALSE(Map().CanOccupantConnect(nullptr, 0, 0, 0));
+    EXPECT_FALSE(Map().IsIntersection(nullptr));
 }

@@ -320,7 +320,7 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     EXPECT_EQ(Map().GetSignalState(&ahead, nullptr, 0, &elapsed), 0u);
     EXPECT_EQ(Map().GetSignalState(&road, nullptr, 4, &elapsed), 0u);
     EXPECT_EQ(Map().GetSignalState(nullptr, nullptr, 2, &elapsed), 0u);
-    EXPECT_EQ(Map().GetJunctions().count(&road), 0u);
+    EXPECT_EQ(Map().GetSignals()->count(&road), 0u);
 }
 
 TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
@@ -395,7 +395,7 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
     EXPECT_FLOAT_EQ(Map().GetAvenueClock().elapsed, 20.0f);
     EXPECT_EQ(Map().GetAvenueClock().axis, 1);
     const auto controlOf = [&](cFakePiece& piece)
-    { return Map().GetJunctions().at(&piece).controls[1]; };
+    { return Map().GetSignals()->at(&piece).controls[1]; };
     // Only the light in view counted down: it turned red after its 5 s, and 1 s of red went by.
     EXPECT_EQ(controlOf(seen).open, 0);
     EXPECT_FLOAT_EQ(controlOf(seen).remaining, 6.0f);
@@ -424,7 +424,7 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
     EXPECT_EQ(Map().GetCellPieces(5, 4)->junction, &entry);
     entry.crossingVehicles.emplace_back(&Automaton());
     Map().RemoveNetworkOccupant(wide);
-    EXPECT_TRUE(Map().GetJunctions().empty());
+    EXPECT_TRUE(Map().GetSignals()->empty());
     EXPECT_EQ(Map().GetCellPiecesChecked(4, 4), nullptr);
     EXPECT_EQ(Map().GetCellPiecesChecked(5, 4), nullptr);
     EXPECT_EQ(automata.back().refs, 0u);

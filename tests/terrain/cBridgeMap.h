@@ -24,9 +24,17 @@ public:
     {
         return nullptr;
     }
+    cIVYRNetworkOccupant* GetOccupantInRange(Sint32, Sint32, Float32, Float32) const override
+    {
+        return nullptr;
+    }
     cIVYRNetworkOccupant* GetFirstOccupantAt(Sint32 x, Sint32 z) const override
     {
         return x == cellX && z == cellZ ? piece : nullptr;
+    }
+    cVYRTrafficMapPiece* FindPieceInRange(Sint32, Sint32, Float32, Float32) const override
+    {
+        return nullptr;
     }
     cVYRTrafficMapPiece* GetCellPieces(Sint32, Sint32) const override { return nullptr; }
     cVYRTrafficMapPiece* GetCellPiecesChecked(Sint32, Sint32) const override { return nullptr; }
@@ -57,11 +65,24 @@ public:
     {
         return false;
     }
+    Sint16 CountAutomataOnPiece(cIVYRNetworkOccupant*, Uint32) const override { return 0; }
+    bool CanOccupantConnect(cIVYRNetworkOccupant*, Uint32, Uint32, Uint32) const override
+    {
+        return false;
+    }
+    bool CanCellConnect(Sint32, Sint32, Uint32, Uint32, Uint32) const override { return false; }
+    bool AddAutomatonToPiece(cIKWUnknown*, cIVYRNetworkOccupant*) override { return false; }
+    bool RemoveAutomatonFromPiece(cIKWUnknown*, cIVYRNetworkOccupant*, Uint32) override
+    {
+        return false;
+    }
     void UpdateSignals(Float32) override {}
     Uint32 GetSignalState(cIVYRNetworkOccupant*, cIKWUnknown*, Uint32, Float32*) const override
     {
         return 0;
     }
+    bool IsIntersection(cIVYRNetworkOccupant*) const override { return false; }
+    const cVYRTrafficSignalTable* GetSignals() const override { return nullptr; }
     void RefreshSignalWaiting(cIVYRNetworkOccupant*) override {}
     void SwitchSignalsAt(cIVYROccupant*) override {}
     void AddWaitingAutomaton(cIKWUnknown*, Sint32, Sint32) override {}
