@@ -62,11 +62,11 @@ private:
 };
 
 // The countdown of the lights, without the map around it.
-void _PlainTick(std::vector<sVYRJunctionEntry>& entries, Float32 elapsed)
+void _PlainTick(std::vector<cVYRTrafficSignal>& entries, Float32 elapsed)
 {
-    for (sVYRJunctionEntry& entry : entries)
+    for (cVYRTrafficSignal& entry : entries)
     {
-        for (sVYRSignalControl& control : entry.controls)
+        for (cVYRTrafficSignalApproach& control : entry.approach)
             if (VYRCountDownSignal(control, elapsed))
                 entry.dirty = 1;
         // The map shows a changed state on the props, of which there are none here.
@@ -99,11 +99,11 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     view.visibleRect[2] = view.visibleRect[3] = (kJunctionSide - 6) * 16.0f;
     map->SetCameraView(view);
     map->RecomputeVisibleRect();
-    std::vector<sVYRJunctionEntry> plain;
+    std::vector<cVYRTrafficSignal> plain;
     for (const auto& [piece, entry] : *map->GetSignals())
     {
-        sVYRJunctionEntry& copy = plain.emplace_back();
-        std::copy(std::begin(entry.controls), std::end(entry.controls), copy.controls);
+        cVYRTrafficSignal& copy = plain.emplace_back();
+        std::copy(std::begin(entry.approach), std::end(entry.approach), copy.approach);
     }
 
     cClock::duration ours{};

@@ -9,7 +9,7 @@
 
 class cIVYRNetworkOccupant;
 class cIVYROccupant;
-struct sVYRJunctionEntry;
+struct cVYRTrafficSignal;
 
 constexpr Uint32 kVYRTrafficNetworkMapCID = 0x6a0f82b2;
 constexpr Uint32 kVYRTrafficNetworkMapIID = 0xca0f81b9;
@@ -42,7 +42,7 @@ struct cVYRTrafficMapPiece
     cIVYRNetworkOccupant* occupant = nullptr; // referenced
     // The piece's junction entry, when it has one; kept by the map so that walks over the cells
     // in view need no lookup.
-    sVYRJunctionEntry* junction = nullptr;
+    cVYRTrafficSignal* junction = nullptr;
     cVYRTrafficMapPiece* next = nullptr;
     // Indexed by automaton class - 1.
     std::vector<std::vector<sVYRTrafficChannelRecord>> channels;
@@ -58,7 +58,7 @@ struct cVYRTrafficMapPiece
 
 using cVYRNetworkOccupantRefs = std::vector<cKWRefPtr<cIVYRNetworkOccupant>>;
 // The signalled intersections, by their piece.
-using cVYRTrafficSignalTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
+using cVYRTrafficSignalTable = std::unordered_map<cIVYRNetworkOccupant*, cVYRTrafficSignal>;
 
 // For each city cell, the transport network pieces on it, and the questions moving automata
 // ask of them. Directions 0..3 are the neighbours (-1, 0), (0, -1), (+1, 0), (0, +1). The

@@ -882,13 +882,13 @@ Uint32 cVYRTrafficNetworkMap::GetDirectionEntries(cIVYRNetworkOccupant* piece, U
     return static_cast<Uint32>(list.values.size());
 }
 
-sVYRJunctionEntry* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece)
+cVYRTrafficSignal* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece)
 {
     const auto it = mJunctions.find(piece);
     return it == mJunctions.end() ? nullptr : &it->second;
 }
 
-sVYRJunctionEntry* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
+cVYRTrafficSignal* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
                                                            Sint32 z)
 {
     // Removing a piece frees its records over its own cells only, so only those may point at
@@ -908,9 +908,9 @@ void cVYRTrafficNetworkMap::_LinkJunctions()
                 record->junction = _JunctionForCell(record->occupant, x, z);
 }
 
-sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
+cVYRTrafficSignal& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
 {
-    sVYRJunctionEntry& entry = mJunctions[piece];
+    cVYRTrafficSignal& entry = mJunctions[piece];
     entry.piece = piece;
     Sint32 rect[4] = {};
     _CellRectOf(piece, rect);
@@ -923,10 +923,10 @@ sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piec
     return entry;
 }
 
-void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry,
                                             Uint32 direction)
 {
-    sVYRSignalControl& control = entry.controls[direction];
+    cVYRTrafficSignalApproach& control = entry.approach[direction];
     control.control = kVYRSignalUncontrolled;
     control.open = 1;
     control.amber = 0;
@@ -936,7 +936,7 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
     {
         control.control = kVYRSignalCrossing;
         control.greenTime = control.redTime = control.remaining = 0.0f;
-        control.open = entry.crossingVehicles.empty() ? 1 : 0;
+        control.open = entry.queue.empty() ? 1 : 0;
         return;
     }
     const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
@@ -981,7 +981,7 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
     control.remaining = period - clock->elapsed;
 }
 
-void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry)
+void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry)
 {
     if (!piece)
         return;
@@ -1000,10 +1000,10 @@ void cVYRTrafficNetworkMap::RebuildAllJunctions()
         RebuildJunction(piece, entry);
 }
 
-void cVYRTrafficNetworkMap::TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::TickSignals(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry,
                                         Float32 elapsed)
 {
-    for (sVYRSignalControl& control : entry.controls)
+    for (cVYRTrafficSignalApproach& control : entry.approach)
         if (VYRCountDownSignal(control, elapsed))
             entry.dirty = 1;
     if (entry.dirty)
@@ -1025,14 +1025,14 @@ void cVYRTrafficNetworkMap::SplitSignalCycle(Float32 volumeEven, Float32 volumeO
 }
 
 void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
-                                                  sVYRJunctionEntry& entry)
+                                                  cVYRTrafficSignal& entry)
 {
     const auto entryOf = [&](cIVYRNetworkOccupant* piece)
     { return piece == seed ? &entry : _FindJunction(piece); };
-    const auto signalled = [](const sVYRJunctionEntry* junction)
+    const auto signalled = [](const cVYRTrafficSignal* junction)
     {
-        return junction && std::any_of(std::begin(junction->controls), std::end(junction->controls),
-                                       [](const sVYRSignalControl& control)
+        return junction && std::any_of(std::begin(junction->approach), std::end(junction->approach),
+                                       [](const cVYRTrafficSignalApproach& control)
                                        { return control.control == kVYRSignalLight; });
     };
     std::set<cIVYRNetworkOccupant*> group;
@@ -1081,25 +1081,25 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     Float32 greenOdd = 0.0f;
     SplitSignalCycle(volumeEven, volumeOdd, 2.0f * base, greenEven, greenOdd);
 
-    const sVYRJunctionEntry* leader = entryOf(*group.begin());
+    const cVYRTrafficSignal* leader = entryOf(*group.begin());
     bool open = false;
     Float32 remaining = 0.0f;
     for (Uint32 direction = 0; direction < 4; ++direction)
-        if (leader->controls[direction].control == kVYRSignalLight)
+        if (leader->approach[direction].control == kVYRSignalLight)
         {
-            open = leader->controls[direction].open != 0;
-            remaining = leader->controls[direction].remaining;
+            open = leader->approach[direction].open != 0;
+            remaining = leader->approach[direction].remaining;
             if ((direction & 1) == 0)
                 open = !open;
             break;
         }
     for (cIVYRNetworkOccupant* piece : group)
     {
-        sVYRJunctionEntry& member = *entryOf(piece);
+        cVYRTrafficSignal& member = *entryOf(piece);
         bool changed = false;
         for (Uint32 direction = 0; direction < 4; ++direction)
         {
-            sVYRSignalControl& control = member.controls[direction];
+            cVYRTrafficSignalApproach& control = member.approach[direction];
             if (control.control != kVYRSignalLight)
                 continue;
             const bool odd = (direction & 1) != 0;
@@ -1115,14 +1115,14 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     }
 }
 
-void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, cVYRTrafficSignal& entry,
                                               bool rebuilt)
 {
     const bool crossingClosed =
-        std::any_of(std::begin(entry.controls), std::end(entry.controls),
-                    [](const sVYRSignalControl& control)
+        std::any_of(std::begin(entry.approach), std::end(entry.approach),
+                    [](const cVYRTrafficSignalApproach& control)
                     { return control.control == kVYRSignalCrossing && !control.open; });
-    for (const cKWRefPtr<cIVYRPropOccupant>& prop : entry.props)
+    for (const cKWRefPtr<cIVYRPropOccupant>& prop : entry.waiting)
     {
         cIVYROccupant* occupant = prop->GetOccupant();
         if (!occupant)
@@ -1134,7 +1134,7 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctio
             const Sint32 orientation = prop->GetOrientation() & 3;
             const Sint32 facing =
                 occupant->TestFlags(kTrafficMapFacingFlag) ? orientation : (orientation + 2) & 3;
-            const sVYRSignalControl& control = entry.controls[facing];
+            const cVYRTrafficSignalApproach& control = entry.approach[facing];
             if (control.control != kVYRSignalLight)
                 continue;
             if (!control.open)
@@ -1158,9 +1158,9 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctio
     entry.dirty = 0;
 }
 
-void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry)
+void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry)
 {
-    entry.props.clear();
+    entry.waiting.clear();
     if (!piece || !mpOccupantManager || !mpPropFilter)
         return;
     Sint32 cell[2] = {};
@@ -1172,14 +1172,14 @@ void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJ
         {
             cKWRefPtr<cIVYRPropOccupant> prop;
             if (occupant && occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
-                entry.props.push_back(prop);
+                entry.waiting.push_back(prop);
         }
     mpOccupantManager->ReleaseOccupantList(found);
 }
 
 void cVYRTrafficNetworkMap::RefreshSignalWaiting(cIVYRNetworkOccupant* piece)
 {
-    if (sVYRJunctionEntry* entry = _FindJunction(piece))
+    if (cVYRTrafficSignal* entry = _FindJunction(piece))
         AttachSignalProps(piece, *entry);
 }
 
@@ -1189,10 +1189,10 @@ void cVYRTrafficNetworkMap::RefreshAllSignalProps()
         AttachSignalProps(piece, entry);
 }
 
-void cVYRTrafficNetworkMap::ClearJunctionEntry(sVYRJunctionEntry& entry)
+void cVYRTrafficNetworkMap::ClearJunctionEntry(cVYRTrafficSignal& entry)
 {
-    entry.props.clear();
-    entry.crossingVehicles.clear();
+    entry.waiting.clear();
+    entry.queue.clear();
 }
 
 Uint32 cVYRTrafficNetworkMap::GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
@@ -1208,15 +1208,14 @@ Uint32 cVYRTrafficNetworkMap::GetSignalState(cIVYRNetworkOccupant* piece, cIKWUn
     if (x < mViewRect[0] || z < mViewRect[1] || x > mViewRect[2] || z > mViewRect[3])
         return 0;
     const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
-    const sVYRJunctionEntry* junction = beside ? beside->junction : nullptr;
+    const cVYRTrafficSignal* junction = beside ? beside->junction : nullptr;
     if (!junction)
         return 0;
-    const sVYRSignalControl& control = junction->controls[(direction + 2) & 3];
+    const cVYRTrafficSignalApproach& control = junction->approach[(direction + 2) & 3];
     switch (control.control)
     {
         case kVYRSignalCrossing:
-            return junction->crossingVehicles.empty() ||
-                           junction->crossingVehicles.front() == automaton
+            return junction->queue.empty() || junction->queue.front() == automaton
                        ? 0u
                        : Uint32{kVYRSignalCrossing};
         case kVYRSignalStop:
@@ -1239,11 +1238,11 @@ void cVYRTrafficNetworkMap::SwitchSignalsAt(cIVYROccupant* object)
     const Sint32 z = static_cast<Sint32>(position[2] / kCellSize);
     for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = record->junction;
+        cVYRTrafficSignal* junction = record->junction;
         if (!junction)
             continue;
         bool changed = false;
-        for (sVYRSignalControl& control : junction->controls)
+        for (cVYRTrafficSignalApproach& control : junction->approach)
             if (control.control == kVYRSignalLight)
             {
                 control.open = control.open ? 0 : 1;
@@ -1262,10 +1261,10 @@ void cVYRTrafficNetworkMap::SwitchSignalsAt(cIVYROccupant* object)
     }
 }
 
-void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry,
                                         bool open)
 {
-    for (sVYRSignalControl& control : entry.controls)
+    for (cVYRTrafficSignalApproach& control : entry.approach)
     {
         if ((control.open != 0) != open)
             entry.dirty = 1;
@@ -1281,15 +1280,14 @@ void cVYRTrafficNetworkMap::AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x
         return;
     for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = record->junction;
-        if (!junction ||
-            std::find(junction->crossingVehicles.begin(), junction->crossingVehicles.end(),
-                      automaton) != junction->crossingVehicles.end())
+        cVYRTrafficSignal* junction = record->junction;
+        if (!junction || std::find(junction->queue.begin(), junction->queue.end(), automaton) !=
+                             junction->queue.end())
             continue;
         // Waits for automata/: an automaton of kind 16 goes to the front and closes the
         // crossing whatever else waits.
-        junction->crossingVehicles.emplace_back(automaton);
-        if (junction->crossingVehicles.size() == 1)
+        junction->queue.emplace_back(automaton);
+        if (junction->queue.size() == 1)
             _SetAllOpen(record->occupant, *junction, false);
     }
 }
@@ -1298,10 +1296,10 @@ void cVYRTrafficNetworkMap::RemoveWaitingAutomaton(cIKWUnknown* automaton, Sint3
 {
     for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = record->junction;
+        cVYRTrafficSignal* junction = record->junction;
         if (!junction)
             continue;
-        auto& vehicles = junction->crossingVehicles;
+        auto& vehicles = junction->queue;
         vehicles.erase(std::remove(vehicles.begin(), vehicles.end(), automaton), vehicles.end());
         if (vehicles.empty())
             _SetAllOpen(record->occupant, *junction, true);
@@ -1347,7 +1345,7 @@ void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
             if (x + kJunctionsAhead <= right && row[x + kJunctionsAhead])
                 __builtin_prefetch(row[x + kJunctionsAhead]->junction);
             for (cVYRTrafficMapPiece* record = row[x]; record; record = record->next)
-                if (sVYRJunctionEntry* junction = record->junction)
+                if (cVYRTrafficSignal* junction = record->junction)
                     TickSignals(record->occupant, *junction, elapsed);
         }
     }
@@ -1366,7 +1364,7 @@ void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
         if (records)
             ++occupiedCells;
         for (cVYRTrafficMapPiece* record = records; record; record = record->next)
-            if (sVYRJunctionEntry* junction = record->junction)
+            if (cVYRTrafficSignal* junction = record->junction)
                 CoordinateSignalGroup(record->occupant, *junction);
     }
 }
@@ -1564,7 +1562,7 @@ void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
 {
     for (auto& [piece, entry] : mJunctions)
     {
-        auto& vehicles = entry.crossingVehicles;
+        auto& vehicles = entry.queue;
         const size_t before = vehicles.size();
         vehicles.erase(std::remove_if(vehicles.begin(), vehicles.end(),
                                       [vehicle](const cKWRefPtr<cIKWUnknown>& automaton)
@@ -1625,7 +1623,7 @@ bool cVYRTrafficNetworkMap::RecomputeVisibleRect()
             if (x >= old[0] && x <= old[2] && z >= old[1] && z <= old[3])
                 continue;
             for (cVYRTrafficMapPiece* record = GetCellPieces(x, z); record; record = record->next)
-                if (sVYRJunctionEntry* junction = record->junction)
+                if (cVYRTrafficSignal* junction = record->junction)
                     RebuildJunction(record->occupant, *junction);
         }
     return true;
@@ -1735,7 +1733,7 @@ void cVYRTrafficNetworkMap::RemoveNetworkOccupant(cIVYRNetworkOccupant* piece)
     if (!piece)
         return;
     const cKWRefPtr<cIVYRNetworkOccupant> hold(piece);
-    if (sVYRJunctionEntry* junction = _FindJunction(piece))
+    if (cVYRTrafficSignal* junction = _FindJunction(piece))
     {
         ClearJunctionEntry(*junction);
         mJunctions.erase(piece);
@@ -1818,8 +1816,8 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
     {
         VYRWriteObjectRef(stream, piece);
         VYRWriteBool(stream, entry.saved != 0);
-        _WriteRefs(stream, entry.crossingVehicles);
-        for (const sVYRSignalControl& control : entry.controls)
+        _WriteRefs(stream, entry.queue);
+        for (const cVYRTrafficSignalApproach& control : entry.approach)
         {
             stream.WriteUint32(control.control);
             VYRWriteBool(stream, control.open != 0);
@@ -2026,17 +2024,17 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         return false;
     for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
-        sVYRJunctionEntry entry;
+        cVYRTrafficSignal entry;
         _ReadRef(stream, kVYRNetworkOccupantIID, entry.piece);
         bool flag = false;
         if (version >= 7)
         {
             VYRReadBool(stream, flag);
             entry.saved = flag ? 1 : 0;
-            if (!_ReadRefs(stream, kKWUnknownIID, entry.crossingVehicles))
+            if (!_ReadRefs(stream, kKWUnknownIID, entry.queue))
                 return false;
         }
-        for (sVYRSignalControl& control : entry.controls)
+        for (cVYRTrafficSignalApproach& control : entry.approach)
         {
             stream.ReadUint32(&control.control);
             VYRReadBool(stream, flag);

@@ -32,7 +32,7 @@ enum eVYRSignalControl : Uint32
     kVYRSignalCrossing,
 };
 
-struct sVYRSignalControl
+struct cVYRTrafficSignalApproach
 {
     Uint32 control = kVYRSignalUncontrolled;
     Uint8 open = 1;
@@ -48,7 +48,7 @@ struct sVYRSignalControl
 constexpr Float32 kVYRSignalAmberSeconds = 0.75f;
 
 // Counts a light down by the elapsed seconds; true when it changed what it shows.
-inline bool VYRCountDownSignal(sVYRSignalControl& control, Float32 elapsed)
+inline bool VYRCountDownSignal(cVYRTrafficSignalApproach& control, Float32 elapsed)
 {
     if (control.control != kVYRSignalLight)
         return false;
@@ -67,17 +67,17 @@ inline bool VYRCountDownSignal(sVYRSignalControl& control, Float32 elapsed)
 }
 
 // A junction at which traffic is controlled, by direction of approach.
-struct sVYRJunctionEntry
+struct cVYRTrafficSignal
 {
     cKWRefPtr<cIVYRNetworkOccupant> piece;
-    sVYRSignalControl controls[4];
+    cVYRTrafficSignalApproach approach[4];
     Uint8 saved = 0;
     // The props must show a changed state.
     Uint8 dirty = 0;
     // The traffic lights and barriers standing on the junction's cell.
-    std::vector<cKWRefPtr<cIVYRPropOccupant>> props;
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> waiting;
     // The automata on a rail crossing, first come first.
-    std::vector<cKWRefPtr<cIKWUnknown>> crossingVehicles;
+    std::vector<cKWRefPtr<cIKWUnknown>> queue;
 };
 
 // The signal periods and the traffic figures' shaping, in seconds unless noted.
@@ -213,15 +213,15 @@ public:
     bool GetViewWorldRect(Float32 (&rect)[4]) const override;
 
     // The piece's entry, made when missing, linked to the piece's records.
-    sVYRJunctionEntry& AddJunction(cIVYRNetworkOccupant* piece);
-    void RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
+    cVYRTrafficSignal& AddJunction(cIVYRNetworkOccupant* piece);
+    void RebuildJunction(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry);
     void RebuildAllJunctions();
-    void TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Float32 elapsed);
-    void CoordinateSignalGroup(cIVYRNetworkOccupant* seed, sVYRJunctionEntry& entry);
-    void ApplySignalStates(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool rebuilt);
-    void AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
+    void TickSignals(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Float32 elapsed);
+    void CoordinateSignalGroup(cIVYRNetworkOccupant* seed, cVYRTrafficSignal& entry);
+    void ApplySignalStates(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, bool rebuilt);
+    void AttachSignalProps(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry);
     void RefreshAllSignalProps();
-    static void ClearJunctionEntry(sVYRJunctionEntry& entry);
+    static void ClearJunctionEntry(cVYRTrafficSignal& entry);
     void RefreshRecordFlow(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
     // The green halves of a wave's cycle, from the volumes of the two axes.
     static void SplitSignalCycle(Float32 volumeEven, Float32 volumeOdd, Float32 cycle,
@@ -276,14 +276,14 @@ private:
     using cPendingPieces = std::vector<cKWRefPtr<cIVYRNetworkOccupant>>;
 
     static cIVYRNetworkOccupant* _FirstOfType(const cVYRTrafficMapPiece* records, Uint32 mask);
-    sVYRJunctionEntry* _FindJunction(cIVYRNetworkOccupant* piece);
+    cVYRTrafficSignal* _FindJunction(cIVYRNetworkOccupant* piece);
     // The piece's entry for its record on the cell; none for a cell outside the piece.
-    sVYRJunctionEntry* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
+    cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
-    void _SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Uint32 direction);
+    void _SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Uint32 direction);
     // Every direction opens or closes; the props follow a change.
-    void _SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool open);
+    void _SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, bool open);
     void _RebuildJunctionsAt(Sint32 x, Sint32 z);
     void _PurgeStep();
     bool _AllocateGrid(Sint32 width, Sint32 height);

@@ -105,19 +105,19 @@ protected:
         EXPECT_TRUE(Map().InsertCellRecord(x, z, &piece));
         return piece;
     }
-    sVYRJunctionEntry& Junction(cFakePiece& piece) { return Map().AddJunction(&piece); }
+    cVYRTrafficSignal& Junction(cFakePiece& piece) { return Map().AddJunction(&piece); }
     // A prop of the group standing on the junction.
-    cKWRefPtr<cVYRPropOccupant> Prop(sVYRJunctionEntry& entry, Uint32 group, Sint32 orientation)
+    cKWRefPtr<cVYRPropOccupant> Prop(cVYRTrafficSignal& entry, Uint32 group, Sint32 orientation)
     {
         cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
         prop->AddToGroup(group);
         prop->SetOrientation(orientation);
-        entry.props.emplace_back(prop.get());
+        entry.waiting.emplace_back(prop.get());
         props.push_back(prop);
         return prop;
     }
     // A traffic light that faces the way it is turned.
-    cKWRefPtr<cVYRPropOccupant> Light(sVYRJunctionEntry& entry, Sint32 orientation)
+    cKWRefPtr<cVYRPropOccupant> Light(cVYRTrafficSignal& entry, Sint32 orientation)
     {
         cKWRefPtr<cVYRPropOccupant> light = Prop(entry, 0x5002, orientation);
         light->GetPropertyHolder()->SetPropertyUint32(0x4a70d491, 1, false);

@@ -55,16 +55,16 @@ TEST_F(TrafficMapUpkeep, PiecesWaitUntilUsableExceptSubways)
 TEST_F(TrafficMapUpkeep, RemovedVehiclesLeaveTheCrossings)
 {
     cFakePiece& rail = AddPiece(10, 10, kRail);
-    sVYRJunctionEntry& entry = Junction(rail);
+    cVYRTrafficSignal& entry = Junction(rail);
     cKWRefPtr<cMapTestOccupant> train = Occupant(kVYROccupantTypeVehicle, 10, 10, 0);
     cKWRefPtr<cMapTestOccupant> stranger = Occupant(kVYROccupantTypeVehicle, 10, 10, 0);
     train->AddToGroup(0x4005);
     Map().AddWaitingAutomaton(static_cast<cIVYROccupant*>(train), 10, 10);
     // Only a vehicle of the automata's group is looked for.
     Send(kVYRMessageRemoveOccupant, 0, static_cast<cIVYROccupant*>(stranger));
-    EXPECT_EQ(entry.crossingVehicles.size(), 1u);
+    EXPECT_EQ(entry.queue.size(), 1u);
     Send(kVYRMessageRemoveOccupant, 0, static_cast<cIVYROccupant*>(train));
-    EXPECT_TRUE(entry.crossingVehicles.empty());
+    EXPECT_TRUE(entry.queue.empty());
     EXPECT_EQ(entry.dirty, 1);
 }
 
@@ -125,15 +125,15 @@ TEST_F(TrafficMapUpkeep, OnlyJunctionsEnteringTheViewAreRebuilt)
 {
     cFakePiece& inside = AddPiece(20, 20, kRoad);
     cFakePiece& later = AddPiece(40, 20, kRoad);
-    sVYRJunctionEntry& first = Junction(inside);
-    sVYRJunctionEntry& second = Junction(later);
+    cVYRTrafficSignal& first = Junction(inside);
+    cVYRTrafficSignal& second = Junction(later);
     ShowCells(20, 20, 20, 20);
-    EXPECT_EQ(first.controls[0].control, kVYRSignalLight);
-    EXPECT_EQ(second.controls[0].control, kVYRSignalUncontrolled);
-    first.controls[0].control = kVYRSignalStop;
+    EXPECT_EQ(first.approach[0].control, kVYRSignalLight);
+    EXPECT_EQ(second.approach[0].control, kVYRSignalUncontrolled);
+    first.approach[0].control = kVYRSignalStop;
     ShowCells(20, 20, 40, 20);
-    EXPECT_EQ(first.controls[0].control, kVYRSignalStop);
-    EXPECT_EQ(second.controls[0].control, kVYRSignalLight);
+    EXPECT_EQ(first.approach[0].control, kVYRSignalStop);
+    EXPECT_EQ(second.approach[0].control, kVYRSignalLight);
 }
 
 TEST_F(TrafficMapUpkeep, TurnSharesFollowTheVolumes)

@@ -21,7 +21,7 @@ struct sControlCase
     Float32 remaining;
 };
 
-void ExpectControl(const sVYRSignalControl& control, const sControlCase& expected, Uint32 direction)
+void ExpectControl(const cVYRTrafficSignalApproach& control, const sControlCase& expected, Uint32 direction)
 {
     EXPECT_EQ(control.control, expected.control) << direction;
     EXPECT_EQ(control.open, expected.open) << direction;
@@ -93,7 +93,7 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
     AddPiece(9, 10, kStreet);
     AddPiece(11, 10, kAvenue);
     AddPiece(10, 11, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
+    cVYRTrafficSignal& entry = Junction(road);
     entry.saved = 1;
     Map().RebuildJunction(&road, entry);
     // The road clock starts on its odd axis with nothing elapsed.
@@ -104,25 +104,25 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
         {kVYRSignalLight, 1, kRoadTime, kRoadTime, kRoadTime},
     };
     for (Uint32 d = 0; d < 4; ++d)
-        ExpectControl(entry.controls[d], expected[d], d);
+        ExpectControl(entry.approach[d], expected[d], d);
     EXPECT_EQ(entry.saved, 0);
     EXPECT_EQ(entry.dirty, 0);
 
     // A rail crossing is open exactly while nobody occupies it.
     cFakePiece& rail = AddPiece(20, 20, kRail);
-    sVYRJunctionEntry& crossing = Junction(rail);
+    cVYRTrafficSignal& crossing = Junction(rail);
     Map().RebuildJunction(&rail, crossing);
-    ExpectControl(crossing.controls[1], {kVYRSignalCrossing, 1, 0, 0, 0}, 1);
-    crossing.crossingVehicles.emplace_back(&Automaton());
+    ExpectControl(crossing.approach[1], {kVYRSignalCrossing, 1, 0, 0, 0}, 1);
+    crossing.queue.emplace_back(&Automaton());
     Map().RebuildJunction(&rail, crossing);
-    ExpectControl(crossing.controls[1], {kVYRSignalCrossing, 0, 0, 0, 0}, 1);
+    ExpectControl(crossing.approach[1], {kVYRSignalCrossing, 0, 0, 0, 0}, 1);
 }
 
 TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
 {
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.controls[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 0.5f};
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.approach[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 0.5f};
     cKWRefPtr<cVYRPropOccupant> light = Light(entry, 0);
     // A state of 9 tells that the props were left alone.
     const struct
@@ -143,9 +143,9 @@ TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
     {
         light->SetState(9);
         Map().TickSignals(&road, entry, step.elapsed);
-        EXPECT_EQ(entry.controls[0].open, step.open) << step.remaining;
-        EXPECT_EQ(entry.controls[0].amber, step.amber) << step.remaining;
-        EXPECT_NEAR(entry.controls[0].remaining, step.remaining, 1e-5f);
+        EXPECT_EQ(entry.approach[0].open, step.open) << step.remaining;
+        EXPECT_EQ(entry.approach[0].amber, step.amber) << step.remaining;
+        EXPECT_NEAR(entry.approach[0].remaining, step.remaining, 1e-5f);
         EXPECT_EQ(entry.dirty, 0);
         EXPECT_EQ(light->GetState(), step.state) << step.remaining;
     }
@@ -154,7 +154,7 @@ TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
 TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
 {
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
+    cVYRTrafficSignal& entry = Junction(road);
     const struct
     {
         Uint32 control;
@@ -174,8 +174,8 @@ TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
     };
     for (const auto& c : cases)
     {
-        entry.props.clear();
-        entry.controls[1] = {c.control, c.open, 0, 1.0f, 1.0f, c.remaining};
+        entry.waiting.clear();
+        entry.approach[1] = {c.control, c.open, 0, 1.0f, 1.0f, c.remaining};
         cKWRefPtr<cVYRPropOccupant> light = Light(entry, c.orientation);
         if (!c.flagged)
             light->ClearFlags(0x80);
@@ -197,8 +197,8 @@ TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
     };
     for (const auto& c : barriers)
     {
-        entry.props.clear();
-        entry.controls[1] = {kVYRSignalCrossing, c.open, 0, 0, 0, 0};
+        entry.waiting.clear();
+        entry.approach[1] = {kVYRSignalCrossing, c.open, 0, 0, 0, 0};
         cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
         barrier->SetState(c.before);
         Map().ApplySignalStates(&road, entry, c.rebuilt);
@@ -229,11 +229,11 @@ TEST_F(TrafficSignals, TheWaveSplitsTheCycleByTheAxesVolumes)
 
     // The first signalled direction sets the wave: an even one with its open state turned.
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.controls[0] = {kVYRSignalLight, 1, 0, 3, 4, 2.5f};
-    entry.controls[1] = {kVYRSignalStop, 0, 0, 3, 4, 1};
-    entry.controls[2] = {kVYRSignalLight, 0, 0, 3, 4, 1};
-    entry.controls[3] = {kVYRSignalLight, 1, 0, 3, 4, 1};
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.approach[0] = {kVYRSignalLight, 1, 0, 3, 4, 2.5f};
+    entry.approach[1] = {kVYRSignalStop, 0, 0, 3, 4, 1};
+    entry.approach[2] = {kVYRSignalLight, 0, 0, 3, 4, 1};
+    entry.approach[3] = {kVYRSignalLight, 1, 0, 3, 4, 1};
     cKWRefPtr<cVYRPropOccupant> light = Light(entry, 3);
     Map().CoordinateSignalGroup(&road, entry);
     const sControlCase expected[4] = {
@@ -243,15 +243,15 @@ TEST_F(TrafficSignals, TheWaveSplitsTheCycleByTheAxesVolumes)
         {kVYRSignalLight, 0, kRoadTime, kRoadTime, 2.5f},
     };
     for (Uint32 d = 0; d < 4; ++d)
-        ExpectControl(entry.controls[d], expected[d], d);
+        ExpectControl(entry.approach[d], expected[d], d);
     EXPECT_EQ(light->GetState(), 2);
 
     // A junction without lights forms no group.
     cFakePiece& quiet = AddPiece(30, 30, kStreet);
-    sVYRJunctionEntry& stop = Junction(quiet);
-    stop.controls[0] = {kVYRSignalStop, 0, 0, 3, 4, 1};
+    cVYRTrafficSignal& stop = Junction(quiet);
+    stop.approach[0] = {kVYRSignalStop, 0, 0, 3, 4, 1};
     Map().CoordinateSignalGroup(&quiet, stop);
-    ExpectControl(stop.controls[0], {kVYRSignalStop, 0, 3, 4, 1}, 0);
+    ExpectControl(stop.approach[0], {kVYRSignalStop, 0, 3, 4, 1}, 0);
 }
 
 TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
@@ -260,8 +260,8 @@ TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
     testCity->subsystems[kVYRSubsystemTrafficSimulator] = &turns;
     CacheCitySubsystems();
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    for (sVYRSignalControl& control : entry.controls)
+    cVYRTrafficSignal& entry = Junction(road);
+    for (cVYRTrafficSignalApproach& control : entry.approach)
         control = {kVYRSignalLight, 1, 0, 3, 4, 2.0f};
     struct sCase
     {
@@ -278,8 +278,8 @@ TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
         if (c.entryEdge < 4)
             turns.counts.publishedTurns[c.entryEdge * 4 + 1] = 40;
         Map().CoordinateSignalGroup(&road, entry);
-        EXPECT_FLOAT_EQ(entry.controls[0].greenTime, c.greenEven) << c.what;
-        EXPECT_FLOAT_EQ(entry.controls[1].greenTime, 2 * kRoadTime - c.greenEven) << c.what;
+        EXPECT_FLOAT_EQ(entry.approach[0].greenTime, c.greenEven) << c.what;
+        EXPECT_FLOAT_EQ(entry.approach[1].greenTime, 2 * kRoadTime - c.greenEven) << c.what;
     }
     testCity->subsystems[kVYRSubsystemTrafficSimulator] = nullptr;
     CacheCitySubsystems();
@@ -294,11 +294,11 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), 0u);
     EXPECT_EQ(elapsed, std::numeric_limits<Float32>::max());
     ShowCells(8, 8, 12, 12);
-    sVYRJunctionEntry& entry = Junction(ahead);
+    cVYRTrafficSignal& entry = Junction(ahead);
     const Float32 none = std::numeric_limits<Float32>::max();
     const struct
     {
-        sVYRSignalControl control;
+        cVYRTrafficSignalApproach control;
         Uint32 answer;
         Float32 elapsed;
     } cases[] = {
@@ -311,7 +311,7 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     };
     for (const auto& c : cases)
     {
-        entry.controls[0] = c.control;
+        entry.approach[0] = c.control;
         EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), c.answer) << c.control.control;
         EXPECT_EQ(elapsed, c.elapsed) << c.control.control;
     }
@@ -328,7 +328,7 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     cFakePiece& road = AddPiece(10, 10, kRoad);
     cFakePiece& rail = AddPiece(11, 10, kRail);
     ShowCells(8, 8, 12, 12);
-    sVYRJunctionEntry& entry = Junction(rail);
+    cVYRTrafficSignal& entry = Junction(rail);
     Map().RebuildJunction(&rail, entry);
     cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
     barrier->SetState(1);
@@ -339,9 +339,9 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     Map().AddWaitingAutomaton(&first, 11, 10);
     Map().AddWaitingAutomaton(&second, 11, 10);
     Map().AddWaitingAutomaton(&first, 11, 10);
-    ASSERT_EQ(entry.crossingVehicles.size(), 2u);
+    ASSERT_EQ(entry.queue.size(), 2u);
     EXPECT_EQ(first.refs, 1u);
-    for (const sVYRSignalControl& control : entry.controls)
+    for (const cVYRTrafficSignalApproach& control : entry.approach)
         EXPECT_EQ(control.open, 0);
     EXPECT_EQ(barrier->GetState(), 3);
     EXPECT_EQ(Map().GetSignalState(&road, &first, 2, &elapsed), 0u);
@@ -352,7 +352,7 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     EXPECT_EQ(Map().GetSignalState(&road, &second, 2, &elapsed), 0u);
     EXPECT_EQ(barrier->GetState(), 3);
     Map().RemoveWaitingAutomaton(&second, 11, 10);
-    for (const sVYRSignalControl& control : entry.controls)
+    for (const cVYRTrafficSignalApproach& control : entry.approach)
         EXPECT_EQ(control.open, 1);
     EXPECT_EQ(barrier->GetState(), 1);
 }
@@ -361,18 +361,18 @@ TEST_F(TrafficSignals, ToggleFlipsLightsAndClosesCrossings)
 {
     ShowCells(8, 8, 12, 12);
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.controls[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
-    entry.controls[1] = {kVYRSignalLight, 0, 0, 5, 7, 1};
-    entry.controls[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.approach[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
+    entry.approach[1] = {kVYRSignalLight, 0, 0, 5, 7, 1};
+    entry.approach[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
     cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
     barrier->SetState(1);
     cKWRefPtr<cVYRPropOccupant> where(new cVYRPropOccupant());
     where->SetPosition(10 * 16 + 8, 0, 10 * 16 + 3);
     Map().SwitchSignalsAt(where);
-    ExpectControl(entry.controls[0], {kVYRSignalLight, 0, 5, 7, 7}, 0);
-    ExpectControl(entry.controls[1], {kVYRSignalLight, 1, 5, 7, 5}, 1);
-    ExpectControl(entry.controls[2], {kVYRSignalCrossing, 0, 0, 0, 5}, 2);
+    ExpectControl(entry.approach[0], {kVYRSignalLight, 0, 5, 7, 7}, 0);
+    ExpectControl(entry.approach[1], {kVYRSignalLight, 1, 5, 7, 5}, 1);
+    ExpectControl(entry.approach[2], {kVYRSignalCrossing, 0, 0, 0, 5}, 2);
     EXPECT_EQ(barrier->GetState(), 3);
     // Closed that way, the crossing still lets automata by while nobody occupies it.
     cFakePiece& after = AddPiece(11, 10, kRoad);
@@ -386,7 +386,7 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
     cFakePiece& seen = AddPiece(10, 10, kRoad);
     cFakePiece& unseen = AddPiece(40, 40, kRoad);
     for (cFakePiece* piece : {&seen, &unseen})
-        Junction(*piece).controls[1] = {kVYRSignalLight, 1, 0, 5, 7, 5};
+        Junction(*piece).approach[1] = {kVYRSignalLight, 1, 0, 5, 7, 5};
     UpdateClocks(19000);
     EXPECT_FLOAT_EQ(Map().GetRoadClock().elapsed, 19.0f);
     UpdateClocks(1000);
@@ -395,7 +395,7 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
     EXPECT_FLOAT_EQ(Map().GetAvenueClock().elapsed, 20.0f);
     EXPECT_EQ(Map().GetAvenueClock().axis, 1);
     const auto controlOf = [&](cFakePiece& piece)
-    { return Map().GetSignals()->at(&piece).controls[1]; };
+    { return Map().GetSignals()->at(&piece).approach[1]; };
     // Only the light in view counted down: it turned red after its 5 s, and 1 s of red went by.
     EXPECT_EQ(controlOf(seen).open, 0);
     EXPECT_FLOAT_EQ(controlOf(seen).remaining, 6.0f);
@@ -418,11 +418,11 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
     cKWRefPtr<cMapTestOccupant> wide(
         new cMapTestOccupant(kVYROccupantTypeNetwork, 4, 4, 5, 4, kRoad));
     Map().InsertCellRecord(4, 4, wide);
-    sVYRJunctionEntry& entry = Map().AddJunction(wide);
+    cVYRTrafficSignal& entry = Map().AddJunction(wide);
     Map().InsertCellRecord(5, 4, wide);
     EXPECT_EQ(Map().GetCellPieces(4, 4)->junction, &entry);
     EXPECT_EQ(Map().GetCellPieces(5, 4)->junction, &entry);
-    entry.crossingVehicles.emplace_back(&Automaton());
+    entry.queue.emplace_back(&Automaton());
     Map().RemoveNetworkOccupant(wide);
     EXPECT_TRUE(Map().GetSignals()->empty());
     EXPECT_EQ(Map().GetCellPiecesChecked(4, 4), nullptr);
@@ -436,7 +436,7 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
 {
     const cKWRefPtr<cVYROccupantManager> occupants = StartWithOccupantManager();
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
+    cVYRTrafficSignal& entry = Junction(road);
     const auto place = [&](Uint32 group, Sint32 x)
     {
         cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
@@ -453,12 +453,12 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
     place(0x9999, 10);
     place(0x5002, 11);
     Map().AttachSignalProps(&road, entry);
-    EXPECT_EQ(entry.props.size(), 2u);
+    EXPECT_EQ(entry.waiting.size(), 2u);
     // A rebuilt junction has its props gathered again by the next update.
-    entry.props.clear();
+    entry.waiting.clear();
     Map().RebuildJunction(&road, entry);
     UpdateClocks(0);
-    EXPECT_EQ(entry.props.size(), 2u);
+    EXPECT_EQ(entry.waiting.size(), 2u);
 
     // A new prop on the cell makes the junction show its state again, as rebuilt.
     messages->ProcessQueue(1000);
@@ -466,12 +466,12 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
     place(0x5002, 10);
     messages->ProcessQueue(1000);
     EXPECT_EQ(barrier->GetState(), 2);
-    EXPECT_EQ(entry.props.size(), 2u);
+    EXPECT_EQ(entry.waiting.size(), 2u);
     Map().RefreshSignalWaiting(&road);
-    EXPECT_EQ(entry.props.size(), 3u);
+    EXPECT_EQ(entry.waiting.size(), 3u);
 
     cVYRTrafficNetworkMap::ClearJunctionEntry(entry);
-    EXPECT_TRUE(entry.props.empty());
+    EXPECT_TRUE(entry.waiting.empty());
     occupants->Shutdown();
     testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
     CacheCitySubsystems();
@@ -495,31 +495,31 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
          {{45, 45}, {63, 45}, {45, 63}, {63, 63}},
          {{43, 63}, {63, 43}, {20, 20}}},
     };
-    const auto signalled = [this](const std::array<Sint32, 2>& cell) -> sVYRJunctionEntry&
+    const auto signalled = [this](const std::array<Sint32, 2>& cell) -> cVYRTrafficSignal&
     { return Junction(AddPiece(cell[0], cell[1], kRoad)); };
-    const auto light = [](sVYRJunctionEntry& entry)
+    const auto light = [](cVYRTrafficSignal& entry)
     {
-        std::fill(std::begin(entry.controls), std::end(entry.controls), sVYRSignalControl{});
-        entry.controls[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 4.0f};
+        std::fill(std::begin(entry.approach), std::end(entry.approach), cVYRTrafficSignalApproach{});
+        entry.approach[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 4.0f};
     };
     for (const auto& c : cases)
     {
         MakeTestCity(64);
-        std::vector<sVYRJunctionEntry*> ticked;
-        std::vector<sVYRJunctionEntry*> untouched;
+        std::vector<cVYRTrafficSignal*> ticked;
+        std::vector<cVYRTrafficSignal*> untouched;
         for (const auto& cell : c.ticked)
             ticked.push_back(&signalled(cell));
         for (const auto& cell : c.untouched)
             untouched.push_back(&signalled(cell));
         ShowCells(c.seen[0], c.seen[1], c.seen[2], c.seen[3]);
         for (auto* list : {&ticked, &untouched})
-            for (sVYRJunctionEntry* entry : *list)
+            for (cVYRTrafficSignal* entry : *list)
                 light(*entry);
         UpdateClocks(500);
-        for (const sVYRJunctionEntry* entry : ticked)
-            EXPECT_FLOAT_EQ(entry->controls[0].remaining, 3.5f) << c.name;
-        for (const sVYRJunctionEntry* entry : untouched)
-            EXPECT_FLOAT_EQ(entry->controls[0].remaining, 4.0f) << c.name;
+        for (const cVYRTrafficSignal* entry : ticked)
+            EXPECT_FLOAT_EQ(entry->approach[0].remaining, 3.5f) << c.name;
+        for (const cVYRTrafficSignal* entry : untouched)
+            EXPECT_FLOAT_EQ(entry->approach[0].remaining, 4.0f) << c.name;
     }
 
     // A grid made again for a smaller city keeps the view of the larger one: the tick walks
@@ -531,10 +531,10 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
     ASSERT_TRUE(Map().Init());
     ASSERT_EQ(Map().GetWidth(), 32);
     EXPECT_EQ(Map().GetViewRect()[2], 63);
-    sVYRJunctionEntry& corner = signalled({31, 31});
+    cVYRTrafficSignal& corner = signalled({31, 31});
     light(corner);
     UpdateClocks(500);
-    EXPECT_FLOAT_EQ(corner.controls[0].remaining, 3.5f);
+    EXPECT_FLOAT_EQ(corner.approach[0].remaining, 3.5f);
 }
 
 TEST_F(TrafficSignals, NearbyNetworkOccupantsComeOfTheMaskTheFlagAndTheRing)
