@@ -344,9 +344,9 @@ void cVYRTrafficNetworkMap::_FreeRecord(cVYRTrafficMapPiece* record)
 
 void cVYRTrafficNetworkMap::_FreeRecords()
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
         ClearJunctionEntry(entry);
-    mJunctions.clear();
+    mSignals.clear();
     if (mpGrid)
     {
         const size_t heads = static_cast<size_t>(mHeight) << mShift;
@@ -884,8 +884,8 @@ Uint32 cVYRTrafficNetworkMap::GetDirectionEntries(cIVYRNetworkOccupant* piece, U
 
 cVYRTrafficSignal* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece)
 {
-    const auto it = mJunctions.find(piece);
-    return it == mJunctions.end() ? nullptr : &it->second;
+    const auto it = mSignals.find(piece);
+    return it == mSignals.end() ? nullptr : &it->second;
 }
 
 cVYRTrafficSignal* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
@@ -910,7 +910,7 @@ void cVYRTrafficNetworkMap::_LinkJunctions()
 
 cVYRTrafficSignal& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
 {
-    cVYRTrafficSignal& entry = mJunctions[piece];
+    cVYRTrafficSignal& entry = mSignals[piece];
     entry.piece = piece;
     Sint32 rect[4] = {};
     _CellRectOf(piece, rect);
@@ -927,40 +927,40 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, cVYRTra
                                             Uint32 direction)
 {
     cVYRTrafficSignalApproach& control = entry.approach[direction];
-    control.control = kVYRSignalUncontrolled;
-    control.open = 1;
-    control.amber = 0;
+    control.mode = kVYRSignalUncontrolled;
+    control.phase = 1;
+    control.warned = 0;
     // Waits for networks/: a direction without a path in the piece's model, or without a
     // connection of a transport type, stays uncontrolled.
     if (piece->HasAnyFlag(kTrafficMapRailTypes))
     {
-        control.control = kVYRSignalCrossing;
-        control.greenTime = control.redTime = control.remaining = 0.0f;
-        control.open = entry.queue.empty() ? 1 : 0;
+        control.mode = kVYRSignalCrossing;
+        control.phaseOneTime = control.phaseZeroTime = control.remaining = 0.0f;
+        control.phase = entry.queue.empty() ? 1 : 0;
         return;
     }
     const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
     cIVYRNetworkOccupant* neighbour = beside ? beside->occupant : nullptr;
     if (neighbour && neighbour->CarriesNetworkType(kVYRNetworkStreet))
     {
-        control.control = kVYRSignalStop;
-        control.redTime = mTuning.stopTime;
-        control.greenTime = mTuning.streetSignalTime;
-        control.open = 0;
+        control.mode = kVYRSignalStop;
+        control.phaseZeroTime = mTuning.stopTime;
+        control.phaseOneTime = mTuning.streetSignalTime;
+        control.phase = 0;
         control.remaining = mTuning.stopTime;
         return;
     }
-    control.control = kVYRSignalLight;
+    control.mode = kVYRSignalLight;
     if (piece->CarriesNetworkType(kVYRNetworkStreet))
-        control.redTime = mTuning.streetSignalTime;
+        control.phaseZeroTime = mTuning.streetSignalTime;
     else if (piece->CarriesNetworkType(kVYRNetworkRoad))
-        control.redTime = mTuning.roadSignalTime;
+        control.phaseZeroTime = mTuning.roadSignalTime;
     else if (piece->CarriesNetworkType(kVYRNetworkAvenue))
-        control.redTime = mTuning.avenueSignalTime;
+        control.phaseZeroTime = mTuning.avenueSignalTime;
     if (!neighbour || neighbour->CarriesNetworkType(kVYRNetworkRoad))
-        control.greenTime = mTuning.roadSignalTime;
+        control.phaseOneTime = mTuning.roadSignalTime;
     else if (neighbour->CarriesNetworkType(kVYRNetworkAvenue))
-        control.greenTime = mTuning.avenueSignalTime;
+        control.phaseOneTime = mTuning.avenueSignalTime;
     // Every light of a kind starts in step with that kind's clock.
     const bool oddAxis = (direction & 1) != 0;
     const sVYRSignalClock* clock = nullptr;
@@ -977,7 +977,7 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, cVYRTra
     }
     if (!clock)
         return;
-    control.open = oddAxis == (clock->axis != 0) ? 1 : 0;
+    control.phase = oddAxis == (clock->axis != 0) ? 1 : 0;
     control.remaining = period - clock->elapsed;
 }
 
@@ -986,17 +986,17 @@ void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, cVYRTra
     if (!piece)
         return;
     // Waits for networks/: only a piece whose path model exists is rebuilt.
-    entry.saved = 0;
+    entry.enabled = 0;
     entry.dirty = 1;
     for (Uint32 direction = 0; direction < 4; ++direction)
         _SetupDirection(piece, entry, direction);
     ApplySignalStates(piece, entry, true);
-    mbJunctionChanged = true;
+    mbSignalDisplayDirty = true;
 }
 
 void cVYRTrafficNetworkMap::RebuildAllJunctions()
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
         RebuildJunction(piece, entry);
 }
 
@@ -1033,7 +1033,7 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     {
         return junction && std::any_of(std::begin(junction->approach), std::end(junction->approach),
                                        [](const cVYRTrafficSignalApproach& control)
-                                       { return control.control == kVYRSignalLight; });
+                                       { return control.mode == kVYRSignalLight; });
     };
     std::set<cIVYRNetworkOccupant*> group;
     std::set<cIVYRNetworkOccupant*> rejected;
@@ -1085,9 +1085,9 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     bool open = false;
     Float32 remaining = 0.0f;
     for (Uint32 direction = 0; direction < 4; ++direction)
-        if (leader->approach[direction].control == kVYRSignalLight)
+        if (leader->approach[direction].mode == kVYRSignalLight)
         {
-            open = leader->approach[direction].open != 0;
+            open = leader->approach[direction].phase != 0;
             remaining = leader->approach[direction].remaining;
             if ((direction & 1) == 0)
                 open = !open;
@@ -1100,15 +1100,15 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
         for (Uint32 direction = 0; direction < 4; ++direction)
         {
             cVYRTrafficSignalApproach& control = member.approach[direction];
-            if (control.control != kVYRSignalLight)
+            if (control.mode != kVYRSignalLight)
                 continue;
             const bool odd = (direction & 1) != 0;
-            control.greenTime = odd ? greenOdd : greenEven;
-            control.redTime = odd ? greenEven : greenOdd;
+            control.phaseOneTime = odd ? greenOdd : greenEven;
+            control.phaseZeroTime = odd ? greenEven : greenOdd;
             control.remaining = remaining;
             const Uint8 wanted = odd == open ? 1 : 0;
-            changed = changed || control.open != wanted;
-            control.open = wanted;
+            changed = changed || control.phase != wanted;
+            control.phase = wanted;
         }
         if (changed)
             ApplySignalStates(piece, member, false);
@@ -1121,7 +1121,7 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, cVYRTraffic
     const bool crossingClosed =
         std::any_of(std::begin(entry.approach), std::end(entry.approach),
                     [](const cVYRTrafficSignalApproach& control)
-                    { return control.control == kVYRSignalCrossing && !control.open; });
+                    { return control.mode == kVYRSignalCrossing && !control.phase; });
     for (const cKWRefPtr<cIVYRPropOccupant>& prop : entry.waiting)
     {
         cIVYROccupant* occupant = prop->GetOccupant();
@@ -1135,9 +1135,9 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, cVYRTraffic
             const Sint32 facing =
                 occupant->TestFlags(kTrafficMapFacingFlag) ? orientation : (orientation + 2) & 3;
             const cVYRTrafficSignalApproach& control = entry.approach[facing];
-            if (control.control != kVYRSignalLight)
+            if (control.mode != kVYRSignalLight)
                 continue;
-            if (!control.open)
+            if (!control.phase)
                 prop->SetState(kTrafficMapLightRed);
             else if (control.remaining > kVYRSignalAmberSeconds)
                 prop->SetState(kTrafficMapLightGreen);
@@ -1185,7 +1185,7 @@ void cVYRTrafficNetworkMap::RefreshSignalWaiting(cIVYRNetworkOccupant* piece)
 
 void cVYRTrafficNetworkMap::RefreshAllSignalProps()
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
         AttachSignalProps(piece, entry);
 }
 
@@ -1212,7 +1212,7 @@ Uint32 cVYRTrafficNetworkMap::GetSignalState(cIVYRNetworkOccupant* piece, cIKWUn
     if (!junction)
         return 0;
     const cVYRTrafficSignalApproach& control = junction->approach[(direction + 2) & 3];
-    switch (control.control)
+    switch (control.mode)
     {
         case kVYRSignalCrossing:
             return junction->queue.empty() || junction->queue.front() == automaton
@@ -1220,9 +1220,10 @@ Uint32 cVYRTrafficNetworkMap::GetSignalState(cIVYRNetworkOccupant* piece, cIKWUn
                        : Uint32{kVYRSignalCrossing};
         case kVYRSignalStop:
         case kVYRSignalLight:
-            if (control.control == kVYRSignalLight && elapsed)
-                *elapsed = (control.open ? control.greenTime : control.redTime) - control.remaining;
-            return control.open ? 0 : control.control;
+            if (control.mode == kVYRSignalLight && elapsed)
+                *elapsed = (control.phase ? control.phaseOneTime : control.phaseZeroTime) -
+                           control.remaining;
+            return control.phase ? 0 : control.mode;
         default:
             return 0;
     }
@@ -1243,16 +1244,16 @@ void cVYRTrafficNetworkMap::SwitchSignalsAt(cIVYROccupant* object)
             continue;
         bool changed = false;
         for (cVYRTrafficSignalApproach& control : junction->approach)
-            if (control.control == kVYRSignalLight)
+            if (control.mode == kVYRSignalLight)
             {
-                control.open = control.open ? 0 : 1;
-                control.remaining = control.open ? control.greenTime : control.redTime;
+                control.phase = control.phase ? 0 : 1;
+                control.remaining = control.phase ? control.phaseOneTime : control.phaseZeroTime;
                 changed = true;
             }
-            else if (control.control == kVYRSignalCrossing)
+            else if (control.mode == kVYRSignalCrossing)
             {
-                changed = changed || control.open;
-                control.open = 0;
+                changed = changed || control.phase;
+                control.phase = 0;
                 // Kept with the map, never counted down.
                 control.remaining = kTrafficMapToggledCrossingSeconds;
             }
@@ -1266,9 +1267,9 @@ void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTraffic
 {
     for (cVYRTrafficSignalApproach& control : entry.approach)
     {
-        if ((control.open != 0) != open)
+        if ((control.phase != 0) != open)
             entry.dirty = 1;
-        control.open = open ? 1 : 0;
+        control.phase = open ? 1 : 0;
     }
     if (entry.dirty)
         ApplySignalStates(piece, entry, false);
@@ -1319,10 +1320,10 @@ void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
     };
     advance(mRoadClock, mTuning.roadSignalTime);
     advance(mAvenueClock, mTuning.avenueSignalTime);
-    if (mbJunctionChanged)
+    if (mbSignalDisplayDirty)
     {
         RefreshAllSignalProps();
-        mbJunctionChanged = false;
+        mbSignalDisplayDirty = false;
     }
     if (!mpGrid)
         return;
@@ -1560,7 +1561,7 @@ void cVYRTrafficNetworkMap::RebuildAfterLoad()
 
 void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
     {
         auto& vehicles = entry.queue;
         const size_t before = vehicles.size();
@@ -1736,7 +1737,7 @@ void cVYRTrafficNetworkMap::RemoveNetworkOccupant(cIVYRNetworkOccupant* piece)
     if (cVYRTrafficSignal* junction = _FindJunction(piece))
     {
         ClearJunctionEntry(*junction);
-        mJunctions.erase(piece);
+        mSignals.erase(piece);
     }
     mDirectionLists.erase(piece);
     Sint32 rect[4] = {};
@@ -1811,18 +1812,18 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
                 stream.WriteUint16(counter.count);
             }
         });
-    stream.WriteUint32(static_cast<Uint32>(mJunctions.size()));
-    for (const auto& [piece, entry] : mJunctions)
+    stream.WriteUint32(static_cast<Uint32>(mSignals.size()));
+    for (const auto& [piece, entry] : mSignals)
     {
         VYRWriteObjectRef(stream, piece);
-        VYRWriteBool(stream, entry.saved != 0);
+        VYRWriteBool(stream, entry.enabled != 0);
         _WriteRefs(stream, entry.queue);
         for (const cVYRTrafficSignalApproach& control : entry.approach)
         {
-            stream.WriteUint32(control.control);
-            VYRWriteBool(stream, control.open != 0);
-            stream.WriteFloat32(control.greenTime);
-            stream.WriteFloat32(control.redTime);
+            stream.WriteUint32(control.mode);
+            VYRWriteBool(stream, control.phase != 0);
+            stream.WriteFloat32(control.phaseOneTime);
+            stream.WriteFloat32(control.phaseZeroTime);
             stream.WriteFloat32(control.remaining);
         }
     }
@@ -2030,23 +2031,23 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         if (version >= 7)
         {
             VYRReadBool(stream, flag);
-            entry.saved = flag ? 1 : 0;
+            entry.enabled = flag ? 1 : 0;
             if (!_ReadRefs(stream, kKWUnknownIID, entry.queue))
                 return false;
         }
         for (cVYRTrafficSignalApproach& control : entry.approach)
         {
-            stream.ReadUint32(&control.control);
+            stream.ReadUint32(&control.mode);
             VYRReadBool(stream, flag);
-            control.open = flag ? 1 : 0;
-            stream.ReadFloat32(&control.greenTime);
-            stream.ReadFloat32(&control.redTime);
+            control.phase = flag ? 1 : 0;
+            stream.ReadFloat32(&control.phaseOneTime);
+            stream.ReadFloat32(&control.phaseZeroTime);
             stream.ReadFloat32(&control.remaining);
         }
         if (entry.piece)
         {
             cIVYRNetworkOccupant* key = entry.piece;
-            mJunctions[key] = std::move(entry);
+            mSignals[key] = std::move(entry);
         }
     }
     if (!_TrafficMapReadCount(stream, count, kTrafficMapPendingBytes))

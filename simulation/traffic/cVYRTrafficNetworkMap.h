@@ -34,12 +34,13 @@ enum eVYRSignalControl : Uint32
 
 struct cVYRTrafficSignalApproach
 {
-    Uint32 control = kVYRSignalUncontrolled;
-    Uint8 open = 1;
+    Uint32 mode = kVYRSignalUncontrolled;
+    // 1 lets traffic go, whatever the mode.
+    Uint8 phase = 1;
     // Given once per green when little of it remains.
-    Uint8 amber = 0;
-    Float32 greenTime = 0.0f;
-    Float32 redTime = 0.0f;
+    Uint8 warned = 0;
+    Float32 phaseOneTime = 0.0f;
+    Float32 phaseZeroTime = 0.0f;
     // Seconds left of the current state.
     Float32 remaining = 0.0f;
 };
@@ -50,19 +51,19 @@ constexpr Float32 kVYRSignalAmberSeconds = 0.75f;
 // Counts a light down by the elapsed seconds; true when it changed what it shows.
 inline bool VYRCountDownSignal(cVYRTrafficSignalApproach& control, Float32 elapsed)
 {
-    if (control.control != kVYRSignalLight)
+    if (control.mode != kVYRSignalLight)
         return false;
     control.remaining -= elapsed;
     if (control.remaining <= 0.0f)
     {
-        control.open = control.open ? 0 : 1;
-        control.amber = 0;
-        control.remaining = control.open ? control.greenTime : control.redTime;
+        control.phase = control.phase ? 0 : 1;
+        control.warned = 0;
+        control.remaining = control.phase ? control.phaseOneTime : control.phaseZeroTime;
         return true;
     }
-    if (control.remaining >= kVYRSignalAmberSeconds || control.amber)
+    if (control.remaining >= kVYRSignalAmberSeconds || control.warned)
         return false;
-    control.amber = 1;
+    control.warned = 1;
     return true;
 }
 
@@ -71,7 +72,7 @@ struct cVYRTrafficSignal
 {
     cKWRefPtr<cIVYRNetworkOccupant> piece;
     cVYRTrafficSignalApproach approach[4];
-    Uint8 saved = 0;
+    Uint8 enabled = 0;
     // The props must show a changed state.
     Uint8 dirty = 0;
     // The traffic lights and barriers standing on the junction's cell.
@@ -192,7 +193,7 @@ public:
     Uint32 GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
                           Float32* elapsed) const override;
     bool IsIntersection(cIVYRNetworkOccupant* piece) const override;
-    const cVYRTrafficSignalTable* GetSignals() const override { return &mJunctions; }
+    const cVYRTrafficSignalTable* GetSignals() const override { return &mSignals; }
     void RefreshSignalWaiting(cIVYRNetworkOccupant* piece) override;
     void SwitchSignalsAt(cIVYROccupant* object) override;
     void AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z) override;
@@ -321,8 +322,8 @@ private:
     bool mbLoaded = false;
     // Read before the city knew its size: the grid is one row of the stored cells.
     bool mbUnfitted = false;
-    cVYRTrafficSignalTable mJunctions;
-    bool mbJunctionChanged = false;
+    cVYRTrafficSignalTable mSignals;
+    bool mbSignalDisplayDirty = false;
     bool mbDirty = false;
     Sint32 mViewRect[4] = {};
     Float32 mLastCameraPosition[3] = {};

@@ -228,7 +228,8 @@ bool cVYRTrafficSimulator::SumComponentCapacities(Sint32 milliseconds)
         connection->GetCell(bx, bz);
         const Sint32 x = std::clamp(bx, 0, std::max(mMaxCellX, 0));
         const Sint32 z = std::clamp(bz, 0, std::max(mMaxCellZ, 0));
-        const sVYRTrafficCellNode* node = IsInsideCity(x, z) ? FindCellClassEntry(1, x, z) : nullptr;
+        const sVYRTrafficCellNode* node =
+            IsInsideCity(x, z) ? FindCellClassEntry(1, x, z) : nullptr;
         cIKWPropertyHolder* holder = node ? GetBorderHolder(1, bx, bz) : nullptr;
         if (!holder)
             continue;

@@ -322,7 +322,8 @@ const cVYRPathRecord* cVYRTrafficSimulator::GetFerryRoutePath(Sint32 x1, Sint32 
         return nullptr;
     }
     for (const sVYRFerryLandingRoute& landing : start->landingRoutes)
-        if (landing.landingX == static_cast<Uint8>(x2) && landing.landingZ == static_cast<Uint8>(z2))
+        if (landing.landingX == static_cast<Uint8>(x2) &&
+            landing.landingZ == static_cast<Uint8>(z2))
             return &landing.route;
     return nullptr;
 }

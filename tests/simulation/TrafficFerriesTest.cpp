@@ -76,8 +76,9 @@ protected:
         EXPECT_TRUE(traffic->StepStage(1000000));
         EXPECT_EQ(traffic->GetStage(), 8u);
         const auto posted = Deliver();
-        return static_cast<size_t>(std::count_if(posted.begin(), posted.end(), [](const auto& p)
-                                                 { return p.type == kVYRMessageFerryRoutesChanged; }));
+        return static_cast<size_t>(
+            std::count_if(posted.begin(), posted.end(),
+                          [](const auto& p) { return p.type == kVYRMessageFerryRoutesChanged; }));
     }
 
     cFerryNeighbors ferryNeighbors;

@@ -166,7 +166,7 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     ShowCells(3, 2, 5, 7);
     UpdateClocks(1500);
     cVYRTrafficSignal& entry = Map().AddJunction(other);
-    entry.saved = 1;
+    entry.enabled = 1;
     entry.queue.emplace_back(static_cast<cIVYROccupant*>(first.get()));
     entry.approach[2] = {kVYRSignalLight, 0, 1, 5.0f, 7.0f, 2.0f};
     file.SaveRoot(kMapRootKey, {static_cast<cIKWSerializableObject*>(network.get())});
@@ -201,14 +201,14 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     ASSERT_EQ(loaded->GetSignals()->size(), 1u);
     const cVYRTrafficSignal& read = loaded->GetSignals()->begin()->second;
     EXPECT_EQ(read.piece.get(), loaded->GetCellPieces(5, 7)->occupant);
-    EXPECT_EQ(read.saved, 1);
+    EXPECT_EQ(read.enabled, 1);
     EXPECT_EQ(read.queue.size(), 1u);
-    EXPECT_EQ(read.approach[2].control, kVYRSignalLight);
-    EXPECT_EQ(read.approach[2].open, 0);
-    EXPECT_EQ(read.approach[2].greenTime, 5.0f);
-    EXPECT_EQ(read.approach[2].redTime, 7.0f);
+    EXPECT_EQ(read.approach[2].mode, kVYRSignalLight);
+    EXPECT_EQ(read.approach[2].phase, 0);
+    EXPECT_EQ(read.approach[2].phaseOneTime, 5.0f);
+    EXPECT_EQ(read.approach[2].phaseZeroTime, 7.0f);
     EXPECT_EQ(read.approach[2].remaining, 2.0f);
-    EXPECT_EQ(read.approach[2].amber, 0);
+    EXPECT_EQ(read.approach[2].warned, 0);
     EXPECT_EQ(read.dirty, 0);
     EXPECT_NE(loaded->FindOccupantAt(9, 0, kRoad, true), nullptr);
     for (int i = 0; i < 4; ++i)
@@ -231,9 +231,9 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     EXPECT_NE(loaded->GetCellPiecesChecked(9, 0), nullptr);
     EXPECT_NE(loaded->FindOccupantAt(9, 0, kRoad, false), nullptr);
     EXPECT_EQ(loaded->GetCellPieces(8, 8), nullptr);
-    EXPECT_EQ(read.saved, 0);
-    EXPECT_EQ(read.approach[2].control, kVYRSignalLight);
-    EXPECT_EQ(read.approach[2].greenTime, kRoadTime);
+    EXPECT_EQ(read.enabled, 0);
+    EXPECT_EQ(read.approach[2].mode, kVYRSignalLight);
+    EXPECT_EQ(read.approach[2].phaseOneTime, kRoadTime);
     // The record beyond the piece's cells outlives its entry without pointing at it.
     loaded->RemoveNetworkOccupant(read.piece);
     ASSERT_NE(loaded->GetCellPieces(6, 7), nullptr);
@@ -560,9 +560,9 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
         EXPECT_EQ(cell->pieceRecords.size(), version >= 5 ? 1u : 0u) << version;
         ASSERT_EQ(loaded->GetSignals()->size(), 1u) << version;
         const cVYRTrafficSignal& junction = loaded->GetSignals()->begin()->second;
-        EXPECT_EQ(junction.saved, 0) << version;
+        EXPECT_EQ(junction.enabled, 0) << version;
         EXPECT_TRUE(junction.queue.empty()) << version;
-        EXPECT_EQ(junction.approach[3].control, kVYRSignalLight) << version;
+        EXPECT_EQ(junction.approach[3].mode, kVYRSignalLight) << version;
         EXPECT_EQ(junction.approach[3].remaining, 4.0f) << version;
         EXPECT_EQ(loaded->GetViewRect()[3], 3) << version;
         EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 0.5f) << version;

@@ -128,12 +128,12 @@ TEST_F(TrafficMapUpkeep, OnlyJunctionsEnteringTheViewAreRebuilt)
     cVYRTrafficSignal& first = Junction(inside);
     cVYRTrafficSignal& second = Junction(later);
     ShowCells(20, 20, 20, 20);
-    EXPECT_EQ(first.approach[0].control, kVYRSignalLight);
-    EXPECT_EQ(second.approach[0].control, kVYRSignalUncontrolled);
-    first.approach[0].control = kVYRSignalStop;
+    EXPECT_EQ(first.approach[0].mode, kVYRSignalLight);
+    EXPECT_EQ(second.approach[0].mode, kVYRSignalUncontrolled);
+    first.approach[0].mode = kVYRSignalStop;
     ShowCells(20, 20, 40, 20);
-    EXPECT_EQ(first.approach[0].control, kVYRSignalStop);
-    EXPECT_EQ(second.approach[0].control, kVYRSignalLight);
+    EXPECT_EQ(first.approach[0].mode, kVYRSignalStop);
+    EXPECT_EQ(second.approach[0].mode, kVYRSignalLight);
 }
 
 TEST_F(TrafficMapUpkeep, TurnSharesFollowTheVolumes)

@@ -11,22 +11,23 @@
 namespace
 {
 
-// Of each direction: control, open, green time, red time, remaining.
+// Of each direction: mode, phase, green time, red time, remaining.
 struct sControlCase
 {
-    Uint32 control;
-    Uint8 open;
+    Uint32 mode;
+    Uint8 phase;
     Float32 green;
     Float32 red;
     Float32 remaining;
 };
 
-void ExpectControl(const cVYRTrafficSignalApproach& control, const sControlCase& expected, Uint32 direction)
+void ExpectControl(const cVYRTrafficSignalApproach& control, const sControlCase& expected,
+                   Uint32 direction)
 {
-    EXPECT_EQ(control.control, expected.control) << direction;
-    EXPECT_EQ(control.open, expected.open) << direction;
-    EXPECT_FLOAT_EQ(control.greenTime, expected.green) << direction;
-    EXPECT_FLOAT_EQ(control.redTime, expected.red) << direction;
+    EXPECT_EQ(control.mode, expected.mode) << direction;
+    EXPECT_EQ(control.phase, expected.phase) << direction;
+    EXPECT_FLOAT_EQ(control.phaseOneTime, expected.green) << direction;
+    EXPECT_FLOAT_EQ(control.phaseZeroTime, expected.red) << direction;
     EXPECT_FLOAT_EQ(control.remaining, expected.remaining) << direction;
 }
 
@@ -94,7 +95,7 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
     AddPiece(11, 10, kAvenue);
     AddPiece(10, 11, kRoad);
     cVYRTrafficSignal& entry = Junction(road);
-    entry.saved = 1;
+    entry.enabled = 1;
     Map().RebuildJunction(&road, entry);
     // The road clock starts on its odd axis with nothing elapsed.
     const sControlCase expected[4] = {
@@ -105,7 +106,7 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
     };
     for (Uint32 d = 0; d < 4; ++d)
         ExpectControl(entry.approach[d], expected[d], d);
-    EXPECT_EQ(entry.saved, 0);
+    EXPECT_EQ(entry.enabled, 0);
     EXPECT_EQ(entry.dirty, 0);
 
     // A rail crossing is open exactly while nobody occupies it.
@@ -143,8 +144,8 @@ TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
     {
         light->SetState(9);
         Map().TickSignals(&road, entry, step.elapsed);
-        EXPECT_EQ(entry.approach[0].open, step.open) << step.remaining;
-        EXPECT_EQ(entry.approach[0].amber, step.amber) << step.remaining;
+        EXPECT_EQ(entry.approach[0].phase, step.open) << step.remaining;
+        EXPECT_EQ(entry.approach[0].warned, step.amber) << step.remaining;
         EXPECT_NEAR(entry.approach[0].remaining, step.remaining, 1e-5f);
         EXPECT_EQ(entry.dirty, 0);
         EXPECT_EQ(light->GetState(), step.state) << step.remaining;
@@ -278,8 +279,8 @@ TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
         if (c.entryEdge < 4)
             turns.counts.publishedTurns[c.entryEdge * 4 + 1] = 40;
         Map().CoordinateSignalGroup(&road, entry);
-        EXPECT_FLOAT_EQ(entry.approach[0].greenTime, c.greenEven) << c.what;
-        EXPECT_FLOAT_EQ(entry.approach[1].greenTime, 2 * kRoadTime - c.greenEven) << c.what;
+        EXPECT_FLOAT_EQ(entry.approach[0].phaseOneTime, c.greenEven) << c.what;
+        EXPECT_FLOAT_EQ(entry.approach[1].phaseOneTime, 2 * kRoadTime - c.greenEven) << c.what;
     }
     testCity->subsystems[kVYRSubsystemTrafficSimulator] = nullptr;
     CacheCitySubsystems();
@@ -312,8 +313,8 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     for (const auto& c : cases)
     {
         entry.approach[0] = c.control;
-        EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), c.answer) << c.control.control;
-        EXPECT_EQ(elapsed, c.elapsed) << c.control.control;
+        EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), c.answer) << c.control.mode;
+        EXPECT_EQ(elapsed, c.elapsed) << c.control.mode;
     }
     // No neighbour, no junction or no direction: go.
     EXPECT_EQ(Map().GetSignalState(&road, nullptr, 0, &elapsed), 0u);
@@ -342,7 +343,7 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     ASSERT_EQ(entry.queue.size(), 2u);
     EXPECT_EQ(first.refs, 1u);
     for (const cVYRTrafficSignalApproach& control : entry.approach)
-        EXPECT_EQ(control.open, 0);
+        EXPECT_EQ(control.phase, 0);
     EXPECT_EQ(barrier->GetState(), 3);
     EXPECT_EQ(Map().GetSignalState(&road, &first, 2, &elapsed), 0u);
     EXPECT_EQ(Map().GetSignalState(&road, &second, 2, &elapsed), kVYRSignalCrossing);
@@ -353,7 +354,7 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     EXPECT_EQ(barrier->GetState(), 3);
     Map().RemoveWaitingAutomaton(&second, 11, 10);
     for (const cVYRTrafficSignalApproach& control : entry.approach)
-        EXPECT_EQ(control.open, 1);
+        EXPECT_EQ(control.phase, 1);
     EXPECT_EQ(barrier->GetState(), 1);
 }
 
@@ -397,9 +398,9 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
     const auto controlOf = [&](cFakePiece& piece)
     { return Map().GetSignals()->at(&piece).approach[1]; };
     // Only the light in view counted down: it turned red after its 5 s, and 1 s of red went by.
-    EXPECT_EQ(controlOf(seen).open, 0);
+    EXPECT_EQ(controlOf(seen).phase, 0);
     EXPECT_FLOAT_EQ(controlOf(seen).remaining, 6.0f);
-    EXPECT_EQ(controlOf(unseen).open, 1);
+    EXPECT_EQ(controlOf(unseen).phase, 1);
     EXPECT_FLOAT_EQ(controlOf(unseen).remaining, 5.0f);
 
     // The signal cursor walks 64 cells an update and reaches both in time; without traffic both
@@ -408,8 +409,8 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
         UpdateClocks(0);
     for (cFakePiece* piece : {&seen, &unseen})
     {
-        EXPECT_FLOAT_EQ(controlOf(*piece).greenTime, kRoadTime);
-        EXPECT_FLOAT_EQ(controlOf(*piece).redTime, kRoadTime);
+        EXPECT_FLOAT_EQ(controlOf(*piece).phaseOneTime, kRoadTime);
+        EXPECT_FLOAT_EQ(controlOf(*piece).phaseZeroTime, kRoadTime);
     }
 }
 
@@ -499,7 +500,8 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
     { return Junction(AddPiece(cell[0], cell[1], kRoad)); };
     const auto light = [](cVYRTrafficSignal& entry)
     {
-        std::fill(std::begin(entry.approach), std::end(entry.approach), cVYRTrafficSignalApproach{});
+        std::fill(std::begin(entry.approach), std::end(entry.approach),
+                  cVYRTrafficSignalApproach{});
         entry.approach[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 4.0f};
     };
     for (const auto& c : cases)
