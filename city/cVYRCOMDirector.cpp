@@ -81,7 +81,7 @@
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"

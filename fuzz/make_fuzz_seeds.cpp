@@ -92,6 +92,8 @@
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "simulation/traffic/cVYRPathRecordWriter.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/ui/FontSamples.h"
@@ -991,7 +993,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
                                                             "residential") &&
-           _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
+           _WriteFreshRecordSeeds<cVYRSimulator, cVYRTrafficSimulator, cVYRTrafficNetworkMap>(
+               root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
            _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",
                                                       "networks") &&
