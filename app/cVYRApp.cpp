@@ -1,5 +1,6 @@
 #include "app/cVYRApp.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialRegistry.h"
 #include "app/VYRAppMessages.h"
@@ -499,6 +500,14 @@ void cVYRApp::CreateServices()
         if (!frameWork->AddSystemService(service.get()))
             KWLogError("Error: cVYRApp::CreateServices : Failed to add the service %08x\n",
                        service->GetServiceID());
+    }
+    // The time of day comes from the class registry; its Init adds it to the services and ticks.
+    void* clock = nullptr;
+    if (com && com->GetClassObject(kVYR24HourClockCID, kKWSystemServiceIID, &clock))
+    {
+        cKWRefPtr<cIKWSystemService> held;
+        held.Attach(static_cast<cIKWSystemService*>(clock));
+        held->Init();
     }
     _CreateFontService();
     // Layouts take the texts and images they name from the game's resource database.

@@ -19,4 +19,6 @@ public:
     // Offers the sound to the players in turn; true when one took it. The caller keeps its
     // reference.
     virtual bool PlaySound(cIKWUnknown* sound) = 0;
+    // A command with four arguments, as effects play, move and stop their sounds.
+    virtual bool DoCommand(Uint32, Uint32, Uint32, Uint32, Uint32) { return false; }
 };

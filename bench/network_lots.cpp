@@ -13,7 +13,7 @@
 #include "networks/lots/VYRNetworkLotLooks.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
@@ -62,11 +62,11 @@ private:
 };
 
 // The countdown of the lights, without the map around it.
-void _PlainTick(std::vector<sVYRJunctionEntry>& entries, Float32 elapsed)
+void _PlainTick(std::vector<cVYRTrafficSignal>& entries, Float32 elapsed)
 {
-    for (sVYRJunctionEntry& entry : entries)
+    for (cVYRTrafficSignal& entry : entries)
     {
-        for (sVYRSignalControl& control : entry.controls)
+        for (cVYRTrafficSignalApproach& control : entry.approach)
             if (VYRCountDownSignal(control, elapsed))
                 entry.dirty = 1;
         // The map shows a changed state on the props, of which there are none here.
@@ -98,12 +98,12 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     sVYRTrafficCameraView view;
     view.visibleRect[2] = view.visibleRect[3] = (kJunctionSide - 6) * 16.0f;
     map->SetCameraView(view);
-    map->UpdateViewRect();
-    std::vector<sVYRJunctionEntry> plain;
-    for (const auto& [piece, entry] : map->GetJunctions())
+    map->RecomputeVisibleRect();
+    std::vector<cVYRTrafficSignal> plain;
+    for (const auto& [piece, entry] : *map->GetSignals())
     {
-        sVYRJunctionEntry& copy = plain.emplace_back();
-        std::copy(std::begin(entry.controls), std::end(entry.controls), copy.controls);
+        cVYRTrafficSignal& copy = plain.emplace_back();
+        std::copy(std::begin(entry.approach), std::end(entry.approach), copy.approach);
     }
 
     cClock::duration ours{};
@@ -111,7 +111,7 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     for (auto _ : state)
     {
         const cClock::time_point start = cClock::now();
-        map->UpdateTraffic(kTickMilliseconds);
+        map->UpdateSignals(kTickMilliseconds);
         const cClock::time_point middle = cClock::now();
         _PlainTick(plain, kTickMilliseconds * 0.001f);
         benchmark::DoNotOptimize(plain.data());
@@ -121,7 +121,7 @@ void BM_StepSignalledJunctions(benchmark::State& state)
     }
     const double ns = std::chrono::duration<double, std::nano>(ours).count();
     const double referenceNs = std::chrono::duration<double, std::nano>(reference).count();
-    state.counters["junctions"] = static_cast<double>(map->GetJunctions().size());
+    state.counters["junctions"] = static_cast<double>(map->GetSignals()->size());
     state.counters["ours_us"] = ns / 1e3 / state.iterations();
     state.counters["reference_us"] = referenceNs / 1e3 / state.iterations();
     state.counters["ratio"] = ns / referenceNs;

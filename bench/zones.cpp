@@ -8,7 +8,7 @@
 #include "city/cVYRCity.h"
 #include "city/cVYRZoneManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
@@ -119,7 +119,7 @@ void BM_CellQueries(benchmark::State& state)
         for (Sint32 x = 0; x < kCells; x += 4)
         {
             map->InsertCellRecord(x, z, &piece);
-            plain[z * kCells + x] = map->GetCellRecords(x, z);
+            plain[z * kCells + x] = map->GetCellPieces(x, z);
         }
     std::mt19937 rng(5);
     std::uniform_int_distribution<Sint32> cell(0, kCells - 1);
@@ -133,7 +133,7 @@ void BM_CellQueries(benchmark::State& state)
     {
         const cClock::time_point start = cClock::now();
         for (const auto& [x, z] : queries)
-            found += map->GetCellRecords(x, z) != nullptr;
+            found += map->GetCellPieces(x, z) != nullptr;
         benchmark::DoNotOptimize(found);
         const cClock::time_point middle = cClock::now();
         for (const auto& [x, z] : queries)

@@ -2,6 +2,7 @@
 
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/cVYRAutomataModuleDirector.h"
@@ -43,6 +44,7 @@
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cVYREffectsManager.h"
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
@@ -79,7 +81,7 @@
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
@@ -168,6 +170,7 @@ const sGameClass kGameClasses[] = {
     {kVYRMaterialServiceCID, cVYRMaterialService::Create},
     {kVYRModelResourceFactoryID, cVYRModelResourceFactory::Create},
     {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
+    {kVYR24HourClockCID, cVYR24HourClock::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},
     {kVYRRegionalCityCID, cVYRRegionalCity::Create},
@@ -208,6 +211,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTextDecalOccupantCID, cVYRTextDecalOccupant::Create},
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
+    {kVYREffectsManagerCID, cVYREffectsManager::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
     {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},

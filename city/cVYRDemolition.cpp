@@ -4,6 +4,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
@@ -13,6 +14,7 @@
 #include "city/cVYRDemolitionOccupantFilter.h"
 #include "city/cVYRLotOccupantFilter.h"
 #include "city/cVYROccupantFilter.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -1059,23 +1061,49 @@ bool cVYRDemolition::IsOccupantEffectVisible(cIVYROccupant* occupant)
              settings->GetFloat(cIVYRRenderSettings::kDemolishModelThreshold));
 }
 
-void cVYRDemolition::PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32 flags, cIVYRLot*,
-                                                  bool, Uint32, Uint32)
+void cVYRDemolition::PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint32 flags,
+                                                  cIVYRLot* lot, bool, Uint32, Uint32)
 {
     Uint32 variant = 0;
     if (!GetOccupantEffectVariant(occupant, flags, variant) || !IsOccupantEffectVisible(occupant))
         return;
     // Waits for audio/: the sound of the occupant's property 0x0a93036f.
-    // Waits for effects/: ChooseEffectVariant over the effects manager's effects kEffectId,
-    // attached to the occupant, with the primary's view points as parameter 9 and, on a lot
-    // whose condition is neither 0 nor 1, (0.5, 0.5, 0.5) as parameter 4; then started.
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    cKWRefPtr<cIVYREffect> effect;
+    const auto made = [&](Uint32 v)
+    { return effects->CreateEffect(kEffectId, v, effect.AsOutParam()) && effect; };
+    if (!effects || !ChooseEffectVariant(variant, made) || !effect->AttachTo(occupant))
+        return;
+    // Waits for render/: the view state's two points from the effect arguments as parameter 9
+    // of the primary occupant's effect.
+    if (lot && lot->GetCondition() != 0 && lot->GetCondition() != 1)
+    {
+        const Float32 grey[3] = {0.5f, 0.5f, 0.5f};
+        effect->SetParameter(4, grey, 3);
+    }
+    effect->Start(0);
 }
 
-void cVYRDemolition::PlayAreaDemolitionEffect(Uint32, Uint32, Uint32, const Sint32 (&)[4])
+void cVYRDemolition::PlayAreaDemolitionEffect(Uint32 flags, Uint32 sizeValue, Uint32,
+                                              const Sint32 (&rect)[4])
 {
-    // Waits for effects/: the effect kEffectId of variant ((flags & 0xff) << 8) +
-    // GetAreaEffectSizeClass(sizeValue) at the minimum corner of the rectangle's centre cell,
-    // on the terrain there, then started.
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    cKWRefPtr<cIVYREffect> effect;
+    const Uint32 variant = ((flags & 0xff) << 8) + GetAreaEffectSizeClass(sizeValue);
+    if (!effects || !effects->CreateEffect(kEffectId, variant, effect.AsOutParam()) || !effect)
+        return;
+    // In 64 bits: the corners of a huge rectangle would overflow their sum.
+    const Sint32 x = static_cast<Sint32>((Sint64{rect[0]} + rect[2]) / 2);
+    const Sint32 z = static_cast<Sint32>((Sint64{rect[1]} + rect[3]) / 2);
+    cVYRModelTransform placement;
+    if (mpOccupantManager)
+        mpOccupantManager->CellToWorld(x, z, placement.translation[0], placement.translation[2]);
+    if (mpTerrain)
+        placement.translation[1] =
+            mpTerrain->GetAltitude(placement.translation[0], placement.translation[2]);
+    placement.kind = cVYRModelTransform::kTranslationSet;
+    effect->SetTransform(placement);
+    effect->Start(0);
 }
 
 bool cVYRDemolition::Write(cIKWWriteStream& stream)

@@ -1,10 +1,13 @@
 #include "city/cVYRFireOccupant.h"
 
+#include "city/VYRCityGlobals.h"
+
 #include "city/VYRFlamePlacement.h"
 #include "city/cVYRLinearCurve.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/VYRDrawableTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 
@@ -115,9 +118,25 @@ void cVYRFireOccupant::SetStage(Sint32 stage)
     mStage = stage;
     if (mFlames.empty())
         BuildFlames();
-    // Waits for effects/: each flame stops (mode 0) and releases its effect, then gets the effect
-    // GetEffectName(stage, wallFlame) from the effects manager; on success its placement goes to
-    // SetTransform and a shown flame starts it with mode 0, else the flame stays silent.
+    for (const std::unique_ptr<sFlame>& flame : mFlames)
+        _RecreateEffect(*flame);
+}
+
+void cVYRFireOccupant::_RecreateEffect(sFlame& flame)
+{
+    if (flame.effect)
+    {
+        flame.effect->Stop(0);
+        flame.effect.Reset();
+    }
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    const char* name = GetEffectName(mStage, flame.wallFlame);
+    if (!effects || !name || !effects->CreateEffect(name, flame.effect.AsOutParam()) ||
+        !flame.effect)
+        return;
+    _UpdatePlacement(flame);
+    if (flame.shown)
+        flame.effect->Start(0);
 }
 
 Uint32 cVYRFireOccupant::AdjustResponderWeight(Sint32 delta)
@@ -197,8 +216,10 @@ bool cVYRFireOccupant::Init()
     cVYROccupant::Init();
     AddToGroup(kGroup);
     for (const std::unique_ptr<sFlame>& flame : mFlames)
+    {
         flame->created = true;
-    // Waits for effects/: every flame gets the effect of the current stage, as SetStage does.
+        _RecreateEffect(*flame);
+    }
     return true;
 }
 
@@ -302,7 +323,11 @@ void cVYRFireOccupant::_UpdatePlacement(sFlame& flame)
     placement.scale = 1.0f;
     placement.flags = cVYROccupantTransform::kRotated | cVYROccupantTransform::kTranslated;
     placement.changeCounter = 2;
-    // Waits for effects/: a flame with an effect hands it the placement with SetTransform.
+    if (!flame.effect)
+        return;
+    cVYRModelTransform handed;
+    VYRCopyTransformToDrawable(placement, handed);
+    flame.effect->SetTransform(handed);
 }
 
 void cVYRFireOccupant::_SetFlameShown(sFlame& flame, bool shown)
@@ -310,7 +335,12 @@ void cVYRFireOccupant::_SetFlameShown(sFlame& flame, bool shown)
     if (flame.shown == shown)
         return;
     flame.shown = shown;
-    // Waits for effects/: a held effect is started (shown) or stopped (hidden) with mode 1.
+    if (!flame.effect)
+        return;
+    if (shown)
+        flame.effect->Start(1);
+    else
+        flame.effect->Stop(1);
 }
 
 void cVYRFireOccupant::_CopySample(const sVYRFlameSample& sample, sFlame& flame)
@@ -340,8 +370,9 @@ void cVYRFireOccupant::_FreeFlames()
 {
     for (const std::unique_ptr<sFlame>& flame : mFlames)
     {
-        // Waits for effects/: a created flame whose effect IsRunning stops it with mode 0; the
-        // effect is released.
+        if (flame->created && flame->effect && flame->effect->IsRunning())
+            flame->effect->Stop(0);
+        flame->effect.Reset();
         flame->created = false;
     }
     mFlames.clear();

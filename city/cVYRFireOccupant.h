@@ -2,7 +2,9 @@
 
 #include "city/cIVYRFireOccupant.h"
 #include "city/cVYROccupant.h"
+#include "effects/cIVYREffectsManager.h"
 #include "resdb/cVYROccupantTransform.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXHeapAllocated.h"
 
 #include <memory>
@@ -38,6 +40,7 @@ public:
         Uint32 facing = 0;
         Float32 position[3] = {0, 0, 0};
         cVYROccupantTransform placement;
+        cKWRefPtr<cIVYREffect> effect;
     };
     using cFlames = std::vector<std::unique_ptr<sFlame>>;
 
@@ -105,6 +108,8 @@ private:
     static void _CopySample(const sVYRFlameSample& sample, sFlame& flame);
     static bool _ReadFlame(cIKWReadStream& stream, sFlame& flame);
     void _FreeFlames();
+    // The flame's effect made again for the current stage; a missing one leaves it silent.
+    void _RecreateEffect(sFlame& flame);
     bool _RefuseRead(const char* what, Uint32 value);
 
     Uint32 mRoofFlameCount = 0;

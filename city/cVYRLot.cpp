@@ -463,7 +463,7 @@ bool cVYRLot::_TestSignalAccess()
         for (const auto& [dx, dz] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}})
         {
             cIVYRNetworkOccupant* piece =
-                network ? network->GetNetworkOccupant(x + dx, z + dz, kLotAccessNetworks, true)
+                network ? network->FindOccupantAt(x + dx, z + dz, kLotAccessNetworks, true)
                         : nullptr;
             if (piece && !piece->HasAllFlags(kLotClosedNetworkFlags))
             {

@@ -1,9 +1,24 @@
 #include "city/cVYRPropOccupantVisualEffect.h"
 
+#include "city/VYRCityGlobals.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
+
+#include <cmath>
+
+namespace
+{
+
+// The group of the effect descriptions that props name by id.
+constexpr Uint32 kPropEffectGroup = 0xaa6dec65;
+// The occupant flag of a shown prop.
+constexpr Uint8 kPropEffectShown = 2;
+
+} // namespace
 
 cIKWUnknown* cVYRPropOccupantVisualEffect::Create()
 {
@@ -17,6 +32,56 @@ bool cVYRPropOccupantVisualEffect::QueryInterface(Uint32 iid, void** out)
     *out = static_cast<cIVYRPropOccupantVisualEffect*>(this);
     AddRef();
     return true;
+}
+
+cVYRPropOccupantVisualEffect::~cVYRPropOccupantVisualEffect() = default;
+
+bool cVYRPropOccupantVisualEffect::_IsShown() const
+{
+    return TestFlags(kPropEffectShown);
+}
+
+bool cVYRPropOccupantVisualEffect::StartEffect(bool fromStart)
+{
+    mbRunning = true;
+    if (!mpEffect)
+        return false;
+    if (_IsShown())
+        mpEffect->Start(fromStart ? 0 : 1);
+    return true;
+}
+
+bool cVYRPropOccupantVisualEffect::StopEffect(bool letFinish)
+{
+    if (!mpEffect || !mbRunning)
+        return false;
+    if (_IsShown())
+        mpEffect->Stop(letFinish ? 0 : 1);
+    mbRunning = false;
+    return true;
+}
+
+void cVYRPropOccupantVisualEffect::SetPosition(Float32 x, Float32 y, Float32 z)
+{
+    cVYRPropOccupant::SetPosition(x, y, z);
+    _UpdateTransform();
+}
+
+void cVYRPropOccupantVisualEffect::_UpdateTransform()
+{
+    if (!mpEffect)
+        return;
+    // The prop turns one way and its effect, seen from above, the other.
+    const Float32 angle = -static_cast<Float32>(GetOrientation()) * kVYRQuarterTurn;
+    const Float32 c = std::cos(angle);
+    const Float32 s = std::sin(angle);
+    cVYRModelTransform placement;
+    placement.rotation[0][0] = placement.rotation[2][2] = c;
+    placement.rotation[0][2] = s;
+    placement.rotation[2][0] = -s;
+    GetPosition(placement.translation);
+    placement.kind = cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet;
+    mpEffect->SetTransform(placement);
 }
 
 void cVYRPropOccupantVisualEffect::SetEffectID(Uint32 id)
@@ -62,10 +127,29 @@ bool cVYRPropOccupantVisualEffect::_Choose()
 
 void cVYRPropOccupantVisualEffect::_Restart()
 {
-    // Waits for effects/: stop (letting it finish) and release the held effect.
+    const bool wasRunning = mbRunning;
+    if (mpEffect)
+    {
+        StopEffect(true);
+        mpEffect.Reset();
+    }
     mbChosen = _Choose();
-    // Waits for effects/: create the chosen effect by name, or by id in group 0xaa6dec65, place
-    // it at the prop turned by -orientation quarter turns, and start it when it was running.
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    if (mbChosen && effects)
+    {
+        if (!mEffectName.IsEmpty() && mEffectName.view() != kSilentName)
+            effects->CreateEffect(mEffectName.ToChar(), mpEffect.AsOutParam());
+        else
+            effects->CreateEffect(kPropEffectGroup, mEffectID, mpEffect.AsOutParam());
+    }
+    if (mpEffect)
+    {
+        _UpdateTransform();
+        if (wasRunning)
+            StartEffect(true);
+        return;
+    }
+    // The effect starts as soon as one can be made and the prop is shown.
     mbRunning = true;
 }
 
@@ -105,20 +189,33 @@ bool cVYRPropOccupantVisualEffect::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for effects/: let the held effect finish and release it.
+    if (mpEffect)
+    {
+        mpEffect->Stop(0);
+        mpEffect.Reset();
+    }
     return cVYRPropOccupant::Shutdown();
 }
 
 void cVYRPropOccupantVisualEffect::SetOrientation(Sint32 quarterTurns)
 {
     cVYRPropOccupant::SetOrientation(quarterTurns);
-    // Waits for effects/: turn the held effect by -orientation quarter turns.
+    _UpdateTransform();
 }
 
 void cVYRPropOccupantVisualEffect::SetFlagByte(Uint8 value)
 {
-    // Waits for effects/: a held, running effect starts when shown (mode 0 the first time, then
-    // 1) and stops at once when hidden.
+    const bool shown = (value & kPropEffectShown) != 0;
+    if (mpEffect && mbRunning && shown != _IsShown())
+    {
+        if (shown)
+        {
+            mpEffect->Start(mbFirstShow ? 0 : 1);
+            mbFirstShow = false;
+        }
+        else
+            mpEffect->Stop(1);
+    }
     cVYROccupant::SetFlagByte(value);
 }
 

@@ -3,7 +3,10 @@
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRPropOccupantVisualEffect.h"
 #include "city/cVYRPropOccupantVariant.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
+
+class cIVYREffect;
 
 // A prop that places one effect at its position, turned with it, playing while it is shown;
 // the exemplar may name one effect per prop state, "off" or none silencing that state. Final, so
@@ -32,27 +35,12 @@ public:
 
     void SetEffectID(Uint32 id) override;
     void SetEffectName(const char* name) override;
-    bool StartEffect(bool) override
-    {
-        // Waits for effects/: start the held effect when shown (mode 0 from the start, else 1)
-        // and answer true.
-        mbRunning = true;
-        return false;
-    }
-    bool StopEffect(bool) override
-    {
-        // Waits for effects/: stop a held, running effect when shown (mode 0 lets it finish,
-        // else 1), clear the running flag and answer true.
-        return false;
-    }
+    bool StartEffect(bool fromStart) override;
+    bool StopEffect(bool letFinish) override;
 
     bool Init() override;
     bool Shutdown() override;
-    void SetPosition(Float32 x, Float32 y, Float32 z) override
-    {
-        cVYRPropOccupant::SetPosition(x, y, z);
-        // Waits for effects/: move the held effect to the prop's position.
-    }
+    void SetPosition(Float32 x, Float32 y, Float32 z) override;
     void SetFlagByte(Uint8 value) override;
     void SetOrientation(Sint32 quarterTurns) override;
     // Picks the state's effect; posts no state message.
@@ -64,6 +52,7 @@ public:
     const cPXString& GetEffectName() const { return mEffectName; }
     Uint32 GetEffectID() const { return mEffectID; }
     bool IsRunning() const { return mbRunning; }
+    cIVYREffect* GetEffect() const { return mpEffect.get(); }
     // Asks for the memory that moving and starting the effect write, for an owner that places
     // many effects and has other work to do first.
     void PrefetchPlacement() const
@@ -77,11 +66,14 @@ protected:
     void ReadFields(cIKWReadStream& stream) override;
 
 private:
-    ~cVYRPropOccupantVisualEffect() override = default;
+    ~cVYRPropOccupantVisualEffect() override;
     void _Restart();
+    void _UpdateTransform();
+    bool _IsShown() const;
     bool _Choose();
     Uint32 _CountStates(Uint32 firstProperty);
 
+    cKWRefPtr<cIVYREffect> mpEffect;
     cPXString mEffectName;
     Uint32 mEffectID = 0;
     Uint32 mStateNameCount = 0;

@@ -1,12 +1,28 @@
 #include "city/cVYRToxicOccupant.h"
 
 #include "city/VYRCityGlobals.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
+
+namespace
+{
+
+// The spill's effect stands at its position, unturned, at scale 1.
+cVYRModelTransform ToxicEffectPlacement(const Float32 (&position)[3])
+{
+    cVYRModelTransform placement;
+    for (int i = 0; i < 3; ++i)
+        placement.translation[i] = position[i];
+    placement.kind = cVYRModelTransform::kTranslationSet;
+    return placement;
+}
+
+} // namespace
 
 Uint32 VYRPackFourBytes(Uint32 a, Uint32 b, Uint32 c, Uint32 d)
 {
@@ -52,7 +68,8 @@ void cVYRToxicOccupant::SetCell(Sint32 cellX, Sint32 cellZ)
     mPosition[0] = x;
     mPosition[1] = terrain ? terrain->GetAltitude(x, z) : 0.0f;
     mPosition[2] = z;
-    // Waits for effects/: move the held effect to the position (identity turn, scale 1).
+    if (mpEffect)
+        mpEffect->SetTransform(ToxicEffectPlacement(mPosition));
     mCellX = cellX;
     mCellZ = cellZ;
 }
@@ -63,8 +80,14 @@ bool cVYRToxicOccupant::Init()
         return true;
     cVYROccupant::Init();
     AddToGroup(kGroup);
-    // Waits for effects/: create "toxic_disaster_fx", place it at the position, start it with
-    // mode 0 and set the effect-active flag; without an effect the spill works unseen.
+    // Without an effect the spill works unseen.
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    if (effects && effects->CreateEffect("toxic_disaster_fx", mpEffect.AsOutParam()) && mpEffect)
+    {
+        mpEffect->SetTransform(ToxicEffectPlacement(mPosition));
+        mpEffect->Start(0);
+        mbEffectActive = true;
+    }
     return true;
 }
 
@@ -72,7 +95,11 @@ bool cVYRToxicOccupant::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for effects/: stop the held effect with mode 0 and release it.
+    if (mpEffect)
+    {
+        mpEffect->Stop(0);
+        mpEffect.Reset();
+    }
     mbEffectActive = false;
     cVYROccupant::Shutdown();
     return true;

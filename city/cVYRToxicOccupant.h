@@ -2,6 +2,9 @@
 
 #include "city/cIVYRToxicOccupant.h"
 #include "city/cVYROccupant.h"
+#include "util/cKWRefPtr.h"
+
+class cIVYREffect;
 
 // The pedestrians' lookup key: a in the top byte, then d, b and c.
 Uint32 VYRPackFourBytes(Uint32 a, Uint32 b, Uint32 c, Uint32 d);
@@ -54,4 +57,5 @@ private:
     Sint32 mCellZ = 0;
     bool mbEffectActive = false;
     Float32 mPosition[3] = {0, 0, 0};
+    cKWRefPtr<cIVYREffect> mpEffect;
 };

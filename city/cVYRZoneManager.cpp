@@ -380,7 +380,7 @@ bool cVYRZoneManager::PlaceZone(cPXRectBitGrid& cells, Uint32 zone, bool carryOu
             const Uint32 old = _AsZone((*rows)[x][z]);
 
             cIVYRNetworkOccupant* piece =
-                network ? network->GetNetworkOccupant(x, z, kVYRSurfaceTypeMask, true) : nullptr;
+                network ? network->FindOccupantAt(x, z, kVYRSurfaceTypeMask, true) : nullptr;
             if (piece && piece->IsInserted())
             {
                 if (zone != kVYRZoneNone && zone != kVYRZoneLandfill)

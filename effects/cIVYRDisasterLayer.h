@@ -12,6 +12,7 @@ constexpr Uint32 kVYRDisasterKindFire = 0x621cda33;
 constexpr Uint32 kVYRDisasterKindRiot = 0xca380b06;
 constexpr Uint32 kVYRDisasterKindBudgetCheat = 0x42963812;
 constexpr Uint32 kVYRDisasterKindPipeBurst = 0x4a1332e8;
+constexpr Uint32 kVYRDisasterKindToxic = 0xebfb0404;
 
 // The manager of one kind of disaster.
 class cIVYRDisasterManager : public cIKWUnknown
@@ -19,6 +20,8 @@ class cIVYRDisasterManager : public cIKWUnknown
 public:
     // True when the disaster started at the city cell.
     virtual bool StartDisasterAt(Sint32 cellX, Sint32 cellZ) = 0;
+    // The toxic kind's spill at the cell.
+    virtual bool SpillAt(Sint32, Sint32) { return false; }
 };
 
 class cIVYROccupant;
@@ -32,6 +35,11 @@ public:
     virtual bool StartFireInCell(Sint32 cellX, Sint32 cellZ, Uint32 randomFire, Uint32, Uint32) = 0;
     // Passes the value on to the running fire.
     virtual void ForwardToInstance(Uint32 value) = 0;
+    // Starts or feeds a fire at the cell.
+    virtual bool IgniteAt(Sint32, Sint32, Uint32, Uint32) { return false; }
+    virtual bool ExtinguishAt(Sint32, Sint32, Uint32) { return false; }
+    // Kept unless the running fire already has a cause.
+    virtual void SetFireCause(Uint32) {}
 };
 
 // The city's disasters, by kind.

@@ -3,6 +3,9 @@
 #include "city/cIVYRCitySubsystem.h"
 #include "render/models/cIVYRModelDrawable.h"
 
+class cIVYROccupant;
+class cVYREffect;
+
 // One running visual effect.
 class cIVYREffect : public cIKWUnknown
 {
@@ -11,10 +14,16 @@ public:
     virtual void Start(Uint32 mode) = 0;
     virtual void Stop(Uint32 mode) = 0;
     virtual bool IsRunning() const = 0;
+    // The parent placement, as the effect's owner moves.
     virtual void SetTransform(const cVYRModelTransform& transform) = 0;
+    // The local placement within the parent.
     virtual void Place(const cVYRModelTransform& transform) = 0;
     // Sets the numbered parameter to the count values.
     virtual void SetParameter(Uint32, const Float32*, Uint32) {}
+    // Follows the occupant; false when it cannot.
+    virtual bool AttachTo(cIVYROccupant*) { return false; }
+    // Posted with the data in data word 1 once the effect has ended; type 0 posts nothing.
+    virtual void SetFinishMessage(Uint32, Uint32) {}
 };
 
 // The city's effects, made from the effects descriptions.
@@ -29,4 +38,8 @@ public:
         *out = nullptr;
         return false;
     }
+    // The description's extra actions as an effect starts, and their end (with the follow-up
+    // effect) as it stops.
+    virtual void DoStartActions(cVYREffect&) {}
+    virtual void DoStopActions(cVYREffect&) {}
 };

@@ -7,6 +7,9 @@
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
+#include "effects/cVYREffectSequence.h"
+#include "effects/cVYRGameEffect.h"
+#include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
@@ -89,6 +92,8 @@
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
 #include "simulation/traffic/cVYRPathRecordWriter.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/ui/FontSamples.h"
@@ -865,6 +870,44 @@ bool _LandfillPortSeeds(const std::filesystem::path& folder)
 
 // A fresh camera and renderer, and a camera moved off its defaults; lead byte 0 camera, 1
 // renderer.
+// One description of each kind, full and fresh, and a line of each block's switches.
+bool _EffectRecordSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRGameEffectDescription> game(new cVYRGameEffectDescription());
+    game->options = 0x5b;
+    game->demolishRadius = 2;
+    game->toxic = 1;
+    game->mapNumber = 3;
+    game->mapFalloff = 2.5f;
+    cKWRefPtr<cVYREffectSequenceDescription> sequence(new cVYREffectSequenceDescription());
+    sequence->steps = {{1, 2, cPXString("flare")}, {3, 3, cPXString()}};
+    sequence->options = 3;
+    cKWRefPtr<cVYRSoundEffectDescription> sound(new cVYRSoundEffectDescription());
+    sound->soundId = 7;
+    sound->length = 3;
+    cKWRefPtr<cVYRGameEffectDescription> freshGame(new cVYRGameEffectDescription());
+    cKWRefPtr<cVYREffectSequenceDescription> freshSequence(new cVYREffectSequenceDescription());
+    const auto line = [&folder](const std::string& name, Uint8 kind, const std::string& text)
+    {
+        cBytes bytes{0, kind};
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return _Write(folder, name, bytes);
+    };
+    return _WriteRecordSeeds(folder, "game", *game, 0) &&
+           _WriteRecordSeeds(folder, "game_fresh", *freshGame, 0) &&
+           _WriteRecordSeeds(folder, "sequence", *sequence, 1) &&
+           _WriteRecordSeeds(folder, "sequence_fresh", *freshSequence, 1) &&
+           _WriteRecordSeeds(folder, "sound", *sound, 2) &&
+           line("game_line", 3,
+                "gameEffect -demolish 2 -explode -blob 3 10 2 -pauseZur 5 -message 0x10 4") &&
+           line("game_rect", 3, "mapEffect -rect 2 5 1 4 2.5 -single -demolishEffectID 9") &&
+           line("sound_line", 4, "soundEffect -name Siren -locationUpdateRate 4 -length 3") &&
+           line("effects_file", 5,
+                "soundID siren 7\nsequence flare loop noOverlap\nplay burst 1 2\nwait 3\nend\n"
+                "effect big_fire\ngameEffect -burn 4 -rect 2 5 1 4\nsoundEffect -name Siren\n"
+                "sequenceEffect flare\nend\n");
+}
+
 bool _RenderRecordSeeds(const std::filesystem::path& folder)
 {
     cKWRefPtr<cVYRCameraControl> camera(cVYRCameraControl::New());
@@ -918,7 +961,8 @@ bool _ControllerSeeds(const std::filesystem::path& folder)
 
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
-    return _RenderRecordSeeds(root / "render_records") && _BudgetSeeds(root / "budget_records") &&
+    return _RenderRecordSeeds(root / "render_records") &&
+           _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
            _AdvisorSeeds(root / "advisor_records") &&
            _ControllerSeeds(root / "controller_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
@@ -949,7 +993,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRHistoryWarehouse>(root / "history_record", "history") &&
            _WriteFreshRecordSeeds<cVYRResidentialSimulator>(root / "residential_records",
                                                             "residential") &&
-           _WriteFreshRecordSeeds<cVYRSimulator>(root / "simulator_record", "simulator") &&
+           _WriteFreshRecordSeeds<cVYRSimulator, cVYRTrafficSimulator, cVYRTrafficNetworkMap>(
+               root / "simulator_record", "simulator") &&
            _WriteFreshRecordSeeds<cVYRZoneManager>(root / "zone_record", "zones") &&
            _WriteFreshRecordSeeds<cVYRNetworkManager>(root / "network_manager_record",
                                                       "networks") &&

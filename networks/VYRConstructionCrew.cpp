@@ -1,5 +1,7 @@
 #include "networks/VYRConstructionCrew.h"
 
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
 #include "networks/cVYRRoadConstructionJob.h"
 
 #include <algorithm>
@@ -45,6 +47,28 @@ cIVYRNetworkOccupant* VYRConstructionCrew::PieceAfter(const cIVYRNetworkOccupant
     return it->get();
 }
 
+cKWRefPtr<cIVYREffect> VYRConstructionCrew::StartDustEffect(cIVYRNetworkOccupant* piece)
+{
+    cKWRefPtr<cIVYREffect> dust;
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    cIVYROccupant* occupant = piece ? piece->AsOccupant() : nullptr;
+    if (!occupant || !effects ||
+        !effects->CreateEffect("road_construction_dust", dust.AsOutParam()))
+        return nullptr;
+    if (!dust)
+        return nullptr;
+    Float32 minimum[3];
+    Float32 maximum[3];
+    occupant->GetBoundingBox(minimum, maximum);
+    cVYRModelTransform placement;
+    occupant->GetPosition(placement.translation);
+    placement.translation[1] = maximum[1];
+    placement.kind = cVYRModelTransform::kTranslationSet;
+    dust->Place(placement);
+    dust->Start(0);
+    return dust;
+}
+
 void VYRConstructionCrew::_PostMessage(Uint32 type, cIVYRNetworkOccupant* piece, Uint32 a, Uint32 b)
 {
     mpJob->PostCrewMessage(type, piece ? piece->AsOccupant() : nullptr, a, b);
@@ -55,7 +79,7 @@ void VYRConstructionCrew::StartCrew()
     if (queue.empty())
         return;
     current = queue.front();
-    // Waits for effects/: the "road_construction_dust" effect on the current piece.
+    dust = StartDustEffect(current.get());
     // Waits for automata/: four to seven workers around the current piece, at the quarter
     // points of its paths, drawn from VYRRoadConstructionRandom().
     _PostMessage(kVYRMsgConstructionRoadCrewStart, current.get(), 1, current->GetFlags());
@@ -64,7 +88,8 @@ void VYRConstructionCrew::StartCrew()
 
 void VYRConstructionCrew::EndPiece(bool final)
 {
-    // Waits for effects/: stop and release the dust effect.
+    if (dust)
+        dust->Stop(0);
     dust = nullptr;
     if (current)
     {
@@ -98,7 +123,8 @@ bool VYRConstructionCrew::AdvanceCrew()
     }
     const bool adjacent = AreNeighbours(previous.get(), next);
     current = next;
-    // Waits for effects/ and automata/: the dust effect and the workers on the new piece.
+    dust = StartDustEffect(next);
+    // Waits for automata/: the workers on the new piece.
     timer.Start();
     timeMs = static_cast<Uint32>(mpJob->GetPieceTimeMs());
     SendLeadVehicleOn();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/cIVYREffectsManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/cKWNodePool.h"
 #include "util/cKWRefPtr.h"
@@ -68,11 +69,13 @@ struct VYRConstructionCrew
     // The side of the piece that faces the other when the two cells are 4-neighbours, else -1.
     static Sint32 SideTowards(cIVYRNetworkOccupant* piece, cIVYRNetworkOccupant* other);
     static bool AreNeighbours(cIVYRNetworkOccupant* a, cIVYRNetworkOccupant* b);
+    // The started dust effect on top of the piece; null when there is no such effect.
+    static cKWRefPtr<cIVYREffect> StartDustEffect(cIVYRNetworkOccupant* piece);
 
     Uint32 timeMs = 0;
     Sint32 plannedCount = 0;
     cKWRefPtr<cIVYRNetworkOccupant> current;
-    cKWRefPtr<cIKWUnknown> dust;
+    cKWRefPtr<cIVYREffect> dust;
     std::vector<cKWRefPtr<cIKWUnknown>> workers;
     cVYRConstructionPieceList queue;
     cPXTimer timer{cPXTimer::kMilliseconds};

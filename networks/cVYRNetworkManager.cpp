@@ -1,5 +1,6 @@
 #include "networks/cVYRNetworkManager.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
@@ -724,8 +725,10 @@ bool cVYRNetworkManager::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessagePostCityInit:
             _ConvertGroups();
-            // Waits for advisors/: when the 24-hour clock's lighting period is running, the
-            // tracked pieces are lit.
+            if (const auto* clock =
+                    VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock))
+                if (clock->IsLightingPeriod())
+                    _SetTrackedLights(true);
             break;
         case kVYRMessageTerrainHeightsChanged:
             _OnTerrainChanged(*message);

@@ -171,7 +171,7 @@ void _EdgeClearStrip(cIVYRCity* city, const sEdgeStrip& strip, Uint32 connection
                 connectionType == kEdgePowerConnection
                     ? _EdgeHasOccupantOfType(occupants, x, z, kVYROccupantTypePowerPole) ||
                           _EdgeHasOccupantOfType(occupants, x, z, kVYROccupantTypePowerLine)
-                    : trafficMap && trafficMap->GetCellRecordsChecked(x, z) != nullptr;
+                    : trafficMap && trafficMap->GetCellPiecesChecked(x, z) != nullptr;
             if (served)
                 cells.Set(x, z, false);
         }

@@ -84,6 +84,26 @@ using cVYRPathRecord = std::vector<Uint8>;
 using cVYRTrafficLotOccupantList = std::list<cIVYROccupant*>;
 using cVYRFerryRouteList = std::list<cVYRPathRecord>;
 
+// A ferry route that carried travellers in the last cycle: between two terminals, or from a
+// terminal to a water neighbour connection (a landing). The lots are borrowed from the zone
+// developer, which keeps them.
+struct sVYRFerryService
+{
+    cIVYRLot* originLot = nullptr;
+    cIVYRLot* targetLot = nullptr;
+    Uint32 kind = 0;
+    Sint16 outboundCount = 0;
+    Sint16 reverseOutboundCount = 0;
+    Sint16 returnCount = 0;
+    Sint16 reverseReturnCount = 0;
+    Uint8 isLanding = 0;
+    Sint16 connX = -2;
+    Sint16 connZ = -2;
+    cVYRPathRecord route;
+    cVYRPathRecord reverseRoute;
+};
+using cVYRFerryServiceList = std::list<sVYRFerryService>;
+
 // Inclusive cell rectangle {x0, z0, x1, z1}.
 struct sVYRTrafficCellRect
 {
@@ -145,7 +165,7 @@ public:
         return nullptr;
     }
     virtual void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const { out.clear(); }
-    virtual void GetFerryServices(std::vector<cIVYROccupant*>& out) const { out.clear(); }
+    virtual void GetFerryServices(cVYRFerryServiceList& out) const { out.clear(); }
     virtual Uint32 GetFerryTerminalCount(Uint32) const { return 0; }
     virtual bool FindWaterPath(Sint32, Sint32, Sint32, Sint32, cVYRPathRecord&) { return false; }
     virtual const sVYRTripStatistics* GetTripStatistics() const { return nullptr; }
@@ -164,8 +184,7 @@ public:
     {
         out.clear();
     }
-    virtual void GetRoadComponentsInShape(const std::vector<Uint16>&,
-                                          std::vector<Uint32>& out) const
+    virtual void GetRoadComponentsInShape(const cPXRectBitGrid&, std::vector<Uint32>& out) const
     {
         out.clear();
     }

@@ -731,7 +731,7 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
             if (TestFlag(kVYRAutomatonFlagAvoidLots) && lots && lots->GetLot(cellX, cellZ, false))
                 Dismiss(false);
             else if (TestFlag(kVYRAutomatonFlagAvoidRoads) && roads &&
-                     roads->GetNetworkOccupant(cellX, cellZ, kVYRAutomatonRoadTypes, false))
+                     roads->FindOccupantAt(cellX, cellZ, kVYRAutomatonRoadTypes, false))
                 Dismiss(false);
         }
         positionChanged = true;
@@ -796,7 +796,7 @@ bool cVYRAutomatonBase::Update(Uint32, Float32 dt)
                 if (cIVYRCity* city = VYRGetCity())
                     if (const auto* roads = static_cast<const cIVYRTrafficNetworkMap*>(
                             city->GetTrafficNetworkMap()))
-                        roads->ClampMoveToNetwork(previous, target, kVYRAutomatonRoadTypes);
+                        roads->KeepOnNetwork(kVYRAutomatonRoadTypes, target, previous);
             MoveTo(target, mDirection);
             Float32 moved = 0.0f;
             for (int i = 0; i < 3; ++i)
@@ -941,9 +941,9 @@ bool cVYRAutomatonBase::UpdateWanderState(Float32 dt)
     const auto* roads =
         city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
     if (roads && !TestFlag(kVYRAutomatonFlagIgnoreRoads))
-        roads->ClampMoveToNetwork(previous, target, kVYRAutomatonRoadTypes);
+        roads->KeepOnNetwork(kVYRAutomatonRoadTypes, target, previous);
     else if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
-        target[1] = roads->GetNetworkHeight(target[0], target[2]);
+        target[1] = roads->GetSurfaceHeight(target[0], target[2]);
     MoveTo(target, direction);
     if (!TestFlag(kVYRAutomatonFlagIgnoreAttractors))
         CheckAttractors();
@@ -1040,7 +1040,7 @@ bool cVYRAutomatonBase::UpdateFollowState(Float32)
                 city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap())
                      : nullptr;
             if (roads && !TestFlag(kVYRAutomatonFlagKeepHeight))
-                target[1] = roads->GetNetworkHeight(target[0], target[2]);
+                target[1] = roads->GetSurfaceHeight(target[0], target[2]);
             MoveTo(target, nullptr);
         }
     }

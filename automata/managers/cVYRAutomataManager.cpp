@@ -399,9 +399,9 @@ const sVYRAutomatonTemplateRecord* cVYRAutomataManager::ChooseTemplate(Uint32 gr
     if (cellX >= -1 && cellZ >= -1)
     {
         const cVYRTrafficMapPiece* cell =
-            mTrafficNetworkMap ? mTrafficNetworkMap->GetCellRecordsChecked(cellX, cellZ) : nullptr;
+            mTrafficNetworkMap ? mTrafficNetworkMap->GetCellPiecesChecked(cellX, cellZ) : nullptr;
         if (cell)
-            std::copy(cell->lotBits, cell->lotBits + 3, masks);
+            std::copy(cell->edgeInfo, cell->edgeInfo + 3, masks);
         // A cell record with an empty mask lets every template through.
         filterCells = masks[0] != 0 && masks[1] != 0 && masks[2] != 0;
     }

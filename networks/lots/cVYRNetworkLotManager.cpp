@@ -129,7 +129,7 @@ cKWPersistResourceKey _NetworkLotConfigurationKey(Uint32 id)
 cIVYRNetworkOccupant* _NetworkLotPieceAt(Sint32 x, Sint32 z, Uint32 mask)
 {
     auto* map = VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
-    return map ? map->GetNetworkOccupant(x, z, mask, true) : nullptr;
+    return map ? map->FindOccupantAt(x, z, mask, true) : nullptr;
 }
 
 // Lots, configurations and potholes belong to the surface pieces that are not single triangles.

@@ -2,6 +2,7 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupantManager.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -145,8 +146,21 @@ void cVYRPowerPoleOccupant::InsertWires()
 void cVYRPowerPoleOccupant::SetZapping(bool on)
 {
     mbZapping = on;
-    // Waits for effects/: the "powerpolezap" effect at the pole, started once and stopped when
-    // zapping ends.
+    if (!on)
+    {
+        if (mpZap)
+            mpZap->Stop(0);
+        mpZap.Reset();
+        return;
+    }
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    if (mpZap || !effects || !effects->CreateEffect("powerpolezap", mpZap.AsOutParam()) || !mpZap)
+        return;
+    cVYRModelTransform placement;
+    GetPosition(placement.translation);
+    placement.kind = cVYRModelTransform::kTranslationSet;
+    mpZap->SetTransform(placement);
+    mpZap->Start(0);
 }
 
 bool cVYRPowerPoleOccupant::Init(cIKWExemplar* exemplar, Uint32 kindMask)

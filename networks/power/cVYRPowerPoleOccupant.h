@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class cIVYREffect;
+
 class cIKWPropertyHolder;
 class cVYRPowerLineOccupant;
 
@@ -235,5 +237,7 @@ private:
     bool mbReserved = false;
     bool mbListening = false;
     bool mbZapping = false;
+    // Plays while the pole zaps.
+    cKWRefPtr<cIVYREffect> mpZap;
     Uint8 mSimulationMark = 0;
 };

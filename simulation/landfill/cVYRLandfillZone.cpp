@@ -83,7 +83,7 @@ bool LandfillHasNetwork(Sint32 x, Sint32 z)
     const auto* map =
         VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
     return map && LandfillInCity(x, z) &&
-           map->GetNetworkOccupant(x, z, cVYRLandfillZone::kNetworkMask, true) != nullptr;
+           map->FindOccupantAt(x, z, cVYRLandfillZone::kNetworkMask, true) != nullptr;
 }
 
 cPXMersenneTwister& LandfillRandom()

@@ -33,7 +33,7 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>

@@ -317,7 +317,7 @@ void cVYRTractDeveloper::_CountSides(sVYRTractCandidate& candidate) const
         if (x < 0 || z < 0 || x >= width || z >= height)
             return;
         const cIVYRNetworkOccupant* piece =
-            map->GetNetworkOccupant(x, z, kSearchSideNetworks, false);
+            map->FindOccupantAt(x, z, kSearchSideNetworks, false);
         const Uint32 types = piece ? piece->GetFlags() & kVYRNetworkFlagTypes : 0;
         candidate.streets[side] += (types & kSearchStreets) != 0;
         candidate.roads[side] += (types & kSearchRoads) != 0;

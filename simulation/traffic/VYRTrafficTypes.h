@@ -79,6 +79,8 @@ struct sVYRTunnelLink
     Uint8 otherZ = 0;
     // Bit t: travel type t may use the tunnel.
     Uint16 travelTypeMask = 0;
+    // The network the tunnel is taken to carry.
+    Uint16 networkType = 0;
     // Minutes through the tunnel per travel type.
     Float32 travelTime[kVYRTravelTypeCount] = {};
 };

@@ -131,9 +131,17 @@ void cVYRTrafficSimulator::_OnInit()
     if (!mpTrafficNetworkMap)
         mpTrafficNetworkMap =
             VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    if (mbLoaded)
+        _FitLoadedRecordToCity();
     _MakeGrids();
-    mCellFlags.assign(static_cast<size_t>(mCellCountX + 2),
-                      std::vector<Uint8>(static_cast<size_t>(mCellCountZ + 2), 0));
+    // Flags read from a save are kept only in the city's own shape: cells are looked up by index.
+    const size_t flagRows = static_cast<size_t>(mCellCountX + 2);
+    const size_t flagColumns = static_cast<size_t>(mCellCountZ + 2);
+    if (!mbLoaded || mCellFlags.size() != flagRows ||
+        std::any_of(mCellFlags.begin(), mCellFlags.end(),
+                    [flagColumns](const std::vector<Uint8>& row)
+                    { return row.size() != flagColumns; }))
+        mCellFlags.assign(flagRows, std::vector<Uint8>(flagColumns, 0));
     _ClearCellNodes();
     mCellClassEntries.assign(static_cast<size_t>(mCellCountX),
                              std::vector<sVYRTrafficCellNode*>(static_cast<size_t>(mCellCountZ)));
@@ -143,13 +151,22 @@ void cVYRTrafficSimulator::_OnInit()
     if (!mpRandom)
         mpRandom = std::make_unique<cPXMersenneTwister>(PXGetCurrentTime());
     _MakeDepartments();
+    // A saved cursor goes on where it stood, unless it would step off the city or not at all.
+    if (mpScanCursor &&
+        (mpScanCursor->step < 1 || mpScanCursor->startX < 0 || mpScanCursor->startZ < 0 ||
+         mpScanCursor->endX > mMaxCellX || mpScanCursor->endZ > mMaxCellZ ||
+         mpScanCursor->x < mpScanCursor->startX || mpScanCursor->z < mpScanCursor->startZ))
+        mpScanCursor.reset();
     if (!mpScanCursor)
     {
         mpScanCursor = std::make_unique<sVYRTrafficRectWalker>();
         *mpScanCursor = {0, 0, 0, 1, 0, 0, mMaxCellX, mMaxCellZ};
     }
-    mStage = 0;
-    mbDirtyRectValid = 0;
+    if (!mbLoaded)
+    {
+        mStage = 0;
+        mbDirtyRectValid = 0;
+    }
     for (auto& finder : mpPathFinders)
         if (!finder)
         {
@@ -167,13 +184,17 @@ void cVYRTrafficSimulator::_OnInit()
     if (!mpLotIterator)
         if (auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
             mpLotIterator = lots->NewLotIterator();
-    mpBorderCursor = std::make_unique<sVYRTrafficRectWalker>();
-    *mpBorderCursor = {0, -1, -1, 1, -1, -1, mCellCountX, mCellCountZ};
+    if (!mpBorderCursor)
+    {
+        mpBorderCursor = std::make_unique<sVYRTrafficRectWalker>();
+        *mpBorderCursor = {0, -1, -1, 1, -1, -1, mCellCountX, mCellCountZ};
+    }
     mbTripSourceCursor = true;
     ResetTripSourceCursor();
     mbPathFinderReset = true;
-    for (Uint32 k = 0; k < 3; ++k)
-        mLotCapacityTotals[k] = mTripsAttempted[k] = mTripsRouted[k] = 0;
+    if (!mbLoaded)
+        for (Uint32 k = 0; k < 3; ++k)
+            mLotCapacityTotals[k] = mTripsAttempted[k] = mTripsRouted[k] = 0;
     mpDefaultBorderHolder = new cKWPropertyHolder();
     SetLotCapacityValue(mpDefaultBorderHolder.get(), 3, 0xFFFFFFFF);
     if (!mpWaterPathFinder)
@@ -268,6 +289,7 @@ void cVYRTrafficSimulator::_OnShutdown()
         finder.Reset();
     mpScanCursor.reset();
     mpBorderCursor.reset();
+    mbLoaded = false;
     if (mpLotIterator)
         mpLotIterator->Destroy();
     mpLotIterator = nullptr;
@@ -364,8 +386,7 @@ bool cVYRTrafficSimulator::DoMessage(cIKWMessage* message)
         case kVYRMessageZurNewDay:
             return OnNewDay();
         case kVYRMessageZurNewMonth:
-            // The rest of the monthly network update comes with network wear.
-            StepTransitStrike();
+            MonthlyNetworkUpdate();
             break;
         case kMessageTypeFundingPercentageChanged:
             if (message->GetData2() == kVYRTransitDepartmentID)
@@ -433,7 +454,18 @@ void cVYRTrafficSimulator::_OnNetworkOccupant(cIKWMessage* message, bool inserte
     cKWRefPtr<cIVYRNetworkOccupant> piece;
     if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) || !piece)
         return;
-    // The road and rail pieces' counts and wear come with network wear.
+    if (piece->CarriesNetworkType(6))
+        OnRoadPieceChanged(piece.get(), inserted, 6);
+    if (piece->CarriesNetworkType(0))
+        OnRoadPieceChanged(piece.get(), inserted, 0);
+    for (Uint32 type : {10u, 3u, 2u, 12u})
+        if (piece->CarriesNetworkType(type))
+        {
+            OnRoadPieceChanged(piece.get(), inserted, type);
+            break;
+        }
+    if (piece->CarriesNetworkType(1))
+        OnRailPieceChanged(piece.get(), inserted);
     if (piece->CarriesNetworkType(7) && !piece->HasAnyFlag(kTrafficSubwayFlag))
         OnSubwayPieceChanged(inserted);
     if (piece->HasAnyFlag(kVYRTransportTypeMask))
@@ -489,15 +521,4 @@ void cVYRTrafficSimulator::_Post(Uint32 type)
     message->SetDataPointer(1, static_cast<cIVYRTrafficSimulator*>(this));
     message->SetObject2(static_cast<cIVYRTrafficSimulator*>(this));
     server->MessagePost(message.get(), false);
-}
-
-bool cVYRTrafficSimulator::Write(cIKWWriteStream&)
-{
-    // The saved record comes with the stage cycle.
-    return true;
-}
-
-bool cVYRTrafficSimulator::Read(cIKWReadStream&)
-{
-    return true;
 }

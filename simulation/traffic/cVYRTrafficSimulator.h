@@ -18,6 +18,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class cIKWMessage;
@@ -43,6 +44,8 @@ constexpr Uint32 kMsgTransitStrikeCalledOff = 0x69247dc3;
 constexpr Uint32 kMsgTransitStrikeBegin = 0x69247dc4;
 constexpr Uint32 kMsgTransitStrikeFinished = 0x69247dc5;
 constexpr Uint32 kMsgTransitStrikeThreatened = 0x69247dc6;
+// A traffic incident at cell (data word 1, data word 2).
+constexpr Uint32 kMsgTrafficIncident = 0x0c05e4c3;
 
 // The grid ids the simulator publishes its grids under.
 constexpr Uint32 kVYRTrafficVolumeByteGridID = 0x89d5c3a2;
@@ -103,6 +106,23 @@ struct sVYRTrafficRectWalker
     Sint32 startZ = 0;
     Sint32 endX = 0;
     Sint32 endZ = 0;
+    // The border cursor's side; the scan cursor keeps 0.
+    Sint8 phase = 0;
+};
+
+// Fields of the saved record that no operation reads; kept from Read to Write.
+struct sVYRTrafficReservedFields
+{
+    Uint8 flags[2] = {};
+    Float32 value = 0.0f;
+    Uint32 word = 0;
+    Uint32 words[4] = {};
+    Uint8 byte = 0;
+    Uint32 word2 = 0;
+    Sint32 rect[4] = {};
+    Uint32 travelTypeRows[3][kVYRTravelTypeCount] = {};
+    Uint8 bytes[2] = {};
+    Uint32 tail[3] = {};
 };
 
 // The city's traffic: its grids and per-cell travel data, the lots that take part in traffic,
@@ -247,6 +267,8 @@ public:
     // The transfer point property's entries turned by the lot's orientation.
     static void ReadTransferPoints(const std::vector<Uint8>& bytes, Uint8 orientation,
                                    sVYRTrafficLotRecord& record);
+    // Both masks from the record's transfer points, whose out types must name travel types.
+    static void DeriveTransferMasks(sVYRTrafficLotRecord& record);
     void AddFerryTerminal(cIVYRLot* lot);
     Float32 GetLotTransferCost(Uint32 key) const;
     const sVYRTrafficLotRecord* FindLotRecord(Uint32 key) const;
@@ -306,6 +328,8 @@ public:
     bool ComputeComponentCapacities(Sint32 milliseconds);
     void GetRoadComponentsInRect(const sVYRTrafficCellRect& rect,
                                  std::vector<Uint32>& out) const override;
+    void GetRoadComponentsInShape(const cPXRectBitGrid& mask,
+                                  std::vector<Uint32>& out) const override;
     void GetComponentGroupTotals(Uint32 groupKey, std::vector<Uint32>& out) const override;
     Uint16 GetNextComponentId() const { return mNextComponentId; }
     const std::vector<sVYRRoadComponentRecord>& GetComponentRecords() const
@@ -318,6 +342,12 @@ public:
     void ConnectTerminals(sVYRFerryTerminal& a, sVYRFerryTerminal& b);
     void ConnectToWaterConnection(sVYRFerryTerminal& terminal, Sint32 x, Sint32 z);
     bool ComputeFerryRoutes(Sint32 milliseconds);
+    void GetFerryServices(cVYRFerryServiceList& out) const override;
+    // What the simulator knows of transfer lots and ferry routes, for views and panels.
+    void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const override;
+    const cVYRPathRecord* GetFerryRoutePath(Sint32 x1, Sint32 z1, Sint32 x2,
+                                            Sint32 z2) const override;
+    void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const override;
 
     // Boat routes, forwarded to the water path finder.
     bool FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, cVYRPathRecord& route) override;
@@ -362,6 +392,11 @@ public:
         return mIncidentCandidates;
     }
     sVYRTrafficLotRecord* GetLotRecordAt(Sint32 x, Sint32 z);
+    void SetIncidentCandidates(std::vector<sIncidentCandidate> candidates)
+    {
+        mIncidentCandidates = std::move(candidates);
+    }
+    Uint32 GetNextIncidentTime() const { return mNextIncidentTime; }
 
     // The trip stages 16, 17 and 18 and the search of one trip. Entering a trip stage rewinds
     // the trip sources.
@@ -383,6 +418,8 @@ public:
         Uint32 invalidReturns = 0;
         Uint32 noRouteResets = 0;
         Uint32 splits = 0;
+        // Trips the visit found still needing a route.
+        Uint32 unroutedAtVisit = 0;
     };
     const sRoutingCounts& GetRoutingCounts() const { return mRoutingCounts; }
     void ResetRoutingCounts() { mRoutingCounts = {}; }
@@ -453,8 +490,50 @@ public:
     const cVYRPiecewiseLinearCurve& GetTransitFundingCurve() const { return mTransitFundingCurve; }
     const cVYRPiecewiseLinearCurve& GetWearRateCurve() const { return mWearRateCurve; }
 
+    // Network wear: roads and rails wear with their funding month by month.
+    void MonthlyNetworkUpdate();
+    void UpdateRoadWear(const Float32& funding);
+    void UpdateRailWear(const Float32& funding);
+    void MoveRandomCells(std::unordered_multiset<Uint16>& intact,
+                         std::unordered_multiset<Uint16>& damaged, Sint32 delta,
+                         Uint32 networkClass);
+    void OnRoadPieceChanged(cIVYRNetworkOccupant* piece, bool inserted, Uint32 networkType);
+    void OnRailPieceChanged(cIVYRNetworkOccupant* piece, bool inserted);
+    // Incidents: at most one at a heavily used junction in view, after the interval.
+    void IncidentTick();
+    void SetRoadWear(Float32 wear) { mRoadWear = wear; }
+    Float32 GetRailWear() const { return mRailWear; }
+    Uint32 GetRailCellCount() const { return mRailCellCount; }
+    Uint32 GetDamagedRailCount() const { return mDamagedRailCount; }
+    Uint32 GetRoadCellCount() const { return mRoadCellCount; }
+    Uint32 GetDamagedRoadCount() const { return mDamagedRoadCount; }
+    Float32 GetRoadWear() const { return mRoadWear; }
+    const std::unordered_multiset<Uint16>& GetIntactRoadCells() const { return mIntactRoadCells; }
+    const std::unordered_multiset<Uint16>& GetDamagedRoadCells() const
+    {
+        return mDamagedRoadCells;
+    }
+    const std::unordered_multiset<Uint16>& GetDamagedRailCells() const
+    {
+        return mDamagedRailCells;
+    }
+
 private:
     void _OnInit() override;
+    // The saved record, read into a fresh simulator so that a failed read changes nothing here.
+    bool _ReadRecord(cIKWReadStream& stream);
+    bool _ReadStatistics(cIKWReadStream& stream, Uint16 version, const Sint32 (&counts)[4],
+                         sVYRTripStatistics& block);
+    void _WriteStatistics(cIKWWriteStream& stream, const sVYRTripStatistics& block,
+                          bool published) const;
+    bool _ReadFerryTerminals(cIKWReadStream& stream, Uint16 version);
+    void _TakeRecord(cVYRTrafficSimulator& loaded);
+    // Init's check of what a record brought against the city, which the record cannot know.
+    void _FitLoadedRecordToCity();
+    void _OnWornPieceChanged(std::unordered_multiset<Uint16>& intact,
+                             std::unordered_multiset<Uint16>& damaged, Uint32& cellCount,
+                             Uint32& damagedCount, Uint16 key, bool inserted, bool road);
+    void _PostRoadDamage(Sint32 x, Sint32 z, bool damaged);
     void _OnShutdown() override;
 
     void _MakeGrids();
@@ -480,6 +559,10 @@ private:
     Uint16 _FindNeighborHolderKey(Sint32 nx, Sint32 nz) const;
     void _OpenQuota(Uint32 work, Uint32 portionSize);
     bool _RunStage(Sint32 milliseconds);
+    // The distinct component ids of the class-1 nodes in the rectangle, of the mask's cells only
+    // when a mask is given.
+    void _CollectRoadComponents(const sVYRTrafficCellRect& rect, const cPXRectBitGrid* mask,
+                                std::vector<Uint32>& out) const;
     void _EnterStage(Uint32 stage);
     // Visits the scan cursor's cells while the slice lasts; true once the last is visited.
     bool _ScanCells(Sint32 milliseconds, cVYRZurTimeSliceTuning& tuning,
@@ -525,8 +608,19 @@ private:
     std::vector<std::vector<sVYRTrafficCellNode*>> mCellClassEntries;
     Uint16 mComponentsReset = 0;
     std::unordered_map<Uint32, sVYRCellModeRecord> mCellModeRecords;
+    std::unordered_multiset<Uint16> mIntactRoadCells;
     std::unordered_multiset<Uint16> mDamagedRoadCells;
+    std::unordered_multiset<Uint16> mIntactRailCells;
     std::unordered_multiset<Uint16> mDamagedRailCells;
+    Uint32 mRoadCellCount = 0;
+    Uint32 mDamagedRoadCount = 0;
+    Float32 mRoadWear = 0.0f;
+    Uint32 mRailCellCount = 0;
+    Uint32 mDamagedRailCount = 0;
+    Float32 mRailWear = 0.0f;
+    // Set by a read record: Init then keeps the cycle where it was saved.
+    bool mbLoaded = false;
+    sVYRTrafficReservedFields mReserved;
     std::unordered_map<Uint16, sVYRTunnelLink> mTunnelLinks;
 
     // Traffic lots and ferry terminals.

@@ -6,6 +6,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
+#include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
 #include <map>
@@ -227,7 +228,8 @@ bool cVYRTrafficSimulator::SumComponentCapacities(Sint32 milliseconds)
         connection->GetCell(bx, bz);
         const Sint32 x = std::clamp(bx, 0, std::max(mMaxCellX, 0));
         const Sint32 z = std::clamp(bz, 0, std::max(mMaxCellZ, 0));
-        const sVYRTrafficCellNode* node = IsInsideCity(x, z) ? FindCellClassEntry(1, x, z) : nullptr;
+        const sVYRTrafficCellNode* node =
+            IsInsideCity(x, z) ? FindCellClassEntry(1, x, z) : nullptr;
         cIKWPropertyHolder* holder = node ? GetBorderHolder(1, bx, bz) : nullptr;
         if (!holder)
             continue;
@@ -247,17 +249,35 @@ bool cVYRTrafficSimulator::ComputeComponentCapacities(Sint32 milliseconds)
     return true;
 }
 
-void cVYRTrafficSimulator::GetRoadComponentsInRect(const sVYRTrafficCellRect& rect,
-                                                   std::vector<Uint32>& out) const
+void cVYRTrafficSimulator::_CollectRoadComponents(const sVYRTrafficCellRect& rect,
+                                                  const cPXRectBitGrid* mask,
+                                                  std::vector<Uint32>& out) const
 {
     std::unordered_set<Uint32> found(100);
     for (Sint32 x = std::max(rect.x0, 0); x <= std::min(rect.x1, mMaxCellX); ++x)
         for (Sint32 z = std::max(rect.z0, 0); z <= std::min(rect.z1, mMaxCellZ); ++z)
+        {
+            if (mask && !mask->IsSet(x, z))
+                continue;
             if (const sVYRTrafficCellNode* node = FindCellClassEntry(1, x, z))
                 for (Uint16 id : node->componentId)
                     if (id)
                         found.insert(id);
+        }
     out.assign(found.begin(), found.end());
+}
+
+void cVYRTrafficSimulator::GetRoadComponentsInRect(const sVYRTrafficCellRect& rect,
+                                                   std::vector<Uint32>& out) const
+{
+    _CollectRoadComponents(rect, nullptr, out);
+}
+
+void cVYRTrafficSimulator::GetRoadComponentsInShape(const cPXRectBitGrid& mask,
+                                                    std::vector<Uint32>& out) const
+{
+    const KWRect& cells = mask.GetRect();
+    _CollectRoadComponents({cells.left, cells.top, cells.right, cells.bottom}, &mask, out);
 }
 
 void cVYRTrafficSimulator::GetComponentGroupTotals(Uint32 groupKey, std::vector<Uint32>& out) const

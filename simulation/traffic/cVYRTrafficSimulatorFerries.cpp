@@ -1,11 +1,14 @@
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -204,5 +207,135 @@ bool cVYRTrafficSimulator::ComputeFerryRoutes(Sint32 milliseconds)
                 ++mWaterConnectionCursor;
                 continue;
         }
+    }
+}
+
+void cVYRTrafficSimulator::GetFerryServices(cVYRFerryServiceList& out) const
+{
+    out.clear();
+    auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    const auto lotAt = [zones](Uint8 x, Uint8 z)
+    { return zones ? zones->GetLot(x, z, false) : nullptr; };
+    // A pair is reported once, from the terminal that comes first.
+    std::unordered_set<Uint16> visited(100);
+    for (const sVYRFerryTerminal& terminal : mFerryTerminals)
+    {
+        const Uint16 entryKey = VYRTrafficCellKey(terminal.entryX, terminal.entryZ);
+        visited.insert(entryKey);
+        for (const sVYRFerryTerminalRoute& route : terminal.terminalRoutes)
+        {
+            if ((!route.lastOutbound && !route.lastReturning) || visited.count(route.targetKey))
+                continue;
+            const auto target = mFerryTerminalsByEntry.find(route.targetKey);
+            if (target == mFerryTerminalsByEntry.end())
+                continue;
+            const sVYRFerryTerminal& other = *target->second;
+            sVYRFerryService& service = out.emplace_back();
+            service.originLot = lotAt(terminal.lotX, terminal.lotZ);
+            service.targetLot = lotAt(other.lotX, other.lotZ);
+            service.kind = terminal.kind;
+            service.outboundCount = static_cast<Sint16>(route.lastOutbound);
+            service.returnCount = static_cast<Sint16>(route.lastReturning);
+            service.route = route.route;
+            const auto back = std::find_if(other.terminalRoutes.begin(), other.terminalRoutes.end(),
+                                           [entryKey](const sVYRFerryTerminalRoute& r)
+                                           { return r.targetKey == entryKey; });
+            if (back != other.terminalRoutes.end())
+            {
+                service.reverseOutboundCount = static_cast<Sint16>(back->lastOutbound);
+                service.reverseReturnCount = static_cast<Sint16>(back->lastReturning);
+                service.reverseRoute = back->route;
+            }
+        }
+        for (const sVYRFerryLandingRoute& landing : terminal.landingRoutes)
+        {
+            if (!landing.lastOutbound && !landing.lastReturning)
+                continue;
+            sVYRFerryService& service = out.emplace_back();
+            service.originLot = lotAt(terminal.lotX, terminal.lotZ);
+            service.kind = terminal.kind;
+            service.outboundCount = service.reverseOutboundCount =
+                static_cast<Sint16>(landing.lastOutbound);
+            service.returnCount = service.reverseReturnCount =
+                static_cast<Sint16>(landing.lastReturning);
+            service.isLanding = 1;
+            service.connX = landing.connX;
+            service.connZ = landing.connZ;
+            service.route = landing.route;
+            service.reverseRoute = landing.reverseRoute;
+        }
+    }
+}
+
+void cVYRTrafficSimulator::GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const
+{
+    out.clear();
+    for (const auto& [key, record] : mLotRecords)
+    {
+        cIVYROccupant* occupant = record.building ? record.building->GetOccupant() : nullptr;
+        if (!occupant)
+            continue;
+        // The caller owns the reference each listed occupant carries.
+        occupant->AddRef();
+        out.push_back(occupant);
+    }
+}
+
+const cVYRPathRecord* cVYRTrafficSimulator::GetFerryRoutePath(Sint32 x1, Sint32 z1, Sint32 x2,
+                                                              Sint32 z2) const
+{
+    const auto find = [](const auto& terminals, Sint32 x, Sint32 z) -> const sVYRFerryTerminal*
+    {
+        const auto it = terminals.find(VYRTrafficCellKey(x, z));
+        return it == terminals.end() ? nullptr : &*it->second;
+    };
+    const auto landingTo = [](const sVYRFerryTerminal& terminal, Sint32 x, Sint32 z)
+    {
+        return std::find_if(terminal.landingRoutes.begin(), terminal.landingRoutes.end(),
+                            [x, z](const sVYRFerryLandingRoute& route)
+                            { return route.connX == static_cast<Sint16>(x) &&
+                                     route.connZ == static_cast<Sint16>(z); });
+    };
+    if (!IsInsideCity(x1, z1))
+    {
+        // A trip that arrives from a water neighbour connection takes the way back.
+        const sVYRFerryTerminal* goal = find(mFerryTerminalsByExit, x2, z2);
+        if (!goal)
+            return nullptr;
+        const auto landing = landingTo(*goal, x1, z1);
+        return landing == goal->landingRoutes.end() ? nullptr : &landing->reverseRoute;
+    }
+    const sVYRFerryTerminal* start = find(mFerryTerminalsByEntry, x1, z1);
+    if (!start)
+        return nullptr;
+    if (!IsInsideCity(x2, z2))
+    {
+        const auto landing = landingTo(*start, x2, z2);
+        return landing == start->landingRoutes.end() ? nullptr : &landing->route;
+    }
+    if (const sVYRFerryTerminal* goal = find(mFerryTerminalsByExit, x2, z2))
+    {
+        const Uint16 key = VYRTrafficCellKey(goal->entryX, goal->entryZ);
+        for (const sVYRFerryTerminalRoute& route : start->terminalRoutes)
+            if (route.targetKey == key)
+                return &route.route;
+        return nullptr;
+    }
+    for (const sVYRFerryLandingRoute& landing : start->landingRoutes)
+        if (landing.landingX == static_cast<Uint8>(x2) &&
+            landing.landingZ == static_cast<Uint8>(z2))
+            return &landing.route;
+    return nullptr;
+}
+
+void cVYRTrafficSimulator::GetAllFerryRoutePaths(cVYRFerryRouteList& out) const
+{
+    out.clear();
+    for (const sVYRFerryTerminal& terminal : mFerryTerminals)
+    {
+        for (const sVYRFerryTerminalRoute& route : terminal.terminalRoutes)
+            out.push_back(route.route);
+        for (const sVYRFerryLandingRoute& landing : terminal.landingRoutes)
+            out.push_back(landing.route);
     }
 }

@@ -142,7 +142,6 @@ void cVYRTrafficSimulator::ReadTransferPoints(const std::vector<Uint8>& bytes, U
                                               sVYRTrafficLotRecord& record)
 {
     record.transferPoints.clear();
-    record.entryOutTypeMask = 0;
     orientation &= 3;
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
     {
@@ -155,14 +154,20 @@ void cVYRTrafficSimulator::ReadTransferPoints(const std::vector<Uint8>& bytes, U
         // An exemplar's byte beyond the travel types marks none: the point is left out.
         if (point.travelTypeOut >= kVYRTravelTypeCount)
             continue;
-        if (!point.isExit)
-            record.entryOutTypeMask =
-                static_cast<Uint16>(record.entryOutTypeMask | (1u << point.travelTypeOut));
         record.transferPoints.push_back(point);
     }
+    DeriveTransferMasks(record);
+}
+
+void cVYRTrafficSimulator::DeriveTransferMasks(sVYRTrafficLotRecord& record)
+{
+    record.entryOutTypeMask = 0;
     record.transferMask = 0;
     for (const sVYRLotTransferPoint& point : record.transferPoints)
     {
+        if (!point.isExit)
+            record.entryOutTypeMask =
+                static_cast<Uint16>(record.entryOutTypeMask | (1u << point.travelTypeOut));
         switch (point.travelTypeOut)
         {
             case 2:

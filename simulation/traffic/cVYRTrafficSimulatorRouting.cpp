@@ -119,7 +119,10 @@ bool cVYRTrafficSimulator::RevalidateTrips(Sint32 milliseconds)
         ++mRoutingCounts.visits;
         for (const sVYRTripRequest& trip : trips)
             if (trip.state == 0)
+            {
                 ++mRoutingCounts.needsRoute;
+                ++mRoutingCounts.unroutedAtVisit;
+            }
         const bool mergeVisit = mRoutingCounts.visits % 4 == mMergePhase;
         if (mergeVisit)
             mRoutingCounts.absorbing += _RoutingMerge(

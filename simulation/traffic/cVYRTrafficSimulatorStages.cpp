@@ -3,7 +3,7 @@
 #include "city/cVYRZurGrid.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 

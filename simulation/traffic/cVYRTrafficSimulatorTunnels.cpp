@@ -65,6 +65,7 @@ void cVYRTrafficSimulator::OnTunnelChanged(cIVYRNetworkOccupant* tunnel, bool in
     sVYRTunnelLink link;
     link.otherX = static_cast<Uint8>(otherX);
     link.otherZ = static_cast<Uint8>(otherZ);
+    link.networkType = static_cast<Uint16>(network);
     for (Uint32 t = 1; t < kVYRTravelTypeCount; ++t)
         if (kVYRNetworkTypeClasses[network] & (1u << kVYRTravelTypeClass[t]))
             link.travelTypeMask = static_cast<Uint16>(link.travelTypeMask | (1u << t));

@@ -611,7 +611,7 @@ void cTRNLavaFlow::LavaMeetsWater(Sint32 x, Sint32 z)
     sSteam steam;
     steam.vertex = static_cast<Uint32>(mVertexCountX * z + x);
     steam.effect.Attach(made);
-    // Waits for effects/: the effect posts kTRNMessageLavaSteamEnded with the key when it ends.
+    steam.effect->SetFinishMessage(kTRNMessageLavaSteamEnded, static_cast<Uint32>(key));
     cVYRModelTransform at;
     at.translation[0] = static_cast<Float32>(x) * mCellSize;
     at.translation[1] = mpTerrain->GetWaterSurfaceAltitudeByIndex(steam.vertex);

@@ -345,7 +345,7 @@ void cTRNSurfaceWater::_CheckBridge(cIKWMessage* message)
         const Sint32 x = cx + steps[side][0], z = cz + steps[side][1];
         if (x < 0 || z < 0 || x >= cellsX - 1 || z >= cellsZ - 1)
             continue;
-        const cIVYRNetworkOccupant* next = map->GetNetworkOccupant(x, z, kBridgeSearchTypes, true);
+        const cIVYRNetworkOccupant* next = map->FindOccupantAt(x, z, kBridgeSearchTypes, true);
         // The bridge goes on past this piece: the water bodies are relabelled when it ends.
         if (next && next->HasAllFlags(kBridgePieceFlag) && !next->HasAllFlags(kBridgeEndFlag))
             return;

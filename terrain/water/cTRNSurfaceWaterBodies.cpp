@@ -174,7 +174,7 @@ bool cTRNSurfaceWater::IsCellNavigable(Sint32 cx, Sint32 cz, Sint32 radius, cIVY
                 return false;
         }
         if (cIVYRNetworkOccupant* piece =
-                map ? map->GetNetworkOccupant(qx, qz, kBodiesBridgeSearchTypes, true) : nullptr;
+                map ? map->FindOccupantAt(qx, qz, kBodiesBridgeSearchTypes, true) : nullptr;
             piece && piece->HasAllFlags(kBodiesBridgePieceFlag))
         {
             // The piece's height property.

@@ -21,7 +21,7 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWWriteRecordRef.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/OccupantFixture.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXFileVersionInfo.h"
@@ -443,7 +443,7 @@ TEST_F(CityFileTest, TheTrafficMapComesBackWithTheCity)
     ASSERT_TRUE(piece->InitWithCorners(corners));
     cKWRefPtr<cVYRTrafficNetworkMap> map = trafficMap();
     ASSERT_TRUE(map->InsertCellRecord(kX, kZ, piece));
-    map->GetCellRecords(kX, kZ)->volume[2] = 321;
+    map->GetCellPieces(kX, kZ)->edgeWeight[2] = 321;
     const Sint32 viewRect[4] = {map->GetViewRect()[0], map->GetViewRect()[1], map->GetViewRect()[2],
                                 map->GetViewRect()[3]};
     map.Reset();
@@ -458,9 +458,9 @@ TEST_F(CityFileTest, TheTrafficMapComesBackWithTheCity)
     EXPECT_TRUE(map->IsLoaded());
     EXPECT_EQ(map->GetWidth(), City().GetCellCountX());
     EXPECT_EQ(map->GetHeight(), City().GetCellCountZ());
-    const cVYRTrafficMapPiece* record = map->GetCellRecordsChecked(kX, kZ);
+    const cVYRTrafficMapPiece* record = map->GetCellPiecesChecked(kX, kZ);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->volume[2], 321);
+    EXPECT_EQ(record->edgeWeight[2], 321);
     EXPECT_EQ(record->next, nullptr);
     for (Uint32 corner = 0; corner < 4; ++corner)
         EXPECT_EQ(map->GetViewRect()[corner], viewRect[corner]) << corner;

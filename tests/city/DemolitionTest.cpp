@@ -11,6 +11,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/effects/EffectStandIns.h"
 
 #include <tuple>
 
@@ -454,6 +455,50 @@ public:
 };
 
 } // namespace
+
+TEST_F(Demolition, EffectsAreTheManagersVariantsAttachedToTheOccupantOrAtTheAreasCentre)
+{
+    cStandInEffectKind crumble;
+    cStandInEffectKind dust;
+    cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
+    // A plant of the middle size class demolished with flags 2 wants 0x221; only 0x220 exists.
+    VYRAddStandInEffect(*effects, "crumble", crumble, cVYRDemolition::kEffectId, 0x220);
+    VYRAddStandInEffect(*effects, "dust", dust, cVYRDemolition::kEffectId, 0x201);
+    city->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+    CacheCitySubsystems();
+    Demolish();
+    cKWRefPtr<cTestOccupant> tree(new cTestOccupant(0, 0, 80, 80));
+    tree->SetType(kVYROccupantTypeFlora);
+    demolition->PlayOccupantDemolitionEffect(tree, 0x02, nullptr, true, 0, 0);
+    ASSERT_EQ(crumble.parts.size(), 1u);
+    EXPECT_EQ(crumble.parts[0]->starts, 0u) << "nothing to attach to, nothing plays";
+    cKWRefPtr<cTestOccupant> model(new cTestOccupant());
+    tree->GetOrCreateAttachment()->AddItem(static_cast<cIVYROccupant*>(model.get()));
+    demolition->PlayOccupantDemolitionEffect(tree, 0x02, nullptr, true, 0, 0);
+    ASSERT_EQ(crumble.parts.size(), 2u);
+    EXPECT_TRUE(crumble.parts[1]->active);
+
+    // 30 occupants make the middle size class of an area.
+    const Sint32 rect[4] = {2, 4, 7, 9};
+    demolition->PlayAreaDemolitionEffect(0x02, 30, 30, rect);
+    ASSERT_EQ(dust.parts.size(), 1u);
+    EXPECT_TRUE(dust.parts[0]->active);
+    Float32 x = 0;
+    Float32 z = 0;
+    occupants->CellToWorld(4, 6, x, z);
+    EXPECT_EQ(dust.parts[0]->parent.translation[0], x);
+    EXPECT_EQ(dust.parts[0]->parent.translation[2], z);
+    // Corners near the end of the integers still have a centre.
+    const Sint32 far[4] = {0x7ffffff0, 0x7ffffff0, 0x7fffffff, 0x7fffffff};
+    demolition->PlayAreaDemolitionEffect(0x02, 30, 30, far);
+    ASSERT_EQ(dust.parts.size(), 2u);
+    occupants->CellToWorld(0x7ffffff7, 0x7ffffff7, x, z);
+    EXPECT_EQ(dust.parts[1]->parent.translation[0], x);
+    city->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
+    effects->Shutdown();
+    tree->Shutdown();
+}
 
 TEST_F(Demolition, EffectsPlayOnlyWhenCarriedOutAndTheAreaEffectIsSizedByItsCount)
 {

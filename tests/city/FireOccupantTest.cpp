@@ -7,8 +7,10 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/EffectStandIns.h"
 #include "util/cPXRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -313,6 +315,73 @@ TEST_F(FireOccupant, FlamesAreShownAndHiddenTogether)
         for (const auto& flame : fire->GetFlames())
             EXPECT_EQ(flame->shown, shown);
     }
+}
+
+TEST_F(FireOccupant, EachFlamePlaysTheEffectOfTheStageWhereItBurns)
+{
+    cStandInEffectKind roof1;
+    cStandInEffectKind wall1;
+    cStandInEffectKind roof2;
+    cKWRefPtr<cVYREffectsManager> effects(new cVYREffectsManager());
+    VYRAddStandInEffect(*effects, "fire_1", roof1);
+    VYRAddStandInEffect(*effects, "wfire_1", wall1);
+    VYRAddStandInEffect(*effects, "fire_2", roof2);
+    testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+    CacheCitySubsystems();
+    SetCurves(1, 1);
+    fire->Init();
+    fire->SetTarget(target);
+    fire->SetStage(0);
+    const auto parts = [](const cStandInEffectKind& kind)
+    {
+        std::vector<cStandInEffectPart*> all;
+        for (const auto& part : kind.parts)
+            all.push_back(part.get());
+        return all;
+    };
+    ASSERT_EQ(roof1.parts.size() + wall1.parts.size(), fire->GetFlames().size());
+    ASSERT_FALSE(wall1.parts.empty());
+    for (const auto& flame : fire->GetFlames())
+    {
+        const cStandInEffectKind& kind = flame->wallFlame ? wall1 : roof1;
+        const bool placed = std::any_of(
+            kind.parts.begin(), kind.parts.end(),
+            [&](const auto& part) {
+                return part->parent.translation[1] == flame->position[1] && part->parent.kind == 5;
+            });
+        EXPECT_TRUE(placed) << "a flame's effect stands where it burns";
+    }
+    const struct
+    {
+        bool shown;
+        bool active;
+        Uint32 startMode;
+        Uint32 stopMode;
+    } shows[] = {{false, false, 0, 1}, {true, true, 1, 1}};
+    for (const auto& show : shows)
+    {
+        fire->SetFlamesShown(show.shown);
+        for (cStandInEffectPart* part : parts(roof1))
+        {
+            EXPECT_EQ(part->active, show.active) << show.shown;
+            EXPECT_EQ(part->startMode, show.startMode);
+            EXPECT_EQ(part->stopMode, show.stopMode);
+        }
+    }
+
+    // The next stage lets the old flames die out; a wall flame without an effect stays silent.
+    fire->SetStage(1);
+    for (cStandInEffectPart* part : parts(wall1))
+        EXPECT_EQ(part->stopMode, 0u);
+    EXPECT_EQ(roof2.parts.size(), roof1.parts.size());
+    for (const auto& flame : fire->GetFlames())
+        EXPECT_EQ(flame->effect != nullptr, !flame->wallFlame);
+    fire->Shutdown();
+    for (cStandInEffectPart* part : parts(roof2))
+        EXPECT_FALSE(part->active);
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
+    effects->Shutdown();
 }
 
 TEST_F(FireOccupant, ResamplingLeavesFlamesPlacedOnTheBoxWhereTheyAre)

@@ -3,6 +3,9 @@
 #include "city/cVYRPropOccupantVisualEffect.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/effects/EffectStandIns.h"
+
+#include <cmath>
 
 namespace
 {
@@ -91,6 +94,66 @@ TEST_F(PropOccupantKinds, VisualEffectByIdAndGivenNames)
     EXPECT_EQ(read->GetEffectName().str(), "dust");
     EXPECT_TRUE(read->IsRunning());
     effect->Shutdown();
+}
+
+TEST_F(PropOccupantKinds, VisualEffectPlaysItsEffectTurnedAtThePropWhileShown)
+{
+    cStandInEffectKind kind;
+    cStandInEffectKind steamKind;
+    const cKWRefPtr<cVYREffectsManager> effects = VYRStandInEffects("smoke", kind);
+    VYRAddStandInEffect(*effects, "steam", steamKind, 0xaa6dec65, 0x42);
+    testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+    CacheCitySubsystems();
+    {
+        cKWRefPtr<cVYRPropOccupantVisualEffect> prop(new cVYRPropOccupantVisualEffect());
+        SetNames(prop, cVYRPropOccupantVisualEffect::kEffectNameProperty, {"smoke"});
+        prop->SetPosition(40, 2, 72);
+        prop->Init();
+        ASSERT_NE(prop->GetEffect(), nullptr);
+        ASSERT_EQ(kind.parts.size(), 1u);
+        cStandInEffectPart& part = *kind.parts[0];
+        EXPECT_EQ(part.starts, 0u) << "a hidden prop plays nothing yet";
+        prop->SetOrientation(1);
+        EXPECT_EQ(part.parent.translation[0], 40.0f);
+        EXPECT_EQ(part.parent.translation[2], 72.0f);
+        EXPECT_EQ(part.parent.rotation[0][2], std::sin(-1.5707964f));
+        EXPECT_EQ(part.parent.kind,
+                  cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet);
+
+        // Shown for the first time it starts from the start, later it resumes.
+        const struct
+        {
+            Uint8 flags;
+            bool active;
+            Uint32 startMode;
+            Uint32 stopMode;
+        } shows[] = {{2, true, 0, ~0u}, {0, false, 0, 1}, {2, true, 1, 1}};
+        for (const auto& show : shows)
+        {
+            prop->SetFlagByte(show.flags);
+            EXPECT_EQ(part.active, show.active) << int{show.flags};
+            EXPECT_EQ(part.startMode, show.startMode);
+            EXPECT_EQ(part.stopMode, show.stopMode);
+        }
+        EXPECT_TRUE(prop->StopEffect(false));
+        EXPECT_EQ(part.stopMode, 1u);
+        EXPECT_FALSE(prop->StopEffect(true)) << "it no longer runs";
+        EXPECT_TRUE(prop->StartEffect(true));
+        EXPECT_EQ(part.startMode, 0u);
+
+        // A name by id lets the old effect finish and plays the new one where the prop is.
+        prop->SetEffectID(0x42);
+        EXPECT_EQ(part.stopMode, 0u);
+        ASSERT_EQ(steamKind.parts.size(), 1u);
+        EXPECT_TRUE(steamKind.parts[0]->active);
+        EXPECT_EQ(steamKind.parts[0]->parent.translation[2], 72.0f);
+        prop->Shutdown();
+        EXPECT_FALSE(steamKind.parts[0]->active);
+        EXPECT_EQ(prop->GetEffect(), nullptr);
+    }
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
+    effects->Shutdown();
 }
 
 TEST_F(PropOccupantKinds, AutomataControllerNamesTheStatesController)

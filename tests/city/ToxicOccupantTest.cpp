@@ -1,6 +1,7 @@
 #include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYRToxicOccupant.h"
 #include "tests/city/PropVariantFixture.h"
+#include "tests/effects/EffectStandIns.h"
 
 namespace
 {
@@ -161,3 +162,29 @@ TEST(VYRPackFourBytes, PutsTheFourthArgumentInTheSecondHighestByte)
 }
 
 } // namespace
+
+TEST_F(ToxicOccupant, PlaysTheSpillEffectWhileItStands)
+{
+    cStandInEffectKind kind;
+    {
+        const cKWRefPtr<cVYREffectsManager> effects = VYRStandInEffects("toxic_disaster_fx", kind);
+        testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+        CacheCitySubsystems();
+        spill->Init();
+        EXPECT_TRUE(spill->IsEffectActive());
+        EXPECT_TRUE(kind.parts.at(0)->active);
+        spill->SetCell(6, 12);
+        EXPECT_EQ(kind.parts.at(0)->parent.translation[0], 96.0f);
+        spill->Shutdown();
+        EXPECT_FALSE(spill->IsEffectActive());
+        EXPECT_FALSE(kind.parts.at(0)->active);
+        testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+        CacheCitySubsystems();
+        effects->Shutdown();
+    }
+    // Without an effects manager the spill is unseen.
+    cKWRefPtr<cVYRToxicOccupant> unseen(new cVYRToxicOccupant());
+    unseen->Init();
+    EXPECT_FALSE(unseen->IsEffectActive());
+    unseen->Shutdown();
+}

@@ -24,7 +24,7 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/cIVYRZoneDeveloperControl.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/CityFixture.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"

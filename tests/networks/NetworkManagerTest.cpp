@@ -1,3 +1,4 @@
+#include "advisors/clock/cVYR24HourClock.h"
 #include "app/VYRAppMessages.h"
 #include "city/VYRViewMessages.h"
 #include "city/cVYRLot.h"
@@ -432,6 +433,27 @@ TEST_F(NetworkManager, TracksPreBuiltPiecesLightsThemAndSavesThem)
 
     announce(kVYRMessageRemoveOccupant, &bridge);
     EXPECT_TRUE(networks->GetTrackedPieces().empty());
+}
+
+TEST_F(NetworkManager, TheCityInitLightsTrackedPiecesOnlyInTheClocksLightingPeriod)
+{
+    cManagerTestPiece& bridge = Place(1, 1, kRoad);
+    bridge.preBuilt = true;
+    cKWRefPtr<cKWMessage> insert(new cKWMessage(kVYRMessageInsertOccupant));
+    insert->SetObject(2, static_cast<cIVYROccupant*>(&bridge));
+    networks->DoMessage(insert);
+    cKWRefPtr<cVYR24HourClock> clock(new cVYR24HourClock());
+    testCity->subsystems[kVYRSubsystem24HourClock] = clock.get();
+    CacheCitySubsystems();
+    for (const Uint32 hour : {12u, 22u})
+    {
+        clock->SetHour(hour);
+        bridge.lit = false;
+        Send(kVYRMessagePostCityInit);
+        EXPECT_EQ(bridge.lit, hour == 22u) << hour;
+    }
+    testCity->subsystems[kVYRSubsystem24HourClock] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(NetworkManager, ComesBackFromASaveFileByItsClass)

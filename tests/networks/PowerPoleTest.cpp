@@ -2,6 +2,7 @@
 #include "render/cVYRRayHitQuery.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/HandMadeRecord.h"
+#include "tests/effects/EffectStandIns.h"
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/render/ModelOwnerChecks.h"
 
@@ -40,6 +41,28 @@ protected:
         return loaded;
     }
 };
+
+TEST_F(PowerPole, ZapsWithOneEffectAtThePoleUntilZappingEnds)
+{
+    cStandInEffectKind kind;
+    const cKWRefPtr<cVYREffectsManager> effects = VYRStandInEffects("powerpolezap", kind);
+    testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+    CacheCitySubsystems();
+    cKWRefPtr<cVYRPowerPoleOccupant> pole(new cVYRPowerPoleOccupant());
+    pole->SetZapping(true);
+    pole->SetZapping(true);
+    ASSERT_EQ(kind.parts.size(), 1u);
+    EXPECT_TRUE(kind.parts[0]->active);
+    Float32 at[3];
+    pole->GetPosition(at);
+    EXPECT_EQ(kind.parts[0]->parent.translation[0], at[0]);
+    pole->SetZapping(false);
+    EXPECT_FALSE(kind.parts[0]->active);
+    EXPECT_FALSE(pole->IsZapping());
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
+    effects->Shutdown();
+}
 
 TEST_F(PowerPole, IsItsOwnDrawableOnOneCount)
 {

@@ -9,6 +9,7 @@
 #include "resdb/cIKWProperty.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "tests/effects/EffectStandIns.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/networks/RecordingNetworkManager.h"
 #include "tests/util/FakeClock.h"
@@ -293,6 +294,36 @@ TEST_F(RoadConstructionJob, ACrewSpendsItsTimeOnEachPieceAndTheJobEndsByItself)
     EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
     for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
         EXPECT_EQ(cVYRRoadConstructionJob::GetConstructionCount(piece.get()), 0u);
+}
+
+TEST_F(RoadConstructionJob, DustRisesFromTheTopOfThePieceTheCrewWorksOn)
+{
+    cStandInEffectKind kind;
+    const cKWRefPtr<cVYREffectsManager> effects = VYRStandInEffects("road_construction_dust", kind);
+    testCity->subsystems[kVYRSubsystemEffectsManager] = effects.get();
+    CacheCitySubsystems();
+    StartJob(Row(5));
+    for (Uint32 piece = 0; piece < 5; ++piece)
+    {
+        ASSERT_EQ(kind.parts.size(), piece + 1);
+        const cStandInEffectPart& dust = *kind.parts[piece];
+        EXPECT_TRUE(dust.active) << piece;
+        EXPECT_EQ(dust.startMode, 0u);
+        Float32 at[3];
+        Float32 minimum[3];
+        Float32 maximum[3];
+        laid[piece]->AsOccupant()->GetPosition(at);
+        laid[piece]->AsOccupant()->GetBoundingBox(minimum, maximum);
+        EXPECT_EQ(dust.local.translation[0], at[0]);
+        EXPECT_EQ(dust.local.translation[1], maximum[1]);
+        EXPECT_EQ(dust.local.translation[2], at[2]);
+        Tick(1500);
+        EXPECT_FALSE(dust.active) << "the dust dies out as the crew moves on";
+        EXPECT_EQ(dust.stopMode, 0u);
+    }
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
+    effects->Shutdown();
 }
 
 TEST_F(RoadConstructionJob, CrewMessagesGoOutOnlyWithTheSoundSystem)

@@ -7,7 +7,7 @@
 #include "city/cVYRLotRetainingWallOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 
 #include <gtest/gtest.h>
 

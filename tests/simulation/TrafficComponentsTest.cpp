@@ -1,6 +1,7 @@
 #include "city/cVYRLot.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/simulation/TrafficRouteFixture.h"
+#include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
 #include <vector>
@@ -130,4 +131,26 @@ TEST_F(TrafficComponents, LotsListTheirComponentsAndAddUpTheirCapacities)
     ASSERT_EQ(totals.size(), 3u);
     EXPECT_EQ(totals[northIds[0]], 4u);
     EXPECT_EQ(totals[0], 0u);
+}
+
+TEST_F(TrafficComponents, AShapeListsOnlyTheComponentsUnderItsSetCells)
+{
+    Traffic();
+    RoadAlongX(2, 6, 3);
+    RoadAlongX(2, 6, 8);
+    traffic->LabelRoadComponents();
+    const std::vector<Uint32> row3 = {std::min(Id(2, 3, 0), Id(2, 3, 2)),
+                                      std::max(Id(2, 3, 0), Id(2, 3, 2))};
+    // The rectangle covers both roads; only the cells of the row at z = 3 are set.
+    cPXRectBitGrid shape(KWRect{0, 0, 9, 9}, false);
+    for (Sint32 x = 0; x <= 9; ++x)
+        shape.Set(x, 3, true);
+    std::vector<Uint32> found;
+    traffic->GetRoadComponentsInShape(shape, found);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, row3);
+    // A rectangle reaching past the city and a cell beyond the bit grid count for nothing.
+    cPXRectBitGrid edge(KWRect{-3, 7, -1, 9}, true);
+    traffic->GetRoadComponentsInShape(edge, found);
+    EXPECT_TRUE(found.empty());
 }

@@ -1,6 +1,6 @@
 #include "city/cVYRZurGrid.h"
 #include "simulation/VYRSimulatorMessages.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
 #include <algorithm>

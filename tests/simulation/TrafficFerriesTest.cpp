@@ -1,3 +1,4 @@
+#include "city/cVYRLot.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
 #include <algorithm>
@@ -75,8 +76,9 @@ protected:
         EXPECT_TRUE(traffic->StepStage(1000000));
         EXPECT_EQ(traffic->GetStage(), 8u);
         const auto posted = Deliver();
-        return static_cast<size_t>(std::count_if(posted.begin(), posted.end(), [](const auto& p)
-                                                 { return p.type == kVYRMessageFerryRoutesChanged; }));
+        return static_cast<size_t>(
+            std::count_if(posted.begin(), posted.end(),
+                          [](const auto& p) { return p.type == kVYRMessageFerryRoutesChanged; }));
     }
 
     cFerryNeighbors ferryNeighbors;
@@ -139,4 +141,102 @@ TEST_F(TrafficFerries, TerminalsOnSeparateLakesLoseTheirRoute)
 TEST_F(TrafficFerries, APassWithoutTerminalsStillAnnouncesItself)
 {
     EXPECT_EQ(FerryPass(), 1u);
+}
+
+TEST_F(TrafficFerries, ServicesListTheRoutesThatCarriedTravellersOncePerPair)
+{
+    sVYRFerryTerminal& a = Terminal(5, 10, 1);
+    sVYRFerryTerminal& b = Terminal(9, 10, 1);
+    sVYRFerryTerminal& c = Terminal(13, 10, 1);
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(a.lotX, a.lotZ, 1, 1, 0));
+    civicLots.lots.emplace_back(lot.get());
+    const auto route = [](sVYRFerryTerminal& from, const sVYRFerryTerminal& to, Uint16 outbound,
+                          Uint16 returning) -> sVYRFerryTerminalRoute&
+    {
+        sVYRFerryTerminalRoute& r = from.terminalRoutes.emplace_back();
+        r.targetKey = VYRTrafficCellKey(to.entryX, to.entryZ);
+        r.lastOutbound = outbound;
+        r.lastReturning = returning;
+        r.route = {static_cast<Uint8>(outbound)};
+        return r;
+    };
+    route(a, b, 3, 0);
+    route(b, a, 2, 1);
+    // No travellers last cycle: not listed, either way.
+    route(a, c, 0, 0);
+    route(c, a, 5, 5);
+    sVYRFerryLandingRoute& landing = c.landingRoutes.emplace_back();
+    landing.connX = -1;
+    landing.connZ = 10;
+    landing.lastReturning = 4;
+    landing.reverseRoute = {7};
+
+    cVYRFerryServiceList services;
+    services.push_back({});
+    traffic->GetFerryServices(services);
+    ASSERT_EQ(services.size(), 2u);
+    const sVYRFerryService& pair = services.front();
+    EXPECT_EQ(pair.originLot, lot.get());
+    EXPECT_EQ(pair.targetLot, nullptr);
+    EXPECT_EQ(pair.kind, 1u);
+    EXPECT_EQ(pair.outboundCount, 3);
+    EXPECT_EQ(pair.returnCount, 0);
+    EXPECT_EQ(pair.reverseOutboundCount, 2);
+    EXPECT_EQ(pair.reverseReturnCount, 1);
+    EXPECT_EQ(pair.isLanding, 0);
+    EXPECT_EQ(pair.connX, -2);
+    EXPECT_EQ(pair.route, (cVYRPathRecord{3}));
+    EXPECT_EQ(pair.reverseRoute, (cVYRPathRecord{2}));
+    const sVYRFerryService& boat = services.back();
+    EXPECT_EQ(boat.isLanding, 1);
+    EXPECT_EQ(boat.outboundCount, 0);
+    EXPECT_EQ(boat.reverseReturnCount, 4);
+    EXPECT_EQ(boat.connX, -1);
+    EXPECT_EQ(boat.connZ, 10);
+    EXPECT_EQ(boat.reverseRoute, (cVYRPathRecord{7}));
+}
+
+TEST_F(TrafficFerries, RoutePathsAnswerOneWayAndTerminalRoutesFirst)
+{
+    sVYRFerryTerminal& a = Terminal(5, 10, 1);
+    sVYRFerryTerminal& b = Terminal(9, 10, 1);
+    // Only b has a route to a.
+    sVYRFerryTerminalRoute& back = b.terminalRoutes.emplace_back();
+    back.targetKey = VYRTrafficCellKey(a.entryX, a.entryZ);
+    back.route = {1};
+    sVYRFerryLandingRoute& landing = a.landingRoutes.emplace_back();
+    landing.connX = -1;
+    landing.connZ = 12;
+    // The landing cell is also b's exit cell: the terminal routes answer alone.
+    landing.landingX = b.exitX;
+    landing.landingZ = b.exitZ;
+    landing.route = {2};
+    landing.reverseRoute = {3};
+    struct sCase
+    {
+        const char* what;
+        Sint32 x1, z1, x2, z2;
+        const cVYRPathRecord* expected;
+    };
+    const sCase cases[] = {
+        {"b to a", b.entryX, b.entryZ, a.exitX, a.exitZ, &back.route},
+        {"a to b has no route", a.entryX, a.entryZ, b.exitX, b.exitZ, nullptr},
+        {"a to its connection", a.entryX, a.entryZ, -1, 12, &landing.route},
+        {"from the connection", -1, 12, a.exitX, a.exitZ, &landing.reverseRoute},
+        {"from outside to no exit cell", -1, 12, 30, 30, nullptr},
+        {"from no terminal", 20, 20, a.exitX, a.exitZ, nullptr},
+    };
+    for (const sCase& c : cases)
+        EXPECT_EQ(traffic->GetFerryRoutePath(c.x1, c.z1, c.x2, c.z2), c.expected) << c.what;
+
+    cVYRFerryRouteList all(2);
+    traffic->GetAllFerryRoutePaths(all);
+    EXPECT_EQ(all, (cVYRFerryRouteList{{2}, {1}}));
+}
+
+TEST_F(TrafficFerries, TrafficLotOccupantsReplaceTheList)
+{
+    cVYRTrafficLotOccupantList occupants = {nullptr};
+    traffic->GetTrafficLotOccupants(occupants);
+    EXPECT_TRUE(occupants.empty());
 }

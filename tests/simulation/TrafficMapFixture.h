@@ -105,19 +105,19 @@ protected:
         EXPECT_TRUE(Map().InsertCellRecord(x, z, &piece));
         return piece;
     }
-    sVYRJunctionEntry& Junction(cFakePiece& piece) { return Map().AddJunction(&piece); }
+    cVYRTrafficSignal& Junction(cFakePiece& piece) { return Map().AddJunction(&piece); }
     // A prop of the group standing on the junction.
-    cKWRefPtr<cVYRPropOccupant> Prop(sVYRJunctionEntry& entry, Uint32 group, Sint32 orientation)
+    cKWRefPtr<cVYRPropOccupant> Prop(cVYRTrafficSignal& entry, Uint32 group, Sint32 orientation)
     {
         cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
         prop->AddToGroup(group);
         prop->SetOrientation(orientation);
-        entry.props.emplace_back(prop.get());
+        entry.waiting.emplace_back(prop.get());
         props.push_back(prop);
         return prop;
     }
     // A traffic light that faces the way it is turned.
-    cKWRefPtr<cVYRPropOccupant> Light(sVYRJunctionEntry& entry, Sint32 orientation)
+    cKWRefPtr<cVYRPropOccupant> Light(cVYRTrafficSignal& entry, Sint32 orientation)
     {
         cKWRefPtr<cVYRPropOccupant> light = Prop(entry, 0x5002, orientation);
         light->GetPropertyHolder()->SetPropertyUint32(0x4a70d491, 1, false);
@@ -133,11 +133,11 @@ protected:
         view.visibleRect[2] = x2 * 16.0f + 8;
         view.visibleRect[3] = z2 * 16.0f + 8;
         Map().SetCameraView(view);
-        Map().UpdateViewRect();
+        Map().RecomputeVisibleRect();
     }
 
     // The signal clocks run for the time, and the lights in view with them.
-    void UpdateClocks(Float32 milliseconds) { Map().UpdateTraffic(milliseconds); }
+    void UpdateClocks(Float32 milliseconds) { Map().UpdateSignals(milliseconds); }
     // Delivers a message with the data words 1 to 3 and the object in slot 2.
     void Send(Uint32 type, Uint32 word1 = 0, cIKWUnknown* object = nullptr, Uint32 word2 = 0,
               Uint32 word3 = 0)

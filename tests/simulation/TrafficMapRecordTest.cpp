@@ -1,6 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/simulation/TrafficMapFixture.h"
 
 #include <functional>
@@ -60,6 +61,22 @@ void _WriteEmptyTables(cIKWWriteStream& out, Float32 elapsed)
         out.WriteFloat32(elapsed);
         out.WriteUint8(1);
     }
+}
+
+// The start of a record of one piece record, for the piece at (3, 2) of a 64 by 64 grid: no
+// route lists or automata, and no edge info.
+void _WritePieceRecordStart(cIKWWriteStream& r, Uint16 version, cSavedPiece* piece)
+{
+    r.WriteUint16(version);
+    r.WriteUint32(64 * 64);
+    r.WriteUint32(1);
+    r.WriteUint32(2 * 64 + 3);
+    VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece));
+    r.WriteUint32(0);
+    r.WriteUint32(0);
+    r.WriteUint8(0);
+    for (int i = 0; i < 3; ++i)
+        r.WriteUint32(0);
 }
 
 } // namespace
@@ -129,71 +146,71 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     cKWRefPtr<cSavedPiece> other = SavedPiece(5, 7);
     cKWRefPtr<cSavedPiece> waiting(new cSavedPiece());
     waiting->rect[0] = waiting->rect[2] = 9;
-    Map().AddPendingPiece(waiting);
+    Map().AddPendingOccupant(waiting);
     cKWRefPtr<cSavedPiece> pipe = SavedPiece(8, 8, 1u << kVYRNetworkPipe);
     // A record beyond its piece's own cells.
     Map().InsertCellRecord(6, 7, other);
-    cVYRTrafficMapPiece& record = *Map().GetCellRecords(3, 2);
-    *Map().GetRouteCounter(second, 2, 0x01000304) = 4;
-    record.routeCounters[1][0].value = 1.5f;
+    cVYRTrafficMapPiece& record = *Map().GetCellPieces(3, 2);
+    *Map().GetChannelValueC(second, 2, 0x01000304) = 4;
+    record.channels[1][0].value = 1.5f;
     record.automata.emplace_back(static_cast<cIVYROccupant*>(other.get()));
-    record.lotBits[0] = 1;
-    record.lotBits[1] = 2;
-    record.lotBits[2] = 0x80;
-    record.volume[0] = 65535;
-    record.volume[3] = 12;
-    record.turnShares[0][3] = 900;
-    record.turnShares[3][0] = 7;
-    *Map().GetDirectionValue(second, -3) = 2.5f;
-    *Map().GetDirectionCounter(second, -3) = 6;
+    record.edgeInfo[0] = 1;
+    record.edgeInfo[1] = 2;
+    record.edgeInfo[2] = 0x80;
+    record.edgeWeight[0] = 65535;
+    record.edgeWeight[3] = 12;
+    record.turnTable[0][3] = 900;
+    record.turnTable[3][0] = 7;
+    *Map().GetPieceRecordValue(second, -3) = 2.5f;
+    *Map().GetPieceRecordCount(second, -3) = 6;
     ShowCells(3, 2, 5, 7);
     UpdateClocks(1500);
-    sVYRJunctionEntry& entry = Map().AddJunction(other);
-    entry.saved = 1;
-    entry.crossingVehicles.emplace_back(static_cast<cIVYROccupant*>(first.get()));
-    entry.controls[2] = {kVYRSignalLight, 0, 1, 5.0f, 7.0f, 2.0f};
+    cVYRTrafficSignal& entry = Map().AddJunction(other);
+    entry.enabled = 1;
+    entry.queue.emplace_back(static_cast<cIVYROccupant*>(first.get()));
+    entry.approach[2] = {kVYRSignalLight, 0, 1, 5.0f, 7.0f, 2.0f};
     file.SaveRoot(kMapRootKey, {static_cast<cIKWSerializableObject*>(network.get())});
 
     cKWRefPtr<cVYRTrafficNetworkMap> loaded = Load();
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->IsLoaded());
     // The records of a cell keep their order.
-    const cVYRTrafficMapPiece* cell = loaded->GetCellRecords(3, 2);
+    const cVYRTrafficMapPiece* cell = loaded->GetCellPieces(3, 2);
     ASSERT_TRUE(cell && cell->next);
     EXPECT_EQ(cell->next->next, nullptr);
-    EXPECT_TRUE(cell->next->routeCounters.empty());
-    ASSERT_EQ(cell->routeCounters.size(), 2u);
-    ASSERT_EQ(cell->routeCounters[1].size(), 1u);
-    EXPECT_EQ(cell->routeCounters[1][0].key, 0x01000304u);
-    EXPECT_EQ(cell->routeCounters[1][0].value, 1.5f);
+    EXPECT_TRUE(cell->next->channels.empty());
+    ASSERT_EQ(cell->channels.size(), 2u);
+    ASSERT_EQ(cell->channels[1].size(), 1u);
+    EXPECT_EQ(cell->channels[1][0].key, 0x01000304u);
+    EXPECT_EQ(cell->channels[1][0].value, 1.5f);
     // Counts are not kept with the map.
-    EXPECT_EQ(cell->routeCounters[1][0].count, 0);
+    EXPECT_EQ(cell->channels[1][0].count, 0);
     ASSERT_EQ(cell->automata.size(), 1u);
     EXPECT_NE(cell->automata[0], nullptr);
-    EXPECT_EQ(cell->lotBits[2], 0x80u);
-    EXPECT_EQ(cell->volume[0], 65535);
-    EXPECT_EQ(cell->volume[3], 12);
-    EXPECT_EQ(cell->turnShares[0][3], 900);
-    EXPECT_EQ(cell->turnShares[3][0], 7);
-    ASSERT_EQ(cell->directionCounters.size(), 1u);
-    EXPECT_EQ(cell->directionCounters[0].key, -3);
-    EXPECT_EQ(cell->directionCounters[0].value, 2.5f);
-    EXPECT_EQ(cell->directionCounters[0].count, 6);
-    ASSERT_NE(loaded->GetCellRecords(5, 7), nullptr);
+    EXPECT_EQ(cell->edgeInfo[2], 0x80u);
+    EXPECT_EQ(cell->edgeWeight[0], 65535);
+    EXPECT_EQ(cell->edgeWeight[3], 12);
+    EXPECT_EQ(cell->turnTable[0][3], 900);
+    EXPECT_EQ(cell->turnTable[3][0], 7);
+    ASSERT_EQ(cell->pieceRecords.size(), 1u);
+    EXPECT_EQ(cell->pieceRecords[0].key, -3);
+    EXPECT_EQ(cell->pieceRecords[0].value, 2.5f);
+    EXPECT_EQ(cell->pieceRecords[0].count, 6);
+    ASSERT_NE(loaded->GetCellPieces(5, 7), nullptr);
 
-    ASSERT_EQ(loaded->GetJunctions().size(), 1u);
-    const sVYRJunctionEntry& read = loaded->GetJunctions().begin()->second;
-    EXPECT_EQ(read.piece.get(), loaded->GetCellRecords(5, 7)->occupant);
-    EXPECT_EQ(read.saved, 1);
-    EXPECT_EQ(read.crossingVehicles.size(), 1u);
-    EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
-    EXPECT_EQ(read.controls[2].open, 0);
-    EXPECT_EQ(read.controls[2].greenTime, 5.0f);
-    EXPECT_EQ(read.controls[2].redTime, 7.0f);
-    EXPECT_EQ(read.controls[2].remaining, 2.0f);
-    EXPECT_EQ(read.controls[2].amber, 0);
+    ASSERT_EQ(loaded->GetSignals()->size(), 1u);
+    const cVYRTrafficSignal& read = loaded->GetSignals()->begin()->second;
+    EXPECT_EQ(read.piece.get(), loaded->GetCellPieces(5, 7)->occupant);
+    EXPECT_EQ(read.enabled, 1);
+    EXPECT_EQ(read.queue.size(), 1u);
+    EXPECT_EQ(read.approach[2].mode, kVYRSignalLight);
+    EXPECT_EQ(read.approach[2].phase, 0);
+    EXPECT_EQ(read.approach[2].phaseOneTime, 5.0f);
+    EXPECT_EQ(read.approach[2].phaseZeroTime, 7.0f);
+    EXPECT_EQ(read.approach[2].remaining, 2.0f);
+    EXPECT_EQ(read.approach[2].warned, 0);
     EXPECT_EQ(read.dirty, 0);
-    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, true), nullptr);
+    EXPECT_NE(loaded->FindOccupantAt(9, 0, kRoad, true), nullptr);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << i;
     EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 1.5f);
@@ -204,23 +221,23 @@ TEST_F(TrafficMapRecord, EverythingSavedReadsBack)
     // the junctions are set up again and the pipe leaves.
     loaded->SetSignalTuning(Map().GetSignalTuning());
     ASSERT_TRUE(loaded->Init());
-    EXPECT_EQ(loaded->GetCellRecords(3, 2), cell);
-    EXPECT_EQ(loaded->GetCellRecords(5, 7)->junction, &read);
-    EXPECT_EQ(loaded->GetCellRecords(6, 7)->junction, nullptr);
+    EXPECT_EQ(loaded->GetCellPieces(3, 2), cell);
+    EXPECT_EQ(loaded->GetCellPieces(5, 7)->junction, &read);
+    EXPECT_EQ(loaded->GetCellPieces(6, 7)->junction, nullptr);
     EXPECT_EQ(cell->junction, nullptr);
-    EXPECT_EQ(loaded->GetCellRecordsChecked(9, 0), nullptr);
-    ASSERT_NE(loaded->GetCellRecords(8, 8), nullptr);
+    EXPECT_EQ(loaded->GetCellPiecesChecked(9, 0), nullptr);
+    ASSERT_NE(loaded->GetCellPieces(8, 8), nullptr);
     loaded->DoMessage(KWCreateMessage(kVYRMessagePostCityInit));
-    EXPECT_NE(loaded->GetCellRecordsChecked(9, 0), nullptr);
-    EXPECT_NE(loaded->GetNetworkOccupant(9, 0, kRoad, false), nullptr);
-    EXPECT_EQ(loaded->GetCellRecords(8, 8), nullptr);
-    EXPECT_EQ(read.saved, 0);
-    EXPECT_EQ(read.controls[2].control, kVYRSignalLight);
-    EXPECT_EQ(read.controls[2].greenTime, kRoadTime);
+    EXPECT_NE(loaded->GetCellPiecesChecked(9, 0), nullptr);
+    EXPECT_NE(loaded->FindOccupantAt(9, 0, kRoad, false), nullptr);
+    EXPECT_EQ(loaded->GetCellPieces(8, 8), nullptr);
+    EXPECT_EQ(read.enabled, 0);
+    EXPECT_EQ(read.approach[2].mode, kVYRSignalLight);
+    EXPECT_EQ(read.approach[2].phaseOneTime, kRoadTime);
     // The record beyond the piece's cells outlives its entry without pointing at it.
-    loaded->RemoveNetworkPiece(read.piece);
-    ASSERT_NE(loaded->GetCellRecords(6, 7), nullptr);
-    loaded->UpdateTraffic(10);
+    loaded->RemoveNetworkOccupant(read.piece);
+    ASSERT_NE(loaded->GetCellPieces(6, 7), nullptr);
+    loaded->UpdateSignals(10);
     loaded->Shutdown();
 }
 
@@ -232,7 +249,7 @@ TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
     std::vector<cKWRefPtr<cSavedPiece>> pieces;
     for (const auto& place : places)
         pieces.push_back(SavedPiece(place[0], place[1]));
-    Map().GetCellRecords(5, 7)->volume[1] = 44;
+    Map().GetCellPieces(5, 7)->edgeWeight[1] = 44;
     ShowCells(3, 20, 40, 50);
     UpdateClocks(1500);
     cBytesWriteStream saved;
@@ -275,7 +292,7 @@ TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
             EXPECT_FALSE(loaded->IsLoaded()) << c.name;
             for (Sint32 z = 0; z < depth; ++z)
                 for (Sint32 x = 0; x < c.cells; ++x)
-                    ASSERT_EQ(loaded->GetCellRecords(x, z), nullptr) << c.name << x << "," << z;
+                    ASSERT_EQ(loaded->GetCellPieces(x, z), nullptr) << c.name << x << "," << z;
         }
         else
         {
@@ -286,13 +303,13 @@ TEST_F(TrafficMapRecord, AMapReadBeforeItsCityIsSizedFitsTheCityAtItsStart)
             {
                 const Sint32 i = place[1] * 64 + place[0];
                 const cVYRTrafficMapPiece* record =
-                    loaded->GetCellRecordsChecked(i % c.cells, i / c.cells);
+                    loaded->GetCellPiecesChecked(i % c.cells, i / c.cells);
                 ASSERT_NE(record, nullptr) << c.name << place[0] << "," << place[1];
                 EXPECT_EQ(record->next, nullptr) << c.name;
             }
             if (c.cells == 64)
             {
-                EXPECT_EQ(loaded->GetCellRecords(5, 7)->volume[1], 44) << c.name;
+                EXPECT_EQ(loaded->GetCellPieces(5, 7)->edgeWeight[1], 44) << c.name;
                 for (int i = 0; i < 4; ++i)
                     EXPECT_EQ(loaded->GetViewRect()[i], Map().GetViewRect()[i]) << c.name << i;
                 cBytesWriteStream started;
@@ -415,8 +432,8 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
     cKWRefPtr<cVYRTrafficNetworkMap> sound = LoadHandMade(write(kNone, 0));
     ASSERT_TRUE(sound);
     EXPECT_TRUE(sound->IsLoaded());
-    EXPECT_EQ(sound->GetCellRecords(3, 2), nullptr);
-    EXPECT_TRUE(sound->GetJunctions().empty());
+    EXPECT_EQ(sound->GetCellPieces(3, 2), nullptr);
+    EXPECT_TRUE(sound->GetSignals()->empty());
     EXPECT_EQ(sound->GetViewRect()[0], 0);
     EXPECT_EQ(sound->GetViewRect()[2], 63);
     EXPECT_EQ(sound->GetViewRect()[3], 63);
@@ -444,6 +461,36 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
     }
 }
 
+TEST_F(TrafficMapRecord, ARecordCutShortAfterALargeCountIsRefused)
+{
+    // A stream that cannot tell its length lets any count under the reference bound through:
+    // the record ends right after the count, of the piece records, the version 6 junctions or
+    // the pending cells.
+    constexpr Uint32 kLarge = 9999999;
+    enum eCut
+    {
+        kRecords,
+        kJunctions,
+        kPending,
+    };
+    for (eCut cut : {kRecords, kJunctions, kPending})
+    {
+        cBytesWriteStream cutShort;
+        cutShort.WriteUint16(cut == kJunctions ? 6 : 7);
+        cutShort.WriteUint32(64 * 64);
+        cutShort.WriteUint32(cut == kRecords ? kLarge : 0);
+        if (cut != kRecords)
+            cutShort.WriteUint32(cut == kJunctions ? kLarge : 0);
+        if (cut == kPending)
+            cutShort.WriteUint32(kLarge);
+        cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(cutShort.bytes, false));
+        cKWRefPtr<cVYRTrafficNetworkMap> map(new cVYRTrafficNetworkMap());
+        EXPECT_FALSE(map->Read(*in)) << cut;
+        EXPECT_FALSE(map->IsLoaded()) << cut;
+        EXPECT_EQ(in->position, cutShort.bytes.size()) << cut;
+    }
+}
+
 TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
 {
     // One piece record and one junction, written as each older version laid them out.
@@ -455,16 +502,7 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
         const cKWRefPtr<cVYRTrafficNetworkMap> loaded = LoadHandMade(
             [&](cIKWWriteStream& r)
             {
-                r.WriteUint16(version);
-                r.WriteUint32(64 * 64);
-                r.WriteUint32(1);
-                r.WriteUint32(2 * 64 + 3);
-                VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
-                r.WriteUint32(0);
-                r.WriteUint32(0);
-                r.WriteUint8(0);
-                for (int i = 0; i < 3; ++i)
-                    r.WriteUint32(0);
+                _WritePieceRecordStart(r, version, piece.get());
                 for (int d = 0; d < 4; ++d)
                 {
                     r.WriteFloat32(12.0f);
@@ -514,21 +552,70 @@ TEST_F(TrafficMapRecord, OlderRecordsReadInTheirOwnLayout)
                 }
             });
         ASSERT_TRUE(loaded && loaded->IsLoaded()) << version;
-        const cVYRTrafficMapPiece* cell = loaded->GetCellRecords(3, 2);
+        const cVYRTrafficMapPiece* cell = loaded->GetCellPieces(3, 2);
         ASSERT_NE(cell, nullptr) << version;
-        EXPECT_EQ(cell->volume[1], 12) << version;
-        EXPECT_EQ(cell->turnShares[2][0], 900) << version;
-        EXPECT_EQ(cell->turnShares[2][3], 65535) << version;
-        EXPECT_EQ(cell->directionCounters.size(), version >= 5 ? 1u : 0u) << version;
-        ASSERT_EQ(loaded->GetJunctions().size(), 1u) << version;
-        const sVYRJunctionEntry& junction = loaded->GetJunctions().begin()->second;
-        EXPECT_EQ(junction.saved, 0) << version;
-        EXPECT_TRUE(junction.crossingVehicles.empty()) << version;
-        EXPECT_EQ(junction.controls[3].control, kVYRSignalLight) << version;
-        EXPECT_EQ(junction.controls[3].remaining, 4.0f) << version;
+        EXPECT_EQ(cell->edgeWeight[1], 12) << version;
+        EXPECT_EQ(cell->turnTable[2][0], 900) << version;
+        EXPECT_EQ(cell->turnTable[2][3], 65535) << version;
+        EXPECT_EQ(cell->pieceRecords.size(), version >= 5 ? 1u : 0u) << version;
+        ASSERT_EQ(loaded->GetSignals()->size(), 1u) << version;
+        const cVYRTrafficSignal& junction = loaded->GetSignals()->begin()->second;
+        EXPECT_EQ(junction.enabled, 0) << version;
+        EXPECT_TRUE(junction.queue.empty()) << version;
+        EXPECT_EQ(junction.approach[3].mode, kVYRSignalLight) << version;
+        EXPECT_EQ(junction.approach[3].remaining, 4.0f) << version;
         EXPECT_EQ(loaded->GetViewRect()[3], 3) << version;
         EXPECT_FLOAT_EQ(loaded->GetRoadClock().elapsed, 0.5f) << version;
         EXPECT_EQ(loaded->GetAvenueClock().axis, 0) << version;
         loaded->Shutdown();
     }
+}
+
+TEST_F(TrafficMapRecord, DirectionEntriesAnswerOnlyTheFourDirections)
+{
+    cKWRefPtr<cSavedPiece> piece(new cSavedPiece());
+    piece->rect[0] = piece->rect[2] = 3;
+    piece->rect[1] = piece->rect[3] = 2;
+    const cKWRefPtr<cVYRTrafficNetworkMap> loaded = LoadHandMade(
+        [&](cIKWWriteStream& r)
+        {
+            _WritePieceRecordStart(r, 7, piece.get());
+            for (int d = 0; d < 4; ++d)
+            {
+                r.WriteFloat32(0.0f);
+                for (int j = 0; j < 4; ++j)
+                    r.WriteUint16(0);
+            }
+            r.WriteUint16(0);
+            r.WriteUint32(0);
+            _WriteEmptyTables(r, 0.0f);
+            r.WriteUint32(1);
+            VYRWriteObjectRef(r, static_cast<cIVYROccupant*>(piece.get()));
+            for (Uint32 d = 0; d < 4; ++d)
+            {
+                r.WriteUint32(2);
+                r.WriteUint32(10 * d + 1);
+                r.WriteUint32(10 * d + 2);
+                r.WriteUint16(1);
+            }
+        });
+    ASSERT_TRUE(loaded && loaded->GetCellPieces(3, 2));
+    cIVYRNetworkOccupant* occupant = loaded->GetCellPieces(3, 2)->occupant;
+    const struct
+    {
+        Uint32 direction;
+        Uint32 entry;
+        Uint32 count;
+    } cases[] = {{0, 2, 2}, {3, 32, 2}, {4, 0, 0}, {255, 0, 0}, {0xFFFFFFFF, 0, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(loaded->GetDirectionEntry(occupant, c.direction), c.entry) << c.direction;
+        std::vector<Uint32> values = {7};
+        Uint16 cursor = 9;
+        EXPECT_EQ(loaded->GetDirectionEntries(occupant, c.direction, values, cursor), c.count)
+            << c.direction;
+        EXPECT_EQ(values.size(), c.count) << c.direction;
+    }
+    EXPECT_TRUE(loaded->StepDirectionEntries(occupant));
+    EXPECT_EQ(loaded->GetDirectionEntry(occupant, 1), 11u);
 }

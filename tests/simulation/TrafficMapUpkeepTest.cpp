@@ -27,26 +27,26 @@ TEST_F(TrafficMapUpkeep, PiecesWaitUntilUsableExceptSubways)
     cKWRefPtr<cMapTestOccupant> subway = Occupant(kVYROccupantTypeNetwork, 6, 5, kSubway);
     Send(kVYRMessageInsertOccupant, 0, static_cast<cIVYROccupant*>(road));
     Send(kVYRMessageInsertOccupant, 0, static_cast<cIVYROccupant*>(subway));
-    EXPECT_EQ(Map().GetCellRecordsChecked(4, 5), nullptr);
-    EXPECT_EQ(Map().GetNetworkOccupant(4, 5, kRoad, true), road.get());
-    EXPECT_EQ(Map().GetNetworkOccupantAtCell(6, 5), subway.get());
+    EXPECT_EQ(Map().GetCellPiecesChecked(4, 5), nullptr);
+    EXPECT_EQ(Map().FindOccupantAt(4, 5, kRoad, true), road.get());
+    EXPECT_EQ(Map().GetFirstOccupantAt(6, 5), subway.get());
 
     // A change to unusable, or of a piece of no transport type, adds nothing.
     Send(kVYRMessageNetworkOccupantUsableChange, 0, static_cast<cIVYROccupant*>(road));
     cKWRefPtr<cMapTestOccupant> pipe =
         Occupant(kVYROccupantTypeNetwork, 8, 5, 1u << kVYRNetworkPipe);
     Send(kVYRMessageNetworkOccupantUsableChange, 1, static_cast<cIVYROccupant*>(pipe));
-    EXPECT_EQ(Map().GetCellRecordsChecked(4, 5), nullptr);
-    EXPECT_EQ(Map().GetCellRecordsChecked(8, 5), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(4, 5), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(8, 5), nullptr);
     Send(kVYRMessageNetworkOccupantUsableChange, 1, static_cast<cIVYROccupant*>(road));
-    EXPECT_EQ(Map().GetNetworkOccupantAtCell(4, 5), road.get());
-    EXPECT_EQ(Map().GetNetworkOccupant(4, 5, kRoad, false), road.get());
+    EXPECT_EQ(Map().GetFirstOccupantAt(4, 5), road.get());
+    EXPECT_EQ(Map().FindOccupantAt(4, 5, kRoad, false), road.get());
 
     Send(kVYRMessageRemoveOccupant, 0, static_cast<cIVYROccupant*>(road));
     Send(kVYRMessageRemoveOccupant, 0, static_cast<cIVYROccupant*>(subway));
-    EXPECT_EQ(Map().GetCellRecordsChecked(4, 5), nullptr);
-    EXPECT_EQ(Map().GetCellRecordsChecked(6, 5), nullptr);
-    EXPECT_EQ(Map().GetNetworkOccupant(4, 5, kRoad, true), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(4, 5), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(6, 5), nullptr);
+    EXPECT_EQ(Map().FindOccupantAt(4, 5, kRoad, true), nullptr);
     // Only the test's own references are left.
     EXPECT_EQ(road->AddRef(), 2u);
     road->Release();
@@ -55,16 +55,16 @@ TEST_F(TrafficMapUpkeep, PiecesWaitUntilUsableExceptSubways)
 TEST_F(TrafficMapUpkeep, RemovedVehiclesLeaveTheCrossings)
 {
     cFakePiece& rail = AddPiece(10, 10, kRail);
-    sVYRJunctionEntry& entry = Junction(rail);
+    cVYRTrafficSignal& entry = Junction(rail);
     cKWRefPtr<cMapTestOccupant> train = Occupant(kVYROccupantTypeVehicle, 10, 10, 0);
     cKWRefPtr<cMapTestOccupant> stranger = Occupant(kVYROccupantTypeVehicle, 10, 10, 0);
     train->AddToGroup(0x4005);
-    Map().OccupyCrossing(10, 10, static_cast<cIVYROccupant*>(train));
+    Map().AddWaitingAutomaton(static_cast<cIVYROccupant*>(train), 10, 10);
     // Only a vehicle of the automata's group is looked for.
     Send(kVYRMessageRemoveOccupant, 0, static_cast<cIVYROccupant*>(stranger));
-    EXPECT_EQ(entry.crossingVehicles.size(), 1u);
+    EXPECT_EQ(entry.queue.size(), 1u);
     Send(kVYRMessageRemoveOccupant, 0, static_cast<cIVYROccupant*>(train));
-    EXPECT_TRUE(entry.crossingVehicles.empty());
+    EXPECT_TRUE(entry.queue.empty());
     EXPECT_EQ(entry.dirty, 1);
 }
 
@@ -125,21 +125,21 @@ TEST_F(TrafficMapUpkeep, OnlyJunctionsEnteringTheViewAreRebuilt)
 {
     cFakePiece& inside = AddPiece(20, 20, kRoad);
     cFakePiece& later = AddPiece(40, 20, kRoad);
-    sVYRJunctionEntry& first = Junction(inside);
-    sVYRJunctionEntry& second = Junction(later);
+    cVYRTrafficSignal& first = Junction(inside);
+    cVYRTrafficSignal& second = Junction(later);
     ShowCells(20, 20, 20, 20);
-    EXPECT_EQ(first.controls[0].control, kVYRSignalLight);
-    EXPECT_EQ(second.controls[0].control, kVYRSignalUncontrolled);
-    first.controls[0].control = kVYRSignalStop;
+    EXPECT_EQ(first.approach[0].mode, kVYRSignalLight);
+    EXPECT_EQ(second.approach[0].mode, kVYRSignalUncontrolled);
+    first.approach[0].mode = kVYRSignalStop;
     ShowCells(20, 20, 40, 20);
-    EXPECT_EQ(first.controls[0].control, kVYRSignalStop);
-    EXPECT_EQ(second.controls[0].control, kVYRSignalLight);
+    EXPECT_EQ(first.approach[0].mode, kVYRSignalStop);
+    EXPECT_EQ(second.approach[0].mode, kVYRSignalLight);
 }
 
 TEST_F(TrafficMapUpkeep, TurnSharesFollowTheVolumes)
 {
     cFakePiece& piece = AddPiece(10, 10, kRoad);
-    cVYRTrafficMapPiece& record = *Map().GetCellRecords(10, 10);
+    cVYRTrafficMapPiece& record = *Map().GetCellPieces(10, 10);
     const struct
     {
         std::array<Uint16, 4> volume;
@@ -157,18 +157,18 @@ TEST_F(TrafficMapUpkeep, TurnSharesFollowTheVolumes)
         sVYRSignalTuning tuning = Map().GetSignalTuning();
         tuning.turnShareFactor[0] = tuning.turnShareFactor[1] = c.factor;
         Map().SetSignalTuning(tuning);
-        std::copy(c.volume.begin(), c.volume.end(), record.volume);
-        record.turnShares[1][1] = 77;
+        std::copy(c.volume.begin(), c.volume.end(), record.edgeWeight);
+        record.turnTable[1][1] = 77;
         Map().RefreshTurnShares(&piece, record);
         for (Uint32 i = 0; i < 4; ++i)
             for (Uint32 j = 0; j < 4; ++j)
-                EXPECT_EQ(record.turnShares[i][j], c.shares[i][j]) << i << j << " " << c.factor;
+                EXPECT_EQ(record.turnTable[i][j], c.shares[i][j]) << i << j << " " << c.factor;
     }
 
     // The volumes ahead are added at the next piece's open sides, by the depth.
     cFakePiece& ahead = AddPiece(11, 10, kRoad);
     const Uint16 aheadVolume[4] = {50, 8, 6, 4};
-    std::copy_n(aheadVolume, 4, Map().GetCellRecords(11, 10)->volume);
+    std::copy_n(aheadVolume, 4, Map().GetCellPieces(11, 10)->edgeWeight);
     const struct
     {
         Uint8 depth;
@@ -180,9 +180,9 @@ TEST_F(TrafficMapUpkeep, TurnSharesFollowTheVolumes)
         tuning.spreadDepth = d.depth;
         Map().SetSignalTuning(tuning);
         const Uint16 volume[4] = {0, 0, 10, 0};
-        std::copy_n(volume, 4, record.volume);
+        std::copy_n(volume, 4, record.edgeWeight);
         Map().RefreshTurnShares(&piece, record);
-        EXPECT_EQ(record.volume[2], d.volume) << int(d.depth);
+        EXPECT_EQ(record.edgeWeight[2], d.volume) << int(d.depth);
     }
     static_cast<void>(ahead);
 }
@@ -193,17 +193,17 @@ TEST_F(TrafficMapUpkeep, TicksRefreshWhenDirtyAndPurgeInSlices)
     cFakePiece& piece = AddPiece(10, 10, kRoad);
     static_cast<void>(piece);
     ShowCells(10, 10, 10, 10);
-    cVYRTrafficMapPiece& record = *Map().GetCellRecords(10, 10);
-    record.volume[0] = record.volume[2] = 10;
-    record.turnShares[0][2] = 9;
+    cVYRTrafficMapPiece& record = *Map().GetCellPieces(10, 10);
+    record.edgeWeight[0] = record.edgeWeight[2] = 10;
+    record.turnTable[0][2] = 9;
     Tick(10);
-    EXPECT_EQ(record.turnShares[0][2], 9);
+    EXPECT_EQ(record.turnTable[0][2], 9);
     Send(kMsgTrafficMapChanged);
     EXPECT_TRUE(Map().IsDirty());
     Tick(10);
     EXPECT_FALSE(Map().IsDirty());
-    EXPECT_EQ(record.volume[0], 0);
-    EXPECT_EQ(record.turnShares[0][2], 0);
+    EXPECT_EQ(record.edgeWeight[0], 0);
+    EXPECT_EQ(record.turnTable[0][2], 0);
 
     // A step runs once a second of ticks, and stops once 5 ms have gone by.
     Sint32 x = 0;

@@ -1,4 +1,6 @@
 #include "city/cVYROccupantManager.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/TrafficMapFixture.h"
 
 #include <algorithm>
@@ -9,29 +11,81 @@
 namespace
 {
 
-// Of each direction: control, open, green time, red time, remaining.
+// Of each direction: mode, phase, green time, red time, remaining.
 struct sControlCase
 {
-    Uint32 control;
-    Uint8 open;
+    Uint32 mode;
+    Uint8 phase;
     Float32 green;
     Float32 red;
     Float32 remaining;
 };
 
-void ExpectControl(const sVYRSignalControl& control, const sControlCase& expected, Uint32 direction)
+void ExpectControl(const cVYRTrafficSignalApproach& control, const sControlCase& expected,
+                   Uint32 direction)
 {
-    EXPECT_EQ(control.control, expected.control) << direction;
-    EXPECT_EQ(control.open, expected.open) << direction;
-    EXPECT_FLOAT_EQ(control.greenTime, expected.green) << direction;
-    EXPECT_FLOAT_EQ(control.redTime, expected.red) << direction;
+    EXPECT_EQ(control.mode, expected.mode) << direction;
+    EXPECT_EQ(control.phase, expected.phase) << direction;
+    EXPECT_FLOAT_EQ(control.phaseOneTime, expected.green) << direction;
+    EXPECT_FLOAT_EQ(control.phaseZeroTime, expected.red) << direction;
     EXPECT_FLOAT_EQ(control.remaining, expected.remaining) << direction;
 }
+
+// The published turn counts of travel type 1 going out, the same at every cell.
+class cSignalTurnCounts final : public cCountedStandIn<cIVYRTrafficSimulator>
+{
+public:
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    const sVYRCellModeRecord& GetCellModeRecord(Sint32, Sint32, Uint32 travelType,
+                                                bool direction) const override
+    {
+        static const sVYRCellModeRecord kNone;
+        return travelType == 1 && !direction ? counts : kNone;
+    }
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&)[3]) const override {}
+    Float32 GetFreightRate() const override { return 0.0f; }
+
+    sVYRCellModeRecord counts;
+};
+
+// A network piece the occupant manager files under the box of its one cell.
+class cNearTestPiece final : public cMapTestOccupant
+{
+public:
+    cNearTestPiece(Sint32 x, Sint32 z, Uint32 flags)
+        : cMapTestOccupant(kVYROccupantTypeNetwork, x, z, x, z, flags)
+    {
+    }
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        const Float32 low[3] = {rect[0] * 16.0f + 1, 0, rect[1] * 16.0f + 1};
+        const Float32 high[3] = {rect[0] * 16.0f + 15, 2, rect[1] * 16.0f + 15};
+        std::copy_n(low, 3, minimum);
+        std::copy_n(high, 3, maximum);
+    }
+};
 
 } // namespace
 
 class TrafficSignals : public cTrafficMapTest
 {
+protected:
+    // A city occupant manager, which the map takes when it starts again.
+    cKWRefPtr<cVYROccupantManager> StartWithOccupantManager()
+    {
+        cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+        occupants->SetSize(64 * 16, 64 * 16);
+        occupants->Init();
+        testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
+        CacheCitySubsystems();
+        Map().Shutdown();
+        EXPECT_TRUE(Map().Init());
+        return occupants;
+    }
 };
 
 TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
@@ -40,8 +94,8 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
     AddPiece(9, 10, kStreet);
     AddPiece(11, 10, kAvenue);
     AddPiece(10, 11, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.saved = 1;
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.enabled = 1;
     Map().RebuildJunction(&road, entry);
     // The road clock starts on its odd axis with nothing elapsed.
     const sControlCase expected[4] = {
@@ -51,25 +105,25 @@ TEST_F(TrafficSignals, RebuildSetsEachApproachByItsNeighbour)
         {kVYRSignalLight, 1, kRoadTime, kRoadTime, kRoadTime},
     };
     for (Uint32 d = 0; d < 4; ++d)
-        ExpectControl(entry.controls[d], expected[d], d);
-    EXPECT_EQ(entry.saved, 0);
+        ExpectControl(entry.approach[d], expected[d], d);
+    EXPECT_EQ(entry.enabled, 0);
     EXPECT_EQ(entry.dirty, 0);
 
     // A rail crossing is open exactly while nobody occupies it.
     cFakePiece& rail = AddPiece(20, 20, kRail);
-    sVYRJunctionEntry& crossing = Junction(rail);
+    cVYRTrafficSignal& crossing = Junction(rail);
     Map().RebuildJunction(&rail, crossing);
-    ExpectControl(crossing.controls[1], {kVYRSignalCrossing, 1, 0, 0, 0}, 1);
-    crossing.crossingVehicles.emplace_back(&Automaton());
+    ExpectControl(crossing.approach[1], {kVYRSignalCrossing, 1, 0, 0, 0}, 1);
+    crossing.queue.emplace_back(&Automaton());
     Map().RebuildJunction(&rail, crossing);
-    ExpectControl(crossing.controls[1], {kVYRSignalCrossing, 0, 0, 0, 0}, 1);
+    ExpectControl(crossing.approach[1], {kVYRSignalCrossing, 0, 0, 0, 0}, 1);
 }
 
 TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
 {
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.controls[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 0.5f};
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.approach[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 0.5f};
     cKWRefPtr<cVYRPropOccupant> light = Light(entry, 0);
     // A state of 9 tells that the props were left alone.
     const struct
@@ -90,9 +144,9 @@ TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
     {
         light->SetState(9);
         Map().TickSignals(&road, entry, step.elapsed);
-        EXPECT_EQ(entry.controls[0].open, step.open) << step.remaining;
-        EXPECT_EQ(entry.controls[0].amber, step.amber) << step.remaining;
-        EXPECT_NEAR(entry.controls[0].remaining, step.remaining, 1e-5f);
+        EXPECT_EQ(entry.approach[0].phase, step.open) << step.remaining;
+        EXPECT_EQ(entry.approach[0].warned, step.amber) << step.remaining;
+        EXPECT_NEAR(entry.approach[0].remaining, step.remaining, 1e-5f);
         EXPECT_EQ(entry.dirty, 0);
         EXPECT_EQ(light->GetState(), step.state) << step.remaining;
     }
@@ -101,7 +155,7 @@ TEST_F(TrafficSignals, LightsCountDownWithOneAmberWarning)
 TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
 {
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
+    cVYRTrafficSignal& entry = Junction(road);
     const struct
     {
         Uint32 control;
@@ -121,8 +175,8 @@ TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
     };
     for (const auto& c : cases)
     {
-        entry.props.clear();
-        entry.controls[1] = {c.control, c.open, 0, 1.0f, 1.0f, c.remaining};
+        entry.waiting.clear();
+        entry.approach[1] = {c.control, c.open, 0, 1.0f, 1.0f, c.remaining};
         cKWRefPtr<cVYRPropOccupant> light = Light(entry, c.orientation);
         if (!c.flagged)
             light->ClearFlags(0x80);
@@ -144,8 +198,8 @@ TEST_F(TrafficSignals, PropsShowTheStateOfTheDirectionTheyFace)
     };
     for (const auto& c : barriers)
     {
-        entry.props.clear();
-        entry.controls[1] = {kVYRSignalCrossing, c.open, 0, 0, 0, 0};
+        entry.waiting.clear();
+        entry.approach[1] = {kVYRSignalCrossing, c.open, 0, 0, 0, 0};
         cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
         barrier->SetState(c.before);
         Map().ApplySignalStates(&road, entry, c.rebuilt);
@@ -176,11 +230,11 @@ TEST_F(TrafficSignals, TheWaveSplitsTheCycleByTheAxesVolumes)
 
     // The first signalled direction sets the wave: an even one with its open state turned.
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.controls[0] = {kVYRSignalLight, 1, 0, 3, 4, 2.5f};
-    entry.controls[1] = {kVYRSignalStop, 0, 0, 3, 4, 1};
-    entry.controls[2] = {kVYRSignalLight, 0, 0, 3, 4, 1};
-    entry.controls[3] = {kVYRSignalLight, 1, 0, 3, 4, 1};
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.approach[0] = {kVYRSignalLight, 1, 0, 3, 4, 2.5f};
+    entry.approach[1] = {kVYRSignalStop, 0, 0, 3, 4, 1};
+    entry.approach[2] = {kVYRSignalLight, 0, 0, 3, 4, 1};
+    entry.approach[3] = {kVYRSignalLight, 1, 0, 3, 4, 1};
     cKWRefPtr<cVYRPropOccupant> light = Light(entry, 3);
     Map().CoordinateSignalGroup(&road, entry);
     const sControlCase expected[4] = {
@@ -190,15 +244,46 @@ TEST_F(TrafficSignals, TheWaveSplitsTheCycleByTheAxesVolumes)
         {kVYRSignalLight, 0, kRoadTime, kRoadTime, 2.5f},
     };
     for (Uint32 d = 0; d < 4; ++d)
-        ExpectControl(entry.controls[d], expected[d], d);
+        ExpectControl(entry.approach[d], expected[d], d);
     EXPECT_EQ(light->GetState(), 2);
 
     // A junction without lights forms no group.
     cFakePiece& quiet = AddPiece(30, 30, kStreet);
-    sVYRJunctionEntry& stop = Junction(quiet);
-    stop.controls[0] = {kVYRSignalStop, 0, 0, 3, 4, 1};
+    cVYRTrafficSignal& stop = Junction(quiet);
+    stop.approach[0] = {kVYRSignalStop, 0, 0, 3, 4, 1};
     Map().CoordinateSignalGroup(&quiet, stop);
-    ExpectControl(stop.controls[0], {kVYRSignalStop, 0, 3, 4, 1}, 0);
+    ExpectControl(stop.approach[0], {kVYRSignalStop, 0, 3, 4, 1}, 0);
+}
+
+TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
+{
+    cSignalTurnCounts turns;
+    testCity->subsystems[kVYRSubsystemTrafficSimulator] = &turns;
+    CacheCitySubsystems();
+    cFakePiece& road = AddPiece(10, 10, kRoad);
+    cVYRTrafficSignal& entry = Junction(road);
+    for (cVYRTrafficSignalApproach& control : entry.approach)
+        control = {kVYRSignalLight, 1, 0, 3, 4, 2.0f};
+    struct sCase
+    {
+        const char* what;
+        Uint32 entryEdge;
+        Float32 greenEven;
+    };
+    // Entries across edges 0 and 2 load the even axis, across 1 and 3 the odd one.
+    for (const sCase& c : {sCase{"no traffic", 4, kRoadTime},
+                           sCase{"only the odd axis", 1, 2 * kRoadTime / 3},
+                           sCase{"only the even axis", 2, 4 * kRoadTime / 3}})
+    {
+        turns.counts = {};
+        if (c.entryEdge < 4)
+            turns.counts.publishedTurns[c.entryEdge * 4 + 1] = 40;
+        Map().CoordinateSignalGroup(&road, entry);
+        EXPECT_FLOAT_EQ(entry.approach[0].phaseOneTime, c.greenEven) << c.what;
+        EXPECT_FLOAT_EQ(entry.approach[1].phaseOneTime, 2 * kRoadTime - c.greenEven) << c.what;
+    }
+    testCity->subsystems[kVYRSubsystemTrafficSimulator] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
@@ -207,14 +292,14 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     cFakePiece& ahead = AddPiece(11, 10, kRoad);
     Float32 elapsed = 0;
     // Outside the view rectangle everything may go.
-    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 2, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), 0u);
     EXPECT_EQ(elapsed, std::numeric_limits<Float32>::max());
     ShowCells(8, 8, 12, 12);
-    sVYRJunctionEntry& entry = Junction(ahead);
+    cVYRTrafficSignal& entry = Junction(ahead);
     const Float32 none = std::numeric_limits<Float32>::max();
     const struct
     {
-        sVYRSignalControl control;
+        cVYRTrafficSignalApproach control;
         Uint32 answer;
         Float32 elapsed;
     } cases[] = {
@@ -227,16 +312,16 @@ TEST_F(TrafficSignals, QuerySignalAnswersWithTheNeighboursControl)
     };
     for (const auto& c : cases)
     {
-        entry.controls[0] = c.control;
-        EXPECT_EQ(Map().QuerySignal(&road, nullptr, 2, elapsed), c.answer) << c.control.control;
-        EXPECT_EQ(elapsed, c.elapsed) << c.control.control;
+        entry.approach[0] = c.control;
+        EXPECT_EQ(Map().GetSignalState(&road, nullptr, 2, &elapsed), c.answer) << c.control.mode;
+        EXPECT_EQ(elapsed, c.elapsed) << c.control.mode;
     }
     // No neighbour, no junction or no direction: go.
-    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 0, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(&ahead, nullptr, 0, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(&road, nullptr, 4, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(nullptr, nullptr, 2, elapsed), 0u);
-    EXPECT_EQ(Map().GetJunctions().count(&road), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, nullptr, 0, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&ahead, nullptr, 0, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, nullptr, 4, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(nullptr, nullptr, 2, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignals()->count(&road), 0u);
 }
 
 TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
@@ -244,7 +329,7 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     cFakePiece& road = AddPiece(10, 10, kRoad);
     cFakePiece& rail = AddPiece(11, 10, kRail);
     ShowCells(8, 8, 12, 12);
-    sVYRJunctionEntry& entry = Junction(rail);
+    cVYRTrafficSignal& entry = Junction(rail);
     Map().RebuildJunction(&rail, entry);
     cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
     barrier->SetState(1);
@@ -252,24 +337,24 @@ TEST_F(TrafficSignals, CrossingsHoldTheirVehiclesInTurn)
     cFakeAutomaton& second = Automaton();
     Float32 elapsed = 0;
 
-    Map().OccupyCrossing(11, 10, &first);
-    Map().OccupyCrossing(11, 10, &second);
-    Map().OccupyCrossing(11, 10, &first);
-    ASSERT_EQ(entry.crossingVehicles.size(), 2u);
+    Map().AddWaitingAutomaton(&first, 11, 10);
+    Map().AddWaitingAutomaton(&second, 11, 10);
+    Map().AddWaitingAutomaton(&first, 11, 10);
+    ASSERT_EQ(entry.queue.size(), 2u);
     EXPECT_EQ(first.refs, 1u);
-    for (const sVYRSignalControl& control : entry.controls)
-        EXPECT_EQ(control.open, 0);
+    for (const cVYRTrafficSignalApproach& control : entry.approach)
+        EXPECT_EQ(control.phase, 0);
     EXPECT_EQ(barrier->GetState(), 3);
-    EXPECT_EQ(Map().QuerySignal(&road, &first, 2, elapsed), 0u);
-    EXPECT_EQ(Map().QuerySignal(&road, &second, 2, elapsed), kVYRSignalCrossing);
+    EXPECT_EQ(Map().GetSignalState(&road, &first, 2, &elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, &second, 2, &elapsed), kVYRSignalCrossing);
 
-    Map().LeaveCrossing(11, 10, &first);
+    Map().RemoveWaitingAutomaton(&first, 11, 10);
     EXPECT_EQ(first.refs, 0u);
-    EXPECT_EQ(Map().QuerySignal(&road, &second, 2, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&road, &second, 2, &elapsed), 0u);
     EXPECT_EQ(barrier->GetState(), 3);
-    Map().LeaveCrossing(11, 10, &second);
-    for (const sVYRSignalControl& control : entry.controls)
-        EXPECT_EQ(control.open, 1);
+    Map().RemoveWaitingAutomaton(&second, 11, 10);
+    for (const cVYRTrafficSignalApproach& control : entry.approach)
+        EXPECT_EQ(control.phase, 1);
     EXPECT_EQ(barrier->GetState(), 1);
 }
 
@@ -277,23 +362,23 @@ TEST_F(TrafficSignals, ToggleFlipsLightsAndClosesCrossings)
 {
     ShowCells(8, 8, 12, 12);
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
-    entry.controls[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
-    entry.controls[1] = {kVYRSignalLight, 0, 0, 5, 7, 1};
-    entry.controls[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
+    cVYRTrafficSignal& entry = Junction(road);
+    entry.approach[0] = {kVYRSignalLight, 1, 0, 5, 7, 1};
+    entry.approach[1] = {kVYRSignalLight, 0, 0, 5, 7, 1};
+    entry.approach[2] = {kVYRSignalCrossing, 1, 0, 0, 0, 0};
     cKWRefPtr<cVYRPropOccupant> barrier = Prop(entry, 0x5003, 0);
     barrier->SetState(1);
     cKWRefPtr<cVYRPropOccupant> where(new cVYRPropOccupant());
     where->SetPosition(10 * 16 + 8, 0, 10 * 16 + 3);
-    Map().ToggleSignalsAt(where);
-    ExpectControl(entry.controls[0], {kVYRSignalLight, 0, 5, 7, 7}, 0);
-    ExpectControl(entry.controls[1], {kVYRSignalLight, 1, 5, 7, 5}, 1);
-    ExpectControl(entry.controls[2], {kVYRSignalCrossing, 0, 0, 0, 5}, 2);
+    Map().SwitchSignalsAt(where);
+    ExpectControl(entry.approach[0], {kVYRSignalLight, 0, 5, 7, 7}, 0);
+    ExpectControl(entry.approach[1], {kVYRSignalLight, 1, 5, 7, 5}, 1);
+    ExpectControl(entry.approach[2], {kVYRSignalCrossing, 0, 0, 0, 5}, 2);
     EXPECT_EQ(barrier->GetState(), 3);
     // Closed that way, the crossing still lets automata by while nobody occupies it.
     cFakePiece& after = AddPiece(11, 10, kRoad);
     Float32 elapsed = 0;
-    EXPECT_EQ(Map().QuerySignal(&after, nullptr, 0, elapsed), 0u);
+    EXPECT_EQ(Map().GetSignalState(&after, nullptr, 0, &elapsed), 0u);
 }
 
 TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
@@ -302,7 +387,7 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
     cFakePiece& seen = AddPiece(10, 10, kRoad);
     cFakePiece& unseen = AddPiece(40, 40, kRoad);
     for (cFakePiece* piece : {&seen, &unseen})
-        Junction(*piece).controls[1] = {kVYRSignalLight, 1, 0, 5, 7, 5};
+        Junction(*piece).approach[1] = {kVYRSignalLight, 1, 0, 5, 7, 5};
     UpdateClocks(19000);
     EXPECT_FLOAT_EQ(Map().GetRoadClock().elapsed, 19.0f);
     UpdateClocks(1000);
@@ -311,11 +396,11 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
     EXPECT_FLOAT_EQ(Map().GetAvenueClock().elapsed, 20.0f);
     EXPECT_EQ(Map().GetAvenueClock().axis, 1);
     const auto controlOf = [&](cFakePiece& piece)
-    { return Map().GetJunctions().at(&piece).controls[1]; };
+    { return Map().GetSignals()->at(&piece).approach[1]; };
     // Only the light in view counted down: it turned red after its 5 s, and 1 s of red went by.
-    EXPECT_EQ(controlOf(seen).open, 0);
+    EXPECT_EQ(controlOf(seen).phase, 0);
     EXPECT_FLOAT_EQ(controlOf(seen).remaining, 6.0f);
-    EXPECT_EQ(controlOf(unseen).open, 1);
+    EXPECT_EQ(controlOf(unseen).phase, 1);
     EXPECT_FLOAT_EQ(controlOf(unseen).remaining, 5.0f);
 
     // The signal cursor walks 64 cells an update and reaches both in time; without traffic both
@@ -324,8 +409,8 @@ TEST_F(TrafficSignals, UpdatesRunTheClocksTheLightsInViewAndTheGroupsInTurn)
         UpdateClocks(0);
     for (cFakePiece* piece : {&seen, &unseen})
     {
-        EXPECT_FLOAT_EQ(controlOf(*piece).greenTime, kRoadTime);
-        EXPECT_FLOAT_EQ(controlOf(*piece).redTime, kRoadTime);
+        EXPECT_FLOAT_EQ(controlOf(*piece).phaseOneTime, kRoadTime);
+        EXPECT_FLOAT_EQ(controlOf(*piece).phaseZeroTime, kRoadTime);
     }
 }
 
@@ -334,15 +419,15 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
     cKWRefPtr<cMapTestOccupant> wide(
         new cMapTestOccupant(kVYROccupantTypeNetwork, 4, 4, 5, 4, kRoad));
     Map().InsertCellRecord(4, 4, wide);
-    sVYRJunctionEntry& entry = Map().AddJunction(wide);
+    cVYRTrafficSignal& entry = Map().AddJunction(wide);
     Map().InsertCellRecord(5, 4, wide);
-    EXPECT_EQ(Map().GetCellRecords(4, 4)->junction, &entry);
-    EXPECT_EQ(Map().GetCellRecords(5, 4)->junction, &entry);
-    entry.crossingVehicles.emplace_back(&Automaton());
-    Map().RemoveNetworkPiece(wide);
-    EXPECT_TRUE(Map().GetJunctions().empty());
-    EXPECT_EQ(Map().GetCellRecordsChecked(4, 4), nullptr);
-    EXPECT_EQ(Map().GetCellRecordsChecked(5, 4), nullptr);
+    EXPECT_EQ(Map().GetCellPieces(4, 4)->junction, &entry);
+    EXPECT_EQ(Map().GetCellPieces(5, 4)->junction, &entry);
+    entry.queue.emplace_back(&Automaton());
+    Map().RemoveNetworkOccupant(wide);
+    EXPECT_TRUE(Map().GetSignals()->empty());
+    EXPECT_EQ(Map().GetCellPiecesChecked(4, 4), nullptr);
+    EXPECT_EQ(Map().GetCellPiecesChecked(5, 4), nullptr);
     EXPECT_EQ(automata.back().refs, 0u);
     EXPECT_EQ(wide->AddRef(), 2u);
     wide->Release();
@@ -350,16 +435,9 @@ TEST_F(TrafficSignals, JunctionsFindTheirRecordsAndGoWithTheirPiece)
 
 TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
 {
-    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
-    occupants->SetSize(64 * 16, 64 * 16);
-    occupants->Init();
-    testCity->subsystems[kVYRSubsystemOccupantManager] = occupants;
-    CacheCitySubsystems();
-    // The map takes the occupant manager when it starts.
-    Map().Shutdown();
-    ASSERT_TRUE(Map().Init());
+    const cKWRefPtr<cVYROccupantManager> occupants = StartWithOccupantManager();
     cFakePiece& road = AddPiece(10, 10, kRoad);
-    sVYRJunctionEntry& entry = Junction(road);
+    cVYRTrafficSignal& entry = Junction(road);
     const auto place = [&](Uint32 group, Sint32 x)
     {
         cKWRefPtr<cVYRPropOccupant> prop(new cVYRPropOccupant());
@@ -376,12 +454,12 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
     place(0x9999, 10);
     place(0x5002, 11);
     Map().AttachSignalProps(&road, entry);
-    EXPECT_EQ(entry.props.size(), 2u);
+    EXPECT_EQ(entry.waiting.size(), 2u);
     // A rebuilt junction has its props gathered again by the next update.
-    entry.props.clear();
+    entry.waiting.clear();
     Map().RebuildJunction(&road, entry);
     UpdateClocks(0);
-    EXPECT_EQ(entry.props.size(), 2u);
+    EXPECT_EQ(entry.waiting.size(), 2u);
 
     // A new prop on the cell makes the junction show its state again, as rebuilt.
     messages->ProcessQueue(1000);
@@ -389,12 +467,12 @@ TEST_F(TrafficSignals, PropsAreCollectedFromTheJunctionsCell)
     place(0x5002, 10);
     messages->ProcessQueue(1000);
     EXPECT_EQ(barrier->GetState(), 2);
-    EXPECT_EQ(entry.props.size(), 2u);
-    Map().RefreshSignalPropsOf(&road);
-    EXPECT_EQ(entry.props.size(), 3u);
+    EXPECT_EQ(entry.waiting.size(), 2u);
+    Map().RefreshSignalWaiting(&road);
+    EXPECT_EQ(entry.waiting.size(), 3u);
 
     cVYRTrafficNetworkMap::ClearJunctionEntry(entry);
-    EXPECT_TRUE(entry.props.empty());
+    EXPECT_TRUE(entry.waiting.empty());
     occupants->Shutdown();
     testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
     CacheCitySubsystems();
@@ -418,31 +496,32 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
          {{45, 45}, {63, 45}, {45, 63}, {63, 63}},
          {{43, 63}, {63, 43}, {20, 20}}},
     };
-    const auto signalled = [this](const std::array<Sint32, 2>& cell) -> sVYRJunctionEntry&
+    const auto signalled = [this](const std::array<Sint32, 2>& cell) -> cVYRTrafficSignal&
     { return Junction(AddPiece(cell[0], cell[1], kRoad)); };
-    const auto light = [](sVYRJunctionEntry& entry)
+    const auto light = [](cVYRTrafficSignal& entry)
     {
-        std::fill(std::begin(entry.controls), std::end(entry.controls), sVYRSignalControl{});
-        entry.controls[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 4.0f};
+        std::fill(std::begin(entry.approach), std::end(entry.approach),
+                  cVYRTrafficSignalApproach{});
+        entry.approach[0] = {kVYRSignalLight, 1, 0, 5.0f, 7.0f, 4.0f};
     };
     for (const auto& c : cases)
     {
         MakeTestCity(64);
-        std::vector<sVYRJunctionEntry*> ticked;
-        std::vector<sVYRJunctionEntry*> untouched;
+        std::vector<cVYRTrafficSignal*> ticked;
+        std::vector<cVYRTrafficSignal*> untouched;
         for (const auto& cell : c.ticked)
             ticked.push_back(&signalled(cell));
         for (const auto& cell : c.untouched)
             untouched.push_back(&signalled(cell));
         ShowCells(c.seen[0], c.seen[1], c.seen[2], c.seen[3]);
         for (auto* list : {&ticked, &untouched})
-            for (sVYRJunctionEntry* entry : *list)
+            for (cVYRTrafficSignal* entry : *list)
                 light(*entry);
         UpdateClocks(500);
-        for (const sVYRJunctionEntry* entry : ticked)
-            EXPECT_FLOAT_EQ(entry->controls[0].remaining, 3.5f) << c.name;
-        for (const sVYRJunctionEntry* entry : untouched)
-            EXPECT_FLOAT_EQ(entry->controls[0].remaining, 4.0f) << c.name;
+        for (const cVYRTrafficSignal* entry : ticked)
+            EXPECT_FLOAT_EQ(entry->approach[0].remaining, 3.5f) << c.name;
+        for (const cVYRTrafficSignal* entry : untouched)
+            EXPECT_FLOAT_EQ(entry->approach[0].remaining, 4.0f) << c.name;
     }
 
     // A grid made again for a smaller city keeps the view of the larger one: the tick walks
@@ -454,8 +533,59 @@ TEST_F(TrafficSignals, ATickCountsDownTheLightsInViewOnly)
     ASSERT_TRUE(Map().Init());
     ASSERT_EQ(Map().GetWidth(), 32);
     EXPECT_EQ(Map().GetViewRect()[2], 63);
-    sVYRJunctionEntry& corner = signalled({31, 31});
+    cVYRTrafficSignal& corner = signalled({31, 31});
     light(corner);
     UpdateClocks(500);
-    EXPECT_FLOAT_EQ(corner.controls[0].remaining, 3.5f);
+    EXPECT_FLOAT_EQ(corner.approach[0].remaining, 3.5f);
+}
+
+TEST_F(TrafficSignals, NearbyNetworkOccupantsComeOfTheMaskTheFlagAndTheRing)
+{
+    const cKWRefPtr<cVYROccupantManager> occupants = StartWithOccupantManager();
+    constexpr Uint32 kUsable = 0x10000000;
+    std::vector<cKWRefPtr<cNearTestPiece>> placed;
+    const auto place = [&](Sint32 x, Sint32 z, Uint32 flags)
+    {
+        cKWRefPtr<cNearTestPiece> piece(new cNearTestPiece(x, z, flags));
+        EXPECT_TRUE(occupants->InsertOccupant(piece, 0));
+        placed.push_back(piece);
+        return piece.get();
+    };
+    cNearTestPiece* inside = place(10, 10, kRoad | kUsable);
+    cNearTestPiece* ring = place(12, 10, kRoad | kUsable);
+    place(10, 11, kRail | kUsable);
+    place(11, 11, kRoad);
+    place(20, 20, kRoad | kUsable);
+
+    const Sint32 rect[4] = {10, 10, 10, 10};
+    const auto found = [&](Sint32 margin, Sint32 exclude)
+    {
+        cVYRNetworkOccupantRefs out(1);
+        const bool any = Map().FindNetworkOccupantsNear(rect, margin, kRoad, out, exclude);
+        EXPECT_EQ(any, !out.empty());
+        std::vector<cIVYRNetworkOccupant*> pieces;
+        for (const auto& piece : out)
+            pieces.push_back(piece.get());
+        std::sort(pieces.begin(), pieces.end());
+        return pieces;
+    };
+    std::vector<cIVYRNetworkOccupant*> both = {static_cast<cIVYRNetworkOccupant*>(inside),
+                                               static_cast<cIVYRNetworkOccupant*>(ring)};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(found(0, 0),
+              (std::vector<cIVYRNetworkOccupant*>{static_cast<cIVYRNetworkOccupant*>(inside)}));
+    EXPECT_EQ(found(2, 0), both);
+    // Widened by one cell, the rectangle holds the inside piece strictly: only the ring is left.
+    EXPECT_EQ(found(2, 1),
+              (std::vector<cIVYRNetworkOccupant*>{static_cast<cIVYRNetworkOccupant*>(ring)}));
+    cVYRNetworkOccupantRefs out;
+    EXPECT_TRUE(Map().FindNetworkOccupantsNearOccupant(ring, 2, kRoad, out, 0));
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_FALSE(Map().FindNetworkOccupantsNearOccupant(nullptr, 2, kRoad, out, 0));
+
+    for (const auto& piece : placed)
+        occupants->RemoveOccupant(piece, false, 0);
+    occupants->Shutdown();
+    testCity->subsystems[kVYRSubsystemOccupantManager] = nullptr;
+    CacheCitySubsystems();
 }

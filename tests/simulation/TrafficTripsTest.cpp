@@ -1,5 +1,5 @@
 #include "city/cVYRZurGrid.h"
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
 #include <memory>

@@ -95,9 +95,16 @@ public:
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform&) override {}
     void Place(const cVYRModelTransform& transform) override { at = transform; }
+    void SetFinishMessage(Uint32 type, Uint32 data) override
+    {
+        finishType = type;
+        finishData = data;
+    }
     Uint32 refs = 0;
     bool running = false;
     cVYRModelTransform at;
+    Uint32 finishType = 0;
+    Uint32 finishData = 0;
 };
 
 class cLavaEffects : public cIVYREffectsManager
@@ -360,6 +367,7 @@ TEST_F(cLavaFlowTest, DeepLavaJustBelowTheWaterSurfaceSteamsOncePerBlock)
     EXPECT_EQ(effects.asked[0], "lava_meets_water");
     EXPECT_FLOAT_EQ(effects.steam.at.translation[1], 60.0f);
     EXPECT_EQ(effects.steam.refs, 0u);
+    EXPECT_EQ(effects.steam.finishType, kTRNMessageLavaSteamEnded);
 
     // The effect's end gives its block back.
     lava->SetLavaAt(8, 8, 9.0f);
@@ -367,6 +375,7 @@ TEST_F(cLavaFlowTest, DeepLavaJustBelowTheWaterSurfaceSteamsOncePerBlock)
     ASSERT_EQ(lava->GetSteamCount(), 1u);
     cKWRefPtr<cKWMessage> ended = KWCreateMessage(kTRNMessageLavaSteamEnded);
     ended->SetData(1, static_cast<Uint32>(lava->CoarseKey(8, 8)));
+    EXPECT_EQ(effects.steam.finishData, ended->GetData1()) << "the effect ends with its key";
     lava->DoMessage(ended.get());
     EXPECT_EQ(lava->GetSteamCount(), 0u);
     EXPECT_EQ(effects.steam.refs, 0u);

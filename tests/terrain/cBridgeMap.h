@@ -10,63 +10,105 @@ class cBridgeMap final : public cCountedStandIn<cIVYRTrafficNetworkMap>
 public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
-    cVYRTrafficMapPiece* GetCellRecords(Sint32, Sint32) const override { return nullptr; }
-    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32, Sint32) const override { return nullptr; }
-    cIVYRNetworkOccupant* GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const override
+    void RefreshAllSignals() override {}
+    Uint8 ShuffleDirections(const Float32 (&)[4], Uint8 (&)[4]) override { return 0; }
+    cIVYRNetworkOccupant* FindOccupantAtPosition(const Float32*, Uint32, bool) const override
+    {
+        return nullptr;
+    }
+    cIVYRNetworkOccupant* FindOccupantAt(Sint32 x, Sint32 z, Uint32, bool) const override
+    {
+        return GetFirstOccupantAt(x, z);
+    }
+    cIVYRNetworkOccupant* GetFirstOccupantAtPosition(const Float32*) const override
+    {
+        return nullptr;
+    }
+    cIVYRNetworkOccupant* GetOccupantInRange(Sint32, Sint32, Float32, Float32) const override
+    {
+        return nullptr;
+    }
+    cIVYRNetworkOccupant* GetFirstOccupantAt(Sint32 x, Sint32 z) const override
     {
         return x == cellX && z == cellZ ? piece : nullptr;
     }
-    cIVYRNetworkOccupant* GetNetworkOccupantAtPosition(const Float32*, Uint32, bool) const override
+    cVYRTrafficMapPiece* FindPieceInRange(Sint32, Sint32, Float32, Float32) const override
     {
         return nullptr;
     }
-    cIVYRNetworkOccupant* GetNetworkOccupant(Sint32 x, Sint32 z, Uint32, bool) const override
-    {
-        return GetNetworkOccupantAtCell(x, z);
-    }
-    cIVYRNetworkOccupant* GetNetworkOccupantAtWorld(const Float32*) const override
-    {
-        return nullptr;
-    }
-    cVYRTrafficMapPiece* GetRecordOfOccupant(cIVYRNetworkOccupant*) const override
+    cVYRTrafficMapPiece* GetCellPieces(Sint32, Sint32) const override { return nullptr; }
+    cVYRTrafficMapPiece* GetCellPiecesChecked(Sint32, Sint32) const override { return nullptr; }
+    cVYRTrafficMapPiece* GetNeighbourPiece(cIVYRNetworkOccupant*, Uint32, bool,
+                                           Uint32) const override
     {
         return nullptr;
     }
-    cVYRTrafficMapPiece* GetNeighbourRecord(cIVYRNetworkOccupant*, Uint32, bool,
-                                            Uint32) const override
+    cVYRTrafficMapPiece* FindPiece(cIVYRNetworkOccupant*) const override { return nullptr; }
+    const Sint32* GetVisibleCellRect() const override { return rect; }
+    Float32 GetSurfaceHeight(Float32, Float32) const override { return 0.0f; }
+    Float32* GetChannelValueA(cIVYRNetworkOccupant*, Uint32, Uint32) override { return nullptr; }
+    Float32* GetPieceRecordValue(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
+    Uint32* GetChannelValueB(cIVYRNetworkOccupant*, Uint32, Uint32) override { return nullptr; }
+    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
+    Uint16* GetChannelValueC(cIVYRNetworkOccupant*, Uint32, Uint32) override { return nullptr; }
+    Uint16* GetChannelValueCByParts(cIVYRNetworkOccupant*, Uint32, Uint32, Uint32, Uint32) override
     {
         return nullptr;
     }
-    Float32 GetNetworkHeight(Float32, Float32) const override { return 0.0f; }
-    bool SnapToNetwork(Float32 (&)[3], Uint32) const override { return false; }
-    bool ClampMoveToNetwork(const Float32 (&)[3], Float32 (&)[3], Uint32) const override
+    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32, cVYRNetworkOccupantRefs&,
+                                  Sint32) override
     {
         return false;
     }
-    Uint8 WeightedRandomOrder(const Float32 (&)[4], Uint8 (&)[4]) override { return 0; }
-    Uint16* GetRouteCounter(cIVYRNetworkOccupant*, Uint32, Uint32) override { return nullptr; }
-    Uint16* GetRouteCounterByParts(cIVYRNetworkOccupant*, Uint32, Uint32, Uint32, Uint32) override
+    bool FindNetworkOccupantsNearOccupant(cIVYROccupant*, Sint32, Uint32, cVYRNetworkOccupantRefs&,
+                                          Sint32) override
     {
-        return nullptr;
+        return false;
     }
-    Uint16* GetDirectionCounter(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
-    Float32* GetDirectionValue(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
-    Uint32 GetDirectionListNext(cIVYRNetworkOccupant*, Uint32) const override { return 0; }
-    bool AdvanceDirectionCursors(cIVYRNetworkOccupant*) override { return false; }
-    Uint32 CopyDirectionList(cIVYRNetworkOccupant*, Uint32, std::vector<Uint32>&,
-                             Uint16&) const override
+    Sint16 CountAutomataOnPiece(cIVYRNetworkOccupant*, Uint32) const override { return 0; }
+    bool CanOccupantConnect(cIVYRNetworkOccupant*, Uint32, Uint32, Uint32) const override
+    {
+        return false;
+    }
+    bool CanCellConnect(Sint32, Sint32, Uint32, Uint32, Uint32) const override { return false; }
+    bool AddAutomatonToPiece(cIKWUnknown*, cIVYRNetworkOccupant*) override { return false; }
+    bool RemoveAutomatonFromPiece(cIKWUnknown*, cIVYRNetworkOccupant*, Uint32) override
+    {
+        return false;
+    }
+    void UpdateSignals(Float32) override {}
+    Uint32 GetSignalState(cIVYRNetworkOccupant*, cIKWUnknown*, Uint32, Float32*) const override
     {
         return 0;
     }
-    Uint32 QuerySignal(cIVYRNetworkOccupant*, cIKWUnknown*, Uint32, Float32&) const override
+    bool IsIntersection(cIVYRNetworkOccupant*) const override { return false; }
+    const cVYRTrafficSignalTable* GetSignals() const override { return nullptr; }
+    void RefreshSignalWaiting(cIVYRNetworkOccupant*) override {}
+    void SwitchSignalsAt(cIVYROccupant*) override {}
+    void AddWaitingAutomaton(cIKWUnknown*, Sint32, Sint32) override {}
+    void RemoveWaitingAutomaton(cIKWUnknown*, Sint32, Sint32) override {}
+    Uint32 GetDirectionEntry(cIVYRNetworkOccupant*, Uint32) const override { return 0; }
+    Uint32 GetDirectionEntries(cIVYRNetworkOccupant*, Uint32, std::vector<Uint32>&,
+                               Uint16&) const override
     {
         return 0;
     }
-    void ToggleSignalsAt(cIVYROccupant*) override {}
-    void OccupyCrossing(Sint32, Sint32, cIKWUnknown*) override {}
-    void LeaveCrossing(Sint32, Sint32, cIKWUnknown*) override {}
+    bool StepDirectionEntries(cIVYRNetworkOccupant*) override { return false; }
+    bool SnapToNetwork(Float32 (&)[3], Uint32) const override { return false; }
+    bool KeepOnNetwork(Uint32, Float32 (&)[3], const Float32 (&)[3]) const override
+    {
+        return false;
+    }
+    bool RecomputeVisibleRect() override { return true; }
+    void AddPendingOccupant(cIVYRNetworkOccupant*) override {}
+    void AddNetworkOccupant(cIVYRNetworkOccupant*, bool) override {}
+    void RemoveNetworkOccupant(cIVYRNetworkOccupant*) override {}
+    void RebuildAfterLoad() override {}
+    void OnAnimationTick(Uint32, Float32) override {}
+    bool GetViewWorldRect(Float32 (&)[4]) const override { return false; }
 
     cIVYRNetworkOccupant* piece = nullptr;
     Sint32 cellX = -1;
     Sint32 cellZ = -1;
+    Sint32 rect[4] = {};
 };

@@ -32,14 +32,15 @@ enum eVYRSignalControl : Uint32
     kVYRSignalCrossing,
 };
 
-struct sVYRSignalControl
+struct cVYRTrafficSignalApproach
 {
-    Uint32 control = kVYRSignalUncontrolled;
-    Uint8 open = 1;
+    Uint32 mode = kVYRSignalUncontrolled;
+    // 1 lets traffic go, whatever the mode.
+    Uint8 phase = 1;
     // Given once per green when little of it remains.
-    Uint8 amber = 0;
-    Float32 greenTime = 0.0f;
-    Float32 redTime = 0.0f;
+    Uint8 warned = 0;
+    Float32 phaseOneTime = 0.0f;
+    Float32 phaseZeroTime = 0.0f;
     // Seconds left of the current state.
     Float32 remaining = 0.0f;
 };
@@ -48,36 +49,36 @@ struct sVYRSignalControl
 constexpr Float32 kVYRSignalAmberSeconds = 0.75f;
 
 // Counts a light down by the elapsed seconds; true when it changed what it shows.
-inline bool VYRCountDownSignal(sVYRSignalControl& control, Float32 elapsed)
+inline bool VYRCountDownSignal(cVYRTrafficSignalApproach& control, Float32 elapsed)
 {
-    if (control.control != kVYRSignalLight)
+    if (control.mode != kVYRSignalLight)
         return false;
     control.remaining -= elapsed;
     if (control.remaining <= 0.0f)
     {
-        control.open = control.open ? 0 : 1;
-        control.amber = 0;
-        control.remaining = control.open ? control.greenTime : control.redTime;
+        control.phase = control.phase ? 0 : 1;
+        control.warned = 0;
+        control.remaining = control.phase ? control.phaseOneTime : control.phaseZeroTime;
         return true;
     }
-    if (control.remaining >= kVYRSignalAmberSeconds || control.amber)
+    if (control.remaining >= kVYRSignalAmberSeconds || control.warned)
         return false;
-    control.amber = 1;
+    control.warned = 1;
     return true;
 }
 
 // A junction at which traffic is controlled, by direction of approach.
-struct sVYRJunctionEntry
+struct cVYRTrafficSignal
 {
     cKWRefPtr<cIVYRNetworkOccupant> piece;
-    sVYRSignalControl controls[4];
-    Uint8 saved = 0;
+    cVYRTrafficSignalApproach approach[4];
+    Uint8 enabled = 0;
     // The props must show a changed state.
     Uint8 dirty = 0;
     // The traffic lights and barriers standing on the junction's cell.
-    std::vector<cKWRefPtr<cIVYRPropOccupant>> props;
+    std::vector<cKWRefPtr<cIVYRPropOccupant>> waiting;
     // The automata on a rail crossing, first come first.
-    std::vector<cKWRefPtr<cIKWUnknown>> crossingVehicles;
+    std::vector<cKWRefPtr<cIKWUnknown>> queue;
 };
 
 // The signal periods and the traffic figures' shaping, in seconds unless noted.
@@ -138,85 +139,108 @@ public:
 
     bool DoMessage(cIKWMessage* message) override;
     bool Write(cIKWWriteStream& stream) override;
-    // Version 7 only.
+    // Writes version 7; reads versions 3 to 7.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRTrafficNetworkMapCID; }
 
-    cVYRTrafficMapPiece* GetCellRecords(Sint32 x, Sint32 z) const override
+    void RefreshAllSignals() override { RebuildAllJunctions(); }
+    Uint8 ShuffleDirections(const Float32 (&weights)[4], Uint8 (&order)[4]) override;
+    cIVYRNetworkOccupant* FindOccupantAtPosition(const Float32* position, Uint32 typeMask,
+                                                 bool searchPending) const override;
+    cIVYRNetworkOccupant* FindOccupantAt(Sint32 x, Sint32 z, Uint32 typeMask,
+                                         bool searchPending) const override;
+    cIVYRNetworkOccupant* GetFirstOccupantAtPosition(const Float32* position) const override;
+    cIVYRNetworkOccupant* GetOccupantInRange(Sint32 x, Sint32 z, Float32 low,
+                                             Float32 high) const override;
+    cIVYRNetworkOccupant* GetFirstOccupantAt(Sint32 x, Sint32 z) const override;
+    cVYRTrafficMapPiece* FindPieceInRange(Sint32 x, Sint32 z, Float32 low,
+                                          Float32 high) const override;
+    cVYRTrafficMapPiece* GetCellPieces(Sint32 x, Sint32 z) const override
     {
         return mpGrid[(static_cast<size_t>(z) << mShift) + x];
     }
-    cVYRTrafficMapPiece* GetCellRecordsChecked(Sint32 x, Sint32 z) const override
+    cVYRTrafficMapPiece* GetCellPiecesChecked(Sint32 x, Sint32 z) const override
     {
         if (!mpGrid || x < 0 || z < 0 || x >= mWidth || z >= mHeight)
             return nullptr;
-        return GetCellRecords(x, z);
+        return GetCellPieces(x, z);
     }
-    cIVYRNetworkOccupant* GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const override;
-    cIVYRNetworkOccupant* GetNetworkOccupantAtPosition(const Float32* position, Uint32 typeMask,
-                                                       bool searchPending) const override;
-    cIVYRNetworkOccupant* GetNetworkOccupant(Sint32 x, Sint32 z, Uint32 typeMask,
-                                             bool searchPending) const override;
-    cIVYRNetworkOccupant* GetNetworkOccupantAtWorld(const Float32* position) const override;
-    cVYRTrafficMapPiece* GetRecordOfOccupant(cIVYRNetworkOccupant* piece) const override;
-    cVYRTrafficMapPiece* GetNeighbourRecord(cIVYRNetworkOccupant* piece, Uint32 direction,
-                                            bool check, Uint32 kind) const override;
-    Float32 GetNetworkHeight(Float32 x, Float32 z) const override;
+    cVYRTrafficMapPiece* GetNeighbourPiece(cIVYRNetworkOccupant* piece, Uint32 direction,
+                                           bool check, Uint32 kind) const override;
+    cVYRTrafficMapPiece* FindPiece(cIVYRNetworkOccupant* piece) const override;
+    const Sint32* GetVisibleCellRect() const override { return mViewRect; }
+    Float32 GetSurfaceHeight(Float32 x, Float32 z) const override;
+    Float32* GetChannelValueA(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
+    Float32* GetPieceRecordValue(cIVYRNetworkOccupant* piece, Sint32 key) override;
+    Uint32* GetChannelValueB(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
+    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant* piece, Sint32 key) override;
+    Uint16* GetChannelValueC(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 key) override;
+    Uint16* GetChannelValueCByParts(cIVYRNetworkOccupant* piece, Uint32 channel, Uint32 high,
+                                    Uint32 middle, Uint32 low) override;
+    bool FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin, Uint32 typeMask,
+                                  cVYRNetworkOccupantRefs& out, Sint32 exclude) override;
+    bool FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin, Uint32 typeMask,
+                                          cVYRNetworkOccupantRefs& out, Sint32 exclude) override;
+    Sint16 CountAutomataOnPiece(cIVYRNetworkOccupant* piece, Uint32 key) const override;
+    bool CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32 a, Uint32 b,
+                            Uint32 c) const override;
+    bool CanCellConnect(Sint32 x, Sint32 z, Uint32 a, Uint32 b, Uint32 c) const override;
+    bool AddAutomatonToPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece) override;
+    bool RemoveAutomatonFromPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece,
+                                  Uint32 key) override;
+    // The signal clocks, the signals in view and a few groups past the signal cursor.
+    void UpdateSignals(Float32 elapsedMilliseconds) override;
+    Uint32 GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
+                          Float32* elapsed) const override;
+    bool IsIntersection(cIVYRNetworkOccupant* piece) const override;
+    const cVYRTrafficSignalTable* GetSignals() const override { return &mSignals; }
+    void RefreshSignalWaiting(cIVYRNetworkOccupant* piece) override;
+    void SwitchSignalsAt(cIVYROccupant* object) override;
+    void AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z) override;
+    void RemoveWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z) override;
+    Uint32 GetDirectionEntry(cIVYRNetworkOccupant* piece, Uint32 direction) const override;
+    Uint32 GetDirectionEntries(cIVYRNetworkOccupant* piece, Uint32 direction,
+                               std::vector<Uint32>& out, Uint16& cursor) const override;
+    bool StepDirectionEntries(cIVYRNetworkOccupant* piece) override;
     bool SnapToNetwork(Float32 (&position)[3], Uint32 typeMask) const override;
-    bool ClampMoveToNetwork(const Float32 (&previous)[3], Float32 (&position)[3],
-                            Uint32 typeMask) const override;
-    Uint8 WeightedRandomOrder(const Float32 (&weights)[4], Uint8 (&order)[4]) override;
-    Uint16* GetRouteCounter(cIVYRNetworkOccupant* piece, Uint32 automatonClass,
-                            Uint32 key) override;
-    Uint16* GetRouteCounterByParts(cIVYRNetworkOccupant* piece, Uint32 automatonClass, Uint32 c,
-                                   Uint32 d, Uint32 e) override;
-    Uint16* GetDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key) override;
-    Float32* GetDirectionValue(cIVYRNetworkOccupant* piece, Sint32 key) override;
-    Uint32 GetDirectionListNext(cIVYRNetworkOccupant* piece, Uint32 direction) const override;
-    bool AdvanceDirectionCursors(cIVYRNetworkOccupant* piece) override;
-    Uint32 CopyDirectionList(cIVYRNetworkOccupant* piece, Uint32 direction,
-                             std::vector<Uint32>& out, Uint16& cursor) const override;
-    Uint32 QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton, Uint32 direction,
-                       Float32& elapsed) const override;
-    void ToggleSignalsAt(cIVYROccupant* object) override;
-    void OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
-    void LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton) override;
+    bool KeepOnNetwork(Uint32 typeMask, Float32 (&position)[3],
+                       const Float32 (&previous)[3]) const override;
+    bool RecomputeVisibleRect() override;
+    void AddPendingOccupant(cIVYRNetworkOccupant* piece) override;
+    void AddNetworkOccupant(cIVYRNetworkOccupant* piece, bool fromPending) override;
+    void RemoveNetworkOccupant(cIVYRNetworkOccupant* piece) override;
+    void RebuildAfterLoad() override;
+    void OnAnimationTick(Uint32 tick, Float32 elapsedMilliseconds) override;
+    bool GetViewWorldRect(Float32 (&rect)[4]) const override;
 
-    using cJunctionTable = std::unordered_map<cIVYRNetworkOccupant*, sVYRJunctionEntry>;
-    const cJunctionTable& GetJunctions() const { return mJunctions; }
     // The piece's entry, made when missing, linked to the piece's records.
-    sVYRJunctionEntry& AddJunction(cIVYRNetworkOccupant* piece);
-    void RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
+    cVYRTrafficSignal& AddJunction(cIVYRNetworkOccupant* piece);
+    void RebuildJunction(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry);
     void RebuildAllJunctions();
-    void TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Float32 elapsed);
-    void CoordinateSignalGroup(cIVYRNetworkOccupant* seed, sVYRJunctionEntry& entry);
-    void ApplySignalStates(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool rebuilt);
-    void AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry);
-    void RefreshSignalPropsOf(cIVYRNetworkOccupant* piece);
+    void TickSignals(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Float32 elapsed);
+    void CoordinateSignalGroup(cIVYRNetworkOccupant* seed, cVYRTrafficSignal& entry);
+    void ApplySignalStates(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, bool rebuilt);
+    void AttachSignalProps(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry);
     void RefreshAllSignalProps();
-    static void ClearJunctionEntry(sVYRJunctionEntry& entry);
+    static void ClearJunctionEntry(cVYRTrafficSignal& entry);
     void RefreshRecordFlow(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
     // The green halves of a wave's cycle, from the volumes of the two axes.
     static void SplitSignalCycle(Float32 volumeEven, Float32 volumeOdd, Float32 cycle,
                                  Float32& greenEven, Float32& greenOdd);
-    // The signal clocks, the signals in view and a few groups past the signal cursor.
-    void UpdateTraffic(Float32 elapsedMilliseconds);
+    // Adds to the weight what the network ahead of the neighbour gives, weakening with depth.
+    void PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32 direction, Uint32 depth,
+                         Uint16& weight) const;
     // Spreads the volumes ahead, then draws the 16 turn shares.
     void RefreshTurnShares(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece& record);
-    bool UpdateViewRect();
-    void OnAnimationTick(Uint32 tick, Float32 elapsedMilliseconds);
-    // Pieces placed but not usable yet, by the lower corner of their cells.
-    void AddPendingPiece(cIVYRNetworkOccupant* piece);
-    void AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending);
-    void RemoveNetworkPiece(cIVYRNetworkOccupant* piece);
-    // A loaded map, once the city has started: the pending pieces get their records, the
-    // junctions are set up again and pipes and power lines leave.
-    void BuildAfterCityInit();
 
     void SetSignalTuning(const sVYRSignalTuning& tuning) { mTuning = tuning; }
     const sVYRSignalTuning& GetSignalTuning() const { return mTuning; }
     // The city view's camera replaces it whenever the map reads the view.
-    void SetCameraView(const sVYRTrafficCameraView& view) { mCamera = view; }
+    void SetCameraView(const sVYRTrafficCameraView& view)
+    {
+        mCamera = view;
+        mbHasCamera = true;
+    }
     const Sint32 (&GetViewRect() const)[4] { return mViewRect; }
     const sVYRSignalClock& GetRoadClock() const { return mRoadClock; }
     const sVYRSignalClock& GetAvenueClock() const { return mAvenueClock; }
@@ -234,7 +258,7 @@ public:
     Sint32 GetWidth() const { return mWidth; }
     Sint32 GetHeight() const { return mHeight; }
     Uint8 GetShift() const { return mShift; }
-    // Draws of WeightedRandomOrder.
+    // Draws of ShuffleDirections.
     cPXMersenneTwister& GetRandom() { return mRandom; }
 
 private:
@@ -253,17 +277,16 @@ private:
     using cPendingPieces = std::vector<cKWRefPtr<cIVYRNetworkOccupant>>;
 
     static cIVYRNetworkOccupant* _FirstOfType(const cVYRTrafficMapPiece* records, Uint32 mask);
-    sVYRJunctionEntry* _FindJunction(cIVYRNetworkOccupant* piece);
+    cVYRTrafficSignal* _FindJunction(cIVYRNetworkOccupant* piece);
     // The piece's entry for its record on the cell; none for a cell outside the piece.
-    sVYRJunctionEntry* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
+    cVYRTrafficSignal* _JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x, Sint32 z);
     // Read pieces may read their own records later: a loaded map links at its start.
     void _LinkJunctions();
-    void _SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, Uint32 direction);
+    void _SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, Uint32 direction);
     // Every direction opens or closes; the props follow a change.
-    void _SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry, bool open);
+    void _SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry, bool open);
     void _RebuildJunctionsAt(Sint32 x, Sint32 z);
     void _PurgeStep();
-    void _SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth, Uint16& volume) const;
     bool _AllocateGrid(Sint32 width, Sint32 height);
     // The one row of a grid read before the city knew its size, laid out in the city's rows.
     bool _FitLoadedGrid(Sint32 width, Sint32 height);
@@ -280,8 +303,11 @@ private:
     // Whether the first record of the cell holding the point has a piece of the mask.
     bool _CellHasType(Float32 x, Float32 z, Uint32 mask) const;
     void _FreeRecords();
+    // Made with zero values when missing; null for a piece without a record.
+    sVYRTrafficChannelRecord* _FindChannelRecord(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                 Uint32 key);
     // Appended as {key, 0.0, 0} when missing; null for a piece without a record.
-    sVYRDirectionCounter* _FindDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key);
+    sVYRTrafficPieceRecord* _FindDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key);
 
     bool mbInitialized = false;
     Uint32 mRefCount = 0;
@@ -296,12 +322,13 @@ private:
     bool mbLoaded = false;
     // Read before the city knew its size: the grid is one row of the stored cells.
     bool mbUnfitted = false;
-    cJunctionTable mJunctions;
-    bool mbJunctionChanged = false;
+    cVYRTrafficSignalTable mSignals;
+    bool mbSignalDisplayDirty = false;
     bool mbDirty = false;
     Sint32 mViewRect[4] = {};
     Float32 mLastCameraPosition[3] = {};
     sVYRTrafficCameraView mCamera;
+    bool mbHasCamera = false;
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;
     cKWRefPtr<cIVYROccupantFilter> mpTransportFilter;
     cKWRefPtr<cIVYROccupantFilter> mpPropFilter;

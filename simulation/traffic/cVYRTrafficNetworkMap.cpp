@@ -1,4 +1,4 @@
-#include "simulation/cVYRTrafficNetworkMap.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -21,6 +21,7 @@
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXFixedSizePool.h"
@@ -175,7 +176,39 @@ cPXFixedSizePool& _RecordPool()
     return pool;
 }
 
-Uint16 gDummyCounter = 0;
+// Network occupants that the near queries list carry it.
+constexpr Uint32 kNearUsableFlag = 0x10000000;
+
+// What a channel query on an occupant without a record reads and writes.
+sVYRTrafficChannelRecord gDummyChannel;
+
+// What the map reads of an automaton on a piece.
+struct sTrafficMapTraveller
+{
+    Uint32 key = 0;
+    Uint32 channel = 0;
+    bool finished = false;
+};
+
+// False while the automaton cannot tell.
+bool _TrafficMapTravellerOf(cIKWUnknown*, sTrafficMapTraveller&)
+{
+    // Waits for automata/: the automaton's travel key, channel number and state test.
+    return false;
+}
+
+// Counts never wrap: a full count stays full, an empty one empty.
+void _TrafficMapRaise(Uint16* count)
+{
+    if (count && *count != 0xffff)
+        ++*count;
+}
+
+void _TrafficMapLower(Uint16* count)
+{
+    if (count && *count > 0)
+        --*count;
+}
 
 Sint32 _FloorCell(Float32 w)
 {
@@ -311,9 +344,9 @@ void cVYRTrafficNetworkMap::_FreeRecord(cVYRTrafficMapPiece* record)
 
 void cVYRTrafficNetworkMap::_FreeRecords()
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
         ClearJunctionEntry(entry);
-    mJunctions.clear();
+    mSignals.clear();
     if (mpGrid)
     {
         const size_t heads = static_cast<size_t>(mHeight) << mShift;
@@ -349,10 +382,121 @@ bool cVYRTrafficNetworkMap::InsertCellRecord(Sint32 x, Sint32 z, cIVYRNetworkOcc
     return true;
 }
 
-cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupantAtCell(Sint32 x, Sint32 z) const
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetFirstOccupantAt(Sint32 x, Sint32 z) const
 {
-    const cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z);
+    const cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z);
     return record ? record->occupant : nullptr;
+}
+
+cVYRTrafficMapPiece* cVYRTrafficNetworkMap::FindPieceInRange(Sint32 x, Sint32 z, Float32 low,
+                                                             Float32 high) const
+{
+    if (!mbInitialized)
+        return nullptr;
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
+    {
+        const cIVYROccupant* occupant = record->occupant->AsOccupant();
+        if (!occupant)
+            continue;
+        Float32 position[3] = {};
+        occupant->GetPosition(position);
+        if (position[1] >= low && position[1] < high)
+            return record;
+    }
+    return nullptr;
+}
+
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetOccupantInRange(Sint32 x, Sint32 z, Float32 low,
+                                                                Float32 high) const
+{
+    const cVYRTrafficMapPiece* record = FindPieceInRange(x, z, low, high);
+    return record ? record->occupant : nullptr;
+}
+
+Sint16 cVYRTrafficNetworkMap::CountAutomataOnPiece(cIVYRNetworkOccupant* piece, Uint32 key) const
+{
+    const cVYRTrafficMapPiece* record = FindPiece(piece);
+    if (!record)
+        return 0;
+    Sint16 count = 0;
+    for (const cKWRefPtr<cIKWUnknown>& automaton : record->automata)
+    {
+        sTrafficMapTraveller traveller;
+        if (_TrafficMapTravellerOf(automaton, traveller) && !traveller.finished &&
+            traveller.key == key && count < std::numeric_limits<Sint16>::max())
+            ++count;
+    }
+    return count;
+}
+
+bool cVYRTrafficNetworkMap::CanOccupantConnect(cIVYRNetworkOccupant* piece, Uint32, Uint32,
+                                               Uint32) const
+{
+    if (!piece)
+        return false;
+    // Waits for networks/: the piece's own connection test with the three values.
+    return false;
+}
+
+bool cVYRTrafficNetworkMap::CanCellConnect(Sint32 x, Sint32 z, Uint32 a, Uint32 b, Uint32 c) const
+{
+    for (const cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record;
+         record = record->next)
+        if (CanOccupantConnect(record->occupant, a, b, c))
+            return true;
+    return false;
+}
+
+bool cVYRTrafficNetworkMap::AddAutomatonToPiece(cIKWUnknown* automaton, cIVYRNetworkOccupant* piece)
+{
+    cVYRTrafficMapPiece* record = automaton ? FindPiece(piece) : nullptr;
+    if (!record)
+        return false;
+    for (const cKWRefPtr<cIKWUnknown>& on : record->automata)
+        if (on == automaton)
+            return false;
+    record->automata.emplace_back(automaton);
+    sTrafficMapTraveller traveller;
+    if (_TrafficMapTravellerOf(automaton, traveller))
+    {
+        _TrafficMapRaise(GetChannelValueC(piece, traveller.channel, traveller.key));
+        _TrafficMapRaise(
+            GetPieceRecordCount(piece, static_cast<Sint32>((traveller.key >> 24) & 0xf)));
+    }
+    return true;
+}
+
+bool cVYRTrafficNetworkMap::RemoveAutomatonFromPiece(cIKWUnknown* automaton,
+                                                     cIVYRNetworkOccupant* piece, Uint32 key)
+{
+    cVYRTrafficMapPiece* record = automaton ? FindPiece(piece) : nullptr;
+    if (!record)
+        return false;
+    sTrafficMapTraveller traveller;
+    const bool known = _TrafficMapTravellerOf(automaton, traveller);
+    bool removed = false;
+    for (auto it = record->automata.begin(); it != record->automata.end();)
+    {
+        if (*it != automaton)
+        {
+            ++it;
+            continue;
+        }
+        if (known)
+            _TrafficMapLower(GetChannelValueC(piece, traveller.channel, key));
+        _TrafficMapLower(GetPieceRecordCount(piece, static_cast<Sint32>((key >> 24) & 0xf)));
+        it = record->automata.erase(it);
+        removed = true;
+    }
+    return removed;
+}
+
+bool cVYRTrafficNetworkMap::IsIntersection(cIVYRNetworkOccupant* piece) const
+{
+    if (!piece)
+        return false;
+    // Waits for networks/: the intersection query of the piece's network information with 0.
+    return false;
 }
 
 cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPiece* records,
@@ -364,10 +508,10 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::_FirstOfType(const cVYRTrafficMapPi
     return nullptr;
 }
 
-cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupant(Sint32 x, Sint32 z, Uint32 typeMask,
-                                                                bool searchPending) const
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAt(Sint32 x, Sint32 z, Uint32 typeMask,
+                                                            bool searchPending) const
 {
-    if (cIVYRNetworkOccupant* piece = _FirstOfType(GetCellRecordsChecked(x, z), typeMask))
+    if (cIVYRNetworkOccupant* piece = _FirstOfType(GetCellPiecesChecked(x, z), typeMask))
         return piece;
     if (!searchPending)
         return nullptr;
@@ -380,39 +524,38 @@ cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupant(Sint32 x, Sint32
     return nullptr;
 }
 
-cIVYRNetworkOccupant* cVYRTrafficNetworkMap::GetNetworkOccupantAtPosition(const Float32* position,
-                                                                          Uint32 typeMask,
-                                                                          bool searchPending) const
+cIVYRNetworkOccupant* cVYRTrafficNetworkMap::FindOccupantAtPosition(const Float32* position,
+                                                                    Uint32 typeMask,
+                                                                    bool searchPending) const
 {
-    return GetNetworkOccupant(static_cast<Sint32>(position[0] / kCellSize),
-                              static_cast<Sint32>(position[2] / kCellSize), typeMask,
-                              searchPending);
+    return FindOccupantAt(static_cast<Sint32>(position[0] / kCellSize),
+                          static_cast<Sint32>(position[2] / kCellSize), typeMask, searchPending);
 }
 
 cIVYRNetworkOccupant*
-cVYRTrafficNetworkMap::GetNetworkOccupantAtWorld(const Float32* position) const
+cVYRTrafficNetworkMap::GetFirstOccupantAtPosition(const Float32* position) const
 {
     if (!position)
         return nullptr;
-    return GetNetworkOccupantAtCell(_FloorCell(position[0]), _FloorCell(position[2]));
+    return GetFirstOccupantAt(_FloorCell(position[0]), _FloorCell(position[2]));
 }
 
-cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetRecordOfOccupant(cIVYRNetworkOccupant* piece) const
+cVYRTrafficMapPiece* cVYRTrafficNetworkMap::FindPiece(cIVYRNetworkOccupant* piece) const
 {
     if (!piece)
         return nullptr;
     Sint32 x = 0;
     Sint32 z = 0;
     piece->GetCell(x, z);
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
         if (record->occupant == piece)
             return record;
     return nullptr;
 }
 
-cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccupant* piece,
-                                                               Uint32 direction, bool check,
-                                                               Uint32 kind) const
+cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourPiece(cIVYRNetworkOccupant* piece,
+                                                              Uint32 direction, bool check,
+                                                              Uint32 kind) const
 {
     if (!piece || direction > 3)
         return nullptr;
@@ -420,7 +563,7 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccup
     Sint32 z = 0;
     piece->GetCell(x, z);
     cVYRTrafficMapPiece* candidates =
-        GetCellRecordsChecked(x + kOffsets[direction][0], z + kOffsets[direction][1]);
+        GetCellPiecesChecked(x + kOffsets[direction][0], z + kOffsets[direction][1]);
     cKWRefPtr<cIVYRNetworkTunnelOccupant> tunnel;
     if (!candidates && piece->QueryInterface(kVYRNetworkTunnelOccupantIID, tunnel.AsPPVoid()))
         if (cIVYRNetworkOccupant* pair = tunnel->GetOtherEnd())
@@ -429,7 +572,7 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccup
             Sint32 pairZ = 0;
             pair->GetCell(pairX, pairZ);
             if (_LiesBeyond(direction, x, z, pairX, pairZ))
-                candidates = GetCellRecordsChecked(pairX, pairZ);
+                candidates = GetCellPiecesChecked(pairX, pairZ);
         }
     if (!check && kind == 0)
         return candidates;
@@ -438,13 +581,13 @@ cVYRTrafficMapPiece* cVYRTrafficNetworkMap::GetNeighbourRecord(cIVYRNetworkOccup
     return nullptr;
 }
 
-Float32 cVYRTrafficNetworkMap::GetNetworkHeight(Float32 x, Float32 z) const
+Float32 cVYRTrafficNetworkMap::GetSurfaceHeight(Float32 x, Float32 z) const
 {
     const cIVYRCity* city = VYRGetCity();
     if (!city || !city->IsPointInCity(x, z))
         return 0.0f;
     cIVYRNetworkOccupant* piece =
-        GetNetworkOccupant(_FloorCell(x), _FloorCell(z), kVYRSurfaceTypeMask, true);
+        FindOccupantAt(_FloorCell(x), _FloorCell(z), kVYRSurfaceTypeMask, true);
     if (piece && !piece->HasAnyFlag(kVYRElevatedTypeMask))
         return piece->GetHeightAt(x, z);
     // Waits for networks/: an elevated piece answers its path model's surface height.
@@ -454,7 +597,7 @@ Float32 cVYRTrafficNetworkMap::GetNetworkHeight(Float32 x, Float32 z) const
 
 bool cVYRTrafficNetworkMap::_CellHasType(Float32 x, Float32 z, Uint32 mask) const
 {
-    const cVYRTrafficMapPiece* record = GetCellRecordsChecked(_FloorCell(x), _FloorCell(z));
+    const cVYRTrafficMapPiece* record = GetCellPiecesChecked(_FloorCell(x), _FloorCell(z));
     return record && record->occupant->HasAnyFlag(mask);
 }
 
@@ -471,7 +614,7 @@ bool cVYRTrafficNetworkMap::SnapToNetwork(Float32 (&position)[3], Uint32 typeMas
     for (Sint32 x = cellX - 2; x <= cellX + 2; ++x)
         for (Sint32 z = cellZ - 2; z <= cellZ + 2; ++z)
         {
-            const cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z);
+            const cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z);
             if (!record || !record->occupant->HasAnyFlag(typeMask))
                 continue;
             const Float32 nearX = std::clamp(position[0], x * kCellSize, (x + 1) * kCellSize);
@@ -491,12 +634,12 @@ bool cVYRTrafficNetworkMap::SnapToNetwork(Float32 (&position)[3], Uint32 typeMas
         return false;
     position[0] = bestX;
     position[2] = bestZ;
-    position[1] = GetNetworkHeight(bestX, bestZ);
+    position[1] = GetSurfaceHeight(bestX, bestZ);
     return true;
 }
 
-bool cVYRTrafficNetworkMap::ClampMoveToNetwork(const Float32 (&previous)[3], Float32 (&position)[3],
-                                               Uint32 typeMask) const
+bool cVYRTrafficNetworkMap::KeepOnNetwork(Uint32 typeMask, Float32 (&position)[3],
+                                          const Float32 (&previous)[3]) const
 {
     if (_CellHasType(position[0], position[2], typeMask))
         return true;
@@ -541,11 +684,11 @@ bool cVYRTrafficNetworkMap::ClampMoveToNetwork(const Float32 (&previous)[3], Flo
         position[0] = std::clamp(position[0], loX, hiX - kEdgeInset);
         position[2] = std::clamp(position[2], loZ, hiZ - kEdgeInset);
     }
-    position[1] = GetNetworkHeight(position[0], position[2]);
+    position[1] = GetSurfaceHeight(position[0], position[2]);
     return result;
 }
 
-Uint8 cVYRTrafficNetworkMap::WeightedRandomOrder(const Float32 (&weights)[4], Uint8 (&order)[4])
+Uint8 cVYRTrafficNetworkMap::ShuffleDirections(const Float32 (&weights)[4], Uint8 (&order)[4])
 {
     Float32 w[4];
     std::copy_n(weights, 4, w);
@@ -586,62 +729,126 @@ Uint8 cVYRTrafficNetworkMap::WeightedRandomOrder(const Float32 (&weights)[4], Ui
     return count;
 }
 
-Uint16* cVYRTrafficNetworkMap::GetRouteCounter(cIVYRNetworkOccupant* piece, Uint32 automatonClass,
-                                               Uint32 key)
+sVYRTrafficChannelRecord* cVYRTrafficNetworkMap::_FindChannelRecord(cIVYRNetworkOccupant* piece,
+                                                                    Uint32 channel, Uint32 key)
 {
-    cVYRTrafficMapPiece* record = GetRecordOfOccupant(piece);
-    if (!record)
-    {
-        gDummyCounter = 0;
-        return &gDummyCounter;
-    }
-    const Uint32 index =
-        automatonClass >= 1 && automatonClass <= kMaxAutomatonClass ? automatonClass - 1 : 0;
-    if (record->routeCounters.size() <= index)
-        record->routeCounters.resize(index + 1);
-    std::vector<sVYRRouteCounter>& counters = record->routeCounters[index];
-    const Uint32 wanted = key & ~kRouteKeyIgnoredBits;
-    for (sVYRRouteCounter& counter : counters)
-        if ((counter.key & ~kRouteKeyIgnoredBits) == wanted)
-            return &counter.count;
-    counters.push_back({wanted, 0.0f, 0, 0});
-    return &counters.back().count;
-}
-
-Uint16* cVYRTrafficNetworkMap::GetRouteCounterByParts(cIVYRNetworkOccupant* piece,
-                                                      Uint32 automatonClass, Uint32 c, Uint32 d,
-                                                      Uint32 e)
-{
-    return GetRouteCounter(piece, automatonClass, (c << 24) | ((d & 0xff) << 8) | (e & 0xff));
-}
-
-sVYRDirectionCounter* cVYRTrafficNetworkMap::_FindDirectionCounter(cIVYRNetworkOccupant* piece,
-                                                                   Sint32 key)
-{
-    cVYRTrafficMapPiece* record = GetRecordOfOccupant(piece);
+    cVYRTrafficMapPiece* record = FindPiece(piece);
     if (!record)
         return nullptr;
-    for (sVYRDirectionCounter& counter : record->directionCounters)
-        if (counter.key == key)
-            return &counter;
-    record->directionCounters.push_back({key, 0.0f, 0});
-    return &record->directionCounters.back();
+    const Uint32 index = channel >= 1 && channel <= kMaxAutomatonClass ? channel - 1 : 0;
+    if (record->channels.size() <= index)
+        record->channels.resize(index + 1);
+    std::vector<sVYRTrafficChannelRecord>& records = record->channels[index];
+    const Uint32 wanted = key & ~kRouteKeyIgnoredBits;
+    for (sVYRTrafficChannelRecord& found : records)
+        if ((found.key & ~kRouteKeyIgnoredBits) == wanted)
+            return &found;
+    records.push_back({wanted, 0.0f, 0, 0});
+    return &records.back();
 }
 
-Uint16* cVYRTrafficNetworkMap::GetDirectionCounter(cIVYRNetworkOccupant* piece, Sint32 key)
+Float32* cVYRTrafficNetworkMap::GetChannelValueA(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                 Uint32 key)
 {
-    sVYRDirectionCounter* counter = _FindDirectionCounter(piece, key);
+    sVYRTrafficChannelRecord* record = _FindChannelRecord(piece, channel, key);
+    gDummyChannel = {};
+    return record ? &record->value : &gDummyChannel.value;
+}
+
+Uint32* cVYRTrafficNetworkMap::GetChannelValueB(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                Uint32 key)
+{
+    sVYRTrafficChannelRecord* record = _FindChannelRecord(piece, channel, key);
+    gDummyChannel = {};
+    return record ? &record->extra : &gDummyChannel.extra;
+}
+
+Uint16* cVYRTrafficNetworkMap::GetChannelValueC(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                Uint32 key)
+{
+    sVYRTrafficChannelRecord* record = _FindChannelRecord(piece, channel, key);
+    gDummyChannel = {};
+    return record ? &record->count : &gDummyChannel.count;
+}
+
+Uint16* cVYRTrafficNetworkMap::GetChannelValueCByParts(cIVYRNetworkOccupant* piece, Uint32 channel,
+                                                       Uint32 high, Uint32 middle, Uint32 low)
+{
+    return GetChannelValueC(piece, channel, (high << 24) | ((middle & 0xff) << 8) | (low & 0xff));
+}
+
+bool cVYRTrafficNetworkMap::FindNetworkOccupantsNear(const Sint32 (&rect)[4], Sint32 margin,
+                                                     Uint32 typeMask, cVYRNetworkOccupantRefs& out,
+                                                     Sint32 exclude)
+{
+    out.clear();
+    if (!mpOccupantManager || !mpTransportFilter)
+        return false;
+    constexpr Float32 kUnbounded = std::numeric_limits<Float32>::max();
+    const Float32 minimum[3] = {static_cast<Float32>(rect[0] - margin) * kCellSize, -kUnbounded,
+                                static_cast<Float32>(rect[1] - margin) * kCellSize};
+    const Float32 maximum[3] = {static_cast<Float32>(rect[2] + 1 + margin) * kCellSize, kUnbounded,
+                                static_cast<Float32>(rect[3] + 1 + margin) * kCellSize};
+    cVYROccupantRefList found;
+    if (mpOccupantManager->GetOccupants(found, minimum, maximum, mpTransportFilter,
+                                        kTrafficMapAnyCount))
+        for (const cKWRefPtr<cIVYROccupant>& occupant : found)
+        {
+            cKWRefPtr<cIVYRNetworkOccupant> piece;
+            if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) ||
+                !piece || !piece->HasAnyFlag(typeMask) || !piece->HasAnyFlag(kNearUsableFlag))
+                continue;
+            Sint32 cells[4] = {};
+            _CellRectOf(piece.get(), cells);
+            if (exclude > 0 && cells[0] > rect[0] - exclude && cells[1] > rect[1] - exclude &&
+                cells[2] < rect[2] + exclude && cells[3] < rect[3] + exclude)
+                continue;
+            out.push_back(piece);
+        }
+    mpOccupantManager->ReleaseOccupantList(found);
+    return !out.empty();
+}
+
+bool cVYRTrafficNetworkMap::FindNetworkOccupantsNearOccupant(cIVYROccupant* occupant, Sint32 margin,
+                                                             Uint32 typeMask,
+                                                             cVYRNetworkOccupantRefs& out,
+                                                             Sint32 exclude)
+{
+    out.clear();
+    if (!occupant)
+        return false;
+    // Waits for networks/: the network manager's list of the cells the occupant covers.
+    Sint32 rect[4] = {};
+    occupant->GetCellRect(rect);
+    return FindNetworkOccupantsNear(rect, margin, typeMask, out, exclude);
+}
+
+sVYRTrafficPieceRecord* cVYRTrafficNetworkMap::_FindDirectionCounter(cIVYRNetworkOccupant* piece,
+                                                                     Sint32 key)
+{
+    cVYRTrafficMapPiece* record = FindPiece(piece);
+    if (!record)
+        return nullptr;
+    for (sVYRTrafficPieceRecord& counter : record->pieceRecords)
+        if (counter.key == key)
+            return &counter;
+    record->pieceRecords.push_back({key, 0.0f, 0});
+    return &record->pieceRecords.back();
+}
+
+Uint16* cVYRTrafficNetworkMap::GetPieceRecordCount(cIVYRNetworkOccupant* piece, Sint32 key)
+{
+    sVYRTrafficPieceRecord* counter = _FindDirectionCounter(piece, key);
     return counter ? &counter->count : nullptr;
 }
 
-Float32* cVYRTrafficNetworkMap::GetDirectionValue(cIVYRNetworkOccupant* piece, Sint32 key)
+Float32* cVYRTrafficNetworkMap::GetPieceRecordValue(cIVYRNetworkOccupant* piece, Sint32 key)
 {
-    sVYRDirectionCounter* counter = _FindDirectionCounter(piece, key);
+    sVYRTrafficPieceRecord* counter = _FindDirectionCounter(piece, key);
     return counter ? &counter->value : nullptr;
 }
 
-Uint32 cVYRTrafficNetworkMap::GetDirectionListNext(cIVYRNetworkOccupant* piece,
-                                                   Uint32 direction) const
+Uint32 cVYRTrafficNetworkMap::GetDirectionEntry(cIVYRNetworkOccupant* piece, Uint32 direction) const
 {
     const auto it = mDirectionLists.find(piece);
     if (it == mDirectionLists.end() || direction > 3)
@@ -650,7 +857,7 @@ Uint32 cVYRTrafficNetworkMap::GetDirectionListNext(cIVYRNetworkOccupant* piece,
     return list.values.empty() ? 0 : list.values[list.cursor];
 }
 
-bool cVYRTrafficNetworkMap::AdvanceDirectionCursors(cIVYRNetworkOccupant* piece)
+bool cVYRTrafficNetworkMap::StepDirectionEntries(cIVYRNetworkOccupant* piece)
 {
     const auto it = mDirectionLists.find(piece);
     if (it == mDirectionLists.end())
@@ -661,8 +868,8 @@ bool cVYRTrafficNetworkMap::AdvanceDirectionCursors(cIVYRNetworkOccupant* piece)
     return true;
 }
 
-Uint32 cVYRTrafficNetworkMap::CopyDirectionList(cIVYRNetworkOccupant* piece, Uint32 direction,
-                                                std::vector<Uint32>& out, Uint16& cursor) const
+Uint32 cVYRTrafficNetworkMap::GetDirectionEntries(cIVYRNetworkOccupant* piece, Uint32 direction,
+                                                  std::vector<Uint32>& out, Uint16& cursor) const
 {
     out.clear();
     cursor = 0;
@@ -675,13 +882,13 @@ Uint32 cVYRTrafficNetworkMap::CopyDirectionList(cIVYRNetworkOccupant* piece, Uin
     return static_cast<Uint32>(list.values.size());
 }
 
-sVYRJunctionEntry* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece)
+cVYRTrafficSignal* cVYRTrafficNetworkMap::_FindJunction(cIVYRNetworkOccupant* piece)
 {
-    const auto it = mJunctions.find(piece);
-    return it == mJunctions.end() ? nullptr : &it->second;
+    const auto it = mSignals.find(piece);
+    return it == mSignals.end() ? nullptr : &it->second;
 }
 
-sVYRJunctionEntry* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
+cVYRTrafficSignal* cVYRTrafficNetworkMap::_JunctionForCell(cIVYRNetworkOccupant* piece, Sint32 x,
                                                            Sint32 z)
 {
     // Removing a piece frees its records over its own cells only, so only those may point at
@@ -697,63 +904,63 @@ void cVYRTrafficNetworkMap::_LinkJunctions()
 {
     for (Sint32 z = 0; z < mHeight; ++z)
         for (Sint32 x = 0; x < mWidth; ++x)
-            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
+            for (cVYRTrafficMapPiece* record = GetCellPieces(x, z); record; record = record->next)
                 record->junction = _JunctionForCell(record->occupant, x, z);
 }
 
-sVYRJunctionEntry& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
+cVYRTrafficSignal& cVYRTrafficNetworkMap::AddJunction(cIVYRNetworkOccupant* piece)
 {
-    sVYRJunctionEntry& entry = mJunctions[piece];
+    cVYRTrafficSignal& entry = mSignals[piece];
     entry.piece = piece;
     Sint32 rect[4] = {};
     _CellRectOf(piece, rect);
     for (Sint32 z = rect[1]; z <= rect[3]; ++z)
         for (Sint32 x = rect[0]; x <= rect[2]; ++x)
-            for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+            for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record;
                  record = record->next)
                 if (record->occupant == piece)
                     record->junction = &entry;
     return entry;
 }
 
-void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry,
                                             Uint32 direction)
 {
-    sVYRSignalControl& control = entry.controls[direction];
-    control.control = kVYRSignalUncontrolled;
-    control.open = 1;
-    control.amber = 0;
+    cVYRTrafficSignalApproach& control = entry.approach[direction];
+    control.mode = kVYRSignalUncontrolled;
+    control.phase = 1;
+    control.warned = 0;
     // Waits for networks/: a direction without a path in the piece's model, or without a
     // connection of a transport type, stays uncontrolled.
     if (piece->HasAnyFlag(kTrafficMapRailTypes))
     {
-        control.control = kVYRSignalCrossing;
-        control.greenTime = control.redTime = control.remaining = 0.0f;
-        control.open = entry.crossingVehicles.empty() ? 1 : 0;
+        control.mode = kVYRSignalCrossing;
+        control.phaseOneTime = control.phaseZeroTime = control.remaining = 0.0f;
+        control.phase = entry.queue.empty() ? 1 : 0;
         return;
     }
-    const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
+    const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
     cIVYRNetworkOccupant* neighbour = beside ? beside->occupant : nullptr;
     if (neighbour && neighbour->CarriesNetworkType(kVYRNetworkStreet))
     {
-        control.control = kVYRSignalStop;
-        control.redTime = mTuning.stopTime;
-        control.greenTime = mTuning.streetSignalTime;
-        control.open = 0;
+        control.mode = kVYRSignalStop;
+        control.phaseZeroTime = mTuning.stopTime;
+        control.phaseOneTime = mTuning.streetSignalTime;
+        control.phase = 0;
         control.remaining = mTuning.stopTime;
         return;
     }
-    control.control = kVYRSignalLight;
+    control.mode = kVYRSignalLight;
     if (piece->CarriesNetworkType(kVYRNetworkStreet))
-        control.redTime = mTuning.streetSignalTime;
+        control.phaseZeroTime = mTuning.streetSignalTime;
     else if (piece->CarriesNetworkType(kVYRNetworkRoad))
-        control.redTime = mTuning.roadSignalTime;
+        control.phaseZeroTime = mTuning.roadSignalTime;
     else if (piece->CarriesNetworkType(kVYRNetworkAvenue))
-        control.redTime = mTuning.avenueSignalTime;
+        control.phaseZeroTime = mTuning.avenueSignalTime;
     if (!neighbour || neighbour->CarriesNetworkType(kVYRNetworkRoad))
-        control.greenTime = mTuning.roadSignalTime;
+        control.phaseOneTime = mTuning.roadSignalTime;
     else if (neighbour->CarriesNetworkType(kVYRNetworkAvenue))
-        control.greenTime = mTuning.avenueSignalTime;
+        control.phaseOneTime = mTuning.avenueSignalTime;
     // Every light of a kind starts in step with that kind's clock.
     const bool oddAxis = (direction & 1) != 0;
     const sVYRSignalClock* clock = nullptr;
@@ -770,33 +977,33 @@ void cVYRTrafficNetworkMap::_SetupDirection(cIVYRNetworkOccupant* piece, sVYRJun
     }
     if (!clock)
         return;
-    control.open = oddAxis == (clock->axis != 0) ? 1 : 0;
+    control.phase = oddAxis == (clock->axis != 0) ? 1 : 0;
     control.remaining = period - clock->elapsed;
 }
 
-void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry)
+void cVYRTrafficNetworkMap::RebuildJunction(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry)
 {
     if (!piece)
         return;
     // Waits for networks/: only a piece whose path model exists is rebuilt.
-    entry.saved = 0;
+    entry.enabled = 0;
     entry.dirty = 1;
     for (Uint32 direction = 0; direction < 4; ++direction)
         _SetupDirection(piece, entry, direction);
     ApplySignalStates(piece, entry, true);
-    mbJunctionChanged = true;
+    mbSignalDisplayDirty = true;
 }
 
 void cVYRTrafficNetworkMap::RebuildAllJunctions()
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
         RebuildJunction(piece, entry);
 }
 
-void cVYRTrafficNetworkMap::TickSignals(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::TickSignals(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry,
                                         Float32 elapsed)
 {
-    for (sVYRSignalControl& control : entry.controls)
+    for (cVYRTrafficSignalApproach& control : entry.approach)
         if (VYRCountDownSignal(control, elapsed))
             entry.dirty = 1;
     if (entry.dirty)
@@ -818,15 +1025,15 @@ void cVYRTrafficNetworkMap::SplitSignalCycle(Float32 volumeEven, Float32 volumeO
 }
 
 void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
-                                                  sVYRJunctionEntry& entry)
+                                                  cVYRTrafficSignal& entry)
 {
     const auto entryOf = [&](cIVYRNetworkOccupant* piece)
     { return piece == seed ? &entry : _FindJunction(piece); };
-    const auto signalled = [](const sVYRJunctionEntry* junction)
+    const auto signalled = [](const cVYRTrafficSignal* junction)
     {
-        return junction && std::any_of(std::begin(junction->controls), std::end(junction->controls),
-                                       [](const sVYRSignalControl& control)
-                                       { return control.control == kVYRSignalLight; });
+        return junction && std::any_of(std::begin(junction->approach), std::end(junction->approach),
+                                       [](const cVYRTrafficSignalApproach& control)
+                                       { return control.mode == kVYRSignalLight; });
     };
     std::set<cIVYRNetworkOccupant*> group;
     std::set<cIVYRNetworkOccupant*> rejected;
@@ -843,7 +1050,7 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
         group.insert(piece);
         for (Uint32 direction = 0; direction < 4; ++direction)
         {
-            const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, true, 1);
+            const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, true, 1);
             if (beside && entryOf(beside->occupant) && !group.count(beside->occupant) &&
                 !rejected.count(beside->occupant))
                 queue.insert(beside->occupant);
@@ -851,10 +1058,20 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     }
     if (group.empty())
         return;
-    // Waits for simulation/: sum the traffic simulator's 16 figures of each grouped piece's
-    // cell, figures 0-3 and 8-11 into the even axis and 4-7 and 12-15 into the odd one.
-    const Float32 volumeEven = 0.0f;
-    const Float32 volumeOdd = 0.0f;
+    // Trips entering across edges 0 and 2 load the even axis, across 1 and 3 the odd one.
+    Float32 volumeEven = 0.0f;
+    Float32 volumeOdd = 0.0f;
+    if (auto* traffic =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator))
+        for (cIVYRNetworkOccupant* piece : group)
+        {
+            Sint32 rect[4] = {};
+            _CellRectOf(piece, rect);
+            const sVYRCellModeRecord& counts =
+                traffic->GetCellModeRecord(rect[0], rect[1], 1, false);
+            for (Uint32 i = 0; i < 16; ++i)
+                ((i / 4) % 2 == 0 ? volumeEven : volumeOdd) += counts.publishedTurns[i];
+        }
     Float32 base = mTuning.streetSignalTime;
     if (seed->CarriesNetworkType(kVYRNetworkRoad))
         base = mTuning.roadSignalTime;
@@ -864,48 +1081,48 @@ void cVYRTrafficNetworkMap::CoordinateSignalGroup(cIVYRNetworkOccupant* seed,
     Float32 greenOdd = 0.0f;
     SplitSignalCycle(volumeEven, volumeOdd, 2.0f * base, greenEven, greenOdd);
 
-    const sVYRJunctionEntry* leader = entryOf(*group.begin());
+    const cVYRTrafficSignal* leader = entryOf(*group.begin());
     bool open = false;
     Float32 remaining = 0.0f;
     for (Uint32 direction = 0; direction < 4; ++direction)
-        if (leader->controls[direction].control == kVYRSignalLight)
+        if (leader->approach[direction].mode == kVYRSignalLight)
         {
-            open = leader->controls[direction].open != 0;
-            remaining = leader->controls[direction].remaining;
+            open = leader->approach[direction].phase != 0;
+            remaining = leader->approach[direction].remaining;
             if ((direction & 1) == 0)
                 open = !open;
             break;
         }
     for (cIVYRNetworkOccupant* piece : group)
     {
-        sVYRJunctionEntry& member = *entryOf(piece);
+        cVYRTrafficSignal& member = *entryOf(piece);
         bool changed = false;
         for (Uint32 direction = 0; direction < 4; ++direction)
         {
-            sVYRSignalControl& control = member.controls[direction];
-            if (control.control != kVYRSignalLight)
+            cVYRTrafficSignalApproach& control = member.approach[direction];
+            if (control.mode != kVYRSignalLight)
                 continue;
             const bool odd = (direction & 1) != 0;
-            control.greenTime = odd ? greenOdd : greenEven;
-            control.redTime = odd ? greenEven : greenOdd;
+            control.phaseOneTime = odd ? greenOdd : greenEven;
+            control.phaseZeroTime = odd ? greenEven : greenOdd;
             control.remaining = remaining;
             const Uint8 wanted = odd == open ? 1 : 0;
-            changed = changed || control.open != wanted;
-            control.open = wanted;
+            changed = changed || control.phase != wanted;
+            control.phase = wanted;
         }
         if (changed)
             ApplySignalStates(piece, member, false);
     }
 }
 
-void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, cVYRTrafficSignal& entry,
                                               bool rebuilt)
 {
     const bool crossingClosed =
-        std::any_of(std::begin(entry.controls), std::end(entry.controls),
-                    [](const sVYRSignalControl& control)
-                    { return control.control == kVYRSignalCrossing && !control.open; });
-    for (const cKWRefPtr<cIVYRPropOccupant>& prop : entry.props)
+        std::any_of(std::begin(entry.approach), std::end(entry.approach),
+                    [](const cVYRTrafficSignalApproach& control)
+                    { return control.mode == kVYRSignalCrossing && !control.phase; });
+    for (const cKWRefPtr<cIVYRPropOccupant>& prop : entry.waiting)
     {
         cIVYROccupant* occupant = prop->GetOccupant();
         if (!occupant)
@@ -917,10 +1134,10 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctio
             const Sint32 orientation = prop->GetOrientation() & 3;
             const Sint32 facing =
                 occupant->TestFlags(kTrafficMapFacingFlag) ? orientation : (orientation + 2) & 3;
-            const sVYRSignalControl& control = entry.controls[facing];
-            if (control.control != kVYRSignalLight)
+            const cVYRTrafficSignalApproach& control = entry.approach[facing];
+            if (control.mode != kVYRSignalLight)
                 continue;
-            if (!control.open)
+            if (!control.phase)
                 prop->SetState(kTrafficMapLightRed);
             else if (control.remaining > kVYRSignalAmberSeconds)
                 prop->SetState(kTrafficMapLightGreen);
@@ -941,9 +1158,9 @@ void cVYRTrafficNetworkMap::ApplySignalStates(cIVYRNetworkOccupant*, sVYRJunctio
     entry.dirty = 0;
 }
 
-void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry)
+void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry)
 {
-    entry.props.clear();
+    entry.waiting.clear();
     if (!piece || !mpOccupantManager || !mpPropFilter)
         return;
     Sint32 cell[2] = {};
@@ -955,33 +1172,34 @@ void cVYRTrafficNetworkMap::AttachSignalProps(cIVYRNetworkOccupant* piece, sVYRJ
         {
             cKWRefPtr<cIVYRPropOccupant> prop;
             if (occupant && occupant->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()))
-                entry.props.push_back(prop);
+                entry.waiting.push_back(prop);
         }
     mpOccupantManager->ReleaseOccupantList(found);
 }
 
-void cVYRTrafficNetworkMap::RefreshSignalPropsOf(cIVYRNetworkOccupant* piece)
+void cVYRTrafficNetworkMap::RefreshSignalWaiting(cIVYRNetworkOccupant* piece)
 {
-    if (sVYRJunctionEntry* entry = _FindJunction(piece))
+    if (cVYRTrafficSignal* entry = _FindJunction(piece))
         AttachSignalProps(piece, *entry);
 }
 
 void cVYRTrafficNetworkMap::RefreshAllSignalProps()
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
         AttachSignalProps(piece, entry);
 }
 
-void cVYRTrafficNetworkMap::ClearJunctionEntry(sVYRJunctionEntry& entry)
+void cVYRTrafficNetworkMap::ClearJunctionEntry(cVYRTrafficSignal& entry)
 {
-    entry.props.clear();
-    entry.crossingVehicles.clear();
+    entry.waiting.clear();
+    entry.queue.clear();
 }
 
-Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
-                                          Uint32 direction, Float32& elapsed) const
+Uint32 cVYRTrafficNetworkMap::GetSignalState(cIVYRNetworkOccupant* piece, cIKWUnknown* automaton,
+                                             Uint32 direction, Float32* elapsed) const
 {
-    elapsed = std::numeric_limits<Float32>::max();
+    if (elapsed)
+        *elapsed = std::numeric_limits<Float32>::max();
     if (!piece || direction > 3)
         return 0;
     Sint32 x = 0;
@@ -989,29 +1207,29 @@ Uint32 cVYRTrafficNetworkMap::QuerySignal(cIVYRNetworkOccupant* piece, cIKWUnkno
     piece->GetCell(x, z);
     if (x < mViewRect[0] || z < mViewRect[1] || x > mViewRect[2] || z > mViewRect[3])
         return 0;
-    const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0);
-    const sVYRJunctionEntry* junction = beside ? beside->junction : nullptr;
+    const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0);
+    const cVYRTrafficSignal* junction = beside ? beside->junction : nullptr;
     if (!junction)
         return 0;
-    const sVYRSignalControl& control = junction->controls[(direction + 2) & 3];
-    switch (control.control)
+    const cVYRTrafficSignalApproach& control = junction->approach[(direction + 2) & 3];
+    switch (control.mode)
     {
         case kVYRSignalCrossing:
-            return junction->crossingVehicles.empty() ||
-                           junction->crossingVehicles.front() == automaton
+            return junction->queue.empty() || junction->queue.front() == automaton
                        ? 0u
                        : Uint32{kVYRSignalCrossing};
         case kVYRSignalStop:
         case kVYRSignalLight:
-            if (control.control == kVYRSignalLight)
-                elapsed = (control.open ? control.greenTime : control.redTime) - control.remaining;
-            return control.open ? 0 : control.control;
+            if (control.mode == kVYRSignalLight && elapsed)
+                *elapsed = (control.phase ? control.phaseOneTime : control.phaseZeroTime) -
+                           control.remaining;
+            return control.phase ? 0 : control.mode;
         default:
             return 0;
     }
 }
 
-void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
+void cVYRTrafficNetworkMap::SwitchSignalsAt(cIVYROccupant* object)
 {
     if (!object)
         return;
@@ -1019,23 +1237,23 @@ void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
     object->GetPosition(position);
     const Sint32 x = static_cast<Sint32>(position[0] / kCellSize);
     const Sint32 z = static_cast<Sint32>(position[2] / kCellSize);
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = record->junction;
+        cVYRTrafficSignal* junction = record->junction;
         if (!junction)
             continue;
         bool changed = false;
-        for (sVYRSignalControl& control : junction->controls)
-            if (control.control == kVYRSignalLight)
+        for (cVYRTrafficSignalApproach& control : junction->approach)
+            if (control.mode == kVYRSignalLight)
             {
-                control.open = control.open ? 0 : 1;
-                control.remaining = control.open ? control.greenTime : control.redTime;
+                control.phase = control.phase ? 0 : 1;
+                control.remaining = control.phase ? control.phaseOneTime : control.phaseZeroTime;
                 changed = true;
             }
-            else if (control.control == kVYRSignalCrossing)
+            else if (control.mode == kVYRSignalCrossing)
             {
-                changed = changed || control.open;
-                control.open = 0;
+                changed = changed || control.phase;
+                control.phase = 0;
                 // Kept with the map, never counted down.
                 control.remaining = kTrafficMapToggledCrossingSeconds;
             }
@@ -1044,53 +1262,52 @@ void cVYRTrafficNetworkMap::ToggleSignalsAt(cIVYROccupant* object)
     }
 }
 
-void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, sVYRJunctionEntry& entry,
+void cVYRTrafficNetworkMap::_SetAllOpen(cIVYRNetworkOccupant* piece, cVYRTrafficSignal& entry,
                                         bool open)
 {
-    for (sVYRSignalControl& control : entry.controls)
+    for (cVYRTrafficSignalApproach& control : entry.approach)
     {
-        if ((control.open != 0) != open)
+        if ((control.phase != 0) != open)
             entry.dirty = 1;
-        control.open = open ? 1 : 0;
+        control.phase = open ? 1 : 0;
     }
     if (entry.dirty)
         ApplySignalStates(piece, entry, false);
 }
 
-void cVYRTrafficNetworkMap::OccupyCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton)
+void cVYRTrafficNetworkMap::AddWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z)
 {
     if (!automaton)
         return;
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = record->junction;
-        if (!junction ||
-            std::find(junction->crossingVehicles.begin(), junction->crossingVehicles.end(),
-                      automaton) != junction->crossingVehicles.end())
+        cVYRTrafficSignal* junction = record->junction;
+        if (!junction || std::find(junction->queue.begin(), junction->queue.end(), automaton) !=
+                             junction->queue.end())
             continue;
         // Waits for automata/: an automaton of kind 16 goes to the front and closes the
         // crossing whatever else waits.
-        junction->crossingVehicles.emplace_back(automaton);
-        if (junction->crossingVehicles.size() == 1)
+        junction->queue.emplace_back(automaton);
+        if (junction->queue.size() == 1)
             _SetAllOpen(record->occupant, *junction, false);
     }
 }
 
-void cVYRTrafficNetworkMap::LeaveCrossing(Sint32 x, Sint32 z, cIKWUnknown* automaton)
+void cVYRTrafficNetworkMap::RemoveWaitingAutomaton(cIKWUnknown* automaton, Sint32 x, Sint32 z)
 {
-    for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record; record = record->next)
+    for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record; record = record->next)
     {
-        sVYRJunctionEntry* junction = record->junction;
+        cVYRTrafficSignal* junction = record->junction;
         if (!junction)
             continue;
-        auto& vehicles = junction->crossingVehicles;
+        auto& vehicles = junction->queue;
         vehicles.erase(std::remove(vehicles.begin(), vehicles.end(), automaton), vehicles.end());
         if (vehicles.empty())
             _SetAllOpen(record->occupant, *junction, true);
     }
 }
 
-void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
+void cVYRTrafficNetworkMap::UpdateSignals(Float32 elapsedMilliseconds)
 {
     const Float32 elapsed = elapsedMilliseconds * 0.001f;
     const auto advance = [elapsed](sVYRSignalClock& clock, Float32 period)
@@ -1103,10 +1320,10 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
     };
     advance(mRoadClock, mTuning.roadSignalTime);
     advance(mAvenueClock, mTuning.avenueSignalTime);
-    if (mbJunctionChanged)
+    if (mbSignalDisplayDirty)
     {
         RefreshAllSignalProps();
-        mbJunctionChanged = false;
+        mbSignalDisplayDirty = false;
     }
     if (!mpGrid)
         return;
@@ -1129,7 +1346,7 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
             if (x + kJunctionsAhead <= right && row[x + kJunctionsAhead])
                 __builtin_prefetch(row[x + kJunctionsAhead]->junction);
             for (cVYRTrafficMapPiece* record = row[x]; record; record = record->next)
-                if (sVYRJunctionEntry* junction = record->junction)
+                if (cVYRTrafficSignal* junction = record->junction)
                     TickSignals(record->occupant, *junction, elapsed);
         }
     }
@@ -1144,38 +1361,38 @@ void cVYRTrafficNetworkMap::UpdateTraffic(Float32 elapsedMilliseconds)
             if (++mSignalCursor[1] >= mHeight)
                 mSignalCursor[1] = 0;
         }
-        cVYRTrafficMapPiece* records = GetCellRecordsChecked(mSignalCursor[0], mSignalCursor[1]);
+        cVYRTrafficMapPiece* records = GetCellPiecesChecked(mSignalCursor[0], mSignalCursor[1]);
         if (records)
             ++occupiedCells;
         for (cVYRTrafficMapPiece* record = records; record; record = record->next)
-            if (sVYRJunctionEntry* junction = record->junction)
+            if (cVYRTrafficSignal* junction = record->junction)
                 CoordinateSignalGroup(record->occupant, *junction);
     }
 }
 
 void cVYRTrafficNetworkMap::RefreshRecordFlow(cIVYRNetworkOccupant*, cVYRTrafficMapPiece& record)
 {
-    std::fill(std::begin(record.lotBits), std::end(record.lotBits), 0u);
-    std::fill(std::begin(record.volume), std::end(record.volume), Uint16{0});
+    std::fill(std::begin(record.edgeInfo), std::end(record.edgeInfo), 0u);
+    std::fill(std::begin(record.edgeWeight), std::end(record.edgeWeight), Uint16{0});
     // Waits for city/: scan up to three cells out from each side of the piece's cells for the
     // first lot with a building, whose type record gives the purpose and wealth bits and, with
     // the lot's total for the purpose's key and level, the side's volume.
 }
 
-void cVYRTrafficNetworkMap::_SpreadVolume(cIVYRNetworkOccupant* neighbour, Uint32 depth,
-                                          Uint16& volume) const
+void cVYRTrafficNetworkMap::PropagateWeight(cIVYRNetworkOccupant* neighbour, Uint32, Uint32 depth,
+                                            Uint16& volume) const
 {
     Sint32 x = 0;
     Sint32 z = 0;
     neighbour->GetCell(x, z);
-    const cVYRTrafficMapPiece* first = GetCellRecordsChecked(x, z);
+    const cVYRTrafficMapPiece* first = GetCellPiecesChecked(x, z);
     if (!first || mTuning.spreadDepth == 0)
         return;
     const Float32 factor =
         static_cast<Float32>(static_cast<Sint32>(depth) - 1) / mTuning.spreadDepth;
     for (Uint32 side = 0; side < 4; ++side)
-        if (!GetNeighbourRecord(first->occupant, side, false, 0))
-            volume = _CappedVolume(volume + std::round(factor * first->volume[side]));
+        if (!GetNeighbourPiece(first->occupant, side, false, 0))
+            volume = _CappedVolume(volume + std::round(factor * first->edgeWeight[side]));
     // Waits for networks/: while depth is above 1, go on with depth - 1 through the first
     // direction, from the arrival one turning in order, that has a neighbour and through which
     // the neighbour lets traffic pass from the side it was entered.
@@ -1185,26 +1402,28 @@ void cVYRTrafficNetworkMap::RefreshTurnShares(cIVYRNetworkOccupant* piece,
                                               cVYRTrafficMapPiece& record)
 {
     for (Uint32 direction = 0; direction < 4; ++direction)
-        if (const cVYRTrafficMapPiece* beside = GetNeighbourRecord(piece, direction, false, 0))
-            _SpreadVolume(beside->occupant, mTuning.spreadDepth, record.volume[direction]);
-    for (auto& row : record.turnShares)
+        if (const cVYRTrafficMapPiece* beside = GetNeighbourPiece(piece, direction, false, 0))
+            PropagateWeight(beside->occupant, direction, mTuning.spreadDepth,
+                            record.edgeWeight[direction]);
+    for (auto& row : record.turnTable)
         std::fill(std::begin(row), std::end(row), Uint16{0});
     Uint32 total = 0;
-    for (Uint16 volume : record.volume)
+    for (Uint16 volume : record.edgeWeight)
         total += volume;
     const Float64 low = mTuning.turnShareFactor[0];
     const Float64 span = mTuning.turnShareFactor[1] - low;
     for (Uint32 arrival = 0; arrival < 4; ++arrival)
     {
-        if (record.volume[arrival] == 0)
+        if (record.edgeWeight[arrival] == 0)
             continue;
         for (Uint32 departure = 0; departure < 4; ++departure)
         {
             if (departure == arrival)
                 continue;
-            const Uint32 share = Uint32{record.volume[arrival]} * record.volume[departure] / total;
+            const Uint32 share =
+                Uint32{record.edgeWeight[arrival]} * record.edgeWeight[departure] / total;
             const Float64 factor = low + span * mRandom.NextDouble();
-            record.turnShares[arrival][departure] = _CappedVolume(std::round(share * factor));
+            record.turnTable[arrival][departure] = _CappedVolume(std::round(share * factor));
         }
     }
 }
@@ -1219,7 +1438,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             mbDirty = true;
             break;
         case kVYRMessagePostCityInit:
-            BuildAfterCityInit();
+            RebuildAfterLoad();
             break;
         case kVYRMessageAnimationTick:
         {
@@ -1237,7 +1456,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
                 message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) && mpTransportFilter &&
                 mpTransportFilter->IsOccupantIncluded(occupant) &&
                 occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
-                AddPieceRecords(piece, true);
+                AddNetworkOccupant(piece, true);
             break;
         }
         case kVYRMessageInsertOccupant:
@@ -1245,7 +1464,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             _OnOccupantMessage(message);
             break;
         case kVYRMessageViewZRChange3:
-            UpdateViewRect();
+            RecomputeVisibleRect();
             break;
         case kVYRMessageViewTChange3:
         {
@@ -1262,7 +1481,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             if (distance <= kTrafficMapZoomSteps[zoom])
                 break;
             std::copy_n(mCamera.position, 3, mLastCameraPosition);
-            UpdateViewRect();
+            RecomputeVisibleRect();
             break;
         }
         case kVYRMessageMouseScrollBegin:
@@ -1270,7 +1489,7 @@ bool cVYRTrafficNetworkMap::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessageMouseScrollEnd:
             mbScrolling = false;
-            UpdateViewRect();
+            RecomputeVisibleRect();
             break;
         default:
             break;
@@ -1290,12 +1509,12 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         if (!occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()))
             return;
         if (!insert)
-            RemoveNetworkPiece(piece);
+            RemoveNetworkOccupant(piece);
         else if (piece->CarriesNetworkType(kVYRNetworkSubway) ||
                  _TrafficMapAnswers(piece, kVYRNetworkTunnelOccupantIID))
-            AddPieceRecords(piece, true);
+            AddNetworkOccupant(piece, true);
         else
-            AddPendingPiece(piece);
+            AddPendingOccupant(piece);
         return;
     }
     if (insert && mpPropFilter && mpPropFilter->IsOccupantIncluded(occupant))
@@ -1307,7 +1526,7 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         Sint32 z = 0;
         if (city)
             city->WorldToCell(position[0], position[2], x, z);
-        cVYRTrafficMapPiece* record = city ? GetCellRecordsChecked(x, z) : nullptr;
+        cVYRTrafficMapPiece* record = city ? GetCellPiecesChecked(x, z) : nullptr;
         if (record && record->junction)
             ApplySignalStates(record->occupant, *record->junction, true);
         return;
@@ -1317,7 +1536,7 @@ void cVYRTrafficNetworkMap::_OnOccupantMessage(cIKWMessage* message)
         _RemoveCrossingVehicle(occupant);
 }
 
-void cVYRTrafficNetworkMap::BuildAfterCityInit()
+void cVYRTrafficNetworkMap::RebuildAfterLoad()
 {
     if (!mbLoaded)
         return;
@@ -1327,7 +1546,7 @@ void cVYRTrafficNetworkMap::BuildAfterCityInit()
     mPending.clear();
     // Waits for networks/: each pending piece has its flags 0x4000 and 0x10000000 updated.
     for (cIVYRNetworkOccupant* piece : pending)
-        AddPieceRecords(piece, false);
+        AddNetworkOccupant(piece, false);
     RebuildAllJunctions();
     // Pipes and power lines have no records to keep.
     std::set<cIVYRNetworkOccupant*> utilities;
@@ -1337,14 +1556,14 @@ void cVYRTrafficNetworkMap::BuildAfterCityInit()
             if (record->occupant->HasAnyFlag(kTrafficMapUtilityTypes))
                 utilities.insert(record->occupant);
     for (cIVYRNetworkOccupant* piece : utilities)
-        RemoveNetworkPiece(piece);
+        RemoveNetworkOccupant(piece);
 }
 
 void cVYRTrafficNetworkMap::_RemoveCrossingVehicle(cIVYROccupant* vehicle)
 {
-    for (auto& [piece, entry] : mJunctions)
+    for (auto& [piece, entry] : mSignals)
     {
-        auto& vehicles = entry.crossingVehicles;
+        auto& vehicles = entry.queue;
         const size_t before = vehicles.size();
         vehicles.erase(std::remove_if(vehicles.begin(), vehicles.end(),
                                       [vehicle](const cKWRefPtr<cIKWUnknown>& automaton)
@@ -1373,9 +1592,18 @@ void cVYRTrafficNetworkMap::_ReadCamera()
     const Float32 eye[3] = {view->eye.x, view->eye.y, view->eye.z};
     std::copy_n(eye, 3, mCamera.position);
     mCamera.zoom = static_cast<Uint32>(std::clamp(view->zoomIndex, 0, 4));
+    mbHasCamera = true;
 }
 
-bool cVYRTrafficNetworkMap::UpdateViewRect()
+bool cVYRTrafficNetworkMap::GetViewWorldRect(Float32 (&rect)[4]) const
+{
+    if (!mbHasCamera)
+        return false;
+    std::copy_n(mCamera.visibleRect, 4, rect);
+    return true;
+}
+
+bool cVYRTrafficNetworkMap::RecomputeVisibleRect()
 {
     _ReadCamera();
     const cIVYRCity* city = VYRGetCity();
@@ -1395,8 +1623,8 @@ bool cVYRTrafficNetworkMap::UpdateViewRect()
         {
             if (x >= old[0] && x <= old[2] && z >= old[1] && z <= old[3])
                 continue;
-            for (cVYRTrafficMapPiece* record = GetCellRecords(x, z); record; record = record->next)
-                if (sVYRJunctionEntry* junction = record->junction)
+            for (cVYRTrafficMapPiece* record = GetCellPieces(x, z); record; record = record->next)
+                if (cVYRTrafficSignal* junction = record->junction)
                     RebuildJunction(record->occupant, *junction);
         }
     return true;
@@ -1404,14 +1632,14 @@ bool cVYRTrafficNetworkMap::UpdateViewRect()
 
 void cVYRTrafficNetworkMap::OnAnimationTick(Uint32, Float32 elapsedMilliseconds)
 {
-    // Waits for automata/: UpdateTraffic runs while the vehicle or the pedestrian manager
+    // Waits for automata/: UpdateSignals runs while the vehicle or the pedestrian manager
     // reports itself active.
     if (mbDirty && mpGrid)
     {
         mbDirty = false;
         for (Sint32 x = mViewRect[0]; x <= mViewRect[2]; ++x)
             for (Sint32 z = mViewRect[1]; z <= mViewRect[3]; ++z)
-                for (cVYRTrafficMapPiece* record = GetCellRecordsChecked(x, z); record;
+                for (cVYRTrafficMapPiece* record = GetCellPiecesChecked(x, z); record;
                      record = record->next)
                 {
                     RefreshRecordFlow(record->occupant, *record);
@@ -1464,7 +1692,7 @@ void cVYRTrafficNetworkMap::_CellRectOf(cIVYRNetworkOccupant* piece, Sint32 (&re
     rect[3] = rect[1];
 }
 
-void cVYRTrafficNetworkMap::AddPendingPiece(cIVYRNetworkOccupant* piece)
+void cVYRTrafficNetworkMap::AddPendingOccupant(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
@@ -1485,7 +1713,7 @@ void cVYRTrafficNetworkMap::_DropPending(cIVYRNetworkOccupant* piece, const Sint
         mPending.erase(it);
 }
 
-void cVYRTrafficNetworkMap::AddPieceRecords(cIVYRNetworkOccupant* piece, bool fromPending)
+void cVYRTrafficNetworkMap::AddNetworkOccupant(cIVYRNetworkOccupant* piece, bool fromPending)
 {
     if (!piece)
         return;
@@ -1501,15 +1729,15 @@ void cVYRTrafficNetworkMap::AddPieceRecords(cIVYRNetworkOccupant* piece, bool fr
     // entry, rebuilt with its neighbours' entries, and its direction lists.
 }
 
-void cVYRTrafficNetworkMap::RemoveNetworkPiece(cIVYRNetworkOccupant* piece)
+void cVYRTrafficNetworkMap::RemoveNetworkOccupant(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
     const cKWRefPtr<cIVYRNetworkOccupant> hold(piece);
-    if (sVYRJunctionEntry* junction = _FindJunction(piece))
+    if (cVYRTrafficSignal* junction = _FindJunction(piece))
     {
         ClearJunctionEntry(*junction);
-        mJunctions.erase(piece);
+        mSignals.erase(piece);
     }
     mDirectionLists.erase(piece);
     Sint32 rect[4] = {};
@@ -1543,7 +1771,7 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
     const auto forEachRecord = [&](auto&& visit)
     {
         for (Uint32 i = 0; i < cells; ++i)
-            for (cVYRTrafficMapPiece* record = GetCellRecords(i % mWidth, i / mWidth); record;
+            for (cVYRTrafficMapPiece* record = GetCellPieces(i % mWidth, i / mWidth); record;
                  record = record->next)
                 visit(i, *record);
     };
@@ -1555,12 +1783,12 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
         {
             stream.WriteUint32(i);
             VYRWriteObjectRef(stream, record.occupant);
-            stream.WriteUint32(static_cast<Uint32>(record.routeCounters.size()));
-            for (size_t k = 0; k < record.routeCounters.size(); ++k)
+            stream.WriteUint32(static_cast<Uint32>(record.channels.size()));
+            for (size_t k = 0; k < record.channels.size(); ++k)
             {
                 stream.WriteUint32(static_cast<Uint32>(k));
-                stream.WriteUint32(static_cast<Uint32>(record.routeCounters[k].size()));
-                for (const sVYRRouteCounter& counter : record.routeCounters[k])
+                stream.WriteUint32(static_cast<Uint32>(record.channels[k].size()));
+                for (const sVYRTrafficChannelRecord& counter : record.channels[k])
                 {
                     stream.WriteUint32(counter.key);
                     stream.WriteFloat32(counter.value);
@@ -1568,34 +1796,34 @@ bool cVYRTrafficNetworkMap::Write(cIKWWriteStream& stream)
             }
             _WriteRefs(stream, record.automata);
             VYRWriteBool(stream, false);
-            VYRWriteUint32x3(stream, record.lotBits);
+            VYRWriteUint32x3(stream, record.edgeInfo);
             for (Uint32 d = 0; d < 4; ++d)
             {
-                stream.WriteFloat32(record.volume[d]);
-                for (Uint16 share : record.turnShares[d])
+                stream.WriteFloat32(record.edgeWeight[d]);
+                for (Uint16 share : record.turnTable[d])
                     stream.WriteUint16(share);
             }
             stream.WriteUint16(0);
-            stream.WriteUint32(static_cast<Uint32>(record.directionCounters.size()));
-            for (const sVYRDirectionCounter& counter : record.directionCounters)
+            stream.WriteUint32(static_cast<Uint32>(record.pieceRecords.size()));
+            for (const sVYRTrafficPieceRecord& counter : record.pieceRecords)
             {
                 stream.WriteSint32(counter.key);
                 stream.WriteFloat32(counter.value);
                 stream.WriteUint16(counter.count);
             }
         });
-    stream.WriteUint32(static_cast<Uint32>(mJunctions.size()));
-    for (const auto& [piece, entry] : mJunctions)
+    stream.WriteUint32(static_cast<Uint32>(mSignals.size()));
+    for (const auto& [piece, entry] : mSignals)
     {
         VYRWriteObjectRef(stream, piece);
-        VYRWriteBool(stream, entry.saved != 0);
-        _WriteRefs(stream, entry.crossingVehicles);
-        for (const sVYRSignalControl& control : entry.controls)
+        VYRWriteBool(stream, entry.enabled != 0);
+        _WriteRefs(stream, entry.queue);
+        for (const cVYRTrafficSignalApproach& control : entry.approach)
         {
-            stream.WriteUint32(control.control);
-            VYRWriteBool(stream, control.open != 0);
-            stream.WriteFloat32(control.greenTime);
-            stream.WriteFloat32(control.redTime);
+            stream.WriteUint32(control.mode);
+            VYRWriteBool(stream, control.phase != 0);
+            stream.WriteFloat32(control.phaseOneTime);
+            stream.WriteFloat32(control.phaseZeroTime);
             stream.WriteFloat32(control.remaining);
         }
     }
@@ -1699,11 +1927,13 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     // Versions 3 and 4 kept the turn shares and the padding word as floats; direction counters
     // came with 5, direction lists with 6, the junctions' crossing vehicles with 7.
     const bool floatShares = version <= 4;
+    // A stream that cannot tell its length bounds a count only loosely: every loop stops where
+    // the stream fails rather than run to the count.
     const Uint32 cells = static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight);
     Uint32 count = 0;
     if (!_TrafficMapReadCount(stream, count, kTrafficMapRecordBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         Uint32 i = 0;
         stream.ReadUint32(&i);
@@ -1718,7 +1948,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         Uint32 lists = 0;
         if (!_TrafficMapReadCount(stream, lists, kTrafficMapListBytes))
             return false;
-        for (Uint32 l = 0; l < lists; ++l)
+        for (Uint32 l = 0; l < lists && !stream.IsFailed(); ++l)
         {
             Uint32 k = 0;
             Uint32 m = 0;
@@ -1731,27 +1961,27 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
             }
             if (!_TrafficMapReadCount(stream, m, kTrafficMapRouteBytes))
                 return false;
-            if (record.routeCounters.size() <= k)
-                record.routeCounters.resize(k + 1);
-            for (Uint32 e = 0; e < m; ++e)
+            if (record.channels.size() <= k)
+                record.channels.resize(k + 1);
+            for (Uint32 e = 0; e < m && !stream.IsFailed(); ++e)
             {
-                sVYRRouteCounter counter;
+                sVYRTrafficChannelRecord counter;
                 stream.ReadUint32(&counter.key);
                 stream.ReadFloat32(&counter.value);
-                record.routeCounters[k].push_back(counter);
+                record.channels[k].push_back(counter);
             }
         }
         bool unused = false;
         if (!_ReadRefs(stream, kKWUnknownIID, record.automata))
             return false;
         VYRReadBool(stream, unused);
-        VYRReadUint32x3(stream, record.lotBits);
+        VYRReadUint32x3(stream, record.edgeInfo);
         for (Uint32 d = 0; d < 4; ++d)
         {
             Float32 volume = 0.0f;
             stream.ReadFloat32(&volume);
-            record.volume[d] = _CappedVolume(std::round(volume));
-            for (Uint16& share : record.turnShares[d])
+            record.edgeWeight[d] = _CappedVolume(std::round(volume));
+            for (Uint16& share : record.turnTable[d])
             {
                 if (!floatShares)
                 {
@@ -1777,12 +2007,13 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
         if (version >= 5 &&
             !_TrafficMapReadCount(stream, counters, kTrafficMapDirectionCounterBytes))
             return false;
-        record.directionCounters.resize(counters);
-        for (sVYRDirectionCounter& counter : record.directionCounters)
+        for (Uint32 c = 0; c < counters && !stream.IsFailed(); ++c)
         {
+            sVYRTrafficPieceRecord counter;
             stream.ReadSint32(&counter.key);
             stream.ReadFloat32(&counter.value);
             stream.ReadUint16(&counter.count);
+            record.pieceRecords.push_back(counter);
         }
         // A record whose piece did not load could answer no query.
         if (piece && !_AppendCellRecord(i % mWidth, i / mWidth, piece, std::move(record)))
@@ -1792,36 +2023,36 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     if (!_TrafficMapReadCount(
             stream, count, version >= 7 ? kTrafficMapJunctionBytes : kTrafficMapJunctionBytes - 5))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
-        sVYRJunctionEntry entry;
+        cVYRTrafficSignal entry;
         _ReadRef(stream, kVYRNetworkOccupantIID, entry.piece);
         bool flag = false;
         if (version >= 7)
         {
             VYRReadBool(stream, flag);
-            entry.saved = flag ? 1 : 0;
-            if (!_ReadRefs(stream, kKWUnknownIID, entry.crossingVehicles))
+            entry.enabled = flag ? 1 : 0;
+            if (!_ReadRefs(stream, kKWUnknownIID, entry.queue))
                 return false;
         }
-        for (sVYRSignalControl& control : entry.controls)
+        for (cVYRTrafficSignalApproach& control : entry.approach)
         {
-            stream.ReadUint32(&control.control);
+            stream.ReadUint32(&control.mode);
             VYRReadBool(stream, flag);
-            control.open = flag ? 1 : 0;
-            stream.ReadFloat32(&control.greenTime);
-            stream.ReadFloat32(&control.redTime);
+            control.phase = flag ? 1 : 0;
+            stream.ReadFloat32(&control.phaseOneTime);
+            stream.ReadFloat32(&control.phaseZeroTime);
             stream.ReadFloat32(&control.remaining);
         }
         if (entry.piece)
         {
             cIVYRNetworkOccupant* key = entry.piece;
-            mJunctions[key] = std::move(entry);
+            mSignals[key] = std::move(entry);
         }
     }
     if (!_TrafficMapReadCount(stream, count, kTrafficMapPendingBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         Uint32 key = 0;
         stream.ReadUint32(&key);
@@ -1843,7 +2074,7 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
     count = 0;
     if (version >= 6 && !_TrafficMapReadCount(stream, count, kTrafficMapDirectionListsBytes))
         return false;
-    for (Uint32 n = 0; n < count; ++n)
+    for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)
     {
         sDirectionLists lists;
         _ReadRef(stream, kVYRNetworkOccupantIID, lists.piece);
@@ -1852,9 +2083,12 @@ bool cVYRTrafficNetworkMap::_ReadBody(cIKWReadStream& stream, Uint16 version)
             Uint32 values = 0;
             if (!_TrafficMapReadCount(stream, values, sizeof(Uint32)))
                 return false;
-            list.values.resize(values);
-            for (Uint32& value : list.values)
+            for (Uint32 v = 0; v < values && !stream.IsFailed(); ++v)
+            {
+                Uint32 value = 0;
                 stream.ReadUint32(&value);
+                list.values.push_back(value);
+            }
             stream.ReadUint16(&list.cursor);
             // A cursor past its list would read beyond it.
             if (list.cursor >= list.values.size())

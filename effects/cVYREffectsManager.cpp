@@ -1,0 +1,251 @@
+#include "effects/cVYREffectsManager.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+
+#include <algorithm>
+
+namespace
+{
+
+std::string EffectsLowerName(const char* name)
+{
+    cPXString lower(name ? name : "");
+    lower.MakeLower();
+    return lower.ToChar();
+}
+
+} // namespace
+
+cVYREffectsManager::cVYREffectsManager() = default;
+
+cVYREffectsManager::~cVYREffectsManager()
+{
+    Shutdown();
+}
+
+cIKWUnknown* cVYREffectsManager::Create()
+{
+    return static_cast<cIVYREffectsManager*>(new cVYREffectsManager());
+}
+
+bool cVYREffectsManager::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYREffectsManagerIID || iid == kKWUnknownIID)
+        *out = static_cast<cIVYREffectsManager*>(this);
+    else if (iid == kVYREffectMapSetIID)
+        *out = static_cast<cIVYREffectMapSet*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYREffectsManager::Release()
+{
+    // References let go while the manager is destroyed only count down.
+    if (mbGoing)
+        return mRefCount > 0 ? --mRefCount : 0;
+    if (mRefCount > 1)
+        return --mRefCount;
+    mbGoing = true;
+    delete this;
+    return 0;
+}
+
+bool cVYREffectsManager::Init()
+{
+    const cIVYRCity* city = VYRGetCity();
+    const Sint32 cellsX = city ? city->GetCellCountX() : 0;
+    const Sint32 cellsZ = city ? city->GetCellCountZ() : 0;
+    mMaps.SetSize(static_cast<Uint32>(std::max(cellsX, 0)),
+                  static_cast<Uint32>(std::max(cellsZ, 0)));
+    // Waits for resdb/: the compiled effects resources and the effects descriptions ("main.fx")
+    // read here, the descriptions through cVYREffectsParser.
+    return true;
+}
+
+bool cVYREffectsManager::Shutdown()
+{
+    // Each effect lets go of its reference to this manager as it is detached.
+    std::vector<cKWRefPtr<cVYREffect>> live;
+    live.swap(mLive);
+    for (const cKWRefPtr<cVYREffect>& effect : live)
+        effect->Detach();
+    for (const cKWRefPtr<cVYREffect>& effect : mPool)
+        effect->Detach();
+    mPool.clear();
+    return true;
+}
+
+Sint32 cVYREffectsManager::AddDescription(const sVYREffectDescription& description)
+{
+    const std::string name = EffectsLowerName(description.name.ToChar());
+    const auto found = mByName.find(name);
+    Sint32 index = static_cast<Sint32>(mDescriptions.size());
+    if (found != mByName.end())
+    {
+        index = found->second;
+        mDescriptions[static_cast<size_t>(index)] = description;
+    }
+    else
+    {
+        mDescriptions.push_back(description);
+        mByName.emplace(name, index);
+    }
+    mDescriptions[static_cast<size_t>(index)].name = cPXString(name.c_str());
+    if (description.id != 0)
+        mById[{description.id, description.variant}] = index;
+    return index;
+}
+
+Sint32 cVYREffectsManager::FindDescription(const char* name) const
+{
+    const auto found = mByName.find(EffectsLowerName(name));
+    return found == mByName.end() ? -1 : found->second;
+}
+
+const sVYREffectDescription* cVYREffectsManager::GetDescription(Sint32 index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= mDescriptions.size())
+        return nullptr;
+    return &mDescriptions[static_cast<size_t>(index)];
+}
+
+bool cVYREffectsManager::HasEffect(const char* name) const
+{
+    return FindDescription(name) >= 0;
+}
+
+bool cVYREffectsManager::CreateEffect(const char* name, cIVYREffect** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    cVYREffect* effect = nullptr;
+    if (!CreateEffectAt(FindDescription(name), &effect))
+        return false;
+    *out = effect;
+    return true;
+}
+
+bool cVYREffectsManager::CreateEffect(Uint32 id, Uint32 variant, cIVYREffect** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    const auto found = id != 0 ? mById.find({id, variant}) : mById.end();
+    cVYREffect* effect = nullptr;
+    if (found == mById.end() || !CreateEffectAt(found->second, &effect))
+        return false;
+    *out = effect;
+    return true;
+}
+
+void cVYREffectsManager::AddSequence(const char* name, cIVYREffectDescription* sequence)
+{
+    mSequences[EffectsLowerName(name)] = sequence;
+}
+
+cIVYREffectDescription* cVYREffectsManager::FindSequence(const char* name) const
+{
+    const auto found = mSequences.find(EffectsLowerName(name));
+    return found == mSequences.end() ? nullptr : found->second.get();
+}
+
+bool cVYREffectsManager::CreateEffectAt(Sint32 index, cVYREffect** out)
+{
+    *out = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= mDescriptions.size())
+        return false;
+    const sVYREffectDescription& description = mDescriptions[static_cast<size_t>(index)];
+    cKWRefPtr<cVYREffect> effect;
+    if (!mPool.empty())
+    {
+        effect = mPool.back();
+        mPool.pop_back();
+    }
+    else
+        effect = new cVYREffect();
+    effect->SetManager(this);
+    effect->SetDescriptionIndex(index);
+    effect->SetName(description.name);
+    effect->Init(description.record);
+    for (const sVYREffectComponent& component : description.components)
+    {
+        cKWRefPtr<cIVYREffectInstance> instance;
+        if (component.description)
+            instance.Attach(component.description->CreateInstance());
+        if (instance)
+            effect->AddComponent(instance, component.offset, component.flags);
+    }
+    effect->ReapplyParameters();
+    mLive.push_back(effect);
+    effect->AddRef();
+    *out = effect.get();
+    return true;
+}
+
+void cVYREffectsManager::Update(Float32 dt)
+{
+    {
+        // A copy: finishing effects may start follow-up effects.
+        const std::vector<cKWRefPtr<cVYREffect>> live = mLive;
+        for (const cKWRefPtr<cVYREffect>& effect : live)
+            if (effect->IsActive())
+            {
+                effect->Update(dt);
+                effect->CheckFinished();
+            }
+    }
+    // Effects that nobody but this manager holds any more go back into the pool.
+    for (auto it = mLive.begin(); it != mLive.end();)
+    {
+        cVYREffect* effect = it->get();
+        const Uint32 held = effect->AddRef();
+        effect->Release();
+        // The list's reference and the one just counted.
+        if (held <= 2 && !effect->IsActive())
+        {
+            effect->Detach();
+            effect->ClearComponents();
+            mPool.push_back(*it);
+            it = mLive.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+void cVYREffectsManager::DoStartActions(cVYREffect&)
+{
+    // Waits for render/: the description's light, whose handle the effect keeps while started.
+}
+
+void cVYREffectsManager::DoStopActions(cVYREffect& effect)
+{
+    effect.SetHandle(0);
+    const Sint32 index = effect.GetDescriptionIndex();
+    if (index < 0 || static_cast<size_t>(index) >= mDescriptions.size())
+        return;
+    const cPXString followUp = mDescriptions[static_cast<size_t>(index)].followUp;
+    if (followUp.IsEmpty())
+        return;
+    cVYREffect* next = nullptr;
+    if (!CreateEffectAt(FindDescription(followUp.ToChar()), &next))
+        return;
+    cVYREffectTransform local;
+    cVYREffectTransform parent;
+    effect.GetLocalTransform(local);
+    effect.GetParentTransform(parent);
+    next->SetTransform(local, parent);
+    next->Start(0);
+    // The manager keeps it playing until it finishes.
+    next->Release();
+}
+
+void cVYREffectsManager::AddToMap(Uint32 map, Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
+                                  Float32 amount, Uint32 rings)
+{
+    mMaps.AddToMap(map, x1, z1, x2, z2, amount, rings);
+}
