@@ -1,3 +1,4 @@
+#include "advisors/VYRGameScriptFunctions.h"
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisor.h"
@@ -324,6 +325,18 @@ TEST_F(AdvisorFamily, EventsAreJudgedAtTheNextStepWithTheirSubject)
     advisor->Shutdown();
     system->FireAdviceEvent(0x99, nullptr);
     EXPECT_EQ(advisor->GetPendingEventCount(), 0u) << "unregistered";
+}
+
+TEST_F(AdvisorFamily, AnEventQueuedWhileEventsAreHandledWaitsForTheNextStep)
+{
+    lua->RegisterFunction("fire", VYRLuaTriggerEvent);
+    Make(1, "{event = 0x99, trigger = 'hit(1) or fire(0x99)'}");
+    system->FireAdviceEvent(0x99, nullptr);
+    Tick(0);
+    EXPECT_EQ(Evaluated(), "1 ");
+    EXPECT_EQ(advisor->GetPendingEventCount(), 1u) << "the trigger queued it again";
+    Tick(0);
+    EXPECT_EQ(Evaluated(), "1 1 ");
 }
 
 TEST_F(AdvisorFamily, CommandsHeadsAndFinding)
