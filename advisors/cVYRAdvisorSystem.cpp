@@ -109,7 +109,8 @@ bool cVYRAdvisorSystem::Init()
             }
             mLuaTags.push_back(tag);
         }
-        // Waits for gameui/: register the advice token handler with the text-token service.
+        // Waits for gameui/: register ExpandAdviceToken, with this system as its context, with the
+        // text-token service.
         _LoadScripts();
         if (!mAdvisors.empty() && !mbLoadedFromSave)
             _RemoveAllAdvisors();
@@ -135,7 +136,7 @@ bool cVYRAdvisorSystem::Shutdown()
 {
     if (!mbInitialized)
         return true;
-    // Waits for gameui/: remove the advice token handler from the text-token service.
+    // Waits for gameui/: remove ExpandAdviceToken from the text-token service.
     _RegisterMessages(false);
     DestroyAdvisorPanel();
     _RemoveAllAdvisors();
