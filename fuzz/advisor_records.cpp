@@ -1,6 +1,8 @@
-// Reads arbitrary bytes as the advisor system's record, an advice's and an advice subject's.
+// Reads arbitrary bytes as the advisor system's record, an advisor's, an advice's and an advice
+// subject's.
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "fuzz/RecordFuzzing.h"
 
@@ -8,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VYRFuzzRecordRoundTrip<cVYRAdviceSubject>(data, size);
     VYRFuzzRecordRoundTrip<cVYRAdvice>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRAdvisor>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRAdvisorSystem>(data, size);
 }

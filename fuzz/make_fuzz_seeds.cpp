@@ -79,6 +79,7 @@
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "simulation/services/cVYRAuraSimulator.h"
 #include "simulation/services/cVYRCivicBuildingSimulator.h"
@@ -882,9 +883,13 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
     subject->SetLocation(3.0f, 4.0f);
     subject->SetValue1(7);
     subject->SetValue2(0x80000001u);
-    return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem>(folder,
-                                                                                   "advisor") &&
-           _WriteRecordSeeds(folder, "subject_placed", *subject);
+    cKWRefPtr<cVYRAdvisor> waiting(new cVYRAdvisor());
+    waiting->QueueEvent(0x99, subject.get());
+    waiting->QueueEvent(0x98, nullptr);
+    return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem, cVYRAdvisor>(
+               folder, "advisor") &&
+           _WriteRecordSeeds(folder, "subject_placed", *subject) &&
+           _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
 }
 
 // An attractor with its strength curve and a generator, as a save holds them.
