@@ -263,11 +263,19 @@ TEST_F(AdvisorFamily, ActivationAndRemovalAreAnnouncedAndOnceAdviceNeverComesBac
                               {kVYRMessageAdvisors_AdviceCommand, 0x55}}))
         << "posted";
     heard.seen.clear();
+    Entry(0).SetFlags(kAdviceFlagTextDirty, true);
+    Tick(0);
+    EXPECT_EQ(heard.seen, (std::vector<std::pair<Uint32, Uint32>>{
+                              {kVYRMessageAdvisors_AdviceChanged, 0x101}}))
+        << "a staying advice with new text";
+    EXPECT_FALSE(Entry(0).HasFlags(kAdviceFlagTextDirty));
+    heard.seen.clear();
     EXPECT_TRUE(advisor->RemoveAdvice(&Entry(0)));
     EXPECT_EQ(heard.seen, (std::vector<std::pair<Uint32, Uint32>>{
                               {kVYRMessageAdvisors_AdviceRemoved, 0x101}}))
         << "sent";
     EXPECT_EQ(advisor->GetEntries()[0].nextEligibleDay, cVYRAdvisor::kNeverAgain);
+
     EXPECT_FALSE(advisor->RemoveAdvice(&Entry(0))) << "no longer shown";
     EXPECT_FALSE(advisor->RemoveAdvice(nullptr));
     bool again = false;
@@ -452,8 +460,15 @@ TEST_F(AdvisorFamily, TheBaseKeepsItsFiguresFreshAndRejudgesRewards)
     EXPECT_EQ(Evaluated(), "") << "deferred to a later drain";
     Drain();
     EXPECT_EQ(Evaluated(), "2 ");
+
+    ASSERT_TRUE(Run("advices[2].class_id = 0xaa371c32"));
     advisor->Shutdown();
     EXPECT_FALSE(advisor->IsCityRegistered());
+    ASSERT_TRUE(advisor->Init(1));
+    ClearEvaluated();
+    cKWRefPtr<cKWMessage> complete = KWCreateMessage(kVYRMessagePostCityInitComplete);
+    messages->MessageSend(complete.get());
+    EXPECT_EQ(Evaluated(), "2 ") << "the reward advice alone";
 }
 
 TEST_F(AdvisorFamily, TheRecordKeepsEntriesAndPendingEvents)
@@ -486,6 +501,35 @@ TEST_F(AdvisorFamily, TheRecordKeepsEntriesAndPendingEvents)
     damaged.resize(damaged.size() - 3);
     EXPECT_FALSE(records.Read(*other, damaged)) << "cut short";
     EXPECT_TRUE(other->GetEntries().empty()) << "nothing taken from a failed record";
+}
+
+TEST_F(AdvisorFamily, AnUnsavedAdviceIsDroppedAndAShownEntryNotShownIsLetGo)
+{
+    Make(3);
+    ASSERT_TRUE(Run("advices[1].class_id = 0x7e5a0002 want[2] = 1 want[3] = 1"));
+    advisor->Shutdown();
+    ASSERT_TRUE(advisor->Init(1));
+    ASSERT_EQ(advisor->GetEntries().size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        Month();
+    ASSERT_EQ(advisor->GetActiveAdvice().size(), 2u);
+    cKWRefPtr<cVYRAdvisor> read(new cVYRAdvisor());
+    ASSERT_TRUE(records.Read(*read, records.Of(*advisor)));
+    ASSERT_EQ(read->GetEntries().size(), 2u) << "the null reference is dropped";
+    EXPECT_EQ(read->GetActiveAdvice().size(), 2u);
+    for (const auto& [advice, index] : read->GetActiveAdvice())
+        EXPECT_EQ(read->GetEntries()[index].advice, advice) << "indices follow the drop";
+
+    cIVYRAdvice* stray = read->GetEntries()[0].advice.get();
+    stray->SetFlags(kAdviceFlagShown, false);
+    heard.seen.clear();
+    read->OnAdvisorTick(0);
+    EXPECT_EQ(read->GetActiveAdvice().count(cKWRefPtr<cIVYRAdvice>(stray)), 0u);
+    EXPECT_EQ(std::count(heard.seen.begin(), heard.seen.end(),
+                         std::make_pair(kVYRMessageAdvisors_AdviceRemoved, stray->GetGUID())),
+              0)
+        << "let go without a removal for what was never shown";
+    read->Shutdown();
 }
 
 // Saved counts and cursors come from files: the ones that cannot be are refused or mended.
