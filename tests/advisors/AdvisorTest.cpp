@@ -4,10 +4,14 @@
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "app/VYRAppMessages.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "city/VYRCityGlobals.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/city/StandIn.h"
 
 #include <algorithm>
 #include <climits>
@@ -54,6 +58,24 @@ public:
         return true;
     }
     std::vector<std::pair<Uint32, Uint32>> seen;
+};
+
+// Building key 0x500 unlocks the advice 0x101.
+class cRewardDevelopment final : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    void ReleaseConstructionResources(Uint16) override {}
+    bool FindBuildingRewardRecord(Uint32 key, Uint32 (&record)[3]) const override
+    {
+        if (key != 0x500)
+            return false;
+        record[0] = 1;
+        record[1] = 2;
+        record[2] = 0x101;
+        return true;
+    }
 };
 
 class AdvisorFamily : public cAdvisorFixture
@@ -469,6 +491,32 @@ TEST_F(AdvisorFamily, TheBaseKeepsItsFiguresFreshAndRejudgesRewards)
     cKWRefPtr<cKWMessage> complete = KWCreateMessage(kVYRMessagePostCityInitComplete);
     messages->MessageSend(complete.get());
     EXPECT_EQ(Evaluated(), "2 ") << "the reward advice alone";
+}
+
+TEST_F(AdvisorFamily, ARewardBuildingComingOrGoingRejudgesItsAdvice)
+{
+    cRewardDevelopment development;
+    gVYRCachedCitySubsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &development;
+    Make(1);
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetBuildingKey(0x500);
+    auto tell = [&](Uint32 type) {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetObject(2, static_cast<cIVYROccupant*>(building.get()));
+        messages->MessageSend(message.get());
+        Drain();
+    };
+    ClearEvaluated();
+    tell(kVYRMessageInsertOccupant);
+    EXPECT_EQ(Evaluated(), "") << "not a reward building";
+    ASSERT_TRUE(SetPropertyBool(building->GetPropertyHolder(), 0xea3209f8, true));
+    tell(kVYRMessageRemoveOccupant);
+    EXPECT_EQ(Evaluated(), "1 ");
+    EXPECT_TRUE(Entry(0).HasFlags(kAdviceFlagDismissed));
+    building->SetBuildingKey(0x501);
+    tell(kVYRMessageInsertOccupant);
+    EXPECT_EQ(Evaluated(), "1 ") << "a key without a reward record";
+    gVYRCachedCitySubsystems[kVYRSubsystemBuildingDevelopmentSimulator] = nullptr;
 }
 
 TEST_F(AdvisorFamily, TheRecordKeepsEntriesAndPendingEvents)
