@@ -78,10 +78,9 @@ bool _TokenFormat(eTokenKind kind, Sint64 v, cPXString& out)
         case eTokenKind::kTime:
         {
             const cPXTime time(static_cast<Uint32>(v));
-            return language &&
-                   language->FormatTime(static_cast<Sint32>(time.GetHour()),
-                                        static_cast<Sint32>(time.GetMinute()),
-                                        static_cast<Sint32>(v % 60), out, 0);
+            return language && language->FormatTime(static_cast<Sint32>(time.GetHour()),
+                                                    static_cast<Sint32>(time.GetMinute()),
+                                                    static_cast<Sint32>(v % 60), out, 0);
         }
         case eTokenKind::kPercent:
             if (!language || !language->FormatInteger(v, out))
@@ -204,9 +203,9 @@ bool _TokenNamed(cIVYRAdvisorSystem& system, const cPXString& t, cPXString& out,
         return _TokenMoney(amount, out);
     }
     static const char* const kMissionTokens[] = {
-        "mission_target",       "num_targets",          "cur_target_index",
-        "num_targets_remaining", "mission_mayor_rating", "mission_failure_mayor_rating",
-        "mission_money",        "mission_failure_money",
+        "mission_target",        "num_targets",           "cur_target_index",
+        "num_targets_remaining", "mission_mayor_rating",  "mission_failure_mayor_rating",
+        "mission_money",         "mission_failure_money",
     };
     int which = -1;
     for (int i = 0; i < 8; ++i)
@@ -249,12 +248,14 @@ bool _TokenNamed(cIVYRAdvisorSystem& system, const cPXString& t, cPXString& out,
             out.Sprintf("%+.0f", static_cast<double>(magnitude));
             return true;
         case 6:
-            out.Sprintf("%+d", static_cast<Sint32>(static_cast<Uint64>(manager->GetSuccessMoney())));
+            out.Sprintf("%+d",
+                        static_cast<Sint32>(static_cast<Uint64>(manager->GetSuccessMoney())));
             return true;
         default:
             if (!mission)
                 return false;
-            out.Sprintf("%+d", static_cast<Sint32>(static_cast<Uint64>(mission->GetFailureMoney())));
+            out.Sprintf("%+d",
+                        static_cast<Sint32>(static_cast<Uint64>(mission->GetFailureMoney())));
             return true;
     }
 }

@@ -492,8 +492,7 @@ int VYRLuaBuildingIsGroup(lua_State* L)
     Uint32 group = 0;
     cKWRefPtr<cIVYROccupant> occupant;
     const bool yes = subject && _ScriptId(L, 2, group) && subject->GetObject() &&
-                     subject->GetObject()->QueryInterface(kVYROccupantIID,
-                                                          occupant.AsPPVoid()) &&
+                     subject->GetObject()->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) &&
                      occupant->IsInGroup(group);
     return _ScriptPushYes(L, yes);
 }
@@ -509,36 +508,44 @@ int VYRLuaEventBuildingDistance(lua_State* L)
 
 int VYRLuaMyPellDistanceToClosestBuilding(lua_State* L)
 {
-    return _ScriptMyPellQuery(L, [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out) {
-        out = pell.GetDistanceToClosestBuilding(kind);
-        return true;
-    });
+    return _ScriptMyPellQuery(L,
+                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              {
+                                  out = pell.GetDistanceToClosestBuilding(kind);
+                                  return true;
+                              });
 }
 
 int VYRLuaMyPellDistanceToClosestLandmarkOrReward(lua_State* L)
 {
-    return _ScriptMyPellQuery(L, [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out) {
-        out = pell.GetDistanceToClosestLandmarkOrReward(kind);
-        return true;
-    });
+    return _ScriptMyPellQuery(L,
+                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              {
+                                  out = pell.GetDistanceToClosestLandmarkOrReward(kind);
+                                  return true;
+                              });
 }
 
 int VYRLuaMyPellLocalSchoolGrade(lua_State* L)
 {
-    return _ScriptMyPellQuery(L, [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out) {
-        const Float32* grade = pell.GetLocalSchoolGrade(kind);
-        out = grade ? *grade * 100.0f : 0.0;
-        return grade != nullptr;
-    });
+    return _ScriptMyPellQuery(L,
+                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              {
+                                  const Float32* grade = pell.GetLocalSchoolGrade(kind);
+                                  out = grade ? *grade * 100.0f : 0.0;
+                                  return grade != nullptr;
+                              });
 }
 
 int VYRLuaMyPellLocalHospitalGrade(lua_State* L)
 {
-    return _ScriptMyPellQuery(L, [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out) {
-        const Float32* grade = pell.GetLocalHospitalGrade(kind);
-        out = grade ? *grade * 100.0f : 0.0;
-        return grade != nullptr;
-    });
+    return _ScriptMyPellQuery(L,
+                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              {
+                                  const Float32* grade = pell.GetLocalHospitalGrade(kind);
+                                  out = grade ? *grade * 100.0f : 0.0;
+                                  return grade != nullptr;
+                              });
 }
 
 int VYRLuaMyPellDispatchTool(lua_State*)

@@ -1,5 +1,6 @@
 #include "advisors/cVYRAdvisor.h"
 
+#include "advisors/VYRAdvisorMessages.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "city/VYRCityGlobals.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace
 {
@@ -40,6 +42,15 @@ Sint32 _AdvisorAddDays(Sint32 day, Sint32 days)
 {
     const Sint64 sum = static_cast<Sint64>(day) + days;
     return static_cast<Sint32>(std::clamp<Sint64>(sum, INT_MIN, INT_MAX));
+}
+
+// The length of a global list; 0 when there is none.
+Uint32 _AdvisorListLength(cIKWLuaState* lua, const char* name)
+{
+    cKWLuaListReader list(lua);
+    if (!list.Open(name, 0))
+        return 0;
+    return static_cast<Uint32>(std::max(0, lua->GetN(list.GetTableIndex())));
 }
 
 // The scripts' text, or, when it names no text resource, the text itself as UTF-8.
@@ -89,20 +100,7 @@ Uint32 cVYRAdvisor::Release()
 
 void cVYRAdvisor::NotifyAdvice(cIKWUnknown* object, bool post, Uint32 type, Uint32 data1)
 {
-    cKWRefPtr<cIKWUnknown> base;
-    if (object && !object->QueryInterface(kKWUnknownIID, base.AsPPVoid()))
-        return;
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
-    if (!server || !message)
-        return;
-    message->SetData(1, data1);
-    if (base)
-        message->SetObject(2, base.get());
-    if (post)
-        server->MessagePost(message.get(), false);
-    else
-        server->MessageSend(message.get());
+    VYRNotifyAdvisorObject(object, post, type, data1);
 }
 
 void cVYRAdvisor::PostUpdateSelf(Uint32 data1, Uint32 data2)
@@ -118,19 +116,9 @@ void cVYRAdvisor::PostUpdateSelf(Uint32 data1, Uint32 data2)
 
 void cVYRAdvisor::_RegisterDebug(bool add)
 {
-    if (mbDebugRegistered == add)
-        return;
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return;
-    for (Uint32 type : kAdvisorDebugMessages)
-    {
-        if (add)
-            server->AddTarget(AsTarget(), type);
-        else
-            server->RemoveTarget(AsTarget(), type);
-    }
-    mbDebugRegistered = add;
+    if (mbDebugRegistered != add && VYRSetMessageTargets(AsTarget(), kAdvisorDebugMessages,
+                                                         std::size(kAdvisorDebugMessages), add))
+        mbDebugRegistered = add;
 }
 
 bool cVYRAdvisor::Init(Uint32 tableIndex)
@@ -157,12 +145,7 @@ bool cVYRAdvisor::Init(Uint32 tableIndex)
     // guid -> {index in "advices", class id}
     std::map<Uint32, std::pair<Uint32, Uint32>> catalogue;
     {
-        Uint32 count = 0;
-        {
-            cKWLuaListReader list(lua);
-            if (list.Open("advices", 0))
-                count = static_cast<Uint32>(std::max(0, lua->GetN(list.GetTableIndex())));
-        }
+        const Uint32 count = _AdvisorListLength(lua, "advices");
         for (Uint32 i = 1; i <= count; ++i)
         {
             cKWLuaListReader advice(lua);
@@ -242,12 +225,7 @@ void cVYRAdvisor::_LoadHeads()
     cIKWLuaState* lua = _AdvisorLua();
     mHeads1.clear();
     mHeads0.clear();
-    Uint32 count = 0;
-    {
-        cKWLuaListReader list(lua);
-        if (list.Open("advisor_heads", 0))
-            count = static_cast<Uint32>(std::max(0, lua->GetN(list.GetTableIndex())));
-    }
+    const Uint32 count = _AdvisorListLength(lua, "advisor_heads");
     for (Uint32 i = 1; i <= count; ++i)
     {
         cKWLuaListReader head(lua);
@@ -390,10 +368,10 @@ bool cVYRAdvisor::Update()
             mActiveAdvice.erase(found);
             continue;
         }
-        const bool stays = (mToday < mEntries[index].expiryDay ||
-                            advice->HasFlags(kAdviceFlagNoTimeout)) &&
-                           !advice->HasFlags(kAdviceFlagDismissed) &&
-                           (advice->HasFlags(kAdviceFlagPersist) || advice->EvaluateTrigger());
+        const bool stays =
+            (mToday < mEntries[index].expiryDay || advice->HasFlags(kAdviceFlagNoTimeout)) &&
+            !advice->HasFlags(kAdviceFlagDismissed) &&
+            (advice->HasFlags(kAdviceFlagPersist) || advice->EvaluateTrigger());
         if (stays)
         {
             if (advice->HasFlags(kAdviceFlagTextDirty))
@@ -574,14 +552,9 @@ void cVYRAdvisor::_OnTrigger(Uint32 x)
     {
         for (Uint32 i = 0; i < mEntries.size(); ++i)
             _Force(i, kAdviceFlagForced);
-        cIKWMessageServer* server = KWGetCachedMessageServer();
-        cKWRefPtr<cKWMessage> message =
-            KWCreateMessage(kVYRMessageAdvisors_AdviceDebugCheat_DebugShowGUID);
-        if (server && message)
-        {
-            message->SetData(1, 1);
-            server->MessageSend(message.get());
-        }
+        // Every advisor shows its GUIDs.
+        VYRNotifyAdvisorObject(nullptr, false, kVYRMessageAdvisors_AdviceDebugCheat_DebugShowGUID,
+                               1);
         return;
     }
     if (const Sint32 index = _FindDebugEntry(x); index >= 0)

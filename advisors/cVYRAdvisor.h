@@ -26,9 +26,7 @@ constexpr Uint32 kMessageType_UpdateSelf = 0xca8f3db6;
 
 // An advisor: the advice of its entries in the scripts' "advices", judged on each advisor tick,
 // shown until its time runs out or its trigger turns false, and announced to the advice windows.
-class cVYRAdvisor : public cIVYRAdvisor,
-                    public cIKWSerializableObject,
-                    public cIKWMessageTarget
+class cVYRAdvisor : public cIVYRAdvisor, public cIKWSerializableObject, public cIKWMessageTarget
 {
 public:
     static constexpr Uint16 kVersion = 3;

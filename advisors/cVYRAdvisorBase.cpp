@@ -1,22 +1,24 @@
 #include "advisors/cVYRAdvisorBase.h"
 
+#include "advisors/VYRAdvisorMessages.h"
 #include "advisors/cIVYRAdvice.h"
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYROccupant.h"
-#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
-#include "framework/cIKWMessageServer.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 
+#include <iterator>
+#include <vector>
+
 namespace
 {
 constexpr Uint32 kAdvisorBaseCityMessages[] = {
-    kVYRMessageInsertOccupant,      kVYRMessageRemoveOccupant,   kVYRMessagePostCityInit,
+    kVYRMessageInsertOccupant,       kVYRMessageRemoveOccupant,   kVYRMessagePostCityInit,
     kVYRMessagePostCityInitComplete, kVYRMessageOrdinanceUpdated,
 };
 // Buildings that carry it may unlock a reward.
@@ -38,19 +40,9 @@ cIKWUnknown* cVYRAdvisorBase::Create()
 
 void cVYRAdvisorBase::_RegisterCity(bool add)
 {
-    if (mbCityRegistered == add)
-        return;
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return;
-    for (Uint32 type : kAdvisorBaseCityMessages)
-    {
-        if (add)
-            server->AddTarget(AsTarget(), type);
-        else
-            server->RemoveTarget(AsTarget(), type);
-    }
-    mbCityRegistered = add;
+    if (mbCityRegistered != add && VYRSetMessageTargets(AsTarget(), kAdvisorBaseCityMessages,
+                                                        std::size(kAdvisorBaseCityMessages), add))
+        mbCityRegistered = add;
 }
 
 bool cVYRAdvisorBase::RefreshVariables()

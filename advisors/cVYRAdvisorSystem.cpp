@@ -1,5 +1,6 @@
 #include "advisors/cVYRAdvisorSystem.h"
 
+#include "advisors/VYRAdvisorMessages.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "app/VYRAppMessages.h"
@@ -21,6 +22,8 @@
 #include "util/PXNumbers.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXDate.h"
+
+#include <iterator>
 
 namespace
 {
@@ -168,16 +171,8 @@ bool cVYRAdvisorSystem::Shutdown()
 
 void cVYRAdvisorSystem::_RegisterMessages(bool add)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return;
-    for (Uint32 type : kAdvisorMessages)
-    {
-        if (add)
-            server->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
-        else
-            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), type);
-    }
+    VYRSetMessageTargets(static_cast<cIKWMessageTarget*>(this), kAdvisorMessages,
+                         std::size(kAdvisorMessages), add);
 }
 
 bool cVYRAdvisorSystem::AddAdvisor(cIVYRAdvisor* advisor)
@@ -373,28 +368,12 @@ void cVYRAdvisorSystem::CreateAdvisorPanel()
 
 void cVYRAdvisorSystem::_SendAdvisorMessage(cIVYRAdvisor* advisor, Uint32 type, bool post)
 {
-    cKWRefPtr<cIKWUnknown> base;
-    if (advisor && !advisor->QueryInterface(kKWUnknownIID, base.AsPPVoid()))
-        return;
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
-    if (!server || !message)
-        return;
-    message->SetObject2(base.get());
-    if (post)
-        server->MessagePost(message.get(), false);
-    else
-        server->MessageSend(message.get());
+    VYRNotifyAdvisorObject(advisor, post, type, 0);
 }
 
 void cVYRAdvisorSystem::_PostDebug(Uint32 type, Uint32 data1)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
-    if (!server || !message)
-        return;
-    message->SetData1(data1);
-    server->MessagePost(message.get(), false);
+    VYRNotifyAdvisorObject(nullptr, true, type, data1);
 }
 
 void cVYRAdvisorSystem::_PostTicker()

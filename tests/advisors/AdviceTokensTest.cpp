@@ -162,8 +162,8 @@ TEST_F(AdviceTokens, ExpressionsAreFormattedByTheirPrefix)
     cPXString day;
     ASSERT_TRUE(language->FormatDate(7, 4, 2003, day));
     cPXString time;
-    ASSERT_TRUE(language->FormatTime(13, 45, static_cast<Sint32>(stamp.GetSeconds() % 60), time,
-                                     0));
+    ASSERT_TRUE(
+        language->FormatTime(13, 45, static_cast<Sint32>(stamp.GetSeconds() % 60), time, 0));
     ASSERT_TRUE(Run("seven = 7 note = 'a text'"));
     Check({
         {"S@1234567.9", "1234567", true},

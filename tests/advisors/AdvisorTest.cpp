@@ -4,11 +4,11 @@
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "app/VYRAppMessages.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
-#include "city/VYRCityGlobals.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
@@ -89,10 +89,9 @@ protected:
         gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
         MakeSystem();
         ASSERT_TRUE(Run(kFamilyScript));
-        for (Uint32 type :
-             {kVYRMessageAdvisors_AdviceAdded, kVYRMessageAdvisors_AdviceRemoved,
-              kVYRMessageAdvisors_AdviceChanged, kVYRMessageAdvisors_AdviceRemovedAll,
-              kVYRMessageAdvisors_AdvisorChanged, kVYRMessageAdvisors_AdviceCommand})
+        for (Uint32 type : {kVYRMessageAdvisors_AdviceAdded, kVYRMessageAdvisors_AdviceRemoved,
+                            kVYRMessageAdvisors_AdviceChanged, kVYRMessageAdvisors_AdviceRemovedAll,
+                            kVYRMessageAdvisors_AdvisorChanged, kVYRMessageAdvisors_AdviceCommand})
             messages->AddTarget(&heard, type);
     }
     void TearDown() override
@@ -208,10 +207,8 @@ TEST_F(AdvisorFamily, TheRoundRobinTakesOneThirtiethOfTheEntriesPerStep)
         const char* first;
         const char* second;
     };
-    const sCase cases[] = {{1, "1 ", ""},
-                           {29, "1 ", "2 "},
-                           {30, "1 2 ", "3 4 "},
-                           {60, "1 2 3 ", "4 5 6 "}};
+    const sCase cases[] = {
+        {1, "1 ", ""}, {29, "1 ", "2 "}, {30, "1 2 ", "3 4 "}, {60, "1 2 3 ", "4 5 6 "}};
     for (const sCase& c : cases)
     {
         Make(c.entries);
@@ -280,21 +277,21 @@ TEST_F(AdvisorFamily, ActivationAndRemovalAreAnnouncedAndOnceAdviceNeverComesBac
     Tick(1);
     Tick(0);
     Drain();
-    EXPECT_EQ(heard.seen, (std::vector<std::pair<Uint32, Uint32>>{
-                              {kVYRMessageAdvisors_AdviceAdded, 0x101},
-                              {kVYRMessageAdvisors_AdviceCommand, 0x55}}))
+    EXPECT_EQ(heard.seen,
+              (std::vector<std::pair<Uint32, Uint32>>{{kVYRMessageAdvisors_AdviceAdded, 0x101},
+                                                      {kVYRMessageAdvisors_AdviceCommand, 0x55}}))
         << "posted";
     heard.seen.clear();
     Entry(0).SetFlags(kAdviceFlagTextDirty, true);
     Tick(0);
-    EXPECT_EQ(heard.seen, (std::vector<std::pair<Uint32, Uint32>>{
-                              {kVYRMessageAdvisors_AdviceChanged, 0x101}}))
+    EXPECT_EQ(heard.seen,
+              (std::vector<std::pair<Uint32, Uint32>>{{kVYRMessageAdvisors_AdviceChanged, 0x101}}))
         << "a staying advice with new text";
     EXPECT_FALSE(Entry(0).HasFlags(kAdviceFlagTextDirty));
     heard.seen.clear();
     EXPECT_TRUE(advisor->RemoveAdvice(&Entry(0)));
-    EXPECT_EQ(heard.seen, (std::vector<std::pair<Uint32, Uint32>>{
-                              {kVYRMessageAdvisors_AdviceRemoved, 0x101}}))
+    EXPECT_EQ(heard.seen,
+              (std::vector<std::pair<Uint32, Uint32>>{{kVYRMessageAdvisors_AdviceRemoved, 0x101}}))
         << "sent";
     EXPECT_EQ(advisor->GetEntries()[0].nextEligibleDay, cVYRAdvisor::kNeverAgain);
 
@@ -371,8 +368,9 @@ TEST_F(AdvisorFamily, AnEventQueuedWhileEventsAreHandledWaitsForTheNextStep)
 
 TEST_F(AdvisorFamily, CommandsHeadsAndFinding)
 {
-    ASSERT_TRUE(Run("advisor_heads = { {advisor_type = 7, advisor_gender = 0, [12] = 42},"
-                    " 'skip', {advisor_type = 8}, {advisor_type = 7, advisor_gender = 1, [12] = 9} }"));
+    ASSERT_TRUE(
+        Run("advisor_heads = { {advisor_type = 7, advisor_gender = 0, [12] = 42},"
+            " 'skip', {advisor_type = 8}, {advisor_type = 7, advisor_gender = 1, [12] = 9} }"));
     Make(3, "{command = 0x42}");
     ASSERT_TRUE(Run("advices[3].event = 5 want[3] = 1"));
     ASSERT_TRUE(advisor->Init(1));
@@ -404,7 +402,8 @@ TEST_F(AdvisorFamily, TheDebugTriggerForcesAdviceOfTheKindOrOfOneNumber)
     Make(3);
     ASSERT_TRUE(Run("advices[2].title = nil advices[2].trigger = nil"));
     ASSERT_TRUE(advisor->Init(1));
-    cKWRefPtr<cKWMessage> trigger = KWCreateMessage(kVYRMessageAdvisors_AdviceDebugCheat_DebugTrigger);
+    cKWRefPtr<cKWMessage> trigger =
+        KWCreateMessage(kVYRMessageAdvisors_AdviceDebugCheat_DebugTrigger);
     trigger->SetData(1, 0x103);
     advisor->DoMessage(trigger.get());
     EXPECT_EQ(ShownGuids(), std::vector<Uint32>{0x103});
@@ -424,7 +423,8 @@ TEST_F(AdvisorFamily, TheDebugTriggerForcesAdviceOfTheKindOrOfOneNumber)
     EXPECT_TRUE(Entry(0).HasFlags(kAdviceFlagShowIDs)) << "the advisor heard it too";
 
     heard.seen.clear();
-    cKWRefPtr<cKWMessage> refresh = KWCreateMessage(kVYRMessageAdvisors_AdviceDebugCheat_DebugRefresh);
+    cKWRefPtr<cKWMessage> refresh =
+        KWCreateMessage(kVYRMessageAdvisors_AdviceDebugCheat_DebugRefresh);
     advisor->DoMessage(refresh.get());
     std::vector<std::pair<Uint32, Uint32>> want = {{kVYRMessageAdvisors_AdviceRemovedAll, 0}};
     for (Uint32 guid : ShownGuids())
@@ -500,7 +500,8 @@ TEST_F(AdvisorFamily, ARewardBuildingComingOrGoingRejudgesItsAdvice)
     Make(1);
     cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
     building->SetBuildingKey(0x500);
-    auto tell = [&](Uint32 type) {
+    auto tell = [&](Uint32 type)
+    {
         cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
         message->SetObject(2, static_cast<cIVYROccupant*>(building.get()));
         messages->MessageSend(message.get());
@@ -588,7 +589,8 @@ TEST_F(AdvisorFamily, DamagedRecordsAreRefusedOrMended)
     const bool leastFirst = bytes[0] != 0;
     // After the version, index and two empty strings: tick, today, id, cursor, n, m.
     const size_t tail = bytes.size() - 24;
-    auto with = [&](size_t field, Sint32 value) {
+    auto with = [&](size_t field, Sint32 value)
+    {
         std::vector<Uint8> out = bytes;
         for (int b = 0; b < 4; ++b)
         {

@@ -232,7 +232,8 @@ TEST_F(GameScriptFunctions, TheListHasItsFixedOrderAndItsThreeGlobals)
     for (const sVYRAdvisorScriptFunction& entry : list)
         if (entry.global)
             globals.emplace_back(entry.name);
-    EXPECT_EQ(globals, (std::vector<std::string>{"_combine_guids", "_dofile_from_resource", "print"}));
+    EXPECT_EQ(globals,
+              (std::vector<std::string>{"_combine_guids", "_dofile_from_resource", "print"}));
     Check({{"type(game.trend_value)", "function"},
            {"type(game.window_graph)", "function"},
            {"type(_combine_guids)", "function"},
