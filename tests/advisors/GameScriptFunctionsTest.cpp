@@ -2,11 +2,13 @@
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cIVYRMyPellAdvisor.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
+#include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/city/FakeSimulator.h"
@@ -354,6 +356,35 @@ TEST_F(GameScriptFunctions, TheContextAdviceAnswersForItsSubjectEventAndAdvisor)
     lua.Eval("game.trigger_event(0x55)");
     EXPECT_EQ(advisor.events, std::vector<Uint32>{0x55});
     system->RemoveAdvisor(0x40);
+}
+
+TEST_F(GameScriptFunctions, SubjectsOfTheSubjectTagCarryTheirObjects)
+{
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->AddToGroup(0x1500);
+    cKWRefPtr<cVYRAdviceSubject> held(new cVYRAdviceSubject());
+    held->SetObject(static_cast<cIVYROccupant*>(building.get()));
+    system->SetGameNumberWithSubject("l_house", 1.0, held.get());
+    cKWRefPtr<cVYRNeighborDeal> deal(new cVYRNeighborDeal());
+    deal->SetFlags(kVYRDealActive, true);
+    cKWRefPtr<cVYRAdviceSubject> dealt(new cVYRAdviceSubject());
+    dealt->SetObject(static_cast<cIVYRNeighborDeal*>(deal.get()));
+    system->SetGameNumberWithSubject("l_deal", 1.0, dealt.get());
+    system->SetGameObject("thing", static_cast<cIVYROccupant*>(building.get()));
+    Check({
+        {"game.building_is_group(game.l_house_subject, 5376)", "1"},
+        {"game.building_is_group(game.l_house_subject, 5377)", "nil"},
+        {"game.building_is_group(game.l_deal_subject, 5376)", "nil"},
+        {"game.building_is_group(game.thing, 5376)", "nil"},
+        {"game.building_is_group(game.l_house_subject)", "nil"},
+        {"game.nd_cancel(game.l_house_subject)", "nil"},
+        {"game.nd_cancel(game.thing)", "nil"},
+    });
+    EXPECT_FALSE(deal->HasAnyFlag(kVYRDealCancelled));
+    lua.Eval("game.nd_cancel(game.l_deal_subject)");
+    EXPECT_TRUE(deal->HasAnyFlag(kVYRDealCancelled));
+    ASSERT_TRUE(Run("game.l_house_subject = nil game.l_deal_subject = nil game.thing = nil"));
+    lua->SetGCThreshold(0);
 }
 
 TEST_F(GameScriptFunctions, RandomChanceDrawsFromTheSystemsGenerator)
