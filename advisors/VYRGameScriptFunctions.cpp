@@ -24,6 +24,7 @@
 #include "util/PXNumbers.h"
 #include "util/cPXDate.h"
 #include "util/cPXRandom.h"
+#include "util/cPXString.h"
 
 #include <lua.h>
 

@@ -37,10 +37,11 @@ cIKWLuaState* _AdvisorLua()
     return system ? system->GetLuaState() : nullptr;
 }
 
-// Days from the scripts may be anything an int holds: a day past the end stays at the end.
-Sint32 _AdvisorAddDays(Sint32 day, Sint32 days)
+// Days from the scripts and counts from saves may be anything an int holds: a sum past either
+// end stays at that end.
+Sint32 _AdvisorSaturatingAdd(Sint32 value, Sint32 amount)
 {
-    const Sint64 sum = static_cast<Sint64>(day) + days;
+    const Sint64 sum = static_cast<Sint64>(value) + amount;
     return static_cast<Sint32>(std::clamp<Sint64>(sum, INT_MIN, INT_MAX));
 }
 
@@ -201,7 +202,7 @@ bool cVYRAdvisor::Init(Uint32 tableIndex)
             !advice || !advice->Load(place.first))
             continue;
         advice->SetAdvisorID(mAdvisorID);
-        mEntries.push_back({advice, mToday, 0, mTickCount - 1});
+        mEntries.push_back({advice, mToday, 0, _AdvisorSaturatingAdd(mTickCount, -1)});
     }
 
     mEventIndex.clear();
@@ -293,7 +294,7 @@ bool cVYRAdvisor::OnAdvisorTick(Uint32 kind)
     }
     else if (kind == 1)
     {
-        ++mTickCount;
+        mTickCount = _AdvisorSaturatingAdd(mTickCount, 1);
         RefreshVariables();
     }
     return true;
@@ -304,7 +305,7 @@ void cVYRAdvisor::_Activate(Uint32 index)
     sEntry& entry = mEntries[index];
     const cKWRefPtr<cIVYRAdvice> advice = entry.advice;
     entry.nextEligibleDay = 0;
-    entry.expiryDay = _AdvisorAddDays(mToday, advice->GetTimeout());
+    entry.expiryDay = _AdvisorSaturatingAdd(mToday, advice->GetTimeout());
     advice->SetFlags(kAdviceFlagShown, true);
     advice->SetFlags(kAdviceFlagDismissed, false);
     NotifyAdvice(advice.get(), true, kVYRMessageAdvisors_AdviceAdded, 0);
@@ -319,7 +320,7 @@ void cVYRAdvisor::_Deactivate(Uint32 index)
     advice->SetFlags(kAdviceFlagShown | kAdviceFlagDismissed | kAdviceFlagForced, false);
     entry.nextEligibleDay = advice->HasFlags(kAdviceFlagOnce)
                                 ? kNeverAgain
-                                : _AdvisorAddDays(mToday, advice->GetFrequency());
+                                : _AdvisorSaturatingAdd(mToday, advice->GetFrequency());
     entry.expiryDay = 0;
     advice->SetSubject(nullptr);
     NotifyAdvice(advice.get(), false, kVYRMessageAdvisors_AdviceRemoved, 0);

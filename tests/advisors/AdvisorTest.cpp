@@ -605,6 +605,16 @@ TEST_F(AdvisorFamily, DamagedRecordsAreRefusedOrMended)
     EXPECT_FALSE(records.Read(*read, with(4, INT_MAX))) << "more entries than bytes";
     ASSERT_TRUE(records.Read(*read, with(3, -5)));
     EXPECT_EQ(read->GetCursor(), 0);
+
+    // Tick counts at the ends of the range stay there.
+    ASSERT_TRUE(Run("make(1)"));
+    ASSERT_TRUE(records.Read(*read, with(0, INT_MIN)));
+    ASSERT_TRUE(read->Init(1));
+    EXPECT_EQ(read->GetEntries()[0].lastEvaluatedTick, INT_MIN);
+    read->Shutdown();
+    ASSERT_TRUE(records.Read(*read, with(0, INT_MAX)));
+    read->OnAdvisorTick(1);
+    EXPECT_EQ(read->GetTickCount(), INT_MAX);
 }
 
 } // namespace
