@@ -590,7 +590,7 @@ int VYRLuaRewardInstanceCount(lua_State* L)
     cIVYRCivicBuildingSimulator* civic = _ScriptCivic();
     if (id == 0 || !civic)
         return _ScriptPushNumber(L, 0);
-    if (const cVYRCivicBuildingRecord* record = civic->GetBuildingRecord(id))
+    if (const cVYRCivicBuildingRecord* record = civic->FindRewardState(id))
         return _ScriptPushNumber(L, record->count);
     // Waits for advisors/: the city planning advisor's own reward instance counts.
     return _ScriptPushNumber(L, 0);
@@ -608,10 +608,10 @@ int VYRLuaUnlockRewardBuilding(lua_State* L)
     cIVYRCivicBuildingSimulator* civic = _ScriptCivic();
     if (!civic)
         return 0;
-    const cVYRCivicBuildingRecord* found = civic->GetBuildingRecord(id);
+    const cVYRCivicBuildingRecord* found = civic->FindRewardState(id);
     cVYRCivicBuildingRecord record = found ? *found : cVYRCivicBuildingRecord();
     record.status = kScriptRewardUnlocked;
-    civic->SetBuildingRecord(id, record);
+    civic->SetRewardState(id, record);
     return 0;
 }
 
@@ -621,7 +621,7 @@ int VYRLuaGetRewardBuildingState(lua_State* L)
     cIVYRCivicBuildingSimulator* civic = _ScriptCivic();
     if (id == 0 || !civic)
         return _ScriptPushNumber(L, 0);
-    const cVYRCivicBuildingRecord* record = civic->GetBuildingRecord(id);
+    const cVYRCivicBuildingRecord* record = civic->FindRewardState(id);
     if (!record)
         return _ScriptPushNumber(L, 1);
     // A record without the unlocked bit reads as still locked.

@@ -115,7 +115,7 @@ bool cVYRAdvisorBase::DoMessage(cIKWMessage* message)
                 auto* civic = VYRGetCachedCitySubsystemAs<cIVYRCivicBuildingSimulator>(
                     kVYRSubsystemCivicBuildingSimulator);
                 const cVYRCivicBuildingRecord* record =
-                    civic ? civic->GetBuildingRecord(guid) : nullptr;
+                    civic ? civic->FindRewardState(guid) : nullptr;
                 if (!record || !(record->status & kAdvisorBaseRewardUnlocked))
                 {
                     // Evaluating may have let the scripts change the entries.
