@@ -173,6 +173,11 @@ TEST_F(AdvisorFamily, InitReadsItsEntryAndMakesTheAdviceOfItsType)
     EXPECT_EQ(advisor->GetEntries().size(), 2u);
     EXPECT_FALSE(advisor->Init(3)) << "no such entry";
     EXPECT_FALSE(advisor->Init(0));
+
+    ASSERT_TRUE(Run("advisors[1].name = nil advisors[1].caption = 'Caf\\233 | de|x'"));
+    ASSERT_TRUE(advisor->Init(1));
+    EXPECT_STREQ(advisor->GetCaptionText(), "Caf\xC3\xA9 ") << "from code page 1252";
+    EXPECT_STREQ(advisor->GetNameText(), "Pat") << "an empty name keeps the old one";
 }
 
 TEST_F(AdvisorFamily, ASecondInitReconcilesTheEntriesByGuid)
