@@ -180,6 +180,26 @@ TEST_F(AdvisorFamily, InitReadsItsEntryAndMakesTheAdviceOfItsType)
     EXPECT_STREQ(advisor->GetNameText(), "Pat") << "an empty name keeps the old one";
 }
 
+TEST_F(AdvisorFamily, TheSystemMakesAdvisorsOfBothClassesFromTheScripts)
+{
+    ASSERT_TRUE(Run("make(1) want[1] = 1 advisors[1].class_id = 0xeac937b4"
+                    " advisors[2].class_id = 0xca09f543"));
+    system->Shutdown();
+    ASSERT_TRUE(system->Init());
+    cIVYRAdvisor* seven = system->GetAdvisor(7);
+    ASSERT_NE(seven, nullptr);
+    ASSERT_NE(system->GetAdvisor(8), nullptr);
+    cKWRefPtr<cIKWSerializableObject> stored;
+    ASSERT_TRUE(system->GetAdvisor(8)->QueryInterface(kKWSerializableObjectIID, stored.AsPPVoid()));
+    EXPECT_EQ(stored->GetClassID(), kVYRAdvisorCID) << "the base saves as the advisor";
+    seven->OnAdvisorTick(1);
+    seven->OnAdvisorTick(0);
+    ASSERT_EQ(seven->GetActiveAdvice().size(), 1u);
+    EXPECT_EQ(seven->FindAdviceByGUID(0x101), seven->GetActiveAdvice().begin()->first.get());
+    system->Shutdown();
+    EXPECT_EQ(system->GetAdvisor(7), nullptr);
+}
+
 TEST_F(AdvisorFamily, ASecondInitReconcilesTheEntriesByGuid)
 {
     Make(3);

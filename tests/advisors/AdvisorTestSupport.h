@@ -5,6 +5,7 @@
 
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "app/VYRServiceCache.h"
 #include "framework/cKWCOM.h"
@@ -125,6 +126,13 @@ public:
             else
                 advice = new cTestRewardAdvice();
             return advice->QueryInterface(iid, out);
+        }
+        // The advisor classes as the game's class registry makes them.
+        if (classId == kVYRAdvisorCID || classId == kVYRAdvisorBaseCID)
+        {
+            cKWRefPtr<cIKWUnknown> made(classId == kVYRAdvisorCID ? cVYRAdvisor::Create()
+                                                                  : cVYRAdvisorBase::Create());
+            return made->QueryInterface(iid, out);
         }
         if (classId != kTestAdvisorCID)
             return cVYRDirectorCOM::GetClassObject(classId, iid, out);
