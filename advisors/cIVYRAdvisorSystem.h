@@ -1,13 +1,15 @@
 #pragma once
 
+#include "advisors/cIVYRAdvice.h"
 #include "city/cIVYRCitySubsystem.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
+#include <functional>
 #include <map>
 
 class cIKWString;
 class cIKWLuaState;
-class cIVYRAdvice;
 class cIVYRAdviceSubject;
 class cPXRandom;
 class cVYRAdvisorPanel;
@@ -26,7 +28,22 @@ constexpr Uint32 kVYRMessageAdvisors_AdviceDebugCheat_DebugRefresh = 0x8a917759;
 constexpr Uint32 kAdvisorSystemTicker_MessageType = 0xca5501f2;
 constexpr Uint32 kAdviceEventCityEstablished = 0xaa31a210;
 
-// One advisor, as the advisor system and the simulators drive it.
+// Shown advice in the order the windows list it: by priority, then by identity.
+struct cVYRAdvicePriorityLess
+{
+    bool operator()(const cKWRefPtr<cIVYRAdvice>& a, const cKWRefPtr<cIVYRAdvice>& b) const
+    {
+        const Sint32 pa = a->GetPriority();
+        const Sint32 pb = b->GetPriority();
+        return pa != pb ? pa < pb : std::less<cIVYRAdvice*>()(a.get(), b.get());
+    }
+};
+// Each shown advice with the index of its entry in the advisor.
+using cVYRActiveAdviceMap = std::map<cKWRefPtr<cIVYRAdvice>, Uint32, cVYRAdvicePriorityLess>;
+
+// One advisor, as the advisor system, the simulators and the advice windows drive it. The
+// operations past the first ones answer as an advisor without advice, so that stand-ins need
+// only what they are asked for.
 class cIVYRAdvisor : public cIKWUnknown
 {
 public:
@@ -34,12 +51,44 @@ public:
     virtual bool Init(Uint32 tableIndex) = 0;
     virtual bool Shutdown() = 0;
     virtual Uint32 GetAdvisorID() = 0;
+    virtual cIKWString& GetCaption() { return _NoText(); }
+    virtual const char* GetCaptionText() { return ""; }
+    virtual cIKWString& GetName() { return _NoText(); }
+    virtual const char* GetNameText() { return ""; }
+    virtual cVYRActiveAdviceMap& GetActiveAdvice() { return _NoAdvice(); }
+    virtual const cVYRActiveAdviceMap& GetActiveAdvice() const { return _NoAdvice(); }
+    // Without a reference; null when none of its advice has that GUID.
+    virtual cIVYRAdvice* FindAdviceByGUID(Uint32) { return nullptr; }
     // Without a reference; null when none of its advice has that serial.
     virtual cIVYRAdvice* FindAdviceBySerial(Uint32 serial) = 0;
     // Kind 0 judges the advice of today, kind 1 refreshes the published figures.
     virtual bool OnAdvisorTick(Uint32 kind) = 0;
+    // The heads of the scripts' "advisor_heads" that show this advisor, of gender 1 or the others.
+    virtual Uint32 GetHeadCount(bool) { return 0; }
+    // An index out of range clears the selection and answers false.
+    virtual bool SelectHead(Sint32, bool) { return false; }
+    // The selected head's field of that number key; 0 without a selection.
+    virtual Sint32 GetHeadValue(Uint32) { return 0; }
     // Queues the event for the advisor's next step, holding the subject (which may be null).
     virtual bool QueueEvent(Uint32 eventId, cIVYRAdviceSubject* subject) = 0;
+    // Whether an advice of that command, not waiting for an event, has a true trigger.
+    virtual bool IsCommandTriggered(Uint32) { return false; }
+    // Hides a shown advice of this advisor.
+    virtual bool RemoveAdvice(cIVYRAdvice*) { return false; }
+
+private:
+    static cIKWString& _NoText()
+    {
+        static cPXString none;
+        none.Clear();
+        return none;
+    }
+    static cVYRActiveAdviceMap& _NoAdvice()
+    {
+        static cVYRActiveAdviceMap none;
+        none.clear();
+        return none;
+    }
 };
 
 using cVYRAdvisorMap = std::map<Sint32, cKWRefPtr<cIVYRAdvisor>>;

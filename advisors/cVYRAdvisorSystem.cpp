@@ -1,5 +1,6 @@
 #include "advisors/cVYRAdvisorSystem.h"
 
+#include "advisors/VYRAdvisorMessages.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "app/VYRAppMessages.h"
@@ -21,6 +22,8 @@
 #include "util/PXNumbers.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXDate.h"
+
+#include <iterator>
 
 namespace
 {
@@ -109,7 +112,8 @@ bool cVYRAdvisorSystem::Init()
             }
             mLuaTags.push_back(tag);
         }
-        // Waits for gameui/: register the advice token handler with the text-token service.
+        // Waits for gameui/: register ExpandAdviceToken, with this system as its context, with the
+        // text-token service.
         _LoadScripts();
         if (!mAdvisors.empty() && !mbLoadedFromSave)
             _RemoveAllAdvisors();
@@ -135,7 +139,7 @@ bool cVYRAdvisorSystem::Shutdown()
 {
     if (!mbInitialized)
         return true;
-    // Waits for gameui/: remove the advice token handler from the text-token service.
+    // Waits for gameui/: remove ExpandAdviceToken from the text-token service.
     _RegisterMessages(false);
     DestroyAdvisorPanel();
     _RemoveAllAdvisors();
@@ -167,16 +171,8 @@ bool cVYRAdvisorSystem::Shutdown()
 
 void cVYRAdvisorSystem::_RegisterMessages(bool add)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    if (!server)
-        return;
-    for (Uint32 type : kAdvisorMessages)
-    {
-        if (add)
-            server->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
-        else
-            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), type);
-    }
+    VYRSetMessageTargets(static_cast<cIKWMessageTarget*>(this), kAdvisorMessages,
+                         std::size(kAdvisorMessages), add);
 }
 
 bool cVYRAdvisorSystem::AddAdvisor(cIVYRAdvisor* advisor)
@@ -372,28 +368,12 @@ void cVYRAdvisorSystem::CreateAdvisorPanel()
 
 void cVYRAdvisorSystem::_SendAdvisorMessage(cIVYRAdvisor* advisor, Uint32 type, bool post)
 {
-    cKWRefPtr<cIKWUnknown> base;
-    if (advisor && !advisor->QueryInterface(kKWUnknownIID, base.AsPPVoid()))
-        return;
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
-    if (!server || !message)
-        return;
-    message->SetObject2(base.get());
-    if (post)
-        server->MessagePost(message.get(), false);
-    else
-        server->MessageSend(message.get());
+    VYRNotifyAdvisorObject(advisor, post, type, 0);
 }
 
 void cVYRAdvisorSystem::_PostDebug(Uint32 type, Uint32 data1)
 {
-    cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
-    if (!server || !message)
-        return;
-    message->SetData1(data1);
-    server->MessagePost(message.get(), false);
+    VYRNotifyAdvisorObject(nullptr, true, type, data1);
 }
 
 void cVYRAdvisorSystem::_PostTicker()

@@ -1,3 +1,4 @@
+#include "advisors/VYRGameScriptFunctions.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRTutorialRegistry.h"
@@ -12,10 +13,56 @@
 
 const std::vector<sVYRAdvisorScriptFunction>& cVYRAdvisorSystem::GetScriptFunctions()
 {
-    // Waits for advisors/: the game script functions of the advisors join this list in their order.
+    // Two runs in this order: the advice functions, then the tool and window commands.
     static const std::vector<sVYRAdvisorScriptFunction> functions = {
+        {"advice_info", VYRLuaAdviceInfo, false},
+        {"trend_value", VYRLuaTrendValue, false},
+        {"trend_slope", VYRLuaTrendSlope, false},
+        {"trend_count", VYRLuaTrendCount, false},
+        {"camera_jump", VYRLuaCameraJump, false},
+        {"camera_zoom", VYRLuaCameraZoom, false},
+        {"ordinance_is_on", VYRLuaOrdinanceIsOn, false},
+        {"ordinance_set_off", VYRLuaOrdinanceSetOff, false},
+        {"ordinance_set_on", VYRLuaOrdinanceSetOn, false},
+        {"ordinance_is_available", VYRLuaOrdinanceIsAvailable, false},
+        {"ordinance_name", VYRLuaOrdinanceName, false},
+        {"ordinance_description", VYRLuaOrdinanceDescription, false},
+        {"ordinance_enact_fee", VYRLuaOrdinanceEnactFee, false},
+        {"ordinance_repeal_fee", VYRLuaOrdinanceRepealFee, false},
+        {"ordinance_monthly_cost", VYRLuaOrdinanceMonthlyCost, false},
+        {"difficulty_level", VYRLuaDifficultyLevel, false},
+        {"event_feedback", VYRLuaEventFeedback, false},
+        {"expire_advice", VYRLuaExpireAdvice, false},
+        {"retire_advice", VYRLuaRetireAdvice, false},
+        {"advice_subject", VYRLuaAdviceSubject, false},
+        {"trigger_event", VYRLuaTriggerEvent, false},
+        {"building_is_group", VYRLuaBuildingIsGroup, false},
+        {"event_building_distance", VYRLuaEventBuildingDistance, false},
+        {"mypell_distance_to_closest_building", VYRLuaMyPellDistanceToClosestBuilding, false},
+        {"mypell_distance_to_closest_landmark_or_reward",
+         VYRLuaMyPellDistanceToClosestLandmarkOrReward, false},
+        {"mypell_local_school_grade", VYRLuaMyPellLocalSchoolGrade, false},
+        {"mypell_local_hospital_grade", VYRLuaMyPellLocalHospitalGrade, false},
+        {"mypell_dispatch_tool", VYRLuaMyPellDispatchTool, false},
+        {"event_disaster_distance", VYRLuaEventDisasterDistance, false},
+        {"random_chance", VYRLuaRandomChance, false},
+        {"nd_cancel", VYRLuaNeighborDealCancel, false},
+        {"reward_instance_count", VYRLuaRewardInstanceCount, false},
+        {"unlock_reward_building", VYRLuaUnlockRewardBuilding, false},
+        {"get_reward_building_state", VYRLuaGetRewardBuildingState, false},
+        {"is_tutorial", VYRLuaIsTutorial, false},
+        {"_combine_guids", VYRLuaCombineGuids, true},
         {"_dofile_from_resource", VYRLuaDoFileFromResource, true},
         {"print", VYRLuaPrint, true},
+        {"tool_plop_network", VYRLuaToolPlopNetwork, false},
+        {"tool_plop_zone", VYRLuaToolPlopZone, false},
+        {"tool_plop_building", VYRLuaToolPlopBuilding, false},
+        {"tool_plop_flora", VYRLuaToolPlopFlora, false},
+        {"tool_button", VYRLuaToolButton, false},
+        {"window_budget", VYRLuaWindowBudget, false},
+        {"window_map", VYRLuaWindowMap, false},
+        {"window_query", VYRLuaWindowQuery, false},
+        {"window_graph", VYRLuaWindowGraph, false},
     };
     return functions;
 }

@@ -3,6 +3,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/clock/cVYR24HourClock.h"
+#include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/cVYRAutomataModuleDirector.h"
@@ -315,6 +316,8 @@ const sGameClass kGameClasses[] = {
     {kVYRAdviceCID, cVYRAdvice::Create},
     {kVYRAdviceSubjectCID, cVYRAdviceSubject::Create},
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
+    {kVYRAdvisorCID, cVYRAdvisor::Create},
+    {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
 };
 
 } // namespace

@@ -82,6 +82,7 @@
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "simulation/services/cVYRAuraSimulator.h"
@@ -931,10 +932,14 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
     cKWRefPtr<cVYRTutorialSystem> tutorial(new cVYRTutorialSystem());
     tutorial->OnCheatText("save 0x1f");
     tutorial->SetStep(2);
+    cKWRefPtr<cVYRAdvisor> waiting(new cVYRAdvisor());
+    waiting->QueueEvent(0x99, subject.get());
+    waiting->QueueEvent(0x98, nullptr);
     return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem,
-                                  cVYRTutorialSystem>(folder, "advisor") &&
+                                  cVYRTutorialSystem, cVYRAdvisor>(folder, "advisor") &&
            _WriteRecordSeeds(folder, "subject_placed", *subject) &&
-           _WriteRecordSeeds(folder, "tutorial_running", *tutorial);
+           _WriteRecordSeeds(folder, "tutorial_running", *tutorial) &&
+           _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
 }
 
 // An attractor with its strength curve and a generator, as a save holds them.

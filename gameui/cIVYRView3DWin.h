@@ -57,6 +57,12 @@ public:
     virtual Uint32 GetViewMode() const { return 1; }
     // The child windows with their screen rectangles.
     virtual void GetChildWindows(std::vector<cVYRViewChildWindow>&) const {}
+
+    // A command for the view's tools and windows: {type, word 1, word 2, word 3}.
+    virtual bool DoWindowCommand(const Uint32 (&)[4]) { return false; }
+    // A notification as its child windows send it (through interface 0xc6ae7085), such as a
+    // button's click.
+    virtual bool DoWindowNotification(const Uint32 (&)[4]) { return false; }
 };
 
 // The city's view window, without a reference; null while there is none.

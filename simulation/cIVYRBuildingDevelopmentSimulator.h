@@ -157,6 +157,9 @@ public:
     }
     // Null for an unknown id.
     virtual const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const = 0;
+    // The reward record of a building key: three words, the third an advice GUID; false when
+    // the key has none.
+    virtual bool FindBuildingRewardRecord(Uint32, Uint32 (&)[3]) const { return false; }
     // Each cell holds the purpose-wealth code of the active building on it; no reference added,
     // null when there is none.
     virtual cIVYRZurGridUint8* GetBuildingGrid() const { return nullptr; }

@@ -27,4 +27,12 @@ public:
     // Creates the record when absent, then copies the fields into it.
     virtual void SetBuildingRecord(Uint32 buildingId, const cVYRCivicBuildingRecord& record) = 0;
     virtual Uint32 GetLandmarkCount() = 0;
+
+    // The names the advisors know the records of reward buildings by, keyed by advice GUID; bit
+    // 0x2 of the status is "unlocked".
+    const cVYRCivicBuildingRecord* FindRewardState(Uint32 guid) { return GetBuildingRecord(guid); }
+    void SetRewardState(Uint32 guid, const cVYRCivicBuildingRecord& record)
+    {
+        SetBuildingRecord(guid, record);
+    }
 };

@@ -1,22 +1,11 @@
 #include "advisors/advice/VYRAdviceText.h"
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
-#include "tests/networks/TestCityView.h"
 #include "tests/advisors/AdvisorTestSupport.h"
-
-#include <map>
+#include "tests/advisors/AdvisorViewStandIn.h"
 
 namespace
 {
-
-// Counts the effect uses the advice asks of the city view.
-class cEffectView final : public cTestCityView
-{
-public:
-    void AddEffectUse(Uint32 id) override { ++uses[id]; }
-    void RemoveEffectUse(Uint32 id) override { --uses[id]; }
-    std::map<Uint32, int> uses;
-};
 
 class Advice : public cAdvisorFixture
 {
@@ -38,7 +27,7 @@ protected:
         EXPECT_TRUE(advice->Load(index)) << index;
         return advice;
     }
-    cEffectView view;
+    cAdvisorViewStandIn view;
 };
 
 TEST_F(Advice, AnEntryGivesItsNumbersAndAbsentOnesReadZero)

@@ -5,6 +5,7 @@
 
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "app/VYRServiceCache.h"
 #include "framework/cKWCOM.h"
@@ -27,6 +28,17 @@
 #include <vector>
 
 constexpr Uint32 kTestAdvisorCID = 0x7e5a0001;
+constexpr Uint32 kTestUnsavedAdviceCID = 0x7e5a0002;
+
+// An advice that a save cannot hold: it is written as a null reference.
+class cTestUnsavedAdvice final : public cVYRAdvice
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        return iid != kKWSerializableObjectIID && cVYRAdvice::QueryInterface(iid, out);
+    }
+};
 
 // An advisor that logs what the system asks of it; Init fails for the id 99.
 class cTestAdvisorObject final : public cIVYRAdvisor
@@ -92,12 +104,36 @@ private:
     std::vector<std::string>* mpLog;
 };
 
+// An advice of the reward class, judged as a plain one.
+class cTestRewardAdvice final : public cVYRAdvice
+{
+public:
+    static constexpr Uint32 kClassID = 0xaa371c32;
+    Uint32 GetClassID() const override { return kClassID; }
+};
+
 // The game's classes, and the test advisor.
 class cAdvisorTestCOM : public cVYRDirectorCOM
 {
 public:
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
+        if (classId == kTestUnsavedAdviceCID || classId == cTestRewardAdvice::kClassID)
+        {
+            cKWRefPtr<cVYRAdvice> advice;
+            if (classId == kTestUnsavedAdviceCID)
+                advice = new cTestUnsavedAdvice();
+            else
+                advice = new cTestRewardAdvice();
+            return advice->QueryInterface(iid, out);
+        }
+        // The advisor classes as the game's class registry makes them.
+        if (classId == kVYRAdvisorCID || classId == kVYRAdvisorBaseCID)
+        {
+            cKWRefPtr<cIKWUnknown> made(classId == kVYRAdvisorCID ? cVYRAdvisor::Create()
+                                                                  : cVYRAdvisorBase::Create());
+            return made->QueryInterface(iid, out);
+        }
         if (classId != kTestAdvisorCID)
             return cVYRDirectorCOM::GetClassObject(classId, iid, out);
         cKWRefPtr<cTestAdvisorObject> advisor(new cTestAdvisorObject(log));

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "city/cIVYRCitySubsystem.h"
+
+class cIKWString;
+class cIVYRCitySituationAdvice;
+
+// The runner of the city situation missions, as the advice texts ask about the current one.
+class cIVYRCitySituationManager : public cIVYRCitySubsystem
+{
+public:
+    // Without a reference; null while no mission runs.
+    virtual cIVYRCitySituationAdvice* GetCurrentMission() = 0;
+    // 0-based.
+    virtual Sint32 GetCurrentTargetIndex() = 0;
+    virtual Sint32 GetTargetCount() = 0;
+    virtual Sint32 GetRemainingTargetCount() = 0;
+    virtual void GetCurrentTargetName(cIKWString& out) = 0;
+    // The mayor-rating aura of the success reward.
+    virtual void GetSuccessAura(Float32& radius, Float32& magnitude) = 0;
+    virtual Sint64 GetSuccessMoney() = 0;
+};
