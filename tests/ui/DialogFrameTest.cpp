@@ -11,6 +11,8 @@
 #include "ui/controls/KWWinDialogFrame.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinDialogFrame.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
@@ -288,9 +290,24 @@ TEST_F(DialogFrame, MakesTextsBehindTheOtherControlsWithTheBodyFont)
     ASSERT_TRUE(check->QueryInterface(kKWWinBtnIID, asButton.AsPPVoid()));
     EXPECT_EQ(asButton->GetStyle(), kKWWinBtnStyleRadioCheck);
     // Controls not built yet are not made.
-    EXPECT_EQ(Part(dialog)->AddSlider({0, 0, 10, 10}, 0, 10, 5, 1), nullptr);
     EXPECT_EQ(Part(dialog)->AddLineInput({0, 0, 10, 10}), nullptr);
     EXPECT_EQ(dialog->GetChildCount(), 3u);
+    // Sliders and scroll bars come from the builder in the asked direction.
+    cIKWWin* slider = Part(dialog)->AddSlider({0, 0, 60, 10}, 0, 10, 5, 1);
+    ASSERT_NE(slider, nullptr);
+    cKWRefPtr<cIKWWinSlider> asSlider;
+    ASSERT_TRUE(slider->QueryInterface(kKWWinSliderIID, asSlider.AsPPVoid()));
+    Sint32 direction = 0;
+    asSlider->GetDirection(direction);
+    EXPECT_EQ(direction, 1);
+    EXPECT_EQ(asSlider->GetValue(), 5);
+    cIKWWin* bar = Part(dialog)->AddScrollbar({0, 20, 10, 80}, 0, 100, 30, 2);
+    ASSERT_NE(bar, nullptr);
+    cKWRefPtr<cIKWWinScrollbar> asBar;
+    ASSERT_TRUE(bar->QueryInterface(kKWWinScrollbarIID, asBar.AsPPVoid()));
+    EXPECT_EQ(asBar->GetDirection(), 2);
+    EXPECT_EQ(asBar->GetValue(), 30);
+    EXPECT_TRUE(dialog->IsChild(bar));
 }
 
 // The dialog drawn on the 120 x 60 screen: frame image cells, plain fill and the image mode.

@@ -682,20 +682,20 @@ public:
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestSpinner()); }
 
     cIKWWin* GetWindow() override { return this; }
-    bool SetDigitsPlacement(Uint32 value) override
+    bool SetDigits(Sint32 value) override
     {
-        ControlNote("SetDigitsPlacement", LayoutInts({value}));
-        if (value > 2)
+        ControlNote("SetDigits", LayoutInts({value}));
+        if (value < 0 || value > 2)
             return false;
         placement = value;
         return true;
     }
-    bool GetDigitsPlacement(Uint32& value) override
+    bool GetDigits(Sint32& value) override
     {
         value = placement;
         return true;
     }
-    void SetStyleFlag(Uint32 mask, bool on) override
+    bool SetStyleFlag(Uint32 mask, bool on) override
     {
         ControlNote("SetStyleFlag", LayoutHex(mask) + " " + LayoutInts({on}));
         style = on ? style | mask : style & ~mask;
@@ -703,22 +703,25 @@ public:
             style &= ~kKWWinSpinnerStyleCurrency;
         if (on && (mask & kKWWinSpinnerStyleCurrency))
             style &= ~kKWWinSpinnerStyleComma;
+        return true;
     }
-    bool HasStyleFlag(Uint32 mask) override { return (style & mask) != 0; }
+    bool GetStyleFlag(Uint32 mask) override { return (style & mask) != 0; }
     Sint32 GetValue() override { return value; }
-    void SetValue(Sint32 wanted) override
+    bool SetValue(Sint32 wanted) override
     {
         ControlNote("SetValue", LayoutInts({wanted}));
         const Sint32 clamped = std::min(std::max(wanted, range[0]), range[1]);
         if (clamped != value)
             ControlNote("ValueNotification", LayoutInts({clamped}));
         value = clamped;
+        return true;
     }
-    void SetRange(Sint32 lowest, Sint32 highest) override
+    bool SetRange(Sint32 lowest, Sint32 highest) override
     {
         ControlNote("SetRange", LayoutInts({lowest, highest}));
         range[0] = lowest;
         range[1] = highest;
+        return true;
     }
     bool GetRange(Sint32& lowest, Sint32& highest) override
     {
@@ -726,45 +729,93 @@ public:
         highest = range[1];
         return true;
     }
-    void SetStep(Sint32 wanted) override
+    bool SetStepSize(Sint32 wanted) override
     {
-        ControlNote("SetStep", LayoutInts({wanted}));
+        ControlNote("SetStepSize", LayoutInts({wanted}));
         step = wanted;
+        return true;
     }
-    bool GetStep(Sint32& out) override
+    bool GetStepSize(Sint32& out) override
     {
         out = step;
         return true;
     }
-    void SetImage(cIKWBitmap* image, const KWRect* rect) override
+    bool SetImage(cIKWBitmap* image, const KWRect* rect) override
     {
         ControlNote("SetImage",
                     LayoutBitmapSize(image) + " " + (rect ? LayoutRect(*rect) : "null"));
+        return true;
     }
-    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
-    void SetTextColor(Uint32 index, Uint32 color) override
+    bool ReplaceImage(cIKWBitmap* image) override
     {
-        colors.Noted("SetTextColor", index, color, 3);
+        ControlNote("ReplaceImage", LayoutBitmapSize(image));
+        return true;
     }
-    bool GetTextColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
-    bool SetAlign(Uint32 wanted) override
+    bool GetImage(cIKWBitmap*& image) override
+    {
+        image = nullptr;
+        return true;
+    }
+    bool SetImageRect(const KWRect& rect) override
+    {
+        ControlNote("SetImageRect", LayoutRect(rect));
+        return true;
+    }
+    bool GetImageRect(KWRect& rect) override
+    {
+        rect = {};
+        return true;
+    }
+    bool SetFontStyle(cIKWFont* font) override
+    {
+        ControlNote("SetFontStyle", LayoutFontName(font));
+        return true;
+    }
+    bool SetFontStyleID(Uint32 id) override
+    {
+        ControlNote("SetFontStyleID", LayoutHex(id));
+        return true;
+    }
+    bool GetFontStyleID(Uint32& id) override
+    {
+        id = 0;
+        return true;
+    }
+    bool SetFontColorRaw(Uint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetFontColorRaw", state, color, 3);
+    }
+    bool SetFontColor(Uint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetFontColor", state, color, 3);
+    }
+    bool GetFontColorRaw(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    bool GetFontColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    bool ResetFontColor(Uint32 state) override
+    {
+        ControlNote("ResetFontColor", LayoutInts({state}));
+        colors.colors.erase(state);
+        return state < 3;
+    }
+    bool SetAlign(Sint32 wanted) override
     {
         ControlNote("SetAlign", LayoutInts({wanted}));
-        if (wanted > 2)
+        if (wanted < 0 || wanted > 2)
             return false;
         align = wanted;
         return true;
     }
-    bool GetAlign(Uint32& out) override
+    bool GetAlign(Sint32& out) override
     {
         out = align;
         return true;
     }
-    void SetGutters(Uint8 x, Uint8 y) override
+    bool SetGutters(Sint32 x, Sint32 y) override
     {
-        ControlNote("SetGutters", LayoutInts({x, y}));
-        gutters[0] = x;
-        gutters[1] = y;
+        gutters[0] = static_cast<Uint8>(x);
+        gutters[1] = static_cast<Uint8>(y);
+        ControlNote("SetGutters", LayoutInts({gutters[0], gutters[1]}));
+        return true;
     }
     bool GetGutters(Uint8& x, Uint8& y) override
     {
@@ -772,7 +823,7 @@ public:
         y = gutters[1];
         return true;
     }
-    void SetOutlineColors(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override
+    bool SetOutlineColors(Uint32 left, Uint32 top, Uint32 right, Uint32 bottom) override
     {
         ControlNote("SetOutlineColors", LayoutHex(left) + " " + LayoutHex(top) + " " +
                                             LayoutHex(right) + " " + LayoutHex(bottom));
@@ -780,6 +831,7 @@ public:
         outline[1] = top;
         outline[2] = right;
         outline[3] = bottom;
+        return true;
     }
     bool GetOutlineColors(Uint32& left, Uint32& top, Uint32& right, Uint32& bottom) override
     {
@@ -789,14 +841,28 @@ public:
         bottom = outline[3];
         return true;
     }
+    bool SetOutlineColorRaw(Uint32 index, const Uint32* color) override
+    {
+        if (index > 3 || !color)
+            return false;
+        outline[index] = *color;
+        return true;
+    }
+    bool GetOutlineColorRaw(Uint32 index, Uint32& color) override
+    {
+        if (index > 3)
+            return false;
+        color = outline[index];
+        return true;
+    }
 
-    Uint32 placement = 0;
+    Sint32 placement = 0;
     Uint32 style = kKWWinSpinnerStyleAutoNumber;
     Sint32 value = 0;
     Sint32 range[2] = {0, 0};
     Sint32 step = 1;
     cTestColorSlots colors;
-    Uint32 align = 2;
+    Sint32 align = 2;
     Uint8 gutters[2] = {4, 1};
     Uint32 outline[4] = {};
 };
@@ -829,17 +895,19 @@ public:
         Uint32 Release() override { return g.Release(); }
 
         cIKWWin* GetWindow() override { return &g; }
-        bool GetFlag(Uint32 mask) override { return (flags & mask) != 0; }
-        void SetFlag(Uint32 mask, bool on) override
+        bool GetStyleFlag(Uint32 mask) override { return (flags & mask) != 0; }
+        bool SetStyleFlag(Uint32 mask, bool on) override
         {
-            ControlNote("SetFlag", LayoutHex(mask) + " " + LayoutInts({on}));
+            ControlNote("SetStyleFlag", LayoutHex(mask) + " " + LayoutInts({on}));
             flags = on ? flags | mask : flags & ~mask;
+            return true;
         }
-        void SetGutters(Uint32 x, Uint32 y) override
+        bool SetGutters(Sint32 x, Sint32 y) override
         {
-            ControlNote("SetGutters", LayoutInts({x, y}));
+            ControlNote("SetGutters", LayoutInts({Uint32(x), Uint32(y)}));
             gutters[0] = Uint8(x);
             gutters[1] = Uint8(y);
+            return true;
         }
         bool GetGutters(Uint32& x, Uint32& y) override
         {
@@ -847,19 +915,25 @@ public:
             y = gutters[1];
             return true;
         }
-        void SetLabelFont(cIKWFont* font) override
+        bool SetLabelFontStyle(cIKWFont* font) override
         {
-            ControlNote("SetLabelFont", LayoutFontName(font));
+            ControlNote("SetLabelFontStyle", LayoutFontName(font));
+            return true;
         }
-        void SetButtonFont(cIKWFont* font) override
+        bool SetButtonFontStyle(cIKWFont* font) override
         {
-            ControlNote("SetButtonFont", LayoutFontName(font));
+            ControlNote("SetButtonFontStyle", LayoutFontName(font));
+            return true;
         }
-        void SetColor(Uint32 index, Uint32 color) override
+        bool SetFontColor(Sint32 index, Uint32 color) override
         {
-            colors.Noted("SetColor", index, color, 5);
+            return colors.Noted("SetFontColor", Uint32(index), color, 5);
         }
-        bool GetColor(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
+        bool GetFontColor(Sint32 index, Uint32& color) override
+        {
+            return colors.Get(Uint32(index), color);
+        }
+        bool ResetFontColorToFont(Sint32) override { return false; }
         Uint32 GetSelection() override { return selection; }
         bool SetSelection(Uint32 id) override
         {
@@ -874,8 +948,9 @@ public:
             return true;
         }
         bool AddOption(Uint32 id, const cIKWString& caption, Uint32 number, cIKWBitmap* image,
-                       const KWRect& rect) override
+                       const KWRect* imageRect) override
         {
+            const KWRect rect = imageRect ? *imageRect : KWRect{};
             ControlNote("AddOption", LayoutInts({id}) + " " + LayoutText(caption) + " " +
                                          LayoutInts({number}) + " " + LayoutBitmapSize(image) +
                                          " " + LayoutRect(rect));
@@ -890,31 +965,37 @@ public:
                                (flags & kKWWinOptGrpFlagItemCaptions) != 0);
             return g.AddChild(button.get());
         }
-        bool MoveOption(Uint32 id, Sint32 x, Sint32 y) override
+        bool RemoveOption(Uint32 id) override
         {
-            ControlNote("MoveOption", LayoutInts({id, x, y}));
+            cIKWWin* button = g.GetChildByID(id);
+            return button && g.DestroyWindow(button);
+        }
+        bool OptionMoveTo(Uint32 id, Sint32 x, Sint32 y) override
+        {
+            ControlNote("OptionMoveTo", LayoutInts({id, x, y}));
             cIKWWin* button = g.GetChildByID(id);
             if (button)
                 button->MoveTo(x, y);
             return button != nullptr;
         }
-        bool SizeOption(Uint32 id, Sint32 width, Sint32 height) override
+        bool OptionSetSize(Uint32 id, Sint32 width, Sint32 height) override
         {
-            ControlNote("SizeOption", LayoutInts({id, width, height}));
+            ControlNote("OptionSetSize", LayoutInts({id, width, height}));
             cIKWWin* button = g.GetChildByID(id);
             if (button)
                 button->SetSize(width, height);
             return button != nullptr;
         }
-        bool GetOptionButton(Uint32 id, cIKWWinBtn** out) override
+        bool GetOption(Uint32 id, cIKWWinBtn*& out) override
         {
-            return g.GetChildByIDAs(id, kKWWinBtnIID, reinterpret_cast<void**>(out));
+            return g.GetChildByIDAs(id, kKWWinBtnIID, reinterpret_cast<void**>(&out));
         }
-        void SetBackImage(cIKWBitmap* image) override
+        bool SetBackgroundImage(cIKWBitmap* image) override
         {
-            ControlNote("SetBackImage", LayoutBitmapSize(image));
+            ControlNote("SetBackgroundImage", LayoutBitmapSize(image));
+            return true;
         }
-        void SetOutlineColors(Uint32 first, Uint32 second, Uint32 third, Uint32 fourth) override
+        bool SetOutlineColors(Uint32 first, Uint32 second, Uint32 third, Uint32 fourth) override
         {
             ControlNote("SetOutlineColors", LayoutHex(first) + " " + LayoutHex(second) + " " +
                                                 LayoutHex(third) + " " + LayoutHex(fourth));
@@ -922,6 +1003,7 @@ public:
             outline[1] = second;
             outline[2] = third;
             outline[3] = fourth;
+            return true;
         }
         bool GetOutlineColors(Uint32& first, Uint32& second, Uint32& third, Uint32& fourth) override
         {
@@ -931,14 +1013,27 @@ public:
             fourth = outline[3];
             return true;
         }
-        void AutoFit() override { ControlNote("AutoFit", ""); }
-        void SetAutoFill(Uint32 type, Sint32 size) override
+        bool SetTag(Uint32) override { return true; }
+        bool AutoFit() override
+        {
+            ControlNote("AutoFit", "");
+            return true;
+        }
+        bool PlaceholderA(Uint32) override { return false; }
+        bool PlaceholderB(Uint32) override { return false; }
+        bool GetSizeLimits(KWRect& out) override
+        {
+            out = {0, 0, 0xffff, 0xffff};
+            return true;
+        }
+        bool SetAutoFill(Sint32 type, Sint32 size) override
         {
             ControlNote("SetAutoFill", LayoutInts({type, size}));
             fillType = type;
             fillSize = std::max(size, 1);
+            return true;
         }
-        bool GetAutoFill(Uint32& type, Sint32& size) override
+        bool GetAutoFill(Sint32& type, Sint32& size) override
         {
             type = fillType;
             size = fillSize;
@@ -952,7 +1047,7 @@ public:
         cTestColorSlots colors;
         Uint32 selection = 0;
         Uint32 outline[4] = {};
-        Uint32 fillType = 0;
+        Sint32 fillType = 0;
         Sint32 fillSize = 128;
     };
     cPart part{*this};

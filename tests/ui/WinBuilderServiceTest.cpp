@@ -16,6 +16,8 @@
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/window/cIKWWin.h"
@@ -349,11 +351,67 @@ TEST_F(WinBuilderService, MakesTextsAndBitmapsWithTheirSettings)
 
 TEST_F(WinBuilderService, ControlsMissingFromTheFactoryAreNotMadeYet)
 {
-    EXPECT_EQ(builder->CreateOptGrp(1, cPXString("Group"), nullptr), nullptr);
-    EXPECT_EQ(builder->CreateSpinner(1, 2, 0, 10, 1, 5), nullptr);
     EXPECT_EQ(builder->CreateLineInput(1, true), nullptr);
-    EXPECT_EQ(builder->CreateSlider(1, 1, 0, 10, 5), nullptr);
-    EXPECT_EQ(builder->CreateScrollbar(1, 1, 0, 10, 5), nullptr);
+}
+
+TEST_F(WinBuilderService, SpinnersAreMadeHereWithTheirRangeStepAndDigits)
+{
+    cKWRefPtr<cIKWWinSpinner> spinner;
+    spinner.Attach(builder->CreateSpinner(0x31, 2, 0, 10, 3, 5));
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->GetWindow()->GetID(), 0x31u);
+    EXPECT_EQ(spinner->GetValue(), 5);
+    Sint32 digits = 0, step = 0;
+    spinner->GetDigits(digits);
+    spinner->GetStepSize(step);
+    EXPECT_EQ(digits, 2);
+    EXPECT_EQ(step, 3);
+    Uint32 disabled = 0;
+    EXPECT_TRUE(spinner->GetFontColor(2, disabled));
+    EXPECT_FALSE(spinner->GetFontColor(0, disabled));
+}
+
+TEST_F(WinBuilderService, SlidersAndScrollBarsTakeTheirImageRangeAndValue)
+{
+    // Strips of four and of twelve 8 x 8 cells.
+    const cKWRefPtr<cKWBitmap> horizontal(new cKWBitmap);
+    horizontal->Create(32, 8, cKWPixelFormat(kKWPixelFormat_X8R8G8B8));
+    const cKWRefPtr<cKWBitmap> bar(new cKWBitmap);
+    bar->Create(96, 8, cKWPixelFormat(kKWPixelFormat_X8R8G8B8));
+    builder->SetImage(kKWImageSliderHorizontal, horizontal.get());
+    builder->SetImage(kKWImageScrollbar, bar.get());
+
+    cKWRefPtr<cIKWWinSlider> slider;
+    slider.Attach(builder->CreateSlider(3, 1, -10, 10, 5));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->GetWindow()->GetID(), 3u);
+    EXPECT_EQ(slider->GetMinValue(), -10);
+    EXPECT_EQ(slider->GetMaxValue(), 10);
+    EXPECT_EQ(slider->GetValue(), 5);
+    cIKWBitmap* image = nullptr;
+    KWRect cell;
+    slider->GetImage(image, cell);
+    EXPECT_EQ(image, horizontal.get());
+    EXPECT_EQ(slider->GetWindow()->GetHeight(), 8);
+    // The vertical image is not registered: the plain look, 16 wide.
+    slider.Attach(builder->CreateSlider(4, 2, 0, 10, 5));
+    ASSERT_TRUE(slider);
+    slider->GetImage(image, cell);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(slider->GetWindow()->GetWidth(), 16);
+
+    cKWRefPtr<cIKWWinScrollbar> scroll;
+    scroll.Attach(builder->CreateScrollbar(5, 2, 0, 50, 20));
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->GetWindow()->GetID(), 5u);
+    EXPECT_EQ(scroll->GetDirection(), 2);
+    EXPECT_EQ(scroll->GetValue(), 20);
+    Uint32 reserved = 9;
+    ASSERT_TRUE(scroll->GetImage(cell, image, reserved));
+    EXPECT_EQ(image, bar.get());
+    // The vertical set starts six cells in.
+    EXPECT_EQ(cell.left, 48);
+    EXPECT_EQ(scroll->GetWindow()->GetWidth(), 8);
 }
 
 TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
@@ -375,6 +433,8 @@ TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
         {kKWWinKindGen, kKWWinGenIID, 0},
         {kKWWinKindBMP, kKWWinBMPIID, 0},
         {kKWWinKindBMP, kKWWinIID, 0},
+        {kKWWinKindHScrollbar, kKWWinScrollbarIID, 0},
+        {kKWWinKindVScrollbar, kKWWinSliderIID, 0},
     };
     for (const sCase& c : cases)
     {
@@ -399,7 +459,7 @@ TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
 TEST_F(WinBuilderService, UnknownAndWaitingKindsLeaveOutUntouched)
 {
     for (Uint32 kind : {0u, 0x12345678u, kKWWinKindTextEdit, kKWWinKindTextEditLine,
-                        kKWWinKindHScrollbar, kKWWinKindLineInput})
+                        kKWWinKindLineInput})
     {
         void* out = &out;
         EXPECT_FALSE(builder->CreateWindowByKind(kind, kKWWinIID, &out)) << std::hex << kind;
@@ -612,7 +672,7 @@ TEST_F(WinBuilderFactoryControls, OptionGroupsFillAutomaticallyToTheirAreaOr128)
         EXPECT_EQ(got.bottom, c.expected.bottom);
         EXPECT_EQ(LayoutLog(),
                   (std::vector<std::string>{
-                      "SetFlag 0x1 1", "SetFlag 0x4 0", "SetFlag 0x8 1",
+                      "SetStyleFlag 0x1 1", "SetStyleFlag 0x4 0", "SetStyleFlag 0x8 1",
                       "SetOutlineColors " + dark + " " + dark + " " + light + " " + dark, c.fill}));
     }
 }
@@ -625,9 +685,9 @@ TEST_F(WinBuilderFactoryControls, SpinnersAndLineInputsGetTheirIdLast)
     EXPECT_EQ(spinner->GetWindow()->GetID(), 0x91u);
     EXPECT_EQ(LayoutLog(), (std::vector<std::string>{
                                "SetImage null null", "SetRange -5 50", "SetValue 10",
-                               "ValueNotification 10", "SetStep 5", "SetDigitsPlacement 2",
+                               "ValueNotification 10", "SetStepSize 5", "SetDigits 2",
                                "SetOutlineColors " + dark + " " + dark + " " + light + " " + light,
-                               "SetTextColor 2 " + silver}));
+                               "SetFontColor 2 " + silver}));
 
     LayoutLog().clear();
     cKWRefPtr<cIKWWinLineInput> input;

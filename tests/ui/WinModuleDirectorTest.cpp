@@ -7,6 +7,10 @@
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
+#include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -61,6 +65,10 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinTextCID, kKWWinTextIID},
         {kKWWinBtnCID, kKWWinBtnIID},
         {kKWWinBMPCID, kKWWinBMPIID},
+        {kKWWinSliderCID, kKWWinSliderIID},
+        {kKWWinScrollbarCID, kKWWinScrollbarIID},
+        {kKWWinSpinnerCID, kKWWinSpinnerIID},
+        {kKWWinOptGrpCID, kKWWinOptGrpIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };
@@ -78,8 +86,8 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
 {
-    // A list box, a slider, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x00000598u, 0x21325208u, 0x2ac4516du, 0x12345678u})
+    // A list box, an outline, the input-method proxy and an id of nobody's.
+    for (Uint32 classId : {0x00000598u, 0x4303e5b6u, 0x2ac4516du, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))

@@ -7,10 +7,16 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/KWWinSlider.h"
+#include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinGen.h"
@@ -357,8 +363,8 @@ cIKWWinText* cKWWinBuilder::CreateText(Uint32 id, const cIKWString& caption)
 
 cIKWWinOptGrp* cKWWinBuilder::CreateOptGrp(Uint32 id, const cIKWString& caption, const KWRect* area)
 {
-    // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
-    cIKWWinOptGrp* group = BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr);
+    cIKWWinOptGrp* group =
+        BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, KWWinOptGrp::Create);
     if (!group)
         return nullptr;
     cIKWWin* window = group->GetWindow();
@@ -385,38 +391,57 @@ cIKWWinBMP* cKWWinBuilder::CreateBMP(Uint32 id, cIKWBitmap* image, bool sizeToIm
     return bitmap;
 }
 
-cIKWWinSlider* cKWWinBuilder::CreateSlider(Uint32, Uint32, Sint32, Sint32, Sint32)
+cIKWWinSlider* cKWWinBuilder::CreateSlider(Uint32 id, Uint32 direction, Sint32 minimum,
+                                           Sint32 maximum, Sint32 value)
 {
-    // Waits for ui/controls/: KWWinSlider and its interface, set up with the slider image for
-    // the direction, the range and the value.
-    return nullptr;
+    cIKWWinSlider* slider =
+        BuilderMake<cIKWWinSlider>(kKWWinSliderCID, kKWWinSliderIID, KWWinSlider::Create);
+    if (!slider)
+        return nullptr;
+    slider->GetWindow()->SetID(id);
+    slider->SetDirection(Sint32(direction));
+    slider->SetImage(
+        GetImage(direction == 1 ? kKWImageSliderHorizontal : kKWImageSliderVertical), nullptr);
+    slider->SetMinValue(minimum);
+    slider->SetMaxValue(maximum);
+    slider->SetValue(value);
+    return slider;
 }
 
-cIKWWinScrollbar* cKWWinBuilder::CreateScrollbar(Uint32, Uint32, Sint32, Sint32, Sint32)
+cIKWWinScrollbar* cKWWinBuilder::CreateScrollbar(Uint32 id, Uint32 direction, Sint32 minimum,
+                                                 Sint32 maximum, Sint32 value)
 {
-    // Waits for ui/controls/: KWWinScrollbar and its interface, its slider set up with the scroll
-    // bar image, the direction and the range, then the id and the value.
-    return nullptr;
+    cIKWWinScrollbar* bar = BuilderMake<cIKWWinScrollbar>(kKWWinScrollbarCID, kKWWinScrollbarIID,
+                                                          KWWinScrollbar::Create);
+    if (!bar)
+        return nullptr;
+    cIKWWinSlider* slider = bar->GetSlider();
+    slider->SetDirection(Sint32(direction));
+    slider->SetImage(GetImage(kKWImageScrollbar), nullptr);
+    slider->SetMinValue(minimum);
+    slider->SetMaxValue(maximum);
+    bar->GetWindow()->SetID(id);
+    bar->SetValue(value);
+    return bar;
 }
 
 cIKWWinSpinner* cKWWinBuilder::CreateSpinner(Uint32 id, Uint32 digits, Sint32 minimum,
                                              Sint32 maximum, Sint32 step, Sint32 value)
 {
-    // Waits for ui/controls/: KWWinSpinner made directly where the object factory has none.
     cIKWWinSpinner* spinner =
-        BuilderMake<cIKWWinSpinner>(kKWWinSpinnerCID, kKWWinSpinnerIID, nullptr);
+        BuilderMake<cIKWWinSpinner>(kKWWinSpinnerCID, kKWWinSpinnerIID, KWWinSpinner::Create);
     if (!spinner)
         return nullptr;
     spinner->SetImage(GetImage(kKWImageSpinner), nullptr);
     spinner->SetRange(minimum, maximum);
     spinner->SetValue(value);
-    spinner->SetStep(step);
-    spinner->SetDigitsPlacement(digits);
+    spinner->SetStepSize(step);
+    spinner->SetDigits(Sint32(digits));
     const Uint32 dark = GetColor(kKWColorUIEdgeDark);
     const Uint32 light = GetColor(kKWColorUIEdgeLight);
     spinner->SetOutlineColors(dark, dark, light, light);
     // The disabled state's digits.
-    spinner->SetTextColor(2, GetColor(kKWColorSilver));
+    spinner->SetFontColor(2, GetColor(kKWColorSilver));
     spinner->GetWindow()->SetID(id);
     return spinner;
 }
@@ -484,9 +509,9 @@ bool cKWWinBuilder::CreateWindowByKind(Uint32 kind, Uint32 iid, void** out)
 
 void cKWWinBuilder::_SetUpOptGrpLook(cIKWWinOptGrp& group)
 {
-    group.SetFlag(kKWWinOptGrpFlagMainCaption, true);
-    group.SetFlag(kKWWinOptGrpFlagDrawFill, false);
-    group.SetFlag(kKWWinOptGrpFlagOutline, true);
+    group.SetStyleFlag(kKWWinOptGrpFlagMainCaption, true);
+    group.SetStyleFlag(kKWWinOptGrpFlagDrawFill, false);
+    group.SetStyleFlag(kKWWinOptGrpFlagOutline, true);
     const Uint32 dark = GetColor(kKWColorUIEdgeDark);
     group.SetOutlineColors(dark, dark, GetColor(kKWColorUIEdgeLight), dark);
 }
@@ -544,9 +569,8 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
             return BuilderOffer(CreateText(0, empty), iid, out);
         case kKWWinKindHScrollbar:
         case kKWWinKindVScrollbar:
-            // Waits for ui/controls/: CreateScrollbar (id 0, direction 1 for the horizontal kind
-            // and 2 for the vertical one, range 0 to 200, value 100).
-            return false;
+            return BuilderOffer(
+                CreateScrollbar(0, kind == kKWWinKindHScrollbar ? 1 : 2, 0, 200, 100), iid, out);
         case kKWWinKindLineInput:
             return BuilderOffer(CreateLineInput(0, true), iid, out);
         case kKWWinKindGen:
@@ -562,9 +586,9 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
                 [this, kind](cIKWWinBtn& button)
                 { _SetUpTwoStateButton(button, kind == kKWWinKindRadioButton); });
         case kKWWinKindOptGrp:
-            // Waits for ui/controls/: KWWinOptGrp made directly where the object factory has none.
             return BuilderOfferAndSetUp(
-                BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, nullptr), iid, out,
+                BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, KWWinOptGrp::Create),
+                iid, out,
                 [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
         case kKWWinKindListBox:
             // Waits for ui/controls/: KWWinListBox made directly where the object factory has none.

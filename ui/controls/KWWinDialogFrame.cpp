@@ -10,6 +10,8 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/fonts/cIKWFont.h"
@@ -259,16 +261,22 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddLineInput(const KWRect& area)
     return mDialog._Adopt(input, input->GetWindow(), area);
 }
 
-cIKWWin* KWWinDialogFrame::cDialogPart::AddSlider(const KWRect&, Sint32, Sint32, Sint32, Uint32)
+cIKWWin* KWWinDialogFrame::cDialogPart::AddSlider(const KWRect& area, Sint32 minimum,
+                                                  Sint32 maximum, Sint32 value, Uint32 direction)
 {
-    // Waits for ui/controls/: the builder's CreateSlider (id 0, direction, range, value).
-    return nullptr;
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cIKWWinSlider* slider =
+        builder ? builder->CreateSlider(0, direction, minimum, maximum, value) : nullptr;
+    return slider ? mDialog._Adopt(slider, slider->GetWindow(), area) : nullptr;
 }
 
-cIKWWin* KWWinDialogFrame::cDialogPart::AddScrollbar(const KWRect&, Sint32, Sint32, Sint32, Uint32)
+cIKWWin* KWWinDialogFrame::cDialogPart::AddScrollbar(const KWRect& area, Sint32 minimum,
+                                                     Sint32 maximum, Sint32 value, Uint32 direction)
 {
-    // Waits for ui/controls/: the builder's CreateScrollbar (id 0, direction, range, value).
-    return nullptr;
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    cIKWWinScrollbar* bar =
+        builder ? builder->CreateScrollbar(0, direction, minimum, maximum, value) : nullptr;
+    return bar ? mDialog._Adopt(bar, bar->GetWindow(), area) : nullptr;
 }
 
 cIKWWin* KWWinDialogFrame::cDialogPart::AddSpinner(const KWRect& area, Sint32 minimum,

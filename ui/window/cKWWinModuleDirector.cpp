@@ -8,6 +8,10 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/KWWinSlider.h"
+#include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -62,18 +66,14 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x86cb8b28, nullptr},
     {kKWWinBtnCID, KWWinBtn::Create},
     {kKWWinBMPCID, KWWinBMP::Create},
-    // Waits for ui/controls/: KWWinSlider.
-    {0x21325208, nullptr},
-    // Waits for ui/controls/: KWWinScrollbar.
-    {0x61325a2e, nullptr},
+    {kKWWinSliderCID, KWWinSlider::Create},
+    {kKWWinScrollbarCID, KWWinScrollbar::Create},
     // Waits for ui/controls/: the controls' window class 0x4b42da5d.
     {0x4b42da5d, nullptr},
     // Waits for ui/controls/: KWWinLineInput.
     {0x21335c5a, nullptr},
-    // Waits for ui/controls/: KWWinOptGrp.
-    {0xa1336cc1, nullptr},
-    // Waits for ui/controls/: KWWinSpinner.
-    {0x612ce0c4, nullptr},
+    {kKWWinOptGrpCID, KWWinOptGrp::Create},
+    {kKWWinSpinnerCID, KWWinSpinner::Create},
     // Waits for ui/controls/: KWWinOutline.
     {0x4303e5b6, nullptr},
     // Waits for ui/controls/: KWWinTextTicker.

@@ -85,7 +85,7 @@ Uint32 _OptNumber(const cPXString& field)
 }
 
 void _ReadOptFont(cIKWWin* window, const KWWinAttrList& attributes, Uint32 attribute, Uint32 index,
-                  cIKWWinOptGrp* group, void (cIKWWinOptGrp::*set)(cIKWFont*))
+                  cIKWWinOptGrp* group, bool (cIKWWinOptGrp::*set)(cIKWFont*))
 {
     Uint32 fontId = 0;
     if (KWWinReadFontAttr(window, attributes, fontId, attribute, index) == eKWWinFontAttr::kId)
@@ -141,19 +141,19 @@ void _ReadOptGrpFirstPass(cIKWWin* window, cIKWWinOptGrp* group, const KWWinAttr
     {
         Uint32 value = 0;
         if (GetAttrUint32(attributes, flag.id, value))
-            group->SetFlag(flag.mask, value == 1);
+            group->SetStyleFlag(flag.mask, value == 1);
     }
     Sint32 x = 0;
     Sint32 y = 0;
     if (GetAttrPoint(attributes, kKWWinAttrGutters, x, y))
-        group->SetGutters(static_cast<Uint32>(x), static_cast<Uint32>(y));
-    _ReadOptFont(window, attributes, kOptAttrLabelFont, 0, group, &cIKWWinOptGrp::SetLabelFont);
-    _ReadOptFont(window, attributes, kOptAttrButtonFont, 1, group, &cIKWWinOptGrp::SetButtonFont);
+        group->SetGutters(x, y);
+    _ReadOptFont(window, attributes, kOptAttrLabelFont, 0, group, &cIKWWinOptGrp::SetLabelFontStyle);
+    _ReadOptFont(window, attributes, kOptAttrButtonFont, 1, group, &cIKWWinOptGrp::SetButtonFontStyle);
     for (Uint32 index = 0; index < std::size(kOptGrpColorNames); ++index)
     {
         Uint32 color = 0;
         if (KWWinReadColorAttr(attributes, kOptAttrLabelColorNormal + index, color))
-            group->SetColor(index, color);
+            group->SetFontColor(Sint32(index), color);
     }
     _ReadOptCaptionText(window, attributes);
     Uint32 imageGroup = 0;
@@ -162,7 +162,7 @@ void _ReadOptGrpFirstPass(cIKWWin* window, cIKWWinOptGrp* group, const KWWinAttr
     if (KWWinReadImageAttr(attributes, imageGroup, instance, image, kOptAttrBackImage))
     {
         if (image)
-            group->SetBackImage(image.get());
+            group->SetBackgroundImage(image.get());
         KeepPairProperty(window, 0, imageGroup, instance);
     }
     _ReadOptOutlineColors(group, attributes);
@@ -190,10 +190,10 @@ void _ReadOptOption(cIKWWinOptGrp* group, const cPXString& record)
         rect = given;
     // A record the group refuses, its id being taken, must not give its key to the option that
     // has the id.
-    if (!group->AddOption(id, caption, number, image.get(), rect))
+    if (!group->AddOption(id, caption, number, image.get(), &rect))
         return;
     cKWRefPtr<cIKWWinBtn> button;
-    if (group->GetOptionButton(id, button.AsOutParam()) && button)
+    if (group->GetOption(id, *button.AsOutParam()) && button)
         KeepPairProperty(button->GetWindow(), 0, key[0], key[1]);
 }
 
@@ -224,9 +224,9 @@ void _ReadOptGrpSecondPass(cIKWWin* window, cIKWWinOptGrp* group, const KWWinAtt
         if (!_ReadOptIndexedPoint(text, id, x, y))
             continue;
         if (attribute.id == kOptAttrMoveTo)
-            group->MoveOption(id, x, y);
+            group->OptionMoveTo(id, x, y);
         else
-            group->SizeOption(id, x, y);
+            group->OptionSetSize(id, x, y);
     }
     Uint32 selection = 0;
     if (GetAttrUint32(attributes, kKWWinAttrInitSelection, selection))
@@ -262,7 +262,7 @@ void WriteKWWinOptGrpAttrs(cIKWWinOptGrp* group, cPXString& out)
 {
     cIKWWin* window = group->GetWindow();
     for (const sOptFlagAttr& flag : kOptGrpFlags)
-        WriteAttrBool(out, flag.name, group->GetFlag(flag.mask));
+        WriteAttrBool(out, flag.name, group->GetStyleFlag(flag.mask));
     Uint32 x = 0;
     Uint32 y = 0;
     group->GetGutters(x, y);
@@ -279,7 +279,7 @@ void WriteKWWinOptGrpAttrs(cIKWWinOptGrp* group, cPXString& out)
     for (Uint32 index = 0; index < std::size(kOptGrpColorNames); ++index)
     {
         Uint32 color = 0;
-        if (group->GetColor(index, color))
+        if (group->GetFontColor(Sint32(index), color))
             KWWinWriteColorAttr(out, kOptGrpColorNames[index], color);
     }
     Uint32 colors[4] = {};
@@ -289,7 +289,7 @@ void WriteKWWinOptGrpAttrs(cIKWWinOptGrp* group, cPXString& out)
         KWLayoutRGBFromColor(colors[i], c[3 * i], c[3 * i + 1], c[3 * i + 2]);
     WriteAttrColor4(out, "outlinecolor", c);
     WriteAttrInt(out, "initselection", static_cast<Sint32>(group->GetSelection()));
-    Uint32 type = 0;
+    Sint32 type = 0;
     Sint32 size = 0;
     group->GetAutoFill(type, size);
     if (type == 0)

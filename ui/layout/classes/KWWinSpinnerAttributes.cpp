@@ -9,6 +9,7 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include <cstddef>
 #include <iterator>
 
 namespace
@@ -133,7 +134,7 @@ void _ReadSpinnerFirstPass(cIKWWin* window, cIKWWinSpinner* spinner,
 {
     Uint32 number = 0;
     if (_SpinWordNumber(attributes, kSpinAttrDigits, kSpinnerDigitWords, number))
-        spinner->SetDigitsPlacement(number);
+        spinner->SetDigits(Sint32(number));
     for (const sSpinStyleAttr& style : kSpinnerStyles)
     {
         Uint32 value = 0;
@@ -144,10 +145,10 @@ void _ReadSpinnerFirstPass(cIKWWin* window, cIKWWinSpinner* spinner,
     switch (KWWinReadFontAttr(window, attributes, fontId))
     {
         case eKWWinFontAttr::kId:
-            spinner->SetFont(KWLayoutFontForId(fontId));
+            spinner->SetFontStyle(KWLayoutFontForId(fontId));
             break;
         case eKWWinFontAttr::kNone:
-            spinner->SetFont(KWLayoutFontForId(KWLayoutFontIdForName(kKWWinDefaultFontName)));
+            spinner->SetFontStyle(KWLayoutFontForId(KWLayoutFontIdForName(kKWWinDefaultFontName)));
             break;
         case eKWWinFontAttr::kName:
             break;
@@ -156,15 +157,15 @@ void _ReadSpinnerFirstPass(cIKWWin* window, cIKWWinSpinner* spinner,
     {
         Uint32 color = 0;
         if (KWWinReadColorAttr(attributes, text.id, color))
-            spinner->SetTextColor(text.index, color);
+            spinner->SetFontColor(text.index, color);
     }
     _ReadSpinnerImage(window, spinner, attributes);
     if (_SpinWordNumber(attributes, kKWWinAttrAlign, kSpinnerAlignWords, number))
-        spinner->SetAlign(number);
+        spinner->SetAlign(Sint32(number));
     Sint32 x = 0;
     Sint32 y = 0;
     if (GetAttrPoint(attributes, kKWWinAttrGutters, x, y))
-        spinner->SetGutters(static_cast<Uint8>(x), static_cast<Uint8>(y));
+        spinner->SetGutters(x, y);
     _ReadSpinnerOutline(spinner, attributes);
 }
 
@@ -178,7 +179,7 @@ void _ReadSpinnerSecondPass(cIKWWin*, cIKWWinSpinner* spinner, const KWWinAttrLi
         spinner->SetRange(lowest, highest);
     Sint32 value = 0;
     if (GetAttrSint32(attributes, kSpinAttrStepSize, value))
-        spinner->SetStep(value);
+        spinner->SetStepSize(value);
     if (GetAttrSint32(attributes, kKWWinAttrInitValue, value))
         spinner->SetValue(value);
 }
@@ -207,28 +208,30 @@ void WriteKWWinSpinnerAttrs(cIKWWinSpinner* spinner, cPXString& out)
     if (FormatKeptFont(window, font, 0))
         WriteAttrWord(out, "font", font.ToChar());
     for (const sSpinStyleAttr& style : kSpinnerStyles)
-        WriteAttrBool(out, style.name, spinner->HasStyleFlag(style.mask));
+        WriteAttrBool(out, style.name, spinner->GetStyleFlag(style.mask));
     WriteAttrInt(out, "initvalue", spinner->GetValue());
     Sint32 lowest = 0;
     Sint32 highest = 0;
     spinner->GetRange(lowest, highest);
     WriteAttrPoint(out, "minmax", lowest, highest);
     Sint32 step = 0;
-    spinner->GetStep(step);
+    spinner->GetStepSize(step);
     WriteAttrInt(out, "stepsize", step);
     Uint32 sides[4] = {};
     spinner->GetOutlineColors(sides[0], sides[1], sides[2], sides[3]);
     for (Uint32 side = 0; side < 4; ++side)
         KWWinWriteColorAttr(out, kSpinnerOutlineNames[side], sides[side]);
-    Uint32 number = 0;
-    if (spinner->GetDigitsPlacement(number) && number < std::size(kSpinnerDigitNames))
+    Sint32 number = 0;
+    if (spinner->GetDigits(number) && number >= 0 &&
+        std::size_t(number) < std::size(kSpinnerDigitNames))
         WriteAttrWord(out, "digits", kSpinnerDigitNames[number]);
-    if (spinner->GetAlign(number) && number < std::size(kSpinnerAlignNames))
+    if (spinner->GetAlign(number) && number >= 0 &&
+        std::size_t(number) < std::size(kSpinnerAlignNames))
         WriteAttrWord(out, "align", kSpinnerAlignNames[number]);
     for (const sSpinColorAttr& text : kSpinnerTextColors)
     {
         Uint32 color = 0;
-        if (spinner->GetTextColor(text.index, color))
+        if (spinner->GetFontColor(text.index, color))
             KWWinWriteColorAttr(out, text.name, color);
     }
     Uint8 x = 0;
