@@ -79,25 +79,25 @@ TEST_F(LayoutListClasses, ListBoxAttributesReachTheControl)
              "SetScrollbarGutters",
              {"SetScrollbarGutters -1 2"}},
             {"gutters=(300,2)", "SetGutters", {"SetGutters 44 2"}},
-            {"drop=yes", "SetDropMode", {"SetDropMode 1"}},
-            {"drop=7", "SetDropMode", {"SetDropMode 0"}},
+            {"drop=yes", "SetDrop", {"SetDrop 1"}},
+            {"drop=7", "SetDrop", {"SetDrop 0"}},
             // Only quoted texts and words that are neither registered nor numbers are items.
             {"listelement=\"a\" listelement=b listelement=3 listelement listelement=sort",
-             "AddItem",
-             {"AddItem \"a\" -2 0", "AddItem \"b\" -2 0"}},
-            {"sort=yes", "SetSorted", {"SetSorted"}},
-            {"sort=no", "SetSorted", {}},
+             "InsertLine",
+             {"InsertLine \"a\" -2 0", "InsertLine \"b\" -2 0"}},
+            {"sort=yes", "SortOnce", {"SortOnce"}},
+            {"sort=no", "SortOnce", {}},
             {"sort=no", "Sort", {}},
             // A written -1 reads as a text.
             {"initselection=-1", "SetSelection", {}},
             {"initselection=0", "SetSelection", {"SetSelection 0 1"}},
-            {"setlinevisible=2 setlineontop=1", "MakeLineVisible", {"MakeLineVisible 2"}},
+            {"setlinevisible=2 setlineontop=1", "EnsureVisible", {"EnsureVisible 2"}},
             {"setlinevisible=2 setlineontop=1", "SetTopLine", {"SetTopLine 1"}},
             {"autofit=no", "FitHeightToLines", {"FitHeightToLines"}},
             {"autofit", "FitDropWidth", {"FitDropWidth"}},
             {"", "FitDropHeight", {}},
         });
-    EXPECT_TRUE(CalledOnceLive("KWWinListBox", "listelement=\"a\"", "AddItem"));
+    EXPECT_TRUE(CalledOnceLive("KWWinListBox", "listelement=\"a\"", "InsertLine"));
 }
 
 TEST_F(LayoutListClasses, ListBoxesAreWrittenBack)

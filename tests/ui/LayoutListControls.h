@@ -57,10 +57,10 @@ public:
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestListBox()); }
 
     cIKWWin* GetWindow() override { return this; }
-    bool AddItem(const cIKWString& text, Sint32 position, Uint32 data) override
+    bool InsertLine(const cIKWString& text, Sint32 position, Uint32 data) override
     {
-        ControlNote("AddItem", LayoutText(text) + " " + LayoutInts({position, data}));
-        const Sint32 count = GetCount();
+        ControlNote("InsertLine", LayoutText(text) + " " + LayoutInts({position, data}));
+        const Sint32 count = GetLineCount();
         const Sint32 at = position == -2 || position > count ? count : std::max(position, 0);
         items.insert(items.begin() + at, text.ToChar());
         if (selection >= at)
@@ -78,13 +78,13 @@ public:
         if (index == -1)
             selection = -1;
         else
-            selection = std::min(std::max(index, 0), GetCount() - 1);
+            selection = std::min(std::max(index, 0), GetLineCount() - 1);
         return true;
     }
     Sint32 GetSelection() override { return selection; }
-    void SetSorted() override
+    void SortOnce() override
     {
-        ControlNote("SetSorted", "");
+        ControlNote("SortOnce", "");
         if (!sorted)
         {
             sorted = true;
@@ -100,18 +100,18 @@ public:
         if (selection >= 0)
             selection = Sint32(std::find(items.begin(), items.end(), selected) - items.begin());
     }
-    void SetDropMode(bool on) override
+    void SetDrop(bool on) override
     {
-        ControlNote("SetDropMode", LayoutInts({on}));
+        ControlNote("SetDrop", LayoutInts({on}));
         drop = on;
     }
-    bool IsDropMode() override { return drop; }
-    void MakeLineVisible(Sint32 line) override
+    bool IsDrop() override { return drop; }
+    void EnsureVisible(Sint32 line) override
     {
-        ControlNote("MakeLineVisible", LayoutInts({line}));
+        ControlNote("EnsureVisible", LayoutInts({line}));
     }
     void SetTopLine(Sint32 line) override { ControlNote("SetTopLine", LayoutInts({line})); }
-    Sint32 GetCount() override { return Sint32(items.size()); }
+    Sint32 GetLineCount() override { return Sint32(items.size()); }
     bool SetScrollbars(bool vertical, bool horizontal) override
     {
         ControlNote("SetScrollbars", LayoutInts({vertical, horizontal}));
@@ -147,9 +147,9 @@ public:
         ControlNote("FitDropWidth", "");
         return drop;
     }
-    bool GetItemText(Sint32 index, cIKWString& out) override
+    bool GetLineText(Sint32 index, cIKWString& out) override
     {
-        if (index < 0 || index >= GetCount())
+        if (index < 0 || index >= GetLineCount())
             return false;
         out.FromChar(items[index].c_str());
         return true;
@@ -204,6 +204,40 @@ public:
         y = gutters[1];
         return true;
     }
+    // The slots the layout classes do not reach.
+    bool RemoveLine(Sint32) override { return false; }
+    bool RemoveLineByText(const cIKWString&) override { return false; }
+    void Clear() override { items.clear(); }
+    bool SetLineText(const cIKWString&, Sint32) override { return false; }
+    bool SelectByData(Uint32, bool) override { return false; }
+    Uint32 GetSelectedData() override { return 0; }
+    void GetTextRect(KWRect& out) override { out = {}; }
+    bool SelectPrevious() override { return false; }
+    bool SelectNext() override { return false; }
+    bool ScrollToTop() override { return false; }
+    bool ScrollToEnd() override { return false; }
+    bool PageUp() override { return false; }
+    bool PageDown() override { return false; }
+    bool IsLineVisible(Sint32) override { return false; }
+    bool SelectByFirstChar(char) override { return false; }
+    Sint32 GetLineHeight() override { return 0; }
+    Sint32 GetVisibleCount() override { return 0; }
+    Sint32 GetTopLine() override { return 0; }
+    Sint32 LineFromPoint(Sint32, Sint32, bool) override { return -1; }
+    void SetBackgroundImage(cIKWBitmap*) override {}
+    void ResetTextColor(Uint32) override {}
+    void SetHighlightEnabled(bool) override {}
+    bool IsHighlightEnabled() override { return true; }
+    void SetHighlightAlpha(float alpha) override
+    {
+        ControlNote("SetHighlightAlpha", LayoutInts({Sint32(alpha)}));
+    }
+    bool FindLine(Sint32&, const cIKWString&) override { return false; }
+    bool SetMinLineHeight(Uint8) override { return true; }
+    bool SetScrollbarImage(cIKWBitmap*, const KWRect&) override { return true; }
+    bool SetHScrollbarImage(cIKWBitmap*, const KWRect&) override { return false; }
+    bool SetPostNotifications(bool) override { return true; }
+    bool GetPostNotifications() override { return false; }
 
     std::vector<std::string> items;
     Sint32 selection = -1;

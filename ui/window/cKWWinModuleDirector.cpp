@@ -8,6 +8,7 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
@@ -54,8 +55,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x231a1c58, nullptr},
     // Waits for ui/controls/: the message box.
     {0x00000593, nullptr},
-    // Waits for ui/controls/: KWWinListBox.
-    {0x00000598, nullptr},
+    {kKWWinListBoxCID, KWWinListBox::Create},
     // Waits for ui/controls/: KWWinCombo.
     {0x0000059b, nullptr},
     // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
