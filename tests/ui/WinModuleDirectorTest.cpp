@@ -8,6 +8,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinListBox.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -71,6 +72,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinSpinnerCID, kKWWinSpinnerIID},
         {kKWWinOptGrpCID, kKWWinOptGrpIID},
         {kKWWinListBoxCID, kKWWinListBoxIID},
+        {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };

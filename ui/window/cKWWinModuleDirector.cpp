@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinListBox.h"
+#include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
@@ -53,8 +54,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinTextCID, KWWinText::Create},
     // Waits for ui/controls/textedit/: KWWinTextEdit.
     {0x231a1c58, nullptr},
-    // Waits for ui/controls/: the message box.
-    {0x00000593, nullptr},
+    {kKWWinMsgBoxCID, KWWinMsgBox::Create},
     {kKWWinListBoxCID, KWWinListBox::Create},
     // Waits for ui/controls/: KWWinCombo.
     {0x0000059b, nullptr},
