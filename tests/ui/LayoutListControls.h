@@ -458,24 +458,26 @@ public:
     }
     bool GetHighlightColor(Uint32& color) override { return colors.Get(3, color); }
     bool IsEditable() override { return editable; }
-    void SetEditable(bool on) override
+    bool SetEditable(bool on) override
     {
         ControlNote("SetEditable", LayoutInts({on}));
         editable = on;
+        return true;
     }
-    void SetOutlineColor(Uint32 color) override
+    bool SetOutlineColor(Uint32 color) override
     {
         ControlNote("SetOutlineColor", LayoutHex(color));
         outlineColor = color;
+        return true;
     }
     bool GetOutlineColor(Uint32& color) override
     {
         color = outlineColor;
         return true;
     }
-    bool AddItem(const cIKWString& text, Sint32 position) override
+    bool InsertItem(const cIKWString& text, Sint32 position) override
     {
-        ControlNote("AddItem", LayoutText(text) + " " + LayoutInts({position}));
+        ControlNote("InsertItem", LayoutText(text) + " " + LayoutInts({position}));
         const Sint32 count = Sint32(items.size());
         if (position < 0 && position != -2)
             return false;
@@ -493,7 +495,7 @@ public:
         field = items[index];
         return true;
     }
-    Sint32 GetSelection() override { return selection; }
+    Sint32 GetSelectionIndex() override { return selection; }
     bool GetItemText(Sint32 index, cIKWString& out) override
     {
         if (index < 0 || index >= Sint32(items.size()))
@@ -501,9 +503,9 @@ public:
         out.FromChar(items[index].c_str());
         return true;
     }
-    void SetDownArrowImage(cIKWBitmap* value, const KWRect* rect) override
+    bool SetArrowImage(cIKWBitmap* value, const KWRect* rect) override
     {
-        ControlNote("SetDownArrowImage",
+        ControlNote("SetArrowImage",
                     LayoutBitmapSize(value) + " " + (rect ? LayoutRect(*rect) : "null"));
         image = value;
         if (rect)
@@ -512,44 +514,78 @@ public:
                        Sint32(rect->left + (Sint64(rect->right) - rect->left) / 4), rect->bottom};
         else if (value)
             frame = KWRect{0, 0, Sint32(value->GetWidth()) / 4, Sint32(value->GetHeight())};
+        return true;
     }
-    bool GetDownArrowImage(cIKWBitmap*& value, KWRect& rect) override
+    bool GetArrowImage(cIKWBitmap*& value, KWRect& rect) override
     {
         value = image.get();
         const Sint64 width = Sint64(frame.right) - frame.left;
         rect = KWRect{frame.left, frame.top, Sint32(frame.left + 4 * width), frame.bottom};
         return value != nullptr;
     }
-    void SetDownArrowColor(Uint32 color) override
+    bool SetArrowColor(Uint32 color) override
     {
-        ControlNote("SetDownArrowColor", LayoutHex(color));
+        ControlNote("SetArrowColor", LayoutHex(color));
         downColor = color;
+        return true;
     }
-    bool GetDownArrowColor(Uint32& color) override
+    bool GetArrowColor(Uint32& color) override
     {
         color = downColor;
         return true;
     }
-    void SetButtonGutter(Sint8 gutter) override
+    bool SetButtonGutter(Sint8 gutter) override
     {
         ControlNote("SetButtonGutter", LayoutInts({gutter}));
         buttonGutter = gutter;
+        return true;
     }
     bool GetButtonGutter(Sint8& gutter) override
     {
         gutter = buttonGutter;
         return true;
     }
-    void SetGutters(Sint8 x, Sint8 y) override
+    bool SetGutters(Sint8 x, Sint8 y) override
     {
         ControlNote("SetGutters", LayoutInts({x, y}));
         gutters[0] = x;
         gutters[1] = y;
+        return true;
     }
     bool GetGutters(Sint8& x, Sint8& y) override
     {
         x = gutters[0];
         y = gutters[1];
+        return true;
+    }
+    // The slots the layout classes do not reach.
+    cIKWWinTextEdit* GetEditBox() override { return nullptr; }
+    cIKWWinTextEdit* GetEditBoxInterface() override { return nullptr; }
+    void AddComboStyle(Uint32) override {}
+    void SetComboStyle(Uint32) override {}
+    void RemoveComboStyle(Uint32) override {}
+    bool HasComboStyle(Uint32) override { return false; }
+    Uint32 GetComboStyle() override { return 0; }
+    Uint32 GetTextColorRaw(Uint32) override { return 0; }
+    void ResetTextColor(Uint32) override {}
+    bool SetHighlightAlpha(float) override { return true; }
+    bool GetHighlightAlpha(float& alpha) override
+    {
+        alpha = 1.0f;
+        return true;
+    }
+    bool RemoveItem(Sint32) override { return false; }
+    bool RemoveItemByText(const cIKWString&) override { return false; }
+    void RemoveAllItems() override { items.clear(); }
+    bool GetSelection(Sint32& index, cIKWString&) override
+    {
+        index = selection;
+        return true;
+    }
+    bool FindItem(Sint32&, const cIKWString&) override { return false; }
+    bool GetSizeLimits(KWRect& limits) override
+    {
+        limits = {16, 8, 0x7fffffff, 0x7fffffff};
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinMsgBox.h"
@@ -73,6 +74,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinOptGrpCID, kKWWinOptGrpIID},
         {kKWWinListBoxCID, kKWWinListBoxIID},
         {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
+        {kKWWinComboCID, kKWWinComboIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };

@@ -7,6 +7,7 @@
 #include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinMsgBox.h"
@@ -56,8 +57,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x231a1c58, nullptr},
     {kKWWinMsgBoxCID, KWWinMsgBox::Create},
     {kKWWinListBoxCID, KWWinListBox::Create},
-    // Waits for ui/controls/: KWWinCombo.
-    {0x0000059b, nullptr},
+    {kKWWinComboCID, KWWinCombo::Create},
     // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
     {0x1aa52ea4, nullptr},
     // Waits for ui/controls/: KWWinTreeView.
