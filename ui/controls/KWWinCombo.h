@@ -2,6 +2,8 @@
 
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/window/KWWin.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <list>
 

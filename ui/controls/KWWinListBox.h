@@ -2,6 +2,8 @@
 
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/window/KWWin.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 #include "util/cPXTimer.h"
 
 #include <list>

@@ -13,6 +13,7 @@
 #include "util/KWRect.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
