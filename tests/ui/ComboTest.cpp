@@ -56,15 +56,12 @@ public:
 
 // A combo box at (100, 100) to (220, 120) of the main window, under the manager as the
 // framework's service and a builder with a 10-pixel font.
-class Combo : public WinMgrFixture
+class Combo : public WinMgrServiceFixture
 {
 protected:
     void SetUp() override
     {
-        WinMgrFixture::SetUp();
-        frameWork.AddSystemService(manager.get());
-        frameWork.AddSystemService(builder.get());
-        builder->Init();
+        WinMgrServiceFixture::SetUp();
         builder->SetFontStyle(kKWFontStyleDefault, font.get());
         KWSetCOM(&com);
         target = new cValueNoteWin(manager.get());
@@ -80,9 +77,7 @@ protected:
         manager->GetMainWindow()->RemoveChild(target.get());
         target.Reset();
         KWSetCOM(nullptr);
-        frameWork.RemoveSystemService(builder.get());
-        frameWork.RemoveSystemService(manager.get());
-        WinMgrFixture::TearDown();
+        WinMgrServiceFixture::TearDown();
     }
     KWWinCombo* Make(const std::vector<std::string>& items, Sint32 selection = -1,
                      bool editable = true)
@@ -113,15 +108,8 @@ protected:
                                  tValueNote{kKWWinMsgNotify, kKWWinComboSelectionNotification,
                                             0x61, 0}));
     }
-    Sint32 Ended()
-    {
-        for (auto it = manager->inputs.rbegin(); it != manager->inputs.rend(); ++it)
-            if ((*it)[0] == kKWWinMsgEndModal)
-                return Sint32(Uint32((*it)[2]));
-        return kKWModalResultFailed;
-    }
+    Sint32 Ended() { return PostedModalResult(kKWModalResultFailed); }
 
-    cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
     cKWRefPtr<cComboFont> font{new cComboFont()};
     cComboCOM com;
     cKWRefPtr<cValueNoteWin> target;

@@ -146,7 +146,9 @@ TEST_F(ListBoxDraw, ColourPrefixesChooseTheTextAndItsColour)
         const std::vector<Uint32> drawn = Drawn(c.line, c.enabled);
         EXPECT_EQ(drawn, Reference(c.shown, c.color, c.enabled));
         if (!c.shown.empty())
+        {
             EXPECT_NE(drawn, Reference("", 0, c.enabled)) << "some text was drawn";
+        }
     }
 }
 

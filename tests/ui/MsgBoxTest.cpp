@@ -22,15 +22,12 @@ namespace
 
 // The manager as the framework's service, so that every window the box makes belongs to it, and
 // a builder whose texts and buttons draw with DejaVu Sans 12.
-class MsgBox : public WinMgrFixture
+class MsgBox : public WinMgrServiceFixture
 {
 protected:
     void SetUp() override
     {
-        WinMgrFixture::SetUp();
-        frameWork.AddSystemService(manager.get());
-        frameWork.AddSystemService(builder.get());
-        builder->Init();
+        WinMgrServiceFixture::SetUp();
         font->AddRef();
         font->SetFilePath(cPXString(FontSamples::kDejaVuSans));
         font->SetSize(12);
@@ -48,10 +45,8 @@ protected:
                 parent->RemoveChild(box.get());
         }
         box.Reset();
-        frameWork.RemoveSystemService(builder.get());
-        frameWork.RemoveSystemService(manager.get());
         font->Release();
-        WinMgrFixture::TearDown();
+        WinMgrServiceFixture::TearDown();
     }
     // A box set up and initialised under the parent (main when null), as DoModal would.
     bool Open(const char* text, const char* caption, Uint32 set, cIKWWin* parent = nullptr)
@@ -75,15 +70,8 @@ protected:
         return ids;
     }
     // The result the box posted for the end of its run; 0 when none was posted.
-    Sint32 Ended()
-    {
-        for (auto it = manager->inputs.rbegin(); it != manager->inputs.rend(); ++it)
-            if ((*it)[0] == kKWWinMsgEndModal)
-                return Sint32(Uint32((*it)[2]));
-        return 0;
-    }
+    Sint32 Ended() { return PostedModalResult(0); }
 
-    cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
     cKWFont* font = new cKWFont;
     cKWRefPtr<KWWinMsgBox> box;
 };

@@ -1085,6 +1085,18 @@ bool KWWinListBox::_ForwardToScrollbar(Uint32 type, Sint32 x, Sint32 y, Uint32 f
     return result;
 }
 
+bool KWWinListBox::_DropMouseToScrollbar(Uint32 type, Sint32 x, Sint32 y, Uint32 flags,
+                                         bool& result)
+{
+    Sint32 barX = x;
+    Sint32 barY = y;
+    const bool onBar = _OnScrollbar(barX, barY) && ContainsPoint(x, y);
+    if (!mScrollbarTracking && !onBar)
+        return false;
+    result = _ForwardToScrollbar(type, barX, barY, flags, mScrollbarTracking);
+    return true;
+}
+
 bool KWWinListBox::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
 {
     if (mDrop && HasMouseCapture())
@@ -1123,20 +1135,9 @@ bool KWWinListBox::OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags)
         return true;
     if (mDrop)
     {
-        Sint32 barX = x;
-        Sint32 barY = y;
-        const bool onBar = ContainsPoint(x, y) && _OnScrollbar(barX, barY);
-        if (mScrollbarTracking || onBar)
-        {
-            if (!onBar)
-            {
-                barX = x;
-                barY = y;
-                _OnScrollbar(barX, barY);
-            }
-            return _ForwardToScrollbar(kKWWinMsgLButtonUp, barX, barY, flags, mScrollbarTracking);
-        }
-        return true;
+        bool result = true;
+        _DropMouseToScrollbar(kKWWinMsgLButtonUp, x, y, flags, result);
+        return result;
     }
     ReleaseMouseCapture();
     if (mDoubleClickPending)
@@ -1152,22 +1153,11 @@ bool KWWinListBox::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
 {
     if (!mDrop || !HasMouseCapture())
         return true;
-    Sint32 barX = x;
-    Sint32 barY = y;
-    const bool inside = ContainsPoint(x, y);
-    const bool onBar = inside && _OnScrollbar(barX, barY);
-    if (!inside && !mScrollbarTracking)
+    if (!ContainsPoint(x, y) && !mScrollbarTracking)
         return true;
-    if (mScrollbarTracking || onBar)
-    {
-        if (!onBar)
-        {
-            barX = x;
-            barY = y;
-            _OnScrollbar(barX, barY);
-        }
-        return _ForwardToScrollbar(kKWWinMsgMouseMove, barX, barY, flags, mScrollbarTracking);
-    }
+    bool result = true;
+    if (_DropMouseToScrollbar(kKWWinMsgMouseMove, x, y, flags, result))
+        return result;
     if (mLineHeight == 0)
         return true;
     const Sint32 line = ListClamp32((Sint64(y) - mGutterV) / mLineHeight + mTopLine);

@@ -141,6 +141,9 @@ private:
     bool _Notify(Uint32 code);
     // Hands a mouse record to the scroll bar, which may take the capture, and takes it back.
     bool _ForwardToScrollbar(Uint32 type, Sint32 x, Sint32 y, Uint32 flags, bool giveCapture);
+    // Drop mode: hands the record to the scroll bar while it tracks or when the point is on it;
+    // false, leaving the result, when neither.
+    bool _DropMouseToScrollbar(Uint32 type, Sint32 x, Sint32 y, Uint32 flags, bool& result);
     // The point converted into the scroll bar, and whether it lies on it.
     bool _OnScrollbar(Sint32& x, Sint32& y);
     void _AutoFitDrop();
