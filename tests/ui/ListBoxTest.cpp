@@ -189,6 +189,13 @@ TEST_F(ListBox, OperationsKeepLinesSelectionAndNotificationsInStep)
         {"remove by text", abc, -1,
          [](KWWinListBox& l) { return l.RemoveLineByText(cPXString("b")); }, true, {"a", "c"}, -1,
          {}},
+        {"clear", abc, 2,
+         [](KWWinListBox& l)
+         {
+             l.Clear();
+             return l.GetTopLine() == 0;
+         },
+         true, {}, -1, {}},
         {"remove by a text no line has", abc, -1,
          [](KWWinListBox& l) { return l.RemoveLineByText(cPXString("B")); }, false, abc, -1, {}},
     };
@@ -455,6 +462,10 @@ TEST_F(ListBox, APopUpEndsItsRunOnAPressAndHoversSilently)
     EXPECT_EQ(windows->endedModal.back().second, 2);
     EXPECT_TRUE(list->OnKeyDown(65, 0)) << "other keys are swallowed";
     EXPECT_TRUE(target->notes.empty());
+    // As wide as the widest line and the gutters.
+    list->InsertLine(cPXString("gamma"), -2, 0);
+    EXPECT_TRUE(list->FitDropWidth());
+    EXPECT_EQ(list->GetWidth(), 5 * 6 + 2 * 3);
 }
 
 TEST_F(ListBox, DraggingAPopUpsScrollBarScrollsWithoutEndingTheRun)
