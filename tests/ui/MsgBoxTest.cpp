@@ -271,3 +271,32 @@ TEST_F(MsgBox, ItDragsAndKeepsKeysFromItsParent)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(MsgBox, ADialogHandsAKeyToTheChildOfItsHotKeyAndClosesItself)
+{
+    cKWRefPtr<KWWinDialog> dialog(new KWWinDialog(manager.get(), manager->GetKeyboardState()));
+    dialog->SetArea(0, 0, 100, 100);
+    ASSERT_TRUE(manager->GetMainWindow()->AddChild(dialog.get()));
+    cHookWin* hot = Make("hot", 0, 0, 10, 10, dialog.get());
+    Make("other", 20, 0, 30, 10, dialog.get());
+    hot->SetPosKey(hot->MakePosKey(65, kKWWinModControl));
+    log.clear();
+    EXPECT_TRUE(dialog->OnKeyDown(65, kKWWinModControl));
+    EXPECT_EQ(manager->GetFocus(), hot);
+    EXPECT_EQ(log, (std::vector<std::string>{"hot:focus", "hot:keydown 65"}));
+    log.clear();
+    EXPECT_FALSE(dialog->OnKeyDown(66, 0)) << "no child has that hot key";
+    EXPECT_TRUE(dialog->OnChar('a'));
+    EXPECT_TRUE(dialog->OnKeyUp(65, 0));
+    EXPECT_TRUE(log.empty());
+    cKWRefPtr<cIKWWinDialog> part;
+    ASSERT_TRUE(dialog->QueryInterface(kKWWinDialogIID, part.AsPPVoid()));
+    EXPECT_TRUE(part->Close(7));
+    EXPECT_EQ(Ended(), 7);
+    manager->GetMainWindow()->RemoveChild(dialog.get());
+}
+
+} // namespace
