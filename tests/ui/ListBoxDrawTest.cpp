@@ -1,6 +1,8 @@
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontSamples.h"
+#include "tests/ui/ValueControlSupport.h"
 
+#include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/fonts/cKWFont.h"
 #include "util/cPXString.h"
@@ -212,6 +214,47 @@ TEST_F(ListBoxDraw, FramesFollowTheStyleAndNeedAFont)
     EXPECT_EQ(Pixel(10, 5), kListDrawFill);
     EXPECT_EQ(Pixel(11, kListDrawTextY + 2), kListDrawBar);
     EXPECT_FALSE(HasGreenInk(bare));
+}
+
+} // namespace
+
+namespace
+{
+
+// A combo box at (10, 10) to (110, 30) drawing only its arrow button: its edit box is the text
+// edit's to draw.
+TEST_F(ListBoxDraw, TheComboArrowShowsTheFrameOfItsStateOrABevel)
+{
+    cKWRefPtr<KWWinCombo> combo(new KWWinCombo(&manager, manager.GetKeyboardState(), true));
+    combo->SetFont(font);
+    combo->SetArea(10, 10, 110, 30);
+    const cKWRefPtr<cKWBitmap> strip = ValueCellStrip(4, 1, 10, 6);
+    combo->SetArrowImage(strip.get(), nullptr);
+    ASSERT_TRUE(root->AddChild(combo.get()));
+    const auto frame = [&]
+    {
+        root->Invalidate();
+        combo->Invalidate();
+        Frame();
+    };
+    frame();
+    // The button sits at the right end, centred: (100, 17) to (110, 23).
+    EXPECT_EQ(Pixel(101, 18), ValueCellColor(1)) << "the enabled frame";
+    EXPECT_EQ(Pixel(99, 18), 0u) << "nothing left of the button";
+    combo->SetFlag(kKWWinFlagEnabled, false);
+    frame();
+    EXPECT_EQ(Pixel(101, 18), ValueCellColor(0)) << "the disabled frame";
+    combo->SetFlag(kKWWinFlagEnabled, true);
+    combo->SetArrowImage(nullptr, nullptr);
+    combo->SetArrowColor(0x808080);
+    system->screen->Clear(0, nullptr);
+    frame();
+    // Without an image: a raised bevel box over the full height, laid out again although the
+    // size stayed.
+    EXPECT_EQ(Pixel(100, 10), 0xb8b8b8u) << "light top-left";
+    EXPECT_EQ(Pixel(109, 29), 0x484848u) << "dark bottom-right";
+    EXPECT_EQ(Pixel(104, 20), 0x808080u);
+    root->RemoveChild(combo.get());
 }
 
 } // namespace

@@ -344,6 +344,9 @@ bool KWWinCombo::SetArrowImage(cIKWBitmap* image, const KWRect* frames)
         mButtonHeight = GetHeight();
     }
     SetSize(std::max(GetWidth(), mButtonWidth), std::max(GetHeight(), mButtonHeight));
+    // A size that stays the same lays nothing out, and the button would keep the old frame's
+    // place.
+    Layout(GetWidth(), GetHeight());
     return true;
 }
 
