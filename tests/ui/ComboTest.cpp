@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -245,16 +246,19 @@ TEST_F(Combo, CancellingThePopUpKeepsTheSelectionSilently)
     EXPECT_EQ(Ended(), -1);
     EXPECT_EQ(combo->GetSelectionIndex(), 1);
     EXPECT_EQ(Changes(), 0);
-    // A read-only combo box opens its list on a press in the edit box.
-    Make({"alpha", "beta"}, 0, false);
-    bool ran = false;
-    manager->modalLoop = [&](cIKWWin*)
+    // A read-only combo box opens its list on a left or right press in the edit box.
+    for (Uint32 press : {kComboTestEditPress, kComboTestEditPress + 1})
     {
-        ran = true;
-        return -1;
-    };
-    EXPECT_TRUE(combo->DoWinMsg(KWWinMsg{kComboTestEditPress, 0, 3, 3}));
-    EXPECT_TRUE(ran);
+        Make({"alpha", "beta"}, 0, false);
+        bool ran = false;
+        manager->modalLoop = [&](cIKWWin*)
+        {
+            ran = true;
+            return -1;
+        };
+        EXPECT_TRUE(combo->DoWinMsg(KWWinMsg{press, 0, 3, 3}));
+        EXPECT_TRUE(ran) << std::hex << press;
+    }
 }
 
 TEST_F(Combo, AFitToTheWidestItemStopsAtTheMainWindow)

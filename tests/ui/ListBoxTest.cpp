@@ -379,6 +379,10 @@ TEST_F(ListBox, TheScrollBarComesAndGoesWithTheLines)
     part->GetRange(low, high);
     EXPECT_EQ(high, 1);
     part.Reset();
+    box->SetFlag(kKWWinFlagEnabled, false);
+    EXPECT_FALSE(bar->IsEnabled()) << "the bar follows the list";
+    box->SetFlag(kKWWinFlagEnabled, true);
+    EXPECT_TRUE(bar->IsEnabled());
     box->SetTopLine(1);
     box->RemoveLine(0);
     EXPECT_EQ(Scrollbar(), nullptr);
