@@ -612,9 +612,7 @@ bool KWWinCombo::DropDown()
             list->SetTextColor(state, mTextColor[state]);
     list->SetOutline(true);
     list->SetOutlineColors(mOutlineColor, mOutlineColor);
-    // An unset highlight leaves the list its own.
-    if (mHighlightColor != kKWColorUnset)
-        list->SetHighlightColor(mHighlightColor);
+    list->SetHighlightColor(mHighlightColor);
     list->SetHighlightAlpha(mHighlightAlpha);
     list->SetScrollbarGutters(0, 0);
     list->SetGutters(mGutterH, mGutterV);
