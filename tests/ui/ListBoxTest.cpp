@@ -21,16 +21,6 @@
 namespace
 {
 
-class cListBoxDisplay final : public cGraphicSystemStandIn
-{
-public:
-    cListBoxDisplay() { format = cKWPixelFormat(kKWPixelFormat_X8R8G8B8); }
-    Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
-    {
-        return (Uint32(red) << 16) | (Uint32(green) << 8) | blue;
-    }
-};
-
 // Lines 10 pixels high, 6 pixels a character.
 class cListBoxFont final : public cCountedFontStandIn
 {
@@ -50,6 +40,7 @@ protected:
     void SetUp() override
     {
         KWSetFrameWork(&frameWork);
+        display->format = cKWPixelFormat(kKWPixelFormat_X8R8G8B8);
         frameWork.AddSystemService(display.get());
         frameWork.AddSystemService(windows.get());
         frameWork.AddSystemService(builder.get());
@@ -107,7 +98,8 @@ protected:
     cIKWWin* Scrollbar() { return list->GetChildByID(kKWListBoxVScrollbarID); }
 
     cKWFrameWork frameWork;
-    cKWRefPtr<cListBoxDisplay> display{new cListBoxDisplay()};
+    // Display values are the bytes packed as 0x00RRGGBB.
+    cKWRefPtr<cControlScreenSystem> display{new cControlScreenSystem()};
     cKWRefPtr<cTestWinMgr> windows{new cTestWinMgr()};
     cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
     cKWRefPtr<cListBoxFont> font{new cListBoxFont()};
