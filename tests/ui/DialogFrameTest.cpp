@@ -10,6 +10,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinDialogFrame.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinDialogFrame.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -308,6 +309,30 @@ TEST_F(DialogFrame, MakesTextsBehindTheOtherControlsWithTheBodyFont)
     EXPECT_EQ(asBar->GetDirection(), 2);
     EXPECT_EQ(asBar->GetValue(), 30);
     EXPECT_TRUE(dialog->IsChild(bar));
+}
+
+TEST_F(DialogFrame, MakesListsAndCombosWithTheBodyFontAndControlFill)
+{
+    const cKWRefPtr<cCountedFontStandIn> body(new cCountedFontStandIn());
+    builder->SetFontStyle(kKWFontStyleDefault, body.get());
+    builder->SetColor(kKWDialogControlColorID, 0x12, 0x34, 0x56);
+    KWWinDialogFrame* dialog = Make(kKWDialogFrameModePlain);
+    cIKWWin* list = Part(dialog)->AddListBox({10, 10, 90, 50});
+    cIKWWin* combo = Part(dialog)->AddCombo({10, 60, 90, 75}, 0);
+    ASSERT_TRUE(list && combo);
+    for (cIKWWin* control : {list, combo})
+    {
+        EXPECT_TRUE(dialog->IsChild(control));
+        EXPECT_NE(control->GetID(), 0u) << "named for its notifications";
+        EXPECT_EQ(control->GetFillColorWord() & 0xffffff, 0x123456u);
+    }
+    const KWRect& area = *list->GetAreaRef();
+    EXPECT_EQ(area.left, 10);
+    EXPECT_EQ(area.bottom, 50);
+    cKWRefPtr<cIKWWinCombo> asCombo;
+    ASSERT_TRUE(combo->QueryInterface(kKWWinComboIID, asCombo.AsPPVoid()));
+    EXPECT_FALSE(asCombo->IsEditable());
+    EXPECT_GT(body->refs, 1u) << "both hold the body font";
 }
 
 // The dialog drawn on the 120 x 60 screen: frame image cells, plain fill and the image mode.

@@ -57,10 +57,10 @@ public:
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestListBox()); }
 
     cIKWWin* GetWindow() override { return this; }
-    bool AddItem(const cIKWString& text, Sint32 position, Uint32 data) override
+    bool InsertLine(const cIKWString& text, Sint32 position, Uint32 data) override
     {
-        ControlNote("AddItem", LayoutText(text) + " " + LayoutInts({position, data}));
-        const Sint32 count = GetCount();
+        ControlNote("InsertLine", LayoutText(text) + " " + LayoutInts({position, data}));
+        const Sint32 count = GetLineCount();
         const Sint32 at = position == -2 || position > count ? count : std::max(position, 0);
         items.insert(items.begin() + at, text.ToChar());
         if (selection >= at)
@@ -78,13 +78,13 @@ public:
         if (index == -1)
             selection = -1;
         else
-            selection = std::min(std::max(index, 0), GetCount() - 1);
+            selection = std::min(std::max(index, 0), GetLineCount() - 1);
         return true;
     }
     Sint32 GetSelection() override { return selection; }
-    void SetSorted() override
+    void SortOnce() override
     {
-        ControlNote("SetSorted", "");
+        ControlNote("SortOnce", "");
         if (!sorted)
         {
             sorted = true;
@@ -100,18 +100,18 @@ public:
         if (selection >= 0)
             selection = Sint32(std::find(items.begin(), items.end(), selected) - items.begin());
     }
-    void SetDropMode(bool on) override
+    void SetDrop(bool on) override
     {
-        ControlNote("SetDropMode", LayoutInts({on}));
+        ControlNote("SetDrop", LayoutInts({on}));
         drop = on;
     }
-    bool IsDropMode() override { return drop; }
-    void MakeLineVisible(Sint32 line) override
+    bool IsDrop() override { return drop; }
+    void EnsureVisible(Sint32 line) override
     {
-        ControlNote("MakeLineVisible", LayoutInts({line}));
+        ControlNote("EnsureVisible", LayoutInts({line}));
     }
     void SetTopLine(Sint32 line) override { ControlNote("SetTopLine", LayoutInts({line})); }
-    Sint32 GetCount() override { return Sint32(items.size()); }
+    Sint32 GetLineCount() override { return Sint32(items.size()); }
     bool SetScrollbars(bool vertical, bool horizontal) override
     {
         ControlNote("SetScrollbars", LayoutInts({vertical, horizontal}));
@@ -147,9 +147,9 @@ public:
         ControlNote("FitDropWidth", "");
         return drop;
     }
-    bool GetItemText(Sint32 index, cIKWString& out) override
+    bool GetLineText(Sint32 index, cIKWString& out) override
     {
-        if (index < 0 || index >= GetCount())
+        if (index < 0 || index >= GetLineCount())
             return false;
         out.FromChar(items[index].c_str());
         return true;
@@ -204,6 +204,40 @@ public:
         y = gutters[1];
         return true;
     }
+    // The slots the layout classes do not reach.
+    bool RemoveLine(Sint32) override { return false; }
+    bool RemoveLineByText(const cIKWString&) override { return false; }
+    void Clear() override { items.clear(); }
+    bool SetLineText(const cIKWString&, Sint32) override { return false; }
+    bool SelectByData(Uint32, bool) override { return false; }
+    Uint32 GetSelectedData() override { return 0; }
+    void GetTextRect(KWRect& out) override { out = {}; }
+    bool SelectPrevious() override { return false; }
+    bool SelectNext() override { return false; }
+    bool ScrollToTop() override { return false; }
+    bool ScrollToEnd() override { return false; }
+    bool PageUp() override { return false; }
+    bool PageDown() override { return false; }
+    bool IsLineVisible(Sint32) override { return false; }
+    bool SelectByFirstChar(char) override { return false; }
+    Sint32 GetLineHeight() override { return 0; }
+    Sint32 GetVisibleCount() override { return 0; }
+    Sint32 GetTopLine() override { return 0; }
+    Sint32 LineFromPoint(Sint32, Sint32, bool) override { return -1; }
+    void SetBackgroundImage(cIKWBitmap*) override {}
+    void ResetTextColor(Uint32) override {}
+    void SetHighlightEnabled(bool) override {}
+    bool IsHighlightEnabled() override { return true; }
+    void SetHighlightAlpha(float alpha) override
+    {
+        ControlNote("SetHighlightAlpha", LayoutInts({Sint32(alpha)}));
+    }
+    bool FindLine(Sint32&, const cIKWString&) override { return false; }
+    bool SetMinLineHeight(Uint8) override { return true; }
+    bool SetScrollbarImage(cIKWBitmap*, const KWRect&) override { return true; }
+    bool SetHScrollbarImage(cIKWBitmap*, const KWRect&) override { return false; }
+    bool SetPostNotifications(bool) override { return true; }
+    bool GetPostNotifications() override { return false; }
 
     std::vector<std::string> items;
     Sint32 selection = -1;
@@ -424,24 +458,26 @@ public:
     }
     bool GetHighlightColor(Uint32& color) override { return colors.Get(3, color); }
     bool IsEditable() override { return editable; }
-    void SetEditable(bool on) override
+    bool SetEditable(bool on) override
     {
         ControlNote("SetEditable", LayoutInts({on}));
         editable = on;
+        return true;
     }
-    void SetOutlineColor(Uint32 color) override
+    bool SetOutlineColor(Uint32 color) override
     {
         ControlNote("SetOutlineColor", LayoutHex(color));
         outlineColor = color;
+        return true;
     }
     bool GetOutlineColor(Uint32& color) override
     {
         color = outlineColor;
         return true;
     }
-    bool AddItem(const cIKWString& text, Sint32 position) override
+    bool InsertItem(const cIKWString& text, Sint32 position) override
     {
-        ControlNote("AddItem", LayoutText(text) + " " + LayoutInts({position}));
+        ControlNote("InsertItem", LayoutText(text) + " " + LayoutInts({position}));
         const Sint32 count = Sint32(items.size());
         if (position < 0 && position != -2)
             return false;
@@ -459,7 +495,7 @@ public:
         field = items[index];
         return true;
     }
-    Sint32 GetSelection() override { return selection; }
+    Sint32 GetSelectionIndex() override { return selection; }
     bool GetItemText(Sint32 index, cIKWString& out) override
     {
         if (index < 0 || index >= Sint32(items.size()))
@@ -467,9 +503,9 @@ public:
         out.FromChar(items[index].c_str());
         return true;
     }
-    void SetDownArrowImage(cIKWBitmap* value, const KWRect* rect) override
+    bool SetArrowImage(cIKWBitmap* value, const KWRect* rect) override
     {
-        ControlNote("SetDownArrowImage",
+        ControlNote("SetArrowImage",
                     LayoutBitmapSize(value) + " " + (rect ? LayoutRect(*rect) : "null"));
         image = value;
         if (rect)
@@ -478,44 +514,78 @@ public:
                        Sint32(rect->left + (Sint64(rect->right) - rect->left) / 4), rect->bottom};
         else if (value)
             frame = KWRect{0, 0, Sint32(value->GetWidth()) / 4, Sint32(value->GetHeight())};
+        return true;
     }
-    bool GetDownArrowImage(cIKWBitmap*& value, KWRect& rect) override
+    bool GetArrowImage(cIKWBitmap*& value, KWRect& rect) override
     {
         value = image.get();
         const Sint64 width = Sint64(frame.right) - frame.left;
         rect = KWRect{frame.left, frame.top, Sint32(frame.left + 4 * width), frame.bottom};
         return value != nullptr;
     }
-    void SetDownArrowColor(Uint32 color) override
+    bool SetArrowColor(Uint32 color) override
     {
-        ControlNote("SetDownArrowColor", LayoutHex(color));
+        ControlNote("SetArrowColor", LayoutHex(color));
         downColor = color;
+        return true;
     }
-    bool GetDownArrowColor(Uint32& color) override
+    bool GetArrowColor(Uint32& color) override
     {
         color = downColor;
         return true;
     }
-    void SetButtonGutter(Sint8 gutter) override
+    bool SetButtonGutter(Sint8 gutter) override
     {
         ControlNote("SetButtonGutter", LayoutInts({gutter}));
         buttonGutter = gutter;
+        return true;
     }
     bool GetButtonGutter(Sint8& gutter) override
     {
         gutter = buttonGutter;
         return true;
     }
-    void SetGutters(Sint8 x, Sint8 y) override
+    bool SetGutters(Sint8 x, Sint8 y) override
     {
         ControlNote("SetGutters", LayoutInts({x, y}));
         gutters[0] = x;
         gutters[1] = y;
+        return true;
     }
     bool GetGutters(Sint8& x, Sint8& y) override
     {
         x = gutters[0];
         y = gutters[1];
+        return true;
+    }
+    // The slots the layout classes do not reach.
+    cIKWWinTextEdit* GetEditBox() override { return nullptr; }
+    cIKWWinTextEdit* GetEditBoxInterface() override { return nullptr; }
+    void AddComboStyle(Uint32) override {}
+    void SetComboStyle(Uint32) override {}
+    void RemoveComboStyle(Uint32) override {}
+    bool HasComboStyle(Uint32) override { return false; }
+    Uint32 GetComboStyle() override { return 0; }
+    Uint32 GetTextColorRaw(Uint32) override { return 0; }
+    void ResetTextColor(Uint32) override {}
+    bool SetHighlightAlpha(float) override { return true; }
+    bool GetHighlightAlpha(float& alpha) override
+    {
+        alpha = 1.0f;
+        return true;
+    }
+    bool RemoveItem(Sint32) override { return false; }
+    bool RemoveItemByText(const cIKWString&) override { return false; }
+    void RemoveAllItems() override { items.clear(); }
+    bool GetSelection(Sint32& index, cIKWString&) override
+    {
+        index = selection;
+        return true;
+    }
+    bool FindItem(Sint32&, const cIKWString&) override { return false; }
+    bool GetSizeLimits(KWRect& limits) override
+    {
+        limits = {16, 8, 0x7fffffff, 0x7fffffff};
         return true;
     }
 

@@ -713,7 +713,8 @@ TEST_F(WinBuilderFactoryControls, ListBoxKindsTakeTheFaceFillAndTheInterfaceColo
     EXPECT_EQ(LayoutLog(),
               (std::vector<std::string>{"SetFont null", "SetTextColor 0 " + text,
                                         "SetTextColor 2 " + hilite, "SetTextColor 1 " + disabled,
-                                        "SetHighlightColor " + highlight, "SetOutline 1",
+                                        "SetHighlightColor " + highlight,
+                                        "SetHighlightAlpha 1", "SetOutline 1",
                                         "SetSunken 1", "SetOutlineColors " + dark + " " + light}));
 }
 

@@ -7,6 +7,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWTickMessageServer.h"
 #include "tests/ui/WindowTestSupport.h"
+#include "ui/builder/cKWWinBuilder.h"
 #include "ui/winmgr/cKWWinMgr.h"
 #include "util/cKWRefPtr.h"
 
@@ -143,4 +144,34 @@ protected:
     cKWRefPtr<cTestBaseWinMgr> manager;
     std::vector<cKWRefPtr<cHookWin>> windows;
     std::vector<std::string> log;
+};
+
+// The manager also as the framework's service, with a window builder, so that the windows a
+// control makes for itself belong to the same manager.
+class WinMgrServiceFixture : public WinMgrFixture
+{
+protected:
+    void SetUp() override
+    {
+        WinMgrFixture::SetUp();
+        frameWork.AddSystemService(manager.get());
+        frameWork.AddSystemService(builder.get());
+        builder->Init();
+    }
+    void TearDown() override
+    {
+        frameWork.RemoveSystemService(builder.get());
+        frameWork.RemoveSystemService(manager.get());
+        WinMgrFixture::TearDown();
+    }
+    // The result of the last end of a modal run posted to the manager, or none.
+    Sint32 PostedModalResult(Sint32 none)
+    {
+        for (auto it = manager->inputs.rbegin(); it != manager->inputs.rend(); ++it)
+            if ((*it)[0] == kKWWinMsgEndModal)
+                return Sint32(Uint32((*it)[2]));
+        return none;
+    }
+
+    cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
 };

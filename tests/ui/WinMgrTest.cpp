@@ -484,6 +484,12 @@ public:
         return text.Strlen() != 0;
     }
     bool Shutdown() override { return window->Shutdown(); }
+    void SetCaptionColor(Uint8, Uint8, Uint8) override {}
+    void SetCaptionColorPixel(Uint32) override {}
+    cIKWWinBtn* GetFirstButton() override { return nullptr; }
+    cIKWWinBtn* GetLastButton() override { return nullptr; }
+    cIKWWinText* GetCaptionText() override { return nullptr; }
+    cIKWWinText* GetMessageText() override { return nullptr; }
 
     Uint32 refs = 0;
     Uint32 style = 0;
@@ -588,7 +594,17 @@ public:
 TEST_F(WinMgrModal, AMessageBoxRunsThroughItsClass)
 {
     const cPXString text("Quit?"), caption("Varnholt"), empty("");
-    EXPECT_EQ(manager->MessageBox(text, caption, 4), -1) << "no class registry";
+    // Without a class registry the manager makes its own box, which shows the caption; the box
+    // makes its texts and buttons with the program's manager.
+    frameWork.AddSystemService(manager.get());
+    manager->modalLoop = [&](cIKWWin* key)
+    {
+        EXPECT_EQ(key->GetID(), kKWWinMsgBoxWindowID);
+        EXPECT_STREQ(key->GetCaption().ToChar(), "Varnholt");
+        return 5;
+    };
+    EXPECT_EQ(manager->MessageBox(text, caption, 4), 5);
+    frameWork.RemoveSystemService(manager.get());
     cMsgBoxCOM com;
     com.manager = manager.get();
     KWSetCOM(&com);

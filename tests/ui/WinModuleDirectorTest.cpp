@@ -6,7 +6,10 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinListBox.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -69,6 +72,9 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinScrollbarCID, kKWWinScrollbarIID},
         {kKWWinSpinnerCID, kKWWinSpinnerIID},
         {kKWWinOptGrpCID, kKWWinOptGrpIID},
+        {kKWWinListBoxCID, kKWWinListBoxIID},
+        {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
+        {kKWWinComboCID, kKWWinComboIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };
@@ -86,8 +92,8 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
 {
-    // A list box, an outline, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x00000598u, 0x4303e5b6u, 0x2ac4516du, 0x12345678u})
+    // A tree view, an outline, the input-method proxy and an id of nobody's.
+    for (Uint32 classId : {0x3ae8bae1u, 0x4303e5b6u, 0x2ac4516du, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))

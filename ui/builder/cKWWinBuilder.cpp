@@ -7,6 +7,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
@@ -546,7 +547,7 @@ void cKWWinBuilder::_SetUpListBoxLook(cIKWWinListBox& list)
     list.SetTextColor(2, GetColor(kKWColorUITextHilite));
     list.SetTextColor(1, GetColor(kKWColorUITextDisabled));
     list.SetHighlightColor(GetColor(kKWColorUIHighlight));
-    // Waits for ui/controls/: the list box's highlight fraction, 1.0 here.
+    list.SetHighlightAlpha(1.0f);
     list.SetOutline(true);
     list.SetSunken(true);
     list.SetOutlineColors(GetColor(kKWColorUIEdgeDark), GetColor(kKWColorUIEdgeLight));
@@ -591,9 +592,10 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
                 iid, out,
                 [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
         case kKWWinKindListBox:
-            // Waits for ui/controls/: KWWinListBox made directly where the object factory has none.
             return BuilderOfferAndSetUp(
-                BuilderMake<cIKWWinListBox>(kKWWinListBoxCID, kKWWinListBoxIID, nullptr), iid, out,
+                BuilderMake<cIKWWinListBox>(kKWWinListBoxCID, kKWWinListBoxIID,
+                                            KWWinListBox::Create),
+                iid, out,
                 [this](cIKWWinListBox& list) { _SetUpListBoxLook(list); });
         case kKWWinKindTextEdit:
         case kKWWinKindTextEditLine:

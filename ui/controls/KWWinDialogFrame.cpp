@@ -6,6 +6,8 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinCombo.h"
+#include "ui/controls/KWWinListBox.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinLineInput.h"
@@ -248,6 +250,28 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddButton(const KWRect& area, const cIKW
     cIKWWinBtn* button =
         builder ? builder->CreateStandardButton(0, caption, nullptr, nullptr, 0) : nullptr;
     return button ? mDialog._Adopt(button, button->GetWindow(), area) : nullptr;
+}
+
+cIKWWin* KWWinDialogFrame::cDialogPart::AddListBox(const KWRect& area)
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    auto* list = new KWWinListBox(false);
+    list->AddRef();
+    list->SetFont(mDialog.mBodyFont.get());
+    if (builder)
+        list->SetFillColorNative(builder->GetColor(kKWDialogControlColorID));
+    return mDialog._Adopt(static_cast<cIKWWinListBox*>(list), list, area);
+}
+
+cIKWWin* KWWinDialogFrame::cDialogPart::AddCombo(const KWRect& area, Uint32 editable)
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    auto* combo = new KWWinCombo(editable != 0);
+    combo->AddRef();
+    combo->SetFont(mDialog.mBodyFont.get());
+    if (builder)
+        combo->SetFillColorNative(builder->GetColor(kKWDialogControlColorID));
+    return mDialog._Adopt(static_cast<cIKWWinCombo*>(combo), combo, area);
 }
 
 cIKWWin* KWWinDialogFrame::cDialogPart::AddLineInput(const KWRect& area)

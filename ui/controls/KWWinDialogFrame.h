@@ -42,7 +42,9 @@ private:
 
         void SetFrameImage(cIKWBitmap* image) override { mDialog.mFrameImage = image; }
         cIKWWin* AddBitmap(const KWRect& area, cIKWBitmap* image) override;
+        cIKWWin* AddListBox(const KWRect& area) override;
         cIKWWin* AddButton(const KWRect& area, const cIKWString& caption) override;
+        cIKWWin* AddCombo(const KWRect& area, Uint32 editable) override;
         cIKWWin* AddLineInput(const KWRect& area) override;
         cIKWWin* AddSlider(const KWRect& area, Sint32 minimum, Sint32 maximum, Sint32 value,
                            Uint32 direction) override;

@@ -33,8 +33,12 @@ class cIKWWinDialogFrame : public cIKWUnknown
 public:
     // Replaces the frame image; the dialog keeps a reference.
     virtual void SetFrameImage(cIKWBitmap* image) = 0;
+    // A list box with the body font and the control fill colour.
+    virtual cIKWWin* AddListBox(const KWRect& area) = 0;
     virtual cIKWWin* AddBitmap(const KWRect& area, cIKWBitmap* image) = 0;
     virtual cIKWWin* AddButton(const KWRect& area, const cIKWString& caption) = 0;
+    // A combo box, editable when asked, with the body font and the control fill colour.
+    virtual cIKWWin* AddCombo(const KWRect& area, Uint32 editable) = 0;
     virtual cIKWWin* AddLineInput(const KWRect& area) = 0;
     // Direction 1 horizontal, 2 vertical.
     virtual cIKWWin* AddSlider(const KWRect& area, Sint32 minimum, Sint32 maximum, Sint32 value,
@@ -53,7 +57,6 @@ public:
     virtual void GetMargins(KWRect& out) = 0;
     virtual Uint32 GetDrawMode() = 0;
     virtual void SetNotifyCallback(KWDialogNotifyCallback callback, void* context) = 0;
-    // Waits for ui/controls/: AddListBox and AddCombo (body font, control fill colour).
     // Waits for ui/controls/textedit/: AddTextEdit (flags 0x11ff, the text as caption and
     // content). Waits for ui/charts/: AddLineGraph, AddBarGraph and AddXYGraph.
 };

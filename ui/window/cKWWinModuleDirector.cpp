@@ -7,7 +7,10 @@
 #include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinListBox.h"
+#include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
@@ -52,12 +55,9 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinTextCID, KWWinText::Create},
     // Waits for ui/controls/textedit/: KWWinTextEdit.
     {0x231a1c58, nullptr},
-    // Waits for ui/controls/: the message box.
-    {0x00000593, nullptr},
-    // Waits for ui/controls/: KWWinListBox.
-    {0x00000598, nullptr},
-    // Waits for ui/controls/: KWWinCombo.
-    {0x0000059b, nullptr},
+    {kKWWinMsgBoxCID, KWWinMsgBox::Create},
+    {kKWWinListBoxCID, KWWinListBox::Create},
+    {kKWWinComboCID, KWWinCombo::Create},
     // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
     {0x1aa52ea4, nullptr},
     // Waits for ui/controls/: KWWinTreeView.

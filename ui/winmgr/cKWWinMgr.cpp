@@ -6,6 +6,7 @@
 #include "framework/cIKWTickMessageServer.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/services/cKWCursorManager.h"
 #include "ui/window/KWWin.h"
@@ -648,9 +649,9 @@ Sint32 cKWWinMgr::MessageBox(const cIKWString& text, const cIKWString& caption, 
 {
     cKWRefPtr<cIKWWinMsgBox> box;
     cIKWCOM* com = KWGetCOM();
-    // Waits for ui/controls/: the message box made directly where the class registry has none.
-    if (!com || !com->GetClassObject(kKWWinMsgBoxCID, kKWWinMsgBoxIID, box.AsPPVoid()) || !box ||
-        !box->Setup(text, caption, style))
+    if (!com || !com->GetClassObject(kKWWinMsgBoxCID, kKWWinMsgBoxIID, box.AsPPVoid()) || !box)
+        box = static_cast<cIKWWinMsgBox*>(new KWWinMsgBox(this, GetKeyboardState()));
+    if (!box->Setup(text, caption, style))
         return -1;
     cIKWWin* window = box->GetWindow();
     const Sint32 result = DoModal(window);

@@ -43,7 +43,7 @@ void _ReadComboFirstPass(cIKWWin* window, cIKWWinCombo* combo, const KWWinAttrLi
         {
             KWRect rect;
             const bool withRect = GetAttrRect(attributes, kComboAttrDownArrowRect, rect);
-            combo->SetDownArrowImage(image.get(), withRect ? &rect : nullptr);
+            combo->SetArrowImage(image.get(), withRect ? &rect : nullptr);
         }
         KeepPairProperty(window, 0, group, instance);
     }
@@ -71,12 +71,12 @@ void _ReadComboSecondPass(cIKWWin*, cIKWWinCombo* combo, const KWWinAttrList& at
     if (KWWinReadColorAttr(attributes, kKWWinAttrOutlineColor, color))
         combo->SetOutlineColor(color);
     if (KWWinReadColorAttr(attributes, kComboAttrDownColor, color))
-        combo->SetDownArrowColor(color);
+        combo->SetArrowColor(color);
     Uint32 value = 0;
     if (GetAttrUint32(attributes, kKWWinAttrEditable, value))
         combo->SetEditable(value == 1);
     KWWinForEachStringAttr(attributes, kKWWinAttrListElement,
-                           [combo](const cPXString& item) { combo->AddItem(item, -2); });
+                           [combo](const cPXString& item) { combo->InsertItem(item, -2); });
     if (GetAttrUint32(attributes, kKWWinAttrInitSelection, value))
         combo->SetSelection(static_cast<Sint32>(value), true);
 }
@@ -112,16 +112,16 @@ void WriteKWWinComboAttrs(cIKWWinCombo* combo, cPXString& out)
     WriteAttrBool(out, "editable", combo->IsEditable());
     if (combo->GetOutlineColor(color))
         KWWinWriteColorAttr(out, "outlinecolor", color);
-    WriteAttrInt(out, "initselection", combo->GetSelection());
+    WriteAttrInt(out, "initselection", combo->GetSelectionIndex());
     Uint32 group = 0;
     Uint32 instance = 0;
     if (GetKeptPair(window, group, instance, 0))
         WriteAttrKey(out, "combodownarrowimage", group, instance);
     cIKWBitmap* image = nullptr;
     KWRect strip;
-    if (combo->GetDownArrowImage(image, strip))
+    if (combo->GetArrowImage(image, strip))
         WriteAttrRect(out, "combodownarrowrect", strip.left, strip.top, strip.right, strip.bottom);
-    if (combo->GetDownArrowColor(color))
+    if (combo->GetArrowColor(color))
         KWWinWriteColorAttr(out, "combodowncolor", color);
     Sint8 gutter = 0;
     combo->GetButtonGutter(gutter);

@@ -90,25 +90,25 @@ void _ReadListBoxFirstPass(cIKWWin* window, cIKWWinListBox* listBox,
     if (GetAttrPoint(attributes, kKWWinAttrGutters, x, y))
         listBox->SetGutters(static_cast<Sint8>(x), static_cast<Sint8>(y));
     if (_ListIsOne(attributes, kListAttrDrop, on))
-        listBox->SetDropMode(on);
+        listBox->SetDrop(on);
 }
 
 void _ReadListBoxSecondPass(cIKWWin* window, cIKWWinListBox* listBox,
                             const KWWinAttrList& attributes)
 {
     KWWinForEachStringAttr(attributes, kKWWinAttrListElement,
-                           [listBox](const cPXString& item) { listBox->AddItem(item, -2, 0); });
+                           [listBox](const cPXString& item) { listBox->InsertLine(item, -2, 0); });
     bool on = false;
     if (_ListIsOne(attributes, kListAttrSort, on) && on)
     {
-        listBox->SetSorted();
+        listBox->SortOnce();
         listBox->Sort();
     }
     Uint32 line = 0;
     if (GetAttrUint32(attributes, kKWWinAttrInitSelection, line))
         listBox->SetSelection(static_cast<Sint32>(line), true);
     if (GetAttrUint32(attributes, kListAttrLineVisible, line))
-        listBox->MakeLineVisible(static_cast<Sint32>(line));
+        listBox->EnsureVisible(static_cast<Sint32>(line));
     if (GetAttrUint32(attributes, kListAttrLineOnTop, line))
         listBox->SetTopLine(static_cast<Sint32>(line));
     const bool autoFit = HasAttr(attributes, kKWWinAttrAutoFit);
@@ -175,13 +175,13 @@ void WriteKWWinListBoxAttrs(cIKWWinListBox* listBox, cPXString& out)
     listBox->GetGutters(x, y);
     WriteAttrPoint(out, "gutters", x, y);
     WriteAttrBool(out, "sort", listBox->IsSorted());
-    WriteAttrBool(out, "drop", listBox->IsDropMode());
+    WriteAttrBool(out, "drop", listBox->IsDrop());
     WriteAttrInt(out, "initselection", listBox->GetSelection());
-    const Sint32 count = listBox->GetCount();
+    const Sint32 count = listBox->GetLineCount();
     for (Sint32 index = 0; index < count; ++index)
     {
         cPXString item;
-        if (listBox->GetItemText(index, item))
+        if (listBox->GetLineText(index, item))
             WriteAttrString(out, "listelement", item.ToChar());
     }
     KWWinWriteAutoFit(window, out);
