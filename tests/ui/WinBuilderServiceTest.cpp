@@ -635,8 +635,8 @@ TEST_F(WinBuilderFactoryControls, SpinnersAndLineInputsGetTheirIdLast)
     ASSERT_TRUE(input);
     EXPECT_EQ(input->GetWindow()->GetID(), 0x92u);
     EXPECT_EQ(LayoutLog(),
-              (std::vector<std::string>{"SetEditable 0", "SetFrameStyle 2",
-                                        "SetFrameColor 0 " + dark, "SetFrameColor 1 " + light}));
+              (std::vector<std::string>{"SetEditable 0", "SetStyle 2",
+                                        "SetOutlineColor 0 " + dark, "SetOutlineColor 1 " + light}));
 }
 
 TEST_F(WinBuilderFactoryControls, ListBoxKindsTakeTheFaceFillAndTheInterfaceColours)

@@ -430,10 +430,10 @@ cIKWWinLineInput* cKWWinBuilder::CreateLineInput(Uint32 id, bool editable)
     if (!input)
         return nullptr;
     input->SetEditable(editable);
-    input->SetFrameStyle(kKWWinLineInputFrameOutline3D);
-    // Frame colour 0 is the left and top edge, 1 the right and bottom one.
-    input->SetFrameColor(0, GetColor(kKWColorUIEdgeDark));
-    input->SetFrameColor(1, GetColor(kKWColorUIEdgeLight));
+    input->SetStyle(kKWWinLineInputStyleOutline3D);
+    // Outline colour 0 is the left and top edge, 1 the right and bottom one.
+    input->SetOutlineColor(0, GetColor(kKWColorUIEdgeDark));
+    input->SetOutlineColor(1, GetColor(kKWColorUIEdgeLight));
     input->GetWindow()->SetID(id);
     return input;
 }

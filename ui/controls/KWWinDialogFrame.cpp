@@ -254,7 +254,7 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddLineInput(const KWRect& area)
     cIKWWinLineInput* input = builder ? builder->CreateLineInput(0, true) : nullptr;
     if (!input)
         return nullptr;
-    input->SetFont(mDialog.mBodyFont.get());
+    input->SetFontStyle(mDialog.mBodyFont.get());
     input->GetWindow()->SetFillColorNative(builder->GetColor(kKWDialogControlColorID));
     return mDialog._Adopt(input, input->GetWindow(), area);
 }
