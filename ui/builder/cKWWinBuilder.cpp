@@ -12,6 +12,8 @@
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinSpinner.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/cIKWWin.h"
@@ -572,11 +574,41 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
                 BuilderMake<cIKWWinListBox>(kKWWinListBoxCID, kKWWinListBoxIID, nullptr), iid, out,
                 [this](cIKWWinListBox& list) { _SetUpListBoxLook(list); });
         case kKWWinKindTextEdit:
+            return BuilderOfferAndSetUp(
+                BuilderMake<cIKWWinTextEdit>(kKWWinTextEditCID, kKWWinTextEditIID,
+                                             KWWinTextEdit::Create),
+                iid, out,
+                [this](cIKWWinTextEdit& edit)
+                {
+                    edit.SetFontStyle(GetFontStyle(kKWFontStyleDefault));
+                    edit.RemoveFlags(kKWWinTextEditSingleLine);
+                    edit.SetFillColorNative(GetColor(kKWColorUIFace));
+                    edit.SetHighlightColorNative(GetColor(kKWColorUIHighlight));
+                    edit.SetColorNative(kKWWinTextEditColorHiliteText,
+                                        GetColor(kKWColorUITextHilite));
+                    const Uint32 text = GetColor(kKWColorUIText);
+                    edit.SetColorNative(kKWWinTextEditColorText, text);
+                    edit.SetTextColorNative(text);
+                    edit.SetCaretColorNative(text);
+                    edit.SetOutline(true, text);
+                });
         case kKWWinKindTextEditLine:
-            // Waits for ui/controls/textedit/: KWWinTextEdit (argument 0x11ff) with the default
-            // font style and the UI colours; the single-line kind through CreateWindowByKind of the
-            // multi-line one, one and a half lines high before AutoFit.
-            return false;
+        {
+            // Through the multi-line kind, so that an extension replacing it replaces both.
+            cIKWWinTextEdit* edit = nullptr;
+            if (!CreateWindowByKind(kKWWinKindTextEdit, kKWWinTextEditIID,
+                                    reinterpret_cast<void**>(&edit)) ||
+                !edit)
+                return false;
+            cIKWFont* font = GetFontStyle(kKWFontStyleDefault);
+            // One and a half lines before fitting.
+            const Sint32 height = font ? font->GetLineHeight() * 3 / 2 : 16;
+            edit->SetFontStyle(font);
+            edit->AddFlags(kKWWinTextEditSingleLine);
+            edit->SetArea(0, 0, 16, height);
+            edit->AutoFit();
+            return BuilderOffer(edit, iid, out);
+        }
         default:
             return false;
     }

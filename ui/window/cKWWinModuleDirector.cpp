@@ -13,6 +13,8 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
@@ -46,8 +48,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinGenCID, KWWinGen::Create},
     {kKWWinFlatRectCID, KWWinFlatRect::Create},
     {kKWWinTextCID, KWWinText::Create},
-    // Waits for ui/controls/textedit/: KWWinTextEdit.
-    {0x231a1c58, nullptr},
+    {kKWWinTextEditCID, KWWinTextEdit::Create},
     // Waits for ui/controls/: the message box.
     {0x00000593, nullptr},
     // Waits for ui/controls/: KWWinListBox.
