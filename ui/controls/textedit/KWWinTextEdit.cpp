@@ -72,7 +72,6 @@ void KWWinTextEdit::Reset(Uint32 flags)
     mPasswordChar = '*';
     mLineStarts.clear();
     mCaretLine = mCaretColumn = mCaretIndex = mAnchor = mEnd = 0;
-    mFlags = 0;
     mEncoding = 8;
     mPending.clear();
     mSpare = "-";
@@ -98,6 +97,8 @@ void KWWinTextEdit::Reset(Uint32 flags)
     mClickWatch.SetUnit(cPXTimer::kMilliseconds);
     mCaretTimer.SetCallback(OnCaretTimer, this);
     mAutoScrollTimer.SetCallback(OnAutoScrollTimer, this);
+    // The word starts as given, so the registry's 0x11ff keeps its horizontal bar bit.
+    mFlags = flags;
     SetFlags(flags);
 }
 
@@ -472,6 +473,19 @@ void KWWinTextEdit::_SetCaretIndex(Uint32 index)
 {
     mCaretIndex = std::min(index, mText.Strlen());
     IndexToLineCol(mCaretLine, mCaretColumn, mCaretIndex);
+}
+
+void KWWinTextEdit::_SetCaretLineCol(Uint32 line, Uint32 column)
+{
+    // The line is kept as given, so that a caret behind a line feed steps back onto its line.
+    Uint32 index = 0;
+    LineColToIndex(line, column, index);
+    const Uint32 lines = static_cast<Uint32>(mLineStarts.size());
+    mCaretLine = lines ? std::min(line, lines - 1) : 0;
+    const Uint32 start = lines ? std::min(mLineStarts[mCaretLine], index) : 0;
+    mCaretIndex = index;
+    mCaretColumn = index - start;
+    _StepBackFromLineFeed();
 }
 
 KWCaretState KWWinTextEdit::_CaretState() const

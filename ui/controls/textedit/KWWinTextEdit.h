@@ -188,6 +188,8 @@ private:
     void _StepBackFromLineFeed();
     void _ClampCaretAndSelection();
     void _SetCaretIndex(Uint32 index);
+    // From a line and column, stepping back from a line feed.
+    void _SetCaretLineCol(Uint32 line, Uint32 column);
     void _CollapseSelection() { mAnchor = mEnd = mCaretIndex; }
     KWCaretState _CaretState() const;
     void _RestoreCaretState(const KWCaretState& state);

@@ -168,10 +168,7 @@ void KWWinTextEdit::_VerticalMove(bool up, bool page)
     // The page keys go from where the caret stands, the line keys keep the first x.
     Uint32 column = 0;
     XToColumn(line, column, page ? x : mDesiredX);
-    Uint32 index = 0;
-    LineColToIndex(line, column, index);
-    _SetCaretIndex(index);
-    _StepBackFromLineFeed();
+    _SetCaretLineCol(line, column);
 }
 
 bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
@@ -272,13 +269,7 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             if (ctrl)
                 _SetCaretIndex(end ? length : 0);
             else
-            {
-                Uint32 index = 0;
-                LineColToIndex(mCaretLine, end ? lineLength : 0, index);
-                _SetCaretIndex(index);
-                if (end)
-                    _StepBackFromLineFeed();
-            }
+                _SetCaretLineCol(mCaretLine, end ? lineLength : 0);
             _FinishB(shift);
             break;
         }
@@ -299,11 +290,7 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             if (alt)
             {
                 if (mCaretColumn != 0)
-                {
-                    Uint32 index = 0;
-                    LineColToIndex(mCaretLine, 0, index);
-                    _SetCaretIndex(index);
-                }
+                    _SetCaretLineCol(mCaretLine, 0);
             }
             else if (ctrl)
                 MoveInsertPosByWords(-1);
@@ -326,12 +313,7 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
                 break;
             }
             if (alt)
-            {
-                Uint32 index = 0;
-                LineColToIndex(mCaretLine, GetLineLength(mCaretLine), index);
-                _SetCaretIndex(index);
-                _StepBackFromLineFeed();
-            }
+                _SetCaretLineCol(mCaretLine, GetLineLength(mCaretLine));
             else if (ctrl)
                 MoveInsertPosByWords(1);
             else
