@@ -18,6 +18,7 @@
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "util/cKWRefPtr.h"
@@ -398,8 +399,7 @@ TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
 
 TEST_F(WinBuilderService, UnknownAndWaitingKindsLeaveOutUntouched)
 {
-    for (Uint32 kind : {0u, 0x12345678u, kKWWinKindTextEdit, kKWWinKindTextEditLine,
-                        kKWWinKindHScrollbar, kKWWinKindLineInput})
+    for (Uint32 kind : {0u, 0x12345678u, kKWWinKindHScrollbar})
     {
         void* out = &out;
         EXPECT_FALSE(builder->CreateWindowByKind(kind, kKWWinIID, &out)) << std::hex << kind;
@@ -457,6 +457,25 @@ TEST_F(WinBuilderService, TwoStateKindsTakeTheirImageFontAndColours)
                              ? (c.kind == kKWWinKindRadioButton ? radio.get() : check.get())
                              : nullptr);
     }
+}
+
+TEST_F(WinBuilderService, TextEditKindsTakeTheDefaultFontAndTheirLineMode)
+{
+    ASSERT_TRUE(builder->Init());
+    const cKWRefPtr<cBuilderFont> font(new cBuilderFont(20));
+    builder->SetFontStyle(kKWFontStyleDefault, font.get());
+    cKWRefPtr<cIKWWinTextEdit> edit;
+    ASSERT_TRUE(builder->CreateWindowByKind(kKWWinKindTextEdit, kKWWinTextEditIID, edit.AsPPVoid()));
+    EXPECT_EQ(edit->GetFontStyle(), font.get());
+    EXPECT_FALSE(edit->HasFlags(kKWWinTextEditSingleLine));
+    EXPECT_TRUE(edit->HasFlags(kKWWinTextEditOutline));
+
+    cKWRefPtr<cIKWWinTextEdit> line;
+    ASSERT_TRUE(
+        builder->CreateWindowByKind(kKWWinKindTextEditLine, kKWWinTextEditIID, line.AsPPVoid()));
+    EXPECT_TRUE(line->HasFlags(kKWWinTextEditSingleLine));
+    EXPECT_EQ(line->GetFontStyle(), font.get());
+    EXPECT_EQ(line->GetWindow()->GetHeight(), 30) << "one and a half lines of 20";
 }
 
 // An extension that makes every kind in its list as a plain window and notes its calls.

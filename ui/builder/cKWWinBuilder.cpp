@@ -7,6 +7,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
@@ -425,10 +426,8 @@ cIKWWinSpinner* cKWWinBuilder::CreateSpinner(Uint32 id, Uint32 digits, Sint32 mi
 
 cIKWWinLineInput* cKWWinBuilder::CreateLineInput(Uint32 id, bool editable)
 {
-    // Waits for ui/controls/: KWWinLineInput (argument 1) made directly where the object factory
-    // has none.
-    cIKWWinLineInput* input =
-        BuilderMake<cIKWWinLineInput>(kKWWinLineInputCID, kKWWinLineInputIID, nullptr);
+    cIKWWinLineInput* input = BuilderMake<cIKWWinLineInput>(kKWWinLineInputCID, kKWWinLineInputIID,
+                                                            KWWinLineInput::Create);
     if (!input)
         return nullptr;
     input->SetEditable(editable);

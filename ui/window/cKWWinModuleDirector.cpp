@@ -8,10 +8,12 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -69,8 +71,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x61325a2e, nullptr},
     // Waits for ui/controls/: the controls' window class 0x4b42da5d.
     {0x4b42da5d, nullptr},
-    // Waits for ui/controls/: KWWinLineInput.
-    {0x21335c5a, nullptr},
+    {kKWWinLineInputCID, KWWinLineInput::Create},
     // Waits for ui/controls/: KWWinOptGrp.
     {0xa1336cc1, nullptr},
     // Waits for ui/controls/: KWWinSpinner.
