@@ -289,8 +289,11 @@ TEST_F(DialogFrame, MakesTextsBehindTheOtherControlsWithTheBodyFont)
     EXPECT_EQ(asButton->GetStyle(), kKWWinBtnStyleRadioCheck);
     // Controls not built yet are not made.
     EXPECT_EQ(Part(dialog)->AddSlider({0, 0, 10, 10}, 0, 10, 5, 1), nullptr);
-    EXPECT_EQ(Part(dialog)->AddLineInput({0, 0, 10, 10}), nullptr);
     EXPECT_EQ(dialog->GetChildCount(), 3u);
+    cIKWWin* input = Part(dialog)->AddLineInput({0, 0, 10, 10});
+    ASSERT_TRUE(input);
+    EXPECT_EQ(dialog->GetChildCount(), 4u);
+    EXPECT_EQ(input->GetFillColorWord() & 0xffffff, 0x123456u) << "the control colour";
 }
 
 // The dialog drawn on the 120 x 60 screen: frame image cells, plain fill and the image mode.

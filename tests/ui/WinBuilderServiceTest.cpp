@@ -352,9 +352,21 @@ TEST_F(WinBuilderService, ControlsMissingFromTheFactoryAreNotMadeYet)
 {
     EXPECT_EQ(builder->CreateOptGrp(1, cPXString("Group"), nullptr), nullptr);
     EXPECT_EQ(builder->CreateSpinner(1, 2, 0, 10, 1, 5), nullptr);
-    EXPECT_EQ(builder->CreateLineInput(1, true), nullptr);
     EXPECT_EQ(builder->CreateSlider(1, 1, 0, 10, 5), nullptr);
     EXPECT_EQ(builder->CreateScrollbar(1, 1, 0, 10, 5), nullptr);
+}
+
+TEST_F(WinBuilderService, LineInputsAreMadeDirectlyInTheOutline3DStyle)
+{
+    ASSERT_TRUE(builder->Init());
+    cKWRefPtr<cIKWWinLineInput> input;
+    input.Attach(builder->CreateLineInput(7, false));
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->GetWindow()->GetID(), 7u);
+    EXPECT_FALSE(input->IsEditable());
+    Sint32 style = 0;
+    input->GetStyle(style);
+    EXPECT_EQ(style, kKWWinLineInputStyleOutline3D);
 }
 
 TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)

@@ -795,6 +795,7 @@ bool KWWinLineInput::OnDraw()
         _DrawRun(InputClamp(left), textY, mFirstVisible, visible, normal);
     if (context)
     {
+        // The plain frame takes its right and bottom edges inclusive, the bevels exclusive.
         const KWRect frame{0, 0, local.right - 1, local.bottom - 1};
         switch (mStyle)
         {
@@ -803,13 +804,13 @@ bool KWWinLineInput::OnDraw()
                 break;
             case kKWWinLineInputStyleOutline3DEx:
             {
-                DrawBevel(context, &frame, mOutlineColors[0], mOutlineColors[1]);
-                const KWRect inner{1, 1, local.right - 2, local.bottom - 2};
+                DrawBevel(context, &local, mOutlineColors[0], mOutlineColors[1]);
+                const KWRect inner{1, 1, local.right - 1, local.bottom - 1};
                 DrawBevel(context, &inner, mOutlineColors[2], mOutlineColors[3]);
                 break;
             }
             case kKWWinLineInputStyleOutline3D:
-                DrawBevel(context, &frame, mOutlineColors[0], mOutlineColors[1]);
+                DrawBevel(context, &local, mOutlineColors[0], mOutlineColors[1]);
                 break;
             default:
                 break;
