@@ -1,12 +1,11 @@
 #include "tests/ui/ControlDrawWorld.h"
+#include "tests/ui/ClipboardStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/util/FakeClock.h"
 
-#include "framework/cKWSystemService.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
-#include "ui/services/cIKWClipboardService.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/cPXString.h"
 
@@ -60,57 +59,6 @@ public:
     Sint32 lineHeight = 16;
     std::vector<Uint32> fitModes;
     std::vector<sDraw> draws;
-};
-
-// The clipboard service with one text clipboard, number 0.
-class cEditClipboard final : public cKWSystemService, public cIKWClipboardService
-{
-public:
-    cEditClipboard() : cKWSystemService(kKWClipboardSysServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWClipboardServiceIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWClipboardService*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    Uint32 GetClipboardCount() override { return 1; }
-    cIKWClipboard* GetClipboard(Uint32) override { return nullptr; }
-    Uint32 EnumClipboards(cIKWClipboard**, Uint32& count) override { return count = 0; }
-    bool AddClipboard(cIKWClipboard*) override { return false; }
-    bool RemoveClipboard(Uint32) override { return false; }
-    bool RemoveClipboardObject(cIKWClipboard*) override { return false; }
-    bool HasFormat(Uint32, Uint32) override { return false; }
-    Uint32 EnumFormats(Uint32*, Uint32& count, Uint32) override { return count = 0; }
-    Uint32 FindClipboardWithFormat(Uint32) override { return kKWClipboardNone; }
-    bool GetDataAs(Uint32, Uint32, void**, Uint32) override { return false; }
-    bool SetData(cIKWClipboardData*, bool, Uint32) override { return false; }
-    bool ClearFormat(Uint32, Uint32) override { return false; }
-    bool Reserved16(Uint32, Uint32, Uint32, Uint32) override { return false; }
-    bool GetText(cIKWString& out, Uint32 id) override
-    {
-        if (id != 0 || !hasText)
-            return false;
-        out.FromChar(text.data(), static_cast<Uint32>(text.size()));
-        return true;
-    }
-    bool Reserved18(Uint32, Uint32, Uint32, Uint32) override { return false; }
-    bool SetText(const cIKWString& given, bool, Uint32 id) override
-    {
-        if (id != 0)
-            return false;
-        text.assign(given.ToChar(), given.Strlen());
-        hasText = true;
-        return true;
-    }
-
-    std::string text;
-    bool hasText = false;
 };
 
 // The notify target: keeps every message it is sent.
@@ -212,7 +160,7 @@ protected:
 
     cKWRefPtr<cEditFont> font{new cEditFont};
     cKWRefPtr<cSoundSystemStandIn> sounds{new cSoundSystemStandIn};
-    cKWRefPtr<cEditClipboard> clipboard{new cEditClipboard};
+    cKWRefPtr<cClipboardStandIn> clipboard{new cClipboardStandIn};
     cKWRefPtr<cEditTarget> target;
     cKWRefPtr<KWWinTextEdit> edit;
 };
