@@ -79,9 +79,9 @@ struct sFuzzEditStream
 };
 
 // The keys both controls bind, with a few they do not.
-constexpr Uint32 kFuzzEditKeys[] = {0x08, 0x09, 0x0d, 0x1b, 0x21, 0x22, 0x23, 0x24, 0x25,
-                                    0x26, 0x27, 0x28, 0x2d, 0x2e, 'C',  'V',  'X',  'Y',
-                                    'Z',  0x70, 0x41};
+constexpr Uint32 kFuzzEditKeys[] = {0x08, 0x09, 0x0d, 0x1b, 0x21, 0x22, 0x23,
+                                    0x24, 0x25, 0x26, 0x27, 0x28, 0x2d, 0x2e,
+                                    'C',  'V',  'X',  'Y',  'Z',  0x70, 0x41};
 
 void FuzzCheckEdit(KWWinTextEdit& edit)
 {
@@ -225,7 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          {kKWWinTextEditDefaultFlags, kKWWinTextEditDefaultFlags | kKWWinTextEditSingleLine,
           kKWWinTextEditDefaultFlags | kKWWinTextEditPasswordMode})
     {
-        cKWRefPtr<KWWinTextEdit> edit(new KWWinTextEdit(nullptr, nullptr, kKWWinTextEditDefaultFlags));
+        cKWRefPtr<KWWinTextEdit> edit(
+            new KWWinTextEdit(nullptr, nullptr, kKWWinTextEditDefaultFlags));
         edit->SetArea(0, 0, 64, 40);
         edit->Init();
         edit->SetFontStyle(&font);

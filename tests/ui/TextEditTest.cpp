@@ -1,5 +1,5 @@
-#include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/ClipboardStandIn.h"
+#include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/util/FakeClock.h"
@@ -73,8 +73,8 @@ public:
     }
     Uint32 CountOf(Uint32 type) const
     {
-        return static_cast<Uint32>(
-            std::count_if(seen.begin(), seen.end(), [type](const KWWinMsg& m) { return m.type == type; }));
+        return static_cast<Uint32>(std::count_if(
+            seen.begin(), seen.end(), [type](const KWWinMsg& m) { return m.type == type; }));
     }
     std::vector<KWWinMsg> seen;
 };
@@ -239,8 +239,8 @@ TEST_F(TextEdit, CaretPeriodIsKeptInRange)
 TEST_F(TextEdit, WordsAndSearches)
 {
     Make(kEditFlags, "one two");
-    const Uint32 walk[][2] = {{1, 4}, {1, 7}, {static_cast<Uint32>(-1), 4},
-                              {static_cast<Uint32>(-1), 0}};
+    const Uint32 walk[][2] = {
+        {1, 4}, {1, 7}, {static_cast<Uint32>(-1), 4}, {static_cast<Uint32>(-1), 0}};
     for (const auto& step : walk)
     {
         edit->MoveInsertPosByWords(static_cast<Sint32>(step[0]));
@@ -253,8 +253,11 @@ TEST_F(TextEdit, WordsAndSearches)
         Uint32 start;
         bool forward;
         Uint32 found;
-    } finds[] = {{"b", 0, true, 1}, {"b", 3, false, 3}, {"x", 0, true, 0xffffffff},
-                 {"cb", 3, true, 0xffffffff}, {"", 9, false, 0xffffffff}};
+    } finds[] = {{"b", 0, true, 1},
+                 {"b", 3, false, 3},
+                 {"x", 0, true, 0xffffffff},
+                 {"cb", 3, true, 0xffffffff},
+                 {"", 9, false, 0xffffffff}};
     for (const auto& f : finds)
         EXPECT_EQ(edit->Find(f.pattern, Uint32(std::strlen(f.pattern)), f.start, f.forward),
                   f.found)
@@ -409,6 +412,23 @@ TEST_F(TextEdit, InsertionsPassTheFiltersAndTheLimit)
     EXPECT_EQ(Text(), "abcde");
 }
 
+TEST_F(TextEdit, DeletionsKeepTheSelectionInsideTheText)
+{
+    Make(kEditFlags, "abcdef");
+    edit->SetSelection(2, 6);
+    EXPECT_EQ(edit->DeleteRange(1, 9, nullptr), 5u);
+    Uint32 anchor = 9, end = 9;
+    edit->GetSelection(anchor, end);
+    EXPECT_EQ(anchor, 1u);
+    EXPECT_EQ(end, 1u);
+    EXPECT_TRUE(edit->DeleteChar(0, true, nullptr));
+    EXPECT_EQ(Text(), "");
+    EXPECT_FALSE(edit->DeleteChar(0, true, nullptr)) << "nothing to delete";
+    EXPECT_EQ(edit->DeleteRange(0, 1, nullptr), 0u);
+    edit->GetSelection(anchor, end);
+    EXPECT_EQ(end, 0u);
+}
+
 TEST_F(TextEdit, TypingOverASelectionIsOneUndoRecord)
 {
     Make(kEditFlags, "hello world");
@@ -517,36 +537,144 @@ TEST_F(TextEdit, KeyAndCharacterSequences)
     } cases[] = {
         {"return adds a line feed", kEditFlags, "ab", 2, {Char('\r')}, "ab\n", 3, 3, 3, 1, ""},
         {"tab ignored", kEditFlags, "ab", 1, {Char('\t')}, "ab", 1, 1, 1, 0, ""},
-        {"shift+right selects", kEditFlags, "abcdef", 0,
-         {Key(0x27, kShift), Key(0x27, kShift), Key(0x27, kShift)}, "abcdef", 3, 0, 3, 0, ""},
-        {"alt+right stops at the line end", kEditFlags, "ab cd\nef", 1,
-         {Key(0x27, kAlt), Key(0x27, kAlt)}, "ab cd\nef", 5, 5, 5, 0, ""},
-        {"end stops before the line feed", kEditFlags, "ab\ncd", 0, {Key(0x23)}, "ab\ncd", 2, 2,
-         2, 0, ""},
-        {"ctrl+end goes to the text end", kEditFlags, "ab\ncd", 0, {Key(0x23, kCtrl)}, "ab\ncd",
-         5, 5, 5, 0, ""},
-        {"ctrl+end at the end of the last line", kEditFlags, "ab\ncd", 5, {Key(0x23, kCtrl)},
-         "ab\ncd", 5, 5, 5, 0, ""},
-        {"down keeps the first x", kEditFlags, "abcdef\nab\nabcdef", 5, {Key(0x28), Key(0x28)},
-         "abcdef\nab\nabcdef", 14, 14, 14, 0, ""},
-        {"backspace takes a whole character", kEditFlags, "a\xc3\xa9", 3, {Key(0x08)}, "a", 1,
-         1, 1, 1, ""},
+        {"shift+right selects",
+         kEditFlags,
+         "abcdef",
+         0,
+         {Key(0x27, kShift), Key(0x27, kShift), Key(0x27, kShift)},
+         "abcdef",
+         3,
+         0,
+         3,
+         0,
+         ""},
+        {"alt+right stops at the line end",
+         kEditFlags,
+         "ab cd\nef",
+         1,
+         {Key(0x27, kAlt), Key(0x27, kAlt)},
+         "ab cd\nef",
+         5,
+         5,
+         5,
+         0,
+         ""},
+        {"end stops before the line feed",
+         kEditFlags,
+         "ab\ncd",
+         0,
+         {Key(0x23)},
+         "ab\ncd",
+         2,
+         2,
+         2,
+         0,
+         ""},
+        {"ctrl+end goes to the text end",
+         kEditFlags,
+         "ab\ncd",
+         0,
+         {Key(0x23, kCtrl)},
+         "ab\ncd",
+         5,
+         5,
+         5,
+         0,
+         ""},
+        {"ctrl+end at the end of the last line",
+         kEditFlags,
+         "ab\ncd",
+         5,
+         {Key(0x23, kCtrl)},
+         "ab\ncd",
+         5,
+         5,
+         5,
+         0,
+         ""},
+        {"down keeps the first x",
+         kEditFlags,
+         "abcdef\nab\nabcdef",
+         5,
+         {Key(0x28), Key(0x28)},
+         "abcdef\nab\nabcdef",
+         14,
+         14,
+         14,
+         0,
+         ""},
+        {"backspace takes a whole character",
+         kEditFlags,
+         "a\xc3\xa9",
+         3,
+         {Key(0x08)},
+         "a",
+         1,
+         1,
+         1,
+         1,
+         ""},
         {"backspace at the start", kEditFlags, "ab", 0, {Key(0x08)}, "ab", 0, 0, 0, 1, "1"},
         {"delete at the end", kEditFlags, "ab", 2, {Key(0x2e)}, "ab", 2, 2, 2, 1, "1"},
         {"left at the start", kEditFlags, "ab", 0, {Key(0x25)}, "ab", 0, 0, 0, 0, "2"},
         {"up on the first line", kEditFlags, "ab", 1, {Key(0x26)}, "ab", 1, 1, 1, 0, "2"},
         {"empty undo", kEditFlags, "ab", 1, {Key('Z', kCtrl)}, "ab", 1, 1, 1, 0, "3"},
-        {"cut with nothing selected", kEditFlags, "abc", 1, {Key('X', kCtrl)}, "ac", 1, 1, 1, 1,
+        {"cut with nothing selected",
+         kEditFlags,
+         "abc",
+         1,
+         {Key('X', kCtrl)},
+         "ac",
+         1,
+         1,
+         1,
+         1,
          ""},
         {"overwrite", kEditFlags, "abc", 0, {Key(0x2d), Char('x')}, "xbc", 1, 1, 1, 1, ""},
-        {"read-only takes no typing", kEditFlags & ~kKWWinTextEditEditable, "ab", 0,
-         {Char('x'), Key(0x2e), Key(0x27)}, "ab", 0, 0, 0, 0, ""},
-        {"single-line return collapses", kEditFlags | kKWWinTextEditSingleLine, "abc", 3,
-         {Key(0x25, kShift), Char('\r')}, "abc", 2, 2, 2, 0, ""},
+        {"read-only takes no typing",
+         kEditFlags & ~kKWWinTextEditEditable,
+         "ab",
+         0,
+         {Char('x'), Key(0x2e), Key(0x27)},
+         "ab",
+         0,
+         0,
+         0,
+         0,
+         ""},
+        {"single-line return collapses",
+         kEditFlags | kKWWinTextEditSingleLine,
+         "abc",
+         3,
+         {Key(0x25, kShift), Char('\r')},
+         "abc",
+         2,
+         2,
+         2,
+         0,
+         ""},
         // Broken UTF-8 is dropped whole by the filters: event 0, and event 1 for nothing typed.
-        {"truncated character typed", kEditFlags, "ab", 2, {Char(0xe2), Char(0x82), Char('x')},
-         "ab", 2, 2, 2, 1, "01"},
-        {"bad lead byte typed", kEditFlags, "ab", 2, {Char(0xff), Char('c')}, "abc", 3, 3, 3, 2,
+        {"truncated character typed",
+         kEditFlags,
+         "ab",
+         2,
+         {Char(0xe2), Char(0x82), Char('x')},
+         "ab",
+         2,
+         2,
+         2,
+         1,
+         "01"},
+        {"bad lead byte typed",
+         kEditFlags,
+         "ab",
+         2,
+         {Char(0xff), Char('c')},
+         "abc",
+         3,
+         3,
+         3,
+         2,
          "01"},
     };
     for (const auto& c : cases)
@@ -600,7 +728,8 @@ TEST_F(TextEdit, ReturnAndFocusNotify)
     Send(Key(0x0d));
     ASSERT_EQ(target->CountOf(kKWMsgTextEditKey), 1u);
     const KWWinMsg& key = target->seen.back();
-    EXPECT_EQ(key.word1, reinterpret_cast<std::uintptr_t>(static_cast<cIKWWinTextEdit*>(edit.get())));
+    EXPECT_EQ(key.word1,
+              reinterpret_cast<std::uintptr_t>(static_cast<cIKWWinTextEdit*>(edit.get())));
     EXPECT_EQ(key.word2, 0x0du);
     edit->OnFocusGained(nullptr);
     edit->OnFocusLost(nullptr);
@@ -735,7 +864,9 @@ TEST_F(TextEdit, PasswordsShowOneMaskByteACharacter)
     Make(kEditFlags, "", {0, 0, 40, 20});
     edit->AddFlags(kKWWinTextEditPasswordMode);
     ASSERT_TRUE(edit->HasFlags(kKWWinTextEditSingleLine));
-    edit->SetText("\xc3\xa9\xe2\x82\xac" "a", 0, false);
+    edit->SetText("\xc3\xa9\xe2\x82\xac"
+                  "a",
+                  0, false);
     ASSERT_EQ(edit->GetTextLength(), 6u) << Text();
     Frame();
     ASSERT_FALSE(font->draws.empty());

@@ -6,6 +6,7 @@
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/KWWinKeys.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
 #include "ui/window/KWWinMsg.h"
@@ -26,15 +27,6 @@ constexpr Uint32 kInputComboIID = 0x412ce496;
 constexpr Uint32 kInputSoundKind = 5;
 // Backspace at the left edge scrolls back this many bytes.
 constexpr Uint32 kInputBackScroll = 10;
-constexpr Uint32 kInputKeyBackspace = 0x08;
-constexpr Uint32 kInputKeyTab = 0x09;
-constexpr Uint32 kInputKeyReturn = 0x0d;
-constexpr Uint32 kInputKeyEscape = 0x1b;
-constexpr Uint32 kInputKeyEnd = 0x23;
-constexpr Uint32 kInputKeyHome = 0x24;
-constexpr Uint32 kInputKeyLeft = 0x25;
-constexpr Uint32 kInputKeyRight = 0x27;
-constexpr Uint32 kInputKeyDelete = 0x2e;
 // The enabled flag of the window.
 constexpr Uint32 kInputEnabledMask = 2;
 
@@ -525,7 +517,7 @@ bool KWWinLineInput::OnChar(Uint8 ch)
         return false;
     }
     if (mAnchor != mEnd)
-        OnKeyDown(kInputKeyBackspace, 0);
+        OnKeyDown(kKWWinKeyBackspace, 0);
     if (_InsertByte(static_cast<char>(ch), mCaret))
         ++mCaret;
     mAnchor = mEnd = mCaret;
@@ -540,7 +532,7 @@ bool KWWinLineInput::OnKeyDown(Uint32 key, Uint32 flags)
     const Uint32 size = mText.Strlen();
     switch (key)
     {
-        case kInputKeyBackspace:
+        case kKWWinKeyBackspace:
             if (mAnchor != mEnd)
             {
                 _RemoveSelection();
@@ -553,12 +545,13 @@ bool KWWinLineInput::OnKeyDown(Uint32 key, Uint32 flags)
                 mCaret -= step;
                 mAnchor = mEnd = mCaret;
                 if (mFirstVisible == mCaret)
-                    mFirstVisible = mFirstVisible > kInputBackScroll ? mFirstVisible - kInputBackScroll : 0;
+                    mFirstVisible =
+                        mFirstVisible > kInputBackScroll ? mFirstVisible - kInputBackScroll : 0;
             }
             _KeepCaretVisible();
             Invalidate();
             return true;
-        case kInputKeyDelete:
+        case kKWWinKeyDelete:
             if (mAnchor != mEnd)
             {
                 _RemoveSelection();
@@ -569,7 +562,7 @@ bool KWWinLineInput::OnKeyDown(Uint32 key, Uint32 flags)
             _KeepCaretVisible();
             Invalidate();
             return true;
-        case kInputKeyReturn:
+        case kKWWinKeyReturn:
             if (mEditable)
                 SendWinMsgFields(GetNotifyTarget(), kKWWinMsgNotify, kKWLineInputReturn, GetID(),
                                  0);
@@ -580,13 +573,13 @@ bool KWWinLineInput::OnKeyDown(Uint32 key, Uint32 flags)
                 Invalidate();
             }
             return true;
-        case kInputKeyTab:
-        case kInputKeyEscape:
+        case kKWWinKeyTab:
+        case kKWWinKeyEscape:
             return SendWinMsgFields(GetNotifyTarget(), kKWWinMsgKeyDown, key, flags, 0);
-        case kInputKeyHome:
-        case kInputKeyEnd:
+        case kKWWinKeyHome:
+        case kKWWinKeyEnd:
         {
-            const Uint32 to = key == kInputKeyHome ? 0 : size;
+            const Uint32 to = key == kKWWinKeyHome ? 0 : size;
             if (mCaret == to)
                 return true;
             mCaret = mAnchor = mEnd = to;
@@ -594,7 +587,7 @@ bool KWWinLineInput::OnKeyDown(Uint32 key, Uint32 flags)
             Invalidate();
             return true;
         }
-        case kInputKeyLeft:
+        case kKWWinKeyLeft:
             if (mCaret == 0)
             {
                 if (!shift)
@@ -615,7 +608,7 @@ bool KWWinLineInput::OnKeyDown(Uint32 key, Uint32 flags)
             _KeepCaretVisible();
             Invalidate();
             return true;
-        case kInputKeyRight:
+        case kKWWinKeyRight:
             if (mCaret >= size)
             {
                 if (!shift)
@@ -663,8 +656,8 @@ bool KWWinLineInput::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
         cIKWWin* parent = GetParent();
         cKWRefPtr<cIKWUnknown> combo;
         if (parent && parent->QueryInterface(kInputComboIID, combo.AsPPVoid()))
-            return SendWinMsgFields(GetNotifyTarget(), kKWWinMsgLButtonDown,
-                                    static_cast<Uint32>(x), static_cast<Uint32>(y), flags);
+            return SendWinMsgFields(GetNotifyTarget(), kKWWinMsgLButtonDown, static_cast<Uint32>(x),
+                                    static_cast<Uint32>(y), flags);
         return true;
     }
     if (CaptureMouse())
@@ -749,9 +742,9 @@ bool KWWinLineInput::OnDraw()
     const Uint32 size = mText.Strlen();
     mFirstVisible = std::min(mFirstVisible, size);
     const Uint32 room = static_cast<Uint32>(std::clamp<Sint64>(right - left, 0, 0x7fffffff));
-    const Uint32 visible = std::min(
-        size - mFirstVisible,
-        mFont->FitChars(mText.data() + mFirstVisible, size - mFirstVisible, room, nullptr));
+    const Uint32 visible =
+        std::min(size - mFirstVisible, mFont->FitChars(mText.data() + mFirstVisible,
+                                                       size - mFirstVisible, room, nullptr));
     const Sint32 normal = IsEnabled() ? kKWWinLineInputFontNormal : kKWWinLineInputFontDisabled;
     if (GetFocusWindow() == this)
     {

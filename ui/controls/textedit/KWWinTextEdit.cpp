@@ -543,58 +543,38 @@ bool KWWinTextEdit::GetInsertPos(Uint32& line, Uint32& column)
     return true;
 }
 
-void KWWinTextEdit::MoveCaretBy(Sint32 count)
+void KWWinTextEdit::_StepCaret(Sint32 count, bool byUnits, tEditStep forward, tEditStep backward)
 {
     const Uint8* text = reinterpret_cast<const Uint8*>(mText.data());
     const Uint32 length = mText.Strlen();
-    Sint64 index = mCaretIndex;
-    if (_UsesElements())
-    {
-        for (; count > 0 && index < length; --count)
-        {
-            const Uint32 step = PXNextElementLength(text + index, Uint32(length - index), mEncoding);
-            if (step == 0)
-                break;
-            index += step;
-        }
-        for (; count < 0 && index > 0; ++count)
-        {
-            const Uint32 step = PXPrevElementLength(text + index, Uint32(index), mEncoding);
-            if (step == 0)
-                break;
-            index -= step;
-        }
-    }
-    else
+    Sint64 index = std::min(mCaretIndex, length);
+    if (!byUnits)
         index += count;
+    for (; byUnits && count > 0 && index < length; --count)
+    {
+        const Uint32 step = forward(text + index, Uint32(length - index), mEncoding);
+        if (step == 0)
+            break;
+        index += step;
+    }
+    for (; byUnits && count < 0 && index > 0; ++count)
+    {
+        const Uint32 step = backward(text + index, Uint32(index), mEncoding);
+        if (step == 0)
+            break;
+        index -= step;
+    }
     _SetCaretIndex(static_cast<Uint32>(std::clamp<Sint64>(index, 0, length)));
+}
+
+void KWWinTextEdit::MoveCaretBy(Sint32 count)
+{
+    _StepCaret(count, _UsesElements(), PXNextElementLength, PXPrevElementLength);
 }
 
 void KWWinTextEdit::MoveInsertPos(Sint32 count)
 {
-    const Uint8* text = reinterpret_cast<const Uint8*>(mText.data());
-    const Uint32 length = mText.Strlen();
-    Sint64 index = mCaretIndex;
-    if (mEncoding == 8 || mEncoding == 100)
-    {
-        for (; count > 0 && index < length; --count)
-        {
-            const Uint32 step = PXCharByteLength(text + index, Uint32(length - index), mEncoding);
-            if (step == 0)
-                break;
-            index += step;
-        }
-        for (; count < 0 && index > 0; ++count)
-        {
-            const Uint32 step = PXPrevCharByteLength(text + index, Uint32(index), mEncoding);
-            if (step == 0)
-                break;
-            index -= step;
-        }
-    }
-    else
-        index += count;
-    _SetCaretIndex(static_cast<Uint32>(std::clamp<Sint64>(index, 0, length)));
+    _StepCaret(count, mEncoding == 8 || mEncoding == 100, PXCharByteLength, PXPrevCharByteLength);
 }
 
 void KWWinTextEdit::MoveInsertPosByWords(Sint32 count)

@@ -188,6 +188,10 @@ private:
     void _StepBackFromLineFeed();
     void _ClampCaretAndSelection();
     void _SetCaretIndex(Uint32 index);
+    // Units of the next or previous character or element, as the text library counts them.
+    using tEditStep = Uint32 (*)(const Uint8* text, Uint32 available, Sint32 encoding);
+    // By count of the steps' units, or by count bytes.
+    void _StepCaret(Sint32 count, bool byUnits, tEditStep forward, tEditStep backward);
     // From a line and column, stepping back from a line feed.
     void _SetCaretLineCol(Uint32 line, Uint32 column);
     void _CollapseSelection() { mAnchor = mEnd = mCaretIndex; }
@@ -211,6 +215,8 @@ private:
                        const cPXString& removed);
     void _RecordDelete(const KWCaretState& before, Uint32 position, const cPXString& removed);
     void _TrimUndo();
+    // Appends to the undo list after the trim and empties the redo list.
+    void _Record(KWWinUndoRecord&& record);
     bool _UndoFrom(std::vector<KWWinUndoRecord>& source, std::vector<KWWinUndoRecord>& target);
     void _Copy();
     void _Paste();
@@ -224,8 +230,13 @@ private:
     void _FinishD();
     void _SendToTarget(Uint32 type, std::uintptr_t word1, std::uintptr_t word2,
                        std::uintptr_t word3);
-    std::uintptr_t _Self() { return reinterpret_cast<std::uintptr_t>(static_cast<cIKWWinTextEdit*>(this)); }
+    std::uintptr_t _Self()
+    {
+        return reinterpret_cast<std::uintptr_t>(static_cast<cIKWWinTextEdit*>(this));
+    }
     void _VerticalMove(bool up, bool page);
+    // Up, Down and PageUp: the sound at the edge, else the move.
+    void _MoveByLines(bool atEdge, bool up, bool page, bool shift);
     void _SelectWordAtCaret();
     void _PlaceCaretAt(Sint32 x, Sint32 y);
     bool _EnableCaretBlink(bool on);

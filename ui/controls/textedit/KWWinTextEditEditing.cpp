@@ -20,7 +20,8 @@ Uint32 KWWinTextEdit::_StripLineFeeds(std::string& text) const
     const Uint32 length = static_cast<Uint32>(text.size());
     for (Uint32 at = 0; at < length;)
     {
-        const Uint32 step = std::max<Uint32>(PXCharByteLength(bytes + at, length - at, mEncoding), 1);
+        const Uint32 step =
+            std::max<Uint32>(PXCharByteLength(bytes + at, length - at, mEncoding), 1);
         if (bytes[at] != '\n')
             kept.append(text, at, step);
         at += step;
@@ -123,6 +124,9 @@ Uint32 KWWinTextEdit::InsertText(const char* text, Uint32 length, Uint32 index)
 
 void KWWinTextEdit::_AfterDeletion()
 {
+    // A selection reaching past the shortened text would outlive it.
+    mAnchor = std::min(mAnchor, mText.Strlen());
+    mEnd = std::min(mEnd, mText.Strlen());
     IndexToLineCol(mCaretLine, mCaretColumn, mCaretIndex);
     _BreakLines(mCaretLine - 1);
     _UpdateScrollbars(true);
@@ -222,25 +226,28 @@ void KWWinTextEdit::_TrimUndo()
         mUndo.erase(mUndo.begin(), mUndo.begin() + static_cast<std::ptrdiff_t>(mUndo.size() / 4));
 }
 
+void KWWinTextEdit::_Record(KWWinUndoRecord&& record)
+{
+    // Deletions keep the list within its bound as insertions do.
+    _TrimUndo();
+    mUndo.push_back(std::move(record));
+    mRedo.clear();
+}
+
 void KWWinTextEdit::_RecordInsert(const KWCaretState& before, Uint32 position,
                                   Uint32 insertedLength, const cPXString& removed)
 {
     if (!(mFlags & kKWWinTextEditAllowUndo))
         return;
-    _TrimUndo();
     KWWinUndoRecord record;
     record.inserted = true;
     record.insertPosition = position;
     record.insertLength = insertedLength;
-    if (!removed.IsEmpty())
-    {
-        record.removed = true;
-        record.removePosition = position;
-        record.removedText = removed;
-    }
+    record.removed = !removed.IsEmpty();
+    record.removePosition = record.removed ? position : 0;
+    record.removedText = removed;
     record.caretBefore = before;
-    mUndo.push_back(std::move(record));
-    mRedo.clear();
+    _Record(std::move(record));
 }
 
 void KWWinTextEdit::_RecordDelete(const KWCaretState& before, Uint32 position,
@@ -248,15 +255,12 @@ void KWWinTextEdit::_RecordDelete(const KWCaretState& before, Uint32 position,
 {
     if (!(mFlags & kKWWinTextEditAllowUndo))
         return;
-    // Deletions keep the list within its bound as insertions do.
-    _TrimUndo();
     KWWinUndoRecord record;
     record.removed = true;
     record.removePosition = position;
     record.removedText = removed;
     record.caretBefore = before;
-    mUndo.push_back(std::move(record));
-    mRedo.clear();
+    _Record(std::move(record));
 }
 
 bool KWWinTextEdit::_UndoFrom(std::vector<KWWinUndoRecord>& source,
@@ -332,8 +336,7 @@ void KWWinTextEdit::_TypeText(const std::string& text)
     }
     if ((mFlags & kKWWinTextEditOverwrite) && removed.IsEmpty() && mCaretIndex < mText.Strlen())
         DeleteChar(mCaretIndex, false, &removed);
-    const Uint32 inserted =
-        InsertText(text.data(), static_cast<Uint32>(text.size()), mCaretIndex);
+    const Uint32 inserted = InsertText(text.data(), static_cast<Uint32>(text.size()), mCaretIndex);
     if (inserted == 0)
         PlaySound(kKWWinTextEditSoundRefused);
     else

@@ -3,6 +3,7 @@
 #include "audio/cIKWSoundSystem.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "ui/controls/KWWinKeys.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXText.h"
@@ -12,20 +13,6 @@
 
 namespace
 {
-
-constexpr Uint32 kEditKeyBackspace = 0x08;
-constexpr Uint32 kEditKeyReturn = 0x0d;
-constexpr Uint32 kEditKeyEscape = 0x1b;
-constexpr Uint32 kEditKeyPageUp = 0x21;
-constexpr Uint32 kEditKeyPageDown = 0x22;
-constexpr Uint32 kEditKeyEnd = 0x23;
-constexpr Uint32 kEditKeyHome = 0x24;
-constexpr Uint32 kEditKeyLeft = 0x25;
-constexpr Uint32 kEditKeyUp = 0x26;
-constexpr Uint32 kEditKeyRight = 0x27;
-constexpr Uint32 kEditKeyDown = 0x28;
-constexpr Uint32 kEditKeyInsert = 0x2d;
-constexpr Uint32 kEditKeyDelete = 0x2e;
 
 // The notification scroll bars send when their value changes.
 constexpr Uint32 kEditSliderChanged = 0x887113a3;
@@ -90,8 +77,7 @@ bool KWWinTextEdit::OnChar(Uint8 ch)
             return true;
         }
         mPending.push_back(static_cast<char>(ch));
-        const Uint32 wanted =
-            PXIsMultiByteLead(static_cast<Uint8>(mPending[0]), mEncoding) + 1;
+        const Uint32 wanted = PXIsMultiByteLead(static_cast<Uint8>(mPending[0]), mEncoding) + 1;
         if (mPending.size() < wanted)
             return true;
     }
@@ -116,12 +102,8 @@ void KWWinTextEdit::_FinishA(bool shift)
 
 void KWWinTextEdit::_FinishB(bool shift)
 {
-    mEnd = mCaretIndex;
-    if (!shift)
-        mAnchor = mCaretIndex;
-    _ScrollCaretIntoView();
     _ShowCaretNow();
-    Invalidate();
+    _FinishA(shift);
     mDesiredX = -1;
 }
 
@@ -159,8 +141,8 @@ void KWWinTextEdit::_VerticalMove(bool up, bool page)
         line = page ? (mCaretLine < mVisibleLineCount ? 0 : mCaretLine - mVisibleLineCount)
                     : mCaretLine - 1;
     else if (page)
-        line = Uint64(mCaretLine) + mVisibleLineCount < lines ? mCaretLine + mVisibleLineCount
-                                                               : last;
+        line =
+            Uint64(mCaretLine) + mVisibleLineCount < lines ? mCaretLine + mVisibleLineCount : last;
     else
         line = mCaretLine + 1;
     if (mDesiredX == -1)
@@ -169,6 +151,21 @@ void KWWinTextEdit::_VerticalMove(bool up, bool page)
     Uint32 column = 0;
     XToColumn(line, column, page ? x : mDesiredX);
     _SetCaretLineCol(line, column);
+}
+
+void KWWinTextEdit::_MoveByLines(bool atEdge, bool up, bool page, bool shift)
+{
+    if (atEdge)
+    {
+        // A selection still collapses where nothing can move.
+        if (mAnchor != mEnd)
+            _FinishA(shift);
+        else
+            PlaySound(kKWWinTextEditSoundCaretStuck);
+        return;
+    }
+    _VerticalMove(up, page);
+    _FinishA(shift);
 }
 
 bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
@@ -182,11 +179,11 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
     const Uint32 length = mText.Strlen();
     const Uint32 lines = GetLineCount();
     const bool onLastLine = lines == 0 || mCaretLine + 1 >= lines;
-    const bool clipboardKey = EditCtrlAlone(flags) &&
-                              (mFlags & kKWWinTextEditEnableClipboard) && !HasMouseCapture();
+    const bool clipboardKey =
+        EditCtrlAlone(flags) && (mFlags & kKWWinTextEditEnableClipboard) && !HasMouseCapture();
     switch (key)
     {
-        case kEditKeyBackspace:
+        case kKWWinKeyBackspace:
             if (!editable)
                 break;
             if (selection)
@@ -206,11 +203,11 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             }
             _FinishD();
             break;
-        case kEditKeyReturn:
+        case kKWWinKeyReturn:
             if (mFlags & kKWWinTextEditNotifyOnReturn)
-                _SendToTarget(kKWMsgTextEditKey, _Self(), kEditKeyReturn, 0);
+                _SendToTarget(kKWMsgTextEditKey, _Self(), kKWWinKeyReturn, 0);
             break;
-        case kEditKeyEscape:
+        case kKWWinKeyEscape:
             if (!editable)
             {
                 if (clipboardKey)
@@ -222,22 +219,13 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
                 _CollapseSelection();
                 Invalidate();
             }
-            return SendWinMsg(GetNotifyTarget(), {kKWWinMsgKeyDown, kEditKeyEscape, flags, 0});
-        case kEditKeyPageUp:
+            return SendWinMsg(GetNotifyTarget(), {kKWWinMsgKeyDown, kKWWinKeyEscape, flags, 0});
+        case kKWWinKeyPageUp:
             if (!editable || !multiLine)
                 break;
-            if (mCaretLine == 0)
-            {
-                if (selection)
-                    _FinishA(shift);
-                else
-                    PlaySound(kKWWinTextEditSoundCaretStuck);
-                break;
-            }
-            _VerticalMove(true, true);
-            _FinishA(shift);
+            _MoveByLines(mCaretLine == 0, true, true, shift);
             break;
-        case kEditKeyPageDown:
+        case kKWWinKeyPageDown:
             if (!editable || !multiLine)
                 break;
             if (onLastLine && !selection)
@@ -254,12 +242,12 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             _ShowCaretNow();
             Invalidate();
             break;
-        case kEditKeyEnd:
-        case kEditKeyHome:
+        case kKWWinKeyEnd:
+        case kKWWinKeyHome:
         {
             if (!editable)
                 break;
-            const bool end = key == kEditKeyEnd;
+            const bool end = key == kKWWinKeyEnd;
             const Uint32 lineLength = GetLineLength(mCaretLine);
             if (!selection && mCaretColumn == (end ? lineLength : 0))
             {
@@ -273,10 +261,13 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             _FinishB(shift);
             break;
         }
-        case kEditKeyLeft:
+        case kKWWinKeyLeft:
+        case kKWWinKeyRight:
+        {
             if (!editable)
                 break;
-            if (mCaretIndex == 0)
+            const bool right = key == kKWWinKeyRight;
+            if (right ? mCaretIndex >= length : mCaretIndex == 0)
             {
                 if (selection)
                     _FinishB(shift);
@@ -289,64 +280,36 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             }
             if (alt)
             {
-                if (mCaretColumn != 0)
+                if (right)
+                    _SetCaretLineCol(mCaretLine, GetLineLength(mCaretLine));
+                else if (mCaretColumn != 0)
                     _SetCaretLineCol(mCaretLine, 0);
             }
             else if (ctrl)
-                MoveInsertPosByWords(-1);
+                MoveInsertPosByWords(right ? 1 : -1);
             else
-                MoveCaretBy(-1);
+                MoveCaretBy(right ? 1 : -1);
             _FinishB(shift);
             break;
-        case kEditKeyRight:
-            if (!editable)
-                break;
-            if (mCaretIndex >= length)
-            {
-                if (selection)
-                    _FinishB(shift);
-                else
-                {
-                    PlaySound(kKWWinTextEditSoundCaretStuck);
-                    mDesiredX = -1;
-                }
-                break;
-            }
-            if (alt)
-                _SetCaretLineCol(mCaretLine, GetLineLength(mCaretLine));
-            else if (ctrl)
-                MoveInsertPosByWords(1);
-            else
-                MoveCaretBy(1);
-            _FinishB(shift);
-            break;
-        case kEditKeyUp:
-        case kEditKeyDown:
+        }
+        case kKWWinKeyUp:
+        case kKWWinKeyDown:
         {
-            const bool up = key == kEditKeyUp;
+            const bool up = key == kKWWinKeyUp;
             if (!editable || !multiLine)
             {
                 if (mFlags & kKWWinTextEditNotifyOnChange)
                     _SendToTarget(kKWMsgTextEditKey, _Self(), key, 0);
                 break;
             }
-            if (up ? mCaretLine == 0 : onLastLine)
-            {
-                if (selection)
-                    _FinishA(shift);
-                else
-                    PlaySound(kKWWinTextEditSoundCaretStuck);
-                break;
-            }
-            _VerticalMove(up, false);
-            _FinishA(shift);
+            _MoveByLines(up ? mCaretLine == 0 : onLastLine, up, false, shift);
             break;
         }
-        case kEditKeyInsert:
+        case kKWWinKeyInsert:
             if (editable && (mFlags & kKWWinTextEditAllowInsert))
                 SetInsertMode(!IsInsertMode());
             break;
-        case kEditKeyDelete:
+        case kKWWinKeyDelete:
             if (!editable)
                 break;
             if (selection)
@@ -375,7 +338,7 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
             if (clipboardKey)
             {
                 _Copy();
-                OnKeyDown(kEditKeyDelete, 0);
+                OnKeyDown(kKWWinKeyDelete, 0);
             }
             break;
         case 'Y':
@@ -399,9 +362,9 @@ bool KWWinTextEdit::OnKeyDown(Uint32 key, Uint32 flags)
 
 bool KWWinTextEdit::OnKeyUp(Uint32 key, Uint32 flags)
 {
-    if (key != kEditKeyEscape)
+    if (key != kKWWinKeyEscape)
         return true;
-    return SendWinMsg(GetNotifyTarget(), {kKWWinMsgKeyUp, kEditKeyEscape, flags, 0});
+    return SendWinMsg(GetNotifyTarget(), {kKWWinMsgKeyUp, kKWWinKeyEscape, flags, 0});
 }
 
 // The mouse
@@ -419,8 +382,7 @@ bool KWWinTextEdit::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
 {
     if (!(mFlags & kKWWinTextEditEditable))
     {
-        _SendToTarget(kKWMsgTextEditClick, _Self(), static_cast<Uint32>(x),
-                      static_cast<Uint32>(y));
+        _SendToTarget(kKWMsgTextEditClick, _Self(), static_cast<Uint32>(x), static_cast<Uint32>(y));
         return true;
     }
     bool doubleClick = false;

@@ -264,8 +264,8 @@ void KWWinTextEdit::_ScrollCaretIntoView()
     }
     if (mLineStarts.empty())
         return;
-    const Uint32 start = std::min(mLineStarts[std::min<size_t>(mCaretLine, mLineStarts.size() - 1)],
-                                  sourceLength);
+    const Uint32 start =
+        std::min(mLineStarts[std::min<size_t>(mCaretLine, mLineStarts.size() - 1)], sourceLength);
     const Uint32 count = std::min(mCaretColumn, sourceLength - start);
     const Sint64 x = Sint64(_Width(source.data() + start, count)) - mHScroll;
     if (x < 0)
@@ -365,11 +365,12 @@ bool KWWinTextEdit::ScrollRight()
     if (mFlags & kKWWinTextEditSingleLine)
     {
         if (mFirstVisibleByte < length)
-            mFirstVisibleByte = std::min(
-                length, mFirstVisibleByte +
-                            std::max<Uint32>(PXCharByteLength(text + mFirstVisibleByte,
-                                                              length - mFirstVisibleByte, mEncoding),
-                                             1));
+            mFirstVisibleByte =
+                std::min(length, mFirstVisibleByte +
+                                     std::max<Uint32>(PXCharByteLength(text + mFirstVisibleByte,
+                                                                       length - mFirstVisibleByte,
+                                                                       mEncoding),
+                                                      1));
         Invalidate();
         return true;
     }
@@ -628,14 +629,15 @@ bool KWWinTextEdit::OnDraw()
         }
     }
     const Uint32 lines = GetLineCount();
-    const Uint32 last = static_cast<Uint32>(
-        std::min<Uint64>(Uint64(mFirstVisibleLine) + mVisibleLineCount, lines));
+    const Uint32 last =
+        static_cast<Uint32>(std::min<Uint64>(Uint64(mFirstVisibleLine) + mVisibleLineCount, lines));
     const Sint32 hPixels = GetHScrollPixels();
     const bool wholeLines =
         (mFlags & kKWWinTextEditWrapped) && !(mFlags & kKWWinTextEditSingleLine);
     // Waits for ui/controls/: the clip also leaves out the scroll bars.
     const KWRect clip{EditClamp(Sint64(r.left) + mGutterX), EditClamp(Sint64(r.top) + mGutterY),
-                      EditClamp(Sint64(r.right) - mGutterX), EditClamp(Sint64(r.bottom) - mGutterY)};
+                      EditClamp(Sint64(r.right) - mGutterX),
+                      EditClamp(Sint64(r.bottom) - mGutterY)};
     if (mFont && mTextAreaWidth != 0)
     {
         Sint64 y = Sint64(r.top) + mGutterY;
@@ -666,8 +668,8 @@ bool KWWinTextEdit::OnDraw()
     {
         const Uint32 start = _ToSource(mLineStarts[mCaretLine]);
         const Uint32 caret = std::max(start, _ToSource(mLineStarts[mCaretLine] + mCaretColumn));
-        Sint64 x = Sint64(r.left) + mGutterX + _Width(source.data() + start, caret - start) -
-                   hPixels;
+        Sint64 x =
+            Sint64(r.left) + mGutterX + _Width(source.data() + start, caret - start) - hPixels;
         const Sint64 width = mLineHeight < kEditWideCaretHeight ? 1 : 2;
         if (x >= Sint64(r.left) + mGutterX)
         {
@@ -675,8 +677,8 @@ bool KWWinTextEdit::OnDraw()
                 x = Sint64(r.right) - mGutterX - width;
             if (x < Sint64(r.right) - mGutterX)
             {
-                Sint64 y0 = (Sint64(mCaretLine) - mFirstVisibleLine) * mLineHeight + r.top +
-                            mGutterY;
+                Sint64 y0 =
+                    (Sint64(mCaretLine) - mFirstVisibleLine) * mLineHeight + r.top + mGutterY;
                 Sint64 y1 = y0 + mLineHeight;
                 y0 = std::max<Sint64>(y0, Sint64(r.top) + 1);
                 y1 = std::min<Sint64>(y1, Sint64(r.bottom) - 1);
