@@ -1,5 +1,6 @@
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/KeyInputs.h"
 #include "tests/ui/SoundSystemStandIn.h"
 
 #include "ui/builder/KWWinBuilderIDs.h"
@@ -70,21 +71,6 @@ constexpr Uint32 kLineSoundBase = 200;
 constexpr Uint32 kLineInk = 0x00123456;
 constexpr Uint32 kLineHilite = 0x00654321;
 
-struct sLineInput
-{
-    Uint32 type;
-    Uint32 word;
-    Uint32 flags;
-};
-sLineInput LineKey(Uint32 key, Uint32 flags = 0)
-{
-    return {kKWWinMsgKeyDown, key, flags};
-}
-sLineInput LineChar(Uint8 ch)
-{
-    return {kKWWinMsgChar, ch, 0};
-}
-
 class LineInput : public cControlDrawWorld
 {
 protected:
@@ -118,7 +104,7 @@ protected:
         input->SetTextC(text);
         target->codes.clear();
     }
-    bool Send(const sLineInput& step)
+    bool Send(const sKeyInput& step)
     {
         return input->DoWinMsg({step.type, step.word, step.flags, 0});
     }
@@ -153,7 +139,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
         const char* text;
         Uint32 caret;
         Uint32 selection[2];
-        std::vector<sLineInput> steps;
+        std::vector<sKeyInput> steps;
         const char* result;
         Uint32 caretAfter, anchor, end;
         Uint32 changes, returns;
@@ -165,7 +151,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "abcde",
          5,
          {5, 0},
-         {LineChar('f')},
+         {Char('f')},
          "abcde",
          5,
          5,
@@ -179,7 +165,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "abcde",
          0,
          {2, 2},
-         {LineChar('f')},
+         {Char('f')},
          "abfe",
          3,
          3,
@@ -187,14 +173,14 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          2,
          0,
          ""},
-        {"backspace", true, 0xffffffff, "abc", 3, {3, 0}, {LineKey(0x08)}, "ab", 2, 2, 2, 1, 0, ""},
+        {"backspace", true, 0xffffffff, "abc", 3, {3, 0}, {Key(0x08)}, "ab", 2, 2, 2, 1, 0, ""},
         {"backspace at the start",
          true,
          0xffffffff,
          "abc",
          0,
          {0, 0},
-         {LineKey(0x08)},
+         {Key(0x08)},
          "abc",
          0,
          0,
@@ -208,7 +194,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "abc",
          3,
          {3, 0},
-         {LineKey(0x2e)},
+         {Key(0x2e)},
          "abc",
          3,
          3,
@@ -222,7 +208,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "abc",
          1,
          {1, 0},
-         {LineKey(0x27, 1), LineKey(0x27, 1), LineKey(0x25, 1)},
+         {Key(0x27, 1), Key(0x27, 1), Key(0x25, 1)},
          "abc",
          2,
          1,
@@ -236,7 +222,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "a\xc3\xa9",
          3,
          {3, 0},
-         {LineKey(0x25), LineKey(0x27), LineKey(0x08)},
+         {Key(0x25), Key(0x27), Key(0x08)},
          "a",
          1,
          1,
@@ -244,27 +230,14 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          1,
          0,
          ""},
-        {"return when empty",
-         true,
-         0xffffffff,
-         "",
-         0,
-         {0, 0},
-         {LineKey(0x0d)},
-         "",
-         0,
-         0,
-         0,
-         0,
-         1,
-         ""},
+        {"return when empty", true, 0xffffffff, "", 0, {0, 0}, {Key(0x0d)}, "", 0, 0, 0, 0, 1, ""},
         {"no return when read-only",
          false,
          0xffffffff,
          "ab",
          0,
          {0, 0},
-         {LineKey(0x0d), LineChar('x'), LineKey(0x08)},
+         {Key(0x0d), Char('x'), Key(0x08)},
          "ab",
          0,
          0,
@@ -278,7 +251,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "ab",
          2,
          {2, 0},
-         {LineChar('\t')},
+         {Char('\t')},
          "ab",
          2,
          2,
@@ -292,7 +265,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "abc",
          1,
          {1, 0},
-         {LineKey(0x23), LineChar('d')},
+         {Key(0x23), Char('d')},
          "abcd",
          4,
          4,
@@ -307,7 +280,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
          "a\xe2\x82",
          1,
          {1, 0},
-         {LineKey(0x27), LineKey(0x27), LineKey(0x25), LineKey(0x2e)},
+         {Key(0x27), Key(0x27), Key(0x25), Key(0x2e)},
          "a",
          1,
          1,
@@ -324,7 +297,7 @@ TEST_F(LineInput, KeyAndCharacterSequences)
         if (c.selection[1])
             input->SetSelection(c.selection[0], c.selection[1]);
         sounds->notes.clear();
-        for (const sLineInput& step : c.steps)
+        for (const sKeyInput& step : c.steps)
             Send(step);
         Uint32 caret = 0, start = 0;
         Sint32 length = 0;
@@ -344,8 +317,8 @@ TEST_F(LineInput, ALeftwardSelectionHasANegativeLength)
 {
     Make(true, "abcd");
     input->SetCaretPos(3);
-    Send(LineKey(0x25, 1));
-    Send(LineKey(0x25, 1));
+    Send(Key(0x25, 1));
+    Send(Key(0x25, 1));
     Uint32 start = 0;
     Sint32 length = 0;
     input->GetSelection(start, length);
@@ -371,13 +344,13 @@ TEST_F(LineInput, SetTextCutsToTheLimitAndNotifiesOnce)
 TEST_F(LineInput, TabEscapeAndEveryOtherKey)
 {
     Make(true, "ab");
-    EXPECT_TRUE(Send(LineKey(0x09, 2)));
+    EXPECT_TRUE(Send(Key(0x09, 2)));
     ASSERT_EQ(target->others.size(), 1u);
     EXPECT_EQ(target->others[0].type, kKWWinMsgKeyDown);
     EXPECT_EQ(target->others[0].word1, 0x09u);
     EXPECT_EQ(target->others[0].word2, 2u);
-    EXPECT_TRUE(Send(LineKey(0x70)));
-    EXPECT_TRUE(Send(LineKey(0x26)));
+    EXPECT_TRUE(Send(Key(0x70)));
+    EXPECT_TRUE(Send(Key(0x26)));
     EXPECT_EQ(target->others.size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/ui/ClipboardStandIn.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/KeyInputs.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/util/FakeClock.h"
 
@@ -84,21 +85,6 @@ constexpr Uint32 kShift = kKWWinModShift;
 constexpr Uint32 kCtrl = kKWWinModControl;
 constexpr Uint32 kAlt = kKWWinModAlt;
 
-struct sEditInput
-{
-    Uint32 type;
-    Uint32 word;
-    Uint32 flags;
-};
-sEditInput Key(Uint32 key, Uint32 flags = 0)
-{
-    return {kKWWinMsgKeyDown, key, flags};
-}
-sEditInput Char(Uint8 ch)
-{
-    return {kKWWinMsgChar, ch, 0};
-}
-
 // A text edit under the draw world's root with the fixed-advance font as the builder's default,
 // a sound system, a clipboard and a notify target.
 class TextEdit : public cControlDrawWorld
@@ -137,7 +123,7 @@ protected:
         root->RemoveChild(edit.get());
         edit.Reset();
     }
-    bool Send(const sEditInput& input)
+    bool Send(const sKeyInput& input)
     {
         return edit->DoWinMsg({input.type, input.word, input.flags, 0});
     }
@@ -529,7 +515,7 @@ TEST_F(TextEdit, KeyAndCharacterSequences)
         Uint32 flags;
         const char* text;
         Uint32 caret;
-        std::vector<sEditInput> inputs;
+        std::vector<sKeyInput> inputs;
         const char* result;
         Uint32 caretAfter, anchor, end;
         Uint32 changes;
@@ -684,7 +670,7 @@ TEST_F(TextEdit, KeyAndCharacterSequences)
         edit->SetSelection(c.caret, c.caret);
         sounds->notes.clear();
         target->seen.clear();
-        for (const sEditInput& input : c.inputs)
+        for (const sKeyInput& input : c.inputs)
             Send(input);
         Uint32 anchor = 0, end = 0;
         edit->GetSelection(anchor, end);
