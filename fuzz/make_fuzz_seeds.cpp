@@ -1285,6 +1285,30 @@ bool _KeyAcceleratorSeeds(const std::filesystem::path& root)
          "F99999999999 = 0x9\nnumpad = 0xa\nup down up = 0xb\n"});
 }
 
+// Steps for the text edit target: a typed line with a two-byte character, a paste with a cut
+// character, selections, deletions, undo, clicks and keys.
+std::string _TextEditTyped(const std::string& text)
+{
+    std::string steps;
+    for (const char byte : text)
+    {
+        steps += '\x00';
+        steps += byte;
+    }
+    return steps;
+}
+
+bool _TextEditSeeds(const std::filesystem::path& root)
+{
+    const std::string paste = std::string("\x02\x06" "ab\ncd\xe2\x82", 8);
+    const std::string keys = std::string("\x01\x08\x00\x01\x0a\x01\x01\x0e\x00", 9);
+    const std::string edits = std::string("\x04\x01\x05\x06\x01\x02\x00\x07\x00\x00", 10);
+    const std::string clicks = std::string("\x03\x28\x18\x00\x03\x30\x30\x01", 8);
+    return _WriteTexts(root / "text_edit", "steps",
+                       {_TextEditTyped("one two\r\xc3\xa9 three"), paste + keys,
+                        _TextEditTyped("abc") + edits + clicks, paste + edits + paste + keys});
+}
+
 // The layout tests' scripts.
 bool _LayoutSeeds(const std::filesystem::path& root)
 {
@@ -1476,7 +1500,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root))
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

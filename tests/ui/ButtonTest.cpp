@@ -1,5 +1,6 @@
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/SoundSystemStandIn.h"
 
 #include "audio/cIKWSoundSystem.h"
 #include "framework/KWTickMessage.h"
@@ -69,40 +70,6 @@ public:
     };
     Uint32 askedHeight = 0;
     std::vector<sDraw> draws;
-};
-
-// The sound system: each sound object made is noted with its kind and id, and so is each play.
-class cBtnSoundSystem final : public cKWSystemService, public cIKWSoundSystem
-{
-public:
-    cBtnSoundSystem() : cKWSystemService(kKWSoundSystemServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWSoundSystemIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWSoundSystem*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-    bool CreateSound(Uint32 kind, Uint32 iid, void** out, Uint32 soundId, Uint32, Uint32,
-                     Uint32) override
-    {
-        notes.push_back("create " + std::to_string(kind) + " " + std::to_string(soundId));
-        if (iid != kKWSoundIID)
-            return false;
-        cIKWUnknown* self = static_cast<cIKWSoundSystem*>(this);
-        self->AddRef();
-        *out = self;
-        return true;
-    }
-    bool PlaySound(cIKWUnknown*) override
-    {
-        notes.push_back("play");
-        return true;
-    }
-    std::vector<std::string> notes;
 };
 
 // The tooltip: notes each show and hide and gives every shown tip the next id.
@@ -207,7 +174,7 @@ protected:
     }
 
     cKWRefPtr<cBtnFont> font{new cBtnFont};
-    cKWRefPtr<cBtnSoundSystem> sounds{new cBtnSoundSystem};
+    cKWRefPtr<cSoundSystemStandIn> sounds{new cSoundSystemStandIn};
     cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
     cBtnToolTip tip;
     cKWRefPtr<KWWinBtn> button;

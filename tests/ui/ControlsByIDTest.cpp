@@ -4,6 +4,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinByID.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "util/cKWRefPtr.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,21 @@ TEST_F(ControlsByID, RadioChoiceChecksOneAndUnchecksTheRestOfTheRun)
                 << c.first << "+" << c.count << " chose " << c.chosen << " at " << i;
         EXPECT_EQ(CheckChanges(), c.changes) << c.chosen;
     }
+}
+
+TEST_F(ControlsByID, SetsEditTextsWithoutNotifying)
+{
+    cKWRefPtr<KWWinTextEdit> made(
+        new KWWinTextEdit(&manager, manager.GetKeyboardState(), kKWWinTextEditNotifyOnChange));
+    KWWinTextEdit* edit = static_cast<KWWinTextEdit*>(Add(deeper, made.get(), 14));
+    edit->SetNotifyTarget(root.get());
+    log.clear();
+    EXPECT_TRUE(KWWinSetChildEditTextByID(root.get(), 14, cPXString("typed")));
+    EXPECT_STREQ(edit->GetTextData(), "typed");
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& note)
+                             { return note.rfind("root:notify", 0) == 0; }));
+    EXPECT_FALSE(KWWinSetChildEditTextByID(root.get(), 24, cPXString("no")));
+    EXPECT_FALSE(KWWinSetChildEditTextByID(root.get(), 99, cPXString("no")));
 }
 
 TEST_F(ControlsByID, SetsSpinnerValuesAndFindsSiblings)

@@ -290,9 +290,11 @@ TEST_F(DialogFrame, MakesTextsBehindTheOtherControlsWithTheBodyFont)
     cKWRefPtr<cIKWWinBtn> asButton;
     ASSERT_TRUE(check->QueryInterface(kKWWinBtnIID, asButton.AsPPVoid()));
     EXPECT_EQ(asButton->GetStyle(), kKWWinBtnStyleRadioCheck);
-    // Controls not built yet are not made.
-    EXPECT_EQ(Part(dialog)->AddLineInput({0, 0, 10, 10}), nullptr);
-    EXPECT_EQ(dialog->GetChildCount(), 3u);
+    // The line input takes the control colour.
+    cIKWWin* input = Part(dialog)->AddLineInput({0, 0, 10, 10});
+    ASSERT_TRUE(input);
+    EXPECT_EQ(dialog->GetChildCount(), 4u);
+    EXPECT_EQ(input->GetFillColorWord() & 0xffffff, 0x123456u) << "the control colour";
     // Sliders and scroll bars come from the builder in the asked direction.
     cIKWWin* slider = Part(dialog)->AddSlider({0, 0, 60, 10}, 0, 10, 5, 1);
     ASSERT_NE(slider, nullptr);

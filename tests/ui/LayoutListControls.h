@@ -254,52 +254,82 @@ public:
 };
 
 // The text edit: flags 0x9, no text limit, gutters (5, 0), caret period 1000, undo limit
-// 0x4000. Its text is its caption.
+// 0x4000. Its text is its caption. What the layout classes never reach answers plainly.
 class cTestTextEdit final : public cTestControlWindow<cIKWWinTextEdit, kKWWinTextEditIID>
 {
 public:
     cTestTextEdit() : cTestControlWindow(kKWWinTextEditCID) {}
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestTextEdit()); }
 
+    bool Init() override { return cTestWindow::Init(); }
+    bool Shutdown() override { return cTestWindow::Shutdown(); }
     cIKWWin* GetWindow() override { return this; }
-    bool SetFontId(Uint32 id) override
+    void SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom) override
     {
-        ControlNote("SetFontId", LayoutHex(id));
+        cTestWindow::SetArea(left, top, right, bottom);
+    }
+    void GetTextRect(KWRect& out) override { out = KWRect{}; }
+    cIKWFont* GetFontStyle() override { return nullptr; }
+    void SetFontStyle(cIKWFont*) override {}
+    bool SetFont(Uint32 id) override
+    {
+        ControlNote("SetFont", LayoutHex(id));
         fontId = id;
         return true;
     }
-    bool GetFontId(Uint32& id) override
+    bool GetFont(Uint32& id) override
     {
         id = fontId;
         return fontId != 0;
     }
-    void SetColor(Uint32 state, Uint32 color) override
+    void SetColorNative(Uint32 index, Uint32 color) override
     {
-        colors.Noted("SetColor", state, color, 6);
+        colors.Noted("SetColorNative", index, color, 6);
     }
-    bool GetColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
-    void SetCaretColor(Uint32 color) override
+    bool SetTextColorNative(Uint32 color) override { return colors.Noted("SetTextColorNative", 0, color, 6); }
+    bool GetColorNative(Uint32 index, Uint32& color) override { return colors.Get(index, color); }
+    bool SetColor(Uint32, Uint32) override { return false; }
+    bool GetColor(Uint32, Uint32&) override { return false; }
+    bool ResetColor(Uint32) override { return false; }
+    void SetCaretColorNative(Uint32 color) override
     {
-        ControlNote("SetCaretColor", LayoutHex(color));
+        ControlNote("SetCaretColorNative", LayoutHex(color));
         caretColor = color;
     }
-    bool GetCaretColor(Uint32& color) override
+    bool GetCaretColorNative(Uint32& color) override
     {
         color = caretColor;
         return true;
     }
-    Uint32 GetHighlightColor() override { return highlightColor; }
-    void SetHighlightColor(Uint32 color) override
+    bool SetFillColorPacked(Uint32 rgb) override { return cTestWindow::SetFillColorPacked(rgb); }
+    void SetFillColorNative(Uint32 pixel) override { cTestWindow::SetFillColorNative(pixel); }
+    Uint32 GetHighlightColorNative() override { return highlightColor; }
+    void SetHighlightColorNative(Uint32 color) override
     {
-        ControlNote("SetHighlightColor", LayoutHex(color));
+        ControlNote("SetHighlightColorNative", LayoutHex(color));
         highlightColor = color;
     }
+    void GetBackgroundImage(cIKWBitmap*& image, bool& edgeMode) override
+    {
+        image = nullptr;
+        edgeMode = true;
+    }
+    void SetBackgroundImage(cIKWBitmap*, bool) override {}
+    bool ScrollLineUp() override { return false; }
+    bool ScrollLineDown() override { return false; }
+    bool ScrollToTop() override { return false; }
+    bool ScrollToBottom() override { return false; }
+    bool ScrollPageUp() override { return false; }
+    bool ScrollPageDown() override { return false; }
     Uint32 GetMaxText() override { return maxText; }
     void SetMaxText(Uint32 count) override
     {
         ControlNote("SetMaxText", LayoutHex(count));
         maxText = count;
     }
+    Uint32 GetFirstVisibleLine() override { return 0; }
+    Uint32 GetLineCount() override { return 1; }
+    Uint32 GetLineHeight() override { return 1; }
     void SetOutline(bool on, Uint32 color) override
     {
         ControlNote("SetOutline", LayoutInts({on}) + " " + LayoutHex(color));
@@ -311,24 +341,59 @@ public:
         on = (flags & kKWWinTextEditOutline) != 0;
         color = outlineColor;
     }
-    Sint32 GetHorzGutter() override { return gutters[0]; }
-    void SetHorzGutter(Sint32 gutter) override
+    Sint32 GetGutterX() override { return gutters[0]; }
+    void SetGutterX(Sint32 gutter) override
     {
-        ControlNote("SetHorzGutter", LayoutInts({gutter}));
+        ControlNote("SetGutterX", LayoutInts({gutter}));
         gutters[0] = gutter;
     }
-    Sint32 GetVertGutter() override { return gutters[1]; }
-    void SetVertGutter(Sint32 gutter) override
+    Sint32 GetGutterY() override { return gutters[1]; }
+    void SetGutterY(Sint32 gutter) override
     {
-        ControlNote("SetVertGutter", LayoutInts({gutter}));
+        ControlNote("SetGutterY", LayoutInts({gutter}));
         gutters[1] = gutter;
     }
-    bool FitHeightToLines() override
+    bool AutoFit() override
     {
-        ControlNote("FitHeightToLines", GetFlag(kKWWinFlagInitialized) ? "live" : "");
+        ControlNote("AutoFit", GetFlag(kKWWinFlagInitialized) ? "live" : "");
         return true;
     }
-    const char* GetText() override { return GetCaption().ToChar(); }
+    void CopyText(char*, Uint32& count) override { count = 0; }
+    void GetText(cIKWString& out) override { out.Copy(GetCaption()); }
+    const char* GetTextData() override { return GetCaption().ToChar(); }
+    Uint32 GetTextLength() override { return GetCaption().Strlen(); }
+    void SetTextString(const cIKWString& text, bool) override { SetCaption(text); }
+    bool SetText(const char*, Uint32, bool) override { return false; }
+    void InsertTextAt(const char*, Uint32, Uint32, Uint32) override {}
+    Uint32 InsertText(const char*, Uint32, Uint32) override { return 0; }
+    bool DeleteChar(Uint32, bool, cIKWString*) override { return false; }
+    void DeleteBetween(Uint32, Uint32, Uint32, Uint32) override {}
+    void DeleteRangeAt(Uint32, Uint32, Uint32, cIKWString*) override {}
+    Uint32 DeleteRange(Uint32, Uint32, cIKWString*) override { return 0; }
+    Uint32 Find(const char*, Uint32, Uint32, bool) override { return 0xffffffff; }
+    void PointToIndex(Uint32& index, Sint32, Sint32) override { index = 0; }
+    void XToColumn(Uint32, Uint32& column, Sint32) override { column = 0; }
+    void PointToLineCol(Uint32& line, Uint32& column, Sint32, Sint32) override
+    {
+        line = 0;
+        column = 0;
+    }
+    void LineColToPoint(Uint32, Uint32, Sint32& x, Sint32& y) override
+    {
+        x = 0;
+        y = 0;
+    }
+    void IndexToLineCol(Uint32& line, Uint32& column, Uint32) override
+    {
+        line = 0;
+        column = 0;
+    }
+    bool LineColToIndex(Uint32, Uint32, Uint32& index) override
+    {
+        index = 0;
+        return false;
+    }
+    Uint32 GetLineLength(Uint32) override { return GetCaption().Strlen(); }
     bool SetInsertMode(bool insert) override
     {
         ControlNote("SetInsertMode", LayoutInts({insert}));
@@ -372,9 +437,19 @@ public:
         milliseconds = caretPeriod;
         return true;
     }
-    void SetEditFlags(Uint32 value) override
+    void MoveInsertPos(Sint32) override {}
+    void MoveInsertPosByWords(Sint32) override {}
+    bool GetSelection(Uint32& anchor, Uint32& end) override
     {
-        ControlNote("SetEditFlags", LayoutHex(value));
+        anchor = 0;
+        end = 0;
+        return true;
+    }
+    bool SetSelection(Uint32, Uint32) override { return true; }
+    void AddFlags(Uint32 mask) override { flags |= mask; }
+    void SetFlags(Uint32 value) override
+    {
+        ControlNote("SetFlags", LayoutHex(value));
         if (value & kKWWinTextEditPasswordMode)
             value |= kKWWinTextEditSingleLine;
         if (value & kKWWinTextEditSingleLine)
@@ -383,13 +458,17 @@ public:
             value &= ~kKWWinTextEditHScrollbar;
         flags = value;
     }
-    Uint32 GetEditFlags() override { return flags; }
+    void RemoveFlags(Uint32 mask) override { flags &= ~mask; }
+    bool HasFlags(Uint32 mask) override { return (flags & mask) != 0; }
+    Uint32 GetFlags() override { return flags; }
     void SetMaxUndo(Uint32 count) override
     {
         ControlNote("SetMaxUndo", LayoutInts({count}));
         maxUndo = count;
     }
     Uint32 GetMaxUndo() override { return maxUndo; }
+    bool Undo() override { return false; }
+    bool Redo() override { return false; }
     bool GetVScrollImage(cIKWBitmap*& image, KWRect& rect) override
     {
         return GetScrollImage(1, image, rect);
@@ -412,6 +491,8 @@ public:
         scrollRects[0] = rect;
         return true;
     }
+
+    bool SetSound(Uint32, Uint32) override { return false; }
 
     bool GetScrollImage(Uint32 bar, cIKWBitmap*& image, KWRect& rect)
     {
@@ -603,8 +684,8 @@ public:
     Sint8 gutters[2] = {3, 0};
 };
 
-// The line input: frame style normal, frame and fill colours 0, alpha 0.5, no gutters, editable,
-// 256 characters. Its text is its caption.
+// The line input: style normal, outline and fill colours 0, alpha 0.5, no gutters, editable,
+// 256 characters. Its text is its caption. What the layout classes never reach answers plainly.
 class cTestLineInput final : public cTestControlWindow<cIKWWinLineInput, kKWWinLineInputIID>
 {
 public:
@@ -612,69 +693,88 @@ public:
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestLineInput()); }
 
     cIKWWin* GetWindow() override { return this; }
-    void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
-    bool SetTextColor(Uint32 state, Uint32 color) override
+    bool SetFontStyle(cIKWFont* font) override
     {
-        return colors.Noted("SetTextColor", state, color, 3);
+        ControlNote("SetFontStyle", LayoutFontName(font));
+        return true;
     }
-    bool GetTextColor(Uint32 state, Uint32& color) override { return colors.Get(state, color); }
+    bool SetFontColor(Sint32 state, Uint32 color) override
+    {
+        return colors.Noted("SetFontColor", Uint32(state), color, 3);
+    }
+    bool SetNormalFontColor(Uint32 color) override { return SetFontColor(0, color); }
+    bool GetFontColor(Sint32 state, Uint32& color) override
+    {
+        return colors.Get(Uint32(state), color);
+    }
+    void ResetFontColor(Sint32 state) override { colors.colors.erase(Uint32(state)); }
     void SetFilled(bool on) override
     {
         ControlNote("SetFilled", LayoutInts({on}));
         filled = on;
     }
     bool IsFilled() override { return filled; }
-    void SetFrameStyle(Uint32 style) override
+    bool SetStyle(Sint32 value) override
     {
-        ControlNote("SetFrameStyle", LayoutInts({style}));
-        frameStyle = style;
-    }
-    bool GetFrameStyle(Uint32& style) override
-    {
-        style = frameStyle;
+        ControlNote("SetStyle", LayoutInts({value}));
+        style = value;
         return true;
     }
-    bool SetFrameColor(Uint32 index, Uint32 color) override
+    void GetStyle(Sint32& value) override { value = style; }
+    void SetFirstOutlineColor(Uint32 color) override { SetOutlineColor(0, color); }
+    bool SetOutlineColor(Sint32 index, Uint32 color) override
     {
-        ControlNote("SetFrameColor", LayoutInts({index}) + " " + LayoutHex(color));
-        if (index > 3)
+        ControlNote("SetOutlineColor", LayoutInts({index}) + " " + LayoutHex(color));
+        if (index < 0 || index > 3)
             return false;
-        frameColors[index] = color;
+        outlineColors[index] = color;
         return true;
     }
-    bool GetFrameColor(Uint32 index, Uint32& color) override
+    bool GetOutlineColor(Sint32 index, Uint32& color) override
     {
-        if (index > 3)
+        if (index < 0 || index > 3)
             return false;
-        color = frameColors[index];
+        color = outlineColors[index];
         return true;
     }
-    void SetFillColorHilite(Uint32 color) override
+    void SetOutlineNormal(bool on) override { SetStyle(on ? 1 : 0); }
+    bool SetHiliteFillColor(Uint32 color) override
     {
-        ControlNote("SetFillColorHilite", LayoutHex(color));
+        ControlNote("SetHiliteFillColor", LayoutHex(color));
         fillColor = color;
+        return true;
     }
-    bool GetFillColorHilite(Uint32& color) override
+    bool GetHiliteFillColor(Uint32& color) override
     {
         color = fillColor;
         return true;
     }
-    void SetFillAlphaHilite(float value) override
+    bool SetHiliteFillAlpha(float value) override
     {
-        ControlNote("SetFillAlphaHilite", std::to_string(value));
+        ControlNote("SetHiliteFillAlpha", std::to_string(value));
         alpha = std::min(std::max(value, 0.0f), 1.0f);
+        return true;
     }
-    bool GetFillAlphaHilite(float& value) override
+    bool GetHiliteFillAlpha(float& value) override
     {
         value = alpha;
         return true;
     }
-    void SetCaretPos(Uint32 position) override
+    Uint32 GetText(cIKWString& out) override
+    {
+        out.Copy(GetCaption());
+        return out.Strlen();
+    }
+    bool SetTextC(const char*) override { return false; }
+    bool SetText(const cIKWString*) override { return false; }
+    bool SetTextAlias(const cIKWString*) override { return false; }
+    bool SetCaretPos(Uint32 position) override
     {
         ControlNote("SetCaretPos", LayoutInts({position}));
         caret = std::min(position, GetCaption().Strlen());
         selection[0] = caret;
         selection[1] = 0;
+        return true;
     }
     bool GetCaretPos(Uint32& position) override
     {
@@ -682,22 +782,24 @@ public:
         return true;
     }
     bool IsEditable() override { return editable; }
-    void SetEditable(bool on) override
+    bool SetEditable(bool on) override
     {
         ControlNote("SetEditable", LayoutInts({on}));
         editable = on;
+        return true;
     }
-    void SetCharLimit(Uint32 count) override
+    bool SetCharLimit(Uint32 count) override
     {
         ControlNote("SetCharLimit", LayoutInts({count}));
         charLimit = count;
+        return true;
     }
     bool GetCharLimit(Uint32& count) override
     {
         count = charLimit;
         return true;
     }
-    void SetSelection(Uint32 start, Uint32 length) override
+    bool SetSelection(Uint32 start, Uint32 length) override
     {
         ControlNote("SetSelection", LayoutInts({start, length}));
         const Uint32 size = GetCaption().Strlen();
@@ -706,20 +808,22 @@ public:
         selection[0] = start;
         selection[1] = end - start;
         caret = end;
-    }
-    bool GetSelection(Uint32& start, Uint32& length) override
-    {
-        start = selection[0];
-        length = selection[1];
         return true;
     }
-    void SetGutters(Sint8 left, Sint8 top, Sint8 right, Sint8 bottom) override
+    bool GetSelection(Uint32& start, Sint32& length) override
+    {
+        start = selection[0];
+        length = Sint32(selection[1]);
+        return true;
+    }
+    bool SetGutters(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom) override
     {
         ControlNote("SetGutters", LayoutInts({left, top, right, bottom}));
-        gutters[0] = left;
-        gutters[1] = top;
-        gutters[2] = right;
-        gutters[3] = bottom;
+        gutters[0] = Sint8(left);
+        gutters[1] = Sint8(top);
+        gutters[2] = Sint8(right);
+        gutters[3] = Sint8(bottom);
+        return true;
     }
     bool GetGutters(Sint8& left, Sint8& top, Sint8& right, Sint8& bottom) override
     {
@@ -729,11 +833,18 @@ public:
         bottom = gutters[3];
         return true;
     }
+    bool GetSizeLimits(KWRect& out) override
+    {
+        out = KWRect{};
+        return true;
+    }
+    bool SetSound(Sint32, Uint32) override { return false; }
+    bool PlaySound(Sint32) override { return false; }
 
     cTestColorSlots colors;
     bool filled = false;
-    Uint32 frameStyle = kKWWinLineInputFrameNormal;
-    Uint32 frameColors[4] = {};
+    Sint32 style = kKWWinLineInputStyleNormal;
+    Uint32 outlineColors[4] = {};
     Uint32 fillColor = 0;
     float alpha = 0.5f;
     Uint32 caret = 0;

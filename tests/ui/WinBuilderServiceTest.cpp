@@ -20,6 +20,7 @@
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "util/cKWRefPtr.h"
@@ -349,11 +350,6 @@ TEST_F(WinBuilderService, MakesTextsAndBitmapsWithTheirSettings)
     }
 }
 
-TEST_F(WinBuilderService, ControlsMissingFromTheFactoryAreNotMadeYet)
-{
-    EXPECT_EQ(builder->CreateLineInput(1, true), nullptr);
-}
-
 TEST_F(WinBuilderService, SpinnersAreMadeHereWithTheirRangeStepAndDigits)
 {
     cKWRefPtr<cIKWWinSpinner> spinner;
@@ -414,6 +410,19 @@ TEST_F(WinBuilderService, SlidersAndScrollBarsTakeTheirImageRangeAndValue)
     EXPECT_EQ(scroll->GetWindow()->GetWidth(), 8);
 }
 
+TEST_F(WinBuilderService, LineInputsAreMadeDirectlyInTheOutline3DStyle)
+{
+    ASSERT_TRUE(builder->Init());
+    cKWRefPtr<cIKWWinLineInput> input;
+    input.Attach(builder->CreateLineInput(7, false));
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->GetWindow()->GetID(), 7u);
+    EXPECT_FALSE(input->IsEditable());
+    Sint32 style = 0;
+    input->GetStyle(style);
+    EXPECT_EQ(style, kKWWinLineInputStyleOutline3D);
+}
+
 TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
 {
     struct sCase
@@ -458,8 +467,7 @@ TEST_F(WinBuilderService, StandardKindsGiveTheAskedInterfaceWithOneReference)
 
 TEST_F(WinBuilderService, UnknownAndWaitingKindsLeaveOutUntouched)
 {
-    for (Uint32 kind : {0u, 0x12345678u, kKWWinKindTextEdit, kKWWinKindTextEditLine,
-                        kKWWinKindLineInput})
+    for (Uint32 kind : {0u, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(builder->CreateWindowByKind(kind, kKWWinIID, &out)) << std::hex << kind;
@@ -517,6 +525,26 @@ TEST_F(WinBuilderService, TwoStateKindsTakeTheirImageFontAndColours)
                              ? (c.kind == kKWWinKindRadioButton ? radio.get() : check.get())
                              : nullptr);
     }
+}
+
+TEST_F(WinBuilderService, TextEditKindsTakeTheDefaultFontAndTheirLineMode)
+{
+    ASSERT_TRUE(builder->Init());
+    const cKWRefPtr<cBuilderFont> font(new cBuilderFont(20));
+    builder->SetFontStyle(kKWFontStyleDefault, font.get());
+    cKWRefPtr<cIKWWinTextEdit> edit;
+    ASSERT_TRUE(
+        builder->CreateWindowByKind(kKWWinKindTextEdit, kKWWinTextEditIID, edit.AsPPVoid()));
+    EXPECT_EQ(edit->GetFontStyle(), font.get());
+    EXPECT_FALSE(edit->HasFlags(kKWWinTextEditSingleLine));
+    EXPECT_TRUE(edit->HasFlags(kKWWinTextEditOutline));
+
+    cKWRefPtr<cIKWWinTextEdit> line;
+    ASSERT_TRUE(
+        builder->CreateWindowByKind(kKWWinKindTextEditLine, kKWWinTextEditIID, line.AsPPVoid()));
+    EXPECT_TRUE(line->HasFlags(kKWWinTextEditSingleLine));
+    EXPECT_EQ(line->GetFontStyle(), font.get());
+    EXPECT_EQ(line->GetWindow()->GetHeight(), 30) << "one and a half lines of 20";
 }
 
 // An extension that makes every kind in its list as a plain window and notes its calls.
@@ -695,8 +723,8 @@ TEST_F(WinBuilderFactoryControls, SpinnersAndLineInputsGetTheirIdLast)
     ASSERT_TRUE(input);
     EXPECT_EQ(input->GetWindow()->GetID(), 0x92u);
     EXPECT_EQ(LayoutLog(),
-              (std::vector<std::string>{"SetEditable 0", "SetFrameStyle 2",
-                                        "SetFrameColor 0 " + dark, "SetFrameColor 1 " + light}));
+              (std::vector<std::string>{"SetEditable 0", "SetStyle 2", "SetOutlineColor 0 " + dark,
+                                        "SetOutlineColor 1 " + light}));
 }
 
 TEST_F(WinBuilderFactoryControls, ListBoxKindsTakeTheFaceFillAndTheInterfaceColours)
@@ -710,12 +738,11 @@ TEST_F(WinBuilderFactoryControls, ListBoxKindsTakeTheFaceFillAndTheInterfaceColo
     const std::string hilite = LayoutHex(real->GetColor(kKWColorUITextHilite));
     const std::string disabled = LayoutHex(real->GetColor(kKWColorUITextDisabled));
     const std::string highlight = LayoutHex(real->GetColor(kKWColorUIHighlight));
-    EXPECT_EQ(LayoutLog(),
-              (std::vector<std::string>{"SetFont null", "SetTextColor 0 " + text,
-                                        "SetTextColor 2 " + hilite, "SetTextColor 1 " + disabled,
-                                        "SetHighlightColor " + highlight,
-                                        "SetHighlightAlpha 1", "SetOutline 1",
-                                        "SetSunken 1", "SetOutlineColors " + dark + " " + light}));
+    EXPECT_EQ(LayoutLog(), (std::vector<std::string>{
+                               "SetFont null", "SetTextColor 0 " + text, "SetTextColor 2 " + hilite,
+                               "SetTextColor 1 " + disabled, "SetHighlightColor " + highlight,
+                               "SetHighlightAlpha 1", "SetOutline 1", "SetSunken 1",
+                               "SetOutlineColors " + dark + " " + light}));
 }
 
 } // namespace

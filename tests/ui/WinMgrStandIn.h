@@ -175,7 +175,11 @@ public:
     void ShowCursor(bool) override {}
     cIKWCursorManager* GetCursorManager() override { return cursorManager; }
     void GetCursorPos(Sint32& x, Sint32& y) override { x = y = 0; }
-    void GetCursorPosInWindow(cIKWWin*, Sint32& x, Sint32& y) override { x = y = 0; }
+    void GetCursorPosInWindow(cIKWWin*, Sint32& x, Sint32& y) override
+    {
+        x = cursorInWindow[0];
+        y = cursorInWindow[1];
+    }
     void SetCursorPos(Sint32, Sint32) override {}
     void AddInputFilter(cIKWWinMsgFilter*) override {}
     void RemoveInputFilter(cIKWWinMsgFilter*) override {}
@@ -248,6 +252,8 @@ public:
     std::vector<std::pair<cIKWWin*, Sint32>> endedModal;
     bool refuseCapture = false;
     cIKWCursorManager* cursorManager = nullptr;
+    // Where GetCursorPosInWindow finds the mouse, for any window.
+    Sint32 cursorInWindow[2] = {};
     std::vector<cIKWWin*> drawQueue;
     cIKWWin* focus = nullptr;
     cIKWWin* capture = nullptr;

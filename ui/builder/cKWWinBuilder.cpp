@@ -7,6 +7,7 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinScrollbar.h"
@@ -19,6 +20,8 @@
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/cIKWWin.h"
@@ -401,8 +404,8 @@ cIKWWinSlider* cKWWinBuilder::CreateSlider(Uint32 id, Uint32 direction, Sint32 m
         return nullptr;
     slider->GetWindow()->SetID(id);
     slider->SetDirection(Sint32(direction));
-    slider->SetImage(
-        GetImage(direction == 1 ? kKWImageSliderHorizontal : kKWImageSliderVertical), nullptr);
+    slider->SetImage(GetImage(direction == 1 ? kKWImageSliderHorizontal : kKWImageSliderVertical),
+                     nullptr);
     slider->SetMinValue(minimum);
     slider->SetMaxValue(maximum);
     slider->SetValue(value);
@@ -449,17 +452,15 @@ cIKWWinSpinner* cKWWinBuilder::CreateSpinner(Uint32 id, Uint32 digits, Sint32 mi
 
 cIKWWinLineInput* cKWWinBuilder::CreateLineInput(Uint32 id, bool editable)
 {
-    // Waits for ui/controls/: KWWinLineInput (argument 1) made directly where the object factory
-    // has none.
-    cIKWWinLineInput* input =
-        BuilderMake<cIKWWinLineInput>(kKWWinLineInputCID, kKWWinLineInputIID, nullptr);
+    cIKWWinLineInput* input = BuilderMake<cIKWWinLineInput>(kKWWinLineInputCID, kKWWinLineInputIID,
+                                                            KWWinLineInput::Create);
     if (!input)
         return nullptr;
     input->SetEditable(editable);
-    input->SetFrameStyle(kKWWinLineInputFrameOutline3D);
-    // Frame colour 0 is the left and top edge, 1 the right and bottom one.
-    input->SetFrameColor(0, GetColor(kKWColorUIEdgeDark));
-    input->SetFrameColor(1, GetColor(kKWColorUIEdgeLight));
+    input->SetStyle(kKWWinLineInputStyleOutline3D);
+    // Outline colour 0 is the left and top edge, 1 the right and bottom one.
+    input->SetOutlineColor(0, GetColor(kKWColorUIEdgeDark));
+    input->SetOutlineColor(1, GetColor(kKWColorUIEdgeLight));
     input->GetWindow()->SetID(id);
     return input;
 }
@@ -589,20 +590,48 @@ bool cKWWinBuilder::CreateStandardWindow(Uint32 kind, Uint32 iid, void** out)
         case kKWWinKindOptGrp:
             return BuilderOfferAndSetUp(
                 BuilderMake<cIKWWinOptGrp>(kKWWinOptGrpCID, kKWWinOptGrpIID, KWWinOptGrp::Create),
-                iid, out,
-                [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
+                iid, out, [this](cIKWWinOptGrp& group) { _SetUpOptGrpLook(group); });
         case kKWWinKindListBox:
             return BuilderOfferAndSetUp(
                 BuilderMake<cIKWWinListBox>(kKWWinListBoxCID, kKWWinListBoxIID,
                                             KWWinListBox::Create),
-                iid, out,
-                [this](cIKWWinListBox& list) { _SetUpListBoxLook(list); });
+                iid, out, [this](cIKWWinListBox& list) { _SetUpListBoxLook(list); });
         case kKWWinKindTextEdit:
+            return BuilderOfferAndSetUp(
+                BuilderMake<cIKWWinTextEdit>(kKWWinTextEditCID, kKWWinTextEditIID,
+                                             KWWinTextEdit::Create),
+                iid, out,
+                [this](cIKWWinTextEdit& edit)
+                {
+                    edit.SetFontStyle(GetFontStyle(kKWFontStyleDefault));
+                    edit.RemoveFlags(kKWWinTextEditSingleLine);
+                    edit.SetFillColorNative(GetColor(kKWColorUIFace));
+                    edit.SetHighlightColorNative(GetColor(kKWColorUIHighlight));
+                    edit.SetColorNative(kKWWinTextEditColorHiliteText,
+                                        GetColor(kKWColorUITextHilite));
+                    const Uint32 text = GetColor(kKWColorUIText);
+                    edit.SetColorNative(kKWWinTextEditColorText, text);
+                    edit.SetTextColorNative(text);
+                    edit.SetCaretColorNative(text);
+                    edit.SetOutline(true, text);
+                });
         case kKWWinKindTextEditLine:
-            // Waits for ui/controls/textedit/: KWWinTextEdit (argument 0x11ff) with the default
-            // font style and the UI colours; the single-line kind through CreateWindowByKind of the
-            // multi-line one, one and a half lines high before AutoFit.
-            return false;
+        {
+            // Through the multi-line kind, so that an extension replacing it replaces both.
+            cIKWWinTextEdit* edit = nullptr;
+            if (!CreateWindowByKind(kKWWinKindTextEdit, kKWWinTextEditIID,
+                                    reinterpret_cast<void**>(&edit)) ||
+                !edit)
+                return false;
+            cIKWFont* font = GetFontStyle(kKWFontStyleDefault);
+            // One and a half lines before fitting.
+            const Sint32 height = font ? font->GetLineHeight() * 3 / 2 : 16;
+            edit->SetFontStyle(font);
+            edit->AddFlags(kKWWinTextEditSingleLine);
+            edit->SetArea(0, 0, 16, height);
+            edit->AutoFit();
+            return BuilderOffer(edit, iid, out);
+        }
         default:
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinSpinner.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/cIKWWin.h"
 #include "util/cIKWString.h"
 #include "util/cKWRefPtr.h"
@@ -126,8 +127,14 @@ void KWWinSetRadioChoiceByID(cIKWWin* window, Uint32 firstID, Uint32 count, Uint
     }
 }
 
-// Waits for ui/controls/textedit/: KWWinSetChildEditTextByID, through the text edit's
-// SetTextString (text, no notification).
+bool KWWinSetChildEditTextByID(cIKWWin* window, Uint32 id, const cIKWString& text)
+{
+    cKWRefPtr<cIKWWinTextEdit> edit;
+    if (!ByIDFindAs(window, id, kKWWinTextEditIID, edit))
+        return false;
+    edit->SetTextString(text, false);
+    return true;
+}
 
 bool KWWinSetChildSpinnerValueByID(cIKWWin* window, Uint32 id, Sint32 value)
 {

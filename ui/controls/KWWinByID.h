@@ -28,4 +28,6 @@ bool KWWinGetChildToggleByID(cIKWWin* window, Uint32 id);
 // Buttons with the ids firstID to firstID + count - 1 form a radio group: the chosen one is
 // checked and the others unchecked; ids without a button are skipped.
 void KWWinSetRadioChoiceByID(cIKWWin* window, Uint32 firstID, Uint32 count, Uint32 chosenID);
+// The text edit's text, without a change notification.
+bool KWWinSetChildEditTextByID(cIKWWin* window, Uint32 id, const cIKWString& text);
 bool KWWinSetChildSpinnerValueByID(cIKWWin* window, Uint32 id, Sint32 value);

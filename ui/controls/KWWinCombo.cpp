@@ -8,6 +8,7 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinDrawing.h"
@@ -34,7 +35,7 @@ constexpr Sint32 kComboNoMainWidth = 1024;
 Sint32 ComboClamp32(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -141,21 +142,29 @@ bool KWWinCombo::CreateEditBox()
         return true;
     cKWRefPtr<cIKWWinTextEdit> edit;
     cIKWCOM* com = KWGetCOM();
-    // Waits for ui/controls/textedit/: KWWinTextEdit (argument 0x11ff) made directly where the
-    // class registry has none.
+    // Made directly where the class registry has none.
     if (!com || !com->GetClassObject(kKWWinTextEditCID, kKWWinTextEditIID, edit.AsPPVoid()) ||
         !edit)
+    {
+        edit = nullptr;
+        cIKWUnknown* made = KWWinTextEdit::Create();
+        made->AddRef();
+        if (!made->QueryInterface(kKWWinTextEditIID, edit.AsPPVoid()))
+            edit = nullptr;
+        made->Release();
+    }
+    if (!edit)
         return false;
     cIKWWin* window = edit->GetWindow();
     window->SetID(kKWWinComboEditID);
     window->MoveTo(0, 0);
     window->SetFillColorNative(MapFillColor());
     // Single line, editable, reporting Enter.
-    edit->SetEditFlags(edit->GetEditFlags() | kKWWinTextEditSingleLine | kKWWinTextEditEditable |
-                       kKWWinTextEditNotifyOnReturn);
-    // Waits for ui/controls/textedit/: the edit box's SetFont with the combo box's font.
-    edit->SetHorzGutter(mGutterH);
-    edit->SetVertGutter(mGutterV);
+    edit->SetFlags(edit->GetFlags() | kKWWinTextEditSingleLine | kKWWinTextEditEditable |
+                   kKWWinTextEditNotifyOnReturn);
+    edit->SetFontStyle(mFont.get());
+    edit->SetGutterX(mGutterH);
+    edit->SetGutterY(mGutterV);
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     edit->SetOutline(true, builder ? builder->GetColor(kKWColorUIEdgeDark) : 0);
     const bool added = AddChild(window);
@@ -167,8 +176,8 @@ bool KWWinCombo::SetEditable(bool on)
 {
     if (cIKWWinTextEdit* edit = FindEditBox())
     {
-        const Uint32 flags = edit->GetEditFlags();
-        edit->SetEditFlags(on ? flags | kKWWinTextEditEditable : flags & ~kKWWinTextEditEditable);
+        const Uint32 flags = edit->GetFlags();
+        edit->SetFlags(on ? flags | kKWWinTextEditEditable : flags & ~kKWWinTextEditEditable);
     }
     mEditable = on;
     return true;
@@ -199,7 +208,8 @@ void KWWinCombo::SetFont(cIKWFont* font)
 {
     mFont = font;
     mWidthsDirty = 1;
-    // Waits for ui/controls/textedit/: the edit box's SetFont with the same font.
+    if (cIKWWinTextEdit* edit = FindEditBox())
+        edit->SetFontStyle(font);
 }
 
 bool KWWinCombo::SetTextColor(Uint32 state, Uint32 color)
@@ -212,7 +222,7 @@ bool KWWinCombo::SetTextColor(Uint32 state, Uint32 color)
         Invalidate();
         // The edit box keeps text colours at 0, 2 and 4, each followed by its background.
         if (cIKWWinTextEdit* edit = FindEditBox())
-            edit->SetColor(2 * state, color);
+            edit->SetColorNative(2 * state, color);
     }
     return true;
 }
@@ -240,7 +250,7 @@ void KWWinCombo::SetHighlightColor(Uint32 color)
     mHighlightColor = color;
     // The hilited text's background.
     if (cIKWWinTextEdit* edit = FindEditBox())
-        edit->SetColor(5, color);
+        edit->SetColorNative(5, color);
 }
 
 bool KWWinCombo::GetHighlightColor(Uint32& color)
@@ -307,8 +317,8 @@ bool KWWinCombo::SetGutters(Sint8 x, Sint8 y)
     mGutterV = y;
     if (cIKWWinTextEdit* edit = FindEditBox())
     {
-        edit->SetHorzGutter(x);
-        edit->SetVertGutter(y);
+        edit->SetGutterX(x);
+        edit->SetGutterY(y);
         SetSize(GetWidth(), GetHeight());
     }
     return true;
@@ -459,7 +469,10 @@ bool KWWinCombo::SetSelection(Sint32 index, bool notify)
     if (index < 0 || index >= mItemCount)
         return false;
     mSelection = index;
-    // Waits for ui/controls/textedit/: the edit box's SetText with the selected item's text.
+    const cPXString* item = nullptr;
+    cIKWWinTextEdit* edit = FindEditBox();
+    if (edit && GetItemString(index, item))
+        edit->SetText(item->ToChar(), item->Strlen(), false);
     Invalidate();
     if (notify)
         NotifySelChanged();
@@ -593,8 +606,9 @@ bool KWWinCombo::DropDown()
             mWidestItem = 0;
             if (mFont)
                 for (const cPXString& item : mItems)
-                    mWidestItem = std::max(
-                        mWidestItem, ComboClamp32(mFont->GetTextWidth(item.ToChar(), item.Strlen())));
+                    mWidestItem =
+                        std::max(mWidestItem,
+                                 ComboClamp32(mFont->GetTextWidth(item.ToChar(), item.Strlen())));
             mWidthsDirty = 0;
         }
         width = std::max<Sint64>(width, Sint64(mWidestItem) + 8);

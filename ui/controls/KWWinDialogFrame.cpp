@@ -16,6 +16,7 @@
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinDrawing.h"
 #include "ui/window/KWWinMsg.h"
@@ -280,7 +281,7 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddLineInput(const KWRect& area)
     cIKWWinLineInput* input = builder ? builder->CreateLineInput(0, true) : nullptr;
     if (!input)
         return nullptr;
-    input->SetFont(mDialog.mBodyFont.get());
+    input->SetFontStyle(mDialog.mBodyFont.get());
     input->GetWindow()->SetFillColorNative(builder->GetColor(kKWDialogControlColorID));
     return mDialog._Adopt(input, input->GetWindow(), area);
 }
@@ -333,6 +334,19 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddText(const KWRect& area, const cIKWSt
     mDialog.SendChildToBack(window);
     window->SetFlag(kKWWinFlagSortable, false);
     return window;
+}
+
+cIKWWin* KWWinDialogFrame::cDialogPart::AddTextEdit(const KWRect& area, const cIKWString& text)
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    auto* edit = new KWWinTextEdit(kKWWinTextEditDefaultFlags);
+    edit->AddRef();
+    edit->SetCaption(text);
+    edit->SetFontStyle(mDialog.mBodyFont.get());
+    if (builder)
+        edit->SetFillColorNative(builder->GetColor(kKWDialogControlColorID));
+    edit->SetText(text.ToChar(), text.Strlen(), false);
+    return mDialog._Adopt(static_cast<cIKWWinTextEdit*>(edit), edit, area);
 }
 
 cIKWWin* KWWinDialogFrame::cDialogPart::AddCheckButton(const KWRect& area,

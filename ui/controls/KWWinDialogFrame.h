@@ -54,6 +54,7 @@ private:
                             Sint32 value) override;
         cIKWWin* AddText(const KWRect& area, const cIKWString& caption, Uint32 alignment,
                          bool transparent) override;
+        cIKWWin* AddTextEdit(const KWRect& area, const cIKWString& text) override;
         cIKWWin* AddCheckButton(const KWRect& area, const cIKWString& caption) override;
         cIKWWin* AddOptionGroup(const KWRect& area, const cIKWString& caption) override;
         void GetMargins(KWRect& out) override { out = mDialog.mMargins; }

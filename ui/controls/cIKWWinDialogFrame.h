@@ -51,12 +51,13 @@ public:
     // Sent behind the other children.
     virtual cIKWWin* AddText(const KWRect& area, const cIKWString& caption, Uint32 alignment,
                              bool transparent) = 0;
+    // A multi-line text edit holding the text, which is its caption too.
+    virtual cIKWWin* AddTextEdit(const KWRect& area, const cIKWString& text) = 0;
     virtual cIKWWin* AddCheckButton(const KWRect& area, const cIKWString& caption) = 0;
     virtual cIKWWin* AddOptionGroup(const KWRect& area, const cIKWString& caption) = 0;
     // The space the frame takes on each side, as distances.
     virtual void GetMargins(KWRect& out) = 0;
     virtual Uint32 GetDrawMode() = 0;
     virtual void SetNotifyCallback(KWDialogNotifyCallback callback, void* context) = 0;
-    // Waits for ui/controls/textedit/: AddTextEdit (flags 0x11ff, the text as caption and
-    // content). Waits for ui/charts/: AddLineGraph, AddBarGraph and AddXYGraph.
+    // Waits for ui/charts/: AddLineGraph, AddBarGraph and AddXYGraph.
 };

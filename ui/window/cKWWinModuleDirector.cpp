@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
@@ -19,7 +20,10 @@
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/KWWinTextEdit.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
@@ -53,8 +57,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinGenCID, KWWinGen::Create},
     {kKWWinFlatRectCID, KWWinFlatRect::Create},
     {kKWWinTextCID, KWWinText::Create},
-    // Waits for ui/controls/textedit/: KWWinTextEdit.
-    {0x231a1c58, nullptr},
+    {kKWWinTextEditCID, KWWinTextEdit::Create},
     {kKWWinMsgBoxCID, KWWinMsgBox::Create},
     {kKWWinListBoxCID, KWWinListBox::Create},
     {kKWWinComboCID, KWWinCombo::Create},
@@ -70,8 +73,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinScrollbarCID, KWWinScrollbar::Create},
     // Waits for ui/controls/: the controls' window class 0x4b42da5d.
     {0x4b42da5d, nullptr},
-    // Waits for ui/controls/: KWWinLineInput.
-    {0x21335c5a, nullptr},
+    {kKWWinLineInputCID, KWWinLineInput::Create},
     {kKWWinOptGrpCID, KWWinOptGrp::Create},
     {kKWWinSpinnerCID, KWWinSpinner::Create},
     // Waits for ui/controls/: KWWinOutline.

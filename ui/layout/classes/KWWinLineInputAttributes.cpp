@@ -52,13 +52,13 @@ const char* const kLineInputFrameColorNames[] = {"colorLT", "colorRB", "colorLTi
 struct sInputStyleWord
 {
     Uint32 word;
-    Uint32 style;
+    Sint32 style;
     const char* name;
 };
 const sInputStyleWord kLineInputStyles[] = {
-    {kKWWinWordNormal, kKWWinLineInputFrameNormal, "normal"},
-    {kInputWordOutline3D, kKWWinLineInputFrameOutline3D, "outline3d"},
-    {kInputWordOutline3DEx, kKWWinLineInputFrameOutline3DEx, "outline3dEx"},
+    {kKWWinWordNormal, kKWWinLineInputStyleNormal, "normal"},
+    {kInputWordOutline3D, kKWWinLineInputStyleOutline3D, "outline3d"},
+    {kInputWordOutline3DEx, kKWWinLineInputStyleOutline3DEx, "outline3dEx"},
 };
 
 // One comma gives the same gutters on both sides, three give each side its own; any other count,
@@ -84,10 +84,10 @@ void _ReadLineInputFirstPass(cIKWWin* window, cIKWWinLineInput* input,
     switch (KWWinReadFontAttr(window, attributes, fontId))
     {
         case eKWWinFontAttr::kId:
-            input->SetFont(KWLayoutFontForId(fontId));
+            input->SetFontStyle(KWLayoutFontForId(fontId));
             break;
         case eKWWinFontAttr::kNone:
-            input->SetFont(KWLayoutFontForId(KWLayoutFontIdForName(kKWWinDefaultFontName)));
+            input->SetFontStyle(KWLayoutFontForId(KWLayoutFontIdForName(kKWWinDefaultFontName)));
             break;
         case eKWWinFontAttr::kName:
             break;
@@ -96,18 +96,18 @@ void _ReadLineInputFirstPass(cIKWWin* window, cIKWWinLineInput* input,
     for (Uint32 state = 0; state < std::size(kLineInputTextColorNames); ++state)
     {
         if (KWWinReadColorAttr(attributes, kKWWinAttrColorFontNormal + state, color))
-            input->SetTextColor(state, color);
+            input->SetFontColor(Sint32(state), color);
     }
     for (Uint32 index = 0; index < std::size(kLineInputFrameColorNames); ++index)
     {
         if (KWWinReadColorAttr(attributes, kInputAttrColorLT + index, color))
-            input->SetFrameColor(index, color);
+            input->SetOutlineColor(Sint32(index), color);
     }
     if (KWWinReadColorAttr(attributes, kInputAttrFillColorHilite, color))
-        input->SetFillColorHilite(color);
+        input->SetHiliteFillColor(color);
     Uint32 value = 0;
     if (GetAttrUint32(attributes, kInputAttrFillAlphaHilite, value))
-        input->SetFillAlphaHilite(float(std::min<Uint32>(value, 255)) * kInputAlphaPerStep);
+        input->SetHiliteFillAlpha(float(std::min<Uint32>(value, 255)) * kInputAlphaPerStep);
     if (GetAttrUint32(attributes, kInputAttrFilled, value))
         input->SetFilled(value != 0);
     if (GetAttrUint32(attributes, kKWWinAttrStyle, value))
@@ -115,7 +115,7 @@ void _ReadLineInputFirstPass(cIKWWin* window, cIKWWinLineInput* input,
         for (const sInputStyleWord& style : kLineInputStyles)
         {
             if (style.word == value)
-                input->SetFrameStyle(style.style);
+                input->SetStyle(style.style);
         }
     }
     _ReadInputGutters(input, attributes);
@@ -161,38 +161,38 @@ void WriteKWWinLineInputAttrs(cIKWWinLineInput* input, cPXString& out)
     Uint32 color = 0;
     for (Uint32 state = 0; state < std::size(kLineInputTextColorNames); ++state)
     {
-        if (input->GetTextColor(state, color))
+        if (input->GetFontColor(Sint32(state), color))
             KWWinWriteColorAttr(out, kLineInputTextColorNames[state], color);
     }
     for (Uint32 index = 0; index < std::size(kLineInputFrameColorNames); ++index)
     {
-        if (input->GetFrameColor(index, color))
+        if (input->GetOutlineColor(Sint32(index), color))
             KWWinWriteColorAttr(out, kLineInputFrameColorNames[index], color);
     }
-    if (input->GetFillColorHilite(color))
+    if (input->GetHiliteFillColor(color))
         KWWinWriteColorAttr(out, "fillcolorhilite", color);
     Sint8 g[4] = {};
     input->GetGutters(g[0], g[1], g[2], g[3]);
     WriteAttrRect(out, "gutters", g[0], g[1], g[2], g[3]);
     WriteAttrBool(out, "filled", input->IsFilled());
     WriteAttrBool(out, "editable", input->IsEditable());
-    Uint32 style = 0;
-    input->GetFrameStyle(style);
+    Sint32 style = 0;
+    input->GetStyle(style);
     for (const sInputStyleWord& known : kLineInputStyles)
     {
         if (known.style == style)
             WriteAttrWord(out, "style", known.name);
     }
     float alpha = 0.0f;
-    input->GetFillAlphaHilite(alpha);
+    input->GetHiliteFillAlpha(alpha);
     WriteAttrInt(out, "fillalphahilite", static_cast<Sint32>(alpha * 255.0f));
     Uint32 first = 0;
-    Uint32 second = 0;
+    Sint32 length = 0;
     if (input->GetCaretPos(first))
         WriteAttrInt(out, "caretpos", static_cast<Sint32>(first));
     if (input->GetCharLimit(first))
         WriteAttrInt(out, "charlimit", static_cast<Sint32>(first));
-    if (input->GetSelection(first, second))
+    if (input->GetSelection(first, length))
         WriteAttrPoint(out, "selection", static_cast<Sint32>(first),
-                       static_cast<Sint32>(first + second));
+                       static_cast<Sint32>(first + static_cast<Uint32>(length)));
 }

@@ -139,20 +139,20 @@ void _ReadEditScrollImage(cIKWWin* window, cIKWWinTextEdit* edit, const KWWinAtt
 
 void _ReadTextEditFirstPass(cIKWWin* window, cIKWWinTextEdit* edit, const KWWinAttrList& attributes)
 {
-    edit->SetEditFlags(ApplyAttrFlags(attributes, kTextEditReadFlags, edit->GetEditFlags()));
+    edit->SetFlags(ApplyAttrFlags(attributes, kTextEditReadFlags, edit->GetFlags()));
     Uint32 fontId = 0;
     if (KWWinReadFontAttr(window, attributes, fontId) == eKWWinFontAttr::kId)
-        edit->SetFontId(fontId);
+        edit->SetFont(fontId);
     Uint32 color = 0;
     for (const sEditColorAttr& state : kTextEditColors)
     {
         if (KWWinReadColorAttr(attributes, state.id, color))
-            edit->SetColor(state.state, color);
+            edit->SetColorNative(state.state, color);
     }
     if (KWWinReadColorAttr(attributes, kEditAttrCaretColor, color))
-        edit->SetCaretColor(color);
+        edit->SetCaretColorNative(color);
     if (KWWinReadColorAttr(attributes, kKWWinAttrHighlightColor, color))
-        edit->SetHighlightColor(color);
+        edit->SetHighlightColorNative(color);
     if (KWWinReadColorAttr(attributes, kKWWinAttrOutlineColor, color))
     {
         Uint32 outline = 0;
@@ -166,8 +166,8 @@ void _ReadTextEditFirstPass(cIKWWin* window, cIKWWinTextEdit* edit, const KWWinA
     Sint32 y = 0;
     if (GetAttrPoint(attributes, kKWWinAttrGutters, x, y))
     {
-        edit->SetHorzGutter(x);
-        edit->SetVertGutter(y);
+        edit->SetGutterX(x);
+        edit->SetGutterY(y);
     }
     if (GetAttrUint32(attributes, kEditAttrOverwrite, value))
         edit->SetInsertMode(value == 0);
@@ -194,7 +194,7 @@ void _ReadTextEditSecondPass(cIKWWin* window, cIKWWinTextEdit* edit,
     const bool autoFit = HasAttr(attributes, kKWWinAttrAutoFit);
     KWWinKeepAutoFit(window, autoFit);
     if (autoFit)
-        edit->FitHeightToLines();
+        edit->AutoFit();
 }
 
 void _WriteEditKey(cIKWWin* window, cPXString& out, const char* name, Uint32 property)
@@ -227,28 +227,28 @@ void ReadKWWinTextEditAttrs(cIKWWin* window, const KWWinAttrList& attributes, bo
 void WriteKWWinTextEditAttrs(cIKWWinTextEdit* edit, cPXString& out)
 {
     cIKWWin* window = edit->GetWindow();
-    WriteFlagTable(out, edit->GetEditFlags(), kEditWriterReferenceFlags, kTextEditWriteFlags);
+    WriteFlagTable(out, edit->GetFlags(), kEditWriterReferenceFlags, kTextEditWriteFlags);
     Uint32 fontId = 0;
     cPXString font;
-    if (edit->GetFontId(fontId) && FormatFontId(font, fontId))
+    if (edit->GetFont(fontId) && FormatFontId(font, fontId))
         WriteAttrWord(out, "font", font.ToChar());
-    const char* text = edit->GetText();
+    const char* text = edit->GetTextData();
     WriteAttrString(out, "initvalue", text ? text : "");
     Uint32 color = 0;
     for (const sEditColorAttr& state : kTextEditColors)
     {
-        if (edit->GetColor(state.state, color))
+        if (edit->GetColorNative(state.state, color))
             KWWinWriteColorAttr(out, state.name, color);
     }
-    if (edit->GetCaretColor(color))
+    if (edit->GetCaretColorNative(color))
         KWWinWriteColorAttr(out, "caretcolor", color);
-    KWWinWriteColorAttr(out, "highlightcolor", edit->GetHighlightColor());
+    KWWinWriteColorAttr(out, "highlightcolor", edit->GetHighlightColorNative());
     bool outline = false;
     edit->GetOutline(outline, color);
     if (outline)
         KWWinWriteColorAttr(out, "outlinecolor", color);
     WriteAttrInt(out, "maxtext", static_cast<Sint32>(edit->GetMaxText()));
-    WriteAttrPoint(out, "gutters", edit->GetHorzGutter(), edit->GetVertGutter());
+    WriteAttrPoint(out, "gutters", edit->GetGutterX(), edit->GetGutterY());
     WriteAttrWord(out, "overwrite", edit->IsInsertMode() ? "no" : "yes");
     Uint32 first = 0;
     Uint32 second = 0;
