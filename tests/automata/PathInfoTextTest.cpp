@@ -3,10 +3,13 @@
 #include "automata/paths/cVYRPathInfoFactory.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/cIKWPersistResource.h"
+#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -237,4 +240,30 @@ TEST(PathInfo, CloneCopiesRecordsFlagsAndStopTypesWithANewKey)
     // The copy is separate from the set it came from.
     clone->Translate(1, 0, 0);
     EXPECT_EQ(info->FindPath(PathKey(1, 0, 2), nullptr)->points[0].x, 0);
+}
+
+TEST(PathInfoFactory, SetsComeCachedFromTheResourceManagerAndNeverHalfRead)
+{
+    cExemplarServices services;
+    const cKWRefPtr<cVYRPathInfoFactory> factory(
+        static_cast<cVYRPathInfoFactory*>(static_cast<cIKWPersistResourceFactory*>(
+            cVYRPathInfoFactory::Create())));
+    ASSERT_TRUE(services.manager->RegisterFactory(kVYRPathInfoFactoryCID,
+                                                  kVYRPathInfoResourceType, factory));
+    const cKWPersistResourceKey good{kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1234};
+    const cKWPersistResourceKey bad{kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1235};
+    services.segment->Put(good, TextBytes(OnePath("1.0", kStraight)));
+    // The second path's point count is more than the record holds.
+    services.segment->Put(bad, TextBytes(OnePath("1.0", "2\n0\n1\n0\n0\n2\n1\n0,0,0\n"
+                                                        "1\n0\n0\n3\n9\n")));
+
+    const cKWRefPtr<cIVYRPathInfo> first = services.Get<cIVYRPathInfo>(good, kVYRPathInfoIID);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->FindPath(PathKey(1, 0, 2), nullptr), nullptr);
+    const cKWRefPtr<cIVYRPathInfo> second = services.Get<cIVYRPathInfo>(good, kVYRPathInfoIID);
+    EXPECT_EQ(first.get(), second.get());
+
+    // The half-read set is released (a leak would show at exit) and a later ask fails too.
+    EXPECT_EQ(services.Get<cIVYRPathInfo>(bad, kVYRPathInfoIID), nullptr);
+    EXPECT_EQ(services.Get<cIVYRPathInfo>(bad, kVYRPathInfoIID), nullptr);
 }
