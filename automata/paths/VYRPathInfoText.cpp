@@ -134,6 +134,8 @@ bool VYRReadPathInfoText(cVYRPathInfo& info, const char* text, std::size_t size,
             info.AddPathByParts(type, Uint8(entry), Uint8(exit), Uint8(number));
         if (!record)
             return false;
+        // Summed in double: finite points far apart may still lie beyond a 32-bit length.
+        Float64 length = 0;
         for (Uint32 i = 0; i < count; ++i)
         {
             cVYRPathPoint point;
@@ -145,15 +147,18 @@ bool VYRReadPathInfoText(cVYRPathInfo& info, const char* text, std::size_t size,
                 continue;
             }
             const cVYRPathPoint& last = record->points.back();
-            const Float32 step = std::sqrt((point.x - last.x) * (point.x - last.x) +
-                                           (point.y - last.y) * (point.y - last.y) +
-                                           (point.z - last.z) * (point.z - last.z));
+            const Float64 dx = Float64(point.x) - last.x, dy = Float64(point.y) - last.y,
+                          dz = Float64(point.z) - last.z;
+            const Float64 step = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (step > kPathTextDuplicatePoint)
             {
                 record->points.push_back(point);
-                record->length += step;
+                length += step;
             }
         }
+        if (!(length <= FLT_MAX))
+            return false;
+        record->length = Float32(length);
         record->flags = Uint8(flags);
     }
 

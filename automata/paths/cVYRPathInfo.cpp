@@ -35,15 +35,15 @@ void VYRDecodePathKey(Uint32 key, Uint32* type, Uint8* entry, Uint8* exit, Uint8
 
 void VYRComputePathLength(cVYRPathRecord& record)
 {
-    Float32 length = 0;
+    Float64 length = 0;
     for (std::size_t i = 1; i < record.points.size(); ++i)
     {
         const cVYRPathPoint& a = record.points[i - 1];
         const cVYRPathPoint& b = record.points[i];
-        length += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
-                            (b.z - a.z) * (b.z - a.z));
+        const Float64 dx = Float64(b.x) - a.x, dy = Float64(b.y) - a.y, dz = Float64(b.z) - a.z;
+        length += std::sqrt(dx * dx + dy * dy + dz * dz);
     }
-    record.length = length;
+    record.length = Float32(length);
 }
 
 cPXFixedSizePool& VYRGetPathInfoPool()

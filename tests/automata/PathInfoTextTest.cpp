@@ -71,6 +71,9 @@ TEST(PathInfoText, AcceptsAndRefusesLineByLine)
          false},
         {"coordinate just past FLT_MAX", OnePath("1.0", "1\n0\n1\n0\n0\n2\n1\n0,0,3.5e38\n"),
          false},
+        // Finite points whose distance has no 32-bit length.
+        {"length past the float range",
+         OnePath("1.0", "1\n0\n1\n0\n0\n2\n2\n-3e38,0,0\n3e38,0,0\n"), false},
         {"1000 paths", paths1000, true},
         {"1001 paths", paths1001, false},
         {"1001 stop points", "VYRPATHS\n1.1\n0\n1001\n0\n", false},
