@@ -313,8 +313,8 @@ bool cVYRNetworkOccupant::HasConnectionOnSide(Uint32 side, Uint8 type) const
 
 cIVYRPathInfo* cVYRNetworkOccupant::GetPathInfo()
 {
-    if (mpPathInfo)
-        return static_cast<cIVYRPathInfo*>(mpPathInfo.get());
+    if (cIVYRPathInfo* held = _HeldPathInfo())
+        return held;
     const bool custom = mCustomPathId != 0;
     Uint32 instance = custom ? mCustomPathId : mTextureId;
     if (auto* networks =
@@ -352,11 +352,25 @@ cIVYRPathInfo* cVYRNetworkOccupant::GetPathInfo()
     if (!placed)
         return nullptr;
     placed->ApplyOneWayRules(owner);
-    mpPathInfo = placed.get();
+    return _KeepPathInfo(placed.get());
+}
+
+cIVYRPathInfo* cVYRNetworkOccupant::_HeldPathInfo() const
+{
+    // The held pointer is the path interface itself, as kept here or read back from a save.
+    return static_cast<cIVYRPathInfo*>(mpPathInfo.get());
+}
+
+cIVYRPathInfo* cVYRNetworkOccupant::_KeepPathInfo(cIVYRPathInfo* placed)
+{
+    mpPathInfo = placed;
+    if (!placed)
+        return nullptr;
+    cVYRNetworkPathOwner owner(*this);
     placed->ValidateEndpoints(owner);
     std::memset(mConnections, 0, sizeof(mConnections));
     placed->ReportConnections(owner);
-    return placed.get();
+    return placed;
 }
 
 Uint8 cVYRNetworkOccupant::CountConnections(Uint32 row, Uint8 side, Uint8 bit)
