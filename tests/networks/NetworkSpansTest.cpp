@@ -1,6 +1,8 @@
 // Path checks, tunnels, bridges and the connections at the city's edge, over small terrains with
 // a lake, a hill and a valley.
 
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRPathInfoFactory.h"
 #include "city/cIVYRLandfillOccupant.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
@@ -8,6 +10,7 @@
 #include "networks/placement/VYRBridgeLayout.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
@@ -614,6 +617,38 @@ TEST_F(cTunnelTest, CommitLinksThePortalsAndCutsTheTerrainAtTheirFronts)
     EXPECT_EQ(terrain.notified[0].second, 6u);
     EXPECT_EQ(terrain.notified[0].first.left, 6);
     EXPECT_EQ(terrain.notified[0].first.right, 8);
+}
+
+TEST_F(cTunnelTest, EachPortalsLanesReachOnToTheOtherPortal)
+{
+    cExemplarServices services(frameWork);
+    const cKWRefPtr<cVYRPathInfoFactory> factory(static_cast<cVYRPathInfoFactory*>(
+        static_cast<cIKWPersistResourceFactory*>(cVYRPathInfoFactory::Create())));
+    ASSERT_TRUE(services.manager->RegisterFactory(kVYRPathInfoFactoryCID,
+                                                  kVYRPathInfoResourceType, factory));
+    services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0},
+                          TextBytes("VYRPATHS\n1.0\n1\n1\n1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n"));
+    cSpanTool& tool = Hill(14);
+    tool.FindTunnels(19);
+    tool.PlanPathCells(kVYRNetworkRoad);
+    tool.SetCommitMode(true);
+    tool.BuildTunnels(kVYRNetworkRoad);
+    ASSERT_EQ(tool.made.size(), 2u);
+    auto* entry = dynamic_cast<cIVYRNetworkOccupant*>(tool.made[0].get());
+    auto* exit = dynamic_cast<cIVYRNetworkOccupant*>(tool.made[1].get());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(exit, nullptr);
+    const Uint32 lane = VYRMakePathKey(0, 1, 0, 2, 0);
+    ASSERT_NE(entry->GetPathInfo(), nullptr);
+    ASSERT_NE(exit->GetPathInfo(), nullptr);
+    const cVYRPathRecord* into = entry->GetPathInfo()->FindPath(lane, nullptr);
+    const cVYRPathRecord* beyond = exit->GetPathInfo()->FindPath(lane, nullptr);
+    ASSERT_NE(into, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    // The exit lies at +x: the entry's lane leaving by side 2 goes on to the exit's lane.
+    ASSERT_EQ(into->points.size(), 3u);
+    EXPECT_EQ(into->points.back().x, beyond->points.front().x);
+    EXPECT_EQ(beyond->points.size(), 2u);
 }
 
 TEST_F(cTunnelTest, PortalsOffEachOthersRowOrWithoutPiecesGiveNoOccupants)
