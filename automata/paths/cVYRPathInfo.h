@@ -110,6 +110,8 @@ public:
 private:
     ~cVYRPathInfo() override = default;
 
+    // Paths of the type entering (or leaving) by exactly that side.
+    Uint32 _ListPaths(Uint32 type, Uint8 side, bool byEntry, tVYRPathKeyList& list) const;
     // The distance under the 3D flag.
     Float32 _Distance(const cVYRPathPoint& a, const cVYRPathPoint& b) const;
 

@@ -200,20 +200,20 @@ bool cVYRPathInfo::HasStopPoints(Uint32 type) const
 
 Uint32 cVYRPathInfo::GetPathsByEntry(Uint32 type, Uint8 entry, tVYRPathKeyList& list) const
 {
-    list.clear();
-    for (const auto& pair : mPaths)
-        if (_LookupIsPath(pair.first) && VYRPathKeyType(pair.first) == type &&
-            VYRPathKeyEntry(pair.first) == entry)
-            list.push_back(pair.first);
-    return Uint32(list.size());
+    return _ListPaths(type, entry, true, list);
 }
 
 Uint32 cVYRPathInfo::GetPathsByExit(Uint32 type, Uint8 exit, tVYRPathKeyList& list) const
 {
+    return _ListPaths(type, exit, false, list);
+}
+
+Uint32 cVYRPathInfo::_ListPaths(Uint32 type, Uint8 side, bool byEntry, tVYRPathKeyList& list) const
+{
     list.clear();
     for (const auto& pair : mPaths)
         if (_LookupIsPath(pair.first) && VYRPathKeyType(pair.first) == type &&
-            VYRPathKeyExit(pair.first) == exit)
+            (byEntry ? VYRPathKeyEntry(pair.first) : VYRPathKeyExit(pair.first)) == side)
             list.push_back(pair.first);
     return Uint32(list.size());
 }

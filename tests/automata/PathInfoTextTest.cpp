@@ -1,9 +1,9 @@
+#include "PathResources.h"
 #include "PathStandIns.h"
 
 #include "automata/paths/cVYRPathInfoFactory.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/cIKWPersistResource.h"
-#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,11 +248,7 @@ TEST(PathInfo, CloneCopiesRecordsFlagsAndStopTypesWithANewKey)
 TEST(PathInfoFactory, SetsComeCachedFromTheResourceManagerAndNeverHalfRead)
 {
     cExemplarServices services;
-    const cKWRefPtr<cVYRPathInfoFactory> factory(
-        static_cast<cVYRPathInfoFactory*>(static_cast<cIKWPersistResourceFactory*>(
-            cVYRPathInfoFactory::Create())));
-    ASSERT_TRUE(services.manager->RegisterFactory(kVYRPathInfoFactoryCID,
-                                                  kVYRPathInfoResourceType, factory));
+    ServePathSets(services);
     const cKWPersistResourceKey good{kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1234};
     const cKWPersistResourceKey bad{kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1235};
     services.segment->Put(good, TextBytes(OnePath("1.0", kStraight)));

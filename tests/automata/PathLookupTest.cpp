@@ -35,6 +35,8 @@ TEST(PathLookup, MatchingRulesOfTheCountingAndListingQueries)
     tVYRPathKeyList list{42};
     EXPECT_EQ(info->GetPathsByEntry(1, 0, list), 4u);
     EXPECT_EQ(info->GetPathsByExit(1, 2, list), 4u);
+    // 255 is no wildcard here: it lists the path stored from side 255 alone.
+    EXPECT_EQ(info->GetPathsByEntry(1, 255, list), 1u);
     EXPECT_EQ(info->GetPathsByExit(2, 2, list), 0u);
     EXPECT_TRUE(list.empty());
     ASSERT_TRUE(info->GetFlaggedPaths(1, 0, list));

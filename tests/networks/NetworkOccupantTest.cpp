@@ -1,8 +1,6 @@
-#include "automata/paths/cIVYRPathInfo.h"
-#include "automata/paths/cVYRPathInfoFactory.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "tests/automata/PathResources.h"
 #include "tests/networks/NetworkOccupantFixture.h"
-#include "tests/resdb/ExemplarFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -575,10 +573,7 @@ const char* const kPiecePaths = "VYRPATHS\n1.0\n2\n0\n"
 TEST_F(NetworkOccupant, PathInformationIsPlacedOnThePieceAndFillsTheConnections)
 {
     cExemplarServices services(frameWork);
-    const cKWRefPtr<cVYRPathInfoFactory> factory(static_cast<cVYRPathInfoFactory*>(
-        static_cast<cIKWPersistResourceFactory*>(cVYRPathInfoFactory::Create())));
-    ASSERT_TRUE(services.manager->RegisterFactory(kVYRPathInfoFactoryCID,
-                                                  kVYRPathInfoResourceType, factory));
+    ServePathSets(services);
     services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1200},
                           TextBytes(kPiecePaths));
 

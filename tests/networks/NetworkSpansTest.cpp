@@ -1,16 +1,14 @@
 // Path checks, tunnels, bridges and the connections at the city's edge, over small terrains with
 // a lake, a hill and a valley.
 
-#include "automata/paths/cIVYRPathInfo.h"
-#include "automata/paths/cVYRPathInfoFactory.h"
 #include "city/cIVYRLandfillOccupant.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/placement/VYRBridgeLayout.h"
+#include "tests/automata/PathResources.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
-#include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
@@ -482,6 +480,16 @@ protected:
         tool.Path({2, 5}, {20, 5});
         return tool;
     }
+    // The hill's tunnel built for real.
+    cSpanTool& CommittedTunnel()
+    {
+        cSpanTool& tool = Hill(14);
+        tool.FindTunnels(19);
+        tool.PlanPathCells(kVYRNetworkRoad);
+        tool.SetCommitMode(true);
+        tool.BuildTunnels(kVYRNetworkRoad);
+        return tool;
+    }
 };
 
 TEST_F(cTunnelTest, HillGetsATunnelBetweenPortalsAtLeastFourRunsApart)
@@ -596,11 +604,7 @@ TEST_F(cTunnelTest, ReadyTunnelsFlattenTheirPortalsAndPreviewAGreenOutline)
 
 TEST_F(cTunnelTest, CommitLinksThePortalsAndCutsTheTerrainAtTheirFronts)
 {
-    cSpanTool& tool = Hill(14);
-    tool.FindTunnels(19);
-    tool.PlanPathCells(kVYRNetworkRoad);
-    tool.SetCommitMode(true);
-    tool.BuildTunnels(kVYRNetworkRoad);
+    cSpanTool& tool = CommittedTunnel();
     ASSERT_EQ(tool.made.size(), 2u);
     auto* entry = dynamic_cast<cVYRNetworkTunnelOccupant*>(tool.made[0].get());
     auto* exit = dynamic_cast<cVYRNetworkTunnelOccupant*>(tool.made[1].get());
@@ -622,17 +626,10 @@ TEST_F(cTunnelTest, CommitLinksThePortalsAndCutsTheTerrainAtTheirFronts)
 TEST_F(cTunnelTest, EachPortalsLanesReachOnToTheOtherPortal)
 {
     cExemplarServices services(frameWork);
-    const cKWRefPtr<cVYRPathInfoFactory> factory(static_cast<cVYRPathInfoFactory*>(
-        static_cast<cIKWPersistResourceFactory*>(cVYRPathInfoFactory::Create())));
-    ASSERT_TRUE(services.manager->RegisterFactory(kVYRPathInfoFactoryCID,
-                                                  kVYRPathInfoResourceType, factory));
+    ServePathSets(services);
     services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0},
                           TextBytes("VYRPATHS\n1.0\n1\n1\n1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n"));
-    cSpanTool& tool = Hill(14);
-    tool.FindTunnels(19);
-    tool.PlanPathCells(kVYRNetworkRoad);
-    tool.SetCommitMode(true);
-    tool.BuildTunnels(kVYRNetworkRoad);
+    cSpanTool& tool = CommittedTunnel();
     ASSERT_EQ(tool.made.size(), 2u);
     auto* entry = dynamic_cast<cIVYRNetworkOccupant*>(tool.made[0].get());
     auto* exit = dynamic_cast<cIVYRNetworkOccupant*>(tool.made[1].get());

@@ -1,5 +1,3 @@
-#include "automata/paths/cIVYRPathInfo.h"
-#include "automata/paths/cVYRPathInfoFactory.h"
 #include "city/cIVYROccupantFilter.h"
 #include "framework/cKWMessage.h"
 #include "networks/underground/VYRUndergroundCellQueries.h"
@@ -11,10 +9,10 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "tests/automata/PathResources.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/UndergroundFixture.h"
-#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -246,10 +244,7 @@ TEST_F(Subway, PathsAreAskedOnceTheTubeExistsUnderTheShapesKey)
 TEST_F(Subway, ThePathSetIsPlacedOnTheTrackBed)
 {
     cExemplarServices services(frameWork);
-    const cKWRefPtr<cVYRPathInfoFactory> factory(static_cast<cVYRPathInfoFactory*>(
-        static_cast<cIKWPersistResourceFactory*>(cVYRPathInfoFactory::Create())));
-    ASSERT_TRUE(services.manager->RegisterFactory(kVYRPathInfoFactoryCID,
-                                                  kVYRPathInfoResourceType, factory));
+    ServePathSets(services);
     // A 3D set: the piece lays it flat on its bed all the same.
     const cKWPersistResourceKey key{cVYRSubwayOccupant::kPathType, cVYRSubwayOccupant::kPathGroup,
                                     0x4b00u | cVYRSubwayOccupant::kPathInstanceBase};
