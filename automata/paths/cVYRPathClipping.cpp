@@ -1,6 +1,8 @@
 #include "automata/paths/cVYRPathInfo.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {

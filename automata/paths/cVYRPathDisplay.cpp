@@ -8,6 +8,8 @@
 #include "util/cKWRefPtr.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {

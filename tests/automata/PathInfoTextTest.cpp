@@ -25,7 +25,7 @@ std::string OnePath(const std::string& version, const std::string& body)
     return "VYRPATHS\n" + version + "\n" + body;
 }
 
-const char* const kStraight = "1\n0\n1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n";
+const char* const kPathTextStraight = "1\n0\n1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n";
 
 } // namespace
 
@@ -47,7 +47,7 @@ TEST(PathInfoText, AcceptsAndRefusesLineByLine)
     std::string paths1001 = paths1000;
     paths1001.replace(paths1001.find("1000"), 4, "1001");
     const sCase cases[] = {
-        {"version 1.0", OnePath("1.0", kStraight), true},
+        {"version 1.0", OnePath("1.0", kPathTextStraight), true},
         {"magic with a trailing space", "VYRPATHS \n1.0\n0\n0\n", false},
         {"magic in lower case", "vyrpaths\n1.0\n0\n0\n", false},
         {"CR LF lines", "VYRPATHS\r\n1.0\r\n1\r\n0\r\n1\r\n0\r\n0\r\n2\r\n1\r\n1,2,3\r\n", true},
@@ -92,7 +92,7 @@ TEST(PathInfoText, VersionsDecideWhichLinesFollow)
 {
     // 1.0: no stop-point count, no flags; 1.1: the count; 1.2: the count and the flags.
     const cKWRefPtr<cVYRPathInfo> v10 = MakePathSet();
-    ASSERT_TRUE(ReadPaths(*v10, OnePath("1.0", kStraight)));
+    ASSERT_TRUE(ReadPaths(*v10, OnePath("1.0", kPathTextStraight)));
     const cKWRefPtr<cVYRPathInfo> v11 = MakePathSet();
     ASSERT_TRUE(ReadPaths(*v11, "VYRPATHS\n1.1\n1\n1\n1\n1\n0\n0\n2\n1\n2,0,0\n"
                                 "1\n1\n0\n0\n2\n5,6,7\n"));
@@ -251,7 +251,7 @@ TEST(PathInfoFactory, SetsComeCachedFromTheResourceManagerAndNeverHalfRead)
     ServePathSets(services);
     const cKWPersistResourceKey good{kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1234};
     const cKWPersistResourceKey bad{kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1235};
-    services.segment->Put(good, TextBytes(OnePath("1.0", kStraight)));
+    services.segment->Put(good, TextBytes(OnePath("1.0", kPathTextStraight)));
     // The second path's point count is more than the record holds.
     services.segment->Put(bad, TextBytes(OnePath("1.0", "2\n0\n1\n0\n0\n2\n1\n0,0,0\n"
                                                         "1\n0\n0\n3\n9\n")));

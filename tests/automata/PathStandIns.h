@@ -5,6 +5,8 @@
 #include "automata/paths/cVYRPathInfo.h"
 #include "util/cKWRefPtr.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <initializer_list>
 #include <tuple>
