@@ -22,6 +22,7 @@
 #include "app/cVYRSuspendScope.h"
 #include "app/cVYRTaskKeyScope.h"
 #include "app/cVYRTickMessageServer.h"
+#include "automata/paths/cIVYRPathInfo.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWCrashReportTargets.h"
 #include "framework/KWLog.h"
@@ -157,6 +158,7 @@ constexpr sFactoryEntry kFactories[] = {
     {kVYRModelResourceFactoryID, kVYRModelResourceType},
     {kVYRBillboardResourceFactoryID, kVYRBillboardDescriptionType},
     {kVYRBillboardResourceFactoryID, kVYRBillboardLayerType},
+    {kVYRPathInfoFactoryCID, kVYRPathInfoResourceType},
 };
 
 cPXString _WithSeparator(const cPXString& folder)

@@ -8,6 +8,7 @@
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/paths/cVYRPathInfoFactory.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRCity.h"
@@ -171,6 +172,7 @@ const sGameClass kGameClasses[] = {
     {kVYRMaterialServiceCID, cVYRMaterialService::Create},
     {kVYRModelResourceFactoryID, cVYRModelResourceFactory::Create},
     {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
+    {kVYRPathInfoFactoryCID, cVYRPathInfoFactory::Create},
     {kVYR24HourClockCID, cVYR24HourClock::Create},
     {kVYRCityCID, cVYRCity::Create},
     {kVYRNationCID, cVYRNation::Create},

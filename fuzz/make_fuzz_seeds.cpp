@@ -1175,6 +1175,14 @@ bool _TextSeeds(const std::filesystem::path& root)
                         "3,0,0x200,0,0\nnoflip\n1,0,0,1,0\n3,0,0x300,0,0\n",
                         "#Plain\n1,2,0,2,0\n2,1,2,?,2,?\n3,0,0x100,0,0\n3,1,0x101,0,0\n"
                         "1,2,0,2,0\n3,0,0x200,0,0\n"}) &&
+           _WriteTexts(root / "path_info_text", "paths",
+                       {"0VYRPATHS\n1.0\n1\n0\n1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n",
+                        "1VYRPATHS\r\n1.1\r\n2\r\n1\r\n1\r\n-- lanes\r\n2\r\n0\r\n0\r\n"
+                        "2\r\n3\r\n-8,2,0\r\n0,2,1\r\n8,2,0\r\n1\r\n12ab\r\n1\r\n3\r\n1\r\n"
+                        "0,8,0\r\n2\r\n1\r\n0\r\n255\r\n2\r\n4,2,0\r\n",
+                        "0VYRPATHS\n1.2\n2\n1\n0\n5\n3\n1\n3\n1\n2\n0,-8\n0,8\n"
+                        "1\n0\n0\n1\n0\n3\n-8,-2\n-4,-2.5,0.5\n-2,-8\n"
+                        "1\n1\n0\n0\n255\n0,0,0\n"}) &&
            _WriteTexts(root / "network_bridge_layouts", "layouts",
                        {"section ramp\npiece <0x1,0,0.5> <0x1,0,2>\nend\nbridge 1\nlength 8\n"
                         "piece ramp rev(ramp)\nend\nend\n",

@@ -1,5 +1,6 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
+#include "automata/VYRAutomataGlobals.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/managers/VYRAutomataTuning.h"
@@ -295,7 +296,7 @@ bool cVYRAutomatonBase::PushStateFromTemplate(const cVYRAutomataStateTemplate* s
 {
     if (!stateTemplate)
         return false;
-    cPXMersenneTwister& random = PXGetMersenneTwister();
+    cPXMersenneTwister& random = VYRGetAutomataRandom();
     Uint32 animation = 0;
     if (const auto& names = stateTemplate->mAnimations; !names.empty())
         animation =
@@ -357,7 +358,7 @@ void cVYRAutomatonBase::ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTe
 {
     if (!stateTemplate)
         return;
-    cPXMersenneTwister& random = PXGetMersenneTwister();
+    cPXMersenneTwister& random = VYRGetAutomataRandom();
     Float32 speed = mMaxSpeed;
     const Sint32 low = stateTemplate->mSpeedRange[0];
     const Sint32 high = stateTemplate->mSpeedRange[1];
@@ -381,7 +382,7 @@ void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
     PlayAnimation(state->mAnimation);
     if (state->mSound != 0)
         PlaySound(state->mSound);
-    cPXMersenneTwister& random = PXGetMersenneTwister();
+    cPXMersenneTwister& random = VYRGetAutomataRandom();
     switch (state->mStateId)
     {
         case kVYRStateWander:
@@ -860,7 +861,7 @@ const cVYRAutomataStateTemplate kAutomatonDefaultWander;
 
 Float32 AutomatonRandom(Float32 low, Float32 high)
 {
-    return low == high ? low : static_cast<Float32>(PXGetMersenneTwister().RangeDouble(low, high));
+    return low == high ? low : static_cast<Float32>(VYRGetAutomataRandom().RangeDouble(low, high));
 }
 
 } // namespace
@@ -1071,7 +1072,7 @@ void cVYRAutomatonBase::CheckAttractors()
         return;
     const cVYRAutomataStateTemplate* chosen =
         mController->ChooseStateTemplate(mAttractorDistance, mPosition);
-    if (!chosen || PXGetMersenneTwister().NextDouble() > chosen->mProbability)
+    if (!chosen || VYRGetAutomataRandom().NextDouble() > chosen->mProbability)
         return;
     cIVYROccupant* occupant = mController->GetOccupant();
     while (!mStates.empty())

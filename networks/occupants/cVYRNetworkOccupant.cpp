@@ -1,17 +1,21 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -309,10 +313,64 @@ bool cVYRNetworkOccupant::HasConnectionOnSide(Uint32 side, Uint8 type) const
 
 cIVYRPathInfo* cVYRNetworkOccupant::GetPathInfo()
 {
-    // Waits for automata/: build the path information from the path resource (type 0x296678f7,
-    // the texture id or the custom path id through the manager's RemapUKPathId), then fill the
-    // connection table through AddConnection.
-    return nullptr;
+    if (cIVYRPathInfo* held = _HeldPathInfo())
+        return held;
+    const bool custom = mCustomPathId != 0;
+    Uint32 instance = custom ? mCustomPathId : mTextureId;
+    if (auto* networks =
+            VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager))
+        instance = networks->RemapUKPathId(instance);
+    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
+    const cKWPersistResourceKey key{kVYRPathInfoResourceType,
+                                    custom ? kVYRPathInfoOverrideGroup : kVYRPathInfoGroup,
+                                    instance};
+    void* found = nullptr;
+    // Nothing is remembered without a resource, so a later call tries again.
+    if (!resources || !resources->GetResource(key, kVYRPathInfoIID, &found, 0, 0) || !found)
+        return nullptr;
+    cKWRefPtr<cIVYRPathInfo> shared;
+    shared.Attach(static_cast<cIVYRPathInfo*>(found));
+    // An override set is shared by every piece that uses it: its 3D flag changes on a copy.
+    if (custom && !shared->Is3D())
+    {
+        cKWRefPtr<cIVYRPathInfo> copy;
+        copy.Attach(shared->Clone());
+        copy->Set3D(true);
+        shared = copy;
+    }
+    cVYRNetworkPathOwner owner(*this);
+    cKWRefPtr<cIVYRPathInfo> placed;
+    placed.Attach(shared->CreatePlaced(owner));
+    if (custom && placed)
+    {
+        const Float32 rect[4] = {mCorners[0].x, mCorners[0].z, mCorners[2].x, mCorners[2].z};
+        cKWRefPtr<cIVYRPathInfo> clipped;
+        clipped.Attach(placed->CreateClipped(Float32(mCustomPathParamA), 0,
+                                             Float32(mCustomPathParamB), rect));
+        placed = clipped;
+    }
+    if (!placed)
+        return nullptr;
+    placed->ApplyOneWayRules(owner);
+    return _KeepPathInfo(placed.get());
+}
+
+cIVYRPathInfo* cVYRNetworkOccupant::_HeldPathInfo() const
+{
+    // The held pointer is the path interface itself, as kept here or read back from a save.
+    return static_cast<cIVYRPathInfo*>(mpPathInfo.get());
+}
+
+cIVYRPathInfo* cVYRNetworkOccupant::_KeepPathInfo(cIVYRPathInfo* placed)
+{
+    mpPathInfo = placed;
+    if (!placed)
+        return nullptr;
+    cVYRNetworkPathOwner owner(*this);
+    placed->ValidateEndpoints(owner);
+    std::memset(mConnections, 0, sizeof(mConnections));
+    placed->ReportConnections(owner);
+    return placed;
 }
 
 Uint8 cVYRNetworkOccupant::CountConnections(Uint32 row, Uint8 side, Uint8 bit)

@@ -259,6 +259,11 @@ protected:
     cVYROccupantTransform& _TransformRecord() { return mTransform; }
     void _SetRenderMode(Uint8 mode) { mRenderMode = mode; }
     bool _ReportsProperty(Uint32 id) const override { return id == kVYRPropNetworkAlwaysPresent; }
+    // Keeps a placed path set, marks its lanes whose ends are off their sides and rebuilds the
+    // connection table from it.
+    cIVYRPathInfo* _KeepPathInfo(cIVYRPathInfo* placed);
+    // Null while there is none.
+    cIVYRPathInfo* _HeldPathInfo() const;
 
     VYRNetworkVertex mCorners[4];
     std::vector<VYRNetworkTriangle> mTriangles;

@@ -1,3 +1,5 @@
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
@@ -128,8 +130,13 @@ void cVYRNetworkPlacementTool::BuildTunnels(Uint32 type)
             for (Uint32 e = 0; e < 2; ++e)
                 if (auto* end = dynamic_cast<cVYRNetworkTunnelOccupant*>(ends[e].get()))
                     end->SetOtherEnd(networks[1 - e]);
-            // Waits for automata/: each end's path information (GetPathInfo) joins the two ends
-            // (its slot 32 with the own and the other portal).
+            // Each end's lanes reach on to the other end's, so traffic runs through the tunnel.
+            for (Uint32 e = 0; e < 2; ++e)
+                if (cIVYRPathInfo* paths = networks[e]->GetPathInfo())
+                {
+                    cVYRNetworkPathOwner own(*networks[e]), other(*networks[1 - e]);
+                    paths->ConnectToNeighbour(own, other);
+                }
         }
     }
 }

@@ -1,8 +1,12 @@
 #include "networks/underground/cVYRSubwayOccupant.h"
 
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRNetworkPathOwner.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 #include <iterator>
@@ -295,13 +299,34 @@ Uint32 cVYRSubwayOccupant::GetPathInstance() const
 
 cIVYRPathInfo* cVYRSubwayOccupant::GetPathInfo()
 {
+    if (cIVYRPathInfo* held = _HeldPathInfo())
+        return held;
     if (!IsMeshBuilt())
         RebuildGeometry(false);
     UpdateSurfaceQuad();
-    // Waits for automata/: the path set of resource (kPathType, kPathGroup, GetPathInstance())
-    // bound to this piece, its points laid on GetHeightAt and each path's length summed, kept
-    // for the piece's lifetime.
-    return nullptr;
+    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
+    void* found = nullptr;
+    if (!resources ||
+        !resources->GetResource({kPathType, kPathGroup, GetPathInstance()}, kVYRPathInfoIID,
+                                &found, 0, 0) ||
+        !found)
+        return nullptr;
+    cKWRefPtr<cIVYRPathInfo> shared;
+    shared.Attach(static_cast<cIVYRPathInfo*>(found));
+    // The trains' heights are the track bed's, whatever the set says.
+    shared->Set3D(false);
+    cVYRNetworkPathOwner owner(*this);
+    cKWRefPtr<cIVYRPathInfo> placed;
+    placed.Attach(shared->CreatePlaced(owner));
+    if (!placed)
+        return nullptr;
+    for (auto& entry : placed->GetPathMap())
+    {
+        for (cVYRPathPoint& point : entry.second.points)
+            point.y = GetHeightAt(point.x, point.z);
+        VYRComputePathLength(entry.second);
+    }
+    return _KeepPathInfo(placed.get());
 }
 
 bool cVYRSubwayOccupant::Write(cIKWWriteStream& stream)

@@ -1,3 +1,4 @@
+#include "automata/VYRAutomataGlobals.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRAutomataControllerManager.h"
@@ -268,7 +269,7 @@ TEST_F(cAutomatonLifeCycle, WanderingRestsOnlyWithAWalkTime)
     } cases[] = {{0.0f, false}, {0.5f, true}};
     for (const auto& c : cases)
     {
-        PXGetMersenneTwister().Seed(3);
+        VYRGetAutomataRandom().Seed(3);
         cKWRefPtr<cLifeCycleKind> walker(new cLifeCycleKind());
         walker->Place(128.0f, 0.0f, 128.0f);
         walker->SetFlag(kVYRAutomatonFlagIgnoreRoads | kVYRAutomatonFlagIgnoreAttractors, true);

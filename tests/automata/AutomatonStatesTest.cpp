@@ -1,3 +1,4 @@
+#include "automata/VYRAutomataGlobals.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/managers/VYRAutomataTuning.h"
@@ -34,7 +35,7 @@ class cAutomatonStates : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PXGetMersenneTwister().Seed(5);
+        VYRGetAutomataRandom().Seed(5);
         automaton->AddListener(&recorder);
     }
     void TearDown() override { automaton->ClearStates(); }

@@ -1,4 +1,5 @@
 #include "resdb/cIKWPropertyHolder.h"
+#include "tests/automata/PathResources.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 
 #include <algorithm>
@@ -557,3 +558,51 @@ TEST_F(NetworkOccupant, VisualStatesNeedAKindThatHasThem)
 }
 
 } // namespace
+
+namespace
+{
+
+// A piece's own path set: a type 1 lane from side 0 to side 2 and one from side 1 that stops
+// short of side 3, on a flat set.
+const char* const kPiecePaths = "VYRPATHS\n1.0\n2\n0\n"
+                                "1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n"
+                                "1\n0\n1\n3\n2\n0,8,0\n0,-5,0\n";
+
+} // namespace
+
+TEST_F(NetworkOccupant, PathInformationIsPlacedOnThePieceAndFillsTheConnections)
+{
+    cExemplarServices services(frameWork);
+    ServePathSets(services);
+    services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0x1200},
+                          TextBytes(kPiecePaths));
+
+    cKWRefPtr<cVYRNetworkOccupant> piece = MakePiece(2, 3, 4);
+    piece->SetTexture(0x1300, 0);
+    EXPECT_EQ(piece->GetPathInfo(), nullptr) << "no resource for that texture";
+    EXPECT_EQ(piece->CountConnections(0, 0xff, 0xff), 0);
+    piece->SetTexture(0x1200, 1);
+    cIVYRPathInfo* info = piece->GetPathInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(piece->GetPathInfo(), info) << "kept for later calls";
+    // Turned a quarter: from side 1 to side 3, at the cell centre, on the piece's surface.
+    Float32 centre[3] = {};
+    piece->GetPosition(centre);
+    const cVYRPathRecord* lane = info->FindPath(VYRMakePathKey(0, 1, 1, 3, 0), nullptr);
+    ASSERT_NE(lane, nullptr);
+    EXPECT_NEAR(lane->points.front().x, centre[0], 1e-4);
+    EXPECT_NEAR(lane->points.front().z, centre[2] - 8, 1e-4);
+    EXPECT_NEAR(lane->points.front().y, 4, 1e-4);
+    EXPECT_EQ(lane->flags & kVYRPathFlagEndpointOff, 0);
+    // The short lane (now from side 2 to side 0) ends 3 units off its side and is marked.
+    const cVYRPathRecord* shortLane = info->FindPath(VYRMakePathKey(0, 1, 2, 0, 0), nullptr);
+    ASSERT_NE(shortLane, nullptr);
+    EXPECT_EQ(shortLane->flags & kVYRPathFlagEndpointOff, kVYRPathFlagEndpointOff);
+    EXPECT_TRUE(piece->HasAnyFlag(kVYRNetworkFlagConnectionsBuilt));
+    EXPECT_EQ(piece->CountConnections(1, 1, 3), 1);
+    EXPECT_EQ(piece->CountConnections(1, 2, 0), 1);
+    EXPECT_EQ(piece->CountConnections(1, 0, 0xff), 0);
+    // A new texture lets the set go.
+    piece->SetTexture(0x1300, 0);
+    EXPECT_EQ(piece->GetPathInfo(), nullptr);
+}

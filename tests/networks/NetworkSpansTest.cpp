@@ -6,6 +6,7 @@
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/placement/VYRBridgeLayout.h"
+#include "tests/automata/PathResources.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
@@ -479,6 +480,16 @@ protected:
         tool.Path({2, 5}, {20, 5});
         return tool;
     }
+    // The hill's tunnel built for real.
+    cSpanTool& CommittedTunnel()
+    {
+        cSpanTool& tool = Hill(14);
+        tool.FindTunnels(19);
+        tool.PlanPathCells(kVYRNetworkRoad);
+        tool.SetCommitMode(true);
+        tool.BuildTunnels(kVYRNetworkRoad);
+        return tool;
+    }
 };
 
 TEST_F(cTunnelTest, HillGetsATunnelBetweenPortalsAtLeastFourRunsApart)
@@ -593,11 +604,7 @@ TEST_F(cTunnelTest, ReadyTunnelsFlattenTheirPortalsAndPreviewAGreenOutline)
 
 TEST_F(cTunnelTest, CommitLinksThePortalsAndCutsTheTerrainAtTheirFronts)
 {
-    cSpanTool& tool = Hill(14);
-    tool.FindTunnels(19);
-    tool.PlanPathCells(kVYRNetworkRoad);
-    tool.SetCommitMode(true);
-    tool.BuildTunnels(kVYRNetworkRoad);
+    cSpanTool& tool = CommittedTunnel();
     ASSERT_EQ(tool.made.size(), 2u);
     auto* entry = dynamic_cast<cVYRNetworkTunnelOccupant*>(tool.made[0].get());
     auto* exit = dynamic_cast<cVYRNetworkTunnelOccupant*>(tool.made[1].get());
@@ -614,6 +621,31 @@ TEST_F(cTunnelTest, CommitLinksThePortalsAndCutsTheTerrainAtTheirFronts)
     EXPECT_EQ(terrain.notified[0].second, 6u);
     EXPECT_EQ(terrain.notified[0].first.left, 6);
     EXPECT_EQ(terrain.notified[0].first.right, 8);
+}
+
+TEST_F(cTunnelTest, EachPortalsLanesReachOnToTheOtherPortal)
+{
+    cExemplarServices services(frameWork);
+    ServePathSets(services);
+    services.segment->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, 0},
+                          TextBytes("VYRPATHS\n1.0\n1\n1\n1\n0\n0\n2\n2\n-8,0,0\n8,0,0\n"));
+    cSpanTool& tool = CommittedTunnel();
+    ASSERT_EQ(tool.made.size(), 2u);
+    auto* entry = dynamic_cast<cIVYRNetworkOccupant*>(tool.made[0].get());
+    auto* exit = dynamic_cast<cIVYRNetworkOccupant*>(tool.made[1].get());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(exit, nullptr);
+    const Uint32 lane = VYRMakePathKey(0, 1, 0, 2, 0);
+    ASSERT_NE(entry->GetPathInfo(), nullptr);
+    ASSERT_NE(exit->GetPathInfo(), nullptr);
+    const cVYRPathRecord* into = entry->GetPathInfo()->FindPath(lane, nullptr);
+    const cVYRPathRecord* beyond = exit->GetPathInfo()->FindPath(lane, nullptr);
+    ASSERT_NE(into, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    // The exit lies at +x: the entry's lane leaving by side 2 goes on to the exit's lane.
+    ASSERT_EQ(into->points.size(), 3u);
+    EXPECT_EQ(into->points.back().x, beyond->points.front().x);
+    EXPECT_EQ(beyond->points.size(), 2u);
 }
 
 TEST_F(cTunnelTest, PortalsOffEachOthersRowOrWithoutPiecesGiveNoOccupants)

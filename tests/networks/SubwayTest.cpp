@@ -9,12 +9,14 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "tests/automata/PathResources.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/UndergroundFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -236,6 +238,40 @@ TEST_F(Subway, PathsAreAskedOnceTheTubeExistsUnderTheShapesKey)
     EXPECT_EQ(straight->GetSurfaceQuad()[0].x, straight->GetTubeA()[5].x);
     straight->SetCustomPathIdField(0x1234);
     EXPECT_EQ(straight->GetPathInstance(), 0x1234u);
+    straight->Shutdown();
+}
+
+TEST_F(Subway, ThePathSetIsPlacedOnTheTrackBed)
+{
+    cExemplarServices services(frameWork);
+    ServePathSets(services);
+    // A 3D set: the piece lays it flat on its bed all the same.
+    const cKWPersistResourceKey key{cVYRSubwayOccupant::kPathType, cVYRSubwayOccupant::kPathGroup,
+                                    0x4b00u | cVYRSubwayOccupant::kPathInstanceBase};
+    services.segment->Put(key, TextBytes("VYRPATHS\n1.0\n1\n1\n"
+                                         "3\n0\n0\n2\n3\n-8,0,9\n0,0,9\n8,0,9\n"));
+    cKWRefPtr<cVYRSubwayOccupant> straight =
+        MakeSubway(10, 10, kVYRUndergroundShapeStraight, 1, false);
+    cIVYRPathInfo* info = straight->GetPathInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(straight->GetPathInfo(), info);
+    const cVYRPathRecord* lane = info->FindPath(VYRMakePathKey(0, 3, 1, 3, 0), nullptr);
+    ASSERT_NE(lane, nullptr);
+    Float32 length = 0;
+    for (std::size_t i = 0; i < lane->points.size(); ++i)
+    {
+        const cVYRPathPoint& p = lane->points[i];
+        EXPECT_FLOAT_EQ(p.y, straight->GetHeightAt(p.x, p.z)) << i;
+        if (i > 0)
+        {
+            const cVYRPathPoint& q = lane->points[i - 1];
+            length += std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
+                                (p.z - q.z) * (p.z - q.z));
+        }
+    }
+    EXPECT_NEAR(lane->length, length, 1e-4);
+    EXPECT_LT(lane->points.front().y, -1.0f) << "below the ground";
+    EXPECT_EQ(straight->CountConnections(3, 1, 3), 1);
     straight->Shutdown();
 }
 

@@ -1,0 +1,194 @@
+#include "automata/paths/cVYRPathDisplay.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "networks/cIVYRNetworkOccupant.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
+#include "util/PXNumbers.h"
+#include "util/cKWRefPtr.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr Float32 kDisplayRaise = 0.5f;
+constexpr Float32 kDisplayArrowStroke = 3.0f;
+constexpr Float32 kDisplayShortestSegment = 0.001f;
+constexpr Float32 kDisplayTickHalf = 3.0f;
+constexpr Float32 kDisplayCrossHalf = 2.0f;
+constexpr Uint8 kDisplayPathAlpha = 200;
+constexpr Uint8 kDisplayStopAlpha = 255;
+constexpr Float32 kDisplayCos45 = 0.70710678f;
+
+// The blink value every draw moves on.
+Uint8 gPathDisplayBlink = 0;
+cKWRefPtr<cVYRPathDisplay> gPathDisplay;
+
+constexpr Uint32 _DisplayColour(Uint8 alpha, Uint8 red, Uint8 green, Uint8 blue)
+{
+    return Uint32(alpha) << 24 | Uint32(red) << 16 | Uint32(green) << 8 | blue;
+}
+
+Uint32 _DisplayTypeColour(Uint32 type)
+{
+    switch (type)
+    {
+    case 1:
+        return _DisplayColour(kDisplayPathAlpha, 0x80, 0xff, 0x80);
+    case 2:
+        return _DisplayColour(kDisplayPathAlpha, 0, 0, 0xff);
+    case 4:
+        return _DisplayColour(kDisplayPathAlpha, 0xff, 0xff, 0);
+    case 6:
+    case 7:
+        return _DisplayColour(kDisplayPathAlpha, 0xff, 0, 0xff);
+    default:
+        return _DisplayColour(kDisplayPathAlpha, 0xff, 0x80, 0x80);
+    }
+}
+
+// A horizontal tick of the half length across the segment from a to b, centred on at.
+sVYRPathDisplayLine _DisplayTick(const cVYRPathPoint& a, const cVYRPathPoint& b,
+                                 const cVYRPathPoint& at)
+{
+    const Float32 dx = b.x - a.x, dz = b.z - a.z;
+    const Float32 length = std::sqrt(dx * dx + dz * dz);
+    const Float32 nx = length > 0 ? -dz / length : 0.0f, nz = length > 0 ? dx / length : 0.0f;
+    return {_DisplayColour(kDisplayPathAlpha, 0xff, 0, 0),
+            {{at.x - nx * kDisplayTickHalf, at.y, at.z - nz * kDisplayTickHalf},
+             {at.x + nx * kDisplayTickHalf, at.y, at.z + nz * kDisplayTickHalf}}};
+}
+
+} // namespace
+
+void cVYRPathDisplay::AddPieceLines(cIVYRNetworkOccupant& piece, Uint8 blink,
+                                    std::vector<sVYRPathDisplayLine>& lines) const
+{
+    cIVYRPathInfo* info = piece.GetPathInfo();
+    if (!info)
+        return;
+    const bool is3D = info->Is3D();
+    const auto drawn = [&](const cVYRPathPoint& p) {
+        const Float32 y = is3D ? p.y : piece.GetHeightAt(p.x, p.z);
+        return cVYRPathPoint{p.x, y + kDisplayRaise, p.z};
+    };
+    for (const auto& [key, record] : info->GetPathMap())
+    {
+        if (mNumberFilter != kAllNumbers && VYRPathKeyNumber(key) != mNumberFilter)
+            continue;
+        if (record.points.empty())
+            continue;
+        if (VYRPathKeyKind(key) != kVYRPathKindPath)
+        {
+            const cVYRPathPoint& p = record.points.front();
+            const Uint32 red = _DisplayColour(kDisplayStopAlpha, 0xff, 0, 0);
+            lines.push_back({red,
+                             {drawn({p.x - kDisplayCrossHalf, p.y, p.z}),
+                              drawn({p.x + kDisplayCrossHalf, p.y, p.z})}});
+            lines.push_back({red,
+                             {drawn({p.x, p.y, p.z - kDisplayCrossHalf}),
+                              drawn({p.x, p.y, p.z + kDisplayCrossHalf})}});
+            continue;
+        }
+        const Uint32 colour = (record.flags & kVYRPathFlagEndpointOff)
+                                  ? _DisplayColour(kDisplayPathAlpha, 0xff, blink, blink)
+                                  : _DisplayTypeColour(VYRPathKeyType(key));
+        sVYRPathDisplayLine strip{colour, {}};
+        for (std::size_t i = 0; i < record.points.size() && i < kMostPointsDrawn; ++i)
+            strip.points.push_back(drawn(record.points[i]));
+        lines.push_back(std::move(strip));
+
+        // The arrow follows the last segment long enough to have a direction.
+        const std::vector<cVYRPathPoint>& points = record.points;
+        for (std::size_t i = points.size(); i-- > 1;)
+        {
+            const cVYRPathPoint& a = points[i - 1];
+            const cVYRPathPoint& b = points[i];
+            const Float32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) < kDisplayShortestSegment)
+                continue;
+            const Float32 flat = std::sqrt(dx * dx + dz * dz);
+            if (flat <= 0)
+                break;
+            const Float32 ux = dx / flat, uz = dz / flat;
+            const cVYRPathPoint tip = drawn(points.back());
+            // Back along the direction turned 45 degrees either way.
+            const Float32 lx = (ux * kDisplayCos45 - uz * kDisplayCos45) * kDisplayArrowStroke;
+            const Float32 lz = (ux * kDisplayCos45 + uz * kDisplayCos45) * kDisplayArrowStroke;
+            const Float32 rx = (ux * kDisplayCos45 + uz * kDisplayCos45) * kDisplayArrowStroke;
+            const Float32 rz = (-ux * kDisplayCos45 + uz * kDisplayCos45) * kDisplayArrowStroke;
+            lines.push_back({colour,
+                             {{tip.x - lx, tip.y, tip.z - lz},
+                              tip,
+                              {tip.x - rx, tip.y, tip.z - rz}}});
+            break;
+        }
+        if (points.size() >= 2 && VYRPathKeyEntry(key) == kVYRPathAnySide)
+            lines.push_back(_DisplayTick(points[0], points[1], points[0]));
+        else if (points.size() >= 2 && VYRPathKeyExit(key) == kVYRPathAnySide)
+            lines.push_back(_DisplayTick(points[points.size() - 2], points.back(), points.back()));
+    }
+}
+
+std::vector<sVYRPathDisplayLine> cVYRPathDisplay::BuildLines(const cIVYRTrafficNetworkMap& map,
+                                                             const Sint32 (&range)[4],
+                                                             Uint8 blink) const
+{
+    std::vector<sVYRPathDisplayLine> lines;
+    for (Sint32 x = range[0]; x <= range[2]; ++x)
+        for (Sint32 z = range[1]; z <= range[3]; ++z)
+            for (const cVYRTrafficMapPiece* entry = map.GetCellRecords(x, z); entry;
+                 entry = entry->next)
+                if (entry->occupant)
+                    AddPieceLines(*entry->occupant, blink, lines);
+    return lines;
+}
+
+bool cVYRPathDisplay::Draw(cVYRDrawContext&)
+{
+    gPathDisplayBlink = NextBlink(gPathDisplayBlink);
+    if (!VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap))
+        return true;
+    // Waits for simulation/: the map's visible cell range, then BuildLines over it. Waits for
+    // render/: apply the draw state to the context and draw the strips (primitive 5).
+    return true;
+}
+
+void cVYRPathDisplay::PrepareDrawState()
+{
+    // Waits for render/: ask the renderer (its slot 10), then build the draw state from
+    // (1, 0, 1, 0, 1, 0, 0, 3, 4, 5, 4, 0.0, 1, -1), or from (1, 0, 0, 0, 1, 0, 0, -1, 4, 5, 4,
+    // 0.0, 1, -1) in the alternate state.
+    mbPrepared = true;
+}
+
+void VYRTogglePathDisplay(bool show, const char* numberWord)
+{
+    if (!show)
+    {
+        if (gPathDisplay)
+        {
+            // Waits for render/: unregister the draw callback.
+            gPathDisplay->ClearPrepared();
+            gPathDisplay = nullptr;
+        }
+        return;
+    }
+    if (gPathDisplay)
+        return;
+    gPathDisplay = new cVYRPathDisplay;
+    gPathDisplay->PrepareDrawState();
+    gPathDisplay->SetDrawFlag(true);
+    // Waits for render/: register the draw callback with 5 and 1000.
+    gPathDisplay->SetNumberFilter(numberWord && *numberWord
+                                      ? Sint32(PXStrToInt64(numberWord))
+                                      : cVYRPathDisplay::kAllNumbers);
+}
+
+cVYRPathDisplay* VYRGetPathDisplay()
+{
+    return gPathDisplay.get();
+}

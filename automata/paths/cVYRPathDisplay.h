@@ -1,0 +1,60 @@
+#pragma once
+
+#include "automata/paths/cIVYRPathInfo.h"
+#include "util/cKWRefCount.h"
+
+#include <vector>
+
+class cIVYRNetworkOccupant;
+class cIVYRTrafficNetworkMap;
+class cVYRDrawContext;
+
+// One line strip of the overlay, its colour alpha first, then red, green and blue.
+struct sVYRPathDisplayLine
+{
+    Uint32 colour = 0;
+    std::vector<cVYRPathPoint> points;
+};
+
+// The diagnostic overlay of the placed path sets of the network pieces in view: each path a
+// coloured line with an arrowhead, each stop point a cross, and lanes whose ends are off their
+// sides blinking.
+class cVYRPathDisplay final : public cKWRefCount
+{
+public:
+    static constexpr Sint32 kAllNumbers = -1;
+    static constexpr Uint32 kMostPointsDrawn = 25;
+
+    cVYRPathDisplay() = default;
+
+    // Answers the base id only.
+    bool Draw(cVYRDrawContext& context);
+    // Once, before the first draw.
+    void PrepareDrawState();
+    void ClearPrepared() { mbPrepared = false; }
+    bool IsPrepared() const { return mbPrepared; }
+    void SetDrawFlag(bool alternate) { mbAlternate = alternate; }
+    void SetNumberFilter(Sint32 number) { mNumberFilter = number; }
+    Sint32 GetNumberFilter() const { return mNumberFilter; }
+
+    // The lines of one piece's placed set, the blink value giving the off lanes' green and blue.
+    void AddPieceLines(cIVYRNetworkOccupant& piece, Uint8 blink,
+                       std::vector<sVYRPathDisplayLine>& lines) const;
+    // The lines of every piece of the map's cells in the inclusive range {x0, z0, x1, z1}.
+    std::vector<sVYRPathDisplayLine> BuildLines(const cIVYRTrafficNetworkMap& map,
+                                                const Sint32 (&range)[4], Uint8 blink) const;
+    // 0, 5, ..., 250, 255, then 0 again: the value of the next draw.
+    static Uint8 NextBlink(Uint8 blink) { return blink == 255 ? 0 : Uint8(blink + 5); }
+
+private:
+    ~cVYRPathDisplay() override = default;
+
+    bool mbPrepared = false;
+    bool mbAlternate = false;
+    Sint32 mNumberFilter = kAllNumbers;
+};
+
+// The display command: show makes the one display (with the number filter read from the word,
+// when given) and hide lets it go. The display while shown, else null.
+void VYRTogglePathDisplay(bool show, const char* numberWord);
+cVYRPathDisplay* VYRGetPathDisplay();
