@@ -134,9 +134,14 @@ VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-900}"
 
 # vh_run_test_shard <build dir> <program> <shards> <index>: one shard of vh_run_tests.
 vh_run_test_shard() {
-    local dir="$1" program="$2" shards="$3" index="$4" log
+    local dir="$1" program="$2" shards="$3" index="$4" log tmp
     log="$dir/test-logs/${program##*/}-$index.log"
+    # A scratch folder of the shard's own: tests that write fixed names under the temporary folder
+    # cannot meet another run of the same test on this machine.
+    tmp="$dir/test-tmp/${program##*/}-$index"
+    rm -rf "$tmp" && mkdir -p "$tmp"
     if ! (cd "${program%/*}" && GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$index" \
+        TMPDIR="$tmp" TEST_TMPDIR="$tmp" \
         timeout "$VH_TEST_SHARD_SECONDS" "$program" >"$log" 2>&1); then
         tail -n 150 "$log"
         echo "Shard $index of $shards of ${program##*/} failed; its log is $log" >&2
