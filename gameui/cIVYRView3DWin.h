@@ -57,6 +57,12 @@ public:
     virtual Uint32 GetViewMode() const { return 1; }
     // The child windows with their screen rectangles.
     virtual void GetChildWindows(std::vector<cVYRViewChildWindow>&) const {}
+    // The camera's zoom level, 0 (farthest) to 5.
+    virtual Uint32 GetZoom() const { return 0; }
+    // Where the camera stands; false while it has none.
+    virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
+    // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
+    virtual bool GetVisibleGroundRect(Float32 (&)[4]) const { return false; }
 };
 
 // The city's view window, without a reference; null while there is none.

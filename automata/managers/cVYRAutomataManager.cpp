@@ -121,7 +121,9 @@ bool cVYRAutomataManager::QueryInterface(Uint32 iid, void** out)
         case kKWMessageTargetIID:
             *out = static_cast<cIKWMessageTarget*>(this);
             break;
-        // Waits for automata/managers/ persistence: the serialisable interface (0xe4fda3d4).
+        case kKWSerializableObjectIID:
+            *out = static_cast<cIKWSerializableObject*>(this);
+            break;
         default:
             return false;
     }
@@ -163,7 +165,7 @@ bool cVYRAutomataManager::Shutdown()
 {
     if (!mInitialized)
         return true;
-    // Waits for automata/managers/ population: RemoveAllAutomata.
+    RemoveAllAutomata();
     mControllerManager.Reset();
     mScriptSystem.Reset();
     mTrafficNetworkMap.Reset();

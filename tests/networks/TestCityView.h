@@ -20,6 +20,14 @@ public:
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
     void Apply(bool) override {}
+    void ShowSystemCursor(bool) override {}
+    void GetHotspot(Sint16& x, Sint16& y) override { x = y = 0; }
+    void SetHotspot(Sint16, Sint16) override {}
+    bool LoadFromFile(const cIKWString&) override { return false; }
+    void SetHandle(sPXCursor*) override {}
+    void SetImage(cIKWBitmap*) override {}
+    bool IsSystemCursorMode() override { return false; }
+    cIKWBitmap* GetImage() override { return nullptr; }
     Uint32 refs = 0;
 };
 
