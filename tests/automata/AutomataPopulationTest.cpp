@@ -11,8 +11,10 @@
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
 #include "tests/automata/AutomataStandIns.h"
+#include "tests/city/FakeSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/networks/TestCityView.h"
 
 #include <gtest/gtest.h>
 
@@ -99,15 +101,49 @@ public:
     void Suspend(bool on) { mUpdatesSuspended = on; }
 };
 
-// A city whose only service is the occupant manager.
+class cPopulationSimulator : public cFakeSimulator
+{
+public:
+    bool IsEmergencyPaused() const override { return emergency; }
+    Sint32 GetZurSpeed() const override { return speed; }
+    bool emergency = false;
+    Sint32 speed = 1;
+};
+
+// Counts the refreshes of the view bounds.
+class cPopulationView : public cTestCityView
+{
+public:
+    Uint32 GetZoom() const override { return zoom; }
+    bool GetCameraPoint(Float32 (&point)[3]) const override
+    {
+        std::copy(camera, camera + 3, point);
+        return true;
+    }
+    bool GetVisibleGroundRect(Float32 (&rect)[4]) const override
+    {
+        ++refreshes;
+        rect[0] = rect[1] = 0.0f;
+        rect[2] = rect[3] = 100.0f;
+        return true;
+    }
+    Uint32 zoom = 5;
+    Float32 camera[3] = {0, 0, 0};
+    mutable Uint32 refreshes = 0;
+};
+
+// A city with an occupant manager and, when given, a simulator.
 class cPopulationCity : public cVYRCity
 {
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
+        if (which == kVYRSubsystemSimulator)
+            return simulator;
         return which == kVYRSubsystemOccupantManager ? occupants.get() : nullptr;
     }
     cKWRefPtr<cVYROccupantManager> occupants;
+    cPopulationSimulator* simulator = nullptr;
 };
 
 class cAutomataPopulation : public ::testing::Test
@@ -460,4 +496,75 @@ TEST_F(cAutomataPopulation, CityMessagesReachThePopulation)
     EXPECT_TRUE(manager->DoMessage(shutdown));
     EXPECT_EQ(manager->GetAutomataCount(), 0u);
     EXPECT_EQ(automaton->shutdowns, 1u);
+}
+
+TEST_F(cAutomataPopulation, TheSpeedFactorFollowsPauseAndSpeedAlsoWhileSuspended)
+{
+    cPopulationSimulator simulator;
+    city->simulator = &simulator;
+    manager->Suspend(true);
+    const struct
+    {
+        bool emergency;
+        bool paused;
+        Sint32 speed;
+        Float32 factor;
+        bool simulationPaused;
+    } cases[] = {
+        {false, false, 0, 0.25f, false}, {false, false, 1, 1.0f, false},
+        {false, false, 2, 2.0f, false},  {false, false, 3, 1.0f, false},
+        {false, true, 2, 0.0f, true},    {true, true, 2, 0.25f, false},
+    };
+    for (const auto& c : cases)
+    {
+        simulator.emergency = c.emergency;
+        simulator.paused = c.paused;
+        simulator.speed = c.speed;
+        manager->Update(0, 0.0f);
+        EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), c.factor) << c.speed << c.paused;
+        EXPECT_EQ(cVYRAutomataManager::IsSimulationPaused(), c.simulationPaused);
+    }
+    city->simulator = nullptr;
+    manager->Update(0, 0.0f);
+    EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 1.0f) << "no simulator";
+}
+
+TEST_F(cAutomataPopulation, CameraMovesRefreshTheViewPastTheZoomsDistanceAndNotWhileScrolling)
+{
+    cPopulationView view;
+    VYRSetCachedView3DWin(&view);
+    const auto send = [&](Uint32 type)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        manager->DoMessage(message);
+    };
+    const struct
+    {
+        Uint32 zoom;
+        Float32 move;
+        bool refreshes;
+    } cases[] = {{5, 7.0f, false}, {5, 9.0f, true}, {3, 55.0f, false}, {3, 57.0f, true},
+                 {0, 465.0f, false}, {0, 466.0f, true}};
+    for (const auto& c : cases)
+    {
+        view.zoom = c.zoom;
+        view.camera[0] = 0.0f;
+        send(0xa6b79602);
+        const Uint32 before = view.refreshes;
+        view.camera[0] = c.move;
+        send(0xa6b79612);
+        EXPECT_EQ(view.refreshes - before, c.refreshes ? 1u : 0u) << c.zoom << " " << c.move;
+        // Back to the stored point.
+        view.camera[0] = 0.0f;
+        send(0xa6b79612);
+    }
+    view.zoom = 5;
+    send(0xcad61e00);
+    const Uint32 before = view.refreshes;
+    view.camera[0] = 500.0f;
+    send(0xa6b79612);
+    EXPECT_EQ(view.refreshes, before) << "scrolling";
+    send(0xead61e16);
+    EXPECT_EQ(view.refreshes, before + 1) << "the end of scrolling refreshes once";
+    VYRSetCachedView3DWin(nullptr);
 }
