@@ -294,14 +294,8 @@ bool cVYRAutomataController::IsInRange(const Float32 (&point)[3], Float32* dista
         GetLotFrontPoint(centre);
     else
         GetPosition(centre);
-    // Low z, high x, high z, low x: the first edge crossed gives the distance.
     Float32 at[2] = {centre[0], centre[2]};
-    const bool crossed =
-        ControllerCrossing(centre, point, 2, minimum[2], minimum[0], maximum[0], at) ||
-        ControllerCrossing(centre, point, 0, maximum[0], minimum[2], maximum[2], at) ||
-        ControllerCrossing(centre, point, 2, maximum[2], minimum[0], maximum[0], at) ||
-        ControllerCrossing(centre, point, 0, minimum[0], minimum[2], maximum[2], at);
-    if (!crossed)
+    if (!CrossesArea(centre, point, at))
     {
         at[0] = centre[0];
         at[1] = centre[2];
@@ -439,6 +433,19 @@ void cVYRAutomataController::ReleaseAutomata(bool dismiss)
     if (dismiss)
         for (const auto& automaton : automata)
             automaton->Dismiss(false);
+}
+
+bool cVYRAutomataController::CrossesArea(const Float32 (&from)[3], const Float32 (&to)[3],
+                                         Float32 (&at)[2]) const
+{
+    Float32 minimum[3];
+    Float32 maximum[3];
+    GetArea(minimum, maximum);
+    // Low z, high x, high z, low x: the first edge crossed counts.
+    return ControllerCrossing(from, to, 2, minimum[2], minimum[0], maximum[0], at) ||
+           ControllerCrossing(from, to, 0, maximum[0], minimum[2], maximum[2], at) ||
+           ControllerCrossing(from, to, 2, maximum[2], minimum[0], maximum[0], at) ||
+           ControllerCrossing(from, to, 0, minimum[0], minimum[2], maximum[2], at);
 }
 
 cIVYRLot* cVYRAutomataController::FindLot() const

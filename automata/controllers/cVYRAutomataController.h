@@ -53,6 +53,7 @@ public:
     void GetBoundsWithRadius(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
     void GetLotFrontPoint(Float32 (&point)[3]) const override;
     bool IsInRange(const Float32 (&point)[3], Float32* distance) const override;
+    void OnDayTimeStep(const cVYRDayTime&, const cVYRDayTime&) override {}
     // Active while every effect trigger is on and every deactivate trigger off; without
     // triggers the active flag stays as it is.
     void EvaluateTriggers() override;
@@ -88,6 +89,8 @@ protected:
 
     // The template's lot, none without an occupant or a zone developer that knows it.
     cIVYRLot* FindLot() const;
+    // Where the way from one point to the other first leaves or enters the area (x, z).
+    bool CrossesArea(const Float32 (&from)[3], const Float32 (&to)[3], Float32 (&at)[2]) const;
     // Each owned automaton fades out when the template says so; all are let go.
     void ReleaseAutomata(bool dismiss);
     bool RemoveAutomaton(cIVYRAutomaton* automaton);

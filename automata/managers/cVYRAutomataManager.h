@@ -56,8 +56,8 @@ public:
                                           const cKWPersistResourceKey& key,
                                           cIKWMessageTarget* listener, Uint8 priority,
                                           const Float32* direction) override;
-    bool SetUpAutomaton(cIVYRAutomaton*, const cVYRAutomatonLocation&,
-                        const cVYRAutomatonLocation&, Uint32, Uint32) override
+    bool SetUpAutomaton(cIVYRAutomaton*, const cVYRAutomatonLocation&, const cVYRAutomatonLocation&,
+                        Uint32, Uint32) override
     {
         return false;
     }

@@ -12,8 +12,8 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
-#include "resdb/cIKWPropertyHolder.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWPropertyHolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,6 @@ constexpr Uint32 kTransitOccupantIID = 0xa821ef94;
 constexpr Uint8 kPopulationShownBit = 0x4;
 constexpr Uint8 kPopulationInCityBit = 0x1;
 constexpr Uint8 kPopulationRenderedBit = 0x2;
-
 
 bool PopulationInGroup(cIVYRAutomaton* automaton, Uint32 group)
 {
@@ -66,8 +65,9 @@ public:
     Uint32 Release() override { return 1; }
     bool IsOccupantIncluded(cIVYROccupant* occupant) override
     {
-        return occupant && std::any_of(mCounters.begin(), mCounters.end(), [occupant](const auto& c)
-                                       { return occupant->IsInGroup(c.first); });
+        return occupant &&
+               std::any_of(mCounters.begin(), mCounters.end(),
+                           [occupant](const auto& c) { return occupant->IsInGroup(c.first); });
     }
     bool IsOccupantTypeIncluded(Uint32) override { return true; }
     bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return true; }
@@ -80,9 +80,10 @@ private:
 
 // ---- Creation
 
-cIVYRAutomaton* cVYRAutomataManager::CreateAutomaton(
-    Uint32 group, Uint32 flags, const cKWPersistResourceKey& key,
-    const sVYRAutomatonTemplateRecord* automatonTemplate, Uint8 priority)
+cIVYRAutomaton*
+cVYRAutomataManager::CreateAutomaton(Uint32 group, Uint32 flags, const cKWPersistResourceKey& key,
+                                     const sVYRAutomatonTemplateRecord* automatonTemplate,
+                                     Uint8 priority)
 {
     // Waits for simulation/ city situations: a group still below its situation quota raises a
     // priority under 255 to 254.
@@ -93,8 +94,8 @@ cIVYRAutomaton* cVYRAutomataManager::CreateAutomaton(
         (flags & kFlagCreateAnyway) == 0 && priority != kPriorityKept)
         return nullptr;
     if (!automatonTemplate)
-        automatonTemplate = key.instance != 0 ? FindTemplateByKey(key)
-                                                   : ChooseTemplate(group, 0, -1, -1);
+        automatonTemplate =
+            key.instance != 0 ? FindTemplateByKey(key) : ChooseTemplate(group, 0, -1, -1);
     const Uint32 groupId = automatonTemplate ? automatonTemplate->mOccupantGroupId : group;
     cVYROccupantGroup* record =
         mScriptSystem ? mScriptSystem->FindOccupantGroupById(groupId) : nullptr;
@@ -145,12 +146,10 @@ cIVYRAutomataManager* cVYRAutomataManager::FindAutomataManagerForGroup(Uint32 gr
     return manager;
 }
 
-cIVYRAutomaton* cVYRAutomataManager::CreateAutomatonForGroup(Uint32 group,
-                                                             const Float32 (&position)[3],
-                                                             Uint32 flags,
-                                                             const cKWPersistResourceKey& key,
-                                                             cIKWMessageTarget* listener,
-                                                             Uint8 priority)
+cIVYRAutomaton*
+cVYRAutomataManager::CreateAutomatonForGroup(Uint32 group, const Float32 (&position)[3],
+                                             Uint32 flags, const cKWPersistResourceKey& key,
+                                             cIKWMessageTarget* listener, Uint8 priority)
 {
     cIVYRAutomataManager* manager = FindAutomataManagerForGroup(group);
     return manager ? manager->CreateAndAddAutomaton(group, position, flags, key, listener, priority,
@@ -231,8 +230,9 @@ bool cVYRAutomataManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool immedi
     for (auto& [group, members] : mTrackedGroups)
         if (members.erase(automaton) != 0)
             automaton->Release();
-    const bool listed = std::any_of(mAutomata.begin(), mAutomata.end(), [automaton](const auto& held)
-                                    { return held.get() == automaton; });
+    const bool listed =
+        std::any_of(mAutomata.begin(), mAutomata.end(),
+                    [automaton](const auto& held) { return held.get() == automaton; });
     if (listed)
     {
         _UnlinkAutomaton(automaton);
@@ -376,8 +376,8 @@ cIVYRAutomaton* cVYRAutomataManager::FindNearestAutomaton(cIVYRAutomaton* automa
         const Float32 dx = there[0] - here[0];
         const Float32 dy = there[1] - here[1];
         const Float32 dz = there[2] - here[2];
-        const Float32 gap = std::sqrt(dx * dx + dy * dy + dz * dz) - automaton->GetRadius() -
-                            other->GetRadius();
+        const Float32 gap =
+            std::sqrt(dx * dx + dy * dy + dz * dz) - automaton->GetRadius() - other->GetRadius();
         if (gap <= maxGap && (!nearest || gap <= nearestGap))
         {
             nearest = other.get();

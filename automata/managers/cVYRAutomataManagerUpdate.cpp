@@ -140,8 +140,8 @@ bool cVYRAutomataManager::DoMessage(cIKWMessage* message)
             OnControllerRemoved(message->GetDataAs<cIVYRAutomataController>(1));
             break;
         case kUpdateMessageGroupChanged:
-            if (cIVYRAutomaton* automaton = UpdateObjectAs<cIVYRAutomaton>(message,
-                                                                            kVYRAutomatonIID))
+            if (cIVYRAutomaton* automaton =
+                    UpdateObjectAs<cIVYRAutomaton>(message, kVYRAutomatonIID))
                 AddToTrackedGroups(automaton);
             break;
         default:

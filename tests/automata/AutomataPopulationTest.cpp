@@ -1,5 +1,5 @@
-#include "automata/base/cVYRAutomatonBase.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
@@ -175,9 +175,8 @@ protected:
     cPopulationKind* Add(Uint8 priority, Float32 x = 0.0f)
     {
         const Float32 at[3] = {x, 0.0f, 0.0f};
-        auto* automaton = static_cast<cPopulationKind*>(
-            manager->CreateAndAddAutomaton(kPopulationGroup, at, 0, {}, nullptr, priority,
-                                           nullptr));
+        auto* automaton = static_cast<cPopulationKind*>(manager->CreateAndAddAutomaton(
+            kPopulationGroup, at, 0, {}, nullptr, priority, nullptr));
         return automaton;
     }
 
@@ -417,9 +416,8 @@ TEST_F(cAutomataPopulation, ADamagedRecordIsRefusedOrClamped)
         bool reads;
         Uint32 limit;
     } cases[] = {
-        {0, 7, 2, false, 0},           {2, 9000, 4, true, 5000},
-        {2, 0xfffffffb, 4, true, 0},   {8, 1, 4, false, 0},
-        {8, 0x40000000, 4, false, 0},  {12, 2, 4, false, 0},
+        {0, 7, 2, false, 0},           {2, 9000, 4, true, 5000},     {2, 0xfffffffb, 4, true, 0},
+        {8, 1, 4, false, 0},           {8, 0x40000000, 4, false, 0}, {12, 2, 4, false, 0},
         {12, 0xffffffff, 4, false, 0},
     };
     for (const auto& c : cases)
@@ -543,8 +541,8 @@ TEST_F(cAutomataPopulation, CameraMovesRefreshTheViewPastTheZoomsDistanceAndNotW
         Uint32 zoom;
         Float32 move;
         bool refreshes;
-    } cases[] = {{5, 7.0f, false}, {5, 9.0f, true}, {3, 55.0f, false}, {3, 57.0f, true},
-                 {0, 465.0f, false}, {0, 466.0f, true}};
+    } cases[] = {{5, 7.0f, false}, {5, 9.0f, true},    {3, 55.0f, false},
+                 {3, 57.0f, true}, {0, 465.0f, false}, {0, 466.0f, true}};
     for (const auto& c : cases)
     {
         view.zoom = c.zoom;

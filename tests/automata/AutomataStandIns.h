@@ -67,6 +67,7 @@ public:
     void GetBoundsWithRadius(Float32 (&)[3], Float32 (&)[3]) const override {}
     void GetLotFrontPoint(Float32 (&)[3]) const override {}
     bool IsInRange(const Float32 (&)[3], Float32*) const override { return false; }
+    void OnDayTimeStep(const cVYRDayTime&, const cVYRDayTime&) override {}
     void EvaluateTriggers() override {}
     void ApplyTemplateSettings() override {}
     bool UpdateVisibility() override { return true; }
