@@ -56,8 +56,7 @@ Float32 cVYRAutomataAttractor::GetStrength(const cVYRDayTime& time, Float32 dist
         return 0.0f;
     const Float32 radius = GetRadius();
     const Float32 falloff = radius != 0.0f ? 1.0f - distance / radius : 0.0f;
-    return mTemplate->mTimeOfDay.Evaluate(time.mHour) * mStrengthCurve.Evaluate(distance) *
-           falloff;
+    return mTemplate->mTimeOfDay.Evaluate(time.mHour) * mStrengthCurve.Evaluate(distance) * falloff;
 }
 
 bool cVYRAutomataAttractor::IsEligible(cIVYROccupant* occupant) const
