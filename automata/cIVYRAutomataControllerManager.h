@@ -21,6 +21,9 @@ public:
     // reference.
     virtual cIVYRAutomataController*
     CreateControllerByName(cIVYROccupant* occupant, const char* name, const Float32* position) = 0;
+    // Sends kVYRMessageRemoveAutomataController, then lets go of it; false when it is not the
+    // manager's.
+    virtual bool RemoveController(cIVYRAutomataController*) { return false; }
     // Removes every controller of the occupant whose template has the name.
     virtual bool DetachControllerByName(cIVYROccupant* occupant, const char* name) = 0;
     // A controller that has just turned active; a manager that keeps no order of activation

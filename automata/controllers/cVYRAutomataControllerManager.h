@@ -80,7 +80,7 @@ public:
                                               cVYRAutomataControllerTemplate* controllerTemplate,
                                               const Float32* position);
     // Sends kVYRMessageRemoveAutomataController before the controller goes.
-    bool RemoveController(cIVYRAutomataController* controller);
+    bool RemoveController(cIVYRAutomataController* controller) override;
     bool DetachControllerByName(cIVYROccupant* occupant, const char* name) override;
     bool AttachControllerGroupById(Uint32 groupId, cIVYROccupant* occupant,
                                    const Float32* position);
