@@ -71,6 +71,31 @@ public:
     std::map<cIVYROccupant*, cKWRefPtr<cVYRLot>> lots;
 };
 
+constexpr Uint32 kSpawnKindCID = 0x7e5a7101;
+constexpr Uint32 kSpawnGroup = 0x4002;
+
+class cSpawnKind : public cVYRAutomatonBase
+{
+public:
+    cSpawnKind() : cVYRAutomatonBase(7, {}) {}
+};
+
+class cSpawnManager : public cVYRAutomataManager
+{
+public:
+    cSpawnManager()
+    {
+        mExemplarType = 0x16;
+        mDefaultGroup = kSpawnGroup;
+        mDefaultClassId = kSpawnKindCID;
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        SetPropertyUint32(exemplar->GetPropertySet(), 0x10, 0x16);
+        SetPropertyUint32Array(exemplar->GetPropertySet(), 0xaa1dd396, {kSpawnGroup});
+        AddTemplate(exemplar);
+        SetMaxAutomata(1000);
+    }
+};
+
 // Makes controllers through the automata module and test occupants, as a load does.
 class cControllersCOM : public cIKWCOM
 {
@@ -80,6 +105,8 @@ public:
     Uint32 Release() override { return 1; }
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
+        if (classId == kSpawnKindCID)
+            return (new cSpawnKind())->QueryInterface(iid, out);
         if (classId != kTestOccupantCID)
             return GetAutomataModuleDirector()->GetClassObject(classId, iid, out);
         cKWRefPtr<cIVYROccupant> made(new cTestOccupant());
@@ -134,6 +161,8 @@ protected:
         mpLotsBefore = gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper];
         gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = &lots;
         city->SetCitySize(1024.0f, 1024.0f);
+        city->subsystems[kVYRSubsystemVehicleManager] = vehicles.get();
+        city->subsystems[kVYRSubsystemAutomataControllerManager] = manager.get();
         SetVYRCity(city);
         manager->Use(&clock, scripts);
         manager->Init();
@@ -141,6 +170,7 @@ protected:
     void TearDown() override
     {
         manager->Shutdown();
+        vehicles->RemoveAllAutomata();
         ClearVYRCity(city);
         gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = mpLotsBefore;
         KWSetCOM(mpBefore);
@@ -193,6 +223,44 @@ protected:
         static_cast<cIVYRAutomataScriptSystem*>(cVYRAutomataScriptSystem::Create()))};
     cKWRefPtr<cVYRAutomataControllerManager> manager{static_cast<cVYRAutomataControllerManager*>(
         static_cast<cIVYRAutomataControllerManager*>(cVYRAutomataControllerManager::Create()))};
+    cKWRefPtr<cSpawnManager> vehicles{new cSpawnManager()};
+};
+
+// A generator of the spawn group at (300, 300), on every day, at a factor of 1 all day.
+class cGeneratorTest : public cControllerManagerTest
+{
+protected:
+    cVYRAutomataGenerator* Generator(const char* name, Float32 amount, Float32 rate, Uint32 scale)
+    {
+        auto* t = Template<cVYRAutomataGeneratorTemplate>(name, kVYRAutomataGeneratorCID);
+        t->mFlags |= kVYRControllerIgnoreLot;
+        t->mGroupIds = {kSpawnGroup};
+        t->mAmount = amount;
+        t->mRate = rate;
+        t->mRateScale = scale;
+        t->mRadius = 10.0f;
+        t->mMaxRadius = 20.0f;
+        t->mTimeOfDay.SetPoints({{0.0f, 1.0f}});
+        const Float32 at[3] = {300.0f, 0.0f, 300.0f};
+        auto* made = static_cast<cVYRAutomataGenerator*>(manager->CreateController(nullptr, t, at));
+        made->GetRandom().Seed(7);
+        return made;
+    }
+    cVYRAutomataGeneratorTemplate* TemplateOf(cVYRAutomataGenerator* generator)
+    {
+        return static_cast<cVYRAutomataGeneratorTemplate*>(generator->GetTemplate());
+    }
+    // The automata it made over the steps of the elapsed game hours.
+    std::vector<size_t> Run(cVYRAutomataGenerator* generator, Float32 hours, int steps)
+    {
+        std::vector<size_t> owned;
+        for (int i = 0; i < steps; ++i)
+        {
+            generator->Update(33.0f, nullptr, cVYRDayTime{hours, 0});
+            owned.push_back(generator->GetAutomata().size());
+        }
+        return owned;
+    }
 };
 
 } // namespace
@@ -479,4 +547,97 @@ TEST_F(cControllerManagerTest, DamagedRecordsAreRefused)
             static_cast<cIVYRAutomataControllerManager*>(cVYRAutomataControllerManager::Create())));
         EXPECT_EQ(file.LoadRecord(*read, &bytes), c.reads) << c.at << " " << c.value;
     }
+}
+
+TEST_F(cGeneratorTest, AttemptsFollowTheRateInGameTime)
+{
+    const struct
+    {
+        Float32 rate;
+        Uint32 scale;
+        Float32 step;
+        std::vector<size_t> owned;
+    } cases[] = {
+        {2.0f, 1, 0.25f, {1, 1, 2, 2, 3}},
+        {1.0f, 0, 1.0f / 60.0f, {1, 2, 3, 4, 5}},
+        {0.0f, 1, 1.0f, {0, 0, 0, 0, 0}},
+        {1.0f, 9, 1.0f, {1, 2, 3, 4, 5}},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        cVYRAutomataGenerator* generator =
+            Generator(("rate" + std::to_string(n++)).c_str(), 1.0f, c.rate, c.scale);
+        EXPECT_EQ(Run(generator, c.step, 5), c.owned) << c.rate << " " << c.scale;
+    }
+}
+
+TEST_F(cGeneratorTest, TheAmountFollowsTheTimeOfDayAndIsCapped)
+{
+    const struct
+    {
+        Float32 amount;
+        Float32 factor;
+        size_t made;
+    } cases[] = {
+        {3.0f, 0.5f, 2}, {3.0f, 0.1f, 1}, {5.0f, 0.5f, 2}, {40.0f, 1.0f, 25}, {7.0f, 0.5f, 4}};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        cVYRAutomataGenerator* generator =
+            Generator(("amount" + std::to_string(n++)).c_str(), c.amount, 1.0f, 1);
+        TemplateOf(generator)->mTimeOfDay.SetPoints({{0.0f, c.factor}});
+        EXPECT_EQ(Run(generator, 1.0f, 1).back(), c.made) << c.amount << " x " << c.factor;
+    }
+}
+
+TEST_F(cGeneratorTest, TheMaximumCountAndTheLifetimeCountStopIt)
+{
+    cVYRAutomataGenerator* limited = Generator("limited", 3.0f, 1.0f, 1);
+    TemplateOf(limited)->mMaxCount = 4;
+    EXPECT_EQ(Run(limited, 1.0f, 3), (std::vector<size_t>{3, 4, 4}));
+
+    cVYRAutomataGenerator* counted = Generator("counted", 3.0f, 1.0f, 1);
+    counted->SetLifetimeCount(5);
+    EXPECT_EQ(Run(counted, 1.0f, 3), (std::vector<size_t>{3, 5, 5}));
+    EXPECT_TRUE(counted->IsExpired());
+    const size_t before = ControllerCount();
+    Tick(1, 0);
+    EXPECT_EQ(ControllerCount(), before - 1) << "an expired generator is removed at the tick";
+    EXPECT_EQ(removals.removed.back(), static_cast<cIVYRAutomataController*>(counted));
+}
+
+TEST_F(cGeneratorTest, TheCalendarKeepsItToItsWeekdays)
+{
+    cVYRAutomataGenerator* weekdays = Generator("weekdays", 1.0f, 1.0f, 1);
+    TemplateOf(weekdays)->mCalendar = 0x3e;
+    EXPECT_EQ(Run(weekdays, 1.0f, 2), (std::vector<size_t>{0, 0})) << "day 0";
+    Tick(23, 59);
+    Tick(0, 0);
+    ASSERT_EQ(manager->GetDayTime()->mDay, 1u);
+    EXPECT_EQ(Run(weekdays, 1.0f, 1).back(), 1u);
+}
+
+TEST(AttractorStrength, FallsOffToTheRadiusTimesTheTimeOfDay)
+{
+    cVYRAutomataAttractorTemplate square(cPXString("square"));
+    square.mRadius = 100.0f;
+    square.mStrength.SetPoints({{0.0f, 1.0f}});
+    square.mTimeOfDay.SetPoints({{0.0f, 0.5f}, {12.0f, 2.0f}});
+    square.mCalendar = 0x7e;
+    cKWRefPtr<cVYRAutomataAttractor> attractor(new cVYRAutomataAttractor());
+    attractor->SetTemplate(&square);
+    attractor->Init();
+    const struct
+    {
+        Float32 hour;
+        Uint16 day;
+        Float32 distance;
+        Float32 strength;
+    } cases[] = {{12.0f, 1, 0.0f, 2.0f},  {12.0f, 1, 50.0f, 1.0f}, {12.0f, 1, 100.0f, 0.0f},
+                 {0.0f, 1, 50.0f, 0.25f}, {12.0f, 0, 0.0f, 0.0f},  {12.0f, 40, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(attractor->GetStrength({c.hour, c.day}, c.distance), c.strength)
+            << c.hour << " " << c.day << " " << c.distance;
+    attractor->Shutdown();
 }
