@@ -1,15 +1,18 @@
 #pragma once
 
-// Stand-ins the automata tests share: a listener that records events and a controller that logs
-// what its states tell it.
+// Stand-ins the automata tests share: a listener that records events, a controller that logs
+// what its states tell it, and a controller manager that makes such controllers by name.
 
 #include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -55,8 +58,8 @@ public:
     Float32 GetRadius() const override { return 0.0f; }
     bool IsRunning() const override { return true; }
     void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
-    bool HasFlag(Uint32) const override { return false; }
-    void SetFlag(Uint32, bool) override {}
+    bool HasFlag(Uint32 mask) const override { return (flags & mask) != 0; }
+    void SetFlag(Uint32 mask, bool on) override { flags = on ? flags | mask : flags & ~mask; }
     void SetOccupant(cIVYROccupant*) override {}
     void SetTemplate(cVYRAutomataControllerTemplate*) override {}
     void GetAutomataGroups(std::vector<Uint32>&) const override {}
@@ -100,5 +103,40 @@ public:
     std::vector<std::pair<char, Uint32>> calls;
     const cVYRAutomataStateTemplate* offer = nullptr;
     bool runsUpdates = false;
+    Uint32 flags = 0;
     Uint32 refs = 0;
+};
+
+// A controller manager that makes a stand-in controller for every name asked for and logs
+// "make <name>" and "remove <index made>".
+class cAutomataControllersByName : public cIVYRAutomataControllerManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYRAutomataController* CreateControllerByName(cIVYROccupant*, const char* name,
+                                                    const Float32*) override
+    {
+        log.push_back(std::string("make ") + name);
+        made.push_back(std::make_unique<cAutomataControllerStandIn>());
+        return made.back().get();
+    }
+    bool RemoveController(cIVYRAutomataController* controller) override
+    {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i].get() == controller)
+                log.push_back("remove " + std::to_string(i));
+        return true;
+    }
+    bool DetachControllerByName(cIVYROccupant*, const char*) override { return false; }
+    cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
+                                           Float32&) override
+    {
+        return nullptr;
+    }
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<cAutomataControllerStandIn>> made;
 };

@@ -5,49 +5,11 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/PropVariantFixture.h"
-#include "tests/city/StandIn.h"
 
 #include <string>
 
 namespace
 {
-
-// A controller whose enabled bit is seen.
-class cPropHeldController : public cAutomataControllerStandIn
-{
-public:
-    bool HasFlag(Uint32 mask) const override { return (flags & mask) != 0; }
-    void SetFlag(Uint32 mask, bool on) override { flags = on ? flags | mask : flags & ~mask; }
-    Uint32 flags = 0;
-};
-
-// Makes one controller per name asked for and logs what the prop asks.
-class cPropControllers : public cStandIn<cIVYRAutomataControllerManager>
-{
-public:
-    cIVYRAutomataController* CreateControllerByName(cIVYROccupant*, const char* name,
-                                                    const Float32*) override
-    {
-        log.push_back(std::string("make ") + name);
-        made.push_back(std::make_unique<cPropHeldController>());
-        return made.back().get();
-    }
-    bool RemoveController(cIVYRAutomataController* controller) override
-    {
-        for (size_t i = 0; i < made.size(); ++i)
-            if (made[i].get() == controller)
-                log.push_back("remove " + std::to_string(i));
-        return true;
-    }
-    bool DetachControllerByName(cIVYROccupant*, const char*) override { return false; }
-    cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
-                                           Float32&) override
-    {
-        return nullptr;
-    }
-    std::vector<std::string> log;
-    std::vector<std::unique_ptr<cPropHeldController>> made;
-};
 
 class PropOccupantKinds : public cPropVariantTest
 {
@@ -173,7 +135,7 @@ TEST_F(PropOccupantKinds, AutomataControllerNamesTheStatesController)
 
 TEST_F(PropOccupantKinds, AutomataControllerHoldsTheManagersControllerAndSwitchesIt)
 {
-    cPropControllers controllers;
+    cAutomataControllersByName controllers;
     testCity->subsystems[kVYRSubsystemAutomataControllerManager] = &controllers;
     cKWRefPtr<cVYRPropOccupantAutomataController> prop(new cVYRPropOccupantAutomataController());
     SetPropertyString(prop->GetPropertyHolder(),
