@@ -108,7 +108,7 @@ public:
 };
 
 // A controller manager that makes a stand-in controller for every name asked for and logs
-// "make <name>" and "remove <index made>".
+// "make <name>", "remove <index made>" and "detach <name>".
 class cAutomataControllersByName : public cIVYRAutomataControllerManager
 {
 public:
@@ -131,7 +131,11 @@ public:
                 log.push_back("remove " + std::to_string(i));
         return true;
     }
-    bool DetachControllerByName(cIVYROccupant*, const char*) override { return false; }
+    bool DetachControllerByName(cIVYROccupant*, const char* name) override
+    {
+        log.push_back(std::string("detach ") + name);
+        return true;
+    }
     cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
                                            Float32&) override
     {
