@@ -27,6 +27,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXRandom.h"
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -68,6 +70,7 @@ constexpr Uint32 kControllersCheatId = 0xaba2b5bb;
 constexpr const char* kControllersCheatWord = "Regulations";
 constexpr Uint32 kControllersIgnoredProperty = 0x029244db;
 constexpr Uint32 kControllersClockIID = 0x681bd53a;
+constexpr Uint32 kControllersNetworkOccupantIID = 0xa821ef94;
 constexpr Float32 kControllersCellSize = 128.0f;
 
 // Squared camera moves that refresh the controllers' visibility, by zoom.
@@ -200,11 +203,17 @@ const cVYRControllerGrid::cCell* cVYRControllerGrid::CellAt(Float32 x, Float32 z
 
 // ---- Life
 
-cVYRAutomataControllerManager::cVYRAutomataControllerManager() : mOccupantEntries(100) {}
+cVYRAutomataControllerManager::cVYRAutomataControllerManager()
+    : mOccupantEntries(100), mApproaches(100)
+{
+}
 
 cVYRAutomataControllerManager::~cVYRAutomataControllerManager()
 {
     for (auto& [occupant, controllers] : mOccupantEntries)
+        if (occupant)
+            occupant->Release();
+    for (auto& [occupant, approach] : mApproaches)
         if (occupant)
             occupant->Release();
 }
@@ -287,6 +296,8 @@ bool cVYRAutomataControllerManager::Shutdown()
     _RegisterMessages(false);
     mScriptSystem.Reset();
     m24HourClock.Reset();
+    while (!mApproaches.empty())
+        _DropApproach(mApproaches.begin()->first);
     mGrid.Clear();
     std::unordered_map<cIVYROccupant*, cControllerList> entries;
     entries.swap(mOccupantEntries);
@@ -424,7 +435,7 @@ void cVYRAutomataControllerManager::_DropEntryWhenEmpty(cIVYROccupant* occupant)
     const auto it = mOccupantEntries.find(occupant);
     if (it == mOccupantEntries.end() || !it->second.empty())
         return;
-    // Waits for automata/controllers/ approach records: the occupant's record goes with it.
+    _DropApproach(occupant);
     mOccupantEntries.erase(it);
     if (occupant)
         occupant->Release();
@@ -561,6 +572,121 @@ bool cVYRAutomataControllerManager::OnControllerActivated(cIVYRAutomataControlle
     mGrid.Move(controller);
     controller->UpdateVisibility();
     return true;
+}
+
+// ---- Approach records
+
+void cVYROccupantApproach::Enqueue(cIVYRAutomaton* automaton)
+{
+    if (!automaton ||
+        std::any_of(queue.begin(), queue.end(),
+                    [automaton](const auto& queued) { return queued.get() == automaton; }))
+        return;
+    automaton->SetLinkedAutomaton(queue.empty() ? nullptr : queue.back().get());
+    queue.emplace_back(automaton);
+}
+
+void cVYROccupantApproach::Dequeue(cIVYRAutomaton* automaton)
+{
+    const auto it =
+        std::find_if(queue.begin(), queue.end(),
+                     [automaton](const auto& queued) { return queued.get() == automaton; });
+    if (it == queue.end())
+        return;
+    cIVYRAutomaton* ahead = it == queue.begin() ? nullptr : std::prev(it)->get();
+    if (const auto behind = std::next(it); behind != queue.end())
+        (*behind)->SetLinkedAutomaton(ahead);
+    queue.erase(it);
+}
+
+cVYROccupantApproach* cVYRAutomataControllerManager::GetOccupantApproach(cIVYROccupant* occupant,
+                                                                         bool create)
+{
+    if (const auto it = mApproaches.find(occupant); it != mApproaches.end())
+        return &it->second;
+    if (!create)
+        return nullptr;
+    cVYROccupantApproach& approach = mApproaches[occupant];
+    if (occupant)
+        occupant->AddRef();
+    RefreshApproach(occupant, approach);
+    return &approach;
+}
+
+void cVYRAutomataControllerManager::RefreshApproach(cIVYROccupant* occupant,
+                                                    cVYROccupantApproach& approach)
+{
+    if (approach.valid || !occupant)
+        return;
+    Float32 x0 = 0.0f;
+    Float32 z0 = 0.0f;
+    Float32 x1 = 0.0f;
+    Float32 z1 = 0.0f;
+    Uint32 side = 0;
+    if (const cIVYRLot* lot = ControllersLotOf(occupant))
+    {
+        Sint32 cx0 = 0;
+        Sint32 cz0 = 0;
+        Sint32 cx1 = 0;
+        Sint32 cz1 = 0;
+        lot->GetCellRect(cx0, cz0, cx1, cz1);
+        x0 = static_cast<Float32>(cx0) * 16.0f;
+        z0 = static_cast<Float32>(cz0) * 16.0f;
+        x1 = static_cast<Float32>(cx1 + 1) * 16.0f;
+        z1 = static_cast<Float32>(cz1 + 1) * 16.0f;
+        side = (lot->GetFacing() + 1) % 4;
+    }
+    else
+    {
+        Float32 minimum[3];
+        Float32 maximum[3];
+        occupant->GetBoundingBox(minimum, maximum);
+        x0 = minimum[0];
+        z0 = minimum[2];
+        x1 = maximum[0];
+        z1 = maximum[2];
+        side = cPXRandom().Uniform(4);
+    }
+    const auto* map =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    const Float32 midX = (x0 + x1) * 0.5f;
+    const Float32 midZ = (z0 + z1) * 0.5f;
+    // Side by side: the point and the way the queue grows.
+    const Float32 sides[4][4] = {{x0 - 1.0f, midZ, 0.0f, -1.0f},
+                                 {midX, z0 - 1.0f, 1.0f, 0.0f},
+                                 {x1 + 1.0f, midZ, 0.0f, 1.0f},
+                                 {midX, z1 + 1.0f, -1.0f, 0.0f}};
+    for (Uint32 tried = 0; tried < 4 && map; ++tried, side = (side + 1) % 4)
+    {
+        const Float32(&s)[4] = sides[side];
+        if (!map->GetNetworkOccupantAtCell(static_cast<Sint32>(std::floor(s[0] / 16.0f)),
+                                           static_cast<Sint32>(std::floor(s[1] / 16.0f))))
+            continue;
+        approach.point[0] = s[0];
+        approach.point[1] = 0.0f;
+        approach.point[2] = s[1];
+        approach.direction[0] = s[2];
+        approach.direction[1] = 0.0f;
+        approach.direction[2] = s[3];
+        approach.valid = true;
+        return;
+    }
+}
+
+void cVYRAutomataControllerManager::_DropApproach(cIVYROccupant* occupant)
+{
+    const auto it = mApproaches.find(occupant);
+    if (it == mApproaches.end())
+        return;
+    mApproaches.erase(it);
+    if (occupant)
+        occupant->Release();
+}
+
+void cVYRAutomataControllerManager::_InvalidateApproaches()
+{
+    for (auto& [occupant, approach] : mApproaches)
+        approach.valid = false;
 }
 
 // ---- Queries
@@ -807,9 +933,13 @@ bool cVYRAutomataControllerManager::DoMessage(cIKWMessage* message)
         case kControllersRemoveOccupant:
         {
             cIVYROccupant* occupant = message->GetDataAs<cIVYROccupant>(1);
-            // Waits for automata/controllers/ approach records: a network occupant going
-            // invalidates every record.
-            if (!occupant || ControllersIgnore(occupant))
+            if (!occupant)
+                break;
+            cKWRefPtr<cIKWUnknown> network;
+            if (message->GetType() == kControllersRemoveOccupant &&
+                occupant->QueryInterface(kControllersNetworkOccupantIID, network.AsPPVoid()))
+                _InvalidateApproaches();
+            if (ControllersIgnore(occupant))
                 break;
             if (message->GetType() == kControllersInsertOccupant)
                 OnOccupantInserted(occupant);
@@ -821,7 +951,8 @@ bool cVYRAutomataControllerManager::DoMessage(cIKWMessage* message)
             ResolveLoaded();
             break;
         case kControllersNetworkUsableChange:
-            // Waits for automata/controllers/ approach records: each is set to not valid.
+            if (message->GetObject2() && message->GetData1() != 0)
+                _InvalidateApproaches();
             break;
         case kControllersClockHour:
         {
@@ -925,8 +1056,17 @@ bool cVYRAutomataControllerManager::Write(cIKWWriteStream& stream)
             if (saved(controller))
                 VYRWriteObjectRef(stream, controller.get());
     }
-    // Waits for automata/controllers/ approach records: each record after its count.
-    stream.WriteUint32(0);
+    stream.WriteUint32(static_cast<Uint32>(mApproaches.size()));
+    for (const auto& [occupant, approach] : mApproaches)
+    {
+        VYRWriteObjectRef(stream, occupant);
+        stream.WriteUint32(static_cast<Uint32>(approach.queue.size()));
+        for (const cKWRefPtr<cIVYRAutomaton>& automaton : approach.queue)
+            VYRWriteObjectRef(stream, automaton.get());
+        VYRWriteTriple(stream, approach.point);
+        VYRWriteTriple(stream, approach.direction);
+        VYRWriteBool(stream, approach.valid);
+    }
     return !stream.IsFailed();
 }
 
@@ -949,7 +1089,7 @@ bool cVYRAutomataControllerManager::Read(cIKWReadStream& stream)
     for (cVYRDayTime* time : {&mNow, &mLastTick})
         if (!std::isfinite(time->mHour))
             time->mHour = 0.0f;
-    // Every entry and every reference takes four bytes at least.
+    // Every entry and every reference takes four bytes at least, an approach record 33.
     const auto fits = [&stream](Uint32 count, Uint32 size)
     {
         Uint64 left = 0;
@@ -977,9 +1117,8 @@ bool cVYRAutomataControllerManager::Read(cIKWReadStream& stream)
         }
     }
     Uint32 approaches = 0;
-    if (!stream.ReadUint32(&approaches) || !fits(approaches, 37))
+    if (!stream.ReadUint32(&approaches) || !fits(approaches, 33))
         return false;
-    // The records are found again from the lots: read past them.
     for (Uint32 i = 0; i < approaches; ++i)
     {
         cKWRefPtr<cIVYROccupant> occupant;
@@ -987,18 +1126,22 @@ bool cVYRAutomataControllerManager::Read(cIKWReadStream& stream)
         if (!VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false) ||
             !stream.ReadUint32(&queued) || !fits(queued, 4))
             return false;
+        auto [entry, made] = mApproaches.try_emplace(occupant.get());
+        if (made && occupant)
+            occupant->AddRef();
+        cVYROccupantApproach& approach = entry->second;
         for (Uint32 q = 0; q < queued; ++q)
         {
             cKWRefPtr<cIVYRAutomaton> automaton;
             if (!VYRReadObjectRef(stream, kVYRAutomatonIID, automaton.AsPPVoid(), false))
                 return false;
+            // The links between them come back with the automata themselves.
+            if (automaton)
+                approach.queue.push_back(automaton);
         }
-        Float32 point[3];
-        Float32 direction[3];
-        bool valid = false;
-        VYRReadTriple(stream, point);
-        VYRReadTriple(stream, direction);
-        VYRReadBool(stream, valid);
+        VYRReadTriple(stream, approach.point);
+        VYRReadTriple(stream, approach.direction);
+        VYRReadBool(stream, approach.valid);
     }
     return !stream.IsFailed();
 }

@@ -49,6 +49,20 @@ private:
     Float32 mWorldDepth = 0.0f;
 };
 
+// Where automata queue at an occupant: one unit outside the middle of an edge of its lot, the
+// queue growing along that edge.
+struct cVYROccupantApproach
+{
+    // Each automaton follows the one ahead of it; one already queued is not queued again.
+    void Enqueue(cIVYRAutomaton* automaton);
+    void Dequeue(cIVYRAutomaton* automaton);
+
+    std::list<cKWRefPtr<cIVYRAutomaton>> queue;
+    Float32 point[3] = {0.0f, 0.0f, 0.0f};
+    Float32 direction[3] = {0.0f, 0.0f, 0.0f};
+    bool valid = false;
+};
+
 // The city's automata controllers: made from templates when occupants enter the city or join a
 // group, kept per occupant and by place, driven each animation tick and saved with the city.
 class cVYRAutomataControllerManager : public cIVYRAutomataControllerManager,
@@ -109,6 +123,11 @@ public:
     Float32 GetTotalAttraction(cIVYROccupant* occupant) const;
     const cVYRDayTime* GetDayTime() const override { return &mNow; }
 
+    // The occupant's approach record, made and placed when asked to; none otherwise.
+    cVYROccupantApproach* GetOccupantApproach(cIVYROccupant* occupant, bool create);
+    // Tries the lot's sides from its facing until one lies beside a network cell.
+    void RefreshApproach(cIVYROccupant* occupant, cVYROccupantApproach& approach);
+
     bool AttachControllerGroup(cVYROccupantGroup* group, cIVYROccupant* occupant,
                                const Float32* position);
     // Every controller of the occupant whose template the group lists (all without a group).
@@ -164,6 +183,8 @@ private:
     // Unlinked already; tells the automata managers, then lets go of it.
     void _Retire(cIVYRAutomataController* controller);
     void _DropEntryWhenEmpty(cIVYROccupant* occupant);
+    void _DropApproach(cIVYROccupant* occupant);
+    void _InvalidateApproaches();
     template <typename tEach>
     void _ForEachController(tEach each) const;
 
@@ -179,5 +200,6 @@ private:
     bool mScrolling = false;
     bool mEnabled = true;
     std::unordered_map<cIVYROccupant*, cControllerList> mOccupantEntries;
+    std::unordered_map<cIVYROccupant*, cVYROccupantApproach> mApproaches;
     cCheatTarget mCheatTarget{*this};
 };

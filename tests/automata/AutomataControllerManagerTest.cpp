@@ -21,6 +21,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/terrain/cBridgeMap.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -520,6 +521,62 @@ TEST_F(cControllerManagerTest, OnlyLastingControllersAreSavedAndAGoneTemplateIsD
     EXPECT_TRUE(stale->GetOccupantEntries().begin()->second.empty());
     EXPECT_EQ(removals.removed.size(), before) << "dropped without the removal message";
     stale->Shutdown();
+}
+
+TEST_F(cControllerManagerTest, ApproachRecordsFindTheSideByTheRoadAndKeepTheQueue)
+{
+    cBridgeMap map;
+    cIVYRCitySubsystem* before = gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap];
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = &map;
+    // Never looked into: the records only ask whether a cell has a piece.
+    int marker = 0;
+    map.piece = reinterpret_cast<cIVYRNetworkOccupant*>(&marker);
+    // The lot spans cells 10 and 11 both ways and faces 0: side 1 is tried first.
+    const struct
+    {
+        Sint32 cellX;
+        Sint32 cellZ;
+        bool valid;
+        Float32 point[3];
+        Float32 direction[3];
+    } cases[] = {{11, 9, true, {176, 0, 159}, {1, 0, 0}},
+                 {12, 11, true, {193, 0, 176}, {0, 0, 1}},
+                 {9, 11, true, {159, 0, 176}, {0, 0, -1}},
+                 {30, 30, false, {0, 0, 0}, {0, 0, 0}}};
+    for (const auto& c : cases)
+    {
+        map.cellX = c.cellX;
+        map.cellZ = c.cellZ;
+        cKWRefPtr<cTestOccupant> shop = Occupant(176.0f, 176.0f);
+        lots.lots[shop.get()] = new cVYRLot(10, 10, 2, 2, 0);
+        cVYROccupantApproach* approach = manager->GetOccupantApproach(shop.get(), true);
+        ASSERT_NE(approach, nullptr);
+        EXPECT_EQ(approach->valid, c.valid) << c.cellX << " " << c.cellZ;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(approach->point[i], c.point[i]) << c.cellX;
+            EXPECT_FLOAT_EQ(approach->direction[i], c.direction[i]) << c.cellX;
+        }
+        EXPECT_EQ(manager->GetOccupantApproach(shop.get(), false), approach);
+        lots.lots.erase(shop.get());
+    }
+    cKWRefPtr<cTestOccupant> none = Occupant(700.0f, 700.0f);
+    EXPECT_EQ(manager->GetOccupantApproach(none.get(), false), nullptr);
+
+    cVYROccupantApproach queue;
+    cKWRefPtr<cSpawnKind> first(new cSpawnKind());
+    cKWRefPtr<cSpawnKind> second(new cSpawnKind());
+    cKWRefPtr<cSpawnKind> third(new cSpawnKind());
+    for (cSpawnKind* automaton : {first.get(), second.get(), third.get(), second.get()})
+        queue.Enqueue(automaton);
+    ASSERT_EQ(queue.queue.size(), 3u);
+    EXPECT_EQ(second->GetLinkedAutomaton(), first.get());
+    EXPECT_EQ(third->GetLinkedAutomaton(), second.get());
+    queue.Dequeue(second.get());
+    EXPECT_EQ(third->GetLinkedAutomaton(), first.get()) << "it follows the removed one's leader";
+    queue.Dequeue(first.get());
+    EXPECT_EQ(third->GetLinkedAutomaton(), nullptr);
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = before;
 }
 
 TEST_F(cControllerManagerTest, DamagedRecordsAreRefused)
