@@ -5,6 +5,7 @@
 class cIVYRAutomataController;
 class cIVYROccupant;
 struct cVYRDayTime;
+struct cVYROccupantApproach;
 
 constexpr Uint32 kVYRAutomataControllerManagerIID = 0xca14c9fc;
 constexpr Uint32 kVYRAutomataControllerManagerCID = 0xca14ca03;
@@ -33,6 +34,10 @@ public:
     // attractor reaches it. Without a new reference.
     virtual cIVYRAutomataController* FindAttractor(cIVYROccupant* occupant, Float32 (&pull)[3],
                                                    Float32& distance, Float32& strength) = 0;
+    // Where automata queue at the occupant, made when asked to; none without one.
+    virtual cVYROccupantApproach* GetOccupantApproach(cIVYROccupant*, bool) { return nullptr; }
+    // Places a record that is not valid again.
+    virtual void RefreshApproach(cIVYROccupant*, cVYROccupantApproach&) {}
     // The manager's weekday clock; none while it keeps none.
     virtual const cVYRDayTime* GetDayTime() const { return nullptr; }
 };

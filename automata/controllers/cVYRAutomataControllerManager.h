@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/cVYROccupantApproach.h"
 #include "automata/controllers/cVYRDayTime.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
@@ -47,20 +48,6 @@ private:
     Uint8 mShift = 0;
     Float32 mWorldWidth = 0.0f;
     Float32 mWorldDepth = 0.0f;
-};
-
-// Where automata queue at an occupant: one unit outside the middle of an edge of its lot, the
-// queue growing along that edge.
-struct cVYROccupantApproach
-{
-    // Each automaton follows the one ahead of it; one already queued is not queued again.
-    void Enqueue(cIVYRAutomaton* automaton);
-    void Dequeue(cIVYRAutomaton* automaton);
-
-    std::list<cKWRefPtr<cIVYRAutomaton>> queue;
-    Float32 point[3] = {0.0f, 0.0f, 0.0f};
-    Float32 direction[3] = {0.0f, 0.0f, 0.0f};
-    bool valid = false;
 };
 
 // The city's automata controllers: made from templates when occupants enter the city or join a
@@ -124,9 +111,9 @@ public:
     const cVYRDayTime* GetDayTime() const override { return &mNow; }
 
     // The occupant's approach record, made and placed when asked to; none otherwise.
-    cVYROccupantApproach* GetOccupantApproach(cIVYROccupant* occupant, bool create);
+    cVYROccupantApproach* GetOccupantApproach(cIVYROccupant* occupant, bool create) override;
     // Tries the lot's sides from its facing until one lies beside a network cell.
-    void RefreshApproach(cIVYROccupant* occupant, cVYROccupantApproach& approach);
+    void RefreshApproach(cIVYROccupant* occupant, cVYROccupantApproach& approach) override;
 
     bool AttachControllerGroup(cVYROccupantGroup* group, cIVYROccupant* occupant,
                                const Float32* position);

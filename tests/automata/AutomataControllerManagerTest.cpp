@@ -579,6 +579,52 @@ TEST_F(cControllerManagerTest, ApproachRecordsFindTheSideByTheRoadAndKeepTheQueu
     gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = before;
 }
 
+TEST_F(cControllerManagerTest, AutomataQueueAtTheApproachOfTheControllersOccupant)
+{
+    cBridgeMap map;
+    cIVYRCitySubsystem* before = gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap];
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = &map;
+    int marker = 0;
+    map.piece = reinterpret_cast<cIVYRNetworkOccupant*>(&marker);
+    map.cellX = 11;
+    map.cellZ = 9;
+    auto* shopTemplate = Template("shop");
+    cVYRAutomataStateTemplate queueing;
+    queueing.mStateId = 4;
+    queueing.mRadius = 50.0f;
+    shopTemplate->mStates.push_back(queueing);
+    cKWRefPtr<cTestOccupant> shop = Occupant(176.0f, 176.0f);
+    lots.lots[shop.get()] = new cVYRLot(10, 10, 2, 2, 0);
+    cIVYRAutomataController* controller =
+        manager->CreateController(shop.get(), shopTemplate, nullptr);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(controller->ChooseStateTemplate(10.0f, {176.0f, 0.0f, 140.0f}), nullptr);
+    EXPECT_EQ(controller->ChooseStateTemplate(10.0f, {176.0f, 0.0f, 100.0f}), nullptr)
+        << "the approach point is out of the state's reach";
+
+    cKWRefPtr<cSpawnKind> first(new cSpawnKind());
+    cKWRefPtr<cSpawnKind> second(new cSpawnKind());
+    controller->OnStateEntered(first.get(), 4);
+    controller->OnStateEntered(second.get(), 4);
+    EXPECT_FALSE(controller->OnStateUpdate(first.get(), 4, 0.1f));
+    EXPECT_FALSE(controller->OnStateUpdate(second.get(), 4, 0.1f));
+    Float32 at[3];
+    first->GetDestination(at);
+    EXPECT_FLOAT_EQ(at[0], 176.0f);
+    EXPECT_FLOAT_EQ(at[2], 159.0f);
+    second->GetDestination(at);
+    EXPECT_FLOAT_EQ(at[0], 177.0f) << "one unit along the queue behind the first";
+    controller->OnAutomatonGone(first.get());
+    EXPECT_EQ(second->GetLinkedAutomaton(), nullptr);
+    EXPECT_FALSE(controller->OnStateUpdate(second.get(), 4, 0.1f));
+    second->GetDestination(at);
+    EXPECT_FLOAT_EQ(at[0], 176.0f) << "now the first";
+    controller->OnStateLeft(second.get(), 4);
+    EXPECT_TRUE(manager->GetOccupantApproach(shop.get(), false)->queue.empty());
+
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = before;
+}
+
 TEST_F(cControllerManagerTest, DamagedRecordsAreRefused)
 {
     auto* picket = Template("picket");
