@@ -1,5 +1,6 @@
 #include "automata/controllers/cVYRAutomataController.h"
 
+#include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYROccupantApproach.h"
@@ -10,7 +11,6 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
-#include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
@@ -541,23 +541,11 @@ bool cVYRAutomataController::Read(cIKWReadStream& stream)
     if (!stream.ReadUint32(&count))
         return false;
     // Each reference takes at least its four-byte id.
-    Uint64 left = 0;
-    if (count != 0 && (!VYRGetBytesLeft(stream, left) || count > left / 4))
-    {
-        KWLogError("Error: cVYRAutomataController::Read : More automata than the record holds "
-                   "(%08x)\n",
-                   count);
+    if (!VYRAutomataCountFits(stream, count, 4, "cVYRAutomataController::Read", "automata"))
         return false;
-    }
     mAutomata.clear();
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cKWRefPtr<cIVYRAutomaton> automaton;
-        if (!VYRReadObjectRef(stream, kVYRAutomatonIID, automaton.AsPPVoid(), false))
-            return false;
-        if (automaton)
-            mAutomata.push_back(automaton);
-    }
+    const bool read =
+        VYRAutomataReadRefs<cIVYRAutomaton>(stream, kVYRAutomatonIID, count, mAutomata);
     mAutomataCount = static_cast<Uint32>(mAutomata.size());
-    return !stream.IsFailed();
+    return read && !stream.IsFailed();
 }

@@ -2,6 +2,7 @@
 
 #include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
@@ -87,6 +88,16 @@ cIVYRLot* ControllersLotOf(cIVYROccupant* occupant)
 {
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
     return lots && occupant ? lots->GetLotAtOccupant(occupant) : nullptr;
+}
+
+// The occupant's entry of the map, made with a reference to the occupant when missing.
+template <typename tMap>
+auto& ControllersKeyed(tMap& map, cIVYROccupant* occupant)
+{
+    auto [it, made] = map.try_emplace(occupant);
+    if (made && occupant)
+        occupant->AddRef();
+    return it->second;
 }
 
 bool ControllersSameName(const char* a, const char* b)
@@ -385,10 +396,7 @@ cVYRAutomataControllerManager::CreateController(cIVYROccupant* occupant,
                              controller.AsPPVoid()) ||
         !controller)
         return nullptr;
-    auto [entry, made] = mOccupantEntries.try_emplace(occupant);
-    if (made && occupant)
-        occupant->AddRef();
-    entry->second.push_back(controller);
+    ControllersKeyed(mOccupantEntries, occupant).push_back(controller);
     if (occupant)
         controller->SetOccupant(occupant);
     else if (position)
@@ -441,16 +449,16 @@ void cVYRAutomataControllerManager::_DropEntryWhenEmpty(cIVYROccupant* occupant)
         occupant->Release();
 }
 
-bool cVYRAutomataControllerManager::DetachControllerByName(cIVYROccupant* occupant,
-                                                           const char* name)
+template <typename tWhich>
+bool cVYRAutomataControllerManager::_DetachWhere(cIVYROccupant* occupant, tWhich which)
 {
     const auto it = mOccupantEntries.find(occupant);
-    if (it == mOccupantEntries.end() || !name)
+    if (it == mOccupantEntries.end())
         return false;
     bool removed = false;
     for (auto c = it->second.begin(); c != it->second.end();)
     {
-        if (!*c || !ControllersSameName((*c)->GetTemplateName(), name))
+        if (!*c || !which(c->get()))
         {
             ++c;
             continue;
@@ -464,30 +472,24 @@ bool cVYRAutomataControllerManager::DetachControllerByName(cIVYROccupant* occupa
     return removed;
 }
 
+bool cVYRAutomataControllerManager::DetachControllerByName(cIVYROccupant* occupant,
+                                                           const char* name)
+{
+    return name &&
+           _DetachWhere(occupant, [name](const cIVYRAutomataController* controller)
+                        { return ControllersSameName(controller->GetTemplateName(), name); });
+}
+
 bool cVYRAutomataControllerManager::DetachFromOccupant(cIVYROccupant* occupant,
                                                        const cVYROccupantGroup* group)
 {
-    const auto it = mOccupantEntries.find(occupant);
-    if (it == mOccupantEntries.end())
-        return false;
-    bool removed = false;
-    for (auto c = it->second.begin(); c != it->second.end();)
-    {
-        const bool listed =
-            *c && (!group || std::find(group->mControllers.begin(), group->mControllers.end(),
-                                       (*c)->GetTemplate()) != group->mControllers.end());
-        if (!listed)
+    return _DetachWhere(
+        occupant,
+        [group](const cIVYRAutomataController* controller)
         {
-            ++c;
-            continue;
-        }
-        cKWRefPtr<cIVYRAutomataController> keep = *c;
-        c = it->second.erase(c);
-        _Retire(keep.get());
-        removed = true;
-    }
-    _DropEntryWhenEmpty(occupant);
-    return removed;
+            return !group || std::find(group->mControllers.begin(), group->mControllers.end(),
+                                       controller->GetTemplate()) != group->mControllers.end();
+        });
 }
 
 bool cVYRAutomataControllerManager::AttachControllerGroup(cVYROccupantGroup* group,
@@ -606,9 +608,7 @@ cVYROccupantApproach* cVYRAutomataControllerManager::GetOccupantApproach(cIVYROc
         return &it->second;
     if (!create)
         return nullptr;
-    cVYROccupantApproach& approach = mApproaches[occupant];
-    if (occupant)
-        occupant->AddRef();
+    cVYROccupantApproach& approach = ControllersKeyed(mApproaches, occupant);
     RefreshApproach(occupant, approach);
     return &approach;
 }
@@ -880,25 +880,14 @@ void cVYRAutomataControllerManager::OnAnimationTick(const void* tickData, Float3
                     controller->UpdateVisibility();
                 }
             });
-        for (auto& [occupant, controllers] : mOccupantEntries)
-            for (auto it = controllers.begin(); it != controllers.end();)
+        _UnlinkWhere(
+            [&](cIVYRAutomataController* controller)
             {
-                cKWRefPtr<cIVYRAutomataController> controller = *it;
-                if (!controller)
-                {
-                    ++it;
-                    continue;
-                }
                 if (controller->IsActive())
                     controller->Update(elapsedMs, tickData, elapsed);
-                if (controller->IsExpired() && controller->CanBeRemoved())
-                {
-                    it = controllers.erase(it);
-                    _Retire(controller.get());
-                }
-                else
-                    ++it;
-            }
+                return controller->IsExpired() && controller->CanBeRemoved();
+            },
+            [this](cIVYRAutomataController* controller) { _Retire(controller); });
     }
     mLastTick = mNow;
 }
@@ -1092,29 +1081,26 @@ bool cVYRAutomataControllerManager::Read(cIKWReadStream& stream)
     // Every entry and every reference takes four bytes at least, an approach record 33.
     const auto fits = [&stream](Uint32 count, Uint32 size)
     {
-        Uint64 left = 0;
-        return count == 0 || (VYRGetBytesLeft(stream, left) && count <= left / size);
+        return VYRAutomataCountFits(stream, count, size, "cVYRAutomataControllerManager::Read",
+                                    "entries");
     };
     Uint32 entries = 0;
     if (!stream.ReadUint32(&entries) || !fits(entries, 8))
         return false;
+    // An occupant key and the count of what follows it.
+    const auto readKey = [&](cKWRefPtr<cIVYROccupant>& occupant, Uint32& count)
+    {
+        return VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false) &&
+               stream.ReadUint32(&count) && fits(count, 4);
+    };
     for (Uint32 i = 0; i < entries; ++i)
     {
         cKWRefPtr<cIVYROccupant> occupant;
         Uint32 count = 0;
-        if (!VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false) ||
-            !stream.ReadUint32(&count) || !fits(count, 4))
+        if (!readKey(occupant, count) || !VYRAutomataReadRefs<cIVYRAutomataController>(
+                                             stream, kVYRAutomataControllerIID, count,
+                                             ControllersKeyed(mOccupantEntries, occupant.get())))
             return false;
-        auto [entry, made] = mOccupantEntries.try_emplace(occupant.get());
-        if (made && occupant)
-            occupant->AddRef();
-        for (Uint32 c = 0; c < count; ++c)
-        {
-            cKWRefPtr<cIVYRAutomataController> controller;
-            if (!VYRReadObjectRef(stream, kVYRAutomataControllerIID, controller.AsPPVoid(), false))
-                return false;
-            entry->second.push_back(controller);
-        }
     }
     Uint32 approaches = 0;
     if (!stream.ReadUint32(&approaches) || !fits(approaches, 33))
@@ -1123,22 +1109,12 @@ bool cVYRAutomataControllerManager::Read(cIKWReadStream& stream)
     {
         cKWRefPtr<cIVYROccupant> occupant;
         Uint32 queued = 0;
-        if (!VYRReadObjectRef(stream, kVYROccupantIID, occupant.AsPPVoid(), false) ||
-            !stream.ReadUint32(&queued) || !fits(queued, 4))
+        if (!readKey(occupant, queued))
             return false;
-        auto [entry, made] = mApproaches.try_emplace(occupant.get());
-        if (made && occupant)
-            occupant->AddRef();
-        cVYROccupantApproach& approach = entry->second;
-        for (Uint32 q = 0; q < queued; ++q)
-        {
-            cKWRefPtr<cIVYRAutomaton> automaton;
-            if (!VYRReadObjectRef(stream, kVYRAutomatonIID, automaton.AsPPVoid(), false))
-                return false;
-            // The links between them come back with the automata themselves.
-            if (automaton)
-                approach.queue.push_back(automaton);
-        }
+        cVYROccupantApproach& approach = ControllersKeyed(mApproaches, occupant.get());
+        // The links between them come back with the automata themselves.
+        if (!VYRAutomataReadRefs<cIVYRAutomaton>(stream, kVYRAutomatonIID, queued, approach.queue))
+            return false;
         VYRReadTriple(stream, approach.point);
         VYRReadTriple(stream, approach.direction);
         VYRReadBool(stream, approach.valid);
@@ -1150,28 +1126,37 @@ void cVYRAutomataControllerManager::ResolveLoaded()
 {
     if (!mLoaded)
         return;
-    for (auto& [occupant, controllers] : mOccupantEntries)
-        for (auto it = controllers.begin(); it != controllers.end();)
+    _UnlinkWhere(
+        [this](cIVYRAutomataController* controller)
         {
-            cKWRefPtr<cIVYRAutomataController> controller = *it;
-            if (!controller)
-            {
-                ++it;
-                continue;
-            }
             cVYRAutomataControllerTemplate* found =
                 mScriptSystem ? mScriptSystem->FindControllerTemplate(controller->GetTemplateName())
                               : nullptr;
             if (!found)
-            {
-                // Gone from the scripts: dropped quietly, without the removal message.
-                it = controllers.erase(it);
-                controller->Shutdown();
-                continue;
-            }
+                return true;
             controller->SetTemplate(found);
             controller->Init();
-            mGrid.Add(controller.get());
-            ++it;
+            mGrid.Add(controller);
+            return false;
+        },
+        // Gone from the scripts: dropped quietly, without the removal message.
+        [](cIVYRAutomataController* controller) { controller->Shutdown(); });
+}
+
+template <typename tStep, typename tGone>
+void cVYRAutomataControllerManager::_UnlinkWhere(tStep step, tGone gone)
+{
+    for (auto& [occupant, controllers] : mOccupantEntries)
+        for (auto it = controllers.begin(); it != controllers.end();)
+        {
+            // Held across the step, which may let go of the controller.
+            cKWRefPtr<cIVYRAutomataController> controller = *it;
+            if (!controller || !step(controller.get()))
+            {
+                ++it;
+                continue;
+            }
+            it = controllers.erase(it);
+            gone(controller.get());
         }
 }

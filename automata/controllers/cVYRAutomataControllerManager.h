@@ -170,10 +170,16 @@ private:
     // Unlinked already; tells the automata managers, then lets go of it.
     void _Retire(cIVYRAutomataController* controller);
     void _DropEntryWhenEmpty(cIVYROccupant* occupant);
+    // Removes each controller of the occupant that the test picks, then an empty entry.
+    template <typename tWhich>
+    bool _DetachWhere(cIVYROccupant* occupant, tWhich which);
     void _DropApproach(cIVYROccupant* occupant);
     void _InvalidateApproaches();
     template <typename tEach>
     void _ForEachController(tEach each) const;
+    // Walks every controller in place; one the step picks is unlinked, then handed to gone.
+    template <typename tStep, typename tGone>
+    void _UnlinkWhere(tStep step, tGone gone);
 
     bool mInitialized = false;
     bool mLoaded = false;

@@ -1,5 +1,6 @@
 #include "automata/managers/cVYRAutomataManager.h"
 
+#include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -485,27 +486,15 @@ bool cVYRAutomataManager::Read(cIKWReadStream& stream)
     // A saved limit outside the range clamps as a limit set in play does.
     mMaxAutomata = static_cast<Uint32>(std::clamp(maximum, 0, kPopulationCeiling));
     mHardLimit = static_cast<Uint32>(static_cast<Float64>(mMaxAutomata) * 1.25);
-    // A reference takes four bytes at least.
-    Uint64 left = 0;
-    if (count != 0 && (!VYRGetBytesLeft(stream, left) || count > left / 4))
-    {
-        KWLogError("Error: cVYRAutomataManager::Read : More automata than the record holds "
-                   "(%08x)\n",
-                   count);
+    // A reference takes four bytes at least, a counter eight.
+    if (!VYRAutomataCountFits(stream, count, 4, "cVYRAutomataManager::Read", "automata"))
         return false;
-    }
     RemoveAllAutomata();
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cKWRefPtr<cIVYRAutomaton> automaton;
-        if (!VYRReadObjectRef(stream, kVYRAutomatonIID, automaton.AsPPVoid(), false))
-            return false;
-        if (automaton)
-        {
-            mAutomata.push_back(automaton);
-            ++mAutomataCount;
-        }
-    }
+    const bool read =
+        VYRAutomataReadRefs<cIVYRAutomaton>(stream, kVYRAutomatonIID, count, mAutomata);
+    mAutomataCount = static_cast<Uint32>(mAutomata.size());
+    if (!read)
+        return false;
     if (version < 5)
     {
         mCountersStale = true;
@@ -514,13 +503,8 @@ bool cVYRAutomataManager::Read(cIKWReadStream& stream)
     Uint32 entries = 0;
     if (!stream.ReadUint32(&entries))
         return false;
-    if (entries != 0 && (!VYRGetBytesLeft(stream, left) || entries > left / 8))
-    {
-        KWLogError("Error: cVYRAutomataManager::Read : More group counters than the record "
-                   "holds (%08x)\n",
-                   entries);
+    if (!VYRAutomataCountFits(stream, entries, 8, "cVYRAutomataManager::Read", "group counters"))
         return false;
-    }
     mGroupCounters.clear();
     for (Uint32 i = 0; i < entries; ++i)
     {

@@ -21,6 +21,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/city/StandIn.h"
 #include "tests/terrain/cBridgeMap.h"
 #include "util/cPXString.h"
 
@@ -34,14 +35,9 @@
 namespace
 {
 
-class cHandClock : public cIVYR24HourClock
+class cHandClock : public cStandIn<cIVYR24HourClock>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
     Uint32 GetHour() const override { return hour; }
     Uint32 GetMinute() const override { return minute; }
     Uint32 hour = 0;
@@ -49,14 +45,9 @@ public:
 };
 
 // Lots handed out by occupant.
-class cLotsByOccupant : public cIVYRZoneDeveloper
+class cLotsByOccupant : public cStandIn<cIVYRZoneDeveloper>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
     cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
     Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
     {
@@ -135,6 +126,26 @@ public:
     }
     std::vector<cIVYRAutomataController*> removed;
     std::vector<bool> stillBound;
+};
+
+// A traffic map with one piece at a cell, in place of the city's while it lives.
+struct cRoadAt
+{
+    cRoadAt(Sint32 x, Sint32 z) : before(gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap])
+    {
+        gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = &map;
+        // Never looked into: the records only ask whether a cell has a piece.
+        map.piece = reinterpret_cast<cIVYRNetworkOccupant*>(&marker);
+        map.cellX = x;
+        map.cellZ = z;
+    }
+    ~cRoadAt() { gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = before; }
+    cRoadAt(const cRoadAt&) = delete;
+    cRoadAt& operator=(const cRoadAt&) = delete;
+
+    cBridgeMap map;
+    cIVYRCitySubsystem* before;
+    int marker = 0;
 };
 
 class cControllerCity : public cVYRCity
@@ -525,12 +536,7 @@ TEST_F(cControllerManagerTest, OnlyLastingControllersAreSavedAndAGoneTemplateIsD
 
 TEST_F(cControllerManagerTest, ApproachRecordsFindTheSideByTheRoadAndKeepTheQueue)
 {
-    cBridgeMap map;
-    cIVYRCitySubsystem* before = gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap];
-    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = &map;
-    // Never looked into: the records only ask whether a cell has a piece.
-    int marker = 0;
-    map.piece = reinterpret_cast<cIVYRNetworkOccupant*>(&marker);
+    cRoadAt road(0, 0);
     // The lot spans cells 10 and 11 both ways and faces 0: side 1 is tried first.
     const struct
     {
@@ -545,8 +551,8 @@ TEST_F(cControllerManagerTest, ApproachRecordsFindTheSideByTheRoadAndKeepTheQueu
                  {30, 30, false, {0, 0, 0}, {0, 0, 0}}};
     for (const auto& c : cases)
     {
-        map.cellX = c.cellX;
-        map.cellZ = c.cellZ;
+        road.map.cellX = c.cellX;
+        road.map.cellZ = c.cellZ;
         cKWRefPtr<cTestOccupant> shop = Occupant(176.0f, 176.0f);
         lots.lots[shop.get()] = new cVYRLot(10, 10, 2, 2, 0);
         cVYROccupantApproach* approach = manager->GetOccupantApproach(shop.get(), true);
@@ -576,18 +582,11 @@ TEST_F(cControllerManagerTest, ApproachRecordsFindTheSideByTheRoadAndKeepTheQueu
     EXPECT_EQ(third->GetLinkedAutomaton(), first.get()) << "it follows the removed one's leader";
     queue.Dequeue(first.get());
     EXPECT_EQ(third->GetLinkedAutomaton(), nullptr);
-    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = before;
 }
 
 TEST_F(cControllerManagerTest, AutomataQueueAtTheApproachOfTheControllersOccupant)
 {
-    cBridgeMap map;
-    cIVYRCitySubsystem* before = gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap];
-    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = &map;
-    int marker = 0;
-    map.piece = reinterpret_cast<cIVYRNetworkOccupant*>(&marker);
-    map.cellX = 11;
-    map.cellZ = 9;
+    cRoadAt road(11, 9);
     auto* shopTemplate = Template("shop");
     cVYRAutomataStateTemplate queueing;
     queueing.mStateId = 4;
@@ -621,8 +620,6 @@ TEST_F(cControllerManagerTest, AutomataQueueAtTheApproachOfTheControllersOccupan
     EXPECT_FLOAT_EQ(at[0], 176.0f) << "now the first";
     controller->OnStateLeft(second.get(), 4);
     EXPECT_TRUE(manager->GetOccupantApproach(shop.get(), false)->queue.empty());
-
-    gVYRCachedCitySubsystems[kVYRSubsystemTrafficNetworkMap] = before;
 }
 
 TEST_F(cControllerManagerTest, DamagedRecordsAreRefused)

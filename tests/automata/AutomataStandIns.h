@@ -8,6 +8,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
+#include "tests/city/StandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +110,9 @@ public:
 
 // A controller manager that makes a stand-in controller for every name asked for and logs
 // "make <name>", "remove <index made>" and "detach <name>".
-class cAutomataControllersByName : public cIVYRAutomataControllerManager
+class cAutomataControllersByName : public cStandIn<cIVYRAutomataControllerManager>
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
     cIVYRAutomataController* CreateControllerByName(cIVYROccupant*, const char* name,
                                                     const Float32*) override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gameui/cIVYRView3DWin.h"
+#include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinMgrStandIn.h"
 #include "ui/window/KWWin.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -11,23 +12,11 @@
 #include <string>
 #include <vector>
 
-class cTestCursor : public cIKWCursor
+class cTestCursor : public cCursorStandIn
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    void Apply(bool) override {}
-    void ShowSystemCursor(bool) override {}
-    void GetHotspot(Sint16& x, Sint16& y) override { x = y = 0; }
-    void SetHotspot(Sint16, Sint16) override {}
-    bool LoadFromFile(const cIKWString&) override { return false; }
-    void SetHandle(sPXCursor*) override {}
-    void SetImage(cIKWBitmap*) override {}
-    bool IsSystemCursorMode() override { return false; }
-    cIKWBitmap* GetImage() override { return nullptr; }
     Uint32 refs = 0;
 };
 
