@@ -41,6 +41,8 @@ public:
     virtual void GetLotFrontPoint(Float32 (&point)[3]) const = 0;
     // The distance, when asked for, is to where the way from the centre leaves the area.
     virtual bool IsInRange(const Float32 (&point)[3], Float32* distance) const = 0;
+    // The manager's clock moved on by an hour.
+    virtual void OnDayTimeStep(const cVYRDayTime& now, const cVYRDayTime& elapsed) = 0;
     virtual void EvaluateTriggers() = 0;
     virtual void ApplyTemplateSettings() = 0;
     virtual bool UpdateVisibility() = 0;

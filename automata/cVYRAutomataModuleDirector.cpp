@@ -1,6 +1,7 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
 #include "automata/controllers/cVYRAutomataAttractor.h"
+#include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/managers/cVYRAutomataManager.h"
@@ -17,7 +18,7 @@ struct sAutomataClass
 };
 
 // In the module's order of registration. Waits for automata/ kinds: the vehicles, trains,
-// pedestrians, aircraft and watercraft, the controller manager and the city situation manager
+// pedestrians, aircraft and watercraft and the city situation manager
 // take their places in this order as they are built.
 const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
@@ -25,6 +26,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
+    {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
 };

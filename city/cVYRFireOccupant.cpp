@@ -1,7 +1,7 @@
 #include "city/cVYRFireOccupant.h"
 
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
-
 #include "city/VYRFlamePlacement.h"
 #include "city/cVYRLinearCurve.h"
 #include "framework/KWLog.h"
@@ -28,6 +28,8 @@ const char* const kFireEffectNames[cVYRFireOccupant::kStageCount][2] = {
 // The quarter turns' cosine and sine, exact.
 constexpr Float32 kFireTurnCos[4] = {1, 0, -1, 0};
 constexpr Float32 kFireTurnSin[4] = {0, 1, 0, -1};
+// The automata controller of a burning building.
+constexpr const char* kFireController = "fire_occupant";
 
 // A curve value as a flame count, rounded half to even. Nothing below 0 and no NaN makes flames;
 // a value past the range saturates rather than wrap.
@@ -106,8 +108,10 @@ bool cVYRFireOccupant::SetTarget(cIVYROccupant* target)
     mWallFlameCount = _FireFlameCount(GetWallFlameCurve().Evaluate(2 * (dx * dy + dz * dy)));
     SetPropertyBool(properties, kBurningProperty, true);
     target->IncrementCounter(kTargetCounter);
-    // Waits for automata/: a building (kVYROccupantTypeBuilding) gets the automata controller
-    // "fire_occupant" from the automata controller manager, with a last argument of 0.
+    if (target->GetOccupantType() == kVYROccupantTypeBuilding)
+        if (auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
+                kVYRSubsystemAutomataControllerManager))
+            controllers->CreateControllerByName(target, kFireController, nullptr);
     return true;
 }
 
@@ -232,7 +236,9 @@ bool cVYRFireOccupant::Shutdown()
     {
         SetPropertyBool(mpTarget->GetPropertyHolder(), kBurningProperty, false);
         mpTarget->DecrementCounter(kTargetCounter);
-        // Waits for automata/: the automata controller manager drops the target's controllers.
+        if (auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
+                kVYRSubsystemAutomataControllerManager))
+            controllers->DetachControllerByName(mpTarget.get(), kFireController);
         mpTarget.Reset();
     }
     cVYROccupant::Shutdown();

@@ -1,8 +1,27 @@
 #include "city/cVYRPropOccupantAutomataController.h"
 
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/KWPropertyFunctions.h"
+
+namespace
+{
+
+// The controller's enabled bit.
+constexpr Uint32 kPropControllerEnabled = 0x02;
+
+cIVYRAutomataControllerManager* PropControllerManager()
+{
+    cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+                : nullptr;
+}
+
+} // namespace
 
 cIKWUnknown* cVYRPropOccupantAutomataController::Create()
 {
@@ -29,7 +48,8 @@ void cVYRPropOccupantAutomataController::SetControllerName(const char* name)
 
 bool cVYRPropOccupantAutomataController::SetActive(bool on)
 {
-    // Waits for automata/: switch the held controller on or off.
+    if (mController)
+        mController->SetFlag(kPropControllerEnabled, on);
     mbActive = on;
     return on;
 }
@@ -37,8 +57,14 @@ bool cVYRPropOccupantAutomataController::SetActive(bool on)
 void cVYRPropOccupantAutomataController::_RebuildController()
 {
     const bool saved = mbActive;
-    // Waits for automata/: switch the held controller off, have the city's automata controller
-    // manager remove it, and release it.
+    cIVYRAutomataControllerManager* manager = PropControllerManager();
+    if (mController)
+    {
+        mController->SetFlag(kPropControllerEnabled, false);
+        if (manager)
+            manager->RemoveController(mController.get());
+        mController.Reset();
+    }
     mRequestedName.Clear();
     if (mControllerName.IsEmpty())
         return;
@@ -46,8 +72,8 @@ void cVYRPropOccupantAutomataController::_RebuildController()
         mRequestedName = mControllerName;
     else
         mRequestedName.Sprintf("%s_%d", mControllerName.c_str(), GetState());
-    // Waits for automata/: have the manager create the controller of that name for this
-    // occupant, and keep it.
+    if (manager)
+        mController = manager->CreateControllerByName(this, mRequestedName.c_str(), nullptr);
     SetActive(saved);
 }
 
@@ -69,7 +95,8 @@ bool cVYRPropOccupantAutomataController::Init()
         mbActive = true;
     }
     cVYROccupant::Init();
-    // Waits for automata/: switch the held controller on when active and already shown.
+    if (mbActive && mController && TestFlags(kVYROccupantFlagShown))
+        mController->SetFlag(kPropControllerEnabled, true);
     return true;
 }
 
@@ -77,7 +104,12 @@ bool cVYRPropOccupantAutomataController::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for automata/: have the manager remove the held controller and release it.
+    if (mController)
+    {
+        if (cIVYRAutomataControllerManager* manager = PropControllerManager())
+            manager->RemoveController(mController.get());
+        mController.Reset();
+    }
     return cVYRPropOccupant::Shutdown();
 }
 

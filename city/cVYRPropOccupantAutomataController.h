@@ -3,7 +3,10 @@
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRPropOccupantAutomataController.h"
 #include "city/cVYRPropOccupantVariant.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
+
+class cIVYRAutomataController;
 
 // A prop that makes a named controller of the city's automata for itself; a state other than 0
 // asks for the state's own controller, the name followed by "_" and the state.
@@ -41,6 +44,8 @@ public:
     // The name the controller was last asked for; empty when none was.
     const cPXString& GetRequestedName() const { return mRequestedName; }
     bool IsActive() const { return mbActive; }
+    // The controller made for the prop, none while the manager made none.
+    cIVYRAutomataController* GetController() const { return mController.get(); }
 
 protected:
     void WriteFields(cIKWWriteStream& stream) override;
@@ -50,6 +55,7 @@ private:
     ~cVYRPropOccupantAutomataController() override = default;
     void _RebuildController();
 
+    cKWRefPtr<cIVYRAutomataController> mController;
     cPXString mControllerName;
     cPXString mRequestedName;
     bool mbActive = false;

@@ -1,8 +1,10 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "automata/controllers/cVYRAutomataAttractor.h"
+#include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
@@ -942,7 +944,7 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
 }
 
-// An attractor with its strength curve and a generator, as a save holds them.
+// An attractor with its strength curve, a generator and the managers, as a save holds them.
 bool _ControllerSeeds(const std::filesystem::path& folder)
 {
     cVYRAutomataAttractorTemplate picket(cPXString("picket"));
@@ -957,9 +959,17 @@ bool _ControllerSeeds(const std::filesystem::path& folder)
     generator->SetTemplate(&traffic);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const bool written = !error &&
-                         _Write(folder, "attractor_saved", VYRFuzzSaveRecordSeed(*attractor)) &&
-                         _Write(folder, "generator_saved", VYRFuzzSaveRecordSeed(*generator));
+    cKWRefPtr<cVYRAutomataManager> population(new cVYRAutomataManager());
+    population->SetMaxAutomata(300);
+    cKWRefPtr<cVYRAutomataControllerManager> controllers(
+        static_cast<cVYRAutomataControllerManager*>(
+            static_cast<cIVYRAutomataControllerManager*>(cVYRAutomataControllerManager::Create())));
+    const bool written =
+        !error && _Write(folder, "attractor_saved", VYRFuzzSaveRecordSeed(*attractor)) &&
+        _Write(folder, "generator_saved", VYRFuzzSaveRecordSeed(*generator)) &&
+        _WriteRecordSeeds(folder, "population", *population) &&
+        _Write(folder, "population_saved", VYRFuzzSaveRecordSeed(*population)) &&
+        _Write(folder, "controllers_saved", VYRFuzzSaveRecordSeed(*controllers));
     attractor->Shutdown();
     return written;
 }

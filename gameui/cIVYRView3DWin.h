@@ -63,6 +63,12 @@ public:
     // A notification as its child windows send it (through interface 0xc6ae7085), such as a
     // button's click.
     virtual bool DoWindowNotification(const Uint32 (&)[4]) { return false; }
+    // The camera's zoom level, 0 (farthest) to 5.
+    virtual Uint32 GetZoom() const { return 0; }
+    // Where the camera stands; false while it has none.
+    virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
+    // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
+    virtual bool GetVisibleGroundRect(Float32 (&)[4]) const { return false; }
 };
 
 // The city's view window, without a reference; null while there is none.

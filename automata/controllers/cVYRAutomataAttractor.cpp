@@ -1,6 +1,9 @@
 #include "automata/controllers/cVYRAutomataAttractor.h"
 
+#include "automata/cIVYRAutomaton.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/controllers/cVYRDayTime.h"
+#include "city/cIVYROccupant.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -45,6 +48,35 @@ bool cVYRAutomataAttractor::OnStateLeft(cIVYRAutomaton* automaton, Uint32 stateI
 {
     RemoveAutomaton(automaton);
     return cVYRAutomataController::OnStateLeft(automaton, stateId);
+}
+
+Float32 cVYRAutomataAttractor::GetStrength(const cVYRDayTime& time, Float32 distance) const
+{
+    if (!mTemplate || time.mDay >= 32 || (mTemplate->mCalendar & (1u << time.mDay)) == 0)
+        return 0.0f;
+    const Float32 radius = GetRadius();
+    const Float32 falloff = radius != 0.0f ? 1.0f - distance / radius : 0.0f;
+    return mTemplate->mTimeOfDay.Evaluate(time.mHour) * mStrengthCurve.Evaluate(distance) * falloff;
+}
+
+bool cVYRAutomataAttractor::IsEligible(cIVYROccupant* occupant) const
+{
+    if (!occupant || occupant == mOccupant.get() || !mTemplate ||
+        mTemplate->mType != kVYRAutomataAttractorCID)
+        return false;
+    const auto* own = static_cast<const cVYRAutomataAttractorTemplate*>(mTemplate);
+    if (own->mGroupIds.empty() ||
+        std::none_of(own->mGroupIds.begin(), own->mGroupIds.end(),
+                     [occupant](Uint32 group) { return occupant->IsInGroup(group); }))
+        return false;
+    if (own->mIgnoredStates.empty())
+        return true;
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    if (!occupant->QueryInterface(kVYRAutomatonIID, automaton.AsPPVoid()) || !automaton)
+        return true;
+    const Uint32 state = automaton->GetCurrentStateId();
+    return std::find(own->mIgnoredStates.begin(), own->mIgnoredStates.end(), state) ==
+           own->mIgnoredStates.end();
 }
 
 bool cVYRAutomataAttractor::Write(cIKWWriteStream& stream)

@@ -20,6 +20,11 @@ public:
     bool OnStateEntered(cIVYRAutomaton* automaton, Uint32 stateId) override;
     bool OnStateLeft(cIVYRAutomaton* automaton, Uint32 stateId) override;
     const cVYRPiecewiseLinearCurve& GetStrengthCurve() const { return mStrengthCurve; }
+    // Falls off to 0 at the radius and follows the template's time of day and calendar; a
+    // negative strength pushes automata away.
+    Float32 GetStrength(const cVYRDayTime& time, Float32 distance) const;
+    // An occupant of its groups, not its own and not in one of the states it ignores.
+    bool IsEligible(cIVYROccupant* occupant) const;
 
     // The base record, then its own version and the strength curve.
     bool Write(cIKWWriteStream& stream) override;

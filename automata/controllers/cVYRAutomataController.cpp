@@ -1,7 +1,9 @@
 #include "automata/controllers/cVYRAutomataController.h"
 
+#include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/cVYROccupantApproach.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRDayTime.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
@@ -9,11 +11,11 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
-#include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -24,6 +26,9 @@
 
 namespace
 {
+
+// The state in which automata queue at the controller's occupant.
+constexpr Uint32 kControllerQueueState = 4;
 
 const cITRNTerrain* ControllerTerrain()
 {
@@ -294,14 +299,8 @@ bool cVYRAutomataController::IsInRange(const Float32 (&point)[3], Float32* dista
         GetLotFrontPoint(centre);
     else
         GetPosition(centre);
-    // Low z, high x, high z, low x: the first edge crossed gives the distance.
     Float32 at[2] = {centre[0], centre[2]};
-    const bool crossed =
-        ControllerCrossing(centre, point, 2, minimum[2], minimum[0], maximum[0], at) ||
-        ControllerCrossing(centre, point, 0, maximum[0], minimum[2], maximum[2], at) ||
-        ControllerCrossing(centre, point, 2, maximum[2], minimum[0], maximum[0], at) ||
-        ControllerCrossing(centre, point, 0, minimum[0], minimum[2], maximum[2], at);
-    if (!crossed)
+    if (!CrossesArea(centre, point, at))
     {
         at[0] = centre[0];
         at[1] = centre[2];
@@ -343,40 +342,87 @@ bool cVYRAutomataController::UpdateVisibility()
     return true;
 }
 
-// Waits for automata/controllers/ controller manager: the approach records of state 4, whose
-// queue these three keep.
-bool cVYRAutomataController::OnStateUpdate(cIVYRAutomaton*, Uint32, Float32)
+cVYROccupantApproach* cVYRAutomataController::FindApproach(bool create) const
 {
+    cIVYRCity* city = VYRGetCity();
+    auto* manager =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
+    cVYROccupantApproach* approach =
+        manager && mOccupant ? manager->GetOccupantApproach(mOccupant.get(), create) : nullptr;
+    if (approach && create)
+        manager->RefreshApproach(mOccupant.get(), *approach);
+    return approach;
+}
+
+bool cVYRAutomataController::OnStateUpdate(cIVYRAutomaton* automaton, Uint32 stateId, Float32)
+{
+    if (stateId != kControllerQueueState || !automaton)
+        return false;
+    const cVYROccupantApproach* approach = FindApproach(true);
+    if (!approach || !approach->valid)
+    {
+        automaton->Dismiss(false);
+        return true;
+    }
+    Float32 target[3];
+    cIVYRAutomaton* ahead = automaton->GetLinkedAutomaton();
+    if (!ahead || approach->queue.empty() || approach->queue.front().get() == automaton)
+        std::copy(approach->point, approach->point + 3, target);
+    else
+    {
+        ahead->GetDestination(target);
+        const Float32 spacing = std::max(automaton->GetRadius(), 1.0f);
+        for (int i = 0; i < 3; ++i)
+            target[i] += approach->direction[i] * spacing;
+    }
+    const auto* map =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    target[1] = map ? map->GetNetworkHeight(target[0], target[2]) : target[1];
+    automaton->SetDestination(target);
     return false;
 }
 
-bool cVYRAutomataController::OnStateEntered(cIVYRAutomaton*, Uint32)
+bool cVYRAutomataController::OnStateEntered(cIVYRAutomaton* automaton, Uint32 stateId)
 {
+    if (stateId == kControllerQueueState)
+        if (cVYROccupantApproach* approach = FindApproach(true))
+            approach->Enqueue(automaton);
     return false;
 }
 
-bool cVYRAutomataController::OnStateLeft(cIVYRAutomaton*, Uint32)
+bool cVYRAutomataController::OnStateLeft(cIVYRAutomaton* automaton, Uint32 stateId)
 {
+    if (stateId == kControllerQueueState)
+        if (cVYROccupantApproach* approach = FindApproach(false))
+            approach->Dequeue(automaton);
     return false;
 }
 
 bool cVYRAutomataController::OnAutomatonGone(cIVYRAutomaton* automaton)
 {
+    if (cVYROccupantApproach* approach = FindApproach(false))
+        approach->Dequeue(automaton);
     RemoveAutomaton(automaton);
     return true;
 }
 
-const cVYRAutomataStateTemplate* cVYRAutomataController::ChooseStateTemplate(Float32 distance,
-                                                                             const Float32 (&)[3])
+const cVYRAutomataStateTemplate*
+cVYRAutomataController::ChooseStateTemplate(Float32 distance, const Float32 (&point)[3])
 {
     if (!mTemplate)
         return nullptr;
     for (const cVYRAutomataStateTemplate& state : mTemplate->mStates)
     {
-        // The queue at the occupant needs its approach record.
-        if (state.mStateId == 4)
+        if (state.mRadius < distance)
             continue;
-        if (state.mRadius >= distance)
+        if (state.mStateId != kControllerQueueState)
+            return &state;
+        // The queue at the occupant needs a usable approach point within the state's reach.
+        const cVYROccupantApproach* approach = FindApproach(true);
+        if (approach && approach->valid &&
+            std::hypot(point[0] - approach->point[0], point[2] - approach->point[2]) <=
+                state.mRadius)
             return &state;
     }
     return nullptr;
@@ -441,6 +487,19 @@ void cVYRAutomataController::ReleaseAutomata(bool dismiss)
             automaton->Dismiss(false);
 }
 
+bool cVYRAutomataController::CrossesArea(const Float32 (&from)[3], const Float32 (&to)[3],
+                                         Float32 (&at)[2]) const
+{
+    Float32 minimum[3];
+    Float32 maximum[3];
+    GetArea(minimum, maximum);
+    // Low z, high x, high z, low x: the first edge crossed counts.
+    return ControllerCrossing(from, to, 2, minimum[2], minimum[0], maximum[0], at) ||
+           ControllerCrossing(from, to, 0, maximum[0], minimum[2], maximum[2], at) ||
+           ControllerCrossing(from, to, 2, maximum[2], minimum[0], maximum[0], at) ||
+           ControllerCrossing(from, to, 0, minimum[0], minimum[2], maximum[2], at);
+}
+
 cIVYRLot* cVYRAutomataController::FindLot() const
 {
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
@@ -482,23 +541,11 @@ bool cVYRAutomataController::Read(cIKWReadStream& stream)
     if (!stream.ReadUint32(&count))
         return false;
     // Each reference takes at least its four-byte id.
-    Uint64 left = 0;
-    if (count != 0 && (!VYRGetBytesLeft(stream, left) || count > left / 4))
-    {
-        KWLogError("Error: cVYRAutomataController::Read : More automata than the record holds "
-                   "(%08x)\n",
-                   count);
+    if (!VYRAutomataCountFits(stream, count, 4, "cVYRAutomataController::Read", "automata"))
         return false;
-    }
     mAutomata.clear();
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cKWRefPtr<cIVYRAutomaton> automaton;
-        if (!VYRReadObjectRef(stream, kVYRAutomatonIID, automaton.AsPPVoid(), false))
-            return false;
-        if (automaton)
-            mAutomata.push_back(automaton);
-    }
+    const bool read =
+        VYRAutomataReadRefs<cIVYRAutomaton>(stream, kVYRAutomatonIID, count, mAutomata);
     mAutomataCount = static_cast<Uint32>(mAutomata.size());
-    return !stream.IsFailed();
+    return read && !stream.IsFailed();
 }

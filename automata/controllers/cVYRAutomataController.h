@@ -10,6 +10,7 @@
 class cIVYRAutomataScriptSystem;
 class cIVYRLot;
 class cIVYRView3DWin;
+struct cVYROccupantApproach;
 
 // What attractors and generators share: the link to an occupant or a point and to a template,
 // the area they act in, activation by lifetime, start delay and triggers, and the automata they
@@ -53,6 +54,7 @@ public:
     void GetBoundsWithRadius(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
     void GetLotFrontPoint(Float32 (&point)[3]) const override;
     bool IsInRange(const Float32 (&point)[3], Float32* distance) const override;
+    void OnDayTimeStep(const cVYRDayTime&, const cVYRDayTime&) override {}
     // Active while every effect trigger is on and every deactivate trigger off; without
     // triggers the active flag stays as it is.
     void EvaluateTriggers() override;
@@ -88,6 +90,11 @@ protected:
 
     // The template's lot, none without an occupant or a zone developer that knows it.
     cIVYRLot* FindLot() const;
+    // The occupant's approach record from the controller manager, placed again when made or
+    // asked for with create; none without an occupant or a manager.
+    cVYROccupantApproach* FindApproach(bool create) const;
+    // Where the way from one point to the other first leaves or enters the area (x, z).
+    bool CrossesArea(const Float32 (&from)[3], const Float32 (&to)[3], Float32 (&at)[2]) const;
     // Each owned automaton fades out when the template says so; all are let go.
     void ReleaseAutomata(bool dismiss);
     bool RemoveAutomaton(cIVYRAutomaton* automaton);

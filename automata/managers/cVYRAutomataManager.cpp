@@ -86,12 +86,19 @@ void ManagerCache(cKWRefPtr<T>& slot, eVYRCitySubsystem which)
 class cManagerKind final : public cVYRAutomataManager
 {
 public:
-    cManagerKind(Uint32 exemplarType, Uint32 defaultGroup, Uint32 defaultClassId)
+    cManagerKind(Uint32 classId, Uint32 exemplarType, Uint32 defaultGroup, Uint32 defaultClassId)
+        : mClassId(classId)
     {
         mExemplarType = exemplarType;
         mDefaultGroup = defaultGroup;
         mDefaultClassId = defaultClassId;
     }
+
+    // The city's save recreates each manager by this id, so it must be the kind's own.
+    Uint32 GetClassID() const override { return mClassId; }
+
+private:
+    Uint32 mClassId;
 };
 
 } // namespace
@@ -121,7 +128,9 @@ bool cVYRAutomataManager::QueryInterface(Uint32 iid, void** out)
         case kKWMessageTargetIID:
             *out = static_cast<cIKWMessageTarget*>(this);
             break;
-        // Waits for automata/managers/ persistence: the serialisable interface (0xe4fda3d4).
+        case kKWSerializableObjectIID:
+            *out = static_cast<cIKWSerializableObject*>(this);
+            break;
         default:
             return false;
     }
@@ -163,7 +172,7 @@ bool cVYRAutomataManager::Shutdown()
 {
     if (!mInitialized)
         return true;
-    // Waits for automata/managers/ population: RemoveAllAutomata.
+    RemoveAllAutomata();
     mControllerManager.Reset();
     mScriptSystem.Reset();
     mTrafficNetworkMap.Reset();
@@ -444,20 +453,24 @@ cVYRAutomataManager::ChooseTemplateByFlag(Uint32 group, Uint32 tag, Uint32 flagB
 
 cIKWUnknown* VYRCreateVehicleManager()
 {
-    return static_cast<cIVYRAutomataManager*>(new cManagerKind(0x16, 0x4002, 0x896e714a));
+    return static_cast<cIVYRAutomataManager*>(
+        new cManagerKind(kVYRVehicleManagerCID, 0x16, 0x4002, 0x896e714a));
 }
 
 cIKWUnknown* VYRCreatePedestrianManager()
 {
-    return static_cast<cIVYRAutomataManager*>(new cManagerKind(0x17, 0x4001, 0x896e75af));
+    return static_cast<cIVYRAutomataManager*>(
+        new cManagerKind(kVYRPedestrianManagerCID, 0x17, 0x4001, 0x896e75af));
 }
 
 cIKWUnknown* VYRCreateAircraftManager()
 {
-    return static_cast<cIVYRAutomataManager*>(new cManagerKind(0x18, 0x4003, 0xc96e75dc));
+    return static_cast<cIVYRAutomataManager*>(
+        new cManagerKind(kVYRAircraftManagerCID, 0x18, 0x4003, 0xc96e75dc));
 }
 
 cIKWUnknown* VYRCreateWatercraftManager()
 {
-    return static_cast<cIVYRAutomataManager*>(new cManagerKind(0x19, 0x4412, 0x096e75f5));
+    return static_cast<cIVYRAutomataManager*>(
+        new cManagerKind(kVYRWatercraftManagerCID, 0x19, 0x4412, 0x096e75f5));
 }

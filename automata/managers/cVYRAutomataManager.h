@@ -4,6 +4,7 @@
 #include "automata/managers/VYRAutomataTuning.h"
 #include "automata/managers/sVYRAutomatonTemplateRecord.h"
 #include "framework/cIKWMessageTarget.h"
+#include "framework/cIKWSerializableObject.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -12,6 +13,7 @@
 #include <unordered_map>
 
 class cIKWExemplar;
+class cIVYRAutomataController;
 class cIVYRAutomataControllerManager;
 class cIVYRAutomataScriptSystem;
 class cIVYROccupant;
@@ -26,7 +28,9 @@ constexpr Uint32 kVYRWatercraftManagerCID = 0xa98f9d28;
 // The common base of the vehicle, pedestrian, aircraft and watercraft managers: the population
 // of one kind, its templates, and the state that all managers of the process share (set up by
 // the first one initialised, cleared by the last one shut down).
-class cVYRAutomataManager : public cIVYRAutomataManager, public cIKWMessageTarget
+class cVYRAutomataManager : public cIVYRAutomataManager,
+                            public cIKWMessageTarget,
+                            public cIKWSerializableObject
 {
 public:
     cVYRAutomataManager();
@@ -39,12 +43,31 @@ public:
     Uint32 Release() override;
     bool Init() override;
     bool Shutdown() override;
+    bool SetAutomataVisible(bool visible) override;
     bool GetAutomataVisible() const override { return mAutomataVisible; }
+    bool AddAutomaton(cIVYRAutomaton* automaton) override;
+    bool RemoveAutomaton(cIVYRAutomaton* automaton, bool immediately) override;
     void SuspendUpdates() override { mUpdatesSuspended = true; }
     void ResumeUpdates() override { mUpdatesSuspended = false; }
     bool AreUpdatesSuspended() const override { return mUpdatesSuspended; }
     Uint32 GetAutomataCount() const override { return mAutomataCount; }
     Uint8 GetMinVisibleZoom() const override { return mMinVisibleZoom; }
+    cIVYRAutomaton* CreateAndAddAutomaton(Uint32 group, const Float32 (&position)[3], Uint32 flags,
+                                          const cKWPersistResourceKey& key,
+                                          cIKWMessageTarget* listener, Uint8 priority,
+                                          const Float32* direction) override;
+    bool SetUpAutomaton(cIVYRAutomaton*, const cVYRAutomatonLocation&, const cVYRAutomatonLocation&,
+                        Uint32, Uint32) override
+    {
+        return false;
+    }
+    cIVYRAutomaton* CreateAutomatonFrom(Uint32, const cVYRAutomatonLocation&,
+                                        const cVYRAutomatonLocation&, Uint32, Uint32,
+                                        const Uint32 (&)[3], Uint32) override
+    {
+        return nullptr;
+    }
+    void SetMaxAutomata(Sint32 count) override;
     bool ApplyTuning() override { return true; }
     const sVYRAutomatonTemplateRecord* ChooseTemplate(Uint32 group, Uint32 flagBit, Sint32 cellX,
                                                       Sint32 cellZ) override;
@@ -57,29 +80,60 @@ public:
     const cGroupTemplateMap& GetGroupTemplateMap() const override { return mGroupTemplates; }
     bool HasGroup(Uint32 group) const override { return mGroupTemplates.count(group) != 0; }
     bool IsFollowCameraUpdating() const override { return sFollowCameraUpdating; }
-    // Waits for automata/managers/ population: made by the kinds and the population code.
-    cIVYRAutomaton* CreateAutomaton(Uint32, const cVYRAutomatonLocation&,
-                                    const cVYRAutomatonLocation&, Uint32, Uint32,
-                                    const Uint32 (&)[3], Uint32) override
-    {
-        return nullptr;
-    }
+    bool TrackGroup(Uint32 group, bool track) override;
+    bool GetAutomataInGroup(Uint32 group, std::set<cIVYRAutomaton*>& automata) override;
+    void ReleaseAutomatonSet(std::set<cIVYRAutomaton*>& automata) override;
+    Uint32 GetOccupantGroupCount(Uint32 group) const override;
+    Uint32 GetOccupantGroupCountForTemplate(Uint32 occupantGroupId) const override;
     cIVYRAutomaton* CreateAutomaton(Uint32, const Float32 (&)[3], Uint32,
                                     const cKWPersistResourceKey&, Uint32, Uint32, Uint32) override
     {
         return nullptr;
     }
-    bool RedirectAutomaton(cIVYRAutomaton*, const cVYRAutomatonLocation&,
-                           const cVYRAutomatonLocation&, Uint32, Uint32) override
-    {
-        return false;
-    }
     Float32 GetTimeOfDayFactor(Uint32 kind) const override;
     const sVYRAutomatonTemplateRecord*
     FindTemplateByKey(const cKWPersistResourceKey& key) const override;
 
-    // Waits for automata/managers/ update: the tick, view and occupant messages.
-    bool DoMessage(cIKWMessage*) override { return false; }
+    // The tick, the view and the city's occupant messages; always true.
+    bool DoMessage(cIKWMessage* message) override;
+
+    // The population record; a version above the one written is refused.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRAutomataManagerCID; }
+
+    // A new automaton with one reference, not added; null when there is no room or the class
+    // is refused.
+    virtual cIVYRAutomaton* CreateAutomaton(Uint32 group, Uint32 flags,
+                                            const cKWPersistResourceKey& key,
+                                            const sVYRAutomatonTemplateRecord* automatonTemplate,
+                                            Uint8 priority);
+    // Fades out the first automaton of a lower priority; false at the hard limit.
+    virtual bool EvictForPriority(Uint8 priority);
+    virtual bool PlaceAutomaton(cIVYRAutomaton* automaton);
+    virtual void WithdrawAutomaton(cIVYRAutomaton* automaton);
+    virtual bool RemoveAllAutomata();
+    virtual bool AddToTrackedGroups(cIVYRAutomaton* automaton);
+    virtual bool CountOccupantGroups(cIVYROccupant* building);
+    virtual bool OnOccupantInserted(cIVYROccupant* occupant);
+    virtual bool OnOccupantRemoved(cIVYROccupant* occupant);
+    virtual bool OnPostCityInit();
+    virtual bool OnControllerRemoved(cIVYRAutomataController* controller);
+    virtual bool Update(Uint32 tickA, Float32 tickB);
+    // Whether the view's visible region holds the automaton; the ground managers refine it.
+    virtual bool IsAutomatonInView(cIVYRAutomaton* automaton);
+    virtual bool UpdateViewBounds();
+    virtual bool ApplyZoomVisibility();
+    // The other automaton it can collide with whose gap (centre distance less both radii) is
+    // smallest and at most maxGap; of equal gaps the last found.
+    cIVYRAutomaton* FindNearestAutomaton(cIVYRAutomaton* automaton, Float32 maxGap) const;
+    // The first manager of the city that has the group, logged when none has.
+    static cIVYRAutomataManager* FindAutomataManagerForGroup(Uint32 group);
+    static cIVYRAutomaton* CreateAutomatonForGroup(Uint32 group, const Float32 (&position)[3],
+                                                   Uint32 flags, const cKWPersistResourceKey& key,
+                                                   cIKWMessageTarget* listener, Uint8 priority);
+    // The speed factor all automata share, from the simulator's pause and speed.
+    static void ComputeSpeedFactor();
 
     virtual bool OnNetworkOccupantUsableChange(cIVYROccupant*) { return true; }
     virtual bool OnTransitOccupantRemoved(cIKWUnknown*) { return true; }
@@ -101,6 +155,12 @@ public:
     Uint32 GetDefaultGroup() const { return mDefaultGroup; }
     Uint32 GetDefaultClassId() const { return mDefaultClassId; }
     bool IsInitialized() const { return mInitialized; }
+    Uint32 GetMaxAutomata() const { return mMaxAutomata; }
+    Uint32 GetHardLimit() const { return mHardLimit; }
+    const std::list<cKWRefPtr<cIVYRAutomaton>>& GetAutomata() const { return mAutomata; }
+    bool AreCountersStale() const { return mCountersStale; }
+    bool IsEmergencyPaused() const { return mEmergencyPaused; }
+    static bool IsSimulationPaused() { return sSimulationPaused; }
     cPXMersenneTwister& GetRandom() { return mRandom; }
     const std::unordered_map<Uint32, Uint32>& GetGroupCounters() const { return mGroupCounters; }
 
@@ -117,7 +177,7 @@ protected:
     virtual void RegisterCheatCodes();
     // The last one clears the process-wide state.
     virtual void UnregisterCheatCodes();
-    virtual bool InitGroupCounters() { return true; }
+    virtual bool InitGroupCounters();
 
     bool mRestoredFromSave = false;
     Float32 mViewRect[4] = {};
@@ -177,6 +237,8 @@ private:
     template <typename tKeep>
     const sVYRAutomatonTemplateRecord* _ChooseAmong(Uint32 group, tKeep keep);
     void _RegisterMessages(bool add);
+    void _UnlinkAutomaton(cIVYRAutomaton* automaton);
+    void _RecountGroups();
 
     cCheatTarget mCheatTarget{*this};
 };

@@ -291,8 +291,8 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
     if (!record.automaton)
     {
         cIVYRAutomaton* automaton =
-            manager->CreateAutomaton(group, cVYRAutomatonLocation(record.station.get()),
-                                     destination, flags, 0, extra, kDispatchCreatePriority);
+            manager->CreateAutomatonFrom(group, cVYRAutomatonLocation(record.station.get()),
+                                         destination, flags, 0, extra, kDispatchCreatePriority);
         if (!automaton)
             return false;
         record.automaton = automaton;
@@ -313,8 +313,8 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
     else
     {
         record.automaton->SetCategoryCode(kVYRDispatchStateEnRoute);
-        manager->RedirectAutomaton(record.automaton.get(), cVYRAutomatonLocation(), destination,
-                                   flags, kDispatchRedirectMode);
+        manager->SetUpAutomaton(record.automaton.get(), cVYRAutomatonLocation(), destination, flags,
+                                kDispatchRedirectMode);
         record.automaton->AddListener(listener);
     }
     if (record.pylon)

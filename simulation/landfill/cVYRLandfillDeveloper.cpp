@@ -1,6 +1,7 @@
 #include "simulation/landfill/cVYRLandfillDeveloper.h"
 
 #include "app/VYRAppMessages.h"
+#include "automata/cIVYRAutomataController.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
@@ -29,6 +30,8 @@ namespace
 {
 
 constexpr Uint32 kLandfillEvents[] = {kVYRZurNewMonth};
+// The enabled bit of an automata controller's flag word.
+constexpr Uint32 kLandfillDeveloperControllerEnabled = 0x02;
 constexpr Uint32 kLandfillMessages[] = {kVYRMessageZoningChange, kVYRMessagePostCityInit,
                                         kVYRMessageFundsChanged, kVYRMessageTerrainHeightsChanged,
                                         kVYRMessagePreViewLevelChange};
@@ -156,8 +159,14 @@ bool cVYRLandfillDeveloper::DoMessage(cIKWMessage* message)
             OnPostCityInit();
             break;
         case kVYRMessageFundsChanged:
-            // Waits for automata/: switch each zone's "garbage_out" controller on while the
-            // department's funding level is above 0 and off otherwise.
+            if (mpDepartment)
+            {
+                const Float32* funding = mpDepartment->GetFundingFraction();
+                const bool enabled = funding && *funding > 0.0f;
+                for (const cKWRefPtr<cVYRLandfillZone>& zone : mZones)
+                    if (cIVYRAutomataController* out = zone->GetOutgoingController())
+                        out->SetFlag(kLandfillDeveloperControllerEnabled, enabled);
+            }
             break;
         case kVYRMessageTerrainHeightsChanged:
         {

@@ -1,5 +1,7 @@
 #include "simulation/landfill/cVYRLandfillZone.h"
 
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLandfillOccupant.h"
@@ -47,6 +49,10 @@ constexpr Uint32 kLandfillGroundOwner = 1;
 constexpr Uint32 kLandfillRemoveData = 3;
 constexpr Float32 kLandfillMarkerHeight = 3.0f;
 constexpr Float32 kLandfillGullHeight = 64.0f;
+// Bits of an automata controller's flag word.
+constexpr Uint32 kLandfillControllerEnabled = 0x02;
+constexpr Uint32 kLandfillControllerTransient = 0x08;
+constexpr Uint32 kLandfillControllerDestroyAutomata = 0x100;
 constexpr Float32 kLandfillPileTolerance = 0.25f;
 constexpr Sint32 kLargestCity = 1024;
 
@@ -804,8 +810,22 @@ void cVYRLandfillZone::UpdateDecorations()
     if (!mpRegion)
         return;
     _FindEntrance();
-    // Waits for automata/: create "garbage_out" (flags 8 and 0x100) and "garbage_attract" (flag 8)
-    // at the entrance cell's centre through the controller manager, and hold them.
+    if (auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
+            kVYRSubsystemAutomataControllerManager))
+    {
+        const Float32 at[3] = {
+            (static_cast<Float32>(mEntranceX) + 0.5f) * kVYRLandfillCellSize,
+            VYRLandfillCellAltitude(LandfillTerrain(), mEntranceX, mEntranceZ),
+            (static_cast<Float32>(mEntranceZ) + 0.5f) * kVYRLandfillCellSize};
+        // Transient, and its automata go with it.
+        if (!mpOutgoing)
+            if ((mpOutgoing = controllers->CreateControllerByName(nullptr, "garbage_out", at)))
+                mpOutgoing->SetFlag(kLandfillControllerTransient | kLandfillControllerDestroyAutomata,
+                                     true);
+        if (!mpIncoming)
+            if ((mpIncoming = controllers->CreateControllerByName(nullptr, "garbage_attract", at)))
+                mpIncoming->SetFlag(kLandfillControllerTransient, true);
+    }
     auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     if (!effects || mpSeagulls)
         return;
@@ -831,8 +851,17 @@ void cVYRLandfillZone::ClearDecorations()
         mpSeagulls->Stop(0);
         mpSeagulls.Reset();
     }
-    // Waits for automata/: switch off both controllers and remove them from the controller
-    // manager.
+    auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
+        kVYRSubsystemAutomataControllerManager);
+    for (cKWRefPtr<cIVYRAutomataController>* held : {&mpOutgoing, &mpIncoming})
+    {
+        if (!*held)
+            continue;
+        (*held)->SetFlag(kLandfillControllerEnabled, false);
+        if (controllers)
+            controllers->RemoveController(held->get());
+        held->Reset();
+    }
 }
 
 void cVYRLandfillZone::SetSeagullsRunning(bool running)

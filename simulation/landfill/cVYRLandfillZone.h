@@ -10,6 +10,7 @@
 
 class cIKWReadStream;
 class cIKWWriteStream;
+class cIVYRAutomataController;
 class cIVYREffect;
 class cIVYROccupant;
 class cPXRectBitGrid;
@@ -99,6 +100,9 @@ public:
     Sint32 GetRows() const { return mRows; }
     cIVYROccupant* GetMarkerProp() const { return mpMarker.get(); }
     cIVYREffect* GetSeagulls() const { return mpSeagulls.get(); }
+    // The controller that sends the garbage trucks out, and the one that draws them in.
+    cIVYRAutomataController* GetOutgoingController() const { return mpOutgoing.get(); }
+    cIVYRAutomataController* GetIncomingController() const { return mpIncoming.get(); }
     void GetEntranceCell(Sint32& x, Sint32& z) const
     {
         x = mEntranceX;
@@ -148,4 +152,6 @@ private:
     Sint32 mEntranceZ = 0;
     cKWRefPtr<cIVYROccupant> mpMarker;
     cKWRefPtr<cIVYREffect> mpSeagulls;
+    cKWRefPtr<cIVYRAutomataController> mpOutgoing;
+    cKWRefPtr<cIVYRAutomataController> mpIncoming;
 };

@@ -267,7 +267,7 @@ void cVYRParkManager::TriggerZooEscape()
     }
     if (auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
             kVYRSubsystemAutomataControllerManager))
-        controllers->AddController("zoomanji", zoo.get(), 0);
+        controllers->CreateControllerByName(zoo.get(), "zoomanji", nullptr);
 }
 
 bool cVYRParkManager::Write(cIKWWriteStream& stream)

@@ -527,9 +527,9 @@ bool cVYRProtectionSimulator::UpdateStationStrike(cIVYROccupant* station,
             kVYRSubsystemAutomataControllerManager))
     {
         if (next != 0)
-            controllers->AddController(rules.picketController, station, 0);
+            controllers->CreateControllerByName(station, rules.picketController, nullptr);
         else
-            controllers->RemoveController(rules.picketController, station);
+            controllers->DetachControllerByName(station, rules.picketController);
     }
     return true;
 }

@@ -822,9 +822,9 @@ bool cVYRResidentialService::_UpdateBuildingStrike(cIVYROccupant* building)
             kVYRSubsystemAutomataControllerManager))
     {
         if (next != 0)
-            controllers->AddController(mKind.strikeController, building, 0);
+            controllers->CreateControllerByName(building, mKind.strikeController, nullptr);
         else
-            controllers->RemoveController(mKind.strikeController, building);
+            controllers->DetachControllerByName(building, mKind.strikeController);
     }
     return true;
 }

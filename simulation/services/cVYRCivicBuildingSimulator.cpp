@@ -301,7 +301,7 @@ void cVYRCivicBuildingSimulator::_OnZurNewMonth()
             if (auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
                     kVYRSubsystemAutomataControllerManager);
                 controllers && *zoo)
-                controllers->AddController(kCivicEscapeController, *zoo, 0);
+                controllers->CreateControllerByName(*zoo, kCivicEscapeController, nullptr);
         }
     }
     cIVYRBudgetSimulator* budget = _Budget();

@@ -324,9 +324,9 @@ void cVYRPoliceSimulator::_SetController(const char* name, cIVYROccupant* at, bo
     if (!controllers)
         return;
     if (add)
-        controllers->AddController(name, at, 0);
+        controllers->CreateControllerByName(at, name, nullptr);
     else
-        controllers->RemoveController(name, at);
+        controllers->DetachControllerByName(at, name);
 }
 
 // Stations, coverage and dispatch.

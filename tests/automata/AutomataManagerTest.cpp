@@ -142,11 +142,12 @@ TEST(AutomataManagerKinds, EachKindHasItsIdentity)
         Uint32 exemplarType;
         Uint32 defaultGroup;
         Uint32 defaultClassId;
+        Uint32 classId; // the one the city's save recreates it by
     } kinds[] = {
-        {VYRCreateAircraftManager, 0x18, 0x4003, 0xc96e75dc},
-        {VYRCreateWatercraftManager, 0x19, 0x4412, 0x096e75f5},
-        {VYRCreateVehicleManager, 0x16, 0x4002, 0x896e714a},
-        {VYRCreatePedestrianManager, 0x17, 0x4001, 0x896e75af},
+        {VYRCreateAircraftManager, 0x18, 0x4003, 0xc96e75dc, 0xc98f9d4a},
+        {VYRCreateWatercraftManager, 0x19, 0x4412, 0x096e75f5, 0xa98f9d28},
+        {VYRCreateVehicleManager, 0x16, 0x4002, 0x896e714a, 0xa98f9d3b},
+        {VYRCreatePedestrianManager, 0x17, 0x4001, 0x896e75af, 0xc98f9d17},
     };
     for (const auto& kind : kinds)
     {
@@ -156,6 +157,7 @@ TEST(AutomataManagerKinds, EachKindHasItsIdentity)
         EXPECT_EQ(base->GetExemplarType(), kind.exemplarType);
         EXPECT_EQ(base->GetDefaultGroup(), kind.defaultGroup);
         EXPECT_EQ(base->GetDefaultClassId(), kind.defaultClassId);
+        EXPECT_EQ(base->GetClassID(), kind.classId);
         EXPECT_TRUE(manager->GetAutomataVisible());
         EXPECT_FALSE(manager->AreUpdatesSuspended());
         EXPECT_EQ(manager->GetAutomataCount(), 0u);

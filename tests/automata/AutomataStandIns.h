@@ -1,15 +1,19 @@
 #pragma once
 
-// Stand-ins the automata tests share: a listener that records events and a controller that logs
-// what its states tell it.
+// Stand-ins the automata tests share: a listener that records events, a controller that logs
+// what its states tell it, and a controller manager that makes such controllers by name.
 
 #include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
+#include "tests/city/StandIn.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -55,8 +59,8 @@ public:
     Float32 GetRadius() const override { return 0.0f; }
     bool IsRunning() const override { return true; }
     void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
-    bool HasFlag(Uint32) const override { return false; }
-    void SetFlag(Uint32, bool) override {}
+    bool HasFlag(Uint32 mask) const override { return (flags & mask) != 0; }
+    void SetFlag(Uint32 mask, bool on) override { flags = on ? flags | mask : flags & ~mask; }
     void SetOccupant(cIVYROccupant*) override {}
     void SetTemplate(cVYRAutomataControllerTemplate*) override {}
     void GetAutomataGroups(std::vector<Uint32>&) const override {}
@@ -67,6 +71,7 @@ public:
     void GetBoundsWithRadius(Float32 (&)[3], Float32 (&)[3]) const override {}
     void GetLotFrontPoint(Float32 (&)[3]) const override {}
     bool IsInRange(const Float32 (&)[3], Float32*) const override { return false; }
+    void OnDayTimeStep(const cVYRDayTime&, const cVYRDayTime&) override {}
     void EvaluateTriggers() override {}
     void ApplyTemplateSettings() override {}
     bool UpdateVisibility() override { return true; }
@@ -99,5 +104,39 @@ public:
     std::vector<std::pair<char, Uint32>> calls;
     const cVYRAutomataStateTemplate* offer = nullptr;
     bool runsUpdates = false;
+    Uint32 flags = 0;
     Uint32 refs = 0;
+};
+
+// A controller manager that makes a stand-in controller for every name asked for and logs
+// "make <name>", "remove <index made>" and "detach <name>".
+class cAutomataControllersByName : public cStandIn<cIVYRAutomataControllerManager>
+{
+public:
+    cIVYRAutomataController* CreateControllerByName(cIVYROccupant*, const char* name,
+                                                    const Float32*) override
+    {
+        log.push_back(std::string("make ") + name);
+        made.push_back(std::make_unique<cAutomataControllerStandIn>());
+        return made.back().get();
+    }
+    bool RemoveController(cIVYRAutomataController* controller) override
+    {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i].get() == controller)
+                log.push_back("remove " + std::to_string(i));
+        return true;
+    }
+    bool DetachControllerByName(cIVYROccupant*, const char* name) override
+    {
+        log.push_back(std::string("detach ") + name);
+        return true;
+    }
+    cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
+                                           Float32&) override
+    {
+        return nullptr;
+    }
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<cAutomataControllerStandIn>> made;
 };

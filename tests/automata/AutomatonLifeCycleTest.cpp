@@ -74,8 +74,12 @@ public:
     Uint32 Release() override { return 1; }
     bool Init() override { return true; }
     bool Shutdown() override { return true; }
-    bool AddController(const char*, cIVYROccupant*, Uint32) override { return false; }
-    bool RemoveController(const char*, cIVYROccupant*) override { return false; }
+    cIVYRAutomataController* CreateControllerByName(cIVYROccupant*, const char*,
+                                                    const Float32*) override
+    {
+        return nullptr;
+    }
+    bool DetachControllerByName(cIVYROccupant*, const char*) override { return false; }
     cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&pull)[3], Float32& distance,
                                            Float32& strength) override
     {

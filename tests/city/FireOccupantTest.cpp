@@ -1,5 +1,6 @@
 #include "city/VYRFlamePlacement.h"
 #include "city/cVYRFireOccupant.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "city/cVYRFloraOccupant.h"
 #include "city/cVYRLinearCurve.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -110,6 +111,31 @@ TEST_F(FireOccupant, TheTargetBurnsWhileTheFireHoldsIt)
     EXPECT_TRUE(target->IsCounterZero(cVYRFireOccupant::kTargetCounter));
     fire->GetBoundingBox(minimum, maximum);
     EXPECT_EQ(maximum[0], 0);
+}
+
+TEST_F(FireOccupant, ABurningBuildingGetsItsAutomataControllerUntilTheFireEnds)
+{
+    cAutomataControllersByName controllers;
+    testCity->subsystems[kVYRSubsystemAutomataControllerManager] = &controllers;
+    CacheCitySubsystems();
+    const struct
+    {
+        Uint32 type;
+        std::vector<std::string> log;
+    } cases[] = {{kVYROccupantTypeBuilding, {"make fire_occupant", "detach fire_occupant"}},
+                 {kVYROccupantTypeFlora, {"detach fire_occupant"}}};
+    for (const auto& c : cases)
+    {
+        controllers.log.clear();
+        target->SetType(c.type);
+        cKWRefPtr<cVYRFireOccupant> burning(new cVYRFireOccupant());
+        burning->Init();
+        burning->SetTarget(target);
+        burning->Shutdown();
+        EXPECT_EQ(controllers.log, c.log) << c.type;
+    }
+    testCity->subsystems[kVYRSubsystemAutomataControllerManager] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(FireOccupant, TheMaximumStageComesFromTheTarget)

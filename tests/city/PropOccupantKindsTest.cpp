@@ -1,11 +1,15 @@
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "city/cVYRPropOccupantAutomataController.h"
 #include "city/cVYRPropOccupantBurntBuilding.h"
 #include "city/cVYRPropOccupantVisualEffect.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/effects/EffectStandIns.h"
 
 #include <cmath>
+
+#include <string>
 
 namespace
 {
@@ -190,6 +194,30 @@ TEST_F(PropOccupantKinds, AutomataControllerNamesTheStatesController)
     EXPECT_EQ(read->GetRequestedName().str(), "door_12");
     prop->Shutdown();
     read->Shutdown();
+}
+
+TEST_F(PropOccupantKinds, AutomataControllerHoldsTheManagersControllerAndSwitchesIt)
+{
+    cAutomataControllersByName controllers;
+    testCity->subsystems[kVYRSubsystemAutomataControllerManager] = &controllers;
+    cKWRefPtr<cVYRPropOccupantAutomataController> prop(new cVYRPropOccupantAutomataController());
+    SetPropertyString(prop->GetPropertyHolder(),
+                      cVYRPropOccupantAutomataController::kControllerNameProperty,
+                      cPXString("gate"));
+    prop->Init();
+    ASSERT_NE(prop->GetController(), nullptr);
+    EXPECT_FALSE(prop->GetController()->HasFlag(0x02)) << "switched on only once shown";
+    prop->SetState(3);
+    ASSERT_EQ(controllers.made.size(), 2u);
+    EXPECT_EQ(prop->GetController(), controllers.made[1].get());
+    EXPECT_TRUE(controllers.made[1]->HasFlag(0x02)) << "the new one takes the active flag";
+    prop->SetActive(false);
+    EXPECT_FALSE(controllers.made[1]->HasFlag(0x02));
+    prop->Shutdown();
+    EXPECT_EQ(prop->GetController(), nullptr);
+    EXPECT_EQ(controllers.log,
+              (std::vector<std::string>{"make gate", "remove 0", "make gate_3", "remove 1"}));
+    testCity->subsystems[kVYRSubsystemAutomataControllerManager] = nullptr;
 }
 
 TEST_F(PropOccupantKinds, AutomataControllerFallsBackOnTheExemplarName)

@@ -72,9 +72,9 @@ class cTestAutomataManager : public cStandIn<cVYRAutomataManager>
 {
 public:
     bool HasGroup(Uint32 group) const override { return groups.count(group) > 0; }
-    cIVYRAutomaton* CreateAutomaton(Uint32 group, const cVYRAutomatonLocation& origin,
-                                    const cVYRAutomatonLocation& destination, Uint32 flags, Uint32,
-                                    const Uint32 (&)[3], Uint32) override
+    cIVYRAutomaton* CreateAutomatonFrom(Uint32 group, const cVYRAutomatonLocation& origin,
+                                        const cVYRAutomatonLocation& destination, Uint32 flags,
+                                        Uint32, const Uint32 (&)[3], Uint32) override
     {
         created.emplace_back(group, origin.occupant, destination.x, destination.z, flags);
         if (refuse)
@@ -87,8 +87,8 @@ public:
     {
         return nullptr;
     }
-    bool RedirectAutomaton(cIVYRAutomaton* automaton, const cVYRAutomatonLocation&,
-                           const cVYRAutomatonLocation& destination, Uint32, Uint32) override
+    bool SetUpAutomaton(cIVYRAutomaton* automaton, const cVYRAutomatonLocation&,
+                        const cVYRAutomatonLocation& destination, Uint32, Uint32) override
     {
         redirected.emplace_back(automaton, destination.x, destination.z);
         return true;

@@ -61,13 +61,14 @@ public:
     {
         return nullptr;
     }
-    bool AddController(const char* name, cIVYROccupant* occupant, Uint32) override
+    cIVYRAutomataController* CreateControllerByName(cIVYROccupant* occupant, const char* name,
+                                                    const Float32*) override
     {
         log.push_back(std::string("add ") + name);
         at[occupant] = name;
-        return true;
+        return nullptr;
     }
-    bool RemoveController(const char* name, cIVYROccupant* occupant) override
+    bool DetachControllerByName(cIVYROccupant* occupant, const char* name) override
     {
         log.push_back(std::string("remove ") + name);
         at.erase(occupant);

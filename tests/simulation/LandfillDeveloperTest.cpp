@@ -3,6 +3,7 @@
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "tests/simulation/EffectsStandIn.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/simulation/LandfillFixture.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -371,6 +372,34 @@ TEST_F(LandfillDeveloper, TripsOfTheListedTypesConnectTheZone)
     developer->Shutdown();
     developer.Reset();
     testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
+}
+
+TEST_F(LandfillDeveloper, TheZoneHoldsItsGarbageControllersWhileFunded)
+{
+    cAutomataControllersByName controllers;
+    testCity->subsystems[kVYRSubsystemAutomataControllerManager] = &controllers;
+    CacheCitySubsystems();
+    Developer();
+    ZoneCells({10, 10, 14, 12}, kVYRZoneLandfill);
+    ASSERT_EQ(controllers.log, (std::vector<std::string>{"make garbage_out", "make garbage_attract"}));
+    cAutomataControllerStandIn& out = *controllers.made[0];
+    EXPECT_EQ(out.flags, 0x108u) << "transient, and its automata go with it";
+    EXPECT_EQ(controllers.made[1]->flags, 0x8u);
+    out.flags |= 0x02;
+    cVYRDepartmentBudget* department =
+        landfillBudget.GetDepartmentBudget(cVYRLandfillDeveloper::kDepartment);
+    for (const Float32 funding : {0.0f, 0.5f})
+    {
+        department->SetFundingFraction(&funding, 0);
+        Deliver(kVYRMessageFundsChanged);
+        EXPECT_EQ(out.HasFlag(0x02), funding > 0.0f) << funding;
+    }
+    developer->Shutdown();
+    developer.Reset();
+    EXPECT_EQ(controllers.log.size(), 4u);
+    EXPECT_FALSE(out.HasFlag(0x02)) << "switched off before it goes";
+    testCity->subsystems[kVYRSubsystemAutomataControllerManager] = nullptr;
     CacheCitySubsystems();
 }
 

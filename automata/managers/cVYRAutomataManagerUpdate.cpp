@@ -1,0 +1,262 @@
+#include "automata/managers/cVYRAutomataManager.h"
+
+#include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomaton.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
+#include "framework/cIKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "simulation/cIVYRSimulator.h"
+
+#include <bit>
+
+namespace
+{
+
+constexpr Uint32 kUpdateMessageInsertOccupant = 0x99ef1142;
+constexpr Uint32 kUpdateMessageRemoveOccupant = 0x99ef1143;
+constexpr Uint32 kUpdateMessageCompletionChange = 0x2977ae2f;
+constexpr Uint32 kUpdateMessageEmergencyPause = 0x4a7fb807;
+constexpr Uint32 kUpdateMessagePreCityShutdown = 0x26d31ec2;
+constexpr Uint32 kUpdateMessagePostCityInit = 0x26d31ec1;
+constexpr Uint32 kUpdateMessagePreViewFilterChange = 0x06cdb65a;
+constexpr Uint32 kUpdateMessageNetworkUsableChange = 0x89d3e9f3;
+constexpr Uint32 kUpdateMessageScrollBegin = 0xcad61e00;
+constexpr Uint32 kUpdateMessageScrollEnd = 0xead61e16;
+constexpr Uint32 kUpdateMessageViewZRChange = 0xa6b79602;
+constexpr Uint32 kUpdateMessageViewTChange = 0xa6b79612;
+constexpr Uint32 kUpdateMessageTuningChange = 0xc9f775bb;
+constexpr Uint32 kUpdateMessageRemoveController = 0xea298d50;
+constexpr Uint32 kUpdateMessageGroupChanged = 0xebff18a3;
+constexpr Uint32 kUpdateIgnoredProperty = 0x029244db;
+
+constexpr Uint32 kUpdateFirstUpdateDone = 0x4000000;
+// Kept in the update although its occupant is not shown.
+constexpr Uint32 kUpdateKeptHidden = 0x210040;
+constexpr Uint32 kUpdateKeptOffView = 0x10000;
+constexpr Float32 kUpdateGoneFade = 0.1f;
+constexpr Float32 kUpdateViewMargin = 64.0f;
+
+// Squared camera moves that refresh the view bounds, by zoom.
+constexpr Float32 kUpdateRefreshDistance[6] = {216783.36f, 60712.957f, 13271.039f,
+                                               3136.0f,    1600.0f,    64.0f};
+
+template <typename T>
+T* UpdateObjectAs(cIKWMessage* message, Uint32 iid)
+{
+    T* object = nullptr;
+    if (!message->GetObject(2, iid, reinterpret_cast<void**>(&object)) || !object)
+        return nullptr;
+    // The message keeps the object alive while it is handled.
+    object->Release();
+    return object;
+}
+
+bool UpdateIgnores(cIVYROccupant* occupant)
+{
+    const cIKWPropertyHolder* set = occupant ? occupant->GetPropertyHolder() : nullptr;
+    return !occupant || (set && set->HasProperty(kUpdateIgnoredProperty));
+}
+
+} // namespace
+
+bool cVYRAutomataManager::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    switch (message->GetType())
+    {
+        case kVYRMessageAnimationTick:
+            Update(message->GetData2(), std::bit_cast<Float32>(message->GetData3()));
+            break;
+        case kUpdateMessageInsertOccupant:
+        case kUpdateMessageRemoveOccupant:
+        {
+            cIVYROccupant* occupant = UpdateObjectAs<cIVYROccupant>(message, kVYROccupantIID);
+            if (UpdateIgnores(occupant))
+                break;
+            if (message->GetType() == kUpdateMessageInsertOccupant)
+                OnOccupantInserted(occupant);
+            else
+                OnOccupantRemoved(occupant);
+            break;
+        }
+        case kUpdateMessageCompletionChange:
+            if (cIVYROccupant* occupant = UpdateObjectAs<cIVYROccupant>(message, kVYROccupantIID))
+                OnOccupantInserted(occupant);
+            break;
+        case kUpdateMessageEmergencyPause:
+            mEmergencyPaused = message->GetData1() != 0;
+            break;
+        case kUpdateMessagePreCityShutdown:
+            RemoveAllAutomata();
+            break;
+        case kUpdateMessagePostCityInit:
+            OnPostCityInit();
+            break;
+        case kUpdateMessagePreViewFilterChange:
+            // Waits for gameui/: the new occupant filter of data word 2 hides the automata it
+            // rejects.
+            mAutomataVisible = true;
+            SetAutomataVisible(mAutomataVisible);
+            break;
+        case kUpdateMessageNetworkUsableChange:
+            if (message->GetObject1() && message->GetData1() != 0)
+                OnNetworkOccupantUsableChange(
+                    UpdateObjectAs<cIVYROccupant>(message, kVYROccupantIID));
+            break;
+        case kUpdateMessageScrollBegin:
+            mMouseScrolling = true;
+            break;
+        case kUpdateMessageScrollEnd:
+            mMouseScrolling = false;
+            UpdateViewBounds();
+            break;
+        case kUpdateMessageViewZRChange:
+            UpdateViewBounds();
+            break;
+        case kUpdateMessageViewTChange:
+        {
+            cIVYRView3DWin* view = VYRGetCachedView3DWin();
+            Float32 camera[3];
+            if (mMouseScrolling || !view || !view->GetCameraPoint(camera))
+                break;
+            const Uint32 zoom = std::min<Uint32>(view->GetZoom(), 5);
+            const Float32 dx = camera[0] - mLastCameraPoint[0];
+            const Float32 dy = camera[1] - mLastCameraPoint[1];
+            const Float32 dz = camera[2] - mLastCameraPoint[2];
+            if (dx * dx + dy * dy + dz * dz > kUpdateRefreshDistance[zoom])
+            {
+                std::copy(camera, camera + 3, mLastCameraPoint);
+                UpdateViewBounds();
+            }
+            break;
+        }
+        case kUpdateMessageTuningChange:
+            OnTuningChange();
+            break;
+        case kUpdateMessageRemoveController:
+            OnControllerRemoved(message->GetDataAs<cIVYRAutomataController>(1));
+            break;
+        case kUpdateMessageGroupChanged:
+            if (cIVYRAutomaton* automaton =
+                    UpdateObjectAs<cIVYRAutomaton>(message, kVYRAutomatonIID))
+                AddToTrackedGroups(automaton);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void cVYRAutomataManager::ComputeSpeedFactor()
+{
+    sSpeedFactor = 1.0f;
+    sSimulationPaused = false;
+    cIVYRCity* city = VYRGetCity();
+    auto* simulator = city ? static_cast<cIVYRSimulator*>(city->GetSimulator()) : nullptr;
+    if (!simulator)
+        return;
+    // Waits for automata/managers/ drive mode: the drive speed factor while the vehicle
+    // manager's drive tool is active. Waits for app/: the preference that ties the automata to
+    // the simulation, on in new preferences.
+    if (simulator->IsEmergencyPaused())
+        sSpeedFactor = sTuning.speedFactors[0];
+    else if (simulator->IsPaused())
+    {
+        sSpeedFactor = 0.0f;
+        sSimulationPaused = true;
+    }
+    else
+    {
+        const Sint32 speed = simulator->GetZurSpeed();
+        sSpeedFactor = sTuning.speedFactors[speed == 0 ? 0 : speed == 2 ? 2 : 1];
+    }
+}
+
+bool cVYRAutomataManager::Update(Uint32 tickA, Float32 tickB)
+{
+    ComputeSpeedFactor();
+    if (mAutomataCount == 0 || mUpdatesSuspended)
+        return true;
+    for (auto it = mAutomata.begin(); it != mAutomata.end();)
+    {
+        // Taken first: the current one may leave the list.
+        cKWRefPtr<cIVYRAutomaton> automaton = *it++;
+        cIVYROccupant* occupant = automaton->GetOccupant();
+        if (occupant && !occupant->TestFlags(kVYROccupantFlagVisible))
+        {
+            if (automaton->IsRemoving())
+            {
+                RemoveAutomaton(automaton.get(), true);
+                continue;
+            }
+            if (sSimulationPaused || !automaton->TestFlag(kUpdateKeptHidden))
+                continue;
+        }
+        if (!automaton->TestFlag(kUpdateFirstUpdateDone))
+        {
+            automaton->SetFlag(kUpdateFirstUpdateDone, true);
+            // Waits for automata/ kinds: ResolveTemplate, whose refusal fades the automaton out.
+        }
+        if (occupant && occupant->IsInitialized() && !automaton->Update(tickA, tickB))
+            RemoveAutomaton(automaton.get(), false);
+        if (automaton->IsRemoving() && automaton->GetFadeLevel() < kUpdateGoneFade)
+            RemoveAutomaton(automaton.get(), true);
+        else if (!automaton->TestFlag(kUpdateKeptOffView) && !IsAutomatonInView(automaton.get()))
+            RemoveAutomaton(automaton.get(), false);
+    }
+    return true;
+}
+
+bool cVYRAutomataManager::IsAutomatonInView(cIVYRAutomaton*)
+{
+    // Waits for render/: whether the view transform shows the automaton's position.
+    return true;
+}
+
+bool cVYRAutomataManager::SetAutomataVisible(bool visible)
+{
+    mAutomataVisible = visible;
+    // Waits for gameui/: automata whose occupant the view's current filter rejects stay hidden.
+    for (const cKWRefPtr<cIVYRAutomaton>& automaton : mAutomata)
+        automaton->SetVisible(visible);
+    return mAutomataVisible;
+}
+
+bool cVYRAutomataManager::ApplyZoomVisibility()
+{
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    if (!view)
+        return true;
+    // Waits for automata/managers/ drive mode: shown also while the player drives an automaton
+    // of this manager's groups.
+    const bool shown = view->GetZoom() >= mMinVisibleZoom;
+    if (shown != mAutomataVisible)
+        SetAutomataVisible(shown);
+    // Waits for automata/ kinds: each automaton's OnViewChanged(zoom, rotation) while visible.
+    return true;
+}
+
+bool cVYRAutomataManager::UpdateViewBounds()
+{
+    std::copy(mViewRect, mViewRect + 4, mPrevViewRect);
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    Float32 rect[4];
+    if (view && view->GetVisibleGroundRect(rect))
+    {
+        mViewRect[0] = rect[0] - kUpdateViewMargin;
+        mViewRect[1] = rect[1] - kUpdateViewMargin;
+        mViewRect[2] = rect[2] + kUpdateViewMargin;
+        mViewRect[3] = rect[3] + kUpdateViewMargin;
+    }
+    return ApplyZoomVisibility();
+}
+
+bool cVYRAutomataManager::OnControllerRemoved(cIVYRAutomataController* controller)
+{
+    for (const cKWRefPtr<cIVYRAutomaton>& automaton : mAutomata)
+        automaton->DetachController(controller);
+    return true;
+}
