@@ -8,6 +8,7 @@
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/paths/cIVYRPathInfo.h"
 #include "automata/paths/cVYRPathInfoFactory.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRBusinessUnit.h"
