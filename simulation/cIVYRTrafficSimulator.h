@@ -79,10 +79,10 @@ struct sVYRTransitStopInfo
 };
 
 // A route as a byte encoding of its cells.
-using cVYRPathRecord = std::vector<Uint8>;
+using cVYRTrafficPathRecord = std::vector<Uint8>;
 // Occupants listed with a reference for the caller; emptying the list releases nothing.
 using cVYRTrafficLotOccupantList = std::list<cIVYROccupant*>;
-using cVYRFerryRouteList = std::list<cVYRPathRecord>;
+using cVYRFerryRouteList = std::list<cVYRTrafficPathRecord>;
 
 // A ferry route that carried travellers in the last cycle: between two terminals, or from a
 // terminal to a water neighbour connection (a landing). The lots are borrowed from the zone
@@ -99,8 +99,8 @@ struct sVYRFerryService
     Uint8 isLanding = 0;
     Sint16 connX = -2;
     Sint16 connZ = -2;
-    cVYRPathRecord route;
-    cVYRPathRecord reverseRoute;
+    cVYRTrafficPathRecord route;
+    cVYRTrafficPathRecord reverseRoute;
 };
 using cVYRFerryServiceList = std::list<sVYRFerryService>;
 
@@ -160,14 +160,17 @@ public:
     virtual Float32 GetQueryValueA() const { return 0.0f; }
     virtual void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const { out.clear(); }
     // Into the simulator's own data, valid until the ferry routes next change.
-    virtual const cVYRPathRecord* GetFerryRoutePath(Sint32, Sint32, Sint32, Sint32) const
+    virtual const cVYRTrafficPathRecord* GetFerryRoutePath(Sint32, Sint32, Sint32, Sint32) const
     {
         return nullptr;
     }
     virtual void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const { out.clear(); }
     virtual void GetFerryServices(cVYRFerryServiceList& out) const { out.clear(); }
     virtual Uint32 GetFerryTerminalCount(Uint32) const { return 0; }
-    virtual bool FindWaterPath(Sint32, Sint32, Sint32, Sint32, cVYRPathRecord&) { return false; }
+    virtual bool FindWaterPath(Sint32, Sint32, Sint32, Sint32, cVYRTrafficPathRecord&)
+    {
+        return false;
+    }
     virtual const sVYRTripStatistics* GetTripStatistics() const { return nullptr; }
     virtual bool GetTransitStopInfo(Sint32, Sint32, sVYRTransitStopInfo&) { return false; }
     virtual bool SharesRoadComponent(const cIKWPropertyHolder*, const cIKWPropertyHolder*) const

@@ -303,7 +303,7 @@ void cVYRTrafficSimulator::_OnShutdown()
 }
 
 bool cVYRTrafficSimulator::FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
-                                         cVYRPathRecord& route)
+                                         cVYRTrafficPathRecord& route)
 {
     Uint32 nodes = 0;
     return mpWaterPathFinder &&

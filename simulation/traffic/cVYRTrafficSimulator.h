@@ -293,12 +293,12 @@ public:
     cIVYRZurGridFloat32* GetCongestionRatioGrid() const { return mpCongestionRatioGrid.get(); }
 
     // Trips: loading their routes, the capacity they take, and the checks before a search.
-    void ApplyTripPath(const cVYRPathRecord& path, Uint32 count,
+    void ApplyTripPath(const cVYRTrafficPathRecord& path, Uint32 count,
                        const sVYRTrafficCellRect& originRect, Sint16 destX, Sint16 destZ,
                        Uint32 direction, Uint32 capacityKind);
     void OccupyLotCapacity(Uint32 count, Sint16 x, Sint16 z, Uint8 travelType, Uint32 capacityKind);
     bool HasFreeCapacity(const sVYRTripRequest& request);
-    bool IsPathStillValid(const cVYRPathRecord& path) const;
+    bool IsPathStillValid(const cVYRTrafficPathRecord& path) const;
     // False for a trip no search can serve: its kind or fixed travel type names none.
     bool SetupPathFinderForTrip(sVYRRoutingContext& context, const sVYRTripRequest& trip);
     bool SetupPathFinderForOccupant(cIVYRTrafficPathFinder* finder,
@@ -345,12 +345,13 @@ public:
     void GetFerryServices(cVYRFerryServiceList& out) const override;
     // What the simulator knows of transfer lots and ferry routes, for views and panels.
     void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const override;
-    const cVYRPathRecord* GetFerryRoutePath(Sint32 x1, Sint32 z1, Sint32 x2,
+    const cVYRTrafficPathRecord* GetFerryRoutePath(Sint32 x1, Sint32 z1, Sint32 x2,
                                             Sint32 z2) const override;
     void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const override;
 
     // Boat routes, forwarded to the water path finder.
-    bool FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, cVYRPathRecord& route) override;
+    bool FindWaterPath(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2,
+                       cVYRTrafficPathRecord& route) override;
     cVYRWaterPathFinder* GetWaterPathFinder() const { return mpWaterPathFinder.get(); }
 
     // Rebuilds what a created or loaded city derives rather than saves, and puts the cycle back

@@ -281,8 +281,8 @@ void cVYRTrafficSimulator::GetTrafficLotOccupants(cVYRTrafficLotOccupantList& ou
     }
 }
 
-const cVYRPathRecord* cVYRTrafficSimulator::GetFerryRoutePath(Sint32 x1, Sint32 z1, Sint32 x2,
-                                                              Sint32 z2) const
+const cVYRTrafficPathRecord* cVYRTrafficSimulator::GetFerryRoutePath(Sint32 x1, Sint32 z1,
+                                                                     Sint32 x2, Sint32 z2) const
 {
     const auto find = [](const auto& terminals, Sint32 x, Sint32 z) -> const sVYRFerryTerminal*
     {

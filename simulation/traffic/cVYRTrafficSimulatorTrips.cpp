@@ -120,7 +120,7 @@ void cVYRTrafficSimulator::OccupyLotCapacity(Uint32 count, Sint16 x, Sint16 z, U
 
 // Loading a route.
 
-void cVYRTrafficSimulator::ApplyTripPath(const cVYRPathRecord& path, Uint32 count,
+void cVYRTrafficSimulator::ApplyTripPath(const cVYRTrafficPathRecord& path, Uint32 count,
                                          const sVYRTrafficCellRect& originRect, Sint16 destX,
                                          Sint16 destZ, Uint32 direction, Uint32 capacityKind)
 {
@@ -281,7 +281,7 @@ sVYRFerryLandingRoute* cVYRTrafficSimulator::FindTerminalPairEntry(sVYRFerryTerm
 
 // Checking a stored route.
 
-bool cVYRTrafficSimulator::IsPathStillValid(const cVYRPathRecord& path) const
+bool cVYRTrafficSimulator::IsPathStillValid(const cVYRTrafficPathRecord& path) const
 {
     if (!mCellConnections)
         return false;

@@ -185,15 +185,15 @@ TEST_F(TrafficFerries, ServicesListTheRoutesThatCarriedTravellersOncePerPair)
     EXPECT_EQ(pair.reverseReturnCount, 1);
     EXPECT_EQ(pair.isLanding, 0);
     EXPECT_EQ(pair.connX, -2);
-    EXPECT_EQ(pair.route, (cVYRPathRecord{3}));
-    EXPECT_EQ(pair.reverseRoute, (cVYRPathRecord{2}));
+    EXPECT_EQ(pair.route, (cVYRTrafficPathRecord{3}));
+    EXPECT_EQ(pair.reverseRoute, (cVYRTrafficPathRecord{2}));
     const sVYRFerryService& boat = services.back();
     EXPECT_EQ(boat.isLanding, 1);
     EXPECT_EQ(boat.outboundCount, 0);
     EXPECT_EQ(boat.reverseReturnCount, 4);
     EXPECT_EQ(boat.connX, -1);
     EXPECT_EQ(boat.connZ, 10);
-    EXPECT_EQ(boat.reverseRoute, (cVYRPathRecord{7}));
+    EXPECT_EQ(boat.reverseRoute, (cVYRTrafficPathRecord{7}));
 }
 
 TEST_F(TrafficFerries, RoutePathsAnswerOneWayAndTerminalRoutesFirst)
@@ -216,7 +216,7 @@ TEST_F(TrafficFerries, RoutePathsAnswerOneWayAndTerminalRoutesFirst)
     {
         const char* what;
         Sint32 x1, z1, x2, z2;
-        const cVYRPathRecord* expected;
+        const cVYRTrafficPathRecord* expected;
     };
     const sCase cases[] = {
         {"b to a", b.entryX, b.entryZ, a.exitX, a.exitZ, &back.route},
