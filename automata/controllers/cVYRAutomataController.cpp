@@ -378,7 +378,7 @@ bool cVYRAutomataController::OnStateUpdate(cIVYRAutomaton* automaton, Uint32 sta
     }
     const auto* map =
         VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
-    target[1] = map ? map->GetNetworkHeight(target[0], target[2]) : target[1];
+    target[1] = map ? map->GetSurfaceHeight(target[0], target[2]) : target[1];
     automaton->SetDestination(target);
     return false;
 }

@@ -659,8 +659,8 @@ void cVYRAutomataControllerManager::RefreshApproach(cIVYROccupant* occupant,
     for (Uint32 tried = 0; tried < 4 && map; ++tried, side = (side + 1) % 4)
     {
         const Float32(&s)[4] = sides[side];
-        if (!map->GetNetworkOccupantAtCell(static_cast<Sint32>(std::floor(s[0] / 16.0f)),
-                                           static_cast<Sint32>(std::floor(s[1] / 16.0f))))
+        if (!map->GetFirstOccupantAt(static_cast<Sint32>(std::floor(s[0] / 16.0f)),
+                                     static_cast<Sint32>(std::floor(s[1] / 16.0f))))
             continue;
         approach.point[0] = s[0];
         approach.point[1] = 0.0f;

@@ -287,7 +287,7 @@ void cVYRAutomataGenerator::CollectNetworkCells(std::vector<std::pair<Sint32, Si
     for (Sint32 z = out[1]; z <= out[3]; ++z)
         for (Sint32 x = out[0]; x <= out[2]; ++x)
             if ((x <= in[0] || x >= in[2] || z <= in[1] || z >= in[3]) &&
-                map->GetNetworkOccupant(x, z, mask, false))
+                map->FindOccupantAt(x, z, mask, false))
                 cells.emplace_back(x, z);
 }
 
@@ -336,11 +336,10 @@ bool cVYRAutomataGenerator::_SpawnPoint(const Float32 (&centre)[3],
     }
     const auto* map =
         VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
-    if (!map ||
-        !map->GetNetworkOccupant(GeneratorCell(point[0]), GeneratorCell(point[2]), mask, false))
+    if (!map || !map->FindOccupantAt(GeneratorCell(point[0]), GeneratorCell(point[2]), mask, false))
         return false;
     spawn[0] = point[0];
-    spawn[1] = map->GetNetworkHeight(point[0], point[2]);
+    spawn[1] = map->GetSurfaceHeight(point[0], point[2]);
     spawn[2] = point[2];
     const Float32 dx = centre[0] - spawn[0];
     const Float32 dy = centre[1] - spawn[1];

@@ -36,17 +36,17 @@ Uint32 _DisplayTypeColour(Uint32 type)
 {
     switch (type)
     {
-    case 1:
-        return _DisplayColour(kDisplayPathAlpha, 0x80, 0xff, 0x80);
-    case 2:
-        return _DisplayColour(kDisplayPathAlpha, 0, 0, 0xff);
-    case 4:
-        return _DisplayColour(kDisplayPathAlpha, 0xff, 0xff, 0);
-    case 6:
-    case 7:
-        return _DisplayColour(kDisplayPathAlpha, 0xff, 0, 0xff);
-    default:
-        return _DisplayColour(kDisplayPathAlpha, 0xff, 0x80, 0x80);
+        case 1:
+            return _DisplayColour(kDisplayPathAlpha, 0x80, 0xff, 0x80);
+        case 2:
+            return _DisplayColour(kDisplayPathAlpha, 0, 0, 0xff);
+        case 4:
+            return _DisplayColour(kDisplayPathAlpha, 0xff, 0xff, 0);
+        case 6:
+        case 7:
+            return _DisplayColour(kDisplayPathAlpha, 0xff, 0, 0xff);
+        default:
+            return _DisplayColour(kDisplayPathAlpha, 0xff, 0x80, 0x80);
     }
 }
 
@@ -71,7 +71,8 @@ void cVYRPathDisplay::AddPieceLines(cIVYRNetworkOccupant& piece, Uint8 blink,
     if (!info)
         return;
     const bool is3D = info->Is3D();
-    const auto drawn = [&](const cVYRPathPoint& p) {
+    const auto drawn = [&](const cVYRPathPoint& p)
+    {
         const Float32 y = is3D ? p.y : piece.GetHeightAt(p.x, p.z);
         return cVYRPathPoint{p.x, y + kDisplayRaise, p.z};
     };
@@ -120,10 +121,8 @@ void cVYRPathDisplay::AddPieceLines(cIVYRNetworkOccupant& piece, Uint8 blink,
             const Float32 lz = (ux * kDisplayCos45 + uz * kDisplayCos45) * kDisplayArrowStroke;
             const Float32 rx = (ux * kDisplayCos45 + uz * kDisplayCos45) * kDisplayArrowStroke;
             const Float32 rz = (-ux * kDisplayCos45 + uz * kDisplayCos45) * kDisplayArrowStroke;
-            lines.push_back({colour,
-                             {{tip.x - lx, tip.y, tip.z - lz},
-                              tip,
-                              {tip.x - rx, tip.y, tip.z - rz}}});
+            lines.push_back(
+                {colour, {{tip.x - lx, tip.y, tip.z - lz}, tip, {tip.x - rx, tip.y, tip.z - rz}}});
             break;
         }
         if (points.size() >= 2 && VYRPathKeyEntry(key) == kVYRPathAnySide)
@@ -140,7 +139,7 @@ std::vector<sVYRPathDisplayLine> cVYRPathDisplay::BuildLines(const cIVYRTrafficN
     std::vector<sVYRPathDisplayLine> lines;
     for (Sint32 x = range[0]; x <= range[2]; ++x)
         for (Sint32 z = range[1]; z <= range[3]; ++z)
-            for (const cVYRTrafficMapPiece* entry = map.GetCellRecords(x, z); entry;
+            for (const cVYRTrafficMapPiece* entry = map.GetCellPieces(x, z); entry;
                  entry = entry->next)
                 if (entry->occupant)
                     AddPieceLines(*entry->occupant, blink, lines);
@@ -183,9 +182,8 @@ void VYRTogglePathDisplay(bool show, const char* numberWord)
     gPathDisplay->PrepareDrawState();
     gPathDisplay->SetDrawFlag(true);
     // Waits for render/: register the draw callback with 5 and 1000.
-    gPathDisplay->SetNumberFilter(numberWord && *numberWord
-                                      ? Sint32(PXStrToInt64(numberWord))
-                                      : cVYRPathDisplay::kAllNumbers);
+    gPathDisplay->SetNumberFilter(numberWord && *numberWord ? Sint32(PXStrToInt64(numberWord))
+                                                            : cVYRPathDisplay::kAllNumbers);
 }
 
 cVYRPathDisplay* VYRGetPathDisplay()
