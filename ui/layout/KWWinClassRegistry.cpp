@@ -10,6 +10,7 @@
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinGridAttributes.h"
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
@@ -72,7 +73,7 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     // Waits for ui/layout/classes/: the registration of KWWinFileBrowser, before the tree view's.
     RegisterKWWinTreeView(table);
     RegisterKWWinFolders(table);
-    // Waits for ui/layout/classes/: the registration of KWWinGrid.
+    RegisterKWWinGrid(table);
     RegisterCustomWindowClass(table);
     RegisterKWWinGen(table);
 }

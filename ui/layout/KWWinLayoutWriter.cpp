@@ -16,6 +16,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/controls/cIKWWinTreeView.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/KWLayoutServices.h"
 #include "ui/layout/KWWinAttrReaders.h"
@@ -28,6 +29,7 @@
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinGridAttributes.h"
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
@@ -73,7 +75,7 @@ const sWriterClass kWriterClasses[] = {
     {"KWWinFileBrowser", 0x1aa52ea4, 0x3aa52e64},
     {"KWWinTreeView", kKWWinTreeViewCID, kKWWinTreeViewIID},
     {"KWWinFolders", kKWWinFoldersCID, kKWWinFoldersIID},
-    {"KWWinGrid", 0xdaa6b9bf, 0xdaa6b9be},
+    {"KWWinGrid", kKWWinGridCID, kKWWinGridIID},
     {"KWWinCustom", kKWWinCustomCID, kKWWinCustomIID},
     {"KWWin", kKWWinCID, kKWWinIID},
 };
@@ -111,7 +113,7 @@ const sClassWriter kClassWriters[] = {
     // Waits for ui/layout/classes/: the writer of the file browser, before the tree view's.
     {kKWWinTreeViewIID, _WriteClassAs<cIKWWinTreeView, WriteKWWinTreeViewAttrs>},
     {kKWWinFoldersIID, _WriteClassAs<cIKWWinFolders, WriteKWWinFoldersAttrs>},
-    // Waits for ui/layout/classes/: the writer of the grid.
+    {kKWWinGridIID, _WriteClassAs<cIKWWinGrid, WriteKWWinGridAttrs>},
 };
 
 // The words of a block of exactly count words.
