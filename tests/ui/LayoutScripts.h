@@ -210,11 +210,27 @@ inline constexpr const char* kGridRecords =
  wingridcol="3,7,40" wingridrow="2,5,18" wingridrow="-2147483647,2147483647,9">
 )--";
 
+// File browsers with every kind of keyword, fonts by id and by name and filters.
+inline constexpr const char* kFileBrowserRecords =
+    R"--(<LEGACY clsid=KWWinFileBrowser id=1 defaultpath="saves/towns" defaultselectiontype=dir
+ defaultselectionname="first" defaultselectionextension="lay" filesortprimary=byextensionascending
+ filesortsecondary=bynamedescending directorysort=bottomascending column1data=name
+ column2data=empty column3data=icon filenamefont=title12 filenameforegroundcolor=(1,2,3)
+ filenamebackgroundcolorhilited=(4,5,6) filenamealignment=center fileextensionfont=nameonly
+ fileextensionalignment=unused drivenamefont=main9 drivenamealignment=right iconcolumnwidth=24
+ extensioncolumnwidth=40 rowheight=18 linegridenabled=yes linegridcolor=(7,8,9)
+ columngridenabled=no highlightcolorforeground=(1,1,1) highlightcolorbackground=(2,2,2)
+ backdirtext="Up" drivelistsize=2 backgroundcolor=(3,3,3) backgroundtransparent=yes outline=yes
+ backgroundimage={4a00,10} filter="*.lay:7:{4a00,10}" filter="*.b:2" filter="a:b:c">
+<LEGACY clsid=KWWinFileBrowser id=2 filter="{4a00,11}" backgroundimage={4a00,99}>
+)--";
+
 inline constexpr const char* kAll[] = {
-    kNested,          kReopened,        kExtraClose,       kClasses,        kSkipped,
-    kDefines,         kTwins,           kBaseAttributes,   kBroken,         kTextRecords,
-    kButtonRecords,   kGenRecords,      kSmallRecords,     kGenBars,        kListBoxRecords,
-    kTextEditRecords, kComboRecords,    kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
-    kBMPRecords,      kTreeViewRecords, kGridRecords};
+    kNested,       kReopened,         kExtraClose,     kClasses,
+    kSkipped,      kDefines,          kTwins,          kBaseAttributes,
+    kBroken,       kTextRecords,      kButtonRecords,  kGenRecords,
+    kSmallRecords, kGenBars,          kListBoxRecords, kTextEditRecords,
+    kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
+    kBMPRecords,   kTreeViewRecords,  kGridRecords,    kFileBrowserRecords};
 
 } // namespace LayoutScripts

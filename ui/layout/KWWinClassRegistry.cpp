@@ -7,6 +7,7 @@
 #include "ui/layout/classes/KWWinBMPAttributes.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
 #include "ui/layout/classes/KWWinComboAttributes.h"
+#include "ui/layout/classes/KWWinFileBrowserAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
@@ -70,7 +71,8 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterKWWinSpinner(table);
     RegisterKWWinOutline(table);
     RegisterKWWinTextTicker(table);
-    // Waits for ui/layout/classes/: the registration of KWWinFileBrowser, before the tree view's.
+    // Registers the words the tree view reads too.
+    RegisterKWWinFileBrowser(table);
     RegisterKWWinTreeView(table);
     RegisterKWWinFolders(table);
     RegisterKWWinGrid(table);

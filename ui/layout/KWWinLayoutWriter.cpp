@@ -16,6 +16,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/controls/cIKWWinTreeView.h"
+#include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/KWLayoutServices.h"
@@ -26,6 +27,7 @@
 #include "ui/layout/classes/KWWinBMPAttributes.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
 #include "ui/layout/classes/KWWinComboAttributes.h"
+#include "ui/layout/classes/KWWinFileBrowserAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
@@ -72,7 +74,7 @@ const sWriterClass kWriterClasses[] = {
     {"KWWinOutline", kKWWinOutlineCID, kKWWinOutlineIID},
     {"KWWinTextTicker", kKWWinTextTickerCID, kKWWinTextTickerIID},
     {"KWWinGen", kKWWinGenCID, kKWWinGenIID},
-    {"KWWinFileBrowser", 0x1aa52ea4, 0x3aa52e64},
+    {"KWWinFileBrowser", kKWWinFileBrowserCID, kKWWinFileBrowserIID},
     {"KWWinTreeView", kKWWinTreeViewCID, kKWWinTreeViewIID},
     {"KWWinFolders", kKWWinFoldersCID, kKWWinFoldersIID},
     {"KWWinGrid", kKWWinGridCID, kKWWinGridIID},
@@ -110,7 +112,7 @@ const sClassWriter kClassWriters[] = {
     {kKWWinOutlineIID, _WriteClassAs<cIKWWinOutline, WriteKWWinOutlineAttrs>},
     {kKWWinTextTickerIID, _WriteClassAs<cIKWWinTextTicker, WriteKWWinTextTickerAttrs>},
     {kKWWinGenIID, _WriteClassAs<cIKWWinGen, WriteKWWinGenAttrs>},
-    // Waits for ui/layout/classes/: the writer of the file browser, before the tree view's.
+    {kKWWinFileBrowserIID, _WriteClassAs<cIKWWinFileBrowser, WriteKWWinFileBrowserAttrs>},
     {kKWWinTreeViewIID, _WriteClassAs<cIKWWinTreeView, WriteKWWinTreeViewAttrs>},
     {kKWWinFoldersIID, _WriteClassAs<cIKWWinFolders, WriteKWWinFoldersAttrs>},
     {kKWWinGridIID, _WriteClassAs<cIKWWinGrid, WriteKWWinGridAttrs>},
