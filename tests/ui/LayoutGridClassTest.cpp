@@ -183,7 +183,7 @@ TEST_F(LayoutGridClass, CellRecordsFillTheGridAndAreKeptAsGiven)
          {"SetCellStyle -1 -1 title12 0:0x10 255 3 6 2 0x40000000"},
          "-1,-1,00001000,00000000,00000000,title12,0x00000010,0x00000003,0x00000006,0x00000002,"
          "0x40000000"},
-        // A text cell's start at field 4; missing fields read as 0, alignments keep 8 bits.
+        // A text cell's style starts at field 4; missing fields read as 0; alignments keep 8 bits.
         {"2,-1,141000,Head,nameonly,ff,0x104",
          "SetCellStyle",
          {"SetCellStyle 2 -1 null 0:0xff 1 4 0 0 0x0"},

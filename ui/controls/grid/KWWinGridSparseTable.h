@@ -6,7 +6,7 @@
 #include <map>
 
 // The grid's sparse table: records by row, then by column, walked rows ascending and columns
-// ascending within a row. 0x80000000 is no column or row: it answers "none" elsewhere.
+// ascending within a row. The bounds leave out 0x80000000, the grid's answer for "none".
 template <class tRecord>
 class KWWinGridSparseTable
 {
@@ -20,20 +20,9 @@ public:
     {
         if (column < mMinColumn || column > mMaxColumn || row < mMinRow || row > mMaxRow)
             return false;
-        const auto [at, added] = mRows[row].insert_or_assign(column, record);
-        static_cast<void>(at);
-        if (added)
+        if (mRows[row].insert_or_assign(column, record).second)
             ++mCount;
         return true;
-    }
-    // Null when the cell keeps none.
-    const tRecord* Find(Sint32 column, Sint32 row) const
-    {
-        const auto inRow = mRows.find(row);
-        if (inRow == mRows.end())
-            return nullptr;
-        const auto found = inRow->second.find(column);
-        return found == inRow->second.end() ? nullptr : &found->second;
     }
     Uint32 GetCount() const { return mCount; }
     const Rows& GetRows() const { return mRows; }
