@@ -5,6 +5,7 @@
 // stand-ins, each keeps what its writer asks back, applies the rules the readers rely on
 // (clamping, exclusive styles) and notes every call in the layout log.
 #include "tests/ui/LayoutControls.h"
+#include "tests/ui/LayoutGridControls.h"
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinListBox.h"
@@ -106,10 +107,7 @@ public:
         drop = on;
     }
     bool IsDrop() override { return drop; }
-    void EnsureVisible(Sint32 line) override
-    {
-        ControlNote("EnsureVisible", LayoutInts({line}));
-    }
+    void EnsureVisible(Sint32 line) override { ControlNote("EnsureVisible", LayoutInts({line})); }
     void SetTopLine(Sint32 line) override { ControlNote("SetTopLine", LayoutInts({line})); }
     Sint32 GetLineCount() override { return Sint32(items.size()); }
     bool SetScrollbars(bool vertical, bool horizontal) override
@@ -1252,5 +1250,9 @@ inline cKWCOMDirector& TestListControlDirector()
 class cListControlWorld : public cControlWorld
 {
 public:
-    cListControlWorld() { KWGetCOMDirector()->AddDirector(&TestListControlDirector()); }
+    cListControlWorld()
+    {
+        KWGetCOMDirector()->AddDirector(&TestListControlDirector());
+        KWGetCOMDirector()->AddDirector(&TestGridControlDirector());
+    }
 };

@@ -191,11 +191,46 @@ inline constexpr const char* kBMPRecords =
 <LEGACY clsid=KWWinBMP id=2 image={4a00,99}>
 )--";
 
+// Tree view nodes whose parents come later, name themselves or never reach "Root".
+inline constexpr const char* kTreeViewRecords =
+    R"--(<LEGACY clsid=KWWinTreeView id=1 displayroot=yes roottext="All" rooticon=leaf
+ image="leaf:{4a00,10}:(0,0,0,0)" image="box:{4a00,11}:(1,2,9,6)"
+ node="c:C:a:first:leaf:box:Default:leaf:(1,2,3):(4,5,6):(7,8,9):(10,11,12):main9:no:yes"
+ node="a:A:Root:sorted:Default:Default:Default:Default:(0,0,0):(0,0,0):(0,0,0):(0,0,0):main9:yes:no"
+ node="s:S:s:last" node="x:X:y" node="y:Y:x">
+)--";
+
+// Grid cells of every kind, with and without styles, and column and row runs.
+inline constexpr const char* kGridRecords =
+    R"--(<LEGACY clsid=KWWinGrid id=1 font=title12 fontcolor=(1,2,3) gutters=(1,2,3,4)
+ enablehdr=1 frowheading=yes fvscroll=no colgridclr=(7,8,9)
+ wingridcell="0,0,40000,Name" wingridcell="1,0,c0000,Edit" wingridcell="1,1,2000,4a00,10"
+ wingridcell="2,1,10000,4a00,20" wingridcell="-1,-1,1000,0,0,main9,16,3,6,10,0x40000000"
+ wingridcell="2,-1,141000,Head,nameonly,33,4" wingridcell="-1,3,1000,4a00,11"
+ wingridcol="3,7,40" wingridrow="2,5,18" wingridrow="-2147483647,2147483647,9">
+)--";
+
+// File browsers with every kind of keyword, fonts by id and by name and filters.
+inline constexpr const char* kFileBrowserRecords =
+    R"--(<LEGACY clsid=KWWinFileBrowser id=1 defaultpath="saves/towns" defaultselectiontype=dir
+ defaultselectionname="first" defaultselectionextension="lay" filesortprimary=byextensionascending
+ filesortsecondary=bynamedescending directorysort=bottomascending column1data=name
+ column2data=empty column3data=icon filenamefont=title12 filenameforegroundcolor=(1,2,3)
+ filenamebackgroundcolorhilited=(4,5,6) filenamealignment=center fileextensionfont=nameonly
+ fileextensionalignment=unused drivenamefont=main9 drivenamealignment=right iconcolumnwidth=24
+ extensioncolumnwidth=40 rowheight=18 linegridenabled=yes linegridcolor=(7,8,9)
+ columngridenabled=no highlightcolorforeground=(1,1,1) highlightcolorbackground=(2,2,2)
+ backdirtext="Up" drivelistsize=2 backgroundcolor=(3,3,3) backgroundtransparent=yes outline=yes
+ backgroundimage={4a00,10} filter="*.lay:7:{4a00,10}" filter="*.b:2" filter="a:b:c">
+<LEGACY clsid=KWWinFileBrowser id=2 filter="{4a00,11}" backgroundimage={4a00,99}>
+)--";
+
 inline constexpr const char* kAll[] = {
-    kNested,          kReopened,     kExtraClose,       kClasses,        kSkipped,
-    kDefines,         kTwins,        kBaseAttributes,   kBroken,         kTextRecords,
-    kButtonRecords,   kGenRecords,   kSmallRecords,     kGenBars,        kListBoxRecords,
-    kTextEditRecords, kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
-    kBMPRecords};
+    kNested,       kReopened,         kExtraClose,     kClasses,
+    kSkipped,      kDefines,          kTwins,          kBaseAttributes,
+    kBroken,       kTextRecords,      kButtonRecords,  kGenRecords,
+    kSmallRecords, kGenBars,          kListBoxRecords, kTextEditRecords,
+    kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
+    kBMPRecords,   kTreeViewRecords,  kGridRecords,    kFileBrowserRecords};
 
 } // namespace LayoutScripts

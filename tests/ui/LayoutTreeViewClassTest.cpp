@@ -1,4 +1,5 @@
 #include "tests/ui/LayoutClassFixture.h"
+#include "tests/ui/LayoutScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,7 @@ TEST_F(LayoutTreeViewClass, ReadsBackWhatItWrites)
                      TreeNode("b", "Root") + TreeNode("a", "Root") + TreeNode("c", "a", "first") +
                      ">")
                         .c_str());
+    ExpectRoundTrip(LayoutScripts::kTreeViewRecords);
 }
 
 } // namespace

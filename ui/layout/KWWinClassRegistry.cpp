@@ -7,9 +7,11 @@
 #include "ui/layout/classes/KWWinBMPAttributes.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
 #include "ui/layout/classes/KWWinComboAttributes.h"
+#include "ui/layout/classes/KWWinFileBrowserAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinGridAttributes.h"
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
@@ -69,10 +71,11 @@ void _RegisterWindowClasses(cIKWMarkupSymbolTable& table)
     RegisterKWWinSpinner(table);
     RegisterKWWinOutline(table);
     RegisterKWWinTextTicker(table);
-    // Waits for ui/layout/classes/: the registration of KWWinFileBrowser, before the tree view's.
+    // Registers the words the tree view reads too.
+    RegisterKWWinFileBrowser(table);
     RegisterKWWinTreeView(table);
     RegisterKWWinFolders(table);
-    // Waits for ui/layout/classes/: the registration of KWWinGrid.
+    RegisterKWWinGrid(table);
     RegisterCustomWindowClass(table);
     RegisterKWWinGen(table);
 }

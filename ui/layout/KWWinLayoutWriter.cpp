@@ -16,6 +16,8 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/controls/cIKWWinTreeView.h"
+#include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/KWLayoutServices.h"
 #include "ui/layout/KWWinAttrReaders.h"
@@ -25,9 +27,11 @@
 #include "ui/layout/classes/KWWinBMPAttributes.h"
 #include "ui/layout/classes/KWWinBtnAttributes.h"
 #include "ui/layout/classes/KWWinComboAttributes.h"
+#include "ui/layout/classes/KWWinFileBrowserAttributes.h"
 #include "ui/layout/classes/KWWinFlatRectAttributes.h"
 #include "ui/layout/classes/KWWinFoldersAttributes.h"
 #include "ui/layout/classes/KWWinGenAttributes.h"
+#include "ui/layout/classes/KWWinGridAttributes.h"
 #include "ui/layout/classes/KWWinLineInputAttributes.h"
 #include "ui/layout/classes/KWWinListBoxAttributes.h"
 #include "ui/layout/classes/KWWinOptGrpAttributes.h"
@@ -70,10 +74,10 @@ const sWriterClass kWriterClasses[] = {
     {"KWWinOutline", kKWWinOutlineCID, kKWWinOutlineIID},
     {"KWWinTextTicker", kKWWinTextTickerCID, kKWWinTextTickerIID},
     {"KWWinGen", kKWWinGenCID, kKWWinGenIID},
-    {"KWWinFileBrowser", 0x1aa52ea4, 0x3aa52e64},
+    {"KWWinFileBrowser", kKWWinFileBrowserCID, kKWWinFileBrowserIID},
     {"KWWinTreeView", kKWWinTreeViewCID, kKWWinTreeViewIID},
     {"KWWinFolders", kKWWinFoldersCID, kKWWinFoldersIID},
-    {"KWWinGrid", 0xdaa6b9bf, 0xdaa6b9be},
+    {"KWWinGrid", kKWWinGridCID, kKWWinGridIID},
     {"KWWinCustom", kKWWinCustomCID, kKWWinCustomIID},
     {"KWWin", kKWWinCID, kKWWinIID},
 };
@@ -108,10 +112,10 @@ const sClassWriter kClassWriters[] = {
     {kKWWinOutlineIID, _WriteClassAs<cIKWWinOutline, WriteKWWinOutlineAttrs>},
     {kKWWinTextTickerIID, _WriteClassAs<cIKWWinTextTicker, WriteKWWinTextTickerAttrs>},
     {kKWWinGenIID, _WriteClassAs<cIKWWinGen, WriteKWWinGenAttrs>},
-    // Waits for ui/layout/classes/: the writer of the file browser, before the tree view's.
+    {kKWWinFileBrowserIID, _WriteClassAs<cIKWWinFileBrowser, WriteKWWinFileBrowserAttrs>},
     {kKWWinTreeViewIID, _WriteClassAs<cIKWWinTreeView, WriteKWWinTreeViewAttrs>},
     {kKWWinFoldersIID, _WriteClassAs<cIKWWinFolders, WriteKWWinFoldersAttrs>},
-    // Waits for ui/layout/classes/: the writer of the grid.
+    {kKWWinGridIID, _WriteClassAs<cIKWWinGrid, WriteKWWinGridAttrs>},
 };
 
 // The words of a block of exactly count words.

@@ -70,12 +70,6 @@ const KWWinWord kTreeViewWords[] = {
     {"rootselected", kTreeAttrRootSelected},
 };
 
-// Waits for ui/layout/classes/: the file browser's class registers these two words.
-const KWWinWord kTreeBorrowedWords[] = {
-    {"rowheight", kTreeAttrRowHeight},
-    {"backgroundcolor", kTreeAttrBackgroundColor},
-};
-
 struct sTreeFlagAttr
 {
     Uint32 id;
@@ -406,7 +400,6 @@ void RegisterKWWinTreeView(cIKWMarkupSymbolTable& table)
 {
     KWWinRegisterClass(table, "KWWinTreeView", kKWWinTreeViewCID, kKWWinTreeViewIID,
                        ReadKWWinTreeViewAttrs, kTreeViewWords, std::size(kTreeViewWords));
-    KWWinAddWords(table, kTreeBorrowedWords, std::size(kTreeBorrowedWords));
 }
 
 void ReadKWWinTreeViewAttrs(cIKWWin* window, const KWWinAttrList& attributes, bool firstPass)
