@@ -435,9 +435,14 @@ TEST_F(TextEdit, AVerticalBarNarrowsTheTextAndItsClip)
     EXPECT_EQ(RangeAndCounts(bar), (tBarRange{0, 4, 4, 3}));
     edit->SetArea(0, 0, 100, 64);
     EXPECT_EQ(Area(bar), (tValueRect{85, 0, 101, 64})) << "the same at the next placement";
+    // A nine-cell background of 4-pixel cells ends left of the bar.
+    const cKWRefPtr<cKWBitmap> frame = ValueCellStrip(3, 3, 4, 4);
+    edit->SetBackgroundImage(frame.get(), true);
     Frame();
     ASSERT_FALSE(font->draws.empty());
     EXPECT_EQ(ValueRect(font->draws[0].clip), (tValueRect{5, 0, 79, 64}));
+    EXPECT_EQ(Pixel(82, 30), ValueCellColor(5)) << "the right edge";
+    EXPECT_EQ(Pixel(78, 30), ValueCellColor(4)) << "the centre";
 
     // The image reaches the bar at once; an empty rectangle stands for the whole image, whose
     // vertical cells follow the six horizontal ones.
