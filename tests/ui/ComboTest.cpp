@@ -331,8 +331,9 @@ TEST_F(Combo, ColoursReachTheEditBoxOnlyWhileItExists)
     EXPECT_FALSE(combo->SetTextColor(3, 0x333333));
     combo->SetHighlightColor(0x444444);
     EXPECT_TRUE(combo->SetTextColor(2, 0x555555));
-    EXPECT_EQ(LayoutLog(), (std::vector<std::string>{"SetColor 2 0x333333", "SetColor 5 0x444444",
-                                                     "SetColor 4 0x555555"}));
+    EXPECT_EQ(LayoutLog(),
+              (std::vector<std::string>{"SetColorNative 2 0x333333", "SetColorNative 5 0x444444",
+                                        "SetColorNative 4 0x555555"}));
     Uint32 color = 0;
     EXPECT_TRUE(combo->GetTextColor(0, color));
     EXPECT_EQ(color, 0x111111u);

@@ -142,6 +142,11 @@ public:
     {
         return makeButton ? makeButton(style, id, caption, image, imageRect, posKey) : nullptr;
     }
+    cIKWWinScrollbar* CreateScrollbar(Uint32 id, Uint32 direction, Sint32 minimum, Sint32 maximum,
+                                      Sint32 value) override
+    {
+        return makeScrollbar ? makeScrollbar(id, direction, minimum, maximum, value) : nullptr;
+    }
 
     std::map<Uint32, cKWRefPtr<cIKWFont>> fonts;
     std::map<Uint32, cPXString> names;
@@ -151,6 +156,8 @@ public:
     // Makes the buttons the builder is asked for, with a reference for the caller.
     std::function<cIKWWinBtn*(Uint32, Uint32, const cIKWString&, cIKWBitmap*, const KWRect*, Uint32)>
         makeButton;
+    // Makes the scroll bars the builder is asked for, with a reference for the caller.
+    std::function<cIKWWinScrollbar*(Uint32, Uint32, Sint32, Sint32, Sint32)> makeScrollbar;
 };
 
 // A display whose colour values hold blue, green and red in that order under a marker byte, so

@@ -3,9 +3,12 @@
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/KeyInputs.h"
 #include "tests/ui/SoundSystemStandIn.h"
+#include "tests/ui/ValueControlSupport.h"
 #include "tests/util/FakeClock.h"
 
 #include "ui/builder/KWWinBuilderIDs.h"
+#include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/cPXString.h"
@@ -13,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,9 +50,10 @@ public:
     bool BeginDraw(cIKWBitmap*) override { return true; }
     bool EndDraw(cIKWBitmap*) override { return true; }
     bool DrawText(cIKWBitmap*, Sint32 x, Sint32 y, const void* text, Uint32 length, Uint32 color,
-                  Uint32, const KWRect*, KWPoint*) override
+                  Uint32, const KWRect* clip, KWPoint*) override
     {
-        draws.push_back({x, y, std::string(static_cast<const char*>(text), length), color});
+        draws.push_back({x, y, std::string(static_cast<const char*>(text), length), color,
+                         clip ? *clip : KWRect{}});
         return true;
     }
 
@@ -56,6 +62,7 @@ public:
         Sint32 x, y;
         std::string text;
         Uint32 color;
+        KWRect clip;
     };
     Sint32 lineHeight = 16;
     std::vector<Uint32> fitModes;
@@ -144,7 +151,46 @@ protected:
         return events;
     }
 
+    // From now on the builder makes real scroll bars as the game's does, with barImage when set,
+    // and notes the id, direction, range and value each was asked with.
+    void MakeScrollbars()
+    {
+        builder->makeScrollbar = [this](Uint32 id, Uint32 direction, Sint32 minimum, Sint32 maximum,
+                                        Sint32 value) -> cIKWWinScrollbar*
+        {
+            barsMade.push_back({Sint32(id), Sint32(direction), minimum, maximum, value});
+            auto* bar = new KWWinScrollbar(&manager, manager.GetKeyboardState());
+            cIKWWinScrollbar* part = bar->GetScrollbarInterface();
+            part->AddRef();
+            cIKWWinSlider* slider = part->GetSlider();
+            slider->SetDirection(Sint32(direction));
+            if (barImage)
+                slider->SetImage(barImage.get(), nullptr);
+            slider->SetMinValue(minimum);
+            slider->SetMaxValue(maximum);
+            bar->SetID(id);
+            part->SetValue(value);
+            return part;
+        };
+    }
+    static tValueRect Area(cIKWWinScrollbar* bar)
+    {
+        KWRect area;
+        bar->GetWindow()->GetArea(area);
+        return ValueRect(area);
+    }
+    static std::array<Sint32, 4> RangeAndCounts(cIKWWinScrollbar* bar)
+    {
+        Sint32 minimum = 0, maximum = 0;
+        Uint32 lines = 0, pages = 0;
+        bar->GetRange(minimum, maximum);
+        bar->GetLinePageCount(lines, pages);
+        return {minimum, maximum, Sint32(lines), Sint32(pages)};
+    }
+
     cKWRefPtr<cEditFont> font{new cEditFont};
+    cKWRefPtr<cKWBitmap> barImage;
+    std::vector<std::array<Sint32, 5>> barsMade;
     cKWRefPtr<cSoundSystemStandIn> sounds{new cSoundSystemStandIn};
     cKWRefPtr<cClipboardStandIn> clipboard{new cClipboardStandIn};
     cKWRefPtr<cEditTarget> target;
@@ -366,6 +412,194 @@ TEST_F(TextEdit, PointsFindTheNearerSideOfACharacter)
     edit->LineColToPoint(0, 2, x, y);
     EXPECT_EQ(x, 21);
     EXPECT_EQ(y, 0);
+}
+
+// Scroll bars
+
+using tBarCall = std::array<Sint32, 5>;
+using tBarRange = std::array<Sint32, 4>;
+
+TEST_F(TextEdit, AVerticalBarNarrowsTheTextAndItsClip)
+{
+    barImage = ValueCellStrip(12, 1, 16, 16);
+    MakeScrollbars();
+    // Eight lines, four visible.
+    Make(kEditFlags, "a\nb\nc\nd\ne\nf\ng\nh");
+    cIKWWinScrollbar* bar = edit->GetVScrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(barsMade, (std::vector<tBarCall>{{0, 2, 0, 100, 0}}));
+    EXPECT_EQ(edit->GetChildByID(0), bar->GetWindow());
+    EXPECT_EQ(edit->GetTextAreaWidth(), 74);
+    // One pixel right of 100 - 16, as wide as the image cell.
+    EXPECT_EQ(Area(bar), (tValueRect{85, 0, 101, 64}));
+    EXPECT_EQ(RangeAndCounts(bar), (tBarRange{0, 4, 4, 3}));
+    edit->SetArea(0, 0, 100, 64);
+    EXPECT_EQ(Area(bar), (tValueRect{85, 0, 101, 64})) << "the same at the next placement";
+    // A nine-cell background of 4-pixel cells ends left of the bar.
+    const cKWRefPtr<cKWBitmap> frame = ValueCellStrip(3, 3, 4, 4);
+    edit->SetBackgroundImage(frame.get(), true);
+    Frame();
+    ASSERT_FALSE(font->draws.empty());
+    EXPECT_EQ(ValueRect(font->draws[0].clip), (tValueRect{5, 0, 79, 64}));
+    EXPECT_EQ(Pixel(82, 30), ValueCellColor(5)) << "the right edge";
+    EXPECT_EQ(Pixel(78, 30), ValueCellColor(4)) << "the centre";
+
+    // The image reaches the bar at once; an empty rectangle stands for the whole image, whose
+    // vertical cells follow the six horizontal ones.
+    const cKWRefPtr<cKWBitmap> wider = ValueCellStrip(12, 1, 20, 20);
+    const struct
+    {
+        KWRect rect;
+        tValueRect cell;
+    } images[] = {{{}, {120, 0, 140, 20}}, {{0, 0, 120, 20}, {60, 0, 70, 20}}};
+    for (const auto& c : images)
+    {
+        EXPECT_TRUE(edit->SetVScrollImage(wider.get(), c.rect));
+        KWRect cell;
+        cIKWBitmap* image = nullptr;
+        Uint32 reserved = 1;
+        ASSERT_TRUE(bar->GetImage(cell, image, reserved));
+        EXPECT_EQ(image, wider.get());
+        EXPECT_EQ(ValueRect(cell), c.cell);
+    }
+
+    // Without an image a bar takes the area it is given: placed again and again, it keeps
+    // its width all the same.
+    Drop();
+    barImage.Reset();
+    Make(kEditFlags, "a\nb\nc\nd\ne\nf\ng\nh");
+    bar = edit->GetVScrollbar();
+    ASSERT_NE(bar, nullptr);
+    const Sint32 width = bar->GetWindow()->GetWidth();
+    ASSERT_GT(width, 0);
+    for (int i = 0; i < 3; ++i)
+        edit->SetArea(0, 0, 100, 64);
+    EXPECT_EQ(bar->GetWindow()->GetWidth(), width);
+    EXPECT_EQ(edit->GetTextAreaWidth(), 90 - width);
+}
+
+TEST_F(TextEdit, BarsComeAndGoAsLinesCrossTheVisibleCount)
+{
+    barImage = ValueCellStrip(12, 1, 16, 16);
+    MakeScrollbars();
+    Make(kEditFlags & ~kKWWinTextEditWrapped & ~kKWWinTextEditHScrollbar, "a\nb\nc\nd");
+    const struct
+    {
+        const char* name;
+        std::function<void()> step;
+        Uint32 lines;
+        bool bar;
+        Sint32 most;
+    } steps[] = {
+        {"four lines fit in four", [] {}, 4, false, 0},
+        {"a fifth line", [&] { edit->InsertText("\ne", 2, 7); }, 5, true, 1},
+        {"two more", [&] { edit->InsertText("\nf\ng", 4, 9); }, 7, true, 3},
+        {"deleted back to four", [&] { edit->DeleteRange(7, 6, nullptr); }, 4, false, 0},
+        {"a typed line feed",
+         [&]
+         {
+             edit->SetInsertIndex(7);
+             Send(Char('\r'));
+         },
+         5, true, 1},
+        {"a backspace", [&] { Send(Key(0x08)); }, 4, false, 0},
+        {"a new text", [&] { edit->SetText("1\n2\n3\n4\n5\n6", 0, false); }, 6, true, 2},
+        {"an empty text", [&] { edit->SetText("", 0, false); }, 0, false, 0},
+    };
+    cKWRefPtr<cIKWWin> shown;
+    for (const auto& s : steps)
+    {
+        s.step();
+        EXPECT_EQ(edit->GetLineCount(), s.lines) << s.name;
+        cIKWWinScrollbar* bar = edit->GetVScrollbar();
+        ASSERT_EQ(bar != nullptr, s.bar) << s.name;
+        EXPECT_EQ(edit->GetChildByID(0), bar ? bar->GetWindow() : nullptr) << s.name;
+        EXPECT_EQ(edit->GetTextAreaWidth(), s.bar ? 74 : 90) << s.name;
+        if (bar)
+            EXPECT_EQ(RangeAndCounts(bar)[1], s.most) << s.name;
+        else if (shown)
+        {
+            EXPECT_EQ(shown->GetParent(), nullptr) << s.name << ": destroyed";
+            EXPECT_FALSE(shown->GetFlag(kKWWinFlagInitialized)) << s.name;
+        }
+        shown = bar ? bar->GetWindow() : nullptr;
+    }
+    EXPECT_EQ(barsMade.size(), 3u);
+
+    // A horizontal bar while a line is wider than the text area; it takes a line of the view.
+    Drop();
+    barsMade.clear();
+    Make(kEditFlags & ~kKWWinTextEditWrapped & ~kKWWinTextEditVScrollbar, "short");
+    EXPECT_EQ(edit->GetHScrollbar(), nullptr);
+    EXPECT_EQ(edit->GetVisibleLineCount(), 4u);
+    edit->SetText("abcdefghijkl\nx", 0, false);
+    cIKWWinScrollbar* bar = edit->GetHScrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(barsMade, (std::vector<tBarCall>{{1, 1, 0, 100, 0}}));
+    EXPECT_EQ(Area(bar), (tValueRect{0, 48, 100, 64}));
+    EXPECT_EQ(edit->GetVisibleLineCount(), 3u);
+    // The widest line, its line feed included, is 104 pixels: 14 beyond the text area.
+    EXPECT_EQ(RangeAndCounts(bar), (tBarRange{0, 14, 14, 2}));
+    edit->DeleteRange(0, 4, nullptr);
+    EXPECT_EQ(edit->GetHScrollbar(), nullptr);
+    EXPECT_EQ(edit->GetVisibleLineCount(), 4u);
+}
+
+TEST_F(TextEdit, TheBarsNotificationMovesTheView)
+{
+    barImage = ValueCellStrip(12, 1, 16, 16);
+    MakeScrollbars();
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += std::to_string(i) + (i < 29 ? "\n" : "");
+    Make(kEditFlags, thirty.c_str(), {0, 0, 100, 160});
+    ASSERT_EQ(edit->GetVisibleLineCount(), 10u);
+    cIKWWinScrollbar* bar = edit->GetVScrollbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(RangeAndCounts(bar), (tBarRange{0, 20, 20, 4}));
+
+    // The bar tells its parent, and its value becomes the first visible line.
+    EXPECT_TRUE(bar->SetValue(7));
+    EXPECT_EQ(edit->GetFirstVisibleLine(), 7u);
+    font->draws.clear();
+    Frame();
+    ASSERT_FALSE(font->draws.empty());
+    EXPECT_EQ(font->draws[0].text, "7");
+    EXPECT_EQ(font->draws[0].y, 0);
+
+    // The edit's own scrolling moves the bar.
+    EXPECT_TRUE(edit->ScrollLineDown());
+    EXPECT_EQ(bar->GetValue(), 8);
+    edit->OnMouseWheel(0, 0, 0, 120);
+    EXPECT_EQ(bar->GetValue(), 7);
+    // So does the caret scrolled into view.
+    Send(Key(0x23, kCtrl));
+    EXPECT_EQ(edit->GetFirstVisibleLine(), 20u);
+    EXPECT_EQ(bar->GetValue(), 20);
+    // A page past the last full one comes back from the bar as its end.
+    EXPECT_TRUE(edit->ScrollToTop());
+    EXPECT_EQ(bar->GetValue(), 0);
+    bar->SetValue(15);
+    EXPECT_TRUE(edit->ScrollPageDown());
+    EXPECT_EQ(edit->GetFirstVisibleLine(), 20u);
+    EXPECT_EQ(bar->GetValue(), 20);
+
+    // The horizontal bar's value is the horizontal scroll in pixels.
+    Drop();
+    Make(kEditFlags & ~kKWWinTextEditWrapped & ~kKWWinTextEditVScrollbar, "abcdefghijklmnop");
+    cIKWWinScrollbar* across = edit->GetHScrollbar();
+    ASSERT_NE(across, nullptr);
+    EXPECT_TRUE(across->SetValue(8));
+    EXPECT_EQ(edit->GetHScrollPixels(), 8);
+    Sint32 x = 0, y = 0;
+    edit->LineColToPoint(0, 1, x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_TRUE(edit->ScrollRight());
+    EXPECT_EQ(across->GetValue(), 24);
+    // A notification for a bar the edit does not have is taken and changes nothing.
+    EXPECT_TRUE(edit->DoWinMsg({kKWWinMsgNotify, kKWSliderChanged, 0, 0}));
+    EXPECT_EQ(edit->GetFirstVisibleLine(), 0u);
+    EXPECT_EQ(edit->GetHScrollPixels(), 24);
 }
 
 // Editing

@@ -3,6 +3,7 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/cIKWClipboardService.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -130,8 +131,11 @@ bool KWWinTextEdit::Shutdown()
         mCaretTimer.Stop();
     if (mAutoScrollTimer.IsRunning())
         mAutoScrollTimer.Stop();
-    mScrollImages[0].Reset();
-    mScrollImages[1].Reset();
+    // The base shutdown destroys the bars' windows with the other children.
+    mScrollbars[kEditVertical].Reset();
+    mScrollbars[kEditHorizontal].Reset();
+    mScrollImages[kEditVertical].Reset();
+    mScrollImages[kEditHorizontal].Reset();
     mClipboard.Reset();
     return KWWin::Shutdown();
 }
@@ -300,31 +304,31 @@ void KWWinTextEdit::SetBackgroundImage(cIKWBitmap* image, bool edgeMode)
 
 bool KWWinTextEdit::GetVScrollImage(cIKWBitmap*& image, KWRect& rect)
 {
-    image = mScrollImages[0].get();
-    rect = mScrollImageRects[0];
+    image = mScrollImages[kEditVertical].get();
+    rect = mScrollImageRects[kEditVertical];
     return image != nullptr;
 }
 
 bool KWWinTextEdit::GetHScrollImage(cIKWBitmap*& image, KWRect& rect)
 {
-    image = mScrollImages[1].get();
-    rect = mScrollImageRects[1];
+    image = mScrollImages[kEditHorizontal].get();
+    rect = mScrollImageRects[kEditHorizontal];
     return image != nullptr;
 }
 
 bool KWWinTextEdit::SetVScrollImage(cIKWBitmap* image, const KWRect& rect)
 {
-    mScrollImages[0] = image;
-    mScrollImageRects[0] = rect;
-    // Waits for ui/controls/: the vertical scroll bar gets the image at once when it exists.
+    mScrollImages[kEditVertical] = image;
+    mScrollImageRects[kEditVertical] = rect;
+    _HandScrollImage(kEditVertical);
     return true;
 }
 
 bool KWWinTextEdit::SetHScrollImage(cIKWBitmap* image, const KWRect& rect)
 {
-    mScrollImages[1] = image;
-    mScrollImageRects[1] = rect;
-    // Waits for ui/controls/: the horizontal scroll bar gets the image at once when it exists.
+    mScrollImages[kEditHorizontal] = image;
+    mScrollImageRects[kEditHorizontal] = rect;
+    _HandScrollImage(kEditHorizontal);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 class cIKWClipboardService;
 class cIKWFont;
+class cIKWWinScrollbar;
 
 // Caret line, column and index with the two ends of the selection.
 struct KWCaretState
@@ -175,6 +176,8 @@ public:
     Sint32 GetTextAreaWidth() const { return mTextAreaWidth; }
     Uint32 GetVisibleLineCount() const { return mVisibleLineCount; }
     Sint32 GetHScrollPixels();
+    cIKWWinScrollbar* GetVScrollbar() const { return mScrollbars[kEditVertical].get(); }
+    cIKWWinScrollbar* GetHScrollbar() const { return mScrollbars[kEditHorizontal].get(); }
 
     // The timer callbacks: each only posts a message to the edit.
     static void OnCaretTimer(void* edit);
@@ -256,7 +259,23 @@ private:
     void _UpdateScrollbarPresence();
     void _Refresh();
     void _ScrollCaretIntoView();
+    void _ScrollCaretSideways();
     Uint32 _GetWidestLine();
+    // Bars and images are kept by direction: the vertical one first, as the bars' window ids.
+    enum eEditBar : Uint32
+    {
+        kEditVertical = 0,
+        kEditHorizontal = 1,
+    };
+    void _CreateScrollbars(bool vertical, bool horizontal);
+    void _DestroyScrollbars(bool vertical, bool horizontal);
+    void _PlaceScrollbars();
+    void _HandScrollImage(Uint32 bar);
+    // The vertical bar's width and the horizontal bar's height; 0 without the bar.
+    Sint32 _VScrollbarWidth() const;
+    Sint32 _HScrollbarHeight() const;
+    // A wrapped multi-line edit without a horizontal bar never scrolls sideways.
+    bool _ShowsWholeLines() const;
     Uint32 _Width(const char* text, Uint32 length);
     // The text drawn and measured: the mask in password mode.
     const cPXString& _SourceText();
@@ -300,6 +319,7 @@ private:
     Uint32 mColors[kKWWinTextEditColorCount] = {};
     Uint32 mLineHeight = 1;
     Uint32 mMaxText = 0xffffffff;
+    cKWRefPtr<cIKWWinScrollbar> mScrollbars[2];
     cKWRefPtr<cIKWBitmap> mScrollImages[2];
     KWRect mScrollImageRects[2];
     cPXTimer mClickWatch{cPXTimer::kMilliseconds};

@@ -4,6 +4,7 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "ui/controls/KWWinKeys.h"
+#include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXText.h"
@@ -31,10 +32,28 @@ bool EditCtrlAlone(Uint32 flags)
 bool KWWinTextEdit::DoWinMsg(const KWWinMsg& msg)
 {
     if (msg.type == kKWWinMsgNotify && msg.word1 == kEditSliderChanged &&
-        (msg.word2 == 0 || msg.word2 == 1))
+        (msg.word2 == kEditVertical || msg.word2 == kEditHorizontal))
     {
-        // Waits for ui/controls/: the bar's value becomes the first visible line (id 0) or the
-        // horizontal scroll (id 1), invalidating when it changed.
+        // The bars' window ids are their indices in mScrollbars.
+        if (const cKWRefPtr<cIKWWinScrollbar> bar = mScrollbars[msg.word2])
+        {
+            const Sint32 value = bar->GetValue();
+            bool changed = false;
+            if (msg.word2 == kEditVertical)
+            {
+                // The bar's range starts at 0; a value below it would wrap to a far line.
+                const Uint32 line = static_cast<Uint32>(std::max<Sint32>(value, 0));
+                changed = line != mFirstVisibleLine;
+                mFirstVisibleLine = line;
+            }
+            else
+            {
+                changed = value != mHScroll;
+                mHScroll = value;
+            }
+            if (changed)
+                Invalidate();
+        }
         return true;
     }
     if (msg.type == kKWMsgTextEditCaretBlink)

@@ -1,6 +1,10 @@
 #include "ui/controls/textedit/KWWinTextEdit.h"
 
+#include "framework/KWServiceLookups.h"
 #include "gfx/2d/cIKW2DDrawContext.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
 #include "util/PXText.h"
@@ -18,11 +22,29 @@ constexpr Uint32 kEditPlainLineHeight = 16;
 constexpr Uint32 kEditFitMode = 2;
 // From this line height on the caret is two pixels wide.
 constexpr Uint32 kEditWideCaretHeight = 24;
+// Directions of the bars as the builder takes them.
+constexpr Uint32 kEditBarDirections[2] = {2, 1};
+constexpr Uint32 kEditBarFlags[2] = {kKWWinTextEditVScrollbar, kKWWinTextEditHScrollbar};
+// A new bar's range and value until the edit's first update.
+constexpr Sint32 kEditBarInitialMax = 100;
+
+// Making or removing a bar lays its edit out again, which must not make or remove bars in turn;
+// shared by all edits.
+Uint32 gEditPresenceDepth = 0;
 
 Sint32 EditClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
                                                   std::numeric_limits<Sint32>::max()));
+}
+
+// The part of total beyond the visible one, and as many pages as it takes to show all.
+void EditSetBarRange(cIKWWinScrollbar& bar, Sint64 total, Sint64 visible)
+{
+    const Sint64 most = std::max<Sint64>(total - visible, 0);
+    bar.SetRange(0, EditClamp(most));
+    bar.SetLinePageCount(static_cast<Uint32>(std::min<Sint64>(most, 0x7fffffff)),
+                         static_cast<Uint32>(total / visible + 1));
 }
 
 } // namespace
@@ -71,8 +93,8 @@ Sint32 KWWinTextEdit::GetHScrollPixels()
 
 void KWWinTextEdit::_ComputeTextAreaWidth()
 {
-    // Waits for ui/controls/: less the vertical scroll bar's width when it exists.
-    mTextAreaWidth = std::max<Sint32>(EditClamp(Sint64(GetWidth()) - 2 * Sint64(mGutterX)), 0);
+    mTextAreaWidth = std::max<Sint32>(
+        EditClamp(Sint64(GetWidth()) - 2 * Sint64(mGutterX) - _VScrollbarWidth()), 0);
 }
 
 void KWWinTextEdit::_Relayout()
@@ -82,8 +104,8 @@ void KWWinTextEdit::_Relayout()
     // A font that claims no height still takes one pixel a line.
     mLineHeight = mFont ? static_cast<Uint32>(std::max<Sint32>(mFont->GetLineHeight(), 1))
                         : kEditPlainLineHeight;
-    // Waits for ui/controls/: less the horizontal scroll bar's height when it exists.
-    mTextAreaHeight = std::max<Sint32>(EditClamp(Sint64(GetHeight()) - 2 * Sint64(mGutterY)), 0);
+    mTextAreaHeight = std::max<Sint32>(
+        EditClamp(Sint64(GetHeight()) - 2 * Sint64(mGutterY) - _HScrollbarHeight()), 0);
     mVisibleLineCount = static_cast<Uint32>(mTextAreaHeight) / mLineHeight;
     if (mVisibleLineCount == 0 && mTextAreaHeight > 0)
         mVisibleLineCount = 1;
@@ -96,7 +118,12 @@ void KWWinTextEdit::_Relayout()
     else
         mFirstVisibleLine =
             std::min<Uint32>(mFirstVisibleLine, static_cast<Uint32>(mLineStarts.size()) - 1);
-    _UpdateScrollbarPresence();
+    if (gEditPresenceDepth == 0)
+    {
+        ++gEditPresenceDepth;
+        _UpdateScrollbarPresence();
+        --gEditPresenceDepth;
+    }
 }
 
 void KWWinTextEdit::_BreakLines(Uint32 from)
@@ -149,18 +176,135 @@ void KWWinTextEdit::_BreakLines(Uint32 from)
     mLineStarts.resize(count);
 }
 
-void KWWinTextEdit::_UpdateScrollbars(bool)
+// Scroll bars
+
+Sint32 KWWinTextEdit::_VScrollbarWidth() const
 {
-    // Waits for ui/controls/: the bars' ranges (vertical: lines beyond the visible ones,
-    // horizontal: the widest line beyond the text area, both only when the divisor is not 0),
-    // their line and page counts and their values.
+    return mScrollbars[kEditVertical] ? mScrollbars[kEditVertical]->GetWindow()->GetWidth() : 0;
+}
+
+Sint32 KWWinTextEdit::_HScrollbarHeight() const
+{
+    return mScrollbars[kEditHorizontal] ? mScrollbars[kEditHorizontal]->GetWindow()->GetHeight()
+                                        : 0;
+}
+
+bool KWWinTextEdit::_ShowsWholeLines() const
+{
+    return !mScrollbars[kEditHorizontal] && (mFlags & kKWWinTextEditWrapped) &&
+           !(mFlags & kKWWinTextEditSingleLine);
+}
+
+void KWWinTextEdit::_UpdateScrollbars(bool withRanges)
+{
+    // The bar reports a value it had to clamp back, and that becomes the view's position.
+    if (const cKWRefPtr<cIKWWinScrollbar> bar = mScrollbars[kEditVertical])
+    {
+        if (withRanges && mVisibleLineCount != 0)
+            EditSetBarRange(*bar, GetLineCount(), mVisibleLineCount);
+        bar->SetValue(EditClamp(mFirstVisibleLine));
+    }
+    if (const cKWRefPtr<cIKWWinScrollbar> bar = mScrollbars[kEditHorizontal])
+    {
+        if (withRanges && mTextAreaWidth != 0)
+            EditSetBarRange(*bar, _GetWidestLine(), mTextAreaWidth);
+        bar->SetValue(mHScroll);
+    }
 }
 
 void KWWinTextEdit::_UpdateScrollbarPresence()
 {
-    // Waits for ui/controls/: the vertical bar made while lines do not all fit and removed when
-    // they do, the horizontal one while the widest line is wider than the text area, each placed
-    // through the window builder's CreateScrollbar (ids 0 and 1, directions 2 and 1).
+    if (mFlags & kKWWinTextEditVScrollbar)
+    {
+        const bool allFit =
+            GetLineCount() <= mVisibleLineCount || mTextAreaWidth == 0 || mTextAreaHeight == 0;
+        if (allFit && mScrollbars[kEditVertical])
+            _DestroyScrollbars(true, false);
+        else if (!allFit && !mScrollbars[kEditVertical])
+            _CreateScrollbars(true, false);
+    }
+    if ((mFlags & kKWWinTextEditHScrollbar) && !(mFlags & kKWWinTextEditWrapped))
+    {
+        const bool tooWide = mTextAreaWidth != 0 && mTextAreaHeight != 0 &&
+                             _GetWidestLine() > static_cast<Uint32>(mTextAreaWidth);
+        if (tooWide && !mScrollbars[kEditHorizontal])
+            _CreateScrollbars(false, true);
+        else if (!tooWide && mScrollbars[kEditHorizontal])
+            _DestroyScrollbars(false, true);
+    }
+}
+
+void KWWinTextEdit::_HandScrollImage(Uint32 bar)
+{
+    if (!mScrollbars[bar] || !mScrollImages[bar])
+        return;
+    KWRect rect = mScrollImageRects[bar];
+    if (KWRectIsEmpty(rect))
+        mScrollImages[bar]->GetBounds(rect);
+    mScrollbars[bar]->SetImage(&rect, mScrollImages[bar].get(), 0);
+}
+
+void KWWinTextEdit::_CreateScrollbars(bool vertical, bool horizontal)
+{
+    const bool wanted[2] = {vertical, horizontal};
+    bool asked = false;
+    for (Uint32 bar = kEditVertical; bar <= kEditHorizontal; ++bar)
+    {
+        if (!wanted[bar] || !(mFlags & kEditBarFlags[bar]) || mScrollbars[bar])
+            continue;
+        asked = true;
+        cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+        cKWRefPtr<cIKWWinScrollbar> made;
+        if (builder)
+            made.Attach(
+                builder->CreateScrollbar(bar, kEditBarDirections[bar], 0, kEditBarInitialMax, 0));
+        if (!made)
+        {
+            RemoveFlags(kEditBarFlags[bar]);
+            continue;
+        }
+        mScrollbars[bar] = made;
+        _HandScrollImage(bar);
+        AddChild(made->GetWindow());
+    }
+    if (!asked)
+        return;
+    _Relayout();
+    _PlaceScrollbars();
+    _UpdateScrollbars(true);
+}
+
+void KWWinTextEdit::_DestroyScrollbars(bool vertical, bool horizontal)
+{
+    const bool wanted[2] = {vertical, horizontal};
+    bool went = false;
+    for (Uint32 bar = kEditVertical; bar <= kEditHorizontal; ++bar)
+    {
+        if (!wanted[bar] || !mScrollbars[bar])
+            continue;
+        const cKWRefPtr<cIKWWinScrollbar> gone = std::move(mScrollbars[bar]);
+        DestroyWindow(gone->GetWindow());
+        went = true;
+    }
+    if (went)
+        _Relayout();
+}
+
+void KWWinTextEdit::_PlaceScrollbars()
+{
+    const Sint64 width = GetWidth();
+    const Sint64 height = GetHeight();
+    const Sint64 barWidth = _VScrollbarWidth();
+    const Sint64 barHeight = _HScrollbarHeight();
+    // The vertical bar starts one pixel right of the edit's width less its own and keeps its
+    // width, so it reaches a pixel past the edit; a bar with an image would keep it anyway.
+    if (mScrollbars[kEditVertical])
+        mScrollbars[kEditVertical]->GetWindow()->SetArea(
+            EditClamp(width - barWidth + 1), 0, EditClamp(width + 1),
+            EditClamp(mScrollbars[kEditHorizontal] ? height - barHeight : height));
+    if (mScrollbars[kEditHorizontal])
+        mScrollbars[kEditHorizontal]->GetWindow()->SetArea(
+            0, EditClamp(height - barHeight), EditClamp(width - barWidth), EditClamp(height));
 }
 
 Uint32 KWWinTextEdit::_GetWidestLine()
@@ -176,6 +320,7 @@ void KWWinTextEdit::SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom
     KWWin::SetArea(left, top, right, bottom);
     _ComputeTextAreaWidth();
     _Relayout();
+    _PlaceScrollbars();
     _UpdateScrollbars(true);
     Invalidate();
 }
@@ -187,6 +332,7 @@ bool KWWinTextEdit::AutoFit()
     const Sint64 lines = std::max<Sint64>(available / height, 1);
     if (lines * height != available)
         SetHeight(EditClamp(2 * Sint64(mGutterY) + lines * height));
+    _PlaceScrollbars();
     _UpdateScrollbars(true);
     Invalidate();
     return true;
@@ -230,14 +376,22 @@ void KWWinTextEdit::_Refresh()
 
 void KWWinTextEdit::_ScrollCaretIntoView()
 {
+    const Uint32 firstLine = mFirstVisibleLine;
+    const Sint32 hScroll = mHScroll;
     if (mCaretLine < mFirstVisibleLine)
         mFirstVisibleLine = mCaretLine;
     else if (Uint64(mCaretLine) >= Uint64(mFirstVisibleLine) + mVisibleLineCount)
         mFirstVisibleLine = mCaretLine - mVisibleLineCount + 1;
-    // Waits for ui/controls/: "no horizontal bar" also asks whether the bar exists.
+    if (!_ShowsWholeLines())
+        _ScrollCaretSideways();
+    if ((mFlags & kKWWinTextEditSingleLine) || mFirstVisibleLine != firstLine ||
+        mHScroll != hScroll)
+        _UpdateScrollbars(false);
+}
+
+void KWWinTextEdit::_ScrollCaretSideways()
+{
     const bool singleLine = (mFlags & kKWWinTextEditSingleLine) != 0;
-    if ((mFlags & kKWWinTextEditWrapped) && !singleLine)
-        return;
     const cPXString& source = _SourceText();
     const Uint32 sourceLength = source.Strlen();
     if (singleLine)
@@ -281,6 +435,7 @@ bool KWWinTextEdit::ScrollLineUp()
     if (mFirstVisibleLine == 0)
         return false;
     --mFirstVisibleLine;
+    _UpdateScrollbars(false);
     Invalidate();
     return true;
 }
@@ -290,6 +445,7 @@ bool KWWinTextEdit::ScrollLineDown()
     if (Sint64(GetLineCount()) - mVisibleLineCount <= mFirstVisibleLine)
         return false;
     ++mFirstVisibleLine;
+    _UpdateScrollbars(false);
     Invalidate();
     return true;
 }
@@ -301,6 +457,7 @@ bool KWWinTextEdit::ScrollToTop()
     mFirstVisibleLine = 0;
     mFirstVisibleByte = 0;
     mHScroll = 0;
+    _UpdateScrollbars(false);
     Invalidate();
     return true;
 }
@@ -313,6 +470,7 @@ bool KWWinTextEdit::ScrollToBottom()
     mFirstVisibleLine = static_cast<Uint32>(last);
     mFirstVisibleByte = 0;
     mHScroll = 0;
+    _UpdateScrollbars(false);
     Invalidate();
     return true;
 }
@@ -322,6 +480,7 @@ bool KWWinTextEdit::ScrollPageUp()
     if (mFirstVisibleLine == 0)
         return false;
     mFirstVisibleLine -= std::min(mFirstVisibleLine, mVisibleLineCount);
+    _UpdateScrollbars(false);
     Invalidate();
     return true;
 }
@@ -331,6 +490,7 @@ bool KWWinTextEdit::ScrollPageDown()
     if (Sint64(GetLineCount()) - mVisibleLineCount <= mFirstVisibleLine)
         return false;
     mFirstVisibleLine += mVisibleLineCount;
+    _UpdateScrollbars(false);
     Invalidate();
     return true;
 }
@@ -348,8 +508,7 @@ bool KWWinTextEdit::ScrollLeft()
         Invalidate();
         return true;
     }
-    // Waits for ui/controls/: "no horizontal bar" also asks whether the bar exists.
-    if (mFlags & kKWWinTextEditWrapped)
+    if (_ShowsWholeLines())
         return true;
     if (mHScroll > 0)
         mHScroll = std::max<Sint32>(EditClamp(Sint64(mHScroll) - mLineHeight), 0);
@@ -374,7 +533,7 @@ bool KWWinTextEdit::ScrollRight()
         Invalidate();
         return true;
     }
-    if (mFlags & kKWWinTextEditWrapped)
+    if (_ShowsWholeLines())
         return true;
     if (mHScroll <= mTextAreaWidth)
         mHScroll = std::min<Sint32>(EditClamp(Sint64(mHScroll) + mLineHeight), mTextAreaWidth);
@@ -623,8 +782,10 @@ bool KWWinTextEdit::OnDraw()
             else
             {
                 const KWRect cell{0, 0, bounds.right / 3, bounds.bottom / 3};
-                // Waits for ui/controls/: less the scroll bars' width and height.
-                DrawNineCellFrameOnContext(context, mBackground.get(), &cell, &local, true);
+                const KWRect framed{local.left, local.top,
+                                    EditClamp(Sint64(local.right) - _VScrollbarWidth()),
+                                    EditClamp(Sint64(local.bottom) - _HScrollbarHeight())};
+                DrawNineCellFrameOnContext(context, mBackground.get(), &cell, &framed, true);
             }
         }
     }
@@ -632,12 +793,10 @@ bool KWWinTextEdit::OnDraw()
     const Uint32 last =
         static_cast<Uint32>(std::min<Uint64>(Uint64(mFirstVisibleLine) + mVisibleLineCount, lines));
     const Sint32 hPixels = GetHScrollPixels();
-    const bool wholeLines =
-        (mFlags & kKWWinTextEditWrapped) && !(mFlags & kKWWinTextEditSingleLine);
-    // Waits for ui/controls/: the clip also leaves out the scroll bars.
+    const bool wholeLines = _ShowsWholeLines();
     const KWRect clip{EditClamp(Sint64(r.left) + mGutterX), EditClamp(Sint64(r.top) + mGutterY),
-                      EditClamp(Sint64(r.right) - mGutterX),
-                      EditClamp(Sint64(r.bottom) - mGutterY)};
+                      EditClamp(Sint64(r.right) - _VScrollbarWidth() - mGutterX),
+                      EditClamp(Sint64(r.bottom) - _HScrollbarHeight() - mGutterY)};
     if (mFont && mTextAreaWidth != 0)
     {
         Sint64 y = Sint64(r.top) + mGutterY;
