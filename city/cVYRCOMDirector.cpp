@@ -3,6 +3,8 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/advice/cVYRCitySituationAdvice.h"
+#include "advisors/advice/cVYRRewardAdvice.h"
+#include "advisors/advisors/cVYRAdvisorCitySituations.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -320,6 +322,8 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorCID, cVYRAdvisor::Create},
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
     {kVYRCitySituationAdviceCID, cVYRCitySituationAdvice::Create},
+    {kVYRRewardAdviceCID, cVYRRewardAdvice::Create},
+    {kVYRAdvisorCitySituationsCID, cVYRAdvisorCitySituations::Create},
 };
 
 } // namespace
