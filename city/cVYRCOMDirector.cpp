@@ -1,6 +1,7 @@
 #include "city/cVYRCOMDirector.h"
 
 #include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/advice/cVYRCitySituationAdvice.h"
 #include "advisors/advice/cVYRRewardAdvice.h"
@@ -323,6 +324,7 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
     {kVYRCitySituationAdviceCID, cVYRCitySituationAdvice::Create},
     {kVYRRewardAdviceCID, cVYRRewardAdvice::Create},
+    {kVYRAdviceNeghborDealCID, cVYRAdviceNeghborDeal::Create},
     {kVYRAdvisorCitySituationsCID, cVYRAdvisorCitySituations::Create},
 };
 
