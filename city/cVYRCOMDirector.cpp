@@ -6,6 +6,7 @@
 #include "advisors/advice/cVYRCitySituationAdvice.h"
 #include "advisors/advice/cVYRRewardAdvice.h"
 #include "advisors/advisors/cVYRAdvisorCitySituations.h"
+#include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -326,6 +327,7 @@ const sGameClass kGameClasses[] = {
     {kVYRRewardAdviceCID, cVYRRewardAdvice::Create},
     {kVYRAdviceNeghborDealCID, cVYRAdviceNeghborDeal::Create},
     {kVYRAdvisorCitySituationsCID, cVYRAdvisorCitySituations::Create},
+    {kVYRAdvisorUtilityCID, cVYRAdvisorUtility::Create},
 };
 
 } // namespace
