@@ -229,6 +229,33 @@ TEST_F(CitySituationAdvice, TextsAndImagesAreLookedUpEachTime)
     EXPECT_EQ(lua->GetTop(), stack);
 }
 
+class cKindItem final : public cIVYRSituationKindItem
+{
+public:
+    explicit cKindItem(Sint32 itemKind) : kind(itemKind) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Sint32 GetKind() const override { return kind; }
+    Sint32 kind;
+};
+
+TEST_F(CitySituationAdvice, KindTextsExistForKindsOneToThreeAndFive)
+{
+    cVYRCitySituationAdvice& mission = Mission("title = 't'");
+    for (Sint32 kind : {0, 1, 2, 3, 4, 5, 6})
+    {
+        cKindItem item(kind);
+        cPXString out("unchanged");
+        const bool known = kind == 1 || kind == 2 || kind == 3 || kind == 5;
+        EXPECT_EQ(mission.GetKindText(&item, out), known) << kind;
+        if (!known)
+            EXPECT_STREQ(out.c_str(), "unchanged") << kind;
+    }
+    cPXString out;
+    EXPECT_FALSE(mission.GetKindText(nullptr, out));
+}
+
 TEST_F(CitySituationAdvice, TheMaximumTargetDistanceZeroIsTheCityWidth)
 {
     cVYRCitySituationAdvice& mission = Mission("max_target_distance = 0");

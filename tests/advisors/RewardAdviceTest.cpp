@@ -1,31 +1,11 @@
 #include "advisors/advice/cVYRRewardAdvice.h"
 #include "city/VYRCityGlobals.h"
-#include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "tests/advisors/AdvisorTestSupport.h"
-#include "tests/city/StandIn.h"
 
-#include <map>
 #include <optional>
 
 namespace
 {
-
-class cRewardCivic final : public cStandIn<cIVYRCivicBuildingSimulator>
-{
-public:
-    bool HasUniqueTag(Uint32) override { return false; }
-    cVYRCivicBuildingRecord* GetBuildingRecord(Uint32 id) override
-    {
-        const auto found = records.find(id);
-        return found == records.end() ? nullptr : &found->second;
-    }
-    void SetBuildingRecord(Uint32 id, const cVYRCivicBuildingRecord& record) override
-    {
-        records[id] = record;
-    }
-    Uint32 GetLandmarkCount() override { return 0; }
-    std::map<Uint32, cVYRCivicBuildingRecord> records;
-};
 
 class RewardAdvice : public cAdvisorFixture
 {
@@ -41,7 +21,7 @@ protected:
         gVYRCachedCitySubsystems[kVYRSubsystemCivicBuildingSimulator] = nullptr;
         cAdvisorFixture::TearDown();
     }
-    cRewardCivic civic;
+    cTestCivic civic;
 };
 
 TEST_F(RewardAdvice, TheConditionsAnswerSetsTheRewardRecord)
