@@ -6,6 +6,8 @@
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/simulation/NeighborStandIns.h"
+#include "tests/simulation/PollutionStandIn.h"
+#include "tests/simulation/PowerStandIn.h"
 
 #include <iterator>
 #include <map>
@@ -79,6 +81,38 @@ public:
     Uint32 capacity = 0;
 };
 
+class cUtilityPower final : public cPowerStandIn
+{
+public:
+    Sint32 GetPlantCountOfType(Uint32 type) const override { return type == 9 ? 4 : 0; }
+    bool IsOnStrike() const override { return strike; }
+    void GetStrikeChance(Float32& out) const override { out = 0.25f; }
+    const Float32* GetDepartmentFunding() const override { return &funding; }
+    bool strike = false;
+    Float32 funding = 0.5f;
+};
+
+// Averages and highest values that read negative in the simulator's signed sense.
+class cUtilityPollution final : public cPollutionStandIn
+{
+public:
+    Uint32 GetAirAverage() const override { return static_cast<Uint32>(-3); }
+    Uint32 GetWaterAverage() const override { return 12; }
+    void GetHighestAir(Uint16& x, Uint16& z, Uint32& value) const override
+    {
+        x = 5;
+        z = 6;
+        value = static_cast<Uint32>(-1);
+    }
+    void GetHighestWater(Uint16& x, Uint16& z, Uint32& value) const override
+    {
+        x = 7;
+        z = 8;
+        value = 40;
+    }
+    Uint32 GetIncineratorCapacity() const override { return 0x10000000; }
+};
+
 class UtilityAdvisor : public cAdvisorFixture
 {
 protected:
@@ -107,7 +141,8 @@ protected:
         system->RemoveAdvisor(0x21);
         advisor.Reset();
         for (eVYRCitySubsystem which : {kVYRSubsystemSimulator, kVYRSubsystemNeighborsSimulator,
-                                        kVYRSubsystemLandfillDeveloper})
+                                        kVYRSubsystemLandfillDeveloper, kVYRSubsystemPowerSimulator,
+                                        kVYRSubsystemPollutionSimulator})
             gVYRCachedCitySubsystems[which] = nullptr;
         cAdvisorFixture::TearDown();
     }
@@ -253,6 +288,39 @@ TEST_F(UtilityAdvisor, DealAndLandfillFiguresCountWhatTheSimulatorsGive)
     EXPECT_TRUE(advisor->IsTokenHandlerRegistered());
     advisor->Shutdown();
     EXPECT_FALSE(advisor->IsTokenHandlerRegistered());
+}
+
+TEST_F(UtilityAdvisor, FiguresKeepTheSentinelsAndClamps)
+{
+    cUtilityPower power;
+    cUtilityPollution pollution;
+    gVYRCachedCitySubsystems[kVYRSubsystemPowerSimulator] = &power;
+    gVYRCachedCitySubsystems[kVYRSubsystemPollutionSimulator] = &pollution;
+    advisor->UpdateVariables();
+    const std::map<std::string, double> expected = {
+        {"l_power_plant_funding_pl", 100},
+        {"l_power_plant_age_h", 0},
+        {"g_power_plant_count_wind", 4},
+        {"g_power_plant_count_coal", 0},
+        {"g_power_funding_p", 50},
+        {"g_power_strike_chance", 25},
+        {"ga_air_pollution", 0},
+        {"ga_water_pollution", 12},
+        {"l_air_pollution_h", 0},
+        {"l_water_pollution_h", 40},
+        {"g_incinerator_capacity_daily", static_cast<double>(0x10000000u * 30u)},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(Game(name), value) << name;
+    EXPECT_NE(lua.Eval("tostring(game.l_water_pollution_h_subject)"), "nil")
+        << "the highest cell is the subject";
+
+    cKWRefPtr<cKWMessage> begin = KWCreateMessage(kMessageTypePowerStrikeBegin);
+    advisor->DoMessage(begin.get());
+    EXPECT_EQ(Game("g_power_strike"), 1.0);
+    advisor->UpdateVariables();
+    EXPECT_EQ(Game("g_power_strike"), 0.0) << "the simulator's word again";
+    advisor->ProcessEvents();
 }
 
 } // namespace
