@@ -109,6 +109,8 @@ protected:
     std::vector<sEntry>& EntriesToChange() { return mEntries; }
     std::multimap<Sint32, Uint32>& EventIndexToChange() { return mEventIndex; }
     cPendingEvents& PendingEvents() { return mPendingEvents; }
+    // The entry indices waiting for the event, in the order they were indexed.
+    std::vector<Uint32> GetEventEntries(Uint32 eventId) const;
     // Shows the entry's advice from today, announcing it; the caller puts it in the shown set.
     void ActivateEntry(Uint32 index) { _Activate(index); }
     // Hides the entry's advice until it may show again; the caller takes it out of the shown set.

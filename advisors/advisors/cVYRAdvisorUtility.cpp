@@ -231,10 +231,7 @@ bool cVYRAdvisorUtility::ProcessEvents()
 
 void cVYRAdvisorUtility::_HandleOtherEvent(Uint32 eventId, cIVYRAdviceSubject* subject)
 {
-    std::vector<Uint32> indices;
-    const auto range = EventIndexToChange().equal_range(static_cast<Sint32>(eventId));
-    for (auto it = range.first; it != range.second; ++it)
-        indices.push_back(it->second);
+    const std::vector<Uint32> indices = GetEventEntries(eventId);
     std::vector<sEntry>& entries = EntriesToChange();
     for (Uint32 index : indices)
     {
@@ -267,10 +264,7 @@ bool cVYRAdvisorUtility::_HandleDealEvent(Uint32 eventId, cIVYRAdviceSubject* su
     if (!deal)
         return false;
     const Uint32 kind = deal->GetDealKind();
-    std::vector<Uint32> indices;
-    const auto range = EventIndexToChange().equal_range(static_cast<Sint32>(eventId));
-    for (auto it = range.first; it != range.second; ++it)
-        indices.push_back(it->second);
+    const std::vector<Uint32> indices = GetEventEntries(eventId);
 
     std::vector<sEntry>& entries = EntriesToChange();
     cKWRefPtr<cIVYRAdvice> candidate;
