@@ -252,11 +252,14 @@ bool _TokenNamed(cIVYRAdvisorSystem& system, const cPXString& t, cPXString& out,
                         static_cast<Sint32>(static_cast<Uint64>(manager->GetSuccessMoney())));
             return true;
         default:
+        {
             if (!mission)
                 return false;
-            out.Sprintf("%+d",
-                        static_cast<Sint32>(static_cast<Uint64>(mission->GetFailureMoney())));
+            Sint64 money = 0;
+            mission->GetFailureMoney(money);
+            out.Sprintf("%+d", static_cast<Sint32>(static_cast<Uint64>(money)));
             return true;
+        }
     }
 }
 } // namespace

@@ -400,11 +400,7 @@ bool cVYRAdvisor::ProcessEvents()
     while (count-- > 0 && !mPendingEvents.empty())
     {
         const auto [eventId, subject] = mPendingEvents.front();
-        std::vector<Uint32> indices;
-        const auto range = mEventIndex.equal_range(static_cast<Sint32>(eventId));
-        for (auto it = range.first; it != range.second; ++it)
-            indices.push_back(it->second);
-        for (Uint32 index : indices)
+        for (Uint32 index : GetEventEntries(eventId))
         {
             if (index >= mEntries.size())
                 continue;
@@ -431,6 +427,15 @@ bool cVYRAdvisor::ProcessEvents()
             mPendingEvents.pop_front();
     }
     return true;
+}
+
+std::vector<Uint32> cVYRAdvisor::GetEventEntries(Uint32 eventId) const
+{
+    std::vector<Uint32> indices;
+    const auto range = mEventIndex.equal_range(static_cast<Sint32>(eventId));
+    for (auto it = range.first; it != range.second; ++it)
+        indices.push_back(it->second);
+    return indices;
 }
 
 Uint32 cVYRAdvisor::GetHeadCount(bool gender1)

@@ -104,6 +104,18 @@ protected:
     cIKWMessageTarget* AsTarget() { return static_cast<cIKWMessageTarget*>(this); }
     cIKWUnknown* AsUnknown() { return static_cast<cIVYRAdvisor*>(this); }
 
+    // What advisors that show or queue advice their own way work on.
+    using cPendingEvents = std::list<std::pair<Uint32, cKWRefPtr<cIVYRAdviceSubject>>>;
+    std::vector<sEntry>& EntriesToChange() { return mEntries; }
+    std::multimap<Sint32, Uint32>& EventIndexToChange() { return mEventIndex; }
+    cPendingEvents& PendingEvents() { return mPendingEvents; }
+    // The entry indices waiting for the event, in the order they were indexed.
+    std::vector<Uint32> GetEventEntries(Uint32 eventId) const;
+    // Shows the entry's advice from today, announcing it; the caller puts it in the shown set.
+    void ActivateEntry(Uint32 index) { _Activate(index); }
+    // Hides the entry's advice until it may show again; the caller takes it out of the shown set.
+    void DeactivateEntry(Uint32 index) { _Deactivate(index); }
+
 private:
     void _Activate(Uint32 index);
     void _Deactivate(Uint32 index);
@@ -131,6 +143,6 @@ private:
     bool mbHeadGender1 = true;
     std::vector<Uint32> mHeads1;
     std::vector<Uint32> mHeads0;
-    std::list<std::pair<Uint32, cKWRefPtr<cIVYRAdviceSubject>>> mPendingEvents;
+    cPendingEvents mPendingEvents;
     bool mbDebugRegistered = false;
 };

@@ -1,7 +1,12 @@
 #include "city/cVYRCOMDirector.h"
 
 #include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/advice/cVYRCitySituationAdvice.h"
+#include "advisors/advice/cVYRRewardAdvice.h"
+#include "advisors/advisors/cVYRAdvisorCitySituations.h"
+#include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -321,6 +326,11 @@ const sGameClass kGameClasses[] = {
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
     {kVYRAdvisorCID, cVYRAdvisor::Create},
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
+    {kVYRCitySituationAdviceCID, cVYRCitySituationAdvice::Create},
+    {kVYRRewardAdviceCID, cVYRRewardAdvice::Create},
+    {kVYRAdviceNeghborDealCID, cVYRAdviceNeghborDeal::Create},
+    {kVYRAdvisorCitySituationsCID, cVYRAdvisorCitySituations::Create},
+    {kVYRAdvisorUtilityCID, cVYRAdvisorUtility::Create},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the advisor system's record, an advisor's, an advice's, an advice
-// subject's and the tutorial system's.
+// subject's, a neighbour-deal advice's and the tutorial system's.
 #include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VYRFuzzRecordRoundTrip<cVYRAdviceSubject>(data, size);
     VYRFuzzRecordRoundTrip<cVYRAdvice>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRAdviceNeghborDeal>(data, size);
     VYRFuzzRecordRoundTrip<cVYRTutorialSystem>(data, size);
     VYRFuzzRecordRoundTrip<cVYRAdvisor>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRAdvisorSystem>(data, size);

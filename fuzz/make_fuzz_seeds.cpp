@@ -83,6 +83,7 @@
 #include "simulation/props/cVYRPropDeveloper.h"
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -937,8 +938,12 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
     cKWRefPtr<cVYRAdvisor> waiting(new cVYRAdvisor());
     waiting->QueueEvent(0x99, subject.get());
     waiting->QueueEvent(0x98, nullptr);
+    cKWRefPtr<cVYRAdviceNeghborDeal> deal(new cVYRAdviceNeghborDeal());
+    deal->SetDealType(0x4773ffe3);
+    deal->SetSubject(subject.get());
     return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem,
                                   cVYRTutorialSystem, cVYRAdvisor>(folder, "advisor") &&
+           _WriteRecordSeeds(folder, "deal_advice", *deal) &&
            _WriteRecordSeeds(folder, "subject_placed", *subject) &&
            _WriteRecordSeeds(folder, "tutorial_running", *tutorial) &&
            _WriteRecordSeeds(folder, "advisor_waiting", *waiting);

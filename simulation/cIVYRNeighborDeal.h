@@ -129,6 +129,10 @@ public:
     void SetSecondEndPoint(Sint32 x, Sint32 z) { SetPartnerTile(x, z); }
     cIVYRRegionalCity* GetOtherParty() const { return GetPartnerCity(); }
     Sint64 GetAmount() const { return GetQuantity(); }
+    // The names the advisors know it by: the partner city, the type and the money a month.
+    cIVYRRegionalCity* GetNeighborCity() const { return GetPartnerCity(); }
+    Uint32 GetDealKind() const { return GetDealType(); }
+    Sint64 GetCost() const { return GetMonthlyAmount(); }
     void SetFlag(Uint32 flag, bool value) { SetFlags(flag, value); }
     bool TestFlag(Uint32 flag) const { return HasAnyFlag(flag); }
 };

@@ -1,6 +1,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 
 #include "advisors/advice/VYRAdviceText.h"
+#include "advisors/advice/cVYRAdviceContext.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "app/VYRServiceCache.h"
@@ -35,33 +36,6 @@ bool _AdviceDebugMode()
     const cIVYRApp* app = VYRGetCachedApp();
     return app && app->IsDebugMode();
 }
-
-cIKWLuaState* _AdviceLua()
-{
-    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
-    return system ? system->GetLuaState() : nullptr;
-}
-
-// Keeps the advice on the advisor system's context stack while its Lua code runs.
-class cAdviceContext
-{
-public:
-    explicit cAdviceContext(cIVYRAdvice* advice) : mpSystem(VYRGetAdvisorSystem())
-    {
-        if (mpSystem)
-            mpSystem->PushContextAdvice(advice);
-    }
-    ~cAdviceContext()
-    {
-        if (mpSystem)
-            mpSystem->PopContextAdvice();
-    }
-    cAdviceContext(const cAdviceContext&) = delete;
-    cAdviceContext& operator=(const cAdviceContext&) = delete;
-
-private:
-    cIVYRAdvisorSystem* mpSystem;
-};
 } // namespace
 
 cVYRAdvice::cVYRAdvice() : mSerial(++sAdviceSerials)
@@ -102,7 +76,7 @@ bool cVYRAdvice::Load(Uint32 luaIndex)
     mLuaIndex = luaIndex;
     if (luaIndex == 0)
         return false;
-    cIKWLuaState* lua = _AdviceLua();
+    cIKWLuaState* lua = VYRGetAdviceLua();
     cKWLuaListReader entry(lua);
     if (!entry.Open("advices", luaIndex))
         return false;
@@ -189,7 +163,7 @@ bool cVYRAdvice::Shutdown()
 {
     if (mTriggerRef != kNoLuaRef && VYRGetAdvisorSystem())
     {
-        if (cIKWLuaState* lua = _AdviceLua(); lua && mTriggerRef >= 0)
+        if (cIKWLuaState* lua = VYRGetAdviceLua(); lua && mTriggerRef >= 0)
             lua->Unref(mTriggerRef);
         mTriggerRef = kNoLuaRef;
     }
@@ -226,8 +200,8 @@ bool cVYRAdvice::EvaluateTrigger()
 
 bool cVYRAdvice::GetTrigger()
 {
-    const cAdviceContext context(this);
-    cIKWLuaState* lua = _AdviceLua();
+    const cVYRAdviceContext context(this);
+    cIKWLuaState* lua = VYRGetAdviceLua();
     if (mTriggerRef == kNoLuaRef || !lua)
         return false;
     const int top = lua->GetTop();
@@ -255,8 +229,8 @@ bool cVYRAdvice::UpdateText()
 {
     if (mTextFields.empty())
         return true;
-    const cAdviceContext context(this);
-    cKWLuaListReader entry(_AdviceLua());
+    const cVYRAdviceContext context(this);
+    cKWLuaListReader entry(VYRGetAdviceLua());
     if (entry.Open("advices", mLuaIndex))
     {
         for (const auto& [name, text] : mTextFields)
@@ -345,10 +319,10 @@ void cVYRAdvice::ApplyEffects()
 
 bool cVYRAdvice::RunScript(cIKWString* text)
 {
-    cIKWLuaState* lua = _AdviceLua();
+    cIKWLuaState* lua = VYRGetAdviceLua();
     if (!text || !lua || HasFlags(kAdviceFlagDismissed) || !HasFlags(kAdviceFlagShown))
         return true;
-    const cAdviceContext context(this);
+    const cVYRAdviceContext context(this);
     lua->DoBuffer(text->ToChar(), text->Strlen(), text->ToChar());
     return true;
 }

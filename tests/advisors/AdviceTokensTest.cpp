@@ -20,12 +20,23 @@ public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
-    void GetFailureAura(Float32& radius, Float32& magnitude) override
+    bool GetFailureAura(Float32& radius, Float32& magnitude) const override
     {
         radius = 3.0f;
         magnitude = -4.4f;
+        return true;
     }
-    Sint64 GetFailureMoney() override { return -100; }
+    bool GetFailureMoney(Sint64& out) const override
+    {
+        out = -100;
+        return true;
+    }
+    const cIKWString& GetSuccessText() const override { return text; }
+    const cIKWString& GetFailureText() const override { return text; }
+    const cIKWString& GetProgressText(Uint16) const override { return text; }
+    const cIKWString& GetRewardProgressText() const override { return text; }
+    const cIKWString& GetRewardUnlockedText() const override { return text; }
+    cPXString text;
 };
 
 class cTokenSituations final : public cStandIn<cIVYRCitySituationManager>

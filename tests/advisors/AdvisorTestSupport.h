@@ -13,8 +13,10 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "script/cKWLuaListReader.h"
+#include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/StandIn.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/resdb/SaveFileRecord.h"
 #include "tests/script/LuaTestSupport.h"
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +113,24 @@ class cTestRewardAdvice final : public cVYRAdvice
 public:
     static constexpr Uint32 kClassID = 0xaa371c32;
     Uint32 GetClassID() const override { return kClassID; }
+};
+
+// Reward records kept by id, as the civic building simulator keeps them.
+class cTestCivic final : public cStandIn<cIVYRCivicBuildingSimulator>
+{
+public:
+    bool HasUniqueTag(Uint32) override { return false; }
+    cVYRCivicBuildingRecord* GetBuildingRecord(Uint32 id) override
+    {
+        const auto found = records.find(id);
+        return found == records.end() ? nullptr : &found->second;
+    }
+    void SetBuildingRecord(Uint32 id, const cVYRCivicBuildingRecord& record) override
+    {
+        records[id] = record;
+    }
+    Uint32 GetLandmarkCount() override { return 0; }
+    std::map<Uint32, cVYRCivicBuildingRecord> records;
 };
 
 // The game's classes, and the test advisor.

@@ -95,23 +95,6 @@ public:
     cScriptOrdinance ordinance;
 };
 
-class cScriptCivic final : public cStandIn<cIVYRCivicBuildingSimulator>
-{
-public:
-    bool HasUniqueTag(Uint32) override { return false; }
-    cVYRCivicBuildingRecord* GetBuildingRecord(Uint32 id) override
-    {
-        const auto found = records.find(id);
-        return found == records.end() ? nullptr : &found->second;
-    }
-    void SetBuildingRecord(Uint32 id, const cVYRCivicBuildingRecord& record) override
-    {
-        records[id] = record;
-    }
-    Uint32 GetLandmarkCount() override { return 0; }
-    std::map<Uint32, cVYRCivicBuildingRecord> records;
-};
-
 // An advisor of id 0x40 that also answers for the resident.
 class cScriptPellAdvisor final : public cIVYRAdvisor, public cIVYRMyPellAdvisor
 {
@@ -411,7 +394,7 @@ TEST_F(GameScriptFunctions, RandomChanceDrawsFromTheSystemsGenerator)
 
 TEST_F(GameScriptFunctions, RewardBuildingsAreUnlockedAndReadByNumberOrHexText)
 {
-    cScriptCivic civic;
+    cTestCivic civic;
     gVYRCachedCitySubsystems[kVYRSubsystemCivicBuildingSimulator] = &civic;
     civic.records[0x99] = {0x1, 3, cPXString("kept")};
     Check({

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "advisors/cVYRAdvisorBase.h"
+
+class cIVYRAdviceSubject;
+
+constexpr Uint32 kVYRAdvisorUtilityCID = 0xca2c2a2f;
+
+// The power strike's begin and end (the fire fighters' strike messages are others).
+constexpr Uint32 kMessageTypePowerStrikeBegin = 0xca358f85;
+constexpr Uint32 kMessageTypePowerStrikeEnd = 0xca358f9c;
+constexpr Uint32 kAdviceEventPowerStrikeBegin = 0xea31a30a;
+constexpr Uint32 kAdviceEventPowerStrikeEnd = 0x2a31a30f;
+
+// The advisor of power, water, garbage and the utility deals with neighbour cities. Deal
+// notifications become advice events, and a second concurrent deal of one type gets a clone of
+// the advice that is busy with the first.
+class cVYRAdvisorUtility : public cVYRAdvisorBase
+{
+public:
+    // Bits of the deferred work.
+    static constexpr Uint32 kWorkBuildings = 0x3;
+    static constexpr Uint32 kWorkDeals = 0x4;
+
+    // Count 0, for the class registry.
+    static cIKWUnknown* Create();
+
+    bool Init(Uint32 tableIndex) override;
+    bool Shutdown() override;
+    bool ProcessEvents() override;
+    bool UpdateVariables() override;
+    bool DoMessage(cIKWMessage* message) override;
+    Uint32 GetClassID() const override { return kVYRAdvisorUtilityCID; }
+
+    bool IsTokenHandlerRegistered() const { return mbTokenHandlerRegistered; }
+    Uint32 GetPendingWork() const { return mPendingWork; }
+
+private:
+    void _UpdateBuildingCounts();
+    void _UpdateDealVariables();
+    void _AddWork(Uint32 bits);
+    // Handles one deal event on the entries of its id; false when none took it.
+    bool _HandleDealEvent(Uint32 eventId, cIVYRAdviceSubject* subject);
+    void _HandleOtherEvent(Uint32 eventId, cIVYRAdviceSubject* subject);
+    void _Publish(const char* name, double value);
+    void _PublishAt(const char* name, double value, cIKWUnknown* object);
+    void _PublishAtCell(const char* name, double value, Float32 x, Float32 z);
+
+    bool mbTokenHandlerRegistered = false;
+};
