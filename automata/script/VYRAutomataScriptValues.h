@@ -46,6 +46,16 @@ inline int VYRScriptTableIndex(cIKWLuaState& state, int index)
     return state.IsTable(index) ? index : 0;
 }
 
+// Only the boolean true sets a key.
+inline bool VYRScriptIsTrue(cIKWLuaState& state, const char* key, int table)
+{
+    state.PushString(key);
+    state.GetTable(table);
+    const bool set = state.IsBoolean(-1) && state.ToBoolean(-1);
+    state.Pop(1);
+    return set;
+}
+
 // Saturating conversions: NaN gives 0, values beyond the range its nearest end.
 inline Sint32 VYRScriptToSint32(double value)
 {

@@ -19,16 +19,6 @@
 namespace
 {
 
-// Only the boolean true sets a key.
-bool ReadersIsTrue(cIKWLuaState& state, const char* key, int table)
-{
-    state.PushString(key);
-    state.GetTable(table);
-    const bool set = state.IsBoolean(-1) && state.ToBoolean(-1);
-    state.Pop(1);
-    return set;
-}
-
 struct sReadersFlagKey
 {
     const char* key;
@@ -209,7 +199,7 @@ bool cVYRAutomataScriptSystem::_ReadTemplateFlags(int index, cVYRAutomataControl
         return true;
     for (const sReadersFlagKey& flag : kReadersFlagKeys)
     {
-        if (ReadersIsTrue(*state, flag.key, index))
+        if (VYRScriptIsTrue(*state, flag.key, index))
             target.mFlags |= flag.bit;
         else
             target.mFlags &= ~flag.bit;

@@ -53,13 +53,6 @@ Sint32 SectionsInteger(cIKWLuaState& state, const char* key, int table, Sint32 m
     return value;
 }
 
-bool SectionsBool(cIKWLuaState& state, const char* key, int table)
-{
-    bool value = false;
-    VYRLuaGetBoolField(&state, key, value, table);
-    return value;
-}
-
 Uint32 SectionsIdKey(cIKWLuaState& state, const char* key, int table, bool hexText)
 {
     if (!SectionsField(state, key, table))
@@ -393,13 +386,13 @@ bool cVYRAutomataScriptSystem::ReadBehaviors(int index, cVYRAutomataControllerTe
         behavior.mPriority = SectionsInteger(state, "priority", entry, 0);
         behavior.mProbability = SectionsNumber(state, "percentage", entry, 1.0f);
         behavior.mDuration = SectionsNumber(state, "timeout", entry, 0.0f);
-        behavior.mLocked = SectionsBool(state, "final", entry);
-        behavior.mIgnorePaths = SectionsBool(state, "ignore_paths", entry);
-        behavior.mIgnoreRoads = SectionsBool(state, "ignore_roads", entry);
-        behavior.mKeepHeight = SectionsBool(state, "ignore_terrain", entry);
-        behavior.mIgnoreAttractors = SectionsBool(state, "ignore_attractors", entry);
-        behavior.mAvoidLots = SectionsBool(state, "avoid_lots", entry);
-        behavior.mAvoidRoads = SectionsBool(state, "avoid_roads", entry);
+        behavior.mLocked = VYRScriptIsTrue(state, "final", entry);
+        behavior.mIgnorePaths = VYRScriptIsTrue(state, "ignore_paths", entry);
+        behavior.mIgnoreRoads = VYRScriptIsTrue(state, "ignore_roads", entry);
+        behavior.mKeepHeight = VYRScriptIsTrue(state, "ignore_terrain", entry);
+        behavior.mIgnoreAttractors = VYRScriptIsTrue(state, "ignore_attractors", entry);
+        behavior.mAvoidLots = VYRScriptIsTrue(state, "avoid_lots", entry);
+        behavior.mAvoidRoads = VYRScriptIsTrue(state, "avoid_roads", entry);
         SectionsFloatPair(state, "kph_multiply", entry, behavior.mSpeedMultiplier);
         SectionsIntPair(state, "kph", entry, behavior.mSpeedRange);
         behavior.mSpeedChangeTime = SectionsNumber(state, "acceleration", entry, 0.0f);
@@ -614,7 +607,7 @@ bool cVYRAutomataScriptSystem::ReadKeyEffects(int index, cVYROccupantGroup& grou
             SectionsTextKey(state, "bone", entry, effect.mBone);
             SectionsTextKey(state, "controller", entry, effect.mController);
             for (const sFlagKey& flag : kFlagKeys)
-                if (SectionsBool(state, flag.key, entry))
+                if (VYRScriptIsTrue(state, flag.key, entry))
                     effect.mFlags |= flag.flag;
             if (!effect.mController.IsEmpty())
                 effect.mFlags |= cVYRKeyFx::kHasController;

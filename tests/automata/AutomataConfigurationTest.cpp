@@ -9,6 +9,7 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWRawDataResourceFactory.h"
 #include "script/VYRLuaUtilities.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/script/LuaTestSupport.h"
 #include "util/cKWVariant.h"
@@ -639,4 +640,37 @@ TEST(AutomataScriptFunctions, UnboundFunctionsCallNothing)
         cKWCommandParameters output;
         EXPECT_TRUE(function.function(nullptr, input, output)) << function.name;
     }
+}
+
+TEST(AutomataScriptSystemObject, TheRecordIsItsVersionAlone)
+{
+    cConfigSystemRef system = NewConfigSystem();
+    cKWRefPtr<cPersistBytesWriteStream> out(new cPersistBytesWriteStream(false));
+    ASSERT_TRUE(system->Write(*out));
+    EXPECT_EQ(out->bytes, (std::vector<Uint8>{0x00, 0x01}));
+    const struct
+    {
+        std::vector<Uint8> bytes;
+        bool read;
+    } cases[] = {
+        {{0x00, 0x01}, true}, {{0x00, 0x02}, false}, {{0x00, 0x00}, false}, {{0x01}, false}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(c.bytes, false));
+        EXPECT_EQ(system->Read(*in), c.read) << c.bytes.size() << " " << int(c.bytes.back());
+    }
+}
+
+TEST(AutomataScriptSystemObject, TheLastReleaseShutsDownFirst)
+{
+    auto* system = static_cast<cIVYRAutomataScriptSystem*>(cVYRAutomataScriptSystem::Create());
+    system->AddRef();
+    ASSERT_TRUE(system->Init());
+    cKWRefPtr<cVYROccupantGroup> vehicle = system->FindAutomataGroup("vehicle");
+    ASSERT_TRUE(vehicle);
+    const Uint32 held = vehicle->AddRef() - 1;
+    vehicle->Release();
+    EXPECT_EQ(system->Release(), 0u);
+    EXPECT_EQ(vehicle->AddRef() - 1, 1u) << "was held " << held << " times";
+    vehicle->Release();
 }
