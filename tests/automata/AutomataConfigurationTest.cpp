@@ -674,3 +674,43 @@ TEST(AutomataScriptSystemObject, TheLastReleaseShutsDownFirst)
     EXPECT_EQ(vehicle->AddRef() - 1, 1u) << "was held " << held << " times";
     vehicle->Release();
 }
+
+TEST(AutomataConfigurationReaders, ReadersRestoreTheStackAndTheLinksLeaveNoHandle)
+{
+    cLuaUniverse lua;
+    cConfigSystemRef system = NewConfigSystem();
+    system->SetConfigurationState(&*lua);
+    ASSERT_EQ(lua.Run("base = { group_id = 3 }\n"
+                      "entry = { group_id = 5, models = { { '1', '2', '3' } }, anims = { a = 1 },\n"
+                      "  _parent = base, key_effects = { { cmd = 1, fx = 'x' } },\n"
+                      "  behavior = { { radius = 1, random_walk = { turn = { 1, 2 } } } } }"),
+              0);
+    lua->GetGlobal("base");
+    cVYROccupantGroup* base = system->ReadGroupDefinition(cPXString("base"), -1);
+    lua->GetGlobal("entry");
+    const int top = lua->GetTop();
+    cVYROccupantGroup* group = system->ReadGroupDefinition(cPXString("entry"), -1);
+    ASSERT_TRUE(base && group);
+    EXPECT_EQ(lua->GetTop(), top);
+    EXPECT_EQ(lua.Eval("entry.__group_handle ~= nil"), "true");
+    lua->PushString("key_effects");
+    lua->GetTable(top);
+    EXPECT_TRUE(system->ReadKeyEffects(-1, *group));
+    EXPECT_EQ(lua->GetTop(), top + 1);
+    lua->Pop(1);
+    cVYRAutomataGeneratorTemplate generator(cPXString("g"));
+    EXPECT_TRUE(system->ReadBehaviors(-1, generator));
+    EXPECT_EQ(generator.mStates.size(), 1u);
+    EXPECT_EQ(lua->GetTop(), top);
+    lua->PushNumber(4);
+    EXPECT_EQ(system->ReadGroupDefinition(cPXString("number"), -1), nullptr);
+    lua->Pop(1);
+
+    EXPECT_TRUE(system->_LinkOccupantGroups());
+    EXPECT_EQ(group->mParent, base);
+    EXPECT_EQ(lua.Eval("entry.__group_handle == nil and base.__group_handle == nil"), "true");
+    EXPECT_EQ(group->mDefinitionRef, cVYROccupantGroup::kNoScriptRef);
+    EXPECT_EQ(group->mParentRef, cVYROccupantGroup::kNoScriptRef);
+    EXPECT_EQ(lua->GetTop(), top);
+    system->SetConfigurationState(nullptr);
+}
