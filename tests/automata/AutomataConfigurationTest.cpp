@@ -550,6 +550,12 @@ TEST_F(cAutomataConfiguration, TheAutomataTableAndItsFunctions)
         run("get_source_building_count", {cKWVariant(16386.0)}).GetValue(0).GetUint32(count));
     EXPECT_EQ(count, 0u);
     run("detach_controller", {cKWVariant("crowd")});
+    for (const char* function : {"create_automaton", "create_controller", "attach_controller"})
+    {
+        const cKWCommandParameters output = run(function, {cKWVariant(true), cKWVariant(1.0)});
+        EXPECT_EQ(output.GetValue(0).GetType(), cKWVariant::kTypeObject) << function;
+        EXPECT_EQ(output.GetValue(0).GetUnknown(), nullptr) << function;
+    }
 
     EXPECT_TRUE(system.Shutdown());
     EXPECT_EQ(extensions->FindObject(self), nullptr);
