@@ -3,6 +3,7 @@
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "automata/script/cVYROccupantGroup.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWLuaExtensionRegistry.h"
@@ -12,6 +13,9 @@
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/script/LuaTestSupport.h"
+#include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
@@ -107,6 +111,30 @@ private:
     std::string mLastName;
 };
 
+// Makes key accelerators, as the window module does in the game.
+class cConfigAcceleratorCOM : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        if (classId != kPXWinKeyAcceleratorCID)
+            return false;
+        cIKWUnknown* made = cPXWinKeyAccelerator::Create();
+        if (made->QueryInterface(iid, out))
+            return true;
+        made->AddRef();
+        made->Release();
+        return false;
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+
 std::vector<std::string> ChildNames(cKWLuaExtensionRegistry& registry, KWLuaExtensionNode node)
 {
     struct sWalk
@@ -165,6 +193,29 @@ TEST_F(cAutomataConfiguration, AFailingScriptLeavesTheBuiltInGroupsAndTheTableIs
     EXPECT_NE(system.FindAutomataGroup("pedestrian"), nullptr);
     EXPECT_TRUE(system.GetTrackedBuildingList().empty());
     EXPECT_NE(extensions->FindObject(static_cast<cIKWSerializableObject*>(&system)), nullptr);
+}
+
+TEST_F(cAutomataConfiguration, DriveKeysComeFromTheKeyAcceleratorResource)
+{
+    cConfigAcceleratorCOM com;
+    cIKWCOM* before = KWGetCOM();
+    KWSetCOM(&com);
+    cKWRefPtr<cPXWinKeyAcceleratorResFactory> keys(new cPXWinKeyAcceleratorResFactory);
+    ASSERT_TRUE(manager->RegisterFactory(kPXWinKeyAcceleratorResFactoryCID,
+                                         kPXWinKeyAcceleratorResType, keys));
+    const std::string text = "a = 0x0\nb = 0x0\nc = 0xC\nd = 0xD\ncontrol a = 0x1\n";
+    segment->Put({kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x0c0eaad0},
+                 cBytes(text.begin(), text.end()));
+    cVYRAutomataScriptSystem& system = Load("");
+    const struct
+    {
+        Uint32 key, command;
+    } cases[] = {{0x41, 0},    {0x42, 0},
+                 {0x43, 12},   {0x44, kVYRNoDriveCommand},
+                 {0x20041, 1}, {0x45, kVYRNoDriveCommand}};
+    for (const auto& c : cases)
+        EXPECT_EQ(system.GetDriveCommandForKey(c.key), c.command) << std::hex << c.key;
+    KWSetCOM(before);
 }
 
 TEST_F(cAutomataConfiguration, GroupKeys)
