@@ -11,6 +11,7 @@
 
 #include <lua.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <list>
@@ -132,6 +133,27 @@ inline Uint32 VYRScriptId(cIKWLuaState& state, int index)
     return 0;
 }
 
+// The table's getn, no more than the table can hold: getn is a global the script may replace,
+// and the lists below take an element for every index up to it.
+inline int VYRScriptLength(cIKWLuaState& state, int index)
+{
+    index = VYRScriptAbsoluteIndex(state, index);
+    const int length = state.GetN(index);
+    if (length <= 0)
+        return 0;
+    // Its border and its entries, counted no further than needed.
+    size_t bound = state.StrLen(index);
+    const int top = state.GetTop();
+    state.PushNil();
+    while (bound < static_cast<size_t>(length) && state.Next(index) != 0)
+    {
+        ++bound;
+        state.Pop(1);
+    }
+    state.SetTop(top);
+    return static_cast<int>(std::min(bound, static_cast<size_t>(length)));
+}
+
 // The value at the top: a table from 1 to its length (holes give the convert of nil), anything
 // else one element.
 template <typename tValue, typename tConvert>
@@ -144,7 +166,7 @@ std::list<tValue> VYRScriptList(cIKWLuaState& state, tConvert convert)
         values.push_back(convert(index));
         return values;
     }
-    const int count = state.GetN(index);
+    const int count = VYRScriptLength(state, index);
     for (int i = 1; i <= count; ++i)
     {
         state.RawGetI(index, i);
@@ -185,7 +207,7 @@ inline std::vector<cPXString> VYRScriptNameList(cIKWLuaState& state, bool single
             names.push_back(name);
         return names;
     }
-    const int count = state.GetN(index);
+    const int count = VYRScriptLength(state, index);
     for (int i = 1; i <= count; ++i)
     {
         state.RawGetI(index, i);

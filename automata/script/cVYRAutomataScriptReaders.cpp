@@ -333,14 +333,11 @@ bool cVYRAutomataScriptSystem::_ReadPlayerDriveParams(int index, cVYRPlayerDrive
     // Given last: the ends that the value leaves out keep what they held.
     if (GetLuaTableField(state, "OffRoadTurnAngleRange", index))
     {
-        std::vector<float> range;
-        if (VYRLuaGetFloatList(state, range, -1))
-        {
-            if (!range.empty())
-                target.OffRoadTurnAngleMin = range[0];
-            if (range.size() >= 2)
-                target.OffRoadTurnAngleMax = range[1];
-        }
+        const std::list<Float32> range = VYRScriptNumberList(*state);
+        if (!range.empty())
+            target.OffRoadTurnAngleMin = range.front();
+        if (range.size() >= 2)
+            target.OffRoadTurnAngleMax = *std::next(range.begin());
     }
     return true;
 }

@@ -635,7 +635,7 @@ bool cVYRAutomataScriptSystem::_ReadModelKeys(int index, std::vector<cKWPersistR
     while (state.Next(index) != 0)
     {
         // An entry short of three texts names no model.
-        if (state.IsTable(-1) && state.GetN(-1) >= 3)
+        if (state.IsTable(-1) && VYRScriptLength(state, -1) >= 3)
         {
             const int entry = state.GetTop();
             Uint32 parts[3] = {};

@@ -361,6 +361,17 @@ TEST_F(cAutomataConfiguration, GroupKeys)
              EXPECT_TRUE(t.Group("b").mModels.empty());
              EXPECT_TRUE(t.Group("b").mAnimations.empty());
          }},
+        {"getn = function() return 2147483647 end\n"
+         "automata_group = { g = { trailers = { 'vehicle' }, kph = { 30, 50 }, models = { { 1, 2, "
+         "3 } } } }",
+         [](cAutomataConfiguration& t)
+         {
+             cVYROccupantGroup& g = t.Group("g");
+             EXPECT_EQ(g.mTrailerIds, std::vector<Uint32>{0x4002})
+                 << "a replaced getn counts no further than the table holds";
+             EXPECT_FLOAT_EQ(g.mSpeedRange[1], 50.0f);
+             EXPECT_EQ(g.mModels.size(), 1u);
+         }},
         {"occupant_group = { nan = { group_id = 0/0, percentage = 0/0 }, huge = { group_id = "
          "math.huge }, negative = { group_id = -5 }, [7] = { group_id = 0x66 }, text = 'no "
          "table' }",
