@@ -47,11 +47,46 @@ inline int VYRScriptTableIndex(cIKWLuaState& state, int index)
     return state.IsTable(index) ? index : 0;
 }
 
+inline int VYRScriptIndexTable(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// Pushes the table's value of the key; a metamethod that raises an error gives nil, as an error
+// outside a protected call would end the program.
+inline void VYRScriptGet(cIKWLuaState& state, const char* key, int table)
+{
+    table = VYRScriptAbsoluteIndex(state, table);
+    state.PushCClosure(VYRScriptIndexTable, 0);
+    state.PushValue(table);
+    state.PushString(key);
+    if (state.PCall(2, 1, 0, true) != 0)
+        state.PushNil();
+}
+
+// True with the value pushed when it is not nil; nothing is left pushed otherwise.
+inline bool VYRScriptField(cIKWLuaState& state, const char* key, int table)
+{
+    VYRScriptGet(state, key, table);
+    if (!state.IsNil(-1))
+        return true;
+    state.Pop(1);
+    return false;
+}
+
+// A global, read as a field of the global table (whose metatable may reject unknown names).
+inline void VYRScriptGlobal(cIKWLuaState& state, const char* name)
+{
+    state.PushGlobals();
+    VYRScriptGet(state, name, -1);
+    state.Remove(-2);
+}
+
 // Only the boolean true sets a key.
 inline bool VYRScriptIsTrue(cIKWLuaState& state, const char* key, int table)
 {
-    state.PushString(key);
-    state.GetTable(table);
+    VYRScriptGet(state, key, table);
     const bool set = state.IsBoolean(-1) && state.ToBoolean(-1);
     state.Pop(1);
     return set;

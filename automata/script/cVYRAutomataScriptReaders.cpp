@@ -169,8 +169,7 @@ constexpr sReadersRealKey<cVYRWatercraftDriveParams> kReadersWatercraftKeys[] = 
 // An absent key stores 0 over what the field held; a value that is no number gives 0.
 Float32 ReadersNumberKey(cIKWLuaState& state, const char* key, int table)
 {
-    state.PushString(key);
-    state.GetTable(table);
+    VYRScriptGet(state, key, table);
     const double value = state.IsNil(-1) ? 0.0 : state.ToNumber(-1);
     state.Pop(1);
     return VYRScriptToFloat32(value);
@@ -216,7 +215,7 @@ bool cVYRAutomataScriptSystem::_ReadCalendar(int index, cVYRAutomataControllerTe
     const cVYRScriptStackGuard guard(*state);
     if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (!GetLuaTableField(state, "calendar", index))
+    if (!VYRScriptField(*state, "calendar", index))
         return true;
     target.mCalendar = 0;
     for (Uint32 day : VYRScriptIntList(*state))
@@ -233,7 +232,7 @@ bool cVYRAutomataScriptSystem::_ReadTemplateSounds(int index,
     const cVYRScriptStackGuard guard(*state);
     if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "sfx", index))
+    if (VYRScriptField(*state, "sfx", index))
         target.mSounds = VYRScriptHexList(*state);
     return true;
 }
@@ -247,7 +246,7 @@ bool cVYRAutomataScriptSystem::_ReadIgnoreStates(int index, cVYRAutomataControll
     const cVYRScriptStackGuard guard(*state);
     if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "ignore_states", index))
+    if (VYRScriptField(*state, "ignore_states", index))
         target.mIgnoredStates = VYRScriptIntList(*state);
     return true;
 }
@@ -262,7 +261,7 @@ bool cVYRAutomataScriptSystem::_ReadTimeOfDay(int index, cVYRAutomataControllerT
     }
     const cVYRScriptStackGuard guard(*state);
     index = VYRScriptTableIndex(*state, index);
-    if (index == 0 || !GetLuaTableField(state, "time_of_day", index))
+    if (index == 0 || !VYRScriptField(*state, "time_of_day", index))
     {
         target.mTimeOfDay.SetPoints({{0.0f, 1.0f}, {24.0f, 1.0f}});
         return true;
@@ -298,12 +297,12 @@ bool cVYRAutomataScriptSystem::_ReadTriggers(int index, cVYRAutomataControllerTe
     const cVYRScriptStackGuard guard(*state);
     if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "effect_trigger", index))
+    if (VYRScriptField(*state, "effect_trigger", index))
     {
         target.mEffectTriggers = VYRScriptHexList(*state);
         state->Pop(1);
     }
-    if (GetLuaTableField(state, "deactivate_trigger", index))
+    if (VYRScriptField(*state, "deactivate_trigger", index))
         target.mDeactivateTriggers = VYRScriptHexList(*state);
     return true;
 }
@@ -321,8 +320,7 @@ bool cVYRAutomataScriptSystem::_ReadPlayerDriveParams(int index, cVYRPlayerDrive
         target.*field = 0;
         if (index == 0)
             continue;
-        state->PushString(key);
-        state->GetTable(index);
+        VYRScriptGet(*state, key, index);
         if (!state->IsNil(-1))
             target.*field = VYRScriptToUint32(state->ToNumber(-1));
         state->Pop(1);
@@ -331,7 +329,7 @@ bool cVYRAutomataScriptSystem::_ReadPlayerDriveParams(int index, cVYRPlayerDrive
     if (index == 0)
         return true;
     // Given last: the ends that the value leaves out keep what they held.
-    if (GetLuaTableField(state, "OffRoadTurnAngleRange", index))
+    if (VYRScriptField(*state, "OffRoadTurnAngleRange", index))
     {
         const std::list<Float32> range = VYRScriptNumberList(*state);
         if (!range.empty())
@@ -375,14 +373,14 @@ bool cVYRAutomataScriptSystem::_ReadDriveParamSets(int index, cVYROccupantGroup&
     const cVYRScriptStackGuard guard(*state);
     if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "airplane", index))
+    if (VYRScriptField(*state, "airplane", index))
         _ReadAirplaneDriveParams(-1, group.mMotionDrive.emplace<cVYRAirplaneDriveParams>());
-    else if (GetLuaTableField(state, "helicopter", index))
+    else if (VYRScriptField(*state, "helicopter", index))
         _ReadHelicopterDriveParams(-1, group.mMotionDrive.emplace<cVYRHelicopterDriveParams>());
-    else if (GetLuaTableField(state, "WatercraftDriveParams", index))
+    else if (VYRScriptField(*state, "WatercraftDriveParams", index))
         _ReadWatercraftDriveParams(-1, group.mMotionDrive.emplace<cVYRWatercraftDriveParams>());
     state->SetTop(guard.Top());
-    if (GetLuaTableField(state, "playerdrive", index))
+    if (VYRScriptField(*state, "playerdrive", index))
     {
         group.mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
         _ReadPlayerDriveParams(-1, *group.mPlayerDrive);

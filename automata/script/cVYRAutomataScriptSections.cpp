@@ -32,7 +32,7 @@ const cKWPersistResourceKey kSectionsDriveKeysResource(kPXWinKeyAcceleratorResTy
 // A key of the table at index pushed when it is not nil.
 bool SectionsField(cIKWLuaState& state, const char* key, int table)
 {
-    return GetLuaTableField(&state, key, table);
+    return VYRScriptField(state, key, table);
 }
 
 Float32 SectionsNumber(cIKWLuaState& state, const char* key, int table, Float32 missing)
@@ -117,7 +117,7 @@ template <typename tVisit>
 void SectionsForEachEntry(cIKWLuaState& state, const char* section, tVisit visit)
 {
     const cVYRScriptStackGuard guard(state);
-    state.GetGlobal(section);
+    VYRScriptGlobal(state, section);
     const int table = state.GetTop();
     if (!state.IsTable(table))
         return;
@@ -755,7 +755,7 @@ bool cVYRAutomataScriptSystem::_ReadTrackedBuildings()
         return true;
     cIKWLuaState& state = *mConfigState;
     const cVYRScriptStackGuard guard(state);
-    state.GetGlobal("track_buildings");
+    VYRScriptGlobal(state, "track_buildings");
     const int table = state.GetTop();
     if (!state.IsTable(table))
         return true;

@@ -372,6 +372,17 @@ TEST_F(cAutomataConfiguration, GroupKeys)
              EXPECT_FLOAT_EQ(g.mSpeedRange[1], 50.0f);
              EXPECT_EQ(g.mModels.size(), 1u);
          }},
+        {"occupant_group = { g = setmetatable({ group_id = 3 }, { __index = function() "
+         "error('no such key') end }),\n"
+         "  h = setmetatable({}, { __index = { group_id = 4, percentage = 0.5 } }) }\n"
+         "setmetatable(_G, { __index = function(_, name) error('undefined ' .. name) end })",
+         [](cAutomataConfiguration& t)
+         {
+             EXPECT_EQ(t.Group("g").mGroupId, 3u) << "a failing lookup reads as missing";
+             EXPECT_FLOAT_EQ(t.Group("g").mPercentage, 1.0f);
+             EXPECT_EQ(t.Group("h").mGroupId, 4u) << "inherited keys count";
+             EXPECT_FLOAT_EQ(t.Group("h").mPercentage, 0.5f);
+         }},
         {"occupant_group = { nan = { group_id = 0/0, percentage = 0/0 }, huge = { group_id = "
          "math.huge }, negative = { group_id = -5 }, [7] = { group_id = 0x66 }, text = 'no "
          "table' }",
