@@ -24,20 +24,13 @@ namespace
 {
 
 constexpr const char* kSectionsGroupHandle = "__group_handle";
-constexpr Uint32 kSectionsDriveCommands = 13;
 constexpr Uint32 kSectionsKeysPerCommand = 8;
 const cKWPersistResourceKey kSectionsDriveKeysResource(kPXWinKeyAcceleratorResType, 0x6a231eaa,
                                                        0x0c0eaad0);
 
-// A key of the table at index pushed when it is not nil.
-bool SectionsField(cIKWLuaState& state, const char* key, int table)
-{
-    return VYRScriptField(state, key, table);
-}
-
 Float32 SectionsNumber(cIKWLuaState& state, const char* key, int table, Float32 missing)
 {
-    if (!SectionsField(state, key, table))
+    if (!VYRScriptField(state, key, table))
         return missing;
     const Float32 value = VYRScriptToFloat32(state.ToNumber(-1));
     state.Pop(1);
@@ -46,7 +39,7 @@ Float32 SectionsNumber(cIKWLuaState& state, const char* key, int table, Float32 
 
 Sint32 SectionsInteger(cIKWLuaState& state, const char* key, int table, Sint32 missing)
 {
-    if (!SectionsField(state, key, table))
+    if (!VYRScriptField(state, key, table))
         return missing;
     const Sint32 value = VYRScriptToSint32(state.ToNumber(-1));
     state.Pop(1);
@@ -55,7 +48,7 @@ Sint32 SectionsInteger(cIKWLuaState& state, const char* key, int table, Sint32 m
 
 Uint32 SectionsIdKey(cIKWLuaState& state, const char* key, int table, bool hexText)
 {
-    if (!SectionsField(state, key, table))
+    if (!VYRScriptField(state, key, table))
         return 0;
     const Uint32 id = hexText ? VYRScriptHexText(state, -1) : VYRScriptId(state, -1);
     state.Pop(1);
@@ -65,7 +58,7 @@ Uint32 SectionsIdKey(cIKWLuaState& state, const char* key, int table, bool hexTe
 void SectionsTextKey(cIKWLuaState& state, const char* key, int table, cPXString& out)
 {
     out.Clear();
-    if (SectionsField(state, key, table))
+    if (VYRScriptField(state, key, table))
     {
         VYRScriptText(state, -1, out);
         state.Pop(1);
@@ -78,7 +71,7 @@ template <typename tValue, typename tConvert>
 void SectionsPair(cIKWLuaState& state, const char* key, int table, tValue (&pair)[2],
                   tConvert convert)
 {
-    if (!SectionsField(state, key, table))
+    if (!VYRScriptField(state, key, table))
         return;
     const std::list<Float32> values = VYRScriptNumberList(state);
     state.Pop(1);
@@ -103,12 +96,32 @@ void SectionsIntPair(cIKWLuaState& state, const char* key, int table, Sint32 (&p
 void SectionsGroupNames(cIKWLuaState& state, int table, std::list<cPXString>& names)
 {
     names.clear();
-    if (!SectionsField(state, "automata", table))
+    if (!VYRScriptField(state, "automata", table))
         return;
     if (state.IsTable(-1))
         for (const cPXString& name : VYRScriptNameList(state, false))
             names.push_back(name);
     state.Pop(1);
+}
+
+// The wandering of a behaviour; its speed and acceleration replace the behaviour's own.
+void SectionsRandomWalk(cIKWLuaState& state, int walk, cVYRAutomataStateTemplate& behavior)
+{
+    SectionsFloatPair(state, "delay", walk, behavior.mTurnInterval);
+    if (VYRScriptField(state, "turn", walk))
+    {
+        const std::list<Float32> turn = VYRScriptNumberList(state);
+        const bool single = !state.IsTable(-1);
+        state.Pop(1);
+        behavior.mTurnAmount = turn.empty() ? 0.0f : turn.front();
+        behavior.mMinimumTurn = (single || turn.size() < 2) ? 0.0f : *std::next(turn.begin());
+    }
+    SectionsFloatPair(state, "strength", walk, behavior.mUnused);
+    SectionsFloatPair(state, "idle_delay", walk, behavior.mWalkTime);
+    SectionsFloatPair(state, "idle_time", walk, behavior.mRestTime);
+    behavior.mStopTime = SectionsNumber(state, "deceleration", walk, 0.0f);
+    SectionsIntPair(state, "kph", walk, behavior.mSpeedRange);
+    behavior.mSpeedChangeTime = SectionsNumber(state, "acceleration", walk, 0.0f);
 }
 
 // Visits every entry of the global table whose key is a name and whose value is a table, with
@@ -283,7 +296,7 @@ void cVYRAutomataScriptSystem::ReadGeneratorEntry(int index, cVYRAutomataGenerat
     for (const sAmountKey& amount :
          {sAmountKey{"population_pct", 2}, sAmountKey{"occupancy_pct", 1}, sAmountKey{"count", 0}})
     {
-        if (SectionsField(state, amount.key, index))
+        if (VYRScriptField(state, amount.key, index))
         {
             target.mAmount = VYRScriptToFloat32(state.ToNumber(-1));
             target.mAmountMode = amount.mode;
@@ -312,7 +325,7 @@ void cVYRAutomataScriptSystem::ReadAttractorEntry(int index, cVYRAutomataAttract
     const Float32 radius = SectionsNumber(state, "radius", index, 0.0f);
     target.mRadius = radius;
     std::list<Float32> strengths;
-    if (SectionsField(state, "strength", index))
+    if (VYRScriptField(state, "strength", index))
     {
         strengths = VYRScriptNumberList(state);
         state.Pop(1);
@@ -352,7 +365,7 @@ bool cVYRAutomataScriptSystem::ReadBehaviors(int index, cVYRAutomataControllerTe
     cIKWLuaState& state = *mConfigState;
     const cVYRScriptStackGuard guard(state);
     if ((index = VYRScriptTableIndex(state, index)) == 0 ||
-        !SectionsField(state, "behavior", index))
+        !VYRScriptField(state, "behavior", index))
         return true;
     const int list = state.GetTop();
     if (!state.IsTable(list))
@@ -368,13 +381,13 @@ bool cVYRAutomataScriptSystem::ReadBehaviors(int index, cVYRAutomataControllerTe
         }
         cVYRAutomataStateTemplate behavior;
         behavior.mStateId = static_cast<Uint32>(SectionsInteger(state, "state", entry, 0));
-        if (SectionsField(state, "anims", entry))
+        if (VYRScriptField(state, "anims", entry))
         {
             for (const cPXString& name : VYRScriptNameList(state, true))
                 behavior.mAnimations.emplace_back(name.c_str());
             state.Pop(1);
         }
-        if (SectionsField(state, "sfx", entry))
+        if (VYRScriptField(state, "sfx", entry))
         {
             if (state.IsTable(-1))
                 for (const Uint32 sound : VYRScriptHexList(state))
@@ -397,28 +410,10 @@ bool cVYRAutomataScriptSystem::ReadBehaviors(int index, cVYRAutomataControllerTe
         SectionsIntPair(state, "kph", entry, behavior.mSpeedRange);
         behavior.mSpeedChangeTime = SectionsNumber(state, "acceleration", entry, 0.0f);
         behavior.mPathOffset = SectionsNumber(state, "path_offset", entry, 0.0f);
-        if (SectionsField(state, "random_walk", entry))
+        if (VYRScriptField(state, "random_walk", entry))
         {
-            const int walk = state.GetTop();
-            if (state.IsTable(walk))
-            {
-                SectionsFloatPair(state, "delay", walk, behavior.mTurnInterval);
-                if (SectionsField(state, "turn", walk))
-                {
-                    const std::list<Float32> turn = VYRScriptNumberList(state);
-                    const bool single = !state.IsTable(-1);
-                    state.Pop(1);
-                    behavior.mTurnAmount = turn.empty() ? 0.0f : turn.front();
-                    behavior.mMinimumTurn =
-                        (single || turn.size() < 2) ? 0.0f : *std::next(turn.begin());
-                }
-                SectionsFloatPair(state, "strength", walk, behavior.mUnused);
-                SectionsFloatPair(state, "idle_delay", walk, behavior.mWalkTime);
-                SectionsFloatPair(state, "idle_time", walk, behavior.mRestTime);
-                behavior.mStopTime = SectionsNumber(state, "deceleration", walk, 0.0f);
-                SectionsIntPair(state, "kph", walk, behavior.mSpeedRange);
-                behavior.mSpeedChangeTime = SectionsNumber(state, "acceleration", walk, 0.0f);
-            }
+            if (state.IsTable(-1))
+                SectionsRandomWalk(state, state.GetTop(), behavior);
             state.SetTop(entry);
         }
         target.mStates.push_back(std::move(behavior));
@@ -479,7 +474,7 @@ cVYROccupantGroup* cVYRAutomataScriptSystem::ReadGroupDefinition(const cPXString
         return nullptr;
 
     group->mPercentage = SectionsNumber(state, "percentage", index, 1.0f);
-    if (!SectionsField(state, "controllers", index))
+    if (!VYRScriptField(state, "controllers", index))
         group->mControllers.clear();
     else
     {
@@ -488,7 +483,7 @@ cVYROccupantGroup* cVYRAutomataScriptSystem::ReadGroupDefinition(const cPXString
                 group->mControllers.push_back(found);
         state.Pop(1);
     }
-    if (!SectionsField(state, "models", index))
+    if (!VYRScriptField(state, "models", index))
         group->mModels.clear();
     else
     {
@@ -496,7 +491,7 @@ cVYROccupantGroup* cVYRAutomataScriptSystem::ReadGroupDefinition(const cPXString
         state.Pop(1);
     }
     group->mAnimations.clear();
-    if (SectionsField(state, "anims", index))
+    if (VYRScriptField(state, "anims", index))
     {
         const int anims = state.GetTop();
         if (state.IsTable(anims))
@@ -513,7 +508,7 @@ cVYROccupantGroup* cVYRAutomataScriptSystem::ReadGroupDefinition(const cPXString
         state.Pop(1);
     }
     ReleaseScriptRefs(*group);
-    if (SectionsField(state, "_parent", index))
+    if (VYRScriptField(state, "_parent", index))
         group->mParentRef = state.Ref();
     group->mClassId = SectionsIdKey(state, "class_id", index, false);
 
@@ -553,14 +548,14 @@ void cVYRAutomataScriptSystem::ReadAutomataGroupKeys(int index, cVYROccupantGrou
     const cVYRScriptStackGuard guard(state);
     index = VYRScriptAbsoluteIndex(state, index);
     group.mTrailerNames.clear();
-    if (SectionsField(state, "trailers", index))
+    if (VYRScriptField(state, "trailers", index))
     {
         if (state.IsTable(-1))
             group.mTrailerNames = VYRScriptNameList(state, false);
         state.Pop(1);
     }
     group.mSpeedRange[0] = group.mSpeedRange[1] = 0.0f;
-    if (SectionsField(state, "kph", index))
+    if (VYRScriptField(state, "kph", index))
     {
         const std::list<Float32> kph = VYRScriptNumberList(state);
         state.Pop(1);
@@ -572,7 +567,7 @@ void cVYRAutomataScriptSystem::ReadAutomataGroupKeys(int index, cVYROccupantGrou
     _ReadDriveParamSets(index, group);
     group.mImageId = SectionsIdKey(state, "csi_image", index, true);
     group.mSourceBuilding = SectionsIdKey(state, "source_building", index, true);
-    if (SectionsField(state, "key_effects", index))
+    if (VYRScriptField(state, "key_effects", index))
         ReadKeyEffects(-1, group);
 }
 
@@ -736,7 +731,7 @@ bool cVYRAutomataScriptSystem::_ReadDriveKeyMap()
         return true;
     accelerator->Init();
     resource->CopyTo(accelerator.get());
-    for (Uint32 command = 0; command < kSectionsDriveCommands; ++command)
+    for (Uint32 command = 0; command < kVYRNoDriveCommand; ++command)
     {
         Uint32 keys[kSectionsKeysPerCommand] = {};
         Uint32 count = kSectionsKeysPerCommand;
