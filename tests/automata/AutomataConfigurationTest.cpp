@@ -793,3 +793,30 @@ TEST(AutomataConfigurationReaders, ReadersRestoreTheStackAndTheLinksLeaveNoHandl
     EXPECT_EQ(lua->GetTop(), top);
     system->SetConfigurationState(nullptr);
 }
+
+TEST_F(cAutomataConfiguration, GameScriptsCallTheTableAndKeepTheirStack)
+{
+    Load("");
+    cLuaUniverse lua;
+    const int top = lua->GetTop();
+    const struct
+    {
+        const char* call;
+        const char* result;
+    } cases[] = {
+        {"type(vyrgame.automata)", "table"},
+        {"vyrgame.automata.create_automaton('4002', 10, 0, 20)", "nil"},
+        {"vyrgame.automata.create_automaton(16386, 0, 0, 0, 1, 'a', 'b', 'c', 'd')", "nil"},
+        {"vyrgame.automata.create_automaton()", "nil"},
+        {"vyrgame.automata.create_controller('crowd', 1, 2, 3)", "nil"},
+        {"vyrgame.automata.attach_controller('crowd', 5)", "nil"},
+        {"vyrgame.automata.get_source_building_count(16386)", "0"},
+        {"vyrgame.automata.get_source_building_count()", "0"},
+        {"select('#', vyrgame.automata.detach_controller('crowd', 5))", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(lua.Eval(c.call), c.result) << c.call;
+        EXPECT_EQ(lua->GetTop(), top) << c.call;
+    }
+}
