@@ -5,6 +5,7 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/script/cVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
@@ -985,6 +986,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
            _AdvisorSeeds(root / "advisor_records") &&
            _ControllerSeeds(root / "controller_records") &&
+           _WriteFreshRecordSeeds<cVYRAutomataScriptSystem>(root / "automata_script_records",
+                                                            "fresh") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -14,6 +14,8 @@ struct cVYRAutomataStateTemplate
     // Automata within this distance of the controller's area may take the state.
     Float32 mRadius = std::numeric_limits<Float32>::max();
     Float32 mProbability = 1.0f;
+    // Orders states of equal radius, highest first.
+    Sint32 mPriority = 1;
     // Animation names, looked up among the automaton's occupant groups.
     std::vector<std::string> mAnimations;
     std::vector<Uint32> mSounds;
@@ -30,6 +32,7 @@ struct cVYRAutomataStateTemplate
     bool mIgnoreAttractors = false;
     bool mAvoidLots = false;
     bool mAvoidRoads = false;
+    Float32 mPathOffset = 0.0f;
     Float32 mTurnInterval[2] = {10.0f, 15.0f};
     // In turns.
     Float32 mTurnAmount = 0.1f;

@@ -1,4 +1,5 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/script/VYRAutomataScriptValues.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -17,88 +18,6 @@
 
 namespace
 {
-
-// The readers push and pop, so a relative index would drift.
-int ReadersAbsoluteIndex(cIKWLuaState& state, int index)
-{
-    return (index < 0 && index > LUA_REGISTRYINDEX) ? state.GetTop() + index + 1 : index;
-}
-
-// Restores the stack on every way out of a reader.
-class cReadersStackGuard
-{
-public:
-    explicit cReadersStackGuard(cIKWLuaState& state) : mState(state), mTop(state.GetTop()) {}
-    ~cReadersStackGuard() { mState.SetTop(mTop); }
-    int Top() const { return mTop; }
-    cReadersStackGuard(const cReadersStackGuard&) = delete;
-    cReadersStackGuard& operator=(const cReadersStackGuard&) = delete;
-
-private:
-    cIKWLuaState& mState;
-    int mTop;
-};
-
-// The absolute index of the table there, 0 when the value is no table: indexing anything else
-// would raise a script error outside any protected call.
-int ReadersTableIndex(cIKWLuaState& state, int index)
-{
-    if (index == 0)
-        return 0;
-    index = ReadersAbsoluteIndex(state, index);
-    return state.IsTable(index) ? index : 0;
-}
-
-// Only the boolean true sets a key.
-bool ReadersIsTrue(cIKWLuaState& state, const char* key, int table)
-{
-    state.PushString(key);
-    state.GetTable(table);
-    const bool set = state.IsBoolean(-1) && state.ToBoolean(-1);
-    state.Pop(1);
-    return set;
-}
-
-// The element as text read as hexadecimal; numbers give their decimal text, so 10 means 0x10.
-// Values without a text form give 0.
-Uint32 ReadersHexElement(cIKWLuaState& state, int index)
-{
-    if (!state.IsNumber(index) && !state.IsString(index))
-        return 0;
-    const char* text = state.ToString(index);
-    return text ? PXHexToUint32(text) : 0;
-}
-
-// The value at the top: a table from 1 to its length (holes give 0), anything else one element.
-template <typename tConvert>
-std::list<Uint32> ReadersList(cIKWLuaState& state, tConvert convert)
-{
-    std::list<Uint32> values;
-    const int index = state.GetTop();
-    if (!state.IsTable(index))
-    {
-        values.push_back(convert(index));
-        return values;
-    }
-    const int count = state.GetN(index);
-    for (int i = 1; i <= count; ++i)
-    {
-        state.RawGetI(index, i);
-        values.push_back(state.IsNil(-1) ? 0 : convert(-1));
-        state.Pop(1);
-    }
-    return values;
-}
-
-std::list<Uint32> ReadersIntList(cIKWLuaState& state)
-{
-    return ReadersList(state, [&state](int i) { return state.ToUint(i); });
-}
-
-std::list<Uint32> ReadersHexList(cIKWLuaState& state)
-{
-    return ReadersList(state, [&state](int i) { return ReadersHexElement(state, i); });
-}
 
 struct sReadersFlagKey
 {
@@ -250,19 +169,18 @@ constexpr sReadersRealKey<cVYRWatercraftDriveParams> kReadersWatercraftKeys[] = 
 // An absent key stores 0 over what the field held; a value that is no number gives 0.
 Float32 ReadersNumberKey(cIKWLuaState& state, const char* key, int table)
 {
-    state.PushString(key);
-    state.GetTable(table);
+    VYRScriptGet(state, key, table);
     const double value = state.IsNil(-1) ? 0.0 : state.ToNumber(-1);
     state.Pop(1);
-    return static_cast<Float32>(value);
+    return VYRScriptToFloat32(value);
 }
 
 template <typename tRecord, size_t N>
 void ReadersDriveKeys(cIKWLuaState& state, int index, tRecord& target,
                       const sReadersRealKey<tRecord> (&keys)[N])
 {
-    const cReadersStackGuard guard(state);
-    index = ReadersTableIndex(state, index);
+    const cVYRScriptStackGuard guard(state);
+    index = VYRScriptTableIndex(state, index);
     for (const sReadersRealKey<tRecord>& entry : keys)
         target.*entry.field = index ? ReadersNumberKey(state, entry.key, index) : 0.0f;
 }
@@ -275,12 +193,12 @@ bool cVYRAutomataScriptSystem::_ReadTemplateFlags(int index, cVYRAutomataControl
     target.mFlags = kVYRControllerEnabled;
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    if ((index = ReadersTableIndex(*state, index)) == 0)
+    const cVYRScriptStackGuard guard(*state);
+    if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
     for (const sReadersFlagKey& flag : kReadersFlagKeys)
     {
-        if (ReadersIsTrue(*state, flag.key, index))
+        if (VYRScriptIsTrue(*state, flag.key, index))
             target.mFlags |= flag.bit;
         else
             target.mFlags &= ~flag.bit;
@@ -294,13 +212,13 @@ bool cVYRAutomataScriptSystem::_ReadCalendar(int index, cVYRAutomataControllerTe
     target.mCalendar = 0xFFFFFFFFu;
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    if ((index = ReadersTableIndex(*state, index)) == 0)
+    const cVYRScriptStackGuard guard(*state);
+    if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (!GetLuaTableField(state, "calendar", index))
+    if (!VYRScriptField(*state, "calendar", index))
         return true;
     target.mCalendar = 0;
-    for (Uint32 day : ReadersIntList(*state))
+    for (Uint32 day : VYRScriptIntList(*state))
         target.mCalendar |= 1u << (day & 31u);
     return true;
 }
@@ -311,11 +229,11 @@ bool cVYRAutomataScriptSystem::_ReadTemplateSounds(int index,
     cIKWLuaState* state = mConfigState.get();
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    if ((index = ReadersTableIndex(*state, index)) == 0)
+    const cVYRScriptStackGuard guard(*state);
+    if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "sfx", index))
-        target.mSounds = ReadersHexList(*state);
+    if (VYRScriptField(*state, "sfx", index))
+        target.mSounds = VYRScriptHexList(*state);
     return true;
 }
 
@@ -325,11 +243,11 @@ bool cVYRAutomataScriptSystem::_ReadIgnoreStates(int index, cVYRAutomataControll
     target.mIgnoredStates.clear();
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    if ((index = ReadersTableIndex(*state, index)) == 0)
+    const cVYRScriptStackGuard guard(*state);
+    if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "ignore_states", index))
-        target.mIgnoredStates = ReadersIntList(*state);
+    if (VYRScriptField(*state, "ignore_states", index))
+        target.mIgnoredStates = VYRScriptIntList(*state);
     return true;
 }
 
@@ -341,9 +259,9 @@ bool cVYRAutomataScriptSystem::_ReadTimeOfDay(int index, cVYRAutomataControllerT
         target.mTimeOfDay.SetPoints({{0.0f, 1.0f}, {24.0f, 1.0f}});
         return true;
     }
-    const cReadersStackGuard guard(*state);
-    index = ReadersTableIndex(*state, index);
-    if (index == 0 || !GetLuaTableField(state, "time_of_day", index))
+    const cVYRScriptStackGuard guard(*state);
+    index = VYRScriptTableIndex(*state, index);
+    if (index == 0 || !VYRScriptField(*state, "time_of_day", index))
     {
         target.mTimeOfDay.SetPoints({{0.0f, 1.0f}, {24.0f, 1.0f}});
         return true;
@@ -376,16 +294,16 @@ bool cVYRAutomataScriptSystem::_ReadTriggers(int index, cVYRAutomataControllerTe
     target.mDeactivateTriggers.clear();
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    if ((index = ReadersTableIndex(*state, index)) == 0)
+    const cVYRScriptStackGuard guard(*state);
+    if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "effect_trigger", index))
+    if (VYRScriptField(*state, "effect_trigger", index))
     {
-        target.mEffectTriggers = ReadersHexList(*state);
+        target.mEffectTriggers = VYRScriptHexList(*state);
         state->Pop(1);
     }
-    if (GetLuaTableField(state, "deactivate_trigger", index))
-        target.mDeactivateTriggers = ReadersHexList(*state);
+    if (VYRScriptField(*state, "deactivate_trigger", index))
+        target.mDeactivateTriggers = VYRScriptHexList(*state);
     return true;
 }
 
@@ -394,34 +312,30 @@ bool cVYRAutomataScriptSystem::_ReadPlayerDriveParams(int index, cVYRPlayerDrive
     cIKWLuaState* state = mConfigState.get();
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    index = ReadersTableIndex(*state, index);
+    const cVYRScriptStackGuard guard(*state);
+    index = VYRScriptTableIndex(*state, index);
     for (auto [key, field] : {std::pair{"MinZoom", &cVYRPlayerDriveParams::MinZoom},
                               std::pair{"StartingZoom", &cVYRPlayerDriveParams::StartingZoom}})
     {
         target.*field = 0;
         if (index == 0)
             continue;
-        state->PushString(key);
-        state->GetTable(index);
+        VYRScriptGet(*state, key, index);
         if (!state->IsNil(-1))
-            target.*field = state->ToUint(-1);
+            target.*field = VYRScriptToUint32(state->ToNumber(-1));
         state->Pop(1);
     }
     ReadersDriveKeys(*state, index, target, kReadersPlayerKeys);
     if (index == 0)
         return true;
     // Given last: the ends that the value leaves out keep what they held.
-    if (GetLuaTableField(state, "OffRoadTurnAngleRange", index))
+    if (VYRScriptField(*state, "OffRoadTurnAngleRange", index))
     {
-        std::vector<float> range;
-        if (VYRLuaGetFloatList(state, range, -1))
-        {
-            if (!range.empty())
-                target.OffRoadTurnAngleMin = range[0];
-            if (range.size() >= 2)
-                target.OffRoadTurnAngleMax = range[1];
-        }
+        const std::list<Float32> range = VYRScriptNumberList(*state);
+        if (!range.empty())
+            target.OffRoadTurnAngleMin = range.front();
+        if (range.size() >= 2)
+            target.OffRoadTurnAngleMax = *std::next(range.begin());
     }
     return true;
 }
@@ -456,17 +370,17 @@ bool cVYRAutomataScriptSystem::_ReadDriveParamSets(int index, cVYROccupantGroup&
     group.mPlayerDrive.reset();
     if (!state)
         return true;
-    const cReadersStackGuard guard(*state);
-    if ((index = ReadersTableIndex(*state, index)) == 0)
+    const cVYRScriptStackGuard guard(*state);
+    if ((index = VYRScriptTableIndex(*state, index)) == 0)
         return true;
-    if (GetLuaTableField(state, "airplane", index))
+    if (VYRScriptField(*state, "airplane", index))
         _ReadAirplaneDriveParams(-1, group.mMotionDrive.emplace<cVYRAirplaneDriveParams>());
-    else if (GetLuaTableField(state, "helicopter", index))
+    else if (VYRScriptField(*state, "helicopter", index))
         _ReadHelicopterDriveParams(-1, group.mMotionDrive.emplace<cVYRHelicopterDriveParams>());
-    else if (GetLuaTableField(state, "WatercraftDriveParams", index))
+    else if (VYRScriptField(*state, "WatercraftDriveParams", index))
         _ReadWatercraftDriveParams(-1, group.mMotionDrive.emplace<cVYRWatercraftDriveParams>());
     state->SetTop(guard.Top());
-    if (GetLuaTableField(state, "playerdrive", index))
+    if (VYRScriptField(*state, "playerdrive", index))
     {
         group.mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
         _ReadPlayerDriveParams(-1, *group.mPlayerDrive);

@@ -1,6 +1,7 @@
 #include "automata/script/cVYRAutomataScriptSystem.h"
 
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/script/VYRAutomataScriptFunctions.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
 #include "framework/KWLog.h"
@@ -8,12 +9,14 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cPXFileWatcher.h"
+#include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
 #include "util/cPXString.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -80,20 +83,46 @@ bool cVYRAutomataScriptSystem::Init()
     if (mInitialized)
         return true;
     VYRAddAnimationTickTarget(this, kAnimationTickPriority);
+    _CreateBuiltInGroups();
+    LoadConfiguration();
+    PublishScriptTable();
+    mInitialized = true;
+    return true;
+}
+
+void cVYRAutomataScriptSystem::_CreateBuiltInGroups()
+{
     for (const sScriptSystemBuiltInGroup& builtIn : kScriptSystemBuiltInGroups)
         if (cVYROccupantGroup* group =
                 CreateOccupantGroup(cPXString(builtIn.name), builtIn.groupId, true))
             group->mClassId = builtIn.classId;
-    // Waits for automata/script/ configuration load: the configuration script and its tables,
-    // then the table "automata" for the game's scripts.
-    mInitialized = true;
-    return true;
+}
+
+void cVYRAutomataScriptSystem::PublishScriptTable()
+{
+    const cKWRefPtr<cIKWLuaExtensionRegistry> registry = VYRGetLuaExtensionRegistry();
+    auto* self = static_cast<cIVYRAutomataScriptSystem*>(this);
+    if (!RegisterLuaExtensionObject(self, "automata", nullptr, registry.get()))
+        return;
+    mScriptTablePublished = true;
+    for (const sVYRAutomataScriptFunction& function : kVYRAutomataScriptFunctions)
+        _ScriptBindWithFlag(function.function, function.name, self, 0, self, registry.get());
+}
+
+void cVYRAutomataScriptSystem::RemoveScriptTable()
+{
+    if (!std::exchange(mScriptTablePublished, false))
+        return;
+    // The registry holds this object while the table lives.
+    VYRHandOverUnknown(static_cast<cIVYRAutomataScriptSystem*>(this),
+                       VYRGetLuaExtensionRegistry().get());
 }
 
 bool cVYRAutomataScriptSystem::Shutdown()
 {
     if (!mInitialized)
         return true;
+    RemoveScriptTable();
     VYRRemoveAnimationTickTarget(this, kAnimationTickPriority);
     if (mConfigState)
     {

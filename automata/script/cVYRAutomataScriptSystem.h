@@ -4,9 +4,16 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "framework/cPXFileWatcher.h"
+
+#include <vector>
 
 class cIKWLuaState;
+class cKWPersistResourceKey;
+class cPXString;
+class cVYRAutomataAttractorTemplate;
 class cVYRAutomataControllerTemplate;
+class cVYRAutomataGeneratorTemplate;
 struct cVYRAirplaneDriveParams;
 struct cVYRHelicopterDriveParams;
 struct cVYRPlayerDriveParams;
@@ -22,6 +29,8 @@ class cVYRAutomataScriptSystem : public cIVYRAutomataScriptSystem,
 public:
     static constexpr Uint16 kVersion = 1;
     static constexpr Uint32 kAnimationTickPriority = 0xc0;
+    // The resource group of the configuration script "_config.lua" and what it includes.
+    static constexpr Uint32 kConfigScriptGroup = 0x4a5e8f3f;
 
     cVYRAutomataScriptSystem();
     cVYRAutomataScriptSystem(const cVYRAutomataScriptSystem&) = delete;
@@ -78,6 +87,35 @@ public:
     void SetDriveKey(Uint32 key, Uint32 command) { mDriveKeys[key] = command; }
     void AddTrackedBuilding(Uint32 building) { mTrackedBuildings.push_back(building); }
 
+    // The configuration load of Init: runs the configuration scripts on a state of its own,
+    // reads their sections into groups and templates, links them and lets the state go.
+    void LoadConfiguration();
+    // The configuration state, made when none is held, with the globals its scripts may use.
+    bool _CreateScriptState();
+    // "vehicle" and "pedestrian", which the configuration can add to.
+    void _CreateBuiltInGroups();
+    // The sections of the configuration state; entries that are no tables are skipped.
+    bool ReadAttractorTemplates();
+    bool ReadGeneratorTemplates();
+    bool ReadAutomataGroups();
+    bool ReadOccupantGroups();
+    // The group of the name, found or made, with its group keys read from the entry at index;
+    // null when none could be made.
+    cVYROccupantGroup* ReadGroupDefinition(const cPXString& name, int index);
+    // Adds the effects of the "key_effects" table at index; a command keeps its first effect.
+    bool ReadKeyEffects(int index, cVYROccupantGroup& group);
+    // Rebuilds the template's behaviours from the entry at index, nearest radius first.
+    bool ReadBehaviors(int index, cVYRAutomataControllerTemplate& target);
+    // Replaces the list with the "models" table at index: three hexadecimal texts an entry.
+    bool _ReadModelKeys(int index, std::vector<cKWPersistResourceKey>& models);
+    // The templates' automata group names become the ids of those groups.
+    bool _ResolveTemplateAutomata();
+    // Parents from "_parent", trailer ids from "trailers"; no group table keeps its handle.
+    bool _LinkOccupantGroups();
+    // Key codes of the drive commands 0..12 from the key accelerator resource.
+    bool _ReadDriveKeyMap();
+    bool _ReadTrackedBuildings();
+
     // Readers of a template's or a group's table at the index on the configuration state. Each
     // leaves the stack as it found it and answers true: absent and mistyped keys take their
     // defaults.
@@ -98,10 +136,23 @@ public:
 private:
     ~cVYRAutomataScriptSystem() override;
     void ReleaseGroups();
+    void ReadGeneratorEntry(int index, cVYRAutomataGeneratorTemplate& target);
+    void ReadAttractorEntry(int index, cVYRAutomataAttractorTemplate& target);
+    // The section's entries into templates of the kind; a name of the other kind is skipped.
+    bool ReadTemplateSection(const char* section, Uint32 kind);
+    bool ReadGroupSection(const char* section, bool automata);
+    void ReadAutomataGroupKeys(int index, cVYROccupantGroup& group);
+    void ReleaseScriptRefs(cVYROccupantGroup& group);
+    // The automata table of the game's scripts.
+    void PublishScriptTable();
+    void RemoveScriptTable();
 
     bool mInitialized = false;
+    bool mScriptTablePublished = false;
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWLuaState> mConfigState;
+    // Constructed and destroyed with the object; nothing starts it.
+    cPXFileWatcher mFileWatcher;
     cVYROccupantGroupMap mGroups;
     cVYROccupantGroupMap mAutomataGroups;
     cVYROccupantGroupIdMap mGroupsById;

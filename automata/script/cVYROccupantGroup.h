@@ -74,6 +74,11 @@ public:
     // The group whose members the automata managers count for this one.
     Uint32 mSourceBuilding = 0;
     std::map<Uint8, cVYRKeyFx> mKeyEffects;
+    // Registry references on the configuration state while it loads: the group's own entry
+    // table and its "_parent" value; kNoScriptRef otherwise.
+    static constexpr int kNoScriptRef = -2;
+    int mDefinitionRef = kNoScriptRef;
+    int mParentRef = kNoScriptRef;
 
 protected:
     ~cVYROccupantGroup() override = default;
