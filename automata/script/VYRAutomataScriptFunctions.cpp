@@ -129,7 +129,7 @@ bool FunctionsDetachController(cIKWUnknown* context, cKWCommandParameters& input
     auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
         kVYRSubsystemAutomataControllerManager);
     if (occupant && controllers)
-        controllers->RemoveController(name.c_str(), occupant.get());
+        controllers->DetachControllerByName(occupant.get(), name.c_str());
     return true;
 }
 
