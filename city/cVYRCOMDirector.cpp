@@ -2,6 +2,11 @@
 
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
+#include "advisors/advisors/cVYRAdvisorFinance.h"
+#include "advisors/advisors/cVYRAdvisorHQ.h"
+#include "advisors/advisors/cVYRAdvisorSafety.h"
+#include "advisors/advisors/cVYRAdvisorTraffic.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -318,6 +323,11 @@ const sGameClass kGameClasses[] = {
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
     {kVYRAdvisorCID, cVYRAdvisor::Create},
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
+    {kVYRAdvisorCityPlanningCID, cVYRAdvisorCityPlanning::Create},
+    {kVYRAdvisorFinanceCID, cVYRAdvisorFinance::Create},
+    {kVYRAdvisorHQCID, cVYRAdvisorHQ::Create},
+    {kVYRAdvisorSafetyCID, cVYRAdvisorSafety::Create},
+    {kVYRAdvisorTrafficCID, cVYRAdvisorTraffic::Create},
 };
 
 } // namespace
