@@ -82,6 +82,7 @@
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -936,7 +937,8 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
     waiting->QueueEvent(0x99, subject.get());
     waiting->QueueEvent(0x98, nullptr);
     return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem,
-                                  cVYRTutorialSystem, cVYRAdvisor>(folder, "advisor") &&
+                                  cVYRTutorialSystem, cVYRAdvisor, cVYRAdvisorCityPlanning>(
+               folder, "advisor") &&
            _WriteRecordSeeds(folder, "subject_placed", *subject) &&
            _WriteRecordSeeds(folder, "tutorial_running", *tutorial) &&
            _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
