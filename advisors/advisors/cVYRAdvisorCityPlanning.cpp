@@ -226,6 +226,11 @@ Sint32 PlanningWaterCells()
 }
 } // namespace
 
+cVYRAdvisorCityPlanning::~cVYRAdvisorCityPlanning()
+{
+    _RegisterPortMessages(false);
+}
+
 cIKWUnknown* cVYRAdvisorCityPlanning::Create()
 {
     return static_cast<cIVYRAdvisor*>(new cVYRAdvisorCityPlanning());

@@ -14,6 +14,9 @@ class cVYRAdvisorCityPlanning final : public cVYRAdvisorBase
 public:
     static constexpr Uint16 kVersion = 3;
 
+    // The message server holds no reference: the registrations go with the object.
+    ~cVYRAdvisorCityPlanning() override;
+
     // Count 0, for the class registry.
     static cIKWUnknown* Create();
 

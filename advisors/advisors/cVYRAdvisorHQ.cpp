@@ -160,31 +160,35 @@ bool cVYRAdvisorHQ::UpdateVariables()
 {
     auto* residential =
         VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
-    VYRPublishDepartmentFunding("g_health_funding_p", kHQHealthDepartment);
-    if (!residential)
-        return true;
-    VYRPublishNumber("ga_life_exp", residential->GetAverageLifeExpectancy());
-    VYRPublishNumber("ga_health", residential->GetAverageHealth());
-    VYRPublishNumber("ga_education", residential->GetAverageEducation());
-    Sint32 lowX = 0, lowZ = 0, highX = 0, highZ = 0;
-    Float32 low = 0.0f, high = 0.0f;
-    residential->FindHealthExtremes(&lowX, &lowZ, &highX, &highZ, &low, &high);
     const auto at = [](const char* name, Float32 value, Sint32 x, Sint32 z)
     { VYRPublishAtCell(name, value, static_cast<Float32>(x), static_cast<Float32>(z)); };
-    at("l_tract_life_exp_l", low, lowX, lowZ);
-    at("l_tract_hq_l", low, lowX, lowZ);
-    at("l_tract_life_exp_h", high, highX, highZ);
-    at("l_tract_hq_h", high, highX, highZ);
-    sVYRServiceBuildingInfo health;
-    residential->GetHealthTotals(&health, gHQHealthBuildings);
-    VYRPublishNumber("g_num_treated_patients", health.load);
-    VYRPublishNumber("g_health_capacity", health.capacity);
+    Sint32 lowX = 0, lowZ = 0, highX = 0, highZ = 0;
+    Float32 low = 0.0f, high = 0.0f;
+    VYRPublishDepartmentFunding("g_health_funding_p", kHQHealthDepartment);
+    if (residential)
+    {
+        VYRPublishNumber("ga_life_exp", residential->GetAverageLifeExpectancy());
+        VYRPublishNumber("ga_health", residential->GetAverageHealth());
+        VYRPublishNumber("ga_education", residential->GetAverageEducation());
+        residential->FindHealthExtremes(&lowX, &lowZ, &highX, &highZ, &low, &high);
+        at("l_tract_life_exp_l", low, lowX, lowZ);
+        at("l_tract_hq_l", low, lowX, lowZ);
+        at("l_tract_life_exp_h", high, highX, highZ);
+        at("l_tract_hq_h", high, highX, highZ);
+        sVYRServiceBuildingInfo health;
+        residential->GetHealthTotals(&health, gHQHealthBuildings);
+        VYRPublishNumber("g_num_treated_patients", health.load);
+        VYRPublishNumber("g_health_capacity", health.capacity);
+    }
     VYRPublishDepartmentFunding("g_education_funding_p", kHQEducationDepartment);
-    lowX = lowZ = highX = highZ = 0;
-    low = high = 0.0f;
-    residential->FindEducationExtremes(&lowX, &lowZ, &highX, &highZ, &low, &high);
-    at("l_tract_eq_l", low, lowX, lowZ);
-    at("l_tract_eq_h", high, highX, highZ);
+    if (residential)
+    {
+        lowX = lowZ = highX = highZ = 0;
+        low = high = 0.0f;
+        residential->FindEducationExtremes(&lowX, &lowZ, &highX, &highZ, &low, &high);
+        at("l_tract_eq_l", low, lowX, lowZ);
+        at("l_tract_eq_h", high, highX, highZ);
+    }
     _UpdateServiceBuildings();
     return true;
 }

@@ -125,6 +125,11 @@ void SafetyPublishStations(const sSafetyStations& found, const char* fundingName
 }
 } // namespace
 
+cVYRAdvisorSafety::~cVYRAdvisorSafety()
+{
+    _RegisterMessages(false);
+}
+
 cIKWUnknown* cVYRAdvisorSafety::Create()
 {
     return static_cast<cIVYRAdvisor*>(new cVYRAdvisorSafety());

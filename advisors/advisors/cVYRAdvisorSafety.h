@@ -9,6 +9,9 @@ constexpr Uint32 kVYRAdvisorSafetyCID = 0xea19e825;
 class cVYRAdvisorSafety final : public cVYRAdvisorBase
 {
 public:
+    // The message server holds no reference: the registrations go with the object.
+    ~cVYRAdvisorSafety() override;
+
     // Count 0, for the class registry.
     static cIKWUnknown* Create();
 

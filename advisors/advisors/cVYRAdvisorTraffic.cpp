@@ -199,25 +199,33 @@ void TrafficPublishConnectionCongestion(const char* name, Uint32 kind,
 }
 } // namespace
 
+cVYRAdvisorTraffic::~cVYRAdvisorTraffic()
+{
+    _RegisterLotMessages(false);
+}
+
 cIKWUnknown* cVYRAdvisorTraffic::Create()
 {
     return static_cast<cIVYRAdvisor*>(new cVYRAdvisorTraffic());
 }
 
+void cVYRAdvisorTraffic::_RegisterLotMessages(bool add)
+{
+    if (mLotMessagesRegistered != add &&
+        VYRSetMessageTargets(AsTarget(), &kMessageType_LotDeveloperNotification, 1, add))
+        mLotMessagesRegistered = add;
+}
+
 bool cVYRAdvisorTraffic::Init(Uint32 tableIndex)
 {
     // Lots are reported from the start, before the base is ready.
-    if (!mLotMessagesRegistered &&
-        VYRSetMessageTargets(AsTarget(), &kMessageType_LotDeveloperNotification, 1, true))
-        mLotMessagesRegistered = true;
+    _RegisterLotMessages(true);
     return cVYRAdvisorBase::Init(tableIndex);
 }
 
 bool cVYRAdvisorTraffic::Shutdown()
 {
-    if (mLotMessagesRegistered &&
-        VYRSetMessageTargets(AsTarget(), &kMessageType_LotDeveloperNotification, 1, false))
-        mLotMessagesRegistered = false;
+    _RegisterLotMessages(false);
     return cVYRAdvisorBase::Shutdown();
 }
 

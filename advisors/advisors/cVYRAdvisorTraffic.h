@@ -11,6 +11,9 @@ constexpr Uint32 kVYRAdvisorTrafficCID = 0x4a3ad3e1;
 class cVYRAdvisorTraffic final : public cVYRAdvisorBase
 {
 public:
+    // The message server holds no reference: the registration goes with the object.
+    ~cVYRAdvisorTraffic() override;
+
     // Count 0, for the class registry.
     static cIKWUnknown* Create();
 
@@ -23,6 +26,7 @@ public:
     size_t GetCarZotCount() const { return mCarZotLots.size(); }
 
 private:
+    void _RegisterLotMessages(bool add);
     void _UpdateNetworkCounts();
 
     // By identity; no reference is held.

@@ -7,6 +7,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRLot.h"
 #include "city/cVYRZurGrid.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "region/cVYRRegionalCity.h"
@@ -26,6 +27,7 @@
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSeaportDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/StandIn.h"
@@ -37,6 +39,7 @@
 
 #include <cfloat>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -463,7 +466,40 @@ public:
     Sint32 GetCriminalCount() override { return 33; }
     Sint32 GetLastArrests() override { return 9; }
     Uint32 GetJailCount() override { return 0xfffffff0u; }
-    Uint32 GetStationCount() override { return 0; }
+    Uint32 GetStationCount() override { return static_cast<Uint32>(stations.size()); }
+    Uint32 GetPoliceStations(cVYROccupantRefList& out) override
+    {
+        out.clear();
+        for (const auto& station : stations)
+            out.push_back(static_cast<cIVYROccupant*>(station.get()));
+        return static_cast<Uint32>(out.size());
+    }
+    bool GetStationFunding(cIVYROccupant*, Float32* first, Float32* second) override
+    {
+        *first = 0.0f;
+        *second = 0.25f;
+        return true;
+    }
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> stations;
+};
+
+// A lot without road access under the chosen occupants.
+class cSafetyLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
+    {
+        return roadless.count(occupant) ? lot.get() : nullptr;
+    }
+    cKWRefPtr<cVYRLot> lot{new cVYRLot()};
+    std::set<cIVYROccupant*> roadless;
 };
 
 class cSafetyCrime final : public cStandIn<cIVYRCrimeSimulator>
@@ -519,6 +555,11 @@ TEST_F(CityFigureAdvisors, SafetyPublishesProtectionCrimeAndStations)
     budget.SetFunding(0x28f55a9f, 0.9f);
     for (Float32 funding : {0.8f, 0.4f, 0.4f})
         fire.stations.emplace_back(new cVYRBuildingOccupant(), funding);
+    police.stations.emplace_back(new cVYRBuildingOccupant());
+    cSafetyLots lots;
+    gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = &lots;
+    // The first roadless station the walk meets is the subject; later ones are not asked.
+    lots.roadless = {fire.stations[1].first.get(), fire.stations[2].first.get()};
     Make<cVYRAdvisorSafety>().OnAdvisorTick(0);
     const struct
     {
@@ -538,21 +579,40 @@ TEST_F(CityFigureAdvisors, SafetyPublishesProtectionCrimeAndStations)
         {"ga_fire_coverage", 3.5},
         {"g_fire_coverage_p", static_cast<double>(0.6f) * 100},
         {"l_fire_funding_p", static_cast<double>(0.4f) * 100},
-        {"l_fire_station_no_roads", 0},
+        {"l_fire_station_no_roads", 1},
         {"g_jail_capacity", 500},
         {"g_jail_count", 4294967280.0},
-        {"l_police_funding_p", 10000},
+        {"l_police_funding_p", static_cast<double>(0.25f) * 100},
         {"l_police_no_roads", 0},
+        {"g_police_station_count", 1},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Number(c.name), c.value) << c.name;
     EXPECT_TRUE(HasSubject("l_fire_funding_p"));
     EXPECT_TRUE(HasSubject("l_crime_h"));
-    EXPECT_FALSE(HasSubject("l_police_funding_p")) << "no police station";
+    EXPECT_TRUE(HasSubject("l_police_funding_p"));
+    EXPECT_FALSE(HasSubject("l_police_no_roads"));
+    // Equal fundings: the first station keeps the place, as the walk runs front to back.
+    const auto refs = [](cVYRBuildingOccupant* b)
+    {
+        b->AddRef();
+        return b->Release();
+    };
+    EXPECT_GT(refs(fire.stations[1].first.get()), 1u) << "lowest funding and first without road";
+    EXPECT_EQ(refs(fire.stations[2].first.get()), 1u);
+
+    // Without stations the funding is 10000 with a nil subject.
+    fire.stations.clear();
+    police.stations.clear();
+    advisor->OnAdvisorTick(1);
+    EXPECT_EQ(Number("l_fire_funding_p"), 10000);
+    EXPECT_FALSE(HasSubject("l_fire_funding_p"));
+    EXPECT_EQ(Number("l_fire_station_no_roads"), 0);
     EXPECT_FALSE(HasSubject("l_fire_station_no_roads"));
+    EXPECT_EQ(Number("l_police_funding_p"), 10000);
     EXPECT_TRUE(IsNil("g_police_funding_p")) << "no police department: nothing is made up";
     Drain();
-    ASSERT_EQ(history.seen.size(), 1u);
+    ASSERT_EQ(history.seen.size(), 2u) << "one record a refresh";
     EXPECT_EQ(history.seen[0], std::make_pair(0xaa662693u, 42u));
     EXPECT_EQ(At("l_crime_h"), "5,6");
     messages->RemoveTarget(&history, kVYRMessageHistoryRecord);
