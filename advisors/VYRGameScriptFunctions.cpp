@@ -1,5 +1,6 @@
 #include "advisors/VYRGameScriptFunctions.h"
 
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRAdvisorSystem.h"
@@ -42,6 +43,8 @@ constexpr Uint32 kScriptBudgetWindow = 0xea5bdfbc;
 constexpr Uint32 kScriptDataMapWindow = 0x6a5bdfcd;
 constexpr Uint32 kScriptGraphWindow = 0x6a720993;
 constexpr Uint8 kScriptRewardUnlocked = 0x2;
+// The kind the scripts give the city planning advisor.
+constexpr Sint32 kScriptPlanningAdvisor = 0x17;
 
 cIVYRAdvice* _ScriptContext()
 {
@@ -587,12 +590,17 @@ int VYRLuaNeighborDealCancel(lua_State* L)
 int VYRLuaRewardInstanceCount(lua_State* L)
 {
     const Uint32 id = _ScriptBuildingId(L);
-    cIVYRCivicBuildingSimulator* civic = _ScriptCivic();
-    if (id == 0 || !civic)
+    if (id == 0)
         return _ScriptPushNumber(L, 0);
-    if (const cVYRCivicBuildingRecord* record = civic->FindRewardState(id))
+    cIVYRCivicBuildingSimulator* civic = _ScriptCivic();
+    if (const cVYRCivicBuildingRecord* record = civic ? civic->FindRewardState(id) : nullptr)
         return _ScriptPushNumber(L, record->count);
-    // Waits for advisors/: the city planning advisor's own reward instance counts.
+    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+    cIVYRAdvisor* advisor = system ? system->GetAdvisor(kScriptPlanningAdvisor) : nullptr;
+    cKWRefPtr<cVYRAdvisorCityPlanning> planning;
+    if (advisor && advisor->QueryInterface(kVYRAdvisorCityPlanningCID, planning.AsPPVoid()) &&
+        planning && planning->HasRewardInstanceCount(id))
+        return _ScriptPushNumber(L, planning->GetRewardInstanceCount(id));
     return _ScriptPushNumber(L, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -67,6 +68,45 @@ bool cVYRAdvisorBase::Shutdown()
     const bool result = cVYRAdvisor::Shutdown();
     _RegisterCity(false);
     return result;
+}
+
+void cVYRAdvisorBase::AddPendingWork(Uint32 bits)
+{
+    if (mPendingWork == 0)
+        PostUpdateSelf(0, 0);
+    mPendingWork |= bits;
+}
+
+Uint32 cVYRAdvisorBase::MessageOccupantType(cIKWMessage* message)
+{
+    cKWRefPtr<cIVYROccupant> occupant;
+    if (!message || !message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) || !occupant)
+        return 0;
+    return occupant->GetOccupantType();
+}
+
+bool cVYRAdvisorBase::DoDeferredWork(cIKWMessage* message, Uint32 bits,
+                                     std::initializer_list<Uint32> watchedTypes,
+                                     const std::function<void()>& work)
+{
+    switch (message ? message->GetType() : 0)
+    {
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+            if (std::find(watchedTypes.begin(), watchedTypes.end(), MessageOccupantType(message)) !=
+                watchedTypes.end())
+                AddPendingWork(bits);
+            break;
+        case kMessageType_UpdateSelf:
+            if ((mPendingWork & bits) && work)
+                work();
+            mPendingWork = 0;
+            break;
+        default:
+            return false;
+    }
+    cVYRAdvisorBase::DoMessage(message);
+    return true;
 }
 
 bool cVYRAdvisorBase::Update()

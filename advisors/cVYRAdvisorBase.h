@@ -2,6 +2,9 @@
 
 #include "advisors/cVYRAdvisor.h"
 
+#include <functional>
+#include <initializer_list>
+
 constexpr Uint32 kVYRRewardAdviceCID = 0xaa371c32;
 
 // The base of the advisors that publish city figures: it keeps the figures fresh after city
@@ -29,6 +32,16 @@ public:
 
 protected:
     void SetVariablesDirty(bool dirty) { mbVariablesDirty = dirty; }
+    // Sets the bits of deferred work; the first bit set posts the one UpdateSelf that does it.
+    void AddPendingWork(Uint32 bits);
+    // The concrete advisors' deferred work: an occupant message of a watched occupant type sets
+    // the bits, UpdateSelf runs the work when any of them is set and clears the mask; both then
+    // go on to the base. False, doing nothing, for any other message.
+    bool DoDeferredWork(cIKWMessage* message, Uint32 bits,
+                        std::initializer_list<Uint32> watchedTypes,
+                        const std::function<void()>& work);
+    // The occupant type of an occupant message's occupant; 0 when it carries none.
+    static Uint32 MessageOccupantType(cIKWMessage* message);
     // Bits of deferred work the concrete advisor keeps; the base only stores them.
     Uint32 mPendingWork = 0;
 

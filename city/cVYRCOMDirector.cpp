@@ -5,7 +5,12 @@
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/advice/cVYRCitySituationAdvice.h"
 #include "advisors/advice/cVYRRewardAdvice.h"
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/advisors/cVYRAdvisorCitySituations.h"
+#include "advisors/advisors/cVYRAdvisorFinance.h"
+#include "advisors/advisors/cVYRAdvisorHQ.h"
+#include "advisors/advisors/cVYRAdvisorSafety.h"
+#include "advisors/advisors/cVYRAdvisorTraffic.h"
 #include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
@@ -331,6 +336,11 @@ const sGameClass kGameClasses[] = {
     {kVYRAdviceNeghborDealCID, cVYRAdviceNeghborDeal::Create},
     {kVYRAdvisorCitySituationsCID, cVYRAdvisorCitySituations::Create},
     {kVYRAdvisorUtilityCID, cVYRAdvisorUtility::Create},
+    {kVYRAdvisorCityPlanningCID, cVYRAdvisorCityPlanning::Create},
+    {kVYRAdvisorFinanceCID, cVYRAdvisorFinance::Create},
+    {kVYRAdvisorHQCID, cVYRAdvisorHQ::Create},
+    {kVYRAdvisorSafetyCID, cVYRAdvisorSafety::Create},
+    {kVYRAdvisorTrafficCID, cVYRAdvisorTraffic::Create},
 };
 
 } // namespace

@@ -42,12 +42,43 @@ public:
     virtual void SetFireCause(Uint32) {}
 };
 
+// Object 2 the disaster, data words 2 and 3 its cell.
+constexpr Uint32 kMessageTypeDisasterPeriodStarted = 0xca1b1e64;
+
+constexpr Uint32 kVYRDisasterIID = 0x22223ba4;
+constexpr Uint32 kVYRFireDisasterIID = 0x49b43f58;
+
+// A running disaster, the object of the period's start.
+class cIVYRDisaster : public cIKWUnknown
+{
+public:
+    virtual Uint32 GetKind() = 0;
+};
+
+// A fire also tells what set it: 1 to 5, 2 arson, 4 effects, 5 flammability.
+class cIVYRFireDisaster : public cIKWUnknown
+{
+public:
+    virtual Uint32 GetCause() = 0;
+};
+
+// What a disaster period did.
+struct sVYRDisasterPeriodStatistics
+{
+    Uint32 damagedBuildingCount = 0;
+    Sint64 damageCost = 0;
+    Float32 fireDispatchEffectiveness = 0.0f;
+    Float32 policeDispatchEffectiveness = 0.0f;
+};
+
 // The city's disasters, by kind.
 class cIVYRDisasterLayer : public cIVYRCitySubsystem
 {
 public:
     // With a reference; null for a kind it does not know.
     virtual cIVYRDisasterManager* GetDisasterManager(Uint32 kind) = 0;
+    // The current period's statistics; null without them.
+    virtual const sVYRDisasterPeriodStatistics* GetPeriodStatistics() { return nullptr; }
 };
 
 // The fire kind's manager of the layer, or null without a layer or a fire kind.

@@ -86,6 +86,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -943,7 +944,8 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
     deal->SetDealType(0x4773ffe3);
     deal->SetSubject(subject.get());
     return _WriteFreshRecordSeeds<cVYRAdviceSubject, cVYRAdvice, cVYRAdvisorSystem,
-                                  cVYRTutorialSystem, cVYRAdvisor>(folder, "advisor") &&
+                                  cVYRTutorialSystem, cVYRAdvisor, cVYRAdvisorCityPlanning>(
+               folder, "advisor") &&
            _WriteRecordSeeds(folder, "deal_advice", *deal) &&
            _WriteRecordSeeds(folder, "subject_placed", *subject) &&
            _WriteRecordSeeds(folder, "tutorial_running", *tutorial) &&

@@ -74,6 +74,9 @@ public:
     // The limit less the used value, never below 0.
     virtual Sint32 GetAvailableValue(Uint32 type) = 0;
     virtual void AddUsedValue(Uint32 type, Float32 delta) = 0;
+    // The names the advisors know them by: the stored demand value and the projected one.
+    Sint32 GetDemandValue(Uint32 demandId) { return GetSharedValue(demandId); }
+    Sint32 GetProjectedDemandValue(Uint32 demandId) { return GetUsedValue(demandId); }
     // Without a reference; null when none matches.
     virtual cIVYRNeighborConnection* FindConnection(Uint32 type, Sint32 x, Sint32 z) = 0;
     virtual void GetConnections(cVYRConnectionRefList& out) = 0;

@@ -42,4 +42,8 @@ public:
                                      Float32* distance, Float32* radius) = 0;
     virtual Sint32 GetStationCount() = 0;
     virtual Float32 GetTruckRadius(cIVYROccupant* station) = 0;
+    // Appends the fire stations, each with a reference.
+    virtual void GetFireStations(cVYROccupantRefList&) {}
+    // The station's two budget values; false for an occupant that is no station.
+    virtual bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) { return false; }
 };

@@ -79,4 +79,8 @@ public:
     virtual bool GetJailbreakJails(cVYROccupantRefList& out) = 0;
     virtual Uint32 GetStationArrests(cIVYROccupant* station) = 0;
     virtual Uint32 GetStationCrimes(cIVYROccupant* station) = 0;
+    // The station's two budget values; false for an occupant that is no station.
+    virtual bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) { return false; }
+    // The criminals the city has now.
+    virtual Sint32 GetCriminalCount() { return 0; }
 };

@@ -42,4 +42,10 @@ public:
     virtual Sint64 GetPortFunding(cIVYRLot*) { return 0; }
     // The name the demand uses for GetTotalUsage.
     virtual Uint32 GetFacilityTotal() const = 0;
+    // How well the ports work, a fraction, written to out; answers &out.
+    virtual Float32* GetEfficiency(Float32& out)
+    {
+        out = 0.0f;
+        return &out;
+    }
 };

@@ -165,4 +165,36 @@ public:
     }
     // A float grid by its grid id, no reference added; null for another id.
     virtual cIVYRZurGridFloat32* GetFloatGridByID(Uint32) { return nullptr; }
+
+    // The names the advisors know them by.
+    Uint8 GetAverageLifeExpectancy() { return GetCityLifeExpectancy(); }
+    Float32 GetAverageHealth() const { return GetCityAverageHQ(); }
+    Float32 GetAverageEducation() const { return GetCityAverageEQ(); }
+    bool FindHealthExtremes(Sint32* lowX, Sint32* lowZ, Sint32* highX, Sint32* highZ, Float32* low,
+                            Float32* high)
+    {
+        return FindHQExtremes(lowX, lowZ, highX, highZ, low, high);
+    }
+    bool FindEducationExtremes(Sint32* lowX, Sint32* lowZ, Sint32* highX, Sint32* highZ,
+                               Float32* low, Float32* high)
+    {
+        return FindEQExtremes(lowX, lowZ, highX, highZ, low, high);
+    }
+    void GetEducationBuildings(cVYROccupantRefList* out, const std::vector<Uint32>* groups)
+    {
+        GetSchoolBuildings(out, groups);
+    }
+    bool GetEducationBuildingInfo(cIVYROccupant* building, sVYRServiceBuildingInfo* out)
+    {
+        return GetSchoolBuildingInfo(building, out);
+    }
+    // The served residents are the sums' load, the grade sum their level.
+    Uint32 GetHealthTotals(sVYRServiceBuildingInfo* out, const std::vector<Uint32>& groups)
+    {
+        return SumHealthBuildings(out, groups);
+    }
+    Uint32 GetEducationTotals(sVYRServiceBuildingInfo* out, const std::vector<Uint32>& groups)
+    {
+        return SumSchoolBuildings(out, groups);
+    }
 };

@@ -18,6 +18,12 @@ constexpr Uint32 kVYRTrafficSimulatorIID = 0x68027f37;
 constexpr Uint32 kVYRTrafficSimulatorCID = 0x6990c1aa;
 constexpr Uint32 kVYRTrafficSimulatorKind = 0x88027f0d;
 
+// The four transit strike messages; data word 1 and object 2 are the simulator.
+constexpr Uint32 kMsgTransitStrikeCalledOff = 0x69247dc3;
+constexpr Uint32 kMsgTransitStrikeBegin = 0x69247dc4;
+constexpr Uint32 kMsgTransitStrikeFinished = 0x69247dc5;
+constexpr Uint32 kMsgTransitStrikeThreatened = 0x69247dc6;
+
 // The capacity property of a lot, a neighbour connection or a border holder: capacities of kinds
 // 0..3, the amounts in use, then the amounts used in the last pass; Uint16 or Uint32 elements.
 constexpr Uint32 kVYRLotCapacityProperty = 0x8a0b4100;
@@ -228,4 +234,8 @@ public:
     {
         zones.clear();
     }
+
+    // The names the advisors use: the published statistics and the congestion by city cell.
+    const sVYRTripStatistics* GetStatistics() const { return GetTripStatistics(); }
+    cIVYRZurGridUint8* GetCongestionMap() const { return GetCongestionByteGrid(); }
 };

@@ -412,7 +412,6 @@ void cVYRBuildingDevelopmentSimulator::_AdviseHighestLevel(cIVYRBuildingOccupant
     subject->SetLocation(position[0] / cellX, position[2] / cellZ);
     subject->SetObject(occupant);
     subject->SetValue1(static_cast<Uint32>(level) << 24 | demandId);
-    // Waits for advisors/: no advisor system reads the queued advice yet.
     auto* advisors = VYRGetCachedCitySubsystemAs<cIVYRAdvisorSystem>(kVYRSubsystemAdvisorSystem);
     if (cIVYRAdvisor* advisor = advisors ? advisors->GetAdvisor(kDevelopmentAdvisor) : nullptr)
         advisor->QueueEvent(kDevelopmentHighestLevelAdvice, subject);

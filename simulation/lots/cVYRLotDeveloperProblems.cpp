@@ -121,7 +121,6 @@ void cVYRLotDeveloper::_SendNotification(cIVYRLot* lot, Uint32 value)
     message->SetData(3, 0);
     message->SetData(4, 0);
     message->SetObject(2, lot);
-    // Waits for advisors/: nobody reads the notification yet.
     mpMessageServer->Send(message);
 }
 

@@ -39,11 +39,6 @@ constexpr Uint32 kVYRRoadDepartmentID = 0xc921ceea;
 constexpr Uint32 kVYRMessageFerryRoutesChanged = 0x2c06ba82;
 constexpr Uint32 kVYRTransitDepartmentID = 0xc921ceeb;
 
-// The four transit strike messages; data word 1 and object 2 are the simulator.
-constexpr Uint32 kMsgTransitStrikeCalledOff = 0x69247dc3;
-constexpr Uint32 kMsgTransitStrikeBegin = 0x69247dc4;
-constexpr Uint32 kMsgTransitStrikeFinished = 0x69247dc5;
-constexpr Uint32 kMsgTransitStrikeThreatened = 0x69247dc6;
 // A traffic incident at cell (data word 1, data word 2).
 constexpr Uint32 kMsgTrafficIncident = 0x0c05e4c3;
 
