@@ -1,6 +1,7 @@
 #include "advisors/advisors/cVYRAdvisorUtility.h"
 
 #include "advisors/VYRAdvisorMessages.h"
+#include "advisors/advisors/VYRAdvisorPublishing.h"
 #include "advisors/cIVYRAdviceNeghborDeal.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "app/VYRServiceCache.h"
@@ -73,12 +74,14 @@ T* _UtilitySubsystem(eVYRCitySubsystem which)
     return VYRGetCachedCitySubsystemAs<T>(which);
 }
 
+// The budget departments whose funding the scripts read.
+constexpr Uint32 kUtilityWaterDepartment = 0xaa4014b4;
+constexpr Uint32 kUtilityPollutionDepartment = 0x6a42a8f5;
+
 cKWRefPtr<cIVYRAdviceSubject> _UtilityNewSubject()
 {
     cKWRefPtr<cIVYRAdviceSubject> subject;
-    cIKWCOM* com = KWGetCOM();
-    if (com)
-        com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, subject.AsPPVoid());
+    subject.Attach(VYRNewAdviceSubject());
     return subject;
 }
 
@@ -166,7 +169,7 @@ bool cVYRAdvisorUtility::DoMessage(cIKWMessage* message)
         case kMessageTypePowerStrikeEnd:
         {
             const bool begins = message->GetType() == kMessageTypePowerStrikeBegin;
-            _Publish("g_power_strike", begins ? 1.0 : 0.0);
+            VYRPublishNumber("g_power_strike", begins ? 1.0 : 0.0);
             if (system)
                 system->FireAdviceEvent(
                     begins ? kAdviceEventPowerStrikeBegin : kAdviceEventPowerStrikeEnd, nullptr);
@@ -316,79 +319,53 @@ bool cVYRAdvisorUtility::_HandleDealEvent(Uint32 eventId, cIVYRAdviceSubject* su
 
 // ---- Figures
 
-void cVYRAdvisorUtility::_Publish(const char* name, double value)
-{
-    if (cIVYRAdvisorSystem* system = VYRGetAdvisorSystem())
-        system->SetGameNumber(name, value);
-}
-
-void cVYRAdvisorUtility::_PublishAt(const char* name, double value, cIKWUnknown* object)
-{
-    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
-    if (!system)
-        return;
-    cKWRefPtr<cIVYRAdviceSubject> subject;
-    if (object && (subject = _UtilityNewSubject()))
-        subject->SetObject(object);
-    system->SetGameNumberWithSubject(name, value, subject.get());
-}
-
-void cVYRAdvisorUtility::_PublishAtCell(const char* name, double value, Float32 x, Float32 z)
-{
-    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
-    if (!system)
-        return;
-    cKWRefPtr<cIVYRAdviceSubject> subject = _UtilityNewSubject();
-    if (subject)
-        subject->SetLocation(x, z);
-    system->SetGameNumberWithSubject(name, value, subject.get());
-}
-
 void cVYRAdvisorUtility::_UpdateBuildingCounts()
 {
     if (auto* power = _UtilitySubsystem<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator))
     {
-        _Publish("g_power_plant_count", power->GetPlantCount());
+        VYRPublishNumber("g_power_plant_count", power->GetPlantCount());
         for (const sPlantKind& kind : kUtilityPlantKinds)
-            _Publish(kind.name, power->GetPlantCountOfType(kind.kind));
-        _Publish("g_aged_power_plant_count", power->GetOldPlantCount());
-        _Publish("g_power_pole_count", _UtilityUnsigned(power->GetPoleCount()));
+            VYRPublishNumber(kind.name, power->GetPlantCountOfType(kind.kind));
+        VYRPublishNumber("g_aged_power_plant_count", power->GetOldPlantCount());
+        VYRPublishNumber("g_power_pole_count", _UtilityUnsigned(power->GetPoleCount()));
         cKWRefPtr<cIVYROccupant> lowFunded;
         cKWRefPtr<cIVYROccupant> oldest;
         Float32 fraction = 1.0f;
         Sint32 age = 0;
         power->GetWorstPlants(lowFunded.AsOutParam(), fraction, oldest.AsOutParam(), age);
-        _PublishAt("l_power_plant_funding_pl", fraction * 100.0, lowFunded.get());
-        _PublishAt("l_power_plant_age_h", age, oldest.get());
+        VYRPublishWithObject("l_power_plant_funding_pl", fraction * 100.0, lowFunded.get());
+        VYRPublishWithObject("l_power_plant_age_h", age, oldest.get());
     }
     if (auto* water = _UtilitySubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator))
     {
-        _Publish("g_water_source_count", _UtilityUnsigned(water->GetWaterSourceCount()));
-        _Publish("g_water_pipe_count", _UtilityUnsigned(water->GetPipeCount()));
-        _Publish("g_water_distressed_pipe_count",
-                 _UtilityUnsigned(water->GetDistressedPipeCount()));
-        _Publish("g_water_burst_pipe_count", _UtilityUnsigned(water->GetBurstPipeCount()));
-        _Publish("g_watered_building_count", _UtilityUnsigned(water->GetWateredBuildingCount()));
-        _Publish("g_unwatered_building_count",
-                 _UtilityUnsigned(water->GetUnwateredBuildingCount()));
-        _Publish("g_water_pollution_pump_shutdown_count",
-                 _UtilityUnsigned(water->GetPollutedSourceCount()));
+        VYRPublishNumber("g_water_source_count", _UtilityUnsigned(water->GetWaterSourceCount()));
+        VYRPublishNumber("g_water_pipe_count", _UtilityUnsigned(water->GetPipeCount()));
+        VYRPublishNumber("g_water_distressed_pipe_count",
+                         _UtilityUnsigned(water->GetDistressedPipeCount()));
+        VYRPublishNumber("g_water_burst_pipe_count", _UtilityUnsigned(water->GetBurstPipeCount()));
+        VYRPublishNumber("g_watered_building_count",
+                         _UtilityUnsigned(water->GetWateredBuildingCount()));
+        VYRPublishNumber("g_unwatered_building_count",
+                         _UtilityUnsigned(water->GetUnwateredBuildingCount()));
+        VYRPublishNumber("g_water_pollution_pump_shutdown_count",
+                         _UtilityUnsigned(water->GetPollutedSourceCount()));
         cKWRefPtr<cIVYROccupant> lowFunded;
         cKWRefPtr<cIVYROccupant> oldest;
         Float32 fraction = 1.0f;
         Sint32 age = 0;
         water->GetWorstSources(lowFunded.AsOutParam(), fraction, oldest.AsOutParam(), age);
-        _PublishAt("l_water_building_funding_pl", fraction * 100.0, lowFunded.get());
-        _PublishAt("l_water_building_age_h", age, oldest.get());
+        VYRPublishWithObject("l_water_building_funding_pl", fraction * 100.0, lowFunded.get());
+        VYRPublishWithObject("l_water_building_age_h", age, oldest.get());
     }
     if (auto* garbage = _UtilitySubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator))
     {
-        _Publish("g_incinerator_count", _UtilityUnsigned(garbage->GetIncineratorCount()));
-        _Publish("g_waste_to_energy_building_count",
-                 _UtilityUnsigned(garbage->GetWasteToEnergyCount()));
-        _Publish("g_water_treatment_plant_count",
-                 _UtilityUnsigned(garbage->GetWaterTreatmentCount()));
-        _Publish("g_recycling_center_count", _UtilityUnsigned(garbage->GetRecyclingCenterCount()));
+        VYRPublishNumber("g_incinerator_count", _UtilityUnsigned(garbage->GetIncineratorCount()));
+        VYRPublishNumber("g_waste_to_energy_building_count",
+                         _UtilityUnsigned(garbage->GetWasteToEnergyCount()));
+        VYRPublishNumber("g_water_treatment_plant_count",
+                         _UtilityUnsigned(garbage->GetWaterTreatmentCount()));
+        VYRPublishNumber("g_recycling_center_count",
+                         _UtilityUnsigned(garbage->GetRecyclingCenterCount()));
     }
     mPendingWork &= ~kWorkBuildings;
 }
@@ -405,66 +382,71 @@ bool cVYRAdvisorUtility::UpdateVariables()
     if (auto* power = _UtilitySubsystem<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator))
     {
         const Float32* funding = power->GetDepartmentFunding();
-        _Publish("g_power_funding_p", funding ? *funding * 100.0 : 0.0);
-        _Publish("g_power_production_capacity", power->GetCapacity());
-        _Publish("g_power_consumed", power->GetNetworkDemand());
-        _Publish("g_power_imported", traded(true, 1));
-        _Publish("g_power_exported", traded(false, 1));
-        _Publish("g_overworked_power_plant_count", power->GetOverloadedPlantCount());
-        _Publish("g_unpowered_building_count", power->GetUnpoweredConsumerCount());
-        _Publish("g_power_strike", power->IsOnStrike() ? 1.0 : 0.0);
+        VYRPublishNumber("g_power_funding_p", funding ? *funding * 100.0 : 0.0);
+        VYRPublishNumber("g_power_production_capacity", power->GetCapacity());
+        VYRPublishNumber("g_power_consumed", power->GetNetworkDemand());
+        VYRPublishNumber("g_power_imported", traded(true, 1));
+        VYRPublishNumber("g_power_exported", traded(false, 1));
+        VYRPublishNumber("g_overworked_power_plant_count", power->GetOverloadedPlantCount());
+        VYRPublishNumber("g_unpowered_building_count", power->GetUnpoweredConsumerCount());
+        VYRPublishNumber("g_power_strike", power->IsOnStrike() ? 1.0 : 0.0);
         Float32 chance = 0.0f;
         power->GetStrikeChance(chance);
-        _Publish("g_power_strike_chance", chance * 100.0);
+        VYRPublishNumber("g_power_strike_chance", chance * 100.0);
     }
-    // Waits for simulation/: the budget departments 0xaa4014b4 and 0x6a42a8f5 give
-    // g_water_funding_p and g_pollution_funding_p (their funding fraction x 100).
+    VYRPublishDepartmentFunding("g_water_funding_p", kUtilityWaterDepartment);
     if (auto* water = _UtilitySubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator))
     {
-        _Publish("g_water_production_capacity", water->GetWaterProduction());
-        _Publish("g_water_consumed", water->GetWaterConsumption());
+        VYRPublishNumber("g_water_production_capacity", water->GetWaterProduction());
+        VYRPublishNumber("g_water_consumed", water->GetWaterConsumption());
     }
-    _Publish("g_water_imported", traded(true, 2));
-    _Publish("g_water_exported", traded(false, 2));
+    VYRPublishNumber("g_water_imported", traded(true, 2));
+    VYRPublishNumber("g_water_exported", traded(false, 2));
+    VYRPublishDepartmentFunding("g_pollution_funding_p", kUtilityPollutionDepartment);
     if (auto* garbage = _UtilitySubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator))
     {
-        _Publish("g_incinerator_capacity_daily",
-                 static_cast<Uint32>(garbage->GetIncineratorCapacity() * 30u));
-        _Publish("g_waste_to_energy_capacity_daily",
-                 static_cast<Uint32>(garbage->GetWasteToEnergyCapacity() * 30u));
+        VYRPublishNumber("g_incinerator_capacity_daily",
+                         static_cast<Uint32>(garbage->GetIncineratorCapacity() * 30u));
+        VYRPublishNumber("g_waste_to_energy_capacity_daily",
+                         static_cast<Uint32>(garbage->GetWasteToEnergyCapacity() * 30u));
         const Float32* effect = garbage->GetRecyclingEffect();
-        _Publish("g_recycling_center_effect_p", effect ? *effect * 100.0 : 0.0);
-        _Publish("ga_air_pollution", _UtilityAtLeastZero(garbage->GetAirAverage()));
-        _Publish("ga_water_pollution", _UtilityAtLeastZero(garbage->GetWaterAverage()));
-        _Publish("ga_garbage_pollution", _UtilityAtLeastZero(garbage->GetGarbageAverage()));
-        _Publish("g_uncollected_garbage", _UtilityUnsigned(garbage->GetUncollectedGarbage()));
+        VYRPublishNumber("g_recycling_center_effect_p", effect ? *effect * 100.0 : 0.0);
+        VYRPublishNumber("ga_air_pollution", _UtilityAtLeastZero(garbage->GetAirAverage()));
+        VYRPublishNumber("ga_water_pollution", _UtilityAtLeastZero(garbage->GetWaterAverage()));
+        VYRPublishNumber("ga_garbage_pollution", _UtilityAtLeastZero(garbage->GetGarbageAverage()));
+        VYRPublishNumber("g_uncollected_garbage",
+                         _UtilityUnsigned(garbage->GetUncollectedGarbage()));
     }
     if (auto* landfill = _UtilitySubsystem<cIVYRLandfillDeveloper>(kVYRSubsystemLandfillDeveloper))
     {
         Uint32 used = 0;
         Uint32 capacity = 0;
         landfill->GetLandfillCapacity(used, capacity);
-        _Publish("g_landfill_capacity", capacity);
+        VYRPublishNumber("g_landfill_capacity", capacity);
         // Held at capacity, so an overfull report cannot wrap round to a huge free space.
-        _Publish("g_available_landfill_capacity", capacity - std::min(used, capacity));
+        VYRPublishNumber("g_available_landfill_capacity", capacity - std::min(used, capacity));
     }
     if (auto* garbage = _UtilitySubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator))
     {
-        _Publish("g_garbage_produced", static_cast<double>(garbage->GetLastMonthProduced()));
-        _Publish("g_garbage_imported", traded(false, 3));
-        _Publish("g_garbage_exported", traded(true, 3));
-        _Publish("g_garbage_recycled", static_cast<double>(garbage->GetLastMonthRecycled()));
-        _Publish("g_garbage_to_energy", static_cast<double>(garbage->GetLastMonthToEnergy()));
-        _Publish("g_garbage_to_landfill", static_cast<double>(garbage->GetLastMonthLandfilled()));
+        VYRPublishNumber("g_garbage_produced",
+                         static_cast<double>(garbage->GetLastMonthProduced()));
+        VYRPublishNumber("g_garbage_imported", traded(false, 3));
+        VYRPublishNumber("g_garbage_exported", traded(true, 3));
+        VYRPublishNumber("g_garbage_recycled",
+                         static_cast<double>(garbage->GetLastMonthRecycled()));
+        VYRPublishNumber("g_garbage_to_energy",
+                         static_cast<double>(garbage->GetLastMonthToEnergy()));
+        VYRPublishNumber("g_garbage_to_landfill",
+                         static_cast<double>(garbage->GetLastMonthLandfilled()));
         Uint16 x = 0;
         Uint16 z = 0;
         Uint32 value = 0;
         garbage->GetHighestAir(x, z, value);
-        _PublishAtCell("l_air_pollution_h", _UtilityAtLeastZero(value), x, z);
+        VYRPublishAtCell("l_air_pollution_h", _UtilityAtLeastZero(value), x, z);
         garbage->GetHighestWater(x, z, value);
-        _PublishAtCell("l_water_pollution_h", _UtilityAtLeastZero(value), x, z);
+        VYRPublishAtCell("l_water_pollution_h", _UtilityAtLeastZero(value), x, z);
         garbage->GetHighestGarbage(x, z, value);
-        _PublishAtCell("l_uncollected_garbage_h", _UtilityAtLeastZero(value), x, z);
+        VYRPublishAtCell("l_uncollected_garbage_h", _UtilityAtLeastZero(value), x, z);
     }
     _UpdateBuildingCounts();
     _UpdateDealVariables();
@@ -481,7 +463,7 @@ void cVYRAdvisorUtility::_UpdateDealVariables()
         {
             deals.clear();
             neighbors->GetDealsOfType(figure.type, deals);
-            _Publish(figure.name, static_cast<double>(deals.size()));
+            VYRPublishNumber(figure.name, static_cast<double>(deals.size()));
         }
 
         bool water = false;
@@ -496,9 +478,9 @@ void cVYRAdvisorUtility::_UpdateDealVariables()
             power = power || type == kVYRConnectionPowerLine;
             garbage = garbage || type == kVYRConnectionRail || type == kVYRConnectionRoad;
         }
-        _Publish("g_nd_connection_present_water", water ? 1.0 : 0.0);
-        _Publish("g_nd_connection_present_power", power ? 1.0 : 0.0);
-        _Publish("g_nd_connection_present_garbage", garbage ? 1.0 : 0.0);
+        VYRPublishNumber("g_nd_connection_present_water", water ? 1.0 : 0.0);
+        VYRPublishNumber("g_nd_connection_present_power", power ? 1.0 : 0.0);
+        VYRPublishNumber("g_nd_connection_present_garbage", garbage ? 1.0 : 0.0);
 
         deals.clear();
         neighbors->ProposeDeals(deals, false);
@@ -515,7 +497,7 @@ void cVYRAdvisorUtility::_UpdateDealVariables()
                 }
         }
         for (size_t k = 0; k < std::size(available); ++k)
-            _Publish(kUtilityDealsAvailable[k].name, available[k] ? 1.0 : 0.0);
+            VYRPublishNumber(kUtilityDealsAvailable[k].name, available[k] ? 1.0 : 0.0);
     }
     mPendingWork &= ~kWorkDeals;
 }

@@ -42,9 +42,6 @@ private:
     // Handles one deal event on the entries of its id; false when none took it.
     bool _HandleDealEvent(Uint32 eventId, cIVYRAdviceSubject* subject);
     void _HandleOtherEvent(Uint32 eventId, cIVYRAdviceSubject* subject);
-    void _Publish(const char* name, double value);
-    void _PublishAt(const char* name, double value, cIKWUnknown* object);
-    void _PublishAtCell(const char* name, double value, Float32 x, Float32 z);
 
     bool mbTokenHandlerRegistered = false;
 };

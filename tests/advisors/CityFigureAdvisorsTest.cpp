@@ -30,10 +30,10 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/DepartmentBudgetStandIn.h"
 #include "tests/city/StandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
-#include "tests/simulation/cTestBudgetSimulator.h"
 
 #include <lua.h>
 
@@ -48,7 +48,7 @@ const char* const kFiguresScript =
     "game = {} advices = {} advisors = { {id = 3, advice_type = 3, class_id = 0} }";
 
 // Fixed money figures; departments by id.
-class cFiguresBudget final : public cTestBudgetSimulator
+class cFiguresBudget final : public cDepartmentBudgetStandIn
 {
 public:
     Sint64 GetTotalFunds() const override { return -25000; }
@@ -59,19 +59,6 @@ public:
     Sint64 GetBondDebt() const override { return 40000; }
     Sint64 GetMaximumBondDebt() const override { return 1LL << 40; }
     Sint64 GetMonthlyBondPayments() const override { return 333; }
-    cVYRDepartmentBudget* GetDepartmentBudget(Uint32 id) const override
-    {
-        const auto found = departments.find(id);
-        return found == departments.end() ? nullptr : found->second.get();
-    }
-    void SetFunding(Uint32 id, Float32 fraction)
-    {
-        cKWRefPtr<cVYRDepartmentBudget>& department = departments[id];
-        if (!department)
-            department = new cVYRDepartmentBudget();
-        department->SetFundingFraction(&fraction, 0);
-    }
-    std::map<Uint32, cKWRefPtr<cVYRDepartmentBudget>> departments;
 };
 
 class cFiguresNeighbours final : public cNeighborsStandIn

@@ -4,6 +4,7 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/DepartmentBudgetStandIn.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PollutionStandIn.h"
@@ -321,6 +322,20 @@ TEST_F(UtilityAdvisor, FiguresKeepTheSentinelsAndClamps)
     advisor->UpdateVariables();
     EXPECT_EQ(Game("g_power_strike"), 0.0) << "the simulator's word again";
     advisor->ProcessEvents();
+}
+
+TEST_F(UtilityAdvisor, WaterAndPollutionFundingComeFromTheirBudgetDepartments)
+{
+    advisor->UpdateVariables();
+    EXPECT_EQ(lua.Eval("tostring(game.g_water_funding_p)"), "nil") << "no budget, no figure";
+    cDepartmentBudgetStandIn budget;
+    budget.SetFunding(0xaa4014b4, 0.8f);
+    budget.SetFunding(0x6a42a8f5, 0.25f);
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    advisor->UpdateVariables();
+    EXPECT_NEAR(Game("g_water_funding_p"), 80.0, 1e-4);
+    EXPECT_EQ(Game("g_pollution_funding_p"), 25.0);
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
 }
 
 } // namespace
