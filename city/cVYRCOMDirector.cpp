@@ -2,6 +2,7 @@
 
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -318,6 +319,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
     {kVYRAdvisorCID, cVYRAdvisor::Create},
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
+    {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
 };
 
 } // namespace
