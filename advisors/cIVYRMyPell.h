@@ -6,6 +6,7 @@ class cIKWString;
 class cIVYRAdvisor;
 class cIVYRBuildingOccupant;
 class cIVYROccupant;
+class cIVYRPylonOccupant;
 class cPXString;
 
 constexpr Uint32 kVYRMyPellIID = 0x0a1da42f;
@@ -34,7 +35,11 @@ class cIVYRMyPell : public cIKWUnknown
 public:
     // Without a reference.
     virtual cIVYRAdvisor* GetAdviceSubject() = 0;
-    virtual bool SetIdentity() { return false; }
+    virtual bool SetIdentity(Uint8, const cIKWString&, bool, Uint32, const cIKWString&, Uint32,
+                             const cIKWString&)
+    {
+        return false;
+    }
     virtual bool MoveToRandomHome() { return false; }
     virtual bool MoveInto(cIVYRBuildingOccupant*) { return false; }
     virtual bool CanMoveInto(cIVYRBuildingOccupant*, bool, bool) { return false; }
@@ -103,4 +108,26 @@ public:
     virtual bool EndControl() { return false; }
     virtual bool StartGuideTool() { return false; }
     virtual bool PublishScriptTable() { return false; }
+};
+
+// The avatar as an advice subject: the daily and monthly steps, the advice pass and its pylon.
+class cIVYRMyPellSubject : public cIKWUnknown
+{
+public:
+    // Decrements, never below 1.
+    virtual Uint32 RemoveRef() = 0;
+    virtual Uint32 GetRefCount() const = 0;
+    virtual bool OnNewDay() = 0;
+    virtual bool ProcessAdviceEvents() = 0;
+    virtual bool OnNewMonth() = 0;
+    // Without a reference.
+    virtual cIVYRPylonOccupant* GetOrCreatePylon() = 0;
+    virtual bool CheckPylon() = 0;
+    virtual bool SetPylonActive(bool on) = 0;
+    virtual bool IsPylonActive() const = 0;
+    // Without a reference.
+    virtual cIVYRPylonOccupant* GetPylon() const = 0;
+    virtual void SetDispatchFollow(bool follow) = 0;
+    virtual bool IsLandAt(Float32 x, Float32 z) const = 0;
+    virtual Sint32 GetMarkerId() const = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
@@ -319,6 +320,7 @@ const sGameClass kGameClasses[] = {
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
     {kVYRAdvisorCID, cVYRAdvisor::Create},
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
+    {kVYRMyPellCID, cVYRMyPell::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
 };
 

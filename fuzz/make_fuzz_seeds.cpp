@@ -4,6 +4,7 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
@@ -82,6 +83,8 @@
 #include "simulation/residential/cVYRResidentialSimulator.h"
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -942,6 +945,30 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
 }
 
+// The avatars' records: fresh ones, a dispatch with a home and a queue, and an avatar moved in.
+bool _AvatarSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRMyPellDispatch> dispatch(new cVYRMyPellDispatch());
+    cVYRMyPellPlace home;
+    home.SetCell(3, 4);
+    home.stay = 12;
+    dispatch->SetModel(1, {1, 2, 3}, 4);
+    dispatch->QueueDestination(home, 0);
+    cKWRefPtr<cVYRMyPell> pell(new cVYRMyPell());
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetPosition(40.0f, 0.0f, 56.0f);
+    pell->MoveInto(static_cast<cIVYRBuildingOccupant*>(building.get()));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const bool written =
+        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell>(folder, "avatar") &&
+        _WriteRecordSeeds(folder, "dispatch_queued", *dispatch) && !error &&
+        _Write(folder, "dispatch_saved", VYRFuzzSaveRecordSeed(*dispatch)) &&
+        _Write(folder, "avatar_moved_in", VYRFuzzSaveRecordSeed(*pell));
+    pell->Shutdown();
+    return written;
+}
+
 // An attractor with its strength curve and a generator, as a save holds them.
 bool _ControllerSeeds(const std::filesystem::path& folder)
 {
@@ -968,7 +995,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
            _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
-           _AdvisorSeeds(root / "advisor_records") &&
+           _AdvisorSeeds(root / "advisor_records") && _AvatarSeeds(root / "avatar_records") &&
            _ControllerSeeds(root / "controller_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&

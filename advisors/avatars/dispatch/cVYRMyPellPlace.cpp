@@ -17,8 +17,11 @@ namespace
 {
 constexpr Float32 kPlaceCellSize = 16.0f;
 
-cIVYRLot* _PlaceLot(const cVYRMyPellPlace& place)
+} // namespace
+
+cIVYRLot* cVYRMyPellPlace::GetLot() const
 {
+    const cVYRMyPellPlace& place = *this;
     const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     if (!lots)
         return nullptr;
@@ -31,7 +34,6 @@ cIVYRLot* _PlaceLot(const cVYRMyPellPlace& place)
     }
     return lots->GetLot(place.cellX, place.cellZ, false);
 }
-} // namespace
 
 Sint32 cVYRMyPellPlace::CellOf(Float32 coordinate)
 {
@@ -100,7 +102,7 @@ bool cVYRMyPellPlace::IsValid() const
 cVYRMyPellPlace::sRect cVYRMyPellPlace::GetLotRect() const
 {
     sRect rect{cellX, cellZ, cellX, cellZ};
-    if (const cIVYRLot* lot = _PlaceLot(*this))
+    if (const cIVYRLot* lot = GetLot())
         lot->GetCellRect(rect.x1, rect.z1, rect.x2, rect.z2);
     return rect;
 }

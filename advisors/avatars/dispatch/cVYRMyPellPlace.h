@@ -1,11 +1,12 @@
 #pragma once
 
+#include "city/cIVYROccupant.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWReadStream;
 class cIKWWriteStream;
-class cIVYROccupant;
+class cIVYRLot;
 
 // A place an avatar can be at or travel to: a building or a cell, in this city or in a regional
 // neighbour. Copied by value between the avatar and its dispatch.
@@ -32,6 +33,8 @@ public:
     // In this city: inside the city's cells. Elsewhere: the city connects to that regional city.
     bool IsValid() const;
     sRect GetLotRect() const;
+    // The lot that holds the occupant, else the lot at the cell; null without either.
+    cIVYRLot* GetLot() const;
     // The smallest of the four squared corner distances of the two lot rectangles, in cells.
     static Sint64 SquaredDistance(const cVYRMyPellPlace& a, const cVYRMyPellPlace& b);
 
