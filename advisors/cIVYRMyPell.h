@@ -85,7 +85,7 @@ public:
     virtual void OnValueEvent2(Sint32, Sint32) {}
     virtual void OnValueEvent3(Sint32, Sint32) {}
     virtual void OnDisaster(Uint32, Sint32, Sint32) {}
-    virtual void MarkJobEvent() {}
+    virtual void MarkJobEvent(Uint32, Uint32) {}
     // -1 when the building is not the avatar's.
     virtual Sint32 GetBuildingIndex(cIVYRBuildingOccupant*) const { return -1; }
     // World units to the nearest building of the kind; 0xFFFFFFFF when there is none.

@@ -3,6 +3,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
@@ -321,6 +322,7 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorCID, cVYRAdvisor::Create},
     {kVYRAdvisorBaseCID, cVYRAdvisorBase::Create},
     {kVYRMyPellCID, cVYRMyPell::Create},
+    {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
 };
 

@@ -48,6 +48,7 @@ class cIVYRDisasterLayer : public cIVYRCitySubsystem
 public:
     // With a reference; null for a kind it does not know.
     virtual cIVYRDisasterManager* GetDisasterManager(Uint32 kind) = 0;
+    virtual bool IsDisasterInProgress() const { return false; }
 };
 
 // The fire kind's manager of the layer, or null without a layer or a fire kind.

@@ -84,6 +84,7 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -945,7 +946,8 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
 }
 
-// The avatars' records: fresh ones, a dispatch with a home and a queue, and an avatar moved in.
+// The avatars' records: fresh ones and the simulator's, a dispatch with a home and a queue, and
+// an avatar moved in.
 bool _AvatarSeeds(const std::filesystem::path& folder)
 {
     cKWRefPtr<cVYRMyPellDispatch> dispatch(new cVYRMyPellDispatch());
@@ -961,7 +963,8 @@ bool _AvatarSeeds(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const bool written =
-        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell>(folder, "avatar") &&
+        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell, cVYRMyPellAgentSimulator>(
+            folder, "avatar") &&
         _WriteRecordSeeds(folder, "dispatch_queued", *dispatch) && !error &&
         _Write(folder, "dispatch_saved", VYRFuzzSaveRecordSeed(*dispatch)) &&
         _Write(folder, "avatar_moved_in", VYRFuzzSaveRecordSeed(*pell));
