@@ -14,6 +14,7 @@
 #include "framework/cKWMessage.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 
 #include <utility>
 
@@ -188,7 +189,11 @@ void cVYRMyPellDispatch::_Register(bool add)
     {
         KWAddNotifications(kDispatchMessages, this);
         VYRAddAnimationTickTarget(this, kDispatchTickPriority);
-        // Waits for simulation/: a route finder from the traffic simulator.
+        const cIVYRCity* city = VYRGetCity();
+        auto* traffic =
+            city ? static_cast<cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
+        if (traffic)
+            traffic->CreatePathFinder(mpRouteFinder.AsOutParam());
     }
     else
     {
@@ -220,6 +225,7 @@ bool cVYRMyPellDispatch::Shutdown()
     HideMarker();
     Reset();
     mpClock = nullptr;
+    mpRouteFinder = nullptr;
     return true;
 }
 
@@ -241,9 +247,15 @@ void cVYRMyPellDispatch::Reset()
 void cVYRMyPellDispatch::_ResetPath()
 {
     mPath.clear();
+    _SetFlags(mFlags & ~(kTripRouteComputed | kTripReroute));
     mLegStart = 0;
     mLegEnd = 0;
-    mModelSelector = -1;
+    if (mpRouteFinder)
+    {
+        mpRouteFinder->CancelResume();
+        mpRouteFinder->ClearTravelTypes();
+        mpRouteFinder->SetStepsOut(&mPath);
+    }
 }
 
 // ---- Places
@@ -400,13 +412,6 @@ void cVYRMyPellDispatch::RefreshMarker()
         ShowMarker(mMarkerParameter, mMarkerLabel);
 }
 
-// ---- Trips
-
-void cVYRMyPellDispatch::_Update()
-{
-    // Waits for automata/: the trip engine's legs on pedestrians and vehicles.
-}
-
 // ---- Notifications
 
 void cVYRMyPellDispatch::_SetFlags(Uint32 flags)
@@ -481,11 +486,11 @@ bool cVYRMyPellDispatch::Write(cIKWWriteStream& stream)
     VYRWriteObjectRef(stream, owner.get());
     VYRWriteObjectRef(stream, mpClock.get());
     stream.WriteSint32(static_cast<Sint32>(mPath.size()));
-    for (const sStep& step : mPath)
+    for (const sVYRTrafficRouteStep& step : mPath)
     {
-        stream.WriteUint8(step.cellX);
-        stream.WriteUint8(step.cellZ);
-        stream.WriteUint8(step.code);
+        stream.WriteUint8(step.x);
+        stream.WriteUint8(step.z);
+        stream.WriteUint8(step.travelType);
     }
     stream.WriteSint32(static_cast<Sint32>(mModels.size()));
     for (const auto& [selector, model] : mModels)
@@ -531,12 +536,12 @@ bool cVYRMyPellDispatch::Read(cIKWReadStream& stream)
         !stream.ReadSint32(&stepCount) ||
         !_DispatchCountFits(stream, stepCount, kDispatchStepBytes))
         return false;
-    std::deque<sStep> path;
+    cVYRTrafficRouteSteps path;
     for (Sint32 i = 0; i < stepCount; ++i)
     {
-        sStep step;
-        if (!stream.ReadUint8(&step.cellX) || !stream.ReadUint8(&step.cellZ) ||
-            !stream.ReadUint8(&step.code))
+        sVYRTrafficRouteStep step;
+        if (!stream.ReadUint8(&step.x) || !stream.ReadUint8(&step.z) ||
+            !stream.ReadUint8(&step.travelType))
             return false;
         path.push_back(step);
     }

@@ -4,6 +4,7 @@
 #include "advisors/avatars/dispatch/cVYRMyPellPlace.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
+#include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "util/cPXString.h"
 
 #include <deque>
@@ -25,12 +26,8 @@ public:
     static constexpr Uint32 kQueueClear = 4;
     static constexpr Uint32 kQueueFront = 1;
 
-    struct sStep
-    {
-        Uint8 cellX = 0;
-        Uint8 cellZ = 0;
-        Uint8 code = 0;
-    };
+    // The transport code of the step that ends a route.
+    static constexpr Uint8 kRouteEnd = 0xfe;
     struct sModel
     {
         Uint32 key[3] = {0, 0, 0};
@@ -93,7 +90,12 @@ public:
     const cVYRMyPellPlace& GetWorkPlace() const { return mWork; }
     const cVYRMyPellPlace& GetDestination() const { return mDestination; }
     const std::deque<cVYRMyPellPlace>& GetDestinationQueue() const { return mQueue; }
-    const std::deque<sStep>& GetPath() const { return mPath; }
+    const cVYRTrafficRouteSteps& GetPath() const { return mPath; }
+    Sint32 GetLegStart() const { return mLegStart; }
+    Sint32 GetLegEnd() const { return mLegEnd; }
+    // Moves the leg range on to the next run of steps of one transport code.
+    void AdvanceLeg();
+    bool HasMoreLegs();
 
     void SetModel(Sint32 selector, const Uint32 (&key)[3], Uint32 value);
     void SetModelValue(Sint32 selector, Uint32 value, bool apply);
@@ -113,6 +115,15 @@ private:
     void _Register(bool add);
     void _OnViewChange();
     void _Update();
+    void _UpdateNone();
+    void _UpdateAtLocation();
+    void _ComputeRoute();
+    void _UpdateLegs();
+    void _ProcessLegEnd();
+    Uint8 _PlanNextLeg();
+    void _FailTrip();
+    bool _FindWork(cVYRMyPellPlace& place);
+    void _PutBackHome();
 
     Uint32 mRefCount = 0;
     Uint8 mbFollowCamera = 0;
@@ -146,7 +157,8 @@ private:
     cKWRefPtr<cIKWUnknown> mpReadOwner;
     cKWRefPtr<cIVYR24HourClock> mpClock;
     bool mbRegistered = false;
-    std::deque<sStep> mPath;
+    cVYRTrafficRouteSteps mPath;
+    cKWRefPtr<cIVYRTrafficPathFinder> mpRouteFinder;
     std::map<Sint32, sModel> mModels;
     Sint32 mModelSelector = -1;
     std::deque<cVYRMyPellPlace> mQueue;
