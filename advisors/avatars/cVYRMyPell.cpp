@@ -1,8 +1,10 @@
 #include "advisors/avatars/cVYRMyPell.h"
 
+#include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
@@ -11,6 +13,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPylonOccupant.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWCOM.h"
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -48,6 +52,19 @@ constexpr Uint32 kPellPylonKindRedirected = 3;
 constexpr Uint32 kPellPylonKindReached = 4;
 constexpr Uint32 kPellMinimumAge = 18;
 constexpr Uint8 kPellLastState = kMyPellStateElsewhere;
+constexpr Uint32 kPellEventHomeDestroyed = 0xaa4d2d64;
+constexpr Uint32 kPellEventHomeRemoved = 0xaa48f5c1;
+constexpr Uint32 kPellEventJobDestroyed = 0xaa4d2d65;
+constexpr Uint32 kPellEventJobRemoved = 0xca48f879;
+constexpr Uint32 kPellEventJobLost = 0xca4553b7;
+constexpr Uint32 kPellCommandMoveHome = 0x6a47e79b;
+constexpr Uint32 kPellCommandRetire = 0xaa4934b4;
+constexpr Uint32 kPellCommandDie = 0xea4d269c;
+constexpr Uint32 kPellCommandMoveOut = 0x0a57de1f;
+constexpr Uint32 kPellCommandNextGeneration = 0x6a495f7f;
+constexpr Uint32 kPellCommandPromote = 0x6a4a5e9e;
+constexpr Uint32 kPellCommandQuitJob = 0x6a5e6860;
+constexpr Uint32 kPellHighestWealth = 3;
 
 constexpr Uint32 kPellMessages[] = {
     kVYRMessageMyPell_DebugPrintMyPellsInfo,
@@ -334,14 +351,18 @@ bool cVYRMyPell::CanMoveInto(cIVYRBuildingOccupant* building, bool applyResidenc
 {
     if (!building || building == mpHome.get())
         return false;
-    // Waits for city/: the lot's wealth, compared when the same wealth is required, and the
-    // residence filter's distress, capacity and purpose tests.
+    // Waits for city/: the lot's wealth, compared with the avatar's when it must be the same.
     (void)requireSameWealth;
-    // Waits for advisors/avatars: the avatar simulator's avatar in the building.
+    const cIVYRCity* city = VYRGetCity();
+    auto* avatars =
+        city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
+    if (avatars && avatars->FindByHome(building))
+        return false;
     if (!applyResidenceFilter)
         return true;
-    cIVYROccupant* occupant = _PellOccupantOf(building);
-    return occupant && occupant->GetOccupantType() == kVYROccupantTypeBuilding;
+    cVYRMyPellResidenceFilter filter(true);
+    filter.AddRef();
+    return filter.IsOccupantIncluded(_PellOccupantOf(building));
 }
 
 bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
@@ -367,8 +388,30 @@ bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
 
 bool cVYRMyPell::MoveToRandomHome()
 {
-    // Waits for city/: the occupant manager lists the homes that pass the residence filter.
     const cKWRefPtr<cIVYRBuildingOccupant> old = mpHome;
+    const cIVYRCity* city = VYRGetCity();
+    auto* occupants =
+        city ? static_cast<cIVYROccupantManager*>(city->GetSubsystem(kVYRSubsystemOccupantManager))
+             : nullptr;
+    if (occupants)
+    {
+        cVYRMyPellResidenceFilter filter(true);
+        filter.AddRef();
+        cVYROccupantRefList list;
+        occupants->GetOccupants(list, nullptr, nullptr, &filter, 0xFFFFFFFFu);
+        const std::vector<cKWRefPtr<cIVYROccupant>> candidates(list.begin(), list.end());
+        occupants->ReleaseOccupantList(list);
+        const Uint32 count = static_cast<Uint32>(candidates.size());
+        const Uint32 first = count ? mRandom.Uniform(count) : 0;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            cKWRefPtr<cIVYRBuildingOccupant> building;
+            if (candidates[(first + i) % count]->QueryInterface(kVYRBuildingOccupantIID,
+                                                                building.AsPPVoid()) &&
+                CanMoveInto(building.get(), false, false) && MoveInto(building.get()))
+                break;
+        }
+    }
     if (!mpHome)
         RaiseAdviceEvent(kPellEventHomeless, 0);
     else if (mpHome.get() == old.get())
@@ -521,6 +564,144 @@ void cVYRMyPell::ClearMarkerAndBalloons()
     if (mpDispatch)
         mpDispatch->HideMarker();
     mbBalloonQueueEnabled = 0;
+}
+
+// ---- Life events
+
+void cVYRMyPell::SetJobBuilding(cIVYRBuildingOccupant* building)
+{
+    mpJob = building;
+}
+
+bool cVYRMyPell::ApplyAdviceCommand(Uint32 command)
+{
+    if (mState == kMyPellStateNone)
+        return false;
+    switch (command)
+    {
+        case kPellCommandMoveHome:
+            MoveToRandomHome();
+            break;
+        case kPellCommandRetire:
+            _Retire();
+            break;
+        case kPellCommandDie:
+            _Die();
+            break;
+        case kPellCommandMoveOut:
+            _MoveOutCompletely();
+            break;
+        case kPellCommandNextGeneration:
+            _NextGeneration();
+            break;
+        case kPellCommandPromote:
+            _Promote();
+            break;
+        case kPellCommandQuitJob:
+            _QuitJob();
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+void cVYRMyPell::OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind)
+{
+    if (mState == kMyPellStateNone || !building)
+        return;
+    if (building == mpHome.get())
+    {
+        if (kind != 0)
+        {
+            mLastLocalDisaster = kind;
+            RaiseAdviceEvent(kPellEventHomeDestroyed, 0);
+            _VacateHome();
+        }
+        else
+        {
+            RaiseAdviceEvent(kPellEventHomeRemoved, 0);
+            MoveToRandomHome();
+        }
+    }
+    else if (building == mpJob.get())
+    {
+        if (kind != 0)
+            mLastLocalDisaster = kind;
+        RaiseAdviceEvent(kind != 0 ? kPellEventJobDestroyed : kPellEventJobRemoved, 0);
+        _QuitJob();
+    }
+}
+
+void cVYRMyPell::_QuitJob()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    if (mpJob)
+    {
+        GoHome();
+        mpJob = nullptr;
+    }
+    else if (mpJobLot)
+    {
+        mpJobLot = nullptr;
+        mJobRegionX = mJobRegionZ = 0;
+    }
+    if (mState != kMyPellStateToHome)
+        mState = kMyPellStateAtHome;
+    _RefreshEvaluation();
+}
+
+void cVYRMyPell::_SeekNewJob()
+{
+    _QuitJob();
+    RaiseAdviceEvent(kPellEventJobLost, 0);
+    if (mpDispatch)
+    {
+        cVYRMyPellPlace seek;
+        seek.seekWork = 1;
+        mpDispatch->SetWork(seek, true);
+    }
+}
+
+void cVYRMyPell::_Retire()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    _QuitJob();
+    mbRetired = 1;
+    if (mpDispatch)
+        mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
+}
+
+void cVYRMyPell::_NextGeneration()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    ++mGeneration;
+    mbRetired = 0;
+    // Waits for simulation/: the residential simulator's starting age for the wealth.
+    _QuitJob();
+    // Waits for effects/: the "MyPellGhost" effect at the avatar's position.
+    _SendChanged();
+}
+
+void cVYRMyPell::_Promote()
+{
+    if (mState == kMyPellStateNone || mWealth >= kPellHighestWealth)
+        return;
+    ++mWealth;
+    _QuitJob();
+    MoveToRandomHome();
+}
+
+void cVYRMyPell::_Die()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    // Waits for automata/: the automata controller manager raises "my_pell_died" at the
+    // avatar's position; waits for effects/: the "MyPellGhost" effect is shown there.
+    _MoveOutCompletely();
 }
 
 // ---- Labels and texts
@@ -824,9 +1005,7 @@ void cVYRMyPell::_OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue)
             if (pylonStep)
                 mpPylon->SetKind(kPellPylonKindFailed);
             if (dispatch.GetDestination().seekWork)
-            {
-                // Waits for advisors/avatars: the avatar seeks a new job.
-            }
+                _SeekNewJob();
             else if (dispatch.HasFlag(kTripHomeSet) && mState == kMyPellStateMovedIn)
             {
                 mState = kMyPellStateAtHome;

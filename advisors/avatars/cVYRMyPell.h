@@ -105,6 +105,8 @@ public:
     bool GoToWork() override;
     bool GoHome() override;
     void OnMovedIn() override;
+    bool ApplyAdviceCommand(Uint32 command) override;
+    void OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind) override;
     Sint32 GetBuildingIndex(cIVYRBuildingOccupant* building) const override;
     Uint32 GetModelValue(bool forCar) const override;
     bool CanTakeControl() override;
@@ -126,11 +128,14 @@ public:
     Uint32 GetStoredMarkerId() const { return mStoredMarkerId; }
     Sint32 GetLastPlayerTripDay() const { return static_cast<Sint32>(mLastPlayerTripDay); }
     Sint32 GetLocalAreaSize() const { return mLocalAreaSize; }
+    Uint32 GetLastLocalDisaster() const { return mLastLocalDisaster; }
 
 protected:
     void SetState(MyPellState state) { mState = state; }
     void SetQuotients(Float32 eq, Float32 hq);
     void SetRetired(bool retired) { mbRetired = retired ? 1 : 0; }
+    void SetJobBuilding(cIVYRBuildingOccupant* building);
+    void SetWealth(Uint32 wealth) { mWealth = wealth; }
     // Queues the event for the avatar's own advice with no subject of its own.
     void RaiseAdviceEvent(Uint32 eventId, Uint32 value);
 
@@ -139,6 +144,12 @@ private:
     bool _VacateHome();
     void _MoveOutCompletely();
     void _DropPylon();
+    void _Die();
+    void _QuitJob();
+    void _SeekNewJob();
+    void _Retire();
+    void _NextGeneration();
+    void _Promote();
     bool _IsPylonDestination(const cVYRMyPellPlace& place) const;
     void _OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue);
     void _OnWorkChanged();

@@ -4,6 +4,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "city/cVYROccupantManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
@@ -27,8 +28,10 @@ const char* const kPellScript =
 class cTestPell : public cVYRMyPell
 {
 public:
+    using cVYRMyPell::SetJobBuilding;
     using cVYRMyPell::SetQuotients;
     using cVYRMyPell::SetState;
+    using cVYRMyPell::SetWealth;
 };
 
 class cPellClock : public cStandIn<cIVYR24HourClock>
@@ -485,5 +488,94 @@ TEST_F(MyPellTest, PylonBeingPlacedIsNotSaved)
     EXPECT_NE(other->GetPylon(), nullptr);
     for (cTestPell* p : {read.get(), other.get()})
         p->Shutdown();
+}
+TEST_F(MyPellTest, LostBuildingsByDisasterKind)
+{
+    constexpr Uint32 kRiot = 0xca380b06;
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(80.0f, 80.0f);
+    MoveInAt(kMyPellStateAtWork);
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    pell->OnBuildingLost(AsBuilding(job.get()), kRiot);
+    EXPECT_EQ(pell->GetJobBuilding(), nullptr);
+    EXPECT_EQ(pell->GetLastLocalDisaster(), kRiot);
+    EXPECT_EQ(pell->GetState(), kMyPellStateToHome) << "quitting at work sends it home";
+
+    pell->OnBuildingLost(AsBuilding(home.get()), kRiot);
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr) << "homeless, still in the city";
+    EXPECT_EQ(pell->GetState(), kMyPellStateToHome);
+
+    MoveInAt(kMyPellStateAtHome);
+    const size_t events = pell->GetPendingEventCount();
+    pell->OnBuildingLost(AsBuilding(home.get()), 0);
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr) << "no other home to move to";
+    EXPECT_EQ(pell->GetPendingEventCount(), events + 2) << "removed, then homeless";
+}
+
+TEST_F(MyPellTest, QuitJobKeepsTheWayHomeAndOtherwiseIsAtHome)
+{
+    const std::vector<std::pair<MyPellState, MyPellState>> cases = {
+        {kMyPellStateToHome, kMyPellStateToHome},
+        {kMyPellStateElsewhere, kMyPellStateAtHome},
+        {kMyPellStateAtWork, kMyPellStateAtHome},
+    };
+    MoveInAt(kMyPellStateAtHome);
+    for (const auto& [from, to] : cases)
+    {
+        pell->SetState(from);
+        ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a5e6860));
+        EXPECT_EQ(pell->GetState(), to) << from << " without a job";
+    }
+}
+
+TEST_F(MyPellTest, RetirePromoteAndNextGeneration)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+    EXPECT_FALSE(pell->ApplyAdviceCommand(0xaa4934b4)) << "nobody there";
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0xaa4934b4));
+    EXPECT_TRUE(pell->IsRetired()) << "an unemployed avatar retires all the same";
+    EXPECT_EQ(pell->GetJobLabel(), pell->GetJobDetailLabel());
+
+    target.types.clear();
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a495f7f));
+    EXPECT_EQ(pell->GetGeneration(), 2);
+    EXPECT_FALSE(pell->IsRetired());
+    EXPECT_EQ(target.types.size(), 1u);
+
+    pell->SetWealth(3);
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a4a5e9e));
+    EXPECT_EQ(pell->GetWealth(), 3u) << "the highest wealth stays";
+    EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(home.get()));
+    pell->SetWealth(1);
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a4a5e9e));
+    EXPECT_EQ(pell->GetWealth(), 2u);
+    EXPECT_FALSE(pell->ApplyAdviceCommand(0x12345678));
+    messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+}
+
+TEST_F(MyPellTest, MoveToRandomHomeWalksTheResidences)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    city.subsystems.push_back({kVYRSubsystemOccupantManager, occupants.get()});
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_TRUE(occupants->InsertOccupant(home->GetOccupant(), 0));
+    pell->MoveToRandomHome();
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr) << "the only candidate is the current home";
+
+    occupants->RemoveOccupant(home->GetOccupant(), false, 0);
+    MoveInAt(kMyPellStateAtHome);
+    const cKWRefPtr<cVYRBuildingOccupant> other = MakeBuilding(300.0f, 300.0f);
+    ASSERT_TRUE(occupants->InsertOccupant(home->GetOccupant(), 0));
+    ASSERT_TRUE(occupants->InsertOccupant(other->GetOccupant(), 0));
+    pell->MoveToRandomHome();
+    EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(other.get()));
+    EXPECT_EQ(pell->GetState(), kMyPellStateMovedIn);
+    occupants->RemoveOccupant(home->GetOccupant(), false, 0);
+    occupants->RemoveOccupant(other->GetOccupant(), false, 0);
+    occupants->Shutdown();
 }
 } // namespace
