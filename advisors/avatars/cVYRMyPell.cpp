@@ -23,6 +23,8 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "script/cIKWLuaState.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/traffic/cIVYRTrafficPathFinder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,14 @@ cVYRMyPellPlace _PellPlaceOf(cIVYROccupant* occupant)
     cVYRMyPellPlace place;
     place.SetOccupant(occupant);
     return place;
+}
+
+// A quotient truncated to an integer; one from a damaged save may be anything a float holds.
+Sint32 _PellTruncate(Float32 value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<Sint32>(value);
 }
 
 // Histories are indexed by the saved index: one past the ring reads as its start.
@@ -221,7 +231,142 @@ void cVYRMyPell::_ReloadAdviceSubject()
 
 void cVYRMyPell::_RefreshEvaluation()
 {
-    // Waits for simulation/: the residential simulator's judgement of home and job.
+    _RefreshScriptProperties();
+    if (!mpLua || mScriptTable <= 0)
+        return;
+    mpLua->GetRef(mScriptTable);
+    if (mpHome)
+    {
+        // Waits for simulation/: the residential simulator's EQ, HQ and life expectancy at the
+        // home cell, the power, plumbing, crime, coverage, pollution, desirability and traffic
+        // figures there, and the police and fire stations' funding.
+        _SetNumberField("eq", _PellTruncate(mEQ));
+        _SetNumberField("hq", _PellTruncate(mHQ));
+        _SetNumberField("delta_eq", _PellTruncate(mDeltaEQ));
+        _SetNumberField("delta_hq", _PellTruncate(mDeltaHQ));
+        _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
+        _SetNumberField("last_player_trip_day", mLastPlayerTripDay);
+    }
+    // Waits for advisors/: the string fields "job_title", "job_building" and "job_city".
+    _SetNumberField("last_commute_time", static_cast<Sint32>(mLastCommuteTime));
+    if (mpJob || mpJobLot)
+    {
+        _SetNumberField("employed", 1);
+        _SetNumberField("unemployed_days", 0);
+        _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
+        // Waits for city/: the job lot's distress; waits for simulation/: the job building's
+        // power and water.
+        _SetNumberField("job_condition", 0);
+        _SetNumberField("job_has_power", 1);
+        _SetNumberField("job_has_water", 1);
+    }
+    else
+    {
+        _SetNumberField("employed", 0);
+        _SetNumberField("unemployed_days", mUnemployedDays);
+    }
+    mpLua->Pop(1);
+}
+
+void cVYRMyPell::OnBuildingChanged(cIVYRBuildingOccupant* building)
+{
+    if (mState != kMyPellStateNone && building &&
+        (building == mpHome.get() || building == mpJob.get()))
+        _RefreshEvaluation();
+}
+
+void cVYRMyPell::MarkJobEvent(Uint32, Uint32)
+{
+    if (mState != kMyPellStateNone && mpJobLot)
+        mbJobEvent = 1;
+}
+
+bool cVYRMyPell::OnNewDay()
+{
+    // Waits for ui/: nothing happens while the window manager is busy.
+    if (mState == kMyPellStateNone)
+        return true;
+    if (!mpJob && !mpJobLot && !mbRetired && mState == kMyPellStateAtHome)
+    {
+        cVYRMyPellPlace seek;
+        seek.seekWork = 1;
+        if (!mpDispatch || !mpDispatch->SetWork(seek, true))
+            ++mUnemployedDays;
+    }
+    if (mbJobEvent)
+    {
+        CheckCommute();
+        mbJobEvent = 0;
+    }
+    PublishScriptTable();
+    if (GetToday() > mLastDaySeen)
+    {
+        mLastDaySeen = GetToday();
+        _UpdateTripProperties(-1, -1, -1, -1, false);
+    }
+    if (mpPylon && mPylonTimer.IsRunning())
+    {
+        if (mpPylon->IsExcluded())
+            mPylonTimer.Stop();
+        else if (mPylonTimer.GetElapsedTime() > 5)
+        {
+            _DropPylon();
+            mPylonTimer.Stop();
+        }
+    }
+    return true;
+}
+
+void cVYRMyPell::_AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
+                               Float32& delta)
+{
+    index = _PellHistoryIndex(index);
+    delta = value - history[index];
+    history[index] = value;
+    index = static_cast<Uint8>((index + 1) % kHistoryLength);
+}
+
+bool cVYRMyPell::OnNewMonth()
+{
+    if (mState == kMyPellStateNone)
+        return true;
+    // Waits for advisors/: the advice subject's month count; the age grows in the month of the
+    // birth month byte.
+    if (mpJob || mpJobLot)
+        CheckCommute();
+    _RefreshEvaluation();
+    _AdvanceTrend(mEQ, mEQHistory, mEQIndex, mDeltaEQ);
+    _AdvanceTrend(mHQ, mHQHistory, mHQIndex, mDeltaHQ);
+    PublishScriptTable();
+    return true;
+}
+
+bool cVYRMyPell::CheckCommute()
+{
+    const cIVYRCity* city = VYRGetCity();
+    auto* traffic =
+        city ? static_cast<cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
+    cKWRefPtr<cIVYRTrafficPathFinder> finder;
+    if ((!mpJob && !mpJobLot) || !mpHome || !traffic ||
+        !traffic->CreatePathFinder(finder.AsOutParam()) || !finder)
+        return false;
+    Sint32 start[4] = {0, 0, 0, 0};
+    if (cIVYROccupant* home = _PellOccupantOf(mpHome.get()))
+        home->GetCellRect(start);
+    Sint32 goal[4] = {mJobCellX, mJobCellZ, mJobCellX, mJobCellZ};
+    if (cIVYROccupant* job = _PellOccupantOf(mpJob.get()))
+        job->GetCellRect(goal);
+    finder->SetFlags(kVYRPathIgnoreLimits);
+    finder->SetSearchKind(3);
+    finder->SetTripCount(1);
+    finder->SetOrigin(start[0], start[1], start[2], start[3]);
+    finder->SetDestination(goal[0], goal[1], goal[2], goal[3]);
+    const bool found = finder->FindPath() == 1;
+    if (found)
+        mLastCommuteTime = static_cast<Uint32>(std::max(0, _PellTruncate(finder->GetScaledCost())));
+    else
+        _SeekNewJob();
+    return found;
 }
 
 bool cVYRMyPell::Shutdown()
@@ -731,7 +876,7 @@ const cIKWString* cVYRMyPell::GetJobDetailLabel() const
 
 bool cVYRMyPell::FormatEducation(cIKWString& text) const
 {
-    text.Sprintf("%d", static_cast<int>(mEQ));
+    text.Sprintf("%d", _PellTruncate(mEQ));
     return true;
 }
 

@@ -44,9 +44,9 @@ public:
     // ---- Advice subject
     Uint32 RemoveRef() override;
     Uint32 GetRefCount() const override;
-    bool OnNewDay() override { return true; }
+    bool OnNewDay() override;
     bool ProcessAdviceEvents() override { return cVYRAdvisor::ProcessEvents(); }
-    bool OnNewMonth() override { return true; }
+    bool OnNewMonth() override;
     cIVYRPylonOccupant* GetOrCreatePylon() override;
     bool CheckPylon() override;
     bool SetPylonActive(bool on) override;
@@ -106,6 +106,8 @@ public:
     bool GoHome() override;
     void OnMovedIn() override;
     bool ApplyAdviceCommand(Uint32 command) override;
+    void OnBuildingChanged(cIVYRBuildingOccupant* building) override;
+    void MarkJobEvent(Uint32, Uint32) override;
     void OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind) override;
     Sint32 GetBuildingIndex(cIVYRBuildingOccupant* building) const override;
     Uint32 GetModelValue(bool forCar) const override;
@@ -129,10 +131,19 @@ public:
     Sint32 GetLastPlayerTripDay() const { return static_cast<Sint32>(mLastPlayerTripDay); }
     Sint32 GetLocalAreaSize() const { return mLocalAreaSize; }
     Uint32 GetLastLocalDisaster() const { return mLastLocalDisaster; }
+    Float32 GetDeltaEducation() const { return mDeltaEQ; }
+    Float32 GetDeltaHealth() const { return mDeltaHQ; }
+    Uint32 GetLastCommuteTime() const { return mLastCommuteTime; }
+    Uint32 GetUnemployedDays() const { return mUnemployedDays; }
+    bool IsJobEventPending() const { return mbJobEvent != 0; }
+    // Asks the route finder for the way from home to the job; without one the job is lost.
+    bool CheckCommute();
 
 protected:
     void SetState(MyPellState state) { mState = state; }
     void SetQuotients(Float32 eq, Float32 hq);
+    void SetEducation(Float32 eq) { mEQ = eq; }
+    void SetHealth(Float32 hq) { mHQ = hq; }
     void SetRetired(bool retired) { mbRetired = retired ? 1 : 0; }
     void SetJobBuilding(cIVYRBuildingOccupant* building);
     void SetWealth(Uint32 wealth) { mWealth = wealth; }
@@ -162,6 +173,8 @@ private:
     void _SetupAdviceList();
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
+    void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
+                       Float32& delta);
     cVYRMyPellDispatch& _Dispatch();
     static void _SendChanged();
 

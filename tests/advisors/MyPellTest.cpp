@@ -28,6 +28,7 @@ const char* const kPellScript =
 class cTestPell : public cVYRMyPell
 {
 public:
+    using cVYRMyPell::SetEducation;
     using cVYRMyPell::SetJobBuilding;
     using cVYRMyPell::SetQuotients;
     using cVYRMyPell::SetState;
@@ -577,5 +578,56 @@ TEST_F(MyPellTest, MoveToRandomHomeWalksTheResidences)
     occupants->RemoveOccupant(home->GetOccupant(), false, 0);
     occupants->RemoveOccupant(other->GetOccupant(), false, 0);
     occupants->Shutdown();
+}
+TEST_F(MyPellTest, DeltaEducationComparesWithSixMonthsBefore)
+{
+    MoveInAt(kMyPellStateAtHome);
+    pell->SetQuotients(10.0f, 50.0f);
+    pell->SetEducation(12.0f);
+    for (int month = 1; month <= 6; ++month)
+    {
+        ASSERT_TRUE(pell->OnNewMonth());
+        EXPECT_FLOAT_EQ(pell->GetDeltaEducation(), 2.0f) << "month " << month;
+        EXPECT_FLOAT_EQ(pell->GetDeltaHealth(), 0.0f);
+    }
+    ASSERT_TRUE(pell->OnNewMonth());
+    EXPECT_FLOAT_EQ(pell->GetDeltaEducation(), 0.0f) << "the seventh month meets the first";
+}
+
+TEST_F(MyPellTest, CommuteCheckKeepsOrLosesTheJob)
+{
+    cPellTraffic traffic;
+    city.subsystems.push_back({kVYRSubsystemTrafficSimulator, &traffic});
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
+    MoveInAt(kMyPellStateAtHome);
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    traffic.finder.results = {1, 0};
+    traffic.finder.cost = 42.9f;
+    EXPECT_TRUE(pell->CheckCommute());
+    EXPECT_EQ(pell->GetLastCommuteTime(), 42u);
+    EXPECT_EQ(pell->GetJobBuilding(), AsBuilding(job.get()));
+    const size_t events = pell->GetPendingEventCount();
+    EXPECT_FALSE(pell->CheckCommute());
+    EXPECT_EQ(pell->GetJobBuilding(), nullptr) << "no way to the job costs it";
+    EXPECT_EQ(pell->GetPendingEventCount(), events + 1) << "and it looks for another";
+    EXPECT_FALSE(pell->CheckCommute()) << "without a job there is nothing to check";
+    EXPECT_EQ(traffic.finder.searches, 2);
+}
+
+TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
+{
+    MoveInAt(kMyPellStateAtHome);
+    pell->OnNewDay();
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.employed"), "0");
+    EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "1") << "no work found today";
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    pell->OnBuildingChanged(AsBuilding(job.get()));
+    EXPECT_EQ(lua.Eval("mypell.employed"), "1");
+    EXPECT_EQ(lua.Eval("mypell.job_is_neighbor"), "0");
+    EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "0");
+    EXPECT_EQ(lua.Eval("mypell.state"), "2");
 }
 } // namespace

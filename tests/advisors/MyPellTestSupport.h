@@ -105,7 +105,7 @@ public:
     }
     Uint32 GetAssignedTrips() const override { return 0; }
     Float32 GetCost() const override { return 0.0f; }
-    Float32 GetScaledCost() const override { return 0.0f; }
+    Float32 GetScaledCost() const override { return cost; }
     void GetResultCell(Uint32& x, Uint32& z) const override
     {
         x = resultX;
@@ -126,6 +126,7 @@ public:
     std::vector<Uint32> results;
     cVYRTrafficRouteSteps route;
     cVYRTrafficRouteSteps* steps = nullptr;
+    Float32 cost = 0.0f;
     Uint32 resultX = 0;
     Uint32 resultZ = 0;
     int searches = 0;

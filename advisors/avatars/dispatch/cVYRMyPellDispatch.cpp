@@ -276,15 +276,15 @@ bool cVYRMyPellDispatch::SetHome(const cVYRMyPellPlace& place)
 
 bool cVYRMyPellDispatch::SetWork(const cVYRMyPellPlace& place, bool notify)
 {
+    cVYRMyPellPlace taken = place;
     if (!place.IsValid())
     {
         if (!notify)
             return false;
-        // Waits for simulation/: the work search for a job near the home.
-        if (mState != kTripStateInTransit)
+        if (mState != kTripStateInTransit && !_FindWork(taken))
             return false;
     }
-    mWork = place;
+    mWork = taken;
     if (notify)
         _Notify(kDispatchNotifyWorkChanged, 0, 0);
     return true;
