@@ -911,6 +911,50 @@ Sint32 cVYRMyPell::GetBuildingIndex(cIVYRBuildingOccupant* building) const
     return found == mpBuildingMap->end() ? -1 : found->second;
 }
 
+Uint32 cVYRMyPell::GetNearestDistance(Uint32)
+{
+    // Waits for simulation/: the building development simulator's buildings of the kind.
+    return 0xFFFFFFFFu;
+}
+
+bool cVYRMyPell::FindNearestFacility1(Float32&, Uint32)
+{
+    // Waits for simulation/: the residential simulator's first facility list.
+    return false;
+}
+
+bool cVYRMyPell::FindNearestFacility2(Float32&, Uint32)
+{
+    // Waits for simulation/: the residential simulator's second facility list.
+    return false;
+}
+
+Sint32 cVYRMyPell::GetIdleAnimationOffset()
+{
+    Sint32 offset = -1;
+    if (mpLua)
+    {
+        const int top = mpLua->GetTop();
+        PublishScriptTable();
+        mpLua->GetGlobal("game");
+        if (mpLua->IsTable(-1))
+        {
+            mpLua->PushString("mypell_get_idle_animation_offset");
+            mpLua->GetTable(-2);
+            if (mpLua->IsFunction(-1) && mScriptTable > 0)
+            {
+                mpLua->GetRef(mScriptTable);
+                if (mpLua->PCall(1, 1, 0, true) == 0 && mpLua->IsNumber(-1))
+                    offset = _PellTruncate(static_cast<Float32>(mpLua->ToNumber(-1)));
+            }
+        }
+        mpLua->SetTop(top);
+    }
+    if (mpDispatch)
+        mpDispatch->SetModelValue(2, static_cast<Uint32>(offset), false);
+    return offset;
+}
+
 Uint32 cVYRMyPell::GetModelValue(bool forCar) const
 {
     return forCar ? mCarModelValue : mPedestrianModelValue;
@@ -1114,7 +1158,7 @@ void cVYRMyPell::_OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue)
     switch (id)
     {
         case kDispatchNotifyLegEnded:
-            // Waits for script/: the game's idle animation offset for the next leg.
+            GetIdleAnimationOffset();
             break;
         case kDispatchNotifyFlags:
             _UpdateTripProperties(-1, -1, static_cast<Sint32>(newValue),

@@ -110,6 +110,9 @@ public:
     void MarkJobEvent(Uint32, Uint32) override;
     void OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind) override;
     Sint32 GetBuildingIndex(cIVYRBuildingOccupant* building) const override;
+    Uint32 GetNearestDistance(Uint32 kind) override;
+    bool FindNearestFacility1(Float32& out, Uint32 filter) override;
+    bool FindNearestFacility2(Float32& out, Uint32 filter) override;
     Uint32 GetModelValue(bool forCar) const override;
     bool CanTakeControl() override;
     bool TakeControl() override;
@@ -138,6 +141,8 @@ public:
     bool IsJobEventPending() const { return mbJobEvent != 0; }
     // Asks the route finder for the way from home to the job; without one the job is lost.
     bool CheckCommute();
+    // The scripts' idle animation offset for the avatar's pedestrian; -1 without one.
+    Sint32 GetIdleAnimationOffset();
 
 protected:
     void SetState(MyPellState state) { mState = state; }

@@ -630,4 +630,24 @@ TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
     EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "0");
     EXPECT_EQ(lua.Eval("mypell.state"), "2");
 }
+TEST_F(MyPellTest, IdleAnimationOffsetComesFromTheGameScript)
+{
+    MoveInAt(kMyPellStateAtHome);
+    const std::vector<std::pair<std::string, Sint32>> cases = {
+        {"game.mypell_get_idle_animation_offset = nil", -1},
+        {"function game.mypell_get_idle_animation_offset(p) return p == mypell and 20.7 or 0 end",
+         20},
+        {"function game.mypell_get_idle_animation_offset(p) error('no') end", -1},
+        {"function game.mypell_get_idle_animation_offset(p) return 'x' end", -1},
+        {"game.mypell_get_idle_animation_offset = 5", -1},
+    };
+    for (const auto& [script, offset] : cases)
+    {
+        ASSERT_TRUE(Run(script));
+        lua->SetTop(0);
+        Notify(kDispatchNotifyLegEnded);
+        EXPECT_EQ(pell->GetDispatch()->ModelValue(2), offset) << script;
+        EXPECT_EQ(lua->GetTop(), 0) << "the stack is left as it was";
+    }
+}
 } // namespace
