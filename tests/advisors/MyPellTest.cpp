@@ -650,4 +650,88 @@ TEST_F(MyPellTest, IdleAnimationOffsetComesFromTheGameScript)
         EXPECT_EQ(lua->GetTop(), 0) << "the stack is left as it was";
     }
 }
+TEST_F(MyPellTest, PylonRedirectsTheTripOnlyToAnotherPlace)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kMyPellMessageTypeUpdate);
+    MoveInAt(kMyPellStateAtHome);
+    EXPECT_TRUE(pell->SetPylonActive(true)) << "nothing to do without a pylon";
+    EXPECT_FALSE(pell->IsPylonActive());
+
+    cIVYRPylonOccupant* pylon = pell->GetOrCreatePylon();
+    ASSERT_NE(pylon, nullptr);
+    pylon->SetOwner(nullptr);
+    const Uint32 kind = pylon->GetKind();
+    // On the destination's cell with an occupant on one side only: no redirect.
+    pylon->GetOccupant()->SetPosition(-16.0f, 0.0f, -16.0f);
+    ASSERT_TRUE(pell->SetPylonActive(true));
+    EXPECT_TRUE(pell->IsPylonActive());
+    EXPECT_EQ(pylon->GetKind(), kind);
+    EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+    EXPECT_TRUE(target.types.empty());
+
+    pylon->GetOccupant()->SetPosition(96.0f, 0.0f, 112.0f);
+    ASSERT_TRUE(pell->SetPylonActive(true));
+    EXPECT_EQ(pylon->GetKind(), 3u) << "redirected";
+    EXPECT_EQ(pell->GetState(), kMyPellStateElsewhere);
+    EXPECT_EQ(target.types.size(), 1u);
+    ASSERT_EQ(pell->GetDispatch()->GetDestinationQueue().size(), 1u);
+    EXPECT_EQ(pell->GetDispatch()->GetDestinationQueue().front().cellX, 6);
+
+    ASSERT_TRUE(pell->SetPylonActive(false));
+    EXPECT_FALSE(pell->IsPylonActive());
+    EXPECT_EQ(pylon->GetTarget(), nullptr);
+    messages->RemoveTarget(&target, kMyPellMessageTypeUpdate);
+}
+
+TEST_F(MyPellTest, CheckPylonDropsAPylonTheTripDoesNotLeadTo)
+{
+    MoveInAt(kMyPellStateAtHome);
+    pell->GetOrCreatePylon()->SetOwner(nullptr);
+    pell->SetPylonActive(true);
+    ASSERT_TRUE(pell->CheckPylon());
+    EXPECT_NE(pell->GetPylon(), nullptr) << "an active pylon is not checked";
+    pell->GetOrCreatePylon();
+    pell->SetPylonActive(false);
+    ASSERT_TRUE(pell->CheckPylon());
+    EXPECT_EQ(pell->GetPylon(), nullptr) << "not in transit towards it";
+    EXPECT_TRUE(pell->CheckPylon()) << "nothing pending";
+}
+
+TEST_F(MyPellTest, ForcedTripUpdateWritesEveryModeField)
+{
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.trip_in_transit"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_at_location"), "0");
+    EXPECT_EQ(lua.Eval("mypell.last_trip_type"), "255");
+    EXPECT_EQ(lua.Eval("mypell.trip_on_foot"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_idle"), "0");
+
+    const std::vector<std::pair<Sint32, std::string>> cases = {
+        {0, "trip_on_foot"},
+        {1, "trip_in_car"},
+        {2, "trip_on_bus"},
+        {3, "trip_on_train"},
+        {6, "trip_on_subway"},
+        {7, "trip_on_elevated_train"},
+        {8, "trip_on_monorail"},
+        {4, ""},
+        {5, ""},
+    };
+    for (const auto& [mode, field] : cases)
+    {
+        pell->GetDispatch()->SetTravelMode(mode);
+        // A flag change other than the marker's rewrites the mode fields.
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kNotificationMessageTypeID));
+        message->SetData(1, kDispatchNotifyFlags);
+        message->SetData(2, 0);
+        message->SetData(3, kTripIdle);
+        pell->DoMessage(message.get());
+        EXPECT_EQ(lua.Eval("mypell.last_trip_type"), field.empty() ? "255" : std::to_string(mode));
+        if (!field.empty())
+            EXPECT_EQ(lua.Eval("mypell." + field), "1") << mode;
+    }
+}
 } // namespace
