@@ -734,4 +734,29 @@ TEST_F(MyPellTest, ForcedTripUpdateWritesEveryModeField)
             EXPECT_EQ(lua.Eval("mypell." + field), "1") << mode;
     }
 }
+TEST_F(MyPellTest, InitCreatesADispatchOnlyForALoadedAvatarWithout)
+{
+    // The fixture's avatar has state 0: its dispatch was never started.
+    EXPECT_EQ(pell->GetDispatch()->GetState(), kTripStateNone);
+    EXPECT_FALSE(pell->IsJobEventPending());
+
+    struct sCase
+    {
+        Uint16 version;
+        bool started;
+    };
+    for (const sCase& c : {sCase{11, true}, sCase{17, false}})
+    {
+        cPellRecordWriter writer;
+        writer.version = c.version;
+        cKWRefPtr<cTestPell> read(new cTestPell());
+        ASSERT_TRUE(records.Read(*read, records.Of(writer)));
+        ASSERT_TRUE(read->Init(1));
+        ASSERT_NE(read->GetDispatch(), nullptr) << c.version;
+        EXPECT_EQ(read->GetDispatch()->GetState() == kTripStateAtLocation, c.started) << c.version;
+        EXPECT_FALSE(read->GetDispatch()->HasFlag(kTripHomeSet)) << "no home to give it";
+        EXPECT_TRUE(read->IsJobEventPending()) << "a job in a neighbour city is checked";
+        read->Shutdown();
+    }
+}
 } // namespace
