@@ -154,4 +154,21 @@ TEST_F(MyPellTripTest, SeekingWorkWithoutAJobGoesHome)
     EXPECT_EQ(Count(kDispatchNotifyWorkChanged), 0u);
     EXPECT_EQ(dispatch->GetState(), kTripStateAtLocation) << "at home it stays";
 }
+TEST_F(MyPellTripTest, GoToDuringATripSearchesFromWhereTheAvatarIs)
+{
+    AtHomeBound();
+    traffic.finder.results = {1, 1, 0};
+    traffic.finder.route = Route({0, 0});
+    Tick();
+    ASSERT_TRUE(dispatch->HasFlag(kTripRouteComputed));
+    cVYRMyPellPlace elsewhere;
+    elsewhere.SetCell(30, 30);
+    EXPECT_TRUE(dispatch->GoTo(elsewhere));
+    EXPECT_TRUE(dispatch->GetDestination() == elsewhere);
+    EXPECT_EQ(traffic.finder.destination, (std::vector<Sint32>{30, 30, 30, 30}));
+    owner.notes.clear();
+    EXPECT_FALSE(dispatch->GoTo(work)) << "no route from here";
+    EXPECT_TRUE(dispatch->HasFlag(kTripFailed));
+    EXPECT_GE(Count(kDispatchNotifyTripEnded), 1u);
+}
 } // namespace

@@ -302,7 +302,10 @@ bool cVYRMyPellDispatch::GoTo(const cVYRMyPellPlace& placeIn)
         // Waits for automata/: re-route the running automaton when it accepts a new goal.
         _SetFlags((mFlags & ~kTripRouteComputed) | kTripReroute);
         _Update();
-        return !mPath.empty() && mLegStart != mLegEnd;
+        if (!mPath.empty() && mLegStart != mLegEnd)
+            return true;
+        _FailTrip();
+        return false;
     }
     mCurrent.leaveMinute = mMinutes - 1;
     mQueue.clear();
