@@ -759,4 +759,23 @@ TEST_F(MyPellTest, InitCreatesADispatchOnlyForALoadedAvatarWithout)
         read->Shutdown();
     }
 }
+TEST_F(MyPellTest, MovingOutLeavesNoAvatarAndTellsTheWindows)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+    for (const Uint32 command : {0x0a57de1fu, 0xea4d269cu})
+    {
+        MoveInAt(kMyPellStateAtWork);
+        pell->GetOrCreatePylon()->SetOwner(nullptr);
+        target.types.clear();
+        ASSERT_TRUE(pell->ApplyAdviceCommand(command));
+        EXPECT_EQ(pell->GetState(), kMyPellStateNone) << std::hex << command;
+        EXPECT_EQ(pell->GetHomeBuilding(), nullptr);
+        EXPECT_EQ(pell->GetPylon(), nullptr);
+        EXPECT_EQ(target.types.size(), 1u);
+        EXPECT_EQ(pell->GetDispatch()->GetState(), kTripStateNone) << "its dispatch is shut down";
+    }
+    messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+}
 } // namespace
