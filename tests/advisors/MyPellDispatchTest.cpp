@@ -2,9 +2,13 @@
 #include "advisors/cIVYR24HourClock.h"
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/markers/cVYRMarkerManager.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
+#include "tests/city/StandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,31 @@
 
 namespace
 {
+// Hands out the city's marker manager and nothing else.
+class cPellDispatchManager : public cStandIn<cIVYRDispatchManager>
+{
+public:
+    bool CanDispatch(Uint32, Float32, Float32) override { return false; }
+    Uint32 Dispatch(Uint32, Float32, Float32) override { return 0; }
+    bool EndDispatch(Uint32) override { return false; }
+    bool RecallPylon(cIVYRPylonOccupant*) override { return false; }
+    bool EndAllDispatches() override { return false; }
+    bool GetDispatchInfo(Uint32, cVYRDispatchRecord&) override { return false; }
+    Uint32 CountDispatches(Uint32) override { return 0; }
+    void GetDispatchIds(Uint32, Uint32*, const Uint32*) override {}
+    void AddDispatchSource(cIVYRDispatchSource*) override {}
+    void RemoveDispatchSource(cIVYRDispatchSource*) override {}
+    cIVYRDispatchSource* GetDispatchSource(Uint32) override { return nullptr; }
+    bool ShowPylons(Uint32) override { return false; }
+    bool HidePylons(Uint32) override { return false; }
+    cIVYRPylonOccupant* GetSelectedPylon() override { return nullptr; }
+    void SetSelectedPylon(cIVYRPylonOccupant*) override {}
+    cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant*) override { return nullptr; }
+    Uint32 CountAvailableUnits(Uint32) override { return 0; }
+    cVYRMarkerManager* GetMarkerManager() override { return markers.get(); }
+    cKWRefPtr<cVYRMarkerManager> markers{new cVYRMarkerManager()};
+};
+
 class MyPellDispatchTest : public cAdvisorFixture
 {
 protected:
@@ -268,5 +297,35 @@ TEST_F(MyPellDispatchTest, RecordRefusesOtherVersionsAndCountsThatCannotFit)
         cKWRefPtr<cVYRMyPellDispatch> read(new cVYRMyPellDispatch());
         EXPECT_FALSE(records.Read(*read, damaged)) << count;
     }
+}
+TEST_F(MyPellDispatchTest, MarkerHangsOverTheAvatarsPlace)
+{
+    cPellDispatchManager manager;
+    manager.markers->Init();
+    city.subsystems.push_back({kVYRSubsystemDispatchManager, &manager});
+    cKWRefPtr<cVYRMyPellDispatch> dispatch(new cVYRMyPellDispatch(&owner));
+    dispatch->Init();
+    EXPECT_EQ(dispatch->ShowMarker(0, cPXString("Ann")), -1) << "nothing to carry it yet";
+    EXPECT_TRUE(dispatch->HasFlag(kTripMarkerWanted));
+
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetPosition(40.0f, 0.0f, 40.0f);
+    cVYRMyPellPlace home;
+    home.SetOccupant(building->GetOccupant());
+    ASSERT_TRUE(dispatch->SetHome(home));
+    dispatch->SetWork(home, false);
+    dispatch->PutAtWork();
+    dispatch->RefreshMarker();
+    EXPECT_NE(dispatch->GetMarkerId(), -1) << "over the building it is at";
+    EXPECT_EQ(manager.markers->GetLiveCount(3), 1u);
+    const Sint32 id = dispatch->GetMarkerId();
+    dispatch->RefreshMarker();
+    EXPECT_EQ(dispatch->GetMarkerId(), id) << "kept while nothing moved";
+
+    dispatch->HideMarker();
+    EXPECT_EQ(dispatch->GetMarkerId(), -1);
+    EXPECT_FALSE(dispatch->HasFlag(kTripMarkerWanted));
+    dispatch->Shutdown();
+    manager.markers->Shutdown();
 }
 } // namespace

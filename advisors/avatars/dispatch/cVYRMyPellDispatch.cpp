@@ -8,13 +8,16 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYRPylonOccupant.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/markers/cVYRMarkerManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
 
 #include <utility>
 
@@ -28,6 +31,7 @@ constexpr Uint32 kDispatchMessages[] = {
 };
 constexpr Uint32 kDispatchLoadedMessage[] = {kVYRMessagePostCityInit};
 constexpr Uint32 kDispatchTickPriority = 255;
+constexpr Uint32 kDispatchMarkerKind = 3;
 constexpr Sint32 kDispatchMinutesPerClockMessage = 5;
 constexpr Sint32 kDispatchTransitMemory = 15;
 // Bytes a record needs at least per counted element: a step, a model, a queued place.
@@ -387,32 +391,73 @@ void cVYRMyPellDispatch::ModelKey(Sint32 selector, Uint32 (&key)[3]) const
 
 // ---- Markers
 
+cIVYROccupant* cVYRMyPellDispatch::_MarkerCarrier() const
+{
+    if (HasFlag(kTripOutsideCity) || !HasFlag(kTripMarkerWanted))
+        return nullptr;
+    if (mState == kTripStateAtLocation || HasFlag(kTripAtTransitSwitch))
+    {
+        cKWRefPtr<cIVYRPylonOccupant> pylon;
+        if (mCurrent.occupant &&
+            !mCurrent.occupant->QueryInterface(kVYRPylonOccupantIID, pylon.AsPPVoid()))
+            return mCurrent.occupant.get();
+    }
+    return mpAutomaton.get();
+}
+
 Sint32 cVYRMyPellDispatch::ShowMarker(Uint32 parameter, const cPXString& label)
 {
     _ChangeFlags(kTripMarkerWanted, true);
     mMarkerParameter = parameter;
     mMarkerLabel = label;
-    // Waits for render/: the marker manager reached through the dispatch manager adds the
-    // marker over the carrier, and the vehicle manager follows a carrying automaton.
+    _RemoveMarker();
+    cVYRMarkerManager* markers = _MarkerManager();
+    cIVYROccupant* carrier = _MarkerCarrier();
+    if (!HasFlag(kTripOutsideCity) && mMarkerId == -1 && markers && carrier)
+    {
+        const Uint32 handle =
+            markers->AddMarker(carrier, kDispatchMarkerKind, static_cast<Sint32>(parameter),
+                               parameter == 0 ? label.c_str() : nullptr);
+        mMarkerId = handle == 0 ? -1 : static_cast<Sint32>(handle);
+        mpMarkedOccupant = carrier;
+        // Waits for automata/: the vehicle manager follows a carrying automaton with the camera.
+    }
     return mMarkerId;
+}
+
+void cVYRMyPellDispatch::_RemoveMarker()
+{
+    if (mMarkerId != -1)
+        if (cVYRMarkerManager* markers = _MarkerManager())
+            markers->RemoveMarker(static_cast<Uint32>(mMarkerId), false);
+    mMarkerId = -1;
+    mpMarkedOccupant = nullptr;
+}
+
+cVYRMarkerManager* cVYRMyPellDispatch::_MarkerManager()
+{
+    const cIVYRCity* city = VYRGetCity();
+    auto* dispatch =
+        city ? static_cast<cIVYRDispatchManager*>(city->GetDispatchManager()) : nullptr;
+    return dispatch ? dispatch->GetMarkerManager() : nullptr;
 }
 
 void cVYRMyPellDispatch::HideMarker()
 {
     _ChangeFlags(kTripMarkerWanted, false);
-    // Waits for render/: the marker manager fades out the marker of the held id.
-    mMarkerId = -1;
-    mpMarkedOccupant = nullptr;
+    _RemoveMarker();
 }
 
 void cVYRMyPellDispatch::RefreshMarker()
 {
-    if (mChangeCount == mMarkerChangeCount)
+    if (mChangeCount == mMarkerChangeCount && mpMarkedOccupant.get() == _MarkerCarrier())
         return;
     const bool wanted = HasFlag(kTripMarkerWanted);
-    HideMarker();
+    _RemoveMarker();
     if (wanted)
         ShowMarker(mMarkerParameter, mMarkerLabel);
+    // Recorded, so that a marker is re-added only when its carrier or the trip moved on.
+    mMarkerChangeCount = mChangeCount;
 }
 
 // ---- Notifications

@@ -11,6 +11,7 @@
 #include <map>
 
 class cIVYR24HourClock;
+class cVYRMarkerManager;
 class cIKWMessage;
 
 // Moves one avatar through the city in game minutes: its current, home, work and destination
@@ -112,6 +113,10 @@ private:
     void _SetState(Sint32 state);
     void _Notify(Uint32 id, Uint32 oldValue, Uint32 newValue);
     void _ResetPath();
+    // The occupant the avatar's marker hangs over; null when none should.
+    cIVYROccupant* _MarkerCarrier() const;
+    void _RemoveMarker();
+    static cVYRMarkerManager* _MarkerManager();
     void _Register(bool add);
     void _OnViewChange();
     void _Update();
