@@ -7,6 +7,7 @@
 #include "render/markers/cVYRMarkerManager.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/DispatchManagerStandIn.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/city/StandIn.h"
 
@@ -18,26 +19,9 @@
 namespace
 {
 // Hands out the city's marker manager and nothing else.
-class cPellDispatchManager : public cStandIn<cIVYRDispatchManager>
+class cPellDispatchManager : public cDispatchManagerStandIn
 {
 public:
-    bool CanDispatch(Uint32, Float32, Float32) override { return false; }
-    Uint32 Dispatch(Uint32, Float32, Float32) override { return 0; }
-    bool EndDispatch(Uint32) override { return false; }
-    bool RecallPylon(cIVYRPylonOccupant*) override { return false; }
-    bool EndAllDispatches() override { return false; }
-    bool GetDispatchInfo(Uint32, cVYRDispatchRecord&) override { return false; }
-    Uint32 CountDispatches(Uint32) override { return 0; }
-    void GetDispatchIds(Uint32, Uint32*, const Uint32*) override {}
-    void AddDispatchSource(cIVYRDispatchSource*) override {}
-    void RemoveDispatchSource(cIVYRDispatchSource*) override {}
-    cIVYRDispatchSource* GetDispatchSource(Uint32) override { return nullptr; }
-    bool ShowPylons(Uint32) override { return false; }
-    bool HidePylons(Uint32) override { return false; }
-    cIVYRPylonOccupant* GetSelectedPylon() override { return nullptr; }
-    void SetSelectedPylon(cIVYRPylonOccupant*) override {}
-    cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant*) override { return nullptr; }
-    Uint32 CountAvailableUnits(Uint32) override { return 0; }
     cVYRMarkerManager* GetMarkerManager() override { return markers.get(); }
     cKWRefPtr<cVYRMarkerManager> markers{new cVYRMarkerManager()};
 };
