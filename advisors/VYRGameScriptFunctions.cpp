@@ -4,7 +4,7 @@
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRAdvisorSystem.h"
-#include "advisors/cIVYRMyPellAdvisor.h"
+#include "advisors/cIVYRMyPell.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -227,18 +227,18 @@ int _ScriptOrdinanceSet(lua_State* L, bool on)
 
 // ---- Resident avatar
 
-cKWRefPtr<cIVYRMyPellAdvisor> _ScriptMyPell()
+cKWRefPtr<cIVYRMyPell> _ScriptMyPell()
 {
-    cKWRefPtr<cIVYRMyPellAdvisor> pell;
+    cKWRefPtr<cIVYRMyPell> pell;
     if (cIVYRAdvisor* advisor = _ScriptContextAdvisor())
-        advisor->QueryInterface(kVYRMyPellAdvisorIID, pell.AsPPVoid());
+        advisor->QueryInterface(kVYRMyPellIID, pell.AsPPVoid());
     return pell;
 }
 
 template <typename Ask>
 int _ScriptMyPellQuery(lua_State* L, Ask ask)
 {
-    const cKWRefPtr<cIVYRMyPellAdvisor> pell = _ScriptMyPell();
+    const cKWRefPtr<cIVYRMyPell> pell = _ScriptMyPell();
     Uint32 kind = 0;
     if (!pell || !_ScriptId(L, -1, kind))
         return _ScriptPushNil(L);
@@ -513,9 +513,9 @@ int VYRLuaEventBuildingDistance(lua_State* L)
 int VYRLuaMyPellDistanceToClosestBuilding(lua_State* L)
 {
     return _ScriptMyPellQuery(L,
-                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              [](cIVYRMyPell& pell, Uint32 kind, double& out)
                               {
-                                  out = pell.GetDistanceToClosestBuilding(kind);
+                                  out = pell.GetNearestDistance(kind);
                                   return true;
                               });
 }
@@ -523,9 +523,9 @@ int VYRLuaMyPellDistanceToClosestBuilding(lua_State* L)
 int VYRLuaMyPellDistanceToClosestLandmarkOrReward(lua_State* L)
 {
     return _ScriptMyPellQuery(L,
-                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              [](cIVYRMyPell& pell, Uint32 kind, double& out)
                               {
-                                  out = pell.GetDistanceToClosestLandmarkOrReward(kind);
+                                  out = pell.GetNearestDistance(kind);
                                   return true;
                               });
 }
@@ -533,29 +533,31 @@ int VYRLuaMyPellDistanceToClosestLandmarkOrReward(lua_State* L)
 int VYRLuaMyPellLocalSchoolGrade(lua_State* L)
 {
     return _ScriptMyPellQuery(L,
-                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              [](cIVYRMyPell& pell, Uint32 kind, double& out)
                               {
-                                  const Float32* grade = pell.GetLocalSchoolGrade(kind);
-                                  out = grade ? *grade * 100.0f : 0.0;
-                                  return grade != nullptr;
+                                  Float32 grade = 0.0f;
+                                  const bool found = pell.FindNearestFacility1(grade, kind);
+                                  out = grade * 100.0f;
+                                  return found;
                               });
 }
 
 int VYRLuaMyPellLocalHospitalGrade(lua_State* L)
 {
     return _ScriptMyPellQuery(L,
-                              [](cIVYRMyPellAdvisor& pell, Uint32 kind, double& out)
+                              [](cIVYRMyPell& pell, Uint32 kind, double& out)
                               {
-                                  const Float32* grade = pell.GetLocalHospitalGrade(kind);
-                                  out = grade ? *grade * 100.0f : 0.0;
-                                  return grade != nullptr;
+                                  Float32 grade = 0.0f;
+                                  const bool found = pell.FindNearestFacility2(grade, kind);
+                                  out = grade * 100.0f;
+                                  return found;
                               });
 }
 
 int VYRLuaMyPellDispatchTool(lua_State*)
 {
-    if (const cKWRefPtr<cIVYRMyPellAdvisor> pell = _ScriptMyPell())
-        pell->StartDispatchTool();
+    if (const cKWRefPtr<cIVYRMyPell> pell = _ScriptMyPell())
+        pell->StartGuideTool();
     return 0;
 }
 

@@ -12,6 +12,9 @@
 #include "advisors/advisors/cVYRAdvisorSafety.h"
 #include "advisors/advisors/cVYRAdvisorTraffic.h"
 #include "advisors/advisors/cVYRAdvisorUtility.h"
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -341,6 +344,9 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorHQCID, cVYRAdvisorHQ::Create},
     {kVYRAdvisorSafetyCID, cVYRAdvisorSafety::Create},
     {kVYRAdvisorTrafficCID, cVYRAdvisorTraffic::Create},
+    {kVYRMyPellCID, cVYRMyPell::Create},
+    {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
+    {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
 };
 
 } // namespace

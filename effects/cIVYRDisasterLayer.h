@@ -79,6 +79,7 @@ public:
     virtual cIVYRDisasterManager* GetDisasterManager(Uint32 kind) = 0;
     // The current period's statistics; null without them.
     virtual const sVYRDisasterPeriodStatistics* GetPeriodStatistics() { return nullptr; }
+    virtual bool IsDisasterInProgress() const { return false; }
 };
 
 // The fire kind's manager of the layer, or null without a layer or a fire kind.

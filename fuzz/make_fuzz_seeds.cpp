@@ -7,6 +7,7 @@
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
@@ -87,6 +88,9 @@
 #include "advisors/advice/cVYRAdviceNeghborDeal.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
 #include "advisors/advisors/cVYRAdvisorCityPlanning.h"
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -952,6 +956,32 @@ bool _AdvisorSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "advisor_waiting", *waiting);
 }
 
+// The avatars' records: fresh ones and the simulator's, a dispatch with a home and a queue, and
+// an avatar moved in.
+bool _AvatarSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYRMyPellDispatch> dispatch(new cVYRMyPellDispatch());
+    cVYRMyPellPlace home;
+    home.SetCell(3, 4);
+    home.stay = 12;
+    dispatch->SetModel(1, {1, 2, 3}, 4);
+    dispatch->QueueDestination(home, 0);
+    cKWRefPtr<cVYRMyPell> pell(new cVYRMyPell());
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetPosition(40.0f, 0.0f, 56.0f);
+    pell->MoveInto(static_cast<cIVYRBuildingOccupant*>(building.get()));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const bool written =
+        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell, cVYRMyPellAgentSimulator>(
+            folder, "avatar") &&
+        _WriteRecordSeeds(folder, "dispatch_queued", *dispatch) && !error &&
+        _Write(folder, "dispatch_saved", VYRFuzzSaveRecordSeed(*dispatch)) &&
+        _Write(folder, "avatar_moved_in", VYRFuzzSaveRecordSeed(*pell));
+    pell->Shutdown();
+    return written;
+}
+
 // An attractor with its strength curve, a generator and the managers, as a save holds them.
 bool _ControllerSeeds(const std::filesystem::path& folder)
 {
@@ -986,7 +1016,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
            _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
-           _AdvisorSeeds(root / "advisor_records") &&
+           _AdvisorSeeds(root / "advisor_records") && _AvatarSeeds(root / "avatar_records") &&
            _ControllerSeeds(root / "controller_records") &&
            _WriteFreshRecordSeeds<cVYRAutomataScriptSystem>(root / "automata_script_records",
                                                             "fresh") &&

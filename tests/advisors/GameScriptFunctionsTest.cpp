@@ -1,6 +1,6 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
-#include "advisors/cIVYRMyPellAdvisor.h"
+#include "advisors/cIVYRMyPell.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
@@ -96,13 +96,13 @@ public:
 };
 
 // An advisor of id 0x40 that also answers for the resident.
-class cScriptPellAdvisor final : public cIVYRAdvisor, public cIVYRMyPellAdvisor
+class cScriptPellAdvisor final : public cIVYRAdvisor, public cIVYRMyPell
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid == kVYRMyPellAdvisorIID && pell)
-            *out = static_cast<cIVYRMyPellAdvisor*>(this);
+        if (iid == kVYRMyPellIID && pell)
+            *out = static_cast<cIVYRMyPell*>(this);
         else if (iid == kVYRAdvisorIID || iid == kKWUnknownIID)
             *out = static_cast<cIVYRAdvisor*>(this);
         else
@@ -128,11 +128,18 @@ public:
         removed = advice;
         return true;
     }
-    Uint32 GetDistanceToClosestBuilding(Uint32 kind) override { return kind + 10; }
-    Uint32 GetDistanceToClosestLandmarkOrReward(Uint32 kind) override { return kind + 20; }
-    const Float32* GetLocalSchoolGrade(Uint32) override { return &grade; }
-    const Float32* GetLocalHospitalGrade(Uint32) override { return nullptr; }
-    void StartDispatchTool() override { ++dispatched; }
+    cIVYRAdvisor* GetAdviceSubject() override { return this; }
+    Uint32 GetNearestDistance(Uint32 kind) override { return kind + 10; }
+    bool FindNearestFacility1(Float32& out, Uint32) override
+    {
+        out = grade;
+        return true;
+    }
+    bool StartGuideTool() override
+    {
+        ++dispatched;
+        return true;
+    }
 
     bool pell = true;
     cPXString caption{"Resident"};
@@ -305,7 +312,7 @@ TEST_F(GameScriptFunctions, TheContextAdviceAnswersForItsSubjectEventAndAdvisor)
         {"game.event_disaster_distance()", "4294967280"},
         {"game.event_building_distance()", "nil"},
         {"game.mypell_distance_to_closest_building(3)", "13"},
-        {"game.mypell_distance_to_closest_landmark_or_reward(3)", "23"},
+        {"game.mypell_distance_to_closest_landmark_or_reward(3)", "13"},
         {"game.mypell_local_school_grade(1)", "25"},
         {"game.mypell_local_hospital_grade(1)", "nil"},
         {"game.mypell_distance_to_closest_building()", "nil"},

@@ -16,6 +16,7 @@
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "tests/advisors/DispatchManagerStandIn.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/TestCityView.h"
@@ -482,14 +483,9 @@ namespace
 {
 
 // Dispatches whose targets the test places; every other question answers nothing.
-class cTutorialDispatches final : public cStandIn<cIVYRDispatchManager>
+class cTutorialDispatches final : public cDispatchManagerStandIn
 {
 public:
-    bool CanDispatch(Uint32, Float32, Float32) override { return false; }
-    Uint32 Dispatch(Uint32, Float32, Float32) override { return 0; }
-    bool EndDispatch(Uint32) override { return false; }
-    bool RecallPylon(cIVYRPylonOccupant*) override { return false; }
-    bool EndAllDispatches() override { return false; }
     bool GetDispatchInfo(Uint32 id, cVYRDispatchRecord& out) override
     {
         const auto found = targets.find(id);
@@ -500,18 +496,6 @@ public:
         out.target[2] = found->second.second;
         return true;
     }
-    Uint32 CountDispatches(Uint32) override { return 0; }
-    void GetDispatchIds(Uint32, Uint32*, const Uint32*) override {}
-    void AddDispatchSource(cIVYRDispatchSource*) override {}
-    void RemoveDispatchSource(cIVYRDispatchSource*) override {}
-    cIVYRDispatchSource* GetDispatchSource(Uint32) override { return nullptr; }
-    bool ShowPylons(Uint32) override { return false; }
-    bool HidePylons(Uint32) override { return false; }
-    cIVYRPylonOccupant* GetSelectedPylon() override { return nullptr; }
-    void SetSelectedPylon(cIVYRPylonOccupant*) override {}
-    cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant*) override { return nullptr; }
-    Uint32 CountAvailableUnits(Uint32) override { return 0; }
-    cVYRMarkerManager* GetMarkerManager() override { return nullptr; }
 
     std::map<Uint32, std::pair<Float32, Float32>> targets;
 };

@@ -1,0 +1,1533 @@
+#include "advisors/avatars/cVYRMyPell.h"
+
+#include "advisors/avatars/cVYRMyPellResidenceFilter.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/cIVYR24HourClock.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "app/VYRAppMessages.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRAnimationTicks.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cIVYRPylonOccupant.h"
+#include "framework/KWMessages.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "script/cIKWLuaState.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/traffic/cIVYRTrafficPathFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr Uint32 kPellTextGroup = 0xea231e96;
+constexpr Uint32 kPellUnemployedText = 0xaa665d3e;
+constexpr Uint32 kPellRetiredText = 0x0a665d4c;
+constexpr Uint32 kPellHealthGroupA = 0xea5524eb;
+constexpr Uint32 kPellHealthGroupB = 0x6a231eaa;
+constexpr Uint32 kPellHealthPoor = 0x0a5fe2df;
+constexpr Uint32 kPellHealthFair = 0xaa317340;
+constexpr Uint32 kPellHealthGood = 0x6a5fe294;
+constexpr Uint32 kPellConditionMoveVeto = 0x6a47e79b;
+constexpr Uint32 kPellEventHomeless = 0x6a57dd94;
+constexpr Uint32 kPellEventMovedIn = 0xca3e87a8;
+constexpr Uint32 kPellEventJobTaken = 0xaa3edbb1;
+constexpr Uint32 kPellEventApproaching = 0xec107df9;
+constexpr Uint32 kPellTickPriority = 255;
+constexpr Uint32 kPellWorkEndHour = 17;
+constexpr Uint32 kPellWorkStartHour = 8;
+constexpr Sint32 kPellShortStay = 5;
+constexpr Uint32 kPellPylonKindFailed = 1;
+constexpr Uint32 kPellPylonKindRedirected = 3;
+constexpr Uint32 kPellPylonKindReached = 4;
+constexpr Uint32 kPellMinimumAge = 18;
+constexpr Uint8 kPellLastState = kMyPellStateElsewhere;
+constexpr Uint32 kPellEventHomeDestroyed = 0xaa4d2d64;
+constexpr Uint32 kPellEventHomeRemoved = 0xaa48f5c1;
+constexpr Uint32 kPellEventJobDestroyed = 0xaa4d2d65;
+constexpr Uint32 kPellEventJobRemoved = 0xca48f879;
+constexpr Uint32 kPellEventJobLost = 0xca4553b7;
+constexpr Uint32 kPellCommandMoveHome = 0x6a47e79b;
+constexpr Uint32 kPellCommandRetire = 0xaa4934b4;
+constexpr Uint32 kPellCommandDie = 0xea4d269c;
+constexpr Uint32 kPellCommandMoveOut = 0x0a57de1f;
+constexpr Uint32 kPellCommandNextGeneration = 0x6a495f7f;
+constexpr Uint32 kPellCommandPromote = 0x6a4a5e9e;
+constexpr Uint32 kPellCommandQuitJob = 0x6a5e6860;
+constexpr Uint32 kPellHighestWealth = 3;
+
+constexpr Uint32 kPellMessages[] = {
+    kVYRMessageMyPell_DebugPrintMyPellsInfo,
+    kVYRMessageMyPell_DebugPrintMyPellChangeJob,
+    kVYRMessageMyPell_DebugPrintMyPellChangeHouse,
+    kVYRMessageMyPell_DebugPrintMyPellDispatch,
+    kMyPellMessageTypeUpdate,
+    kVYRMessagePostCityInit,
+};
+
+// The travel modes that the trip fields name, in the order they are set.
+constexpr std::pair<const char*, Sint32> kPellTripModes[] = {
+    {"trip_on_bus", 2},      {"trip_on_foot", 0},  {"trip_on_subway", 6},
+    {"trip_in_car", 1},      {"trip_on_train", 3}, {"trip_on_elevated_train", 7},
+    {"trip_on_monorail", 8},
+};
+
+cIVYROccupant* _PellOccupantOf(cIVYRBuildingOccupant* building)
+{
+    return building ? building->GetOccupant() : nullptr;
+}
+
+cVYRMyPellPlace _PellPlaceOf(cIVYROccupant* occupant)
+{
+    cVYRMyPellPlace place;
+    place.SetOccupant(occupant);
+    return place;
+}
+
+// A quotient truncated to an integer; one from a damaged save may be anything a float holds.
+Sint32 _PellTruncate(Float32 value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<Sint32>(value);
+}
+
+// Histories are indexed by the saved index: one past the ring reads as its start.
+Uint8 _PellHistoryIndex(Uint8 index)
+{
+    return index < cVYRMyPell::kHistoryLength ? index : 0;
+}
+} // namespace
+
+cVYRMyPell::cVYRMyPell()
+{
+    mpDispatch = new cVYRMyPellDispatch(static_cast<cIVYRMyPell*>(this));
+    mLifeTimer.Start();
+}
+
+cVYRMyPell::~cVYRMyPell()
+{
+    if (mbInitialised)
+    {
+        KWRemoveNotifications(kPellMessages, AsTarget());
+        VYRRemoveAnimationTickTarget(AsTarget(), kPellTickPriority);
+    }
+    if (mpDispatch)
+    {
+        // A dying owner hears nothing more.
+        mpDispatch->AdoptOwner(nullptr);
+        mpDispatch->Shutdown();
+    }
+    if (mpLua && mScriptTable > 0)
+        mpLua->Unref(mScriptTable);
+}
+
+cIKWUnknown* cVYRMyPell::Create()
+{
+    return static_cast<cIVYRMyPell*>(new cVYRMyPell());
+}
+
+bool cVYRMyPell::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRMyPellIID)
+        *out = static_cast<cIVYRMyPell*>(this);
+    else if (iid == kVYRMyPellSubjectIID || iid == kKWUnknownIID)
+        *out = static_cast<cIVYRMyPellSubject*>(this);
+    else
+        return cVYRAdvisor::QueryInterface(iid, out);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRMyPell::GetRefCount() const
+{
+    auto* self = const_cast<cVYRMyPell*>(this);
+    self->AddRef();
+    return self->Release();
+}
+
+Uint32 cVYRMyPell::RemoveRef()
+{
+    const Uint32 count = GetRefCount();
+    return count > 1 ? Release() : count;
+}
+
+// ---- Start-up and shut-down
+
+bool cVYRMyPell::Init(Uint32 tableIndex)
+{
+    mStreetTimer.Start();
+    if (!cVYRAdvisor::Init(tableIndex))
+        return false;
+    mInitArgument = tableIndex;
+    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+    mpLua = system ? system->GetLuaState() : nullptr;
+    if (mUnemployedLabel.IsEmpty())
+        cVYRLocalizedString::Load(mUnemployedLabel, kPellTextGroup, kPellUnemployedText, nullptr);
+    if (mRetiredLabel.IsEmpty())
+        cVYRLocalizedString::Load(mRetiredLabel, kPellTextGroup, kPellRetiredText, nullptr);
+    if (mState != kMyPellStateNone)
+    {
+        const bool created = !mpDispatch;
+        if (created)
+        {
+            mpDispatch = new cVYRMyPellDispatch(static_cast<cIVYRMyPell*>(this));
+            mpDispatch->Init();
+        }
+        if (mpHome)
+            mpHomeLot = _PellPlaceOf(_PellOccupantOf(mpHome.get())).GetLot();
+        if (!mpJob && (mJobRegionX != 0 || mJobRegionZ != 0))
+        {
+            // Waits for region/: the regional city at the job's region position.
+            mbJobEvent = 1;
+        }
+        else
+            mpJobLot = nullptr;
+        if (created)
+        {
+            if (mpHome)
+                mpDispatch->SetHome(_PellPlaceOf(_PellOccupantOf(mpHome.get())));
+            if (mpJob)
+                TravelTo(_PellOccupantOf(mpJob.get()));
+        }
+        _RefreshEvaluation();
+        PublishScriptTable();
+    }
+    _SetupAdviceList();
+    return true;
+}
+
+void cVYRMyPell::_SetupAdviceList()
+{
+    if (mbInitialised)
+        return;
+    if (!mpDispatch)
+        mpDispatch = new cVYRMyPellDispatch(static_cast<cIVYRMyPell*>(this));
+    KWAddNotifications(kPellMessages, AsTarget());
+    VYRAddAnimationTickTarget(AsTarget(), kPellTickPriority);
+    mbInitialised = 1;
+}
+
+void cVYRMyPell::_ReloadAdviceSubject()
+{
+    const cPXString name(GetName());
+    cVYRAdvisor::Shutdown();
+    cVYRAdvisor::Init(mInitArgument);
+    _SetupAdviceList();
+    GetName().Assign(name);
+}
+
+void cVYRMyPell::_RefreshEvaluation()
+{
+    _RefreshScriptProperties();
+    if (!mpLua || mScriptTable <= 0)
+        return;
+    mpLua->GetRef(mScriptTable);
+    if (mpHome)
+    {
+        // Waits for simulation/: the residential simulator's EQ, HQ and life expectancy at the
+        // home cell, the power, plumbing, crime, coverage, pollution, desirability and traffic
+        // figures there, and the police and fire stations' funding.
+        _SetNumberField("eq", _PellTruncate(mEQ));
+        _SetNumberField("hq", _PellTruncate(mHQ));
+        _SetNumberField("delta_eq", _PellTruncate(mDeltaEQ));
+        _SetNumberField("delta_hq", _PellTruncate(mDeltaHQ));
+        _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
+        _SetNumberField("last_player_trip_day", mLastPlayerTripDay);
+    }
+    // Waits for advisors/: the string fields "job_title", "job_building" and "job_city".
+    _SetNumberField("last_commute_time", static_cast<Sint32>(mLastCommuteTime));
+    if (mpJob || mpJobLot)
+    {
+        _SetNumberField("employed", 1);
+        _SetNumberField("unemployed_days", 0);
+        _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
+        // Waits for city/: the job lot's distress; waits for simulation/: the job building's
+        // power and water.
+        _SetNumberField("job_condition", 0);
+        _SetNumberField("job_has_power", 1);
+        _SetNumberField("job_has_water", 1);
+    }
+    else
+    {
+        _SetNumberField("employed", 0);
+        _SetNumberField("unemployed_days", mUnemployedDays);
+    }
+    mpLua->Pop(1);
+}
+
+void cVYRMyPell::OnBuildingChanged(cIVYRBuildingOccupant* building)
+{
+    if (mState != kMyPellStateNone && building &&
+        (building == mpHome.get() || building == mpJob.get()))
+        _RefreshEvaluation();
+}
+
+void cVYRMyPell::MarkJobEvent(Uint32, Uint32)
+{
+    if (mState != kMyPellStateNone && mpJobLot)
+        mbJobEvent = 1;
+}
+
+bool cVYRMyPell::OnNewDay()
+{
+    // Waits for ui/: nothing happens while the window manager is busy.
+    if (mState == kMyPellStateNone)
+        return true;
+    if (!mpJob && !mpJobLot && !mbRetired && mState == kMyPellStateAtHome)
+    {
+        cVYRMyPellPlace seek;
+        seek.seekWork = 1;
+        if (!mpDispatch || !mpDispatch->SetWork(seek, true))
+            ++mUnemployedDays;
+    }
+    if (mbJobEvent)
+    {
+        CheckCommute();
+        mbJobEvent = 0;
+    }
+    PublishScriptTable();
+    if (GetToday() > mLastDaySeen)
+    {
+        mLastDaySeen = GetToday();
+        _UpdateTripProperties(-1, -1, -1, -1, false);
+    }
+    if (mpPylon && mPylonTimer.IsRunning())
+    {
+        if (mpPylon->IsExcluded())
+            mPylonTimer.Stop();
+        else if (mPylonTimer.GetElapsedTime() > 5)
+        {
+            _DropPylon();
+            mPylonTimer.Stop();
+        }
+    }
+    return true;
+}
+
+void cVYRMyPell::_AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
+                               Float32& delta)
+{
+    index = _PellHistoryIndex(index);
+    delta = value - history[index];
+    history[index] = value;
+    index = static_cast<Uint8>((index + 1) % kHistoryLength);
+}
+
+bool cVYRMyPell::OnNewMonth()
+{
+    if (mState == kMyPellStateNone)
+        return true;
+    // Waits for advisors/: the advice subject's month count; the age grows in the month of the
+    // birth month byte.
+    if (mpJob || mpJobLot)
+        CheckCommute();
+    _RefreshEvaluation();
+    _AdvanceTrend(mEQ, mEQHistory, mEQIndex, mDeltaEQ);
+    _AdvanceTrend(mHQ, mHQHistory, mHQIndex, mDeltaHQ);
+    PublishScriptTable();
+    return true;
+}
+
+bool cVYRMyPell::CheckCommute()
+{
+    const cIVYRCity* city = VYRGetCity();
+    auto* traffic =
+        city ? static_cast<cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
+    cKWRefPtr<cIVYRTrafficPathFinder> finder;
+    if ((!mpJob && !mpJobLot) || !mpHome || !traffic ||
+        !traffic->CreatePathFinder(finder.AsOutParam()) || !finder)
+        return false;
+    Sint32 start[4] = {0, 0, 0, 0};
+    if (cIVYROccupant* home = _PellOccupantOf(mpHome.get()))
+        home->GetCellRect(start);
+    Sint32 goal[4] = {mJobCellX, mJobCellZ, mJobCellX, mJobCellZ};
+    if (cIVYROccupant* job = _PellOccupantOf(mpJob.get()))
+        job->GetCellRect(goal);
+    finder->SetFlags(kVYRPathIgnoreLimits);
+    finder->SetSearchKind(3);
+    finder->SetTripCount(1);
+    finder->SetOrigin(start[0], start[1], start[2], start[3]);
+    finder->SetDestination(goal[0], goal[1], goal[2], goal[3]);
+    const bool found = finder->FindPath() == 1;
+    if (found)
+        mLastCommuteTime = static_cast<Uint32>(std::max(0, _PellTruncate(finder->GetScaledCost())));
+    else
+        _SeekNewJob();
+    return found;
+}
+
+bool cVYRMyPell::Shutdown()
+{
+    if (mbInitialised)
+    {
+        VYRRemoveAnimationTickTarget(AsTarget(), kPellTickPriority);
+        if (mpDispatch)
+        {
+            mpDispatch->Shutdown();
+            mpDispatch = nullptr;
+        }
+        KWRemoveNotifications(kPellMessages, AsTarget());
+        mbInitialised = 0;
+    }
+    mEmptyLabel = "";
+    mUnemployedLabel = "";
+    mRetiredLabel = "";
+    mpHome = nullptr;
+    mpHomeLot = nullptr;
+    mpJob = nullptr;
+    mpJobLot = nullptr;
+    mJobRegionX = mJobRegionZ = 0;
+    mbHomeLabelSet = mbJobLabelSet = mbJobDetailLabelSet = false;
+    if (mpLua && mScriptTable > 0)
+        mpLua->Unref(mScriptTable);
+    mScriptTable = 0;
+    mpBuildingMap.reset();
+    mpLua = nullptr;
+    mState = kMyPellStateNone;
+    _DropPylon();
+    mbPylonCheckPending = 0;
+    return cVYRAdvisor::Shutdown();
+}
+
+// ---- Identity
+
+bool cVYRMyPell::SetIdentity(Uint8 status, const cIKWString& name, bool male, Uint32 zodiac,
+                             const cIKWString& secondName, Uint32 pictureInstance,
+                             const cIKWString& pictureFile)
+{
+    mStatus = status;
+    GetName().Assign(name);
+    mbMale = male ? 1 : 0;
+    mZodiac = static_cast<Uint8>(zodiac);
+    mPictureInstance = pictureInstance;
+    if (pictureInstance == 0)
+        mPictureFile = pictureFile;
+    mSecondName = secondName;
+    mGeneration = 1;
+    // Waits for advisors/: the advice subject's month count gives the birth month.
+    mBirthMonth = 0;
+    // Waits for gameui/: the move-in tool with which the player picks the first home.
+    mLastPlayerTripDay = 0;
+    BeginDispatch();
+    return true;
+}
+
+bool cVYRMyPell::BeginDispatch()
+{
+    if (mState == kMyPellStateNone || !mpDispatch)
+        return false;
+    cPXString label;
+    if (mPictureInstance == 0)
+    {
+        // Waits for app/: the application's avatar picture folder goes in front.
+        label = mPictureFile;
+    }
+    mpDispatch->ShowMarker(mPictureInstance, label);
+    mbBalloonQueueEnabled = 1;
+    return true;
+}
+
+bool cVYRMyPell::ResetAvatar()
+{
+    if (mpDispatch)
+        mpDispatch->Shutdown();
+    _DropPylon();
+    std::fill(std::begin(mPedestrianModelKey), std::end(mPedestrianModelKey), 0);
+    std::fill(std::begin(mCarModelKey), std::end(mCarModelKey), 0);
+    _VacateHome();
+    mState = kMyPellStateNone;
+    ClearMarkerAndBalloons();
+    _ReloadAdviceSubject();
+    _SendChanged();
+    return true;
+}
+
+void cVYRMyPell::OnMovedIn()
+{
+    // Waits for advisors/avatars: the balloon throttle decides on the moved-in message.
+    _RefreshEvaluation();
+    RaiseAdviceEvent(kPellEventMovedIn, 0);
+}
+
+void cVYRMyPell::RaiseAdviceEvent(Uint32 eventId, Uint32)
+{
+    QueueEvent(eventId, nullptr);
+}
+
+void cVYRMyPell::_SendChanged()
+{
+    SendGameMessageNow(kVYRMessageMyPells_MyPellsChanged);
+}
+
+void cVYRMyPell::_SendUpdate()
+{
+    SendGameMessageNow(kMyPellMessageTypeUpdate, 0, 0, 0, 0, static_cast<cIVYRMyPell*>(this));
+}
+
+// ---- Homes
+
+bool cVYRMyPell::_VacateHome()
+{
+    if (mpHome)
+    {
+        mpHome = nullptr;
+        // Waits for gameui/: the name label window is hidden and the balloon prop removed.
+    }
+    mpHomeLot = nullptr;
+    mbBalloonQueueEnabled = 0;
+    return true;
+}
+
+bool cVYRMyPell::CanMoveInto(cIVYRBuildingOccupant* building, bool applyResidenceFilter,
+                             bool requireSameWealth)
+{
+    if (!building || building == mpHome.get())
+        return false;
+    // Waits for city/: the lot's wealth, compared with the avatar's when it must be the same.
+    (void)requireSameWealth;
+    const cIVYRCity* city = VYRGetCity();
+    auto* avatars =
+        city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
+    if (avatars && avatars->FindByHome(building))
+        return false;
+    if (!applyResidenceFilter)
+        return true;
+    cVYRMyPellResidenceFilter filter(true);
+    filter.AddRef();
+    return filter.IsOccupantIncluded(_PellOccupantOf(building));
+}
+
+bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
+{
+    const cKWRefPtr<cIVYRBuildingOccupant> old = mpHome;
+    if (!CanMoveInto(building, false, false))
+        return false;
+    _VacateHome();
+    SetHomeBuilding(building);
+    if (EvaluateAdviceCondition(kPellConditionMoveVeto))
+    {
+        _VacateHome();
+        SetHomeBuilding(old.get());
+    }
+    if (mpDispatch)
+        mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
+    if (mpHome.get() == old.get())
+        return false;
+    // Waits for city/: the home lot's wealth becomes the avatar's.
+    mState = kMyPellStateMovedIn;
+    return true;
+}
+
+bool cVYRMyPell::MoveToRandomHome()
+{
+    const cKWRefPtr<cIVYRBuildingOccupant> old = mpHome;
+    const cIVYRCity* city = VYRGetCity();
+    auto* occupants =
+        city ? static_cast<cIVYROccupantManager*>(city->GetSubsystem(kVYRSubsystemOccupantManager))
+             : nullptr;
+    if (occupants)
+    {
+        cVYRMyPellResidenceFilter filter(true);
+        filter.AddRef();
+        cVYROccupantRefList list;
+        occupants->GetOccupants(list, nullptr, nullptr, &filter, 0xFFFFFFFFu);
+        const std::vector<cKWRefPtr<cIVYROccupant>> candidates(list.begin(), list.end());
+        occupants->ReleaseOccupantList(list);
+        const Uint32 count = static_cast<Uint32>(candidates.size());
+        const Uint32 first = count ? mRandom.Uniform(count) : 0;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            cKWRefPtr<cIVYRBuildingOccupant> building;
+            if (candidates[(first + i) % count]->QueryInterface(kVYRBuildingOccupantIID,
+                                                                building.AsPPVoid()) &&
+                CanMoveInto(building.get(), false, false) && MoveInto(building.get()))
+                break;
+        }
+    }
+    if (!mpHome)
+        RaiseAdviceEvent(kPellEventHomeless, 0);
+    else if (mpHome.get() == old.get())
+    {
+        _VacateHome();
+        RaiseAdviceEvent(kPellEventHomeless, 0);
+    }
+    return false;
+}
+
+bool cVYRMyPell::SetHomeBuilding(cIVYRBuildingOccupant* building)
+{
+    mpHome = building;
+    if (!building)
+        return true;
+    cIVYROccupant* occupant = _PellOccupantOf(building);
+    if (occupant)
+        occupant->GetPosition(mPosition);
+    const cVYRMyPellPlace place = _PellPlaceOf(occupant);
+    mpHomeLot = place.GetLot();
+    if (!mpHomeLot)
+        return true;
+    Sint32 cellX = 0;
+    Sint32 cellZ = 0;
+    mpHomeLot->GetAnchor(cellX, cellZ);
+    mHomeCellX = static_cast<Uint32>(cellX);
+    mHomeCellZ = static_cast<Uint32>(cellZ);
+    const bool movingIn = mState == kMyPellStateNone;
+    if (movingIn && mpDispatch)
+        mpDispatch->Init();
+    // Waits for resdb/: the default pedestrian and car model exemplars of a new avatar.
+    if (mpDispatch)
+        mpDispatch->SetHome(place);
+    if (movingIn)
+    {
+        _ReloadAdviceSubject();
+        // Waits for simulation/: the residential simulator's age, EQ and HQ at the home cell,
+        // and the home lot's wealth.
+        mAge = static_cast<Uint8>(std::max<Uint32>(mAge, kPellMinimumAge));
+        mState = kMyPellStateMovedIn;
+        SetQuotients(mEQ, mHQ);
+        _SendChanged();
+        if (mpDispatch)
+        {
+            cVYRMyPellPlace seek;
+            seek.seekWork = 1;
+            mpDispatch->SetWork(seek, true);
+            _StartCommute();
+            mpDispatch->SetFollow(true);
+        }
+    }
+    else if (mpHome && mpDispatch)
+        mbBalloonQueueEnabled = mpDispatch->HasFlag(kTripMarkerWanted) ? 1 : 0;
+    _RefreshEvaluation();
+    return true;
+}
+
+void cVYRMyPell::SetQuotients(Float32 eq, Float32 hq)
+{
+    mEQ = eq;
+    mHQ = hq;
+    std::fill(std::begin(mEQHistory), std::end(mEQHistory), eq);
+    std::fill(std::begin(mHQHistory), std::end(mHQHistory), hq);
+}
+
+bool cVYRMyPell::TravelTo(cIVYROccupant* occupant)
+{
+    if (!mpDispatch)
+        return false;
+    cVYRMyPellPlace place = _PellPlaceOf(occupant);
+    place.seekWork = 1;
+    return mpDispatch->SetWork(place, true);
+}
+
+// ---- Commutes
+
+bool cVYRMyPell::_StartCommute()
+{
+    if (!mpHome || !mpDispatch)
+        return false;
+    if (mState == kMyPellStateAtHome)
+    {
+        cVYRMyPellPlace work = mpDispatch->GetWorkPlace();
+        if (!work.seekWork || !work.IsValid())
+        {
+            work = cVYRMyPellPlace();
+            work.seekWork = 1;
+        }
+        Sint32 hour = 0;
+        cKWRefPtr<cIVYR24HourClock> clock;
+        if (const cIVYRCity* city = VYRGetCity();
+            city && KWQuery(city->Get24HourClock(), kVYR24HourClockIID, clock.AsPPVoid()))
+            hour = static_cast<Sint32>(clock->GetHour());
+        const Sint32 stay = (static_cast<Sint32>(kPellWorkEndHour) - hour) * 60;
+        work.stay =
+            hour < static_cast<Sint32>(kPellWorkStartHour) || stay < 0 ? kPellShortStay : stay;
+        mpDispatch->QueueDestination(work, cVYRMyPellDispatch::kQueueClear);
+    }
+    else if (mState == kMyPellStateMovedIn || mState == kMyPellStateAtWork)
+    {
+        if (mState == kMyPellStateMovedIn)
+            mpDispatch->PutAtWork();
+        mpDispatch->QueueDestination(mpDispatch->GetHomePlace(), cVYRMyPellDispatch::kQueueClear);
+    }
+    return true;
+}
+
+bool cVYRMyPell::GoToWork()
+{
+    if ((mState == kMyPellStateAtHome || mState == kMyPellStateMovedIn ||
+         mState == kMyPellStateToHome) &&
+        _StartCommute())
+    {
+        mState = kMyPellStateToWork;
+        mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
+        return true;
+    }
+    // Waits for advisors/avatars: the home thought prop is shown instead.
+    return false;
+}
+
+bool cVYRMyPell::GoHome()
+{
+    if ((mState == kMyPellStateAtWork || mState == kMyPellStateToWork) && _StartCommute())
+    {
+        mState = kMyPellStateToHome;
+        mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
+        return true;
+    }
+    return false;
+}
+
+void cVYRMyPell::_MoveOutCompletely()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    _VacateHome();
+    ClearMarkerAndBalloons();
+    mState = kMyPellStateNone;
+    if (mpDispatch)
+        mpDispatch->Shutdown();
+    std::fill(std::begin(mPedestrianModelKey), std::end(mPedestrianModelKey), 0);
+    std::fill(std::begin(mCarModelKey), std::end(mCarModelKey), 0);
+    _DropPylon();
+    _SendChanged();
+}
+
+void cVYRMyPell::ClearMarkerAndBalloons()
+{
+    if (mpDispatch)
+        mpDispatch->HideMarker();
+    mbBalloonQueueEnabled = 0;
+}
+
+// ---- Life events
+
+void cVYRMyPell::SetJobBuilding(cIVYRBuildingOccupant* building)
+{
+    mpJob = building;
+}
+
+bool cVYRMyPell::ApplyAdviceCommand(Uint32 command)
+{
+    if (mState == kMyPellStateNone)
+        return false;
+    switch (command)
+    {
+        case kPellCommandMoveHome:
+            MoveToRandomHome();
+            break;
+        case kPellCommandRetire:
+            _Retire();
+            break;
+        case kPellCommandDie:
+            _Die();
+            break;
+        case kPellCommandMoveOut:
+            _MoveOutCompletely();
+            break;
+        case kPellCommandNextGeneration:
+            _NextGeneration();
+            break;
+        case kPellCommandPromote:
+            _Promote();
+            break;
+        case kPellCommandQuitJob:
+            _QuitJob();
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+void cVYRMyPell::OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind)
+{
+    if (mState == kMyPellStateNone || !building)
+        return;
+    if (building == mpHome.get())
+    {
+        if (kind != 0)
+        {
+            mLastLocalDisaster = kind;
+            RaiseAdviceEvent(kPellEventHomeDestroyed, 0);
+            _VacateHome();
+        }
+        else
+        {
+            RaiseAdviceEvent(kPellEventHomeRemoved, 0);
+            MoveToRandomHome();
+        }
+    }
+    else if (building == mpJob.get())
+    {
+        if (kind != 0)
+            mLastLocalDisaster = kind;
+        RaiseAdviceEvent(kind != 0 ? kPellEventJobDestroyed : kPellEventJobRemoved, 0);
+        _QuitJob();
+    }
+}
+
+void cVYRMyPell::_QuitJob()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    if (mpJob)
+    {
+        GoHome();
+        mpJob = nullptr;
+    }
+    else if (mpJobLot)
+    {
+        mpJobLot = nullptr;
+        mJobRegionX = mJobRegionZ = 0;
+    }
+    if (mState != kMyPellStateToHome)
+        mState = kMyPellStateAtHome;
+    _RefreshEvaluation();
+}
+
+void cVYRMyPell::_SeekNewJob()
+{
+    _QuitJob();
+    RaiseAdviceEvent(kPellEventJobLost, 0);
+    if (mpDispatch)
+    {
+        cVYRMyPellPlace seek;
+        seek.seekWork = 1;
+        mpDispatch->SetWork(seek, true);
+    }
+}
+
+void cVYRMyPell::_Retire()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    _QuitJob();
+    mbRetired = 1;
+    if (mpDispatch)
+        mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
+}
+
+void cVYRMyPell::_NextGeneration()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    ++mGeneration;
+    mbRetired = 0;
+    // Waits for simulation/: the residential simulator's starting age for the wealth.
+    _QuitJob();
+    // Waits for effects/: the "MyPellGhost" effect at the avatar's position.
+    _SendChanged();
+}
+
+void cVYRMyPell::_Promote()
+{
+    if (mState == kMyPellStateNone || mWealth >= kPellHighestWealth)
+        return;
+    ++mWealth;
+    _QuitJob();
+    MoveToRandomHome();
+}
+
+void cVYRMyPell::_Die()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    // Waits for automata/: the automata controller manager raises "my_pell_died" at the
+    // avatar's position; waits for effects/: the "MyPellGhost" effect is shown there.
+    _MoveOutCompletely();
+}
+
+// ---- Labels and texts
+
+const cIKWString* cVYRMyPell::GetHomeLabel() const
+{
+    return mbHomeLabelSet ? &mHomeLabel : &mEmptyLabel;
+}
+
+const cIKWString* cVYRMyPell::GetJobLabel() const
+{
+    if (mbRetired)
+        return &mRetiredLabel;
+    if (!mpJob && !mpJobLot)
+        return &mUnemployedLabel;
+    return mbJobLabelSet ? &mJobLabel : &mEmptyLabel;
+}
+
+const cIKWString* cVYRMyPell::GetJobDetailLabel() const
+{
+    if (mbRetired)
+        return &mRetiredLabel;
+    if (!mpJob && !mpJobLot)
+        return &mUnemployedLabel;
+    return mbJobDetailLabelSet ? &mJobDetailLabel : &mEmptyLabel;
+}
+
+bool cVYRMyPell::FormatEducation(cIKWString& text) const
+{
+    text.Sprintf("%d", _PellTruncate(mEQ));
+    return true;
+}
+
+bool cVYRMyPell::GetHealthText(cIKWString& text) const
+{
+    if (mState == kMyPellStateNone)
+        return false;
+    const auto [group, instance] = GetHealthTextKey(mHQ);
+    cVYRLocalizedString::Load(text, group, instance, nullptr);
+    return true;
+}
+
+std::pair<Uint32, Uint32> cVYRMyPell::GetHealthTextKey(Float32 health)
+{
+    if (health < 50.0f)
+        return {kPellHealthGroupA, kPellHealthPoor};
+    if (health < 100.0f)
+        return {kPellHealthGroupB, kPellHealthFair};
+    return {kPellHealthGroupA, kPellHealthGood};
+}
+
+void cVYRMyPell::GetStoredKey(Uint32 (&key)[3]) const
+{
+    std::copy(std::begin(mStoredKey), std::end(mStoredKey), key);
+}
+
+Sint32 cVYRMyPell::GetBuildingIndex(cIVYRBuildingOccupant* building) const
+{
+    if (!mpBuildingMap || mState == kMyPellStateNone)
+        return -1;
+    const auto found = mpBuildingMap->find(building);
+    return found == mpBuildingMap->end() ? -1 : found->second;
+}
+
+Uint32 cVYRMyPell::GetNearestDistance(Uint32)
+{
+    // Waits for simulation/: the building development simulator's buildings of the kind.
+    return 0xFFFFFFFFu;
+}
+
+bool cVYRMyPell::FindNearestFacility1(Float32&, Uint32)
+{
+    // Waits for simulation/: the residential simulator's first facility list.
+    return false;
+}
+
+bool cVYRMyPell::FindNearestFacility2(Float32&, Uint32)
+{
+    // Waits for simulation/: the residential simulator's second facility list.
+    return false;
+}
+
+Sint32 cVYRMyPell::GetIdleAnimationOffset()
+{
+    Sint32 offset = -1;
+    if (mpLua)
+    {
+        const int top = mpLua->GetTop();
+        PublishScriptTable();
+        mpLua->GetGlobal("game");
+        if (mpLua->IsTable(-1))
+        {
+            mpLua->PushString("mypell_get_idle_animation_offset");
+            mpLua->GetTable(-2);
+            if (mpLua->IsFunction(-1) && mScriptTable > 0)
+            {
+                mpLua->GetRef(mScriptTable);
+                if (mpLua->PCall(1, 1, 0, true) == 0 && mpLua->IsNumber(-1))
+                    offset = _PellTruncate(static_cast<Float32>(mpLua->ToNumber(-1)));
+            }
+        }
+        mpLua->SetTop(top);
+    }
+    if (mpDispatch)
+        mpDispatch->SetModelValue(2, static_cast<Uint32>(offset), false);
+    return offset;
+}
+
+Uint32 cVYRMyPell::GetModelValue(bool forCar) const
+{
+    return forCar ? mCarModelValue : mPedestrianModelValue;
+}
+
+// ---- Player control
+
+bool cVYRMyPell::CanTakeControl()
+{
+    return mState != kMyPellStateNone && mpDispatch && mpDispatch->CanTakeControl();
+}
+
+bool cVYRMyPell::TakeControl()
+{
+    return CanTakeControl() && mpDispatch->TakeControl();
+}
+
+bool cVYRMyPell::EndControl()
+{
+    return mState != kMyPellStateNone && mpDispatch && mpDispatch->EndControl();
+}
+
+// ---- Pylon
+
+cIVYRPylonOccupant* cVYRMyPell::GetOrCreatePylon()
+{
+    if (!mpPylon)
+    {
+        cIKWCOM* com = KWGetCOM();
+        if (com &&
+            com->GetClassObject(kVYRPylonOccupantCID, kVYRPylonOccupantIID, mpPylon.AsPPVoid()) &&
+            mpPylon)
+        {
+            mpPylon->Init();
+            mpPylon->SetKind(0);
+            mpPylon->SetStyle(kVYRPylonStyleComposite);
+            mpPylon->SetState(1);
+            if (cIVYROccupant* occupant = mpPylon->GetOccupant())
+                occupant->SetPosition(0.0f, 0.0f, 0.0f);
+            // Waits for app/: the application's avatar picture folder goes in front.
+            mpPylon->SetIcon(mPictureInstance, mPictureFile);
+            mpPylon->SetOwner(static_cast<cIVYRMyPellSubject*>(this));
+        }
+        mbPylonActive = 0;
+    }
+    mbPylonCheckPending = 1;
+    // Waits for gameui/: the city view's current tool becomes the current avatar tool.
+    return mpPylon.get();
+}
+
+void cVYRMyPell::_DropPylon()
+{
+    if (mpPylon)
+    {
+        mpPylon->Shutdown();
+        mpPylon = nullptr;
+    }
+    mbPylonActive = 0;
+}
+
+bool cVYRMyPell::_IsPylonDestination(const cVYRMyPellPlace& place) const
+{
+    if (!mpPylon || !mbPylonActive || !place.occupant)
+        return false;
+    return place.occupant.get() == mpPylon->GetOccupant() ||
+           place.occupant.get() == mpPylon->GetTarget();
+}
+
+bool cVYRMyPell::CheckPylon()
+{
+    if (mbPylonCheckPending && !mbPylonActive && mpDispatch)
+    {
+        const cVYRMyPellPlace destination = mpDispatch->GetDestination();
+        const bool keep = mpPylon && mpDispatch->GetState() == kTripStateInTransit &&
+                          _IsPylonDestination(destination) && destination.inCity;
+        if (!keep)
+            _DropPylon();
+    }
+    mbPylonCheckPending = 0;
+    return true;
+}
+
+bool cVYRMyPell::SetPylonActive(bool on)
+{
+    if (!mpPylon)
+        return true;
+    if (mpDispatch && on)
+    {
+        cVYRMyPellPlace place = _PellPlaceOf(mpPylon->GetOccupant());
+        if (cIVYRLot* lot = place.GetLot())
+            if (cIVYRBuildingOccupant* building = lot->GetBuilding())
+            {
+                mpPylon->SetTarget(building->GetOccupant());
+                place.occupant = building->GetOccupant();
+            }
+        const cVYRMyPellPlace destination = mpDispatch->GetDestination();
+        const bool sameCell = place.cellX == destination.cellX && place.cellZ == destination.cellZ;
+        const bool redirect = place.inCity == destination.inCity &&
+                              (!sameCell || (place.occupant && destination.occupant &&
+                                             place.occupant.get() != destination.occupant.get()));
+        if (redirect)
+        {
+            if (mpDispatch->GoTo(place))
+            {
+                mpPylon->SetKind(kPellPylonKindRedirected);
+                _SendUpdate();
+                mState = kMyPellStateElsewhere;
+                mLastPlayerTripDay = static_cast<Uint32>(GetToday());
+            }
+            else
+                mpPylon->SetKind(kPellPylonKindFailed);
+        }
+    }
+    mbPylonActive = on ? 1 : 0;
+    if (!on)
+        mpPylon->SetTarget(nullptr);
+    return true;
+}
+
+void cVYRMyPell::SetPylonVisible(bool value)
+{
+    if (mpPylon)
+        if (cIVYROccupant* occupant = mpPylon->GetOccupant())
+            occupant->SetFlagAndNotify(value, true);
+}
+
+void cVYRMyPell::SetDispatchFollow(bool follow)
+{
+    if (mpDispatch)
+        mpDispatch->SetFollow(follow);
+}
+
+bool cVYRMyPell::IsLandAt(Float32, Float32) const
+{
+    // Waits for terrain/: the terrain's height against its water level.
+    return false;
+}
+
+Sint32 cVYRMyPell::GetMarkerId() const
+{
+    return mpDispatch ? mpDispatch->GetMarkerId() : static_cast<Sint32>(mStoredMarkerId);
+}
+
+bool cVYRMyPell::EvaluateAdviceCondition(Uint32 id)
+{
+    if (mState == kMyPellStateNone)
+        return false;
+    PublishScriptTable();
+    return IsCommandTriggered(id);
+}
+
+// ---- Messages
+
+bool cVYRMyPell::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    switch (message->GetType())
+    {
+        case kVYRMessageMyPell_DebugPrintMyPellDispatch:
+            // Waits for gameui/: the guide tool of an active avatar on the city view's tools.
+        case kVYRMessageMyPell_DebugPrintMyPellsInfo:
+            return true;
+        case kVYRMessageMyPell_DebugPrintMyPellChangeHouse:
+        case kVYRMessageMyPell_DebugPrintMyPellChangeJob:
+            // Waits for gameui/: for 0 or this avatar's id, the current avatar tool ends.
+            return true;
+        case kVYRMessagePostCityInit:
+            ClearMarkerAndBalloons();
+            SetPylonVisible(false);
+            return true;
+        case kMyPellMessageTypeUpdate:
+        {
+            cKWRefPtr<cIVYRMyPell> pell;
+            if (message->GetObject(2, kVYRMyPellIID, pell.AsPPVoid()) &&
+                pell.get() == static_cast<cIVYRMyPell*>(this))
+                _RefreshEvaluation();
+            return true;
+        }
+        case kVYRMessageAnimationTick:
+            // Waits for simulation/: while the simulator pauses, balloons are scheduled.
+            return true;
+        case kNotificationMessageTypeID:
+            _OnNotification(message->GetData(1), message->GetData(2), message->GetData(3));
+            return true;
+        default:
+            return cVYRAdvisor::DoMessage(message);
+    }
+}
+
+void cVYRMyPell::_OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue)
+{
+    if (!mpDispatch)
+        return;
+    cVYRMyPellDispatch& dispatch = *mpDispatch;
+    const bool pylonStep =
+        mpPylon && mbPylonActive && _IsPylonDestination(dispatch.GetDestination());
+    if (mpPylon && (id == kDispatchNotifyStoppedShort || id == kDispatchNotifyTripEnded ||
+                    id == kDispatchNotifyArrived))
+        mPylonTimer.Start();
+    switch (id)
+    {
+        case kDispatchNotifyLegEnded:
+            GetIdleAnimationOffset();
+            break;
+        case kDispatchNotifyFlags:
+            _UpdateTripProperties(-1, -1, static_cast<Sint32>(newValue),
+                                  static_cast<Sint32>(oldValue), false);
+            break;
+        case kDispatchNotifyState:
+            _UpdateTripProperties(static_cast<Sint32>(newValue), static_cast<Sint32>(oldValue), -1,
+                                  -1, false);
+            break;
+        case kDispatchNotifyStoppedShort:
+            if (pylonStep)
+            {
+                _SendUpdate();
+                mpPylon->SetKind(kPellPylonKindFailed);
+            }
+            break;
+        case kDispatchNotifyTripStarted:
+        {
+            const cVYRMyPellPlace& destination = dispatch.GetDestination();
+            if (destination == dispatch.GetHomePlace())
+            {
+                if (mState != kMyPellStateMovedIn)
+                    mState = kMyPellStateToHome;
+            }
+            else if (destination == dispatch.GetWorkPlace())
+                mState = kMyPellStateToWork;
+            else
+                mState = kMyPellStateElsewhere;
+            _SendUpdate();
+            break;
+        }
+        case kDispatchNotifyTripEnded:
+            if (pylonStep)
+                mpPylon->SetKind(kPellPylonKindFailed);
+            if (dispatch.GetDestination().seekWork)
+                _SeekNewJob();
+            else if (dispatch.HasFlag(kTripHomeSet) && mState == kMyPellStateMovedIn)
+            {
+                mState = kMyPellStateAtHome;
+                OnMovedIn();
+            }
+            break;
+        case kDispatchNotifyArrived:
+            if (dispatch.GetCurrentPlace() == dispatch.GetHomePlace())
+            {
+                if (mState == kMyPellStateMovedIn)
+                {
+                    mState = kMyPellStateAtHome;
+                    OnMovedIn();
+                }
+                mState = kMyPellStateAtHome;
+            }
+            else if (dispatch.GetCurrentPlace() == dispatch.GetWorkPlace())
+                mState = kMyPellStateAtWork;
+            if (pylonStep)
+            {
+                _SendUpdate();
+                mpPylon->SetKind(kPellPylonKindReached);
+            }
+            break;
+        case kDispatchNotifyWorkChanged:
+            _OnWorkChanged();
+            break;
+        default:
+            break;
+    }
+}
+
+void cVYRMyPell::_OnWorkChanged()
+{
+    const cVYRMyPellPlace work = mpDispatch->GetWorkPlace();
+    if (work.occupant)
+    {
+        cIVYRLot* lot = work.GetLot();
+        mpJob = lot ? lot->GetBuilding() : nullptr;
+        if (!mpJob)
+            return;
+        mJobCellX = work.cellX;
+        mJobCellZ = work.cellZ;
+        mUnemployedDays = 0;
+        mpJobLot = nullptr;
+        _RefreshEvaluation();
+        RaiseAdviceEvent(kPellEventJobTaken, 0);
+        return;
+    }
+    // Waits for region/: the regional city at the work place's region position.
+    if (!mpJobLot)
+        return;
+    mJobRegionX = work.regionX;
+    mJobRegionZ = work.regionZ;
+    mJobCellX = work.cellX;
+    mJobCellZ = work.cellZ;
+    mUnemployedDays = 0;
+    _RefreshEvaluation();
+    RaiseAdviceEvent(kPellEventJobTaken, 0);
+    mpJob = nullptr;
+}
+
+// ---- Script table
+
+bool cVYRMyPell::_EnsureScriptTable()
+{
+    if (!mpLua)
+        return false;
+    if (mScriptTable <= 0)
+    {
+        mpLua->NewTable();
+        mScriptTable = mpLua->Ref(true);
+        _UpdateTripProperties(-1, -1, -1, -1, true);
+    }
+    return mScriptTable > 0;
+}
+
+bool cVYRMyPell::PublishScriptTable()
+{
+    if (!mpLua)
+        return false;
+    if (_EnsureScriptTable())
+    {
+        mpLua->GetRef(mScriptTable);
+        mpLua->SetGlobal("mypell");
+    }
+    return true;
+}
+
+void cVYRMyPell::_SetNumberField(const char* name, double value)
+{
+    mpLua->PushString(name);
+    mpLua->PushNumber(value);
+    mpLua->SetTable(-3);
+}
+
+void cVYRMyPell::_RefreshScriptProperties()
+{
+    if (!_EnsureScriptTable())
+        return;
+    mpLua->GetRef(mScriptTable);
+    _SetNumberField("state", mState);
+    _SetNumberField("age", mAge);
+    _SetNumberField("wealth", mWealth);
+    _SetNumberField("generation", mGeneration);
+    _SetNumberField("retired", mbRetired);
+    _SetNumberField("zodiac", mZodiac);
+    _SetNumberField("is_male", mbMale);
+    _SetNumberField("last_local_disaster", mLastLocalDisaster);
+    // Waits for advisors/: the advisor system's object push for "home_location",
+    // "job_location" and "name".
+    mpLua->Pop(1);
+}
+
+void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint32 flags,
+                                       Sint32 previousFlags, bool force)
+{
+    if (!mpLua || mScriptTable < 1 || !IsActive() || !mpDispatch)
+        return;
+    cVYRMyPellDispatch& dispatch = *mpDispatch;
+    const int top = mpLua->GetTop();
+    mpLua->GetRef(mScriptTable);
+    const bool phaseChanged = phase != previousPhase || force;
+    bool modeWritten = false;
+    if (phaseChanged)
+    {
+        _SetNumberField("trip_in_transit", phase == kTripStateInTransit ? 1 : 0);
+        _SetNumberField("trip_at_location", phase == kTripStateAtLocation ? 1 : 0);
+        if (phase == kTripStateAtLocation)
+        {
+            if (dispatch.GetCurrentPlace() == dispatch.GetHomePlace())
+            {
+                const bool first = mState == kMyPellStateMovedIn;
+                mState = kMyPellStateAtHome;
+                if (first)
+                    OnMovedIn();
+                // Waits for advisors/avatars: otherwise the home thought prop is shown.
+            }
+            else if (dispatch.GetCurrentPlace() == dispatch.GetWorkPlace())
+                mState = kMyPellStateAtWork;
+            else if (_IsPylonDestination(dispatch.GetDestination()))
+            {
+                _SendUpdate();
+                mpPylon->SetKind(kPellPylonKindReached);
+                mPylonTimer.Start();
+            }
+            _RefreshScriptProperties();
+            mpLua->GetRef(mScriptTable);
+        }
+        // Waits for advisors/: "destination_subject" bound to the place's occupant.
+    }
+    const Uint32 changed = static_cast<Uint32>(flags ^ previousFlags);
+    if ((changed & ~kTripMarkerWanted) != 0 || force)
+    {
+        _SetNumberField("trip_at_transit_switch", dispatch.HasFlag(kTripAtTransitSwitch));
+        _SetNumberField("trip_idle", dispatch.HasFlag(kTripIdle));
+        if ((static_cast<Uint32>(flags) & kTripApproaching) &&
+            !(static_cast<Uint32>(previousFlags) & kTripApproaching))
+            RaiseAdviceEvent(kPellEventApproaching, 0);
+        const Sint32 mode = dispatch.GetTravelMode();
+        Sint32 matched = kTravelModeNone;
+        for (const auto& [name, value] : kPellTripModes)
+        {
+            _SetNumberField(name, mode == value ? 1 : 0);
+            if (mode == value)
+                matched = value;
+        }
+        _SetNumberField("last_trip_type", matched);
+        modeWritten = true;
+    }
+    // Waits for simulation/: the neighbourhood's traffic, pollution, crime, lots and disasters.
+    mpLua->SetTop(top);
+    if (phase != previousPhase && !modeWritten && !force)
+        _SendUpdate();
+}
+
+// ---- Record
+
+bool cVYRMyPell::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kVersion);
+    stream.WriteUint8(static_cast<Uint8>(mState));
+    if (mState != kMyPellStateNone)
+    {
+        stream.WriteUint8(mStatus);
+        VYRWriteObjectRef(stream, mpHome.get());
+        stream.WriteUint32(mHomeCellX);
+        stream.WriteUint32(mHomeCellZ);
+        VYRWriteObjectRef(stream, mpJob.get());
+        const Sint32 job[4] = {mJobRegionX, mJobRegionZ, mJobCellX, mJobCellZ};
+        VYRWriteSint32x4(stream, job);
+        stream.WriteUint32(mUnemployedDays);
+        VYRWriteUint32x3(stream, mStoredKey);
+        stream.WriteUint8(static_cast<Uint8>(mWealth));
+        stream.WriteUint16(mGeneration);
+        stream.WriteUint8(mZodiac);
+        VYRWriteBool(stream, mbMale != 0);
+        stream.WriteString(mSecondName);
+        stream.WriteUint8(mAge);
+        stream.WriteUint8(mBirthMonth);
+        stream.WriteUint32(mPictureInstance);
+        stream.WriteString(mPictureFile);
+        stream.WriteUint32(mLastCommuteTime);
+        VYRWriteBool(stream, mbRetired != 0);
+        stream.WriteUint32(mLastLocalDisaster);
+        VYRWriteTriple(stream, mPosition);
+        stream.WriteUint8(mEQIndex);
+        stream.WriteFloat32(mDeltaEQ);
+        VYRWriteFloat6(stream, mEQHistory);
+        stream.WriteUint8(mHQIndex);
+        stream.WriteFloat32(mDeltaHQ);
+        VYRWriteFloat6(stream, mHQHistory);
+        VYRWriteUint32x3(stream, mPedestrianModelKey);
+        VYRWriteUint32x3(stream, mCarModelKey);
+        stream.WriteSint32(static_cast<Sint32>(mCarModelValue));
+        stream.WriteSint32(static_cast<Sint32>(mPedestrianModelValue));
+        VYRWriteObjectRef(stream, mpDispatch ? static_cast<cIVYRMyPellDispatch*>(mpDispatch.get())
+                                             : nullptr);
+        VYRWriteTimer(stream, mPylonTimer);
+        // A pylon the player is still placing stays out of the save.
+        const bool pylon = mpPylon && !mpPylon->IsExcluded();
+        VYRWriteBool(stream, pylon);
+        if (pylon)
+            VYRWriteObjectRef(stream, mpPylon.get());
+        VYRWriteBool(stream, mbPylonActive != 0);
+        stream.WriteSint32(static_cast<Sint32>(mLastPlayerTripDay));
+    }
+    return cVYRAdvisor::Write(stream);
+}
+
+bool cVYRMyPell::Read(cIKWReadStream& stream)
+{
+    Uint16 version = 0;
+    Uint8 state = 0;
+    if (!stream.ReadUint16(&version) || version > kVersion || !stream.ReadUint8(&state) ||
+        state > kPellLastState)
+        return false;
+    if (state != kMyPellStateNone)
+    {
+        Uint8 wealth = 0;
+        Sint32 job[4] = {};
+        bool male = false;
+        bool retired = false;
+        if (!stream.ReadUint8(&mStatus) ||
+            !VYRReadObjectRef(stream, kVYRBuildingOccupantIID, mpHome.AsPPVoid(), false) ||
+            !stream.ReadUint32(&mHomeCellX) || !stream.ReadUint32(&mHomeCellZ) ||
+            !VYRReadObjectRef(stream, kVYRBuildingOccupantIID, mpJob.AsPPVoid(), false) ||
+            !VYRReadSint32x4(stream, job).IsOK() || !stream.ReadUint32(&mUnemployedDays) ||
+            !VYRReadUint32x3(stream, mStoredKey).IsOK() || !stream.ReadUint8(&wealth) ||
+            !stream.ReadUint16(&mGeneration) || !stream.ReadUint8(&mZodiac) ||
+            !VYRReadBool(stream, male).IsOK() || !stream.ReadString(mSecondName) ||
+            !stream.ReadUint8(&mAge) || !stream.ReadUint8(&mBirthMonth) ||
+            !stream.ReadUint32(&mPictureInstance) || !stream.ReadString(mPictureFile) ||
+            !stream.ReadUint32(&mLastCommuteTime) || !VYRReadBool(stream, retired).IsOK() ||
+            !stream.ReadUint32(&mLastLocalDisaster) || !VYRReadTriple(stream, mPosition).IsOK() ||
+            !stream.ReadUint8(&mEQIndex) || !stream.ReadFloat32(&mDeltaEQ) ||
+            !VYRReadFloat6(stream, mEQHistory).IsOK() || !stream.ReadUint8(&mHQIndex) ||
+            !stream.ReadFloat32(&mDeltaHQ) || !VYRReadFloat6(stream, mHQHistory).IsOK())
+            return false;
+        mJobRegionX = job[0];
+        mJobRegionZ = job[1];
+        mJobCellX = job[2];
+        mJobCellZ = job[3];
+        mWealth = wealth;
+        mbMale = male ? 1 : 0;
+        mbRetired = retired ? 1 : 0;
+        mEQIndex = _PellHistoryIndex(mEQIndex);
+        mHQIndex = _PellHistoryIndex(mHQIndex);
+        if (version >= 11 && version <= 14)
+        {
+            Sint32 unused[5];
+            for (Sint32& value : unused)
+                if (!stream.ReadSint32(&value))
+                    return false;
+        }
+        else if (version >= 15 && (!VYRReadUint32x3(stream, mPedestrianModelKey).IsOK() ||
+                                   !VYRReadUint32x3(stream, mCarModelKey).IsOK()))
+            return false;
+        if (version >= 17)
+        {
+            Sint32 car = 0;
+            Sint32 pedestrian = 0;
+            if (!stream.ReadSint32(&car) || !stream.ReadSint32(&pedestrian))
+                return false;
+            mCarModelValue = static_cast<Uint32>(car);
+            mPedestrianModelValue = static_cast<Uint32>(pedestrian);
+        }
+        if (version == 12)
+        {
+            if (!mpDispatch)
+                mpDispatch = new cVYRMyPellDispatch(static_cast<cIVYRMyPell*>(this));
+            if (!mpDispatch->Read(stream))
+                return false;
+        }
+        else if (version >= 13)
+        {
+            if (mpDispatch)
+                mpDispatch->Shutdown();
+            mpDispatch = nullptr;
+            cKWRefPtr<cIVYRMyPellDispatch> read;
+            if (!VYRReadObjectRef(stream, kVYRMyPellDispatchIID, read.AsPPVoid(), false))
+                return false;
+            mpDispatch = static_cast<cVYRMyPellDispatch*>(read.get());
+        }
+        else
+        {
+            if (mpDispatch)
+                mpDispatch->Shutdown();
+            mpDispatch = nullptr;
+        }
+        if (mpDispatch)
+            mpDispatch->AdoptOwner(static_cast<cIVYRMyPell*>(this));
+        if (version >= 12)
+        {
+            bool hasPylon = false;
+            if (!VYRReadTimer(stream, mPylonTimer).IsOK() || !VYRReadBool(stream, hasPylon).IsOK())
+                return false;
+            if (hasPylon)
+            {
+                mpPylon = nullptr;
+                if (!VYRReadObjectRef(stream, kVYRPylonOccupantIID, mpPylon.AsPPVoid(), false))
+                    return false;
+            }
+        }
+        bool pylonActive = false;
+        if (version >= 14 && !VYRReadBool(stream, pylonActive).IsOK())
+            return false;
+        mbPylonActive = pylonActive ? 1 : 0;
+        Sint32 tripDay = 0;
+        if (version >= 16 && !stream.ReadSint32(&tripDay))
+            return false;
+        mLastPlayerTripDay = static_cast<Uint32>(tripDay);
+    }
+    mState = state;
+    return cVYRAdvisor::Read(stream);
+}

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cVYRAdvisor.h"
+#include "util/cPXRandom.h"
+#include "util/cPXString.h"
+#include "util/cPXTimer.h"
+
+#include <memory>
+#include <utility>
+
+class cIVYRBuildingOccupant;
+class cIVYRLot;
+class cIKWLuaState;
+class cIVYRPylonOccupant;
+class cVYRMyPellDispatch;
+class cVYRMyPellPlace;
+
+constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellsInfo = 0x0b6f3e27;
+constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellChangeJob = 0xab6f3e2d;
+constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellChangeHouse = 0x4b6f3ebf;
+constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellDispatch = 0x0bb04126;
+constexpr Uint32 kMyPellMessageTypeUpdate = 0x4bc42c48;
+constexpr Uint32 kVYRMessageMyPells_MyPellMovedIn = 0xea3ada33;
+
+// A resident the player moved into the city: it lives in a home, commutes to a job through its
+// dispatch, is judged by the advisors as an advice subject and seen by scripts as "mypell".
+class cVYRMyPell : public cVYRAdvisor, public cIVYRMyPell, public cIVYRMyPellSubject
+{
+public:
+    static constexpr Uint16 kVersion = 17;
+    static constexpr Uint32 kHistoryLength = 6;
+
+    cVYRMyPell();
+    ~cVYRMyPell() override;
+
+    // Count 0, for the class registry.
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYRAdvisor::AddRef(); }
+    Uint32 Release() override { return cVYRAdvisor::Release(); }
+
+    // ---- Advice subject
+    Uint32 RemoveRef() override;
+    Uint32 GetRefCount() const override;
+    bool OnNewDay() override;
+    bool ProcessAdviceEvents() override { return cVYRAdvisor::ProcessEvents(); }
+    bool OnNewMonth() override;
+    cIVYRPylonOccupant* GetOrCreatePylon() override;
+    bool CheckPylon() override;
+    bool SetPylonActive(bool on) override;
+    bool IsPylonActive() const override { return mbPylonActive != 0; }
+    cIVYRPylonOccupant* GetPylon() const override { return mpPylon.get(); }
+    void SetDispatchFollow(bool follow) override;
+    bool IsLandAt(Float32 x, Float32 z) const override;
+    Sint32 GetMarkerId() const override;
+
+    bool Init(Uint32 tableIndex) override;
+    bool Shutdown() override;
+    bool DoMessage(cIKWMessage* message) override;
+    // False while no avatar is there; else the advisors' judgement of the condition.
+    bool EvaluateAdviceCondition(Uint32 id);
+
+    bool Write(cIKWWriteStream& stream) override;
+    // Refuses versions above 17 and states above 6.
+    bool Read(cIKWReadStream& stream) override;
+    Uint32 GetClassID() const override { return kVYRMyPellCID; }
+
+    // ---- Avatar
+    using cVYRAdvisor::GetNameText;
+    cIVYRAdvisor* GetAdviceSubject() override { return this; }
+    bool SetIdentity(Uint8 status, const cIKWString& name, bool male, Uint32 zodiac,
+                     const cIKWString& secondName, Uint32 pictureInstance,
+                     const cIKWString& pictureFile) override;
+    bool MoveToRandomHome() override;
+    bool MoveInto(cIVYRBuildingOccupant* building) override;
+    bool CanMoveInto(cIVYRBuildingOccupant* building, bool applyResidenceFilter,
+                     bool requireSameWealth) override;
+    bool TravelTo(cIVYROccupant* occupant) override;
+    bool ResetAvatar() override;
+    Uint8 GetStatusByte() const override { return mStatus; }
+    cIVYRBuildingOccupant* GetHomeBuilding() const override { return mpHome.get(); }
+    cIVYRBuildingOccupant* GetJobBuilding() const override { return mpJob.get(); }
+    bool SetHomeBuilding(cIVYRBuildingOccupant* building) override;
+    void GetStoredKey(Uint32 (&key)[3]) const override;
+    Uint8 GetZodiac() const override { return mZodiac; }
+    Uint8 GetAge() const override { return mAge; }
+    bool IsMale() const override { return mbMale != 0; }
+    Uint32 GetWealth() const override { return mWealth; }
+    bool IsActive() const override { return mState != kMyPellStateNone; }
+    const cIKWString* GetSecondNameText() const override { return &mSecondName; }
+    Uint32 GetStoredWord() const override { return mPictureInstance; }
+    const cIKWString* GetNameText() const override { return &mPictureFile; }
+    const cIKWString* GetHomeLabel() const override;
+    const cIKWString* GetJobLabel() const override;
+    const cIKWString* GetJobDetailLabel() const override;
+    bool FormatEducation(cIKWString& text) const override;
+    bool GetHealthText(cIKWString& text) const override;
+    // The text group and instance for a health quotient.
+    static std::pair<Uint32, Uint32> GetHealthTextKey(Float32 health);
+    bool BeginDispatch() override;
+    void ClearMarkerAndBalloons() override;
+    void SetPylonVisible(bool value) override;
+    bool GoToWork() override;
+    bool GoHome() override;
+    void OnMovedIn() override;
+    bool ApplyAdviceCommand(Uint32 command) override;
+    void OnBuildingChanged(cIVYRBuildingOccupant* building) override;
+    void MarkJobEvent(Uint32, Uint32) override;
+    void OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind) override;
+    Sint32 GetBuildingIndex(cIVYRBuildingOccupant* building) const override;
+    Uint32 GetNearestDistance(Uint32 kind) override;
+    bool FindNearestFacility1(Float32& out, Uint32 filter) override;
+    bool FindNearestFacility2(Float32& out, Uint32 filter) override;
+    Uint32 GetModelValue(bool forCar) const override;
+    bool CanTakeControl() override;
+    bool TakeControl() override;
+    bool EndControl() override;
+    bool PublishScriptTable() override;
+
+    // The resident's fields as the simulator, the tools and the tests read them.
+    MyPellState GetState() const { return static_cast<MyPellState>(mState); }
+    cVYRMyPellDispatch* GetDispatch() const { return mpDispatch.get(); }
+    Uint16 GetGeneration() const { return mGeneration; }
+    Uint8 GetBirthMonth() const { return mBirthMonth; }
+    bool IsRetired() const { return mbRetired != 0; }
+    Sint32 GetScriptTable() const { return mScriptTable; }
+    Float32 GetEducation() const { return mEQ; }
+    Float32 GetHealth() const { return mHQ; }
+    Uint8 GetEQIndex() const { return mEQIndex; }
+    Uint8 GetHQIndex() const { return mHQIndex; }
+    Uint32 GetStoredMarkerId() const { return mStoredMarkerId; }
+    Sint32 GetLastPlayerTripDay() const { return static_cast<Sint32>(mLastPlayerTripDay); }
+    Sint32 GetLocalAreaSize() const { return mLocalAreaSize; }
+    Uint32 GetLastLocalDisaster() const { return mLastLocalDisaster; }
+    Float32 GetDeltaEducation() const { return mDeltaEQ; }
+    Float32 GetDeltaHealth() const { return mDeltaHQ; }
+    Uint32 GetLastCommuteTime() const { return mLastCommuteTime; }
+    Uint32 GetUnemployedDays() const { return mUnemployedDays; }
+    bool IsJobEventPending() const { return mbJobEvent != 0; }
+    // Asks the route finder for the way from home to the job; without one the job is lost.
+    bool CheckCommute();
+    // The scripts' idle animation offset for the avatar's pedestrian; -1 without one.
+    Sint32 GetIdleAnimationOffset();
+
+protected:
+    void SetState(MyPellState state) { mState = state; }
+    void SetQuotients(Float32 eq, Float32 hq);
+    void SetEducation(Float32 eq) { mEQ = eq; }
+    void SetHealth(Float32 hq) { mHQ = hq; }
+    void SetRetired(bool retired) { mbRetired = retired ? 1 : 0; }
+    void SetJobBuilding(cIVYRBuildingOccupant* building);
+    void SetWealth(Uint32 wealth) { mWealth = wealth; }
+    // Queues the event for the avatar's own advice with no subject of its own.
+    void RaiseAdviceEvent(Uint32 eventId, Uint32 value);
+
+private:
+    bool _StartCommute();
+    bool _VacateHome();
+    void _MoveOutCompletely();
+    void _DropPylon();
+    void _Die();
+    void _QuitJob();
+    void _SeekNewJob();
+    void _Retire();
+    void _NextGeneration();
+    void _Promote();
+    bool _IsPylonDestination(const cVYRMyPellPlace& place) const;
+    void _OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue);
+    void _OnWorkChanged();
+    void _UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint32 flags,
+                               Sint32 previousFlags, bool force);
+    void _RefreshScriptProperties();
+    bool _EnsureScriptTable();
+    void _SetNumberField(const char* name, double value);
+    void _SendUpdate();
+    void _SetupAdviceList();
+    void _ReloadAdviceSubject();
+    void _RefreshEvaluation();
+    void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
+                       Float32& delta);
+    cVYRMyPellDispatch& _Dispatch();
+    static void _SendChanged();
+
+    Uint8 mStatus = 0;
+    Uint32 mState = kMyPellStateNone;
+    cKWRefPtr<cIVYRBuildingOccupant> mpHome;
+    Uint32 mHomeCellX = 0;
+    Uint32 mHomeCellZ = 0;
+    Float32 mPosition[3] = {0.0f, 0.0f, 0.0f};
+    cKWRefPtr<cIVYRLot> mpHomeLot;
+    cKWRefPtr<cIVYRBuildingOccupant> mpJob;
+    cKWRefPtr<cIKWUnknown> mpJobLot;
+    Sint32 mJobRegionX = 0;
+    Sint32 mJobRegionZ = 0;
+    Sint32 mJobCellX = 0;
+    Sint32 mJobCellZ = 0;
+    Uint32 mUnemployedDays = 0;
+    Uint32 mStoredKey[3] = {0, 0, 0};
+    Uint32 mWealth = 0;
+    Uint16 mGeneration = 1;
+    Uint8 mZodiac = 0;
+    Uint8 mbMale = 1;
+    cPXString mSecondName;
+    Uint8 mAge = 0;
+    Uint8 mBirthMonth = 0;
+    Uint32 mPictureInstance = 0;
+    cPXString mPictureFile;
+    Uint8 mbNameLabelShown = 0;
+    Uint32 mStoredMarkerId = 0;
+    Uint32 mLastCommuteTime = 0;
+    Uint8 mbRetired = 0;
+    Uint32 mLastLocalDisaster = 0;
+    Uint8 mbJobEvent = 0;
+    Sint32 mScriptTable = 0;
+    cPXString mHomeLabel;
+    cPXString mJobLabel;
+    cPXString mJobDetailLabel;
+    bool mbHomeLabelSet = false;
+    bool mbJobLabelSet = false;
+    bool mbJobDetailLabelSet = false;
+    Float32 mEQ = 0.0f;
+    Float32 mHQ = 0.0f;
+    cPXRandom mRandom;
+    Float32 mEQHistory[kHistoryLength] = {};
+    Float32 mHQHistory[kHistoryLength] = {};
+    Uint8 mEQIndex = 0;
+    Uint8 mHQIndex = 0;
+    Float32 mDeltaEQ = 0.0f;
+    Float32 mDeltaHQ = 0.0f;
+    Uint8 mbInitialised = 0;
+    std::unique_ptr<std::map<cIVYRBuildingOccupant*, Sint32>> mpBuildingMap;
+    cKWRefPtr<cIKWLuaState> mpLua;
+    cPXString mEmptyLabel;
+    cPXString mUnemployedLabel;
+    cPXString mRetiredLabel;
+    Uint32 mCarModelValue = 0;
+    Uint32 mPedestrianModelValue = 0;
+    cKWRefPtr<cVYRMyPellDispatch> mpDispatch;
+    Uint8 mbBalloonQueueEnabled = 0;
+    Sint32 mLocalAreaSize = 7;
+    Uint8 mbPylonCheckPending = 0;
+    Uint8 mbPylonActive = 0;
+    cKWRefPtr<cIVYRPylonOccupant> mpPylon;
+    Uint32 mPedestrianModelKey[3] = {0, 0, 0};
+    Uint32 mCarModelKey[3] = {0, 0, 0};
+    Sint32 mLastDaySeen = -1;
+    cPXTimer mPylonTimer{cPXTimer::kSeconds};
+    cPXTimer mStreetTimer{cPXTimer::kSeconds};
+    Uint32 mLastPlayerTripDay = 0;
+    Uint32 mLastBalloonTime = 0;
+    cPXTimer mLifeTimer{cPXTimer::kSeconds};
+    Uint32 mInitArgument = 0;
+};

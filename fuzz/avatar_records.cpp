@@ -1,0 +1,12 @@
+// Reads arbitrary bytes as a resident avatar's record, its dispatch's and the avatar simulator's.
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "fuzz/RecordFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VYRFuzzRecordRoundTrip<cVYRMyPellAgentSimulator>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRMyPellDispatch>(data, size);
+    return VYRFuzzRecordRoundTrip<cVYRMyPell>(data, size);
+}

@@ -1,0 +1,781 @@
+#include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/cIVYR24HourClock.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRPylonOccupant.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYROccupantManager.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/MyPellTestSupport.h"
+#include "tests/city/StandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+const char* const kPellScript =
+    "game = {} veto = false"
+    " advisors = { {id = 0x40, advice_type = 40, caption = 'Resident', name = 'Ann'} }"
+    " advices = { {type = 40, guid = 0x501, class_id = 0x8a09f5f4, title = 't',"
+    "  command = 0x6a47e79b, trigger = 'veto'} }";
+
+// The avatar with its state in the test's hands.
+class cTestPell : public cVYRMyPell
+{
+public:
+    using cVYRMyPell::SetEducation;
+    using cVYRMyPell::SetJobBuilding;
+    using cVYRMyPell::SetQuotients;
+    using cVYRMyPell::SetState;
+    using cVYRMyPell::SetWealth;
+};
+
+class cPellClock : public cStandIn<cIVYR24HourClock>
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYR24HourClockIID)
+            return false;
+        *out = static_cast<cIVYR24HourClock*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 GetHour() const override { return hour; }
+    Uint32 GetMinute() const override { return 0; }
+    Uint32 hour = 12;
+};
+
+// The avatar's record laid out as a given version wrote it, from the fields the tests set.
+class cPellRecordWriter : public cKWRefCountOf<cIKWSerializableObject>
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWSerializableObjectIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIKWSerializableObject*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 GetClassID() const override { return 0x7e5a0155; }
+    bool Read(cIKWReadStream&) override { return false; }
+    bool Write(cIKWWriteStream& stream) override
+    {
+        stream.WriteUint16(version);
+        stream.WriteUint8(state);
+        if (state != 0)
+        {
+            stream.WriteUint8(5);
+            VYRWriteObjectRef(stream, nullptr);
+            stream.WriteUint32(3);
+            stream.WriteUint32(4);
+            VYRWriteObjectRef(stream, nullptr);
+            const Sint32 job[4] = {1, 2, 3, 4};
+            VYRWriteSint32x4(stream, job);
+            stream.WriteUint32(9);
+            const Uint32 key[3] = {7, 8, 9};
+            VYRWriteUint32x3(stream, key);
+            stream.WriteUint8(2);
+            stream.WriteUint16(3);
+            stream.WriteUint8(4);
+            VYRWriteBool(stream, false);
+            stream.WriteString(cPXString("Second"));
+            stream.WriteUint8(33);
+            stream.WriteUint8(6);
+            stream.WriteUint32(0x77);
+            stream.WriteString(cPXString("face.png"));
+            stream.WriteUint32(11);
+            VYRWriteBool(stream, true);
+            stream.WriteUint32(12);
+            const Float32 position[3] = {1.0f, 2.0f, 3.0f};
+            VYRWriteTriple(stream, position);
+            const Float32 history[6] = {1, 2, 3, 4, 5, 6};
+            stream.WriteUint8(eqIndex);
+            stream.WriteFloat32(0.5f);
+            VYRWriteFloat6(stream, history);
+            stream.WriteUint8(hqIndex);
+            stream.WriteFloat32(0.25f);
+            VYRWriteFloat6(stream, history);
+            if (version >= 11 && version <= 14)
+                for (int i = 0; i < 5; ++i)
+                    stream.WriteSint32(-1);
+            if (version >= 15)
+            {
+                const Uint32 pedestrian[3] = {0x11, 0x12, 0x13};
+                const Uint32 car[3] = {0x21, 0x22, 0x23};
+                VYRWriteUint32x3(stream, pedestrian);
+                VYRWriteUint32x3(stream, car);
+            }
+            if (version >= 17)
+            {
+                stream.WriteSint32(40);
+                stream.WriteSint32(41);
+            }
+            if (version == 12)
+                dispatch->Write(stream);
+            else if (version >= 13)
+                VYRWriteObjectRef(stream, static_cast<cIVYRMyPellDispatch*>(dispatch.get()));
+            if (version >= 12)
+            {
+                const cPXTimer timer(cPXTimer::kSeconds);
+                VYRWriteTimer(stream, timer);
+                VYRWriteBool(stream, false);
+            }
+            if (version >= 14)
+                VYRWriteBool(stream, true);
+            if (version >= 16)
+                stream.WriteSint32(321);
+        }
+        cKWRefPtr<cVYRAdvisor> base(new cVYRAdvisor());
+        return base->Write(stream);
+    }
+
+    Uint16 version = 17;
+    Uint8 state = 3;
+    Uint8 eqIndex = 2;
+    Uint8 hqIndex = 5;
+    cKWRefPtr<cVYRMyPellDispatch> dispatch{new cVYRMyPellDispatch()};
+};
+
+class MyPellTest : public cAdvisorFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAdvisorFixture::SetUp();
+        ASSERT_TRUE(Run(kPellScript));
+        MakeSystem();
+        city.subsystems.push_back({kVYRSubsystem24HourClock, &clock});
+        SetVYRCity(&city);
+        pell = new cTestPell();
+        ASSERT_TRUE(pell->Init(1));
+    }
+    void TearDown() override
+    {
+        if (pell)
+            pell->Shutdown();
+        pell = nullptr;
+        ClearVYRCity(&city);
+        cAdvisorFixture::TearDown();
+    }
+    void Notify(Uint32 id)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kNotificationMessageTypeID));
+        message->SetData(1, id);
+        pell->DoMessage(message.get());
+    }
+    cKWRefPtr<cVYRBuildingOccupant> MakeBuilding(Float32 x, Float32 z)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetPosition(x, 0.0f, z);
+        return building;
+    }
+    cIVYRBuildingOccupant* AsBuilding(cVYRBuildingOccupant* building)
+    {
+        return static_cast<cIVYRBuildingOccupant*>(building);
+    }
+    // Puts the avatar in the state with a home whose place the dispatch also knows.
+    void MoveInAt(MyPellState state)
+    {
+        home = MakeBuilding(40.0f, 40.0f);
+        ASSERT_TRUE(pell->MoveInto(AsBuilding(home.get())));
+        cVYRMyPellPlace place;
+        place.SetOccupant(home->GetOccupant());
+        ASSERT_TRUE(pell->GetDispatch()->SetHome(place));
+        pell->SetState(state);
+    }
+
+    cPellTestCity city;
+    cPellClock clock;
+    cKWRefPtr<cTestPell> pell;
+    cKWRefPtr<cVYRBuildingOccupant> home;
+};
+
+TEST_F(MyPellTest, EverySubObjectAnswersTheSameInterfaces)
+{
+    const Uint32 ids[] = {kVYRMyPellIID,  kVYRMyPellSubjectIID,     kKWMessageTargetIID,
+                          kVYRAdvisorIID, kKWSerializableObjectIID, kKWUnknownIID};
+    std::vector<void*> first;
+    for (const Uint32 id : ids)
+    {
+        void* out = nullptr;
+        ASSERT_TRUE(pell->QueryInterface(id, &out)) << std::hex << id;
+        first.push_back(out);
+        static_cast<cIKWUnknown*>(static_cast<cIVYRMyPell*>(pell.get()))->Release();
+    }
+    EXPECT_EQ(first.back(), static_cast<void*>(static_cast<cIVYRMyPellSubject*>(pell.get())))
+        << "the base interface is the primary one";
+    for (const Uint32 via : ids)
+    {
+        void* raw = nullptr;
+        ASSERT_TRUE(pell->QueryInterface(via, &raw));
+        cKWRefPtr<cIKWUnknown> object;
+        object = static_cast<cIKWUnknown*>(static_cast<cIVYRMyPellSubject*>(pell.get()));
+        for (size_t i = 0; i < std::size(ids); ++i)
+        {
+            void* out = nullptr;
+            ASSERT_TRUE(object->QueryInterface(ids[i], &out));
+            EXPECT_EQ(out, first[i]);
+            object->Release();
+        }
+        pell->Release();
+    }
+    void* none = &none;
+    EXPECT_FALSE(pell->QueryInterface(0x12345678, &none));
+    EXPECT_EQ(pell->GetClassID(), 0x4a1dbbbfu);
+}
+
+TEST_F(MyPellTest, MoveIntoTakesANewHomeAndTheVetoRestoresTheOld)
+{
+    const cKWRefPtr<cVYRBuildingOccupant> first = MakeBuilding(16.0f, 16.0f);
+    ASSERT_TRUE(pell->MoveInto(AsBuilding(first.get())));
+    EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(first.get()));
+    EXPECT_EQ(pell->GetState(), kMyPellStateMovedIn);
+    EXPECT_FALSE(pell->MoveInto(AsBuilding(first.get()))) << "the current home";
+
+    ASSERT_TRUE(Run("veto = true"));
+    const cKWRefPtr<cVYRBuildingOccupant> second = MakeBuilding(32.0f, 32.0f);
+    pell->SetState(kMyPellStateAtHome);
+    EXPECT_FALSE(pell->MoveInto(AsBuilding(second.get())));
+    EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(first.get()));
+    EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+}
+
+TEST_F(MyPellTest, CommuteStaysFollowTheHour)
+{
+    const std::vector<std::pair<Uint32, Sint32>> cases = {
+        {0, 5}, {7, 5}, {8, 540}, {16, 60}, {17, 0}, {18, 5}, {23, 5},
+    };
+    MoveInAt(kMyPellStateAtHome);
+    for (const auto& [hour, stay] : cases)
+    {
+        clock.hour = hour;
+        pell->SetState(kMyPellStateAtHome);
+        ASSERT_TRUE(pell->GoToWork());
+        EXPECT_EQ(pell->GetState(), kMyPellStateToWork);
+        const auto& queue = pell->GetDispatch()->GetDestinationQueue();
+        ASSERT_EQ(queue.size(), 1u) << "the work place is the only destination";
+        EXPECT_EQ(queue.front().stay, stay) << hour;
+        EXPECT_TRUE(queue.front().seekWork);
+    }
+}
+
+TEST_F(MyPellTest, CommuteDecisionsByState)
+{
+    struct sCase
+    {
+        MyPellState from;
+        bool toWork;
+        MyPellState to;
+        size_t queued;
+    };
+    const std::vector<sCase> cases = {
+        {kMyPellStateAtWork, true, kMyPellStateAtWork, 0},
+        {kMyPellStateToHome, true, kMyPellStateToWork, 0},
+        {kMyPellStateToWork, false, kMyPellStateToHome, 0},
+        {kMyPellStateAtWork, false, kMyPellStateToHome, 1},
+        {kMyPellStateMovedIn, true, kMyPellStateToWork, 1},
+        {kMyPellStateAtHome, false, kMyPellStateAtHome, 0},
+    };
+    MoveInAt(kMyPellStateAtHome);
+    for (const sCase& c : cases)
+    {
+        pell->GetDispatch()->QueueDestination(cVYRMyPellPlace(), cVYRMyPellDispatch::kQueueClear);
+        pell->GetDispatch()->QueueDestination(cVYRMyPellPlace(), cVYRMyPellDispatch::kQueueClear);
+        const size_t before = 1;
+        pell->SetState(c.from);
+        if (c.toWork)
+            pell->GoToWork();
+        else
+            pell->GoHome();
+        EXPECT_EQ(pell->GetState(), c.to) << c.from << " " << c.toWork;
+        const auto& queue = pell->GetDispatch()->GetDestinationQueue();
+        EXPECT_EQ(queue.size(), c.queued ? c.queued : before) << c.from << " " << c.toWork;
+        if (c.queued)
+            EXPECT_TRUE(queue.front() == pell->GetDispatch()->GetHomePlace());
+    }
+}
+
+TEST_F(MyPellTest, HealthTextByQuotient)
+{
+    const std::vector<std::tuple<Float32, Uint32, Uint32>> cases = {
+        {49.9f, 0xea5524eb, 0x0a5fe2df},
+        {50.0f, 0x6a231eaa, 0xaa317340},
+        {99.9f, 0x6a231eaa, 0xaa317340},
+        {100.0f, 0xea5524eb, 0x6a5fe294},
+    };
+    for (const auto& [quotient, group, instance] : cases)
+        EXPECT_EQ(cVYRMyPell::GetHealthTextKey(quotient), std::make_pair(group, instance))
+            << quotient;
+    cPXString text;
+    EXPECT_FALSE(pell->GetHealthText(text)) << "nobody there";
+    MoveInAt(kMyPellStateAtHome);
+    EXPECT_TRUE(pell->GetHealthText(text));
+    pell->SetQuotients(42.7f, 0.0f);
+    ASSERT_TRUE(pell->FormatEducation(text));
+    EXPECT_STREQ(text.c_str(), "42");
+}
+
+TEST_F(MyPellTest, TripHomeInStateOneKeepsItAndArrivalMovesIn)
+{
+    MoveInAt(kMyPellStateMovedIn);
+    cVYRMyPellDispatch& dispatch = *pell->GetDispatch();
+    // The avatar stands at its home place.
+    dispatch.SetWork(dispatch.GetHomePlace(), false);
+    dispatch.PutAtWork();
+    const size_t events = pell->GetPendingEventCount();
+    pell->SetState(kMyPellStateMovedIn);
+    Notify(kDispatchNotifyArrived);
+    EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+    EXPECT_EQ(pell->GetPendingEventCount(), events + 1) << "one OnMovedIn";
+    Notify(kDispatchNotifyArrived);
+    EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+    EXPECT_EQ(pell->GetPendingEventCount(), events + 1);
+}
+
+TEST_F(MyPellTest, TripStartedSetsTheWayByDestination)
+{
+    cVYRMyPellDispatch& dispatch = *pell->GetDispatch();
+    // Before a home is set the empty destination is the home place.
+    pell->SetState(kMyPellStateMovedIn);
+    Notify(kDispatchNotifyTripStarted);
+    EXPECT_EQ(pell->GetState(), kMyPellStateMovedIn) << "a first trip home keeps 1";
+    pell->SetState(kMyPellStateAtWork);
+    Notify(kDispatchNotifyTripStarted);
+    EXPECT_EQ(pell->GetState(), kMyPellStateToHome);
+    cVYRMyPellPlace home;
+    home.SetCell(4, 4);
+    ASSERT_TRUE(dispatch.SetHome(home));
+    cVYRMyPellPlace work;
+    work.SetCell(9, 9);
+    ASSERT_TRUE(dispatch.SetWork(work, false));
+    Notify(kDispatchNotifyTripStarted);
+    EXPECT_EQ(pell->GetState(), kMyPellStateElsewhere);
+}
+
+TEST_F(MyPellTest, ResetAvatarKeepsTheNameAndSendsChangedOnce)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+    MoveInAt(kMyPellStateAtHome);
+    pell->GetName().FromChar("Ann Doe");
+    target.types.clear();
+    ASSERT_TRUE(pell->ResetAvatar());
+    EXPECT_EQ(target.types.size(), 1u);
+    EXPECT_STREQ(pell->GetName().ToChar(), "Ann Doe");
+    EXPECT_EQ(pell->GetState(), kMyPellStateNone);
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr);
+    messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+}
+
+TEST_F(MyPellTest, EmptyAvatarRecordIsVersionStateAndBase)
+{
+    cKWRefPtr<cTestPell> empty(new cTestPell());
+    const std::vector<Uint8> bytes = records.Of(*empty);
+    cKWRefPtr<cVYRAdvisor> base(new cVYRAdvisor());
+    std::vector<Uint8> expected = {17, 0, 0};
+    const std::vector<Uint8> baseBytes = records.Of(*base);
+    expected.insert(expected.end(), baseBytes.begin(), baseBytes.end());
+    EXPECT_EQ(bytes, expected);
+    cKWRefPtr<cTestPell> read(new cTestPell());
+    ASSERT_TRUE(records.Read(*read, bytes));
+    EXPECT_EQ(read->GetGeneration(), 1);
+    EXPECT_TRUE(read->IsMale());
+    EXPECT_EQ(read->GetLocalAreaSize(), 7);
+}
+
+TEST_F(MyPellTest, ReadsEveryOlderVersion)
+{
+    struct sCase
+    {
+        Uint16 version;
+        bool dispatch;
+        bool keys;
+        bool values;
+        bool pylonActive;
+        Sint32 tripDay;
+    };
+    const std::vector<sCase> cases = {
+        {10, false, false, false, false, 0}, {11, false, false, false, false, 0},
+        {12, true, false, false, false, 0},  {13, true, false, false, false, 0},
+        {14, true, false, false, true, 0},   {15, true, true, false, true, 0},
+        {16, true, true, false, true, 321},  {17, true, true, true, true, 321},
+    };
+    for (const sCase& c : cases)
+    {
+        cPellRecordWriter writer;
+        writer.version = c.version;
+        writer.dispatch->SetModel(3, {1, 2, 3}, 99);
+        const std::vector<Uint8> bytes = records.Of(writer);
+        cKWRefPtr<cTestPell> read(new cTestPell());
+        cVYRMyPellDispatch* constructed = read->GetDispatch();
+        ASSERT_TRUE(records.Read(*read, bytes)) << c.version;
+        EXPECT_EQ(read->GetState(), kMyPellStateAtWork);
+        EXPECT_EQ(read->GetAge(), 33);
+        EXPECT_EQ(read->GetWealth(), 2u);
+        EXPECT_EQ(read->GetStoredWord(), 0x77u);
+        EXPECT_TRUE(read->IsRetired());
+        EXPECT_EQ(read->GetDispatch() != nullptr, c.dispatch) << c.version;
+        if (c.version == 12)
+            EXPECT_EQ(read->GetDispatch(), constructed) << "read inline into the existing one";
+        if (c.dispatch)
+            EXPECT_EQ(read->GetDispatch()->ModelValue(3), 99) << c.version;
+        EXPECT_EQ(read->GetModelValue(true), c.values ? 40u : 0u) << c.version;
+        EXPECT_EQ(read->IsPylonActive(), c.pylonActive) << c.version;
+        EXPECT_EQ(read->GetLastPlayerTripDay(), c.tripDay) << c.version;
+        // Written back as the current version, which reads back the same.
+        const std::vector<Uint8> again = records.Of(*read);
+        cKWRefPtr<cTestPell> back(new cTestPell());
+        ASSERT_TRUE(records.Read(*back, again)) << c.version;
+        EXPECT_EQ(records.Of(*back), again) << c.version;
+        if (read->GetDispatch())
+            read->GetDispatch()->Shutdown();
+        if (back->GetDispatch())
+            back->GetDispatch()->Shutdown();
+    }
+}
+
+TEST_F(MyPellTest, RecordMendsAndRefusesBadInput)
+{
+    const std::vector<std::tuple<Uint16, Uint8, Uint8, bool>> cases = {
+        {18, 3, 0, false}, {17, 7, 0, false},  {17, 6, 0, true},
+        {17, 3, 6, true},  {17, 3, 255, true},
+    };
+    for (const auto& [version, state, index, reads] : cases)
+    {
+        cPellRecordWriter writer;
+        writer.version = version;
+        writer.state = state;
+        writer.eqIndex = index;
+        writer.hqIndex = index;
+        cKWRefPtr<cTestPell> read(new cTestPell());
+        EXPECT_EQ(records.Read(*read, records.Of(writer)), reads) << version << " " << +state;
+        if (reads)
+        {
+            EXPECT_EQ(read->GetEQIndex(), index < 6 ? index : 0);
+            EXPECT_EQ(read->GetHQIndex(), index < 6 ? index : 0);
+        }
+        if (read->GetDispatch())
+            read->GetDispatch()->Shutdown();
+    }
+}
+
+TEST_F(MyPellTest, PylonBeingPlacedIsNotSaved)
+{
+    MoveInAt(kMyPellStateAtHome);
+    cIVYRPylonOccupant* pylon = pell->GetOrCreatePylon();
+    ASSERT_NE(pylon, nullptr);
+    // The saved pylon's owner would come back as a second avatar holding it.
+    pylon->SetOwner(nullptr);
+    pylon->SetExcluded(true);
+    const std::vector<Uint8> placing = records.Of(*pell);
+    pylon->SetExcluded(false);
+    const std::vector<Uint8> standing = records.Of(*pell);
+    EXPECT_LT(placing.size(), standing.size());
+
+    cKWRefPtr<cTestPell> read(new cTestPell());
+    cIVYRPylonOccupant* held = read->GetOrCreatePylon();
+    ASSERT_TRUE(records.Read(*read, placing));
+    EXPECT_EQ(read->GetPylon(), held) << "a false bool keeps the pylon held";
+    cKWRefPtr<cTestPell> other(new cTestPell());
+    ASSERT_TRUE(records.Read(*other, standing));
+    EXPECT_NE(other->GetPylon(), nullptr);
+    for (cTestPell* p : {read.get(), other.get()})
+        p->Shutdown();
+}
+TEST_F(MyPellTest, LostBuildingsByDisasterKind)
+{
+    constexpr Uint32 kRiot = 0xca380b06;
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(80.0f, 80.0f);
+    MoveInAt(kMyPellStateAtWork);
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    pell->OnBuildingLost(AsBuilding(job.get()), kRiot);
+    EXPECT_EQ(pell->GetJobBuilding(), nullptr);
+    EXPECT_EQ(pell->GetLastLocalDisaster(), kRiot);
+    EXPECT_EQ(pell->GetState(), kMyPellStateToHome) << "quitting at work sends it home";
+
+    pell->OnBuildingLost(AsBuilding(home.get()), kRiot);
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr) << "homeless, still in the city";
+    EXPECT_EQ(pell->GetState(), kMyPellStateToHome);
+
+    MoveInAt(kMyPellStateAtHome);
+    const size_t events = pell->GetPendingEventCount();
+    pell->OnBuildingLost(AsBuilding(home.get()), 0);
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr) << "no other home to move to";
+    EXPECT_EQ(pell->GetPendingEventCount(), events + 2) << "removed, then homeless";
+}
+
+TEST_F(MyPellTest, QuitJobKeepsTheWayHomeAndOtherwiseIsAtHome)
+{
+    const std::vector<std::pair<MyPellState, MyPellState>> cases = {
+        {kMyPellStateToHome, kMyPellStateToHome},
+        {kMyPellStateElsewhere, kMyPellStateAtHome},
+        {kMyPellStateAtWork, kMyPellStateAtHome},
+    };
+    MoveInAt(kMyPellStateAtHome);
+    for (const auto& [from, to] : cases)
+    {
+        pell->SetState(from);
+        ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a5e6860));
+        EXPECT_EQ(pell->GetState(), to) << from << " without a job";
+    }
+}
+
+TEST_F(MyPellTest, RetirePromoteAndNextGeneration)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+    EXPECT_FALSE(pell->ApplyAdviceCommand(0xaa4934b4)) << "nobody there";
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0xaa4934b4));
+    EXPECT_TRUE(pell->IsRetired()) << "an unemployed avatar retires all the same";
+    EXPECT_EQ(pell->GetJobLabel(), pell->GetJobDetailLabel());
+
+    target.types.clear();
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a495f7f));
+    EXPECT_EQ(pell->GetGeneration(), 2);
+    EXPECT_FALSE(pell->IsRetired());
+    EXPECT_EQ(target.types.size(), 1u);
+
+    pell->SetWealth(3);
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a4a5e9e));
+    EXPECT_EQ(pell->GetWealth(), 3u) << "the highest wealth stays";
+    EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(home.get()));
+    pell->SetWealth(1);
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a4a5e9e));
+    EXPECT_EQ(pell->GetWealth(), 2u);
+    EXPECT_FALSE(pell->ApplyAdviceCommand(0x12345678));
+    messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+}
+
+TEST_F(MyPellTest, MoveToRandomHomeWalksTheResidences)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    city.subsystems.push_back({kVYRSubsystemOccupantManager, occupants.get()});
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_TRUE(occupants->InsertOccupant(home->GetOccupant(), 0));
+    pell->MoveToRandomHome();
+    EXPECT_EQ(pell->GetHomeBuilding(), nullptr) << "the only candidate is the current home";
+
+    occupants->RemoveOccupant(home->GetOccupant(), false, 0);
+    MoveInAt(kMyPellStateAtHome);
+    const cKWRefPtr<cVYRBuildingOccupant> other = MakeBuilding(300.0f, 300.0f);
+    ASSERT_TRUE(occupants->InsertOccupant(home->GetOccupant(), 0));
+    ASSERT_TRUE(occupants->InsertOccupant(other->GetOccupant(), 0));
+    pell->MoveToRandomHome();
+    EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(other.get()));
+    EXPECT_EQ(pell->GetState(), kMyPellStateMovedIn);
+    occupants->RemoveOccupant(home->GetOccupant(), false, 0);
+    occupants->RemoveOccupant(other->GetOccupant(), false, 0);
+    occupants->Shutdown();
+}
+TEST_F(MyPellTest, DeltaEducationComparesWithSixMonthsBefore)
+{
+    MoveInAt(kMyPellStateAtHome);
+    pell->SetQuotients(10.0f, 50.0f);
+    pell->SetEducation(12.0f);
+    for (int month = 1; month <= 6; ++month)
+    {
+        ASSERT_TRUE(pell->OnNewMonth());
+        EXPECT_FLOAT_EQ(pell->GetDeltaEducation(), 2.0f) << "month " << month;
+        EXPECT_FLOAT_EQ(pell->GetDeltaHealth(), 0.0f);
+    }
+    ASSERT_TRUE(pell->OnNewMonth());
+    EXPECT_FLOAT_EQ(pell->GetDeltaEducation(), 0.0f) << "the seventh month meets the first";
+}
+
+TEST_F(MyPellTest, CommuteCheckKeepsOrLosesTheJob)
+{
+    cPellTraffic traffic;
+    city.subsystems.push_back({kVYRSubsystemTrafficSimulator, &traffic});
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
+    MoveInAt(kMyPellStateAtHome);
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    traffic.finder.results = {1, 0};
+    traffic.finder.cost = 42.9f;
+    EXPECT_TRUE(pell->CheckCommute());
+    EXPECT_EQ(pell->GetLastCommuteTime(), 42u);
+    EXPECT_EQ(pell->GetJobBuilding(), AsBuilding(job.get()));
+    const size_t events = pell->GetPendingEventCount();
+    EXPECT_FALSE(pell->CheckCommute());
+    EXPECT_EQ(pell->GetJobBuilding(), nullptr) << "no way to the job costs it";
+    EXPECT_EQ(pell->GetPendingEventCount(), events + 1) << "and it looks for another";
+    EXPECT_FALSE(pell->CheckCommute()) << "without a job there is nothing to check";
+    EXPECT_EQ(traffic.finder.searches, 2);
+}
+
+TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
+{
+    MoveInAt(kMyPellStateAtHome);
+    pell->OnNewDay();
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.employed"), "0");
+    EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "1") << "no work found today";
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    pell->OnBuildingChanged(AsBuilding(job.get()));
+    EXPECT_EQ(lua.Eval("mypell.employed"), "1");
+    EXPECT_EQ(lua.Eval("mypell.job_is_neighbor"), "0");
+    EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "0");
+    EXPECT_EQ(lua.Eval("mypell.state"), "2");
+}
+TEST_F(MyPellTest, IdleAnimationOffsetComesFromTheGameScript)
+{
+    MoveInAt(kMyPellStateAtHome);
+    const std::vector<std::pair<std::string, Sint32>> cases = {
+        {"game.mypell_get_idle_animation_offset = nil", -1},
+        {"function game.mypell_get_idle_animation_offset(p) return p == mypell and 20.7 or 0 end",
+         20},
+        {"function game.mypell_get_idle_animation_offset(p) error('no') end", -1},
+        {"function game.mypell_get_idle_animation_offset(p) return 'x' end", -1},
+        {"game.mypell_get_idle_animation_offset = 5", -1},
+    };
+    for (const auto& [script, offset] : cases)
+    {
+        ASSERT_TRUE(Run(script));
+        lua->SetTop(0);
+        Notify(kDispatchNotifyLegEnded);
+        EXPECT_EQ(pell->GetDispatch()->ModelValue(2), offset) << script;
+        EXPECT_EQ(lua->GetTop(), 0) << "the stack is left as it was";
+    }
+}
+TEST_F(MyPellTest, PylonRedirectsTheTripOnlyToAnotherPlace)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kMyPellMessageTypeUpdate);
+    MoveInAt(kMyPellStateAtHome);
+    EXPECT_TRUE(pell->SetPylonActive(true)) << "nothing to do without a pylon";
+    EXPECT_FALSE(pell->IsPylonActive());
+
+    cIVYRPylonOccupant* pylon = pell->GetOrCreatePylon();
+    ASSERT_NE(pylon, nullptr);
+    pylon->SetOwner(nullptr);
+    const Uint32 kind = pylon->GetKind();
+    // On the destination's cell with an occupant on one side only: no redirect.
+    pylon->GetOccupant()->SetPosition(-16.0f, 0.0f, -16.0f);
+    ASSERT_TRUE(pell->SetPylonActive(true));
+    EXPECT_TRUE(pell->IsPylonActive());
+    EXPECT_EQ(pylon->GetKind(), kind);
+    EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+    EXPECT_TRUE(target.types.empty());
+
+    pylon->GetOccupant()->SetPosition(96.0f, 0.0f, 112.0f);
+    ASSERT_TRUE(pell->SetPylonActive(true));
+    EXPECT_EQ(pylon->GetKind(), 3u) << "redirected";
+    EXPECT_EQ(pell->GetState(), kMyPellStateElsewhere);
+    EXPECT_EQ(target.types.size(), 1u);
+    ASSERT_EQ(pell->GetDispatch()->GetDestinationQueue().size(), 1u);
+    EXPECT_EQ(pell->GetDispatch()->GetDestinationQueue().front().cellX, 6);
+
+    ASSERT_TRUE(pell->SetPylonActive(false));
+    EXPECT_FALSE(pell->IsPylonActive());
+    EXPECT_EQ(pylon->GetTarget(), nullptr);
+    messages->RemoveTarget(&target, kMyPellMessageTypeUpdate);
+}
+
+TEST_F(MyPellTest, CheckPylonDropsAPylonTheTripDoesNotLeadTo)
+{
+    MoveInAt(kMyPellStateAtHome);
+    pell->GetOrCreatePylon()->SetOwner(nullptr);
+    pell->SetPylonActive(true);
+    ASSERT_TRUE(pell->CheckPylon());
+    EXPECT_NE(pell->GetPylon(), nullptr) << "an active pylon is not checked";
+    pell->GetOrCreatePylon();
+    pell->SetPylonActive(false);
+    ASSERT_TRUE(pell->CheckPylon());
+    EXPECT_EQ(pell->GetPylon(), nullptr) << "not in transit towards it";
+    EXPECT_TRUE(pell->CheckPylon()) << "nothing pending";
+}
+
+TEST_F(MyPellTest, ForcedTripUpdateWritesEveryModeField)
+{
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.trip_in_transit"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_at_location"), "0");
+    EXPECT_EQ(lua.Eval("mypell.last_trip_type"), "255");
+    EXPECT_EQ(lua.Eval("mypell.trip_on_foot"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_idle"), "0");
+
+    const std::vector<std::pair<Sint32, std::string>> cases = {
+        {0, "trip_on_foot"},
+        {1, "trip_in_car"},
+        {2, "trip_on_bus"},
+        {3, "trip_on_train"},
+        {6, "trip_on_subway"},
+        {7, "trip_on_elevated_train"},
+        {8, "trip_on_monorail"},
+        {4, ""},
+        {5, ""},
+    };
+    for (const auto& [mode, field] : cases)
+    {
+        pell->GetDispatch()->SetTravelMode(mode);
+        // A flag change other than the marker's rewrites the mode fields.
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kNotificationMessageTypeID));
+        message->SetData(1, kDispatchNotifyFlags);
+        message->SetData(2, 0);
+        message->SetData(3, kTripIdle);
+        pell->DoMessage(message.get());
+        EXPECT_EQ(lua.Eval("mypell.last_trip_type"), field.empty() ? "255" : std::to_string(mode));
+        if (!field.empty())
+            EXPECT_EQ(lua.Eval("mypell." + field), "1") << mode;
+    }
+}
+TEST_F(MyPellTest, InitCreatesADispatchOnlyForALoadedAvatarWithout)
+{
+    // The fixture's avatar has state 0: its dispatch was never started.
+    EXPECT_EQ(pell->GetDispatch()->GetState(), kTripStateNone);
+    EXPECT_FALSE(pell->IsJobEventPending());
+
+    struct sCase
+    {
+        Uint16 version;
+        bool started;
+    };
+    for (const sCase& c : {sCase{11, true}, sCase{17, false}})
+    {
+        cPellRecordWriter writer;
+        writer.version = c.version;
+        cKWRefPtr<cTestPell> read(new cTestPell());
+        ASSERT_TRUE(records.Read(*read, records.Of(writer)));
+        ASSERT_TRUE(read->Init(1));
+        ASSERT_NE(read->GetDispatch(), nullptr) << c.version;
+        EXPECT_EQ(read->GetDispatch()->GetState() == kTripStateAtLocation, c.started) << c.version;
+        EXPECT_FALSE(read->GetDispatch()->HasFlag(kTripHomeSet)) << "no home to give it";
+        EXPECT_TRUE(read->IsJobEventPending()) << "a job in a neighbour city is checked";
+        read->Shutdown();
+    }
+}
+TEST_F(MyPellTest, MovingOutLeavesNoAvatarAndTellsTheWindows)
+{
+    cTestTarget target;
+    target.AddRef();
+    messages->AddTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+    for (const Uint32 command : {0x0a57de1fu, 0xea4d269cu})
+    {
+        MoveInAt(kMyPellStateAtWork);
+        pell->GetOrCreatePylon()->SetOwner(nullptr);
+        target.types.clear();
+        ASSERT_TRUE(pell->ApplyAdviceCommand(command));
+        EXPECT_EQ(pell->GetState(), kMyPellStateNone) << std::hex << command;
+        EXPECT_EQ(pell->GetHomeBuilding(), nullptr);
+        EXPECT_EQ(pell->GetPylon(), nullptr);
+        EXPECT_EQ(target.types.size(), 1u);
+        EXPECT_EQ(pell->GetDispatch()->GetState(), kTripStateNone) << "its dispatch is shut down";
+    }
+    messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+}
+} // namespace
