@@ -13,6 +13,7 @@
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
+#include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
@@ -974,12 +975,24 @@ bool _ControllerSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// A fresh automaton and one with a state of every kind, as a save holds them.
+bool _AutomatonSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cFuzzAutomaton> fresh(new cFuzzAutomaton());
+    cKWRefPtr<cFuzzAutomaton> populated = VYRFuzzPopulatedAutomaton();
+    return !error && _Write(folder, "automaton_fresh", VYRFuzzSaveRecordSeed(*fresh)) &&
+           _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated));
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
            _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
            _AdvisorSeeds(root / "advisor_records") &&
            _ControllerSeeds(root / "controller_records") &&
+           _AutomatonSeeds(root / "automaton_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -159,6 +159,11 @@ public:
     // Another automaton fading out or removed lets a state 52 that waits for it go.
     bool DoMessage(cIKWMessage* message) override;
 
+    // The base body after the occupant's; the kinds append their own fields. Reading refuses a
+    // later version and counts beyond what the record holds; fields read so far stay set.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+
     const std::vector<cKWPersistResourceKey>& GetModelKeys() const { return mModelKeys; }
     void AddModelKey(const cKWPersistResourceKey& key) { mModelKeys.push_back(key); }
     // The main model's box; empty (minimum above maximum) without models.

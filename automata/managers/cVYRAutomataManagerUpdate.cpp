@@ -7,6 +7,7 @@
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRSimulator.h"
 
 #include <bit>
