@@ -606,8 +606,12 @@ bool cVYRAutomatonBase::Init()
 
 bool cVYRAutomatonBase::Shutdown()
 {
-    // Waits for automata/base/ script binding: UnpublishFromScript. Waits for effects/: the
-    // attached effects stop and the set leaves the model.
+    // The script registry's references may be the last ones: one is held until the end.
+    cKWRefPtr<cIVYRAutomaton> keep;
+    if (_IsPublished())
+        keep = this;
+    UnpublishFromScript();
+    // Waits for effects/: the attached effects stop and the set leaves the model.
     if (!IsInitialized())
         return true;
     LeaveState(GetCurrentState());
