@@ -10,6 +10,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cIVYRViewCamera.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/FakeSimulator.h"
 #include "tests/networks/TestCityView.h"
 #include "util/cKWRefCount.h"
 #include "util/cPXString.h"
@@ -175,9 +176,12 @@ class cDriveCity : public cVYRCity
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
+        if (which == kVYRSubsystemSimulator)
+            return const_cast<cFakeSimulator*>(&simulator);
         return which == kVYRSubsystemVehicleManager ? vehicles.get() : nullptr;
     }
     cKWRefPtr<cDriveVehicles> vehicles{new cDriveVehicles()};
+    cFakeSimulator simulator;
 };
 
 class cDriveKind : public cVYRAutomatonBase
@@ -327,9 +331,14 @@ TEST_F(AutomataFollowDrive, DriveModeStartsOnceAndEndsWithTheNormalLimit)
     EXPECT_TRUE(city->vehicles->IsDriveToolActive());
     EXPECT_TRUE(Type(kFlyAway, "uflyaway"));
     EXPECT_EQ(com.asked, 1) << "ignored while drive mode is on";
+    cVYRAutomataManager::ComputeSpeedFactor();
+    EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 0.0f) << "the drive speed factor";
 
     cVYRAutomataManager::StopDriveMode();
     EXPECT_FALSE(cVYRAutomataManager::IsDriveModeOn());
+    view.tool = nullptr;
+    cVYRAutomataManager::ComputeSpeedFactor();
+    EXPECT_FLOAT_EQ(cVYRAutomataManager::GetSpeedFactor(), 0.25f) << "speed 0's factor";
     EXPECT_EQ(city->vehicles->limits, std::vector<Sint32>{300});
 
     cKWRefPtr<cDriveKind> car(new cDriveKind());
