@@ -27,6 +27,13 @@ public:
     virtual bool RemoveController(cIVYRAutomataController*) { return false; }
     // Removes every controller of the occupant whose template has the name.
     virtual bool DetachControllerByName(cIVYROccupant* occupant, const char* name) = 0;
+    // The controllers of every template of the named occupant group at the occupant, and their
+    // removal; false when nothing is done.
+    virtual bool AttachControllerGroupByName(const char*, cIVYROccupant*, const Float32*)
+    {
+        return false;
+    }
+    virtual bool DetachControllerGroupByName(const char*, cIVYROccupant*) { return false; }
     // A controller that has just turned active; a manager that keeps no order of activation
     // has nothing to do.
     virtual bool OnControllerActivated(cIVYRAutomataController*) { return true; }

@@ -37,6 +37,7 @@ public:
     virtual void ResumeUpdates() = 0;
     virtual bool AreUpdatesSuspended() const = 0;
     virtual Uint32 GetAutomataCount() const = 0;
+    virtual bool IsDriveToolActive() const = 0;
     virtual Uint8 GetMinVisibleZoom() const = 0;
     // Made, placed and added; the manager's list holds the reference. Null when there is no room
     // or the class is refused.
@@ -77,6 +78,9 @@ public:
     // Adds, with a reference, each member of the group not being removed and not yet in the set.
     virtual bool GetAutomataInGroup(Uint32 group, std::set<cIVYRAutomaton*>& automata) = 0;
     virtual void ReleaseAutomatonSet(std::set<cIVYRAutomaton*>& automata) = 0;
+    // The camera follows the automaton (null: none), with a reference held.
+    virtual void SetFollowedAutomaton(cIVYRAutomaton* automaton) = 0;
+    // True while the managers themselves move the camera.
     virtual bool IsFollowCameraUpdating() const = 0;
     // The city's occupants of a counted group.
     virtual Uint32 GetOccupantGroupCount(Uint32 group) const = 0;

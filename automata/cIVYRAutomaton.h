@@ -5,6 +5,7 @@
 class cIKWMessageTarget;
 class cIVYRAutomataController;
 class cIVYROccupant;
+class cPXString;
 class cVYRAutomatonStateRecord;
 struct cVYRAutomataStateTemplate;
 
@@ -128,6 +129,10 @@ public:
     virtual void SetPriority(Uint8 priority) = 0;
     virtual bool OnCollision(cIVYRAutomaton* other, Uint32 kind) = 0;
     virtual void GetRearPoint(Float32 (&point)[3]) const = 0;
+    // The automaton's table inside the automata script system's, through which scripts steer
+    // it; publishing twice keeps the first.
+    virtual void PublishToScript() = 0;
+    virtual void UnpublishFromScript() = 0;
     // In the occupant manager, and drawn.
     virtual bool SetInCity(bool on) = 0;
     virtual bool SetRendered(bool on) = 0;
@@ -149,6 +154,9 @@ public:
     virtual void SetRemoving(bool on) = 0;
     virtual void SetSpecialRoute(bool on) = 0;
     virtual void SetSelfControlled(bool on) = 0;
+    // Debug texts, each rebuilt on every call into one process-wide text.
+    virtual const cPXString& GetFlagsText() const = 0;
+    virtual const cPXString& GetStateText() const = 0;
     virtual cVYRAutomatonStateRecord* CreateState(Uint32 id) = 0;
     virtual void OnMoved(bool positionChanged, bool directionChanged) = 0;
     // Delivers kVYRMessageAutomataEvent to each listener at once, in the order they were added.

@@ -15,6 +15,7 @@
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
+#include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/ImageFuzzing.h"
@@ -1012,6 +1013,17 @@ bool _ControllerSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// A fresh automaton and one with a state of every kind, as a save holds them.
+bool _AutomatonSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cFuzzAutomaton> fresh(new cFuzzAutomaton());
+    cKWRefPtr<cFuzzAutomaton> populated = VYRFuzzPopulatedAutomaton();
+    return !error && _Write(folder, "automaton_fresh", VYRFuzzSaveRecordSeed(*fresh)) &&
+           _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated));
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
@@ -1020,6 +1032,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _ControllerSeeds(root / "controller_records") &&
            _WriteFreshRecordSeeds<cVYRAutomataScriptSystem>(root / "automata_script_records",
                                                             "fresh") &&
+           _AutomatonSeeds(root / "automaton_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -6,6 +6,7 @@
 #include <vector>
 
 class cIKWString;
+class cIVYRViewCamera;
 class cVYRViewInputControl;
 
 // Data word 1 the view condition, word 2 1 when it became active, 0 when it ended.
@@ -69,6 +70,11 @@ public:
     virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
     virtual bool GetVisibleGroundRect(Float32 (&)[4]) const { return false; }
+    // The camera of the view's camera control, without a reference; null while it has none.
+    virtual cIVYRViewCamera* GetCamera() const { return nullptr; }
+    // The tool the player works with; the class id is 0 while there is none.
+    virtual bool SetCurrentTool(cIKWUnknown*, Uint32 /*mode*/) { return false; }
+    virtual Uint32 GetCurrentToolClassId() const { return 0; }
 };
 
 // The city's view window, without a reference; null while there is none.

@@ -1,8 +1,10 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
 #include "automata/VYRAutomataGlobals.h"
+#include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/managers/VYRAutomataTuning.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -12,8 +14,11 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "framework/cIKWReadStream.h"
+#include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXMersenneTwister.h"
@@ -423,6 +428,7 @@ void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
                 controlled.mHeadingCopy[i] = mDirection[i];
             }
             std::fill(std::begin(controlled.mCounters), std::end(controlled.mCounters), 0u);
+            controlled.mExtra = 0.0f;
             controlled.mFurther[0] = -1;
             controlled.mFurther[1] = -1;
             SetRemoving(false);
@@ -600,8 +606,12 @@ bool cVYRAutomatonBase::Init()
 
 bool cVYRAutomatonBase::Shutdown()
 {
-    // Waits for automata/base/ script binding: UnpublishFromScript. Waits for effects/: the
-    // attached effects stop and the set leaves the model.
+    // The script registry's references may be the last ones: one is held until the end.
+    cKWRefPtr<cIVYRAutomaton> keep;
+    if (_IsPublished())
+        keep = this;
+    UnpublishFromScript();
+    // Waits for effects/: the attached effects stop and the set leaves the model.
     if (!IsInitialized())
         return true;
     LeaveState(GetCurrentState());
@@ -1087,4 +1097,152 @@ void cVYRAutomatonBase::CheckAttractors()
     if (cVYRAutomatonStateRecord* top = GetCurrentState(); top && top->mTemplate == chosen)
         return;
     PushStateFromTemplate(chosen, mController.get());
+}
+
+// ---- Persistence
+
+namespace
+{
+
+constexpr Uint16 kAutomatonVersion = 8;
+constexpr const char* kAutomatonReader = "cVYRAutomatonBase::Read";
+
+void AutomatonWriteKey(cIKWWriteStream& stream, const cKWPersistResourceKey& key)
+{
+    stream.WriteUint32(key.type);
+    stream.WriteUint32(key.group);
+    stream.WriteUint32(key.instance);
+}
+
+void AutomatonReadKey(cIKWReadStream& stream, cKWPersistResourceKey& key)
+{
+    stream.ReadUint32(&key.type);
+    stream.ReadUint32(&key.group);
+    stream.ReadUint32(&key.instance);
+}
+
+void AutomatonWriteTransition(cIKWWriteStream& stream, const sVYRTransition& transition)
+{
+    stream.WriteFloat32(transition.mFrom);
+    stream.WriteFloat32(transition.mTo);
+    stream.WriteFloat32(transition.mTime);
+    stream.WriteFloat32(transition.mElapsed);
+}
+
+void AutomatonReadTransition(cIKWReadStream& stream, sVYRTransition& transition)
+{
+    stream.ReadFloat32(&transition.mFrom);
+    stream.ReadFloat32(&transition.mTo);
+    stream.ReadFloat32(&transition.mTime);
+    stream.ReadFloat32(&transition.mElapsed);
+}
+
+} // namespace
+
+bool cVYRAutomatonBase::Write(cIKWWriteStream& stream)
+{
+    stream.WriteUint16(kAutomatonVersion);
+    if (!cVYROccupant::Write(stream))
+        return false;
+    VYRWriteTriple(stream, mPosition);
+    VYRWriteTriple(stream, mDestination);
+    VYRWriteTriple(stream, mDirection);
+    stream.WriteFloat32(mRadius);
+    stream.WriteFloat32(mMaxSpeed);
+    stream.WriteUint32(mFlags);
+    stream.WriteUint32(mUserValue);
+    // A transient controller is made again by whoever needs it.
+    const bool keepController = mController && !mController->HasFlag(kVYRControllerTransient);
+    VYRWriteObjectRef(stream, keepController ? mController.get() : nullptr);
+    stream.WriteFloat32(mAttractorDistance);
+    stream.WriteFloat32(mAttractorStrength);
+    VYRWriteTriple(stream, mAttractorPull);
+    VYRWriteObjectRef(stream, mLinkedAutomaton.get());
+    stream.WriteUint32(static_cast<Uint32>(mStates.size()));
+    for (cVYRAutomatonStateRecord* state : mStates)
+    {
+        stream.WriteUint32(state->mStateId);
+        state->Write(stream);
+    }
+    stream.WriteUint32(static_cast<Uint32>(mModelKeys.size()));
+    for (const cKWPersistResourceKey& key : mModelKeys)
+        AutomatonWriteKey(stream, key);
+    AutomatonWriteKey(stream, mMainKey);
+    stream.WriteUint32(mCurrentInstance);
+    // A listener the save cannot refer to does not survive it.
+    std::vector<cIKWMessageTarget*> kept;
+    for (const cKWRefPtr<cIKWMessageTarget>& listener : mListeners)
+        if (VYRIsSerializable(listener.get()))
+            kept.push_back(listener.get());
+    stream.WriteUint32(static_cast<Uint32>(kept.size()));
+    for (cIKWMessageTarget* listener : kept)
+        VYRWriteObjectRef(stream, listener);
+    AutomatonWriteTransition(stream, mSpeed);
+    AutomatonWriteTransition(stream, mFade);
+    stream.WriteUint8(mPriority);
+    stream.WriteUint32(mGroupId);
+    return !stream.IsFailed();
+}
+
+bool cVYRAutomatonBase::Read(cIKWReadStream& stream)
+{
+    mLoadedFromSave = true;
+    Uint16 version = 0;
+    if (!stream.ReadUint16(&version) || version > kAutomatonVersion)
+        return false;
+    if (!cVYROccupant::Read(stream))
+        return false;
+    VYRReadTriple(stream, mPosition);
+    VYRReadTriple(stream, mDestination);
+    VYRReadTriple(stream, mDirection);
+    stream.ReadFloat32(&mRadius);
+    stream.ReadFloat32(&mMaxSpeed);
+    stream.ReadUint32(&mFlags);
+    stream.ReadUint32(&mUserValue);
+    mController.Reset();
+    if (!VYRReadObjectRef(stream, kVYRAutomataControllerIID, mController.AsPPVoid(), false))
+        return false;
+    stream.ReadFloat32(&mAttractorDistance);
+    stream.ReadFloat32(&mAttractorStrength);
+    VYRReadTriple(stream, mAttractorPull);
+    mLinkedAutomaton.Reset();
+    if (!VYRReadObjectRef(stream, kVYRAutomatonIID, mLinkedAutomaton.AsPPVoid(), false))
+        return false;
+    Uint32 count = 0;
+    // A state takes its id and its version at least.
+    if (!stream.ReadUint32(&count) ||
+        !VYRAutomataCountFits(stream, count, 6, kAutomatonReader, "states"))
+        return false;
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        Uint32 id = 0;
+        if (!stream.ReadUint32(&id))
+            return false;
+        cVYRAutomatonStateRecord* state = CreateState(id);
+        mStates.push_back(state);
+        // A record refused for its version stays on the stack; a stream gone bad ends the read.
+        if (!state->Read(stream) && stream.IsFailed())
+            return false;
+    }
+    if (!stream.ReadUint32(&count) ||
+        !VYRAutomataCountFits(stream, count, 12, kAutomatonReader, "model keys"))
+        return false;
+    for (Uint32 i = 0; i < count; ++i)
+    {
+        cKWPersistResourceKey key;
+        AutomatonReadKey(stream, key);
+        mModelKeys.push_back(key);
+    }
+    AutomatonReadKey(stream, mMainKey);
+    stream.ReadUint32(&mCurrentInstance);
+    if (!stream.ReadUint32(&count) ||
+        !VYRAutomataCountFits(stream, count, 4, kAutomatonReader, "listeners") ||
+        !VYRAutomataReadRefs<cIKWMessageTarget>(stream, kKWMessageTargetIID, count, mListeners))
+        return false;
+    AutomatonReadTransition(stream, mSpeed);
+    AutomatonReadTransition(stream, mFade);
+    stream.ReadUint8(&mPriority);
+    if (version >= 8)
+        stream.ReadUint32(&mGroupId);
+    return !stream.IsFailed();
 }

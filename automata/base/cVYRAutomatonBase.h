@@ -111,6 +111,8 @@ public:
     void SetPriority(Uint8 priority) override { mPriority = priority; }
     bool OnCollision(cIVYRAutomaton*, Uint32) override { return true; }
     void GetRearPoint(Float32 (&point)[3]) const override;
+    void PublishToScript() override;
+    void UnpublishFromScript() override;
     bool SetInCity(bool on) override;
     bool SetRendered(bool on) override;
     bool Update(Uint32 context, Float32 dt) override;
@@ -131,6 +133,9 @@ public:
     void SetRemoving(bool on) override { SetFlag(kVYRAutomatonFlagRemove, on); }
     void SetSpecialRoute(bool on) override { SetFlag(kVYRAutomatonFlagSpecialRoute, on); }
     void SetSelfControlled(bool on) override { SetFlag(kVYRAutomatonFlagSelfControl, on); }
+    // The named flags in bit order, then " [ON LOT]" when it stands on a lot.
+    const cPXString& GetFlagsText() const override;
+    const cPXString& GetStateText() const override;
     cVYRAutomatonStateRecord* CreateState(Uint32 id) override { return VYRCreateStateRecord(id); }
     void OnMoved(bool positionChanged, bool directionChanged) override;
     void SendEvent(Uint32 kind, Uint32 data) override;
@@ -159,6 +164,11 @@ public:
     // Another automaton fading out or removed lets a state 52 that waits for it go.
     bool DoMessage(cIKWMessage* message) override;
 
+    // The base body after the occupant's; the kinds append their own fields. Reading refuses a
+    // later version and counts beyond what the record holds; fields read so far stay set.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+
     const std::vector<cKWPersistResourceKey>& GetModelKeys() const { return mModelKeys; }
     void AddModelKey(const cKWPersistResourceKey& key) { mModelKeys.push_back(key); }
     // The main model's box; empty (minimum above maximum) without models.
@@ -171,6 +181,8 @@ protected:
     ~cVYRAutomatonBase() override;
 
     void _PostSound(Uint32 type, Uint32 soundId);
+    // Whether the script registry holds the automaton's table.
+    bool _IsPublished();
     // Runs the update of the state's own id; false for an id the kinds handle.
     bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
 

@@ -4,6 +4,8 @@
 #include "automata/cIVYRAutomaton.h"
 #include "util/cKWRefPtr.h"
 
+class cIKWReadStream;
+class cIKWWriteStream;
 struct cVYRAutomataStateTemplate;
 
 // The states the base acts on itself.
@@ -29,7 +31,10 @@ public:
 
     // Drops the owning controller and stops the state's sound.
     virtual void End(cIVYRAutomaton& automaton);
-    // Waits for automata/base/ persistence: Write and Read of the record.
+    // The base body, then the kind's fields; each answers whether the stream reports no error.
+    // A body of a later version than the one written is refused but its fields stay read.
+    virtual bool Write(cIKWWriteStream& stream);
+    virtual bool Read(cIKWReadStream& stream);
 
     Uint32 mStateId;
     cKWRefPtr<cIVYRAutomataController> mTarget;
@@ -47,6 +52,8 @@ public:
 struct cVYRAutomatonState8 : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     Sint32 mValues[2] = {-1, -1};
     Uint8 mByte = 0;
 };
@@ -54,6 +61,8 @@ struct cVYRAutomatonState8 : cVYRAutomatonStateRecord
 struct cVYRAutomatonWanderState : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     Float32 mHeading[3] = {};
     Float32 mTurnTimer = 0.0f;
     // Seconds; negative while resting.
@@ -64,6 +73,8 @@ struct cVYRAutomatonWanderState : cVYRAutomatonStateRecord
 struct cVYRAutomatonState14 : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     Float32 mValues[5] = {};
     bool mFlag = false;
 };
@@ -71,6 +82,8 @@ struct cVYRAutomatonState14 : cVYRAutomatonStateRecord
 struct cVYRAutomatonHopState : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     Float32 mGroundHeight = 0.0f;
     Float32 mVerticalSpeed = 0.0f;
 };
@@ -94,6 +107,11 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     };
 
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    // Only the first extra value is kept; a loaded state has every control off.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    // 0 at entry.
+    Float32 mExtra = 0.0f;
     sControl mControls[kControlCount];
     Uint8 mEffectEnabled[kControlCount] = {};
     Float32 mRearPoint[3] = {};
@@ -107,23 +125,41 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
 struct cVYRAutomatonState17 : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     Float32 mPoints[4][3] = {};
 };
 
 struct cVYRAutomatonState21 : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     Float32 mValues[7] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 struct cVYRAutomatonWaitState : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
     cKWRefPtr<cIVYRAutomaton> mOther;
 };
 
-// Waits for render/ and effects/: the records of states 19 (the extra model part) and 20 (the
-// collision effect); they are base records until then.
+// The extra animated model part held until its animation ends. Waits for render/: attaching
+// and detaching the part; until then only its record is kept.
+struct cVYRAutomatonAttachedModelState : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+    // The model part, in its own interface.
+    cKWRefPtr<cIKWUnknown> mPart;
+    Uint16 mMode = 0;
+    bool mHold = false;
+};
+
+// Waits for effects/: the record of state 20 (the collision effect); a base record until then.
 
 // A new record of the id's kind; an id that names no kind of its own gets the base record.
 cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id);

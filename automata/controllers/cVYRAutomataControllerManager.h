@@ -86,9 +86,9 @@ public:
     bool AttachControllerGroupById(Uint32 groupId, cIVYROccupant* occupant,
                                    const Float32* position);
     bool AttachControllerGroupByName(const char* name, cIVYROccupant* occupant,
-                                     const Float32* position);
+                                     const Float32* position) override;
     bool DetachControllerGroupById(Uint32 groupId, cIVYROccupant* occupant);
-    bool DetachControllerGroupByName(const char* name, cIVYROccupant* occupant);
+    bool DetachControllerGroupByName(const char* name, cIVYROccupant* occupant) override;
     bool OnOccupantInserted(cIVYROccupant* occupant);
     bool OnOccupantRemoved(cIVYROccupant* occupant);
     bool OnOccupantMoved(cIVYROccupant* occupant);

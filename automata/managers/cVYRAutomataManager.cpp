@@ -198,32 +198,6 @@ void cVYRAutomataManager::_RegisterMessages(bool add)
         add ? server->AddTarget(target, type) : server->RemoveTarget(target, type);
 }
 
-void cVYRAutomataManager::RegisterCheatCodes()
-{
-    if (sInstanceCount++ == 0)
-    {
-        sTuning = sVYRAutomataTuning();
-        LoadTuning();
-    }
-    // Waits for automata/managers/ cheat codes: the codes registered by the first manager.
-}
-
-void cVYRAutomataManager::UnregisterCheatCodes()
-{
-    if (sInstanceCount == 0 || --sInstanceCount != 0)
-        return;
-    if (sFollowedAutomaton)
-    {
-        sFollowedAutomaton->Release();
-        sFollowedAutomaton = nullptr;
-    }
-    sFollowCameraUpdating = false;
-    sSpeedFactor = 1.0f;
-    sSimulationPaused = false;
-    sAutomataShadows = true;
-    sTuning = sVYRAutomataTuning();
-}
-
 void cVYRAutomataManager::LoadTuning()
 {
     cKWPersistResourceManagerPtr resources;

@@ -18,6 +18,7 @@ class cIVYRAutomataControllerManager;
 class cIVYRAutomataScriptSystem;
 class cIVYROccupant;
 class cIVYRTrafficNetworkMap;
+class cVYRPathDisplay;
 
 constexpr Uint32 kVYRAutomataManagerCID = 0x498f9cb5;
 constexpr Uint32 kVYRVehicleManagerCID = 0xa98f9d3b;
@@ -51,6 +52,8 @@ public:
     void ResumeUpdates() override { mUpdatesSuspended = false; }
     bool AreUpdatesSuspended() const override { return mUpdatesSuspended; }
     Uint32 GetAutomataCount() const override { return mAutomataCount; }
+    // Whether the city view's current tool is the player-drive controller.
+    bool IsDriveToolActive() const override;
     Uint8 GetMinVisibleZoom() const override { return mMinVisibleZoom; }
     cIVYRAutomaton* CreateAndAddAutomaton(Uint32 group, const Float32 (&position)[3], Uint32 flags,
                                           const cKWPersistResourceKey& key,
@@ -79,6 +82,8 @@ public:
     const cTemplates& GetTemplates() const override { return mTemplates; }
     const cGroupTemplateMap& GetGroupTemplateMap() const override { return mGroupTemplates; }
     bool HasGroup(Uint32 group) const override { return mGroupTemplates.count(group) != 0; }
+    // The same automaton again leaves the camera as it is.
+    void SetFollowedAutomaton(cIVYRAutomaton* automaton) override;
     bool IsFollowCameraUpdating() const override { return sFollowCameraUpdating; }
     bool TrackGroup(Uint32 group, bool track) override;
     bool GetAutomataInGroup(Uint32 group, std::set<cIVYRAutomaton*>& automata) override;
@@ -134,6 +139,19 @@ public:
                                                    cIKWMessageTarget* listener, Uint8 priority);
     // The speed factor all automata share, from the simulator's pause and speed.
     static void ComputeSpeedFactor();
+    // Moves the camera after the followed automaton, leading it by a part of the screen; the
+    // kinds call it from their updates.
+    virtual void UpdateFollowCamera(Uint32 milliseconds);
+    // The player drives the automaton, or a vehicle the player-drive controller makes; nothing
+    // while drive mode is on. The controller ends it with StopDriveMode.
+    static void StartDriveMode(cIVYRAutomaton* automaton, Uint32 mode);
+    static void StopDriveMode();
+    static bool IsDriveModeOn() { return sDriveController != nullptr; }
+    static bool AreAutomataShadowsOn() { return sAutomataShadows; }
+    static cVYRPathDisplay* GetPathDisplay() { return sPathDisplay; }
+    static cIVYRAutomaton* GetFollowedAutomaton() { return sFollowedAutomaton; }
+    // A cheat code's notification; false for a code that is not one of the managers'.
+    bool ProcessCheatCode(cIKWMessage* notification);
 
     virtual bool OnNetworkOccupantUsableChange(cIVYROccupant*) { return true; }
     virtual bool OnTransitOccupantRemoved(cIKWUnknown*) { return true; }
@@ -214,6 +232,13 @@ protected:
     static bool sSimulationPaused;
     static bool sAutomataShadows;
     static sVYRAutomataTuning sTuning;
+    // Bit 0 up, bit 1 right, bit 2 down, bit 3 left: the last lead of the follow camera.
+    static Uint32 sFollowEdgeFlags;
+    static Float32 sFollowVelocity[3];
+    static Float32 sFollowLastPosition[3];
+    // Each with the reference it was made with.
+    static cIKWUnknown* sDriveController;
+    static cVYRPathDisplay* sPathDisplay;
 
 private:
     // Hears the cheat codes; its count is the manager's.
@@ -227,8 +252,7 @@ private:
         }
         Uint32 AddRef() override { return mOwner.AddRef(); }
         Uint32 Release() override { return mOwner.Release(); }
-        // Waits for automata/managers/ cheat codes: the codes themselves.
-        bool DoMessage(cIKWMessage*) override { return false; }
+        bool DoMessage(cIKWMessage* message) override { return mOwner.ProcessCheatCode(message); }
 
     private:
         cVYRAutomataManager& mOwner;

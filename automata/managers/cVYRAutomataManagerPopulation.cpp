@@ -241,10 +241,7 @@ bool cVYRAutomataManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool immedi
         automaton->Release();
     }
     if (sFollowedAutomaton == automaton)
-    {
-        sFollowedAutomaton->Release();
-        sFollowedAutomaton = nullptr;
-    }
+        SetFollowedAutomaton(nullptr);
     WithdrawAutomaton(automaton);
     automaton->Shutdown();
     return true;
@@ -262,10 +259,7 @@ bool cVYRAutomataManager::RemoveAllAutomata()
     {
         WithdrawAutomaton(automaton.get());
         if (sFollowedAutomaton == automaton.get())
-        {
-            sFollowedAutomaton->Release();
-            sFollowedAutomaton = nullptr;
-        }
+            SetFollowedAutomaton(nullptr);
         automaton->Shutdown();
     }
     return true;

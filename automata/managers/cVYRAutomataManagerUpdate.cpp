@@ -7,6 +7,7 @@
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRSimulator.h"
 
 #include <bit>
@@ -158,10 +159,12 @@ void cVYRAutomataManager::ComputeSpeedFactor()
     auto* simulator = city ? static_cast<cIVYRSimulator*>(city->GetSimulator()) : nullptr;
     if (!simulator)
         return;
-    // Waits for automata/managers/ drive mode: the drive speed factor while the vehicle
-    // manager's drive tool is active. Waits for app/: the preference that ties the automata to
-    // the simulation, on in new preferences.
-    if (simulator->IsEmergencyPaused())
+    const auto* vehicles = static_cast<const cIVYRAutomataManager*>(city->GetVehicleManager());
+    // Waits for app/: the preference that ties the automata to the simulation, on in new
+    // preferences.
+    if (vehicles && vehicles->IsDriveToolActive())
+        sSpeedFactor = sTuning.speedFactors[3];
+    else if (simulator->IsEmergencyPaused())
         sSpeedFactor = sTuning.speedFactors[0];
     else if (simulator->IsPaused())
     {
@@ -230,7 +233,7 @@ bool cVYRAutomataManager::ApplyZoomVisibility()
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
     if (!view)
         return true;
-    // Waits for automata/managers/ drive mode: shown also while the player drives an automaton
+    // Waits for automata/ kinds: shown also while the player drives an automaton
     // of this manager's groups.
     const bool shown = view->GetZoom() >= mMinVisibleZoom;
     if (shown != mAutomataVisible)

@@ -1,7 +1,7 @@
 #include "automata/script/cVYRAutomataScriptSystem.h"
 
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
-#include "automata/script/VYRAutomataScriptFunctions.h"
+#include "automata/managers/VYRAutomataScriptFunctions.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
 #include "framework/KWLog.h"
@@ -100,22 +100,15 @@ void cVYRAutomataScriptSystem::_CreateBuiltInGroups()
 
 void cVYRAutomataScriptSystem::PublishScriptTable()
 {
-    const cKWRefPtr<cIKWLuaExtensionRegistry> registry = VYRGetLuaExtensionRegistry();
-    auto* self = static_cast<cIVYRAutomataScriptSystem*>(this);
-    if (!RegisterLuaExtensionObject(self, "automata", nullptr, registry.get()))
-        return;
-    mScriptTablePublished = true;
-    for (const sVYRAutomataScriptFunction& function : kVYRAutomataScriptFunctions)
-        _ScriptBindWithFlag(function.function, function.name, self, 0, self, registry.get());
+    mScriptTablePublished =
+        VYRPublishAutomataScriptTable(static_cast<cIVYRAutomataScriptSystem*>(this)) != nullptr;
 }
 
 void cVYRAutomataScriptSystem::RemoveScriptTable()
 {
-    if (!std::exchange(mScriptTablePublished, false))
-        return;
     // The registry holds this object while the table lives.
-    VYRHandOverUnknown(static_cast<cIVYRAutomataScriptSystem*>(this),
-                       VYRGetLuaExtensionRegistry().get());
+    if (std::exchange(mScriptTablePublished, false))
+        VYRWithdrawAutomataScriptTable(static_cast<cIVYRAutomataScriptSystem*>(this));
 }
 
 bool cVYRAutomataScriptSystem::Shutdown()

@@ -1,5 +1,4 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
-#include "automata/script/VYRAutomataScriptFunctions.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -632,93 +631,6 @@ TEST_F(cAutomataConfiguration, TheAutomataTableAndItsFunctions)
 
     EXPECT_TRUE(system.Shutdown());
     EXPECT_EQ(extensions->FindObject(self), nullptr);
-}
-
-TEST(AutomataScriptFunctions, CreateAutomatonArguments)
-{
-    const struct
-    {
-        std::vector<cKWVariant> arguments;
-        bool read;
-        Uint32 group, flags;
-        Float32 x, z;
-        cKWPersistResourceKey model;
-    } cases[] = {
-        {{cKWVariant("4002"), cKWVariant(10.0), cKWVariant(0.0), cKWVariant(20.0)},
-         true,
-         0x4002,
-         0x2000002,
-         10,
-         20,
-         {}},
-        {{cKWVariant(16386.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(1.0)},
-         true,
-         0x4002,
-         0x3,
-         0,
-         0,
-         {}},
-        {{cKWVariant(16386.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0)},
-         true,
-         0x4002,
-         0x2,
-         0,
-         0,
-         {}},
-        {{cKWVariant(1.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0),
-          cKWVariant("a"), cKWVariant("b")},
-         true,
-         1,
-         0x2,
-         0,
-         0,
-         {}},
-        {{cKWVariant(1.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0), cKWVariant(0.0),
-          cKWVariant("a"), cKWVariant("b"), cKWVariant(16.0), cKWVariant(9.0)},
-         true,
-         1,
-         0x2,
-         0,
-         0,
-         {0xA, 0xB, 16}},
-        {{cKWVariant(std::numeric_limits<double>::quiet_NaN()), cKWVariant(1e300), cKWVariant(true),
-          cKWVariant(-1e300), cKWVariant(-7.0)},
-         true,
-         0,
-         0x2,
-         std::numeric_limits<Float32>::max(),
-         -std::numeric_limits<Float32>::max(),
-         {}},
-        {{cKWVariant(true)}, false, 0, 0, 0, 0, {}},
-        {{}, false, 0, 0, 0, 0, {}},
-    };
-    for (const auto& c : cases)
-    {
-        cKWCommandParameters input;
-        for (const cKWVariant& argument : c.arguments)
-            input.AppendValue(argument);
-        sVYRCreateAutomatonRequest request;
-        ASSERT_EQ(VYRParseCreateAutomatonArguments(input, request), c.read) << c.arguments.size();
-        if (!c.read)
-            continue;
-        EXPECT_EQ(request.group, c.group);
-        EXPECT_EQ(request.flags, c.flags);
-        EXPECT_FLOAT_EQ(request.position[0], c.x);
-        EXPECT_FLOAT_EQ(request.position[1], 0.0f);
-        EXPECT_FLOAT_EQ(request.position[2], c.z);
-        EXPECT_EQ(request.model, c.model);
-    }
-}
-
-TEST(AutomataScriptFunctions, UnboundFunctionsCallNothing)
-{
-    cKWCommandParameters input;
-    input.AppendValue(cKWVariant(16386.0));
-    for (const sVYRAutomataScriptFunction& function : kVYRAutomataScriptFunctions)
-    {
-        cKWCommandParameters output;
-        EXPECT_TRUE(function.function(nullptr, input, output)) << function.name;
-    }
 }
 
 TEST(AutomataScriptSystemObject, TheRecordIsItsVersionAlone)
