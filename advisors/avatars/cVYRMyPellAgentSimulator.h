@@ -1,13 +1,13 @@
 #pragma once
 
 #include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 
 #include <functional>
 
 class cIKWMessage;
-class cIKWMessageServer;
 class cIVYRCity;
 
 constexpr Uint32 kVYRMessageDisasterPeriodStarted = 0xca1b1e64;
