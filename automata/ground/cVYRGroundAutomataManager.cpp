@@ -47,6 +47,19 @@ Uint32 ClockMs()
     return PXTickCount();
 }
 
+// The cell rectangle of the piece's occupant part, its own cell without one.
+void _PieceCells(cIVYRNetworkOccupant* piece, Sint32 (&cells)[4])
+{
+    if (cIVYROccupant* part = piece->AsOccupant())
+    {
+        part->GetCellRect(cells);
+        return;
+    }
+    piece->GetCell(cells[0], cells[1]);
+    cells[2] = cells[0];
+    cells[3] = cells[1];
+}
+
 } // namespace
 
 void cVYRWatchArea::Recompute()
@@ -612,7 +625,7 @@ void cVYRGroundAutomataManager::BuildTurnWeights(cIVYRNetworkOccupant* piece, cV
         kClassByLayer[layer] == -2 ? mLayerOneClass : static_cast<Uint32>(kClassByLayer[layer]);
     const Float32 f = GetTurnWeightFactor(piece, layer);
     Sint32 cells[4] = {};
-    piece->AsOccupant()->GetCellRect(cells);
+    _PieceCells(piece, cells);
     const sVYRCellModeRecord& counts =
         mTrafficSimulator->GetCellModeRecord(cells[0], cells[1], trafficClass, f < 0.0f);
     for (int i = 0; i < 4; ++i)
@@ -734,7 +747,7 @@ void cVYRGroundAutomataManager::OnPieceRemoved(cIVYRNetworkOccupant* piece)
     if (!piece)
         return;
     Sint32 cells[4] = {};
-    piece->AsOccupant()->GetCellRect(cells);
+    _PieceCells(piece, cells);
     const std::list<cKWRefPtr<cIVYRAutomaton>> automata = mAutomata;
     for (const cKWRefPtr<cIVYRAutomaton>& automaton : automata)
     {

@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr Uint32 kCar = 1;
-
 // Two street pieces side by side along +x at z = 24, cells (1, 1) and (2, 1), the second
 // turning to +z as well.
 class cGroundAutomatonTest : public ::testing::Test
@@ -25,15 +23,15 @@ protected:
         city->SetCitySize(256.0f, 256.0f);
         city->map = &map;
         SetVYRCity(city);
-        west.Path(PathKey(kCar, 0, 2), {{16, 0, 24}, {24, 0, 24}, {32, 0, 24}});
-        west.Path(PathKey(kCar, 2, 0), {{32, 0, 20}, {16, 0, 20}});
-        west.Path(PathKey(kCar, 0, 1), {{16, 0, 24}});
-        east.Path(PathKey(kCar, 0, 2), {{32, 0, 24}, {48, 0, 24}});
-        east.Path(PathKey(kCar, 0, 3), {{32, 0, 24}, {40, 0, 32}});
+        west.Path(PathKey(kGroundCar, 0, 2), {{16, 0, 24}, {24, 0, 24}, {32, 0, 24}});
+        west.Path(PathKey(kGroundCar, 2, 0), {{32, 0, 20}, {16, 0, 20}});
+        west.Path(PathKey(kGroundCar, 0, 1), {{16, 0, 24}});
+        east.Path(PathKey(kGroundCar, 0, 2), {{32, 0, 24}, {48, 0, 24}});
+        east.Path(PathKey(kGroundCar, 0, 3), {{32, 0, 24}, {40, 0, 32}});
         map.Add(west);
         map.Add(east);
         car->manager = manager.get();
-        manager->SetDefaultTransportType(kCar);
+        manager->SetDefaultTransportType(kGroundCar);
         car->SetSpeedNow(0.01f);
         VYRGetGroundTuning() = sVYRGroundTuning{};
     }
@@ -84,11 +82,12 @@ TEST_F(cGroundAutomatonTest, AnswersItsInterfaceAndStartsWithTheTableValues)
 
 TEST_F(cGroundAutomatonTest, StartsOnAPathAndMovesBetweenThePiecesLists)
 {
-    EXPECT_FALSE(car->StartOnPath(&west, PathKey(kCar, 0, 1), false)) << "one point";
-    EXPECT_FALSE(car->StartOnPath(&west, PathKey(kCar, 3, 1), false)) << "no such path";
-    map.timers[{&west, 7, PathKey(kCar, 0, 2)}] = 900;
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
-    EXPECT_EQ((map.timers[{&west, 7, PathKey(kCar, 0, 2)}]), 0u) << "the spawn timer restarts";
+    EXPECT_FALSE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 1), false)) << "one point";
+    EXPECT_FALSE(car->StartOnPath(&west, PathKey(kGroundCar, 3, 1), false)) << "no such path";
+    map.timers[{&west, 7, PathKey(kGroundCar, 0, 2)}] = 900;
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
+    EXPECT_EQ((map.timers[{&west, 7, PathKey(kGroundCar, 0, 2)}]), 0u)
+        << "the spawn timer restarts";
     Float32 p[3];
     car->GetPosition(p);
     ExpectPoint(p, 16, 0, 24);
@@ -96,25 +95,25 @@ TEST_F(cGroundAutomatonTest, StartsOnAPathAndMovesBetweenThePiecesLists)
     ExpectPoint(p, 24, 0, 24);
     EXPECT_EQ(Listed(west), std::vector<cIKWUnknown*>{Self(*car)});
 
-    car->SetPath(&east, PathKey(kCar, 0, 3), nullptr, true);
+    car->SetPath(&east, PathKey(kGroundCar, 0, 3), nullptr, true);
     EXPECT_TRUE(Listed(west).empty());
     EXPECT_EQ(Listed(east), std::vector<cIKWUnknown*>{Self(*car)});
     ASSERT_FALSE(map.removals.empty());
     EXPECT_EQ(map.removals.back(),
-              std::make_pair<cIVYRNetworkOccupant*>(&west, PathKey(kCar, 0, 2)))
+              std::make_pair<cIVYRNetworkOccupant*>(&west, PathKey(kGroundCar, 0, 2)))
         << "the old key goes with the removal";
     car->GetPosition(p);
     ExpectPoint(p, 16, 0, 24);
 
-    car->SetPath(&east, PathKey(kCar, 3, 3), nullptr, true);
+    car->SetPath(&east, PathKey(kGroundCar, 3, 3), nullptr, true);
     EXPECT_EQ(car->GetCurrentPath(), nullptr) << "a key without a path leaves none";
     EXPECT_EQ(car->GetPathInfo(), nullptr);
-    EXPECT_EQ(car->GetPathKey(), PathKey(kCar, 0, 3)) << "the key stays";
+    EXPECT_EQ(car->GetPathKey(), PathKey(kGroundCar, 0, 3)) << "the key stays";
 }
 
 TEST_F(cGroundAutomatonTest, AdvancesAlongThePolylineFromTheStoredSegment)
 {
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
     const cVYRPathRecord* path = car->GetCurrentPath();
     const Float32 from[3] = {16, 0, 24};
     Float32 out[3];
@@ -141,7 +140,7 @@ TEST_F(cGroundAutomatonTest, AdvancesAlongThePolylineFromTheStoredSegment)
 
 TEST_F(cGroundAutomatonTest, FollowsThePathBySpeedFactorAndTime)
 {
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
     car->SetSpeedNow(0.01f);
     west.height = 3.0f;
     ASSERT_TRUE(car->FollowPath(1000.0f)) << "0.01 m/ms for a second";
@@ -164,7 +163,7 @@ TEST_F(cGroundAutomatonTest, FollowsThePathBySpeedFactorAndTime)
 
 TEST_F(cGroundAutomatonTest, ShiftsPathPointsSidewaysByTheLateralOffset)
 {
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
     const struct
     {
         Uint32 key;
@@ -172,10 +171,10 @@ TEST_F(cGroundAutomatonTest, ShiftsPathPointsSidewaysByTheLateralOffset)
         Float32 dx;
         Float32 dz;
     } cases[] = {
-        {PathKey(kCar, 0, 2), 0.00009f, 0, 0},
-        {PathKey(kCar, 0, 2), 2.0f, 0, -2},
-        {PathKey(kCar, 2, 0), 2.0f, 0, -2},
-        {PathKey(kCar, 0, 2), -1.5f, 0, 1.5f},
+        {PathKey(kGroundCar, 0, 2), 0.00009f, 0, 0},
+        {PathKey(kGroundCar, 0, 2), 2.0f, 0, -2},
+        {PathKey(kGroundCar, 2, 0), 2.0f, 0, -2},
+        {PathKey(kGroundCar, 0, 2), -1.5f, 0, 1.5f},
     };
     for (const auto& c : cases)
     {
@@ -240,7 +239,7 @@ TEST_F(cGroundAutomatonTest, FadesOutIntoATunnelAndInOutOfIt)
     {
         t->flags |= kVYRNetworkFlagTunnel;
         t->tunnel = true;
-        t->Path(PathKey(kCar, 0, 2), {{48, 0, 24}, {64, 0, 24}});
+        t->Path(PathKey(kGroundCar, 0, 2), {{48, 0, 24}, {64, 0, 24}});
         map.Add(*t);
     }
     const struct
@@ -257,9 +256,9 @@ TEST_F(cGroundAutomatonTest, FadesOutIntoATunnelAndInOutOfIt)
     for (const auto& c : cases)
     {
         cKWRefPtr<cGroundKind> kind(new cGroundKind());
-        kind->SetPath(c.from, PathKey(kCar, 0, 2), nullptr, true);
+        kind->SetPath(c.from, PathKey(kGroundCar, 0, 2), nullptr, true);
         kind->StartFade(0.5f, 0.0f);
-        kind->SetPath(c.to, PathKey(kCar, 0, 2), nullptr, true);
+        kind->SetPath(c.to, PathKey(kGroundCar, 0, 2), nullptr, true);
         kind->UpdateFade(c.seconds * 500.0f);
         EXPECT_NEAR(kind->GetFadeLevel(), (0.5f + c.target) / 2, 1e-4f) << c.seconds;
         kind->SetPath(nullptr, 0, nullptr, false);
@@ -271,7 +270,7 @@ TEST_F(cGroundAutomatonTest, SnapsOntoTheNearestPathUnderIt)
     EXPECT_FALSE(car->SnapToNetwork()) << "the unset position";
     car->Place(27, 0, 25);
     ASSERT_TRUE(car->SnapToNetwork());
-    EXPECT_EQ(car->GetPathKey(), PathKey(kCar, 0, 2));
+    EXPECT_EQ(car->GetPathKey(), PathKey(kGroundCar, 0, 2));
     EXPECT_EQ(car->GetSegmentIndex(), 1u);
     Float32 p[3];
     car->GetPosition(p);
@@ -285,7 +284,7 @@ TEST_F(cGroundAutomatonTest, SnapsOntoTheNearestPathUnderIt)
 TEST_F(cGroundAutomatonTest, IsPersistentByLifespanLayerClassOrHighway)
 {
     cGroundPiece highway{5, 5, 1u << 2};
-    highway.Path(PathKey(kCar, 0, 2), {{80, 0, 88}, {96, 0, 88}});
+    highway.Path(PathKey(kGroundCar, 0, 2), {{80, 0, 88}, {96, 0, 88}});
     map.Add(highway);
     const struct
     {
@@ -306,7 +305,7 @@ TEST_F(cGroundAutomatonTest, IsPersistentByLifespanLayerClassOrHighway)
         kind->SetLifespan(c.lifespan);
         kind->SetFlag(c.flags, true);
         if (c.piece)
-            kind->SetPath(c.piece, PathKey(kCar, 0, 2), nullptr, true);
+            kind->SetPath(c.piece, PathKey(kGroundCar, 0, 2), nullptr, true);
         EXPECT_EQ(kind->IsPersistent(), c.persistent) << c.layer << " " << int(c.lifespan);
         kind->SetPath(nullptr, 0, nullptr, false);
     }
@@ -316,7 +315,7 @@ TEST_F(cGroundAutomatonTest, ShowsLayerLifespanEdgeAndRouteInItsText)
 {
     car->SetLayer(4);
     car->SetLifespan(2);
-    car->SetPath(&west, PathKey(kCar, 0, 2), nullptr, true);
+    car->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     car->GetCellRoute().push_back({5, 9, 0});
     EXPECT_STREQ(car->GetStateText(), "layer: 4  lifespan: 2  edge: 0-2 route: 5, 9 ");
 }
@@ -325,8 +324,8 @@ TEST_F(cGroundAutomatonTest, KeepsItsDistanceToTheAutomatonAhead)
 {
     cKWRefPtr<cGroundKind> ahead(new cGroundKind());
     ahead->SetFlag(kVYRAutomatonFlagCollide, true);
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
-    ahead->SetPath(&west, PathKey(kCar, 0, 2), nullptr, true);
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
+    ahead->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     ahead->Place(26, 0, 24);
     car->SetLength(2.0f);
     car->SetColliding(true);
@@ -353,7 +352,7 @@ TEST_F(cGroundAutomatonTest, KeepsItsDistanceToTheAutomatonAhead)
 
 TEST_F(cGroundAutomatonTest, StopsForLightsAndWaitsInItsState)
 {
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
     VYRGetGroundTuning().lightWaitSeconds = 2.0f;
     map.signal = 1;
     car->UpdateTrafficControl();
@@ -380,8 +379,8 @@ TEST_F(cGroundAutomatonTest, StopsForLightsAndWaitsInItsState)
 
 TEST_F(cGroundAutomatonTest, StopPointsOfItsTypeBeatTheLights)
 {
-    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kCar, 0, 2), false));
-    west.info->AddStopPoint({20, 0, 24}, VYRMakePathKey(kVYRPathKindStop, kCar, 0, 255, 0));
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
+    west.info->AddStopPoint({20, 0, 24}, VYRMakePathKey(kVYRPathKindStop, kGroundCar, 0, 255, 0));
     map.signal = 1;
     car->SetFlag(kVYRAutomatonFlagStopped | kVYRGroundFlagStopLight, true);
     const int asked = map.signalQueries;
@@ -401,7 +400,7 @@ TEST_F(cGroundAutomatonTest, QueueWalkStopsAtFiftyOnACircularChain)
         kind->SetFlag(kVYRGroundFlagStopLight | kVYRAutomatonFlagStopped, true);
         kind->SetOccupantType(kVYRVehicleOccupantType);
         kind->manager = manager.get();
-        kind->SetPath(&west, PathKey(kCar, 0, 2), nullptr, true);
+        kind->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     }
     car->SetAheadForTest(other.get());
     other->SetAheadForTest(car.get());
@@ -416,7 +415,7 @@ TEST_F(cGroundAutomatonTest, QueueWalkStopsAtFiftyOnACircularChain)
 TEST_F(cGroundAutomatonTest, ClearsTrafficOfItsOwnTypeAround)
 {
     car->SetOccupantType(kVYRVehicleOccupantType);
-    car->SetPath(&west, PathKey(kCar, 0, 2), nullptr, true);
+    car->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     std::vector<cKWRefPtr<cGroundKind>> others;
     const struct
     {
@@ -439,7 +438,7 @@ TEST_F(cGroundAutomatonTest, ClearsTrafficOfItsOwnTypeAround)
         others.emplace_back(new cGroundKind());
         others.back()->SetOccupantType(c.type);
         others.back()->SetFlag(c.flags, true);
-        others.back()->SetPath(c.piece, PathKey(kCar, 0, 2), nullptr, true);
+        others.back()->SetPath(c.piece, PathKey(kGroundCar, 0, 2), nullptr, true);
     }
     car->ClearTrafficAround(nullptr, 0);
     for (size_t i = 0; i < others.size(); ++i)
@@ -455,7 +454,7 @@ TEST_F(cGroundAutomatonTest, RecordKeepsItsFieldsAndRefusesDamage)
     cScratchSaveFile file;
     car->SetLayer(4);
     car->SetLifespan(9);
-    car->SetPath(&west, PathKey(kCar, 0, 2), nullptr, true);
+    car->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     car->GetCellRoute() = {{1, 1, 7}, {2, 1, 0}};
     const std::vector<Uint8> saved = file.SaveRecord(*car);
     ASSERT_GE(saved.size(), 2u + 4 + 4 + 1 + 4 + 4 + 4 + 4 + 6);
@@ -464,7 +463,7 @@ TEST_F(cGroundAutomatonTest, RecordKeepsItsFieldsAndRefusesDamage)
     ASSERT_TRUE(file.LoadRecord(*back, &saved, true));
     EXPECT_EQ(back->GetLayer(), 4u);
     EXPECT_EQ(back->GetLifespan(), 9u);
-    EXPECT_EQ(back->GetPathKey(), PathKey(kCar, 0, 2));
+    EXPECT_EQ(back->GetPathKey(), PathKey(kGroundCar, 0, 2));
     ASSERT_EQ(back->GetCellRoute().size(), 2u);
     EXPECT_EQ(back->GetCellRoute()[0].extra, 7u);
     EXPECT_EQ(file.SaveRecord(*back), saved);
@@ -485,12 +484,12 @@ TEST_F(cGroundAutomatonTest, RecordKeepsItsFieldsAndRefusesDamage)
 TEST_F(cGroundAutomatonTest, FindsItsPathAgainAfterLoading)
 {
     car->Place(27, 0, 24);
-    car->SetPath(&west, PathKey(kCar, 0, 2), nullptr, true);
+    car->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     car->SetSegmentForTest(40);
     car->RestorePath();
-    ASSERT_EQ(car->GetCurrentPath(), west.info->FindPath(PathKey(kCar, 0, 2), nullptr));
+    ASSERT_EQ(car->GetCurrentPath(), west.info->FindPath(PathKey(kGroundCar, 0, 2), nullptr));
     EXPECT_EQ(car->GetSegmentIndex(), 1u) << "an index past the end comes from the position";
-    west.info->GetPathMap().erase(PathKey(kCar, 0, 2));
+    west.info->GetPathMap().erase(PathKey(kGroundCar, 0, 2));
     car->RestorePath();
     EXPECT_EQ(car->GetCurrentPath(), nullptr);
     Float32 to[3] = {30, 0, 24};

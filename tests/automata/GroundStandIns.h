@@ -8,10 +8,14 @@
 #include "automata/ground/cVYRGroundAutomaton.h"
 #include "city/cVYRCity.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "tests/automata/PathStandIns.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -327,3 +331,38 @@ public:
     cVYRGroundAutomataManager* manager = nullptr;
     bool rail = false;
 };
+
+// A traffic simulator whose trip counts are one table for every cell and class, and whose path
+// finder, when the test gives one, is handed out.
+class cGroundTrips final : public cStandIn<cIVYRTrafficSimulator>
+{
+public:
+    bool CreatePathFinder(cIVYRTrafficPathFinder** out) override
+    {
+        *out = finder;
+        if (finder)
+            finder->AddRef();
+        return finder != nullptr;
+    }
+    const sVYRCellModeRecord& GetCellModeRecord(Sint32 x, Sint32 z, Uint32 trafficClass,
+                                                bool reverse) const override
+    {
+        asked.push_back({x, z, static_cast<Sint32>(trafficClass), reverse ? 1 : 0});
+        return counts;
+    }
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
+    {
+        shares[0] = shares[1] = shares[2] = 0;
+    }
+    Float32 GetFreightRate() const override { return 0; }
+
+    sVYRCellModeRecord counts;
+    cIVYRTrafficPathFinder* finder = nullptr;
+    mutable std::vector<std::array<Sint32, 4>> asked;
+};
+
+// The transport type of the fixtures' cars.
+constexpr Uint32 kGroundCar = 1;
