@@ -96,7 +96,7 @@ bool cVYRGroundAutomataManager::Init()
     const bool ok = cVYRAutomataManager::Init();
     mScanX = -1;
     mScanZ = -1;
-    mCurrentLayer = mSpawnLayers.size();
+    mCurrentLayer = kNoLayer;
     if (cIVYRCity* city = VYRGetCity())
         if (!mTrafficSimulator)
             mTrafficSimulator = static_cast<cIVYRTrafficSimulator*>(
@@ -823,7 +823,7 @@ bool cVYRGroundAutomataManager::Read(cIKWReadStream& stream)
     Uint32 layer = 0;
     if (!stream.ReadUint32(&mDefaultTransportType) || !stream.ReadUint32(&layer))
         return false;
-    mCurrentLayer = mSpawnLayers.size();
+    mCurrentLayer = kNoLayer;
     for (size_t i = 0; i < mSpawnLayers.size(); ++i)
         if (mSpawnLayers[i].layer == layer)
             mCurrentLayer = i;

@@ -163,8 +163,9 @@ protected:
     Uint32 mDefaultTransportType = 0;
     Uint32 mLayerOneClass = 0;
     std::vector<sSpawnLayer> mSpawnLayers;
-    // An index into the spawn layers; their size when none.
-    size_t mCurrentLayer = 0;
+    static constexpr size_t kNoLayer = static_cast<size_t>(-1);
+    // An index into the spawn layers.
+    size_t mCurrentLayer = kNoLayer;
     Sint32 mScanX = -1;
     Sint32 mScanZ = -1;
     std::vector<cVYRSpawnRequest> mSpawnRequests;
