@@ -1,6 +1,8 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "automata/controllers/cVYRAutomataAttractor.h"
+#include "automata/ground/cVYRGroundAutomataManager.h"
+#include "fuzz/GroundFuzzKind.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
@@ -974,12 +976,33 @@ bool _ControllerSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// A ground automaton on a cell route and a ground manager with a watch area.
+bool _GroundAutomataSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYRFuzzGroundKind> car(new cVYRFuzzGroundKind());
+    car->SetLayer(4);
+    car->SetLifespan(3);
+    car->GetCellRoute() = {{1, 2, 0}, {1, 3, 5}, {2, 3, 0}};
+    cKWRefPtr<cVYRGroundAutomataManager> manager(new cVYRGroundAutomataManager());
+    manager->AddSpawnLayer(4);
+    manager->SetDefaultTransportType(1);
+    cKWRefPtr<cVYRFuzzGroundKind> watched(new cVYRFuzzGroundKind());
+    manager->AddFollowingWatchArea(watched.get(), 5);
+    return !error && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
+           _Write(folder, "ground_automaton_saved", VYRFuzzSaveRecordSeed(*car)) &&
+           _WriteRecordSeeds(folder, "ground_manager", *manager) &&
+           _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
            _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
            _AdvisorSeeds(root / "advisor_records") &&
            _ControllerSeeds(root / "controller_records") &&
+           _GroundAutomataSeeds(root / "ground_automata_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "networks/cIVYRNetworkOccupant.h"
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
 #include <deque>
 
 class cIVYRAutomaton;
-class cIVYRNetworkOccupant;
 class cVYRGroundAutomataManager;
 struct cVYRPathRecord;
 struct cVYRTrafficMapPiece;

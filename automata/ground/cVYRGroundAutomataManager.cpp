@@ -84,6 +84,11 @@ cIVYRTrafficNetworkMap* cVYRGroundAutomataManager::_Map() const
     return mTrafficNetworkMap.get();
 }
 
+void cVYRGroundAutomataManager::UseTrafficMap(cIVYRTrafficNetworkMap* map)
+{
+    mTrafficNetworkMap = map;
+}
+
 void cVYRGroundAutomataManager::UseTrafficSimulator(cIVYRTrafficSimulator* simulator)
 {
     mTrafficSimulator = simulator;
@@ -131,7 +136,17 @@ bool cVYRGroundAutomataManager::OnOccupantRemoved(cIVYROccupant* occupant)
 {
     std::erase_if(mSpawnRequests, [occupant](const cVYRSpawnRequest& request)
                   { return request.target.get() == occupant; });
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+    if (occupant && occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) && piece)
+        OnPieceRemoved(piece.get());
     return cVYRAutomataManager::OnOccupantRemoved(occupant);
+}
+
+bool cVYRGroundAutomataManager::OnPostCityInit()
+{
+    const bool ok = cVYRAutomataManager::OnPostCityInit();
+    RebuildAfterLoad();
+    return ok;
 }
 
 bool cVYRGroundAutomataManager::Update(Uint32 tickA, Float32 dt)

@@ -71,7 +71,10 @@ public:
                                         Uint32 minimumRoute, const Uint32 (&key)[3],
                                         Uint32 priority) override;
     bool IsAutomatonInView(cIVYRAutomaton* automaton) override;
+    // A network piece going away repairs the automata on it.
     bool OnOccupantRemoved(cIVYROccupant* occupant) override;
+    // A loaded manager finds its automata's paths again.
+    bool OnPostCityInit() override;
     bool Update(Uint32 tickA, Float32 dt) override;
     bool Write(cIKWWriteStream& stream) override;
     // Versions 2 and 3; version 2 has no watch areas.
@@ -136,7 +139,7 @@ public:
     void SetLayerOneClass(Uint32 trafficClass) { mLayerOneClass = trafficClass; }
     void AddSpawnLayer(Uint32 layer) { mSpawnLayers.push_back({layer, 0.0f}); }
     void UseTrafficSimulator(cIVYRTrafficSimulator* simulator);
-    void UseTrafficMap(cIVYRTrafficNetworkMap* map) { mTrafficNetworkMap = map; }
+    void UseTrafficMap(cIVYRTrafficNetworkMap* map);
 
     const std::list<cVYRWatchArea>& GetWatchAreas() const { return mWatchAreas; }
     const std::vector<cVYRSpawnRequest>& GetSpawnRequests() const { return mSpawnRequests; }
