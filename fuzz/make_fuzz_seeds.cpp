@@ -1,11 +1,10 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
 #include "automata/controllers/cVYRAutomataAttractor.h"
-#include "automata/ground/cVYRGroundAutomataManager.h"
-#include "fuzz/GroundFuzzKind.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
@@ -17,6 +16,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
+#include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
