@@ -1,4 +1,5 @@
 #include "automata/ground/cVYRGroundAutomataManager.h"
+#include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cVYRAutomatonLocation.h"
@@ -665,8 +666,13 @@ void cVYRGroundAutomataManager::AddWatchArea(cIVYROccupant* object, Sint32 radiu
     area.remainingMs = milliseconds;
     area.object = object;
     area.Recompute();
-    // Waits for automata/controllers/: the attractor registration of the area as
-    // "traffic_accident_2" at the object's position.
+    if (mControllerManager)
+    {
+        Float32 position[3];
+        object->GetPosition(position);
+        area.registered =
+            mControllerManager->AddAttractor(VYRGetTrafficAccidentName().c_str(), object, position);
+    }
     mWatchAreas.push_back(area);
 }
 
@@ -700,7 +706,8 @@ void cVYRGroundAutomataManager::RemoveWatchAreasOf(cIVYRAutomaton* automaton)
 
 void cVYRGroundAutomataManager::_RemoveWatchArea(std::list<cVYRWatchArea>::iterator it)
 {
-    // Waits for automata/controllers/: a registered area's attractor is removed.
+    if (it->registered && mControllerManager)
+        mControllerManager->RemoveAttractors(it->object.get());
     mWatchAreas.erase(it);
 }
 

@@ -1,6 +1,7 @@
 #include "automata/ground/VYRGroundTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupant.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/networks/TestCityView.h"
@@ -38,6 +39,27 @@ public:
     }
     Sint32 cells[4] = {4, 6, 6, 8};
     Float32 at[2] = {80, 112};
+};
+
+// Registers every watch area it is offered as an attractor.
+class cAttractorBook : public cAutomataControllersByName
+{
+public:
+    bool AddAttractor(const char* name, cIVYROccupant* occupant, const Float32 (&)[3]) override
+    {
+        log.push_back(std::string("attract ") + name);
+        return occupant != nullptr;
+    }
+    void RemoveAttractors(cIVYROccupant*) override { log.push_back("release"); }
+};
+
+class cWatchingManager : public cVYRGroundAutomataManager
+{
+public:
+    void UseControllers(cIVYRAutomataControllerManager* controllers)
+    {
+        mControllerManager = controllers;
+    }
 };
 
 class cModeView : public cTestCityView
@@ -276,4 +298,20 @@ TEST_F(cGroundManagerTest, RecordKeepsWatchAreasAndReadsTheOlderVersion)
     EXPECT_FALSE(file.LoadRecord(*old, &bad)) << "two areas where one is";
     bad[at + 5] = 0x7f;
     EXPECT_FALSE(file.LoadRecord(*old, &bad)) << "a huge count allocates nothing";
+}
+
+TEST(GroundWatchAreas, RegisterAsAttractorsAndLeaveWithTheirArea)
+{
+    cAttractorBook book;
+    cKWRefPtr<cWatchingManager> manager(new cWatchingManager());
+    manager->UseControllers(&book);
+    cKWRefPtr<cWatchedOccupant> target(new cWatchedOccupant());
+    manager->AddWatchArea(target.get(), 1, 100);
+    ASSERT_EQ(manager->GetWatchAreas().size(), 1u);
+    EXPECT_TRUE(manager->GetWatchAreas().front().registered);
+    EXPECT_EQ(book.log, std::vector<std::string>{"attract traffic_accident_2"});
+    manager->UpdateWatchAreas(600);
+    EXPECT_TRUE(manager->GetWatchAreas().empty());
+    EXPECT_EQ(book.log.back(), "release");
+    manager->UseControllers(nullptr);
 }
