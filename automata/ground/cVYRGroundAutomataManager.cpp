@@ -12,6 +12,7 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
@@ -409,8 +410,8 @@ void cVYRGroundAutomataManager::SpawnTick(Float32 dt)
     }
     if (layer == 8)
     {
-        // Waits for automata/ kinds: SpawnAtCrimes and its crime automata; the scan ends.
-        _DropScan();
+        if (SpawnAtCrimes(factor))
+            _DropScan();
         return;
     }
     if (_ScanCells(layer, factor, GetLayerWeight(layer)))
@@ -575,6 +576,112 @@ cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPath(cIVYRNetworkOccupant* pie
     }
     // Waits for automata/ kinds: the car count of rail groups.
     return made;
+}
+
+bool cVYRGroundAutomataManager::SpawnAtCrimes(Float32 factor)
+{
+    cIVYRCity* city = VYRGetCity();
+    cIVYRTrafficNetworkMap* map = _Map();
+    auto* crimes = city ? static_cast<cIVYRCrimeSimulator*>(city->GetCrimeSimulator()) : nullptr;
+    std::vector<sVYRCrimeIncidentInfo> records;
+    if (!map || !crimes || !crimes->GetCrimeIncidents(records))
+    {
+        mCrimeCursor = 0;
+        return true;
+    }
+    const Sint32* rect = map->GetVisibleCellRect();
+    mWorkTimer.Start();
+    for (; mCrimeCursor < records.size(); ++mCrimeCursor)
+    {
+        if (mWorkTimer.GetElapsedTimeFloat() >= kSpawnBudgetMs)
+            return false;
+        const sVYRCrimeIncidentInfo& crime = records[mCrimeCursor];
+        if (crime.handled || crime.cellX < rect[0] || crime.cellZ < rect[1] ||
+            crime.cellX > rect[2] || crime.cellZ > rect[3])
+            continue;
+        cVYRTrafficMapPiece* found = map->GetCellPiecesChecked(crime.cellX, crime.cellZ);
+        for (Sint32 dz = -1; dz <= 1 && !found; ++dz)
+            for (Sint32 dx = -1; dx <= 1 && !found; ++dx)
+                found = map->GetCellPiecesChecked(crime.cellX + dx, crime.cellZ + dz);
+        if (!found || !found->occupant)
+            continue;
+        const auto atCell = static_cast<Uint32>(
+            std::count_if(records.begin(), records.end(),
+                          [&crime](const sVYRCrimeIncidentInfo& other)
+                          { return other.cellX == crime.cellX && other.cellZ == crime.cellZ; }));
+        if (SpawnCrimeAutomaton(found->occupant, found, factor, atCell, crime.typeId))
+            crimes->SetIncidentHandled(static_cast<Uint32>(mCrimeCursor), 1);
+    }
+    mCrimeCursor = 0;
+    return true;
+}
+
+bool cVYRGroundAutomataManager::SpawnCrimeAutomaton(cIVYRNetworkOccupant* piece,
+                                                    cVYRTrafficMapPiece* record, Float32 factor,
+                                                    Uint32 crimesAtCell, Uint32 value)
+{
+    if (!piece || !record)
+        return false;
+    const Float32 layerTime =
+        mCurrentLayer < mSpawnLayers.size() ? mSpawnLayers[mCurrentLayer].accumulatedMs : 0.0f;
+    const Float32 limit = static_cast<Float32>(crimesAtCell) * layerTime *
+                          VYRGetGroundTuning().crimeSpawnFactor * factor;
+    Uint32 count = 0;
+    const std::vector<cKWRefPtr<cIKWUnknown>> listed = record->automata;
+    for (const cKWRefPtr<cIKWUnknown>& entry : listed)
+    {
+        const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(entry.get());
+        if (!ground || ground->GetLayer() != 8)
+            continue;
+        ++count;
+        if (static_cast<Float32>(count) > limit + 1.0f)
+            ground->Dismiss(false);
+    }
+    if (!(static_cast<Float32>(count) < limit))
+        return false;
+    cIVYRPathInfo* info = piece->GetPathInfo();
+    Uint32 key = 0;
+    const cVYRPathRecord* path =
+        info ? info->PickRandomPathMatching(mDefaultTransportType, kVYRPathAnySide, kVYRPathAnySide,
+                                            mRandom, &key, nullptr)
+             : nullptr;
+    if (!path)
+        return false;
+    cVYRPathPoint point{};
+    info->GetRandomPointOnPath(key, point);
+    const sVYRAutomatonTemplateRecord* chosen = ChooseTemplateByFlag(mDefaultGroup, value, 8);
+    if (!chosen)
+        chosen = ChooseTemplateByFlag(mDefaultGroup, 1, 8);
+    if (!chosen)
+        return false;
+    const Float32 at[3] = {point.x, point.y, point.z};
+    cIVYRAutomaton* made = CreateAndAddAutomaton(0x4102, at, kVYRAutomatonFlagSelfControl,
+                                                 chosen->mKey, nullptr, 0, nullptr);
+    const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(made);
+    if (!ground || !IsVehicleOrPedestrian(made))
+        return false;
+    ground->SetLayer(8);
+    ground->SetPath(piece, key, path, true);
+    return true;
+}
+
+void cVYRGroundAutomataManager::RemoveRandomAutomaton(cVYRTrafficMapPiece* record,
+                                                      Uint32 transportType)
+{
+    if (!record)
+        return;
+    std::vector<cKWRefPtr<cVYRGroundAutomaton>> candidates;
+    for (const cKWRefPtr<cIKWUnknown>& entry : record->automata)
+    {
+        const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(entry.get());
+        if (ground && GetTransportType(ground.get()) == transportType &&
+            ground->IsSelfControlled() && !ground->TestFlag(kVYRAutomatonFlagCollisionClass) &&
+            !ground->TestFlag(kVYRAutomatonFlagEmergency) &&
+            !ground->TestFlag(kVYRGroundFlagDriveState) && ground->GetFadeLevel() > 0.95f)
+            candidates.push_back(ground);
+    }
+    if (!candidates.empty())
+        candidates[mRandom.Uniform(static_cast<Uint32>(candidates.size()))]->Dismiss(false);
 }
 
 cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPiece(cIVYRNetworkOccupant* piece, Uint8,

@@ -117,6 +117,12 @@ public:
             for (Float32& w : row)
                 w = 0.0f;
     }
+    // Layer 8: automata at the crimes in view; false while the walk is unfinished.
+    bool SpawnAtCrimes(Float32 factor);
+    bool SpawnCrimeAutomaton(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece* record,
+                             Float32 factor, Uint32 crimesAtCell, Uint32 value);
+    // One of the piece's automata of the type that may go is drawn and faded out.
+    void RemoveRandomAutomaton(cVYRTrafficMapPiece* record, Uint32 transportType);
     void ProcessSpawnRequests(Float32 dt);
 
     bool IsSpawnLayerInViewMode(Uint32 layer) const;
@@ -176,4 +182,6 @@ protected:
     cPXTimer mWorkTimer;
     Uint32 mNextWatchUpdate = 0;
     Uint32 mLastWatchUpdate = 0;
+    // Where the crime walk goes on.
+    size_t mCrimeCursor = 0;
 };

@@ -315,3 +315,48 @@ TEST(GroundWatchAreas, RegisterAsAttractorsAndLeaveWithTheirArea)
     EXPECT_EQ(book.log.back(), "release");
     manager->UseControllers(nullptr);
 }
+
+TEST_F(cGroundManagerTest, CrimeSpawnsThinOutTheirOwnLayerAndNeedARoomUnderTheLimit)
+{
+    cGroundPiece& piece = *pieces[5];
+    piece.Path(PathKey(kGroundCar, 0, 2), {{16, 0, 24}, {32, 0, 24}});
+    std::vector<cKWRefPtr<cGroundKind>> onPiece;
+    for (Uint32 layer : {8u, 3u, 8u, 8u})
+    {
+        onPiece.emplace_back(new cGroundKind());
+        onPiece.back()->SetLayer(layer);
+        onPiece.back()->SetPath(&piece, PathKey(kGroundCar, 0, 2), nullptr, true);
+    }
+    // No crime spawn factor: a limit of 0, every layer-8 automaton past the first goes.
+    EXPECT_FALSE(manager->SpawnCrimeAutomaton(&piece, map.FindPiece(&piece), 1.0f, 2, 0));
+    const bool removing[] = {false, false, true, true};
+    for (size_t i = 0; i < onPiece.size(); ++i)
+    {
+        EXPECT_EQ(onPiece[i]->IsRemoving(), removing[i]) << i;
+        onPiece[i]->SetPath(nullptr, 0, nullptr, false);
+    }
+}
+
+TEST_F(cGroundManagerTest, RemovesOneOfThePiecesAutomataThatMayGo)
+{
+    cGroundPiece& piece = *pieces[5];
+    piece.Path(PathKey(kGroundCar, 0, 2), {{16, 0, 24}, {32, 0, 24}});
+    manager->SetDefaultTransportType(kGroundCar);
+    std::vector<cKWRefPtr<cGroundKind>> onPiece;
+    for (Uint32 flags :
+         {0u, kVYRAutomatonFlagSelfControl | kVYRAutomatonFlagEmergency,
+          kVYRAutomatonFlagSelfControl | kVYRGroundFlagDriveState, kVYRAutomatonFlagSelfControl})
+    {
+        onPiece.emplace_back(new cGroundKind());
+        onPiece.back()->SetFlag(flags, true);
+        onPiece.back()->SetPath(&piece, PathKey(kGroundCar, 0, 2), nullptr, true);
+    }
+    manager->RemoveRandomAutomaton(map.FindPiece(&piece), 2);
+    EXPECT_FALSE(onPiece[3]->IsRemoving()) << "another transport type";
+    manager->RemoveRandomAutomaton(map.FindPiece(&piece), kGroundCar);
+    for (size_t i = 0; i < onPiece.size(); ++i)
+    {
+        EXPECT_EQ(onPiece[i]->IsRemoving(), i == 3) << i;
+        onPiece[i]->SetPath(nullptr, 0, nullptr, false);
+    }
+}
