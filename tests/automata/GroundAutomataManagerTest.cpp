@@ -1,3 +1,4 @@
+#include "automata/cVYRAutomatonLocation.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupant.h"
@@ -359,4 +360,55 @@ TEST_F(cGroundManagerTest, RemovesOneOfThePiecesAutomataThatMayGo)
         EXPECT_EQ(onPiece[i]->IsRemoving(), i == 3) << i;
         onPiece[i]->SetPath(nullptr, 0, nullptr, false);
     }
+}
+
+TEST_F(cGroundManagerTest, PlansATripAndStartsTheAutomatonOnItsRoute)
+{
+    for (Sint32 x = 1; x <= 3; ++x)
+    {
+        const Float32 at = 16.0f * static_cast<Float32>(x);
+        pieces[static_cast<size_t>(x * 4 + 1)]->Path(PathKey(kGroundCar, 0, 2),
+                                                     {{at, 0, 24}, {at + 16, 0, 24}});
+    }
+    cGroundPathFinder finder;
+    finder.route = {{1, 1, 0}, {2, 1, 0}, {3, 1, 0}};
+    trips.finder = &finder;
+    manager->SetLayerOneClass(2);
+    manager->SetDefaultTransportType(kGroundCar);
+    cKWRefPtr<cGroundKind> car(new cGroundKind());
+    car->manager = manager.get();
+    car->SetOccupantType(kVYRVehicleOccupantType);
+    car->SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagStopped, true);
+    cKWRefPtr<cWatchedOccupant> home(new cWatchedOccupant());
+    const Float32 work[3] = {60, 0, 20};
+    ASSERT_TRUE(manager->SetUpAutomaton(car.get(), cVYRAutomatonLocation(home.get()),
+                                        cVYRAutomatonLocation(work), 0x100000, 3));
+    EXPECT_EQ(finder.origin, (std::array<Sint32, 4>{4, 6, 6, 8}));
+    EXPECT_EQ(finder.destination, (std::array<Sint32, 4>{3, 1, 3, 1}));
+    EXPECT_EQ(finder.travelTypes, 1u << 2);
+    EXPECT_EQ(finder.flags, 0x13u);
+    EXPECT_EQ(finder.searchKind, 3u);
+    EXPECT_TRUE(car->HasSpecialRoute());
+    EXPECT_TRUE(car->TestFlag(0x100000));
+    EXPECT_FALSE(car->TestFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagStopped));
+    EXPECT_EQ(car->GetNetworkOccupant(), pieces[5].get());
+    EXPECT_EQ(car->GetCellRoute().size(), 2u);
+
+    // Shorter than asked for, or not found: no trip.
+    cKWRefPtr<cGroundKind> other(new cGroundKind());
+    other->manager = manager.get();
+    other->SetOccupantType(kVYRPedestrianOccupantType);
+    EXPECT_FALSE(manager->SetUpAutomaton(other.get(), cVYRAutomatonLocation(home.get()),
+                                         cVYRAutomatonLocation(work), 0, 4));
+    finder.result = 0;
+    EXPECT_FALSE(manager->SetUpAutomaton(other.get(), cVYRAutomatonLocation(home.get()),
+                                         cVYRAutomatonLocation(work), 0, 1));
+    finder.result = 1;
+    cKWRefPtr<cGroundKind> plain(new cGroundKind());
+    EXPECT_FALSE(manager->SetUpAutomaton(plain.get(), cVYRAutomatonLocation(home.get()),
+                                         cVYRAutomatonLocation(work), 0, 1))
+        << "neither a vehicle nor a pedestrian";
+    car->SetPath(nullptr, 0, nullptr, false);
+    other->SetPath(nullptr, 0, nullptr, false);
+    trips.finder = nullptr;
 }

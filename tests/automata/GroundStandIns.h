@@ -366,3 +366,63 @@ public:
 
 // The transport type of the fixtures' cars.
 constexpr Uint32 kGroundCar = 1;
+
+// A path finder that logs its set-up and answers with a given route.
+class cGroundPathFinder final : public cIVYRTrafficPathFinder
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    void SetFlags(Uint32 mask) override { flags |= mask; }
+    void ClearFlags(Uint32 mask) override { flags &= ~mask; }
+    void ClearAllFlags() override { flags = 0; }
+    void SetStepsOut(cVYRTrafficRouteSteps* out) override { steps = out; }
+    void SetSearchKind(Uint32 kind) override { searchKind = kind; }
+    void AddCategories(Uint8) override {}
+    void RemoveCategories(Uint8) override {}
+    void ClearCategories() override {}
+    void AllowTravelTypes(Uint16 mask, bool) override { travelTypes = mask; }
+    void DisallowTravelTypes(Uint16) override {}
+    void ClearTravelTypes() override {}
+    void SetStartCostTable(const Float32*) override {}
+    void SetCost(Float32) override {}
+    void SetTripCount(Uint32) override {}
+    void SetOrigin(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1) override
+    {
+        origin = {x0, z0, x1, z1};
+    }
+    void SetDestination(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1) override
+    {
+        destination = {x0, z0, x1, z1};
+    }
+    void SetTimeBudget(Uint32) override {}
+    void CancelResume() override {}
+    Uint32 FindPath() override
+    {
+        if (steps)
+            *steps = route;
+        return result;
+    }
+    Uint32 GetAssignedTrips() const override { return 0; }
+    Float32 GetCost() const override { return 0; }
+    Float32 GetScaledCost() const override { return 0; }
+    void GetResultCell(Uint32& x, Uint32& z) const override { x = z = 0; }
+    Uint32 GetResultTravelType() const override { return 0; }
+    void ApplyTripsToTraffic(Uint32) override {}
+    bool IsRouteStillValid() override { return true; }
+    void Reset() override {}
+    void BuildPathRecord(std::vector<Uint8>&, Uint32&) override {}
+
+    cVYRTrafficRouteSteps route;
+    Uint32 result = 1;
+    Uint32 flags = 0;
+    Uint32 searchKind = 0;
+    Uint16 travelTypes = 0;
+    std::array<Sint32, 4> origin{};
+    std::array<Sint32, 4> destination{};
+    cVYRTrafficRouteSteps* steps = nullptr;
+    Uint32 refs = 0;
+};
