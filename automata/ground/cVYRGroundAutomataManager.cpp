@@ -395,6 +395,12 @@ void cVYRGroundAutomataManager::SpawnTick(Float32 dt)
                  ++tries)
                 next = (next + 1) % n;
         mCurrentLayer = next;
+        const Uint32 chosen = mSpawnLayers[next].layer;
+        if (n > 1 && (chosen >= 32 || !(enabled & (1u << chosen))))
+        {
+            _DropScan();
+            return;
+        }
     }
     const Uint32 layer = mSpawnLayers[mCurrentLayer].layer;
     if (!IsSpawnLayerInViewMode(layer))

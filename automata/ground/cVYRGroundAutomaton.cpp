@@ -182,7 +182,7 @@ bool cVYRGroundAutomaton::FollowPath(Float32 dt)
     if (std::sqrt(dx * dx + dz * dz) > 0.001f)
     {
         SetFlag(kVYRAutomatonFlagStopped, false);
-        if (!mPathInfo->Is3D() && mPiece)
+        if (mPathInfo && !mPathInfo->Is3D() && mPiece)
             next[1] = mPiece->GetHeightAt(next[0], next[2]);
         Float32 facing[3];
         GetDirectionTo(next, facing);
@@ -200,6 +200,7 @@ bool cVYRGroundAutomaton::AdvanceAlongPath(Float32 distance, const Float32 (&fro
 {
     if (rest)
         *rest = 0.0f;
+    std::copy(from, from + 3, out);
     if (!path)
         path = mCurrentPath;
     Uint32 ownIndex = mSegmentIndex;
@@ -208,7 +209,6 @@ bool cVYRGroundAutomaton::AdvanceAlongPath(Float32 distance, const Float32 (&fro
     if (!path)
         return false;
     const size_t n = path->points.size();
-    std::copy(from, from + 3, out);
     if (n == 0 || *index >= n - 1)
     {
         if (rest)

@@ -501,3 +501,19 @@ TEST_F(cGroundAutomatonTest, FindsItsPathAgainAfterLoading)
     car->GetPosition(p);
     EXPECT_NEAR(p[0], 28.0f, 1e-4f) << "without a path it moves straight";
 }
+
+TEST_F(cGroundAutomatonTest, BrakesInItsStateEvenWithoutAPath)
+{
+    car->Place(20, 0, 24);
+    car->SetSelfControlled(true);
+    ASSERT_TRUE(car->PushState(kVYRGroundStateBraking, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_FLOAT_EQ(car->GetSpeed(), 0.01f) << "braking eases the speed down";
+    EXPECT_TRUE(car->UpdateState(100.0f));
+    Float32 p[3];
+    car->GetPosition(p);
+    ExpectPoint(p, 20, 0, 24);
+    EXPECT_TRUE(car->TestFlag(kVYRAutomatonFlagStopped));
+    car->SetFlag(kVYRGroundFlagStopLight, true);
+    ASSERT_TRUE(car->PopState());
+    EXPECT_FALSE(car->TestFlag(kVYRGroundFlagStopLight | kVYRAutomatonFlagStopped));
+}
