@@ -498,6 +498,21 @@ cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPath(cIVYRNetworkOccupant* pie
                                                        Float32 timeMs, Uint8 entry, Uint8 exit,
                                                        Float32 rate, Float32)
 {
+    return _SpawnOnPath(piece, layer, timeMs, entry, exit, rate, false);
+}
+
+cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPathAwayFromCamera(cIVYRNetworkOccupant* piece,
+                                                                     cVYRTrafficMapPiece*,
+                                                                     Uint32 layer, Uint8 entry,
+                                                                     Uint8 exit)
+{
+    return _SpawnOnPath(piece, layer, 0.0f, entry, exit, 0.0f, true);
+}
+
+cIVYRAutomaton* cVYRGroundAutomataManager::_SpawnOnPath(cIVYRNetworkOccupant* piece, Uint32 layer,
+                                                        Float32 timeMs, Uint8 entry, Uint8 exit,
+                                                        Float32 rate, bool awayFromCamera)
+{
     cIVYRTrafficNetworkMap* map = _Map();
     cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
     if (!info || !map)
@@ -524,15 +539,18 @@ cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPath(cIVYRNetworkOccupant* pie
         info->PickRandomPathMatching(type, entry, exit, mRandom, &foundKey, nullptr);
     if (!path || path->points.empty())
         return nullptr;
-    Uint32* timer = map->GetChannelValueB(piece, layer, foundKey);
-    if (timer)
-        *timer += static_cast<Uint32>(timeMs);
-    const Uint16* onPath = map->GetChannelValueC(piece, layer, foundKey);
-    if (onPath && *onPath > 0)
-        return nullptr;
-    // A rate of 0 would wait forever: nothing spawns instead of dividing by it.
-    if (!(rate > 0.0f) || !timer || static_cast<Float32>(*timer) < 1000.0f / rate)
-        return nullptr;
+    if (!awayFromCamera)
+    {
+        Uint32* timer = map->GetChannelValueB(piece, layer, foundKey);
+        if (timer)
+            *timer += static_cast<Uint32>(timeMs);
+        const Uint16* onPath = map->GetChannelValueC(piece, layer, foundKey);
+        if (onPath && *onPath > 0)
+            return nullptr;
+        // A rate of 0 would wait forever: nothing spawns instead of dividing by it.
+        if (!(rate > 0.0f) || !timer || static_cast<Float32>(*timer) < 1000.0f / rate)
+            return nullptr;
+    }
     if (spawnLayer == 4 || spawnLayer == 5 || spawnLayer == 6 || spawnLayer == 9 ||
         spawnLayer == 10)
     {
@@ -552,6 +570,14 @@ cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPath(cIVYRNetworkOccupant* pie
     }
     const Float32 start[3] = {path->points.front().x, path->points.front().y,
                               path->points.front().z};
+    if (awayFromCamera && sFollowedAutomaton)
+    {
+        Float32 camera[3];
+        sFollowedAutomaton->GetPosition(camera);
+        const Float32 d[3] = {start[0] - camera[0], start[1] - camera[1], start[2] - camera[2]};
+        if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < 2.0f * path->length)
+            return nullptr;
+    }
     const Uint32 group = GetLayerGroup(layer);
     cKWPersistResourceKey templateKey;
     PickTemplateForPiece(group, piece, templateKey);
@@ -580,7 +606,7 @@ cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPath(cIVYRNetworkOccupant* pie
         ground->SetLifespan(
             static_cast<Uint8>(std::min<Uint32>(low + mRandom.Uniform(high - low + 1), 255)));
     }
-    // Waits for automata/ kinds: the car count of rail groups.
+    // Waits for automata/ kinds: the car count of rail groups, for SpawnOnPath.
     return made;
 }
 

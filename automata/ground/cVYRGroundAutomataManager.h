@@ -107,6 +107,10 @@ public:
     cIVYRAutomaton* SpawnOnPath(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece* record,
                                 Uint32 layer, Float32 timeMs, Uint8 entry, Uint8 exit, Float32 rate,
                                 Float32 weight);
+    // Without the path's timer, but never near the automaton the camera follows.
+    cIVYRAutomaton* SpawnOnPathAwayFromCamera(cIVYRNetworkOccupant* piece,
+                                              cVYRTrafficMapPiece* record, Uint32 layer,
+                                              Uint8 entry, Uint8 exit);
     // The kinds' values: whether entry side e spawns, a layer's cap, the weights' factor.
     virtual bool IsEntrySpawning(cIVYRNetworkOccupant*, Uint8) const { return false; }
     virtual Float32 GetLayerCap(Uint32) const { return 1.0f; }
@@ -165,6 +169,8 @@ protected:
     // The scan dropped: no cursor, the layer's time 0.
     void _DropScan();
     bool _ScanCells(Uint32 layer, Float32 factor, Float64 layerWeight);
+    cIVYRAutomaton* _SpawnOnPath(cIVYRNetworkOccupant* piece, Uint32 layer, Float32 timeMs,
+                                 Uint8 entry, Uint8 exit, Float32 rate, bool awayFromCamera);
     bool _SourceCells(const cVYRAutomatonLocation& source, Sint32 (&cells)[4]) const;
     void _RemoveWatchArea(std::list<cVYRWatchArea>::iterator it);
 
