@@ -517,3 +517,22 @@ TEST_F(cGroundAutomatonTest, BrakesInItsStateEvenWithoutAPath)
     ASSERT_TRUE(car->PopState());
     EXPECT_FALSE(car->TestFlag(kVYRGroundFlagStopLight | kVYRAutomatonFlagStopped));
 }
+
+TEST_F(cGroundAutomatonTest, TheDriveStateWatchesAroundTheAutomatonAndDropsItsRoute)
+{
+    car->Place(40, 0, 56);
+    car->SetSpecialRoute(true);
+    car->GetCellRoute() = {{2, 3, 0}};
+    ASSERT_TRUE(car->PushState(kVYRGroundStateDrive, nullptr, 0.0f, false, 0, 0, nullptr));
+    ASSERT_EQ(manager->GetWatchAreas().size(), 1u);
+    const cVYRWatchArea& area = manager->GetWatchAreas().front();
+    EXPECT_EQ(area.centreX, 2);
+    EXPECT_EQ(area.centreZ, 3);
+    EXPECT_EQ(area.radius, 5);
+    EXPECT_EQ(area.remainingMs, 0xffffffffu) << "it only follows";
+    EXPECT_FALSE(area.registered);
+    EXPECT_FALSE(car->HasSpecialRoute());
+    EXPECT_TRUE(car->GetCellRoute().empty());
+    ASSERT_TRUE(car->PopState());
+    EXPECT_TRUE(manager->GetWatchAreas().empty());
+}
