@@ -45,6 +45,11 @@ public:
     virtual cVYROccupantApproach* GetOccupantApproach(cIVYROccupant*, bool) { return nullptr; }
     // Places a record that is not valid again.
     virtual void RefreshApproach(cIVYROccupant*, cVYROccupantApproach&) {}
+    // Registers the occupant as an attractor of the named kind at the position; a manager that
+    // keeps no such registrations refuses.
+    virtual bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) { return false; }
+    // Takes the occupant's registered attractors away, and its behaviours with them.
+    virtual void RemoveAttractors(cIVYROccupant*) {}
     // The manager's weekday clock; none while it keeps none.
     virtual const cVYRDayTime* GetDayTime() const { return nullptr; }
 };

@@ -4,6 +4,7 @@
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
@@ -18,6 +19,7 @@
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/ExemplarFuzzing.h"
+#include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
 #include "fuzz/OccupantFuzzing.h"
 #include "fuzz/PersistFuzzing.h"
@@ -1024,6 +1026,26 @@ bool _AutomatonSeeds(const std::filesystem::path& folder)
            _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated));
 }
 
+// A ground automaton on a cell route and a ground manager with a watch area.
+bool _GroundAutomataSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYRFuzzGroundKind> car(new cVYRFuzzGroundKind());
+    car->SetLayer(4);
+    car->SetLifespan(3);
+    car->GetCellRoute() = {{1, 2, 0}, {1, 3, 5}, {2, 3, 0}};
+    cKWRefPtr<cVYRGroundAutomataManager> manager(new cVYRGroundAutomataManager());
+    manager->AddSpawnLayer(4);
+    manager->SetDefaultTransportType(1);
+    cKWRefPtr<cVYRFuzzGroundKind> watched(new cVYRFuzzGroundKind());
+    manager->AddFollowingWatchArea(watched.get(), 5);
+    return !error && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
+           _Write(folder, "ground_automaton_saved", VYRFuzzSaveRecordSeed(*car)) &&
+           _WriteRecordSeeds(folder, "ground_manager", *manager) &&
+           _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
@@ -1033,6 +1055,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRAutomataScriptSystem>(root / "automata_script_records",
                                                             "fresh") &&
            _AutomatonSeeds(root / "automaton_records") &&
+           _GroundAutomataSeeds(root / "ground_automata_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

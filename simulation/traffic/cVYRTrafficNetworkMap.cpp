@@ -2,6 +2,8 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomaton.h"
+#include "automata/ground/cIVYRGroundAutomaton.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
@@ -190,11 +192,19 @@ struct sTrafficMapTraveller
     bool finished = false;
 };
 
-// False while the automaton cannot tell.
-bool _TrafficMapTravellerOf(cIKWUnknown*, sTrafficMapTraveller&)
+// False for an automaton that does not travel the network.
+bool _TrafficMapTravellerOf(cIKWUnknown* automaton, sTrafficMapTraveller& out)
 {
-    // Waits for automata/: the automaton's travel key, channel number and state test.
-    return false;
+    cKWRefPtr<cIVYRGroundAutomaton> ground;
+    if (!automaton || !automaton->QueryInterface(kVYRGroundAutomatonIID, ground.AsPPVoid()) ||
+        !ground)
+        return false;
+    cKWRefPtr<cIVYRAutomaton> moving;
+    out.key = ground->GetPathKey();
+    out.channel = ground->GetLayer();
+    out.finished = automaton->QueryInterface(kVYRAutomatonIID, moving.AsPPVoid()) && moving &&
+                   moving->IsRemoving();
+    return true;
 }
 
 // Counts never wrap: a full count stays full, an empty one empty.

@@ -1,0 +1,23 @@
+#include "automata/ground/VYRGroundTuning.h"
+#include "resdb/KWPropertyFunctions.h"
+
+#include <algorithm>
+#include <vector>
+
+void sVYRGroundTuning::Read(const cIKWPropertyHolder* set)
+{
+    GetPropertyUint8(set, 0x89aec88c, destinationRange);
+    GetPropertyFloat32(set, 0x4998c912, lightWaitSeconds);
+    GetPropertyUint8(set, 0x6bac0b3e, lookahead);
+    GetPropertyFloat32(set, 0x4bae8fe1, congestionPenalty);
+    std::vector<Uint32> range;
+    if (GetPropertyUint32Array(set, 0x4998c902, range))
+        std::copy_n(range.begin(), std::min<size_t>(range.size(), 2), lifespanRange);
+    GetPropertyFloat32(set, 0x6a09f62f, crimeSpawnFactor);
+}
+
+sVYRGroundTuning& VYRGetGroundTuning()
+{
+    static sVYRGroundTuning tuning;
+    return tuning;
+}

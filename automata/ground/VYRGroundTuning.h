@@ -1,0 +1,25 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+class cIKWPropertyHolder;
+
+// The tuning values of the ground automata and their managers, from the automata tuning
+// exemplar; each keeps its default while its property is missing.
+struct sVYRGroundTuning
+{
+    // Cells of 16 metres.
+    Uint8 destinationRange = 3;
+    Float32 lightWaitSeconds = 1.0f;
+    Uint8 lookahead = 0;
+    Float32 congestionPenalty = 0.0f;
+    Uint32 lifespanRange[2] = {10, 30};
+    Float32 crimeSpawnFactor = 0.0f;
+    // Bit n enables spawn layer n.
+    Uint32 enabledLayers = 0xffffffff;
+
+    void Read(const cIKWPropertyHolder* set);
+};
+
+// The process-wide values; tests set them directly.
+sVYRGroundTuning& VYRGetGroundTuning();

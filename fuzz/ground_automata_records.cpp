@@ -1,0 +1,10 @@
+// Reads arbitrary bytes as a ground automaton's record and as a ground automata manager's.
+#include "automata/ground/cVYRGroundAutomataManager.h"
+#include "fuzz/GroundFuzzKind.h"
+#include "fuzz/RecordFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VYRFuzzRecordRoundTrip<cVYRFuzzGroundKind>(data, size);
+    return VYRFuzzRecordRoundTrip<cVYRGroundAutomataManager>(data, size);
+}
