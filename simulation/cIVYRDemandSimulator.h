@@ -32,8 +32,9 @@ public:
     virtual bool AddDemand(cIVYRDemand* demand) = 0;
     // The factor of the city's size that the growth factors divide by.
     virtual Float32 GetSizeFactor() { return 1.0f; }
-    // The residents or jobs counted under a population id.
+    // The workforce that the jobs of a job population id ask for (0 for the resident ids).
     virtual Uint32 GetPopulationCount(Uint32) { return 0; }
     // The tax rate at which taxes neither raise nor lower demand.
+    // Waits for simulation/demand/: a neutral tax rate that the simulator keeps or derives.
     virtual Float32 GetNeutralTaxRate() { return 0.0f; }
 };

@@ -43,7 +43,8 @@ public:
     virtual Sint32 GetStationCount() = 0;
     virtual Float32 GetTruckRadius(cIVYROccupant* station) = 0;
     // Appends the fire stations, each with a reference.
-    virtual void GetFireStations(cVYROccupantRefList&) {}
-    // The station's two budget values; false for an occupant that is no station.
-    virtual bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) { return false; }
+    virtual void GetFireStations(cVYROccupantRefList& out) = 0;
+    // The station's two budget values, its item's cost and its own funding fraction (0 and 1.0
+    // without an item); false for an occupant that is no station. Null outputs are skipped.
+    virtual bool GetStationFunding(cIVYROccupant* station, Float32* cost, Float32* funding) = 0;
 };

@@ -79,8 +79,9 @@ public:
     virtual bool GetJailbreakJails(cVYROccupantRefList& out) = 0;
     virtual Uint32 GetStationArrests(cIVYROccupant* station) = 0;
     virtual Uint32 GetStationCrimes(cIVYROccupant* station) = 0;
-    // The station's two budget values; false for an occupant that is no station.
-    virtual bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) { return false; }
-    // The criminals the city has now.
-    virtual Sint32 GetCriminalCount() { return 0; }
+    // The station's two budget values, its item's cost and its own funding fraction (0 and 1.0
+    // without an item); false for an occupant that is no station. Null outputs are skipped.
+    virtual bool GetStationFunding(cIVYROccupant* station, Float32* cost, Float32* funding) = 0;
+    // The criminals who escaped arrest since they were last taken; nothing is taken.
+    virtual Sint32 GetCriminalCount() = 0;
 };

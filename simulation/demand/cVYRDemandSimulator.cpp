@@ -1164,6 +1164,11 @@ Sint32 cVYRDemandSimulator::GetWorkforceFor(Uint32 demandId)
     return _DemandTrunc(supply * (split[1] + split[2] + split[3]));
 }
 
+Uint32 cVYRDemandSimulator::GetPopulationCount(Uint32 populationId)
+{
+    return static_cast<Uint32>(std::max(GetWorkforceFor(populationId), 0));
+}
+
 void cVYRDemandSimulator::_LimitDailySeries()
 {
     if (auto* history =

@@ -494,12 +494,22 @@ bool cVYRProtectionSimulator::IsStationStrikingNow(cIVYROccupant* station)
 
 Float32 cVYRProtectionSimulator::OwnFunding(cIVYROccupant* station) const
 {
+    Float32 funding = 1.0f;
+    StationBudgetValues(station, nullptr, &funding);
+    return funding;
+}
+
+void cVYRProtectionSimulator::StationBudgetValues(cIVYROccupant* station, Float32* cost,
+                                                  Float32* funding) const
+{
     const cIKWPropertyHolder* set = station ? station->GetPropertyHolder() : nullptr;
     sVYRBudgetItem item;
-    return set && mpBudgetSimulator &&
-                   mpBudgetSimulator->FindOccupantBudgetItem(set, mBudgetItemType, item)
-               ? item.fraction
-               : 1.0f;
+    const bool found = set && mpBudgetSimulator &&
+                       mpBudgetSimulator->FindOccupantBudgetItem(set, mBudgetItemType, item);
+    if (cost)
+        *cost = found ? static_cast<Float32>(static_cast<Uint32>(item.cost)) : 0.0f;
+    if (funding)
+        *funding = found ? item.fraction : 1.0f;
 }
 
 bool cVYRProtectionSimulator::UpdateStationStrike(cIVYROccupant* station,

@@ -116,6 +116,9 @@ protected:
     static bool IsStationStrikingNow(cIVYROccupant* station);
     // The own funding share of the station's budget record, 1 without one.
     Float32 OwnFunding(cIVYROccupant* station) const;
+    // The cost (low 32 bits) and own funding share of the station's budget record, 0 and 1
+    // without one; null outputs are skipped.
+    void StationBudgetValues(cIVYROccupant* station, Float32* cost, Float32* funding) const;
     // The monthly check of one station; true when its strike began or ended.
     bool UpdateStationStrike(cIVYROccupant* station, const sVYRStrikeRules& rules);
     // Every station's check; a change begins the service strike at a striking station, or ends

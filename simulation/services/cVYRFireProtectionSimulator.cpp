@@ -237,6 +237,20 @@ bool cVYRFireProtectionSimulator::SetStationFunding(cIVYROccupant* station, cons
     return true;
 }
 
+void cVYRFireProtectionSimulator::GetFireStations(cVYROccupantRefList& out)
+{
+    out.insert(out.end(), mStations.begin(), mStations.end());
+}
+
+bool cVYRFireProtectionSimulator::GetStationFunding(cIVYROccupant* station, Float32* cost,
+                                                    Float32* funding)
+{
+    if (!IsFireStation(station))
+        return false;
+    StationBudgetValues(station, cost, funding);
+    return true;
+}
+
 void cVYRFireProtectionSimulator::GetStationEffectiveness(Float32* effectiveness,
                                                           cIVYROccupant* station)
 {

@@ -49,6 +49,8 @@ public:
                              Float32* radius) override;
     Sint32 GetStationCount() override { return static_cast<Sint32>(mStations.size()); }
     Float32 GetTruckRadius(cIVYROccupant* station) override;
+    void GetFireStations(cVYROccupantRefList& out) override;
+    bool GetStationFunding(cIVYROccupant* station, Float32* cost, Float32* funding) override;
 
     bool HandlesType(Uint32 type) override { return type == kVYRDispatchTypeFireTruck; }
     bool GetStationUnits(cIVYROccupant* station, Uint32* mask, Uint32* first,

@@ -128,9 +128,9 @@ std::vector<Uint32> _PoliceStationRecord(cIVYROccupant* station)
 void _PoliceWriteStationRecord(cIVYROccupant* station, const std::vector<Uint32>& values)
 {
     if (cIKWPropertyHolder* set = _PoliceSet(station))
-        SetPropertyUint32Array(set, kPoliceStationRecord,
-                               std::vector<Uint32>(values.begin(),
-                                                   values.begin() + kPoliceStationRecordSize));
+        SetPropertyUint32Array(
+            set, kPoliceStationRecord,
+            std::vector<Uint32>(values.begin(), values.begin() + kPoliceStationRecordSize));
 }
 
 template <typename T>
@@ -225,8 +225,9 @@ void cVYRPoliceSimulator::_LoadTuning()
 cVYRDepartmentBudget* cVYRPoliceSimulator::_MakeDepartment(Uint32 id, Uint32 nameInstance)
 {
     cVYRDepartmentBudget* department =
-        mpBudgetSimulator ? mpBudgetSimulator->GetOrCreateDepartmentBudget(id, kPoliceDepartmentGroup)
-                          : nullptr;
+        mpBudgetSimulator
+            ? mpBudgetSimulator->GetOrCreateDepartmentBudget(id, kPoliceDepartmentGroup)
+            : nullptr;
     if (!department)
         return nullptr;
     department->SetNameKey(kPoliceNameGroup, nameInstance);
@@ -285,8 +286,7 @@ bool cVYRPoliceSimulator::Shutdown()
     return true;
 }
 
-bool cVYRPoliceSimulator::_FindItem(cIVYROccupant* building, Uint32 type,
-                                    sVYRBudgetItem& out) const
+bool cVYRPoliceSimulator::_FindItem(cIVYROccupant* building, Uint32 type, sVYRBudgetItem& out) const
 {
     const cIKWPropertyHolder* set = _PoliceSet(building);
     return set && mpBudgetSimulator && mpBudgetSimulator->FindOccupantBudgetItem(set, type, out);
@@ -344,6 +344,14 @@ bool cVYRPoliceSimulator::GetStationBudget(cIVYROccupant* station, Uint32* cost,
     return true;
 }
 
+bool cVYRPoliceSimulator::GetStationFunding(cIVYROccupant* station, Float32* cost, Float32* funding)
+{
+    if (!IsStation(station))
+        return false;
+    StationBudgetValues(station, cost, funding);
+    return true;
+}
+
 bool cVYRPoliceSimulator::SetStationFunding(cIVYROccupant* station, Float32 value)
 {
     sVYRBudgetItem item;
@@ -366,8 +374,9 @@ Float32* cVYRPoliceSimulator::GetStationStrength(Float32* out, cIVYROccupant* st
     if (!out)
         return out;
     // A percentage divided, not multiplied by 0.01: 40 % must scale a value of 100 to 40.
-    Float32 e = mStationStrengthCurve.Evaluate(_BuildingFunding(station, kStationItemType) * 100.0f) /
-                100.0f;
+    Float32 e =
+        mStationStrengthCurve.Evaluate(_BuildingFunding(station, kStationItemType) * 100.0f) /
+        100.0f;
     if (IsStationOnStrike(station))
         e *= mStrikeStrengthFactor;
     *out = e;
@@ -626,8 +635,7 @@ Uint32 cVYRPoliceSimulator::GetJailCapacity(cIVYROccupant* jail)
     if (!set || !GetPropertyUint32(set, kPoliceJailCapacity, base))
         return 0;
     const Sint64 capacity = _PoliceRound(Float64(base) * _JailFactor(jail));
-    return static_cast<Uint32>(
-        std::clamp<Sint64>(capacity, 0, std::numeric_limits<Uint32>::max()));
+    return static_cast<Uint32>(std::clamp<Sint64>(capacity, 0, std::numeric_limits<Uint32>::max()));
 }
 
 Uint32 cVYRPoliceSimulator::GetJails(cVYROccupantRefList& out)
@@ -891,8 +899,8 @@ bool cVYRPoliceSimulator::Write(cIKWWriteStream& stream)
     VYRWriteObjectRef(stream, mpJailDepartment.get());
     VYRWriteList(stream, mBookedJails);
     VYRWriteList(stream, mJails);
-    for (const Sint32 value : {mJailCapacity, mPrisonersInJails, mPrisoners, mLastArrests,
-                               mArrests, mCriminalsAtLarge, mLastCrimes, mCrimes})
+    for (const Sint32 value : {mJailCapacity, mPrisonersInJails, mPrisoners, mLastArrests, mArrests,
+                               mCriminalsAtLarge, mLastCrimes, mCrimes})
         stream.WriteSint32(value);
     VYRWriteObjectRef(stream, mpHelicopterSource
                                   ? static_cast<cIVYRDispatchSource*>(mpHelicopterSource.get())
@@ -911,8 +919,8 @@ bool cVYRPoliceSimulator::Read(cIKWReadStream& stream)
     if (!VYRReadStationList(stream, mBookedJails, "cVYRPoliceSimulator::Read") ||
         !VYRReadStationList(stream, mJails, "cVYRPoliceSimulator::Read"))
         return false;
-    for (Sint32* value : {&mJailCapacity, &mPrisonersInJails, &mPrisoners, &mLastArrests,
-                          &mArrests, &mCriminalsAtLarge, &mLastCrimes, &mCrimes})
+    for (Sint32* value : {&mJailCapacity, &mPrisonersInJails, &mPrisoners, &mLastArrests, &mArrests,
+                          &mCriminalsAtLarge, &mLastCrimes, &mCrimes})
         stream.ReadSint32(value);
     if (version >= kHelicopterVersion)
     {

@@ -36,7 +36,10 @@ public:
     bool Shutdown() override;
 
     cIVYRZurGridUint8* GetCoverageGrid() override { return mpCoverageGrid.get(); }
-    cVYRDepartmentBudget* GetDepartment() override { return cVYRProtectionSimulator::GetDepartment(); }
+    cVYRDepartmentBudget* GetDepartment() override
+    {
+        return cVYRProtectionSimulator::GetDepartment();
+    }
     bool GetStationBudget(cIVYROccupant* station, Uint32* cost, Float32* localFunding) override;
     bool SetStationFunding(cIVYROccupant* station, Float32 value) override;
     cVYRDepartmentBudget* GetJailDepartment() override { return mpJailDepartment.get(); }
@@ -76,6 +79,8 @@ public:
     bool GetJailbreakJails(cVYROccupantRefList& out) override;
     Uint32 GetStationArrests(cIVYROccupant* station) override;
     Uint32 GetStationCrimes(cIVYROccupant* station) override;
+    bool GetStationFunding(cIVYROccupant* station, Float32* cost, Float32* funding) override;
+    Sint32 GetCriminalCount() override { return mCriminalsAtLarge; }
 
     bool HandlesType(Uint32 type) override { return type == kVYRDispatchTypePoliceCar; }
     bool GetStationUnits(cIVYROccupant* station, Uint32* mask, Uint32* first,

@@ -139,6 +139,8 @@ public:
     }
     Sint32 GetStationCount() override { return 0; }
     Float32 GetTruckRadius(cIVYROccupant*) override { return 0.0f; }
+    void GetFireStations(cVYROccupantRefList&) override {}
+    bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) override { return false; }
     Float32 covered = 0.0f;
     cStrikeLog* log = nullptr;
 };

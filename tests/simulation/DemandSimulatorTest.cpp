@@ -576,6 +576,32 @@ TEST_F(DemandSimulator, WealthSplitAndWorkforce)
     EXPECT_EQ(simulator->GetWorkforceFor(0x4444), 0);
 }
 
+TEST_F(DemandSimulator, PopulationCountIsTheWorkforceOfTheJobs)
+{
+    const struct
+    {
+        Uint32 id;
+        Sint32 supply;
+        Uint32 weight; // percent of the supply that is workforce, 0 for no split
+        Uint32 count;
+    } cases[] = {
+        {0x3111, 1000, 70, 700}, {0x4101, 300, 100, 300},
+        {0x3331, 5, 0, 0},       {0x1021, 1000, 100, 0}, // residents are no jobs
+        {0x4201, -40, 100, 0},                           // a supply below 0 counts nobody
+    };
+    for (const auto& c : cases)
+    {
+        if (c.weight)
+            SetPropertyUint32Array(Exemplar({kKWExemplarType, 0xc7bb4816, c.id}, 0), 0x47bb3f30,
+                                   {0x2020, c.weight});
+        SetPropertySint32(Definition(c.id), 0x47bb3f20, c.supply);
+    }
+    Simulator();
+    for (const auto& c : cases)
+        EXPECT_EQ(simulator->GetPopulationCount(c.id), c.count) << std::hex << c.id;
+    EXPECT_EQ(simulator->GetPopulationCount(0x4301), 0u) << "no such demand";
+}
+
 TEST_F(DemandSimulator, SaveKeepsTheDemandsAndTheirLoadedState)
 {
     SetPropertySint32(Definition(kA), 0x47bb3f20, 5);

@@ -110,6 +110,63 @@ TEST_F(cFireProtection, StationsGetTruckNumbersAndAddTheirCoverage)
     EXPECT_TRUE(fire->IsFireStation(&a));
 }
 
+TEST_F(cFireProtection, StationFundingGivesTheItemsCostAndOwnFraction)
+{
+    const struct
+    {
+        bool station;
+        bool item;
+        Float32 fraction;
+        bool answered;
+        Float32 cost;
+        Float32 funding;
+    } cases[] = {
+        {true, true, 0.4f, true, 7.0f, 0.4f},     // the cost's low 32 bits
+        {true, false, 0.4f, true, 0.0f, 1.0f},    // without an item: fully funded
+        {false, true, 0.4f, false, -1.0f, -1.0f}, // no station: outputs untouched
+    };
+    for (const auto& c : cases)
+    {
+        cTestOccupant& occupant = FireStation(4, 4);
+        Fund(occupant, c.fraction);
+        if (!c.item)
+            fireBudget.items.erase(occupant.GetPropertyHolder());
+        if (!c.station)
+            occupant.GetPropertyHolder()->RemoveProperty(kTestFireRadius, false);
+        Float32 cost = -1.0f;
+        Float32 funding = -1.0f;
+        EXPECT_EQ(fire->GetStationFunding(&occupant, &cost, &funding), c.answered) << c.station;
+        EXPECT_EQ(cost, c.cost);
+        EXPECT_EQ(funding, c.funding);
+        EXPECT_EQ(fire->GetStationFunding(&occupant, nullptr, nullptr), c.answered);
+    }
+}
+
+TEST_F(cFireProtection, FireStationsAreAppendedWithAReferenceEach)
+{
+    cTestOccupant& a = FireStation(2, 2);
+    cTestOccupant& b = FireStation(10, 10);
+    cTestOccupant& c = FireStation(20, 20);
+    for (cTestOccupant* station : {&a, &b, &c})
+        Insert(*station);
+    fire->OccupantRemoved(&b);
+    cTestOccupant& kept = FireStation(30, 30);
+    cVYROccupantRefList list{&kept};
+    const auto refs = [](cTestOccupant& occupant)
+    {
+        occupant.AddRef();
+        return occupant.Release();
+    };
+    const Uint32 before = refs(a);
+    fire->GetFireStations(list);
+    const std::vector<cIVYROccupant*> expected{&kept, &a, &c};
+    std::vector<cIVYROccupant*> got;
+    for (const auto& station : list)
+        got.push_back(station.get());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(refs(a), before + 1);
+}
+
 TEST_F(cFireProtection, StrikeChanceCombinesTheStations)
 {
     Float32 chance = -1.0f;

@@ -54,6 +54,27 @@ TEST_F(cPoliceJails, CoverageAboveTheThresholdArrests)
     EXPECT_EQ(police->TakeCriminalsAtLarge(), 1u);
 }
 
+TEST_F(cPoliceJails, TheCriminalCountShowsWhoEscapedArrestUntilTheyAreTaken)
+{
+    const struct
+    {
+        Uint8 coverage;
+        Uint32 crimes;
+        Sint32 criminals;
+    } cases[] = {{17, 3, 0}, {16, 2, 2}, {0, 3, 5}, {200, 4, 5}};
+    for (const auto& c : cases)
+    {
+        CrimesAt(10, 10, c.coverage, c.crimes);
+        EXPECT_EQ(police->GetCriminalCount(), c.criminals) << int(c.coverage);
+        EXPECT_EQ(police->GetCriminalCount(), c.criminals) << "reading takes nobody";
+    }
+    // Without jails the period's 7 + 20 arrests come back with them, but are not counted before.
+    Jailed(20);
+    EXPECT_EQ(police->GetCriminalCount(), 5);
+    EXPECT_EQ(police->TakeCriminalsAtLarge(), 32u);
+    EXPECT_EQ(police->GetCriminalCount(), 0);
+}
+
 TEST_F(cPoliceJails, CrimeMessagesNeedALot)
 {
     cKWRefPtr<cVYRLot> lot(new cVYRLot(10, 10, 1, 1, 0));

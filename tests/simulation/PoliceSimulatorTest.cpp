@@ -167,9 +167,37 @@ TEST_F(cPoliceSimulator, BudgetOfAStationComesFromItsRecord)
     EXPECT_TRUE(police->GetStationBudget(&station, nullptr, nullptr));
     EXPECT_TRUE(police->GetStationCost(&station, &cost));
     EXPECT_FALSE(police->SetStationFunding(&station, 0.5f)) << "no such department";
-    Fund(station, cVYRPoliceSimulator::kStationItemType, 0.75f,
-         cVYRPoliceSimulator::kDepartmentID);
+    Fund(station, cVYRPoliceSimulator::kStationItemType, 0.75f, cVYRPoliceSimulator::kDepartmentID);
     EXPECT_TRUE(police->SetStationFunding(&station, 0.5f));
+}
+
+TEST_F(cPoliceSimulator, StationFundingGivesTheItemsCostAndOwnFraction)
+{
+    const struct
+    {
+        bool station;
+        Uint32 itemType;
+        bool answered;
+        Float32 cost;
+        Float32 funding;
+    } cases[] = {
+        {true, cVYRPoliceSimulator::kStationItemType, true, 7.0f, 0.4f},
+        {true, 0, true, 0.0f, 1.0f}, // without an item: fully funded
+        {true, cVYRPoliceSimulator::kJailItemType, true, 0.0f, 1.0f},
+        {false, cVYRPoliceSimulator::kStationItemType, false, -1.0f, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cTestOccupant& building = c.station ? PoliceStation(4, 4) : Jail(4, 4, 50);
+        if (c.itemType)
+            Fund(building, c.itemType, 0.4f, 0x1234, 0x100000007);
+        Float32 cost = -1.0f;
+        Float32 funding = -1.0f;
+        EXPECT_EQ(police->GetStationFunding(&building, &cost, &funding), c.answered) << c.itemType;
+        EXPECT_EQ(cost, c.cost) << c.itemType;
+        EXPECT_EQ(funding, c.funding) << c.itemType;
+        EXPECT_EQ(police->GetStationFunding(&building, nullptr, nullptr), c.answered);
+    }
 }
 
 TEST_F(cPoliceSimulator, AFullPassRecordsHistoryAndPostsTheCycle)
@@ -253,8 +281,7 @@ TEST_F(cPoliceSimulator, AStrikeRunsItsDaysThenEndsWithTheServiceStrike)
     EXPECT_FALSE(police->IsOnStrike());
     EXPECT_EQ(police->GetStrikeDays(), 0xffffffffu);
     EXPECT_EQ(PostedCount(cIVYRPoliceSimulator::kMessageTypeStrikeEnd), 1u);
-    EXPECT_EQ(controllers.log,
-              std::vector<std::string>(2, "remove striking_police"));
+    EXPECT_EQ(controllers.log, std::vector<std::string>(2, "remove striking_police"));
     cVYROccupantRefList striking;
     EXPECT_EQ(police->GetStrikingStations(striking), 0u);
 }
@@ -289,9 +316,9 @@ protected:
         services.reset();
         services.emplace(frameWork);
         services->segment->Put({kKWExemplarType, cVYRPoliceSimulator::kTuningGroup,
-                               cVYRPoliceSimulator::kTuningInstance},
-                              TextBytes("EQZT1###\r\nParentCohort=Key:{0,0,0}\r\nPropCount=" +
-                                        std::to_string(count) + "\r\n" + properties));
+                                cVYRPoliceSimulator::kTuningInstance},
+                               TextBytes("EQZT1###\r\nParentCohort=Key:{0,0,0}\r\nPropCount=" +
+                                         std::to_string(count) + "\r\n" + properties));
     }
     void Changed(Uint32 group, Uint32 instance)
     {

@@ -52,6 +52,8 @@ public:
     bool GetJailbreakJails(cVYROccupantRefList&) override { return false; }
     Uint32 GetStationArrests(cIVYROccupant*) override { return 0; }
     Uint32 GetStationCrimes(cIVYROccupant*) override { return 0; }
+    bool GetStationFunding(cIVYROccupant*, Float32*, Float32*) override { return false; }
+    Sint32 GetCriminalCount() override { return 0; }
 
     Float32 covered = 0.0f;
 };
