@@ -13,7 +13,15 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "render/cIVYRModelInstance.h"
+#include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/textures/VYROrientation.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXMersenneTwister.h"
@@ -592,9 +600,10 @@ bool cVYRAutomatonBase::Init()
 {
     if (IsInitialized())
         return true;
-    // Waits for render/: LoadModels, and then the effect set on the main model.
-    const bool ok = false;
+    // Parts made now see an initialised occupant, as AddModelKey does after Init.
     cVYROccupant::Init();
+    const bool ok = LoadModels();
+    // Waits for effects/: the effect set on the main model.
     return ok;
 }
 
@@ -611,7 +620,8 @@ bool cVYRAutomatonBase::Shutdown()
         SetInCity(false);
     if (TestFlags(kVYROccupantFlagShown))
         SetRendered(false);
-    // Waits for render/: RemoveShadow and ReleaseModels.
+    // Waits for render/: RemoveShadow.
+    ReleaseModels();
     mListeners.clear();
     mController.Reset();
     mFlags = 0;
@@ -737,8 +747,13 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
         }
         positionChanged = true;
     }
-    // Waits for render/: the model parts' transforms, PoseModelInstances and
-    // UpdateEffectTransforms when anything changed.
+    if (positionChanged || directionChanged)
+    {
+        for (cIVYRAnimatedModel* part : mModels)
+            ApplyModelTransform(*part);
+        PoseModelInstances();
+        // Waits for effects/: UpdateEffectTransforms.
+    }
     OnMoved(positionChanged, directionChanged);
 }
 
@@ -765,7 +780,7 @@ bool cVYRAutomatonBase::Update(Uint32, Float32 dt)
 {
     mSpeed.Advance(dt);
     UpdateFade(dt);
-    // Waits for render/: StepAnimation.
+    StepAnimation(dt);
     if (TestFlag(kVYRAutomatonFlagSelfControl) && !UpdateState(dt) &&
         !TestFlag(kVYRAutomatonFlagReachedDest))
     {
@@ -1087,4 +1102,250 @@ void cVYRAutomatonBase::CheckAttractors()
     if (cVYRAutomatonStateRecord* top = GetCurrentState(); top && top->mTemplate == chosen)
         return;
     PushStateFromTemplate(chosen, mController.get());
+}
+
+namespace
+{
+
+struct sPosingThreshold
+{
+    Float32 distanceSquared;
+    Float32 heading[3];
+};
+
+constexpr sPosingThreshold kPosingThresholds[] = {
+    {9216.0f, {0.3f, 0.4f, 0.3f}}, {9216.0f, {0.3f, 0.4f, 0.3f}}, {9216.0f, {0.3f, 0.4f, 0.3f}},
+    {4096.0f, {0.2f, 0.4f, 0.2f}}, {2304.0f, {0.2f, 0.3f, 0.2f}},
+};
+
+// Far enough moved or turned since the last pose for the view's zoom.
+bool AutomatonNeedsPosing(Sint32 zoom, const Float32 (&position)[3],
+                          const Float32 (&lastPosition)[3], const Float32 (&direction)[3],
+                          const Float32 (&lastDirection)[3])
+{
+    const sPosingThreshold& threshold =
+        kPosingThresholds[std::clamp<Sint32>(zoom, 0, std::size(kPosingThresholds) - 1)];
+    Float32 distanceSquared = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(direction[i] - lastDirection[i]) > threshold.heading[i])
+            return true;
+        const Float32 d = position[i] - lastPosition[i];
+        distanceSquared += d * d;
+    }
+    return distanceSquared > threshold.distanceSquared;
+}
+
+} // namespace
+
+bool cVYRAutomatonBase::_LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out)
+{
+    *out = nullptr;
+    return LoadModelResourceByType(key, out) && *out;
+}
+
+void cVYRAutomatonBase::_ReleasePart(cIVYRAnimatedModel* part)
+{
+    if (mModelInstance && mModelInstance->GetModel() == part->GetDrawable())
+        mModelInstance->SetModel(nullptr);
+    // The part holds the occupant as its owner; letting go of it first breaks the cycle.
+    part->GetDrawable()->SetAssociatedObject(nullptr);
+    part->GetDrawable()->Release();
+}
+
+bool cVYRAutomatonBase::AddModelKey(const cKWPersistResourceKey& key)
+{
+    if (key.instance != 0 && mMainKey.instance == 0)
+    {
+        mMainKey = key;
+        mCurrentInstance = key.instance;
+    }
+    if (!IsInitialized())
+    {
+        mModelKeys.push_back(key);
+        return true;
+    }
+    return LoadAndAddModel(key) != nullptr;
+}
+
+cIVYRAnimatedModel* cVYRAutomatonBase::LoadAndAddModel(const cKWPersistResourceKey& key)
+{
+    if (key.instance == 0)
+        return nullptr;
+    if (mMainKey.instance == 0)
+        mMainKey = key;
+    // Waits for render/: while rendered, the automaton leaves the renderer for the change.
+    cIVYRAnimatedModel* part = nullptr;
+    if (_LoadModelPart(key, &part))
+    {
+        part->GetDrawable()->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
+        ApplyModelTransform(*part);
+        mModels.push_back(part);
+        mModelKeys.push_back(key);
+    }
+    UpdateModelInstances();
+    return part;
+}
+
+bool cVYRAutomatonBase::LoadModels()
+{
+    bool ok = false;
+    if (mModels.empty())
+    {
+        if (mModelKeys.empty() && mMainKey.instance != 0)
+            mModelKeys.push_back(mMainKey);
+        // The extra models append their keys, so only the keys held now are loaded here.
+        const std::vector<cKWPersistResourceKey> keys = mModelKeys;
+        bool loaded = true;
+        for (const cKWPersistResourceKey& key : keys)
+        {
+            cIVYRAnimatedModel* part = nullptr;
+            if (!_LoadModelPart(key, &part))
+            {
+                loaded = false;
+                break;
+            }
+            mModels.push_back(part);
+            if (mModels.size() == 1)
+            {
+                Float32 box[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+                part->GetDrawable()->GetLocalBounds(box);
+                std::copy(box, box + 3, mBoundsMin);
+                std::copy(box + 3, box + 6, mBoundsMax);
+                mRadius = std::min((box[5] - box[2]) * 0.5f, 32.0f);
+            }
+            ApplyModelTransform(*part);
+            part->GetDrawable()->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
+            ok = true;
+        }
+        if (!loaded)
+            return false;
+        // Waits for resdb/ properties: the extra models of kinds 1 to 3 (0xcc21420d).
+    }
+    UpdateFade(0.0f);
+    UpdateModelInstances();
+    return ok;
+}
+
+bool cVYRAutomatonBase::ReleaseModels()
+{
+    if (TestFlags(kVYROccupantFlagShown))
+        SetRendered(false);
+    if (mModelInstance)
+        mModelInstance->SetModel(nullptr);
+    for (cIVYRAnimatedModel* part : mModels)
+        _ReleasePart(part);
+    mModels.clear();
+    mModelKeys.clear();
+    UpdateModelInstances();
+    return true;
+}
+
+void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistResourceKey& key)
+{
+    if (key.instance == mCurrentInstance)
+        return;
+    mCurrentInstance = key.instance;
+    // Waits for effects/: the effect set leaves the main part and joins the new one.
+    // Waits for render/: while rendered, the automaton leaves the renderer for the change.
+    cIVYRAnimatedModel* part = nullptr;
+    bool loaded = _LoadModelPart(key, &part);
+    if (!loaded && key.type == 0x29a5d1ec)
+        loaded = _LoadModelPart({kVYRModelResourceType, key.group, key.instance}, &part);
+    if (loaded)
+    {
+        part->GetDrawable()->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
+        ApplyModelTransform(*part);
+        const auto it = std::find(mModels.begin(), mModels.end(), old);
+        if (old && it != mModels.end())
+        {
+            const auto index = static_cast<size_t>(it - mModels.begin());
+            *it = part;
+            if (index < mModelKeys.size())
+                mModelKeys[index] = key;
+            _ReleasePart(old);
+        }
+        else
+        {
+            mModels.push_back(part);
+            mModelKeys.push_back(key);
+        }
+    }
+    UpdateModelInstances();
+}
+
+bool cVYRAutomatonBase::SetModelKey(const cKWPersistResourceKey& key)
+{
+    if (key.instance != 0 && !mModels.empty())
+        ReplaceModel(mModels[0], key);
+    return true;
+}
+
+bool cVYRAutomatonBase::PlayAnimation(Uint32 index)
+{
+    if (mMainKey.instance != 0 && !mModels.empty())
+        ReplaceModel(mModels[0], {mMainKey.type, mMainKey.group, mMainKey.instance + index});
+    return true;
+}
+
+void cVYRAutomatonBase::ApplyModelTransform(cIVYRAnimatedModel& part) const
+{
+    cIVYRModelDrawable* drawable = part.GetDrawable();
+    cVYRModelTransform transform;
+    drawable->GetTransform(transform);
+    Float32 rotation[9];
+    MakeOrientationFromDirection(mDirection, rotation);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            transform.rotation[i][j] = rotation[i * 3 + j];
+        transform.translation[i] = mPosition[i];
+    }
+    transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    // One step for each of the two changes.
+    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    drawable->SetTransform(transform);
+}
+
+void cVYRAutomatonBase::UpdateModelInstances()
+{
+    if (!mModelInstance)
+        return;
+    if (!mModels.empty() && !TestFlag(kVYRAutomatonFlagNoModelInstance))
+    {
+        cIVYRModelDrawable* main = mModels[0]->GetDrawable();
+        if (mModelInstance->GetModel() == main || mModelInstance->SetModel(main))
+            return;
+    }
+    mModelInstance->SetModel(nullptr);
+}
+
+void cVYRAutomatonBase::PoseModelInstances()
+{
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    if (TestFlag(kVYRAutomatonFlagNoModelInstance) || !view || !mModelInstance ||
+        !mModelInstance->GetModel())
+        return;
+    if (!AutomatonNeedsPosing(view->zoomIndex, mPosition, mLastPosedPosition, mDirection,
+                              mLastPosedDirection))
+        return;
+    mModelInstance->Pose(*view);
+    std::copy(mPosition, mPosition + 3, mLastPosedPosition);
+    std::copy(mDirection, mDirection + 3, mLastPosedDirection);
+}
+
+bool cVYRAutomatonBase::StepAnimation(Float32 dt)
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* simulator = city ? static_cast<cIVYRSimulator*>(city->GetSimulator()) : nullptr;
+    // Only an ordinary pause stops the animation; an emergency pause leaves it running.
+    if (simulator && simulator->IsPaused() && !simulator->IsEmergencyPaused())
+        return true;
+    for (cIVYRAnimatedModel* part : mModels)
+        part->Tick(dt);
+    if (!mListeners.empty() && !mModels.empty() &&
+        mModels[0]->GetFrame() + 1 >= mModels[0]->GetFrameCount())
+        SendEvent(1, 0);
+    mAnimationClock += dt;
+    return true;
 }
