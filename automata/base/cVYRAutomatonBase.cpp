@@ -13,6 +13,8 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/cIVYRModelInstance.h"
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRAnimatedModel.h"
@@ -600,10 +602,9 @@ bool cVYRAutomatonBase::Init()
 {
     if (IsInitialized())
         return true;
-    // Parts made now see an initialised occupant, as AddModelKey does after Init.
-    cVYROccupant::Init();
     const bool ok = LoadModels();
     // Waits for effects/: the effect set on the main model.
+    cVYROccupant::Init();
     return ok;
 }
 
@@ -640,8 +641,9 @@ void cVYRAutomatonBase::SetPosition(const Float32 (&position)[3])
         MoveTo(position, nullptr);
         return;
     }
-    // Waits for render/: the model parts take the new position.
     std::copy(position, position + 3, mPosition);
+    for (cIVYRAnimatedModel* part : mModels)
+        part->SetPosition(mPosition);
 }
 
 void cVYRAutomatonBase::SetDestination(const Float32 (&destination)[3])
@@ -663,7 +665,8 @@ void cVYRAutomatonBase::SetDirection(const Float32 (&direction)[3])
                                      direction[2] * direction[2]);
     for (int i = 0; i < 3; ++i)
         mDirection[i] = direction[i] / length;
-    // Waits for render/: the model parts take the automaton's transform.
+    for (cIVYRAnimatedModel* part : mModels)
+        ApplyModelTransform(*part);
 }
 
 void cVYRAutomatonBase::SetVisible(bool visible)
@@ -683,7 +686,7 @@ bool cVYRAutomatonBase::SetInCity(bool on)
         return false;
     if (on)
     {
-        // Waits for render/: the box of the main model first.
+        _UpdateBoundsFromMainModel();
         if (!occupants->InsertOccupant(this, 0))
             return false;
         SetFlags(kVYROccupantFlagFiled);
@@ -700,10 +703,29 @@ bool cVYRAutomatonBase::SetRendered(bool on)
 {
     if (TestFlags(kVYROccupantFlagShown) == on)
         return true;
-    // Waits for render/: the model parts' drawables go into the renderer and out of it.
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
     if (!on)
+    {
+        if (renderer)
+            for (cIVYRAnimatedModel* part : mModels)
+                renderer->RemoveRenderObject(part->GetDrawable());
         ClearFlags(kVYROccupantFlagShown);
-    return !on;
+        return true;
+    }
+    if (!renderer)
+        return false;
+    if (!TestFlags(kVYROccupantFlagFiled))
+        SetInCity(true);
+    if (TestFlags(kVYROccupantFlagFiled))
+    {
+        _ApplyOpacity(mFade.Value());
+        bool added = true;
+        for (cIVYRAnimatedModel* part : mModels)
+            added = renderer->AddRenderObject(part->GetDrawable()) && added;
+        if (added)
+            SetFlags(kVYROccupantFlagShown);
+    }
+    return false;
 }
 
 void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction)
@@ -757,10 +779,21 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
     OnMoved(positionChanged, directionChanged);
 }
 
-void cVYRAutomatonBase::OnMoved(bool, bool)
+void cVYRAutomatonBase::OnMoved(bool positionChanged, bool directionChanged)
 {
-    // Waits for render/: the main model's box, and the drawables' updates while rendered.
-    if (TestFlags(kVYROccupantFlagVisible) && !TestFlags(kVYROccupantFlagShown))
+    _UpdateBoundsFromMainModel();
+    if (TestFlags(kVYROccupantFlagVisible) && TestFlags(kVYROccupantFlagShown))
+    {
+        // Either change moves the drawable's box, so both take the renderer's move.
+        cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+        if (renderer && (positionChanged || directionChanged))
+            for (cIVYRAnimatedModel* part : mModels)
+                renderer->MoveRenderObject(part->GetDrawable());
+        if (TestFlags(kVYROccupantFlagFiled))
+            if (cIVYROccupantManager* occupants = AutomatonOccupantManager())
+                occupants->MoveOccupant(this, true);
+    }
+    else if (TestFlags(kVYROccupantFlagVisible))
     {
         if (!TestFlags(kVYROccupantFlagFiled))
             SetInCity(true);
@@ -1107,6 +1140,8 @@ void cVYRAutomatonBase::CheckAttractors()
 namespace
 {
 
+constexpr Uint32 kExtraModelKindsProperty = 0xcc21420d;
+
 struct sPosingThreshold
 {
     Float32 distanceSquared;
@@ -1137,6 +1172,54 @@ bool AutomatonNeedsPosing(Sint32 zoom, const Float32 (&position)[3],
 }
 
 } // namespace
+
+void cVYRAutomatonBase::StartFade(Float32 target, Float32 seconds)
+{
+    mFade.Start(target, seconds);
+    if (seconds < 0.001f)
+        _ApplyOpacity(target);
+}
+
+void cVYRAutomatonBase::UpdateFade(Float32 dt)
+{
+    const Float32 before = mFade.Value();
+    mFade.Advance(dt);
+    if (mFade.Value() != before)
+        _ApplyOpacity(mFade.Value());
+}
+
+void cVYRAutomatonBase::_ApplyOpacity(Float32 level)
+{
+    const bool opaque = level >= 1.0f;
+    for (cIVYRAnimatedModel* part : mModels)
+        part->SetAlpha(opaque ? 0 : 1, opaque ? 1.0f : level);
+}
+
+void cVYRAutomatonBase::_UpdateBoundsFromMainModel()
+{
+    if (mModels.empty())
+        return;
+    Float32 box[6];
+    mModels[0]->GetDrawable()->GetWorldBounds(box);
+    std::copy(box, box + 3, mBoundsMin);
+    std::copy(box + 3, box + 6, mBoundsMax);
+}
+
+bool cVYRAutomatonBase::LoadExtraModel(Uint32 kind, cIVYRAnimatedModel** out)
+{
+    *out = nullptr;
+    const Uint32 properties[] = {0x09c80417, 0xc9e69af6, 0xec214180};
+    const Uint32 property = kind >= 1 && kind <= 3 ? properties[kind - 1] : kind;
+    cKWPersistResourceKey key;
+    if (!GetPropertyResourceKey(GetPropertyHolder(), property, key))
+        return false;
+    cIVYRAnimatedModel* part = LoadAndAddModel(key);
+    if (!part)
+        return false;
+    part->GetDrawable()->AddRef();
+    *out = part;
+    return true;
+}
 
 bool cVYRAutomatonBase::_LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out)
 {
@@ -1210,8 +1293,6 @@ bool cVYRAutomatonBase::LoadModels()
             {
                 Float32 box[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
                 part->GetDrawable()->GetLocalBounds(box);
-                std::copy(box, box + 3, mBoundsMin);
-                std::copy(box + 3, box + 6, mBoundsMax);
                 mRadius = std::min((box[5] - box[2]) * 0.5f, 32.0f);
             }
             ApplyModelTransform(*part);
@@ -1220,7 +1301,14 @@ bool cVYRAutomatonBase::LoadModels()
         }
         if (!loaded)
             return false;
-        // Waits for resdb/ properties: the extra models of kinds 1 to 3 (0xcc21420d).
+        std::vector<Uint32> kinds;
+        if (GetPropertyUint32Array(GetPropertyHolder(), kExtraModelKindsProperty, kinds))
+            for (const Uint32 kind : kinds)
+            {
+                cIVYRAnimatedModel* extra = nullptr;
+                if (kind >= 1 && kind <= 3 && LoadExtraModel(kind, &extra))
+                    extra->GetDrawable()->Release();
+            }
     }
     UpdateFade(0.0f);
     UpdateModelInstances();

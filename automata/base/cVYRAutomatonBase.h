@@ -74,7 +74,8 @@ public:
     }
     bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
     Float32 GetFadeLevel() const override { return mFade.Value(); }
-    void StartFade(Float32 target, Float32 seconds) override { mFade.Start(target, seconds); }
+    // Shorter than a millisecond, the new opacity reaches the model parts at once.
+    void StartFade(Float32 target, Float32 seconds) override;
     Float32 GetSpeed() const override { return mSpeed.Value(); }
     Float32 GetMaxSpeed() const override { return mMaxSpeed; }
     void SetTargetSpeed(Float32 target, Float32 seconds) override { mSpeed.Start(target, seconds); }
@@ -125,8 +126,7 @@ public:
     void OnArrived() override;
     void SignalEvent6() override { SendEvent(6, 0); }
     void DetachController(cIVYRAutomataController* controller) override;
-    // Waits for render/: the new opacity goes to the model parts.
-    void UpdateFade(Float32 dt) override { mFade.Advance(dt); }
+    void UpdateFade(Float32 dt) override;
     void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;
     bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
     bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
@@ -167,6 +167,8 @@ public:
     // Before Init only the key is kept; its part is made with the others.
     bool AddModelKey(const cKWPersistResourceKey& key);
     cIVYRAnimatedModel* LoadAndAddModel(const cKWPersistResourceKey& key);
+    // Kinds 1 to 3 name their key's property; the caller drops the reference given out.
+    bool LoadExtraModel(Uint32 kind, cIVYRAnimatedModel** out);
     bool LoadModels();
     bool ReleaseModels();
     // The old part keeps its place when the new model cannot be loaded.
@@ -191,6 +193,8 @@ protected:
     // A part of the model resource of the key, with one reference held through its drawable.
     virtual bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out);
     void _ReleasePart(cIVYRAnimatedModel* part);
+    void _ApplyOpacity(Float32 level);
+    void _UpdateBoundsFromMainModel();
     // Runs the update of the state's own id; false for an id the kinds handle.
     bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
 

@@ -21,6 +21,21 @@ constexpr Uint32 kMain = 0x500;
 
 using tBox = std::array<Float32, 6>;
 
+// A test part that keeps the translucency it was given last.
+class cFadingPart : public cTestModelInstance
+{
+public:
+    using cTestModelInstance::cTestModelInstance;
+    Uint32 SetAlpha(Uint8 enable, Float32 level) override
+    {
+        translucent = enable != 0;
+        alpha = level;
+        return 2;
+    }
+    bool translucent = false;
+    Float32 alpha = -1.0f;
+};
+
 // Records what it is told to show and how often it is posed.
 class cRecordingModelInstance : public cIVYRModelInstance
 {
@@ -66,10 +81,9 @@ public:
             out.push_back(static_cast<cTestModelInstance*>(part->GetDrawable())->modelInstance);
         return out;
     }
-    cTestModelInstance* Main() const
+    cFadingPart* Main() const
     {
-        return mModels.empty() ? nullptr
-                               : static_cast<cTestModelInstance*>(mModels[0]->GetDrawable());
+        return mModels.empty() ? nullptr : static_cast<cFadingPart*>(mModels[0]->GetDrawable());
     }
     Uint32 CurrentInstance() const { return mCurrentInstance; }
     void Place(const Float32 (&position)[3], const Float32 (&direction)[3])
@@ -90,7 +104,7 @@ protected:
         const auto it = boxes.find({key.type, key.instance});
         if (it == boxes.end())
             return false;
-        auto* part = new cTestModelInstance(key.instance, it->second);
+        auto* part = new cFadingPart(key.instance, it->second);
         part->AddRef();
         *out = part;
         return true;
@@ -291,4 +305,41 @@ TEST(AutomatonModels, StepAnimationAdvancesThePartsAndTellsTheLastFrame)
     // The test part stands on its only frame, which is its last.
     EXPECT_EQ(heard.Kinds(), std::vector<Uint32>{1});
     automaton->RemoveListener(&heard);
+}
+
+TEST(AutomatonModels, AFadeWithoutDurationReachesThePartsAtOnce)
+{
+    const struct
+    {
+        Float32 target;
+        Float32 seconds;
+        bool translucent;
+        Float32 alpha;
+    } cases[] = {
+        {0.5f, 0.0f, true, 0.5f},
+        {1.0f, 0.0f, false, 1.0f},
+        {0.0f, 0.0f, true, 0.0f},
+        {0.5f, 2.0f, false, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+        automaton->Offer(kVYRModelResourceType, kMain);
+        ASSERT_TRUE(automaton->Init());
+        automaton->StartFade(c.target, c.seconds);
+        EXPECT_EQ(automaton->Main()->translucent, c.translucent) << c.target << " " << c.seconds;
+        EXPECT_FLOAT_EQ(automaton->Main()->alpha, c.alpha) << c.target << " " << c.seconds;
+    }
+}
+
+TEST(AutomatonModels, AFadeInProgressReachesThePartsAsItMoves)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    automaton->StartFade(0.0f, 2.0f);
+    automaton->UpdateFade(1000.0f);
+    EXPECT_TRUE(automaton->Main()->translucent);
+    EXPECT_FLOAT_EQ(automaton->Main()->alpha, automaton->GetFadeLevel());
+    EXPECT_LT(automaton->GetFadeLevel(), 1.0f);
 }
