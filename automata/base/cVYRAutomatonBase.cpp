@@ -1257,7 +1257,9 @@ cIVYRAnimatedModel* cVYRAutomatonBase::LoadAndAddModel(const cKWPersistResourceK
         return nullptr;
     if (mMainKey.instance == 0)
         mMainKey = key;
-    // Waits for render/: while rendered, the automaton leaves the renderer for the change.
+    const bool rendered = TestFlags(kVYROccupantFlagShown);
+    if (rendered)
+        SetRendered(false);
     cIVYRAnimatedModel* part = nullptr;
     if (_LoadModelPart(key, &part))
     {
@@ -1267,6 +1269,8 @@ cIVYRAnimatedModel* cVYRAutomatonBase::LoadAndAddModel(const cKWPersistResourceK
         mModelKeys.push_back(key);
     }
     UpdateModelInstances();
+    if (rendered)
+        SetRendered(true);
     return part;
 }
 
@@ -1335,7 +1339,9 @@ void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistRe
         return;
     mCurrentInstance = key.instance;
     // Waits for effects/: the effect set leaves the main part and joins the new one.
-    // Waits for render/: while rendered, the automaton leaves the renderer for the change.
+    const bool rendered = TestFlags(kVYROccupantFlagShown);
+    if (rendered)
+        SetRendered(false);
     cIVYRAnimatedModel* part = nullptr;
     bool loaded = _LoadModelPart(key, &part);
     if (!loaded && key.type == 0x29a5d1ec)
@@ -1360,6 +1366,8 @@ void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistRe
         }
     }
     UpdateModelInstances();
+    if (rendered)
+        SetRendered(true);
 }
 
 bool cVYRAutomatonBase::SetModelKey(const cKWPersistResourceKey& key)

@@ -1,4 +1,8 @@
 #include "automata/base/cVYRAutomatonBase.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRCity.h"
+#include "city/cVYROccupantManager.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYRModelInstance.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
@@ -109,6 +113,41 @@ protected:
         *out = part;
         return true;
     }
+};
+
+// A city whose occupant manager files the automata, drawn by a recording renderer.
+class cDrawnCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemOccupantManager ? occupants.get() : nullptr;
+    }
+    cKWRefPtr<cVYROccupantManager> occupants;
+};
+
+class cAutomatonDrawn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        city->occupants = static_cast<cVYROccupantManager*>(
+            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
+        city->occupants->SetSize(256.0f, 256.0f);
+        city->occupants->Init();
+        city->SetCitySize(256.0f, 256.0f);
+        SetVYRCity(city);
+        VYRSetCurrent3DRender(&renderer);
+    }
+    void TearDown() override
+    {
+        VYRSetCurrent3DRender(nullptr);
+        city->occupants->Shutdown();
+        ClearVYRCity(city);
+    }
+
+    cKWRefPtr<cDrawnCity> city{new cDrawnCity()};
+    cTestRenderScene renderer;
 };
 
 cKWPersistResourceKey MainKey(Uint32 type = kVYRModelResourceType)
@@ -342,4 +381,29 @@ TEST(AutomatonModels, AFadeInProgressReachesThePartsAsItMoves)
     EXPECT_TRUE(automaton->Main()->translucent);
     EXPECT_FLOAT_EQ(automaton->Main()->alpha, automaton->GetFadeLevel());
     EXPECT_LT(automaton->GetFadeLevel(), 1.0f);
+}
+
+TEST_F(cAutomatonDrawn, AMoveShowsTheVisibleAutomatonWithItsParts)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    automaton->Offer(kVYRModelResourceType, kMain + 1);
+    ASSERT_TRUE(automaton->Init());
+    automaton->SetFlags(kVYROccupantFlagVisible);
+    const Float32 place[3] = {40.0f, 0.0f, 40.0f};
+    automaton->MoveTo(place, nullptr);
+    ASSERT_TRUE(automaton->TestFlags(kVYROccupantFlagShown));
+    EXPECT_EQ(renderer.held, (std::set<cIVYRModelDrawable*>{automaton->Main()}));
+
+    automaton->PlayAnimation(1);
+    EXPECT_EQ(renderer.held, (std::set<cIVYRModelDrawable*>{automaton->Main()}))
+        << "the new part is drawn in place of the old";
+    EXPECT_TRUE(automaton->TestFlags(kVYROccupantFlagShown));
+
+    const Float32 further[3] = {41.0f, 0.0f, 40.0f};
+    automaton->MoveTo(further, nullptr);
+    EXPECT_EQ(renderer.updates, std::vector<cIVYRModelDrawable*>{automaton->Main()});
+
+    automaton->Shutdown();
+    EXPECT_TRUE(renderer.held.empty());
 }
