@@ -477,8 +477,14 @@ bool cVYRAutomatonBase::LeaveState(cVYRAutomatonStateRecord* state)
         // Waits for effects/: the occupant group's effects now disabled stop.
         state->End(*this);
     }
-    // Waits for render/: state 19 detaches its model part. Waits for effects/: state 20 ends
-    // its collision effect.
+    if (state->mStateId == kVYRStateAttachedModel)
+    {
+        auto& attached = static_cast<cVYRAutomatonAttachedModelState&>(*state);
+        if (attached.mModel)
+            DetachModel(attached.mModel);
+        attached.SetModel(nullptr);
+    }
+    // Waits for effects/: state 20 ends its collision effect.
     if (state->mSound != 0)
         StopSound(state->mSound);
     mFlags = VYRFlagsOnLeavingState(mFlags, state->mSavedFlags);
@@ -533,7 +539,9 @@ bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float3
             return !IsRemoving() && UpdateControlledState(dt);
         case kVYRStateFollow:
             return !IsRemoving() && UpdateFollowState(dt);
-        // Waits for render/ and effects/: states 19 (attached model) and 20 (collision).
+        case kVYRStateAttachedModel:
+            return UpdateAttachedModelState(dt);
+        // Waits for effects/: state 20 (collision).
         default:
             return false;
     }
@@ -621,7 +629,7 @@ bool cVYRAutomatonBase::Shutdown()
         SetInCity(false);
     if (TestFlags(kVYROccupantFlagShown))
         SetRendered(false);
-    // Waits for render/: RemoveShadow.
+    // Waits for automata/managers/: RemoveShadow, with the shadow copy.
     ReleaseModels();
     mListeners.clear();
     mController.Reset();
@@ -1444,4 +1452,65 @@ bool cVYRAutomatonBase::StepAnimation(Float32 dt)
         SendEvent(1, 0);
     mAnimationClock += dt;
     return true;
+}
+
+void cVYRAutomatonBase::DetachModel(cIVYRAnimatedModel* part)
+{
+    // Waits for effects/: the effect set leaves the main part and joins it again.
+    const bool rendered = TestFlags(kVYROccupantFlagShown) && !mModels.empty();
+    if (rendered)
+        SetRendered(false);
+    for (size_t i = mModels.size(); i-- > 0;)
+    {
+        if (mModels[i] != part)
+            continue;
+        // Its key goes too, or a save would bring the detached part back.
+        if (mModelKeys.size() == mModels.size())
+            mModelKeys.erase(mModelKeys.begin() + static_cast<std::ptrdiff_t>(i));
+        mModels.erase(mModels.begin() + static_cast<std::ptrdiff_t>(i));
+        _ReleasePart(part);
+    }
+    if (rendered)
+        SetRendered(true);
+    UpdateModelInstances();
+}
+
+bool cVYRAutomatonBase::AttachAnimatedModel(const cKWPersistResourceKey& key, Uint32 mode,
+                                            bool hold, Float32 durationMs)
+{
+    if (!PushState(kVYRStateAttachedModel, nullptr, durationMs, false, 0, 0, nullptr))
+        return false;
+    auto* state = static_cast<cVYRAutomatonAttachedModelState*>(GetCurrentState());
+    state->mHold = hold;
+    state->mMode = mode;
+    cIVYRAnimatedModel* part = LoadAndAddModel(key);
+    if (!part)
+        return false;
+    state->SetModel(part);
+    part->SetPlayMode(static_cast<Uint8>(mode));
+    part->SetAlpha(1, 0.0f);
+    state->mModelFade = 0.0f;
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateAttachedModelState(Float32 dt)
+{
+    auto* state = static_cast<cVYRAutomatonAttachedModelState*>(GetCurrentState());
+    cIVYRAnimatedModel* part = state ? state->mModel : nullptr;
+    if (!part)
+        return state && state->mHold;
+    if (state->mModelFade < 1.0f)
+    {
+        // The fade-in takes half the fade-out time; dt is in milliseconds, the time in seconds.
+        const Float32 seconds = VYRGetAutomataTuning().fadeSeconds * 0.5f;
+        state->mModelFade =
+            seconds > 0.0f ? std::min(state->mModelFade + dt * 0.001f / seconds, 1.0f) : 1.0f;
+        part->SetAlpha(1, state->mModelFade);
+    }
+    if (state->mMode != 2 && state->mMode != 3 && part->GetFrame() + 1 >= part->GetFrameCount())
+    {
+        PopState();
+        return true;
+    }
+    return state->mHold;
 }

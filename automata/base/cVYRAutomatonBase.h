@@ -180,6 +180,12 @@ public:
     // Only when moved or turned far enough for the view's zoom.
     void PoseModelInstances();
     bool StepAnimation(Float32 dt);
+    // The part leaves the automaton; the key it was made from goes with it.
+    void DetachModel(cIVYRAnimatedModel* part);
+    // Shows the key's model for the duration in a state 19 of its own; true when it was made.
+    bool AttachAnimatedModel(const cKWPersistResourceKey& key, Uint32 mode, bool hold,
+                             Float32 durationMs);
+    bool UpdateAttachedModelState(Float32 dt);
     // The main model's box; empty (minimum above maximum) without models.
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
 
@@ -218,7 +224,8 @@ protected:
     cKWRefPtr<cIVYRAutomaton> mLinkedAutomaton;
     std::vector<cVYRAutomatonStateRecord*> mStates;
     std::vector<cKWPersistResourceKey> mModelKeys;
-    // Waits for render/: the shadow model.
+    // Waits for automata/managers/: the vehicle manager's drive query, without which no
+    // shadow copy is made.
     std::vector<cIVYRAnimatedModel*> mModels;
     // Waits for render/: the model instance record, which nothing makes yet; until then the
     // kinds give it.

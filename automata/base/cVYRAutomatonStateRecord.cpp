@@ -1,10 +1,22 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
+
 void cVYRAutomatonStateRecord::End(cIVYRAutomaton& automaton)
 {
     mTarget.Reset();
     if (mSound != 0)
         automaton.StopSound(mSound);
+}
+
+void cVYRAutomatonAttachedModelState::SetModel(cIVYRAnimatedModel* model)
+{
+    if (model)
+        model->GetDrawable()->AddRef();
+    if (mModel)
+        mModel->GetDrawable()->Release();
+    mModel = model;
 }
 
 cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id)
@@ -23,6 +35,8 @@ cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id)
             return new cVYRAutomatonControlledState(id);
         case 17:
             return new cVYRAutomatonState17(id);
+        case kVYRStateAttachedModel:
+            return new cVYRAutomatonAttachedModelState(id);
         case 21:
             return new cVYRAutomatonState21(id);
         case kVYRStateWaitForAutomaton:

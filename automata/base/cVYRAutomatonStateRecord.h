@@ -4,6 +4,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "util/cKWRefPtr.h"
 
+class cIVYRAnimatedModel;
 struct cVYRAutomataStateTemplate;
 
 // The states the base acts on itself.
@@ -122,8 +123,22 @@ struct cVYRAutomatonWaitState : cVYRAutomatonStateRecord
     cKWRefPtr<cIVYRAutomaton> mOther;
 };
 
-// Waits for render/ and effects/: the records of states 19 (the extra model part) and 20 (the
-// collision effect); they are base records until then.
+// An extra model part shown for a while, faded in from transparent.
+struct cVYRAutomatonAttachedModelState : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    ~cVYRAutomatonAttachedModelState() override { SetModel(nullptr); }
+    // Holds one reference, through the part's drawable.
+    void SetModel(cIVYRAnimatedModel* model);
+
+    cIVYRAnimatedModel* mModel = nullptr;
+    bool mHold = false;
+    // 2 and 3 repeat, so they do not end the state at the last frame.
+    Uint32 mMode = 0;
+    Float32 mModelFade = 0.0f;
+};
+
+// Waits for effects/: the record of state 20 (the collision effect); a base record until then.
 
 // A new record of the id's kind; an id that names no kind of its own gets the base record.
 cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id);

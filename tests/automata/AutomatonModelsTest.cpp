@@ -407,3 +407,55 @@ TEST_F(cAutomatonDrawn, AMoveShowsTheVisibleAutomatonWithItsParts)
     automaton->Shutdown();
     EXPECT_TRUE(renderer.held.empty());
 }
+
+TEST(AutomatonModels, AnAttachedModelFadesInAndLeavesWithItsState)
+{
+    const struct
+    {
+        Uint32 mode;
+        bool hold;
+        bool popped;
+        bool answer;
+    } cases[] = {
+        {0, false, true, true},
+        {1, true, true, true},
+        {2, true, false, true},
+        {3, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+        automaton->Offer(kVYRModelResourceType, kMain);
+        automaton->Offer(kVYRModelResourceType, 0x700);
+        ASSERT_TRUE(automaton->Init());
+        ASSERT_TRUE(automaton->AttachAnimatedModel({kVYRModelResourceType, kGroup, 0x700}, c.mode,
+                                                   c.hold, -1.0f));
+        ASSERT_EQ(automaton->Parts(), (std::vector<Uint32>{kMain, 0x700}));
+        auto* attached =
+            static_cast<cVYRAutomatonAttachedModelState*>(automaton->GetCurrentState());
+        // Kept alive to be read after the state has let it go.
+        cKWRefPtr<cFadingPart> part(static_cast<cFadingPart*>(attached->mModel->GetDrawable()));
+        EXPECT_TRUE(part->translucent);
+        EXPECT_FLOAT_EQ(part->alpha, 0.0f) << "it starts transparent";
+
+        // The test part stands on its last frame from the start.
+        EXPECT_EQ(automaton->UpdateState(100.0f), c.answer) << c.mode;
+        EXPECT_GT(part->alpha, 0.0f);
+        EXPECT_EQ(automaton->GetCurrentStateId(), c.popped ? 0u : kVYRStateAttachedModel) << c.mode;
+        automaton->PopState();
+        EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain}) << c.mode;
+        EXPECT_EQ(automaton->GetModelKeys().size(), 1u) << "the detached part's key goes too";
+    }
+}
+
+TEST(AutomatonModels, AnAttachedModelThatCannotBeMadeLeavesAnEmptyState)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    EXPECT_FALSE(
+        automaton->AttachAnimatedModel({kVYRModelResourceType, kGroup, 0x700}, 0, true, -1.0f));
+    EXPECT_EQ(automaton->GetCurrentStateId(), kVYRStateAttachedModel);
+    EXPECT_TRUE(automaton->UpdateState(100.0f)) << "it answers its hold value";
+    EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
+}
