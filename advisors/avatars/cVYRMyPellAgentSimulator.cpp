@@ -12,6 +12,7 @@
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "render/camera/VYRCameraMessages.h"

@@ -17,8 +17,18 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cIVYRModelInstance.h"
+#include "render/cIVYRModelResource.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "render/textures/VYROrientation.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXMersenneTwister.h"
@@ -473,8 +483,14 @@ bool cVYRAutomatonBase::LeaveState(cVYRAutomatonStateRecord* state)
         // Waits for effects/: the occupant group's effects now disabled stop.
         state->End(*this);
     }
-    // Waits for render/: state 19 detaches its model part. Waits for effects/: state 20 ends
-    // its collision effect.
+    if (state->mStateId == kVYRStateAttachedModel)
+    {
+        auto& attached = static_cast<cVYRAutomatonAttachedModelState&>(*state);
+        if (attached.mModel)
+            DetachModel(attached.mModel);
+        attached.SetModel(nullptr);
+    }
+    // Waits for effects/: state 20 ends its collision effect.
     if (state->mSound != 0)
         StopSound(state->mSound);
     mFlags = VYRFlagsOnLeavingState(mFlags, state->mSavedFlags);
@@ -529,7 +545,9 @@ bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float3
             return !IsRemoving() && UpdateControlledState(dt);
         case kVYRStateFollow:
             return !IsRemoving() && UpdateFollowState(dt);
-        // Waits for render/ and effects/: states 19 (attached model) and 20 (collision).
+        case kVYRStateAttachedModel:
+            return UpdateAttachedModelState(dt);
+        // Waits for effects/: state 20 (collision).
         default:
             return false;
     }
@@ -598,8 +616,8 @@ bool cVYRAutomatonBase::Init()
 {
     if (IsInitialized())
         return true;
-    // Waits for render/: LoadModels, and then the effect set on the main model.
-    const bool ok = false;
+    const bool ok = LoadModels();
+    // Waits for effects/: the effect set on the main model.
     cVYROccupant::Init();
     return ok;
 }
@@ -621,7 +639,8 @@ bool cVYRAutomatonBase::Shutdown()
         SetInCity(false);
     if (TestFlags(kVYROccupantFlagShown))
         SetRendered(false);
-    // Waits for render/: RemoveShadow and ReleaseModels.
+    // Waits for automata/managers/: RemoveShadow, with the shadow copy.
+    ReleaseModels();
     mListeners.clear();
     mController.Reset();
     mFlags = 0;
@@ -640,8 +659,9 @@ void cVYRAutomatonBase::SetPosition(const Float32 (&position)[3])
         MoveTo(position, nullptr);
         return;
     }
-    // Waits for render/: the model parts take the new position.
     std::copy(position, position + 3, mPosition);
+    for (cIVYRAnimatedModel* part : mModels)
+        part->SetPosition(mPosition);
 }
 
 void cVYRAutomatonBase::SetDestination(const Float32 (&destination)[3])
@@ -663,7 +683,8 @@ void cVYRAutomatonBase::SetDirection(const Float32 (&direction)[3])
                                      direction[2] * direction[2]);
     for (int i = 0; i < 3; ++i)
         mDirection[i] = direction[i] / length;
-    // Waits for render/: the model parts take the automaton's transform.
+    for (cIVYRAnimatedModel* part : mModels)
+        ApplyModelTransform(*part);
 }
 
 void cVYRAutomatonBase::SetVisible(bool visible)
@@ -683,7 +704,7 @@ bool cVYRAutomatonBase::SetInCity(bool on)
         return false;
     if (on)
     {
-        // Waits for render/: the box of the main model first.
+        _UpdateBoundsFromMainModel();
         if (!occupants->InsertOccupant(this, 0))
             return false;
         SetFlags(kVYROccupantFlagFiled);
@@ -700,10 +721,29 @@ bool cVYRAutomatonBase::SetRendered(bool on)
 {
     if (TestFlags(kVYROccupantFlagShown) == on)
         return true;
-    // Waits for render/: the model parts' drawables go into the renderer and out of it.
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
     if (!on)
+    {
+        if (renderer)
+            for (cIVYRAnimatedModel* part : mModels)
+                renderer->RemoveRenderObject(part->GetDrawable());
         ClearFlags(kVYROccupantFlagShown);
-    return !on;
+        return true;
+    }
+    if (!renderer)
+        return false;
+    if (!TestFlags(kVYROccupantFlagFiled))
+        SetInCity(true);
+    if (TestFlags(kVYROccupantFlagFiled))
+    {
+        _ApplyOpacity(mFade.Value());
+        bool added = true;
+        for (cIVYRAnimatedModel* part : mModels)
+            added = renderer->AddRenderObject(part->GetDrawable()) && added;
+        if (added)
+            SetFlags(kVYROccupantFlagShown);
+    }
+    return false;
 }
 
 void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction)
@@ -747,15 +787,31 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
         }
         positionChanged = true;
     }
-    // Waits for render/: the model parts' transforms, PoseModelInstances and
-    // UpdateEffectTransforms when anything changed.
+    if (positionChanged || directionChanged)
+    {
+        for (cIVYRAnimatedModel* part : mModels)
+            ApplyModelTransform(*part);
+        PoseModelInstances();
+        // Waits for effects/: UpdateEffectTransforms.
+    }
     OnMoved(positionChanged, directionChanged);
 }
 
-void cVYRAutomatonBase::OnMoved(bool, bool)
+void cVYRAutomatonBase::OnMoved(bool positionChanged, bool directionChanged)
 {
-    // Waits for render/: the main model's box, and the drawables' updates while rendered.
-    if (TestFlags(kVYROccupantFlagVisible) && !TestFlags(kVYROccupantFlagShown))
+    _UpdateBoundsFromMainModel();
+    if (TestFlags(kVYROccupantFlagVisible) && TestFlags(kVYROccupantFlagShown))
+    {
+        // Either change moves the drawable's box, so both take the renderer's move.
+        cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+        if (renderer && (positionChanged || directionChanged))
+            for (cIVYRAnimatedModel* part : mModels)
+                renderer->MoveRenderObject(part->GetDrawable());
+        if (TestFlags(kVYROccupantFlagFiled))
+            if (cIVYROccupantManager* occupants = AutomatonOccupantManager())
+                occupants->MoveOccupant(this, true);
+    }
+    else if (TestFlags(kVYROccupantFlagVisible))
     {
         if (!TestFlags(kVYROccupantFlagFiled))
             SetInCity(true);
@@ -775,7 +831,7 @@ bool cVYRAutomatonBase::Update(Uint32, Float32 dt)
 {
     mSpeed.Advance(dt);
     UpdateFade(dt);
-    // Waits for render/: StepAnimation.
+    StepAnimation(dt);
     if (TestFlag(kVYRAutomatonFlagSelfControl) && !UpdateState(dt) &&
         !TestFlag(kVYRAutomatonFlagReachedDest))
     {
@@ -1139,6 +1195,42 @@ void AutomatonReadTransition(cIKWReadStream& stream, sVYRTransition& transition)
 
 } // namespace
 
+namespace
+{
+
+constexpr Uint32 kExtraModelKindsProperty = 0xcc21420d;
+
+struct sPosingThreshold
+{
+    Float32 distanceSquared;
+    Float32 heading[3];
+};
+
+constexpr sPosingThreshold kPosingThresholds[] = {
+    {9216.0f, {0.3f, 0.4f, 0.3f}}, {9216.0f, {0.3f, 0.4f, 0.3f}}, {9216.0f, {0.3f, 0.4f, 0.3f}},
+    {4096.0f, {0.2f, 0.4f, 0.2f}}, {2304.0f, {0.2f, 0.3f, 0.2f}},
+};
+
+// Far enough moved or turned since the last pose for the view's zoom.
+bool AutomatonNeedsPosing(Sint32 zoom, const Float32 (&position)[3],
+                          const Float32 (&lastPosition)[3], const Float32 (&direction)[3],
+                          const Float32 (&lastDirection)[3])
+{
+    const sPosingThreshold& threshold =
+        kPosingThresholds[std::clamp<Sint32>(zoom, 0, std::size(kPosingThresholds) - 1)];
+    Float32 distanceSquared = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(direction[i] - lastDirection[i]) > threshold.heading[i])
+            return true;
+        const Float32 d = position[i] - lastPosition[i];
+        distanceSquared += d * d;
+    }
+    return distanceSquared > threshold.distanceSquared;
+}
+
+} // namespace
+
 bool cVYRAutomatonBase::Write(cIKWWriteStream& stream)
 {
     stream.WriteUint16(kAutomatonVersion);
@@ -1245,4 +1337,338 @@ bool cVYRAutomatonBase::Read(cIKWReadStream& stream)
     if (version >= 8)
         stream.ReadUint32(&mGroupId);
     return !stream.IsFailed();
+}
+
+void cVYRAutomatonBase::StartFade(Float32 target, Float32 seconds)
+{
+    mFade.Start(target, seconds);
+    if (seconds < 0.001f)
+        _ApplyOpacity(target);
+}
+
+void cVYRAutomatonBase::UpdateFade(Float32 dt)
+{
+    const Float32 before = mFade.Value();
+    mFade.Advance(dt);
+    if (mFade.Value() != before)
+        _ApplyOpacity(mFade.Value());
+}
+
+void cVYRAutomatonBase::_ApplyOpacity(Float32 level)
+{
+    const bool opaque = level >= 1.0f;
+    for (cIVYRAnimatedModel* part : mModels)
+        part->SetAlpha(opaque ? 0 : 1, opaque ? 1.0f : level);
+}
+
+void cVYRAutomatonBase::_UpdateBoundsFromMainModel()
+{
+    if (mModels.empty())
+        return;
+    Float32 box[6];
+    mModels[0]->GetDrawable()->GetWorldBounds(box);
+    std::copy(box, box + 3, mBoundsMin);
+    std::copy(box + 3, box + 6, mBoundsMax);
+}
+
+bool cVYRAutomatonBase::LoadExtraModel(Uint32 kind, cIVYRAnimatedModel** out)
+{
+    *out = nullptr;
+    const Uint32 properties[] = {0x09c80417, 0xc9e69af6, 0xec214180};
+    const Uint32 property = kind >= 1 && kind <= 3 ? properties[kind - 1] : kind;
+    cKWPersistResourceKey key;
+    if (!GetPropertyResourceKey(GetPropertyHolder(), property, key))
+        return false;
+    cIVYRAnimatedModel* part = LoadAndAddModel(key);
+    if (!part)
+        return false;
+    part->GetDrawable()->AddRef();
+    *out = part;
+    return true;
+}
+
+bool cVYRAutomatonBase::_LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out)
+{
+    *out = nullptr;
+    return LoadModelResourceByType(key, out) && *out;
+}
+
+void cVYRAutomatonBase::_ReleasePart(cIVYRAnimatedModel* part)
+{
+    if (mModelInstance && mModelInstance->GetModel() == part->GetDrawable())
+        mModelInstance->SetModel(nullptr);
+    // The part holds the occupant as its owner; letting go of it first breaks the cycle.
+    part->GetDrawable()->SetAssociatedObject(nullptr);
+    part->GetDrawable()->Release();
+}
+
+bool cVYRAutomatonBase::AddModelKey(const cKWPersistResourceKey& key)
+{
+    if (key.instance != 0 && mMainKey.instance == 0)
+    {
+        mMainKey = key;
+        mCurrentInstance = key.instance;
+    }
+    if (!IsInitialized())
+    {
+        mModelKeys.push_back(key);
+        return true;
+    }
+    return LoadAndAddModel(key) != nullptr;
+}
+
+cIVYRAnimatedModel* cVYRAutomatonBase::LoadAndAddModel(const cKWPersistResourceKey& key)
+{
+    if (key.instance == 0)
+        return nullptr;
+    if (mMainKey.instance == 0)
+        mMainKey = key;
+    const bool rendered = TestFlags(kVYROccupantFlagShown);
+    if (rendered)
+        SetRendered(false);
+    cIVYRAnimatedModel* part = nullptr;
+    if (_LoadModelPart(key, &part))
+    {
+        part->GetDrawable()->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
+        ApplyModelTransform(*part);
+        mModels.push_back(part);
+        mModelKeys.push_back(key);
+    }
+    UpdateModelInstances();
+    if (rendered)
+        SetRendered(true);
+    return part;
+}
+
+bool cVYRAutomatonBase::LoadModels()
+{
+    bool ok = false;
+    if (mModels.empty())
+    {
+        if (mModelKeys.empty() && mMainKey.instance != 0)
+            mModelKeys.push_back(mMainKey);
+        // The extra models append their keys, so only the keys held now are loaded here.
+        const std::vector<cKWPersistResourceKey> keys = mModelKeys;
+        bool loaded = true;
+        for (const cKWPersistResourceKey& key : keys)
+        {
+            cIVYRAnimatedModel* part = nullptr;
+            if (!_LoadModelPart(key, &part))
+            {
+                loaded = false;
+                break;
+            }
+            mModels.push_back(part);
+            if (mModels.size() == 1)
+            {
+                Float32 box[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+                part->GetDrawable()->GetLocalBounds(box);
+                mRadius = std::min((box[5] - box[2]) * 0.5f, 32.0f);
+            }
+            ApplyModelTransform(*part);
+            part->GetDrawable()->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
+            ok = true;
+        }
+        if (!loaded)
+            return false;
+        std::vector<Uint32> kinds;
+        if (GetPropertyUint32Array(GetPropertyHolder(), kExtraModelKindsProperty, kinds))
+            for (const Uint32 kind : kinds)
+            {
+                cIVYRAnimatedModel* extra = nullptr;
+                if (kind >= 1 && kind <= 3 && LoadExtraModel(kind, &extra))
+                    extra->GetDrawable()->Release();
+            }
+    }
+    UpdateFade(0.0f);
+    UpdateModelInstances();
+    return ok;
+}
+
+bool cVYRAutomatonBase::ReleaseModels()
+{
+    if (TestFlags(kVYROccupantFlagShown))
+        SetRendered(false);
+    if (mModelInstance)
+        mModelInstance->SetModel(nullptr);
+    for (cIVYRAnimatedModel* part : mModels)
+        _ReleasePart(part);
+    mModels.clear();
+    mModelKeys.clear();
+    UpdateModelInstances();
+    return true;
+}
+
+void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistResourceKey& key)
+{
+    if (key.instance == mCurrentInstance)
+        return;
+    mCurrentInstance = key.instance;
+    // Waits for effects/: the effect set leaves the main part and joins the new one.
+    const bool rendered = TestFlags(kVYROccupantFlagShown);
+    if (rendered)
+        SetRendered(false);
+    cIVYRAnimatedModel* part = nullptr;
+    bool loaded = _LoadModelPart(key, &part);
+    if (!loaded && key.type == 0x29a5d1ec)
+        loaded = _LoadModelPart({kVYRModelResourceType, key.group, key.instance}, &part);
+    if (loaded)
+    {
+        part->GetDrawable()->SetAssociatedObject(static_cast<cIVYROccupant*>(this));
+        ApplyModelTransform(*part);
+        const auto it = std::find(mModels.begin(), mModels.end(), old);
+        if (old && it != mModels.end())
+        {
+            const auto index = static_cast<size_t>(it - mModels.begin());
+            *it = part;
+            if (index < mModelKeys.size())
+                mModelKeys[index] = key;
+            _ReleasePart(old);
+        }
+        else
+        {
+            mModels.push_back(part);
+            mModelKeys.push_back(key);
+        }
+    }
+    UpdateModelInstances();
+    if (rendered)
+        SetRendered(true);
+}
+
+bool cVYRAutomatonBase::SetModelKey(const cKWPersistResourceKey& key)
+{
+    if (key.instance != 0 && !mModels.empty())
+        ReplaceModel(mModels[0], key);
+    return true;
+}
+
+bool cVYRAutomatonBase::PlayAnimation(Uint32 index)
+{
+    if (mMainKey.instance != 0 && !mModels.empty())
+        ReplaceModel(mModels[0], {mMainKey.type, mMainKey.group, mMainKey.instance + index});
+    return true;
+}
+
+void cVYRAutomatonBase::ApplyModelTransform(cIVYRAnimatedModel& part) const
+{
+    cIVYRModelDrawable* drawable = part.GetDrawable();
+    cVYRModelTransform transform;
+    drawable->GetTransform(transform);
+    Float32 rotation[9];
+    MakeOrientationFromDirection(mDirection, rotation);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            transform.rotation[i][j] = rotation[i * 3 + j];
+        transform.translation[i] = mPosition[i];
+    }
+    transform.kind |= cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    // One step for each of the two changes.
+    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    drawable->SetTransform(transform);
+}
+
+void cVYRAutomatonBase::UpdateModelInstances()
+{
+    if (!mModelInstance)
+        return;
+    if (!mModels.empty() && !TestFlag(kVYRAutomatonFlagNoModelInstance))
+    {
+        cIVYRModelDrawable* main = mModels[0]->GetDrawable();
+        if (mModelInstance->GetModel() == main || mModelInstance->SetModel(main))
+            return;
+    }
+    mModelInstance->SetModel(nullptr);
+}
+
+void cVYRAutomatonBase::PoseModelInstances()
+{
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    if (TestFlag(kVYRAutomatonFlagNoModelInstance) || !view || !mModelInstance ||
+        !mModelInstance->GetModel())
+        return;
+    if (!AutomatonNeedsPosing(view->zoomIndex, mPosition, mLastPosedPosition, mDirection,
+                              mLastPosedDirection))
+        return;
+    mModelInstance->Pose(*view);
+    std::copy(mPosition, mPosition + 3, mLastPosedPosition);
+    std::copy(mDirection, mDirection + 3, mLastPosedDirection);
+}
+
+bool cVYRAutomatonBase::StepAnimation(Float32 dt)
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* simulator = city ? static_cast<cIVYRSimulator*>(city->GetSimulator()) : nullptr;
+    // Only an ordinary pause stops the animation; an emergency pause leaves it running.
+    if (simulator && simulator->IsPaused() && !simulator->IsEmergencyPaused())
+        return true;
+    for (cIVYRAnimatedModel* part : mModels)
+        part->Tick(dt);
+    if (!mListeners.empty() && !mModels.empty() &&
+        mModels[0]->GetFrame() + 1 >= mModels[0]->GetFrameCount())
+        SendEvent(1, 0);
+    mAnimationClock += dt;
+    return true;
+}
+
+void cVYRAutomatonBase::DetachModel(cIVYRAnimatedModel* part)
+{
+    // Waits for effects/: the effect set leaves the main part and joins it again.
+    const bool rendered = TestFlags(kVYROccupantFlagShown) && !mModels.empty();
+    if (rendered)
+        SetRendered(false);
+    for (size_t i = mModels.size(); i-- > 0;)
+    {
+        if (mModels[i] != part)
+            continue;
+        // Its key goes too, or a save would bring the detached part back.
+        if (mModelKeys.size() == mModels.size())
+            mModelKeys.erase(mModelKeys.begin() + static_cast<std::ptrdiff_t>(i));
+        mModels.erase(mModels.begin() + static_cast<std::ptrdiff_t>(i));
+        _ReleasePart(part);
+    }
+    if (rendered)
+        SetRendered(true);
+    UpdateModelInstances();
+}
+
+bool cVYRAutomatonBase::AttachAnimatedModel(const cKWPersistResourceKey& key, Uint32 mode,
+                                            bool hold, Float32 durationMs)
+{
+    if (!PushState(kVYRStateAttachedModel, nullptr, durationMs, false, 0, 0, nullptr))
+        return false;
+    auto* state = static_cast<cVYRAutomatonAttachedModelState*>(GetCurrentState());
+    state->mHold = hold;
+    state->mMode = mode;
+    cIVYRAnimatedModel* part = LoadAndAddModel(key);
+    if (!part)
+        return false;
+    state->SetModel(part);
+    part->SetPlayMode(static_cast<Uint8>(mode));
+    part->SetAlpha(1, 0.0f);
+    state->mModelFade = 0.0f;
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateAttachedModelState(Float32 dt)
+{
+    auto* state = static_cast<cVYRAutomatonAttachedModelState*>(GetCurrentState());
+    cIVYRAnimatedModel* part = state ? state->mModel : nullptr;
+    if (!part)
+        return state && state->mHold;
+    if (state->mModelFade < 1.0f)
+    {
+        // The fade-in takes half the fade-out time; dt is in milliseconds, the time in seconds.
+        const Float32 seconds = VYRGetAutomataTuning().fadeSeconds * 0.5f;
+        state->mModelFade =
+            seconds > 0.0f ? std::min(state->mModelFade + dt * 0.001f / seconds, 1.0f) : 1.0f;
+        part->SetAlpha(1, state->mModelFade);
+    }
+    if (state->mMode != 2 && state->mMode != 3 && part->GetFrame() + 1 >= part->GetFrameCount())
+    {
+        PopState();
+        return true;
+    }
+    return state->mHold;
 }

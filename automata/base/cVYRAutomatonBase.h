@@ -10,7 +10,11 @@
 
 #include <vector>
 
-class cIVYRModelPart;
+class cIVYRAnimatedModel;
+class cIVYRModelInstance;
+
+// The model instance is neither attached nor posed.
+constexpr Uint32 kVYRAutomatonFlagNoModelInstance = 0x100000;
 
 // The flag word after a state is left: bits outside the kept mask return to their value at
 // entry; the kept bits stay set when set now or at entry.
@@ -54,8 +58,8 @@ public:
     void MoveTo(const Float32* position, const Float32* direction) override;
     Float32 GetRadius() const override { return mRadius; }
     bool TestFlagBit27() const override { return TestFlag(kVYRAutomatonFlagBit27); }
-    // Waits for render/: switching the main model's animation.
-    bool PlayAnimation(Uint32) override { return true; }
+    // Animation 0 is the main model itself.
+    bool PlayAnimation(Uint32 index) override;
     void PlayNamedAnimation(const char* name) override { PlayAnimation(FindGroupAnimation(name)); }
     Uint16 GetShortCode() const override { return 0; }
     void SetShortCode(Uint16) override {}
@@ -70,7 +74,8 @@ public:
     }
     bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
     Float32 GetFadeLevel() const override { return mFade.Value(); }
-    void StartFade(Float32 target, Float32 seconds) override { mFade.Start(target, seconds); }
+    // Shorter than a millisecond, the new opacity reaches the model parts at once.
+    void StartFade(Float32 target, Float32 seconds) override;
     Float32 GetSpeed() const override { return mSpeed.Value(); }
     Float32 GetMaxSpeed() const override { return mMaxSpeed; }
     void SetTargetSpeed(Float32 target, Float32 seconds) override { mSpeed.Start(target, seconds); }
@@ -123,8 +128,7 @@ public:
     void OnArrived() override;
     void SignalEvent6() override { SendEvent(6, 0); }
     void DetachController(cIVYRAutomataController* controller) override;
-    // Waits for render/: the new opacity goes to the model parts.
-    void UpdateFade(Float32 dt) override { mFade.Advance(dt); }
+    void UpdateFade(Float32 dt) override;
     void ApplyStateSpeed(const cVYRAutomataStateTemplate* stateTemplate) override;
     bool IsRemoving() const override { return TestFlag(kVYRAutomatonFlagRemove); }
     bool IsSelfControlled() const override { return TestFlag(kVYRAutomatonFlagSelfControl); }
@@ -170,7 +174,28 @@ public:
     bool Read(cIKWReadStream& stream) override;
 
     const std::vector<cKWPersistResourceKey>& GetModelKeys() const { return mModelKeys; }
-    void AddModelKey(const cKWPersistResourceKey& key) { mModelKeys.push_back(key); }
+    // Before Init only the key is kept; its part is made with the others.
+    bool AddModelKey(const cKWPersistResourceKey& key);
+    cIVYRAnimatedModel* LoadAndAddModel(const cKWPersistResourceKey& key);
+    // Kinds 1 to 3 name their key's property; the caller drops the reference given out.
+    bool LoadExtraModel(Uint32 kind, cIVYRAnimatedModel** out);
+    bool LoadModels();
+    bool ReleaseModels();
+    // The old part keeps its place when the new model cannot be loaded.
+    void ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistResourceKey& key);
+    bool SetModelKey(const cKWPersistResourceKey& key);
+    cIVYRAnimatedModel* GetMainModel() const { return mModels.empty() ? nullptr : mModels[0]; }
+    void ApplyModelTransform(cIVYRAnimatedModel& part) const;
+    void UpdateModelInstances();
+    // Only when moved or turned far enough for the view's zoom.
+    void PoseModelInstances();
+    bool StepAnimation(Float32 dt);
+    // The part leaves the automaton; the key it was made from goes with it.
+    void DetachModel(cIVYRAnimatedModel* part);
+    // Shows the key's model for the duration in a state 19 of its own; true when it was made.
+    bool AttachAnimatedModel(const cKWPersistResourceKey& key, Uint32 mode, bool hold,
+                             Float32 durationMs);
+    bool UpdateAttachedModelState(Float32 dt);
     // The main model's box; empty (minimum above maximum) without models.
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
 
@@ -183,6 +208,11 @@ protected:
     void _PostSound(Uint32 type, Uint32 soundId);
     // Whether the script registry holds the automaton's table.
     bool _IsPublished();
+    // A part of the model resource of the key, with one reference held through its drawable.
+    virtual bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out);
+    void _ReleasePart(cIVYRAnimatedModel* part);
+    void _ApplyOpacity(Float32 level);
+    void _UpdateBoundsFromMainModel();
     // Runs the update of the state's own id; false for an id the kinds handle.
     bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
 
@@ -206,8 +236,12 @@ protected:
     cKWRefPtr<cIVYRAutomaton> mLinkedAutomaton;
     std::vector<cVYRAutomatonStateRecord*> mStates;
     std::vector<cKWPersistResourceKey> mModelKeys;
-    // Waits for render/: the shadow model, the model parts and their instances.
-    std::vector<cIVYRModelPart*> mModels;
+    // Waits for automata/managers/: the vehicle manager's drive query, without which no
+    // shadow copy is made.
+    std::vector<cIVYRAnimatedModel*> mModels;
+    // Waits for render/: the model instance record, which nothing makes yet; until then the
+    // kinds give it.
+    cKWRefPtr<cIVYRModelInstance> mModelInstance;
     cKWPersistResourceKey mMainKey;
     Uint32 mCurrentInstance = 0;
     Float32 mBoundsMin[3] = {1.0f, 1.0f, 1.0f};

@@ -3,6 +3,8 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/VYRStreamHelpers.h"
 
 namespace
@@ -170,8 +172,8 @@ bool cVYRAutomatonState17::Read(cIKWReadStream& stream)
 bool cVYRAutomatonAttachedModelState::Write(cIKWWriteStream& stream)
 {
     cVYRAutomatonStateRecord::Write(stream);
-    VYRWriteObjectRef(stream, mPart.get());
-    stream.WriteUint16(mMode);
+    VYRWriteObjectRef(stream, mModel);
+    stream.WriteUint16(static_cast<Uint16>(mMode));
     VYRWriteBool(stream, mHold);
     return !stream.IsFailed();
 }
@@ -180,10 +182,13 @@ bool cVYRAutomatonAttachedModelState::Read(cIKWReadStream& stream)
 {
     if (!cVYRAutomatonStateRecord::Read(stream))
         return false;
-    mPart.Reset();
-    if (!VYRReadObjectRef(stream, kModelPartIID, mPart.AsPPVoid(), false))
+    cKWRefPtr<cIVYRAnimatedModel> part;
+    if (!VYRReadObjectRef(stream, kModelPartIID, part.AsPPVoid(), false))
         return false;
-    stream.ReadUint16(&mMode);
+    SetModel(part.get());
+    Uint16 mode = 0;
+    stream.ReadUint16(&mode);
+    mMode = mode;
     VYRReadBool(stream, mHold);
     return !stream.IsFailed();
 }
@@ -218,6 +223,15 @@ bool cVYRAutomatonWaitState::Read(cIKWReadStream& stream)
     if (!VYRReadObjectRef(stream, kVYRAutomatonIID, mOther.AsPPVoid(), false))
         return false;
     return !stream.IsFailed();
+}
+
+void cVYRAutomatonAttachedModelState::SetModel(cIVYRAnimatedModel* model)
+{
+    if (model)
+        model->GetDrawable()->AddRef();
+    if (mModel)
+        mModel->GetDrawable()->Release();
+    mModel = model;
 }
 
 cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id)

@@ -6,6 +6,7 @@
 
 class cIKWReadStream;
 class cIKWWriteStream;
+class cIVYRAnimatedModel;
 struct cVYRAutomataStateTemplate;
 
 // The states the base acts on itself.
@@ -146,17 +147,21 @@ struct cVYRAutomatonWaitState : cVYRAutomatonStateRecord
     cKWRefPtr<cIVYRAutomaton> mOther;
 };
 
-// The extra animated model part held until its animation ends. Waits for render/: attaching
-// and detaching the part; until then only its record is kept.
+// An extra model part shown for a while, faded in from transparent.
 struct cVYRAutomatonAttachedModelState : cVYRAutomatonStateRecord
 {
     using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    ~cVYRAutomatonAttachedModelState() override { SetModel(nullptr); }
+    // Holds one reference, through the part's drawable.
+    void SetModel(cIVYRAnimatedModel* model);
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
-    // The model part, in its own interface.
-    cKWRefPtr<cIKWUnknown> mPart;
-    Uint16 mMode = 0;
+
+    cIVYRAnimatedModel* mModel = nullptr;
     bool mHold = false;
+    // 2 and 3 repeat, so they do not end the state at the last frame.
+    Uint32 mMode = 0;
+    Float32 mModelFade = 0.0f;
 };
 
 // Waits for effects/: the record of state 20 (the collision effect); a base record until then.

@@ -615,8 +615,9 @@ TEST_F(cAutomataConfiguration, TheAutomataTableAndItsFunctions)
               nullptr)
         << "no manager has the group";
     EXPECT_EQ(
-        run("attach_controller", {cKWVariant("crowd"), cKWVariant(5.0)}).GetValue(0).GetType(),
-        cKWVariant::kTypeObject);
+        run("attach_controller", {cKWVariant("crowd"), cKWVariant(5.0)}).GetValue(0).GetUnknown(),
+        nullptr)
+        << "a number is no occupant";
     Uint32 count = 7;
     EXPECT_TRUE(
         run("get_source_building_count", {cKWVariant(16386.0)}).GetValue(0).GetUint32(count));
@@ -625,7 +626,6 @@ TEST_F(cAutomataConfiguration, TheAutomataTableAndItsFunctions)
     for (const char* function : {"create_automaton", "create_controller", "attach_controller"})
     {
         const cKWCommandParameters output = run(function, {cKWVariant(true), cKWVariant(1.0)});
-        EXPECT_EQ(output.GetValue(0).GetType(), cKWVariant::kTypeObject) << function;
         EXPECT_EQ(output.GetValue(0).GetUnknown(), nullptr) << function;
     }
 

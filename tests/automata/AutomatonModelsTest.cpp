@@ -1,0 +1,461 @@
+#include "automata/base/cVYRAutomatonBase.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRCity.h"
+#include "city/cVYROccupantManager.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYRModelInstance.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
+#include "tests/automata/AutomataStandIns.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kOtherModelType = 0x29a5d1ec;
+constexpr Uint32 kGroup = 0x11110000;
+constexpr Uint32 kMain = 0x500;
+
+using tBox = std::array<Float32, 6>;
+
+// A test part that keeps the translucency it was given last.
+class cFadingPart : public cTestModelInstance
+{
+public:
+    using cTestModelInstance::cTestModelInstance;
+    Uint32 SetAlpha(Uint8 enable, Float32 level) override
+    {
+        translucent = enable != 0;
+        alpha = level;
+        return 2;
+    }
+    bool translucent = false;
+    Float32 alpha = -1.0f;
+};
+
+// Records what it is told to show and how often it is posed.
+class cRecordingModelInstance : public cIVYRModelInstance
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool SetModel(cIVYRModelDrawable* model) override
+    {
+        shown = model;
+        return true;
+    }
+    cIVYRModelDrawable* GetModel() const override { return shown; }
+    void Pose(const cVYRViewTransform&) override { ++poses; }
+
+    cIVYRModelDrawable* shown = nullptr;
+    Uint32 poses = 0;
+    Uint32 refs = 0;
+};
+
+// Makes test parts for the keys it holds boxes for.
+class cModelKind : public cVYRAutomatonBase
+{
+public:
+    explicit cModelKind(const cKWPersistResourceKey& main) : cVYRAutomatonBase(0, main)
+    {
+        mModelInstance = &instance;
+    }
+    ~cModelKind() override
+    {
+        Shutdown();
+        mModelInstance.Reset();
+    }
+    void Offer(Uint32 type, Uint32 modelInstance, const tBox& box = {0, 0, 0, 1, 1, 1})
+    {
+        boxes[{type, modelInstance}] = box;
+    }
+    // The instances of the keys that the parts were made from, main part first.
+    std::vector<Uint32> Parts() const
+    {
+        std::vector<Uint32> out;
+        for (cIVYRAnimatedModel* part : mModels)
+            out.push_back(static_cast<cTestModelInstance*>(part->GetDrawable())->modelInstance);
+        return out;
+    }
+    cFadingPart* Main() const
+    {
+        return mModels.empty() ? nullptr : static_cast<cFadingPart*>(mModels[0]->GetDrawable());
+    }
+    Uint32 CurrentInstance() const { return mCurrentInstance; }
+    void Place(const Float32 (&position)[3], const Float32 (&direction)[3])
+    {
+        std::copy(position, position + 3, mPosition);
+        std::copy(direction, direction + 3, mDirection);
+    }
+
+    std::map<std::pair<Uint32, Uint32>, tBox> boxes;
+    std::vector<std::pair<Uint32, Uint32>> loads;
+    cRecordingModelInstance instance;
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        loads.emplace_back(key.type, key.instance);
+        *out = nullptr;
+        const auto it = boxes.find({key.type, key.instance});
+        if (it == boxes.end())
+            return false;
+        auto* part = new cFadingPart(key.instance, it->second);
+        part->AddRef();
+        *out = part;
+        return true;
+    }
+};
+
+// A city whose occupant manager files the automata, drawn by a recording renderer.
+class cDrawnCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemOccupantManager ? occupants.get() : nullptr;
+    }
+    cKWRefPtr<cVYROccupantManager> occupants;
+};
+
+class cAutomatonDrawn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        city->occupants = static_cast<cVYROccupantManager*>(
+            static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
+        city->occupants->SetSize(256.0f, 256.0f);
+        city->occupants->Init();
+        city->SetCitySize(256.0f, 256.0f);
+        SetVYRCity(city);
+        VYRSetCurrent3DRender(&renderer);
+    }
+    void TearDown() override
+    {
+        VYRSetCurrent3DRender(nullptr);
+        city->occupants->Shutdown();
+        ClearVYRCity(city);
+    }
+
+    cKWRefPtr<cDrawnCity> city{new cDrawnCity()};
+    cTestRenderScene renderer;
+};
+
+cKWPersistResourceKey MainKey(Uint32 type = kVYRModelResourceType)
+{
+    return {type, kGroup, kMain};
+}
+
+} // namespace
+
+TEST(AutomatonModels, InitMakesTheMainPartAndShowsIt)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    EXPECT_TRUE(automaton->Init());
+    EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
+    EXPECT_EQ(automaton->instance.shown, automaton->Main());
+    EXPECT_EQ(automaton->Main()->owner, static_cast<cIVYROccupant*>(automaton.get()));
+    EXPECT_TRUE(automaton->Shutdown());
+    EXPECT_TRUE(automaton->Parts().empty());
+    EXPECT_EQ(automaton->instance.shown, nullptr) << "the instance lets the released part go";
+}
+
+TEST(AutomatonModels, AMissingMainModelMakesNoParts)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    EXPECT_FALSE(automaton->Init());
+    EXPECT_TRUE(automaton->Parts().empty());
+    EXPECT_TRUE(automaton->PlayAnimation(3)) << "answers true without parts";
+    EXPECT_EQ(automaton->loads.size(), 1u) << "and loads nothing for the animation";
+}
+
+TEST(AutomatonModels, RadiusIsHalfTheMainModelsDepthCappedAt32)
+{
+    const struct
+    {
+        Float32 depth;
+        Float32 radius;
+    } cases[] = {{100.0f, 32.0f}, {20.0f, 10.0f}, {64.0f, 32.0f}, {0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+        automaton->Offer(kVYRModelResourceType, kMain, {-3, 0, -c.depth / 2, 3, 8, c.depth / 2});
+        ASSERT_TRUE(automaton->Init());
+        EXPECT_FLOAT_EQ(automaton->GetRadius(), c.radius) << c.depth;
+    }
+}
+
+TEST(AutomatonModels, PlayAnimationSwitchesTheMainPartAndBack)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    automaton->Offer(kVYRModelResourceType, kMain + 3);
+    ASSERT_TRUE(automaton->Init());
+
+    EXPECT_TRUE(automaton->PlayAnimation(3));
+    EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain + 3});
+    EXPECT_EQ(automaton->GetModelKeys().at(0).instance, kMain + 3) << "the key follows the part";
+    EXPECT_EQ(automaton->instance.shown, automaton->Main());
+
+    EXPECT_TRUE(automaton->PlayAnimation(0));
+    EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
+    EXPECT_EQ(automaton->instance.shown, automaton->Main());
+    const size_t loads = automaton->loads.size();
+    const cTestModelInstance* shown = automaton->Main();
+    EXPECT_TRUE(automaton->PlayAnimation(0));
+    EXPECT_EQ(automaton->loads.size(), loads) << "the same instance loads nothing";
+    EXPECT_EQ(automaton->Main(), shown);
+}
+
+TEST(AutomatonModels, AnAnimationThatCannotBeLoadedKeepsThePart)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    const cTestModelInstance* main = automaton->Main();
+    EXPECT_TRUE(automaton->PlayAnimation(2));
+    EXPECT_EQ(automaton->Main(), main);
+    EXPECT_EQ(automaton->CurrentInstance(), kMain + 2) << "it is not tried again";
+}
+
+TEST(AutomatonModels, AnimationsOfTheOtherModelTypeFallBackToModelResources)
+{
+    const struct
+    {
+        Uint32 offeredType;
+        std::vector<std::pair<Uint32, Uint32>> loads;
+    } cases[] = {
+        {kOtherModelType, {{kOtherModelType, kMain + 1}}},
+        {kVYRModelResourceType, {{kOtherModelType, kMain + 1}, {kVYRModelResourceType, kMain + 1}}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey(kOtherModelType)));
+        automaton->Offer(kOtherModelType, kMain);
+        automaton->Offer(c.offeredType, kMain + 1);
+        ASSERT_TRUE(automaton->Init());
+        automaton->loads.clear();
+        automaton->PlayAnimation(1);
+        EXPECT_EQ(automaton->loads, c.loads) << std::hex << c.offeredType;
+        EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain + 1}) << std::hex << c.offeredType;
+    }
+}
+
+TEST(AutomatonModels, ModelKeysAddedAfterInitMakeTheirPartAtOnce)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    automaton->Offer(kVYRModelResourceType, 0x900);
+    ASSERT_TRUE(automaton->Init());
+    EXPECT_TRUE(automaton->AddModelKey({kVYRModelResourceType, kGroup, 0x900}));
+    EXPECT_FALSE(automaton->AddModelKey({kVYRModelResourceType, kGroup, 0x901}));
+    EXPECT_EQ(automaton->Parts(), (std::vector<Uint32>{kMain, 0x900}));
+    EXPECT_EQ(automaton->GetModelKeys().size(), 2u) << "a key without a part is not kept";
+    EXPECT_EQ(automaton->instance.shown, automaton->Main());
+}
+
+TEST(AutomatonModels, PartsFollowTheAutomatonsMoves)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    const Uint8 serial = automaton->Main()->transform.serial;
+    const Float32 direction[3] = {0.0f, 0.0f, 1.0f};
+    automaton->MoveTo(nullptr, direction);
+    const cVYRModelTransform& transform = automaton->Main()->transform;
+    EXPECT_EQ(transform.serial, static_cast<Uint8>(serial + 2));
+    EXPECT_TRUE(transform.kind & cVYRModelTransform::kRotationSet);
+    // The heading is the rotation's last column.
+    EXPECT_FLOAT_EQ(transform.rotation[2][2], 1.0f);
+    EXPECT_FLOAT_EQ(transform.rotation[0][2], 0.0f);
+}
+
+TEST(AutomatonModels, TheInstanceIsPosedByTheThresholdsOfTheViewsZoom)
+{
+    const struct
+    {
+        Sint32 zoom;
+        Float32 headingX;
+        Float32 moveX;
+        bool posed;
+    } cases[] = {
+        {3, 0.25f, 0.0f, true}, {0, 0.25f, 0.0f, false}, {4, 0.25f, 0.0f, true},
+        {0, 0.0f, 97.0f, true}, {3, 0.0f, 65.0f, true},  {3, 0.0f, 63.0f, false},
+        {4, 0.0f, 49.0f, true}, {4, 0.0f, 47.0f, false}, {2, 0.31f, 0.0f, true},
+        {9, 0.21f, 0.0f, true},
+    };
+    cVYRViewTransform view;
+    VYRSetCurrentViewTransform(&view);
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+        automaton->Offer(kVYRModelResourceType, kMain);
+        ASSERT_TRUE(automaton->Init());
+        automaton->Place({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+        view.zoomIndex = 0;
+        automaton->PoseModelInstances();
+        ASSERT_EQ(automaton->instance.poses, 1u) << "the first pose is always taken";
+        view.zoomIndex = c.zoom;
+        automaton->Place({c.moveX, 0.0f, 0.0f}, {c.headingX, 0.0f, 1.0f});
+        automaton->PoseModelInstances();
+        EXPECT_EQ(automaton->instance.poses, c.posed ? 2u : 1u)
+            << c.zoom << " " << c.headingX << " " << c.moveX;
+    }
+    VYRSetCurrentViewTransform(nullptr);
+}
+
+TEST(AutomatonModels, NoPoseWithoutAViewOrWithTheInstanceSwitchedOff)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    automaton->PoseModelInstances();
+    EXPECT_EQ(automaton->instance.poses, 0u);
+
+    cVYRViewTransform view;
+    VYRSetCurrentViewTransform(&view);
+    automaton->SetFlag(kVYRAutomatonFlagNoModelInstance, true);
+    automaton->UpdateModelInstances();
+    EXPECT_EQ(automaton->instance.shown, nullptr);
+    automaton->PoseModelInstances();
+    EXPECT_EQ(automaton->instance.poses, 0u);
+    VYRSetCurrentViewTransform(nullptr);
+}
+
+TEST(AutomatonModels, StepAnimationAdvancesThePartsAndTellsTheLastFrame)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    cAutomataEventRecorder heard;
+    automaton->AddListener(&heard);
+    EXPECT_TRUE(automaton->StepAnimation(40.0f));
+    EXPECT_FLOAT_EQ(automaton->Main()->elapsed, 40.0f);
+    // The test part stands on its only frame, which is its last.
+    EXPECT_EQ(heard.Kinds(), std::vector<Uint32>{1});
+    automaton->RemoveListener(&heard);
+}
+
+TEST(AutomatonModels, AFadeWithoutDurationReachesThePartsAtOnce)
+{
+    const struct
+    {
+        Float32 target;
+        Float32 seconds;
+        bool translucent;
+        Float32 alpha;
+    } cases[] = {
+        {0.5f, 0.0f, true, 0.5f},
+        {1.0f, 0.0f, false, 1.0f},
+        {0.0f, 0.0f, true, 0.0f},
+        {0.5f, 2.0f, false, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+        automaton->Offer(kVYRModelResourceType, kMain);
+        ASSERT_TRUE(automaton->Init());
+        automaton->StartFade(c.target, c.seconds);
+        EXPECT_EQ(automaton->Main()->translucent, c.translucent) << c.target << " " << c.seconds;
+        EXPECT_FLOAT_EQ(automaton->Main()->alpha, c.alpha) << c.target << " " << c.seconds;
+    }
+}
+
+TEST(AutomatonModels, AFadeInProgressReachesThePartsAsItMoves)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    automaton->StartFade(0.0f, 2.0f);
+    automaton->UpdateFade(1000.0f);
+    EXPECT_TRUE(automaton->Main()->translucent);
+    EXPECT_FLOAT_EQ(automaton->Main()->alpha, automaton->GetFadeLevel());
+    EXPECT_LT(automaton->GetFadeLevel(), 1.0f);
+}
+
+TEST_F(cAutomatonDrawn, AMoveShowsTheVisibleAutomatonWithItsParts)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    automaton->Offer(kVYRModelResourceType, kMain + 1);
+    ASSERT_TRUE(automaton->Init());
+    automaton->SetFlags(kVYROccupantFlagVisible);
+    const Float32 place[3] = {40.0f, 0.0f, 40.0f};
+    automaton->MoveTo(place, nullptr);
+    ASSERT_TRUE(automaton->TestFlags(kVYROccupantFlagShown));
+    EXPECT_EQ(renderer.held, (std::set<cIVYRModelDrawable*>{automaton->Main()}));
+
+    automaton->PlayAnimation(1);
+    EXPECT_EQ(renderer.held, (std::set<cIVYRModelDrawable*>{automaton->Main()}))
+        << "the new part is drawn in place of the old";
+    EXPECT_TRUE(automaton->TestFlags(kVYROccupantFlagShown));
+
+    const Float32 further[3] = {41.0f, 0.0f, 40.0f};
+    automaton->MoveTo(further, nullptr);
+    EXPECT_EQ(renderer.updates, std::vector<cIVYRModelDrawable*>{automaton->Main()});
+
+    automaton->Shutdown();
+    EXPECT_TRUE(renderer.held.empty());
+}
+
+TEST(AutomatonModels, AnAttachedModelFadesInAndLeavesWithItsState)
+{
+    const struct
+    {
+        Uint32 mode;
+        bool hold;
+        bool popped;
+        bool answer;
+    } cases[] = {
+        {0, false, true, true},
+        {1, true, true, true},
+        {2, true, false, true},
+        {3, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+        automaton->Offer(kVYRModelResourceType, kMain);
+        automaton->Offer(kVYRModelResourceType, 0x700);
+        ASSERT_TRUE(automaton->Init());
+        ASSERT_TRUE(automaton->AttachAnimatedModel({kVYRModelResourceType, kGroup, 0x700}, c.mode,
+                                                   c.hold, -1.0f));
+        ASSERT_EQ(automaton->Parts(), (std::vector<Uint32>{kMain, 0x700}));
+        auto* attached =
+            static_cast<cVYRAutomatonAttachedModelState*>(automaton->GetCurrentState());
+        // Kept alive to be read after the state has let it go.
+        cKWRefPtr<cFadingPart> part(static_cast<cFadingPart*>(attached->mModel->GetDrawable()));
+        EXPECT_TRUE(part->translucent);
+        EXPECT_FLOAT_EQ(part->alpha, 0.0f) << "it starts transparent";
+
+        // The test part stands on its last frame from the start.
+        EXPECT_EQ(automaton->UpdateState(100.0f), c.answer) << c.mode;
+        EXPECT_GT(part->alpha, 0.0f);
+        EXPECT_EQ(automaton->GetCurrentStateId(), c.popped ? 0u : kVYRStateAttachedModel) << c.mode;
+        automaton->PopState();
+        EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain}) << c.mode;
+        EXPECT_EQ(automaton->GetModelKeys().size(), 1u) << "the detached part's key goes too";
+    }
+}
+
+TEST(AutomatonModels, AnAttachedModelThatCannotBeMadeLeavesAnEmptyState)
+{
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+    EXPECT_FALSE(
+        automaton->AttachAnimatedModel({kVYRModelResourceType, kGroup, 0x700}, 0, true, -1.0f));
+    EXPECT_EQ(automaton->GetCurrentStateId(), kVYRStateAttachedModel);
+    EXPECT_TRUE(automaton->UpdateState(100.0f)) << "it answers its hold value";
+    EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
+}
