@@ -11,7 +11,6 @@ namespace
 {
 
 constexpr Uint16 kStateRecordVersion = 3;
-constexpr Uint32 kModelPartIID = 0xa818edd8;
 // The stored order of state 14's five values.
 constexpr int kState14Order[5] = {0, 3, 2, 1, 4};
 
@@ -172,7 +171,9 @@ bool cVYRAutomatonState17::Read(cIKWReadStream& stream)
 bool cVYRAutomatonAttachedModelState::Write(cIKWWriteStream& stream)
 {
     cVYRAutomatonStateRecord::Write(stream);
-    VYRWriteObjectRef(stream, mModel);
+    // Model parts are made again by their state, never saved: the reference is kept for the
+    // record's layout.
+    VYRWriteObjectRef(stream, nullptr);
     stream.WriteUint16(static_cast<Uint16>(mMode));
     VYRWriteBool(stream, mHold);
     return !stream.IsFailed();
@@ -182,10 +183,9 @@ bool cVYRAutomatonAttachedModelState::Read(cIKWReadStream& stream)
 {
     if (!cVYRAutomatonStateRecord::Read(stream))
         return false;
-    cKWRefPtr<cIVYRAnimatedModel> part;
-    if (!VYRReadObjectRef(stream, kModelPartIID, part.AsPPVoid(), false))
+    cKWRefPtr<cIKWUnknown> part;
+    if (!VYRReadObjectRef(stream, kKWUnknownIID, part.AsPPVoid(), false))
         return false;
-    SetModel(part.get());
     Uint16 mode = 0;
     stream.ReadUint16(&mode);
     mMode = mode;

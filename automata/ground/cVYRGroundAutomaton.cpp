@@ -667,9 +667,8 @@ bool cVYRGroundAutomaton::LeaveState(cVYRAutomatonStateRecord* state)
     return cVYRAutomatonBase::LeaveState(state);
 }
 
-const char* cVYRGroundAutomaton::GetStateText() const
+const cPXString& cVYRGroundAutomaton::GetStateText() const
 {
-    static std::string text;
     char edge[32];
     std::snprintf(edge, sizeof(edge), "edge: %d-%d", VYRPathKeyEntry(mPathKey),
                   VYRPathKeyExit(mPathKey));
@@ -677,12 +676,12 @@ const char* cVYRGroundAutomaton::GetStateText() const
     if (!mCellRoute.empty())
         std::snprintf(route, sizeof(route), "route: %d, %d", mCellRoute.front().x,
                       mCellRoute.front().z);
-    // Waits for automata/base/: the base's state text.
-    char buffer[160];
+    char buffer[256];
     std::snprintf(buffer, sizeof(buffer), "layer: %d  lifespan: %d  %s %s %s",
-                  static_cast<int>(mLayer), mLifespan, edge, route, "");
-    text = buffer;
-    return text.c_str();
+                  static_cast<int>(mLayer), mLifespan, edge, route,
+                  cVYRAutomatonBase::GetStateText().c_str());
+    mGroundStateText = buffer;
+    return mGroundStateText;
 }
 
 // ---- Record

@@ -31,7 +31,7 @@ public:
     void EnterState(cVYRAutomatonStateRecord* state) override;
     bool LeaveState(cVYRAutomatonStateRecord* state) override;
     // "layer: %d  lifespan: %d  edge: %d-%d route: %d, %d" before the base's state text.
-    const char* GetStateText() const;
+    const cPXString& GetStateText() const override;
 
     bool FollowPath(Float32 dt) override;
     bool MoveTowardDestination(Float32 dt) override;
@@ -108,6 +108,7 @@ public:
     bool Read(cIKWReadStream& stream) override;
 
 protected:
+    mutable cPXString mGroundStateText;
     cVYRGroundAutomaton(Uint32 unused, const cKWPersistResourceKey& model);
     ~cVYRGroundAutomaton() override;
 

@@ -77,7 +77,7 @@ TEST_F(cGroundAutomatonTest, AnswersItsInterfaceAndStartsWithTheTableValues)
     EXPECT_EQ(car->GetLayer(), 7u);
     EXPECT_EQ(car->GetPathKey(), 0x0000ffffu);
     EXPECT_EQ(car->GetOccupantType(), 0x49d57875u);
-    EXPECT_STREQ(car->GetStateText(), "layer: 7  lifespan: 0  edge: 255-255  ");
+    EXPECT_STREQ(car->GetStateText().c_str(), "layer: 7  lifespan: 0  edge: 255-255  State: 0  ");
 }
 
 TEST_F(cGroundAutomatonTest, StartsOnAPathAndMovesBetweenThePiecesLists)
@@ -317,7 +317,8 @@ TEST_F(cGroundAutomatonTest, ShowsLayerLifespanEdgeAndRouteInItsText)
     car->SetLifespan(2);
     car->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
     car->GetCellRoute().push_back({5, 9, 0});
-    EXPECT_STREQ(car->GetStateText(), "layer: 4  lifespan: 2  edge: 0-2 route: 5, 9 ");
+    EXPECT_STREQ(car->GetStateText().c_str(),
+                 "layer: 4  lifespan: 2  edge: 0-2 route: 5, 9 State: 0  ");
 }
 
 TEST_F(cGroundAutomatonTest, KeepsItsDistanceToTheAutomatonAhead)
