@@ -1,5 +1,6 @@
 #include "advisors/avatars/cVYRMyPell.h"
 
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
@@ -22,9 +23,11 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
+#include "util/cKWVariant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,10 @@
 namespace
 {
 constexpr Uint32 kPellTextGroup = 0xea231e96;
+// The suffix of generation g is the text kPellGenerationTextBase + g, for g up to 10.
+constexpr Uint32 kPellGenerationTextBase = 0x6a56248e;
+constexpr Uint16 kPellLastSuffixGeneration = 10;
+constexpr Uint32 kPellNameBindingFlags = 2;
 constexpr Uint32 kPellUnemployedText = 0xaa665d3e;
 constexpr Uint32 kPellRetiredText = 0x0a665d4c;
 constexpr Uint32 kPellHealthGroupA = 0xea5524eb;
@@ -218,15 +225,77 @@ void cVYRMyPell::_SetupAdviceList()
     KWAddNotifications(kPellMessages, AsTarget());
     VYRAddAnimationTickTarget(AsTarget(), kPellTickPriority);
     mbInitialised = 1;
+    _PublishScriptExtension();
+}
+
+void cVYRMyPell::_PublishScriptExtension()
+{
+    const cKWRefPtr<cIKWLuaExtensionRegistry> registry = VYRGetLuaExtensionRegistry();
+    const cIVYRCity* city = VYRGetCity();
+    auto* avatars =
+        city ? dynamic_cast<cVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
+    if (!registry || !avatars || !avatars->PublishScriptTable(registry.get()))
+        return;
+    auto* self = static_cast<cIVYRMyPellSubject*>(this);
+    if (registry->FindObject(self) ||
+        !RegisterLuaExtensionObject(self, "", static_cast<cIVYRMyPellAgentSimulator*>(avatars),
+                                    registry.get()))
+        return;
+    _ScriptBindWithoutFlag(&mAge, "age", &_AccessAge, self, 0, self, registry.get());
+    _ScriptBindWithoutFlag(&GetCaption(), "name", &_AccessName, self, kPellNameBindingFlags, self,
+                           registry.get());
+}
+
+bool cVYRMyPell::_AccessAge(void* variable, cKWVariant& value, bool write)
+{
+    auto* age = static_cast<Uint8*>(variable);
+    if (!write)
+    {
+        value.SetSint32(*age);
+        return true;
+    }
+    Sint64 number = 0;
+    if (!VYRLuaValueToSint64(value, number))
+        return false;
+    *age = static_cast<Uint8>(number);
+    return true;
+}
+
+bool cVYRMyPell::_AccessName(void* variable, cKWVariant& value, bool write)
+{
+    auto* name = static_cast<cIKWString*>(variable);
+    if (write)
+        return value.GetString(*name);
+    value.SetString(*name);
+    return true;
+}
+
+cIKWString& cVYRMyPell::GetName()
+{
+    const char* const name = cVYRAdvisor::GetNameText();
+    if (mGeneration <= 1)
+        return cVYRAdvisor::GetName();
+    if (mpGenerationName)
+        return *mpGenerationName;
+    mpGenerationName = std::make_unique<cPXString>();
+    cPXString suffix;
+    if (mGeneration <= kPellLastSuffixGeneration)
+        cVYRLocalizedString::Load(suffix, kPellTextGroup, kPellGenerationTextBase + mGeneration,
+                                  nullptr);
+    if (!suffix.IsEmpty())
+        mpGenerationName->Sprintf("%s %s", name, suffix.c_str());
+    else
+        mpGenerationName->Sprintf("%s %d", name, static_cast<int>(mGeneration));
+    return *mpGenerationName;
 }
 
 void cVYRMyPell::_ReloadAdviceSubject()
 {
-    const cPXString name(GetName());
+    const cPXString name(cVYRAdvisor::GetName());
     cVYRAdvisor::Shutdown();
     cVYRAdvisor::Init(mInitArgument);
     _SetupAdviceList();
-    GetName().Assign(name);
+    cVYRAdvisor::GetName().Assign(name);
 }
 
 void cVYRMyPell::_RefreshEvaluation()
@@ -371,6 +440,8 @@ bool cVYRMyPell::CheckCommute()
 
 bool cVYRMyPell::Shutdown()
 {
+    mpGenerationName.reset();
+    VYRHandOverUnknown(static_cast<cIVYRMyPellSubject*>(this), VYRGetLuaExtensionRegistry().get());
     if (mbInitialised)
     {
         VYRRemoveAnimationTickTarget(AsTarget(), kPellTickPriority);
@@ -409,7 +480,7 @@ bool cVYRMyPell::SetIdentity(Uint8 status, const cIKWString& name, bool male, Ui
                              const cIKWString& pictureFile)
 {
     mStatus = status;
-    GetName().Assign(name);
+    cVYRAdvisor::GetName().Assign(name);
     mbMale = male ? 1 : 0;
     mZodiac = static_cast<Uint8>(zodiac);
     mPictureInstance = pictureInstance;
@@ -824,6 +895,7 @@ void cVYRMyPell::_NextGeneration()
     if (mState == kMyPellStateNone)
         return;
     ++mGeneration;
+    mpGenerationName.reset();
     mbRetired = 0;
     // Waits for simulation/: the residential simulator's starting age for the wealth.
     _QuitJob();

@@ -12,6 +12,7 @@
 class cIVYRBuildingOccupant;
 class cIVYRLot;
 class cIKWLuaState;
+class cKWVariant;
 class cIVYRPylonOccupant;
 class cVYRMyPellDispatch;
 class cVYRMyPellPlace;
@@ -66,6 +67,10 @@ public:
     // Refuses versions above 17 and states above 6.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRMyPellCID; }
+
+    // The name with the generation's suffix from the second generation on; the same string until
+    // the next generation.
+    cIKWString& GetName() override;
 
     // ---- Avatar
     using cVYRAdvisor::GetNameText;
@@ -176,6 +181,9 @@ private:
     void _SetNumberField(const char* name, double value);
     void _SendUpdate();
     void _SetupAdviceList();
+    void _PublishScriptExtension();
+    static bool _AccessAge(void* variable, cKWVariant& value, bool write);
+    static bool _AccessName(void* variable, cKWVariant& value, bool write);
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
     void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
@@ -252,4 +260,5 @@ private:
     Uint32 mLastBalloonTime = 0;
     cPXTimer mLifeTimer{cPXTimer::kSeconds};
     Uint32 mInitArgument = 0;
+    std::unique_ptr<cPXString> mpGenerationName;
 };
