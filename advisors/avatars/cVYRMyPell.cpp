@@ -218,6 +218,7 @@ bool cVYRMyPell::Init(Uint32 tableIndex)
 
 void cVYRMyPell::_SetupAdviceList()
 {
+    _LoadBalloons();
     if (mbInitialised)
         return;
     if (!mpDispatch)
@@ -779,6 +780,7 @@ void cVYRMyPell::ClearMarkerAndBalloons()
 {
     if (mpDispatch)
         mpDispatch->HideMarker();
+    ClearQueues();
     mbBalloonQueueEnabled = 0;
 }
 
@@ -1203,7 +1205,10 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
             cKWRefPtr<cIVYRMyPell> pell;
             if (message->GetObject(2, kVYRMyPellIID, pell.AsPPVoid()) &&
                 pell.get() == static_cast<cIVYRMyPell*>(this))
+            {
                 _RefreshEvaluation();
+                ScheduleBalloons(true);
+            }
             return true;
         }
         case kVYRMessageAnimationTick:

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellBalloonAdvice.h"
 #include "advisors/cVYRAdvisor.h"
 #include "util/cPXRandom.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
 
+#include <list>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class cIVYRBuildingOccupant;
 class cIVYRLot;
@@ -46,7 +50,8 @@ public:
     Uint32 RemoveRef() override;
     Uint32 GetRefCount() const override;
     bool OnNewDay() override;
-    bool ProcessAdviceEvents() override { return cVYRAdvisor::ProcessEvents(); }
+    // The balloons waiting for the pending events first, then the advisor's own pass.
+    bool ProcessAdviceEvents() override;
     bool OnNewMonth() override;
     cIVYRPylonOccupant* GetOrCreatePylon() override;
     bool CheckPylon() override;
@@ -119,6 +124,10 @@ public:
     bool FindNearestFacility1(Float32& out, Uint32 filter) override;
     bool FindNearestFacility2(Float32& out, Uint32 filter) override;
     Uint32 GetModelValue(bool forCar) const override;
+    cIKWUnknown* NextQueued2() override { return _NextQueued(2); }
+    cIKWUnknown* NextQueued1() override { return _NextQueued(1); }
+    cIKWUnknown* FrontBalloon2() override { return _FrontBalloon(2); }
+    cIKWUnknown* FrontBalloon1() override { return _FrontBalloon(1); }
     bool CanTakeControl() override;
     bool TakeControl() override;
     bool EndControl() override;
@@ -144,6 +153,19 @@ public:
     Uint32 GetLastCommuteTime() const { return mLastCommuteTime; }
     Uint32 GetUnemployedDays() const { return mUnemployedDays; }
     bool IsJobEventPending() const { return mbJobEvent != 0; }
+    // ---- Balloons: queue 1 holds those that events triggered, any other kind is queue 2.
+    void Enqueue(Uint32 kind, Uint32 index);
+    // Retires the front balloon when it has a flag of the mask; a front outside the list is
+    // dropped and answers false.
+    bool PopFront(Uint32 kind, Uint32 mask);
+    void ClearQueues();
+    // Looks at the next few balloons, or all of them, and queues those due whose trigger holds.
+    void ScheduleBalloons(bool all);
+    size_t GetBalloonCount() const { return mBalloons.size(); }
+    Sint32 GetBalloonDueDay(Uint32 index) const { return mBalloons[index].dueDay; }
+    size_t GetQueueLength(Uint32 kind) const { return _Queue(kind).size(); }
+    Uint32 GetBalloonCursor() const { return mBalloonCursor; }
+
     // Asks the route finder for the way from home to the job; without one the job is lost.
     bool CheckCommute();
     // The scripts' idle animation offset for the avatar's pedestrian; -1 without one.
@@ -181,6 +203,18 @@ private:
     void _SetNumberField(const char* name, double value);
     void _SendUpdate();
     void _SetupAdviceList();
+    void _LoadBalloons();
+    std::list<Uint32>& _Queue(Uint32 kind) { return kind == 1 ? mBalloonQueue1 : mBalloonQueue2; }
+    const std::list<Uint32>& _Queue(Uint32 kind) const
+    {
+        return kind == 1 ? mBalloonQueue1 : mBalloonQueue2;
+    }
+    cIVYRMyPellBalloonAdvice* _BalloonAt(Uint32 index) const
+    {
+        return index < mBalloons.size() ? mBalloons[index].balloon.get() : nullptr;
+    }
+    cIKWUnknown* _NextQueued(Uint32 kind);
+    cIKWUnknown* _FrontBalloon(Uint32 kind);
     void _PublishScriptExtension();
     static bool _AccessAge(void* variable, cKWVariant& value, bool write);
     static bool _AccessName(void* variable, cKWVariant& value, bool write);
@@ -261,4 +295,16 @@ private:
     cPXTimer mLifeTimer{cPXTimer::kSeconds};
     Uint32 mInitArgument = 0;
     std::unique_ptr<cPXString> mpGenerationName;
+    struct sBalloonEntry
+    {
+        cKWRefPtr<cIVYRMyPellBalloonAdvice> balloon;
+        Sint32 dueDay = 0;
+        Uint32 queuedMark = 0;
+    };
+    std::vector<sBalloonEntry> mBalloons;
+    std::multimap<Sint32, Uint32> mBalloonEvents;
+    std::list<Uint32> mBalloonQueue1;
+    std::list<Uint32> mBalloonQueue2;
+    Uint32 mBalloonCursor = 0;
+    Uint32 mBalloonQueueMark = 0;
 };
