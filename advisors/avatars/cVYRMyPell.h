@@ -118,6 +118,11 @@ public:
     bool ApplyAdviceCommand(Uint32 command) override;
     void OnBuildingChanged(cIVYRBuildingOccupant* building) override;
     void MarkJobEvent(Uint32, Uint32) override;
+    void OnNearbyOccupant(cIVYROccupant* occupant) override;
+    void OnValueEvent1(Sint32 x, Sint32 z) override;
+    void OnValueEvent2(Sint32 x, Sint32 z) override;
+    void OnValueEvent3(Sint32 x, Sint32 z) override;
+    void OnDisaster(Uint32 kind, Sint32 cellX, Sint32 cellZ) override;
     void OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind) override;
     Sint32 GetBuildingIndex(cIVYRBuildingOccupant* building) const override;
     Uint32 GetNearestDistance(Uint32 kind) override;
@@ -214,6 +219,11 @@ private:
         return index < mBalloons.size() ? mBalloons[index].balloon.get() : nullptr;
     }
     cIKWUnknown* _NextQueued(Uint32 kind);
+    // The truncated ground distance from the avatar.
+    Uint32 _AvatarDistance(Float32 x, Float32 z) const;
+    // Queues the event with a new subject carrying the distance; none when it cannot be made.
+    void _RaiseSubjectEvent(Uint32 eventId, Uint32 distance, cIKWUnknown* object,
+                            const Float32* location);
     cIKWUnknown* _FrontBalloon(Uint32 kind);
     void _PublishScriptExtension();
     static bool _AccessAge(void* variable, cKWVariant& value, bool write);

@@ -2,6 +2,12 @@
 
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupant.h"
+#include "framework/cIKWCOM.h"
+
+#include <cmath>
 
 namespace
 {
@@ -9,6 +15,14 @@ constexpr Uint32 kBalloonAllFlags = kBalloonQueued | kBalloonShowing | kBalloonD
 constexpr Uint32 kBalloonAnyFlag = 0xffff;
 // A queue is never cleared by more than this many pops, whatever its balloons answer.
 constexpr Uint32 kBalloonClearLimit = 1000;
+constexpr Uint32 kPellEventNearbyOccupant = 0xca4e8986;
+constexpr Uint32 kPellEventValue1 = 0xea5e4e89;
+constexpr Uint32 kPellEventValue2 = 0x6a5e598c;
+constexpr Uint32 kPellEventValue3 = 0x0a5e8243;
+constexpr Uint32 kPellDisasterKind1 = 0xca380b06;
+constexpr Uint32 kPellDisasterKind2 = 0xc4c90997;
+constexpr Uint32 kPellEventDisaster1 = 0x8ac11a9b;
+constexpr Uint32 kPellEventDisaster2 = 0x2ac14492;
 } // namespace
 
 void cVYRMyPell::_LoadBalloons()
@@ -155,4 +169,83 @@ bool cVYRMyPell::ProcessAdviceEvents()
         }
     }
     return cVYRAdvisor::ProcessEvents();
+}
+
+// ---- Advice events
+
+Uint32 cVYRMyPell::_AvatarDistance(Float32 x, Float32 z) const
+{
+    const Float32 dx = x - mPosition[0];
+    const Float32 dz = z - mPosition[2];
+    return static_cast<Uint32>(std::sqrt(dx * dx + dz * dz));
+}
+
+void cVYRMyPell::_RaiseSubjectEvent(Uint32 eventId, Uint32 distance, cIKWUnknown* object,
+                                    const Float32* location)
+{
+    cIKWCOM* com = KWGetCOM();
+    cKWRefPtr<cIVYRAdviceSubject> subject;
+    if (!com ||
+        !com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, subject.AsPPVoid()) ||
+        !subject)
+        return;
+    subject->SetValue1(distance);
+    if (object)
+        subject->SetObject(object);
+    if (location)
+        subject->SetLocation(location[0], location[1]);
+    QueueEvent(eventId, subject.get());
+}
+
+void cVYRMyPell::OnNearbyOccupant(cIVYROccupant* occupant)
+{
+    if (mState == kMyPellStateNone || !mpHome || !occupant)
+        return;
+    Float32 position[3] = {0.0f, 0.0f, 0.0f};
+    occupant->GetPosition(position);
+    _RaiseSubjectEvent(kPellEventNearbyOccupant, _AvatarDistance(position[0], position[2]),
+                       occupant, nullptr);
+}
+
+void cVYRMyPell::OnValueEvent1(Sint32 x, Sint32 z)
+{
+    if (mState != kMyPellStateNone)
+        _RaiseSubjectEvent(kPellEventValue1,
+                           _AvatarDistance(static_cast<Float32>(x), static_cast<Float32>(z)),
+                           nullptr, nullptr);
+}
+
+void cVYRMyPell::OnValueEvent2(Sint32 x, Sint32 z)
+{
+    if (mState != kMyPellStateNone)
+        _RaiseSubjectEvent(kPellEventValue2,
+                           _AvatarDistance(static_cast<Float32>(x), static_cast<Float32>(z)),
+                           nullptr, nullptr);
+}
+
+void cVYRMyPell::OnValueEvent3(Sint32 x, Sint32 z)
+{
+    if (mState != kMyPellStateNone)
+        _RaiseSubjectEvent(kPellEventValue3,
+                           _AvatarDistance(static_cast<Float32>(x), static_cast<Float32>(z)),
+                           nullptr, nullptr);
+}
+
+void cVYRMyPell::OnDisaster(Uint32 kind, Sint32 cellX, Sint32 cellZ)
+{
+    if (mState == kMyPellStateNone)
+        return;
+    Uint32 eventId = 0;
+    if (kind == kPellDisasterKind1)
+        eventId = kPellEventDisaster1;
+    else if (kind == kPellDisasterKind2)
+        eventId = kPellEventDisaster2;
+    else
+        return;
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    if (const cIVYRCity* city = VYRGetCity())
+        city->CellCenterToWorld(cellX, cellZ, x, z);
+    const Float32 cell[2] = {static_cast<Float32>(cellX), static_cast<Float32>(cellZ)};
+    _RaiseSubjectEvent(eventId, _AvatarDistance(x, z), nullptr, cell);
 }

@@ -1,6 +1,7 @@
 #include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/cVYRMyPellBalloonAdvice.h"
 #include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRAdviceSubject.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/advisors/MyPellTestSupport.h"
@@ -15,6 +16,7 @@ namespace
 class cQueuePell : public cVYRMyPell
 {
 public:
+    using cVYRMyPell::PendingEvents;
     using cVYRMyPell::RaiseAdviceEvent;
     using cVYRMyPell::SetState;
 };
@@ -200,5 +202,42 @@ TEST_F(MyPellBalloonQueueTest, ClearingStopsAtAFrontWithoutFlags)
     pell->ClearQueues();
     EXPECT_EQ(pell->GetQueueLength(2), 1u) << "at most a thousand pops per queue";
     EXPECT_EQ(pell->GetBalloonDueDay(0), 3);
+}
+
+TEST_F(MyPellBalloonQueueTest, EventsCarryTheDistanceFromTheAvatar)
+{
+    MakePell({""});
+    // The avatar stands at the origin until it has a home.
+    pell->OnValueEvent1(30, 40);
+    pell->OnValueEvent2(3, 4);
+    pell->OnValueEvent3(-1, -1);
+    pell->OnDisaster(0xca380b06, 0, 0);
+    pell->OnDisaster(0xc4c90997, 1, 0);
+    pell->OnDisaster(0x12345678, 1, 1);
+    pell->OnNearbyOccupant(nullptr);
+    const struct
+    {
+        Uint32 id;
+        Uint32 distance;
+        bool located;
+    } expected[] = {{0xea5e4e89, 50, false},
+                    {0x6a5e598c, 5, false},
+                    {0x0a5e8243, 1, false},
+                    {0x8ac11a9b, 0, true},
+                    {0x2ac14492, 0, true}};
+    ASSERT_EQ(pell->PendingEvents().size(), std::size(expected)) << "unknown kinds raise nothing";
+    size_t i = 0;
+    for (const auto& [id, subject] : pell->PendingEvents())
+    {
+        EXPECT_EQ(id, expected[i].id);
+        ASSERT_TRUE(subject);
+        EXPECT_EQ(subject->GetValue1(), expected[i].distance) << std::hex << id;
+        EXPECT_EQ(subject->HasLocation(), expected[i].located);
+        ++i;
+    }
+
+    pell->SetState(kMyPellStateNone);
+    pell->OnValueEvent1(1, 1);
+    EXPECT_EQ(pell->PendingEvents().size(), std::size(expected)) << "nobody there";
 }
 } // namespace
