@@ -13,6 +13,7 @@
 #include "advisors/advisors/cVYRAdvisorTraffic.h"
 #include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAdvice.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/cVYRMyPellBalloonAdvice.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
@@ -332,6 +333,7 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
     {kVYRAdviceCID, cVYRAdvice::Create},
     {kVYRMyPellBalloonAdviceCID, cVYRMyPellBalloonAdvice::Create},
+    {kVYRMyPellAdviceCID, cVYRMyPellAdvice::Create},
     {kVYRAdviceSubjectCID, cVYRAdviceSubject::Create},
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
     {kVYRAdvisorCID, cVYRAdvisor::Create},

@@ -240,4 +240,24 @@ TEST_F(MyPellBalloonQueueTest, EventsCarryTheDistanceFromTheAvatar)
     pell->OnValueEvent1(1, 1);
     EXPECT_EQ(pell->PendingEvents().size(), std::size(expected)) << "nobody there";
 }
+
+TEST_F(MyPellBalloonQueueTest, OwnAdviceSeesItsAvatarAsMypell)
+{
+    ASSERT_TRUE(Run("game = {} advisors = { {id = 0x40, advice_type = 40, name = 'Ann'} }"
+                    " advices = { {type = 40, guid = 1, class_id = 0x6a9335de, message = 'm',"
+                    " trigger = 'mypell ~= nil'} }"));
+    pell = new cQueuePell();
+    ASSERT_TRUE(pell->Init(1));
+    ASSERT_TRUE(system->AddAdvisor(pell.get()));
+    ASSERT_EQ(pell->GetEntries().size(), 1u);
+    cIVYRAdvice* advice = pell->GetEntries()[0].advice.get();
+    cKWRefPtr<cIKWSerializableObject> serial;
+    ASSERT_TRUE(advice->QueryInterface(kKWSerializableObjectIID, serial.AsPPVoid()));
+    EXPECT_EQ(serial->GetClassID(), 0x6a9335deu);
+    ASSERT_TRUE(Run("mypell = nil"));
+    EXPECT_TRUE(advice->EvaluateTrigger());
+    system->RemoveAdvisor(0x40);
+    ASSERT_TRUE(Run("mypell = nil"));
+    EXPECT_FALSE(advice->EvaluateTrigger()) << "no avatar behind the advice";
+}
 } // namespace
