@@ -213,6 +213,7 @@ bool cVYRMyPell::Init(Uint32 tableIndex)
         PublishScriptTable();
     }
     _SetupAdviceList();
+    ReadTuning();
     return true;
 }
 
@@ -442,6 +443,7 @@ bool cVYRMyPell::CheckCommute()
 bool cVYRMyPell::Shutdown()
 {
     mpGenerationName.reset();
+    _RemoveThought();
     VYRHandOverUnknown(static_cast<cIVYRMyPellSubject*>(this), VYRGetLuaExtensionRegistry().get());
     if (mbInitialised)
     {
@@ -529,7 +531,9 @@ bool cVYRMyPell::ResetAvatar()
 
 void cVYRMyPell::OnMovedIn()
 {
-    // Waits for advisors/avatars: the balloon throttle decides on the moved-in message.
+    if (PassBalloonThrottle())
+        SendGameMessageNow(kVYRMessageMyPells_MyPellMovedIn, mbMale, mWealth, 0, 0,
+                           mpHome ? _PellOccupantOf(mpHome.get()) : nullptr);
     _RefreshEvaluation();
     RaiseAdviceEvent(kPellEventMovedIn, 0);
 }
@@ -746,7 +750,7 @@ bool cVYRMyPell::GoToWork()
         mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
         return true;
     }
-    // Waits for advisors/avatars: the home thought prop is shown instead.
+    _ShowHomeThought();
     return false;
 }
 
@@ -1408,7 +1412,8 @@ void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint3
                 mState = kMyPellStateAtHome;
                 if (first)
                     OnMovedIn();
-                // Waits for advisors/avatars: otherwise the home thought prop is shown.
+                else
+                    _ShowHomeThought();
             }
             else if (dispatch.GetCurrentPlace() == dispatch.GetWorkPlace())
                 mState = kMyPellStateAtWork;

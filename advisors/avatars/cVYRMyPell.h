@@ -3,6 +3,7 @@
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellBalloonAdvice.h"
 #include "advisors/cVYRAdvisor.h"
+#include "city/cIVYRPropOccupant.h"
 #include "util/cPXRandom.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
@@ -27,6 +28,22 @@ constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellChangeHouse = 0x4b6f3ebf;
 constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellDispatch = 0x0bb04126;
 constexpr Uint32 kMyPellMessageTypeUpdate = 0x4bc42c48;
 constexpr Uint32 kVYRMessageMyPells_MyPellMovedIn = 0xea3ada33;
+
+// The script table "tuning_constants" as read: a key that is missing, not finite or a negative
+// duration keeps its default.
+struct sVYRMyPellTuning
+{
+    Sint32 balloonFade = 300;
+    Sint32 balloonShown = 1500;
+    Sint32 balloonHidden = 300;
+    Sint32 minTimeAtLocation = 1;
+    Sint32 minTimeAtTransitSwitch = 1;
+    Sint32 minTimeIdle = 1;
+    Sint32 destinationProximityMin = 10;
+    Sint32 localAreaSize = 10;
+    Sint32 approachDistance = 10;
+    Sint32 defaultCarModel = 0;
+};
 
 // A resident the player moved into the city: it lives in a home, commutes to a job through its
 // dispatch, is judged by the advisors as an advice subject and seen by scripts as "mypell".
@@ -129,6 +146,9 @@ public:
     bool FindNearestFacility1(Float32& out, Uint32 filter) override;
     bool FindNearestFacility2(Float32& out, Uint32 filter) override;
     Uint32 GetModelValue(bool forCar) const override;
+    bool ShowHomeBalloon() override;
+    // At most one balloon or thought in more than four seconds of the avatar's life.
+    bool PassBalloonThrottle() override;
     cIKWUnknown* NextQueued2() override { return _NextQueued(2); }
     cIKWUnknown* NextQueued1() override { return _NextQueued(1); }
     cIKWUnknown* FrontBalloon2() override { return _FrontBalloon(2); }
@@ -171,6 +191,12 @@ public:
     size_t GetQueueLength(Uint32 kind) const { return _Queue(kind).size(); }
     Uint32 GetBalloonCursor() const { return mBalloonCursor; }
 
+    static sVYRMyPellTuning ReadTuningTable(cIKWLuaState* lua);
+    // Hands the tuning table's values to the dispatch and the avatar.
+    bool ReadTuning();
+    Uint32 GetDefaultCarModel() const { return mDefaultCarModel; }
+    cIVYRPropOccupant* GetThought() const { return mpThought.get(); }
+
     // Asks the route finder for the way from home to the job; without one the job is lost.
     bool CheckCommute();
     // The scripts' idle animation offset for the avatar's pedestrian; -1 without one.
@@ -184,6 +210,7 @@ protected:
     void SetRetired(bool retired) { mbRetired = retired ? 1 : 0; }
     void SetJobBuilding(cIVYRBuildingOccupant* building);
     void SetWealth(Uint32 wealth) { mWealth = wealth; }
+    cPXTimer& LifeTimer() { return mLifeTimer; }
     // Queues the event for the avatar's own advice with no subject of its own.
     void RaiseAdviceEvent(Uint32 eventId, Uint32 value);
 
@@ -219,6 +246,9 @@ private:
         return index < mBalloons.size() ? mBalloons[index].balloon.get() : nullptr;
     }
     cIKWUnknown* _NextQueued(Uint32 kind);
+    void _ShowThought(Uint32 instance);
+    void _ShowHomeThought();
+    void _RemoveThought();
     // The truncated ground distance from the avatar.
     Uint32 _AvatarDistance(Float32 x, Float32 z) const;
     // Queues the event with a new subject carrying the distance; none when it cannot be made.
@@ -317,4 +347,6 @@ private:
     std::list<Uint32> mBalloonQueue2;
     Uint32 mBalloonCursor = 0;
     Uint32 mBalloonQueueMark = 0;
+    Uint32 mDefaultCarModel = 0;
+    cKWRefPtr<cIVYRPropOccupant> mpThought;
 };
