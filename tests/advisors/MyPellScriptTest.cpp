@@ -2,12 +2,16 @@
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWLuaExtensionRegistry.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
+#include "tests/resdb/ExemplarFixture.h"
 #include "util/cKWVariant.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace
@@ -182,13 +186,20 @@ TEST_F(MyPellScriptTest, AvatarIsAnUnnamedChildWithAgeAndName)
     EXPECT_EQ(nullptr, extensions->FindObject(static_cast<cIVYRMyPellSubject*>(pell.get())));
 }
 
-TEST_F(MyPellScriptTest, NameCarriesTheGenerationWithoutItsText)
+TEST_F(MyPellScriptTest, NameCarriesTheGenerationsText)
 {
+    // Only generation 3 has its text; 2 lacks it and 11 has none to have.
+    auto texts = std::make_unique<cExemplarServices>(frameWork);
+    cKWRefPtr<cKWTextResourceFactory> factory(new cKWTextResourceFactory);
+    ASSERT_TRUE(
+        texts->manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, factory));
+    texts->segment->Put({kKWTextResourceType, 0xea231e96, 0x6a562491}, TextBytes("the Third"));
+    texts->segment->Put({kKWTextResourceType, 0xea231e96, 0x6a562499}, TextBytes("the 11th"));
     const struct
     {
         Uint16 generation;
         const char* name;
-    } cases[] = {{1, "Ann"}, {2, "Ann 2"}, {3, "Ann 3"}, {11, "Ann 11"}};
+    } cases[] = {{1, "Ann"}, {2, "Ann 2"}, {3, "Ann the Third"}, {11, "Ann 11"}};
     for (const auto& test : cases)
     {
         MakePell(test.generation);
