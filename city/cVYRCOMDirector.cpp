@@ -13,11 +13,13 @@
 #include "advisors/advisors/cVYRAdvisorTraffic.h"
 #include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellAdvice.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/cVYRMyPellBalloonAdvice.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
-#include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
+#include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/managers/cVYRAutomataManager.h"
@@ -65,8 +67,8 @@
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
-#include "gfx/software/cKWGDriverSoftware.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
+#include "gfx/software/cKWGDriverSoftware.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
@@ -97,7 +99,6 @@
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
-#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
@@ -136,6 +137,7 @@
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "ui/fonts/cKWFontDirector.h"
@@ -330,6 +332,8 @@ const sGameClass kGameClasses[] = {
     {kKWGDriverSoftwareID, cKWGDriverSoftware::Create},
     {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
     {kVYRAdviceCID, cVYRAdvice::Create},
+    {kVYRMyPellBalloonAdviceCID, cVYRMyPellBalloonAdvice::Create},
+    {kVYRMyPellAdviceCID, cVYRMyPellAdvice::Create},
     {kVYRAdviceSubjectCID, cVYRAdviceSubject::Create},
     {kVYRTutorialSystemCID, cVYRTutorialSystem::Create},
     {kVYRAdvisorCID, cVYRAdvisor::Create},

@@ -73,6 +73,11 @@ public:
 protected:
     // Runs the compiled trigger; subclasses may judge otherwise in EvaluateTrigger.
     virtual bool GetTrigger();
+    // A text that UpdateText reloads from the field of the advice's entry; kept until Load.
+    void AddTextField(const char* field, cVYRLocalizedString* text)
+    {
+        mTextFields.emplace_back(field, text);
+    }
 
 private:
     Uint32 mRefCount = 0;

@@ -1,5 +1,6 @@
 #include "advisors/avatars/cVYRMyPell.h"
 
+#include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
@@ -22,9 +23,11 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
+#include "util/cKWVariant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,10 @@
 namespace
 {
 constexpr Uint32 kPellTextGroup = 0xea231e96;
+// The suffix of generation g is the text kPellGenerationTextBase + g, for g up to 10.
+constexpr Uint32 kPellGenerationTextBase = 0x6a56248e;
+constexpr Uint16 kPellLastSuffixGeneration = 10;
+constexpr Uint32 kPellNameBindingFlags = 2;
 constexpr Uint32 kPellUnemployedText = 0xaa665d3e;
 constexpr Uint32 kPellRetiredText = 0x0a665d4c;
 constexpr Uint32 kPellHealthGroupA = 0xea5524eb;
@@ -206,11 +213,13 @@ bool cVYRMyPell::Init(Uint32 tableIndex)
         PublishScriptTable();
     }
     _SetupAdviceList();
+    ReadTuning();
     return true;
 }
 
 void cVYRMyPell::_SetupAdviceList()
 {
+    _LoadBalloons();
     if (mbInitialised)
         return;
     if (!mpDispatch)
@@ -218,15 +227,77 @@ void cVYRMyPell::_SetupAdviceList()
     KWAddNotifications(kPellMessages, AsTarget());
     VYRAddAnimationTickTarget(AsTarget(), kPellTickPriority);
     mbInitialised = 1;
+    _PublishScriptExtension();
+}
+
+void cVYRMyPell::_PublishScriptExtension()
+{
+    const cKWRefPtr<cIKWLuaExtensionRegistry> registry = VYRGetLuaExtensionRegistry();
+    const cIVYRCity* city = VYRGetCity();
+    auto* avatars =
+        city ? dynamic_cast<cVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
+    if (!registry || !avatars || !avatars->PublishScriptTable(registry.get()))
+        return;
+    auto* self = static_cast<cIVYRMyPellSubject*>(this);
+    if (registry->FindObject(self) ||
+        !RegisterLuaExtensionObject(self, "", static_cast<cIVYRMyPellAgentSimulator*>(avatars),
+                                    registry.get()))
+        return;
+    _ScriptBindWithoutFlag(&mAge, "age", &_AccessAge, self, 0, self, registry.get());
+    _ScriptBindWithoutFlag(&GetCaption(), "name", &_AccessName, self, kPellNameBindingFlags, self,
+                           registry.get());
+}
+
+bool cVYRMyPell::_AccessAge(void* variable, cKWVariant& value, bool write)
+{
+    auto* age = static_cast<Uint8*>(variable);
+    if (!write)
+    {
+        value.SetSint32(*age);
+        return true;
+    }
+    Sint64 number = 0;
+    if (!VYRLuaValueToSint64(value, number))
+        return false;
+    *age = static_cast<Uint8>(number);
+    return true;
+}
+
+bool cVYRMyPell::_AccessName(void* variable, cKWVariant& value, bool write)
+{
+    auto* name = static_cast<cIKWString*>(variable);
+    if (write)
+        return value.GetString(*name);
+    value.SetString(*name);
+    return true;
+}
+
+cIKWString& cVYRMyPell::GetName()
+{
+    const char* const name = cVYRAdvisor::GetNameText();
+    if (mGeneration <= 1)
+        return cVYRAdvisor::GetName();
+    if (mpGenerationName)
+        return *mpGenerationName;
+    mpGenerationName = std::make_unique<cPXString>();
+    cPXString suffix;
+    if (mGeneration <= kPellLastSuffixGeneration)
+        cVYRLocalizedString::Load(suffix, kPellTextGroup, kPellGenerationTextBase + mGeneration,
+                                  nullptr);
+    if (!suffix.IsEmpty())
+        mpGenerationName->Sprintf("%s %s", name, suffix.c_str());
+    else
+        mpGenerationName->Sprintf("%s %d", name, static_cast<int>(mGeneration));
+    return *mpGenerationName;
 }
 
 void cVYRMyPell::_ReloadAdviceSubject()
 {
-    const cPXString name(GetName());
+    const cPXString name(cVYRAdvisor::GetName());
     cVYRAdvisor::Shutdown();
     cVYRAdvisor::Init(mInitArgument);
     _SetupAdviceList();
-    GetName().Assign(name);
+    cVYRAdvisor::GetName().Assign(name);
 }
 
 void cVYRMyPell::_RefreshEvaluation()
@@ -371,6 +442,9 @@ bool cVYRMyPell::CheckCommute()
 
 bool cVYRMyPell::Shutdown()
 {
+    mpGenerationName.reset();
+    _RemoveThought();
+    VYRHandOverUnknown(static_cast<cIVYRMyPellSubject*>(this), VYRGetLuaExtensionRegistry().get());
     if (mbInitialised)
     {
         VYRRemoveAnimationTickTarget(AsTarget(), kPellTickPriority);
@@ -409,7 +483,7 @@ bool cVYRMyPell::SetIdentity(Uint8 status, const cIKWString& name, bool male, Ui
                              const cIKWString& pictureFile)
 {
     mStatus = status;
-    GetName().Assign(name);
+    cVYRAdvisor::GetName().Assign(name);
     mbMale = male ? 1 : 0;
     mZodiac = static_cast<Uint8>(zodiac);
     mPictureInstance = pictureInstance;
@@ -457,7 +531,9 @@ bool cVYRMyPell::ResetAvatar()
 
 void cVYRMyPell::OnMovedIn()
 {
-    // Waits for advisors/avatars: the balloon throttle decides on the moved-in message.
+    if (PassBalloonThrottle())
+        SendGameMessageNow(kVYRMessageMyPells_MyPellMovedIn, mbMale, mWealth, 0, 0,
+                           mpHome ? _PellOccupantOf(mpHome.get()) : nullptr);
     _RefreshEvaluation();
     RaiseAdviceEvent(kPellEventMovedIn, 0);
 }
@@ -674,7 +750,7 @@ bool cVYRMyPell::GoToWork()
         mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
         return true;
     }
-    // Waits for advisors/avatars: the home thought prop is shown instead.
+    _ShowHomeThought();
     return false;
 }
 
@@ -708,6 +784,7 @@ void cVYRMyPell::ClearMarkerAndBalloons()
 {
     if (mpDispatch)
         mpDispatch->HideMarker();
+    ClearQueues();
     mbBalloonQueueEnabled = 0;
 }
 
@@ -824,6 +901,7 @@ void cVYRMyPell::_NextGeneration()
     if (mState == kMyPellStateNone)
         return;
     ++mGeneration;
+    mpGenerationName.reset();
     mbRetired = 0;
     // Waits for simulation/: the residential simulator's starting age for the wealth.
     _QuitJob();
@@ -1131,7 +1209,10 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
             cKWRefPtr<cIVYRMyPell> pell;
             if (message->GetObject(2, kVYRMyPellIID, pell.AsPPVoid()) &&
                 pell.get() == static_cast<cIVYRMyPell*>(this))
+            {
                 _RefreshEvaluation();
+                ScheduleBalloons(true);
+            }
             return true;
         }
         case kVYRMessageAnimationTick:
@@ -1331,7 +1412,8 @@ void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint3
                 mState = kMyPellStateAtHome;
                 if (first)
                     OnMovedIn();
-                // Waits for advisors/avatars: otherwise the home thought prop is shown.
+                else
+                    _ShowHomeThought();
             }
             else if (dispatch.GetCurrentPlace() == dispatch.GetWorkPlace())
                 mState = kMyPellStateAtWork;

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellBalloonAdvice.h"
 #include "advisors/cVYRAdvisor.h"
+#include "city/cIVYRPropOccupant.h"
 #include "util/cPXRandom.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
 
+#include <list>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class cIVYRBuildingOccupant;
 class cIVYRLot;
 class cIKWLuaState;
+class cKWVariant;
 class cIVYRPylonOccupant;
 class cVYRMyPellDispatch;
 class cVYRMyPellPlace;
@@ -22,6 +28,22 @@ constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellChangeHouse = 0x4b6f3ebf;
 constexpr Uint32 kVYRMessageMyPell_DebugPrintMyPellDispatch = 0x0bb04126;
 constexpr Uint32 kMyPellMessageTypeUpdate = 0x4bc42c48;
 constexpr Uint32 kVYRMessageMyPells_MyPellMovedIn = 0xea3ada33;
+
+// The script table "tuning_constants" as read: a key that is missing, not finite or a negative
+// duration keeps its default.
+struct sVYRMyPellTuning
+{
+    Sint32 balloonFade = 300;
+    Sint32 balloonShown = 1500;
+    Sint32 balloonHidden = 300;
+    Sint32 minTimeAtLocation = 1;
+    Sint32 minTimeAtTransitSwitch = 1;
+    Sint32 minTimeIdle = 1;
+    Sint32 destinationProximityMin = 10;
+    Sint32 localAreaSize = 10;
+    Sint32 approachDistance = 10;
+    Sint32 defaultCarModel = 0;
+};
 
 // A resident the player moved into the city: it lives in a home, commutes to a job through its
 // dispatch, is judged by the advisors as an advice subject and seen by scripts as "mypell".
@@ -45,7 +67,8 @@ public:
     Uint32 RemoveRef() override;
     Uint32 GetRefCount() const override;
     bool OnNewDay() override;
-    bool ProcessAdviceEvents() override { return cVYRAdvisor::ProcessEvents(); }
+    // The balloons waiting for the pending events first, then the advisor's own pass.
+    bool ProcessAdviceEvents() override;
     bool OnNewMonth() override;
     cIVYRPylonOccupant* GetOrCreatePylon() override;
     bool CheckPylon() override;
@@ -66,6 +89,10 @@ public:
     // Refuses versions above 17 and states above 6.
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYRMyPellCID; }
+
+    // The name with the generation's suffix from the second generation on; the same string until
+    // the next generation.
+    cIKWString& GetName() override;
 
     // ---- Avatar
     using cVYRAdvisor::GetNameText;
@@ -108,12 +135,24 @@ public:
     bool ApplyAdviceCommand(Uint32 command) override;
     void OnBuildingChanged(cIVYRBuildingOccupant* building) override;
     void MarkJobEvent(Uint32, Uint32) override;
+    void OnNearbyOccupant(cIVYROccupant* occupant) override;
+    void OnValueEvent1(Sint32 x, Sint32 z) override;
+    void OnValueEvent2(Sint32 x, Sint32 z) override;
+    void OnValueEvent3(Sint32 x, Sint32 z) override;
+    void OnDisaster(Uint32 kind, Sint32 cellX, Sint32 cellZ) override;
     void OnBuildingLost(cIVYRBuildingOccupant* building, Uint32 kind) override;
     Sint32 GetBuildingIndex(cIVYRBuildingOccupant* building) const override;
     Uint32 GetNearestDistance(Uint32 kind) override;
     bool FindNearestFacility1(Float32& out, Uint32 filter) override;
     bool FindNearestFacility2(Float32& out, Uint32 filter) override;
     Uint32 GetModelValue(bool forCar) const override;
+    bool ShowHomeBalloon() override;
+    // At most one balloon or thought in more than four seconds of the avatar's life.
+    bool PassBalloonThrottle() override;
+    cIKWUnknown* NextQueued2() override { return _NextQueued(2); }
+    cIKWUnknown* NextQueued1() override { return _NextQueued(1); }
+    cIKWUnknown* FrontBalloon2() override { return _FrontBalloon(2); }
+    cIKWUnknown* FrontBalloon1() override { return _FrontBalloon(1); }
     bool CanTakeControl() override;
     bool TakeControl() override;
     bool EndControl() override;
@@ -139,6 +178,25 @@ public:
     Uint32 GetLastCommuteTime() const { return mLastCommuteTime; }
     Uint32 GetUnemployedDays() const { return mUnemployedDays; }
     bool IsJobEventPending() const { return mbJobEvent != 0; }
+    // ---- Balloons: queue 1 holds those that events triggered, any other kind is queue 2.
+    void Enqueue(Uint32 kind, Uint32 index);
+    // Retires the front balloon when it has a flag of the mask; a front outside the list is
+    // dropped and answers false.
+    bool PopFront(Uint32 kind, Uint32 mask);
+    void ClearQueues();
+    // Looks at the next few balloons, or all of them, and queues those due whose trigger holds.
+    void ScheduleBalloons(bool all);
+    size_t GetBalloonCount() const { return mBalloons.size(); }
+    Sint32 GetBalloonDueDay(Uint32 index) const { return mBalloons[index].dueDay; }
+    size_t GetQueueLength(Uint32 kind) const { return _Queue(kind).size(); }
+    Uint32 GetBalloonCursor() const { return mBalloonCursor; }
+
+    static sVYRMyPellTuning ReadTuningTable(cIKWLuaState* lua);
+    // Hands the tuning table's values to the dispatch and the avatar.
+    bool ReadTuning();
+    Uint32 GetDefaultCarModel() const { return mDefaultCarModel; }
+    cIVYRPropOccupant* GetThought() const { return mpThought.get(); }
+
     // Asks the route finder for the way from home to the job; without one the job is lost.
     bool CheckCommute();
     // The scripts' idle animation offset for the avatar's pedestrian; -1 without one.
@@ -152,6 +210,7 @@ protected:
     void SetRetired(bool retired) { mbRetired = retired ? 1 : 0; }
     void SetJobBuilding(cIVYRBuildingOccupant* building);
     void SetWealth(Uint32 wealth) { mWealth = wealth; }
+    cPXTimer& LifeTimer() { return mLifeTimer; }
     // Queues the event for the avatar's own advice with no subject of its own.
     void RaiseAdviceEvent(Uint32 eventId, Uint32 value);
 
@@ -176,6 +235,29 @@ private:
     void _SetNumberField(const char* name, double value);
     void _SendUpdate();
     void _SetupAdviceList();
+    void _LoadBalloons();
+    std::list<Uint32>& _Queue(Uint32 kind) { return kind == 1 ? mBalloonQueue1 : mBalloonQueue2; }
+    const std::list<Uint32>& _Queue(Uint32 kind) const
+    {
+        return kind == 1 ? mBalloonQueue1 : mBalloonQueue2;
+    }
+    cIVYRMyPellBalloonAdvice* _BalloonAt(Uint32 index) const
+    {
+        return index < mBalloons.size() ? mBalloons[index].balloon.get() : nullptr;
+    }
+    cIKWUnknown* _NextQueued(Uint32 kind);
+    void _ShowThought(Uint32 instance);
+    void _ShowHomeThought();
+    void _RemoveThought();
+    // The truncated ground distance from the avatar.
+    Uint32 _AvatarDistance(Float32 x, Float32 z) const;
+    // Queues the event with a new subject carrying the distance; none when it cannot be made.
+    void _RaiseSubjectEvent(Uint32 eventId, Uint32 distance, cIKWUnknown* object,
+                            const Float32* location);
+    cIKWUnknown* _FrontBalloon(Uint32 kind);
+    void _PublishScriptExtension();
+    static bool _AccessAge(void* variable, cKWVariant& value, bool write);
+    static bool _AccessName(void* variable, cKWVariant& value, bool write);
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
     void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
@@ -252,4 +334,19 @@ private:
     Uint32 mLastBalloonTime = 0;
     cPXTimer mLifeTimer{cPXTimer::kSeconds};
     Uint32 mInitArgument = 0;
+    std::unique_ptr<cPXString> mpGenerationName;
+    struct sBalloonEntry
+    {
+        cKWRefPtr<cIVYRMyPellBalloonAdvice> balloon;
+        Sint32 dueDay = 0;
+        Uint32 queuedMark = 0;
+    };
+    std::vector<sBalloonEntry> mBalloons;
+    std::multimap<Sint32, Uint32> mBalloonEvents;
+    std::list<Uint32> mBalloonQueue1;
+    std::list<Uint32> mBalloonQueue2;
+    Uint32 mBalloonCursor = 0;
+    Uint32 mBalloonQueueMark = 0;
+    Uint32 mDefaultCarModel = 0;
+    cKWRefPtr<cIVYRPropOccupant> mpThought;
 };

@@ -15,7 +15,9 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "framework/cKWCommandParameters.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "script/VYRLuaExtensionObjects.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
 
@@ -106,8 +108,60 @@ bool cVYRMyPellAgentSimulator::Init()
         mpMessages = KWGetCachedMessageServer();
         KWAddNotifications(kAgentMessages, this, mpMessages.get());
     }
-    // Waits for advisors/avatars: the "get_pell" and "get_count" script functions.
+    PublishScriptTable(VYRGetLuaExtensionRegistry().get());
     return true;
+}
+
+bool cVYRMyPellAgentSimulator::PublishScriptTable(cIKWLuaExtensionRegistry* registry)
+{
+    auto* self = static_cast<cIVYRMyPellAgentSimulator*>(this);
+    if (!registry)
+        return false;
+    if (registry->FindObject(self))
+        return true;
+    if (!RegisterLuaExtensionObject(self, "mypells", nullptr, registry))
+        return false;
+    _ScriptBindWithFlag(&ScriptGetPell, "get_pell", self, 0, self, registry);
+    _ScriptBindWithFlag(&ScriptGetCount, "get_count", self, 0, self, registry);
+    return true;
+}
+
+cVYRMyPellAgentSimulator* cVYRMyPellAgentSimulator::_FromScriptContext(cIKWUnknown* context)
+{
+    // The class id tells this simulator from anything else bound as a context.
+    cKWRefPtr<cIKWSerializableObject> serial;
+    cKWRefPtr<cIVYRMyPellAgentSimulator> simulator;
+    if (!context || !context->QueryInterface(kKWSerializableObjectIID, serial.AsPPVoid()) ||
+        serial->GetClassID() != kVYRMyPellAgentSimulatorCID ||
+        !context->QueryInterface(kVYRMyPellAgentSimulatorIID, simulator.AsPPVoid()))
+        return nullptr;
+    return static_cast<cVYRMyPellAgentSimulator*>(simulator.get());
+}
+
+bool cVYRMyPellAgentSimulator::ScriptGetPell(cIKWUnknown* context, cKWCommandParameters& input,
+                                             cKWCommandParameters& output)
+{
+    output.SetValue(0, cKWVariant(static_cast<cIKWUnknown*>(nullptr)));
+    const cVYRMyPellAgentSimulator* simulator = _FromScriptContext(context);
+    Sint64 index = -1;
+    if (!simulator || !VYRLuaValueToSint64(input.GetValue(0), index) || index < 0 ||
+        index >= static_cast<Sint64>(simulator->mSlots.size()))
+        return false;
+    cIVYRMyPell* pell = simulator->mSlots[static_cast<size_t>(index)].get();
+    cKWRefPtr<cIKWUnknown> base;
+    if (!pell || !pell->QueryInterface(kKWUnknownIID, base.AsPPVoid()))
+        return false;
+    output.SetValue(0, cKWVariant(base.get()));
+    return true;
+}
+
+bool cVYRMyPellAgentSimulator::ScriptGetCount(cIKWUnknown* context, cKWCommandParameters&,
+                                              cKWCommandParameters& output)
+{
+    const cVYRMyPellAgentSimulator* simulator = _FromScriptContext(context);
+    const Sint32 count = simulator ? static_cast<Sint32>(simulator->mSlots.size()) : 0;
+    output.SetValue(0, cKWVariant(count));
+    return count > 0;
 }
 
 bool cVYRMyPellAgentSimulator::Shutdown()
@@ -115,6 +169,8 @@ bool cVYRMyPellAgentSimulator::Shutdown()
     if (!mbInitialised)
         return true;
     mbInitialised = false;
+    VYRHandOverUnknown(static_cast<cIVYRMyPellAgentSimulator*>(this),
+                       VYRGetLuaExtensionRegistry().get());
     if (mpMessages)
     {
         KWRemoveNotifications(kAgentMessages, this, mpMessages.get());

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class cIKWLuaExtensionRegistry;
 class cIKWMessage;
+class cKWCommandParameters;
 class cIVYRCity;
 
 constexpr Uint32 kVYRMessageDisasterPeriodStarted = 0xca1b1e64;
@@ -57,6 +59,14 @@ public:
 
     // Without a reference.
     cIVYRMyPell* GetSlot(Uint32 slot) const { return mSlots[slot].get(); }
+    // The table "mypells" with its functions, unless the registry knows the simulator already.
+    bool PublishScriptTable(cIKWLuaExtensionRegistry* registry);
+
+    // The scripts' functions, bound with the simulator as their context.
+    static bool ScriptGetPell(cIKWUnknown* context, cKWCommandParameters& input,
+                              cKWCommandParameters& output);
+    static bool ScriptGetCount(cIKWUnknown* context, cKWCommandParameters& input,
+                               cKWCommandParameters& output);
     Uint32 GetDisasterKind() const { return mDisasterKind; }
 
 private:
@@ -64,6 +74,7 @@ private:
     void _ForEachAvatar(const std::function<void(cIVYRMyPell&)>& action) const;
     void _OnOccupant(cIKWMessage* message, bool inserted);
     void _CellCentre(Uint32 cellX, Uint32 cellZ, Sint32& x, Sint32& z) const;
+    static cVYRMyPellAgentSimulator* _FromScriptContext(cIKWUnknown* context);
 
     bool mbInitialised = false;
     Uint32 mRefCount = 0;
