@@ -2,6 +2,7 @@
 
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
+#include "util/cPXString.h"
 
 class cIVYRPathInfo;
 class cIVYRTrafficNetworkMap;
@@ -95,6 +96,7 @@ public:
     // position.
     void RestorePath();
     cIVYRAutomaton* GetAutomatonAhead() const { return mAutomatonAhead.get(); }
+    void SetAutomatonAhead(cIVYRAutomaton* ahead) { mAutomatonAhead = ahead; }
     const cVYRPathRecord* GetCurrentPath() const { return mCurrentPath; }
     Uint32 GetSegmentIndex() const { return mSegmentIndex; }
     cIVYRPathInfo* GetPathInfo() const { return mPathInfo.get(); }
