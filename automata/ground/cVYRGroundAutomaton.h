@@ -49,7 +49,7 @@ public:
     void SetLateralOffset(Float32 offset) override { mLateralOffset = offset; }
     const Float32* GetReferencePoint() const override { return mPosition; }
     bool IsRailAutomaton() const override { return false; }
-    bool BeginCellRoute(Uint32 argument) override;
+    bool BeginCellRoute(Uint32 keep) override;
     const Float32* GetDestinationPoint() const override { return mDestination; }
     cVYRCellRoute& GetCellRoute() override { return mCellRoute; }
     bool SetCellRoute(const cVYRCellRoute& route, bool start, Uint32 argument) override;
