@@ -24,6 +24,8 @@ constexpr Uint32 kVYRDispatchStateEnRoute = 3;
 // Sound messages: object 2 the automaton's occupant, data word 1 the sound id, word 2 its handle.
 constexpr Uint32 kVYRMessageAutomataPlaySFX = 0x8a385dd8;
 constexpr Uint32 kVYRMessageAutomataStopSFX = 0xaa396960;
+// Sent without data words when a vehicle is hit.
+constexpr Uint32 kVYRMessageAutomataCollision = 0x49e64802;
 
 // Bits of the flag word.
 constexpr Uint32 kVYRAutomatonFlagRemove = 0x1;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 
+class cPXRandom;
+
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
 
 // A road segment left behind, newest at the back: followers are placed along them.
@@ -43,6 +45,25 @@ public:
     // Drawn from the tuning's range.
     void UpdateLateralOffset() override;
     Uint32 GetClassID() const override { return kVYRVehicleCID; }
+
+    // Collisions, falling and pulling over. The ground base's dispatch first; then states 20,
+    // 14 and 21 here.
+    bool UpdateState(Float32 dt) override;
+    bool OnCollision(cIVYRAutomaton* other, Uint32 contact) override;
+    // The piece under the vehicle was taken away: a self-controlled one high above the ground
+    // or water falls, any other is removed.
+    void EndTrip() override;
+    cVYRAutomatonStateRecord* CreateState(Uint32 id) override;
+    // Holds the vehicle where it is.
+    virtual bool UpdateCollided(Float32 dt);
+    virtual bool SetMotionTrail(bool on);
+    bool UpdateFalling(Float32 dt);
+    bool UpdatePullOver(Float32 dt);
+    void UpdateMotionTrail(Float32 dt);
+    // The trail copies' alphas, the newest (at index newest) the fade, each older one a third
+    // less, none below 0.
+    static void GetMotionTrailAlphas(Float32 fade, Uint8 newest, Float32 (&alphas)[4]);
+    Uint8 GetTrailIndex() const { return mTrailIndex; }
 
     // Delayed, the switch comes after a random 0.2 to 15 seconds.
     virtual void SetLights(bool on, bool delayed);
@@ -84,3 +105,5 @@ protected:
 // bound that is not finite gives its finite bound or 0.
 Float32 VYRDrawCruiseSpeed(const Uint32 (&range)[2], cPXMersenneTwister& random);
 Float32 VYRDrawLateralOffset(const Float32 (&range)[2], cPXMersenneTwister& random);
+// A direction drawn evenly from the generator.
+void VYRRandomUnitVector(cPXRandom& random, Float32 (&out)[3]);

@@ -1,0 +1,169 @@
+#pragma once
+
+// What the road and rail vehicle kinds' tests share: a city whose subsystems the test gives, a
+// terrain of one ground and water height, an effects manager that hands out recording effects,
+// a disaster layer with a switch, a controller covering what the test says, and a message
+// server whose messages are counted by type.
+
+#include "automata/cIVYRAutomataController.h"
+#include "city/cVYRCity.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "effects/cIVYREffectsManager.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageTarget.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessageServer.h"
+#include "tests/city/StandIn.h"
+#include "tests/terrain/cTestTerrain.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class cKindsCity : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        const auto it = subsystems.find(which);
+        return it == subsystems.end() ? nullptr : it->second;
+    }
+    std::map<eVYRCitySubsystem, cIVYRCitySubsystem*> subsystems;
+};
+
+class cKindsTerrain : public cTestTerrain
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetAltitude(Float32, Float32) const override { return ground; }
+    Float32 GetWaterSurfaceAltitude(Float32, Float32) const override { return water; }
+    Float32 ground = 0.0f;
+    Float32 water = 0.0f;
+};
+
+class cKindsEffect : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    void Start(Uint32) override { running = true; }
+    void Stop(Uint32) override { running = false; }
+    bool IsRunning() const override { return running; }
+    void SetTransform(const cVYRModelTransform& transform) override { placed = transform; }
+    void Place(const cVYRModelTransform&) override {}
+    bool running = false;
+    cVYRModelTransform placed;
+    Uint32 refs = 0;
+};
+
+class cKindsEffects : public cStandIn<cIVYREffectsManager>
+{
+public:
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        names.emplace_back(name);
+        *out = &effect;
+        effect.AddRef();
+        return true;
+    }
+    std::vector<std::string> names;
+    cKindsEffect effect;
+};
+
+class cKindsDisasters : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    bool IsDisasterInProgress() const override { return active; }
+    bool active = false;
+};
+
+// A controller on an occupant, covering points while the test says so.
+class cKindsController : public cStandIn<cIVYRAutomataController>
+{
+public:
+    Uint32 GetClassID() const override { return 0; }
+    cIVYROccupant* GetOccupant() const override { return owner; }
+    const char* GetTemplateName() const override { return ""; }
+    cVYRAutomataControllerTemplate* GetTemplate() const override { return nullptr; }
+    Float32 GetRadius() const override { return 0.0f; }
+    bool IsRunning() const override { return true; }
+    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
+    bool HasFlag(Uint32) const override { return false; }
+    void SetFlag(Uint32, bool) override {}
+    void SetOccupant(cIVYROccupant* occupant) override { owner = occupant; }
+    void SetTemplate(cVYRAutomataControllerTemplate*) override {}
+    void GetAutomataGroups(std::vector<Uint32>& ids) const override { ids.clear(); }
+    void SetPosition(const Float32 (&)[3]) override {}
+    void SetActive(bool) override {}
+    void SetLifetime(Float32) override {}
+    void GetArea(Float32 (&)[3], Float32 (&)[3]) const override {}
+    void GetBoundsWithRadius(Float32 (&)[3], Float32 (&)[3]) const override {}
+    void GetLotFrontPoint(Float32 (&)[3]) const override {}
+    bool IsInRange(const Float32 (&)[3], Float32*) const override { return covers; }
+    void OnDayTimeStep(const cVYRDayTime&, const cVYRDayTime&) override {}
+    void EvaluateTriggers() override {}
+    void ApplyTemplateSettings() override {}
+    bool UpdateVisibility() override { return true; }
+    bool OnStateUpdate(cIVYRAutomaton*, Uint32, Float32) override { return false; }
+    bool OnStateEntered(cIVYRAutomaton*, Uint32) override { return true; }
+    bool OnStateLeft(cIVYRAutomaton*, Uint32) override { return true; }
+    bool OnAutomatonGone(cIVYRAutomaton*) override { return true; }
+    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
+    {
+        return nullptr;
+    }
+    bool IsFull() const override { return false; }
+    Uint8* GetCellRect() override { return rect; }
+    bool IsExpired() const override { return false; }
+    bool CanBeRemoved() const override { return false; }
+    bool IsActive() const override { return true; }
+    void Update(Float32, const void*, const cVYRDayTime&) override {}
+
+    cIVYROccupant* owner = nullptr;
+    bool covers = true;
+    Uint8 rect[4] = {};
+};
+
+// Counts the messages of the types it listens for, while it is registered with the framework's
+// message server.
+class cKindsMessages : public cIKWMessageTarget
+{
+public:
+    explicit cKindsMessages(std::vector<Uint32> types) : mTypes(std::move(types))
+    {
+        KWSetFrameWork(&mFrameWork);
+        mFrameWork.AddSystemService(mServer);
+        mServer->Init();
+        for (Uint32 type : mTypes)
+            mServer->AddTarget(this, type);
+    }
+    ~cKindsMessages()
+    {
+        for (Uint32 type : mTypes)
+            mServer->RemoveTarget(this, type);
+        mServer->Shutdown();
+        mFrameWork.RemoveSystemService(mServer);
+        KWSetFrameWork(nullptr);
+    }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        ++counts[message->GetType()];
+        return true;
+    }
+    cKWMessageServer& Server() { return *mServer; }
+    std::map<Uint32, int> counts;
+
+private:
+    std::vector<Uint32> mTypes;
+    cKWFrameWork mFrameWork;
+    cKWRefPtr<cKWMessageServer> mServer{new cKWMessageServer()};
+};
