@@ -1,4 +1,5 @@
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/ground/VYRVehicleVectors.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomataController.h"
@@ -53,16 +54,6 @@ struct cVYRFallingState : cVYRAutomatonState14
     cKWRefPtr<cIVYREffect> mSplash;
 };
 
-bool CollisionNormalise(Float32 (&v)[3])
-{
-    const Float32 length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(length > 0.00001f) || !std::isfinite(length))
-        return false;
-    for (Float32& c : v)
-        c /= length;
-    return true;
-}
-
 // The ground and water heights under a point; false outside the city.
 bool CollisionSurfaceAt(const Float32 (&position)[3], Float32& ground, Float32& top)
 {
@@ -91,7 +82,7 @@ void VYRRandomUnitVector(cPXRandom& random, Float32 (&out)[3])
         for (Float32& c : out)
             c = static_cast<Float32>(random.RangeDouble(-1.0, 1.0));
         const Float32 squared = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
-        if (squared <= 1.0f && CollisionNormalise(out))
+        if (squared <= 1.0f && VYRVectorNormalise(out))
             return;
     }
 }
@@ -133,7 +124,7 @@ bool cVYRVehicle::OnCollision(cIVYRAutomaton* other, Uint32)
     Float32 heading[3];
     for (int i = 0; i < 3; ++i)
         heading[i] = mDirection[i] + 0.5f * push[i];
-    if (CollisionNormalise(heading))
+    if (VYRVectorNormalise(heading))
         MoveTo(nullptr, heading);
     SetFlag(kCollisionFlagHit, true);
     return PushState(kVYRStateCollision, nullptr, kCollisionDurationMs, true, 0, 0, nullptr);
@@ -181,7 +172,7 @@ bool cVYRVehicle::UpdateFalling(Float32 dt)
             heading[1] = heading[1] < low ? low : high;
             values[kFallTiltRate] = -values[kFallTiltRate];
         }
-        if (CollisionNormalise(heading))
+        if (VYRVectorNormalise(heading))
             MoveTo(nullptr, heading);
         return true;
     }
@@ -250,7 +241,7 @@ bool cVYRVehicle::UpdatePullOver(Float32 dt)
     {
         SetTargetSpeed(kCollisionPullOverSpeed, 1.0f);
         Float32 unit[3] = {mDirection[0], mDirection[1], mDirection[2]};
-        CollisionNormalise(unit);
+        VYRVectorNormalise(unit);
         std::copy(unit, unit + 3, heading);
         // Turned by -90 degrees about the vertical axis.
         side[0] = -unit[2];
@@ -284,7 +275,7 @@ bool cVYRVehicle::UpdatePullOver(Float32 dt)
                 next[1] = map->GetSurfaceHeight(next[0], next[2]);
             Float32 facing[3] = {next[0] - mPosition[0], next[1] - mPosition[1],
                                  next[2] - mPosition[2]};
-            MoveTo(next, CollisionNormalise(facing) ? facing : nullptr);
+            MoveTo(next, VYRVectorNormalise(facing) ? facing : nullptr);
         }
         mMeasuredSpeed = 0.0f;
         elapsed += dt;

@@ -9,13 +9,16 @@
 #include "city/cVYRCity.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cKWCOM.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "tests/city/StandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -166,4 +169,35 @@ private:
     std::vector<Uint32> mTypes;
     cKWFrameWork mFrameWork;
     cKWRefPtr<cKWMessageServer> mServer{new cKWMessageServer()};
+};
+
+// Makes the classes a test names while it is the framework's class factory, so that a loaded
+// record's references to them come back.
+class cKindsCOM : public cIKWCOM
+{
+public:
+    cKindsCOM() : mpBefore(KWGetCOM()) { KWSetCOM(this); }
+    ~cKindsCOM() { KWSetCOM(mpBefore); }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        *out = nullptr;
+        const auto it = classes.find(classId);
+        if (it == classes.end())
+            return false;
+        cKWRefPtr<cIKWUnknown> made(it->second());
+        return made && made->QueryInterface(iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+
+    // Each answers a new object that nothing holds yet.
+    std::map<Uint32, std::function<cIKWUnknown*()>> classes;
+
+private:
+    cIKWCOM* mpBefore;
 };
