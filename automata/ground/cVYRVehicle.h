@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 
+class cPXMersenneTwister;
 class cPXRandom;
 
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
