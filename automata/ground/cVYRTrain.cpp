@@ -626,9 +626,15 @@ void cVYRTrain::UpdateCars(Float32 dt)
         }
         const Float32 size = car->GetRadius();
         Float32 front[3];
-        // A front search that finds nothing keeps the car's point of the tick before.
+        // A front search that finds nothing keeps the car's point of the tick before; a new
+        // car has none yet and stands where it was made.
         if (walk.Find(anchor, size * 0.5f + ahead->GetRadius() * 0.5f, front))
             car->SetPathPoint(front);
+        else if (IsUnset(car->GetPathPoint()))
+        {
+            car->GetPosition(front);
+            car->SetPathPoint(front);
+        }
         const Float32* point = car->GetPathPoint();
         std::copy(point, point + 3, anchor);
         Float32 heading[3];

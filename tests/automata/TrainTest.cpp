@@ -1,0 +1,596 @@
+#include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/ground/VYRGroundTuning.h"
+#include "automata/ground/VYRTrainTuning.h"
+#include "automata/ground/cVYRGroundAutomataManager.h"
+#include "automata/ground/cVYRTrain.h"
+#include "automata/VYRAutomataGlobals.h"
+#include "city/VYRCityGlobals.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
+#include "tests/automata/GroundStandIns.h"
+#include "tests/automata/VehicleKindsStandIns.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace
+{
+
+// The record of the path along +x from the west edge to the east edge.
+constexpr Uint32 kEastbound = 0x03000002;
+
+class cTestCar : public cVYRTrainCar
+{
+public:
+    void Place(Float32 x, Float32 z)
+    {
+        mPosition[0] = x;
+        mPosition[1] = 0.0f;
+        mPosition[2] = z;
+    }
+    void SetSize(Float32 size) { mRadius = size; }
+    const Float32* Position() const { return mPosition; }
+    const Float32* Heading() const { return mDirection; }
+    Float32 FadeTarget() const { return mFade.mTo; }
+    Float32 FadeTime() const { return mFade.mTime; }
+};
+
+class cTestTrain : public cVYRTrain
+{
+public:
+    void Place(Float32 x, Float32 z)
+    {
+        mPosition[0] = x;
+        mPosition[1] = 0.0f;
+        mPosition[2] = z;
+    }
+    void SetSize(Float32 size) { mRadius = size; }
+    void SetRear(Float32 x, Float32 z)
+    {
+        mRearPoint[0] = x;
+        mRearPoint[1] = 0.0f;
+        mRearPoint[2] = z;
+    }
+    void SetSpawn(Float32 x, Float32 z)
+    {
+        mSpawnPoint[0] = x;
+        mSpawnPoint[1] = 0.0f;
+        mSpawnPoint[2] = z;
+    }
+    void SetDesiredRaw(Uint32 count) { mDesiredCarCount = count; }
+    void SetCarGroup(Uint32 group) { mCarGroup = group; }
+    void Couple(cVYRTrainCar* car) { mCars.emplace_back(car); }
+    void SetStoppedTime(Float32 seconds) { mStoppedTime = seconds; }
+    const Float32* Heading() const { return mDirection; }
+    void Face(Float32 x, Float32 y, Float32 z)
+    {
+        mDirection[0] = x;
+        mDirection[1] = y;
+        mDirection[2] = z;
+    }
+    Float32 SpeedTarget() const { return mSpeed.mTo; }
+};
+
+// Makes the cars a train asks for, of the size it is told.
+class cTrainDepot : public cVYRGroundAutomataManager
+{
+public:
+    cIVYRAutomaton* CreateAutomaton(Uint32 group, Uint32, const cKWPersistResourceKey&,
+                                    const sVYRAutomatonTemplateRecord*, Uint8) override
+    {
+        groups.push_back(group);
+        cVYRVehicle* made = nullptr;
+        if (stranger)
+            made = new cVYRVehicle();
+        else
+        {
+            auto* car = new cTestCar();
+            car->SetSize(size);
+            made = car;
+        }
+        made->AddToGroup(group);
+        made->AddRef();
+        return made;
+    }
+    std::vector<Uint32> groups;
+    bool stranger = false;
+    Float32 size = 10.0f;
+};
+
+class cUndergroundPiece : public cGroundPiece
+{
+public:
+    using cGroundPiece::cGroundPiece;
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid == 0x4a10afc2)
+        {
+            *out = static_cast<cIVYRNetworkOccupant*>(this);
+            AddRef();
+            return true;
+        }
+        return cGroundPiece::QueryInterface(iid, out);
+    }
+};
+
+class cTrainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        city->SetCitySize(512.0f, 512.0f);
+        city->subsystems[kVYRSubsystemTrafficNetworkMap] = map.get();
+        city->subsystems[kVYRSubsystemVehicleManager] = depot.get();
+        city->subsystems[kVYRSubsystemDisasterLayer] = &disasters;
+        SetVYRCity(city);
+        ASSERT_TRUE(map->Init());
+        depot->UseTrafficMap(map.get());
+        VYRGetGroundTuning() = sVYRGroundTuning{};
+        VYRGetTrainTuning() = sVYRTrainTuning{};
+        for (Sint32 x = 0; x < 8; ++x)
+        {
+            cGroundPiece& piece = pieces.emplace_back(x, 2);
+            piece.Path(kEastbound, {{16.0f * x, 0, 40}, {16.0f * x + 16, 0, 40}});
+            ASSERT_TRUE(map->InsertCellRecord(x, 2, &piece));
+        }
+    }
+    void TearDown() override
+    {
+        depot->RemoveAllAutomata();
+        depot->UseTrafficMap(nullptr);
+        map->Shutdown();
+        ClearVYRCity(city);
+    }
+    cKWRefPtr<cTestTrain> Train(Float32 size = 10.0f)
+    {
+        cKWRefPtr<cTestTrain> train(new cTestTrain());
+        train->SetSize(size);
+        return train;
+    }
+    cTestCar* Car(cTestTrain& train, Float32 size)
+    {
+        cKWRefPtr<cTestCar> car(new cTestCar());
+        car->SetSize(size);
+        train.Couple(car.get());
+        return car.get();
+    }
+    const cVYRPathRecord* PathOf(Sint32 x) { return pieces[x].info->FindPath(kEastbound, nullptr); }
+
+    // Before the map and the automata, which hold them.
+    std::deque<cGroundPiece> pieces;
+    cKindsDisasters disasters;
+    cKWRefPtr<cVYRTrafficNetworkMap> map{new cVYRTrafficNetworkMap()};
+    cKWRefPtr<cKindsCity> city{new cKindsCity()};
+    cKWRefPtr<cTrainDepot> depot{new cTrainDepot()};
+};
+
+bool TrainNear(const Float32* a, Float32 x, Float32 y, Float32 z, Float32 tolerance = 1e-3f)
+{
+    return std::fabs(a[0] - x) < tolerance && std::fabs(a[1] - y) < tolerance &&
+           std::fabs(a[2] - z) < tolerance;
+}
+
+} // namespace
+
+TEST_F(cTrainTest, EachRailGroupGivesItsCarGroupAndADrawnLength)
+{
+    VYRGetTrainTuning().carCounts[0] = 2;
+    VYRGetTrainTuning().carCounts[1] = 5;
+    VYRGetTrainTuning().longCarCounts[0] = 3;
+    VYRGetTrainTuning().longCarCounts[1] = 3;
+    const struct
+    {
+        Uint32 group;
+        Uint32 cars;
+        Uint8 low, high;
+    } cases[] = {
+        {0x4216, 0x4203, 3, 3}, {0x4215, 0x4201, 2, 4}, {0x4217, 0x4208, 2, 4},
+        {0x422c, 0x422d, 2, 4}, {0x422e, 0x422f, 2, 4}, {0x4005, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        bool seen[256] = {};
+        for (Uint32 seed = 1; seed <= 40; ++seed)
+        {
+            VYRGetAutomataRandom().Seed(seed);
+            cKWRefPtr<cTestTrain> train = Train();
+            train->AddToGroup(c.group);
+            train->Init();
+            EXPECT_EQ(train->GetCarGroup(), c.cars) << std::hex << c.group;
+            const Uint8 n = train->GetDesiredCarCount();
+            EXPECT_GE(n, c.low) << std::hex << c.group;
+            EXPECT_LE(n, c.high) << std::hex << c.group;
+            seen[n] = true;
+            EXPECT_FALSE(train->TestFlag(0x10000000)) << "the train clears what its cars set";
+            EXPECT_TRUE(train->TestFlag(kVYRAutomatonFlagIgnoreAttractors));
+            train->Shutdown();
+        }
+        for (Uint8 n = c.low; n <= c.high; ++n)
+            EXPECT_TRUE(seen[n]) << std::hex << c.group << " never drew " << std::dec << int(n);
+    }
+    const Uint8 inverted[2] = {5, 2};
+    cPXMersenneTwister random(3);
+    for (int i = 0; i < 50; ++i)
+    {
+        const Uint8 n = VYRDrawCarCount(inverted, random);
+        EXPECT_GE(n, 2);
+        EXPECT_LT(n, 5) << "the maximum is never drawn";
+    }
+}
+
+TEST_F(cTrainTest, ACarIsCoupledOnlyOnceTheRearIsABodyLengthPastTheSpawnPoint)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    train->SetCarGroup(0x4203);
+    train->SetDesiredRaw(4);
+    train->SetSpawn(100.0f, 40.0f);
+    const struct
+    {
+        Float32 rearX;
+        bool adds;
+    } cases[] = {{124.9f, false}, {125.0f, true}};
+    for (const auto& c : cases)
+    {
+        train->SetRear(c.rearX, 40.0f);
+        EXPECT_EQ(train->AddCar(), c.adds) << c.rearX;
+    }
+    ASSERT_EQ(train->GetCarCount(), 1u);
+    cVYRTrainCar* first = train->GetCar(0);
+    EXPECT_FALSE(first->IsSelfControlled());
+    EXPECT_EQ(first->GetAutomatonAhead(), static_cast<cIVYRAutomaton*>(train.get()));
+    EXPECT_EQ(first->GetDriveTarget(), static_cast<cIVYRAutomaton*>(train.get()));
+    // The rear vehicle is now the car: its rear point must clear the spawn point.
+    for (int i = 0; i < 3; ++i)
+    {
+        const Float32 clear[3] = {200.0f, 0.0f, 40.0f};
+        train->GetCar(train->GetCarCount() - 1)->SetTrackRearPoint(clear);
+        EXPECT_TRUE(train->AddCar());
+    }
+    EXPECT_EQ(depot->groups, (std::vector<Uint32>{0x4203, 0x4203, 0x4203, 0x421a}))
+        << "the last of a long train is a car of its own kind";
+    EXPECT_EQ(train->GetCar(3)->GetDriveTarget(), static_cast<cIVYRAutomaton*>(train.get()));
+    EXPECT_FALSE(train->CanCollideWith(train->GetCar(2)));
+
+    depot->stranger = true;
+    train->SetDesiredRaw(5);
+    const Float32 clear[3] = {200.0f, 0.0f, 40.0f};
+    train->GetCar(3)->SetTrackRearPoint(clear);
+    EXPECT_FALSE(train->AddCar()) << "only a train car is coupled";
+    train->SetCarGroup(0);
+    depot->stranger = false;
+    EXPECT_FALSE(train->AddCar()) << "no car group, no cars";
+    train->Shutdown();
+    EXPECT_EQ(train->GetCarCount(), 0u);
+}
+
+TEST_F(cTrainTest, LoweringTheCountTrimsAtOnceAndRaisingAddsOnePerUpdate)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    train->SetCarGroup(0x4201);
+    train->Place(150.0f, 40.0f);
+    train->SetRear(145.0f, 40.0f);
+    train->SetSpawn(100.0f, 40.0f);
+    train->SetDesiredCarCount(3);
+    for (int tick = 1; tick <= 5; ++tick)
+    {
+        train->Update(0, 16.0f);
+        EXPECT_EQ(train->GetCarCount(), static_cast<Uint32>(std::min(tick, 3))) << tick;
+        if (train->GetCarCount() > 0)
+        {
+            const Float32 clear[3] = {300.0f, 0.0f, 40.0f};
+            train->GetCar(train->GetCarCount() - 1)->SetTrackRearPoint(clear);
+        }
+    }
+    cKWRefPtr<cVYRTrainCar> last(train->GetCar(2));
+    cKWRefPtr<cVYRTrainCar> middle(train->GetCar(1));
+    train->SetDesiredCarCount(1);
+    EXPECT_EQ(train->GetCarCount(), 1u) << "at once";
+    EXPECT_TRUE(last->IsRemoving());
+    EXPECT_TRUE(middle->IsRemoving());
+    EXPECT_FALSE(train->GetCar(0)->IsRemoving()) << "from the back";
+    train->TrimCars(2);
+    EXPECT_EQ(train->GetDesiredCarCount(), 2) << "trimming to more cars raises the count";
+    train->Shutdown();
+}
+
+TEST_F(cTrainTest, CarsStandEndToEndOnTheTrainsTrailAndTheEndLeavesItsCell)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    train->SetPath(&pieces[5], kEastbound, PathOf(5), true);
+    for (const Sint32 x : {2, 3, 4})
+        train->GetTrailHistory().push_back({&pieces[x], kEastbound});
+    const Float32 front[3] = {90.0f, 0.0f, 40.0f};
+    train->SetPathPoint(front);
+    train->SetRear(80.0f, 40.0f);
+    cTestCar* first = Car(*train, 8.0f);
+    cTestCar* second = Car(*train, 6.0f);
+    cTestCar* last = Car(*train, 4.0f);
+    train->SetDesiredRaw(3);
+    last->SetPath(&pieces[1], kEastbound, PathOf(1), true);
+    cVYRTrafficSignal& crossing = map->AddJunction(&pieces[1]);
+    map->AddWaitingAutomaton(static_cast<cIVYRAutomaton*>(train.get()), 1, 2);
+    ASSERT_EQ(crossing.queue.size(), 1u);
+
+    train->UpdateCars(16.0f);
+    const struct
+    {
+        cTestCar* car;
+        Float32 point, rear;
+        cIVYRNetworkOccupant* segment;
+    } expected[] = {
+        {first, 80.0f - 4.0f - 5.0f, 63.0f, &pieces[3]},
+        {second, 63.0f - 3.0f - 4.0f, 50.0f, &pieces[3]},
+        {last, 50.0f - 2.0f - 3.0f, 41.0f, &pieces[2]},
+    };
+    for (const auto& e : expected)
+    {
+        EXPECT_TRUE(TrainNear(e.car->GetPathPoint(), e.point, 0.0f, 40.0f)) << e.point;
+        EXPECT_TRUE(TrainNear(e.car->GetTrackRearPoint(), e.rear, 0.0f, 40.0f)) << e.rear;
+        EXPECT_TRUE(TrainNear(e.car->Position(), (e.point + e.rear) / 2, 0.0f, 40.0f));
+        EXPECT_TRUE(TrainNear(e.car->Heading(), 1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(e.car->GetNetworkOccupant(), e.segment) << "where its rear point lies";
+    }
+    EXPECT_EQ(second->GetAutomatonAhead(), static_cast<cIVYRAutomaton*>(first));
+    EXPECT_TRUE(crossing.queue.empty()) << "the end of the train left the crossing's cell";
+
+    // With a trail too short for the last car's rear, its heading gives the rear point.
+    train->GetTrailHistory().pop_front();
+    train->UpdateCars(16.0f);
+    EXPECT_TRUE(TrainNear(last->GetTrackRearPoint(), 45.0f - 4.0f, 0.0f, 40.0f));
+    EXPECT_EQ(last->GetNetworkOccupant(), &pieces[2]) << "it keeps its segment";
+    EXPECT_EQ(train->GetTrailKeep(), 6);
+    train->SetDesiredRaw(130);
+    EXPECT_EQ(train->GetTrailKeep(), 4) << "2 x 130 in eight bits";
+    train->Shutdown();
+}
+
+TEST_F(cTrainTest, TheTrainStaysRegisteredOnTheCellsOfItsTrackUntilItShutsDown)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    std::vector<cVYRTrafficSignal*> crossings;
+    for (const Sint32 x : {3, 4, 5})
+        crossings.push_back(&map->AddJunction(&pieces[x]));
+    train->SetPath(&pieces[5], kEastbound, PathOf(5), true);
+    for (const Sint32 x : {3, 4})
+        train->GetTrailHistory().push_back({&pieces[x], kEastbound});
+    train->FillPlannedPaths();
+    for (cVYRTrafficSignal* crossing : crossings)
+        EXPECT_TRUE(crossing->queue.empty()) << "without cars a train stays off the cells";
+    train->GetPlannedPaths().clear();
+
+    train->SetDesiredRaw(2);
+    train->FillPlannedPaths();
+    for (cVYRTrafficSignal* crossing : crossings)
+        EXPECT_EQ(crossing->queue.size(), 1u) << "ahead and behind";
+    train->FillPlannedPaths();
+    for (cVYRTrafficSignal* crossing : crossings)
+        EXPECT_EQ(crossing->queue.size(), 1u) << "not twice";
+    train->Shutdown();
+    for (cVYRTrafficSignal* crossing : crossings)
+        EXPECT_TRUE(crossing->queue.empty());
+}
+
+TEST_F(cTrainTest, AHitOnAnyCarCollidesTheWholeTrainForTwentySeconds)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    cTestCar* first = Car(*train, 8.0f);
+    cTestCar* second = Car(*train, 8.0f);
+    for (cTestCar* car : {first, second})
+        car->SetAutomatonAhead(car == first ? static_cast<cIVYRAutomaton*>(train.get()) : first);
+    cKWRefPtr<cTestCar> stranger(new cTestCar());
+    EXPECT_TRUE(second->OnCollision(stranger.get(), 0));
+    for (cVYRTrainCar* each : {static_cast<cVYRTrainCar*>(train.get()),
+                               static_cast<cVYRTrainCar*>(first), static_cast<cVYRTrainCar*>(second)})
+    {
+        ASSERT_EQ(each->GetCurrentStateId(), kVYRStateCollision);
+        EXPECT_FLOAT_EQ(each->GetCurrentState()->mDuration, 20000.0f);
+    }
+    EXPECT_EQ(train->SpeedTarget(), 0.0f);
+    for (cTestCar* car : {first, second})
+    {
+        EXPECT_NEAR(car->Heading()[1], 0.0f, 1e-6f) << "turned in the ground plane";
+        // At most a quarter unit sideways, twice for a car the train's own entry reaches first.
+        EXPECT_GE(car->Heading()[0], 0.87f) << "slightly";
+    }
+    EXPECT_TRUE(first->OnCollision(stranger.get(), 0)) << "a collided car takes no new hit";
+
+    const struct
+    {
+        bool disaster;
+        Float32 before, after;
+    } rules[] = {{false, 3000.0f, 3000.0f}, {true, 3000.0f, 10000.0f}, {true, 15000.0f, 15000.0f}};
+    for (const auto& r : rules)
+    {
+        disasters.active = r.disaster;
+        train->GetCurrentState()->mDuration = r.before;
+        EXPECT_TRUE(train->UpdateCollided(16.0f));
+        EXPECT_FLOAT_EQ(train->GetCurrentState()->mDuration, r.after) << r.disaster;
+    }
+    disasters.active = false;
+    train->Shutdown();
+}
+
+TEST_F(cTrainTest, TheStopStateIsMirroredToTheCarsAndLeftWithTheTrain)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    cTestCar* first = Car(*train, 8.0f);
+    cTestCar* second = Car(*train, 8.0f);
+    ASSERT_TRUE(second->PushState(30, nullptr, -1.0f, false, 0, 0, nullptr));
+    ASSERT_TRUE(train->PushState(30, nullptr, 5000.0f, false, 0, 0, nullptr));
+    EXPECT_EQ(first->GetCurrentStateId(), 30u);
+    EXPECT_EQ(second->GetCurrentStateId(), 30u);
+    EXPECT_EQ(second->FindState(30)->mIndex, 0u) << "a car already stopped is not pushed again";
+    train->PopState();
+    EXPECT_EQ(first->GetCurrentStateId(), 0u);
+    EXPECT_EQ(second->GetCurrentStateId(), 0u);
+    train->Shutdown();
+}
+
+TEST_F(cTrainTest, AStoppedTrainGoesWithEvenOddsOnEachUpdateAfterTenSeconds)
+{
+    VYRGetAutomataRandom().Seed(17);
+    int removed = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        cKWRefPtr<cTestTrain> train = Train(10.0f);
+        train->Place(150.0f, 40.0f);
+        train->SetSpawn(1.0f, 1.0f);
+        train->SetFlag(kVYRAutomatonFlagStopped, true);
+        train->SetStoppedTime(9.0f);
+        train->Update(0, 900.0f);
+        EXPECT_FALSE(train->IsRemoving()) << "not before ten seconds";
+        train->Update(0, 100.0f);
+        EXPECT_FLOAT_EQ(train->GetStoppedTime(), 10.0f);
+        removed += train->IsRemoving();
+        train->Shutdown();
+    }
+    EXPECT_GT(removed, 70);
+    EXPECT_LT(removed, 130);
+    cKWRefPtr<cTestTrain> moving = Train(10.0f);
+    moving->SetStoppedTime(50.0f);
+    moving->Update(0, 16.0f);
+    EXPECT_EQ(moving->GetStoppedTime(), 0.0f) << "moving starts the wait over";
+}
+
+TEST_F(cTrainTest, OnlyUphillSlowsATrain)
+{
+    VYRGetTrainTuning().maxSlopeAngle = 0.2f;
+    VYRGetTrainTuning().maxSlopeSlowdown = 0.5f;
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    train->SetPath(&pieces[3], kEastbound, PathOf(3), true);
+    const struct
+    {
+        Float32 y;
+        Float32 factor;
+    } cases[] = {
+        {0.0f, 1.0f}, {-0.3f, 1.0f}, {std::sin(0.1f), 0.75f}, {std::sin(0.2f), 0.5f},
+        {std::sin(0.5f), 0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        train->Face(std::sqrt(1.0f - c.y * c.y), c.y, 0.0f);
+        EXPECT_NEAR(train->GetTimeScale(), c.factor, 1e-4f) << c.y;
+    }
+    VYRGetTrainTuning().maxSlopeAngle = 0.0f;
+    EXPECT_FLOAT_EQ(train->GetTimeScale(), 1.0f) << "no slope angle, no slope term";
+    train->Shutdown();
+}
+
+TEST_F(cTrainTest, UndergroundCarsFadeByTheSegmentsSurfaceState)
+{
+    const struct
+    {
+        Uint32 state;
+        Float32 target, seconds;
+    } states[] = {{2, 1.0f, 0.1f}, {0, 0.0f, 0.6f}, {1, 0.0f, 0.6f}};
+    for (const auto& s : states)
+    {
+        cKWRefPtr<cTestCar> car(new cTestCar());
+        car->StartFade(0.5f, 0.0f);
+        car->FadeForSurfaceState(s.state);
+        EXPECT_FLOAT_EQ(car->FadeTarget(), s.target) << s.state;
+        EXPECT_FLOAT_EQ(car->FadeTime(), s.seconds) << s.state;
+    }
+    cUndergroundPiece tunnel{9, 9};
+    for (const bool underground : {false, true})
+    {
+        cKWRefPtr<cTestCar> car(new cTestCar());
+        car->AddToGroup(underground ? 0x4208 : 0x4201);
+        car->Init();
+        EXPECT_EQ(car->IsUnderground(), underground);
+        car->SetPath(&tunnel, kEastbound, nullptr, true);
+        EXPECT_EQ(car->FadeTarget(), underground ? 0.0f : 1.0f) << underground;
+        car->SetPath(nullptr, 0, nullptr, true);
+        car->Shutdown();
+    }
+}
+
+TEST_F(cTrainTest, TheRecordKeepsTheCarsInOrderTheCountAndTheSpawnPoint)
+{
+    cKindsCOM com;
+    com.classes[kVYRTrainCarCID] = [] { return cVYRTrainCar::Create(); };
+    cScratchSaveFile file;
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    Car(*train, 8.0f)->Place(70.0f, 40.0f);
+    Car(*train, 6.0f)->Place(55.0f, 40.0f);
+    train->SetDesiredRaw(3);
+    train->SetSpawn(20.0f, 40.0f);
+    std::vector<Uint8> saved;
+    cKWRefPtr<cTestTrain> back = file.RoundTrip(*train, &saved);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(saved[0] | saved[1] << 8, 2) << "the train's version";
+    EXPECT_EQ(saved[2] | saved[3] << 8, 2) << "then the car's";
+    ASSERT_EQ(back->GetCarCount(), 2u);
+    Float32 at[3];
+    back->GetCar(0)->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 70.0f);
+    back->GetCar(1)->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 55.0f);
+    EXPECT_EQ(back->GetDesiredCarCount(), 3);
+    EXPECT_TRUE(TrainNear(back->GetSpawnPoint(), 20.0f, 0.0f, 40.0f));
+
+    // The desired count follows the car references.
+    size_t desired = saved.size();
+    for (size_t i = 0; i + 16 <= saved.size(); ++i)
+        if (saved[i] == 3 && saved[i + 1] == 0 && saved[i + 2] == 0 && saved[i + 3] == 0)
+        {
+            Float32 x = 0;
+            std::memcpy(&x, &saved[i + 4], 4);
+            if (x == 20.0f)
+                desired = i;
+        }
+    ASSERT_LT(desired, saved.size());
+    // The car count stands where a train without cars has it, before its count and spawn.
+    cKWRefPtr<cTestTrain> bare = Train(10.0f);
+    const std::vector<Uint8> none = file.SaveRecord(*bare);
+    size_t cars = none.size();
+    for (size_t i = 4; i + 16 <= none.size(); ++i)
+    {
+        Float32 spawn[3];
+        std::memcpy(spawn, &none[i + 4], 12);
+        if (none[i] == 0 && none[i + 1] == 0 && none[i + 2] == 0 && none[i + 3] == 0 &&
+            spawn[0] == -1.0f && spawn[1] == -1.0f && spawn[2] == -1.0f)
+            cars = i - 4;
+    }
+    ASSERT_LT(cars, none.size());
+    ASSERT_EQ(saved.at(cars), 2u);
+    const struct
+    {
+        const char* what;
+        size_t at;
+        Uint32 word;
+        bool reads;
+        Uint8 count;
+        bool spawnSet;
+    } cases[] = {
+        {"a count above a byte", desired, 300, true, 255, true},
+        {"a NaN spawn point", desired + 8, 0x7fc00000, true, 3, false},
+        {"an infinite spawn point", desired + 4, 0xff800000, true, 3, false},
+        {"cars beyond the bytes", cars, 0x40000000, false, 0, false},
+        {"another train version", 0, 1, false, 0, false},
+        {"another car version", 2, 3, false, 0, false},
+    };
+    file.RoundTrip(*train, &saved);
+    for (const auto& c : cases)
+    {
+        std::vector<Uint8> bytes = saved;
+        if (c.at < 4)
+            bytes[c.at] = static_cast<Uint8>(c.word);
+        else
+            std::memcpy(&bytes.at(c.at), &c.word, 4);
+        cKWRefPtr<cTestTrain> mended = Train(10.0f);
+        ASSERT_EQ(file.LoadRecord(*mended, &bytes, true), c.reads) << c.what;
+        if (!c.reads)
+            continue;
+        EXPECT_EQ(mended->GetDesiredCarCount(), c.count) << c.what;
+        EXPECT_EQ(mended->GetSpawnPoint()[0] >= 0.0f, c.spawnSet) << c.what;
+        mended->Shutdown();
+    }
+    train->Shutdown();
+    back->Shutdown();
+}
