@@ -2,9 +2,11 @@
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/VYRTrainTuning.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
+#include "automata/ground/cVYRMassTransitTrain.h"
 #include "automata/ground/cVYRTrain.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "city/VYRCityGlobals.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
@@ -16,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -593,4 +597,107 @@ TEST_F(cTrainTest, TheRecordKeepsTheCarsInOrderTheCountAndTheSpawnPoint)
     }
     train->Shutdown();
     back->Shutdown();
+}
+
+namespace
+{
+
+// Lots by cell, each a number of its own.
+class cStationLots : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32 x, Sint32 z, bool) const override
+    {
+        const auto it = lots.find({x, z});
+        return it == lots.end() ? nullptr
+                                : reinterpret_cast<cIVYRLot*>(const_cast<int*>(&it->second));
+    }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    std::map<std::pair<Sint32, Sint32>, int> lots;
+};
+
+class cTestMassTransit : public cVYRMassTransitTrain
+{
+public:
+    void SetSize(Float32 size) { mRadius = size; }
+};
+
+} // namespace
+
+TEST_F(cTrainTest, AMassTransitTrainStopsWhereItsFrontLeavesALot)
+{
+    constexpr Uint32 kWestbound = 0x03000200;
+    pieces[4].Path(kWestbound, {{80, 0, 40}, {64, 0, 40}});
+    cStationLots lots;
+    city->subsystems[kVYRSubsystemZoneDeveloper] = &lots;
+    const struct
+    {
+        const char* what;
+        std::map<std::pair<Sint32, Sint32>, int> lots;
+        Uint32 lane;
+        bool driven;
+        bool stops;
+    } cases[] = {
+        {"the last lot cell eastbound", {{{4, 2}, 1}}, kEastbound, false, true},
+        {"two lots side by side", {{{4, 2}, 1}, {{5, 2}, 2}}, kEastbound, false, false},
+        {"on open track", {{{5, 2}, 1}}, kEastbound, false, false},
+        {"the last lot cell westbound", {{{4, 2}, 1}, {{5, 2}, 1}}, kWestbound, false, true},
+        {"driven by the player", {{{4, 2}, 1}}, kEastbound, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        lots.lots = c.lots;
+        cKWRefPtr<cTestMassTransit> train(new cTestMassTransit());
+        train->SetSize(10.0f);
+        const cVYRPathRecord* path = pieces[4].info->FindPath(c.lane, nullptr);
+        train->SetPath(&pieces[4], c.lane, path, true);
+        const Float32 front[3] = {72.0f, 0.0f, 40.0f};
+        train->SetPathPoint(front);
+        if (c.driven)
+            train->PushState(kVYRGroundStateDrive, nullptr, -1.0f, false, 0, 0, nullptr);
+        train->FillPlannedPaths();
+        cVYRAutomatonStateRecord* stop = train->FindState(30);
+        EXPECT_EQ(stop != nullptr, c.stops) << c.what;
+        if (stop)
+        {
+            EXPECT_FLOAT_EQ(stop->mDuration, 5000.0f) << c.what;
+            EXPECT_EQ(stop->mSound, kVYRMassTransitStopSound) << c.what;
+            train->FillPlannedPaths();
+            EXPECT_EQ(train->GetCurrentState(), stop) << c.what << ": one stop, one sound";
+        }
+        train->Shutdown();
+    }
+    city->subsystems.erase(kVYRSubsystemZoneDeveloper);
+}
+
+TEST_F(cTrainTest, AMassTransitRecordIsVersionOneOverTheTrainsTwoAndTwo)
+{
+    cKindsCOM com;
+    com.classes[kVYRTrainCarCID] = [] { return cVYRTrainCar::Create(); };
+    cScratchSaveFile file;
+    cKWRefPtr<cTestMassTransit> train(new cTestMassTransit());
+    train->SetDesiredCarCount(2);
+    std::vector<Uint8> saved;
+    cKWRefPtr<cTestMassTransit> back = file.RoundTrip(*train, &saved);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDesiredCarCount(), 2);
+    EXPECT_EQ(train->GetClassID(), kVYRMassTransitTrainCID);
+    const Uint16 versions[3] = {Uint16(saved[0] | saved[1] << 8), Uint16(saved[2] | saved[3] << 8),
+                                Uint16(saved[4] | saved[5] << 8)};
+    EXPECT_EQ(versions[0], 1);
+    EXPECT_EQ(versions[1], 2);
+    EXPECT_EQ(versions[2], 2);
+    cKWRefPtr<cIKWUnknown> asked;
+    EXPECT_TRUE(train->QueryInterface(kVYRTrainCID, asked.AsPPVoid()));
+    EXPECT_FALSE(train->QueryInterface(kVYRMassTransitTrainCID, asked.AsPPVoid()))
+        << "its own id names only its record";
+    std::vector<Uint8> later = saved;
+    later[0] = 2;
+    cKWRefPtr<cTestMassTransit> refused(new cTestMassTransit());
+    EXPECT_FALSE(file.LoadRecord(*refused, &later));
 }
