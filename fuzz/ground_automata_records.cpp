@@ -1,6 +1,10 @@
-// Reads arbitrary bytes as a ground automaton's record, a road vehicle's and a ground automata
-// manager's.
+// Reads arbitrary bytes as a ground automaton's record, a road vehicle's, a trailer vehicle's,
+// a train car's, a train's, a mass transit train's and a ground automata manager's.
 #include "automata/ground/cVYRGroundAutomataManager.h"
+#include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRTrailerVehicle.h"
+#include "automata/ground/cVYRTrain.h"
+#include "automata/ground/cVYRTrainCar.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/RecordFuzzing.h"
@@ -9,5 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VYRFuzzRecordRoundTrip<cVYRFuzzGroundKind>(data, size);
     VYRFuzzRecordRoundTrip<cVYRVehicle>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRTrailerVehicle>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRTrainCar>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRTrain>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRMassTransitTrain>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRGroundAutomataManager>(data, size);
 }

@@ -5,6 +5,8 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
+#include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
@@ -1040,10 +1042,24 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
     manager->SetDefaultTransportType(1);
     cKWRefPtr<cVYRFuzzGroundKind> watched(new cVYRFuzzGroundKind());
     manager->AddFollowingWatchArea(watched.get(), 5);
+    cKWRefPtr<cVYRTrailerVehicle> truck(new cVYRTrailerVehicle());
+    for (const Uint32 id : {0x1001u, 0x1002u})
+        truck->AddTrailerTemplate(id);
+    cKWRefPtr<cVYRTrainCar> wagon(new cVYRTrainCar());
+    cKWRefPtr<cVYRTrain> train(new cVYRTrain());
+    train->SetDesiredCarCount(4);
+    cKWRefPtr<cVYRMassTransitTrain> metro(new cVYRMassTransitTrain());
+    metro->SetDesiredCarCount(2);
     return !error && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
            _Write(folder, "ground_automaton_saved", VYRFuzzSaveRecordSeed(*car)) &&
            _WriteRecordSeeds(folder, "ground_manager", *manager) &&
-           _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
+           _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager)) &&
+           _WriteRecordSeeds(folder, "trailer_vehicle", *truck) &&
+           _Write(folder, "trailer_vehicle_saved", VYRFuzzSaveRecordSeed(*truck)) &&
+           _WriteRecordSeeds(folder, "train_car", *wagon) &&
+           _WriteRecordSeeds(folder, "train", *train) &&
+           _Write(folder, "train_saved", VYRFuzzSaveRecordSeed(*train)) &&
+           _WriteRecordSeeds(folder, "mass_transit_train", *metro);
 }
 
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
