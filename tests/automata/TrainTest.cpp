@@ -78,6 +78,8 @@ public:
         mDirection[2] = z;
     }
     Float32 SpeedTarget() const { return mSpeed.mTo; }
+    void SetSpeedNow(Float32 speed) { mSpeed = sVYRTransition{speed, speed, 0.0f, 0.0f}; }
+    const Float32* Position() const { return mPosition; }
 };
 
 // Makes the cars a train asks for, of the size it is told.
@@ -351,6 +353,57 @@ TEST_F(cTrainTest, CarsStandEndToEndOnTheTrainsTrailAndTheEndLeavesItsCell)
     train->SetDesiredRaw(130);
     EXPECT_EQ(train->GetTrailKeep(), 4) << "2 x 130 in eight bits";
     train->Shutdown();
+}
+
+TEST_F(cTrainTest, TheTrainStepsItsFrontByTimeAndStandsItsBodyBehindIt)
+{
+    // The leader's tail is where the front may go, less the train's length and 3.
+    const struct
+    {
+        Float32 from;
+        Float32 leaderTail; // 0: no leader
+        Float32 to;
+        bool result, stopped, removed, arrived;
+    } cases[] = {
+        {85.0f, 0.0f, 89.0f, true, false, false, false},
+        {85.0f, 95.0f, 87.0f, true, false, false, false},
+        {85.0f, 93.0f, 85.0f, true, true, false, false},
+        {85.0f, 82.0f, 85.0f, false, true, true, false},
+        {94.0f, 0.0f, 94.0f, true, false, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Train(10.0f);
+        cKWRefPtr<cTestTrain> leader = Train(0.0f);
+        train->SetPath(&pieces[5], kEastbound, PathOf(5), true);
+        train->GetTrailHistory().push_back({&pieces[4], kEastbound});
+        const Float32 front[3] = {c.from, 0.0f, 40.0f};
+        train->SetPathPoint(front);
+        train->Place(80.0f, 40.0f);
+        train->SetSpeedNow(0.25f);
+        if (c.leaderTail != 0.0f)
+        {
+            train->SetColliding(true);
+            leader->Place(c.leaderTail, 40.0f);
+            leader->SetSpeedNow(0.125f);
+            train->SetAutomatonAhead(leader.get());
+        }
+        EXPECT_EQ(train->FollowPath(16.0f), c.result) << c.leaderTail;
+        EXPECT_TRUE(TrainNear(train->GetPathPoint(), c.to, 0.0f, 40.0f)) << c.leaderTail;
+        EXPECT_EQ(train->TestFlag(kVYRAutomatonFlagStopped), c.stopped) << c.leaderTail;
+        EXPECT_EQ(train->IsRemoving(), c.removed) << c.leaderTail;
+        EXPECT_EQ(train->HasReachedDestination(), c.arrived) << c.leaderTail;
+        EXPECT_FLOAT_EQ(train->GetMeasuredSpeed(), c.stopped ? 0.0f : 0.25f) << c.leaderTail;
+        if (!c.stopped && !c.arrived)
+        {
+            EXPECT_TRUE(TrainNear(train->GetTrackRearPoint(), c.to - 10.0f, 0.0f, 40.0f));
+            EXPECT_TRUE(TrainNear(train->Position(), c.to - 5.0f, 0.0f, 40.0f));
+            EXPECT_TRUE(TrainNear(train->Heading(), 1.0f, 0.0f, 0.0f));
+        }
+        if (c.leaderTail != 0.0f)
+            EXPECT_FLOAT_EQ(train->SpeedTarget(), 0.125f) << "close behind, it takes the leader's speed";
+        train->Shutdown();
+    }
 }
 
 TEST_F(cTrainTest, TheTrainStaysRegisteredOnTheCellsOfItsTrackUntilItShutsDown)
