@@ -224,6 +224,8 @@ void cVYRMyPell::_SetupAdviceList()
         return;
     if (!mpDispatch)
         mpDispatch = new cVYRMyPellDispatch(static_cast<cIVYRMyPell*>(this));
+    mpBalloonView = new cVYRMyPellBalloonView(static_cast<cIVYRMyPell*>(this));
+    mpBalloonView->Init();
     KWAddNotifications(kPellMessages, AsTarget());
     VYRAddAnimationTickTarget(AsTarget(), kPellTickPriority);
     mbInitialised = 1;
@@ -452,6 +454,11 @@ bool cVYRMyPell::Shutdown()
         {
             mpDispatch->Shutdown();
             mpDispatch = nullptr;
+        }
+        if (mpBalloonView)
+        {
+            mpBalloonView->Shutdown();
+            mpBalloonView = nullptr;
         }
         KWRemoveNotifications(kPellMessages, AsTarget());
         mbInitialised = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "advisors/avatars/cVYRMyPellBalloonView.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellBalloonAdvice.h"
 #include "advisors/cVYRAdvisor.h"
@@ -196,6 +197,8 @@ public:
     bool ReadTuning();
     Uint32 GetDefaultCarModel() const { return mDefaultCarModel; }
     cIVYRPropOccupant* GetThought() const { return mpThought.get(); }
+    // Without a reference; null before the first Init and after Shutdown.
+    cVYRMyPellBalloonView* GetBalloonView() const { return mpBalloonView.get(); }
 
     // Asks the route finder for the way from home to the job; without one the job is lost.
     bool CheckCommute();
@@ -349,4 +352,5 @@ private:
     Uint32 mBalloonQueueMark = 0;
     Uint32 mDefaultCarModel = 0;
     cKWRefPtr<cIVYRPropOccupant> mpThought;
+    cKWRefPtr<cVYRMyPellBalloonView> mpBalloonView;
 };
