@@ -605,6 +605,8 @@ bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
         _VacateHome();
         SetHomeBuilding(old.get());
     }
+    if (mbNameLabelShown)
+        ShowNameLabel();
     if (mpDispatch)
         mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
     if (mpHome.get() == old.get())
