@@ -6,6 +6,7 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/util/FakeClock.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 
@@ -163,33 +164,6 @@ public:
     Uint32 refs = 0;
 };
 
-class cBalloonTestSounds final : public cKWSystemService, public cIKWSoundSystem
-{
-public:
-    cBalloonTestSounds() : cKWSystemService(kKWSoundSystemServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWSoundSystemIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWSoundSystem*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-    bool CreateSound(Uint32, Uint32, void**, Uint32, Uint32, Uint32, Uint32) override
-    {
-        return false;
-    }
-    bool PlaySound(cIKWUnknown*) override { return false; }
-    bool DoCommand(Uint32 id, Uint32 a, Uint32 b, Uint32 c, Uint32 d) override
-    {
-        commands.push_back({id, a, b, c, d});
-        return true;
-    }
-    std::vector<std::array<Uint32, 5>> commands;
-};
-
 class MyPellBalloonViewTest : public cAdvisorFixture
 {
 protected:
@@ -238,7 +212,7 @@ protected:
 
     cFakeClock clock;
     cBalloonTestCOM windows;
-    cKWRefPtr<cBalloonTestSounds> sounds{new cBalloonTestSounds()};
+    cKWRefPtr<cSoundCommandsStandIn> sounds{new cSoundCommandsStandIn()};
     cBalloonTestPell pell;
     cKWRefPtr<cVYRMyPellBalloonView> view;
 };
