@@ -5,8 +5,8 @@
 #include "framework/cKWSystemService.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "tests/advisors/AdvisorTestSupport.h"
-#include "tests/util/FakeClock.h"
 #include "tests/effects/SoundCommandsStandIn.h"
+#include "tests/util/FakeClock.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 

@@ -10,8 +10,8 @@
 #include "script/cParseError.h"
 #include "util/cPXRandom.h"
 
-#include "tests/resdb/PersistObjects.h"
 #include "tests/effects/SoundCommandsStandIn.h"
+#include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
 
