@@ -1,6 +1,7 @@
 #include "automata/VYRAutomataFlight.h"
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRSimpleAircraft.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -258,4 +259,38 @@ TEST_F(cAircraftBase, RecordReadsBackItsVersionAndRefusesAnother)
     saved[0] = 2;
     cKWRefPtr<cVYRAircraft> refused(new cVYRAircraft());
     EXPECT_FALSE(file.LoadRecord(*refused, &saved));
+}
+
+TEST_F(cAircraftBase, ASimpleAircraftTakesAUnitHeadingOnceAndNeverMoves)
+{
+    cPXMersenneTwister random(99);
+    VYRSetAircraftRandom(&random);
+    for (int i = 0; i < 10; ++i)
+    {
+        cKWRefPtr<cVYRSimpleAircraft> simple(new cVYRSimpleAircraft());
+        simple->SetPosition(300.0f, 80.0f + Float32(i), 200.0f);
+        EXPECT_TRUE(simple->Init()) << "also without models";
+        Float32 heading[3];
+        simple->GetHeading(heading);
+        EXPECT_FLOAT_EQ(heading[1], 0.0f);
+        EXPECT_NEAR(std::hypot(heading[0], heading[2]), 1.0f, 1e-5f);
+        EXPECT_EQ(simple->GetKindID(), 0x0818f120u);
+
+        const Float32 fade = simple->GetFadeLevel();
+        for (int tick = 0; tick < 5; ++tick)
+            EXPECT_TRUE(simple->Update(0, 100.0f));
+        Float32 at[3];
+        simple->GetPosition(at);
+        EXPECT_FLOAT_EQ(at[0], 300.0f);
+        EXPECT_FLOAT_EQ(simple->GetFadeLevel(), fade);
+
+        EXPECT_TRUE(simple->Init());
+        Float32 again[3];
+        simple->GetHeading(again);
+        EXPECT_FLOAT_EQ(again[0], heading[0]) << "a second Init changes nothing";
+        EXPECT_FLOAT_EQ(again[2], heading[2]);
+        EXPECT_EQ(simple->GetClassID(), kVYRAircraftCID) << "saved as a plain aircraft";
+        simple->Shutdown();
+    }
+    VYRSetAircraftRandom(nullptr);
 }
