@@ -1,5 +1,6 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
+#include "automata/aircraft/cVYRAircraft.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -29,6 +30,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+    {kVYRAircraftCID, cVYRAircraft::Create},
 };
 
 } // namespace

@@ -198,16 +198,21 @@ void cVYRAutomataManager::_RegisterMessages(bool add)
         add ? server->AddTarget(target, type) : server->RemoveTarget(target, type);
 }
 
-void cVYRAutomataManager::LoadTuning()
+cKWRefPtr<cIKWExemplar> cVYRAutomataManager::FindTuningExemplar()
 {
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
     const cKWPersistResourceKey key{kKWExemplarType, kVYRAutomataTuningGroup,
                                     kVYRAutomataTuningInstance};
-    if (!resources || !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
-        !exemplar)
-        return;
-    sTuning.Read(exemplar->GetPropertySet());
+    if (!resources || !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0))
+        exemplar.Reset();
+    return exemplar;
+}
+
+void cVYRAutomataManager::LoadTuning()
+{
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+        sTuning.Read(exemplar->GetPropertySet());
 }
 
 Float32 cVYRAutomataManager::GetTimeOfDayFactor(Uint32 kind) const
@@ -435,12 +440,6 @@ cIKWUnknown* VYRCreatePedestrianManager()
 {
     return static_cast<cIVYRAutomataManager*>(
         new cManagerKind(kVYRPedestrianManagerCID, 0x17, 0x4001, 0x896e75af));
-}
-
-cIKWUnknown* VYRCreateAircraftManager()
-{
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRAircraftManagerCID, 0x18, 0x4003, 0xc96e75dc));
 }
 
 cIKWUnknown* VYRCreateWatercraftManager()

@@ -1,3 +1,4 @@
+#include "automata/aircraft/cVYRAircraft.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
@@ -389,6 +390,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
         {0x896e714a, kKWSerializableObjectIID, false},
+        {kVYRAircraftCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {
