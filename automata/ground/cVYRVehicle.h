@@ -31,6 +31,8 @@ public:
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block, std::size_t bytes) noexcept;
     static cVYRAutomataRecordPool& GetPool();
+    // A loaded city makes its vehicles by class id.
+    static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool Init() override;

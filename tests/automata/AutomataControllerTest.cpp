@@ -3,6 +3,7 @@
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -388,7 +389,8 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataAttractorCID, kVYRAutomataControllerIID, true},
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
-        {0x896e714a, kKWSerializableObjectIID, false},
+        {kVYRVehicleCID, kKWSerializableObjectIID, true},
+        {0x896e75af, kKWSerializableObjectIID, false},
     };
     for (const auto& c : cases)
     {
