@@ -396,3 +396,57 @@ TEST_F(cVehicleManagerTest, LightsOfEveryVehicleSwitchTogether)
     for (const auto& automaton : manager->GetAutomata())
         EXPECT_TRUE(static_cast<const cVYRVehicle*>(automaton.get())->AreLightsOn());
 }
+
+TEST_F(cVehicleTest, TrailHistoryKeepsTheNewestSegments)
+{
+    cGroundPiece pieces[4] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
+    for (cGroundPiece& piece : pieces)
+        map.Add(piece);
+    cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+    cVYRTrailHistory history = {{&pieces[0], 1}, {&pieces[1], 2}, {&pieces[2], 3}};
+    car->TrimTrailHistory(history, 3);
+    EXPECT_EQ(history.size(), 3u) << "no segment: nothing";
+    car->SetPath(&pieces[3], PathKey(kGroundCar, 0, 2), nullptr, true);
+    car->TrimTrailHistory(history, 0);
+    EXPECT_EQ(history.size(), 3u) << "keep 0: nothing";
+    car->TrimTrailHistory(history, 3);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history.front().segment.get(), &pieces[1]);
+    EXPECT_EQ(history.back().segment.get(), &pieces[3]);
+    EXPECT_EQ(history.back().lane, car->GetPathKey());
+    car->TrimTrailHistory(history, 3);
+    EXPECT_EQ(history.size(), 3u) << "the same segment again replaces the newest";
+    EXPECT_EQ(history[1].segment.get(), &pieces[2]);
+    car->SetPath(nullptr, 0, nullptr, false);
+    history.clear();
+}
+
+TEST_F(cVehicleTest, PointBehindFollowsTheTrailOrTheStraightLine)
+{
+    // Along +x: the history's piece from x 16 to 32, the current one from 32 to 48.
+    cGroundPiece behind{1, 1};
+    cGroundPiece current{2, 1};
+    behind.Path(PathKey(kGroundCar, 0, 2), {{16, 0, 24}, {32, 0, 24}});
+    const cVYRPathRecord& path =
+        current.Path(PathKey(kGroundCar, 0, 2), {{32, 0, 24}, {48, 0, 24}});
+    map.Add(behind);
+    map.Add(current);
+    cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+    car->SetPath(&current, PathKey(kGroundCar, 0, 2), &path, true);
+    const cVYRTrailHistory history = {{&behind, PathKey(kGroundCar, 0, 2)}};
+    const Float32 from[3] = {40, 0, 24};
+    const struct
+    {
+        Float32 distance;
+        bool found;
+        Float32 x;
+    } cases[] = {{4, true, 36}, {16, true, 24}, {30, false, 10}};
+    for (const auto& c : cases)
+    {
+        Float32 out[3] = {};
+        EXPECT_EQ(car->GetPointBehind(from, out, c.distance, history), c.found) << c.distance;
+        EXPECT_NEAR(out[0], c.x, 1e-3f) << c.distance;
+        EXPECT_NEAR(out[2], 24.0f, 1e-3f) << c.distance;
+    }
+    car->SetPath(nullptr, 0, nullptr, false);
+}
