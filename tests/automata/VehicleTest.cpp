@@ -5,6 +5,8 @@
 #include "automata/ground/cVYRVehicleManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupant.h"
+#include "framework/cKWMessage.h"
+#include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -449,4 +451,47 @@ TEST_F(cVehicleTest, PointBehindFollowsTheTrailOrTheStraightLine)
         EXPECT_NEAR(out[2], 24.0f, 1e-3f) << c.distance;
     }
     car->SetPath(nullptr, 0, nullptr, false);
+}
+
+TEST_F(cVehicleManagerTest, DayAndNightMessagesSwitchTheLightsLater)
+{
+    cKWRefPtr<cTestVehicle> cars[2] = {cKWRefPtr<cTestVehicle>(new cTestVehicle()),
+                                       cKWRefPtr<cTestVehicle>(new cTestVehicle())};
+    for (auto& car : cars)
+        ASSERT_TRUE(manager->AddAutomaton(car.get()));
+    const struct
+    {
+        Uint32 type;
+        bool lit;
+        Float32 low, high;
+    } cases[] = {
+        {kVYRMessageNightBegins, false, 0.2f, 15.0f},
+        {kVYRMessageDayBegins, true, -15.0f, -0.2f},
+    };
+    for (const auto& c : cases)
+        for (auto& car : cars)
+        {
+            car->SetLightsNow(c.lit);
+            car->SetLightTimer(0.0f);
+            manager->DoMessage(KWCreateMessage(c.type));
+            EXPECT_EQ(car->AreLightsOn(), c.lit) << std::hex << c.type;
+            EXPECT_GE(car->GetLightTimer(), c.low) << std::hex << c.type;
+            EXPECT_LE(car->GetLightTimer(), c.high) << std::hex << c.type;
+        }
+}
+
+TEST_F(cVehicleManagerTest, ACompletionMessageCarriesTheBuildingAndItsDataWord)
+{
+    manager->SetMaxAutomata(5);
+    VYRGetGroundTuning().defaultSpawnProbability = 1.0f;
+    cKWRefPtr<cVYROccupant> building(new cVYROccupant());
+    for (const Uint32 word : {2u, 1u})
+    {
+        cKWRefPtr<cKWMessage> completed = KWCreateMessage(0x2977ae2f);
+        completed->SetObject(2, static_cast<cIVYROccupant*>(building.get()));
+        completed->SetData1(word);
+        manager->DoMessage(completed);
+    }
+    ASSERT_EQ(manager->GetSpawnRequests().size(), 1u) << "only data word 1 spawns";
+    EXPECT_EQ(manager->GetSpawnRequests()[0].group, 0x00004206u);
 }
