@@ -5,6 +5,7 @@
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
@@ -24,6 +25,7 @@ struct sAutomataClass
 const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
     {kVYRVehicleManagerCID, VYRCreateVehicleManager},
+    {kVYRVehicleCID, cVYRVehicle::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
