@@ -165,6 +165,12 @@ public:
     void SetHalfLength(Float32 length) { mRadius = length; }
     void SetStillTimer(Float32 ms) { mStillTimer = ms; }
     void SetAge(Float32 ms) { mAge = ms; }
+    void SetPreviousHeading(Float32 x, Float32 y, Float32 z)
+    {
+        mPreviousHeading[0] = x;
+        mPreviousHeading[1] = y;
+        mPreviousHeading[2] = z;
+    }
     // The boat placed without the base's city checks.
     void Place(Float32 x, Float32 y, Float32 z, Float32 hx = 0.0f, Float32 hz = 1.0f)
     {
@@ -221,6 +227,10 @@ public:
     using cVYRWatercraftManager::_LaunchFerry;
     using cVYRWatercraftManager::_SyncFerryRoutes;
     using cVYRWatercraftManager::_FindTerminal;
+    bool IsAutomatonInView(cIVYRAutomaton*) override { return inView; }
+    // The automata time rate every boat reads.
+    static void SetSpeedFactor(Float32 factor) { sSpeedFactor = factor; }
+    bool inView = true;
 };
 
 // The city, the boat factory and the subsystems, set up for each test.
@@ -250,6 +260,7 @@ protected:
         }
         ClearVYRCity(city.get());
         KWSetCOM(mpBefore);
+        cTestWaterManager::SetSpeedFactor(1.0f);
         cVYRWatercraftManager::ResetTimers();
     }
     // An initialised boat at the position, heading along +z.
