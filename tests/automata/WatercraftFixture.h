@@ -152,9 +152,22 @@ public:
 class cTestBoat final : public cVYRWatercraft
 {
 public:
+    // Without a hull of its own the boat's box follows it, as a model's would.
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        if (!mFixedHull)
+            for (int i = 0; i < 3; ++i)
+            {
+                minimum[i] = mPosition[i] - 4.0f;
+                maximum[i] = mPosition[i] + 4.0f;
+            }
+        else
+            cVYRWatercraft::GetBoundingBox(minimum, maximum);
+    }
     // A hull of the half width around the position.
     void SetHull(Float32 x, Float32 z, Float32 half)
     {
+        mFixedHull = true;
         mBoundsMin[0] = x - half;
         mBoundsMin[1] = 0.0f;
         mBoundsMin[2] = z - half;
@@ -182,8 +195,8 @@ public:
         std::copy(h, h + 3, mHeading);
         std::copy(h, h + 3, mPreviousHeading);
         std::copy(h, h + 3, mDirection);
-        SetHull(x, z, 4.0f);
     }
+    bool mFixedHull = false;
 };
 
 // Makes boats for the watercraft class id.
@@ -288,7 +301,6 @@ protected:
         cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
         const Float32 cx = x * 16.0f + 8.0f;
         const Float32 cz = z * 16.0f + 8.0f;
-        building->SetPosition(cx, terrain.seaLevel + 2.0f, cz);
         building->SetBoundingBox({cx - 8.0f, 0.0f, cz - 6.0f}, {cx + 8.0f, 10.0f, cz + 6.0f});
         building->SetOrientation(turns);
         for (Uint32 property : properties)
