@@ -11,6 +11,7 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 
 #include <algorithm>

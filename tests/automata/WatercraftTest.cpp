@@ -80,10 +80,14 @@ TEST_F(Watercraft, WakesOutlastTheStopAndAStillBoatIsDismissedUnlessHeld)
         {
             kept = boat->Update(0, 50.0f);
             if (kept)
+            {
                 EXPECT_EQ(boat->AreWakesRunning(), boat->GetStillTimer() <= 250.0f)
                     << boat->GetStillTimer();
+            }
             if (tick == 100)
+            {
                 EXPECT_TRUE(kept) << "5000 ms still is not yet dismissed";
+            }
         }
         EXPECT_EQ(kept, c.kept);
     }
