@@ -74,7 +74,7 @@ void MotionApply(const Float32 (&m)[3][3], const Float32 (&v)[3], Float32 (&out)
         out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
 }
 
-bool MotionFinite(const Float32 (&v)[3])
+bool MotionFinite(const Float32* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
@@ -116,9 +116,12 @@ void cVYRWatercraft::LoadDriveParameters()
 
 void cVYRWatercraft::SetPositionAndHeading(const Float32* position, const Float32* heading)
 {
-    if (position)
+    // What the base refuses stays out of the boat's own copy too: a NaN would reach every
+    // later move.
+    if (position && MotionFinite(position))
         std::memcpy(mMotionPosition, position, sizeof(mMotionPosition));
-    if (heading)
+    if (heading && MotionFinite(heading) &&
+        (heading[0] != 0.0f || heading[1] != 0.0f || heading[2] != 0.0f))
         std::memcpy(mHeading, heading, sizeof(mHeading));
     cVYRAutomatonBase::MoveTo(position, heading);
     // Waits for effects/: the attached effects follow the model (UpdateAttachments).

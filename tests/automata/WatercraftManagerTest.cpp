@@ -1,8 +1,8 @@
 #include "framework/cKWMessage.h"
-#include "gameui/cIVYRView3DWin.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "tests/automata/WatercraftFixture.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/networks/TestCityView.h"
 
 namespace
 {
@@ -12,22 +12,9 @@ constexpr Uint32 kManagerTestSite = kVYRLaunchSiteProperty;
 constexpr Uint32 kManagerTestBerth = 0x6c183ffb;
 
 // A city view whose current tool the test names.
-class cManagerTestView final : public cIVYRView3DWin
+class cManagerTestView final : public cTestCityView
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool Pick(Sint32, Sint32, Float32 (&)[3], Uint32) override { return false; }
-    bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
-    void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
-    void ClearPointerText(Uint32) override {}
-    void SetCostDisplay(bool) override {}
-    void ShowCost(Sint64) override {}
-    cVYRViewInputControl* GetCurrentInputControl() const override { return nullptr; }
-    bool PopInputControl(bool) override { return false; }
-    void OnControlDragBegin() override {}
-    Uint32 GetCameraRotation() const override { return 0; }
     Uint32 GetCurrentToolClassId() const override { return tool; }
     Uint32 tool = 0;
 };

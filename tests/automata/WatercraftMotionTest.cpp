@@ -204,6 +204,32 @@ TEST_F(WatercraftMotion, HullPitchesAheadLiftsBothWaysAndRollsIntoTheTurn)
     EXPECT_EQ(astern.kind, 0);
 }
 
+TEST_F(WatercraftMotion, PlacementKeepsWhatTheBaseRefuses)
+{
+    cKWRefPtr<cTestBoat> boat = Boat();
+    const struct
+    {
+        Float32 position[3];
+        Float32 heading[3];
+        bool taken;
+    } cases[] = {
+        {{100.0f, 250.0f, 200.0f}, {1.0f, 0.0f, 0.0f}, true},
+        {{kMotionNaN, 250.0f, 200.0f}, {0.0f, 0.0f, 0.0f}, false},
+        {{100.0f, kMotionInf, 200.0f}, {kMotionNaN, 0.0f, 1.0f}, false},
+    };
+    for (const auto& c : cases)
+    {
+        boat->Place(512.0f, terrain.seaLevel, 512.0f);
+        boat->SetPositionAndHeading(c.position, c.heading);
+        EXPECT_EQ(boat->GetMotionPosition()[0], c.taken ? 100.0f : 512.0f);
+        EXPECT_EQ(boat->GetHeading()[0], c.taken ? 1.0f : 0.0f);
+        EXPECT_EQ(boat->GetHeading()[2], c.taken ? 0.0f : 1.0f);
+        Float32 base[3];
+        boat->GetPosition(base);
+        EXPECT_TRUE(std::isfinite(base[0]) && std::isfinite(base[1]));
+    }
+}
+
 TEST_F(WatercraftMotion, UndoMoveTakesBackThePositionOnly)
 {
     cKWRefPtr<cTestBoat> boat = Boat();
