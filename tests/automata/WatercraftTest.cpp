@@ -316,3 +316,17 @@ TEST_F(Watercraft, RecordOfAnotherVersionIsRefusedUnread)
     back->Shutdown();
     boat->Shutdown();
 }
+
+TEST_F(Watercraft, BerthBoatTakesItsPlannedRouteToTheDockTarget)
+{
+    cKWRefPtr<cTestBoat> boat = Boat();
+    cKWRefPtr<cVYRBuildingOccupant> berth = Building(20, 20, {0x4c18336d});
+    const cVYRTrafficPathRecord route = Path({{24, 20}, {23, 20}, {22, 20}, {21, 20}});
+    boat->SetDestination(route, berth.get());
+    EXPECT_EQ(boat->GetDockTarget(), berth.get());
+    EXPECT_EQ(boat->GetDockTargetRoute(), route) << "a copy of the path";
+    EXPECT_TRUE(boat->FollowsPlannedRoute());
+    boat->SetDestination(cVYRTrafficPathRecord{}, nullptr);
+    EXPECT_EQ(boat->GetDockTarget(), nullptr);
+    EXPECT_TRUE(boat->GetDockTargetRoute().empty());
+}
