@@ -26,8 +26,8 @@ constexpr Float32 kCoreSameDock = 0.0001f;
 constexpr Uint32 kCoreReloadMessage = 0xac400a31;
 
 constexpr const char* kCoreEffectNames[cVYRWatercraft::kEffectCount] = {
-    "SMLmushroomcloud", "boat_grounding", "boat_splash", "tugropethrow", "tugropeconnection",
-    "waterski"};
+    "SMLmushroomcloud", "boat_grounding",    "boat_splash",
+    "tugropethrow",     "tugropeconnection", "waterski"};
 constexpr const char* kCoreWakeNames[] = {"SMLWake", "SMLWash",   "MEDWake",
                                           "MEDWash", "LargeWake", "LargeWash"};
 
@@ -212,11 +212,10 @@ bool cVYRWatercraft::Update(Uint32 context, Float32 dt)
             !FindState(kVYRWatercraftStateQueued) && !FindState(kVYRWatercraftStateDockAtTarget) &&
             !FindState(kVYRWatercraftStateDriven))
             return false;
-        const bool held = FindState(kVYRWatercraftStateDriven) ||
-                          FindState(kVYRWatercraftStateQueued) ||
-                          FindState(kVYRWatercraftStateDocking) ||
-                          FindState(kVYRWatercraftStateDockAtTarget) ||
-                          FindState(kVYRWatercraftStateTowed) || mBeingTowed || mStranded;
+        const bool held =
+            FindState(kVYRWatercraftStateDriven) || FindState(kVYRWatercraftStateQueued) ||
+            FindState(kVYRWatercraftStateDocking) || FindState(kVYRWatercraftStateDockAtTarget) ||
+            FindState(kVYRWatercraftStateTowed) || mBeingTowed || mStranded;
         if (!held && mTimeLimit != 0.0f && mAge > mTimeLimit)
         {
             cVYRWatercraftManager* manager = GetManager();
@@ -435,7 +434,7 @@ void cVYRWatercraft::UpdateCrashEffects(Float32 dt)
 cVYRFerryDock cVYRWatercraft::GetTargetTerminal() const
 {
     return CoreSamePoint(mCurrentDock.position, mOriginDock.position) ? mDestinationDock
-                                                                       : mOriginDock;
+                                                                      : mOriginDock;
 }
 
 void cVYRWatercraft::LeaveTerminal()

@@ -128,9 +128,8 @@ bool cVYRWatercraftManager::_GetDockPoint(cIVYROccupant* building, Float32 (&pos
     Float32 maximum[3];
     building->GetBoundingBox(minimum, maximum);
     std::memcpy(heading, kFerriesFacing[orientation], sizeof(heading));
-    const Float32 extent = std::fabs(heading[2]) >= std::fabs(heading[0])
-                               ? maximum[2] - minimum[2]
-                               : maximum[0] - minimum[0];
+    const Float32 extent = std::fabs(heading[2]) >= std::fabs(heading[0]) ? maximum[2] - minimum[2]
+                                                                          : maximum[0] - minimum[0];
     FerriesNormalise(heading);
     if (side == 0)
         for (int i = 0; i < 3; ++i)
@@ -178,7 +177,8 @@ void cVYRWatercraftManager::_ComputeRouteEnds(sVYRWatercraftTerminal& origin,
 void cVYRWatercraftManager::_SyncFerryRoutes()
 {
     const cIVYRCity* city = VYRGetCity();
-    auto* traffic = city ? static_cast<cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
+    auto* traffic =
+        city ? static_cast<cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
     cVYRFerryServiceList routes;
     if (traffic)
         traffic->GetFerryServices(routes);

@@ -43,7 +43,8 @@ bool ManagerIsBerth(cIVYROccupant* occupant)
 cVYRWatercraft* ManagerBoatOf(cIVYRAutomaton* automaton)
 {
     cVYRWatercraft* boat = nullptr;
-    if (!automaton || !automaton->QueryInterface(kVYRWatercraftCID, reinterpret_cast<void**>(&boat)))
+    if (!automaton ||
+        !automaton->QueryInterface(kVYRWatercraftCID, reinterpret_cast<void**>(&boat)))
         return nullptr;
     // The caller holds the automaton.
     boat->Release();
@@ -296,7 +297,8 @@ bool cVYRWatercraftManager::OnOccupantRemoved(cIVYROccupant* occupant)
 cIVYRLot* cVYRWatercraftManager::_LotAt(cIVYROccupant* occupant) const
 {
     const cIVYRCity* city = VYRGetCity();
-    const auto* lots = city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
+    const auto* lots =
+        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
     if (!lots || !occupant)
         return nullptr;
     Float32 position[3];
@@ -342,9 +344,9 @@ void cVYRWatercraftManager::_OnOccupantInserted(cIVYROccupant* occupant)
 
 void cVYRWatercraftManager::_OnOccupantRemoved(cIVYROccupant* occupant)
 {
-    const auto terminal =
-        std::find_if(mFerryTerminals.begin(), mFerryTerminals.end(),
-                     [occupant](const auto& entry) { return entry.second.building.get() == occupant; });
+    const auto terminal = std::find_if(mFerryTerminals.begin(), mFerryTerminals.end(),
+                                       [occupant](const auto& entry)
+                                       { return entry.second.building.get() == occupant; });
     if (terminal != mFerryTerminals.end())
     {
         // Out of the table before the ferries hear it: their removal looks for their slots.
@@ -366,10 +368,9 @@ void cVYRWatercraftManager::_OnOccupantRemoved(cIVYROccupant* occupant)
         }
     if (ManagerHas(occupant, kVYRLaunchSiteProperty))
     {
-        const auto site =
-            std::find_if(mLaunchSites.begin(), mLaunchSites.end(),
-                         [occupant](const auto& entry)
-                         { return entry.second.building.get() == occupant; });
+        const auto site = std::find_if(mLaunchSites.begin(), mLaunchSites.end(),
+                                       [occupant](const auto& entry)
+                                       { return entry.second.building.get() == occupant; });
         if (site != mLaunchSites.end())
             mLaunchSites.erase(site);
     }

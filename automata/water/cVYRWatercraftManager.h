@@ -132,7 +132,7 @@ protected:
     // Where a ferry lies at the building, facing out; side 0 is the middle of its front edge,
     // another side a third of its extent to its right. False without the building's interface.
     bool _GetDockPoint(cIVYROccupant* building, Float32 (&position)[3], Float32 (&heading)[3],
-                      Uint8 side) const;
+                       Uint8 side) const;
     void _SyncFerryRoutes();
     void _LaunchFerries();
     bool _LaunchFerry(sVYRWatercraftTerminal& origin, sVYRWatercraftTerminal* destination,

@@ -19,11 +19,11 @@ static_assert(sizeof(cVYRWatercraftDriveParams) == kMotionParameterCount * sizeo
 // In table order; the three derived ones (MinTurn, the two pitch modifiers) are 0 here and
 // computed after the others.
 constexpr Float32 kMotionDefaults[kMotionParameterCount] = {
-    0.1f,       0.001f, 1.0f,   0.05f,  0.2f,       5.0f,      -0.1f,      0.3f,      0.0f,
-    2.0f,       0.001f, 50.0f,  5.0f,   0.001f,     0.001f,    0.1f,       0.5f,      0.0f,
-    0.31415927f, 0.0f,  0.2617994f, 8000.0f, 0.7853975f, 0.95f, 2.1816616f, 1.0471976f, 10.0f,
-    0.5f,       0.25f,  0.75f,  -2000.0f, 3000.0f,  150.0f,    0.0f,       2.0f,      100.0f,
-    300.0f,     90.0f,  1.0f,   1.0f};
+    0.1f,       0.001f,     1.0f,        0.05f,  0.2f,       5.0f,    -0.1f,      0.3f,
+    0.0f,       2.0f,       0.001f,      50.0f,  5.0f,       0.001f,  0.001f,     0.1f,
+    0.5f,       0.0f,       0.31415927f, 0.0f,   0.2617994f, 8000.0f, 0.7853975f, 0.95f,
+    2.1816616f, 1.0471976f, 10.0f,       0.5f,   0.25f,      0.75f,   -2000.0f,   3000.0f,
+    150.0f,     0.0f,       2.0f,        100.0f, 300.0f,     90.0f,   1.0f,       1.0f};
 
 const cVYRWatercraftDriveParams* MotionTableOf(const cVYROccupantGroup* group)
 {
@@ -206,8 +206,9 @@ void cVYRWatercraft::MoveOnArc(Float32 dt, cVYRModelTransform& transform, Float3
     const Float32 length = mDrive.SpeedModifier * mMotionSpeed * dt;
     Float32 radius = 0.0f;
     if (mMotionSpeed > 0.0f)
-        radius = (mMotionSpeed / mDrive.MaxSpeed + 0.5f + (1.0f - std::fabs(mTurn) / mDrive.MaxTurn)) *
-                 mDrive.BaseForwardTurnRadius;
+        radius =
+            (mMotionSpeed / mDrive.MaxSpeed + 0.5f + (1.0f - std::fabs(mTurn) / mDrive.MaxTurn)) *
+            mDrive.BaseForwardTurnRadius;
     else
         radius = (std::fabs(mMotionSpeed) / std::fabs(mDrive.MinSpeed) + 0.5f +
                   (1.0f - std::fabs(mTurn) / std::fabs(mDrive.MinTurn))) *

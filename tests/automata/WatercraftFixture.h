@@ -235,11 +235,11 @@ class cTestWaterManager final : public cVYRWatercraftManager
 {
 public:
     using cVYRWatercraftManager::_ComputeRouteEnds;
+    using cVYRWatercraftManager::_FindTerminal;
     using cVYRWatercraftManager::_GetDockPoint;
     using cVYRWatercraftManager::_LaunchFerries;
     using cVYRWatercraftManager::_LaunchFerry;
     using cVYRWatercraftManager::_SyncFerryRoutes;
-    using cVYRWatercraftManager::_FindTerminal;
     bool IsAutomatonInView(cIVYRAutomaton*) override { return inView; }
     // The automata time rate every boat reads.
     static void SetSpeedFactor(Float32 factor) { sSpeedFactor = factor; }

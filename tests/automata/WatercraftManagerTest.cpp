@@ -158,7 +158,8 @@ TEST_F(WatercraftManager, BuildingsFillOneEntryPerLotOrBuilding)
     SetPropertyBool(plain->GetPropertyHolder(), kManagerTestTerminal, true);
     lots.Add(0, 0);
     for (cIVYROccupant* building :
-         {static_cast<cIVYROccupant*>(hereBuilding.get()), static_cast<cIVYROccupant*>(hereBuilding.get()),
+         {static_cast<cIVYROccupant*>(hereBuilding.get()),
+          static_cast<cIVYROccupant*>(hereBuilding.get()),
           static_cast<cIVYROccupant*>(second.get()), static_cast<cIVYROccupant*>(both.get()),
           static_cast<cIVYROccupant*>(site.get()), static_cast<cIVYROccupant*>(ignored.get()),
           plain.get()})
@@ -325,7 +326,8 @@ TEST_F(FerryService, LaunchesAlternateEndsAndStartAtTheDockPoints)
         for (int i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(ferry->GetMotionPosition()[i], dock[i] + heading[i] * half) << i;
         EXPECT_EQ(ferry->GetCurrentDock().terminal.get(), atOrigin ? here : there);
-        EXPECT_EQ(ferry->GetOriginDock().path, atOrigin ? slot.route.route : slot.route.reverseRoute);
+        EXPECT_EQ(ferry->GetOriginDock().path,
+                  atOrigin ? slot.route.route : slot.route.reverseRoute);
         EXPECT_EQ(ferry->GetTargetTerminal().terminal.get(), atOrigin ? there : here);
         EXPECT_EQ(Terminal(atOrigin ? here : there).berthHolder.get(), ferry.get());
         EXPECT_TRUE(ferry->IsReservedAtTerminal());

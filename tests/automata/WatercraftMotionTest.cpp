@@ -25,14 +25,10 @@ TEST(WatercraftKinds, SizeClassAndSpecialGroupsFollowTheOccupantGroups)
         Uint32 sizeClass;
         bool special;
     } cases[] = {
-        {{}, 1, false},
-        {{0x4413}, 2, false},
-        {{0x4414}, 3, false},
-        {{0x4413, 0x4414}, 3, false},
-        {{0x440a}, 1, true},
-        {{0x440f, 0x4413}, 2, true},
-        {{0x4411}, 1, true},
-        {{0x4412}, 1, false},
+        {{}, 1, false},       {{0x4413}, 2, false},
+        {{0x4414}, 3, false}, {{0x4413, 0x4414}, 3, false},
+        {{0x440a}, 1, true},  {{0x440f, 0x4413}, 2, true},
+        {{0x4411}, 1, true},  {{0x4412}, 1, false},
     };
     for (const auto& c : cases)
     {
@@ -52,8 +48,8 @@ TEST(WatercraftKinds, SignOfIsPlusOneUnlessBelowZero)
     {
         Float32 x;
         Float32 sign;
-    } cases[] = {{0.0f, 1.0f},       {-0.0f, 1.0f}, {kMotionNaN, 1.0f}, {2.5f, 1.0f},
-                 {-1e-30f, -1.0f},   {-kMotionInf, -1.0f}};
+    } cases[] = {{0.0f, 1.0f}, {-0.0f, 1.0f},    {kMotionNaN, 1.0f},
+                 {2.5f, 1.0f}, {-1e-30f, -1.0f}, {-kMotionInf, -1.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(SignOf(c.x), c.sign) << c.x;
 }
@@ -65,8 +61,8 @@ protected:
     const cVYROccupantGroup* Template(const cVYRWatercraftDriveParams& table, bool onParent = false)
     {
         const Uint32 id = 0x4400 + static_cast<Uint32>(mTemplates++) * 2;
-        cVYROccupantGroup* parent =
-            scripts->CreateOccupantGroup(cPXString(("hull" + std::to_string(id)).c_str()), id, true);
+        cVYROccupantGroup* parent = scripts->CreateOccupantGroup(
+            cPXString(("hull" + std::to_string(id)).c_str()), id, true);
         cVYROccupantGroup* child = scripts->CreateOccupantGroup(
             cPXString(("ferry" + std::to_string(id)).c_str()), id + 1, true);
         child->mParent = parent;
@@ -254,9 +250,8 @@ TEST_F(WatercraftMotion, HullOutsideTheCityLeavesInsteadOfMoving)
         Float32 half;
         bool off;
     } cases[] = {
-        {512.0f, 512.0f, 4.0f, false}, {4.0f, 512.0f, 8.0f, true},
-        {512.0f, 1020.0f, 8.0f, true}, {1020.0f, 4.0f, 8.0f, true},
-        {8.0f, 8.0f, 4.0f, false},
+        {512.0f, 512.0f, 4.0f, false}, {4.0f, 512.0f, 8.0f, true}, {512.0f, 1020.0f, 8.0f, true},
+        {1020.0f, 4.0f, 8.0f, true},   {8.0f, 8.0f, 4.0f, false},
     };
     for (const auto& c : cases)
     {
@@ -287,8 +282,11 @@ TEST_F(WatercraftMotion, OverLandWhenTheCellTopRisesAboveTheSeaInsideTheCity)
         Float32 x;
         Float32 z;
         bool land;
-    } cases[] = {{520.0f, 520.0f, true},   {536.0f, 520.0f, false}, {100.0f, 100.0f, false},
-                 {-100.0f, 520.0f, false}, {520.0f, 5000.0f, false}};
+    } cases[] = {{520.0f, 520.0f, true},
+                 {536.0f, 520.0f, false},
+                 {100.0f, 100.0f, false},
+                 {-100.0f, 520.0f, false},
+                 {520.0f, 5000.0f, false}};
     for (const auto& c : cases)
     {
         cKWRefPtr<cTestBoat> boat = Boat(c.x, c.z);

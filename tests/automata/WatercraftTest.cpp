@@ -217,7 +217,8 @@ TEST_F(Watercraft, TugStopsItsRopeOnceThePartnerIsGone)
     for (const std::string& entry : effects.log)
         if (entry.find("tugropeconnection") != std::string::npos)
             rope.push_back(entry);
-    EXPECT_EQ(rope, (std::vector<std::string>{"start tugropeconnection", "stop tugropeconnection"}));
+    EXPECT_EQ(rope,
+              (std::vector<std::string>{"start tugropeconnection", "stop tugropeconnection"}));
 }
 
 TEST_F(Watercraft, StatesSetTheirFlagsAndCrashTimeRunsDouble)

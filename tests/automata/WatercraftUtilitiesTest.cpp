@@ -40,10 +40,10 @@ TEST_F(WatercraftUtilities, HeadingFallsIntoItsEighthAndFacingAllowsTwoDegrees)
         Float32 x;
         Float32 z;
         Uint32 direction;
-    } cases[] = {{0.7071f, -0.7071f, 2}, {0.95f, 0.31f, 3},    {0.0f, 1.0f, 5},
-                 {0.0f, -1.0f, 1},       {1.0f, 0.0f, 3},      {-1.0f, 0.0f, 7},
+    } cases[] = {{0.7071f, -0.7071f, 2},  {0.95f, 0.31f, 3},      {0.0f, 1.0f, 5},
+                 {0.0f, -1.0f, 1},        {1.0f, 0.0f, 3},        {-1.0f, 0.0f, 7},
                  {-0.7071f, -0.7071f, 0}, {-0.7071f, 0.7071f, 6}, {0.7071f, 0.7071f, 4},
-                 {0.2f, -0.98f, 1},      {-0.2f, 0.98f, 5},    {-3.0f, 0.5f, 7}};
+                 {0.2f, -0.98f, 1},       {-0.2f, 0.98f, 5},      {-3.0f, 0.5f, 7}};
     cKWRefPtr<cTestBoat> boat = Boat();
     for (const auto& c : cases)
     {
@@ -56,7 +56,8 @@ TEST_F(WatercraftUtilities, HeadingFallsIntoItsEighthAndFacingAllowsTwoDegrees)
         Float32 x;
         Float32 z;
         bool faces;
-    } facing[] = {{0.0f, 5.0f, true}, {0.03f, 1.0f, true}, {0.04f, 1.0f, false}, {0.0f, -1.0f, false}};
+    } facing[] = {
+        {0.0f, 5.0f, true}, {0.03f, 1.0f, true}, {0.04f, 1.0f, false}, {0.0f, -1.0f, false}};
     for (const auto& c : facing)
     {
         boat->Place(512.0f, terrain.seaLevel, 512.0f, 0.0f, 3.0f);
