@@ -289,6 +289,20 @@ TEST_F(FerryService, RoutesApplyBySlotAndAnEmptyListSendsEveryFerryAway)
             if (slot.ferry)
                 ferries.push_back(slot.ferry);
     ASSERT_EQ(ferries.size(), 3u) << "one berth test for every slot of the terminal";
+    // New paths reach the running ferry's two ends; its current leg stays.
+    const cVYRTrafficPathRecord leg = ferries[0]->GetCurrentDock().path;
+    sVYRFerryService repathed = Route(here, there);
+    repathed.route = Path({{11, 11}, {11, 12}});
+    repathed.reverseRoute = Path({{39, 39}, {39, 38}});
+    traffic.services = {repathed, EdgeRoute(here, 0, 12), EdgeRoute(here, 0, 13)};
+    Manager()._SyncFerryRoutes();
+    ASSERT_EQ(Terminal(here).routes.size(), 3u);
+    EXPECT_EQ(Terminal(here).routes[0].ferry.get(), ferries[0].get());
+    EXPECT_EQ(ferries[0]->GetOriginDock().path, repathed.route);
+    EXPECT_EQ(ferries[0]->GetDestinationDock().path, repathed.reverseRoute);
+    EXPECT_EQ(ferries[0]->GetCurrentDock().path, leg);
+    EXPECT_FALSE(ferries[0]->FindState(kVYRWatercraftStateRemove));
+
     traffic.services.clear();
     Manager()._SyncFerryRoutes();
     EXPECT_TRUE(Terminal(here).routes.empty());
