@@ -12,7 +12,7 @@
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "simulation/traffic/cVYRTrafficSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 
 #include <algorithm>
 #include <iterator>
@@ -82,6 +82,11 @@ cVYRWatercraftManager::~cVYRWatercraftManager()
 cIKWUnknown* cVYRWatercraftManager::Create()
 {
     return static_cast<cIVYRAutomataManager*>(new cVYRWatercraftManager());
+}
+
+cIKWUnknown* VYRCreateWatercraftManager()
+{
+    return cVYRWatercraftManager::Create();
 }
 
 void cVYRWatercraftManager::ResetTimers()

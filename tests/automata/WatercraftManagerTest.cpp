@@ -1,5 +1,5 @@
 #include "framework/cKWMessage.h"
-#include "simulation/traffic/cVYRTrafficSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/automata/WatercraftFixture.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/networks/TestCityView.h"
