@@ -407,7 +407,7 @@ void cVYRWatercraft::UpdateCrashEffects(Float32 dt)
     mCrashTime += dt;
     StopWakes();
     const Float32 speed = GetSpeed();
-    mSpeed = sVYRTransition{speed, speed, 0.0f, 0.0f};
+    mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f};
     cVYRModelTransform transform;
     _GetTransform(transform);
     const auto show = [&transform](cIVYREffect* effect)
