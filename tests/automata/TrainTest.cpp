@@ -78,7 +78,7 @@ public:
         mDirection[2] = z;
     }
     Float32 SpeedTarget() const { return mSpeed.mTo; }
-    void SetSpeedNow(Float32 speed) { mSpeed = sVYRTransition{speed, speed, 0.0f, 0.0f}; }
+    void SetSpeedNow(Float32 speed) { mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f}; }
     const Float32* Position() const { return mPosition; }
 };
 
