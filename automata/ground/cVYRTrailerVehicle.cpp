@@ -130,8 +130,7 @@ bool cVYRTrailerVehicle::CanCollideWith(cIVYRAutomaton* other)
 void cVYRTrailerVehicle::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
                                  const cVYRPathRecord* path, bool keepPosition)
 {
-    // Waits for automata/ground/: the vehicle's TrimTrailHistory (mTrailHistory, GetTrailKeep ())
-    // before the segment changes.
+    TrimTrailHistory(mTrailHistory, GetTrailKeep());
     cVYRVehicle::SetPath(piece, key, path, keepPosition);
 }
 

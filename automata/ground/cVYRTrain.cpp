@@ -336,27 +336,6 @@ Float32 cVYRTrain::GetTimeScale() const
     return f * (1.0f - std::clamp(v, 0.0f, std::max(k, 0.0f)));
 }
 
-bool cVYRTrain::GetPointBehind(const Float32 (&from)[3], Float32 (&out)[3], Float32 distance) const
-{
-    cTrainTrailWalk walk(mCurrentPath, mPiece.get(), mPathKey, mTrailHistory);
-    if (walk.Find(from, distance, out))
-        return true;
-    Float32 direction[3] = {mDirection[0], mDirection[1], mDirection[2]};
-    if (mCurrentPath && mSegmentIndex + 1 < mCurrentPath->points.size())
-    {
-        Float32 a[3];
-        Float32 b[3];
-        TrainPointOf(mCurrentPath->points[mSegmentIndex], a);
-        TrainPointOf(mCurrentPath->points[mSegmentIndex + 1], b);
-        Float32 piece[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        if (VYRVectorNormalise(piece))
-            std::copy(piece, piece + 3, direction);
-    }
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] - direction[i] * distance;
-    return false;
-}
-
 bool cVYRTrain::FollowPath(Float32 dt)
 {
     const Float32 v = GetSpeed();
@@ -394,7 +373,7 @@ bool cVYRTrain::FollowPath(Float32 dt)
         return true;
     }
     std::copy(reached, reached + 3, mPathPoint);
-    GetPointBehind(mPathPoint, mRearPoint, GetRadius());
+    GetPointBehind(mPathPoint, mRearPoint, GetRadius(), mTrailHistory);
     Float32 direction[3] = {mPathPoint[0] - mRearPoint[0], mPathPoint[1] - mRearPoint[1],
                             mPathPoint[2] - mRearPoint[2]};
     if (VYRVectorLength(direction) < 0.00001f)
@@ -445,7 +424,7 @@ bool cVYRTrain::NextPath()
         mPathPoint[1] = point.y;
         mPathPoint[2] = point.z;
     }
-    GetPointBehind(mPathPoint, mRearPoint, GetRadius());
+    GetPointBehind(mPathPoint, mRearPoint, GetRadius(), mTrailHistory);
     Float32 direction[3];
     if (!TrainIsFinite(mRearPoint))
     {
@@ -471,8 +450,7 @@ bool cVYRTrain::NextPath()
 void cVYRTrain::SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPathRecord* path,
                         bool keepPosition)
 {
-    // Waits for automata/ground/: the vehicle's TrimTrailHistory (mTrailHistory, GetTrailKeep ())
-    // before the segment changes.
+    TrimTrailHistory(mTrailHistory, GetTrailKeep());
     cVYRTrainCar::SetPath(piece, key, path, keepPosition);
 }
 
@@ -515,7 +493,7 @@ bool cVYRTrain::SnapToNetwork()
     const Float32 heading[3] = {mPathPoint[0] - first[0], mPathPoint[1] - first[1],
                                 mPathPoint[2] - first[2]};
     MoveTo(nullptr, heading);
-    if (!GetPointBehind(mPathPoint, mRearPoint, GetRadius()))
+    if (!GetPointBehind(mPathPoint, mRearPoint, GetRadius(), mTrailHistory))
     {
         Float32 back[3] = {mPathPoint[0] - before[0], mPathPoint[1] - before[1],
                            mPathPoint[2] - before[2]};

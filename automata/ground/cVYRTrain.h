@@ -55,10 +55,6 @@ public:
     const Float32* GetSpawnPoint() const { return mSpawnPoint; }
     Float32 GetStoppedTime() const { return mStoppedTime; }
 
-    // The point at distance behind from along the current path and then the trail, newest
-    // first; without one, false and the point on the straight line behind from.
-    bool GetPointBehind(const Float32 (&from)[3], Float32 (&out)[3], Float32 distance) const;
-
     // The car record first; cars that do not resolve are skipped, the desired count is kept
     // to 255 and a spawn point that is not a number is unset.
     bool Write(cIKWWriteStream& stream) override;

@@ -272,6 +272,17 @@ TEST_F(cTrailerTest, TrailersFollowTheRoadTheLeadDroveAndWaitWhereTheTrailRunsOu
     EXPECT_NEAR(third->GetFadeLevel(), 0.5f, 1e-4f) << "the trailers fade with the lead";
 }
 
+TEST_F(cTrailerTest, TheTrailKeepsOneSegmentMoreThanTheTemplates)
+{
+    lead->AddTrailerTemplate(0x1001);
+    for (cGroundPiece* each : {&older, &piece, &spot, &older})
+        lead->SetPath(each, 0x0201, nullptr, true);
+    const cVYRTrailHistory& trail = lead->GetTrailHistory();
+    ASSERT_EQ(trail.size(), 2u);
+    EXPECT_EQ(trail[0].segment.get(), &piece);
+    EXPECT_EQ(trail[1].segment.get(), &spot) << "the newest is the one just left";
+}
+
 TEST_F(cTrailerTest, OffThePathsTrailersSwingBehindTheHitchAndGoStraightBackWhenReversing)
 {
     lead->SetSize(4.0f);

@@ -355,6 +355,20 @@ TEST_F(cTrainTest, CarsStandEndToEndOnTheTrainsTrailAndTheEndLeavesItsCell)
     train->Shutdown();
 }
 
+TEST_F(cTrainTest, EachNewSegmentPutsTheOneLeftOnTheTrailAndKeepsTwiceTheCars)
+{
+    cKWRefPtr<cTestTrain> train = Train(10.0f);
+    train->SetDesiredRaw(2);
+    for (Sint32 x = 0; x < 7; ++x)
+        train->SetPath(&pieces[x], kEastbound, PathOf(x), true);
+    const cVYRTrailHistory& trail = train->GetTrailHistory();
+    ASSERT_EQ(trail.size(), 4u);
+    for (size_t i = 0; i < trail.size(); ++i)
+        EXPECT_EQ(trail[i].segment.get(), &pieces[2 + i]) << "the newest is the one just left";
+    EXPECT_EQ(train->GetNetworkOccupant(), &pieces[6]);
+    train->Shutdown();
+}
+
 TEST_F(cTrainTest, TheTrainStepsItsFrontByTimeAndStandsItsBodyBehindIt)
 {
     // The leader's tail is where the front may go, less the train's length and 3.
