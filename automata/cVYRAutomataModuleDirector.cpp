@@ -5,6 +5,10 @@
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRTrailerVehicle.h"
+#include "automata/ground/cVYRTrain.h"
+#include "automata/ground/cVYRTrainCar.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
@@ -27,6 +31,10 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
     {kVYRVehicleManagerCID, VYRCreateVehicleManager},
     {kVYRVehicleCID, cVYRVehicle::Create},
+    {kVYRTrainCarCID, cVYRTrainCar::Create},
+    {kVYRTrainCID, cVYRTrain::Create},
+    {kVYRTrailerVehicleCID, cVYRTrailerVehicle::Create},
+    {kVYRMassTransitTrainCID, cVYRMassTransitTrain::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},

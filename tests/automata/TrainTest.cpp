@@ -1,11 +1,15 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/VYRTrainTuning.h"
+#include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "city/VYRCityGlobals.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/cIKWSerializableObject.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/automata/GroundStandIns.h"
@@ -767,4 +771,18 @@ TEST_F(cTrainTest, AMassTransitRecordIsVersionOneOverTheTrainsTwoAndTwo)
     later[0] = 2;
     cKWRefPtr<cTestMassTransit> refused(new cTestMassTransit());
     EXPECT_FALSE(file.LoadRecord(*refused, &later));
+}
+
+TEST(TrainKinds, TheModuleMakesTrainsCarsAndTrailerVehiclesByClassId)
+{
+    for (const Uint32 classId :
+         {kVYRTrainCarCID, kVYRTrainCID, kVYRTrailerVehicleCID, kVYRMassTransitTrainCID})
+    {
+        void* out = nullptr;
+        ASSERT_TRUE(GetAutomataModuleDirector()->GetClassObject(classId, kKWSerializableObjectIID, &out))
+            << std::hex << classId;
+        auto* made = static_cast<cIKWSerializableObject*>(out);
+        EXPECT_EQ(made->GetClassID(), classId) << std::hex << classId;
+        EXPECT_EQ(made->Release(), 0u);
+    }
 }
