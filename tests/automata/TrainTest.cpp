@@ -10,6 +10,8 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWSerializableObject.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/automata/GroundStandIns.h"
@@ -784,5 +786,32 @@ TEST(TrainKinds, TheModuleMakesTrainsCarsAndTrailerVehiclesByClassId)
         auto* made = static_cast<cIKWSerializableObject*>(out);
         EXPECT_EQ(made->GetClassID(), classId) << std::hex << classId;
         EXPECT_EQ(made->Release(), 0u);
+    }
+}
+
+TEST(TrainKinds, ACarCountTuningShorterThanTwoBytesKeepsTheDefaults)
+{
+    const struct
+    {
+        std::vector<Uint8> stored; // empty: no property
+        Uint8 low, high;
+    } cases[] = {
+        {{}, 0, 0}, {{7}, 0, 0}, {{2, 5}, 2, 5}, {{5, 2, 9}, 5, 2},
+    };
+    for (const auto& c : cases)
+    {
+        cKWPropertyHolder set;
+        if (!c.stored.empty())
+        {
+            SetPropertyUint8Array(&set, 0x8a441c9c, c.stored);
+            SetPropertyUint8Array(&set, 0xea441c97, c.stored);
+        }
+        sVYRTrainTuning tuning;
+        tuning.Read(&set);
+        for (const Uint8* pair : {tuning.carCounts, tuning.longCarCounts})
+        {
+            EXPECT_EQ(pair[0], c.low) << c.stored.size();
+            EXPECT_EQ(pair[1], c.high) << c.stored.size();
+        }
     }
 }
