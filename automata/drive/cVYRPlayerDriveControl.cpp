@@ -93,6 +93,12 @@ bool cVYRPlayerDriveControl::QueryInterface(Uint32 iid, void** out)
         AddRef();
         return true;
     }
+    if (iid == kKWWinMsgFilterIID)
+    {
+        *out = static_cast<cIKWWinMsgFilter*>(this);
+        AddRef();
+        return true;
+    }
     return cVYRViewInputControl::QueryInterface(iid, out);
 }
 
@@ -132,6 +138,7 @@ bool cVYRPlayerDriveControl::Shutdown()
         mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, false);
     mCallbackTargets.clear();
     ReleaseControl();
+    DestroyDrivingPanels();
     _ClearHover();
     _ResumeWorld();
     // Waits for ui/: the driving panels are destroyed and the view leaves its driving layout.
@@ -229,8 +236,7 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     ReleaseControl();
     _ClearHover();
     // Waits for gameui/: the view's driving layout, with its child window 0x43 hidden.
-    // Waits for ui/: the driving panels from the exemplar of property 0x2be8fbf3 (0x6be8846c for
-    // an aircraft, else 0x0be8824f).
+    BuildDrivingPanels(GetPanelExemplarId(target));
     // Waits for audio/: the automaton's sound set of property 0xcbbba52f and audio event 0 start.
     std::fill(std::begin(mAudioParameters), std::end(mAudioParameters), 0.0f);
     mpDriven = target;
@@ -539,8 +545,17 @@ bool cVYRPlayerDriveControl::DoMessage(cIKWMessage* message)
             (void)kDriveEventStateLeft;
             break;
         }
+        case kVYRCommandMinimizeDrivingPanel:
+            MinimizeDrivingPanel();
+            break;
+        case kVYRCommandMaximizeDrivingPanel:
+            MaximizeDrivingPanel();
+            break;
+        case kVYRCommandToggleDrivingPanel:
+            ToggleDrivingPanel();
+            break;
         default:
-            // Waits for ui/: the zoom message and the three panel commands reach the panels.
+            // Waits for ui/: the zoom message enables the panel's zoom buttons the view allows.
             break;
     }
     return true;
@@ -561,7 +576,9 @@ void cVYRPlayerDriveControl::Tick(Float32 elapsedMs)
         if (const cVYRAutomatonControlledState* record = _DriveRecord())
         {
             _SetCursorFor(record);
-            // Waits for ui/: the maximised panel's dials and texts, then the view's driving aid.
+            if (mPanel.mbBuilt)
+                UpdateDrivingPanel();
+            // Waits for gameui/: the view's driving aid is refreshed.
             mAudioParameters[0] =
                 mMaxSpeed > 0.0f ? std::fabs(mpDriven->GetSpeed()) / mMaxSpeed : 0.0f;
             const Float32 value = std::fabs(record->mThrottle[0]);
