@@ -1,5 +1,7 @@
 #include "automata/drive/cVYRPlayerDriveControl.h"
 
+#include "automata/drive/cVYRPathOverlay.h"
+
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
@@ -17,6 +19,8 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRSimulator.h"
@@ -112,7 +116,10 @@ bool cVYRPlayerDriveControl::Init()
     mbTicking = VYRAddAnimationTickTarget(this, 255);
     _TakeCityObjects();
     ReleaseControl();
-    // Waits for automata/drive/: the traffic path overlay joins the renderer's pass 5.
+    mpOverlay = new cVYRPathOverlay();
+    mpOverlay->Init();
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderHook(mpOverlay, kVYRRenderHookAfterDynamic, 1000);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kDriveMessageTypes)
             messages->AddTarget(this, type);
@@ -150,6 +157,13 @@ bool cVYRPlayerDriveControl::Shutdown()
         VYRRemoveAnimationTickTarget(this, 255);
     mbTicking = false;
     _DropCityObjects();
+    if (mpOverlay)
+    {
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->RemoveRenderHook(mpOverlay);
+        mpOverlay->ReleaseResources();
+        mpOverlay = nullptr;
+    }
     return cVYRViewInputControl::Shutdown();
 }
 
@@ -457,7 +471,8 @@ bool cVYRPlayerDriveControl::OnMouseDown(Sint32, Sint32, Uint32)
 
 bool cVYRPlayerDriveControl::OnMouseUp(Sint32, Sint32, Uint32)
 {
-    mClickedCell[0] = mClickedCell[1] = -1;
+    if (mpOverlay)
+        mpOverlay->mClickedCell[0] = mpOverlay->mClickedCell[1] = -1;
     if (_IsUsable() && !_IsInputSuspended())
         _SetControl(7, false);
     return true;
@@ -479,12 +494,17 @@ bool cVYRPlayerDriveControl::OnRightMouseUp(Sint32, Sint32, Uint32)
 
 bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 {
-    mHoveredCell[0] = mHoveredCell[1] = -1;
+    Sint32 cell[2] = {-1, -1};
     Float32 point[3] = {};
     cIVYRView3DWin* view = GetView();
     cIVYRCity* city = VYRGetCity();
     if (view && city && view->Pick(x, y, point, 0))
-        city->WorldToCell(point[0], point[2], mHoveredCell[0], mHoveredCell[1]);
+        city->WorldToCell(point[0], point[2], cell[0], cell[1]);
+    if (mpOverlay)
+    {
+        mpOverlay->mHoveredCell[0] = cell[0];
+        mpOverlay->mHoveredCell[1] = cell[1];
+    }
     if (_IsUsable())
     {
         if (cVYRAutomatonControlledState* record = _DriveRecord())
@@ -501,14 +521,14 @@ bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 
 void cVYRPlayerDriveControl::GetHoveredCell(Sint32 (&cell)[2]) const
 {
-    cell[0] = mHoveredCell[0];
-    cell[1] = mHoveredCell[1];
+    cell[0] = mpOverlay ? mpOverlay->mHoveredCell[0] : -1;
+    cell[1] = mpOverlay ? mpOverlay->mHoveredCell[1] : -1;
 }
 
 void cVYRPlayerDriveControl::GetClickedCell(Sint32 (&cell)[2]) const
 {
-    cell[0] = mClickedCell[0];
-    cell[1] = mClickedCell[1];
+    cell[0] = mpOverlay ? mpOverlay->mClickedCell[0] : -1;
+    cell[1] = mpOverlay ? mpOverlay->mClickedCell[1] : -1;
 }
 
 // ---- Messages and the tick

@@ -13,6 +13,7 @@ class cIVYRAutomataManager;
 class cIVYRAutomaton;
 class cIVYRSimulator;
 class cVYRMarkerManager;
+class cVYRPathOverlay;
 struct cVYRAutomatonControlledState;
 struct cVYRKeyFx;
 
@@ -183,8 +184,7 @@ private:
     bool mbCommandsRegistered = false;
     bool mbTicking = false;
     bool mbPanelPressed[2] = {};
-    Sint32 mHoveredCell[2] = {-1, -1};
-    Sint32 mClickedCell[2] = {-1, -1};
+    cKWRefPtr<cVYRPathOverlay> mpOverlay;
     Float32 mAudioParameters[kAudioParameterCount] = {};
     Uint32 mKeyEffectRuns = 0;
     sVYRDrivingPanel mPanel;
