@@ -5,6 +5,7 @@
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
@@ -43,6 +44,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
+    {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},
 };
 
 } // namespace
