@@ -298,8 +298,8 @@ void cVYRTrailerVehicle::UpdateTrailersFree(Float32 dt)
         Float32 rear[3];
         for (int i = 0; i < 3; ++i)
             rear[i] = position[i] - heading[i] * half;
-        // The state's first value is its throttle: below 0 the lead reverses.
-        if (driven && driven->mExtra < 0.0f)
+        // A throttle below 0: the player reverses the lead.
+        if (driven && driven->mThrottle[0] < 0.0f)
         {
             rear[0] = hitch[0] - 2.0f * half * mDirection[0];
             rear[2] = hitch[2] - 2.0f * half * mDirection[2];

@@ -302,7 +302,7 @@ TEST_F(cTrailerTest, OffThePathsTrailersSwingBehindTheHitchAndGoStraightBackWhen
     EXPECT_TRUE(TrailerNear(trailer->GetPathPoint(), 46.0f, 0.0f, 50.0f));
 
     ASSERT_TRUE(lead->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr));
-    static_cast<cVYRAutomatonControlledState*>(lead->GetCurrentState())->mExtra = -0.01f;
+    static_cast<cVYRAutomatonControlledState*>(lead->GetCurrentState())->mThrottle[0] = -0.01f;
     lead->UpdateTrailersFree(16.0f);
     EXPECT_TRUE(TrailerNear(trailer->Heading(), 1.0f, 0.0f, 0.0f)) << "straight behind";
     EXPECT_TRUE(TrailerNear(trailer->Position(), 43.0f, 0.0f, 50.0f));
