@@ -328,8 +328,10 @@ TEST(TrailerProjection, FootOfThePointOnTheSegmentWithItsHeightAlong)
         EXPECT_EQ(cVYRTrailerVehicle::ProjectOntoSegment(c.point, c.start, c.end, out), c.found)
             << c.point[0] << " " << c.point[2];
         if (c.found)
+        {
             EXPECT_TRUE(TrailerNear(out, c.out[0], c.out[1], c.out[2]))
                 << out[0] << " " << out[1] << " " << out[2];
+        }
     }
 }
 
@@ -389,7 +391,9 @@ TEST_F(cTrailerTest, TheRecordKeepsTheChainAndMendsWhatASaveGetsWrong)
         EXPECT_EQ(mended->GetTrailerCount(), 2u) << c.what;
         EXPECT_EQ(mended->GetTrailerTemplateCount(), c.kept) << c.what;
         if (c.kept == 3)
+        {
             EXPECT_TRUE(TrailerNear(mended->GetSpawnPoint(), -1.0f, -1.0f, -1.0f)) << c.what;
+        }
     }
 
     // More trailers than templates: a record of one template and two trailers keeps one.

@@ -421,7 +421,9 @@ TEST_F(cTrainTest, TheTrainStepsItsFrontByTimeAndStandsItsBodyBehindIt)
             EXPECT_TRUE(TrainNear(train->Heading(), 1.0f, 0.0f, 0.0f));
         }
         if (c.leaderTail != 0.0f)
+        {
             EXPECT_FLOAT_EQ(train->SpeedTarget(), 0.125f) << "close behind, it takes the leader's speed";
+        }
         train->Shutdown();
     }
 }

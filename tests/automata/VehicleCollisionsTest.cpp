@@ -120,7 +120,9 @@ TEST_F(cVehicleCollisionTest, ATakenPieceDropsOnlyASelfControlledVehicleHighAbov
         EXPECT_EQ(one->GetCurrentStateId() == 14, c.falls) << c.selfControlled << " " << c.y;
         EXPECT_EQ(one->IsRemoving(), !c.falls) << c.selfControlled << " " << c.y;
         if (c.falls)
+        {
             EXPECT_LT(one->GetCurrentState()->mDuration, 0.0f) << "falls until it is removed";
+        }
     }
 }
 
