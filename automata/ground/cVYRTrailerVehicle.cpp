@@ -1,6 +1,7 @@
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/ground/VYRVehicleChain.h"
 #include "automata/ground/VYRVehicleVectors.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/paths/cIVYRPathInfo.h"
@@ -103,13 +104,7 @@ cVYRVehicle* cVYRTrailerVehicle::_ChainEnd()
 bool cVYRTrailerVehicle::Update(Uint32 context, Float32 dt)
 {
     const bool result = cVYRVehicle::Update(context, dt);
-    if (mSpawnPoint[0] < 0.0f || mSpawnPoint[2] < 0.0f)
-    {
-        cVYRVehicle* last = _ChainEnd();
-        last->GetPosition(mSpawnPoint);
-        mSpawnSegment = last->GetNetworkOccupant();
-        mSpawnLane = last->GetPathKey();
-    }
+    VYRTakeSpawnPlace(*_ChainEnd(), mSpawnPoint, mSpawnSegment, mSpawnLane);
     if (mTrailers.size() < mTrailerTemplates.size())
         AttachNextTrailer();
     if (TestFlag(kVYRGroundFlagIgnorePaths))
@@ -167,12 +162,7 @@ bool cVYRTrailerVehicle::AttachNextTrailer()
         made->Dismiss(true);
         return false;
     }
-    trailer->SetFlag(kVYRAutomatonFlagSelfControl, false);
-    trailer->SetAutomatonAhead(last);
-    Float32 heading[3];
-    last->GetDirection(heading);
-    trailer->MoveTo(mSpawnPoint, heading);
-    trailer->SetPath(mSpawnSegment.get(), mSpawnLane, nullptr, true);
+    VYRCoupleAtSpawn(*trailer, *last, mSpawnPoint, mSpawnSegment.get(), mSpawnLane);
     mTrailers.push_back(trailer);
     return true;
 }
@@ -211,15 +201,10 @@ void cVYRTrailerVehicle::UpdateTrailersOnRoad(Float32 dt)
     cIVYRNetworkOccupant* segment = mPiece.get();
     Uint32 lane = mPathKey;
     auto history = mTrailHistory.rbegin();
-    const Float32 fade = GetFadeLevel();
     cIVYRAutomaton* front = this;
     for (const cKWRefPtr<cVYRVehicle>& trailer : mTrailers)
     {
-        if (fade < 1.0f && IsRemoving())
-        {
-            trailer->StartFade(fade, 0.01f);
-            trailer->UpdateFade(dt);
-        }
+        VYRFadeWithLead(*this, *trailer, dt);
         Float32 hitch[3];
         TrailerHitchOf(*front, hitch);
         Float32 older[3];
@@ -277,17 +262,12 @@ void cVYRTrailerVehicle::UpdateTrailersOnRoad(Float32 dt)
 
 void cVYRTrailerVehicle::UpdateTrailersFree(Float32 dt)
 {
-    const Float32 fade = GetFadeLevel();
     const auto* driven = static_cast<const cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
     cIVYRTrafficNetworkMap* map = _Map();
     cIVYRAutomaton* front = this;
     for (const cKWRefPtr<cVYRVehicle>& trailer : mTrailers)
     {
-        if (fade < 1.0f && IsRemoving())
-        {
-            trailer->StartFade(fade, 0.01f);
-            trailer->UpdateFade(dt);
-        }
+        VYRFadeWithLead(*this, *trailer, dt);
         Float32 hitch[3];
         TrailerHitchOf(*front, hitch);
         const Float32 half = trailer->GetRadius();
@@ -336,9 +316,7 @@ bool cVYRTrailerVehicle::Write(cIKWWriteStream& stream)
     stream.WriteUint32(static_cast<Uint32>(mTrailerTemplates.size()));
     for (const Uint32 id : mTrailerTemplates)
         stream.WriteUint32(id);
-    VYRWriteTriple(stream, mSpawnPoint);
-    VYRWriteObjectRef(stream, mSpawnSegment.get());
-    stream.WriteUint32(mSpawnLane);
+    VYRWriteSpawnPlace(stream, mSpawnPoint, mSpawnSegment.get(), mSpawnLane);
     return !stream.IsFailed();
 }
 
@@ -378,13 +356,5 @@ bool cVYRTrailerVehicle::Read(cIKWReadStream& stream)
         mTrailers.back()->Dismiss(false);
         mTrailers.pop_back();
     }
-    VYRReadTriple(stream, mSpawnPoint);
-    if (!std::isfinite(mSpawnPoint[0]) || !std::isfinite(mSpawnPoint[1]) ||
-        !std::isfinite(mSpawnPoint[2]))
-        std::fill(mSpawnPoint, mSpawnPoint + 3, -1.0f);
-    mSpawnSegment.Reset();
-    if (!VYRReadObjectRef(stream, kVYRNetworkOccupantIID, mSpawnSegment.AsPPVoid(), false))
-        return false;
-    stream.ReadUint32(&mSpawnLane);
-    return !stream.IsFailed();
+    return VYRReadSpawnPlace(stream, mSpawnPoint, mSpawnSegment, mSpawnLane);
 }

@@ -3,6 +3,7 @@
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/ground/VYRTrainTuning.h"
+#include "automata/ground/VYRVehicleChain.h"
 #include "automata/ground/VYRVehicleVectors.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/paths/cIVYRPathInfo.h"
@@ -269,13 +270,8 @@ bool cVYRTrain::OnCollision(cIVYRAutomaton*, Uint32)
 bool cVYRTrain::Update(Uint32 context, Float32 dt)
 {
     const bool result = cVYRTrainCar::Update(context, dt);
-    if (mSpawnPoint[0] < 0.0f || mSpawnPoint[2] < 0.0f)
-    {
-        cVYRTrainCar* rear = mCars.empty() ? this : mCars.back().get();
-        rear->GetPosition(mSpawnPoint);
-        mSpawnSegment = rear->GetNetworkOccupant();
-        mSpawnLane = rear->GetPathKey();
-    }
+    VYRTakeSpawnPlace(mCars.empty() ? *this : *mCars.back(), mSpawnPoint, mSpawnSegment,
+                      mSpawnLane);
     if (mCars.size() < mDesiredCarCount)
         AddCar();
     if (GetCurrentStateId() != kVYRStateCollision)
@@ -576,12 +572,7 @@ bool cVYRTrain::AddCar()
         made->Dismiss(true);
         return false;
     }
-    car->SetFlag(kVYRAutomatonFlagSelfControl, false);
-    car->SetAutomatonAhead(rear);
-    Float32 heading[3];
-    rear->GetDirection(heading);
-    car->MoveTo(mSpawnPoint, heading);
-    car->SetPath(mSpawnSegment.get(), mSpawnLane, nullptr, true);
+    VYRCoupleAtSpawn(*car, *rear, mSpawnPoint, mSpawnSegment.get(), mSpawnLane);
     mCars.push_back(car);
     if (GetCurrentStateId() == kVYRGroundStateDrive)
         car->PushState(kVYRGroundStateDrive, nullptr, -1.0f, false, 0, 0, nullptr);
@@ -592,16 +583,11 @@ void cVYRTrain::UpdateCars(Float32 dt)
 {
     cTrainTrailWalk walk(mCurrentPath, mPiece.get(), mPathKey, mTrailHistory);
     Float32 anchor[3] = {mRearPoint[0], mRearPoint[1], mRearPoint[2]};
-    const Float32 fade = GetFadeLevel();
     cVYRTrainCar* ahead = this;
     for (size_t i = 0; i < mCars.size(); ++i)
     {
         cVYRTrainCar* car = mCars[i].get();
-        if (IsRemoving() && fade < 1.0f)
-        {
-            car->StartFade(fade, 0.01f);
-            car->UpdateFade(dt);
-        }
+        VYRFadeWithLead(*this, *car, dt);
         const Float32 size = car->GetRadius();
         Float32 front[3];
         // A front search that finds nothing keeps the car's point of the tick before; a new
@@ -665,9 +651,7 @@ bool cVYRTrain::Write(cIKWWriteStream& stream)
     for (const cKWRefPtr<cVYRTrainCar>& car : mCars)
         VYRWriteObjectRef(stream, static_cast<cIVYRAutomaton*>(car.get()));
     stream.WriteUint32(mDesiredCarCount);
-    VYRWriteTriple(stream, mSpawnPoint);
-    VYRWriteObjectRef(stream, mSpawnSegment.get());
-    stream.WriteUint32(mSpawnLane);
+    VYRWriteSpawnPlace(stream, mSpawnPoint, mSpawnSegment.get(), mSpawnLane);
     return !stream.IsFailed();
 }
 
@@ -692,12 +676,5 @@ bool cVYRTrain::Read(cIKWReadStream& stream)
         return false;
     // The count is a byte everywhere else.
     mDesiredCarCount = std::min<Uint32>(mDesiredCarCount, 255);
-    VYRReadTriple(stream, mSpawnPoint);
-    if (!TrainIsFinite(mSpawnPoint))
-        std::fill(mSpawnPoint, mSpawnPoint + 3, -1.0f);
-    mSpawnSegment.Reset();
-    if (!VYRReadObjectRef(stream, kVYRNetworkOccupantIID, mSpawnSegment.AsPPVoid(), false))
-        return false;
-    stream.ReadUint32(&mSpawnLane);
-    return !stream.IsFailed();
+    return VYRReadSpawnPlace(stream, mSpawnPoint, mSpawnSegment, mSpawnLane);
 }
