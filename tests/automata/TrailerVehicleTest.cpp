@@ -18,30 +18,11 @@
 namespace
 {
 
-class cTowed : public cVYRVehicle
-{
-public:
-    void Place(Float32 x, Float32 y, Float32 z)
-    {
-        mPosition[0] = x;
-        mPosition[1] = y;
-        mPosition[2] = z;
-    }
-    void SetSize(Float32 size) { mRadius = size; }
-    const Float32* Position() const { return mPosition; }
-    const Float32* Heading() const { return mDirection; }
-};
+using cTowed = tKindsHandle<cVYRVehicle>;
 
-class cTestLead : public cVYRTrailerVehicle
+class cTestLead : public tKindsHandle<cVYRTrailerVehicle>
 {
 public:
-    void Place(Float32 x, Float32 y, Float32 z)
-    {
-        mPosition[0] = x;
-        mPosition[1] = y;
-        mPosition[2] = z;
-    }
-    void SetSize(Float32 size) { mRadius = size; }
     void SetIndex(Uint32 index) { mSegmentIndex = index; }
     void SetSpawn(Float32 x, Float32 y, Float32 z)
     {

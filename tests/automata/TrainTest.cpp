@@ -34,32 +34,16 @@ namespace
 // The record of the path along +x from the west edge to the east edge.
 constexpr Uint32 kEastbound = 0x03000002;
 
-class cTestCar : public cVYRTrainCar
+class cTestCar : public tKindsHandle<cVYRTrainCar>
 {
 public:
-    void Place(Float32 x, Float32 z)
-    {
-        mPosition[0] = x;
-        mPosition[1] = 0.0f;
-        mPosition[2] = z;
-    }
-    void SetSize(Float32 size) { mRadius = size; }
-    const Float32* Position() const { return mPosition; }
-    const Float32* Heading() const { return mDirection; }
     Float32 FadeTarget() const { return mFade.mTo; }
     Float32 FadeTime() const { return mFade.mTime; }
 };
 
-class cTestTrain : public cVYRTrain
+class cTestTrain : public tKindsHandle<cVYRTrain>
 {
 public:
-    void Place(Float32 x, Float32 z)
-    {
-        mPosition[0] = x;
-        mPosition[1] = 0.0f;
-        mPosition[2] = z;
-    }
-    void SetSize(Float32 size) { mRadius = size; }
     void SetRear(Float32 x, Float32 z)
     {
         mRearPoint[0] = x;
@@ -76,16 +60,8 @@ public:
     void SetCarGroup(Uint32 group) { mCarGroup = group; }
     void Couple(cVYRTrainCar* car) { mCars.emplace_back(car); }
     void SetStoppedTime(Float32 seconds) { mStoppedTime = seconds; }
-    const Float32* Heading() const { return mDirection; }
-    void Face(Float32 x, Float32 y, Float32 z)
-    {
-        mDirection[0] = x;
-        mDirection[1] = y;
-        mDirection[2] = z;
-    }
     Float32 SpeedTarget() const { return mSpeed.mTo; }
     void SetSpeedNow(Float32 speed) { mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f}; }
-    const Float32* Position() const { return mPosition; }
 };
 
 // Makes the cars a train asks for, of the size it is told.

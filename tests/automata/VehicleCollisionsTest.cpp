@@ -13,25 +13,7 @@
 namespace
 {
 
-class cCollidingCar : public cVYRVehicle
-{
-public:
-    void Place(Float32 x, Float32 y, Float32 z)
-    {
-        mPosition[0] = x;
-        mPosition[1] = y;
-        mPosition[2] = z;
-    }
-    void Face(Float32 x, Float32 y, Float32 z)
-    {
-        mDirection[0] = x;
-        mDirection[1] = y;
-        mDirection[2] = z;
-    }
-    void SetSize(Float32 size) { mRadius = size; }
-    const Float32* Position() const { return mPosition; }
-    const Float32* Heading() const { return mDirection; }
-};
+using cCollidingCar = tKindsHandle<cVYRVehicle>;
 
 class cVehicleCollisionTest : public ::testing::Test
 {

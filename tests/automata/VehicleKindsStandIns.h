@@ -23,6 +23,29 @@
 #include <string>
 #include <vector>
 
+// A vehicle kind with the test's hands on its place, heading and size.
+template <class tKind>
+class tKindsHandle : public tKind
+{
+public:
+    void Place(Float32 x, Float32 y, Float32 z)
+    {
+        this->mPosition[0] = x;
+        this->mPosition[1] = y;
+        this->mPosition[2] = z;
+    }
+    void Place(Float32 x, Float32 z) { Place(x, 0.0f, z); }
+    void Face(Float32 x, Float32 y, Float32 z)
+    {
+        this->mDirection[0] = x;
+        this->mDirection[1] = y;
+        this->mDirection[2] = z;
+    }
+    void SetSize(Float32 size) { this->mRadius = size; }
+    const Float32* Position() const { return this->mPosition; }
+    const Float32* Heading() const { return this->mDirection; }
+};
+
 class cKindsCity : public cVYRCity
 {
 public:
