@@ -74,6 +74,14 @@ const cVYROccupantGroup* DriveGroup(cIVYRAutomaton* automaton)
     return base ? base->GetTemplate() : nullptr;
 }
 
+// The drive code the key is bound to; kNoControl for none.
+Uint32 DriveCodeForKey(Uint32 key)
+{
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    return scripts ? scripts->GetDriveCommandForKey(key) : cVYRPlayerDriveControl::kNoControl;
+}
+
 } // namespace
 
 cVYRPlayerDriveControl::cVYRPlayerDriveControl()
@@ -337,12 +345,8 @@ bool cVYRPlayerDriveControl::OnKeyDown(Uint32 key, Uint32 flags)
     }
     if (_IsInputSuspended())
         return true;
-    const auto* scripts =
-        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
-    if (!scripts)
-        return false;
-    const Uint32 code = scripts->GetDriveCommandForKey(key);
-    if (code >= kNoControl)
+    const Uint32 code = DriveCodeForKey(key);
+    if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
     if (!ApplyKeyEffect(code, true))
         OnControlDown(code);
@@ -353,12 +357,8 @@ bool cVYRPlayerDriveControl::OnKeyUp(Uint32 key, Uint32)
 {
     if (_IsInputSuspended())
         return true;
-    const auto* scripts =
-        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
-    if (!scripts)
-        return false;
-    const Uint32 code = scripts->GetDriveCommandForKey(key);
-    if (code >= kNoControl)
+    const Uint32 code = DriveCodeForKey(key);
+    if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
     if (!ApplyKeyEffect(code, false))
         OnControlUp(code);
