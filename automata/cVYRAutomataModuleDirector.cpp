@@ -7,6 +7,7 @@
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 
 namespace
 {
@@ -29,6 +30,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+    {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
 };
 
 } // namespace

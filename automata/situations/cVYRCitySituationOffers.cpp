@@ -474,9 +474,11 @@ bool cVYRCitySituationManager::SelectSituation(cIVYRCitySituationAdvice* situati
             _CreateTarget(true);
         ready = mpTarget != nullptr;
     }
+    // Without show a ready selection is started at once by the caller, and the pop-up posted
+    // here shows the running mission.
     if (ready && show)
         _PostShowPopup(situation, mpMissionAutomaton);
-    else if (!ready)
+    else
     {
         mState = kVYRMissionNotSetUp;
         _PostShowPopup(situation, nullptr);

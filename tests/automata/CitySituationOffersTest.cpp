@@ -1,0 +1,242 @@
+#include "CitySituationStandIns.h"
+
+#include "automata/cVYRAutomataModuleDirector.h"
+#include "city/cIVYROccupant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class CitySituationOffers : public cSituationFixture
+{
+protected:
+    void Offer(cTestSituation& situation)
+    {
+        EXPECT_TRUE(Send(0x8a09fa64, static_cast<cIVYRCitySituationAdvice*>(&situation)));
+    }
+    cIVYRAutomaton* OfferedOn(cTestSituation& situation) const
+    {
+        for (const auto& [offered, automaton] : manager->GetOffers())
+            if (offered == &situation)
+                return automaton;
+        return nullptr;
+    }
+    void Event(cSituationAutomaton& automaton, Uint32 kind, Uint32 value = 0)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAutomataEvent));
+        message->SetDataPointer(1, static_cast<cIVYRAutomaton*>(&automaton));
+        message->SetData2(kind);
+        message->SetData3(value);
+        manager->DoMessage(message);
+    }
+};
+
+} // namespace
+
+TEST_F(CitySituationOffers, TheModuleMakesTheManagerByItsClassId)
+{
+    void* out = nullptr;
+    ASSERT_TRUE(GetAutomataModuleDirector()->GetClassObject(
+        kVYRCitySituationManagerCID, kVYRCitySituationManagerIID, &out));
+    auto* made = static_cast<cIVYRCitySituationManager*>(out);
+    EXPECT_EQ(made->AddRef(), 2u);
+    made->Release();
+    EXPECT_EQ(made->Release(), 0u);
+}
+
+TEST_F(CitySituationOffers, AThirdSituationOfAHigherValueTakesTheAutomatonOfTheLowest)
+{
+    manager->SetMaxOffers(2);
+    for (int i = 0; i < 3; ++i)
+        Car(100.0f * static_cast<Float32>(i + 1), 100.0f);
+    cTestSituation& low = Situation(0x61, 1);
+    cTestSituation& middle = Situation(0x62, 5);
+    cTestSituation& high = Situation(0x63, 9);
+    Offer(low);
+    Offer(middle);
+    cIVYRAutomaton* first = OfferedOn(low);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(OfferedOn(middle), nullptr);
+    Offer(high);
+    EXPECT_EQ(OfferedOn(high), first);
+    EXPECT_EQ(OfferedOn(low), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 2u);
+    const auto offers = manager->GetOffers();
+    ASSERT_EQ(offers.size(), 3u);
+    EXPECT_EQ(offers[0].first, &low);
+    EXPECT_EQ(offers[2].first, &high);
+    EXPECT_EQ(city->dispatch.markers->GetLiveCount(4), 2u);
+
+    // The withdrawn offer frees its place for the one without an automaton.
+    EXPECT_TRUE(Send(0x8a09fa65, static_cast<cIVYRCitySituationAdvice*>(&middle)));
+    EXPECT_NE(OfferedOn(low), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 2u);
+    EXPECT_EQ(manager->GetOffers().size(), 2u);
+}
+
+TEST_F(CitySituationOffers, AMaximumOfZeroOffersNothing)
+{
+    manager->SetMaxOffers(0);
+    cSituationAutomaton& car = Car();
+    cTestSituation& situation = Situation(0x64);
+    Offer(situation);
+    cKWRefPtr<cKWMessage> inserted(new cKWMessage(kVYRMessageInsertOccupant));
+    inserted->SetDataPointer(1, car.GetOccupant());
+    manager->DoMessage(inserted);
+    EXPECT_EQ(manager->GetOfferCount(), 0u);
+    EXPECT_EQ(OfferedOn(situation), nullptr);
+    EXPECT_EQ(city->dispatch.markers->GetLiveCount(4), 0u);
+}
+
+TEST_F(CitySituationOffers, AnOfferMovesOnWhenItsAutomatonIsRemovedOrCrashes)
+{
+    manager->SetMaxOffers(1);
+    cSituationAutomaton& a = Car(100.0f, 100.0f);
+    cSituationAutomaton& b = Car(200.0f, 100.0f);
+    cTestSituation& situation = Situation(0x65);
+    Offer(situation);
+    cIVYRAutomaton* first = OfferedOn(situation);
+    ASSERT_TRUE(first == &a || first == &b);
+    cSituationAutomaton& gone = first == &a ? a : b;
+    cSituationAutomaton& other = first == &a ? b : a;
+    gone.SetRemoving(true);
+    cKWRefPtr<cKWMessage> removed(new cKWMessage(kVYRMessageRemoveOccupant));
+    removed->SetDataPointer(1, gone.GetOccupant());
+    manager->DoMessage(removed);
+    EXPECT_EQ(OfferedOn(situation), &other);
+    EXPECT_EQ(manager->GetOfferCount(), 1u);
+
+    Event(other, 11);
+    EXPECT_TRUE(other.TestFlag(0x10000000));
+    EXPECT_EQ(OfferedOn(situation), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 0u);
+
+    // A new automaton of the kind takes the waiting offer.
+    cSituationAutomaton& fresh = Car(300.0f, 100.0f);
+    cKWRefPtr<cKWMessage> inserted(new cKWMessage(kVYRMessageInsertOccupant));
+    inserted->SetDataPointer(1, fresh.GetOccupant());
+    manager->DoMessage(inserted);
+    EXPECT_EQ(OfferedOn(situation), &fresh);
+}
+
+TEST_F(CitySituationOffers, ActivationStartsAtOnceWithoutAskAndOnlyBriefsWithAsk)
+{
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    cSituationAutomaton& boat = city->boats->Add(kSituationBoatKind, 150.0f, 100.0f);
+    Target(300.0f, 300.0f);
+    const struct
+    {
+        bool ask;
+        Uint32 kind;
+        Uint32 state;
+        cIVYRAutomaton* automaton;
+    } cases[] = {
+        {false, 0, kVYRMissionRunning, &car},
+        {true, 0, kVYRMissionNone, &car},
+        {true, kSituationBoatKind, kVYRMissionNone, &boat},
+        {false, kSituationBoatKind, kVYRMissionRunning, &boat},
+    };
+    Uint32 id = 0x70;
+    for (const auto& c : cases)
+    {
+        Situation(++id);
+        seen.clear();
+        EXPECT_TRUE(manager->ActivateSituation(id, c.ask, c.kind));
+        EXPECT_EQ(manager->GetMissionState(), c.state);
+        EXPECT_EQ(manager->GetMissionAutomaton(), c.automaton);
+        Deliver();
+        // Without ask the posted pop-up shows the mission already running.
+        EXPECT_EQ(Count(kVYRMessageShowSituationPopup), 1u);
+        EXPECT_EQ(Count(kVYRMessageCitySituationActivationChange), c.ask ? 0u : 1u);
+        EXPECT_TRUE(manager->IsPopupOpen());
+        EXPECT_EQ(manager->GetMissionState(), c.state);
+        manager->ClosePopup();
+        manager->AbandonMission();
+    }
+    EXPECT_FALSE(manager->ActivateSituation(0x99, false, 0)) << "no such advice";
+}
+
+TEST_F(CitySituationOffers, ASituationWithoutAutomatonOrTargetCannotBeSetUp)
+{
+    cTestSituation& noCar = Situation(0x81);
+    noCar.sources = {kSituationBoatKind};
+    cTestSituation& noTarget = Situation(0x82);
+    noTarget.targets = {0x4999};
+    Car();
+    for (Uint32 id : {0x81u, 0x82u})
+    {
+        seen.clear();
+        EXPECT_FALSE(manager->ActivateSituation(id, false, 0));
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionNotSetUp);
+        Deliver();
+        ASSERT_EQ(Count(kVYRMessageShowSituationPopup), 1u);
+        EXPECT_TRUE(manager->IsPopupOpen());
+        EXPECT_EQ(manager->GetPopupPage().layoutInstance, 0x0bbc06b6u);
+        manager->ClosePopup();
+    }
+
+    // A target the situation creates for itself: with flag 0x100 it is made even when one exists.
+    cTestSituation& created = Situation(0x83);
+    created.flags = kVYRMissionAlwaysCreateTarget;
+    city->vehicles->creates = true;
+    Target(300.0f, 300.0f);
+    const size_t before = city->vehicles->automata.size();
+    ASSERT_TRUE(manager->ActivateSituation(0x83, true, 0));
+    EXPECT_EQ(city->vehicles->automata.size(), before + 1);
+    EXPECT_EQ(manager->GetCurrentTarget(), city->vehicles->automata.back()->GetOccupant());
+}
+
+TEST_F(CitySituationOffers, AbandoningDuringTheCountdownLetsTheAutomataMoveAgain)
+{
+    cTestSituation& situation = Situation(0x84);
+    cSituationAutomaton& car = Car();
+    Target(300.0f, 300.0f);
+    ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+    manager->StartMission();
+    Tick(16.0f);
+    ASSERT_EQ(city->vehicles->suspended, 1);
+    Send(kVYRMessagePlayerDriveControlCallback);
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    EXPECT_FALSE(manager->IsCountingDown());
+    for (const auto& m : {city->vehicles, city->aircraft, city->pedestrians, city->boats})
+        EXPECT_EQ(m->suspended, 0);
+}
+
+TEST_F(CitySituationOffers, StartingForKindsActivatesAnOfferOfTheKindOrDrivesWithoutOne)
+{
+    manager->SetMaxOffers(2);
+    Car();
+    Target(300.0f, 300.0f);
+    cTestSituation& situation = Situation(0x85);
+    Offer(situation);
+    EXPECT_TRUE(manager->StartForKinds({kSituationCarKind}, false, false));
+    EXPECT_EQ(manager->GetCurrentSituation(), &situation);
+    manager->AbandonMission();
+
+    city->boats->Add(kSituationBoatKind, 50.0f, 50.0f);
+    seen.clear();
+    EXPECT_TRUE(manager->StartForKinds({kSituationBoatKind}, false, false));
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    ASSERT_EQ(Count(kVYRMessageCitySituationActivationChange), 1u);
+    EXPECT_EQ(seen.back().data1, 1u);
+    EXPECT_EQ(seen.back().object, nullptr);
+    Tick(16.0f);
+    EXPECT_TRUE(manager->IsCountingDown());
+    EXPECT_FALSE(manager->StartForKinds({0x4999}, false, false));
+}
+
+TEST_F(CitySituationOffers, SourceKindsAndAutomataAreThoseOfTheAdvisorsSituations)
+{
+    Situation(0x86).sources = {kSituationBoatKind, kSituationCarKind};
+    cSituationAutomaton& car = Car();
+    cSituationAutomaton& police = city->vehicles->Add(kSituationPoliceKind, 0.0f, 0.0f);
+    EXPECT_TRUE(manager->IsSourceKind(kSituationBoatKind));
+    EXPECT_FALSE(manager->IsSourceKind(kSituationPoliceKind));
+    EXPECT_TRUE(manager->IsSourceAutomaton(static_cast<cIVYRAutomaton*>(&car)));
+    EXPECT_FALSE(manager->IsSourceAutomaton(static_cast<cIVYRAutomaton*>(&police)));
+    EXPECT_FALSE(manager->IsSourceAutomaton(nullptr));
+}
