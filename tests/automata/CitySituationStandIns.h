@@ -18,6 +18,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "render/markers/cVYRMarkerManager.h"
+#include "simulation/cIVYRAuraSimulator.h"
 #include "tests/advisors/DispatchManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/StandIn.h"
@@ -201,6 +202,12 @@ public:
         out = successMoney;
         return out != 0;
     }
+    bool GetFailureAura(Float32& radius, Float32& magnitude) const override
+    {
+        radius = failureAuraRadius;
+        magnitude = failureAuraMagnitude;
+        return failureAuraRadius > 0.0f;
+    }
     bool GetFailureMoney(Sint64& out) const override
     {
         out = failureMoney;
@@ -239,6 +246,8 @@ public:
     Float32 activeRadius = 0.0f;
     Float32 auraRadius = 0.0f;
     Float32 auraMagnitude = 0.0f;
+    Float32 failureAuraRadius = 0.0f;
+    Float32 failureAuraMagnitude = 0.0f;
     Sint64 successMoney = 0;
     Sint64 failureMoney = 0;
     Uint32 flags = 0;
@@ -353,6 +362,27 @@ public:
     std::vector<Sint64> deposits;
 };
 
+// Records the transient effects: x, z, radius, strength.
+class cSituationAura final : public cStandIn<cIVYRAuraSimulator>
+{
+public:
+    Sint8 GetAuraAtCell(Sint32, Sint32) override { return 0; }
+    void AddTransientEffectOfKind(Float32, Float32, Uint32) override {}
+    void AddTransientEffect(Float32 x, Float32 z, Float32 radius, Float32 strength) override
+    {
+        effects.push_back({x, z, radius, strength});
+    }
+    Sint8 GetCityAura() override { return 0; }
+    Sint8 GetHighestAura(Sint32*, Sint32*) override { return 0; }
+    Sint8 GetLowestAura(Sint32*, Sint32*) override { return 0; }
+    void EndStrike(Uint32) override {}
+    cIVYRZurGridSint8* GetAuraGrid() override { return nullptr; }
+    cIVYRZurGridSint8* GetTransientGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetParkEffectGrid() override { return nullptr; }
+    cIVYRZurGridSint16* GetServiceEffectGrid() override { return nullptr; }
+    std::vector<std::vector<Float32>> effects;
+};
+
 class cSituationCity final : public cVYRCity
 {
 public:
@@ -374,6 +404,8 @@ public:
                 return const_cast<cSituationDispatch*>(&dispatch);
             case kVYRSubsystemBudgetSimulator:
                 return const_cast<cSituationBudget*>(&budget);
+            case kVYRSubsystemAuraSimulator:
+                return const_cast<cSituationAura*>(&aura);
             default:
                 return nullptr;
         }
@@ -385,6 +417,7 @@ public:
     cSituationAdvisors advisors;
     cSituationDispatch dispatch;
     cSituationBudget budget;
+    cSituationAura aura;
 };
 
 class cSituationApp final : public cFakeApp
