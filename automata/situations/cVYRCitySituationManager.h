@@ -124,7 +124,11 @@ public:
     cIVYRAutomaton* GetMissionAutomaton() const { return mpMissionAutomaton.get(); }
     cIVYROccupant* GetCurrentTarget() const { return mpTarget.get(); }
     Uint32 GetNumTargets() const { return mNumTargets; }
-    Uint32 GetNumTargetsRemaining() const { return mNumTargets - mCurTargetIndex; }
+    // Scripts may set the index past the count: none remain then.
+    Uint32 GetNumTargetsRemaining() const
+    {
+        return mNumTargets > mCurTargetIndex ? mNumTargets - mCurTargetIndex : 0;
+    }
     Float32 GetTimeLimit() const { return mTimeLimit; }
     Float32 GetElapsedTime() const { return mElapsed; }
     Float32 GetTimeRemaining() const { return mTimeLimit - mElapsed; }
