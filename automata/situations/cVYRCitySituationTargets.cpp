@@ -67,6 +67,31 @@ cIVYROccupantManager* SituationOccupants()
     return city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
 }
 
+// The occupants that pass the filter whose horizontal distance from the centre is at least
+// inner and whose square around it, of half side outer, they stand in.
+std::vector<cKWRefPtr<cIVYROccupant>> SituationOccupantsInRing(cIVYROccupantManager& occupants,
+                                                               cIVYROccupantFilter* filter,
+                                                               const Float32 (&centre)[3],
+                                                               Float32 inner, Float32 outer)
+{
+    const Float32 low[3] = {centre[0] - outer, -FLT_MAX, centre[2] - outer};
+    const Float32 high[3] = {centre[0] + outer, FLT_MAX, centre[2] + outer};
+    cVYROccupantRefList list;
+    occupants.GetOccupants(list, low, high, filter, 0);
+    std::vector<cKWRefPtr<cIVYROccupant>> ring;
+    for (const auto& occupant : list)
+    {
+        Float32 q[3];
+        occupant->GetPosition(q);
+        const Float32 dx = q[0] - centre[0];
+        const Float32 dz = q[2] - centre[2];
+        if (dx * dx + dz * dz >= inner * inner)
+            ring.push_back(occupant);
+    }
+    occupants.ReleaseOccupantList(list);
+    return ring;
+}
+
 cKWRefPtr<cIVYRAutomaton> SituationAutomatonOf(cIVYROccupant* occupant)
 {
     cKWRefPtr<cIVYRAutomaton> automaton;
@@ -195,25 +220,15 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
         cIVYROccupantManager* occupants = SituationOccupants();
         for (auto kind = kinds.begin(); !target && occupants && kind != kinds.end(); ++kind)
         {
-            const Float32 low[3] = {p[0] - maxDistance, -FLT_MAX, p[2] - maxDistance};
-            const Float32 high[3] = {p[0] + maxDistance, FLT_MAX, p[2] + maxDistance};
-            cVYROccupantRefList list;
             cKWRefPtr<cSituationGroupFilter> filter(new cSituationGroupFilter(*kind));
-            occupants->GetOccupants(list, low, high, filter, 0);
             std::vector<cIVYROccupant*> left;
-            for (const auto& occupant : list)
-            {
-                Float32 q[3];
-                occupant->GetPosition(q);
-                const Float32 dx = q[0] - p[0];
-                const Float32 dz = q[2] - p[2];
-                if (dx * dx + dz * dz >= min2 && mUsedTargets.count(occupant.get()) == 0 &&
+            for (const auto& occupant :
+                 SituationOccupantsInRing(*occupants, filter, p, minDistance, maxDistance))
+                if (mUsedTargets.count(occupant) == 0 &&
                     occupant.get() != mpMissionAutomaton->GetOccupant())
                     left.push_back(occupant.get());
-            }
             if (!left.empty())
                 target = left[mRandom.Uniform(static_cast<Uint32>(left.size()))];
-            occupants->ReleaseOccupantList(list);
         }
     }
     else if (condition == 2)
@@ -403,30 +418,13 @@ bool cVYRCitySituationManager::_BuildCoverage()
                 new cVYRNetworkOccupantFilter(1u << static_cast<Uint32>(network)));
             Float32 p[3];
             mpMissionAutomaton->GetPosition(p);
-            const Float32 lo = mpSituation->GetMinTargetDistance();
-            const Float32 hi = mpSituation->GetMaxTargetDistance();
-            const Float32 low[3] = {p[0] - hi, -FLT_MAX, p[2] - hi};
-            const Float32 high[3] = {p[0] + hi, FLT_MAX, p[2] + hi};
-            cVYROccupantRefList list;
-            occupants->GetOccupants(list, low, high, filter, 0);
-            std::vector<cIVYROccupant*> ring;
-            for (const auto& occupant : list)
-            {
-                Float32 q[3];
-                occupant->GetPosition(q);
-                const Float32 dx = q[0] - p[0];
-                const Float32 dz = q[2] - p[2];
-                if (dx * dx + dz * dz >= lo * lo)
-                    ring.push_back(occupant.get());
-            }
+            const std::vector<cKWRefPtr<cIVYROccupant>> ring = SituationOccupantsInRing(
+                *occupants, filter, p, mpSituation->GetMinTargetDistance(),
+                mpSituation->GetMaxTargetDistance());
             if (ring.empty())
-            {
-                occupants->ReleaseOccupantList(list);
                 break;
-            }
             Float32 start[3];
             ring[mRandom.Uniform(static_cast<Uint32>(ring.size()))]->GetPosition(start);
-            occupants->ReleaseOccupantList(list);
             const Uint32 wanted = VYRNetworkCoverageCount(mpSituation->GetCoverageCellsMin(),
                                                           mpSituation->GetCoverageCellsMax(),
                                                           mRandom);

@@ -2,6 +2,7 @@
 
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "city/cIVYROccupant.h"
+#include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +240,22 @@ TEST_F(CitySituationOffers, SourceKindsAndAutomataAreThoseOfTheAdvisorsSituation
     EXPECT_TRUE(manager->IsSourceAutomaton(static_cast<cIVYRAutomaton*>(&car)));
     EXPECT_FALSE(manager->IsSourceAutomaton(static_cast<cIVYRAutomaton*>(&police)));
     EXPECT_FALSE(manager->IsSourceAutomaton(nullptr));
+}
+
+TEST_F(CitySituationOffers, AfterALoadTheCityInitOffersTheAdvisorsSituations)
+{
+    manager->SetMaxOffers(3);
+    Car();
+    cTestSituation& situation = Situation(0x87);
+    EXPECT_TRUE(Send(0x26d31ec1));
+    EXPECT_TRUE(manager->GetOffers().empty()) << "a new city offers them as they are added";
+    cKWRefPtr<cPersistBytesReadStream> in(
+        new cPersistBytesReadStream({0, 2, 0, 0, 0, 0, 1}, false));
+    ASSERT_TRUE(manager->Read(*in));
+    EXPECT_TRUE(Send(0x26d31ec1));
+    ASSERT_EQ(manager->GetOffers().size(), 1u);
+    EXPECT_NE(OfferedOn(situation), nullptr);
+    EXPECT_TRUE(Send(0x8a09fa67)) << "all advice removed is taken and ignored";
+    EXPECT_EQ(manager->GetOffers().size(), 1u);
+    EXPECT_FALSE(Send(0x12345678));
 }

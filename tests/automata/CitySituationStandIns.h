@@ -193,9 +193,7 @@ public:
     Sint32 GetCoverageSuccessCount() const override { return coverageSuccessCount; }
     bool GetSuccessAura(Float32& radius, Float32& magnitude) const override
     {
-        radius = auraRadius;
-        magnitude = auraMagnitude;
-        return auraRadius > 0.0f;
+        return Aura(auraRadius, auraMagnitude, radius, magnitude);
     }
     bool GetSuccessMoney(Sint64& out) const override
     {
@@ -204,9 +202,13 @@ public:
     }
     bool GetFailureAura(Float32& radius, Float32& magnitude) const override
     {
-        radius = failureAuraRadius;
-        magnitude = failureAuraMagnitude;
-        return failureAuraRadius > 0.0f;
+        return Aura(failureAuraRadius, failureAuraMagnitude, radius, magnitude);
+    }
+    static bool Aura(Float32 r, Float32 m, Float32& radius, Float32& magnitude)
+    {
+        radius = r;
+        magnitude = m;
+        return r > 0.0f;
     }
     bool GetFailureMoney(Sint64& out) const override
     {
