@@ -38,6 +38,8 @@ constexpr Uint32 kTargetNextSound = 0x2c22d924;
 constexpr Uint32 kTargetAgentPlace = 0x193a;
 constexpr Float32 kTargetCellSize = 16.0f;
 constexpr Float32 kTargetPulseMs = 5000.0f;
+// The occupant queries' count for no limit.
+constexpr Uint32 kSituationAnyCount = 0xffffffff;
 
 // Occupants of one group.
 class cSituationGroupFilter final : public cVYROccupantFilter
@@ -77,7 +79,7 @@ std::vector<cKWRefPtr<cIVYROccupant>> SituationOccupantsInRing(cIVYROccupantMana
     const Float32 low[3] = {centre[0] - outer, -FLT_MAX, centre[2] - outer};
     const Float32 high[3] = {centre[0] + outer, FLT_MAX, centre[2] + outer};
     cVYROccupantRefList list;
-    occupants.GetOccupants(list, low, high, filter, 0);
+    occupants.GetOccupants(list, low, high, filter, kSituationAnyCount);
     std::vector<cKWRefPtr<cIVYROccupant>> ring;
     for (const auto& occupant : list)
     {
@@ -173,7 +175,7 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_ChooseSourceBuilding(Uint32 
         return nullptr;
     cVYROccupantRefList list;
     cKWRefPtr<cSituationGroupFilter> filter(new cSituationGroupFilter(kind));
-    occupants->GetOccupants(list, nullptr, nullptr, filter, 0);
+    occupants->GetOccupants(list, nullptr, nullptr, filter, kSituationAnyCount);
     cKWRefPtr<cIVYROccupant> chosen;
     if (!list.empty())
     {

@@ -1,11 +1,16 @@
 #include "CitySituationStandIns.h"
 
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "city/cIVYROccupant.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -258,4 +263,88 @@ TEST_F(CitySituationOffers, AfterALoadTheCityInitOffersTheAdvisorsSituations)
     EXPECT_TRUE(Send(0x8a09fa67)) << "all advice removed is taken and ignored";
     EXPECT_EQ(manager->GetOffers().size(), 1u);
     EXPECT_FALSE(Send(0x12345678));
+}
+
+namespace
+{
+
+// Gives every kind the source building group 0x5001.
+class cSituationSourceScripts final : public cStandIn<cIVYRAutomataScriptSystem>
+{
+public:
+    cSituationSourceScripts() { group->mSourceBuilding = 0x5001; }
+    const cVYROccupantGroupMap& GetAutomataGroupMap() const override { return mGroups; }
+    cVYROccupantGroup* GetOccupantGroup(Uint32) const override { return group.get(); }
+    cVYROccupantGroup* FindAutomataGroup(const char*) const override { return nullptr; }
+    const cVYROccupantGroupMap& GetOccupantGroupMap() const override { return mGroups; }
+    const cVYROccupantGroupIdMap& GetOccupantGroupIdMap() const override { return mIds; }
+    const cVYROccupantGroupList& GetUnnumberedGroupList() const override { return mList; }
+    cVYROccupantGroup* FindOccupantGroupById(Uint32) const override { return group.get(); }
+    cVYROccupantGroup* FindOccupantGroup(const char*) const override { return nullptr; }
+    cVYROccupantGroup* CreateOccupantGroup(const cPXString&, Uint32, bool) override
+    {
+        return nullptr;
+    }
+    Uint32 GetDriveCommandForKey(Uint32) const override { return kVYRNoDriveCommand; }
+    const cVYRControllerTemplateMap& GetControllerTemplateMap() const override
+    {
+        return mTemplates;
+    }
+    cVYRAutomataControllerTemplate* CreateControllerTemplate(const cPXString&, Uint32) override
+    {
+        return nullptr;
+    }
+    cVYRAutomataControllerTemplate* FindControllerTemplate(const char*) const override
+    {
+        return nullptr;
+    }
+    const std::list<Uint32>& GetTrackedBuildingList() const override { return mTracked; }
+    cKWRefPtr<cVYROccupantGroup> group{new cVYROccupantGroup()};
+
+private:
+    cVYROccupantGroupMap mGroups;
+    cVYROccupantGroupIdMap mIds;
+    cVYROccupantGroupList mList;
+    cVYRControllerTemplateMap mTemplates;
+    std::list<Uint32> mTracked;
+};
+
+} // namespace
+
+TEST_F(CitySituationOffers, AnAutomatonIsSpawnedAtASourceBuildingAndRemovedWhenItCannotStart)
+{
+    cSituationSourceScripts scripts;
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(1024.0f, 1024.0f);
+    occupants->Init();
+    cKWRefPtr<cTestOccupant> building(new cTestOccupant(200.0f, 200.0f, 216.0f, 216.0f));
+    building->SetPosition(208.0f, 0.0f, 208.0f);
+    building->AddToGroup(0x5001);
+    ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+    city->scripts = &scripts;
+    city->occupants = occupants.get();
+    city->vehicles->creates = true;
+
+    cTestSituation& noTarget = Situation(0x88);
+    noTarget.targets = {0x4999};
+    EXPECT_FALSE(manager->ActivateSituation(0x88, false, 0));
+    ASSERT_EQ(city->vehicles->automata.size(), 1u);
+    EXPECT_TRUE(city->vehicles->automata[0]->dismissed);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionNotSetUp);
+
+    Target(400.0f, 208.0f);
+    Situation(0x89);
+    EXPECT_TRUE(manager->ActivateSituation(0x89, false, 0));
+    ASSERT_EQ(city->vehicles->automata.size(), 3u);
+    cSituationAutomaton& spawned = *city->vehicles->automata[2];
+    EXPECT_EQ(manager->GetMissionAutomaton(), &spawned);
+    Float32 at[3];
+    spawned.GetPosition(at);
+    EXPECT_EQ(at[0], 208.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    manager->AbandonMission();
+    occupants->RemoveOccupant(building, false, 0);
+    occupants->Shutdown();
+    city->scripts = nullptr;
+    city->occupants = nullptr;
 }

@@ -408,6 +408,10 @@ public:
                 return const_cast<cSituationBudget*>(&budget);
             case kVYRSubsystemAuraSimulator:
                 return const_cast<cSituationAura*>(&aura);
+            case kVYRSubsystemOccupantManager:
+                return occupants;
+            case kVYRSubsystemAutomataScriptSystem:
+                return scripts;
             default:
                 return nullptr;
         }
@@ -420,6 +424,8 @@ public:
     cSituationDispatch dispatch;
     cSituationBudget budget;
     cSituationAura aura;
+    cIVYRCitySubsystem* occupants = nullptr;
+    cIVYRCitySubsystem* scripts = nullptr;
 };
 
 class cSituationApp final : public cFakeApp
