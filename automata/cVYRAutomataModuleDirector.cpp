@@ -1,13 +1,16 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
+#include "automata/aircraft/cVYRAircraft.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/situations/cVYRCitySituationManager.h"
+#include "automata/water/cVYRWatercraft.h"
 
 namespace
 {
@@ -24,6 +27,7 @@ struct sAutomataClass
 const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
     {kVYRVehicleManagerCID, VYRCreateVehicleManager},
+    {kVYRVehicleCID, cVYRVehicle::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
@@ -31,6 +35,8 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
+    {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRWatercraftCID, VYRCreateWatercraft},
 };
 
 } // namespace
