@@ -10,6 +10,7 @@
 #include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
@@ -429,7 +430,14 @@ void cVYRCitySituationManager::_Tick(Float32 dtMs)
         mbCountdownPending = false;
         mCountdownMs = kSituationCountdownMs;
         _StopEffect(mpCountdownEffect);
-        // Waits for automata/drive/: "count_down" at the driven automaton, and its sound.
+        if (const cVYRPlayerDriveControl* control = _DriveControl())
+            if (const cIVYRAutomaton* driven = control->GetDrivenAutomaton())
+            {
+                Float32 at[3];
+                driven->GetPosition(at);
+                mpCountdownEffect = _StartEffect("count_down", at);
+            }
+        // Waits for audio/: the countdown's sound at the driven automaton.
         busy = true;
     }
     else if (mCountdownMs > 0.0f)

@@ -23,6 +23,7 @@ class cIVYRCity;
 class cIVYREffect;
 class cIVYROccupant;
 class cVYRMarkerManager;
+class cVYRPlayerDriveControl;
 
 constexpr Uint32 kVYRCitySituationManagerCID = 0x0bb14381;
 constexpr Uint32 kVYRCitySituationManagerIID = 0x6bb1437a;
@@ -35,7 +36,6 @@ constexpr Uint32 kVYRMessageCitySituationProgressChange = 0xac083d7d;
 constexpr Uint32 kVYRMessageShowSituationPopup = 0xebb67ef7;
 constexpr Uint32 kVYRMessageActivateCitySituation = 0xac1045ef;
 constexpr Uint32 kVYRMessageCitySituationDismissed = 0x6bb350e4;
-constexpr Uint32 kVYRMessagePlayerDriveControlCallback = 0x0bb324bd;
 constexpr Uint32 kVYRMessageMissionEffectStarted = 0xcc0d905f;
 
 // Mission states.
@@ -245,6 +245,9 @@ private:
     void _UnassignAutomaton(cIVYRAutomaton* automaton);
     void _WithdrawAll();
     void _SetMissionAutomaton(cIVYRAutomaton* automaton);
+    // The drive mode while it is the city view's current control; null otherwise.
+    static cVYRPlayerDriveControl* _DriveControl();
+    void _HandToDriveControl(cIVYRAutomaton* automaton, cIKWMessageTarget* callback);
     bool _TrySelect(cIVYRCitySituationAdvice* situation, cIVYRAutomaton* automaton, bool ask);
     void _ShowOfferMarkers();
 

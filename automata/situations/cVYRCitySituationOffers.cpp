@@ -4,12 +4,16 @@
 #include "advisors/cIVYRCitySituationAdvice.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWMessages.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/cVYRViewInputControl.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 
@@ -413,12 +417,34 @@ bool cVYRCitySituationManager::StartForKinds(const cKindList& kinds, bool, bool)
 }
 
 void cVYRCitySituationManager::DriveAutomaton(cIVYRAutomaton* automaton, bool countdown,
-                                              cIKWMessageTarget*)
+                                              cIKWMessageTarget* callback)
 {
     mbCountdownPending = countdown;
     SendGameMessageNow(kVYRMessageCitySituationActivationChange, 1);
-    // Waits for automata/drive/: the player-drive control takes the automaton and the callback.
-    (void)automaton;
+    _HandToDriveControl(automaton, callback);
+}
+
+cVYRPlayerDriveControl* cVYRCitySituationManager::_DriveControl()
+{
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cVYRViewInputControl* control = view ? view->GetCurrentInputControl() : nullptr;
+    return control && control->GetId() == kVYRPlayerDriveControlCID
+               ? static_cast<cVYRPlayerDriveControl*>(control)
+               : nullptr;
+}
+
+void cVYRCitySituationManager::_HandToDriveControl(cIVYRAutomaton* automaton,
+                                                   cIKWMessageTarget* callback)
+{
+    // A drive already running keeps its mode: only the automaton changes hands.
+    const bool running = cVYRAutomataManager::IsDriveModeOn();
+    cVYRAutomataManager::StartDriveMode(automaton, 0);
+    cVYRPlayerDriveControl* control = _DriveControl();
+    if (!control)
+        return;
+    if (running && automaton && control->GetDrivenAutomaton() != automaton)
+        control->TakeControl(automaton);
+    control->AddCallbackTarget(callback);
 }
 
 void cVYRCitySituationManager::_SetMissionAutomaton(cIVYRAutomaton* automaton)
@@ -509,11 +535,12 @@ void cVYRCitySituationManager::SetDriveMode(bool on)
     if (on)
     {
         mbCountdownPending = true;
-        // Waits for automata/drive/: the player-drive control takes the mission automaton, with
-        // this manager as its callback target.
+        _HandToDriveControl(mpMissionAutomaton, this);
         return;
     }
-    // Waits for gameui/: the city view drops its tool when it is the drive tool.
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    if (view && view->GetCurrentToolClassId() == kVYRPlayerDriveControlCID)
+        view->SetCurrentTool(nullptr, 0);
 }
 
 void cVYRCitySituationManager::EndMission()

@@ -2,10 +2,16 @@
 
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/cIVYROccupant.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "tests/automata/WatercraftFixture.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/networks/TestCityView.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +47,96 @@ protected:
     }
 };
 
+// Makes the automata module's classes, the drive mode among them.
+class cSituationCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetAutomataModuleDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+
+// The tool it is given becomes its current control and the one before is deactivated, as the
+// city view's tools are.
+class cSituationDriveView final : public cTestCityView
+{
+public:
+    bool SetCurrentTool(cIKWUnknown* tool, Uint32) override
+    {
+        if (current)
+            current->Deactivate();
+        current = nullptr;
+        if (tool &&
+            tool->QueryInterface(kVYRViewInputControlIID, reinterpret_cast<void**>(&current)))
+            current->Release();
+        ++toolChanges;
+        return true;
+    }
+    Uint32 GetCurrentToolClassId() const override { return current ? current->GetId() : 0; }
+    cVYRPlayerDriveControl* Drive() const
+    {
+        return current && current->GetId() == kVYRPlayerDriveControlCID
+                   ? static_cast<cVYRPlayerDriveControl*>(current)
+                   : nullptr;
+    }
+    int toolChanges = 0;
+};
+
 } // namespace
+
+TEST_F(CitySituationOffers, TheMissionAutomatonIsDrivenAndTheEndOfTheDriveAbandonsTheMission)
+{
+    cSituationCOM com;
+    cIKWCOM* before = KWGetCOM();
+    KWSetCOM(&com);
+    cSituationDriveView view;
+    VYRSetCachedView3DWin(&view);
+    cWaterEffects effects;
+    city->effects = &effects;
+
+    cTestSituation& situation = Situation(0x8a);
+    cSituationAutomaton& car = Car(120.0f, 80.0f);
+    Target(300.0f, 300.0f);
+    ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+    EXPECT_EQ(view.Drive(), nullptr) << "only the start hands the car over";
+    manager->StartMission();
+    ASSERT_NE(view.Drive(), nullptr);
+    EXPECT_EQ(view.Drive()->GetDrivenAutomaton(), &car);
+    Tick(16.0f);
+    const cWaterEffect* countdown = effects.Find("count_down");
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_TRUE(countdown->running);
+    EXPECT_EQ(countdown->last.translation[0], 120.0f);
+    EXPECT_EQ(countdown->last.translation[2], 80.0f);
+
+    // The player leaving the drive tells the manager, which gives the mission up.
+    view.Drive()->EndDrive();
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    EXPECT_FALSE(countdown->running);
+
+    // Driving without a situation, then dismissing: the view's drive tool is dropped.
+    cSituationAutomaton& other = Car(50.0f, 50.0f);
+    manager->DriveAutomaton(&other, false, nullptr);
+    ASSERT_NE(view.Drive(), nullptr);
+    EXPECT_EQ(view.Drive()->GetDrivenAutomaton(), &other) << "the running mode takes the car";
+    const int changes = view.toolChanges;
+    Send(kVYRMessageCitySituationDismissed);
+    EXPECT_EQ(view.toolChanges, changes + 1);
+    EXPECT_EQ(view.GetCurrentToolClassId(), 0u);
+
+    cVYRAutomataManager::StopDriveMode();
+    city->effects = nullptr;
+    VYRSetCachedView3DWin(nullptr);
+    KWSetCOM(before);
+}
 
 TEST_F(CitySituationOffers, TheModuleMakesTheManagerByItsClassId)
 {

@@ -412,6 +412,8 @@ public:
                 return occupants;
             case kVYRSubsystemAutomataScriptSystem:
                 return scripts;
+            case kVYRSubsystemEffectsManager:
+                return effects;
             default:
                 return nullptr;
         }
@@ -426,6 +428,7 @@ public:
     cSituationAura aura;
     cIVYRCitySubsystem* occupants = nullptr;
     cIVYRCitySubsystem* scripts = nullptr;
+    cIVYRCitySubsystem* effects = nullptr;
 };
 
 class cSituationApp final : public cFakeApp
@@ -471,6 +474,7 @@ protected:
     {
         manager->Shutdown();
         manager.Reset();
+        cVYRAutomataManager::StopDriveMode();
         for (const auto& m : {city->vehicles, city->aircraft, city->pedestrians, city->boats})
             for (const auto& automaton : m->automata)
                 automaton->Shutdown();
