@@ -235,7 +235,7 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
     }
     else if (condition == 2)
     {
-        // Waits for automata/managers/: a mission automaton of interface 0x8b99ee7c names the
+        // Waits for automata/ground/: a mission automaton of interface 0x8b99ee7c names the
         // object to escape from.
     }
     else if (condition == 4)
