@@ -438,6 +438,22 @@ TEST_F(CitySituationOffers, AnAutomatonIsSpawnedAtASourceBuildingAndRemovedWhenI
     EXPECT_EQ(at[0], 208.0f);
     EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
     manager->AbandonMission();
+
+    // The managers are asked in the order vehicle, aircraft, pedestrian, watercraft.
+    constexpr Uint32 kSharedKind = 0x4777;
+    for (const auto& m : {city->vehicles, city->aircraft, city->pedestrians, city->boats})
+    {
+        m->groups.push_back(kSharedKind);
+        m->creates = m != city->vehicles;
+    }
+    Situation(0x8b).sources = {kSharedKind};
+    Target(420.0f, 208.0f);
+    EXPECT_TRUE(manager->ActivateSituation(0x8b, false, 0));
+    ASSERT_EQ(city->aircraft->automata.size(), 1u);
+    EXPECT_EQ(manager->GetMissionAutomaton(), city->aircraft->automata[0].get());
+    EXPECT_TRUE(city->pedestrians->automata.empty());
+    EXPECT_TRUE(city->boats->automata.empty());
+    manager->AbandonMission();
     occupants->RemoveOccupant(building, false, 0);
     occupants->Shutdown();
     city->scripts = nullptr;
