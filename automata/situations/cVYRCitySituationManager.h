@@ -141,17 +141,18 @@ public:
     bool ActivateSituation(Uint32 situationId, bool ask, Uint32 kind);
     bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation);
     bool StartForKinds(const cKindList& kinds, bool, bool);
-    void DriveAutomaton(cIVYRAutomaton* automaton, bool countdown, cIKWMessageTarget* callback);
+    void DriveAutomaton(cIVYRAutomaton* automaton, bool countdown,
+                        cIKWMessageTarget* callback) override;
     void OfferAutomatonOf(cIKWUnknown* object, Uint32);
     // The limit is shared by every manager of the process.
     void SetMaxOffers(Uint8 count);
     Uint8 GetMaxOffers() const;
     Uint32 GetOfferCount() const { return static_cast<Uint32>(mOffered.size()); }
     void SetShowOfferMarkers(bool show);
-    bool GetShowOfferMarkers() const { return mbShowOfferMarkers; }
+    bool GetShowOfferMarkers() const override { return mbShowOfferMarkers; }
     bool ApplyMaxOffers();
-    bool IsCountingDown() const { return mCountdownMs > 0.0f; }
-    void ResetSuccessCounts();
+    bool IsCountingDown() const override { return mCountdownMs > 0.0f; }
+    void ResetSuccessCounts() override;
     void SetDriveMode(bool on);
     bool SelectSituation(cIVYRCitySituationAdvice* situation, cIVYRAutomaton* automaton,
                          bool show);
