@@ -10,6 +10,7 @@
 #include "framework/cKWCOM.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "tests/automata/WatercraftFixture.h"
+#include "tests/city/DirectorCOM.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/resdb/PersistObjects.h"
@@ -48,20 +49,13 @@ protected:
 };
 
 // Makes the automata module's classes, the drive mode among them.
-class cSituationCOM final : public cIKWCOM
+class cSituationCOM final : public cVYRDirectorCOM
 {
 public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
         return GetAutomataModuleDirector()->GetClassObject(classId, iid, out);
     }
-    cKWFrameWork* FrameWork() const override { return nullptr; }
-    bool AddLibrary(const cIKWString&) override { return false; }
-    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
-    bool GenerateGUID(Uint32&) override { return false; }
 };
 
 // The tool it is given becomes its current control and the one before is deactivated, as the
