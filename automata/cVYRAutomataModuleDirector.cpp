@@ -10,6 +10,7 @@
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 #include "automata/water/cVYRWatercraft.h"
 
 namespace
@@ -34,6 +35,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+    {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},

@@ -9,6 +9,7 @@
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
@@ -1584,6 +1585,17 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
            _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
+// The situation manager's record: a fresh one, and one with two counts and the markers hidden.
+bool _SituationSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "situation_records";
+    cKWRefPtr<cVYRCitySituationManager> counted(new cVYRCitySituationManager());
+    cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(
+        {0, 2, 0, 0, 0, 2, 0, 0, 0, 0x1f, 0, 3, 0, 0, 0, 0xa1, 0xff, 0xff, 0}, false));
+    return counted->Read(*in) && _WriteRecordSeeds(folder, "counted", *counted) &&
+           _WriteFreshRecordSeeds<cVYRCitySituationManager>(folder, "fresh");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1622,6 +1634,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
+        !_SituationSeeds(root) ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
