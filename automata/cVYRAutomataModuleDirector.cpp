@@ -1,6 +1,7 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRAirplane.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -31,6 +32,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRAirplaneCID, cVYRAirplane::Create},
 };
 
 } // namespace
