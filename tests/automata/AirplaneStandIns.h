@@ -125,7 +125,8 @@ public:
 class cTestFire final : public cTestOccupant, public cIVYRFireOccupant
 {
 public:
-    cTestFire(Float32 x, Float32 z, bool burning) : cTestOccupant(x - 4, z - 4, x + 4, z + 4)
+    cTestFire(Float32 x, Float32 z, bool burning)
+        : cTestOccupant(x - 0.5f, z - 0.5f, x + 0.5f, z + 0.5f)
     {
         SetType(kVYROccupantTypeFire);
         SetPosition(x, 10.0f, z);
