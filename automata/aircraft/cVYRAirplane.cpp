@@ -1,6 +1,7 @@
 #include "automata/aircraft/cVYRAirplane.h"
 
 #include "automata/VYRAutomataFlight.h"
+#include "automata/aircraft/VYRAirplaneMath.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/cVYRFireOccupantFilter.h"
 #include "automata/managers/VYRAutomataTuning.h"
@@ -16,12 +17,12 @@
 #include "resdb/VYRStreamHelpers.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
-constexpr Float32 kAirplaneMinSpeed = 0.0001f;
 constexpr Uint32 kAirplaneDisasterRunning = 1;
 constexpr Float32 kAirplaneMaxStep = 0.2f;
 constexpr Uint32 kAirplaneFireInput = 7;
@@ -29,9 +30,9 @@ constexpr Sint32 kAirplaneFireUses = 15;
 constexpr Float32 kAirplaneFireRechargeMs = 2000.0f;
 constexpr Float32 kAirplaneDropSeconds = 2.0f;
 
-constexpr const char* kAirplaneSmokeNames[6] = {"skywritingwhite", "skywritingyellow",
-                                                 "skywritinggreen", "skywritingblue",
-                                                 "skywritingpurple", "skywritingred"};
+constexpr const char* kAirplaneSmokeNames[6] = {"skywritingwhite",  "skywritingyellow",
+                                                "skywritinggreen",  "skywritingblue",
+                                                "skywritingpurple", "skywritingred"};
 
 // A group's value times the scale, or the default when that is 0 or no number at all.
 Float32 AirplaneParameter(Float32 value, Float32 scale, Float32 fallback)
@@ -225,19 +226,23 @@ void cVYRAirplane::LoadDriveParameters()
     if (!record)
         return;
     mFlight.maxSpeed = AirplaneParameter(record->MaxSpeed, 1000.0f, mFlight.maxSpeed);
-    sDriveParameters& d = mDrive;
-    d.throttleRate = AirplaneParameter(record->AccelRate, 0.01f, d.throttleRate);
-    d.minThrottle = AirplaneParameter(record->MinThrottle, 0.01f, d.minThrottle);
-    d.aileronRate = AirplaneParameter(record->BankRate, 0.01f, d.aileronRate);
-    d.climbRate = AirplaneParameter(record->ClimbRate, 0.01f, d.climbRate);
-    d.diveRate = AirplaneParameter(record->DiveRate, 0.01f, d.diveRate);
-    d.flapRateClimb = AirplaneParameter(record->FlapRateClimb, 0.01f, d.flapRateClimb);
-    d.flapRateDive = AirplaneParameter(record->FlapRateDive, 0.01f, d.flapRateDive);
-    d.landingThrottle = AirplaneParameter(record->LandingThrottle, 0.01f, d.landingThrottle);
-    d.landingElevator = AirplaneParameter(record->LandingElevator, 0.01f, d.landingElevator);
-    d.maxTrim = AirplaneParameter(record->MaxTrim, 0.01f, d.maxTrim);
-    d.rudderRate = AirplaneParameter(record->RudderRate, 0.01f, d.rudderRate);
-    d.trimRate = AirplaneParameter(record->TrimRate, 0.01f, d.trimRate);
+    using R = cVYRPlayerDriveParams;
+    using D = sDriveParameters;
+    static constexpr std::pair<Float32 R::*, Float32 D::*> kRates[] = {
+        {&R::AccelRate, &D::throttleRate},
+        {&R::MinThrottle, &D::minThrottle},
+        {&R::BankRate, &D::aileronRate},
+        {&R::ClimbRate, &D::climbRate},
+        {&R::DiveRate, &D::diveRate},
+        {&R::FlapRateClimb, &D::flapRateClimb},
+        {&R::FlapRateDive, &D::flapRateDive},
+        {&R::LandingThrottle, &D::landingThrottle},
+        {&R::LandingElevator, &D::landingElevator},
+        {&R::MaxTrim, &D::maxTrim},
+        {&R::RudderRate, &D::rudderRate},
+        {&R::TrimRate, &D::trimRate}};
+    for (const auto& [key, member] : kRates)
+        mDrive.*member = AirplaneParameter(record->*key, 0.01f, mDrive.*member);
 }
 
 // ---- Phase, direction and dispatch
@@ -306,19 +311,12 @@ Float32 cVYRAirplane::_Estimate(const cControls& controls, bool turnRate)
         const Float32 verticalBefore = velocity[1];
         for (int i = 0; i < 3; ++i)
             velocity[i] += force[i] / mFlight.mass * 0.1f;
-        const Float32 speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] +
-                                        velocity[2] * velocity[2]);
-        if (speed < kAirplaneMinSpeed)
-            std::fill(velocity, velocity + 3, 0.0f);
-        else if (speed > mFlight.maxSpeed)
-            for (Float32& v : velocity)
-                v *= mFlight.maxSpeed / speed;
+        LimitSpeed(velocity);
         const Float32 before[3] = {direction[0], direction[1], direction[2]};
         UpdateAttitude(velocity, direction, controls, transform, 0.1f);
         if (turnRate)
         {
-            const Float32 dot =
-                before[0] * direction[0] + before[1] * direction[1] + before[2] * direction[2];
+            const Float32 dot = VYRAirplaneDot(before, direction);
             result = std::acos(std::clamp(dot, -1.0f, 1.0f)) * 10.0f;
             const bool settled = step > 0 && std::fabs(result - previousRate) < 0.001f;
             previousRate = result;
@@ -350,8 +348,8 @@ Float32 cVYRAirplane::EstimateGlideGradient()
 
 Float32 cVYRAirplane::EstimateTurnRate()
 {
-    const cControls controls = {mDrive.landingElevator, 1.0f, 1.0f, mDrive.landingThrottle, 1.0f,
-                                0.0f};
+    const cControls controls = {mDrive.landingElevator, 1.0f, 1.0f,
+                                mDrive.landingThrottle, 1.0f, 0.0f};
     return _Estimate(controls, true);
 }
 

@@ -139,6 +139,9 @@ public:
     void UpdateAttitude(const Float32 (&velocity)[3], Float32 (&direction)[3],
                         const cControls& controls, cVYRModelTransform& transform, Float32 dt);
     void CollideWithObstacles();
+    // A speed above the maximum is cut to it, one of almost nothing to standstill; the speed
+    // before either is returned.
+    Float32 LimitSpeed(Float32 (&velocity)[3]) const;
 
     // Autopilot.
     static void MoveToward(Float32& value, Float32 target, Float32 step);
@@ -208,6 +211,8 @@ protected:
     void _ClampControls();
     void _ResetSteps();
     bool _IsOnGround() const { return mPhase < kPhaseLiftOff; }
+    // Along the circuit leg to the current waypoint, onto the next once turned.
+    void _FlyCircuitLeg(Float32 dt);
     void _FlyFinal(Float32 k, Float32 height, Float32 dt);
     bool _IsOverAirfield(const Float32 (&point)[3]) const;
     bool _IsOverWater(const Float32 (&point)[3]) const;

@@ -2,6 +2,7 @@
 
 #include "automata/VYRAutomataFlight.h"
 #include "automata/aircraft/VYRAircraftRandom.h"
+#include "automata/aircraft/VYRAirplaneMath.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "city/VYRCityGlobals.h"
 #include "terrain/cITRNTerrain.h"
@@ -39,52 +40,19 @@ constexpr Float32 kPilotJoin = 200.0f;
 constexpr Float32 kPilotHomeSpeed = 10.0f;
 constexpr Float32 kPilotHomeArrival = 5.0f;
 
-using cPilotPoint = Float32[3];
-
-Float32 PilotDot(const cPilotPoint& a, const cPilotPoint& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Float32 PilotLength(const cPilotPoint& v)
-{
-    return std::sqrt(PilotDot(v, v));
-}
-
-// The horizontal part, normalised; zero stays zero.
-void PilotFlat(const cPilotPoint& v, cPilotPoint& out)
-{
-    const Float32 length = std::hypot(v[0], v[2]);
-    out[0] = length > 0.0f ? v[0] / length : 0.0f;
-    out[1] = 0.0f;
-    out[2] = length > 0.0f ? v[2] / length : 0.0f;
-}
-
-void PilotNormalise(cPilotPoint& v)
-{
-    const Float32 length = PilotLength(v);
-    if (length > 0.0f)
-        for (Float32& c : v)
-            c /= length;
-}
-
-void PilotDifference(const cPilotPoint& a, const cPilotPoint& b, cPilotPoint& out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = a[i] - b[i];
-}
+using cPilotPoint = cVYRAirplaneVector;
 
 // The distance from the point to its projection on the line; the direction is used as given.
 Float32 PilotDistanceToLine(const cPilotPoint& point, const cPilotPoint& on,
                             const cPilotPoint& direction)
 {
     cPilotPoint d;
-    PilotDifference(point, on, d);
-    const Float32 t = PilotDot(d, direction);
+    VYRAirplaneSubtract(point, on, d);
+    const Float32 t = VYRAirplaneDot(d, direction);
     cPilotPoint off;
     for (int i = 0; i < 3; ++i)
         off[i] = d[i] - t * direction[i];
-    return PilotLength(off);
+    return VYRAirplaneLength(off);
 }
 
 // Its sign tells the side of the line, on the x and z plane.
@@ -98,7 +66,7 @@ Float32 PilotSideOfLine(const cPilotPoint& point, const cPilotPoint& on,
 void PilotTurn(const cPilotPoint& t, const cPilotPoint& h, Float32& s, Float32& angle)
 {
     s = t[2] * h[0] - t[0] * h[2];
-    angle = std::acos(std::clamp(PilotDot(t, h), -1.0f, 1.0f));
+    angle = std::acos(std::clamp(VYRAirplaneDot(t, h), -1.0f, 1.0f));
 }
 
 const cITRNTerrain* PilotTerrain()
@@ -160,7 +128,7 @@ Sint32 cVYRAirplane::HoldAltitude(Float32 target, bool landing, Float32 dt)
 
 bool cVYRAirplane::Brake(Float32 dt)
 {
-    const Float32 forward = PilotDot(mVelocity, mDirection);
+    const Float32 forward = VYRAirplaneDot(mVelocity, mDirection);
     if (forward < kPilotStopSpeed)
     {
         std::fill(mControls, mControls + kControlCount, 0.0f);
@@ -181,8 +149,8 @@ bool cVYRAirplane::SteerToward(const Float32 (&direction)[3], Float32 dt)
 {
     cPilotPoint target;
     cPilotPoint heading;
-    PilotFlat(direction, target);
-    PilotFlat(mDirection, heading);
+    VYRAirplaneFlat(direction, target);
+    VYRAirplaneFlat(mDirection, heading);
     Float32 s = 0.0f;
     Float32 angle = 0.0f;
     PilotTurn(target, heading, s, angle);
@@ -196,21 +164,22 @@ bool cVYRAirplane::SteerToward(const Float32 (&direction)[3], Float32 dt)
 void cVYRAirplane::TaxiToward(const Float32 (&point)[3], Float32 dt)
 {
     cPilotPoint d;
-    PilotDifference(point, mPosition, d);
+    VYRAirplaneSubtract(point, mPosition, d);
     cPilotPoint target;
     cPilotPoint heading;
-    PilotFlat(d, target);
-    PilotFlat(mDirection, heading);
+    VYRAirplaneFlat(d, target);
+    VYRAirplaneFlat(mDirection, heading);
     Float32 s = 0.0f;
     Float32 angle = 0.0f;
     PilotTurn(target, heading, s, angle);
     const sDriveParameters& p = mDrive;
     MoveToward(mControls[kRudder], std::clamp(s, -kPilotTaxiRudder, kPilotTaxiRudder),
                p.rudderRate * dt);
-    const Float32 speed = PilotLength(mVelocity);
-    const Float32 throttle = angle <= kPilotTaxiAngle
-                                 ? std::clamp(0.02f * PilotLength(d) - 0.1f * speed, -0.2f, 0.03f)
-                                 : std::clamp(-0.002f * speed, -0.1f, 0.0f);
+    const Float32 speed = VYRAirplaneLength(mVelocity);
+    const Float32 throttle =
+        angle <= kPilotTaxiAngle
+            ? std::clamp(0.02f * VYRAirplaneLength(d) - 0.1f * speed, -0.2f, 0.03f)
+            : std::clamp(-0.002f * speed, -0.1f, 0.0f);
     MoveToward(mControls[kThrottle], throttle, p.throttleRate * dt);
     MoveToward(mControls[kAileron], 0.0f, p.aileronRate * dt);
     MoveToward(mControls[kElevator], 0.0f, p.climbRate * dt);
@@ -222,8 +191,8 @@ bool cVYRAirplane::TrackLine(const Float32 (&point)[3], const Float32 (&directio
 {
     cPilotPoint line;
     cPilotPoint heading;
-    PilotFlat(direction, line);
-    PilotFlat(mDirection, heading);
+    VYRAirplaneFlat(direction, line);
+    VYRAirplaneFlat(mDirection, heading);
     const cPilotPoint here = {mPosition[0], 0.0f, mPosition[2]};
     const cPilotPoint on = {point[0], 0.0f, point[2]};
     const Float32 error = PilotDistanceToLine(here, on, line);
@@ -231,7 +200,7 @@ bool cVYRAirplane::TrackLine(const Float32 (&point)[3], const Float32 (&directio
     MoveToward(mControls[kAileron], std::clamp(error * 0.01f, 0.0f, 1.0f) * side,
                mDrive.aileronRate * dt);
     const Float32 c = line[2] * heading[0] - heading[2] * line[0];
-    const Float32 dot = std::clamp(PilotDot(heading, line), -1.0f, 1.0f);
+    const Float32 dot = std::clamp(VYRAirplaneDot(heading, line), -1.0f, 1.0f);
     const Float32 angle = std::acos(dot);
     Float32 rudder = c > 0.0f ? 1.5f * (1.0f - dot) : 1.5f * (dot - 1.0f);
     if (error > kPilotLineTolerance)
@@ -246,16 +215,16 @@ bool cVYRAirplane::FlyLeg(const Float32 (&toWaypoint)[3], const Float32 (&waypoi
     cPilotPoint a;
     cPilotPoint c;
     cPilotPoint h;
-    PilotFlat(toWaypoint, a);
-    PilotFlat(nextLeg, c);
-    PilotFlat(mDirection, h);
+    VYRAirplaneFlat(toWaypoint, a);
+    VYRAirplaneFlat(nextLeg, c);
+    VYRAirplaneFlat(mDirection, h);
     if (mTurnStep == 0)
     {
-        const Float32 turn = std::acos(std::clamp(PilotDot(a, c), -1.0f, 1.0f));
+        const Float32 turn = std::acos(std::clamp(VYRAirplaneDot(a, c), -1.0f, 1.0f));
         const Float32 lead = std::min(kPilotTurnLeadCap, 2.0f * turn / mCircuitTurnRate);
         cPilotPoint left;
-        PilotDifference(waypoint, mPosition, left);
-        const Float32 timeToGo = PilotDot(left, h) / std::hypot(mVelocity[0], mVelocity[2]);
+        VYRAirplaneSubtract(waypoint, mPosition, left);
+        const Float32 timeToGo = VYRAirplaneDot(left, h) / std::hypot(mVelocity[0], mVelocity[2]);
         if (lead <= timeToGo)
             TrackLine(waypoint, toWaypoint, dt);
         else
@@ -327,9 +296,9 @@ void cVYRAirplane::ChooseRunway(const Float32 (&position)[3], Float32 (&start)[3
         const cPilotPoint a = {points[k][0], points[k][1], points[k][2]};
         const cPilotPoint b = {points[k + 1][0], points[k + 1][1], points[k + 1][2]};
         cPilotPoint ab;
-        PilotDifference(b, a, ab);
+        VYRAirplaneSubtract(b, a, ab);
         cPilotPoint d;
-        PilotFlat(ab, d);
+        VYRAirplaneFlat(ab, d);
         const cPilotPoint back = {-d[0], 0.0f, -d[2]};
         weights[k] = std::max(0.0f, GetMaxObstacleSlope(a, d) - gradient);
         weights[k + 1] = std::max(0.0f, GetMaxObstacleSlope(b, back) - gradient);
@@ -346,18 +315,17 @@ void cVYRAirplane::ChooseRunway(const Float32 (&position)[3], Float32 (&start)[3
         direction[c] = to[c] - from[c];
         mRunwayFarEnd[c] = to[c];
     }
-    PilotNormalise(direction);
+    VYRAirplaneNormalise(direction);
 }
 
-void cVYRAirplane::BuildLandingCircuit(const Float32 (&touchdown)[3],
-                                       const Float32 (&direction)[3])
+void cVYRAirplane::BuildLandingCircuit(const Float32 (&touchdown)[3], const Float32 (&direction)[3])
 {
     const cIVYRCity* city = VYRGetCity();
     const Float32 sizeX = city ? city->GetCityWidth() : 0.0f;
     const Float32 sizeZ = city ? city->GetCityDepth() : 0.0f;
     const Float32 extent = std::max(sizeX, sizeZ);
     cPilotPoint side = {-direction[2], 0.0f, direction[0]};
-    PilotNormalise(side);
+    VYRAirplaneNormalise(side);
     // The circuit lies on the city's side of the runway.
     if (side[0] * (sizeX * 0.5f - touchdown[0]) + side[2] * (sizeZ * 0.5f - touchdown[2]) <= 0.0f)
         for (Float32& c : side)
@@ -382,8 +350,8 @@ void cVYRAirplane::BuildLandingCircuit(const Float32 (&touchdown)[3],
             q[c] += signs[k] * leg * legs[k][c];
         ClampToCityBounds(q);
         cPilotPoint gap;
-        PilotDifference(q, w[3 - k], gap);
-        flown += PilotLength(gap);
+        VYRAirplaneSubtract(q, w[3 - k], gap);
+        flown += VYRAirplaneLength(gap);
         w[2 - k][0] = q[0];
         w[2 - k][1] = touchdown[1] + mGlideGradient * flown;
         w[2 - k][2] = q[2];
@@ -415,18 +383,18 @@ bool cVYRAirplane::TakeOffStep(Float32 dt)
         case 1:
         {
             cPilotPoint gap;
-            PilotDifference(w[0], mPosition, gap);
-            if (PilotLength(gap) >= kPilotTaxiArrival)
+            VYRAirplaneSubtract(w[0], mPosition, gap);
+            if (VYRAirplaneLength(gap) >= kPilotTaxiArrival)
             {
                 cPilotPoint u;
-                PilotDifference(w[1], w[0], u);
-                PilotNormalise(u);
+                VYRAirplaneSubtract(w[1], w[0], u);
+                VYRAirplaneNormalise(u);
                 if (PilotDistanceToLine(mPosition, w[0], u) <= kPilotRunwayLine)
                     TaxiToward(w[0], dt);
                 else
                 {
                     // Onto the runway line first, square to it.
-                    const Float32 along = PilotDot(gap, u);
+                    const Float32 along = VYRAirplaneDot(gap, u);
                     const Float32 nearest[3] = {mPosition[0] + gap[0] - along * u[0],
                                                 mPosition[1] + gap[1] - along * u[1],
                                                 mPosition[2] + gap[2] - along * u[2]};
@@ -440,7 +408,7 @@ bool cVYRAirplane::TakeOffStep(Float32 dt)
         case 2:
         {
             cPilotPoint runway;
-            PilotDifference(w[1], w[0], runway);
+            VYRAirplaneSubtract(w[1], w[0], runway);
             if (SteerToward(runway, dt))
                 mTakeOffStep = 3;
             break;
@@ -448,7 +416,7 @@ bool cVYRAirplane::TakeOffStep(Float32 dt)
         case 3:
         {
             cPilotPoint runway;
-            PilotDifference(w[1], w[0], runway);
+            VYRAirplaneSubtract(w[1], w[0], runway);
             SteerToward(runway, dt);
             HoldAltitude(mPosition[1] + kPilotClimbOut, false, dt);
             break;
@@ -467,15 +435,15 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
         return false;
     }
     cPilotPoint u;
-    PilotDifference(target, mLegStart, u);
-    const Float32 leg = PilotLength(u);
-    PilotNormalise(u);
+    VYRAirplaneSubtract(target, mLegStart, u);
+    const Float32 leg = VYRAirplaneLength(u);
+    VYRAirplaneNormalise(u);
     cPilotPoint r;
-    PilotDifference(target, mPosition, r);
-    const Float32 distance = PilotLength(r);
+    VYRAirplaneSubtract(target, mPosition, r);
+    const Float32 distance = VYRAirplaneLength(r);
     cPilotPoint toward = {r[0], r[1], r[2]};
-    PilotNormalise(toward);
-    if (distance < kPilotShortLeg && PilotDot(toward, u) < -0.5f)
+    VYRAirplaneNormalise(toward);
+    if (distance < kPilotShortLeg && VYRAirplaneDot(toward, u) < -0.5f)
     {
         // The target fell behind: the leg starts again from here.
         std::copy(mPosition, mPosition + 3, mLegStart);
@@ -488,7 +456,7 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
     {
         // Too short a leg to line up on: first out to the side and round.
         cPilotPoint side = {-u[2], 0.0f, u[0]};
-        PilotNormalise(side);
+        VYRAirplaneNormalise(side);
         Float32 detour[3];
         for (int c = 0; c < 3; ++c)
             detour[c] = mLegStart[c] + kPilotShortLeg * side[c];
@@ -496,7 +464,7 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
         if (mWaypointIndex == 0)
         {
             cPilotPoint out;
-            PilotDifference(detour, mLegStart, out);
+            VYRAirplaneSubtract(detour, mLegStart, out);
             if (SteerToward(out, dt))
             {
                 mWaypointIndex = 1;
@@ -507,10 +475,10 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
         {
             cPilotPoint to;
             cPilotPoint next;
-            PilotDifference(detour, mPosition, to);
-            PilotDifference(target, detour, next);
+            VYRAirplaneSubtract(detour, mPosition, to);
+            VYRAirplaneSubtract(target, detour, next);
             aligned = FlyLeg(to, detour, next, dt);
-            if (mTurnStep == 2 && PilotDot(toward, mDirection) < -0.5f)
+            if (mTurnStep == 2 && VYRAirplaneDot(toward, mDirection) < -0.5f)
             {
                 std::copy(mPosition, mPosition + 3, mLegStart);
                 mWaypointIndex = 0;
@@ -525,7 +493,7 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
     HoldAltitude(height, false, dt);
     // A drop falls forward from the height it is let go at.
     const Float32 fall = std::max(0.0f, mPosition[1] - GetGroundHeight(target));
-    return aligned && kPilotDropLead * PilotLength(mVelocity) * std::sqrt(fall) > distance;
+    return aligned && kPilotDropLead * VYRAirplaneLength(mVelocity) * std::sqrt(fall) > distance;
 }
 
 bool cVYRAirplane::LandStep(Float32 dt)
@@ -554,14 +522,14 @@ bool cVYRAirplane::LandStep(Float32 dt)
         case 1:
         {
             cPilotPoint leg0;
-            PilotDifference(w[1], w[0], leg0);
+            VYRAirplaneSubtract(w[1], w[0], leg0);
             cPilotPoint ahead;
-            PilotDifference(w[0], mPosition, ahead);
-            const Float32 toGo = PilotDot(ahead, leg0);
+            VYRAirplaneSubtract(w[0], mPosition, ahead);
+            const Float32 toGo = VYRAirplaneDot(ahead, leg0);
             cPilotPoint joined;
-            PilotDifference(w[0], mLegStart, joined);
+            VYRAirplaneSubtract(w[0], mLegStart, joined);
             cPilotPoint aim;
-            if (PilotLength(joined) < kPilotJoin || toGo < 0.0f)
+            if (VYRAirplaneLength(joined) < kPilotJoin || toGo < 0.0f)
                 for (int c = 0; c < 3; ++c)
                     aim[c] = w[0][c] - leg0[c] - mLegStart[c];
             else
@@ -577,17 +545,7 @@ bool cVYRAirplane::LandStep(Float32 dt)
         }
         case 2:
         {
-            const Sint32 i = std::clamp(mWaypointIndex, 0, 3);
-            const Sint32 n = (i + 1) % 4;
-            cPilotPoint to;
-            cPilotPoint next;
-            PilotDifference(w[i], mPosition, to);
-            PilotDifference(w[n], w[i], next);
-            if (FlyLeg(to, w[i], next, dt))
-            {
-                mWaypointIndex = n;
-                mTurnStep = 0;
-            }
+            _FlyCircuitLeg(dt);
             if (HoldAltitude(std::max(w[2][1], std::min(ceiling, w[0][1])), false, dt) == 0)
                 mLandingStep = 3;
             return false;
@@ -596,22 +554,13 @@ bool cVYRAirplane::LandStep(Float32 dt)
         {
             const Sint32 i = std::clamp(mWaypointIndex, 0, 3);
             const Sint32 p = (i + 3) % 4;
-            const Sint32 n = (i + 1) % 4;
             const Float32 done = std::hypot(mPosition[0] - w[p][0], mPosition[2] - w[p][2]);
             const Float32 span = std::hypot(w[i][0] - w[p][0], w[i][2] - w[p][2]);
             const Float32 k = span > 0.0f ? std::clamp(done / span, 0.0f, 1.0f) : 1.0f;
             const Float32 height = std::min(ceiling, (1.0f - k) * w[p][1] + k * w[i][1] - 5.0f);
             if (i < 3)
             {
-                cPilotPoint to;
-                cPilotPoint next;
-                PilotDifference(w[i], mPosition, to);
-                PilotDifference(w[n], w[i], next);
-                if (FlyLeg(to, w[i], next, dt))
-                {
-                    mWaypointIndex = n;
-                    mTurnStep = 0;
-                }
+                _FlyCircuitLeg(dt);
                 HoldAltitude(std::max(w[2][1], height), true, dt);
             }
             else
@@ -624,19 +573,19 @@ bool cVYRAirplane::LandStep(Float32 dt)
         {
             if (mPhase > kPhaseRolling)
                 SetFlightPhase(kPhaseRolling);
-            if (PilotLength(mVelocity) > kPilotHomeSpeed)
+            if (VYRAirplaneLength(mVelocity) > kPilotHomeSpeed)
             {
                 Brake(dt);
                 return false;
             }
             cPilotPoint home;
-            PilotDifference(mStart, mPosition, home);
-            if (PilotLength(home) < kPilotHomeArrival)
+            VYRAirplaneSubtract(mStart, mPosition, home);
+            if (VYRAirplaneLength(home) < kPilotHomeArrival)
                 return Brake(dt);
             cPilotPoint u;
-            PilotDifference(mRunwayFarEnd, w[3], u);
-            PilotNormalise(u);
-            const Float32 a = PilotDot(home, u);
+            VYRAirplaneSubtract(mRunwayFarEnd, w[3], u);
+            VYRAirplaneNormalise(u);
+            const Float32 a = VYRAirplaneDot(home, u);
             if (std::fabs(a) > kPilotRunwayLine)
             {
                 // Along the runway until abeam the parking place.
@@ -653,34 +602,50 @@ bool cVYRAirplane::LandStep(Float32 dt)
     }
 }
 
+void cVYRAirplane::_FlyCircuitLeg(Float32 dt)
+{
+    auto& w = mWaypoints;
+    const Sint32 i = std::clamp(mWaypointIndex, 0, 3);
+    const Sint32 n = (i + 1) % 4;
+    cPilotPoint to;
+    cPilotPoint next;
+    VYRAirplaneSubtract(w[i], mPosition, to);
+    VYRAirplaneSubtract(w[n], w[i], next);
+    if (FlyLeg(to, w[i], next, dt))
+    {
+        mWaypointIndex = n;
+        mTurnStep = 0;
+    }
+}
+
 void cVYRAirplane::_FlyFinal(Float32 k, Float32 height, Float32 dt)
 {
     auto& w = mWaypoints;
     cPilotPoint u;
-    PilotDifference(mRunwayFarEnd, w[3], u);
+    VYRAirplaneSubtract(mRunwayFarEnd, w[3], u);
     TrackLine(w[3], u, dt);
     HoldAltitude(height, true, dt);
     cPilotPoint toTouchdown;
-    PilotDifference(w[3], mPosition, toTouchdown);
-    if (PilotDot(toTouchdown, mVelocity) > 0.0f)
+    VYRAirplaneSubtract(w[3], mPosition, toTouchdown);
+    if (VYRAirplaneDot(toTouchdown, mVelocity) > 0.0f)
     {
         // Eased onto the glide path the closer it comes.
         const Float32 b = std::clamp(std::clamp(2.0f * k - 1.0f, 0.0f, 1.0f) * dt, 0.0f, 1.0f);
         const Float32 path[3] = {(1.0f - k) * w[2][0] + k * w[3][0], height,
                                  (1.0f - k) * w[2][2] + k * w[3][2]};
         cPilotPoint unit = {u[0], u[1], u[2]};
-        PilotNormalise(unit);
+        VYRAirplaneNormalise(unit);
         Float32 direction[3];
         for (int c = 0; c < 3; ++c)
         {
             mPosition[c] = (1.0f - b) * mPosition[c] + b * path[c];
             direction[c] = (1.0f - b) * mDirection[c] + b * unit[c];
         }
-        PilotNormalise(direction);
-        if (PilotLength(direction) > 0.0f)
+        VYRAirplaneNormalise(direction);
+        if (VYRAirplaneLength(direction) > 0.0f)
             std::copy(direction, direction + 3, mDirection);
         cPilotPoint heading;
-        PilotFlat(mDirection, heading);
+        VYRAirplaneFlat(mDirection, heading);
         const Float32 along = heading[0] * mVelocity[0] + heading[2] * mVelocity[2];
         mVelocity[0] = heading[0] * along;
         mVelocity[2] = heading[2] * along;
@@ -688,9 +653,9 @@ void cVYRAirplane::_FlyFinal(Float32 k, Float32 height, Float32 dt)
     else
     {
         cPilotPoint toFarEnd;
-        PilotDifference(mRunwayFarEnd, mPosition, toFarEnd);
+        VYRAirplaneSubtract(mRunwayFarEnd, mPosition, toFarEnd);
         // Past both ends: go round and plan again.
-        if (PilotDot(toFarEnd, mVelocity) < 0.0f)
+        if (VYRAirplaneDot(toFarEnd, mVelocity) < 0.0f)
             mLandingStep = 0;
     }
 }

@@ -50,8 +50,10 @@ bool cVYRAirplane::FindFire(const Float32 (&around)[3], Float32 (&fire)[3])
     if (!occupants || !mFireFilter)
         return false;
     constexpr Float32 kHighest = std::numeric_limits<Float32>::max();
-    const Float32 low[3] = {around[0] - kBehaviourFireBox, -kHighest, around[2] - kBehaviourFireBox};
-    const Float32 high[3] = {around[0] + kBehaviourFireBox, kHighest, around[2] + kBehaviourFireBox};
+    const Float32 low[3] = {around[0] - kBehaviourFireBox, -kHighest,
+                            around[2] - kBehaviourFireBox};
+    const Float32 high[3] = {around[0] + kBehaviourFireBox, kHighest,
+                             around[2] + kBehaviourFireBox};
     cVYROccupantRefList found;
     const bool searched = occupants->GetOccupants(found, low, high, mFireFilter.get(),
                                                   std::numeric_limits<Uint32>::max());

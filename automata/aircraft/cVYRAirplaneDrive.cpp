@@ -1,6 +1,7 @@
 #include "automata/aircraft/cVYRAirplane.h"
 
 #include "automata/VYRAutomataFlight.h"
+#include "automata/aircraft/VYRAirplaneMath.h"
 #include "city/VYRCityGlobals.h"
 #include "effects/cIVYREffectsManager.h"
 #include "gameui/cIVYRView3DWin.h"
@@ -59,11 +60,9 @@ bool cVYRAirplane::UpdateControlledState(Float32 dt)
     // A frame of no time keeps the speed last measured.
     if (dt > 0.0f)
     {
-        const Float32 moved = std::sqrt(
-            (mPosition[0] - before[0]) * (mPosition[0] - before[0]) +
-            (mPosition[1] - before[1]) * (mPosition[1] - before[1]) +
-            (mPosition[2] - before[2]) * (mPosition[2] - before[2]));
-        mMeasuredSpeed = moved / dt;
+        Float32 moved[3];
+        VYRAirplaneSubtract(mPosition, before, moved);
+        mMeasuredSpeed = VYRAirplaneLength(moved) / dt;
     }
     if (auto* drive = static_cast<cVYRAutomatonControlledState*>(FindState(kVYRStateControlled)))
         if (const cIVYRCity* city = VYRGetCity())
@@ -162,8 +161,7 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     }
     _ClampControls();
 
-    const Float32 speed = std::sqrt(mVelocity[0] * mVelocity[0] + mVelocity[1] * mVelocity[1] +
-                                    mVelocity[2] * mVelocity[2]);
+    const Float32 speed = VYRAirplaneLength(mVelocity);
     const Float32 perMs = speed * 0.001f;
     if (perMs != mSpeed.mTo)
         mSpeed = cVYRFader{mSpeed.GetValue(), perMs, 0.0f, 0.0f};
@@ -190,8 +188,7 @@ void cVYRAirplane::UpdateEffects()
     {
         const bool moving = std::fabs(mControls[kThrottle]) > kDriveStill ||
                             std::fabs(mControls[kRudder]) > kDriveStill ||
-                            std::sqrt(mVelocity[0] * mVelocity[0] + mVelocity[1] * mVelocity[1] +
-                                      mVelocity[2] * mVelocity[2]) > 0.1f;
+                            VYRAirplaneLength(mVelocity) > 0.1f;
         if (moving && !mSpinningPropeller->IsRunning())
         {
             mSpinningPropeller->Start(0);

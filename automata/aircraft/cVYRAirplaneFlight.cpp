@@ -1,6 +1,7 @@
 #include "automata/aircraft/cVYRAirplane.h"
 
 #include "automata/VYRAutomataFlight.h"
+#include "automata/aircraft/VYRAirplaneMath.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAircraftOccupantFilter.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
@@ -29,34 +30,6 @@ constexpr Float32 kFlightPlayerClearance = 30.0f;
 constexpr Uint32 kFlightBuildingType = 0x278128a0;
 constexpr Uint32 kFlightNetworkType = 0xc772bf98;
 constexpr Float32 kFlightObstacleFloor = 6.0f;
-
-Float32 FlightLength(const Float32 (&v)[3])
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-Float32 FlightDot(const Float32 (&a)[3], const Float32 (&b)[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void FlightCross(const Float32 (&a)[3], const Float32 (&b)[3], Float32 (&out)[3])
-{
-    const Float32 x = a[1] * b[2] - a[2] * b[1];
-    const Float32 y = a[2] * b[0] - a[0] * b[2];
-    const Float32 z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-void FlightNormalise(Float32 (&v)[3])
-{
-    const Float32 length = FlightLength(v);
-    if (length > 0.0f)
-        for (Float32& c : v)
-            c /= length;
-}
 
 const cITRNTerrain* FlightTerrain()
 {
@@ -104,7 +77,8 @@ bool cVYRAirplane::_IsOverWater(const Float32 (&point)[3]) const
     Sint32 x = 0;
     Sint32 z = 0;
     city->WorldToCell(point[0], point[2], x, z);
-    return x >= 0 && z >= 0 && terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
+    return x >= 0 && z >= 0 &&
+           terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
 }
 
 void cVYRAirplane::_BodyAxes(Float32 (&forward)[3], Float32 (&up)[3]) const
@@ -118,18 +92,29 @@ void cVYRAirplane::_BodyAxes(Float32 (&forward)[3], Float32 (&up)[3]) const
     forward[2] = cp * cy;
     const Float32 level[3] = {sp * sy, cp, -sp * cy};
     Float32 side[3];
-    FlightCross(forward, level, side);
+    VYRAirplaneCross(forward, level, side);
     const Float32 sr = std::sin(mRoll);
     const Float32 cr = std::cos(mRoll);
     for (int i = 0; i < 3; ++i)
         up[i] = level[i] * cr + side[i] * sr;
 }
 
+Float32 cVYRAirplane::LimitSpeed(Float32 (&velocity)[3]) const
+{
+    const Float32 speed = VYRAirplaneLength(velocity);
+    if (speed < kFlightStill)
+        std::fill(velocity, velocity + 3, 0.0f);
+    else if (speed > mFlight.maxSpeed)
+        for (Float32& v : velocity)
+            v *= mFlight.maxSpeed / speed;
+    return speed;
+}
+
 void cVYRAirplane::UpdateAttitude(const Float32 (&velocity)[3], Float32 (&direction)[3],
                                   const cControls& controls, cVYRModelTransform& transform,
                                   Float32 dt)
 {
-    if (mPhase > kPhaseRolling || FlightLength(velocity) >= mFlight.takeOffSpeed)
+    if (mPhase > kPhaseRolling || VYRAirplaneLength(velocity) >= mFlight.takeOffSpeed)
         MoveToward(mPitch, (controls[kElevator] + controls[kTrim]) * mFlight.maxPitch,
                    mFlight.pitchRate * dt);
     if (mPhase < kPhaseLiftOff)
@@ -143,8 +128,8 @@ void cVYRAirplane::UpdateAttitude(const Float32 (&velocity)[3], Float32 (&direct
     _BodyAxes(forward, up);
     std::copy(forward, forward + 3, direction);
     Float32 side[3];
-    FlightCross(forward, up, side);
-    FlightNormalise(side);
+    VYRAirplaneCross(forward, up, side);
+    VYRAirplaneNormalise(side);
     for (int j = 0; j < 3; ++j)
     {
         transform.rotation[0][j] = side[j];
@@ -159,7 +144,7 @@ void cVYRAirplane::ComputeForces(Float32 (&force)[3], const Float32 (&velocity)[
                                  const Float32 (&direction)[3], const cControls& controls) const
 {
     const sFlightParameters& p = mFlight;
-    const Float32 speed = FlightLength(velocity);
+    const Float32 speed = VYRAirplaneLength(velocity);
     Float32 along[3];
     for (int i = 0; i < 3; ++i)
         along[i] = speed < kFlightStill ? direction[i] : velocity[i] / speed;
@@ -167,14 +152,14 @@ void cVYRAirplane::ComputeForces(Float32 (&force)[3], const Float32 (&velocity)[
     Float32 up[3];
     _BodyAxes(forward, up);
     Float32 wing[3];
-    FlightCross(forward, up, wing);
-    FlightNormalise(wing);
+    VYRAirplaneCross(forward, up, wing);
+    VYRAirplaneNormalise(wing);
 
     const Float32 a = std::clamp(along[1], -1.0f, 1.0f);
     const Float32 b = std::clamp(direction[1], -1.0f, 1.0f);
     const Float32 cosine = a * b + std::sqrt(1.0f - a * a) * std::sqrt(1.0f - b * b);
-    const Float32 attack = std::clamp(std::acos(std::clamp(cosine, -1.0f, 1.0f)), 0.0f,
-                                      kFlightHalfPi);
+    const Float32 attack =
+        std::clamp(std::acos(std::clamp(cosine, -1.0f, 1.0f)), 0.0f, kFlightHalfPi);
     const Float32 weight = kFlightGravity * p.mass;
     const Float32 pressure =
         (1.0f + p.flapLiftGain * controls[kFlaps]) * speed * speed * p.wingArea * 0.5f;
@@ -184,12 +169,12 @@ void cVYRAirplane::ComputeForces(Float32 (&force)[3], const Float32 (&velocity)[
             : p.liftMaxClimb + (p.liftFullStall - p.liftMaxClimb) * (attack - p.stallAngle) /
                                    (kFlightHalfPi - p.stallAngle);
     Float32 lift[3];
-    FlightCross(wing, along, lift);
+    VYRAirplaneCross(wing, along, lift);
     for (Float32& c : lift)
         c *= liftFactor * pressure;
 
     Float32 thrust = controls[kThrottle] * p.maxThrust;
-    if (_IsOnGround() && controls[kThrottle] < 0.0f && FlightDot(velocity, direction) < 0.0f)
+    if (_IsOnGround() && controls[kThrottle] < 0.0f && VYRAirplaneDot(velocity, direction) < 0.0f)
         thrust = 0.0f;
     Float32 friction = 0.0f;
     if (_IsOnGround() && lift[1] < weight)
@@ -204,12 +189,7 @@ void cVYRAirplane::ComputeForces(Float32 (&force)[3], const Float32 (&velocity)[
 
 void cVYRAirplane::IntegrateFlight(Float32 dt)
 {
-    const Float32 s0 = FlightLength(mVelocity);
-    if (s0 < kFlightStill)
-        std::fill(mVelocity, mVelocity + 3, 0.0f);
-    else if (s0 > mFlight.maxSpeed)
-        for (Float32& v : mVelocity)
-            v *= mFlight.maxSpeed / s0;
+    const Float32 s0 = LimitSpeed(mVelocity);
 
     Float32 force[3];
     ComputeForces(force, mVelocity, mDirection, mControls);
@@ -233,8 +213,8 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
         airfield = _IsOverAirfield(mPosition) || _IsOverAirfield(ahead);
     }
 
-    if (mPhase == kPhaseParked && (mControls[kThrottle] > kFlightStill ||
-                                   std::fabs(mControls[kRudder]) > kFlightStill))
+    if (mPhase == kPhaseParked &&
+        (mControls[kThrottle] > kFlightStill || std::fabs(mControls[kRudder]) > kFlightStill))
         SetFlightPhase(kPhaseRolling);
     if (mPhase == kPhaseFlying && !airfield && at[1] < clearance)
     {
@@ -257,9 +237,9 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
         if (!airfield)
         {
             Float32 move[3] = {at[0] - mPosition[0], at[1] - mPosition[1], at[2] - mPosition[2]};
-            if (FlightLength(move) < 0.1f)
+            if (VYRAirplaneLength(move) < 0.1f)
                 std::copy(mDirection, mDirection + 3, move);
-            FlightNormalise(move);
+            VYRAirplaneNormalise(move);
             slope = std::acos(std::clamp(std::hypot(move[0], move[2]), 0.0f, 1.0f));
             if (move[1] < 0.0f)
                 slope = -slope;
@@ -298,11 +278,11 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
     if (_IsOnGround())
     {
         // Wheels do not slide sideways.
-        const Float32 forward = FlightDot(mVelocity, mDirection);
+        const Float32 forward = VYRAirplaneDot(mVelocity, mDirection);
         for (int i = 0; i < 3; ++i)
             mVelocity[i] = forward * mDirection[i];
         if (mPhase == kPhaseRolling && std::fabs(mControls[kThrottle]) < kFlightStill &&
-            std::fabs(mControls[kRudder]) < kFlightStill && FlightLength(mVelocity) < 0.1f)
+            std::fabs(mControls[kRudder]) < kFlightStill && VYRAirplaneLength(mVelocity) < 0.1f)
             SetFlightPhase(kPhaseParked);
     }
     _SetModelTransform();
@@ -388,7 +368,7 @@ void cVYRAirplane::CollideWithObstacles()
     for (const sFace& candidate : faces)
         if (candidate.distance < face->distance)
             face = &candidate;
-    const Float32 impulse = std::max(0.1f, -FlightDot(face->normal, mVelocity));
+    const Float32 impulse = std::max(0.1f, -VYRAirplaneDot(face->normal, mVelocity));
     if (face->normal[1] == 0.0f)
     {
         for (int i : {0, 2})
@@ -397,7 +377,7 @@ void cVYRAirplane::CollideWithObstacles()
         for (int i = 0; i < 3; ++i)
             mVelocity[i] += face->normal[i] * 2.0f * impulse;
         mVelocity[1] = std::min(mVelocity[1], 0.0f);
-        const Float32 speed = FlightLength(mVelocity);
+        const Float32 speed = VYRAirplaneLength(mVelocity);
         if (speed > kFlightStill)
         {
             for (int i = 0; i < 3; ++i)

@@ -16,17 +16,11 @@ class cAirplaneAutopilotTest : public cAirfieldTest
 protected:
     cTestAirplane& Aloft(Float32 x, Float32 y, Float32 z, Float32 speed)
     {
-        cTestAirplane& plane = Plane(x, y, z);
-        plane.SetPhase(cVYRAirplane::kPhaseFlying);
-        plane.SetVelocity({0.0f, 0.0f, speed});
-        return plane;
+        return Moving(x, y, z, cVYRAirplane::kPhaseFlying, speed);
     }
     cTestAirplane& Rolling(Float32 x, Float32 z, Float32 speed)
     {
-        cTestAirplane& plane = Plane(x, 10.0f, z);
-        plane.SetPhase(cVYRAirplane::kPhaseRolling);
-        plane.SetVelocity({0.0f, 0.0f, speed});
-        return plane;
+        return Moving(x, 10.0f, z, cVYRAirplane::kPhaseRolling, speed);
     }
 };
 
@@ -56,8 +50,8 @@ TEST_F(cAirplaneAutopilotTest, BrakeAimsTheThrottleBackwardsByTheSpeed)
         Float32 throttle;
         bool stopped;
     };
-    for (const sCase c : {sCase{20.0f, -0.6f, false}, sCase{40.0f, -1.0f, false},
-                          sCase{0.05f, 0.0f, true}})
+    for (const sCase c :
+         {sCase{20.0f, -0.6f, false}, sCase{40.0f, -1.0f, false}, sCase{0.05f, 0.0f, true}})
     {
         cTestAirplane& plane = Rolling(200.0f, 200.0f, c.speed);
         plane.SetControlValue(cVYRAirplane::kFlaps, 0.5f);

@@ -84,8 +84,8 @@ TEST_F(cAirplaneBehaviourTest, TheManagersFireDispatchSetsTheFireTargetAboveTheF
 {
     cTestAirplane& plane = Plane(200.0f, 10.0f, 200.0f, {kBomber});
     const Float32 to[3] = {600.0f, 0.0f, 300.0f};
-    ASSERT_TRUE(manager->SetUpAutomaton(&plane, cVYRAutomatonLocation(),
-                                        cVYRAutomatonLocation(to), 0, 0));
+    ASSERT_TRUE(
+        manager->SetUpAutomaton(&plane, cVYRAutomatonLocation(), cVYRAutomatonLocation(to), 0, 0));
     EXPECT_EQ(plane.GetCurrentStateId(), cVYRAirplane::kStateFightFire);
     Float32 target[3];
     plane.GetFireTarget(target);
@@ -104,9 +104,9 @@ TEST_F(cAirplaneBehaviourTest, TheFireSearchCoversAHundredMetresAroundTheTarget)
     };
     cTestAirplane& plane = Plane(200.0f, 10.0f, 200.0f, {kBomber});
     const Float32 around[3] = {600.0f, 210.0f, 300.0f};
-    for (const sCase c : {sCase{101.0f, 0.0f, false}, sCase{99.0f, 0.0f, true},
-                          sCase{-101.0f, 0.0f, false}, sCase{0.0f, -99.0f, true},
-                          sCase{0.0f, 101.0f, false}})
+    for (const sCase c :
+         {sCase{101.0f, 0.0f, false}, sCase{99.0f, 0.0f, true}, sCase{-101.0f, 0.0f, false},
+          sCase{0.0f, -99.0f, true}, sCase{0.0f, 101.0f, false}})
     {
         cTestFire& fire = Fire(600.0f + c.dx, 300.0f + c.dz);
         Float32 at[3] = {};

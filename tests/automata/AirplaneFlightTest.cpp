@@ -23,10 +23,7 @@ class cAirplaneFlightTest : public cAirfieldTest
 protected:
     cTestAirplane& Flying(Float32 x, Float32 y, Float32 z, Float32 speed)
     {
-        cTestAirplane& plane = Plane(x, y, z);
-        plane.SetPhase(cVYRAirplane::kPhaseFlying);
-        plane.SetVelocity({0.0f, 0.0f, speed});
-        return plane;
+        return Moving(x, y, z, cVYRAirplane::kPhaseFlying, speed);
     }
     // Init's estimates leave the attitude turned; a tick parked on level ground rights it.
     cTestAirplane& Level(Float32 x, Float32 z)

@@ -311,6 +311,15 @@ protected:
         return *plane;
     }
 
+    // Initialised at the point in the phase, moving along +z at the speed.
+    cTestAirplane& Moving(Float32 x, Float32 y, Float32 z, Sint32 phase, Float32 speed)
+    {
+        cTestAirplane& plane = Plane(x, y, z);
+        plane.SetPhase(phase);
+        plane.SetVelocity({0.0f, 0.0f, speed});
+        return plane;
+    }
+
     cAircraftCityScope scope;
     cAirfieldTerrain terrain;
     cVYRLot* airfieldLot = nullptr;
