@@ -16,60 +16,72 @@
 namespace
 {
 
-constexpr Float32 kPilotBand = 5.0f;
-constexpr Float32 kPilotSinkTolerance = 0.5f;
-constexpr Float32 kPilotElevatorFactor = 0.1f;
-constexpr Float32 kPilotStopSpeed = 0.1f;
-constexpr Float32 kPilotReverseFactor = -0.03f;
-constexpr Float32 kPilotBankThreshold = 0.034906585f;
-constexpr Float32 kPilotAligned = 0.10471976f;
-constexpr Float32 kPilotTaxiAngle = 2.0f * kPilotAligned;
-constexpr Float32 kPilotTaxiRudder = 0.2f;
-constexpr Float32 kPilotLineTolerance = 5.0f;
-constexpr Float32 kPilotTurnLeadCap = 5.0f;
-constexpr Float32 kPilotSampleStep = 16.0f;
-constexpr int kPilotSamples = 20;
-constexpr Float32 kPilotRunwayAim = 200.0f;
-constexpr Float32 kPilotTaxiArrival = 3.0f;
-constexpr Float32 kPilotRunwayLine = 10.0f;
-constexpr Float32 kPilotClimbOut = 100.0f;
-constexpr Float32 kPilotShortLeg = 640.0f;
-constexpr Float32 kPilotDropLead = 0.15f;
-constexpr Float32 kPilotMinLeg = 500.0f;
-constexpr Float32 kPilotJoin = 200.0f;
-constexpr Float32 kPilotHomeSpeed = 10.0f;
-constexpr Float32 kPilotHomeArrival = 5.0f;
+constexpr Float32 kPlanePilotBand = 5.0f;
+constexpr Float32 kPlanePilotSinkTolerance = 0.5f;
+constexpr Float32 kPlanePilotElevatorFactor = 0.1f;
+constexpr Float32 kPlanePilotStopSpeed = 0.1f;
+constexpr Float32 kPlanePilotReverseFactor = -0.03f;
+constexpr Float32 kPlanePilotBankThreshold = 0.034906585f;
+constexpr Float32 kPlanePilotAligned = 0.10471976f;
+constexpr Float32 kPlanePilotTaxiAngle = 2.0f * kPlanePilotAligned;
+constexpr Float32 kPlanePilotTaxiRudder = 0.2f;
+constexpr Float32 kPlanePilotLineTolerance = 5.0f;
+constexpr Float32 kPlanePilotTurnLeadCap = 5.0f;
+constexpr Float32 kPlanePilotSampleStep = 16.0f;
+constexpr int kPlanePilotSamples = 20;
+constexpr Float32 kPlanePilotRunwayAim = 200.0f;
+constexpr Float32 kPlanePilotTaxiArrival = 3.0f;
+constexpr Float32 kPlanePilotRunwayLine = 10.0f;
+constexpr Float32 kPlanePilotClimbOut = 100.0f;
+constexpr Float32 kPlanePilotShortLeg = 640.0f;
+constexpr Float32 kPlanePilotDropLead = 0.15f;
+constexpr Float32 kPlanePilotMinLeg = 500.0f;
+constexpr Float32 kPlanePilotJoin = 200.0f;
+constexpr Float32 kPlanePilotHomeSpeed = 10.0f;
+constexpr Float32 kPlanePilotHomeArrival = 5.0f;
 
-using cPilotPoint = cVYRAirplaneVector;
+using cPlanePilotPoint = cVYRAirplaneVector;
 
 // The distance from the point to its projection on the line; the direction is used as given.
-Float32 PilotDistanceToLine(const cPilotPoint& point, const cPilotPoint& on,
-                            const cPilotPoint& direction)
+Float32 PlanePilotDistanceToLine(const cPlanePilotPoint& point, const cPlanePilotPoint& on,
+                                 const cPlanePilotPoint& direction)
 {
-    cPilotPoint d;
+    cPlanePilotPoint d;
     VYRAirplaneSubtract(point, on, d);
     const Float32 t = VYRAirplaneDot(d, direction);
-    cPilotPoint off;
+    cPlanePilotPoint off;
     for (int i = 0; i < 3; ++i)
         off[i] = d[i] - t * direction[i];
     return VYRAirplaneLength(off);
 }
 
 // Its sign tells the side of the line, on the x and z plane.
-Float32 PilotSideOfLine(const cPilotPoint& point, const cPilotPoint& on,
-                        const cPilotPoint& direction)
+Float32 PlanePilotSideOfLine(const cPlanePilotPoint& point, const cPlanePilotPoint& on,
+                             const cPlanePilotPoint& direction)
 {
     return (point[0] - on[0]) * direction[2] - (point[2] - on[2]) * direction[0];
 }
 
 // Sine-like steering value and angle from heading h to target t, both flat and unit.
-void PilotTurn(const cPilotPoint& t, const cPilotPoint& h, Float32& s, Float32& angle)
+void PlanePilotTurn(const cPlanePilotPoint& t, const cPlanePilotPoint& h, Float32& s,
+                    Float32& angle)
 {
     s = t[2] * h[0] - t[0] * h[2];
     angle = std::acos(std::clamp(VYRAirplaneDot(t, h), -1.0f, 1.0f));
 }
 
-const cITRNTerrain* PilotTerrain()
+// The same on the flat parts of a target direction and a heading of any length.
+void PlanePilotTurnToward(const cPlanePilotPoint& toward, const cPlanePilotPoint& direction,
+                          Float32& s, Float32& angle)
+{
+    cPlanePilotPoint target;
+    cPlanePilotPoint heading;
+    VYRAirplaneFlat(toward, target);
+    VYRAirplaneFlat(direction, heading);
+    PlanePilotTurn(target, heading, s, angle);
+}
+
+const cITRNTerrain* PlanePilotTerrain()
 {
     const cIVYRCity* city = VYRGetCity();
     return city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
@@ -99,17 +111,17 @@ Sint32 cVYRAirplane::HoldAltitude(Float32 target, bool landing, Float32 dt)
     MoveToward(mControls[kFlaps], landing ? 1.0f : 0.0f, d.throttleRate * dt);
     MoveToward(mControls[kTrim], 0.0f, d.trimRate * dt);
     const Float32 error = target - mPosition[1];
-    const Float32 elevatorStep = kPilotElevatorFactor * d.climbRate * dt;
+    const Float32 elevatorStep = kPlanePilotElevatorFactor * d.climbRate * dt;
     Sint32 result = 0;
-    if (std::fabs(error) < kPilotBand)
+    if (std::fabs(error) < kPlanePilotBand)
     {
-        if (mVelocity[1] < -kPilotSinkTolerance && mControls[kElevator] < d.maxTrim)
+        if (mVelocity[1] < -kPlanePilotSinkTolerance && mControls[kElevator] < d.maxTrim)
             MoveToward(mControls[kElevator], d.maxTrim, elevatorStep);
-        else if (mVelocity[1] > kPilotSinkTolerance && mControls[kElevator] > -d.maxTrim)
+        else if (mVelocity[1] > kPlanePilotSinkTolerance && mControls[kElevator] > -d.maxTrim)
             MoveToward(mControls[kElevator], -d.maxTrim, elevatorStep);
         MoveToward(mControls[kThrottle], landing ? d.landingThrottle : 1.0f, d.throttleRate * dt);
     }
-    else if (error >= kPilotBand)
+    else if (error >= kPlanePilotBand)
     {
         MoveToward(mControls[kElevator], 1.0f, elevatorStep);
         MoveToward(mControls[kThrottle], landing ? 2.0f * d.landingThrottle : 1.0f,
@@ -129,13 +141,13 @@ Sint32 cVYRAirplane::HoldAltitude(Float32 target, bool landing, Float32 dt)
 bool cVYRAirplane::Brake(Float32 dt)
 {
     const Float32 forward = VYRAirplaneDot(mVelocity, mDirection);
-    if (forward < kPilotStopSpeed)
+    if (forward < kPlanePilotStopSpeed)
     {
         std::fill(mControls, mControls + kControlCount, 0.0f);
         return true;
     }
     const sDriveParameters& d = mDrive;
-    MoveToward(mControls[kThrottle], std::clamp(kPilotReverseFactor * forward, -1.0f, 0.0f),
+    MoveToward(mControls[kThrottle], std::clamp(kPlanePilotReverseFactor * forward, -1.0f, 0.0f),
                d.throttleRate * dt);
     MoveToward(mControls[kAileron], 0.0f, d.aileronRate * dt);
     MoveToward(mControls[kRudder], 0.0f, d.rudderRate * dt);
@@ -147,37 +159,30 @@ bool cVYRAirplane::Brake(Float32 dt)
 
 bool cVYRAirplane::SteerToward(const Float32 (&direction)[3], Float32 dt)
 {
-    cPilotPoint target;
-    cPilotPoint heading;
-    VYRAirplaneFlat(direction, target);
-    VYRAirplaneFlat(mDirection, heading);
     Float32 s = 0.0f;
     Float32 angle = 0.0f;
-    PilotTurn(target, heading, s, angle);
-    if (angle > kPilotBankThreshold)
+    PlanePilotTurnToward(direction, mDirection, s, angle);
+    if (angle > kPlanePilotBankThreshold)
         MoveToward(mControls[kAileron], s, mDrive.aileronRate * dt);
-    const Float32 rudder = _IsOnGround() ? std::clamp(s, -kPilotTaxiRudder, kPilotTaxiRudder) : s;
+    const Float32 rudder =
+        _IsOnGround() ? std::clamp(s, -kPlanePilotTaxiRudder, kPlanePilotTaxiRudder) : s;
     MoveToward(mControls[kRudder], rudder, mDrive.rudderRate * dt);
-    return angle < kPilotAligned;
+    return angle < kPlanePilotAligned;
 }
 
 void cVYRAirplane::TaxiToward(const Float32 (&point)[3], Float32 dt)
 {
-    cPilotPoint d;
+    cPlanePilotPoint d;
     VYRAirplaneSubtract(point, mPosition, d);
-    cPilotPoint target;
-    cPilotPoint heading;
-    VYRAirplaneFlat(d, target);
-    VYRAirplaneFlat(mDirection, heading);
     Float32 s = 0.0f;
     Float32 angle = 0.0f;
-    PilotTurn(target, heading, s, angle);
+    PlanePilotTurnToward(d, mDirection, s, angle);
     const sDriveParameters& p = mDrive;
-    MoveToward(mControls[kRudder], std::clamp(s, -kPilotTaxiRudder, kPilotTaxiRudder),
+    MoveToward(mControls[kRudder], std::clamp(s, -kPlanePilotTaxiRudder, kPlanePilotTaxiRudder),
                p.rudderRate * dt);
     const Float32 speed = VYRAirplaneLength(mVelocity);
     const Float32 throttle =
-        angle <= kPilotTaxiAngle
+        angle <= kPlanePilotTaxiAngle
             ? std::clamp(0.02f * VYRAirplaneLength(d) - 0.1f * speed, -0.2f, 0.03f)
             : std::clamp(-0.002f * speed, -0.1f, 0.0f);
     MoveToward(mControls[kThrottle], throttle, p.throttleRate * dt);
@@ -189,40 +194,40 @@ void cVYRAirplane::TaxiToward(const Float32 (&point)[3], Float32 dt)
 
 bool cVYRAirplane::TrackLine(const Float32 (&point)[3], const Float32 (&direction)[3], Float32 dt)
 {
-    cPilotPoint line;
-    cPilotPoint heading;
+    cPlanePilotPoint line;
+    cPlanePilotPoint heading;
     VYRAirplaneFlat(direction, line);
     VYRAirplaneFlat(mDirection, heading);
-    const cPilotPoint here = {mPosition[0], 0.0f, mPosition[2]};
-    const cPilotPoint on = {point[0], 0.0f, point[2]};
-    const Float32 error = PilotDistanceToLine(here, on, line);
-    const Float32 side = PilotSideOfLine(mPosition, point, line) > 0.0f ? 1.0f : -1.0f;
+    const cPlanePilotPoint here = {mPosition[0], 0.0f, mPosition[2]};
+    const cPlanePilotPoint on = {point[0], 0.0f, point[2]};
+    const Float32 error = PlanePilotDistanceToLine(here, on, line);
+    const Float32 side = PlanePilotSideOfLine(mPosition, point, line) > 0.0f ? 1.0f : -1.0f;
     MoveToward(mControls[kAileron], std::clamp(error * 0.01f, 0.0f, 1.0f) * side,
                mDrive.aileronRate * dt);
     const Float32 c = line[2] * heading[0] - heading[2] * line[0];
     const Float32 dot = std::clamp(VYRAirplaneDot(heading, line), -1.0f, 1.0f);
     const Float32 angle = std::acos(dot);
     Float32 rudder = c > 0.0f ? 1.5f * (1.0f - dot) : 1.5f * (dot - 1.0f);
-    if (error > kPilotLineTolerance)
+    if (error > kPlanePilotLineTolerance)
         rudder += side * error * 0.001f;
     MoveToward(mControls[kRudder], rudder, mDrive.rudderRate * dt);
-    return error < kPilotLineTolerance && angle < kPilotAligned;
+    return error < kPlanePilotLineTolerance && angle < kPlanePilotAligned;
 }
 
 bool cVYRAirplane::FlyLeg(const Float32 (&toWaypoint)[3], const Float32 (&waypoint)[3],
                           const Float32 (&nextLeg)[3], Float32 dt)
 {
-    cPilotPoint a;
-    cPilotPoint c;
-    cPilotPoint h;
+    cPlanePilotPoint a;
+    cPlanePilotPoint c;
+    cPlanePilotPoint h;
     VYRAirplaneFlat(toWaypoint, a);
     VYRAirplaneFlat(nextLeg, c);
     VYRAirplaneFlat(mDirection, h);
     if (mTurnStep == 0)
     {
         const Float32 turn = std::acos(std::clamp(VYRAirplaneDot(a, c), -1.0f, 1.0f));
-        const Float32 lead = std::min(kPilotTurnLeadCap, 2.0f * turn / mCircuitTurnRate);
-        cPilotPoint left;
+        const Float32 lead = std::min(kPlanePilotTurnLeadCap, 2.0f * turn / mCircuitTurnRate);
+        cPlanePilotPoint left;
         VYRAirplaneSubtract(waypoint, mPosition, left);
         const Float32 timeToGo = VYRAirplaneDot(left, h) / std::hypot(mVelocity[0], mVelocity[2]);
         if (lead <= timeToGo)
@@ -235,11 +240,11 @@ bool cVYRAirplane::FlyLeg(const Float32 (&toWaypoint)[3], const Float32 (&waypoi
     {
         Float32 s = 0.0f;
         Float32 angle = 0.0f;
-        PilotTurn(c, h, s, angle);
-        if (angle > kPilotBankThreshold)
+        PlanePilotTurn(c, h, s, angle);
+        if (angle > kPlanePilotBankThreshold)
             MoveToward(mControls[kAileron], s, mDrive.aileronRate * dt);
         MoveToward(mControls[kRudder], s, mDrive.rudderRate * dt);
-        if (angle < kPilotAligned)
+        if (angle < kPlanePilotAligned)
         {
             mTurnStep = 2;
             return true;
@@ -256,7 +261,7 @@ bool cVYRAirplane::FlyLeg(const Float32 (&toWaypoint)[3], const Float32 (&waypoi
 
 Float32 cVYRAirplane::GetSafeCeiling() const
 {
-    const cITRNTerrain* terrain = PilotTerrain();
+    const cITRNTerrain* terrain = PlanePilotTerrain();
     // Waits for effects/: the height service's tallest registered object raises the ceiling.
     return terrain ? terrain->GetMaxAltitude() : 0.0f;
 }
@@ -265,9 +270,9 @@ Float32 cVYRAirplane::GetMaxObstacleSlope(const Float32 (&from)[3],
                                           const Float32 (&direction)[3]) const
 {
     Float32 best = 0.0f;
-    for (int i = 1; i <= kPilotSamples; ++i)
+    for (int i = 1; i <= kPlanePilotSamples; ++i)
     {
-        const Float32 distance = static_cast<Float32>(i) * kPilotSampleStep;
+        const Float32 distance = static_cast<Float32>(i) * kPlanePilotSampleStep;
         const Float32 sample[3] = {from[0] + distance * direction[0],
                                    from[1] + distance * direction[1],
                                    from[2] + distance * direction[2]};
@@ -293,13 +298,13 @@ void cVYRAirplane::ChooseRunway(const Float32 (&position)[3], Float32 (&start)[3
     std::vector<Float64> weights(points.size(), 0.0);
     for (size_t k = 0; k + 1 < points.size(); k += 2)
     {
-        const cPilotPoint a = {points[k][0], points[k][1], points[k][2]};
-        const cPilotPoint b = {points[k + 1][0], points[k + 1][1], points[k + 1][2]};
-        cPilotPoint ab;
+        const cPlanePilotPoint a = {points[k][0], points[k][1], points[k][2]};
+        const cPlanePilotPoint b = {points[k + 1][0], points[k + 1][1], points[k + 1][2]};
+        cPlanePilotPoint ab;
         VYRAirplaneSubtract(b, a, ab);
-        cPilotPoint d;
+        cPlanePilotPoint d;
         VYRAirplaneFlat(ab, d);
-        const cPilotPoint back = {-d[0], 0.0f, -d[2]};
+        const cPlanePilotPoint back = {-d[0], 0.0f, -d[2]};
         weights[k] = std::max(0.0f, GetMaxObstacleSlope(a, d) - gradient);
         weights[k + 1] = std::max(0.0f, GetMaxObstacleSlope(b, back) - gradient);
     }
@@ -324,15 +329,15 @@ void cVYRAirplane::BuildLandingCircuit(const Float32 (&touchdown)[3], const Floa
     const Float32 sizeX = city ? city->GetCityWidth() : 0.0f;
     const Float32 sizeZ = city ? city->GetCityDepth() : 0.0f;
     const Float32 extent = std::max(sizeX, sizeZ);
-    cPilotPoint side = {-direction[2], 0.0f, direction[0]};
+    cPlanePilotPoint side = {-direction[2], 0.0f, direction[0]};
     VYRAirplaneNormalise(side);
     // The circuit lies on the city's side of the runway.
     if (side[0] * (sizeX * 0.5f - touchdown[0]) + side[2] * (sizeZ * 0.5f - touchdown[2]) <= 0.0f)
         for (Float32& c : side)
             c = -c;
     Float32 leg = (GetSafeCeiling() - touchdown[1]) / mGlideGradient;
-    if (!(leg >= kPilotMinLeg))
-        leg = kPilotMinLeg;
+    if (!(leg >= kPlanePilotMinLeg))
+        leg = kPlanePilotMinLeg;
     else if (leg > extent)
         leg = extent;
 
@@ -349,7 +354,7 @@ void cVYRAirplane::BuildLandingCircuit(const Float32 (&touchdown)[3], const Floa
         for (int c = 0; c < 3; ++c)
             q[c] += signs[k] * leg * legs[k][c];
         ClampToCityBounds(q);
-        cPilotPoint gap;
+        cPlanePilotPoint gap;
         VYRAirplaneSubtract(q, w[3 - k], gap);
         flown += VYRAirplaneLength(gap);
         w[2 - k][0] = q[0];
@@ -375,21 +380,21 @@ bool cVYRAirplane::TakeOffStep(Float32 dt)
             for (int c = 0; c < 3; ++c)
             {
                 w[0][c] = start[c];
-                w[1][c] = start[c] + kPilotRunwayAim * direction[c];
+                w[1][c] = start[c] + kPlanePilotRunwayAim * direction[c];
             }
             mTakeOffStep = 1;
             break;
         }
         case 1:
         {
-            cPilotPoint gap;
+            cPlanePilotPoint gap;
             VYRAirplaneSubtract(w[0], mPosition, gap);
-            if (VYRAirplaneLength(gap) >= kPilotTaxiArrival)
+            if (VYRAirplaneLength(gap) >= kPlanePilotTaxiArrival)
             {
-                cPilotPoint u;
+                cPlanePilotPoint u;
                 VYRAirplaneSubtract(w[1], w[0], u);
                 VYRAirplaneNormalise(u);
-                if (PilotDistanceToLine(mPosition, w[0], u) <= kPilotRunwayLine)
+                if (PlanePilotDistanceToLine(mPosition, w[0], u) <= kPlanePilotRunwayLine)
                     TaxiToward(w[0], dt);
                 else
                 {
@@ -407,7 +412,7 @@ bool cVYRAirplane::TakeOffStep(Float32 dt)
         }
         case 2:
         {
-            cPilotPoint runway;
+            cPlanePilotPoint runway;
             VYRAirplaneSubtract(w[1], w[0], runway);
             if (SteerToward(runway, dt))
                 mTakeOffStep = 3;
@@ -415,10 +420,10 @@ bool cVYRAirplane::TakeOffStep(Float32 dt)
         }
         case 3:
         {
-            cPilotPoint runway;
+            cPlanePilotPoint runway;
             VYRAirplaneSubtract(w[1], w[0], runway);
             SteerToward(runway, dt);
-            HoldAltitude(mPosition[1] + kPilotClimbOut, false, dt);
+            HoldAltitude(mPosition[1] + kPlanePilotClimbOut, false, dt);
             break;
         }
         default:
@@ -434,36 +439,36 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
         TakeOffStep(dt);
         return false;
     }
-    cPilotPoint u;
+    cPlanePilotPoint u;
     VYRAirplaneSubtract(target, mLegStart, u);
     const Float32 leg = VYRAirplaneLength(u);
     VYRAirplaneNormalise(u);
-    cPilotPoint r;
+    cPlanePilotPoint r;
     VYRAirplaneSubtract(target, mPosition, r);
     const Float32 distance = VYRAirplaneLength(r);
-    cPilotPoint toward = {r[0], r[1], r[2]};
+    cPlanePilotPoint toward = {r[0], r[1], r[2]};
     VYRAirplaneNormalise(toward);
-    if (distance < kPilotShortLeg && VYRAirplaneDot(toward, u) < -0.5f)
+    if (distance < kPlanePilotShortLeg && VYRAirplaneDot(toward, u) < -0.5f)
     {
         // The target fell behind: the leg starts again from here.
         std::copy(mPosition, mPosition + 3, mLegStart);
         mTurnStep = 0;
     }
     bool aligned = false;
-    if (leg >= kPilotShortLeg)
+    if (leg >= kPlanePilotShortLeg)
         aligned = SteerToward(r, dt);
     else
     {
         // Too short a leg to line up on: first out to the side and round.
-        cPilotPoint side = {-u[2], 0.0f, u[0]};
+        cPlanePilotPoint side = {-u[2], 0.0f, u[0]};
         VYRAirplaneNormalise(side);
         Float32 detour[3];
         for (int c = 0; c < 3; ++c)
-            detour[c] = mLegStart[c] + kPilotShortLeg * side[c];
+            detour[c] = mLegStart[c] + kPlanePilotShortLeg * side[c];
         ClampToCityBounds(detour);
         if (mWaypointIndex == 0)
         {
-            cPilotPoint out;
+            cPlanePilotPoint out;
             VYRAirplaneSubtract(detour, mLegStart, out);
             if (SteerToward(out, dt))
             {
@@ -473,8 +478,8 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
         }
         else if (mWaypointIndex == 1)
         {
-            cPilotPoint to;
-            cPilotPoint next;
+            cPlanePilotPoint to;
+            cPlanePilotPoint next;
             VYRAirplaneSubtract(detour, mPosition, to);
             VYRAirplaneSubtract(target, detour, next);
             aligned = FlyLeg(to, detour, next, dt);
@@ -493,7 +498,8 @@ bool cVYRAirplane::FlyTo(const Float32 (&target)[3], Float32 dt)
     HoldAltitude(height, false, dt);
     // A drop falls forward from the height it is let go at.
     const Float32 fall = std::max(0.0f, mPosition[1] - GetGroundHeight(target));
-    return aligned && kPilotDropLead * VYRAirplaneLength(mVelocity) * std::sqrt(fall) > distance;
+    return aligned &&
+           kPlanePilotDropLead * VYRAirplaneLength(mVelocity) * std::sqrt(fall) > distance;
 }
 
 bool cVYRAirplane::LandStep(Float32 dt)
@@ -521,15 +527,15 @@ bool cVYRAirplane::LandStep(Float32 dt)
             return false;
         case 1:
         {
-            cPilotPoint leg0;
+            cPlanePilotPoint leg0;
             VYRAirplaneSubtract(w[1], w[0], leg0);
-            cPilotPoint ahead;
+            cPlanePilotPoint ahead;
             VYRAirplaneSubtract(w[0], mPosition, ahead);
             const Float32 toGo = VYRAirplaneDot(ahead, leg0);
-            cPilotPoint joined;
+            cPlanePilotPoint joined;
             VYRAirplaneSubtract(w[0], mLegStart, joined);
-            cPilotPoint aim;
-            if (VYRAirplaneLength(joined) < kPilotJoin || toGo < 0.0f)
+            cPlanePilotPoint aim;
+            if (VYRAirplaneLength(joined) < kPlanePilotJoin || toGo < 0.0f)
                 for (int c = 0; c < 3; ++c)
                     aim[c] = w[0][c] - leg0[c] - mLegStart[c];
             else
@@ -573,20 +579,20 @@ bool cVYRAirplane::LandStep(Float32 dt)
         {
             if (mPhase > kPhaseRolling)
                 SetFlightPhase(kPhaseRolling);
-            if (VYRAirplaneLength(mVelocity) > kPilotHomeSpeed)
+            if (VYRAirplaneLength(mVelocity) > kPlanePilotHomeSpeed)
             {
                 Brake(dt);
                 return false;
             }
-            cPilotPoint home;
+            cPlanePilotPoint home;
             VYRAirplaneSubtract(mStart, mPosition, home);
-            if (VYRAirplaneLength(home) < kPilotHomeArrival)
+            if (VYRAirplaneLength(home) < kPlanePilotHomeArrival)
                 return Brake(dt);
-            cPilotPoint u;
+            cPlanePilotPoint u;
             VYRAirplaneSubtract(mRunwayFarEnd, w[3], u);
             VYRAirplaneNormalise(u);
             const Float32 a = VYRAirplaneDot(home, u);
-            if (std::fabs(a) > kPilotRunwayLine)
+            if (std::fabs(a) > kPlanePilotRunwayLine)
             {
                 // Along the runway until abeam the parking place.
                 const Float32 abeam[3] = {mPosition[0] + a * u[0], mPosition[1] + a * u[1],
@@ -607,8 +613,8 @@ void cVYRAirplane::_FlyCircuitLeg(Float32 dt)
     auto& w = mWaypoints;
     const Sint32 i = std::clamp(mWaypointIndex, 0, 3);
     const Sint32 n = (i + 1) % 4;
-    cPilotPoint to;
-    cPilotPoint next;
+    cPlanePilotPoint to;
+    cPlanePilotPoint next;
     VYRAirplaneSubtract(w[i], mPosition, to);
     VYRAirplaneSubtract(w[n], w[i], next);
     if (FlyLeg(to, w[i], next, dt))
@@ -621,11 +627,11 @@ void cVYRAirplane::_FlyCircuitLeg(Float32 dt)
 void cVYRAirplane::_FlyFinal(Float32 k, Float32 height, Float32 dt)
 {
     auto& w = mWaypoints;
-    cPilotPoint u;
+    cPlanePilotPoint u;
     VYRAirplaneSubtract(mRunwayFarEnd, w[3], u);
     TrackLine(w[3], u, dt);
     HoldAltitude(height, true, dt);
-    cPilotPoint toTouchdown;
+    cPlanePilotPoint toTouchdown;
     VYRAirplaneSubtract(w[3], mPosition, toTouchdown);
     if (VYRAirplaneDot(toTouchdown, mVelocity) > 0.0f)
     {
@@ -633,7 +639,7 @@ void cVYRAirplane::_FlyFinal(Float32 k, Float32 height, Float32 dt)
         const Float32 b = std::clamp(std::clamp(2.0f * k - 1.0f, 0.0f, 1.0f) * dt, 0.0f, 1.0f);
         const Float32 path[3] = {(1.0f - k) * w[2][0] + k * w[3][0], height,
                                  (1.0f - k) * w[2][2] + k * w[3][2]};
-        cPilotPoint unit = {u[0], u[1], u[2]};
+        cPlanePilotPoint unit = {u[0], u[1], u[2]};
         VYRAirplaneNormalise(unit);
         Float32 direction[3];
         for (int c = 0; c < 3; ++c)
@@ -644,7 +650,7 @@ void cVYRAirplane::_FlyFinal(Float32 k, Float32 height, Float32 dt)
         VYRAirplaneNormalise(direction);
         if (VYRAirplaneLength(direction) > 0.0f)
             std::copy(direction, direction + 3, mDirection);
-        cPilotPoint heading;
+        cPlanePilotPoint heading;
         VYRAirplaneFlat(mDirection, heading);
         const Float32 along = heading[0] * mVelocity[0] + heading[2] * mVelocity[2];
         mVelocity[0] = heading[0] * along;
@@ -652,7 +658,7 @@ void cVYRAirplane::_FlyFinal(Float32 k, Float32 height, Float32 dt)
     }
     else
     {
-        cPilotPoint toFarEnd;
+        cPlanePilotPoint toFarEnd;
         VYRAirplaneSubtract(mRunwayFarEnd, mPosition, toFarEnd);
         // Past both ends: go round and plan again.
         if (VYRAirplaneDot(toFarEnd, mVelocity) < 0.0f)

@@ -14,25 +14,25 @@
 namespace
 {
 
-constexpr Float32 kBehaviourFireBox = 100.0f;
-constexpr Float32 kBehaviourDropSeconds = 2.0f;
-constexpr Float32 kBehaviourSamePoint = 0.0001f;
-constexpr Uint32 kBehaviourDone = 0;
-constexpr Uint32 kBehaviourResponding = 3;
-constexpr Uint32 kBehaviourOutOfWater = 4;
-constexpr Uint32 kBehaviourDropping = 5;
-constexpr Uint32 kBehaviourReturning = 6;
+constexpr Float32 kPlaneBehaviourFireBox = 100.0f;
+constexpr Float32 kPlaneBehaviourDropSeconds = 2.0f;
+constexpr Float32 kPlaneBehaviourSamePoint = 0.0001f;
+constexpr Uint32 kPlaneBehaviourDone = 0;
+constexpr Uint32 kPlaneBehaviourResponding = 3;
+constexpr Uint32 kPlaneBehaviourOutOfWater = 4;
+constexpr Uint32 kPlaneBehaviourDropping = 5;
+constexpr Uint32 kPlaneBehaviourReturning = 6;
 
-bool BehaviourIsUnset(const Float32 (&point)[3])
+bool PlaneBehaviourIsUnset(const Float32 (&point)[3])
 {
     static constexpr Float32 kUnset[3] = {-1.0f, -2.0f, -3.0f};
     for (int i = 0; i < 3; ++i)
-        if (!(std::fabs(point[i] - kUnset[i]) < kBehaviourSamePoint))
+        if (!(std::fabs(point[i] - kUnset[i]) < kPlaneBehaviourSamePoint))
             return false;
     return true;
 }
 
-const cIVYRLot* BehaviourLotAt(const Float32 (&point)[3])
+const cIVYRLot* PlaneBehaviourLotAt(const Float32 (&point)[3])
 {
     const cIVYRCity* city = VYRGetCity();
     const auto* lots =
@@ -50,10 +50,10 @@ bool cVYRAirplane::FindFire(const Float32 (&around)[3], Float32 (&fire)[3])
     if (!occupants || !mFireFilter)
         return false;
     constexpr Float32 kHighest = std::numeric_limits<Float32>::max();
-    const Float32 low[3] = {around[0] - kBehaviourFireBox, -kHighest,
-                            around[2] - kBehaviourFireBox};
-    const Float32 high[3] = {around[0] + kBehaviourFireBox, kHighest,
-                             around[2] + kBehaviourFireBox};
+    const Float32 low[3] = {around[0] - kPlaneBehaviourFireBox, -kHighest,
+                            around[2] - kPlaneBehaviourFireBox};
+    const Float32 high[3] = {around[0] + kPlaneBehaviourFireBox, kHighest,
+                             around[2] + kPlaneBehaviourFireBox};
     cVYROccupantRefList found;
     const bool searched = occupants->GetOccupants(found, low, high, mFireFilter.get(),
                                                   std::numeric_limits<Uint32>::max());
@@ -80,7 +80,7 @@ void cVYRAirplane::RunBehaviour(Float32 dt)
                 PushState(kStateReturn, nullptr, -1.0f, false, 0, 0, nullptr);
             else if (mPhase == kPhaseRolling)
                 Brake(dt);
-            else if (BehaviourLotAt(mPosition) != BehaviourLotAt(mStart))
+            else if (PlaneBehaviourLotAt(mPosition) != PlaneBehaviourLotAt(mStart))
             {
                 // Left off its home lot: out of sight, back to its place, and in again.
                 const Float32 fade = VYRGetAutomataTuning().fadeSeconds;
@@ -95,16 +95,17 @@ void cVYRAirplane::RunBehaviour(Float32 dt)
             }
             break;
         case kStateReturn:
-            if (mDispatchState != kBehaviourOutOfWater && mDispatchState != kBehaviourDone)
-                SetCategoryCode(kBehaviourReturning);
+            if (mDispatchState != kPlaneBehaviourOutOfWater &&
+                mDispatchState != kPlaneBehaviourDone)
+                SetCategoryCode(kPlaneBehaviourReturning);
             if (LandStep(dt))
             {
-                SetCategoryCode(kBehaviourDone);
+                SetCategoryCode(kPlaneBehaviourDone);
                 PopState();
             }
             break;
         case kStateFlyTo:
-            if (BehaviourIsUnset(mDestination))
+            if (PlaneBehaviourIsUnset(mDestination))
             {
                 PopState();
                 break;
@@ -117,12 +118,12 @@ void cVYRAirplane::RunBehaviour(Float32 dt)
             }
             break;
         case kStateDrop:
-            SetCategoryCode(kBehaviourDropping);
+            SetCategoryCode(kPlaneBehaviourDropping);
             if (!mDropActive)
             {
                 --mDropsLeft;
                 mDropActive = true;
-                mDropCountdown = kBehaviourDropSeconds;
+                mDropCountdown = kPlaneBehaviourDropSeconds;
             }
             if (mDropCountdown <= 0.0f)
             {
@@ -136,12 +137,12 @@ void cVYRAirplane::RunBehaviour(Float32 dt)
             const bool found = FindFire(around, mDestination);
             if (mDropsLeft <= 0)
             {
-                SetCategoryCode(kBehaviourOutOfWater);
+                SetCategoryCode(kPlaneBehaviourOutOfWater);
                 PushState(kStateReturn, nullptr, -1.0f, false, 0, 0, nullptr);
             }
             else if (found)
             {
-                SetCategoryCode(kBehaviourResponding);
+                SetCategoryCode(kPlaneBehaviourResponding);
                 PushState(kStateDrop, nullptr, -1.0f, false, 0, 0, nullptr);
                 PushState(kStateFlyTo, nullptr, -1.0f, false, 0, 0, nullptr);
             }
@@ -149,7 +150,7 @@ void cVYRAirplane::RunBehaviour(Float32 dt)
             {
                 // The fire is gone: one more load on the last point, then home.
                 PopState();
-                SetCategoryCode(kBehaviourResponding);
+                SetCategoryCode(kPlaneBehaviourResponding);
                 PushState(kStateReturn, nullptr, -1.0f, false, 0, 0, nullptr);
                 PushState(kStateDrop, nullptr, -1.0f, false, 0, 0, nullptr);
                 PushState(kStateFlyTo, nullptr, -1.0f, false, 0, 0, nullptr);

@@ -13,32 +13,32 @@
 namespace
 {
 
-constexpr Uint32 kDriveThrottleUp = 0;
-constexpr Uint32 kDriveThrottleDown = 1;
-constexpr Uint32 kDriveTurnOne = 2;
-constexpr Uint32 kDriveTurnOther = 3;
-constexpr Uint32 kDrivePullUp = 5;
-constexpr Uint32 kDrivePushDown = 6;
-constexpr Uint32 kDriveFire = 7;
-constexpr Float32 kDriveSnap = 0.01f;
-constexpr Float32 kDriveMaxStep = 0.2f;
-constexpr Float32 kDriveStill = 0.0001f;
+constexpr Uint32 kPlaneDriveThrottleUp = 0;
+constexpr Uint32 kPlaneDriveThrottleDown = 1;
+constexpr Uint32 kPlaneDriveTurnOne = 2;
+constexpr Uint32 kPlaneDriveTurnOther = 3;
+constexpr Uint32 kPlaneDrivePullUp = 5;
+constexpr Uint32 kPlaneDrivePushDown = 6;
+constexpr Uint32 kPlaneDriveFire = 7;
+constexpr Float32 kPlaneDriveSnap = 0.01f;
+constexpr Float32 kPlaneDriveMaxStep = 0.2f;
+constexpr Float32 kPlaneDriveStill = 0.0001f;
 
-bool DriveHeld(const cVYRAutomatonControlledState& drive, Uint32 input)
+bool PlaneDriveHeld(const cVYRAutomatonControlledState& drive, Uint32 input)
 {
     return drive.mControls[input].mOnTime >= 0.0f;
 }
 
 // Decays toward 0 and snaps there once small.
-void DriveDecay(Float32& value, Float32 factor)
+void PlaneDriveDecay(Float32& value, Float32 factor)
 {
     value *= factor;
-    if (std::fabs(value) < kDriveSnap)
+    if (std::fabs(value) < kPlaneDriveSnap)
         value = 0.0f;
 }
 
 // A turn key moves the value by the step, three times as fast while it still points the other way.
-void DriveTurn(Float32& value, Float32 step, bool toward)
+void PlaneDriveTurn(Float32& value, Float32 step, bool toward)
 {
     const bool against = toward ? value < 0.0f : value > 0.0f;
     const Float32 amount = against ? 3.0f * step : step;
@@ -51,7 +51,7 @@ bool cVYRAirplane::UpdateControlledState(Float32 dt)
 {
     // The aircraft's own yaw steering is not the airplane's: it flies by its controls.
     const bool result = cVYRAutomatonBase::UpdateControlledState(dt);
-    const Float32 step = std::min(dt * 0.001f, kDriveMaxStep);
+    const Float32 step = std::min(dt * 0.001f, kPlaneDriveMaxStep);
     const Float32 before[3] = {mPosition[0], mPosition[1], mPosition[2]};
     IntegrateFlight(step);
     PoseModelInstances();
@@ -89,10 +89,10 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     const sDriveParameters& p = mDrive;
     Float32(&k)[kControlCount] = mControls;
 
-    if (DriveHeld(drive, kDriveFire))
+    if (PlaneDriveHeld(drive, kPlaneDriveFire))
     {
         // Waits for effects/: the effect set follows the model before the bomb is let go.
-        auto& fire = drive.mControls[kDriveFire];
+        auto& fire = drive.mControls[kPlaneDriveFire];
         if (fire.mHeld && StartSetEffect("jetbomb"))
         {
             fire.mHoldTimer = 0.0f;
@@ -101,35 +101,35 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
         }
     }
 
-    if (DriveHeld(drive, kDriveThrottleUp))
+    if (PlaneDriveHeld(drive, kPlaneDriveThrottleUp))
         k[kThrottle] += p.throttleRate * t;
-    else if (DriveHeld(drive, kDriveThrottleDown))
+    else if (PlaneDriveHeld(drive, kPlaneDriveThrottleDown))
         k[kThrottle] -= p.throttleRate * t;
     else if (_IsOnGround())
         k[kThrottle] *= a;
 
-    if (DriveHeld(drive, kDriveTurnOne) || DriveHeld(drive, kDriveTurnOther))
+    if (PlaneDriveHeld(drive, kPlaneDriveTurnOne) || PlaneDriveHeld(drive, kPlaneDriveTurnOther))
     {
-        const bool toward = !DriveHeld(drive, kDriveTurnOne);
-        DriveTurn(k[kAileron], p.aileronRate * t, toward);
-        DriveTurn(k[kRudder], p.rudderRate * t, toward);
+        const bool toward = !PlaneDriveHeld(drive, kPlaneDriveTurnOne);
+        PlaneDriveTurn(k[kAileron], p.aileronRate * t, toward);
+        PlaneDriveTurn(k[kRudder], p.rudderRate * t, toward);
     }
     else
     {
-        DriveDecay(k[kAileron], b);
-        DriveDecay(k[kRudder], b);
+        PlaneDriveDecay(k[kAileron], b);
+        PlaneDriveDecay(k[kRudder], b);
     }
     if (_IsOnGround())
         k[kAileron] = 0.0f;
 
-    const bool down = DriveHeld(drive, kDrivePushDown);
-    if (DriveHeld(drive, kDrivePullUp))
+    const bool down = PlaneDriveHeld(drive, kPlaneDrivePushDown);
+    if (PlaneDriveHeld(drive, kPlaneDrivePullUp))
     {
         k[kElevator] += p.climbRate * t;
         k[kFlaps] += p.flapRateClimb * t;
         k[kTrim] *= b;
     }
-    else if (down && DriveHeld(drive, kDriveThrottleDown))
+    else if (down && PlaneDriveHeld(drive, kPlaneDriveThrottleDown))
     {
         k[kElevator] -= p.diveRate * t;
         k[kTrim] *= b;
@@ -148,9 +148,9 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     }
     else
     {
-        DriveDecay(k[kFlaps], c);
+        PlaneDriveDecay(k[kFlaps], c);
         k[kElevator] *= a;
-        if (std::fabs(k[kElevator]) < kDriveSnap)
+        if (std::fabs(k[kElevator]) < kPlaneDriveSnap)
         {
             k[kElevator] = 0.0f;
             if (mVelocity[1] < -1.0f)
@@ -186,8 +186,8 @@ void cVYRAirplane::UpdateEffects()
 
     if (mStillPropeller && mSpinningPropeller)
     {
-        const bool moving = std::fabs(mControls[kThrottle]) > kDriveStill ||
-                            std::fabs(mControls[kRudder]) > kDriveStill ||
+        const bool moving = std::fabs(mControls[kThrottle]) > kPlaneDriveStill ||
+                            std::fabs(mControls[kRudder]) > kPlaneDriveStill ||
                             VYRAirplaneLength(mVelocity) > 0.1f;
         if (moving && !mSpinningPropeller->IsRunning())
         {

@@ -21,23 +21,23 @@
 namespace
 {
 
-constexpr Float32 kFlightGravity = 9.8f;
-constexpr Float32 kFlightStill = 0.0001f;
-constexpr Float32 kFlightHalfPi = 1.5707964f;
-constexpr Float32 kFlightMaxSlope = 0.39269909f;
-constexpr Float32 kFlightClearance = 10.0f;
-constexpr Float32 kFlightPlayerClearance = 30.0f;
-constexpr Uint32 kFlightBuildingType = 0x278128a0;
-constexpr Uint32 kFlightNetworkType = 0xc772bf98;
-constexpr Float32 kFlightObstacleFloor = 6.0f;
+constexpr Float32 kPlaneFlightGravity = 9.8f;
+constexpr Float32 kPlaneFlightStill = 0.0001f;
+constexpr Float32 kPlaneFlightHalfPi = 1.5707964f;
+constexpr Float32 kPlaneFlightMaxSlope = 0.39269909f;
+constexpr Float32 kPlaneFlightClearance = 10.0f;
+constexpr Float32 kPlaneFlightPlayerClearance = 30.0f;
+constexpr Uint32 kPlaneFlightBuildingType = 0x278128a0;
+constexpr Uint32 kPlaneFlightNetworkType = 0xc772bf98;
+constexpr Float32 kPlaneFlightObstacleFloor = 6.0f;
 
-const cITRNTerrain* FlightTerrain()
+const cITRNTerrain* PlaneFlightTerrain()
 {
     const cIVYRCity* city = VYRGetCity();
     return city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
 }
 
-cIVYROccupantManager* FlightOccupants()
+cIVYROccupantManager* PlaneFlightOccupants()
 {
     const cIVYRCity* city = VYRGetCity();
     return city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
@@ -71,7 +71,7 @@ bool cVYRAirplane::_IsOverAirfield(const Float32 (&point)[3]) const
 bool cVYRAirplane::_IsOverWater(const Float32 (&point)[3]) const
 {
     const cIVYRCity* city = VYRGetCity();
-    const cITRNTerrain* terrain = FlightTerrain();
+    const cITRNTerrain* terrain = PlaneFlightTerrain();
     if (!city || !terrain || !terrain->IsInside(point[0], point[2]))
         return false;
     Sint32 x = 0;
@@ -102,7 +102,7 @@ void cVYRAirplane::_BodyAxes(Float32 (&forward)[3], Float32 (&up)[3]) const
 Float32 cVYRAirplane::LimitSpeed(Float32 (&velocity)[3]) const
 {
     const Float32 speed = VYRAirplaneLength(velocity);
-    if (speed < kFlightStill)
+    if (speed < kPlaneFlightStill)
         std::fill(velocity, velocity + 3, 0.0f);
     else if (speed > mFlight.maxSpeed)
         for (Float32& v : velocity)
@@ -147,7 +147,7 @@ void cVYRAirplane::ComputeForces(Float32 (&force)[3], const Float32 (&velocity)[
     const Float32 speed = VYRAirplaneLength(velocity);
     Float32 along[3];
     for (int i = 0; i < 3; ++i)
-        along[i] = speed < kFlightStill ? direction[i] : velocity[i] / speed;
+        along[i] = speed < kPlaneFlightStill ? direction[i] : velocity[i] / speed;
     Float32 forward[3];
     Float32 up[3];
     _BodyAxes(forward, up);
@@ -159,15 +159,15 @@ void cVYRAirplane::ComputeForces(Float32 (&force)[3], const Float32 (&velocity)[
     const Float32 b = std::clamp(direction[1], -1.0f, 1.0f);
     const Float32 cosine = a * b + std::sqrt(1.0f - a * a) * std::sqrt(1.0f - b * b);
     const Float32 attack =
-        std::clamp(std::acos(std::clamp(cosine, -1.0f, 1.0f)), 0.0f, kFlightHalfPi);
-    const Float32 weight = kFlightGravity * p.mass;
+        std::clamp(std::acos(std::clamp(cosine, -1.0f, 1.0f)), 0.0f, kPlaneFlightHalfPi);
+    const Float32 weight = kPlaneFlightGravity * p.mass;
     const Float32 pressure =
         (1.0f + p.flapLiftGain * controls[kFlaps]) * speed * speed * p.wingArea * 0.5f;
     const Float32 liftFactor =
         attack <= p.stallAngle
             ? p.liftLevel + (p.liftMaxClimb - p.liftLevel) * attack / p.stallAngle
             : p.liftMaxClimb + (p.liftFullStall - p.liftMaxClimb) * (attack - p.stallAngle) /
-                                   (kFlightHalfPi - p.stallAngle);
+                                   (kPlaneFlightHalfPi - p.stallAngle);
     Float32 lift[3];
     VYRAirplaneCross(wing, along, lift);
     for (Float32& c : lift)
@@ -200,11 +200,11 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
         next[i] = mVelocity[i] + force[i] / mFlight.mass * dt;
         at[i] = mPosition[i] + (mVelocity[i] + next[i]) * 0.5f * dt;
     }
-    const cITRNTerrain* terrain = FlightTerrain();
+    const cITRNTerrain* terrain = PlaneFlightTerrain();
     const bool inside = terrain && terrain->IsInside(at[0], at[2]);
     const Float32 ground = GetGroundHeight(at);
     const Float32 clearance =
-        ground + (IsPlayerControlled() ? kFlightPlayerClearance : kFlightClearance);
+        ground + (IsPlayerControlled() ? kPlaneFlightPlayerClearance : kPlaneFlightClearance);
     bool airfield = false;
     if (inside)
     {
@@ -213,8 +213,8 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
         airfield = _IsOverAirfield(mPosition) || _IsOverAirfield(ahead);
     }
 
-    if (mPhase == kPhaseParked &&
-        (mControls[kThrottle] > kFlightStill || std::fabs(mControls[kRudder]) > kFlightStill))
+    if (mPhase == kPhaseParked && (mControls[kThrottle] > kPlaneFlightStill ||
+                                   std::fabs(mControls[kRudder]) > kPlaneFlightStill))
         SetFlightPhase(kPhaseRolling);
     if (mPhase == kPhaseFlying && !airfield && at[1] < clearance)
     {
@@ -244,7 +244,7 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
             if (move[1] < 0.0f)
                 slope = -slope;
         }
-        if (!onLot && inside && !onWater && slope <= kFlightMaxSlope)
+        if (!onLot && inside && !onWater && slope <= kPlaneFlightMaxSlope)
         {
             if (s0 > mFlight.takeOffSpeed && next[1] > 0.0f)
                 mPhase = kPhaseLiftOff;
@@ -281,8 +281,9 @@ void cVYRAirplane::IntegrateFlight(Float32 dt)
         const Float32 forward = VYRAirplaneDot(mVelocity, mDirection);
         for (int i = 0; i < 3; ++i)
             mVelocity[i] = forward * mDirection[i];
-        if (mPhase == kPhaseRolling && std::fabs(mControls[kThrottle]) < kFlightStill &&
-            std::fabs(mControls[kRudder]) < kFlightStill && VYRAirplaneLength(mVelocity) < 0.1f)
+        if (mPhase == kPhaseRolling && std::fabs(mControls[kThrottle]) < kPlaneFlightStill &&
+            std::fabs(mControls[kRudder]) < kPlaneFlightStill &&
+            VYRAirplaneLength(mVelocity) < 0.1f)
             SetFlightPhase(kPhaseParked);
     }
     _SetModelTransform();
@@ -299,8 +300,8 @@ void cVYRAirplane::_SetModelTransform()
 
 void cVYRAirplane::CollideWithObstacles()
 {
-    const cITRNTerrain* terrain = FlightTerrain();
-    cIVYROccupantManager* occupants = FlightOccupants();
+    const cITRNTerrain* terrain = PlaneFlightTerrain();
+    cIVYROccupantManager* occupants = PlaneFlightOccupants();
     if (!terrain || !occupants || !terrain->IsInside(mPosition[0], mPosition[2]))
         return;
     Float32 low[3];
@@ -308,10 +309,10 @@ void cVYRAirplane::CollideWithObstacles()
     GetBoundingBox(low, high);
     constexpr Uint32 kAll = std::numeric_limits<Uint32>::max();
     cVYROccupantRefList found;
-    occupants->GetOccupantsInBoxOfType(found, low, high, kFlightBuildingType, kAll);
+    occupants->GetOccupantsInBoxOfType(found, low, high, kPlaneFlightBuildingType, kAll);
     if (found.empty())
     {
-        const Float32 floor = GetGroundHeight(mPosition) + kFlightObstacleFloor;
+        const Float32 floor = GetGroundHeight(mPosition) + kPlaneFlightObstacleFloor;
         if (low[1] < floor)
             low[1] = floor;
         if (low[1] > high[1])
@@ -320,7 +321,7 @@ void cVYRAirplane::CollideWithObstacles()
         if (cVYRAircraftOccupantFilter* filter = manager ? manager->GetAircraftFilter() : nullptr)
             occupants->GetOccupants(found, low, high, filter, kAll);
         if (found.empty())
-            occupants->GetOccupantsInBoxOfType(found, low, high, kFlightNetworkType, kAll);
+            occupants->GetOccupantsInBoxOfType(found, low, high, kPlaneFlightNetworkType, kAll);
     }
     if (found.empty())
         return;
@@ -378,7 +379,7 @@ void cVYRAirplane::CollideWithObstacles()
             mVelocity[i] += face->normal[i] * 2.0f * impulse;
         mVelocity[1] = std::min(mVelocity[1], 0.0f);
         const Float32 speed = VYRAirplaneLength(mVelocity);
-        if (speed > kFlightStill)
+        if (speed > kPlaneFlightStill)
         {
             for (int i = 0; i < 3; ++i)
                 mDirection[i] = mVelocity[i] / speed;
