@@ -82,7 +82,9 @@ TEST_F(cAirplaneAutopilotTest, SteerTowardBanksOnlyBeyondTwoDegreesAndAlignsBelo
         EXPECT_EQ(aileron != 0.0f, c.banks) << c.degrees;
         EXPECT_LT(rudder * c.degrees, 0.0f) << c.degrees;
         if (c.banks)
+        {
             EXPECT_LT(aileron * c.degrees, 0.0f) << c.degrees;
+        }
     }
 }
 

@@ -112,7 +112,9 @@ TEST_F(cAirplaneBehaviourTest, TheFireSearchCoversAHundredMetresAroundTheTarget)
         Float32 at[3] = {};
         EXPECT_EQ(plane.FindFire(around, at), c.found) << c.dx << " " << c.dz;
         if (c.found)
+        {
             EXPECT_FLOAT_EQ(at[0], 600.0f + c.dx);
+        }
         occupants->RemoveOccupant(&fire, false, 0);
     }
     // Of two fires the search's first wins; a fire that no longer burns is passed over.
@@ -231,7 +233,9 @@ TEST_F(cAirplaneBehaviourTest, WithNothingToDoItFliesHomeBrakesOrDropsStrayState
         plane.RunBehaviour(0.1f);
         EXPECT_EQ(plane.GetCurrentStateId(), c.after) << c.what;
         if (c.phase == 1)
+        {
             EXPECT_LT(plane.GetControl(cVYRAirplane::kThrottle), 0.0f) << c.what << ": brakes";
+        }
     }
 }
 
@@ -262,7 +266,9 @@ TEST_F(cAirplaneBehaviourTest, FireInputDropsOneLoadPerTwoSecondsOrSwitchesTheSm
         // A skywriter switches its smoke off again; a bomber's drop runs on.
         EXPECT_EQ(plane.IsDropActive(), c.active && c.group != kSkywriter) << c.what;
         if (c.group == kBomber)
+        {
             EXPECT_FLOAT_EQ(plane.GetDropCountdown(), 2.0f) << c.what;
+        }
     }
 }
 
