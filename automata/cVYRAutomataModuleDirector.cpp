@@ -1,6 +1,7 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRAirplane.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -37,6 +38,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRAirplaneCID, cVYRAirplane::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},
 };

@@ -2,6 +2,7 @@
 // need to be kept in the repository.
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
+#include "automata/aircraft/cVYRAirplane.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -1058,8 +1059,8 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }
 
-// A plain aircraft high above the city with a state on its stack, and a fresh aircraft
-// manager.
+// A plain aircraft high above the city with a state on its stack, a fresh aircraft manager
+// and an airplane parked where it was placed.
 bool _AircraftSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -1068,7 +1069,13 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
     aircraft->SetPosition({300.0f, 520.0f, 140.0f});
     aircraft->PushState(3, nullptr, 1500.0f, false, 0, 0, nullptr);
     cKWRefPtr<cVYRAircraftManager> manager(new cVYRAircraftManager());
-    return !error && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
+    cKWRefPtr<cVYRAirplane> airplane(new cVYRAirplane());
+    airplane->SetPosition({220.0f, 10.0f, 180.0f});
+    airplane->Init();
+    const bool airplaneSeeds = _WriteRecordSeeds(folder, "airplane", *airplane) &&
+                               _Write(folder, "airplane_saved", VYRFuzzSaveRecordSeed(*airplane));
+    airplane->Shutdown();
+    return !error && airplaneSeeds && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
            _Write(folder, "aircraft_saved", VYRFuzzSaveRecordSeed(*aircraft)) &&
            _WriteRecordSeeds(folder, "aircraft_manager", *manager) &&
            _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
