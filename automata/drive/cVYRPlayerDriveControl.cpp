@@ -7,6 +7,7 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
@@ -72,6 +73,12 @@ const cVYROccupantGroup* DriveGroup(cIVYRAutomaton* automaton)
 {
     auto* base = dynamic_cast<cVYRAutomatonBase*>(automaton);
     return base ? base->GetTemplate() : nullptr;
+}
+
+const cIVYRCitySituationManager* DriveSituations()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
+        kVYRSubsystemCitySituationManager);
 }
 
 // The drive code the key is bound to; kNoControl for none.
@@ -147,9 +154,8 @@ bool cVYRPlayerDriveControl::Shutdown()
     if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && mbCommandsRegistered)
         commands->UnregisterCommands(kDriveCommands, std::size(kDriveCommands));
     mbCommandsRegistered = false;
-    // Waits for automata/situations/: kind 4 comes back only when the situation manager's marker
-    // setting is on.
-    if (mpMarkers)
+    const cIVYRCitySituationManager* situations = DriveSituations();
+    if (mpMarkers && (!situations || situations->GetShowOfferMarkers()))
         mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, false);
     mCallbackTargets.clear();
     ReleaseControl();
@@ -212,8 +218,8 @@ cVYRAutomatonControlledState* cVYRPlayerDriveControl::_DriveRecord() const
 
 bool cVYRPlayerDriveControl::_IsInputSuspended() const
 {
-    // Waits for automata/situations/: input is suspended while a mission counts down.
-    return false;
+    const cIVYRCitySituationManager* situations = DriveSituations();
+    return situations && situations->IsCountingDown();
 }
 
 void cVYRPlayerDriveControl::_ClearHover()
