@@ -4,6 +4,7 @@
 
 class cIKWString;
 class cIVYRCitySituationAdvice;
+class cIVYROccupant;
 
 // The runner of the city situation missions, as the advice texts ask about the current one.
 class cIVYRCitySituationManager : public cIVYRCitySubsystem
@@ -19,4 +20,6 @@ public:
     // The mayor-rating aura of the success reward.
     virtual void GetSuccessAura(Float32& radius, Float32& magnitude) = 0;
     virtual Sint64 GetSuccessMoney() = 0;
+    // The running mission's current target, without a reference; null while there is none.
+    virtual cIVYROccupant* GetCurrentTarget() const { return nullptr; }
 };

@@ -9,6 +9,10 @@
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/vehicles/cVYRAmbulance.h"
+#include "automata/vehicles/cVYRBus.h"
+#include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRGetawayVan.h"
 
 namespace
 {
@@ -33,6 +37,10 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRAmbulanceCID, cVYRAmbulance::Create},
+    {kVYRGetawayVanCID, cVYRGetawayVan::Create},
+    {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
+    {kVYRBusCID, cVYRBus::Create},
 };
 
 } // namespace
