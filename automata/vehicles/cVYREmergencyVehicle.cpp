@@ -37,6 +37,9 @@ constexpr Uint32 kEmergencyElevatedTypes = 0x304;
 // The road networks a route is extended to.
 constexpr Uint32 kEmergencyRoadTypes = 0x1c49;
 constexpr Uint32 kEmergencyOccupantIID = 0x26bb767e;
+constexpr Uint32 kEmergencyRunFlags = kVYRAutomatonFlagEmergency | kVYREmergencyFlagOffScreen |
+                                      kVYRGroundFlagIgnoreLights |
+                                      kVYREmergencyFlagIgnoreSpeedLimit;
 constexpr Uint32 kEmergencyAmbulanceGroup = 0x4228;
 constexpr Uint32 kEmergencyOtherGroup = 0x4202;
 constexpr Uint32 kEmergencyAmbulanceSiren = 0x29de9021;
@@ -512,7 +515,12 @@ bool cVYREmergencyVehicle::LeaveState(cVYRAutomatonStateRecord* state)
     const Uint32 id = state ? state->mStateId : 0;
     if (id == kVYRStateControlled || id == kVYRStateWaitForAutomaton)
         SetPullover(false);
-    return cVYRGroundAutomaton::LeaveState(state);
+    // The run's flags belong to the dispatch, not to a state: leaving one must not restore the
+    // flags from before the run, or the first pause or arrival would end the run.
+    const Uint32 run = TestFlag(kVYRAutomatonFlagEmergency) ? mFlags & kEmergencyRunFlags : 0;
+    const bool result = cVYRGroundAutomaton::LeaveState(state);
+    SetFlag(run, true);
+    return result;
 }
 
 void cVYREmergencyVehicle::CheckAttractors()
