@@ -26,8 +26,9 @@
 
 constexpr Uint32 kTestEmergencyKind = 9;
 constexpr Uint32 kTestLightsInstance = 0x7700;
+constexpr Uint32 kTestBodyInstance = 0x100;
 
-// The kind the tests dispatch: its lights model is a test part made for any key.
+// The kind the tests dispatch: its body and lights models are test parts made for any key.
 class cTestEmergency : public cVYREmergencyVehicle
 {
 public:
@@ -35,6 +36,7 @@ public:
     {
         SetPropertyUint32Array(GetPropertyHolder(), 0xc9e69af6,
                                {0x5ad0e817, 0x1234, kTestLightsInstance});
+        AddModelKey({0x5ad0e817, 0x1234, kTestBodyInstance});
     }
     Uint32 GetDispatchKind() const override { return kTestEmergencyKind; }
     Float32 GetWorkRadius() const override { return 30.0f; }
