@@ -54,11 +54,13 @@ bool cVYRBus::BoardOnePedestrian()
     cVYROccupantRefList near;
     occupants->GetOccupantsInBoxOfType(near, minimum, maximum, kVYRPedestrianOccupantType,
                                        std::numeric_limits<Uint32>::max());
+    // One that boarded fades out still waiting: it is not taken twice.
     for (const cKWRefPtr<cIVYROccupant>& occupant : near)
     {
         cKWRefPtr<cIVYRAutomaton> pedestrian;
         if (!occupant || !occupant->QueryInterface(kVYRAutomatonIID, pedestrian.AsPPVoid()) ||
-            !pedestrian || pedestrian->GetCurrentStateId() != kBusWaitingState)
+            !pedestrian || pedestrian->GetCurrentStateId() != kBusWaitingState ||
+            pedestrian->IsRemoving())
             continue;
         pedestrian->Dismiss(false);
         return true;

@@ -13,8 +13,8 @@ public:
     Uint32 GetClassID() const override { return kVYRBusCID; }
     // Braking at a signal is every ground automaton's; a timed stop boards pedestrians.
     bool UpdateBrakingState(Float32 dt) override;
-    // The pedestrians within a cell around the bus that wait in state 4: the first is removed;
-    // false when none was.
+    // Of the pedestrians within a cell around the bus that wait in state 4, the first not yet
+    // leaving is removed; false when none was.
     bool BoardOnePedestrian();
 
     bool Write(cIKWWriteStream& stream) override;
