@@ -1,5 +1,8 @@
 #pragma once
 
+// The vehicle's header names the generator without declaring it.
+class cPXMersenneTwister;
+
 #include "automata/ground/cVYRVehicle.h"
 
 constexpr Uint32 kVYRBusCID = 0xaa9f4a3d;
