@@ -13,6 +13,7 @@
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
+#include "automata/water/cVYRWatercraft.h"
 
 namespace
 {
@@ -37,10 +38,11 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
-    {kVYRAmbulanceCID, cVYRAmbulance::Create},
     {kVYRGetawayVanCID, cVYRGetawayVan::Create},
-    {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
     {kVYRBusCID, cVYRBus::Create},
+    {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
+    {kVYRAmbulanceCID, cVYRAmbulance::Create},
+    {kVYRWatercraftCID, VYRCreateWatercraft},
 };
 
 } // namespace
