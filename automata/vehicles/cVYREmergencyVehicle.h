@@ -78,6 +78,8 @@ public:
     virtual Uint32 GetDispatchKind() const = 0;
     // Metres around the vehicle in which it works on scene.
     virtual Float32 GetWorkRadius() const = 0;
+    // How far from its station the kind answers; the work radius unless the kind knows better.
+    virtual Float32 GetResponseRadius() const { return GetWorkRadius(); }
     virtual void SetPullover(bool on);
     virtual bool UpdateRespondState(Float32 dt);
     virtual bool UpdateRepathState(Float32 dt);

@@ -172,6 +172,7 @@ TEST_F(SpecialVehicles, KindsAreMadeByTheirClassIdsAndAnswerTheVehiclesInterface
     cKWRefPtr<cVYRAmbulance> ambulance(new cVYRAmbulance());
     EXPECT_EQ(ambulance->GetDispatchKind(), 7u);
     EXPECT_EQ(ambulance->GetWorkRadius(), 80.0f);
+    EXPECT_EQ(ambulance->GetResponseRadius(), 80.0f);
     ambulance->Shutdown();
 }
 
@@ -182,13 +183,14 @@ TEST_F(SpecialVehicles, RecordsReadBackAndRefuseAnotherVersionBeforeAnythingElse
         const char* name;
         std::function<cVYRVehicle*()> make;
         Uint16 version;
+        Uint8 other;
         // Bytes after the vehicle's record.
         size_t tail;
     } cases[] = {
-        {"ambulance", [] { return new cVYRAmbulance(); }, 1, 0},
-        {"van", [] { return new cVYRGetawayVan(); }, 3, 5},
-        {"carjacked", [] { return new cVYRCarjackedVehicle(); }, 1, 0},
-        {"bus", [] { return new cVYRBus(); }, 2, 0},
+        {"ambulance", [] { return new cVYRAmbulance(); }, 1, 2, 0},
+        {"van", [] { return new cVYRGetawayVan(); }, 3, 2, 5},
+        {"carjacked", [] { return new cVYRCarjackedVehicle(); }, 1, 2, 0},
+        {"bus", [] { return new cVYRBus(); }, 2, 3, 0},
     };
     cScratchSaveFile file;
     for (const auto& c : cases)
@@ -202,7 +204,7 @@ TEST_F(SpecialVehicles, RecordsReadBackAndRefuseAnotherVersionBeforeAnythingElse
         ASSERT_TRUE(file.LoadRecord(*back, &saved, true)) << c.name;
         EXPECT_EQ(back->GetLifespan(), 33u) << c.name;
         std::vector<Uint8> other = saved;
-        other[0] = static_cast<Uint8>(c.version + 1);
+        other[0] = c.other;
         cKWRefPtr<cVYRVehicle> refused(c.make());
         EXPECT_FALSE(file.LoadRecord(*refused, &other)) << c.name;
         EXPECT_EQ(refused->GetLifespan(), 0u) << c.name << ": nothing further read";
