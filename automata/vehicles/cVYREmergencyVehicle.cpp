@@ -249,8 +249,17 @@ void cVYREmergencyVehicle::OnArrived()
     SetDispatchState(kVYRDispatchStateRouteBlocked);
     mRepathAttempts = 0;
     PushState(kVYREmergencyStateRepath, nullptr, -1.0f, false, 0, 0, nullptr);
+    _PauseBeforePlan();
+}
+
+void cVYREmergencyVehicle::_PauseBeforePlan()
+{
+    // A pause of zero or less would read as one without end and park the vehicle for good: it
+    // lasts one step instead.
+    const Float32 wait = VYRGetEmergencyTuning().routeBlockedWaitSeconds * 1000.0f;
     PushState(kVYRStateAttractors, nullptr,
-              VYRGetEmergencyTuning().routeBlockedWaitSeconds * 1000.0f, false, 0, 0, nullptr);
+              wait > 0.0f ? wait : std::numeric_limits<Float32>::denorm_min(), false, 0, 0,
+              nullptr);
 }
 
 void cVYREmergencyVehicle::EndTrip()
@@ -434,8 +443,7 @@ void cVYREmergencyVehicle::_CountFailedPlan()
         return;
     }
     _PostRouteBlocked();
-    PushState(kVYRStateAttractors, nullptr,
-              VYRGetEmergencyTuning().routeBlockedWaitSeconds * 1000.0f, false, 0, 0, nullptr);
+    _PauseBeforePlan();
 }
 
 bool cVYREmergencyVehicle::UpdateRepathState(Float32)

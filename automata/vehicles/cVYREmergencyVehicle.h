@@ -112,6 +112,8 @@ protected:
     void _ExtendRouteToRoad();
     // A failed plan: counted, and the vehicle removed past the tuning's limit.
     void _CountFailedPlan();
+    // The wait, on top of the repath state, before the next plan.
+    void _PauseBeforePlan();
 
     Float32 mTargetPoint[3] = {0.0f, 0.0f, 0.0f};
     cKWRefPtr<cIVYROccupant> mHome;

@@ -1,3 +1,4 @@
+#include "resdb/cKWExemplar.h"
 #include "tests/automata/EmergencyStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 
@@ -101,11 +102,12 @@ TEST_F(EmergencyDispatch, ABlockedRoadPausesAndPlansAgainUpToTheAttemptLimit)
     {
         Uint8 limit;
         Uint8 plans;
-    } cases[] = {{0, 1}, {2, 3}, {255, 255}};
+        Float32 waitSeconds;
+    } cases[] = {{0, 1, 0.5f}, {2, 3, 0.5f}, {255, 255, 0.5f}, {1, 2, 0.0f}, {1, 2, -3.0f}};
     for (const auto& c : cases)
     {
         VYRGetEmergencyTuning().maxRepathAttempts = c.limit;
-        VYRGetEmergencyTuning().routeBlockedWaitSeconds = 0.5f;
+        VYRGetEmergencyTuning().routeBlockedWaitSeconds = c.waitSeconds;
         blocked.seen.clear();
         blocked.objects.clear();
         const cKWRefPtr<cTestEmergency> vehicle = Dispatch(kEventPoint);
@@ -118,7 +120,10 @@ TEST_F(EmergencyDispatch, ABlockedRoadPausesAndPlansAgainUpToTheAttemptLimit)
                   (std::vector<Uint32>{kVYREmergencyStateRespond, kVYREmergencyStateRepath,
                                        kVYRStateAttractors}));
         EXPECT_TRUE(vehicle->TestFlag(kVYRAutomatonFlagEmergency)) << "still on the run";
-        EXPECT_EQ(vehicle->GetCurrentState()->mDuration, 500.0f);
+        // No wait at all still ends: a pause without a limit would hold the vehicle for good.
+        EXPECT_GT(vehicle->GetCurrentState()->mDuration, 0.0f);
+        if (c.waitSeconds > 0.0f)
+            EXPECT_EQ(vehicle->GetCurrentState()->mDuration, 500.0f);
         RunFrames(*vehicle, 2000, 300.0f);
         EXPECT_TRUE(vehicle->IsRemoving()) << +c.limit;
         EXPECT_EQ(vehicle->GetRepathAttempts(), c.plans) << +c.limit;
@@ -296,4 +301,19 @@ TEST_F(EmergencyDispatch, RecordReadsBackAndRefusesAnotherVersion)
     EXPECT_EQ(refused->GetShortCode(), 0u) << "nothing further read";
     back->Shutdown();
     refused->Shutdown();
+}
+
+TEST(EmergencyTuning, ReadsItsPropertiesOverTheDefaults)
+{
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    cIKWPropertyHolder* set = exemplar->GetPropertySet();
+    SetPropertyFloat32(set, 0x89aec88b, 2.5f);
+    SetPropertyUint8(set, 0x89aec88d, 255);
+    SetPropertyUint32(set, 0x89aec88e, 140);
+    sVYREmergencyTuning tuning;
+    tuning.Read(set);
+    EXPECT_EQ(tuning.routeBlockedWaitSeconds, 2.5f);
+    EXPECT_EQ(tuning.maxRepathAttempts, 255u);
+    EXPECT_EQ(tuning.speed, 140u);
+    EXPECT_EQ(tuning.clearDepth, sVYREmergencyTuning{}.clearDepth) << "missing: the default";
 }
