@@ -46,8 +46,8 @@ constexpr Uint32 kEmergencyAmbulanceSiren = 0x29de9021;
 constexpr Uint32 kEmergencyOtherSiren = 0x09dc5728;
 
 const char* const kEmergencyStateTexts[] = {
-    " [at station]",     " [route blocked]", " [done]",           " [en route]",
-    " [no resources]",   " [handling event]", " [returning home]",
+    " [at station]",   " [route blocked]",  " [done]",           " [en route]",
+    " [no resources]", " [handling event]", " [returning home]",
 };
 
 cIVYRTrafficNetworkMap* EmergencyMap()
@@ -145,10 +145,9 @@ bool cVYREmergencyVehicle::Update(Uint32 context, Float32 dt)
     if (TestFlag(kVYRAutomatonFlagEmergency) && !IsRemoving())
     {
         ClearTrafficAround(GetNetworkOccupant(), VYRGetEmergencyTuning().clearDepth);
-        EmergencySoundEvent(kVYRSirenMoveEvent, EmergencySoundKey(this),
-                            EmergencySoundCoordinate(mPosition[0]),
-                            EmergencySoundCoordinate(mPosition[1]),
-                            EmergencySoundCoordinate(mPosition[2]));
+        EmergencySoundEvent(
+            kVYRSirenMoveEvent, EmergencySoundKey(this), EmergencySoundCoordinate(mPosition[0]),
+            EmergencySoundCoordinate(mPosition[1]), EmergencySoundCoordinate(mPosition[2]));
     }
     return result;
 }
@@ -485,10 +484,9 @@ bool cVYREmergencyVehicle::UpdateReturnState(Float32)
     }
     SetDispatchState(kVYRDispatchStateReturningHome);
     const cKWRefPtr<cVYRGroundAutomataManager> manager(EmergencyVehicleManager());
-    if (manager &&
-        manager->SetUpAutomaton(this, cVYRAutomatonLocation(mPosition),
-                                cVYRAutomatonLocation(mHome.get()), kVYRAutomatonFlagSelfControl,
-                                2))
+    if (manager && manager->SetUpAutomaton(this, cVYRAutomatonLocation(mPosition),
+                                           cVYRAutomatonLocation(mHome.get()),
+                                           kVYRAutomatonFlagSelfControl, 2))
     {
         mRepathAttempts = 0;
         ReplaceState(0, nullptr, -1.0f, false, 0, 0, nullptr);
@@ -560,9 +558,9 @@ void cVYREmergencyVehicle::SetPullover(bool on)
     if (on == IsPulloverOn())
         return;
     cIVYRCity* city = VYRGetCity();
-    auto* controllers = city ? static_cast<cIVYRAutomataControllerManager*>(
-                                   city->GetAutomataControllerManager())
-                             : nullptr;
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
     if (mPulloverController)
     {
         mPulloverController->SetFlag(kVYRControllerEnabled, false);
@@ -574,8 +572,8 @@ void cVYREmergencyVehicle::SetPullover(bool on)
     if (on)
     {
         if (controllers)
-            mPulloverController =
-                controllers->CreateControllerByName(GetOccupant(), kPulloverControllerName, nullptr);
+            mPulloverController = controllers->CreateControllerByName(
+                GetOccupant(), kPulloverControllerName, nullptr);
         if (mPulloverModel)
             mPulloverModel->GetDrawable()->Release();
         mPulloverModel = nullptr;

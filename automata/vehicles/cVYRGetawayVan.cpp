@@ -28,8 +28,8 @@ Uint32 cVYRGetawayVan::ChooseModel() const
     cIVYRCity* city = VYRGetCity();
     const auto* situations =
         city ? static_cast<cIVYRCitySituationManager*>(city->GetCitySituationManager()) : nullptr;
-    if (situations && situations->GetCurrentTarget() ==
-                          const_cast<cVYRGetawayVan*>(this)->GetOccupant())
+    if (situations &&
+        situations->GetCurrentTarget() == const_cast<cVYRGetawayVan*>(this)->GetOccupant())
         return kVYRGetawayVanModelB;
     auto* police = city ? static_cast<cIVYRPoliceSimulator*>(city->GetPoliceSimulator()) : nullptr;
     auto* crime = city ? static_cast<cIVYRCrimeSimulator*>(city->GetCrimeSimulator()) : nullptr;
@@ -47,8 +47,7 @@ Uint32 cVYRGetawayVan::ChooseModel() const
             return p > 0 && p > c ? kVYRGetawayVanModelA : kVYRGetawayVanModelB;
         }
     }
-    return VYRGetAutomataRandom().Next() < 0x7fffffff ? kVYRGetawayVanModelB
-                                                      : kVYRGetawayVanModelA;
+    return VYRGetAutomataRandom().Next() < 0x7fffffff ? kVYRGetawayVanModelB : kVYRGetawayVanModelA;
 }
 
 bool cVYRGetawayVan::ResolveTemplate()

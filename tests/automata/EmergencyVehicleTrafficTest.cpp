@@ -84,8 +84,8 @@ TEST_F(EmergencyTraffic, TheSirenOfTheGroupStartsWithTheRunAndStopsOnEveryOtherS
         if (c.sound)
         {
             ASSERT_EQ(SoundCount(kVYRSirenStartEvent), 1u);
-            EXPECT_EQ(sounds->commands[0], (std::array<Uint32, 5>{kVYRSirenStartEvent, c.sound,
-                                                                  Key(), 0, 0}));
+            EXPECT_EQ(sounds->commands[0],
+                      (std::array<Uint32, 5>{kVYRSirenStartEvent, c.sound, Key(), 0, 0}));
         }
         else
             EXPECT_EQ(SoundCount(kVYRSirenStartEvent), 0u);

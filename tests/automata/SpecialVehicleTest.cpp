@@ -111,7 +111,8 @@ protected:
     {
         const Float32 x = mPosition[0];
         const Float32 z = mPosition[2];
-        auto* part = new cTestModelInstance(key.instance, {x - 0.5f, 0, z - 0.5f, x + 0.5f, 2, z + 0.5f});
+        auto* part =
+            new cTestModelInstance(key.instance, {x - 0.5f, 0, z - 0.5f, x + 0.5f, 2, z + 0.5f});
         part->AddRef();
         *out = part;
         return true;
@@ -273,8 +274,7 @@ TEST_F(SpecialVehicles, CriminalsDriveRecklesslyWithTheirAnimatedModel)
 
     cRouteBlockedLog sounds;
     messages->AddTarget(&sounds, kVYRMessageAutomataPlaySFX);
-    cKWRefPtr<cRecordingKind<cVYRCarjackedVehicle>> car(
-        new cRecordingKind<cVYRCarjackedVehicle>());
+    cKWRefPtr<cRecordingKind<cVYRCarjackedVehicle>> car(new cRecordingKind<cVYRCarjackedVehicle>());
     car->Init();
     ASSERT_TRUE(car->ResolveTemplate());
     EXPECT_EQ(car->asked, std::vector<Uint32>{kVYRCarjackedVehicleModel});
