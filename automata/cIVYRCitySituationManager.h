@@ -6,6 +6,7 @@ class cIKWMessageTarget;
 class cIKWString;
 class cIVYRAutomaton;
 class cIVYRCitySituationAdvice;
+class cIVYROccupant;
 
 // The runner of the city situation missions, as the advice texts ask about the current one.
 class cIVYRCitySituationManager : public cIVYRCitySubsystem
@@ -28,4 +29,6 @@ public:
     virtual void ResetSuccessCounts() {}
     // The callback target hears when the drive ends.
     virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) {}
+    // The running mission's current target, without a reference; null while there is none.
+    virtual cIVYROccupant* GetCurrentTarget() const { return nullptr; }
 };

@@ -12,6 +12,10 @@
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/situations/cVYRCitySituationManager.h"
+#include "automata/vehicles/cVYRAmbulance.h"
+#include "automata/vehicles/cVYRBus.h"
+#include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/water/cVYRWatercraft.h"
 
 namespace
@@ -39,6 +43,10 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
     {kVYRAirplaneCID, cVYRAirplane::Create},
+    {kVYRGetawayVanCID, cVYRGetawayVan::Create},
+    {kVYRBusCID, cVYRBus::Create},
+    {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
+    {kVYRAmbulanceCID, cVYRAmbulance::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},
 };

@@ -11,6 +11,10 @@
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/situations/cVYRCitySituationManager.h"
+#include "automata/vehicles/cVYRAmbulance.h"
+#include "automata/vehicles/cVYRBus.h"
+#include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
@@ -24,6 +28,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
+#include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
@@ -1081,6 +1086,34 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
            _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }
 
+// An emergency vehicle on a run with its event point and a failed plan, and one of each kind
+// built on the road vehicle.
+bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const Float32 event[3] = {120.0f, 4.0f, 88.0f};
+    cKWRefPtr<cVYRFuzzEmergencyKind> emergency(new cVYRFuzzEmergencyKind());
+    emergency->SetTarget(event, nullptr);
+    emergency->SetDispatchIDForSeed(17);
+    emergency->SetRepathAttemptsForSeed(2);
+    emergency->SetCategoryCode(kVYRDispatchStateRouteBlocked);
+    emergency->SetLifespan(9);
+    cKWRefPtr<cVYRAmbulance> ambulance(new cVYRAmbulance());
+    ambulance->SetTarget(event, nullptr);
+    cKWRefPtr<cVYRGetawayVan> van(new cVYRGetawayVan());
+    cKWRefPtr<cVYRCarjackedVehicle> carjacked(new cVYRCarjackedVehicle());
+    cKWRefPtr<cVYRBus> bus(new cVYRBus());
+    bus->SetLifespan(4);
+    return !error && _WriteRecordSeeds(folder, "emergency", *emergency) &&
+           _Write(folder, "emergency_saved", VYRFuzzSaveRecordSeed(*emergency)) &&
+           _WriteRecordSeeds(folder, "ambulance", *ambulance) &&
+           _Write(folder, "ambulance_saved", VYRFuzzSaveRecordSeed(*ambulance)) &&
+           _WriteRecordSeeds(folder, "van", *van) &&
+           _WriteRecordSeeds(folder, "carjacked", *carjacked) &&
+           _WriteRecordSeeds(folder, "bus", *bus);
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
@@ -1092,6 +1125,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _AutomatonSeeds(root / "automaton_records") &&
            _GroundAutomataSeeds(root / "ground_automata_records") &&
            _AircraftSeeds(root / "aircraft_records") &&
+           _EmergencyVehicleSeeds(root / "emergency_vehicle_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

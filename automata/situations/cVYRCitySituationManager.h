@@ -122,7 +122,7 @@ public:
     cIVYRCitySituationAdvice* GetCurrentSituation() const { return mpSituation.get(); }
     Uint32 GetMissionState() const { return mState; }
     cIVYRAutomaton* GetMissionAutomaton() const { return mpMissionAutomaton.get(); }
-    cIVYROccupant* GetCurrentTarget() const { return mpTarget.get(); }
+    cIVYROccupant* GetCurrentTarget() const override { return mpTarget.get(); }
     Uint32 GetNumTargets() const { return mNumTargets; }
     // Scripts may set the index past the count: none remain then.
     Uint32 GetNumTargetsRemaining() const
