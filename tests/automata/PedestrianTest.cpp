@@ -1,0 +1,397 @@
+#include "automata/VYRAutomataGlobals.h"
+#include "automata/base/cVYRAutomataStateTemplate.h"
+#include "automata/pedestrians/VYRCrowdMessages.h"
+#include "automata/pedestrians/VYRPedestrianTuning.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRPedestrianOneShot.h"
+#include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "tests/automata/PedestrianStandIns.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr Float32 kPedHour = 1.0f / 3600.0f;
+
+class cPedestrianTest : public cPedFixture
+{
+protected:
+    cKWRefPtr<cPedWalker> Walker(Float32 x, Float32 z)
+    {
+        cKWRefPtr<cPedWalker> walker(new cPedWalker());
+        walker->Place(x, 0.0f, z);
+        return walker;
+    }
+    // Files the walker with the occupant manager, as the city does once it is shown.
+    void File(cPedWalker& walker)
+    {
+        ASSERT_TRUE(city->occupants->InsertOccupant(&walker, 0));
+        filed.emplace_back(&walker);
+    }
+    void TearDown() override
+    {
+        for (const cKWRefPtr<cPedWalker>& walker : filed)
+            city->occupants->RemoveOccupant(walker.get(), false, 0);
+        filed.clear();
+        cPedFixture::TearDown();
+    }
+    std::vector<cKWRefPtr<cPedWalker>> filed;
+};
+
+} // namespace
+
+TEST(PedestrianPool, PagesHoldAsManyPedestriansAsFitAndLargerKindsUseTheHeap)
+{
+    cVYRAutomataRecordPool& pool = cVYRPedestrian::GetPool();
+    const Uint32 fit = static_cast<Uint32>(
+        ((Uint32{1} << kVYRAutomataRecordPageLog2) - cPXFixedSizePool::kFirstBlockOffset) /
+        sizeof(cVYRPedestrian));
+    EXPECT_EQ(pool.GetBlockBytes(), sizeof(cVYRPedestrian));
+    EXPECT_EQ(pool.GetBlocksPerPage(), fit);
+    EXPECT_EQ(pool.GetReturnCount(), fit * 3 / 4) << "a full page rejoins at three quarters";
+    cKWRefPtr<cVYRPedestrian> plain(new cVYRPedestrian());
+    cKWRefPtr<cVYRPedestrianOneShot> larger(new cVYRPedestrianOneShot());
+    EXPECT_GT(sizeof(cVYRPedestrianOneShot), sizeof(cVYRPedestrian));
+    if (pool.GetSource() == PXBlockSource::kPooled)
+    {
+        EXPECT_NE(pool.GetCurrentPage(), nullptr) << "made before the first pedestrian";
+        EXPECT_NE(pool.GetPage(larger.get()), pool.GetPage(plain.get()));
+    }
+    // Under the sanitizers a pooled block freed as a heap block, or the reverse, is reported.
+    plain.Reset();
+    larger.Reset();
+}
+
+TEST(PedestrianDraws, WalkingSpeedFromTheSortedRangePerHour)
+{
+    const struct
+    {
+        Uint32 range[2];
+        Uint32 low, high;
+    } cases[] = {{{2, 2}, 2, 2}, {{5, 10}, 5, 9}, {{10, 5}, 5, 9}, {{0, 1}, 0, 0}};
+    cPXMersenneTwister random(3);
+    for (const auto& c : cases)
+        for (int i = 0; i < 40; ++i)
+        {
+            const Float32 perHour = VYRDrawWalkingSpeed(c.range, random) * 3600.0f;
+            EXPECT_GE(perHour, c.low - 0.001f) << c.range[0] << "-" << c.range[1];
+            EXPECT_LE(perHour, c.high + 0.001f) << c.range[0] << "-" << c.range[1];
+        }
+}
+
+TEST_F(cPedestrianTest, WalksAtTheTunedSpeedAsAPedestrian)
+{
+    VYRGetPedestrianTuning().speedRange[0] = 2;
+    VYRGetPedestrianTuning().speedRange[1] = 2;
+    cKWRefPtr<cVYRPedestrian> walker(new cVYRPedestrian());
+    EXPECT_FLOAT_EQ(walker->GetMaxSpeed(), 2.0f * kPedHour);
+    EXPECT_FLOAT_EQ(walker->GetSpeed(), 2.0f * kPedHour) << "at once, no ramp";
+    EXPECT_EQ(walker->GetOccupantType(), kVYRPedestrianOccupantType);
+    EXPECT_EQ(walker->GetClassID(), kVYRPedestrianCID);
+    EXPECT_EQ(walker->GetRadius(), 0.5f);
+    cKWRefPtr<cIKWUnknown> asked;
+    ASSERT_TRUE(walker->QueryInterface(kVYRPedestrianCID, asked.AsPPVoid()));
+    EXPECT_EQ(asked.get(), static_cast<cIKWUnknown*>(static_cast<cIVYRAutomaton*>(walker.get())));
+}
+
+TEST_F(cPedestrianTest, FacesHorizontallyAndPointsAtWhatIsNotOnTopOfIt)
+{
+    cKWRefPtr<cPedWalker> walker = Walker(10, 10);
+    const Float32 up[3] = {1.0f, 5.0f, 0.0f};
+    walker->MoveTo(nullptr, up);
+    Float32 direction[3];
+    walker->GetDirection(direction);
+    EXPECT_FLOAT_EQ(direction[0], 1.0f);
+    EXPECT_EQ(direction[1], 0.0f);
+
+    const struct
+    {
+        Float32 point[3];
+        Float32 expected[3];
+    } cases[] = {
+        {{10, 0, 10}, {0, 0, 1}},
+        {{10.000005f, 0, 10}, {0, 0, 1}},
+        {{10, 3, 10}, {0, 1, 0}},
+        {{13, 0, 14}, {0.6f, 0, 0.8f}},
+    };
+    for (const auto& c : cases)
+    {
+        Float32 out[3];
+        walker->GetDirectionTo(c.point, out);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], c.expected[i], 1e-5f) << c.point[0] << " " << c.point[1];
+    }
+}
+
+TEST_F(cPedestrianTest, PushesTheFirstOtherPedestrianWithinAUnit)
+{
+    cKWRefPtr<cPedWalker> self = Walker(10, 10);
+    cKWRefPtr<cPedWalker> same = Walker(10, 10);
+    cKWRefPtr<cPedWalker> half = Walker(10.5f, 10);
+    cKWRefPtr<cPedWalker> far = Walker(11, 10);
+    const Float32 point[3] = {10, 0, 10};
+
+    for (int i = 0; i < 20; ++i)
+    {
+        cVYROccupantRefList near{self.get(), same.get()};
+        ASSERT_TRUE(self->PushOneNeighbour(near, point));
+        EXPECT_FALSE(self->IsPushPending()) << "never itself";
+        ASSERT_TRUE(same->IsPushPending());
+        const Float32* push = same->GetPushVector();
+        EXPECT_GE(push[0], -0.5f);
+        EXPECT_LT(push[0], 0.5f);
+        EXPECT_EQ(push[1], 0.0f);
+        EXPECT_GE(push[2], -0.5f);
+        EXPECT_LT(push[2], 0.5f);
+    }
+
+    cVYROccupantRefList order{far.get(), half.get(), same.get()};
+    const Float32 clear[3] = {};
+    same->SetPush(clear);
+    ASSERT_TRUE(self->PushOneNeighbour(order, point));
+    EXPECT_FALSE(far->IsPushPending()) << "one unit away is not within reach";
+    ASSERT_TRUE(half->IsPushPending());
+    EXPECT_FLOAT_EQ(half->GetPushVector()[0], 0.5f) << "pushed its own offset further away";
+    EXPECT_EQ(same->GetPushVector()[0], 0.0f) << "only one neighbour a check";
+
+    cVYROccupantRefList none{far.get(), self.get()};
+    EXPECT_FALSE(self->PushOneNeighbour(none, point));
+}
+
+TEST_F(cPedestrianTest, ABlockedStepTakesThePendingPushOrStandsStill)
+{
+    VYRGetPedestrianTuning().speedRange[0] = 0;
+    VYRGetPedestrianTuning().speedRange[1] = 0;
+    cKWRefPtr<cPedWalker> checker = Walker(100, 100);
+    cKWRefPtr<cPedWalker> other = Walker(100.5f, 100);
+    File(*checker);
+    File(*other);
+    const Float32 toward[3] = {-1, 0, 0};
+
+    const Float32 here[3] = {100, 0, 100};
+    EXPECT_FALSE(checker->CheckCrowding(here, 499.0f)) << "only every half second";
+    EXPECT_TRUE(checker->CheckCrowding(here, 1.0f));
+    ASSERT_TRUE(other->IsPushPending());
+
+    // The other's own check finds the checker, so its step is blocked: the push moves it.
+    EXPECT_TRUE(other->StepInDirection(toward, 500.0f));
+    Float32 at[3];
+    other->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 101.0f);
+    EXPECT_FALSE(other->IsPushPending());
+
+    // Blocked again without a push: it stays where it is.
+    checker->Place(101.0f, 0, 100.4f);
+    city->occupants->MoveOccupant(checker.get(), false);
+    EXPECT_FALSE(other->StepInDirection(toward, 500.0f));
+    other->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 101.0f);
+}
+
+TEST_F(cPedestrianTest, ReactsToACrowdEventByItsKindUnlessItIgnoresAttractors)
+{
+    const struct
+    {
+        bool ignores;
+        Uint32 kind;
+        bool reacts;
+        Uint32 state;
+    } cases[] = {{false, 0, true, 2}, {false, 7, true, 1}, {false, 0xffffffff, true, 1},
+                 {true, 0, false, 0}};
+    const Float32 event[3] = {20, 4, 10};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPedWalker> walker = Walker(10, 10);
+        walker->SetFlag(kVYRAutomatonFlagIgnoreAttractors, c.ignores);
+        walker->SetSpeedNow(0.0f);
+        EXPECT_EQ(walker->React(event, c.kind), c.reacts) << c.kind;
+        EXPECT_EQ(walker->GetReactionState(), c.state) << c.kind;
+        Float32 direction[3];
+        walker->GetDirection(direction);
+        if (c.reacts)
+        {
+            EXPECT_FLOAT_EQ(direction[0], 1.0f) << "turned to the event, level";
+            EXPECT_FLOAT_EQ(walker->SpeedTarget(), walker->GetMaxSpeed());
+        }
+        else
+            EXPECT_EQ(walker->SpeedTarget(), 0.0f) << "untouched";
+    }
+}
+
+TEST_F(cPedestrianTest, EnteringAStateSetsItsFlags)
+{
+    constexpr Uint32 kPaths = kVYRGroundFlagIgnorePaths;
+    constexpr Uint32 kAttract = kVYRAutomatonFlagIgnoreAttractors;
+    constexpr Uint32 kRoads = kVYRAutomatonFlagIgnoreRoads;
+    constexpr Uint32 kSelf = kVYRAutomatonFlagSelfControl;
+    const struct
+    {
+        Uint32 state;
+        Uint32 before;
+        Uint32 set;
+        Uint32 clear;
+    } cases[] = {
+        {2, kAttract, kPaths, kAttract},
+        {3, kAttract, kPaths, kAttract},
+        {4, kAttract, kSelf | kPaths, kAttract},
+        {5, kAttract | kPaths, 0, kAttract | kPaths},
+        {9, kAttract, kSelf | kPaths, kAttract},
+        {12, kAttract | kPaths, 0, kAttract | kPaths},
+        {7, kAttract | kPaths, kAttract | kPaths, 0},
+    };
+    Road(0, 0);
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPedWalker> walker = Walker(8, 8);
+        walker->SetFlag(c.before, true);
+        ASSERT_TRUE(walker->PushState(c.state, nullptr, 0.0f, false, 0, 0, nullptr)) << c.state;
+        EXPECT_TRUE(walker->TestFlag(c.set) || c.set == 0) << c.state;
+        if (c.set)
+            EXPECT_EQ(walker->TestFlag(c.set), true) << c.state;
+        EXPECT_FALSE(walker->TestFlag(c.clear)) << c.state;
+    }
+    cKWRefPtr<cPedWalker> leaving = Walker(8, 8);
+    ASSERT_TRUE(leaving->PushState(1, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_TRUE(leaving->TestFlag(kPaths) && leaving->TestFlag(kAttract) &&
+                leaving->TestFlag(kRoads));
+}
+
+TEST_F(cPedestrianTest, WanderingWithoutAConnectedNeighbourKeepsTheRememberedCell)
+{
+    Road(0, 0);
+    cKWRefPtr<cPedWalker> walker = Walker(8, 8);
+    ASSERT_TRUE(walker->PushState(8, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_TRUE(walker->TestFlag(kVYRAutomatonFlagSelfControl | 0x10000 | 0x1000000));
+    EXPECT_FLOAT_EQ(walker->SpeedTarget(), 5.0f * kPedHour);
+    auto* state = static_cast<cVYRAutomatonState8*>(walker->GetCurrentState());
+    EXPECT_EQ(state->mValues[0], -1);
+    EXPECT_LT(state->mByte, 4);
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        EXPECT_TRUE(walker->UpdateState(10.0f));
+        EXPECT_EQ(state->mValues[0], -1) << "the choice is made again on the next tick";
+        EXPECT_EQ(state->mValues[1], -1);
+        EXPECT_LT(state->mByte, 4);
+    }
+    EXPECT_FALSE(walker->IsRemoving());
+
+    // Off the network it fades out.
+    walker->Place(40, 0, 40);
+    EXPECT_FALSE(walker->UpdateState(10.0f));
+    EXPECT_TRUE(walker->IsRemoving());
+    walker->PopState();
+    EXPECT_FALSE(walker->TestFlag(0x10000)) << "cleared when state 8 is left";
+}
+
+TEST_F(cPedestrianTest, WatchingChangesAnimationOnlyAmongSeveralNames)
+{
+    Road(0, 0);
+    const struct
+    {
+        std::vector<std::string> names;
+        bool changes;
+    } cases[] = {{{"cheer"}, false}, {{"cheer", "clap"}, true}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPedWalker> walker = Walker(8, 8);
+        walker->AddModel().current = 9;
+        cVYRAutomataStateTemplate entry;
+        entry.mStateId = 3;
+        entry.mAnimations = c.names;
+        cAutomataControllerStandIn target;
+        ASSERT_TRUE(walker->PushState(3, &target, 0.0f, false, 0, 0, &entry));
+        walker->played.clear();
+        EXPECT_TRUE(walker->UpdateState(10.0f));
+        if (c.changes)
+        {
+            ASSERT_EQ(walker->played.size(), 1u);
+            EXPECT_TRUE(walker->played[0] == "cheer" || walker->played[0] == "clap");
+        }
+        else
+            EXPECT_TRUE(walker->played.empty());
+        walker->ClearStates();
+    }
+    cKWRefPtr<cPedWalker> alone = Walker(8, 8);
+    ASSERT_TRUE(alone->PushState(3, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_FALSE(alone->UpdateState(10.0f)) << "nothing to watch";
+}
+
+TEST_F(cPedestrianTest, SettingATargetOnFireStartsAFireOfArsonAndLeaves)
+{
+    cKWRefPtr<cPedWalker> building = Walker(30, 30);
+    cAutomataControllerStandIn target;
+    struct cOwned : cAutomataControllerStandIn
+    {
+        cIVYROccupant* owner = nullptr;
+        cIVYROccupant* GetOccupant() const override { return owner; }
+    } owned;
+    owned.owner = building.get();
+    cKWRefPtr<cPedWalker> walker = Walker(8, 8);
+    ASSERT_TRUE(walker->PushState(12, &owned, 0.0f, false, 0, 0, nullptr));
+    EXPECT_TRUE(walker->UpdateState(10.0f));
+    ASSERT_EQ(disasters.fires.buildings.size(), 1u);
+    EXPECT_EQ(disasters.fires.buildings[0], static_cast<cIVYROccupant*>(building.get()));
+    EXPECT_EQ(disasters.fires.causes, std::vector<Uint32>{2});
+    EXPECT_EQ(walker->GetCurrentStateId(), 1u) << "replaced by the leaving state";
+    walker->ClearStates();
+}
+
+TEST_F(cPedestrianTest, LosingItsRoadRemovesItUnlessItWandersOrFollows)
+{
+    Road(0, 0);
+    const struct
+    {
+        Uint32 state;
+        bool removed;
+    } cases[] = {{0, true}, {2, true}, {8, false}, {9, false}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPedWalker> walker = Walker(8, 8);
+        if (c.state)
+            ASSERT_TRUE(walker->PushState(c.state, nullptr, 0.0f, false, 0, 0, nullptr));
+        walker->SetRemoving(false);
+        walker->EndTrip();
+        EXPECT_EQ(walker->IsRemoving(), c.removed) << c.state;
+        EXPECT_EQ(walker->GetNetworkOccupant(), nullptr);
+        walker->ClearStates();
+    }
+}
+
+TEST_F(cPedestrianTest, RecordKeepsThePushAndReactionAndRefusesOtherVersions)
+{
+    cScratchSaveFile file;
+    cKWRefPtr<cPedWalker> walker = Walker(10, 10);
+    const Float32 push[3] = {0.25f, 0.0f, -0.5f};
+    walker->SetPush(push);
+    const Float32 event[3] = {0, 0, 0};
+    walker->React(event, 0);
+    const std::vector<Uint8> saved = file.SaveRecord(*walker);
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved[0] | saved[1] << 8, 5);
+
+    cKWRefPtr<cPedWalker> back(new cPedWalker());
+    ASSERT_TRUE(file.LoadRecord(*back, &saved, true));
+    EXPECT_TRUE(back->IsPushPending());
+    EXPECT_FLOAT_EQ(back->GetPushVector()[2], -0.5f);
+    EXPECT_EQ(back->GetReactionState(), 2u);
+    EXPECT_FLOAT_EQ(back->GetAnimationRate(), 0.01f);
+
+    for (const Uint8 version : {4, 6})
+    {
+        std::vector<Uint8> other = saved;
+        other[0] = version;
+        cKWRefPtr<cPedWalker> refused(new cPedWalker());
+        EXPECT_FALSE(file.LoadRecord(*refused, &other)) << int{version};
+        EXPECT_FALSE(refused->IsPushPending()) << "nothing read past the version";
+    }
+    std::vector<Uint8> cut(saved.begin(), saved.end() - 2);
+    cKWRefPtr<cPedWalker> shortened(new cPedWalker());
+    EXPECT_FALSE(file.LoadRecord(*shortened, &cut)) << "a record cut short";
+}
