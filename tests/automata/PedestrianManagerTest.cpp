@@ -15,14 +15,6 @@
 namespace
 {
 
-// A building whose properties the test gives.
-class cPedBuilding : public cPedWalker
-{
-public:
-    cIKWPropertyHolder* GetPropertyHolder() override { return properties->GetPropertySet(); }
-    cKWRefPtr<cKWExemplar> properties{new cKWExemplar()};
-};
-
 class cPedManagerTest : public cPedFixture
 {
 protected:
@@ -155,7 +147,8 @@ TEST_F(cPedManagerTest, ACrowdEventWithoutAnOccupantPostsNothing)
 TEST_F(cPedManagerTest, ACompletedBuildingQueuesItsGroupsWithTheirCounts)
 {
     manager->SetLimitNow(10);
-    cKWRefPtr<cPedBuilding> building(new cPedBuilding());
+    cKWRefPtr<cPedWalker> building(new cPedWalker());
+    building->properties = new cKWExemplar();
     cIKWPropertyHolder* set = building->GetPropertyHolder();
     EXPECT_TRUE(manager->CountOccupantGroups(building.get()));
     EXPECT_TRUE(manager->GetSpawnRequests().empty()) << "without the group property";

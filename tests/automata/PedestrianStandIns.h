@@ -18,6 +18,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
+#include "resdb/cKWExemplar.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWMessageTarget.h"
@@ -121,8 +122,30 @@ public:
             maximum[i] = this->mPosition[i] + (i == 1 ? 1.5f : 0.1f);
         }
     }
+    void SetOccupantType(Uint32 type) { this->mType = type; }
+    cIKWPropertyHolder* GetPropertyHolder() override
+    {
+        return properties ? properties->GetPropertySet() : tKind::GetPropertyHolder();
+    }
     std::vector<std::string> played;
     std::vector<std::unique_ptr<cPedModel>> owned;
+    // With loadModels, every key makes a model of its own.
+    bool loadModels = false;
+    std::vector<Uint32> loaded;
+    cKWRefPtr<cKWExemplar> properties;
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        loaded.push_back(key.instance);
+        *out = nullptr;
+        if (!loadModels)
+            return false;
+        owned.push_back(std::make_unique<cPedModel>());
+        owned.back()->modelInstance = key.instance;
+        *out = owned.back().get();
+        return true;
+    }
 };
 using cPedWalker = cPedPlaced<cVYRPedestrian>;
 
