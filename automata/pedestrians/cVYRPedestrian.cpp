@@ -3,11 +3,13 @@
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/paths/cIVYRPathInfo.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/cIKWReadStream.h"
@@ -15,6 +17,7 @@
 #include "render/models/cIVYRAnimatedModel.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <algorithm>
@@ -28,6 +31,8 @@ constexpr Float32 kPedPerHour = 0.0002777778f;
 constexpr Float32 kPedWanderSpeed = 5.0f * kPedPerHour;
 constexpr Float32 kPedFollowSpeed = 10.0f * kPedPerHour;
 constexpr Float32 kPedCrowdCheckMs = 500.0f;
+// The paths people walk along.
+constexpr Uint32 kPedPathType = 2;
 constexpr Uint16 kPedRecordVersion = 5;
 // Stepping in direction d of a wandering pedestrian: +x, +z, -x, -z.
 constexpr Sint32 kPedWanderStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
@@ -363,6 +368,32 @@ bool cVYRPedestrian::WanderCells(Float32 dt, bool reset)
     return true;
 }
 
+bool cVYRPedestrian::NextPath()
+{
+    const bool result = cVYRGroundAutomaton::NextPath();
+    if (!result || !mController || !mPiece)
+        return result;
+    if (std::fabs(mAttractorDistance) < 20.0f)
+        return true;
+    const Float32 length = PedLength(mAttractorPull);
+    if (length > 0.0f)
+        for (Float32& value : mAttractorPull)
+            value /= length;
+    Uint8 edge = kVYRPathAnySide;
+    if (!PickCardinalSide(mPiece.get(), mAttractorPull, &edge, true) || edge > 3 ||
+        edge == VYRPathKeyExit(mPathKey))
+        return true;
+    // The piece's path that leaves toward the attractor, from where the pedestrian stands.
+    cKWRefPtr<cIVYRNetworkOccupant> road(mPiece);
+    cIVYRPathInfo* info = road->GetPathInfo();
+    Uint32 key = 0;
+    const cVYRPathPoint here{mPosition[0], mPosition[1], mPosition[2]};
+    if (!info || !info->FindNearestPath(kPedPathType, kVYRPathAnySide, edge, here, &key,
+                                        nullptr))
+        return true;
+    return StartOnPath(road.get(), key, true);
+}
+
 // ---- Behaviour states
 
 bool cVYRPedestrian::UpdateState(Float32 dt)
@@ -484,9 +515,56 @@ bool cVYRPedestrian::_UpdateAroundLot(cVYRAutomatonStateRecord& state, Float32 d
         CheckAttractors();
         return true;
     }
-    // Waits for automata/ground/: the walk on around the target's lot through the ground
-    // automaton's track-piece entry; until then the route's end is the ground update's.
-    (void)state;
+    cIVYRCity* city = VYRGetCity();
+    cIVYRTrafficNetworkMap* map = PedMap();
+    if (!city || !state.mTarget)
+        return false;
+    // The lot at the target, else the target's own cells, and one cell around them.
+    Float32 where[3];
+    state.mTarget->GetPosition(where);
+    Sint32 cellX = 0;
+    Sint32 cellZ = 0;
+    city->WorldToCell(where[0], where[2], cellX, cellZ);
+    Sint32 rect[4] = {cellX, cellZ, cellX, cellZ};
+    const auto* lots = static_cast<const cIVYRZoneDeveloper*>(city->GetZoneDeveloper());
+    if (const cIVYRLot* lot = lots ? lots->GetLot(cellX, cellZ, false) : nullptr)
+        lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+    else if (cIVYROccupant* occupant = state.mTarget->GetOccupant())
+        occupant->GetCellRect(rect);
+    rect[0] -= 1;
+    rect[1] -= 1;
+    rect[2] += 1;
+    rect[3] += 1;
+    const Uint32 key = mPathKey;
+    const Uint8 entry = VYRPathKeyEntry(key);
+    const Uint8 exit = VYRPathKeyExit(key);
+    const cVYRTrafficMapPiece* across =
+        GetManager() && mPiece && map && exit < 4 ? map->GetNeighbourPiece(mPiece, exit, false, 0)
+                                                  : nullptr;
+    if (!across || !across->occupant)
+        return false;
+    cKWRefPtr<cIVYRNetworkOccupant> road(across->occupant);
+    Sint32 roadX = 0;
+    Sint32 roadZ = 0;
+    road->GetCell(roadX, roadZ);
+    const Uint32 kind = VYRPathKeyKind(key);
+    const Uint32 type = VYRPathKeyType(key);
+    const Uint8 number = VYRPathKeyNumber(key);
+    if (roadX < rect[0] || roadZ < rect[1] || roadX > rect[2] || roadZ > rect[3])
+    {
+        // Back along the same piece: the lot's edge is reached.
+        cKWRefPtr<cIVYRNetworkOccupant> piece(mPiece);
+        StartOnPath(piece.get(), VYRMakePathKey(kind, type, exit, entry, number), true);
+        UpdateLateralOffset();
+        return true;
+    }
+    const Uint8 enter = static_cast<Uint8>((exit + 2) % 4);
+    for (const Uint8 turn : {Uint8{0}, Uint8{1}, Uint8{3}})
+    {
+        const Uint8 leave = static_cast<Uint8>((exit + turn) % 4);
+        if (StartOnPath(road.get(), VYRMakePathKey(kind, type, enter, leave, number), true))
+            return true;
+    }
     return false;
 }
 

@@ -47,6 +47,8 @@ public:
     // (0, 0, 1) for a point within 0.00001.
     void GetDirectionTo(const Float32 (&point)[3], Float32 (&out)[3]) const override;
     void UpdateLateralOffset() override;
+    // On to the next piece; far from its attractor it turns onto the path toward it.
+    bool NextPath() override;
     cVYRGroundAutomataManager* GetManager() const override;
     Uint32 GetClassID() const override { return kVYRPedestrianCID; }
 

@@ -395,3 +395,57 @@ TEST_F(cPedestrianTest, RecordKeepsThePushAndReactionAndRefusesOtherVersions)
     cKWRefPtr<cPedWalker> shortened(new cPedWalker());
     EXPECT_FALSE(file.LoadRecord(*shortened, &cut)) << "a record cut short";
 }
+
+TEST_F(cPedestrianTest, AroundALotItTurnsBackAtTheLotsEdgeAndWalksOnInside)
+{
+    cKWRefPtr<cPedManager> manager(new cPedManager());
+    city->pedestrians = manager.get();
+    Road(5, 5);
+    Road(6, 5);
+    cGroundPiece& here = *pieces[0];
+    cGroundPiece& next = *pieces[1];
+    const Uint32 east = PathKey(0, 0, 2);
+    const Uint32 west = PathKey(0, 2, 0);
+    here.Path(east, {{80, 0, 88}, {96, 0, 88}});
+    here.Path(west, {{96, 0, 88}, {80, 0, 88}});
+    next.Path(east, {{96, 0, 88}, {112, 0, 88}});
+    struct cLotTarget : cAutomataControllerStandIn
+    {
+        cIVYROccupant* owner = nullptr;
+        cIVYROccupant* GetOccupant() const override { return owner; }
+    };
+    class cLot : public cPedWalker
+    {
+    public:
+        void GetCellRect(Sint32 (&out)[4]) const override { std::copy(rect, rect + 4, out); }
+        Sint32 rect[4] = {};
+    };
+    const struct
+    {
+        Sint32 rect[4];
+        cGroundPiece* piece;
+        Uint32 key;
+    } cases[] = {
+        {{0, 0, 1, 1}, &here, west},
+        {{5, 5, 5, 5}, &next, east},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cLot> lot(new cLot());
+        std::copy(c.rect, c.rect + 4, lot->rect);
+        cLotTarget target;
+        target.owner = lot.get();
+        cKWRefPtr<cPedWalker> walker = Walker(96, 88);
+        ASSERT_TRUE(walker->PushState(6, &target, 0.0f, false, 0, 0, nullptr));
+        ASSERT_TRUE(walker->StartOnPath(&here, east, false));
+        walker->Place(96, 0, 88);
+        walker->SetFlag(kVYRAutomatonFlagReachedDest, true);
+        EXPECT_TRUE(walker->UpdateState(10.0f)) << c.rect[0];
+        EXPECT_EQ(walker->GetNetworkOccupant(), c.piece) << c.rect[0];
+        EXPECT_EQ(walker->GetPathKey(), c.key) << std::hex << walker->GetPathKey();
+        walker->ClearStates();
+        walker->Shutdown();
+        walker->SetPath(nullptr, 0, nullptr, false);
+    }
+    city->pedestrians = nullptr;
+}
