@@ -6,6 +6,7 @@
 #include "automata/pedestrians/cVYRPedestrianOneShot.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "util/cPXMersenneTwister.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -448,4 +450,69 @@ TEST_F(cPedestrianTest, AroundALotItTurnsBackAtTheLotsEdgeAndWalksOnInside)
         walker->SetPath(nullptr, 0, nullptr, false);
     }
     city->pedestrians = nullptr;
+}
+
+TEST(PedestrianTuning, ShortArraysKeepTheirDefaultsAndAnEmptyOffsetRangeIsTheWidest)
+{
+    const struct
+    {
+        std::vector<Float32> offsets;
+        std::vector<Float32> thresholds;
+        std::vector<Uint8> plays;
+        Float32 offset[2];
+        Float32 threshold[3];
+        Uint8 play[2];
+    } cases[] = {
+        {{}, {0.5f}, {7}, {-1.0f, 1.0f}, {0.5f, 0.6f, 0.0f}, {7, 10}},
+        {{-0.2f}, {0.9f, 0.4f, 0.1f, 9.0f}, {1, 2, 3}, {-0.2f, 1.0f}, {0.9f, 0.4f, 0.1f}, {1, 2}},
+        {{-2.0f, 3.0f}, {}, {}, {-2.0f, 3.0f}, {1.0f, 0.6f, 0.0f}, {3, 10}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyFloat32Array(set, 0x29dd40c1, c.offsets);
+        if (!c.thresholds.empty())
+            SetPropertyFloat32Array(set, 0xa9d6cc18, c.thresholds);
+        if (!c.plays.empty())
+            SetPropertyUint8Array(set, 0x6a09f630, c.plays);
+        sVYRPedestrianTuning tuning;
+        tuning.Read(set);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_FLOAT_EQ(tuning.offsetRange[i], c.offset[i]) << c.offsets.size();
+            EXPECT_EQ(tuning.oneShotPlays[i], c.play[i]) << c.plays.size();
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(tuning.crewThresholds[i], c.threshold[i]) << c.thresholds.size();
+        EXPECT_EQ(tuning.speedRange[0], 5u) << "missing: the default";
+    }
+    sVYRPedestrianTuning untouched;
+    untouched.Read(nullptr);
+    EXPECT_FLOAT_EQ(untouched.offsetRange[0], -0.5f);
+}
+
+TEST_F(cPedestrianTest, AWalkerThatWasStoppedReturnsToItsFirstAnimationAndAWaitingOneFreezes)
+{
+    cKWRefPtr<cPedWalker> walker = Walker(8, 8);
+    cPedModel& model = walker->AddModel();
+    walker->SetFlag(kVYRAutomatonFlagSelfControl | kVYRGroundFlagIgnorePaths, true);
+    walker->SetFlag(kVYRAutomatonFlagReachedDest, true);
+    walker->SetFlag(kVYRAutomatonFlagStopped, true);
+    walker->Update(0, 10.0f);
+    EXPECT_EQ(walker->played, std::vector<std::string>{"#0"}) << "it was stopped before";
+    EXPECT_EQ(model.rate, 0.01f);
+    EXPECT_EQ(model.ticks, 1) << "walking on its own it animates while stopped";
+
+    walker->played.clear();
+    walker->SetFlag(kVYRAutomatonFlagStopped, false);
+    walker->Update(0, 10.0f);
+    EXPECT_TRUE(walker->played.empty());
+
+    // A pedestrian waiting on its route freezes.
+    walker->SetFlag(kVYRAutomatonFlagSelfControl | kVYRGroundFlagIgnorePaths, false);
+    walker->SetFlag(kVYRAutomatonFlagStopped, true);
+    const int before = model.ticks;
+    EXPECT_TRUE(walker->AdvanceAnimation(10.0f));
+    EXPECT_EQ(model.ticks, before);
 }
