@@ -54,6 +54,18 @@ void CrewTurn(const Float32 (&d)[3], Float32 degrees, Float32 (&out)[3])
     out[2] = d[2] * std::cos(a) - d[0] * std::sin(a);
 }
 
+// The old target gets back what it was given; the new one gets the weight.
+template <typename tTarget>
+void CrewRetarget(cKWRefPtr<tTarget>& field, tTarget* target, Sint32 weight, Sint32& given)
+{
+    if (field)
+        field->AdjustResponderWeight(-given);
+    field = target;
+    given = target ? weight : 0;
+    if (target)
+        target->AdjustResponderWeight(weight);
+}
+
 cIVYROccupantManager* CrewOccupants()
 {
     cIVYRCity* city = VYRGetCity();
@@ -448,24 +460,12 @@ void cVYRZurFireCrew::_LetGoOfTargets()
 
 void cVYRZurFireCrew::SetFireTarget(cIVYRFireOccupant* fire, bool atHosePoint)
 {
-    const Sint32 weight = _Weight(atHosePoint);
-    if (mFireTarget)
-        mFireTarget->AdjustResponderWeight(-mTargetWeight);
-    mFireTarget = fire;
-    mTargetWeight = fire ? weight : 0;
-    if (fire)
-        fire->AdjustResponderWeight(weight);
+    CrewRetarget(mFireTarget, fire, _Weight(atHosePoint), mTargetWeight);
 }
 
 void cVYRZurFireCrew::SetToxicTarget(cIVYRToxicOccupant* spill, bool atHosePoint)
 {
-    const Sint32 weight = _Weight(atHosePoint);
-    if (mToxicTarget)
-        mToxicTarget->AdjustResponderWeight(-mTargetWeight);
-    mToxicTarget = spill;
-    mTargetWeight = spill ? weight : 0;
-    if (spill)
-        spill->AdjustResponderWeight(weight);
+    CrewRetarget(mToxicTarget, spill, _Weight(atHosePoint), mTargetWeight);
 }
 
 bool cVYRZurFireCrew::FindTarget(const Float32* hosePoint)
