@@ -216,7 +216,9 @@ TEST(OneShotDraws, PlaysFromTheRangeBothEndsIncludedInvertedSwapped)
             sawHigh |= plays == c.high;
         }
         if (c.high - c.low < 10)
+        {
             EXPECT_TRUE(sawLow && sawHigh) << int{c.range[0]} << "-" << int{c.range[1]};
+        }
     }
 }
 
@@ -385,8 +387,10 @@ TEST_F(cCrewTest, OfficerDeploysByTheCarsDispatchState)
         const auto deployed = heard.Take();
         ASSERT_EQ(deployed.size(), c.dispatch == 5 ? 1u : 0u);
         if (c.dispatch == 5)
-            EXPECT_EQ(deployed[0].object, static_cast<cIKWUnknown*>(
-                                              static_cast<cIVYROccupant*>(car.get())));
+        {
+            EXPECT_EQ(deployed[0].object,
+                      static_cast<cIKWUnknown*>(static_cast<cIVYROccupant*>(car.get())));
+        }
         car->OnPiece(nullptr);
     }
     piece.occupant = nullptr;

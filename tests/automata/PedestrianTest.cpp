@@ -254,9 +254,13 @@ TEST_F(cPedestrianTest, EnteringAStateSetsItsFlags)
         cKWRefPtr<cPedWalker> walker = Walker(8, 8);
         walker->SetFlag(c.before, true);
         ASSERT_TRUE(walker->PushState(c.state, nullptr, 0.0f, false, 0, 0, nullptr)) << c.state;
-        EXPECT_TRUE(walker->TestFlag(c.set) || c.set == 0) << c.state;
-        if (c.set)
-            EXPECT_EQ(walker->TestFlag(c.set), true) << c.state;
+        for (Uint32 bit = 1; bit != 0; bit <<= 1)
+        {
+            if (c.set & bit)
+            {
+                EXPECT_TRUE(walker->TestFlag(bit)) << c.state << " " << std::hex << bit;
+            }
+        }
         EXPECT_FALSE(walker->TestFlag(c.clear)) << c.state;
     }
     cKWRefPtr<cPedWalker> leaving = Walker(8, 8);
@@ -357,7 +361,9 @@ TEST_F(cPedestrianTest, LosingItsRoadRemovesItUnlessItWandersOrFollows)
     {
         cKWRefPtr<cPedWalker> walker = Walker(8, 8);
         if (c.state)
+        {
             ASSERT_TRUE(walker->PushState(c.state, nullptr, 0.0f, false, 0, 0, nullptr));
+        }
         walker->SetRemoving(false);
         walker->EndTrip();
         EXPECT_EQ(walker->IsRemoving(), c.removed) << c.state;
