@@ -8,8 +8,8 @@
 #include "city/VYRCityGlobals.h"
 #include "city/VYRPooledClass.h"
 #include "city/cIVYRCity.h"
-#include "city/cIVYROccupant.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/cIKWReadStream.h"
@@ -61,11 +61,17 @@ void PedClipToNetwork(const Float32 (&from)[3], Float32 (&to)[3])
 // The states the ground automaton and its base set up themselves on entry.
 bool PedIsGroundState(Uint32 id)
 {
-    static constexpr Uint32 kHandled[] = {
-        kVYRStateWander,     kVYRStateHop,          kVYRStateControlled,
-        kVYRStateFollow,     kVYRStateAttachedModel, kVYRStateCollision,
-        kVYRStateWaitForAutomaton, kVYRGroundStateSignalWait, kVYRGroundStateSnapBack,
-        kVYRGroundStateBraking, 14};
+    static constexpr Uint32 kHandled[] = {kVYRStateWander,
+                                          kVYRStateHop,
+                                          kVYRStateControlled,
+                                          kVYRStateFollow,
+                                          kVYRStateAttachedModel,
+                                          kVYRStateCollision,
+                                          kVYRStateWaitForAutomaton,
+                                          kVYRGroundStateSignalWait,
+                                          kVYRGroundStateSnapBack,
+                                          kVYRGroundStateBraking,
+                                          14};
     return std::find(std::begin(kHandled), std::end(kHandled), id) != std::end(kHandled);
 }
 
@@ -82,12 +88,16 @@ cVYRPedestrian::cVYRPedestrian(Uint32 unused, const cKWPersistResourceKey& model
     : cVYRGroundAutomaton(unused, model)
 {
     mType = kVYRPedestrianOccupantType;
-    mMaxSpeed =
-        VYRDrawWalkingSpeed(VYRGetPedestrianTuning().speedRange, VYRGetAutomataRandom());
+    mMaxSpeed = VYRDrawWalkingSpeed(VYRGetPedestrianTuning().speedRange, VYRGetAutomataRandom());
     SetTargetSpeed(mMaxSpeed, 0.0f);
 }
 
 cVYRPedestrian::~cVYRPedestrian() = default;
+
+cIKWUnknown* cVYRPedestrian::Create()
+{
+    return static_cast<cIVYRAutomaton*>(new cVYRPedestrian());
+}
 
 cVYRAutomataRecordPool& cVYRPedestrian::GetPool()
 {
@@ -388,8 +398,7 @@ bool cVYRPedestrian::NextPath()
     cIVYRPathInfo* info = road->GetPathInfo();
     Uint32 key = 0;
     const cVYRPathPoint here{mPosition[0], mPosition[1], mPosition[2]};
-    if (!info || !info->FindNearestPath(kPedPathType, kVYRPathAnySide, edge, here, &key,
-                                        nullptr))
+    if (!info || !info->FindNearestPath(kPedPathType, kVYRPathAnySide, edge, here, &key, nullptr))
         return true;
     return StartOnPath(road.get(), key, true);
 }
@@ -538,9 +547,9 @@ bool cVYRPedestrian::_UpdateAroundLot(cVYRAutomatonStateRecord& state, Float32 d
     const Uint32 key = mPathKey;
     const Uint8 entry = VYRPathKeyEntry(key);
     const Uint8 exit = VYRPathKeyExit(key);
-    const cVYRTrafficMapPiece* across =
-        GetManager() && mPiece && map && exit < 4 ? map->GetNeighbourPiece(mPiece, exit, false, 0)
-                                                  : nullptr;
+    const cVYRTrafficMapPiece* across = GetManager() && mPiece && map && exit < 4
+                                            ? map->GetNeighbourPiece(mPiece, exit, false, 0)
+                                            : nullptr;
     if (!across || !across->occupant)
         return false;
     cKWRefPtr<cIVYRNetworkOccupant> road(across->occupant);
@@ -639,7 +648,8 @@ bool cVYRPedestrian::_SetTargetOnFire()
 {
     cIVYRCity* city = VYRGetCity();
     auto* layer = city ? static_cast<cIVYRDisasterLayer*>(city->GetDisasterLayer()) : nullptr;
-    if (cIVYROccupant* occupant = _FindStateOccupant(kVYRPedestrianStateSetOnFire); occupant && layer)
+    if (cIVYROccupant* occupant = _FindStateOccupant(kVYRPedestrianStateSetOnFire);
+        occupant && layer)
     {
         cKWRefPtr<cIVYRDisasterManager> manager;
         manager.Attach(layer->GetDisasterManager(kVYRDisasterKindFire));

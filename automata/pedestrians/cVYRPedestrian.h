@@ -27,6 +27,8 @@ class cVYRPedestrian : public cVYRGroundAutomaton
 {
 public:
     explicit cVYRPedestrian(Uint32 unused = 0, const cKWPersistResourceKey& model = {});
+    // The automata module's create function of the class id; a loaded one is read after.
+    static cIKWUnknown* Create();
 
     // Only a request of exactly a plain pedestrian's size is pooled: derived kinds are larger.
     static void* operator new(std::size_t bytes);

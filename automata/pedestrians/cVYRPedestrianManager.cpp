@@ -116,8 +116,7 @@ void cVYRPedestrianManager::ApplyPedestrianSettings(Float32 countMultiplier, Uin
     // clamps the rest to the population ceiling.
     if (std::isnan(limit) || limit < 0.0f)
         limit = 0.0f;
-    SetMaxAutomata(limit >= 2147483520.0f ? 0x7fffffff
-                                          : static_cast<Sint32>(std::lround(limit)));
+    SetMaxAutomata(limit >= 2147483520.0f ? 0x7fffffff : static_cast<Sint32>(std::lround(limit)));
     mMinVisibleZoom = static_cast<Uint8>(zoomLevel - 1);
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();
     if (view && view->GetZoom() != static_cast<Uint32>(-1))
@@ -153,8 +152,8 @@ bool cVYRPedestrianManager::DoMessage(cIKWMessage* message)
     return cVYRGroundAutomataManager::DoMessage(message);
 }
 
-Uint32 cVYRPedestrianManager::ReactToCrowdEvent(const Float32 (&position)[3],
-                                                Uint32 reactionKind, Float32 radius)
+Uint32 cVYRPedestrianManager::ReactToCrowdEvent(const Float32 (&position)[3], Uint32 reactionKind,
+                                                Float32 radius)
 {
     Uint32 count = 0;
     for (const cKWRefPtr<cIVYRAutomaton>& automaton : GetAutomata())

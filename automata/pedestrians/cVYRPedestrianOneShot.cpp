@@ -30,6 +30,11 @@ cVYRPedestrianOneShot::cVYRPedestrianOneShot(Uint32 unused, const cKWPersistReso
 
 cVYRPedestrianOneShot::~cVYRPedestrianOneShot() = default;
 
+cIKWUnknown* cVYRPedestrianOneShot::Create()
+{
+    return static_cast<cIVYRAutomaton*>(new cVYRPedestrianOneShot());
+}
+
 bool cVYRPedestrianOneShot::QueryInterface(Uint32 iid, void** out)
 {
     if (!out)

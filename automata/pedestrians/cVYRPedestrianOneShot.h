@@ -10,6 +10,8 @@ class cVYRPedestrianOneShot : public cVYRPedestrian
 {
 public:
     explicit cVYRPedestrianOneShot(Uint32 unused = 0, const cKWPersistResourceKey& model = {});
+    // The automata module's create function of the class id; a loaded one is read after.
+    static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool Init() override;

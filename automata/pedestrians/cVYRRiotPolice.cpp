@@ -31,6 +31,11 @@ cVYRRiotPolice::cVYRRiotPolice(cIVYRAutomaton* vehicle) : mVehicle(vehicle) {}
 
 cVYRRiotPolice::~cVYRRiotPolice() = default;
 
+cIKWUnknown* cVYRRiotPolice::Create()
+{
+    return static_cast<cIVYRAutomaton*>(new cVYRRiotPolice());
+}
+
 cKWPersistResourceKey cVYRRiotPolice::GetOfficerModel(Uint8 level)
 {
     const Uint32 instance = level <= 1 ? 0x04600000 : (level == 2 ? 0x07300000 : 0);
@@ -96,8 +101,8 @@ bool cVYRRiotPolice::Update(Uint32 context, Float32 dt)
     if (dispatch == kVYRCrewDispatchRouteBlocked)
     {
         if (!mModels.empty() && mModels[0]->GetFrame() + 1 >= mModels[0]->GetFrameCount())
-            ReplaceModel(mModels[0], GetGestureModel(mGestureSet * 3u +
-                                                      VYRGetAutomataRandom().Uniform(3)));
+            ReplaceModel(mModels[0],
+                         GetGestureModel(mGestureSet * 3u + VYRGetAutomataRandom().Uniform(3)));
         // Beside a blocked car the officer faces the camera on every frame.
         Float32 facing[3];
         if (VYRCrewCameraFacing(facing))

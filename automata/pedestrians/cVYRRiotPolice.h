@@ -11,6 +11,8 @@ class cVYRRiotPolice : public cVYRPedestrian
 {
 public:
     explicit cVYRRiotPolice(cIVYRAutomaton* vehicle = nullptr);
+    // The automata module's create function of the class id; a loaded one is read after.
+    static cIKWUnknown* Create();
 
     Uint32 GetClassID() const override { return kVYRRiotPoliceCID; }
     bool Init() override;

@@ -78,11 +78,16 @@ cVYRZurFireCrew::cVYRZurFireCrew(cIVYRAutomaton* vehicle) : mVehicle(vehicle) {}
 
 cVYRZurFireCrew::~cVYRZurFireCrew() = default;
 
+cIKWUnknown* cVYRZurFireCrew::Create()
+{
+    return static_cast<cIVYRAutomaton*>(new cVYRZurFireCrew());
+}
+
 cKWPersistResourceKey cVYRZurFireCrew::GetCrewModel(Uint8 level, bool second)
 {
     // A crew below every threshold wears the models of levels 0 and 1.
-    const Uint32 instance = level == 2 ? (second ? 0x21040000 : 0x21030000)
-                                       : (second ? 0x21020000 : 0x21010000);
+    const Uint32 instance =
+        level == 2 ? (second ? 0x21040000 : 0x21030000) : (second ? 0x21020000 : 0x21010000);
     return cKWPersistResourceKey(kCrewModelType, kCrewModelGroup, instance);
 }
 
@@ -122,8 +127,8 @@ bool cVYRZurFireCrew::Init()
     // Waits for render/: the nozzle points, the first model's "regpoint01" at each frame, are
     // read at an event.
     if (cIKWMessageServer* server = KWGetCachedMessageServer(); server && !mListening)
-        mListening = server->AddTarget(static_cast<cIKWMessageTarget*>(this),
-                                       kCrewMessageRemoveOccupant);
+        mListening =
+            server->AddTarget(static_cast<cIKWMessageTarget*>(this), kCrewMessageRemoveOccupant);
     return ok;
 }
 
@@ -137,8 +142,7 @@ bool cVYRZurFireCrew::Shutdown()
         mSplashEffect.Reset();
         _LetGoOfTargets();
         if (cIKWMessageServer* server = KWGetCachedMessageServer(); server && mListening)
-            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this),
-                                 kCrewMessageRemoveOccupant);
+            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), kCrewMessageRemoveOccupant);
         mListening = false;
     }
     return cVYRPedestrian::Shutdown();
@@ -291,8 +295,7 @@ bool cVYRZurFireCrew::Update(Uint32 context, Float32 dt)
         const cIVYRToxicOccupant* oldToxic = mToxicTarget.get();
         const bool found = FindTarget(hoseOn ? hose : nullptr);
         if (hoseOn || (found && !playerDriven))
-            _Aim(hose, hoseOn, oldFire != mFireTarget.get() || oldToxic != mToxicTarget.get(),
-                 dt);
+            _Aim(hose, hoseOn, oldFire != mFireTarget.get() || oldToxic != mToxicTarget.get(), dt);
         else
         {
             if (mStreamEffect && mStreamEffect->IsRunning())
@@ -361,8 +364,8 @@ void cVYRZurFireCrew::_Aim(const Float32* hosePoint, bool hoseOn, bool targetCha
     {
         if (!mModels.empty())
         {
-            const Float32 angles[3] = {-100.0f, std::atan2(p[0] - mPosition[0], p[2] - mPosition[2]),
-                                       -100.0f};
+            const Float32 angles[3] = {
+                -100.0f, std::atan2(p[0] - mPosition[0], p[2] - mPosition[2]), -100.0f};
             mModels[0]->SetRotation(angles);
         }
         if (!mStreamEffect)

@@ -21,6 +21,8 @@ class cVYRZurFireCrew : public cVYRPedestrian
 {
 public:
     explicit cVYRZurFireCrew(cIVYRAutomaton* vehicle = nullptr);
+    // The automata module's create function of the class id; a loaded one is read after.
+    static cIKWUnknown* Create();
 
     Uint32 GetClassID() const override { return kVYRFireCrewCID; }
     bool Init() override;

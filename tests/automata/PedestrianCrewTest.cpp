@@ -6,6 +6,7 @@
 #include "automata/pedestrians/cVYRPedestrianOneShot.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
 #include "automata/pedestrians/cVYRZurFireCrew.h"
+#include "framework/cIKWCOMDirector.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/automata/PedestrianStandIns.h"
@@ -84,7 +85,10 @@ public:
     {
     public:
         explicit cFire(cCrewTarget& o) : owner(o) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return owner.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return owner.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return owner.AddRef(); }
         Uint32 Release() override { return owner.Release(); }
         cIVYROccupant* GetOccupant() override { return &owner; }
@@ -105,7 +109,10 @@ public:
     {
     public:
         explicit cSpill(cCrewTarget& o) : owner(o) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return owner.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return owner.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return owner.AddRef(); }
         Uint32 Release() override { return owner.Release(); }
         cIVYROccupant* GetOccupant() override { return &owner; }
@@ -135,7 +142,10 @@ public:
     {
         SetLevel(&kCrewFullLevel);
     }
-    void SetNozzle(std::vector<std::array<Float32, 3>> points) { mNozzlePoints = std::move(points); }
+    void SetNozzle(std::vector<std::array<Float32, 3>> points)
+    {
+        mNozzlePoints = std::move(points);
+    }
 };
 
 class cCrewTest : public cPedFixture
@@ -186,8 +196,8 @@ TEST(CrewLevels, FirstThresholdReachedOrBelowAll)
     {
         Float32 value;
         Uint8 level;
-    } cases[] = {{1.0f, 0}, {5.0f, 0}, {0.99f, 1}, {0.6f, 1}, {0.3f, 2}, {0.0f, 2},
-                 {-0.1f, 3}, {std::numeric_limits<Float32>::quiet_NaN(), 3}};
+    } cases[] = {{1.0f, 0}, {5.0f, 0}, {0.99f, 1}, {0.6f, 1},
+                 {0.3f, 2}, {0.0f, 2}, {-0.1f, 3}, {std::numeric_limits<Float32>::quiet_NaN(), 3}};
     for (const auto& c : cases)
         EXPECT_EQ(VYRCrewLevel(c.value, thresholds), c.level) << c.value;
     EXPECT_EQ(VYRCrewEventValue(0), 0x29de8fd6u);
@@ -200,8 +210,8 @@ TEST(OneShotDraws, PlaysFromTheRangeBothEndsIncludedInvertedSwapped)
     {
         Uint8 range[2];
         Uint8 low, high;
-    } cases[] = {{{1, 1}, 1, 1}, {{0, 0}, 0, 0}, {{3, 10}, 3, 10}, {{5, 2}, 2, 5},
-                 {{0, 255}, 0, 255}};
+    } cases[] = {
+        {{1, 1}, 1, 1}, {{0, 0}, 0, 0}, {{3, 10}, 3, 10}, {{5, 2}, 2, 5}, {{0, 255}, 0, 255}};
     cPXMersenneTwister random(5);
     for (const auto& c : cases)
     {
@@ -656,5 +666,32 @@ TEST_F(cCrewTest, FireCrewRecordKeepsItsFieldsAndRefusesOtherVersions)
         other[0] = version;
         cKWRefPtr<cCrewFire> refused(new cCrewFire());
         EXPECT_FALSE(file.LoadRecord(*refused, &other)) << int{version};
+    }
+}
+
+TEST_F(cCrewTest, EachKindIsMadeByItsClassIdAndAnswersAsAPedestrian)
+{
+    const struct
+    {
+        KWClassCreateFunc create;
+        Uint32 classId;
+        bool ownId;
+    } cases[] = {
+        {cVYRPedestrian::Create, kVYRPedestrianCID, true},
+        {cVYRPedestrianOneShot::Create, kVYRPedestrianOneShotCID, true},
+        {cVYRRiotPolice::Create, kVYRRiotPoliceCID, false},
+        {cVYRZurFireCrew::Create, kVYRFireCrewCID, false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cIKWUnknown> made(c.create());
+        cKWRefPtr<cIVYRAutomaton> automaton;
+        ASSERT_TRUE(made->QueryInterface(kVYRAutomatonIID, automaton.AsPPVoid()));
+        cKWRefPtr<cIKWUnknown> asked;
+        EXPECT_TRUE(made->QueryInterface(kVYRPedestrianCID, asked.AsPPVoid()))
+            << std::hex << c.classId;
+        EXPECT_EQ(made->QueryInterface(c.classId, asked.AsPPVoid()), c.ownId)
+            << std::hex << c.classId;
+        EXPECT_EQ(static_cast<cVYRPedestrian*>(automaton.get())->GetClassID(), c.classId);
     }
 }

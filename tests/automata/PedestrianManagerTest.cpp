@@ -71,8 +71,8 @@ TEST_F(cPedManagerTest, MakesPedestriansUntilItsLimit)
     EXPECT_EQ(manager->GetAutomataCount(), 2u) << "nothing made";
     const cIVYRAutomaton* first = manager->GetAutomata().front().get();
     cKWRefPtr<cIKWUnknown> asked;
-    EXPECT_TRUE(const_cast<cIVYRAutomaton*>(first)->QueryInterface(kVYRPedestrianCID,
-                                                                   asked.AsPPVoid()));
+    EXPECT_TRUE(
+        const_cast<cIVYRAutomaton*>(first)->QueryInterface(kVYRPedestrianCID, asked.AsPPVoid()));
 }
 
 TEST_F(cPedManagerTest, SettingsScaleTheTunedCount)

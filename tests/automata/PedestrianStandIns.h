@@ -16,12 +16,12 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWSystemServices.h"
-#include "framework/cKWFrameWork.h"
-#include "framework/cKWMessageServer.h"
-#include "resdb/cKWExemplar.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWMessageTarget.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessageServer.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/render/RenderTestSupport.h"
@@ -233,8 +233,7 @@ class cPedDisasters final : public cStandIn<cIVYRDisasterLayer>
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
     {
-        return kind == kVYRDisasterKindFire ? static_cast<cIVYRDisasterManager*>(&fires)
-                                            : nullptr;
+        return kind == kVYRDisasterKindFire ? static_cast<cIVYRDisasterManager*>(&fires) : nullptr;
     }
     cPedFires fires;
 };
@@ -297,8 +296,8 @@ public:
     Uint32 Release() override { return 1; }
     bool DoMessage(cIKWMessage* message) override
     {
-        heard.push_back({message->GetType(), message->GetObject2(), message->GetData1(),
-                         message->GetData2()});
+        heard.push_back(
+            {message->GetType(), message->GetObject2(), message->GetData1(), message->GetData2()});
         return true;
     }
     // Delivers what was posted and hands it over.

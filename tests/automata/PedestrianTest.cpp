@@ -205,7 +205,9 @@ TEST_F(cPedestrianTest, ReactsToACrowdEventByItsKindUnlessItIgnoresAttractors)
         Uint32 kind;
         bool reacts;
         Uint32 state;
-    } cases[] = {{false, 0, true, 2}, {false, 7, true, 1}, {false, 0xffffffff, true, 1},
+    } cases[] = {{false, 0, true, 2},
+                 {false, 7, true, 1},
+                 {false, 0xffffffff, true, 1},
                  {true, 0, false, 0}};
     const Float32 event[3] = {20, 4, 10};
     for (const auto& c : cases)
