@@ -8,6 +8,8 @@
 #include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "framework/cIKWCOMDirector.h"
 #include "framework/cKWMessage.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -342,6 +344,18 @@ TEST_F(cCrewTest, OfficerBesideABlockedCarGesturesAndOtherwiseHasNoModel)
     const Uint32 instance = officer->GetModelKeys()[0].instance;
     EXPECT_TRUE(instance >= first && instance <= first + 0x200) << std::hex << instance;
     ASSERT_EQ(officer->owned.size(), 1u);
+    cVYRViewTransform camera;
+    camera.forward.x = 0.6f;
+    camera.forward.y = -0.5f;
+    camera.forward.z = 0.8f;
+    VYRSetCurrentViewTransform(&camera);
+    officer->Update(0, 10.0f);
+    Float32 facing[3];
+    officer->GetDirection(facing);
+    EXPECT_NEAR(facing[0], -0.6f, 1e-5f) << "facing the camera, level";
+    EXPECT_NEAR(facing[2], -0.8f, 1e-5f);
+    EXPECT_EQ(facing[1], 0.0f);
+    VYRSetCurrentViewTransform(nullptr);
     officer->owned[0]->current = 9;
     // The same gesture drawn again goes on as it is; another one replaces it.
     for (int tick = 0; tick < 40 && officer->loaded.size() < 2; ++tick)
