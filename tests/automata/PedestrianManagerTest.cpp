@@ -171,3 +171,26 @@ TEST_F(cPedManagerTest, ACompletedBuildingQueuesItsGroupsWithTheirCounts)
     EXPECT_TRUE(manager->CountOccupantGroups(building.get()));
     EXPECT_EQ(manager->GetSpawnRequests().size(), 3u) << "none queued at the limit";
 }
+
+TEST_F(cPedManagerTest, HearsCrowdEventsWhileInitialised)
+{
+    ASSERT_TRUE(manager->Init());
+    EXPECT_TRUE(manager->Init()) << "again";
+    EXPECT_EQ(manager->GetMaxAutomata(), manager->GetTuning().pedestrianLimit);
+    EXPECT_EQ(manager->GetMinVisibleZoom(), manager->GetTuning().pedestrianMinZoom);
+    cKWRefPtr<cPedWalker> centre(new cPedWalker());
+    cPedHeard heard({kVYRMessageCrowdReactionResult});
+    const auto post = [&]
+    {
+        cKWRefPtr<cKWMessage> event = KWCreateMessage(kVYRMessageCrowdReactionEvent);
+        event->SetObject(2, static_cast<cIVYROccupant*>(centre.get()));
+        messages->Post(event, false);
+    };
+    post();
+    messages->ProcessQueue(100);
+    EXPECT_EQ(heard.Take().size(), 1u);
+    ASSERT_TRUE(manager->Shutdown());
+    post();
+    messages->ProcessQueue(100);
+    EXPECT_TRUE(heard.Take().empty()) << "unregistered";
+}
