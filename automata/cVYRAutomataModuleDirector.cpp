@@ -1,12 +1,15 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
+#include "automata/aircraft/cVYRAircraft.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/water/cVYRWatercraft.h"
 
 namespace
 {
@@ -23,12 +26,15 @@ struct sAutomataClass
 const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
     {kVYRVehicleManagerCID, VYRCreateVehicleManager},
+    {kVYRVehicleCID, cVYRVehicle::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
     {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+    {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRWatercraftCID, VYRCreateWatercraft},
 };
 
 } // namespace

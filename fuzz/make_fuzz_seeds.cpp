@@ -1,5 +1,7 @@
 // Writes the seed corpus of each fuzz target into <folder>/<target>/, so that no binary inputs
 // need to be kept in the repository.
+#include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -10,6 +12,8 @@
 #include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/water/cVYRWatercraft.h"
+#include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
@@ -1025,8 +1029,15 @@ bool _AutomatonSeeds(const std::filesystem::path& folder)
     std::filesystem::create_directories(folder, error);
     cKWRefPtr<cFuzzAutomaton> fresh(new cFuzzAutomaton());
     cKWRefPtr<cFuzzAutomaton> populated = VYRFuzzPopulatedAutomaton();
+    cKWRefPtr<cVYRWatercraft> boat(new cVYRWatercraft());
+    for (Uint32 id : {0x4cu, 0x4bu})
+        boat->PushState(id, nullptr, -1.0f, false, 0, 0, nullptr);
+    cKWRefPtr<cVYRWatercraftManager> boats(new cVYRWatercraftManager());
     return !error && _Write(folder, "automaton_fresh", VYRFuzzSaveRecordSeed(*fresh)) &&
-           _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated));
+           _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated)) &&
+           _WriteRecordSeeds(folder, "watercraft", *boat) &&
+           _Write(folder, "watercraft_saved", VYRFuzzSaveRecordSeed(*boat)) &&
+           _WriteRecordSeeds(folder, "watercraft_manager", *boats);
 }
 
 // A ground automaton on a cell route and a ground manager with a watch area.
@@ -1068,6 +1079,22 @@ bool _PedestrianSeeds(const std::filesystem::path& folder)
            _Write(folder, "fire_crew_saved", VYRFuzzSaveRecordSeed(*crew));
 }
 
+// A plain aircraft high above the city with a state on its stack, and a fresh aircraft
+// manager.
+bool _AircraftSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYRAircraft> aircraft(new cVYRAircraft());
+    aircraft->SetPosition({300.0f, 520.0f, 140.0f});
+    aircraft->PushState(3, nullptr, 1500.0f, false, 0, 0, nullptr);
+    cKWRefPtr<cVYRAircraftManager> manager(new cVYRAircraftManager());
+    return !error && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
+           _Write(folder, "aircraft_saved", VYRFuzzSaveRecordSeed(*aircraft)) &&
+           _WriteRecordSeeds(folder, "aircraft_manager", *manager) &&
+           _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
+}
+
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
 {
     return _RenderRecordSeeds(root / "render_records") &&
@@ -1079,6 +1106,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _AutomatonSeeds(root / "automaton_records") &&
            _GroundAutomataSeeds(root / "ground_automata_records") &&
            _PedestrianSeeds(root / "ground_automata_records") &&
+           _AircraftSeeds(root / "aircraft_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&

@@ -224,6 +224,8 @@ void cVYRMyPell::_SetupAdviceList()
         return;
     if (!mpDispatch)
         mpDispatch = new cVYRMyPellDispatch(static_cast<cIVYRMyPell*>(this));
+    mpBalloonView = new cVYRMyPellBalloonView(static_cast<cIVYRMyPell*>(this));
+    mpBalloonView->Init();
     KWAddNotifications(kPellMessages, AsTarget());
     VYRAddAnimationTickTarget(AsTarget(), kPellTickPriority);
     mbInitialised = 1;
@@ -453,6 +455,11 @@ bool cVYRMyPell::Shutdown()
             mpDispatch->Shutdown();
             mpDispatch = nullptr;
         }
+        if (mpBalloonView)
+        {
+            mpBalloonView->Shutdown();
+            mpBalloonView = nullptr;
+        }
         KWRemoveNotifications(kPellMessages, AsTarget());
         mbInitialised = 0;
     }
@@ -598,6 +605,8 @@ bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
         _VacateHome();
         SetHomeBuilding(old.get());
     }
+    if (mbNameLabelShown)
+        ShowNameLabel();
     if (mpDispatch)
         mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
     if (mpHome.get() == old.get())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "advisors/avatars/cVYRMyPellBalloonView.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellBalloonAdvice.h"
 #include "advisors/cVYRAdvisor.h"
@@ -147,6 +148,22 @@ public:
     bool FindNearestFacility2(Float32& out, Uint32 filter) override;
     Uint32 GetModelValue(bool forCar) const override;
     bool ShowHomeBalloon() override;
+    // ---- The city view: where the avatar is, the camera, its name label and marker anchor.
+    bool GetWorldPosition(Float32 (&out)[3]) const override;
+    bool FocusCamera() override;
+    bool ShowNameLabel() override;
+    bool HideNameLabel() override;
+    void UpdateNameLabelPosition() override;
+    // The middle of the marker's last screen rectangle, 25 pixels below its top.
+    bool GetMarkerAnchor(Sint32& x, Sint32& y) override;
+    bool IsNameLabelShown() const { return mbNameLabelShown != 0; }
+    const cPXString& GetNameLabelText() const { return mNameLabelText; }
+    // Where the label was last placed over the home.
+    void GetNameLabelPosition(Sint32& x, Sint32& y) const
+    {
+        x = mNameLabelX;
+        y = mNameLabelY;
+    }
     // At most one balloon or thought in more than four seconds of the avatar's life.
     bool PassBalloonThrottle() override;
     cIKWUnknown* NextQueued2() override { return _NextQueued(2); }
@@ -196,6 +213,8 @@ public:
     bool ReadTuning();
     Uint32 GetDefaultCarModel() const { return mDefaultCarModel; }
     cIVYRPropOccupant* GetThought() const { return mpThought.get(); }
+    // Without a reference; null before the first Init and after Shutdown.
+    cVYRMyPellBalloonView* GetBalloonView() const { return mpBalloonView.get(); }
 
     // Asks the route finder for the way from home to the job; without one the job is lost.
     bool CheckCommute();
@@ -209,6 +228,8 @@ protected:
     void SetHealth(Float32 hq) { mHQ = hq; }
     void SetRetired(bool retired) { mbRetired = retired ? 1 : 0; }
     void SetJobBuilding(cIVYRBuildingOccupant* building);
+    // A job in another city.
+    void SetJobLot(cIKWUnknown* lot) { mpJobLot = lot; }
     void SetWealth(Uint32 wealth) { mWealth = wealth; }
     cPXTimer& LifeTimer() { return mLifeTimer; }
     // Queues the event for the avatar's own advice with no subject of its own.
@@ -290,6 +311,9 @@ private:
     Uint32 mPictureInstance = 0;
     cPXString mPictureFile;
     Uint8 mbNameLabelShown = 0;
+    cPXString mNameLabelText;
+    Sint32 mNameLabelX = 0;
+    Sint32 mNameLabelY = 0;
     Uint32 mStoredMarkerId = 0;
     Uint32 mLastCommuteTime = 0;
     Uint8 mbRetired = 0;
@@ -349,4 +373,5 @@ private:
     Uint32 mBalloonQueueMark = 0;
     Uint32 mDefaultCarModel = 0;
     cKWRefPtr<cIVYRPropOccupant> mpThought;
+    cKWRefPtr<cVYRMyPellBalloonView> mpBalloonView;
 };

@@ -67,7 +67,12 @@ sVYRMyPellTuning cVYRMyPell::ReadTuningTable(cIKWLuaState* lua)
 bool cVYRMyPell::ReadTuning()
 {
     const sVYRMyPellTuning tuning = ReadTuningTable(mpLua.get());
-    // Waits for advisors/avatars: the balloon window's hidden, shown and fade times.
+    if (mpBalloonView)
+    {
+        mpBalloonView->SetPauseTime(static_cast<Uint32>(tuning.balloonHidden));
+        mpBalloonView->SetDisplayTime(static_cast<Uint32>(tuning.balloonShown));
+        mpBalloonView->SetFadeTime(static_cast<Uint32>(tuning.balloonFade));
+    }
     if (mpDispatch)
         mpDispatch->SetTuning(tuning.approachDistance, tuning.destinationProximityMin,
                               tuning.minTimeIdle, tuning.minTimeAtLocation,

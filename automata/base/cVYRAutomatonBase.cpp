@@ -439,12 +439,13 @@ void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
             }
             std::fill(std::begin(controlled.mCounters), std::end(controlled.mCounters), 0u);
             controlled.mExtra = 0.0f;
+            controlled.mYawStep = 0.0f;
             controlled.mFurther[0] = -1;
             controlled.mFurther[1] = -1;
             SetRemoving(false);
             StartFade(1.0f, 0.0f);
             SetFlag(0x2000000 | kVYRAutomatonFlagSelfControl | 0x10000, true);
-            mSpeed = sVYRTransition{};
+            mSpeed = cVYRFader{};
             for (auto& control : controlled.mControls)
                 control = cVYRAutomatonControlledState::sControl{};
             std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled),
@@ -736,7 +737,7 @@ bool cVYRAutomatonBase::SetRendered(bool on)
         SetInCity(true);
     if (TestFlags(kVYROccupantFlagFiled))
     {
-        _ApplyOpacity(mFade.Value());
+        _ApplyOpacity(mFade.GetValue());
         bool added = true;
         for (cIVYRAnimatedModel* part : mModels)
             added = renderer->AddRenderObject(part->GetDrawable()) && added;
@@ -1098,7 +1099,7 @@ bool cVYRAutomatonBase::UpdateFollowState(Float32)
             std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
         if (distance > 0.0001f && std::isfinite(distance))
         {
-            const Float32 step = mSpeed.Value();
+            const Float32 step = mSpeed.GetValue();
             Float32 target[3];
             for (int i = 0; i < 3; ++i)
                 target[i] = mPosition[i] + delta[i] / distance * step;
@@ -1177,7 +1178,7 @@ void AutomatonReadKey(cIKWReadStream& stream, cKWPersistResourceKey& key)
     stream.ReadUint32(&key.instance);
 }
 
-void AutomatonWriteTransition(cIKWWriteStream& stream, const sVYRTransition& transition)
+void AutomatonWriteTransition(cIKWWriteStream& stream, const cVYRFader& transition)
 {
     stream.WriteFloat32(transition.mFrom);
     stream.WriteFloat32(transition.mTo);
@@ -1185,7 +1186,7 @@ void AutomatonWriteTransition(cIKWWriteStream& stream, const sVYRTransition& tra
     stream.WriteFloat32(transition.mElapsed);
 }
 
-void AutomatonReadTransition(cIKWReadStream& stream, sVYRTransition& transition)
+void AutomatonReadTransition(cIKWReadStream& stream, cVYRFader& transition)
 {
     stream.ReadFloat32(&transition.mFrom);
     stream.ReadFloat32(&transition.mTo);
@@ -1341,17 +1342,17 @@ bool cVYRAutomatonBase::Read(cIKWReadStream& stream)
 
 void cVYRAutomatonBase::StartFade(Float32 target, Float32 seconds)
 {
-    mFade.Start(target, seconds);
+    mFade.SetTarget(target, seconds);
     if (seconds < 0.001f)
         _ApplyOpacity(target);
 }
 
 void cVYRAutomatonBase::UpdateFade(Float32 dt)
 {
-    const Float32 before = mFade.Value();
+    const Float32 before = mFade.GetValue();
     mFade.Advance(dt);
-    if (mFade.Value() != before)
-        _ApplyOpacity(mFade.Value());
+    if (mFade.GetValue() != before)
+        _ApplyOpacity(mFade.GetValue());
 }
 
 void cVYRAutomatonBase::_ApplyOpacity(Float32 level)

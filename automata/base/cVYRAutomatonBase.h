@@ -1,8 +1,8 @@
 #pragma once
 
 #include "automata/base/cVYRAutomatonStateRecord.h"
-#include "automata/base/sVYRTransition.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/cVYRFader.h"
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -73,12 +73,15 @@ public:
         mFlags = on ? (mFlags | mask) : (mFlags & ~mask);
     }
     bool TestFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
-    Float32 GetFadeLevel() const override { return mFade.Value(); }
+    Float32 GetFadeLevel() const override { return mFade.GetValue(); }
     // Shorter than a millisecond, the new opacity reaches the model parts at once.
     void StartFade(Float32 target, Float32 seconds) override;
-    Float32 GetSpeed() const override { return mSpeed.Value(); }
+    Float32 GetSpeed() const override { return mSpeed.GetValue(); }
     Float32 GetMaxSpeed() const override { return mMaxSpeed; }
-    void SetTargetSpeed(Float32 target, Float32 seconds) override { mSpeed.Start(target, seconds); }
+    void SetTargetSpeed(Float32 target, Float32 seconds) override
+    {
+        mSpeed.SetTarget(target, seconds);
+    }
     Float32 GetManagerSpeedLimit() const override;
     Float32 GetMeasuredSpeed() const override { return mMeasuredSpeed; }
     void AddListener(cIKWMessageTarget* target) override;
@@ -247,8 +250,8 @@ protected:
     Float32 mBoundsMin[3] = {1.0f, 1.0f, 1.0f};
     Float32 mBoundsMax[3] = {0.0f, 0.0f, 0.0f};
     std::vector<cKWRefPtr<cIKWMessageTarget>> mListeners;
-    sVYRTransition mSpeed{kDefaultMaxSpeed, kDefaultMaxSpeed, 0.0f, 0.0f};
-    sVYRTransition mFade{1.0f, 1.0f, 0.0f, 0.0f};
+    cVYRFader mSpeed{kDefaultMaxSpeed, kDefaultMaxSpeed, 0.0f, 0.0f};
+    cVYRFader mFade{1.0f, 1.0f, 0.0f, 0.0f};
     Float32 mAnimationClock = 0.0f;
     Uint32 mGroupId = 0;
     std::vector<Uint32> mLoopSounds;

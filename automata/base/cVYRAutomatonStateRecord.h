@@ -113,6 +113,8 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     bool Read(cIKWReadStream& stream) override;
     // 0 at entry.
     Float32 mExtra = 0.0f;
+    // Radians per update the kind's control handling turns the heading by; 0 at entry.
+    Float32 mYawStep = 0.0f;
     sControl mControls[kControlCount];
     Uint8 mEffectEnabled[kControlCount] = {};
     Float32 mRearPoint[3] = {};

@@ -14,6 +14,7 @@ void sVYRGroundTuning::Read(const cIKWPropertyHolder* set)
     if (GetPropertyUint32Array(set, 0x4998c902, range))
         std::copy_n(range.begin(), std::min<size_t>(range.size(), 2), lifespanRange);
     GetPropertyFloat32(set, 0x6a09f62f, crimeSpawnFactor);
+    GetPropertyFloat32(set, 0xc9c18eae, defaultSpawnProbability);
     if (GetPropertyUint32Array(set, 0x4998c900, range))
         std::copy_n(range.begin(), std::min<size_t>(range.size(), 2), cruiseSpeedRange);
     std::vector<Float32> offsets;

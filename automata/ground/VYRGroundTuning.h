@@ -19,6 +19,8 @@ struct sVYRGroundTuning
     Uint32 cruiseSpeedRange[2] = {100, 100};
     // Metres off the lane centre.
     Float32 lateralOffsetRange[2] = {-1.0f, 1.0f};
+    // Of a vehicle at a completed building that asks for none of its own.
+    Float32 defaultSpawnProbability = 0.0f;
     // Bit n enables spawn layer n.
     Uint32 enabledLayers = 0xffffffff;
 

@@ -67,6 +67,11 @@ cVYRAutomataRecordPool& cVYRVehicle::GetPool()
     return pool;
 }
 
+cIKWUnknown* cVYRVehicle::Create()
+{
+    return static_cast<cIVYRAutomaton*>(new cVYRVehicle());
+}
+
 void* cVYRVehicle::operator new(std::size_t bytes)
 {
     return VYRPooledNew(GetPool(), bytes);

@@ -31,6 +31,8 @@ public:
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block, std::size_t bytes) noexcept;
     static cVYRAutomataRecordPool& GetPool();
+    // A loaded city makes its vehicles by class id.
+    static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool Init() override;
@@ -51,6 +53,13 @@ public:
     const Float32* GetPathHeading() const { return mPathHeading; }
     void SetPathHeading(const Float32 (&direction)[3]);
     cVYRTrailHistory& GetTrailHistory() { return mTrailHistory; }
+    // The current segment joins the history as its newest entry, replacing a newest entry of
+    // the same segment; only the keep newest stay.
+    void TrimTrailHistory(cVYRTrailHistory& history, Uint8 keep);
+    // The point at the distance from the given one behind it along the current path and then
+    // the history; without one, false and the point on the straight line behind.
+    bool GetPointBehind(const Float32 (&from)[3], Float32 (&out)[3], Float32 distance,
+                        const cVYRTrailHistory& history) const;
     bool AreLightsOn() const { return mLightsOn; }
     Float32 GetLightTimer() const { return mLightTimer; }
     Float32 GetCarryDistance() const { return mCarryDistance; }

@@ -1,6 +1,7 @@
 #include "automata/managers/VYRAutomataScriptFunctions.h"
 
 #include "automata/VYRAutomataScriptIds.h"
+#include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/managers/cVYRAutomataManager.h"

@@ -1,4 +1,5 @@
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/ground/cVYRVehicleManager.h"
 
 #include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -198,16 +199,21 @@ void cVYRAutomataManager::_RegisterMessages(bool add)
         add ? server->AddTarget(target, type) : server->RemoveTarget(target, type);
 }
 
-void cVYRAutomataManager::LoadTuning()
+cKWRefPtr<cIKWExemplar> cVYRAutomataManager::FindTuningExemplar()
 {
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
     const cKWPersistResourceKey key{kKWExemplarType, kVYRAutomataTuningGroup,
                                     kVYRAutomataTuningInstance};
-    if (!resources || !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
-        !exemplar)
-        return;
-    sTuning.Read(exemplar->GetPropertySet());
+    if (!resources || !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0))
+        exemplar.Reset();
+    return exemplar;
+}
+
+void cVYRAutomataManager::LoadTuning()
+{
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+        sTuning.Read(exemplar->GetPropertySet());
 }
 
 Float32 cVYRAutomataManager::GetTimeOfDayFactor(Uint32 kind) const
@@ -427,24 +433,11 @@ cVYRAutomataManager::ChooseTemplateByFlag(Uint32 group, Uint32 tag, Uint32 flagB
 
 cIKWUnknown* VYRCreateVehicleManager()
 {
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRVehicleManagerCID, 0x16, 0x4002, 0x896e714a));
+    return static_cast<cIVYRAutomataManager*>(new cVYRVehicleManager());
 }
 
 cIKWUnknown* VYRCreatePedestrianManager()
 {
     return static_cast<cIVYRAutomataManager*>(
         new cManagerKind(kVYRPedestrianManagerCID, 0x17, 0x4001, 0x896e75af));
-}
-
-cIKWUnknown* VYRCreateAircraftManager()
-{
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRAircraftManagerCID, 0x18, 0x4003, 0xc96e75dc));
-}
-
-cIKWUnknown* VYRCreateWatercraftManager()
-{
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRWatercraftManagerCID, 0x19, 0x4412, 0x096e75f5));
 }

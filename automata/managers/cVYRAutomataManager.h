@@ -184,6 +184,8 @@ public:
 
     // Reads the tuning exemplar from the resource database over the current values.
     static void LoadTuning();
+    // Null when the resource database has none.
+    static cKWRefPtr<cIKWExemplar> FindTuningExemplar();
     static const sVYRAutomataTuning& GetTuning() { return sTuning; }
     static Float32 GetSpeedFactor() { return sSpeedFactor; }
     static Uint32 GetInstanceCount() { return sInstanceCount; }
@@ -196,6 +198,9 @@ protected:
     // The last one clears the process-wide state.
     virtual void UnregisterCheatCodes();
     virtual bool InitGroupCounters();
+    // The record after its version; the kinds whose older records held the body alone read
+    // them with their own version.
+    bool ReadBody(cIKWReadStream& stream, Uint16 version);
 
     bool mRestoredFromSave = false;
     Float32 mViewRect[4] = {};
@@ -271,5 +276,6 @@ private:
 // class.
 cIKWUnknown* VYRCreateVehicleManager();
 cIKWUnknown* VYRCreatePedestrianManager();
+// Made in automata/aircraft/.
 cIKWUnknown* VYRCreateAircraftManager();
 cIKWUnknown* VYRCreateWatercraftManager();

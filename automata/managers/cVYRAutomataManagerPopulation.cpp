@@ -469,6 +469,13 @@ bool cVYRAutomataManager::Read(cIKWReadStream& stream)
     Uint16 version = 0;
     if (!stream.ReadUint16(&version) || version > kPopulationVersion)
         return false;
+    return ReadBody(stream, version);
+}
+
+bool cVYRAutomataManager::ReadBody(cIKWReadStream& stream, Uint16 version)
+{
+    if (version > kPopulationVersion)
+        return false;
     mRestoredFromSave = true;
     Sint32 maximum = 0;
     Uint32 count = 0;

@@ -335,7 +335,7 @@ bool cVYRPedestrian::WanderCells(Float32 dt, bool reset)
         state->mByte = static_cast<Uint8>(random.Uniform(4));
         state->mValues[0] = -1;
         state->mValues[1] = -1;
-        mSpeed.Start(kPedWanderSpeed, 0.0f);
+        mSpeed.SetTarget(kPedWanderSpeed, 0.0f);
         return true;
     }
     const auto cellX = static_cast<Sint32>(mPosition[0] * 0.0625f);
@@ -629,7 +629,7 @@ bool cVYRPedestrian::_UpdateFollow(Float32 dt)
     if (length > 0.0f)
         for (Float32& value : heading)
             value /= length;
-    mSpeed.Start(kPedFollowSpeed, 0.0f);
+    mSpeed.SetTarget(kPedFollowSpeed, 0.0f);
     StepInDirection(heading, dt);
     CheckAttractors();
     return true;
@@ -702,13 +702,13 @@ void cVYRPedestrian::EnterState(cVYRAutomatonStateRecord* state)
                         0x10000000,
                     true);
             SetFlag(kAttractors, false);
-            mSpeed.Start(kPedWanderSpeed, 0.0f);
+            mSpeed.SetTarget(kPedWanderSpeed, 0.0f);
             WanderCells(0.0f, true);
             break;
         case kVYRPedestrianStateFollow:
             SetFlag(kVYRAutomatonFlagSelfControl | kPaths, true);
             SetFlag(kAttractors, false);
-            mSpeed.Start(kPedWanderSpeed, 0.0f);
+            mSpeed.SetTarget(kPedWanderSpeed, 0.0f);
             break;
         default:
             SetFlag(kAttractors | kPaths, false);

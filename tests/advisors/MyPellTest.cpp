@@ -5,6 +5,8 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
@@ -245,6 +247,32 @@ TEST_F(MyPellTest, MoveIntoTakesANewHomeAndTheVetoRestoresTheOld)
     EXPECT_FALSE(pell->MoveInto(AsBuilding(second.get())));
     EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(first.get()));
     EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+}
+
+TEST_F(MyPellTest, AShownNameLabelMovesOverTheNewHome)
+{
+    cVYRViewTransform view;
+    view.cosYaw = view.cosPitch = view.scaleX = view.scaleY = 1.0f;
+    VYRSetCurrentViewTransform(&view);
+    const cKWRefPtr<cVYRBuildingOccupant> first = MakeBuilding(16.0f, 16.0f);
+    const cKWRefPtr<cVYRBuildingOccupant> second = MakeBuilding(96.0f, 96.0f);
+    const Float32 low[3] = {0.0f, 0.0f, 0.0f};
+    const Float32 firstHigh[3] = {20.0f, 10.0f, 20.0f};
+    const Float32 secondLow[3] = {80.0f, 0.0f, 80.0f};
+    const Float32 secondHigh[3] = {120.0f, 40.0f, 120.0f};
+    first->SetBoundingBox(low, firstHigh);
+    second->SetBoundingBox(secondLow, secondHigh);
+    ASSERT_TRUE(pell->MoveInto(AsBuilding(first.get())));
+    ASSERT_TRUE(pell->ShowNameLabel());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    pell->GetNameLabelPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(10, -15));
+    ASSERT_TRUE(pell->MoveInto(AsBuilding(second.get())));
+    pell->GetNameLabelPosition(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, -45));
+    EXPECT_TRUE(pell->IsNameLabelShown());
+    VYRSetCurrentViewTransform(nullptr);
 }
 
 TEST_F(MyPellTest, CommuteStaysFollowTheHour)

@@ -81,6 +81,38 @@ TEST_F(MyPellTuningTest, InitHandsTheTableToTheAvatar)
     pell->Shutdown();
 }
 
+TEST_F(MyPellTuningTest, TheBalloonWindowTakesItsThreeDurations)
+{
+    const struct
+    {
+        const char* table;
+        Uint32 pause;
+        Uint32 shown;
+        Uint32 fade;
+    } cases[] = {
+        {"", 300, 1500, 300},
+        {"tuning_constants = {MYPELL_BALLOON_HIDDEN_DURATION = 40, MYPELL_BALLOON_SHOWN_DURATION"
+         " = '900', MYPELL_BALLOON_FADE_DURATION = 70}",
+         40, 900, 70},
+    };
+    for (const auto& test : cases)
+    {
+        ASSERT_TRUE(Run(std::string("game = {} advisors = { {id = 0x40, advice_type = 40,"
+                                    " name = 'Ann'} } advices = {} tuning_constants = nil ") +
+                        test.table));
+        MakeSystem();
+        cKWRefPtr<cTunedPell> pell(new cTunedPell());
+        ASSERT_TRUE(pell->Init(1));
+        const cVYRMyPellBalloonView* view = pell->GetBalloonView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->GetPauseTime(), test.pause) << test.table;
+        EXPECT_EQ(view->GetDisplayTime(), test.shown) << test.table;
+        EXPECT_EQ(view->GetFadeTime(), test.fade) << test.table;
+        pell->Shutdown();
+        EXPECT_FALSE(pell->GetBalloonView());
+    }
+}
+
 TEST_F(MyPellTuningTest, ThrottlePassesOnceInMoreThanFourSeconds)
 {
     cKWRefPtr<cTunedPell> pell(new cTunedPell());

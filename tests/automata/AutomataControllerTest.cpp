@@ -1,8 +1,10 @@
+#include "automata/aircraft/cVYRAircraft.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -388,7 +390,9 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataAttractorCID, kVYRAutomataControllerIID, true},
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
-        {0x896e714a, kKWSerializableObjectIID, false},
+        {kVYRVehicleCID, kKWSerializableObjectIID, true},
+        {0x896e75af, kKWSerializableObjectIID, false},
+        {kVYRAircraftCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {

@@ -186,33 +186,33 @@ TEST(AutomatonBase, TransitionRecordsEaseAndEnd)
     // Value with no time is the target, and the fraction is clamped.
     const struct
     {
-        sVYRTransition t;
+        cVYRFader t;
         Float32 value;
     } values[] = {
         {{0.0f, 2.0f, 0.0f, 5.0f}, 2.0f},  {{0.0f, 2.0f, -1.0f, 0.5f}, 2.0f},
         {{0.0f, 2.0f, 4.0f, 1.0f}, 0.5f},  {{0.0f, 2.0f, 4.0f, 9.0f}, 2.0f},
-        {{1.0f, 3.0f, 2.0f, -1.0f}, 1.0f},
+        {{1.0f, 3.0f, 2.0f, -1.0f}, 1.0f}, {{1.0f, 3.0f, 2.0f, 1.0f}, 2.0f},
     };
     for (const auto& c : values)
-        EXPECT_FLOAT_EQ(c.t.Value(), c.value) << c.t.mTime << " " << c.t.mElapsed;
+        EXPECT_FLOAT_EQ(c.t.GetValue(), c.value) << c.t.mTime << " " << c.t.mElapsed;
 
-    sVYRTransition fade{1.0f, 1.0f, 0.0f, 0.0f};
-    fade.Start(1.0f, 3.0f);
+    cVYRFader fade{1.0f, 1.0f, 0.0f, 0.0f};
+    fade.SetTarget(1.0f, 3.0f);
     EXPECT_FLOAT_EQ(fade.mTime, 0.0f) << "the same target starts nothing";
-    fade.Start(0.0f, 2.0f);
+    fade.SetTarget(0.0f, 2.0f);
     EXPECT_FLOAT_EQ(fade.mFrom, 1.0f);
-    EXPECT_FLOAT_EQ(fade.Value(), 1.0f);
+    EXPECT_FLOAT_EQ(fade.GetValue(), 1.0f);
     fade.Advance(500.0f);
-    EXPECT_FLOAT_EQ(fade.Value(), 0.75f);
-    fade.Start(0.0f, 10.0f);
+    EXPECT_FLOAT_EQ(fade.GetValue(), 0.75f);
+    fade.SetTarget(0.0f, 10.0f);
     EXPECT_FLOAT_EQ(fade.mTime, 2.0f) << "a running transition to the same target goes on";
-    fade.Start(0.5f, 1.0f);
+    fade.SetTarget(0.5f, 1.0f);
     EXPECT_FLOAT_EQ(fade.mFrom, 0.75f) << "a new target starts from the current value";
     fade.Advance(1500.0f);
     EXPECT_FLOAT_EQ(fade.mTime, 0.0f);
     EXPECT_FLOAT_EQ(fade.mElapsed, 0.0f);
     EXPECT_FLOAT_EQ(fade.mFrom, 0.5f);
-    EXPECT_FLOAT_EQ(fade.Value(), 0.5f);
+    EXPECT_FLOAT_EQ(fade.GetValue(), 0.5f);
     fade.Advance(100.0f);
     EXPECT_FLOAT_EQ(fade.mElapsed, 0.0f) << "an ended transition does not move";
 }

@@ -19,8 +19,8 @@ class cStatesTestKind : public cVYRAutomatonBase
 {
 public:
     cStatesTestKind() : cVYRAutomatonBase(0, {}) {}
-    const sVYRTransition& Speed() const { return mSpeed; }
-    const sVYRTransition& Fade() const { return mFade; }
+    const cVYRFader& Speed() const { return mSpeed; }
+    const cVYRFader& Fade() const { return mFade; }
     Uint32 Flags() const { return mFlags; }
     void Place(Float32 x, Float32 y, Float32 z)
     {

@@ -325,7 +325,7 @@ public:
         mPosition[1] = y;
         mPosition[2] = z;
     }
-    void SetSpeedNow(Float32 speed) { mSpeed = sVYRTransition{speed, speed, 0.0f, 0.0f}; }
+    void SetSpeedNow(Float32 speed) { mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f}; }
     void SetAheadForTest(cIVYRAutomaton* ahead) { mAutomatonAhead = ahead; }
     void SetSegmentForTest(Uint32 index) { mSegmentIndex = index; }
     cVYRGroundAutomataManager* manager = nullptr;

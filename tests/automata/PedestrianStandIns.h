@@ -105,7 +105,7 @@ public:
         this->mModels.push_back(owned.back().get());
         return *owned.back();
     }
-    void SetSpeedNow(Float32 speed) { this->mSpeed = sVYRTransition{speed, speed, 0.0f, 0.0f}; }
+    void SetSpeedNow(Float32 speed) { this->mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f}; }
     Float32 SpeedTarget() const { return this->mSpeed.mTo; }
     bool PlayAnimation(Uint32 index) override
     {

@@ -10,6 +10,7 @@
 #include "script/cParseError.h"
 #include "util/cPXRandom.h"
 
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/resdb/PersistObjects.h"
 
 #include <gtest/gtest.h>
@@ -226,33 +227,6 @@ TEST(SequenceRecord, RoundTripsAndStopsAtAnUntrustedCount)
     EXPECT_LE(back->steps.size(), 3u);
 }
 
-class cSoundTestSystem final : public cKWSystemService, public cIKWSoundSystem
-{
-public:
-    cSoundTestSystem() : cKWSystemService(kKWSoundSystemServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWSoundSystemIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWSoundSystem*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-    bool CreateSound(Uint32, Uint32, void**, Uint32, Uint32, Uint32, Uint32) override
-    {
-        return false;
-    }
-    bool PlaySound(cIKWUnknown*) override { return false; }
-    bool DoCommand(Uint32 id, Uint32 a, Uint32 b, Uint32 c, Uint32 d) override
-    {
-        commands.push_back({id, a, b, c, d});
-        return true;
-    }
-    std::vector<std::array<Uint32, 5>> commands;
-};
-
 class SoundEffect : public ::testing::Test
 {
 protected:
@@ -275,7 +249,7 @@ protected:
         return d;
     }
     cKWFrameWork frameWork;
-    cKWRefPtr<cSoundTestSystem> sound{new cSoundTestSystem()};
+    cKWRefPtr<cSoundCommandsStandIn> sound{new cSoundCommandsStandIn()};
 };
 
 TEST_F(SoundEffect, SwitchesAndTheirErrors)

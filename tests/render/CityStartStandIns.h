@@ -121,6 +121,9 @@ public:
 class cStartApp : public cFakeAppBase
 {
 public:
+    // An application's shutdown runs what is still registered: the renderer's cleanup must not
+    // outlive the test that registered it with this application.
+    ~cStartApp() override { RunShutdownCallbacks(); }
     cIVYRCity* GetCity() const override { return city; }
     cVYRRenderSettings* GetRenderSettings() override { return settings; }
 

@@ -2,15 +2,17 @@
 
 #include "util/PXTypes.h"
 
-// A value easing linearly from one level to another over a time in seconds.
-struct sVYRTransition
+// The value behind every automaton's speed and opacity: it eases linearly from a start to a
+// target over a time in seconds.
+class cVYRFader
 {
+public:
     Float32 mFrom = 0.0f;
     Float32 mTo = 0.0f;
     Float32 mTime = 0.0f;
     Float32 mElapsed = 0.0f;
 
-    Float32 Value() const
+    Float32 GetValue() const
     {
         if (mTime <= 0.0f)
             return mTo;
@@ -18,12 +20,12 @@ struct sVYRTransition
         f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
         return mFrom + (mTo - mFrom) * f;
     }
-    // A target already aimed at leaves a running transition alone.
-    void Start(Float32 target, Float32 seconds)
+    // A target already aimed at leaves a running fade alone.
+    void SetTarget(Float32 target, Float32 seconds)
     {
         if (target == mTo)
             return;
-        mFrom = Value();
+        mFrom = GetValue();
         mTo = target;
         mTime = seconds;
         mElapsed = 0.0f;

@@ -1,0 +1,156 @@
+#include "advisors/avatars/cVYRMyPell.h"
+
+#include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupant.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/markers/cVYRMarkerManager.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr Uint32 kViewTextGroup = 0xea231e96;
+constexpr Uint32 kViewNameLabelText = 0xea4018d3;
+constexpr Sint32 kViewLabelLift = 5;
+constexpr Sint32 kViewAnchorDrop = 25;
+
+Vec3 _ViewPositionOf(cIVYROccupant* occupant)
+{
+    Float32 position[3] = {0.0f, 0.0f, 0.0f};
+    if (occupant)
+        occupant->GetPosition(position);
+    return {position[0], position[1], position[2]};
+}
+
+Vec3 _ViewPositionOf(cIVYRBuildingOccupant* building)
+{
+    return _ViewPositionOf(building ? building->GetOccupant() : nullptr);
+}
+
+// A projected coordinate as a whole pixel; one off any screen a float can reach becomes 0.
+Sint32 _ViewPixel(Float32 value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<Sint32>(value);
+}
+} // namespace
+
+bool cVYRMyPell::GetWorldPosition(Float32 (&out)[3]) const
+{
+    if (!mpDispatch)
+        return false;
+    const cVYRMyPellPlace& place = mpDispatch->GetCurrentPlace();
+    if (place.cellX < 0 || place.cellZ < 0)
+        return false;
+    const cIVYRCity* city = VYRGetCity();
+    const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
+    out[0] = place.x;
+    out[1] = terrain ? terrain->GetAltitude(place.x, place.z) : 0.0f;
+    out[2] = place.z;
+    return true;
+}
+
+bool cVYRMyPell::FocusCamera()
+{
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    cVYRCameraControl* camera = renderer ? renderer->GetCameraControl() : nullptr;
+    if (!camera)
+        return false;
+    Vec3 target;
+    bool dialog = false;
+    if (mState == kMyPellStateAtWork)
+    {
+        if (mpJob)
+            target = _ViewPositionOf(mpJob.get());
+        else if (mpJobLot)
+        {
+            // Waits for gameui/: ShowMessageDialog with the texts (0xea231e96, 0x2a7877e7) of
+            // the name and (0xea231e96, 0x0a7877f2) of the name and the job city's label.
+            dialog = true;
+        }
+    }
+    else if (mState == kMyPellStateAtHome && mpHome)
+        target = _ViewPositionOf(mpHome.get());
+    else if (mpDispatch)
+        target = _ViewPositionOf(mpDispatch->GetCurrentPlace().occupant.get());
+    if (!dialog)
+    {
+        // Waits for app/: the application's camera-zoom option; while it is set, a camera zoom
+        // level below 3 becomes 4.0.
+        camera->SetTarget(target);
+    }
+    SetDispatchFollow(true);
+    return true;
+}
+
+bool cVYRMyPell::ShowNameLabel()
+{
+    if (mState == kMyPellStateNone || !mpHome)
+        return false;
+    // Waits for gameui/: the label is a game common window made once (window id 0xa85f1a83,
+    // then 0, the layout 0x856ddbac, 0x46a006b0, 0x14416190 at (-1, -1)), a child of the city
+    // view's window.
+    UpdateNameLabelPosition();
+    cPXString format;
+    cVYRLocalizedString::Load(format, kViewTextGroup, kViewNameLabelText, nullptr);
+    const cPXString name(GetName());
+    mNameLabelText.Sprintf(format.c_str(), name.c_str());
+    // Waits for gameui/: the label shows the text and its window is shown and raised.
+    mbNameLabelShown = 1;
+    return true;
+}
+
+bool cVYRMyPell::HideNameLabel()
+{
+    // Waits for gameui/: the label's window hides.
+    mbNameLabelShown = 0;
+    return true;
+}
+
+void cVYRMyPell::UpdateNameLabelPosition()
+{
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    cIVYROccupant* occupant = mpHome ? mpHome->GetOccupant() : nullptr;
+    if (mState == kMyPellStateNone || !occupant || !view)
+        return;
+    Float32 low[3];
+    Float32 high[3];
+    occupant->GetBoundingBox(low, high);
+    Vec3 a{low[0], low[1], low[2]};
+    Vec3 b{high[0], high[1], high[2]};
+    view->ProjectToScreen(a);
+    view->ProjectToScreen(b);
+    mNameLabelX = _ViewPixel((a.x + b.x) * 0.5f);
+    mNameLabelY = _ViewPixel(std::min(a.y, b.y) - static_cast<Float32>(kViewLabelLift));
+    // Waits for gameui/: the label moves to the point (its slot 15).
+}
+
+bool cVYRMyPell::GetMarkerAnchor(Sint32& x, Sint32& y)
+{
+    const Sint32 id = GetMarkerId();
+    const cIVYRCity* city = VYRGetCity();
+    auto* dispatch =
+        city ? static_cast<cIVYRDispatchManager*>(city->GetDispatchManager()) : nullptr;
+    const cVYRMarkerManager* markers = dispatch ? dispatch->GetMarkerManager() : nullptr;
+    const cVYRMarkerRecord* record =
+        id != -1 && markers ? markers->FindRecord(static_cast<Uint32>(id)) : nullptr;
+    if (!record)
+        return false;
+    const KWRect& rect = record->screenRect;
+    if (rect.right == rect.left || rect.bottom == rect.top)
+        return false;
+    x = rect.left + (rect.right - rect.left) / 2;
+    y = rect.top + kViewAnchorDrop;
+    return true;
+}

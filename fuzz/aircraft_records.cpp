@@ -1,0 +1,10 @@
+// Reads arbitrary bytes as an aircraft's record and as an aircraft manager's.
+#include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRAircraftManager.h"
+#include "fuzz/RecordFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    VYRFuzzRecordRoundTrip<cVYRAircraft>(data, size);
+    return VYRFuzzRecordRoundTrip<cVYRAircraftManager>(data, size);
+}
