@@ -7,6 +7,10 @@
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRPedestrianOneShot.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/water/cVYRWatercraft.h"
@@ -33,6 +37,10 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+    {kVYRPedestrianCID, cVYRPedestrian::Create},
+    {kVYRPedestrianOneShotCID, cVYRPedestrianOneShot::Create},
+    {kVYRFireCrewCID, cVYRZurFireCrew::Create},
+    {kVYRRiotPoliceCID, cVYRRiotPolice::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
 };

@@ -1,6 +1,7 @@
 #include "automata/pedestrians/cVYRPedestrianManager.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/pedestrians/VYRCrowdMessages.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
@@ -40,7 +41,7 @@ cVYRPedestrianManager::cVYRPedestrianManager()
 
 cVYRPedestrianManager::~cVYRPedestrianManager() = default;
 
-cIKWUnknown* cVYRPedestrianManager::Create()
+cIKWUnknown* VYRCreatePedestrianManager()
 {
     return static_cast<cIVYRAutomataManager*>(new cVYRPedestrianManager());
 }

@@ -9,8 +9,6 @@ class cVYRPedestrianManager : public cVYRGroundAutomataManager
 {
 public:
     cVYRPedestrianManager();
-    // The city's create function of the class id.
-    static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 GetClassID() const override { return kVYRPedestrianManagerCID; }

@@ -1,4 +1,5 @@
 #include "automata/VYRAutomataGlobals.h"
+#include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/VYRCrowdMessages.h"
 #include "automata/pedestrians/VYRPedestrianCrew.h"
@@ -687,24 +688,24 @@ TEST_F(cCrewTest, EachKindIsMadeByItsClassIdAndAnswersAsAPedestrian)
 {
     const struct
     {
-        KWClassCreateFunc create;
         Uint32 classId;
         bool ownId;
     } cases[] = {
-        {cVYRPedestrian::Create, kVYRPedestrianCID, true},
-        {cVYRPedestrianOneShot::Create, kVYRPedestrianOneShotCID, true},
-        {cVYRRiotPolice::Create, kVYRRiotPoliceCID, false},
-        {cVYRZurFireCrew::Create, kVYRFireCrewCID, false},
+        {kVYRPedestrianCID, true},
+        {kVYRPedestrianOneShotCID, true},
+        {kVYRRiotPoliceCID, false},
+        {kVYRFireCrewCID, false},
     };
     for (const auto& c : cases)
     {
-        cKWRefPtr<cIKWUnknown> made(c.create());
         cKWRefPtr<cIVYRAutomaton> automaton;
-        ASSERT_TRUE(made->QueryInterface(kVYRAutomatonIID, automaton.AsPPVoid()));
-        cKWRefPtr<cIKWUnknown> asked;
-        EXPECT_TRUE(made->QueryInterface(kVYRPedestrianCID, asked.AsPPVoid()))
+        ASSERT_TRUE(GetAutomataModuleDirector()->GetClassObject(c.classId, kVYRAutomatonIID,
+                                                                automaton.AsPPVoid()))
             << std::hex << c.classId;
-        EXPECT_EQ(made->QueryInterface(c.classId, asked.AsPPVoid()), c.ownId)
+        cKWRefPtr<cIKWUnknown> asked;
+        EXPECT_TRUE(automaton->QueryInterface(kVYRPedestrianCID, asked.AsPPVoid()))
+            << std::hex << c.classId;
+        EXPECT_EQ(automaton->QueryInterface(c.classId, asked.AsPPVoid()), c.ownId)
             << std::hex << c.classId;
         EXPECT_EQ(static_cast<cVYRPedestrian*>(automaton.get())->GetClassID(), c.classId);
     }
