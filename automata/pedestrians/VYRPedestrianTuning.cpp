@@ -1,8 +1,7 @@
 #include "automata/pedestrians/VYRPedestrianTuning.h"
-#include "automata/managers/VYRAutomataTuning.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,12 +35,6 @@ sVYRPedestrianTuning& VYRGetPedestrianTuning()
 
 void VYRLoadPedestrianTuning()
 {
-    cKWPersistResourceManagerPtr resources;
-    cKWRefPtr<cIKWExemplar> exemplar;
-    const cKWPersistResourceKey key{kKWExemplarType, kVYRAutomataTuningGroup,
-                                    kVYRAutomataTuningInstance};
-    if (!resources || !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
-        !exemplar)
-        return;
-    VYRGetPedestrianTuning().Read(exemplar->GetPropertySet());
+    if (cKWRefPtr<cIKWExemplar> exemplar = cVYRAutomataManager::FindTuningExemplar())
+        VYRGetPedestrianTuning().Read(exemplar->GetPropertySet());
 }
