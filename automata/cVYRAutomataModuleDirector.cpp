@@ -5,6 +5,7 @@
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
@@ -43,6 +44,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRRiotPoliceCID, cVYRRiotPolice::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
+    {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},
 };
 
 } // namespace

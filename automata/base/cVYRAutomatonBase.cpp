@@ -165,6 +165,13 @@ bool cVYRAutomatonBase::DoMessage(cIKWMessage* message)
     return true;
 }
 
+const cVYROccupantGroup* cVYRAutomatonBase::GetTemplate() const
+{
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    return mGroupId != 0 && scripts ? scripts->GetOccupantGroup(mGroupId) : nullptr;
+}
+
 Uint32 cVYRAutomatonBase::FindGroupAnimation(const char* name)
 {
     const auto* scripts =

@@ -12,6 +12,7 @@
 
 class cIVYRAnimatedModel;
 class cIVYRModelInstance;
+class cVYROccupantGroup;
 
 // The model instance is neither attached nor posed.
 constexpr Uint32 kVYRAutomatonFlagNoModelInstance = 0x100000;
@@ -201,6 +202,9 @@ public:
     bool UpdateAttachedModelState(Float32 dt);
     // The main model's box; empty (minimum above maximum) without models.
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
+    // The automata script system's occupant group the automaton was made from; null without a
+    // group or a city.
+    const cVYROccupantGroup* GetTemplate() const;
 
 protected:
     // The first argument is the kinds' and is not used here; a key with a non-zero instance

@@ -123,6 +123,13 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     Uint32 mCell[2] = {};
     Sint32 mFurther[2] = {};
     Uint32 mCounters[4] = {};
+    // What the kind's drive handling shows the player: the throttle's value, minimum and
+    // maximum, the cursor its aiming uses (0 for none) and the mouse position.
+    Float32 mThrottle[3] = {};
+    Uint32 mAimCursor = 0;
+    Sint32 mMouse[2] = {};
+    // Inverted by drive code 9.
+    Uint8 mToggle = 0;
 };
 
 struct cVYRAutomatonState17 : cVYRAutomatonStateRecord

@@ -3,6 +3,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/paths/cVYRPathDisplay.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -24,7 +25,7 @@
 namespace
 {
 
-constexpr Uint32 kDriveControllerCID = 0x2b709676;
+constexpr Uint32 kDriveControllerCID = kVYRPlayerDriveControlCID;
 constexpr Uint32 kDriveToolMode = 2;
 constexpr Uint8 kDrivenPriority = 255;
 constexpr Uint32 kFollowIgnoredFlag = 0x8000000;
@@ -61,6 +62,19 @@ cIVYRViewCamera* ManagerCamera()
 {
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
     return view ? view->GetCamera() : nullptr;
+}
+
+// The drive mode behind the controller the class director made; null for any other control.
+cVYRPlayerDriveControl* DriveControlOf(cIKWUnknown* controller)
+{
+    cVYRViewInputControl* control = nullptr;
+    if (!controller ||
+        !controller->QueryInterface(kVYRViewInputControlIID, reinterpret_cast<void**>(&control)))
+        return nullptr;
+    control->Release();
+    return control->GetId() == kVYRPlayerDriveControlCID
+               ? static_cast<cVYRPlayerDriveControl*>(control)
+               : nullptr;
 }
 
 cIVYRAutomataManager* ManagerVehicles()
@@ -331,15 +345,18 @@ void cVYRAutomataManager::StartDriveMode(cIVYRAutomaton* automaton, Uint32 mode)
     }
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
         view->SetCurrentTool(sDriveController, kDriveToolMode);
+    cVYRPlayerDriveControl* control = DriveControlOf(sDriveController);
     if (automaton)
     {
         automaton->SetPriority(kDrivenPriority);
         if (cIVYRAutomataManager* vehicles = ManagerVehicles())
             vehicles->SetMaxAutomata(static_cast<Sint32>(sTuning.driveVehicleLimit));
-        // Waits for automata/ kinds: the player-drive controller takes the automaton.
+        if (control)
+            control->TakeControl(automaton);
     }
-    // Waits for automata/ kinds: without an automaton the controller makes its own vehicle;
-    // a mode that is not 0 goes to the controller.
+    else if (control)
+        control->StartPicking();
+    // Waits for automata/ kinds: a mode that is not 0 goes to the controller.
     (void)mode;
 }
 

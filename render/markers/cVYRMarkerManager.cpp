@@ -290,6 +290,15 @@ bool cVYRMarkerManager::RemoveMarker(Uint32 handle, bool immediate)
     return true;
 }
 
+bool cVYRMarkerManager::FlagMarkerForRemoval(Uint32 handle)
+{
+    const auto it = _Find(handle);
+    if (it == mMarkers.end())
+        return false;
+    it->second.flags |= cVYRMarkerRecord::kFlagFlaggedForRemoval;
+    return true;
+}
+
 void cVYRMarkerManager::SetKindLimit(Uint32 kind, Uint32 limit)
 {
     if (kind < kKindCount)

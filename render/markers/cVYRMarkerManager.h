@@ -33,6 +33,7 @@ struct cVYRMarkerRecord
     static constexpr Uint32 kFlagFrozen = 0x080;
     static constexpr Uint32 kFlagBlinking = 0x100;
     static constexpr Uint32 kFlagModelInstance = 0x200;
+    static constexpr Uint32 kFlagFlaggedForRemoval = 0x400;
     static constexpr Uint32 kFlagChosen = 0x800;
 
     Uint32 handle = 0;
@@ -97,6 +98,8 @@ public:
     // 0 when refused: no object, a kind outside 0 to 6, or the kind's limit reached.
     Uint32 AddMarker(cIVYROccupant* object, Uint32 kind, Sint32 argument3, const char* name);
     bool RemoveMarker(Uint32 handle, bool immediate);
+    // Marks the marker of a wrecked driven automaton; false for an unknown handle.
+    bool FlagMarkerForRemoval(Uint32 handle);
     // A limit of 0 refuses nothing and draws nothing.
     void SetKindLimit(Uint32 kind, Uint32 limit);
     void SetKindHidden(Uint32 kind, bool hidden);

@@ -1,0 +1,589 @@
+#include "automata/drive/cVYRPlayerDriveControl.h"
+
+#include "app/cIVYRAnimationTickManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
+#include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRAutomaton.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
+#include "city/VYRAnimationTicks.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupant.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "render/markers/cVYRMarkerManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "simulation/cIVYRSimulator.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+
+constexpr Uint32 kDriveAutoRepeat = 0x40000000;
+constexpr Uint32 kDriveMessageZoomChange = 0xa6b79602;
+constexpr Uint32 kDriveEventRemoved = 3;
+constexpr Uint32 kDriveEventWrecked = 11;
+constexpr Uint32 kDriveEventStateLeft = 13;
+constexpr Uint32 kDriveWreckedFlag = kVYRAutomatonFlagBit27;
+// Automata of this occupant group go back to what they did before the drive.
+constexpr Uint32 kDriveReturningGroup = 0x4003;
+// Automata of this group fire with the left mouse button.
+constexpr Uint32 kDriveFiringGroup = 0x4006;
+constexpr Uint32 kDriveMarkerKind = 6;
+constexpr Uint32 kDriveHiddenMarkerKind = 4;
+constexpr Uint32 kDriveAimControl = 8;
+constexpr Uint32 kDrivePanelButtonCodes[2] = {2, 3};
+
+const KWCommandRecord kDriveCommands[] = {
+    {kVYRCommandMinimizeDrivingPanel, "MinimizeDrivingPanel", nullptr},
+    {kVYRCommandMaximizeDrivingPanel, "MaximizeDrivingPanel", nullptr},
+    {kVYRCommandToggleDrivingPanel, "ToggleDrivingPanel", nullptr},
+};
+constexpr Uint32 kDriveMessageTypes[] = {kDriveMessageZoomChange, kVYRCommandMinimizeDrivingPanel,
+                                         kVYRCommandMaximizeDrivingPanel,
+                                         kVYRCommandToggleDrivingPanel};
+constexpr eVYRCitySubsystem kDriveManagerSlots[4] = {
+    kVYRSubsystemVehicleManager, kVYRSubsystemPedestrianManager, kVYRSubsystemAircraftManager,
+    kVYRSubsystemWatercraftManager};
+
+bool DriveInGroup(cIVYRAutomaton* automaton, Uint32 group)
+{
+    cIVYROccupant* occupant = automaton ? automaton->GetOccupant() : nullptr;
+    return occupant && occupant->IsInGroup(group);
+}
+
+// The occupant group whose key effects and drive tables the automaton follows.
+const cVYROccupantGroup* DriveGroup(cIVYRAutomaton* automaton)
+{
+    auto* base = dynamic_cast<cVYRAutomatonBase*>(automaton);
+    return base ? base->GetTemplate() : nullptr;
+}
+
+} // namespace
+
+cVYRPlayerDriveControl::cVYRPlayerDriveControl()
+{
+    mControlId = kVYRPlayerDriveControlCID;
+    mCursorId = kStandardCursorID;
+}
+
+cVYRPlayerDriveControl::~cVYRPlayerDriveControl() = default;
+
+cIKWUnknown* cVYRPlayerDriveControl::Create()
+{
+    return static_cast<cVYRViewInputControl*>(new cVYRPlayerDriveControl());
+}
+
+bool cVYRPlayerDriveControl::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWMessageTargetIID)
+    {
+        *out = static_cast<cIKWMessageTarget*>(this);
+        AddRef();
+        return true;
+    }
+    return cVYRViewInputControl::QueryInterface(iid, out);
+}
+
+// ---- Life cycle
+
+bool cVYRPlayerDriveControl::Init()
+{
+    if (IsInitialized())
+        return true;
+    cVYRViewInputControl::Init();
+    mbTicking = VYRAddAnimationTickTarget(this, 255);
+    _TakeCityObjects();
+    ReleaseControl();
+    // Waits for automata/drive/: the traffic path overlay joins the renderer's pass 5.
+    if (cIKWMessageServer* messages = KWGetCachedMessageServer())
+        for (Uint32 type : kDriveMessageTypes)
+            messages->AddTarget(this, type);
+    if (mpMarkers)
+        mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, true);
+    // Waits for ui/: the mode's key accelerator replaces the view's while it is current.
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        mbCommandsRegistered =
+            commands->RegisterCommands(kDriveCommands, std::size(kDriveCommands));
+    return true;
+}
+
+bool cVYRPlayerDriveControl::Shutdown()
+{
+    if (!IsInitialized())
+        return true;
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && mbCommandsRegistered)
+        commands->UnregisterCommands(kDriveCommands, std::size(kDriveCommands));
+    mbCommandsRegistered = false;
+    // Waits for automata/situations/: kind 4 comes back only when the situation manager's marker
+    // setting is on.
+    if (mpMarkers)
+        mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, false);
+    mCallbackTargets.clear();
+    ReleaseControl();
+    _ClearHover();
+    _ResumeWorld();
+    // Waits for ui/: the driving panels are destroyed and the view leaves its driving layout.
+    // Waits for audio/: audio event 0 stops.
+    if (cIKWMessageServer* messages = KWGetCachedMessageServer())
+        for (Uint32 type : kDriveMessageTypes)
+            messages->RemoveTarget(this, type);
+    if (mbTicking)
+        VYRRemoveAnimationTickTarget(this, 255);
+    mbTicking = false;
+    _DropCityObjects();
+    return cVYRViewInputControl::Shutdown();
+}
+
+void cVYRPlayerDriveControl::_TakeCityObjects()
+{
+    cIVYRCity* city = VYRGetCity();
+    if (!city)
+        return;
+    for (size_t i = 0; i < std::size(kDriveManagerSlots); ++i)
+        mpManagers[i] =
+            static_cast<cIVYRAutomataManager*>(city->GetSubsystem(kDriveManagerSlots[i]));
+    mpSimulator = static_cast<cIVYRSimulator*>(city->GetSimulator());
+    if (auto* dispatch = static_cast<cIVYRDispatchManager*>(city->GetDispatchManager()))
+        mpMarkers = dispatch->GetMarkerManager();
+}
+
+void cVYRPlayerDriveControl::_DropCityObjects()
+{
+    for (auto& manager : mpManagers)
+        manager = nullptr;
+    mpSimulator = nullptr;
+    mpMarkers = nullptr;
+}
+
+// ---- Taking and leaving the automaton
+
+bool cVYRPlayerDriveControl::_IsUsable() const
+{
+    return mpDriven && !mpDriven->TestFlag(kDriveWreckedFlag | kVYRAutomatonFlagRemove);
+}
+
+cVYRAutomatonControlledState* cVYRPlayerDriveControl::_DriveRecord() const
+{
+    return mpDriven ? static_cast<cVYRAutomatonControlledState*>(
+                          mpDriven->FindState(kVYRStateControlled))
+                    : nullptr;
+}
+
+bool cVYRPlayerDriveControl::_IsInputSuspended() const
+{
+    // Waits for automata/situations/: input is suspended while a mission counts down.
+    return false;
+}
+
+void cVYRPlayerDriveControl::_ClearHover()
+{
+    mpHover = nullptr;
+    if (cIVYRView3DWin* view = GetView())
+        view->ClearPointerText(0xab73510c);
+}
+
+void cVYRPlayerDriveControl::_PauseWorld()
+{
+    if (mpSimulator && !mpSimulator->IsPaused())
+        mpSimulator->Pause();
+    for (auto& manager : mpManagers)
+        if (manager)
+            manager->SuspendUpdates();
+}
+
+void cVYRPlayerDriveControl::_ResumeWorld()
+{
+    if (mpSimulator && mpSimulator->IsPaused())
+        mpSimulator->Unpause();
+    for (auto& manager : mpManagers)
+        if (manager)
+            manager->ResumeUpdates();
+}
+
+void cVYRPlayerDriveControl::StartPicking()
+{
+    ReleaseControl();
+    _ClearHover();
+    _PauseWorld();
+}
+
+void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
+{
+    if (!automaton)
+        return;
+    // Waits for effects/: the disaster layer is disabled while the player drives.
+    // Waits for automata/ground/: a train car hands over its train as the drive target.
+    cIVYRAutomaton* target = automaton;
+    ReleaseControl();
+    _ClearHover();
+    // Waits for gameui/: the view's driving layout, with its child window 0x43 hidden.
+    // Waits for ui/: the driving panels from the exemplar of property 0x2be8fbf3 (0x6be8846c for
+    // an aircraft, else 0x0be8824f).
+    // Waits for audio/: the automaton's sound set of property 0xcbbba52f and audio event 0 start.
+    std::fill(std::begin(mAudioParameters), std::end(mAudioParameters), 0.0f);
+    mpDriven = target;
+    target->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
+    if (mpManagers[0])
+        mpManagers[0]->SetFollowedAutomaton(target);
+    mMaxSpeed = 0.042f;
+    if (const cVYROccupantGroup* group = DriveGroup(target))
+        if (const cVYRPlayerDriveParams* drive = group->FindPlayerDriveParams())
+            mMaxSpeed = drive->MaxSpeed;
+    // Waits for gameui/: the view's zoom held to [MinZoom - 1, top] and set to StartingZoom - 1.
+    mbControl4Latch = true;
+    mbControl10Latch = false;
+    if (mpMarkers)
+        mMarkerHandle = mpMarkers->AddMarker(target->GetOccupant(), kDriveMarkerKind, 0, nullptr);
+    target->AddListener(this);
+    mbEndTimerRunning = false;
+    mEndTimerMs = 0.0f;
+    _ResumeWorld();
+}
+
+void cVYRPlayerDriveControl::ReleaseControl()
+{
+    if (!mpDriven)
+        return;
+    cKWRefPtr<cIVYRAutomaton> driven = mpDriven;
+    driven->RemoveListener(this);
+    if (mpMarkers && mMarkerHandle != 0)
+        mpMarkers->RemoveMarker(mMarkerHandle, false);
+    mMarkerHandle = 0;
+    if (mpManagers[0])
+        mpManagers[0]->SetFollowedAutomaton(nullptr);
+    // Waits for gameui/: the view's zoom range goes back to [0, 5].
+    // Waits for audio/: audio event 0 and the automaton's sound set stop.
+    if (driven->GetCurrentStateId() == kVYRStateControlled)
+    {
+        if (driven->TestFlag(kDriveWreckedFlag) || DriveInGroup(driven.get(), kDriveReturningGroup))
+            driven->PopState();
+        else
+            driven->Dismiss(false);
+    }
+    mpDriven = nullptr;
+}
+
+void cVYRPlayerDriveControl::EndDrive()
+{
+    if (!mCallbackTargets.empty())
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePlayerDriveControlCallback);
+        message->SetDataPointer(1, static_cast<cVYRViewInputControl*>(this));
+        message->SetData2(1);
+        message->SetData3(0);
+        const auto targets = mCallbackTargets;
+        for (const auto& target : targets)
+            target->DoMessage(message);
+    }
+    if (mpDriven && mpDriven->TestFlag(kDriveWreckedFlag))
+        mpDriven->Dismiss(false);
+    ReleaseControl();
+    _ClearHover();
+    // Waits for effects/: the disaster layer is enabled again.
+    if (cIVYRView3DWin* view = GetView())
+        view->PopInputControl(false);
+}
+
+void cVYRPlayerDriveControl::AddCallbackTarget(cIKWMessageTarget* target)
+{
+    if (!target || std::any_of(mCallbackTargets.begin(), mCallbackTargets.end(),
+                               [target](const auto& held) { return held.get() == target; }))
+        return;
+    mCallbackTargets.emplace_back(target);
+}
+
+// ---- Keys
+
+bool cVYRPlayerDriveControl::OnKeyDown(Uint32 key, Uint32 flags)
+{
+    if (flags & kDriveAutoRepeat)
+        return true;
+    if (key == kKeyEscape)
+    {
+        EndDrive();
+        return true;
+    }
+    if (_IsInputSuspended())
+        return true;
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    if (!scripts)
+        return false;
+    const Uint32 code = scripts->GetDriveCommandForKey(key);
+    if (code >= kNoControl)
+        return false;
+    if (!ApplyKeyEffect(code, true))
+        OnControlDown(code);
+    return true;
+}
+
+bool cVYRPlayerDriveControl::OnKeyUp(Uint32 key, Uint32)
+{
+    if (_IsInputSuspended())
+        return true;
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    if (!scripts)
+        return false;
+    const Uint32 code = scripts->GetDriveCommandForKey(key);
+    if (code >= kNoControl)
+        return false;
+    if (!ApplyKeyEffect(code, false))
+        OnControlUp(code);
+    return true;
+}
+
+bool cVYRPlayerDriveControl::ApplyKeyEffect(Uint32 code, bool pressed)
+{
+    cVYRAutomatonControlledState* record = _DriveRecord();
+    const cVYROccupantGroup* group = _IsUsable() ? DriveGroup(mpDriven.get()) : nullptr;
+    cVYRKeyFx effect;
+    if (!record || !group || code >= kNoControl ||
+        !group->GetKeyEffect(static_cast<Uint8>(code), effect))
+        return false;
+    const Uint8 old = record->mEffectEnabled[code];
+    Uint8 now = old;
+    bool fired = false;
+    if (effect.mFlags & cVYRKeyFx::kOneShot)
+    {
+        now = 0;
+        fired = pressed;
+    }
+    else if (effect.mFlags & cVYRKeyFx::kHold)
+        now = pressed ? 1 : 0;
+    else if (pressed)
+        now = old ? 0 : 1;
+    record->mEffectEnabled[code] = now;
+    if (now != old || fired)
+    {
+        // Waits for effects/: a fired effect is triggered at its bone, a state of 1 starts it
+        // looping and 0 stops it.
+        // Waits for automata/controllers/: the named controller on the occupant, made when
+        // missing, is enabled while the state is 1 and disabled when it goes back to 0.
+        mKeyEffectRuns++;
+    }
+    return (effect.mFlags & cVYRKeyFx::kOverride) != 0;
+}
+
+// ---- Control codes
+
+void cVYRPlayerDriveControl::_SetControl(Uint32 code, bool on)
+{
+    if (_IsUsable())
+        mpDriven->SetControl(code, on);
+}
+
+bool cVYRPlayerDriveControl::OnControlDown(Uint32 code)
+{
+    if (code == kDriveAimControl || code >= kNoControl)
+        return false;
+    for (size_t i = 0; i < std::size(kDrivePanelButtonCodes); ++i)
+        if (code == kDrivePanelButtonCodes[i])
+            mbPanelPressed[i] = true;
+    switch (code)
+    {
+        case 4:
+            mbControl4Latch = !mbControl4Latch;
+            _SetControl(4, mbControl4Latch);
+            break;
+        case 9:
+            _SetControl(9, true);
+            if (cVYRAutomatonControlledState* record = _DriveRecord(); record && _IsUsable())
+                record->mToggle = record->mToggle ? 0 : 1;
+            break;
+        case 10:
+            mbControl10Latch = !mbControl10Latch;
+            _SetControl(10, mbControl10Latch);
+            break;
+        default:
+            _SetControl(code, true);
+            break;
+    }
+    // Waits for audio/: codes 0, 1, 2, 3, 5 and 7 start their audio events.
+    return true;
+}
+
+bool cVYRPlayerDriveControl::OnControlUp(Uint32 code)
+{
+    if (code == kDriveAimControl || code >= kNoControl)
+        return false;
+    for (size_t i = 0; i < std::size(kDrivePanelButtonCodes); ++i)
+        if (code == kDrivePanelButtonCodes[i])
+            mbPanelPressed[i] = false;
+    // The latching codes change on the press only.
+    if (code != 4 && code != 10)
+        _SetControl(code, false);
+    // Waits for audio/: codes 0, 1, 2, 3, 5 and 7 stop their audio events.
+    return true;
+}
+
+bool cVYRPlayerDriveControl::IsPanelButtonPressed(Uint32 code) const
+{
+    for (size_t i = 0; i < std::size(kDrivePanelButtonCodes); ++i)
+        if (code == kDrivePanelButtonCodes[i])
+            return mbPanelPressed[i];
+    return false;
+}
+
+// ---- Mouse
+
+bool cVYRPlayerDriveControl::OnMouseDown(Sint32, Sint32, Uint32)
+{
+    // Waits for render/: a click on a network piece with paths plays 0x8be8d9ac there and marks
+    // its cell for the path overlay; a click with no driven automaton takes the automaton under
+    // the pointer.
+    if (_IsUsable() && !_IsInputSuspended() && DriveInGroup(mpDriven.get(), kDriveFiringGroup))
+        _SetControl(7, true);
+    return true;
+}
+
+bool cVYRPlayerDriveControl::OnMouseUp(Sint32, Sint32, Uint32)
+{
+    mClickedCell[0] = mClickedCell[1] = -1;
+    if (_IsUsable() && !_IsInputSuspended())
+        _SetControl(7, false);
+    return true;
+}
+
+bool cVYRPlayerDriveControl::OnRightMouseDown(Sint32, Sint32, Uint32)
+{
+    if (_IsUsable() && !_IsInputSuspended())
+        _SetControl(kDriveAimControl, true);
+    return true;
+}
+
+bool cVYRPlayerDriveControl::OnRightMouseUp(Sint32, Sint32, Uint32)
+{
+    if (_IsUsable() && !_IsInputSuspended())
+        _SetControl(kDriveAimControl, false);
+    return true;
+}
+
+bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
+{
+    mHoveredCell[0] = mHoveredCell[1] = -1;
+    Float32 point[3] = {};
+    cIVYRView3DWin* view = GetView();
+    cIVYRCity* city = VYRGetCity();
+    if (view && city && view->Pick(x, y, point, 0))
+        city->WorldToCell(point[0], point[2], mHoveredCell[0], mHoveredCell[1]);
+    if (_IsUsable())
+    {
+        if (cVYRAutomatonControlledState* record = _DriveRecord())
+        {
+            record->mMouse[0] = x;
+            record->mMouse[1] = y;
+        }
+        return true;
+    }
+    // Waits for render/: the drivable automaton under the pointer becomes the hover candidate.
+    _ClearHover();
+    return true;
+}
+
+void cVYRPlayerDriveControl::GetHoveredCell(Sint32 (&cell)[2]) const
+{
+    cell[0] = mHoveredCell[0];
+    cell[1] = mHoveredCell[1];
+}
+
+void cVYRPlayerDriveControl::GetClickedCell(Sint32 (&cell)[2]) const
+{
+    cell[0] = mClickedCell[0];
+    cell[1] = mClickedCell[1];
+}
+
+// ---- Messages and the tick
+
+bool cVYRPlayerDriveControl::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return true;
+    switch (message->GetType())
+    {
+        case kVYRMessageAnimationTick:
+            Tick(std::bit_cast<Float32>(message->GetData3()));
+            break;
+        case kVYRMessageAutomataEvent:
+        {
+            auto* sender = message->GetDataAs<cIVYRAutomaton>(1);
+            const Uint32 event = message->GetData2();
+            if (!sender || sender != mpDriven.get())
+                break;
+            if (event == kDriveEventRemoved)
+            {
+                ReleaseControl();
+                EndDrive();
+            }
+            else if (event == kDriveEventWrecked)
+            {
+                // Waits for audio/: audio event 0 stops.
+                if (mpMarkers && mMarkerHandle != 0)
+                    mpMarkers->FlagMarkerForRemoval(mMarkerHandle);
+                mbEndTimerRunning = true;
+                mEndTimerMs = 0.0f;
+            }
+            // Waits for audio/: event 13 leaving state 16 stops audio event 0.
+            (void)kDriveEventStateLeft;
+            break;
+        }
+        default:
+            // Waits for ui/: the zoom message and the three panel commands reach the panels.
+            break;
+    }
+    return true;
+}
+
+void cVYRPlayerDriveControl::_SetCursorFor(const cVYRAutomatonControlledState* record)
+{
+    const bool aiming = record->mControls[kDriveAimControl].mOnTime != -1.0f && record->mAimCursor;
+    const Uint32 cursor = aiming ? record->mAimCursor : kStandardCursorID;
+    if (cursor != GetCursorID())
+        SetCursor(cursor);
+}
+
+void cVYRPlayerDriveControl::Tick(Float32 elapsedMs)
+{
+    if (_IsUsable())
+    {
+        if (const cVYRAutomatonControlledState* record = _DriveRecord())
+        {
+            _SetCursorFor(record);
+            // Waits for ui/: the maximised panel's dials and texts, then the view's driving aid.
+            mAudioParameters[0] =
+                mMaxSpeed > 0.0f ? std::fabs(mpDriven->GetSpeed()) / mMaxSpeed : 0.0f;
+            const Float32 value = std::fabs(record->mThrottle[0]);
+            const Float32 low = record->mThrottle[1];
+            const Float32 high = record->mThrottle[2];
+            if (!(high > 0.0f))
+                mAudioParameters[1] = 0.0f;
+            else if (high > low)
+                mAudioParameters[1] = (value - low) / (high - low);
+            else
+                mAudioParameters[1] = value / high;
+            // Waits for audio/: parameters 0 and 1 reach the drive's sounds.
+        }
+    }
+    if (mbEndTimerRunning)
+    {
+        if (std::isfinite(elapsedMs) && elapsedMs > 0.0f)
+            mEndTimerMs += elapsedMs;
+        if (mEndTimerMs >= kEndDelayMs)
+        {
+            mbEndTimerRunning = false;
+            EndDrive();
+        }
+    }
+}

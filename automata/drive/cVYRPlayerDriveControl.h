@@ -1,0 +1,130 @@
+#pragma once
+
+#include "framework/cIKWMessageTarget.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "util/cKWRefPtr.h"
+
+#include <vector>
+
+class cIKWMessage;
+class cIVYRAutomataManager;
+class cIVYRAutomaton;
+class cIVYRSimulator;
+class cVYRMarkerManager;
+struct cVYRAutomatonControlledState;
+struct cVYRKeyFx;
+
+// The mode's class id, which is also its input-control id: the automata framework tells the
+// drive mode from the other tools of the city view by it.
+constexpr Uint32 kVYRPlayerDriveControlCID = 0x2b709676;
+constexpr Uint32 kVYRMessagePlayerDriveControlCallback = 0x0bb324bd;
+constexpr Uint32 kVYRCommandMinimizeDrivingPanel = 0xac1f0449;
+constexpr Uint32 kVYRCommandMaximizeDrivingPanel = 0xcc1f0457;
+constexpr Uint32 kVYRCommandToggleDrivingPanel = 0xac1f045d;
+
+// The player steers one automaton of the city: the mode sits on the city view's input-control
+// stack, turns keys and mouse buttons into the automaton's numbered drive controls, runs the
+// key effects of its group and ends the drive when the automaton goes or is wrecked.
+class cVYRPlayerDriveControl final : public cVYRViewInputControl, public cIKWMessageTarget
+{
+public:
+    static constexpr Uint32 kStandardCursorID = 0xc16c4e1b;
+    // A drive ends this long after the automaton reports its wreck.
+    static constexpr Float32 kEndDelayMs = 9000.0f;
+    static constexpr Uint32 kNoControl = 13;
+    static constexpr Uint32 kAudioParameterCount = 3;
+
+    cVYRPlayerDriveControl();
+    ~cVYRPlayerDriveControl() override;
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return cVYRViewInputControl::AddRef(); }
+    Uint32 Release() override { return cVYRViewInputControl::Release(); }
+
+    bool Init() override;
+    bool Shutdown() override;
+    bool SuppressesEdgeScroll() const override { return true; }
+    bool OnKeyDown(Uint32 key, Uint32 flags) override;
+    bool OnKeyUp(Uint32 key, Uint32 flags) override;
+    bool OnMouseDown(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnRightMouseDown(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUp(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnRightMouseUp(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
+    // The view dropping the control ends the drive.
+    void Deactivate() override { EndDrive(); }
+
+    bool DoMessage(cIKWMessage* message) override;
+
+    // Lets go of any driven automaton and pauses the world until the player clicks one.
+    void StartPicking();
+    // The automaton's drive target (a train car answers its train) becomes the driven one.
+    void TakeControl(cIVYRAutomaton* automaton);
+    void ReleaseControl();
+    // Tells the callback targets, lets the automaton go and asks the view to drop the mode.
+    void EndDrive();
+    // Null and a target already listed are ignored.
+    void AddCallbackTarget(cIKWMessageTarget* target);
+
+    // Runs the key effect of the code on the driven automaton; true when the effect overrides
+    // the code's own handling.
+    bool ApplyKeyEffect(Uint32 code, bool pressed);
+    // False for code 8 (the right mouse button's) and codes above 12.
+    bool OnControlDown(Uint32 code);
+    bool OnControlUp(Uint32 code);
+    // The per-frame step: cursor, sound parameters and the end timer.
+    void Tick(Float32 elapsedMs);
+
+    cIVYRAutomaton* GetDrivenAutomaton() const { return mpDriven.get(); }
+    cIVYRAutomaton* GetHoverCandidate() const { return mpHover.get(); }
+    bool GetControl4Latch() const { return mbControl4Latch; }
+    bool GetControl10Latch() const { return mbControl10Latch; }
+    Float32 GetMaxSpeed() const { return mMaxSpeed; }
+    Float32 GetAudioParameter(Uint32 index) const
+    {
+        return index < kAudioParameterCount ? mAudioParameters[index] : 0.0f;
+    }
+    bool IsEndTimerRunning() const { return mbEndTimerRunning; }
+    // The cells the traffic path overlay marks; (-1, -1) for none.
+    void GetHoveredCell(Sint32 (&cell)[2]) const;
+    void GetClickedCell(Sint32 (&cell)[2]) const;
+    // The panel buttons of codes 2 and 3, shown pressed while the code is held.
+    bool IsPanelButtonPressed(Uint32 code) const;
+    // How often a key effect has been set going or stopped.
+    Uint32 GetKeyEffectRuns() const { return mKeyEffectRuns; }
+
+private:
+    // Driven, and neither wrecked (flag 0x08000000) nor being removed.
+    bool _IsUsable() const;
+    cVYRAutomatonControlledState* _DriveRecord() const;
+    bool _IsInputSuspended() const;
+    void _ClearHover();
+    void _PauseWorld();
+    void _ResumeWorld();
+    void _SetControl(Uint32 code, bool on);
+    void _SetCursorFor(const cVYRAutomatonControlledState* record);
+    void _TakeCityObjects();
+    void _DropCityObjects();
+
+    cKWRefPtr<cIVYRAutomaton> mpDriven;
+    cVYRMarkerManager* mpMarkers = nullptr;
+    Uint32 mMarkerHandle = 0;
+    Float32 mMaxSpeed = 0.042f;
+    bool mbControl4Latch = false;
+    bool mbControl10Latch = false;
+    Float32 mEndTimerMs = 0.0f;
+    bool mbEndTimerRunning = false;
+    cKWRefPtr<cIVYRAutomaton> mpHover;
+    std::vector<cKWRefPtr<cIKWMessageTarget>> mCallbackTargets;
+    // Vehicle, pedestrian, aircraft and watercraft.
+    cKWRefPtr<cIVYRAutomataManager> mpManagers[4];
+    cKWRefPtr<cIVYRSimulator> mpSimulator;
+    bool mbCommandsRegistered = false;
+    bool mbTicking = false;
+    bool mbPanelPressed[2] = {};
+    Sint32 mHoveredCell[2] = {-1, -1};
+    Sint32 mClickedCell[2] = {-1, -1};
+    Float32 mAudioParameters[kAudioParameterCount] = {};
+    Uint32 mKeyEffectRuns = 0;
+};

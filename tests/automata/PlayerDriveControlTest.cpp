@@ -1,0 +1,378 @@
+#include "app/cIVYRAnimationTickManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
+#include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
+#include "automata/managers/cVYRAutomataManager.h"
+#include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
+#include "city/VYRCityGlobals.h"
+#include "framework/cKWMessage.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "tests/automata/AircraftStandIns.h"
+#include "tests/automata/AutomataStandIns.h"
+#include "tests/city/FakeSimulator.h"
+#include "tests/networks/TestCityView.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kDriveGroup = 0x5001;
+constexpr Uint32 kKeyThrottle = 0x57;
+constexpr Uint32 kKeyLatch = 0x4c;
+constexpr Uint32 kKeyAim = 0x41;
+constexpr Uint32 kKeyOneShot = 0x31;
+constexpr Uint32 kKeyToggle = 0x32;
+constexpr Uint32 kKeyOverride = 0x33;
+constexpr Uint32 kKeyUnmapped = 0x5a;
+
+class cDrivenKind : public cVYRAutomatonBase
+{
+public:
+    cDrivenKind() : cVYRAutomatonBase(0, {}) {}
+    void UseGroup(Uint32 group) { mGroupId = group; }
+    Float32 GetSpeed() const override { return speed; }
+    Float32 speed = 0.0f;
+};
+
+class cDriveSimulator : public cFakeSimulator
+{
+public:
+    void Pause() override
+    {
+        paused = true;
+        ++pauses;
+    }
+    void Unpause() override
+    {
+        paused = false;
+        ++resumes;
+    }
+    int pauses = 0;
+    int resumes = 0;
+};
+
+// Keeps the messages it is sent: type and the three data words.
+class cDriveCallbackTarget : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        received.push_back(
+            {message->GetType(), message->GetData1(), message->GetData2(), message->GetData3()});
+        return true;
+    }
+    std::vector<std::array<Uint32, 4>> received;
+};
+
+cKWRefPtr<cIKWMessage> DriveTick(Float32 milliseconds)
+{
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageAnimationTick);
+    message->SetData(3, std::bit_cast<Uint32>(milliseconds));
+    return cKWRefPtr<cIKWMessage>(message.get());
+}
+
+class cPlayerDrive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scope.city->extra[kVYRSubsystemAutomataScriptSystem] = scripts.get();
+        scope.city->extra[kVYRSubsystemSimulator] = &simulator;
+        scope.city->extra[kVYRSubsystemVehicleManager] = vehicles.get();
+        CacheCitySubsystems();
+        group = scripts->CreateOccupantGroup(cPXString("driven"), kDriveGroup, true);
+        group->mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
+        group->mPlayerDrive->MaxSpeed = 0.04f;
+        AddEffect(5, cVYRKeyFx::kOneShot | cVYRKeyFx::kHasEffect);
+        AddEffect(6, cVYRKeyFx::kHasEffect);
+        AddEffect(11, cVYRKeyFx::kOverride | cVYRKeyFx::kHold | cVYRKeyFx::kHasEffect);
+        const std::pair<Uint32, Uint32> keys[] = {{kKeyThrottle, 0}, {kKeyLatch, 4},
+                                                  {kKeyAim, 8},      {kKeyOneShot, 5},
+                                                  {kKeyToggle, 6},   {kKeyOverride, 11}};
+        for (const auto& [key, code] : keys)
+            scripts->SetDriveKey(key, code);
+        automaton->UseGroup(kDriveGroup);
+        control->SetCursorWindow(&view);
+        control->Init();
+    }
+    void TearDown() override
+    {
+        control->Shutdown();
+        automaton->ClearStates();
+        ClearCitySubsystemCache();
+    }
+    void AddEffect(Uint8 code, Uint32 flags)
+    {
+        cVYRKeyFx effect;
+        effect.mEffect = cPXString("spark");
+        effect.mFlags = flags;
+        group->InsertKeyEffect(code, effect);
+    }
+    cVYRAutomatonControlledState* Record() const
+    {
+        return static_cast<cVYRAutomatonControlledState*>(
+            automaton->FindState(kVYRStateControlled));
+    }
+    bool IsOn(Uint32 code) const { return Record()->mControls[code].mOnTime >= 0.0f; }
+    void Press(Uint32 key)
+    {
+        control->OnKeyDown(key, 0);
+        control->OnKeyUp(key, 0);
+    }
+
+    cAircraftCityScope scope;
+    cKWRefPtr<cVYRAutomataScriptSystem> scripts{static_cast<cVYRAutomataScriptSystem*>(
+        static_cast<cIVYRAutomataScriptSystem*>(cVYRAutomataScriptSystem::Create()))};
+    cKWRefPtr<cIVYRAutomataManager> vehicles{
+        static_cast<cIVYRAutomataManager*>(VYRCreatePedestrianManager())};
+    cDriveSimulator simulator;
+    cTestCityView view;
+    cVYROccupantGroup* group = nullptr;
+    cKWRefPtr<cDrivenKind> automaton{new cDrivenKind()};
+    cKWRefPtr<cVYRPlayerDriveControl> control{new cVYRPlayerDriveControl()};
+};
+
+} // namespace
+
+TEST_F(cPlayerDrive, IsTheDriveModeToTheViewAndTheFramework)
+{
+    EXPECT_EQ(control->GetId(), kVYRPlayerDriveControlCID);
+    EXPECT_EQ(control->GetCursorID(), cVYRPlayerDriveControl::kStandardCursorID);
+    EXPECT_TRUE(control->SuppressesEdgeScroll());
+    for (Uint32 iid : {kKWUnknownIID, kKWMessageTargetIID, kVYRViewInputControlIID})
+    {
+        void* out = nullptr;
+        ASSERT_TRUE(control->QueryInterface(iid, &out)) << iid;
+        static_cast<cIKWUnknown*>(out)->Release();
+    }
+}
+
+TEST_F(cPlayerDrive, TakingControlPushesTheDriveStateAndSetsTheLatches)
+{
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(control->GetDrivenAutomaton(), automaton.get());
+    EXPECT_EQ(automaton->GetCurrentStateId(), kVYRStateControlled);
+    EXPECT_FLOAT_EQ(control->GetMaxSpeed(), 0.04f);
+    EXPECT_TRUE(control->GetControl4Latch());
+    EXPECT_FALSE(control->GetControl10Latch());
+    // The latch turns on the press only; two presses bring it back.
+    control->OnKeyDown(kKeyLatch, 0);
+    EXPECT_FALSE(control->GetControl4Latch());
+    EXPECT_FALSE(IsOn(4));
+    control->OnKeyUp(kKeyLatch, 0);
+    EXPECT_FALSE(IsOn(4));
+    Press(kKeyLatch);
+    EXPECT_TRUE(control->GetControl4Latch());
+    EXPECT_TRUE(IsOn(4));
+}
+
+TEST_F(cPlayerDrive, KeysBecomeControlCodes)
+{
+    control->TakeControl(automaton.get());
+    EXPECT_TRUE(control->OnKeyDown(kKeyThrottle, 0));
+    EXPECT_TRUE(IsOn(0));
+    EXPECT_TRUE(control->OnKeyUp(kKeyThrottle, 0));
+    EXPECT_FALSE(IsOn(0));
+    // An auto-repeat is taken and does nothing.
+    EXPECT_TRUE(control->OnKeyDown(kKeyThrottle, 0x40000000));
+    EXPECT_FALSE(IsOn(0));
+    // A key with no code passes on to the next handler.
+    EXPECT_FALSE(control->OnKeyDown(kKeyUnmapped, 0));
+    // Code 8 belongs to the right mouse button, not to the keyboard.
+    control->OnKeyDown(kKeyAim, 0);
+    EXPECT_FALSE(IsOn(8));
+    EXPECT_FALSE(control->OnControlDown(8));
+    EXPECT_FALSE(control->OnControlDown(13));
+    control->OnRightMouseDown(0, 0, 0);
+    EXPECT_TRUE(IsOn(8));
+    control->OnRightMouseUp(0, 0, 0);
+    EXPECT_FALSE(IsOn(8));
+    // The panel's buttons of codes 2 and 3 follow their codes.
+    control->OnControlDown(3);
+    EXPECT_TRUE(control->IsPanelButtonPressed(3));
+    control->OnControlUp(3);
+    EXPECT_FALSE(control->IsPanelButtonPressed(3));
+    // Code 9 inverts the record's toggle.
+    control->OnControlDown(9);
+    EXPECT_EQ(Record()->mToggle, 1);
+}
+
+TEST_F(cPlayerDrive, KeyEffectsOneShotToggleAndOverride)
+{
+    control->TakeControl(automaton.get());
+    // A one-shot keeps its state 0 and runs on the press only.
+    control->OnKeyDown(kKeyOneShot, 0);
+    EXPECT_EQ(Record()->mEffectEnabled[5], 0);
+    EXPECT_EQ(control->GetKeyEffectRuns(), 1u);
+    control->OnKeyUp(kKeyOneShot, 0);
+    EXPECT_EQ(control->GetKeyEffectRuns(), 1u);
+    EXPECT_FALSE(IsOn(5)) << "the code itself runs too, and ends on the release";
+    // A toggle flips on the press and ignores the release.
+    Press(kKeyToggle);
+    EXPECT_EQ(Record()->mEffectEnabled[6], 1);
+    Press(kKeyToggle);
+    EXPECT_EQ(Record()->mEffectEnabled[6], 0);
+    EXPECT_EQ(control->GetKeyEffectRuns(), 3u);
+    // An override keeps the code from the automaton, also when its state does not change.
+    control->OnKeyDown(kKeyOverride, 0);
+    EXPECT_EQ(Record()->mEffectEnabled[11], 1);
+    EXPECT_FALSE(IsOn(11));
+    control->OnKeyDown(kKeyOverride, 0);
+    EXPECT_FALSE(IsOn(11));
+    // Without a driven automaton no effect runs.
+    control->ReleaseControl();
+    EXPECT_FALSE(control->ApplyKeyEffect(5, true));
+}
+
+TEST_F(cPlayerDrive, EscapeEndsTheDriveEvenWithoutAnAutomaton)
+{
+    EXPECT_TRUE(control->OnKeyDown(cVYRViewInputControl::kKeyEscape, 0));
+    EXPECT_EQ(view.pops.size(), 1u);
+    control->TakeControl(automaton.get());
+    EXPECT_TRUE(control->OnKeyDown(cVYRViewInputControl::kKeyEscape, 0));
+    EXPECT_EQ(view.pops.size(), 2u);
+    EXPECT_EQ(control->GetDrivenAutomaton(), nullptr);
+    EXPECT_TRUE(automaton->TestFlag(kVYRAutomatonFlagRemove)) << "removed with a fade";
+}
+
+TEST_F(cPlayerDrive, PickingPausesTheWorldUntilAnAutomatonIsTaken)
+{
+    control->StartPicking();
+    EXPECT_TRUE(simulator.IsPaused());
+    EXPECT_TRUE(vehicles->AreUpdatesSuspended());
+    // The right mouse button does nothing while none is driven.
+    EXPECT_TRUE(control->OnRightMouseDown(0, 0, 0));
+    control->TakeControl(automaton.get());
+    EXPECT_FALSE(simulator.IsPaused());
+    EXPECT_FALSE(vehicles->AreUpdatesSuspended());
+    EXPECT_EQ(simulator.pauses, 1);
+    EXPECT_EQ(simulator.resumes, 1);
+}
+
+TEST_F(cPlayerDrive, EndingADriveByKindOfAutomaton)
+{
+    struct sCase
+    {
+        const char* name;
+        bool returning;
+        bool wrecked;
+        bool removed;
+        Uint32 stateAfter;
+    } cases[] = {
+        {"an ordinary automaton fades out", false, false, true, kVYRStateControlled},
+        {"group 0x4003 goes back to what it did", true, false, false, 0},
+        {"a wreck fades out with its drive state popped", false, true, true, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cDrivenKind> driven(new cDrivenKind());
+        driven->UseGroup(kDriveGroup);
+        if (c.returning)
+            SetPropertyUint32Array(driven->GetOccupant()->GetPropertyHolder(),
+                                   kVYROccupantGroupsProperty, {0x4003});
+        control->TakeControl(driven.get());
+        if (c.wrecked)
+            driven->SetFlag(kVYRAutomatonFlagBit27, true);
+        control->EndDrive();
+        EXPECT_EQ(driven->TestFlag(kVYRAutomatonFlagRemove), c.removed);
+        EXPECT_EQ(driven->GetCurrentStateId(), c.stateAfter);
+        EXPECT_EQ(control->GetDrivenAutomaton(), nullptr);
+        driven->ClearStates();
+    }
+}
+
+TEST_F(cPlayerDrive, CallbackTargetsHearTheEndOnce)
+{
+    cDriveCallbackTarget target;
+    control->AddCallbackTarget(&target);
+    control->AddCallbackTarget(&target);
+    control->AddCallbackTarget(nullptr);
+    control->EndDrive();
+    ASSERT_EQ(target.received.size(), 1u);
+    EXPECT_EQ(target.received[0][0], kVYRMessagePlayerDriveControlCallback);
+    EXPECT_EQ(target.received[0][2], 1u);
+    EXPECT_EQ(target.received[0][3], 0u);
+}
+
+TEST_F(cPlayerDrive, AWreckEndsTheDriveNineSecondsLaterAndARemovalAtOnce)
+{
+    control->TakeControl(automaton.get());
+    automaton->SendEvent(11, 0);
+    EXPECT_TRUE(control->IsEndTimerRunning());
+    control->DoMessage(DriveTick(8999.0f));
+    EXPECT_EQ(control->GetDrivenAutomaton(), automaton.get());
+    control->DoMessage(DriveTick(1.0f));
+    EXPECT_EQ(control->GetDrivenAutomaton(), nullptr);
+    EXPECT_EQ(view.pops.size(), 1u);
+
+    cKWRefPtr<cDrivenKind> other(new cDrivenKind());
+    control->TakeControl(other.get());
+    // Another automaton's events are not the driven one's.
+    automaton->AddListener(control.get());
+    automaton->SendEvent(3, 0);
+    EXPECT_EQ(control->GetDrivenAutomaton(), other.get());
+    automaton->RemoveListener(control.get());
+    other->SendEvent(3, 0);
+    EXPECT_EQ(control->GetDrivenAutomaton(), nullptr);
+    EXPECT_EQ(view.pops.size(), 2u);
+    other->ClearStates();
+}
+
+TEST_F(cPlayerDrive, SoundParametersFollowSpeedAndThrottle)
+{
+    control->TakeControl(automaton.get());
+    automaton->speed = -0.01f;
+    struct sCase
+    {
+        Float32 value, low, high, expected;
+    } cases[] = {
+        {0.5f, 0.0f, 0.0f, 0.0f}, {0.5f, 0.2f, -1.0f, 0.0f}, {-0.6f, 0.2f, 1.0f, 0.5f},
+        {0.3f, 1.0f, 0.6f, 0.5f}, {0.0f, 0.0f, 2.0f, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        Record()->mThrottle[0] = c.value;
+        Record()->mThrottle[1] = c.low;
+        Record()->mThrottle[2] = c.high;
+        control->DoMessage(DriveTick(16.0f));
+        EXPECT_FLOAT_EQ(control->GetAudioParameter(1), c.expected) << c.value << " " << c.high;
+        EXPECT_FLOAT_EQ(control->GetAudioParameter(0), 0.25f);
+    }
+    group->mPlayerDrive->MaxSpeed = 0.0f;
+    cKWRefPtr<cDrivenKind> stillScale(new cDrivenKind());
+    stillScale->UseGroup(kDriveGroup);
+    stillScale->speed = 0.01f;
+    control->TakeControl(stillScale.get());
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_EQ(control->GetAudioParameter(0), 0.0f) << "no speed scale gives 0";
+    control->ReleaseControl();
+    stillScale->ClearStates();
+}
+
+TEST_F(cPlayerDrive, TheMouseMarksCellsAndFeedsTheDriveRecord)
+{
+    Sint32 cell[2];
+    control->OnMouseMove(40, 72, 0);
+    control->GetHoveredCell(cell);
+    EXPECT_EQ(cell[0], 2);
+    EXPECT_EQ(cell[1], 4);
+    view.picks = false;
+    control->OnMouseMove(40, 72, 0);
+    control->GetHoveredCell(cell);
+    EXPECT_EQ(cell[0], -1);
+    control->TakeControl(automaton.get());
+    control->OnMouseMove(12, -3, 0);
+    EXPECT_EQ(Record()->mMouse[0], 12);
+    EXPECT_EQ(Record()->mMouse[1], -3);
+}
