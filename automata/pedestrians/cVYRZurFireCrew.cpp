@@ -32,7 +32,6 @@ namespace
 {
 
 constexpr Uint16 kCrewRecordVersion = 2;
-constexpr Uint32 kCrewMessageRemoveOccupant = 0x99ef1143;
 constexpr Uint32 kCrewModelType = 0x5ad0e817;
 constexpr Uint32 kCrewModelGroup = 0xbadb57f1;
 constexpr Uint32 kCrewIdleInstances[3] = {0x21050000, 0x21060000, 0x21070000};
@@ -128,7 +127,7 @@ bool cVYRZurFireCrew::Init()
     // read at an event.
     if (cIKWMessageServer* server = KWGetCachedMessageServer(); server && !mListening)
         mListening =
-            server->AddTarget(static_cast<cIKWMessageTarget*>(this), kCrewMessageRemoveOccupant);
+            server->AddTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessageRemoveOccupant);
     return ok;
 }
 
@@ -142,7 +141,7 @@ bool cVYRZurFireCrew::Shutdown()
         mSplashEffect.Reset();
         _LetGoOfTargets();
         if (cIKWMessageServer* server = KWGetCachedMessageServer(); server && mListening)
-            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), kCrewMessageRemoveOccupant);
+            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessageRemoveOccupant);
         mListening = false;
     }
     return cVYRPedestrian::Shutdown();
@@ -157,7 +156,7 @@ void cVYRZurFireCrew::SetVisible(bool visible)
 
 bool cVYRZurFireCrew::DoMessage(cIKWMessage* message)
 {
-    if (!message || message->GetType() != kCrewMessageRemoveOccupant)
+    if (!message || message->GetType() != kVYRMessageRemoveOccupant)
         return cVYRPedestrian::DoMessage(message);
     cIKWUnknown* removed = message->GetObject(2);
     cKWRefPtr<cIVYROccupant> occupant;
