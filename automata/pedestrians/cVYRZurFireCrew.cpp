@@ -286,7 +286,7 @@ bool cVYRZurFireCrew::Update(Uint32 context, Float32 dt)
     }
     else
     {
-        // Waits for automata/ground/: the fire truck's GetHoseTarget, true with the point while
+        // Waits for automata/vehicles/: the fire truck's GetHoseTarget, true with the point while
         // the player aims its hose; until then the crew aims by itself.
         const bool hoseOn = false;
         const Float32* hose = nullptr;
@@ -325,7 +325,7 @@ void cVYRZurFireCrew::_Report()
         Dismiss(false);
         return;
     }
-    // Waits for automata/ground/: the fire truck's RecallOfficer, which takes the crew out of
+    // Waits for automata/vehicles/: the fire truck's RecallOfficer, which takes the crew out of
     // the pedestrian manager and ends the dispatch unless the player drives the truck.
 }
 
