@@ -130,6 +130,13 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     Sint32 mMouse[2] = {};
     // Inverted by drive code 9.
     Uint8 mToggle = 0;
+    // What the driving panel shows beside the throttle: two counters whose difference it
+    // prints (the tank's shot capacity and shots fired), a ready light, the angle dial and
+    // four dials of (minimum, maximum, value).
+    Sint32 mPanelCounters[2] = {};
+    Uint8 mPanelReady = 0;
+    Float32 mPanelAngle = 0.0f;
+    Float32 mPanelDials[4][3] = {};
 };
 
 struct cVYRAutomatonState17 : cVYRAutomatonStateRecord

@@ -1,5 +1,7 @@
 #include "automata/drive/cVYRPlayerDriveControl.h"
 
+#include "automata/drive/cVYRPathOverlay.h"
+
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
@@ -17,6 +19,8 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRSimulator.h"
@@ -70,6 +74,14 @@ const cVYROccupantGroup* DriveGroup(cIVYRAutomaton* automaton)
     return base ? base->GetTemplate() : nullptr;
 }
 
+// The drive code the key is bound to; kNoControl for none.
+Uint32 DriveCodeForKey(Uint32 key)
+{
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    return scripts ? scripts->GetDriveCommandForKey(key) : cVYRPlayerDriveControl::kNoControl;
+}
+
 } // namespace
 
 cVYRPlayerDriveControl::cVYRPlayerDriveControl()
@@ -93,6 +105,12 @@ bool cVYRPlayerDriveControl::QueryInterface(Uint32 iid, void** out)
         AddRef();
         return true;
     }
+    if (iid == kKWWinMsgFilterIID)
+    {
+        *out = static_cast<cIKWWinMsgFilter*>(this);
+        AddRef();
+        return true;
+    }
     return cVYRViewInputControl::QueryInterface(iid, out);
 }
 
@@ -106,7 +124,10 @@ bool cVYRPlayerDriveControl::Init()
     mbTicking = VYRAddAnimationTickTarget(this, 255);
     _TakeCityObjects();
     ReleaseControl();
-    // Waits for automata/drive/: the traffic path overlay joins the renderer's pass 5.
+    mpOverlay = new cVYRPathOverlay();
+    mpOverlay->Init();
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderHook(mpOverlay, kVYRRenderHookAfterDynamic, 1000);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kDriveMessageTypes)
             messages->AddTarget(this, type);
@@ -132,6 +153,7 @@ bool cVYRPlayerDriveControl::Shutdown()
         mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, false);
     mCallbackTargets.clear();
     ReleaseControl();
+    DestroyDrivingPanels();
     _ClearHover();
     _ResumeWorld();
     // Waits for ui/: the driving panels are destroyed and the view leaves its driving layout.
@@ -143,6 +165,13 @@ bool cVYRPlayerDriveControl::Shutdown()
         VYRRemoveAnimationTickTarget(this, 255);
     mbTicking = false;
     _DropCityObjects();
+    if (mpOverlay)
+    {
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->RemoveRenderHook(mpOverlay);
+        mpOverlay->ReleaseResources();
+        mpOverlay = nullptr;
+    }
     return cVYRViewInputControl::Shutdown();
 }
 
@@ -229,8 +258,7 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     ReleaseControl();
     _ClearHover();
     // Waits for gameui/: the view's driving layout, with its child window 0x43 hidden.
-    // Waits for ui/: the driving panels from the exemplar of property 0x2be8fbf3 (0x6be8846c for
-    // an aircraft, else 0x0be8824f).
+    BuildDrivingPanels(GetPanelExemplarId(target));
     // Waits for audio/: the automaton's sound set of property 0xcbbba52f and audio event 0 start.
     std::fill(std::begin(mAudioParameters), std::end(mAudioParameters), 0.0f);
     mpDriven = target;
@@ -317,12 +345,8 @@ bool cVYRPlayerDriveControl::OnKeyDown(Uint32 key, Uint32 flags)
     }
     if (_IsInputSuspended())
         return true;
-    const auto* scripts =
-        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
-    if (!scripts)
-        return false;
-    const Uint32 code = scripts->GetDriveCommandForKey(key);
-    if (code >= kNoControl)
+    const Uint32 code = DriveCodeForKey(key);
+    if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
     if (!ApplyKeyEffect(code, true))
         OnControlDown(code);
@@ -333,12 +357,8 @@ bool cVYRPlayerDriveControl::OnKeyUp(Uint32 key, Uint32)
 {
     if (_IsInputSuspended())
         return true;
-    const auto* scripts =
-        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
-    if (!scripts)
-        return false;
-    const Uint32 code = scripts->GetDriveCommandForKey(key);
-    if (code >= kNoControl)
+    const Uint32 code = DriveCodeForKey(key);
+    if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
     if (!ApplyKeyEffect(code, false))
         OnControlUp(code);
@@ -451,7 +471,8 @@ bool cVYRPlayerDriveControl::OnMouseDown(Sint32, Sint32, Uint32)
 
 bool cVYRPlayerDriveControl::OnMouseUp(Sint32, Sint32, Uint32)
 {
-    mClickedCell[0] = mClickedCell[1] = -1;
+    if (mpOverlay)
+        mpOverlay->mClickedCell[0] = mpOverlay->mClickedCell[1] = -1;
     if (_IsUsable() && !_IsInputSuspended())
         _SetControl(7, false);
     return true;
@@ -473,12 +494,17 @@ bool cVYRPlayerDriveControl::OnRightMouseUp(Sint32, Sint32, Uint32)
 
 bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 {
-    mHoveredCell[0] = mHoveredCell[1] = -1;
+    Sint32 cell[2] = {-1, -1};
     Float32 point[3] = {};
     cIVYRView3DWin* view = GetView();
     cIVYRCity* city = VYRGetCity();
     if (view && city && view->Pick(x, y, point, 0))
-        city->WorldToCell(point[0], point[2], mHoveredCell[0], mHoveredCell[1]);
+        city->WorldToCell(point[0], point[2], cell[0], cell[1]);
+    if (mpOverlay)
+    {
+        mpOverlay->mHoveredCell[0] = cell[0];
+        mpOverlay->mHoveredCell[1] = cell[1];
+    }
     if (_IsUsable())
     {
         if (cVYRAutomatonControlledState* record = _DriveRecord())
@@ -495,14 +521,14 @@ bool cVYRPlayerDriveControl::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 
 void cVYRPlayerDriveControl::GetHoveredCell(Sint32 (&cell)[2]) const
 {
-    cell[0] = mHoveredCell[0];
-    cell[1] = mHoveredCell[1];
+    cell[0] = mpOverlay ? mpOverlay->mHoveredCell[0] : -1;
+    cell[1] = mpOverlay ? mpOverlay->mHoveredCell[1] : -1;
 }
 
 void cVYRPlayerDriveControl::GetClickedCell(Sint32 (&cell)[2]) const
 {
-    cell[0] = mClickedCell[0];
-    cell[1] = mClickedCell[1];
+    cell[0] = mpOverlay ? mpOverlay->mClickedCell[0] : -1;
+    cell[1] = mpOverlay ? mpOverlay->mClickedCell[1] : -1;
 }
 
 // ---- Messages and the tick
@@ -539,8 +565,17 @@ bool cVYRPlayerDriveControl::DoMessage(cIKWMessage* message)
             (void)kDriveEventStateLeft;
             break;
         }
+        case kVYRCommandMinimizeDrivingPanel:
+            MinimizeDrivingPanel();
+            break;
+        case kVYRCommandMaximizeDrivingPanel:
+            MaximizeDrivingPanel();
+            break;
+        case kVYRCommandToggleDrivingPanel:
+            ToggleDrivingPanel();
+            break;
         default:
-            // Waits for ui/: the zoom message and the three panel commands reach the panels.
+            // Waits for ui/: the zoom message enables the panel's zoom buttons the view allows.
             break;
     }
     return true;
@@ -561,7 +596,9 @@ void cVYRPlayerDriveControl::Tick(Float32 elapsedMs)
         if (const cVYRAutomatonControlledState* record = _DriveRecord())
         {
             _SetCursorFor(record);
-            // Waits for ui/: the maximised panel's dials and texts, then the view's driving aid.
+            if (mPanel.mbBuilt)
+                UpdateDrivingPanel();
+            // Waits for gameui/: the view's driving aid is refreshed.
             mAudioParameters[0] =
                 mMaxSpeed > 0.0f ? std::fabs(mpDriven->GetSpeed()) / mMaxSpeed : 0.0f;
             const Float32 value = std::fabs(record->mThrottle[0]);

@@ -2,8 +2,10 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
 
+#include <string>
 #include <vector>
 
 class cIKWMessage;
@@ -11,6 +13,7 @@ class cIVYRAutomataManager;
 class cIVYRAutomaton;
 class cIVYRSimulator;
 class cVYRMarkerManager;
+class cVYRPathOverlay;
 struct cVYRAutomatonControlledState;
 struct cVYRKeyFx;
 
@@ -21,11 +24,54 @@ constexpr Uint32 kVYRMessagePlayerDriveControlCallback = 0x0bb324bd;
 constexpr Uint32 kVYRCommandMinimizeDrivingPanel = 0xac1f0449;
 constexpr Uint32 kVYRCommandMaximizeDrivingPanel = 0xcc1f0457;
 constexpr Uint32 kVYRCommandToggleDrivingPanel = 0xac1f045d;
+constexpr Uint32 kVYRCommandZoomIn = 0x6a935cb7;
+constexpr Uint32 kVYRCommandZoomOut = 0x6a935cba;
+// Panel exemplars for drives whose automaton names none.
+constexpr Uint32 kVYRAircraftPanelExemplar = 0x6be8846c;
+constexpr Uint32 kVYRVehiclePanelExemplar = 0x0be8824f;
+
+struct sVYRDrivingPanelDial
+{
+    Float32 mMinimum = 0.0f;
+    Float32 mMaximum = 0.0f;
+    Float32 mValue = 0.0f;
+};
+
+// The dashboard of a drive as the mode keeps it: which panel shows, how its dials are dressed
+// and what the last refresh put on them.
+struct sVYRDrivingPanel
+{
+    struct sDressing
+    {
+        Uint32 mWindowId = 0;
+        Uint32 mImage = 0;
+        Uint32 mSetting = 0;
+    };
+
+    bool mbBuilt = false;
+    bool mbMaximisedVisible = false;
+    bool mbMinimisedVisible = false;
+    Uint32 mLayout = 0;
+    Uint32 mDrivingAidLayout = 0;
+    std::vector<sDressing> mDressings;
+    sVYRDrivingPanelDial mSpeed;
+    sVYRDrivingPanelDial mThrottle;
+    sVYRDrivingPanelDial mAltitude;
+    sVYRDrivingPanelDial mAngle;
+    sVYRDrivingPanelDial mDials[4];
+    std::string mAltitudeText;
+    std::string mFundsText;
+    std::string mCountText;
+    bool mbLatchLit = false;
+    bool mbReady = false;
+};
 
 // The player steers one automaton of the city: the mode sits on the city view's input-control
 // stack, turns keys and mouse buttons into the automaton's numbered drive controls, runs the
 // key effects of its group and ends the drive when the automaton goes or is wrecked.
-class cVYRPlayerDriveControl final : public cVYRViewInputControl, public cIKWMessageTarget
+class cVYRPlayerDriveControl final : public cVYRViewInputControl,
+                                     public cIKWMessageTarget,
+                                     public cIKWWinMsgFilter
 {
 public:
     static constexpr Uint32 kStandardCursorID = 0xc16c4e1b;
@@ -56,6 +102,21 @@ public:
     void Deactivate() override { EndDrive(); }
 
     bool DoMessage(cIKWMessage* message) override;
+    // The panels' buttons: zoom in and out, minimise and maximise.
+    bool FilterWinMsg(cIKWWin* window, const KWWinMsg& msg) override;
+
+    // Once per mode: a later drive keeps the panels. A missing exemplar leaves the drive without.
+    void BuildDrivingPanels(Uint32 exemplarId);
+    void DestroyDrivingPanels();
+    // The dials and texts from the driven automaton's drive record.
+    void UpdateDrivingPanel();
+    // Without a maximised panel the commands change nothing.
+    void MinimizeDrivingPanel();
+    void MaximizeDrivingPanel();
+    void ToggleDrivingPanel();
+    const sVYRDrivingPanel& GetDrivingPanel() const { return mPanel; }
+    // The automaton's own panel exemplar, else the one of its kind.
+    static Uint32 GetPanelExemplarId(cIVYRAutomaton* automaton);
 
     // Lets go of any driven automaton and pauses the world until the player clicks one.
     void StartPicking();
@@ -123,8 +184,8 @@ private:
     bool mbCommandsRegistered = false;
     bool mbTicking = false;
     bool mbPanelPressed[2] = {};
-    Sint32 mHoveredCell[2] = {-1, -1};
-    Sint32 mClickedCell[2] = {-1, -1};
+    cKWRefPtr<cVYRPathOverlay> mpOverlay;
     Float32 mAudioParameters[kAudioParameterCount] = {};
     Uint32 mKeyEffectRuns = 0;
+    sVYRDrivingPanel mPanel;
 };

@@ -6,12 +6,18 @@
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
+#include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/networks/TestCityView.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWinMsg.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +44,9 @@ public:
     cDrivenKind() : cVYRAutomatonBase(0, {}) {}
     void UseGroup(Uint32 group) { mGroupId = group; }
     Float32 GetSpeed() const override { return speed; }
+    Uint32 GetOccupantType() const override { return type; }
     Float32 speed = 0.0f;
+    Uint32 type = 0;
 };
 
 class cDriveSimulator : public cFakeSimulator
@@ -375,4 +383,175 @@ TEST_F(cPlayerDrive, TheMouseMarksCellsAndFeedsTheDriveRecord)
     control->OnMouseMove(12, -3, 0);
     EXPECT_EQ(Record()->mMouse[0], 12);
     EXPECT_EQ(Record()->mMouse[1], -3);
+}
+
+namespace
+{
+
+constexpr Uint32 kPanelExemplar = 0x77001;
+
+class cPlayerDrivePanel : public cPlayerDrive
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(resources);
+        cPlayerDrive::SetUp();
+    }
+    void TearDown() override
+    {
+        cPlayerDrive::TearDown();
+        frameWork.RemoveSystemService(resources);
+        KWSetFrameWork(nullptr);
+    }
+    // The automaton names the panel exemplar, which the resource manager holds.
+    cIKWPropertyHolder* AddPanelExemplar()
+    {
+        SetPropertyUint32(automaton->GetPropertyHolder(), 0x2be8fbf3, kPanelExemplar);
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(kKWExemplarType, 0x690f693f, kPanelExemplar);
+        exemplar->SetKey(key);
+        EXPECT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        return exemplar->GetPropertySet();
+    }
+    const sVYRDrivingPanel& Panel() const { return control->GetDrivingPanel(); }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cKWPersistResourceManager> resources{new cKWPersistResourceManager()};
+};
+
+cKWRefPtr<cIKWMessage> PanelCommand(Uint32 command)
+{
+    return cKWRefPtr<cIKWMessage>(KWCreateMessage(command).get());
+}
+
+} // namespace
+
+TEST_F(cPlayerDrivePanel, TheExemplarComesFromTheAutomatonElseFromItsKind)
+{
+    EXPECT_EQ(cVYRPlayerDriveControl::GetPanelExemplarId(automaton.get()), 0x0be8824fu);
+    automaton->type = kVYROccupantTypeAircraft;
+    EXPECT_EQ(cVYRPlayerDriveControl::GetPanelExemplarId(automaton.get()), 0x6be8846cu);
+    AddPanelExemplar();
+    EXPECT_EQ(cVYRPlayerDriveControl::GetPanelExemplarId(automaton.get()), kPanelExemplar);
+    EXPECT_EQ(cVYRPlayerDriveControl::GetPanelExemplarId(nullptr), 0x0be8824fu);
+}
+
+TEST_F(cPlayerDrivePanel, BuiltOncePerModeAndSwitchedByItsCommands)
+{
+    // Without its exemplar a drive has no panel, and the commands change nothing.
+    control->TakeControl(automaton.get());
+    EXPECT_FALSE(Panel().mbBuilt);
+    control->DoMessage(PanelCommand(kVYRCommandMinimizeDrivingPanel));
+    EXPECT_FALSE(Panel().mbMinimisedVisible);
+    control->ReleaseControl();
+
+    cIKWPropertyHolder* properties = AddPanelExemplar();
+    SetPropertyUint32(properties, 0x2be8e61b, 0x501);
+    SetPropertyUint32(properties, 0xec1b2361, 0x502);
+    SetPropertyUint32Array(properties, 0x2be8e834, {0xa1, 0xa2, 0xa3});
+    SetPropertyUint32Array(properties, 0x2be8e6cb, {0xb1, 0xb2, 0xb3});
+    SetPropertyUint32Array(properties, 0xabe8e6cc, {0xc1, 0xc2});
+    control->TakeControl(automaton.get());
+    ASSERT_TRUE(Panel().mbBuilt);
+    EXPECT_TRUE(Panel().mbMaximisedVisible);
+    EXPECT_FALSE(Panel().mbMinimisedVisible);
+    EXPECT_EQ(Panel().mLayout, 0x501u);
+    EXPECT_EQ(Panel().mDrivingAidLayout, 0x502u);
+    ASSERT_EQ(Panel().mDressings.size(), 2u) << "only dials all three arrays hold are dressed";
+    EXPECT_EQ(Panel().mDressings[1].mWindowId, 0xa2u);
+    EXPECT_EQ(Panel().mDressings[1].mImage, 0xb2u);
+    EXPECT_EQ(Panel().mDressings[1].mSetting, 0xc2u);
+
+    control->DoMessage(PanelCommand(kVYRCommandToggleDrivingPanel));
+    EXPECT_FALSE(Panel().mbMaximisedVisible);
+    EXPECT_TRUE(Panel().mbMinimisedVisible);
+    control->DoMessage(PanelCommand(kVYRCommandToggleDrivingPanel));
+    EXPECT_TRUE(Panel().mbMaximisedVisible);
+    EXPECT_FALSE(Panel().mbMinimisedVisible);
+    control->DoMessage(PanelCommand(kVYRCommandMinimizeDrivingPanel));
+    // A later drive in the same mode keeps the panels as they are.
+    control->TakeControl(automaton.get());
+    EXPECT_TRUE(Panel().mbMinimisedVisible);
+    control->DoMessage(PanelCommand(kVYRCommandMaximizeDrivingPanel));
+    EXPECT_TRUE(Panel().mbMaximisedVisible);
+    control->Shutdown();
+    EXPECT_FALSE(Panel().mbBuilt);
+}
+
+TEST_F(cPlayerDrivePanel, TheFilterTakesOnlyThePanelsOwnButtons)
+{
+    const std::pair<KWWinMsg, bool> cases[] = {
+        {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4992046a, 0}, true},
+        {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xe9920494, 0}, true},
+        {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x2c16c9cb, 0}, true},
+        {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4c1a5cc9, 0}, true},
+        {{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x12345678, 0}, false},
+        {{kKWWinMsgNotify, 0x1, 0x4992046a, 0}, false},
+        {{kKWWinMsgKeyDown, kKWWinBtnMsgClicked, 0x4992046a, 0}, false},
+    };
+    for (const auto& [message, consumed] : cases)
+        EXPECT_EQ(control->FilterWinMsg(nullptr, message), consumed) << message.word2;
+    void* filter = nullptr;
+    ASSERT_TRUE(control->QueryInterface(kKWWinMsgFilterIID, &filter));
+    static_cast<cIKWWinMsgFilter*>(filter)->Release();
+}
+
+TEST_F(cPlayerDrivePanel, DialsAndTextsFollowTheDriveRecord)
+{
+    AddPanelExemplar();
+    SetPropertyUint32Array(automaton->GetPropertyHolder(), kVYROccupantGroupsProperty, {0x4004});
+    automaton->speed = 0.03f;
+    control->TakeControl(automaton.get());
+    cVYRAutomatonControlledState* record = Record();
+    ASSERT_NE(record, nullptr);
+    record->mThrottle[0] = -2.0f;
+    record->mThrottle[1] = -1.0f;
+    record->mThrottle[2] = 3.0f;
+    record->mPanelCounters[0] = 12;
+    record->mPanelCounters[1] = 5;
+    record->mPanelReady = 1;
+    record->mPanelAngle = 0.9f;
+    record->mPanelDials[2][0] = 1.0f;
+    record->mPanelDials[2][1] = 2.0f;
+    record->mPanelDials[2][2] = 7.0f;
+
+    // The terrain stands at 10 under the automaton.
+    struct sAltitude
+    {
+        Float32 y;
+        const char* text;
+        Float32 dial;
+    };
+    const sAltitude altitudes[] = {{260.0f, "250", 50.0f},
+                                   {110.0f, "100", 100.0f},
+                                   {0.0f, "-10", -10.0f},
+                                   {310.0f, "300", 100.0f}};
+    for (const sAltitude& a : altitudes)
+    {
+        automaton->SetPosition(100.0f, a.y, 100.0f);
+        control->DoMessage(DriveTick(16.0f));
+        EXPECT_EQ(Panel().mAltitudeText, a.text);
+        EXPECT_FLOAT_EQ(Panel().mAltitude.mValue, a.dial) << a.text;
+        EXPECT_FLOAT_EQ(Panel().mAltitude.mMaximum, 100.0f);
+    }
+    EXPECT_FLOAT_EQ(Panel().mSpeed.mMaximum, 0.04f);
+    EXPECT_FLOAT_EQ(Panel().mSpeed.mValue, 0.03f);
+    EXPECT_FLOAT_EQ(Panel().mThrottle.mValue, -1.0f) << "below its minimum shows the minimum";
+    record->mThrottle[0] = 5.0f;
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_FLOAT_EQ(Panel().mThrottle.mValue, 3.0f);
+    EXPECT_FLOAT_EQ(Panel().mAngle.mValue, 0.9f) << "the angle is shown as it is";
+    EXPECT_FLOAT_EQ(Panel().mAngle.mMinimum, -0.5235988f);
+    EXPECT_FLOAT_EQ(Panel().mDials[2].mValue, 7.0f);
+    EXPECT_FLOAT_EQ(Panel().mDials[2].mMaximum, 2.0f);
+    EXPECT_EQ(Panel().mCountText, "7");
+    EXPECT_TRUE(Panel().mbReady);
+    EXPECT_TRUE(Panel().mbLatchLit);
+    // A record whose counters would overflow an int still prints their difference.
+    record->mPanelCounters[0] = 2147483647;
+    record->mPanelCounters[1] = -2;
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_EQ(Panel().mCountText, "2147483649");
 }
