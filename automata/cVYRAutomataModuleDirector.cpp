@@ -9,6 +9,10 @@
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRPedestrianOneShot.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/situations/cVYRCitySituationManager.h"
@@ -41,6 +45,10 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
+    {kVYRPedestrianCID, cVYRPedestrian::Create},
+    {kVYRPedestrianOneShotCID, cVYRPedestrianOneShot::Create},
+    {kVYRFireCrewCID, cVYRZurFireCrew::Create},
+    {kVYRRiotPoliceCID, cVYRRiotPolice::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
     {kVYRAirplaneCID, cVYRAirplane::Create},
     {kVYRGetawayVanCID, cVYRGetawayVan::Create},

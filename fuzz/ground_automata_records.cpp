@@ -1,7 +1,10 @@
-// Reads arbitrary bytes as a ground automaton's record, a road vehicle's and a ground automata
-// manager's.
+// Reads arbitrary bytes as a ground automaton's record, a road vehicle's, a ground automata
+// manager's, and those of the pedestrian, the riot police and the fire crew.
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/RecordFuzzing.h"
 
@@ -9,5 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VYRFuzzRecordRoundTrip<cVYRFuzzGroundKind>(data, size);
     VYRFuzzRecordRoundTrip<cVYRVehicle>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRPedestrian>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRRiotPolice>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRZurFireCrew>(data, size);
     return VYRFuzzRecordRoundTrip<cVYRGroundAutomataManager>(data, size);
 }

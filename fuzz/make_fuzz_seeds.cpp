@@ -9,6 +9,9 @@
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "automata/vehicles/cVYRAmbulance.h"
@@ -1064,6 +1067,25 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }
 
+// A pedestrian with a push pending, an officer and a fire crew with their levels.
+bool _PedestrianSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYRPedestrian> walker(new cVYRPedestrian());
+    walker->SetPush({0.25f, 0.0f, -0.5f});
+    const Float32 level = 0.7f;
+    cKWRefPtr<cVYRRiotPolice> officer(new cVYRRiotPolice());
+    officer->SetLevel(&level);
+    cKWRefPtr<cVYRZurFireCrew> crew(new cVYRZurFireCrew());
+    crew->SetLevel(&level);
+    return !error && _WriteRecordSeeds(folder, "pedestrian", *walker) &&
+           _Write(folder, "pedestrian_saved", VYRFuzzSaveRecordSeed(*walker)) &&
+           _WriteRecordSeeds(folder, "riot_police", *officer) &&
+           _WriteRecordSeeds(folder, "fire_crew", *crew) &&
+           _Write(folder, "fire_crew_saved", VYRFuzzSaveRecordSeed(*crew));
+}
+
 // A plain aircraft high above the city with a state on its stack, a fresh aircraft manager
 // and an airplane parked where it was placed.
 bool _AircraftSeeds(const std::filesystem::path& folder)
@@ -1124,6 +1146,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                             "fresh") &&
            _AutomatonSeeds(root / "automaton_records") &&
            _GroundAutomataSeeds(root / "ground_automata_records") &&
+           _PedestrianSeeds(root / "ground_automata_records") &&
            _AircraftSeeds(root / "aircraft_records") &&
            _EmergencyVehicleSeeds(root / "emergency_vehicle_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&

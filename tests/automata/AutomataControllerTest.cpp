@@ -5,6 +5,8 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -391,7 +393,9 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
         {kVYRVehicleCID, kKWSerializableObjectIID, true},
-        {0x896e75af, kKWSerializableObjectIID, false},
+        {kVYRPedestrianCID, kKWSerializableObjectIID, true},
+        {kVYRRiotPoliceCID, kVYRAutomatonIID, true},
+        {0, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
