@@ -1,0 +1,341 @@
+#include "automata/aircraft/VYRAircraftRandom.h"
+#include "automata/aircraft/cVYRAircraft.h"
+#include "simulation/cIVYRCrimeSimulator.h"
+#include "tests/automata/AutomataStandIns.h"
+#include "tests/automata/HelicopterStandIns.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+// One crime hot spot, or none.
+class cHeliCrime final : public cStandIn<cIVYRCrimeSimulator>
+{
+public:
+    cIVYRZurGrid* GetCrimeGrid() override { return nullptr; }
+    Sint32 GetAverageCrime() override { return 0; }
+    Uint32 GetCrimeCount() override { return 0; }
+    bool GetCrimeHotSpot(Uint8*, Sint32* x, Sint32* z) override
+    {
+        if (!hasSpot)
+            return false;
+        *x = spot[0];
+        *z = spot[1];
+        return true;
+    }
+    cIKWUnknown* FindNearestAutomaton(Float32, Float32, Float32, Float32) override
+    {
+        return culprit;
+    }
+    cIKWUnknown* FindNearestIdleBuilding(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>&) override { return false; }
+    bool SetIncidentHandled(Uint32, Uint8) override { return false; }
+    Uint8 GetIncidentHandled(Uint32) override { return 0; }
+    Uint32 GetCrimeMapKind() override { return 0; }
+
+    bool hasSpot = true;
+    Sint32 spot[2] = {10, 12};
+    cIKWUnknown* culprit = nullptr;
+};
+
+// A plain aircraft that a test drives or leaves alone.
+class cHeliChased final : public cVYRAircraft
+{
+public:
+    void Place(Float32 x, Float32 z)
+    {
+        mPosition[0] = x;
+        mPosition[1] = 10.0f;
+        mPosition[2] = z;
+    }
+};
+
+class cHelicopterBehaviour : public ::testing::Test
+{
+protected:
+    // A helicopter in the air, engine on and rotor at speed, with a flat body.
+    cKWRefPtr<cTestHelicopter> Flying(Float32 x, Float32 y, Float32 z)
+    {
+        cKWRefPtr<cTestHelicopter> heli = scope.Parked(300.0f, 10.0f, 200.0f);
+        heli->SetFlightPhase(kVYRHeliPhaseFlying);
+        heli->Flight().rotor = 400.0f;
+        heli->PlaceBody(x, y, z);
+        return heli;
+    }
+
+    cHelicopterScope scope;
+};
+
+} // namespace
+
+TEST_F(cHelicopterBehaviour, EnteringABuildingSideIsPushedBackOutWithAJolt)
+{
+    cPXMersenneTwister random(3);
+    VYRSetAircraftRandom(&random);
+    cKWRefPtr<cTestOccupant> block = scope.Building(100.0f, 100.0f, 140.0f, 140.0f, 50.0f);
+    cKWRefPtr<cTestHelicopter> heli = Flying(102.0f, 30.0f, 120.0f);
+    cVYRHelicopterFlight& f = heli->Flight();
+    f.velocity[0] = 50.0f; // into the building through its -x face
+    f.velocity[1] = 10.0f;
+    f.pitch = 20.0f;
+    const Float32 before[3] = {f.pitch, f.bank, f.heading};
+    heli->ResolveCollisions();
+    Float32 at[3];
+    heli->GetPosition(at);
+    EXPECT_NEAR(at[0], 100.0f, 1e-3f) << "back on the face it came through";
+    EXPECT_NEAR(at[2], 120.0f, 1e-3f);
+    EXPECT_NEAR(f.velocity[0], 50.0f - 50.0f * 0.03f, 1e-3f) << "a push along the face normal";
+    EXPECT_FLOAT_EQ(f.velocity[1], 0.0f) << "no climbing out of it";
+    // Jolts of up to three times the bounce of 50, away from zero for the pitch.
+    EXPECT_GE(f.pitch, before[0]);
+    EXPECT_LE(f.pitch - before[0], 150.0f);
+    EXPECT_LE(std::fabs(f.bank - before[1]), 150.0f);
+    EXPECT_LE(std::fabs(f.heading - before[2]), 150.0f);
+    EXPECT_TRUE(f.pitch != before[0] || f.bank != before[1] || f.heading != before[2]);
+    heli->Shutdown();
+    VYRSetAircraftRandom(nullptr);
+}
+
+TEST_F(cHelicopterBehaviour, ARoofHoldsItAndLandsItOnlyNearHome)
+{
+    const struct
+    {
+        Float32 home[3];
+        Sint32 phaseAfter;
+    } cases[] = {
+        {{300.0f, 10.0f, 200.0f}, kVYRHeliPhaseFlying},
+        {{120.0f, 50.0f, 126.0f}, kVYRHeliPhaseParked},
+    };
+    cKWRefPtr<cTestOccupant> block = scope.Building(100.0f, 100.0f, 140.0f, 140.0f, 50.0f);
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestHelicopter> heli = Flying(120.0f, 49.0f, 120.0f);
+        heli->SetHome(c.home);
+        heli->Flight().velocity[1] = -20.0f;
+        heli->ResolveCollisions();
+        Float32 at[3];
+        heli->GetPosition(at);
+        EXPECT_NEAR(at[1], 50.0f, 1e-3f) << "on the roof";
+        EXPECT_FLOAT_EQ(heli->Flight().velocity[1], 0.0f);
+        EXPECT_EQ(heli->Flight().phase, c.phaseAfter) << c.home[0];
+        heli->Shutdown();
+    }
+}
+
+TEST_F(cHelicopterBehaviour, TheFloorIsTwoMetresOverTheHomeLotAndThirtyElsewhere)
+{
+    scope.city.lots.AddLot(250.0f, 150.0f, 350.0f, 250.0f);
+    scope.city.lots.AddLot(500.0f, 150.0f, 600.0f, 250.0f);
+    const struct
+    {
+        Float32 x;
+        Sint32 phase;
+        Float32 heightAfter;
+    } cases[] = {
+        {300.0f, kVYRHeliPhaseFlying, 12.0f},
+        {550.0f, kVYRHeliPhaseFlying, 40.0f},
+        // Parked: nothing is computed, it is not lifted.
+        {550.0f, kVYRHeliPhaseParked, 11.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestHelicopter> heli = Flying(c.x, 11.0f, 200.0f);
+        heli->SetFlightPhase(c.phase);
+        heli->ResolveCollisions();
+        Float32 at[3];
+        heli->GetPosition(at);
+        EXPECT_FLOAT_EQ(at[1], c.heightAfter) << c.x << " phase " << c.phase;
+        heli->Shutdown();
+    }
+}
+
+TEST_F(cHelicopterBehaviour, ATargetBehindTurnsItHardAndBrakes)
+{
+    const struct
+    {
+        Float32 sideOfTarget;
+        Float32 lateral;
+        Float32 pedal;
+    } cases[] = {{1.0f, -10.0f, 20.0f}, {-1.0f, 10.0f, -20.0f}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestHelicopter> heli = Flying(300.0f, 100.0f, 200.0f);
+        heli->Flight().velocity[2] = 10.0f / 0.3f; // 10 m/s forward along +z
+        const Float32 behind[3] = {c.sideOfTarget * 0.5f, 0.0f, -80.0f};
+        heli->SteerToward(behind, 10.0f, 1.0f);
+        EXPECT_NEAR(heli->Controls().lateral, c.lateral, 1e-3f) << c.sideOfTarget;
+        EXPECT_NEAR(heli->Controls().pedal, c.pedal, 1e-3f) << c.sideOfTarget;
+        EXPECT_NEAR(-heli->Controls().forwardNegated, -100.0f, 1e-3f) << "braking, no push";
+        heli->Shutdown();
+    }
+}
+
+TEST_F(cHelicopterBehaviour, ManoeuvresMoveTheSticksAtTheRateLimit)
+{
+    cKWRefPtr<cTestHelicopter> heli = Flying(300.0f, 100.0f, 200.0f);
+    cVYRHelicopterControls& c = heli->Controls();
+    c.lateral = 50.0f;
+    c.forwardNegated = -50.0f;
+    c.pedal = -50.0f;
+    const Float32 none[3] = {0.0f, 0.0f, 0.0f};
+    heli->SteerToward(none, 10.0f, 0.1f);
+    EXPECT_NEAR(c.lateral, 40.0f, 1e-4f);
+    EXPECT_NEAR(c.forwardNegated, -40.0f, 1e-4f);
+    EXPECT_NEAR(c.pedal, -40.0f, 1e-4f);
+
+    // However far the target, the collective stays in its range.
+    const Float32 altitudes[] = {1e6f, -1e6f, 100.0f};
+    for (Float32 altitude : altitudes)
+        for (Float32 start : {-150.0f, 0.0f, 100.0f})
+        {
+            c.collective = start;
+            heli->HoldAltitude(altitude, 0.2f);
+            EXPECT_GE(c.collective, -150.0f) << altitude;
+            EXPECT_LE(c.collective, 100.0f) << altitude;
+            EXPECT_LE(std::fabs(c.collective - start), 20.0f + 1e-4f) << altitude;
+        }
+    heli->Shutdown();
+}
+
+TEST_F(cHelicopterBehaviour, CruisingClimbsForGroundOneSecondAhead)
+{
+    // A raised lot begins 60 m ahead.
+    scope.city.lots.AddLot(360.0f, 150.0f, 500.0f, 250.0f, 0x1, 150.0f);
+    const struct
+    {
+        Float32 speed; // m/s along +x
+        bool climbs;
+    } cases[] = {{0.0f, false}, {80.0f, true}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestHelicopter> heli = Flying(300.0f, 60.0f, 200.0f);
+        heli->Flight().velocity[0] = c.speed / 0.3f;
+        heli->Controls().collective = 0.0f;
+        heli->CruiseAltitude(0.2f);
+        EXPECT_EQ(heli->Controls().collective > 0.0f, c.climbs) << c.speed;
+        heli->Shutdown();
+    }
+}
+
+TEST_F(cHelicopterBehaviour, ReturningToBaseReportsItsDispatchState)
+{
+    cAutomataEventRecorder events;
+    const struct
+    {
+        bool parked;
+        Uint32 dispatch;
+        Uint32 stateAfter;
+    } cases[] = {{true, 0u, 0u}, {false, 6u, kVYRHeliStateReturnToBase}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestHelicopter> heli = c.parked ? scope.Parked(300.0f, 10.0f, 200.0f)
+                                                   : Flying(600.0f, 100.0f, 400.0f);
+        heli->SetCategoryCode(9);
+        heli->PushState(kVYRHeliStateReturnToBase, nullptr, -1.0f, false, 0, 0, nullptr);
+        heli->RunBehaviour(0.1f);
+        EXPECT_EQ(heli->GetCategoryCode(), c.dispatch) << c.parked;
+        EXPECT_EQ(heli->GetCurrentStateId(), c.stateAfter) << c.parked;
+        heli->Shutdown();
+    }
+}
+
+TEST_F(cHelicopterBehaviour, OneCrimeLocationIsTakenByOneHelicopter)
+{
+    cHeliCrime crime;
+    scope.city.city->extra[kVYRSubsystemCrimeSimulator] = &crime;
+    cKWRefPtr<cTestHelicopter> first = scope.Parked(300.0f, 10.0f, 200.0f);
+    cKWRefPtr<cTestHelicopter> second = scope.Parked(320.0f, 10.0f, 200.0f);
+    for (cTestHelicopter* heli : {first.get(), second.get()})
+    {
+        heli->PushState(kVYRHeliStatePickCrime, nullptr, -1.0f, false, 0, 0, nullptr);
+        heli->RunBehaviour(0.1f);
+    }
+    EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateFlyTo);
+    ASSERT_NE(first->FindState(kVYRHeliStateHover), nullptr);
+    EXPECT_FLOAT_EQ(first->FindState(kVYRHeliStateHover)->mDuration, 6000.0f);
+    Float32 target[3];
+    first->GetDestination(target);
+    EXPECT_FLOAT_EQ(target[0], 10.5f * 16.0f) << "the centre of the crime cell";
+    EXPECT_FLOAT_EQ(target[2], 12.5f * 16.0f);
+    EXPECT_TRUE(cVYRHelicopter::IsPointReserved(target));
+
+    EXPECT_EQ(second->GetCurrentStateId(), kVYRHeliStatePickCrime) << "keeps looking";
+    Float32 none[3];
+    second->GetDestination(none);
+    EXPECT_FLOAT_EQ(none[0], -1.0f);
+
+    // Without a crime it goes back to base.
+    crime.hasSpot = false;
+    second->RunBehaviour(0.1f);
+    EXPECT_EQ(second->GetCurrentStateId(), kVYRHeliStateReturnToBase);
+    first->Shutdown();
+    second->Shutdown();
+    EXPECT_FALSE(cVYRHelicopter::IsPointReserved(target));
+}
+
+TEST_F(cHelicopterBehaviour, AnOutrunChaseFadesOutAndComesBackBehindTheLead)
+{
+    cKWRefPtr<cHeliChased> car(new cHeliChased());
+    car->Init();
+    car->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
+    car->Place(800.0f, 200.0f);
+    cKWRefPtr<cTestHelicopter> heli = Flying(300.0f, 100.0f, 200.0f);
+    heli->PushState(kVYRHeliStateChase, nullptr, -1.0f, false, 0, 0, nullptr);
+    static_cast<cVYRAutomatonWaitState&>(*heli->GetCurrentState()).mOther = car.get();
+
+    heli->RunBehaviour(0.1f);
+    EXPECT_TRUE(heli->IsSearchlightWanted());
+    heli->StepFlight(0.1f);
+    heli->UpdateFade(60000.0f);
+    EXPECT_FLOAT_EQ(heli->GetFadeLevel(), 0.0f) << "fading out when 500 m behind";
+
+    Float32 lead[3];
+    car->GetPosition(lead);
+    heli->RunBehaviour(0.0f);
+    Float32 at[3];
+    heli->GetPosition(at);
+    EXPECT_NEAR(lead[0] - at[0], 128.0f, 0.5f) << "reappears 128 m behind the lead point";
+    EXPECT_NEAR(at[2], 200.0f, 0.5f);
+    heli->UpdateFade(60000.0f);
+    EXPECT_FLOAT_EQ(heli->GetFadeLevel(), 1.0f);
+
+    // A target no longer driven ends the chase.
+    car->PopState();
+    heli->RunBehaviour(0.1f);
+    EXPECT_EQ(heli->GetCurrentStateId(), 0u);
+    heli->Shutdown();
+    car->Shutdown();
+}
+
+TEST_F(cHelicopterBehaviour, TheReturnEaseTakesOverOnlyWithNoStateOrReturnOnTop)
+{
+    cKWRefPtr<cTestHelicopter> heli = Flying(310.0f, 22.0f, 200.0f);
+    heli->RunBehaviour(0.1f);
+    EXPECT_TRUE(heli->IsReturningHome()) << "within 24 m of home";
+    heli->StepFlight(0.3f);
+    Float32 at[3];
+    heli->GetPosition(at);
+    EXPECT_NEAR(at[0], 310.0f - 10.0f * 0.1f, 1e-3f) << "a tenth of the way at 0.3 s";
+    EXPECT_NEAR(at[1], 22.0f - 12.0f * 0.1f, 1e-3f);
+
+    for (int i = 0; i < 200 && heli->IsReturningHome(); ++i)
+        heli->StepFlight(0.2f);
+    heli->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 300.0f);
+    EXPECT_FLOAT_EQ(at[1], 10.0f);
+    EXPECT_EQ(heli->Flight().phase, kVYRHeliPhaseParked);
+
+    heli->SetFlightPhase(kVYRHeliPhaseFlying);
+    heli->SetReturningHome(true);
+    heli->PushState(kVYRHeliStateFlyTo, nullptr, -1.0f, false, 0, 0, nullptr);
+    heli->StepFlight(0.1f);
+    EXPECT_FALSE(heli->IsReturningHome()) << "another state cancels it";
+    heli->Shutdown();
+}
