@@ -2,6 +2,7 @@
 // need to be kept in the repository.
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -1048,8 +1049,8 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }
 
-// A plain aircraft high above the city with a state on its stack, and a fresh aircraft
-// manager.
+// A plain aircraft high above the city with a state on its stack, a helicopter flown by the
+// player over its hover, and a fresh aircraft manager.
 bool _AircraftSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -1057,9 +1058,15 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
     cKWRefPtr<cVYRAircraft> aircraft(new cVYRAircraft());
     aircraft->SetPosition({300.0f, 520.0f, 140.0f});
     aircraft->PushState(3, nullptr, 1500.0f, false, 0, 0, nullptr);
+    cKWRefPtr<cVYRHelicopter> helicopter(new cVYRHelicopter());
+    helicopter->SetPosition({200.0f, 40.0f, 90.0f});
+    helicopter->PushState(kVYRHeliStateHover, nullptr, 6000.0f, false, 0, 0, nullptr);
+    helicopter->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
     cKWRefPtr<cVYRAircraftManager> manager(new cVYRAircraftManager());
     return !error && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
            _Write(folder, "aircraft_saved", VYRFuzzSaveRecordSeed(*aircraft)) &&
+           _WriteRecordSeeds(folder, "helicopter", *helicopter) &&
+           _Write(folder, "helicopter_saved", VYRFuzzSaveRecordSeed(*helicopter)) &&
            _WriteRecordSeeds(folder, "aircraft_manager", *manager) &&
            _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }

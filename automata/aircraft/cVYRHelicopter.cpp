@@ -16,6 +16,7 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cPXMersenneTwister.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <list>
@@ -299,8 +300,9 @@ void cVYRHelicopter::PickRandomDirection(const Float32 (&from)[3], Float32 (&out
 bool cVYRHelicopter::Write(cIKWWriteStream& stream)
 {
     stream.WriteUint16(kOwnVersion);
-    if (cVYRAircraft::Write(stream))
-        VYRWriteTriple(stream, mHome);
+    if (!cVYRAircraft::Write(stream))
+        return false;
+    VYRWriteTriple(stream, mHome);
     return !stream.IsFailed();
 }
 
@@ -309,11 +311,11 @@ bool cVYRHelicopter::Read(cIKWReadStream& stream)
     Uint16 version = 0;
     if (!stream.ReadUint16(&version) || version > kOwnVersion)
         return false;
-    if (cVYRAircraft::Read(stream))
-    {
-        VYRReadTriple(stream, mHome);
-        mHomeKnown = true;
-    }
+    // An aircraft part that was refused leaves the helicopter unread, not loaded.
+    if (!cVYRAircraft::Read(stream))
+        return false;
+    VYRReadTriple(stream, mHome);
+    mHomeKnown = true;
     return !stream.IsFailed();
 }
 

@@ -7,6 +7,7 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "terrain/cITRNTerrain.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 

@@ -106,14 +106,11 @@ void cVYRHelicopter::_UpdatePlayerSticks(cVYRHelicopterDriveState& drive, Float3
     forward = std::clamp(forward, -100.0f, 100.0f);
 
     Float32& collective = drive.mCollective;
-    if (PlayerHeld(drive, kPlayerUp))
+    const bool up = PlayerHeld(drive, kPlayerUp);
+    if (up || PlayerHeld(drive, kPlayerDown))
     {
-        collective += mClimbRate * t;
-        mHoldAltitude = mPosition[1];
-    }
-    else if (PlayerHeld(drive, kPlayerDown))
-    {
-        collective -= mClimbRate * t;
+        // The height it climbs or sinks to is the one it holds afterwards.
+        collective += (up ? mClimbRate : -mClimbRate) * t;
         mHoldAltitude = mPosition[1];
     }
     else if (f.phase != kVYRHeliPhaseParked)

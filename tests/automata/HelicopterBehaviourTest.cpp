@@ -1,5 +1,6 @@
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
@@ -55,6 +56,13 @@ public:
         mPosition[1] = 10.0f;
         mPosition[2] = z;
     }
+};
+
+// Sets the process-wide automata speed factor for a test's length.
+class cHeliSpeedFactor final : public cVYRAutomataManager
+{
+public:
+    static void Set(Float32 factor) { sSpeedFactor = factor; }
 };
 
 class cHelicopterBehaviour : public ::testing::Test
@@ -338,4 +346,39 @@ TEST_F(cHelicopterBehaviour, TheReturnEaseTakesOverOnlyWithNoStateOrReturnOnTop)
     heli->StepFlight(0.1f);
     EXPECT_FALSE(heli->IsReturningHome()) << "another state cancels it";
     heli->Shutdown();
+}
+
+TEST_F(cHelicopterBehaviour, AChaseOfThePlayerIsNotSlowedByTheSpeedFactor)
+{
+    cKWRefPtr<cHeliChased> car(new cHeliChased());
+    car->Init();
+    car->Place(400.0f, 200.0f);
+    const struct
+    {
+        bool chasing;
+        Float32 rotorAfter; // 100 ms at a speed factor of 0
+    } cases[] = {{false, 0.0f}, {true, 10.0f}};
+    cHeliSpeedFactor::Set(0.0f);
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestHelicopter> heli = scope.Parked(300.0f, 12.0f, 200.0f);
+        if (c.chasing)
+        {
+            car->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
+            heli->PushState(kVYRHeliStateChase, nullptr, -1.0f, false, 0, 0, nullptr);
+            static_cast<cVYRAutomatonWaitState&>(*heli->GetCurrentState()).mOther = car.get();
+        }
+        else
+        {
+            const Float32 away[3] = {600.0f, 0.0f, 400.0f};
+            heli->SetDestinationRaw(away);
+            heli->PushState(kVYRHeliStateFlyTo, nullptr, -1.0f, false, 0, 0, nullptr);
+        }
+        heli->StartEngine();
+        heli->Update(0, 100.0f);
+        EXPECT_NEAR(heli->Flight().rotor, c.rotorAfter, 1e-4f) << c.chasing;
+        heli->Shutdown();
+    }
+    cHeliSpeedFactor::Set(1.0f);
+    car->Shutdown();
 }

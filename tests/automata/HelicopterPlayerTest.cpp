@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -284,5 +285,12 @@ TEST_F(cHelicopterPlayer, TheSpotlightKeyAimsWhereThePointerIsAndSpeedFollowsThe
     EXPECT_FLOAT_EQ(point[0], 400.0f);
     EXPECT_FLOAT_EQ(heli->Drive().mSpotlightTarget[2], 300.0f);
     EXPECT_NEAR(heli->GetSpeed(), 100.0f * 0.3f * 0.001f, 1e-7f) << "at once";
+
+    // The speed it measures moving over a step; a step of no time keeps the last one.
+    heli->UpdateControlledState(100.0f);
+    const Float32 measured = heli->GetMeasuredSpeed();
+    EXPECT_GT(measured, 0.0f);
+    heli->UpdateControlledState(0.0f);
+    EXPECT_FLOAT_EQ(heli->GetMeasuredSpeed(), measured);
     heli->Shutdown();
 }

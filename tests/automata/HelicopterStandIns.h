@@ -9,6 +9,7 @@
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/city/OccupantFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -83,9 +87,17 @@ TEST_F(cHelicopterTest, SavedHomeIsKeptAndLaterVersionsAreRefused)
     EXPECT_FLOAT_EQ(at[2], 200.0f);
     back->Shutdown();
 
-    saved[0] = 2;
-    cKWRefPtr<cTestHelicopter> refused(new cTestHelicopter());
-    EXPECT_FALSE(file.LoadRecord(*refused, &saved));
+    // A later version of its own, or of the aircraft part inside it, is refused.
+    for (size_t at : {size_t(0), size_t(2)})
+    {
+        std::vector<Uint8> later = saved;
+        later[at] = 2;
+        cKWRefPtr<cTestHelicopter> refused(new cTestHelicopter());
+        EXPECT_FALSE(file.LoadRecord(*refused, &later)) << at;
+        Float32 home[3];
+        refused->GetHome(home);
+        EXPECT_FLOAT_EQ(home[0], 0.0f) << "no home read";
+    }
     heli->Shutdown();
 }
 
