@@ -226,12 +226,14 @@ void cVYRHelicopter::EnterState(cVYRAutomatonStateRecord* state)
         return;
     ApplyPlayerDriveParams();
     _EnterDrive();
-    auto& drive = static_cast<cVYRHelicopterDriveState&>(*state);
-    drive.mRangeLimits[0] = -100.0f;
-    drive.mRangeLimits[1] = 100.0f;
-    drive.mControls[kHeliMissileInput].mLimit = kHeliMissileUses;
-    drive.mControls[kHeliMissileInput].mHoldThreshold = kHeliMissileRechargeMs;
-    drive.mControls[kHeliMissileInput].mCount = 0;
+    auto* drive = dynamic_cast<cVYRHelicopterDriveState*>(state);
+    if (!drive)
+        return;
+    drive->mRangeLimits[0] = -100.0f;
+    drive->mRangeLimits[1] = 100.0f;
+    drive->mControls[kHeliMissileInput].mLimit = kHeliMissileUses;
+    drive->mControls[kHeliMissileInput].mHoldThreshold = kHeliMissileRechargeMs;
+    drive->mControls[kHeliMissileInput].mCount = 0;
 }
 
 void cVYRHelicopter::_EnterDrive()
@@ -239,11 +241,9 @@ void cVYRHelicopter::_EnterDrive()
     mHoldAltitude = mPosition[1];
     if (!mFlight || !FindState(kVYRStateControlled))
         return;
-    if (mFlight->phase == kVYRHeliPhaseFlying && mPlayerControlled)
-    {
-        // Waits for audio/: the flying sound (event 8) starts.
-    }
-    else if (mFlight->phase == kVYRHeliPhaseParked && mFlight->engineOn)
+    // Waits for audio/: in flight with the player at the controls, the flying sound (event 8)
+    // starts.
+    if (mFlight->phase == kVYRHeliPhaseParked && mFlight->engineOn)
         StartEngine();
 }
 

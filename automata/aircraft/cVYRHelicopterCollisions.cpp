@@ -77,10 +77,7 @@ void cVYRHelicopter::ResolveCollisions()
         cVYROccupantRefList list;
         if (CollisionFindObstacles(*city, *occupants, own[0], own[1], list) && list.front())
         {
-            if (mPlayerControlled && f.phase == kVYRHeliPhaseFlying)
-            {
-                // Waits for audio/: the impact sound (event 7) stops and starts again.
-            }
+            // Waits for audio/: flown by the player, the impact sound (event 7) starts again.
             cIVYROccupant& obstacle = *list.front();
             Float32 at[3];
             Float32 minimum[3];
@@ -158,7 +155,7 @@ void cVYRHelicopter::ResolveCollisions()
                     f.velocity[1] = 0.0f;
                 }
                 auto* drive =
-                    static_cast<cVYRHelicopterDriveState*>(FindState(kVYRStateControlled));
+                    dynamic_cast<cVYRHelicopterDriveState*>(FindState(kVYRStateControlled));
                 const bool pressingDown = f.phase == kVYRHeliPhaseSpinningUp && drive &&
                                           drive->mCollective < 0.0f;
                 if (pressingDown)

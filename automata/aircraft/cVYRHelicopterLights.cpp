@@ -139,7 +139,7 @@ void cVYRHelicopter::UpdateLights()
     // Waits for effects/: the searchlight stands at its model locator; until then at the
     // helicopter's position.
     const Float32 origin[3] = {mPosition[0], mPosition[1], mPosition[2]};
-    auto* drive = static_cast<cVYRHelicopterDriveState*>(FindState(kVYRStateControlled));
+    auto* drive = dynamic_cast<cVYRHelicopterDriveState*>(FindState(kVYRStateControlled));
     Float32 beam[3];
     if (drive && drive->mControls[8].mOnTime >= 0.0f)
     {
