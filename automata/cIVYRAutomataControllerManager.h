@@ -52,4 +52,6 @@ public:
     virtual void RemoveAttractors(cIVYROccupant*) {}
     // The manager's weekday clock; none while it keeps none.
     virtual const cVYRDayTime* GetDayTime() const { return nullptr; }
+    // How strongly the running attractors in range pull at the occupant.
+    virtual Float32 GetTotalAttraction(cIVYROccupant*) const { return 0.0f; }
 };

@@ -107,7 +107,7 @@ public:
     cIVYRAutomataController* FindAttractor(cIVYROccupant* occupant, Float32 (&pull)[3],
                                            Float32& distance, Float32& strength) override;
     // Sum of the strengths' sizes of the running attractors in range of the object.
-    Float32 GetTotalAttraction(cIVYROccupant* occupant) const;
+    Float32 GetTotalAttraction(cIVYROccupant* occupant) const override;
     const cVYRDayTime* GetDayTime() const override { return &mNow; }
 
     // The occupant's approach record, made and placed when asked to; none otherwise.

@@ -14,6 +14,12 @@ void sVYRGroundTuning::Read(const cIKWPropertyHolder* set)
     if (GetPropertyUint32Array(set, 0x4998c902, range))
         std::copy_n(range.begin(), std::min<size_t>(range.size(), 2), lifespanRange);
     GetPropertyFloat32(set, 0x6a09f62f, crimeSpawnFactor);
+    GetPropertyFloat32(set, 0xc9c18eae, defaultSpawnProbability);
+    if (GetPropertyUint32Array(set, 0x4998c900, range))
+        std::copy_n(range.begin(), std::min<size_t>(range.size(), 2), cruiseSpeedRange);
+    std::vector<Float32> offsets;
+    if (GetPropertyFloat32Array(set, 0x29dd40c2, offsets))
+        std::copy_n(offsets.begin(), std::min<size_t>(offsets.size(), 2), lateralOffsetRange);
 }
 
 sVYRGroundTuning& VYRGetGroundTuning()

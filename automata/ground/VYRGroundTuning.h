@@ -15,6 +15,12 @@ struct sVYRGroundTuning
     Float32 congestionPenalty = 0.0f;
     Uint32 lifespanRange[2] = {10, 30};
     Float32 crimeSpawnFactor = 0.0f;
+    // Per hour, the maximum never drawn; the vehicle's default speed while missing.
+    Uint32 cruiseSpeedRange[2] = {100, 100};
+    // Metres off the lane centre.
+    Float32 lateralOffsetRange[2] = {-1.0f, 1.0f};
+    // Of a vehicle at a completed building that asks for none of its own.
+    Float32 defaultSpawnProbability = 0.0f;
     // Bit n enables spawn layer n.
     Uint32 enabledLayers = 0xffffffff;
 

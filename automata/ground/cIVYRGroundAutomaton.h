@@ -71,7 +71,8 @@ public:
     virtual void SetLateralOffset(Float32 offset) = 0;
     virtual const Float32* GetReferencePoint() const = 0;
     virtual bool IsRailAutomaton() const = 0;
-    virtual bool BeginCellRoute(Uint32 argument) = 0;
+    // Non-zero keep leaves the automaton where it is and its route whole.
+    virtual bool BeginCellRoute(Uint32 keep) = 0;
     virtual const Float32* GetDestinationPoint() const = 0;
     virtual cVYRCellRoute& GetCellRoute() = 0;
     virtual bool SetCellRoute(const cVYRCellRoute& route, bool start, Uint32 argument) = 0;

@@ -3,6 +3,7 @@
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cVYRAutomatonLocation.h"
+#include "automata/ground/VYRGroundKinds.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRGroundAutomaton.h"
 #include "automata/paths/cIVYRPathInfo.h"
@@ -35,13 +36,6 @@ cKWRefPtr<cVYRGroundAutomaton> ManagerGround(cIKWUnknown* object)
     if (object)
         object->QueryInterface(kVYRGroundAutomatonIID, ground.AsPPVoid());
     return cKWRefPtr<cVYRGroundAutomaton>(static_cast<cVYRGroundAutomaton*>(ground.get()));
-}
-
-bool IsVehicleOrPedestrian(cIVYRAutomaton* automaton)
-{
-    cIVYROccupant* occupant = automaton ? automaton->GetOccupant() : nullptr;
-    const Uint32 type = occupant ? occupant->GetOccupantType() : 0;
-    return type == kVYRVehicleOccupantType || type == kVYRPedestrianOccupantType;
 }
 
 Uint32 ClockMs()
@@ -172,7 +166,7 @@ void cVYRGroundAutomataManager::ReplaceAutomatonAhead(cIVYRAutomaton* automaton)
     {
         const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(each.get());
         if (ground && automaton && ground->GetAutomatonAhead() == automaton)
-            ground->FindAutomatonAhead();
+            ground->SetAutomatonAhead(ground->FindAutomatonAhead());
     }
 }
 
@@ -280,7 +274,7 @@ bool cVYRGroundAutomataManager::SetUpAutomaton(cIVYRAutomaton* automaton,
     if (!mTrafficSimulator || !mTrafficSimulator->CreatePathFinder(finder.AsOutParam()) || !finder)
         return false;
     const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(automaton);
-    if (!ground || !IsVehicleOrPedestrian(automaton))
+    if (!ground || !IsGroundAutomaton(automaton))
         return false;
     automaton->SetFlag(flags, true);
     cVYRTrafficRouteSteps steps;
@@ -690,7 +684,7 @@ bool cVYRGroundAutomataManager::SpawnCrimeAutomaton(cIVYRNetworkOccupant* piece,
     cIVYRAutomaton* made = CreateAndAddAutomaton(0x4102, at, kVYRAutomatonFlagSelfControl,
                                                  chosen->mKey, nullptr, 0, nullptr);
     const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(made);
-    if (!ground || !IsVehicleOrPedestrian(made))
+    if (!ground || !IsGroundAutomaton(made))
         return false;
     ground->SetLayer(8);
     ground->SetPath(piece, key, path, true);
@@ -737,7 +731,7 @@ cIVYRAutomaton* cVYRGroundAutomataManager::SpawnOnPiece(cIVYRNetworkOccupant* pi
     cIVYRAutomaton* made =
         CreateAndAddAutomaton(group, start, flags, templateKey, nullptr, 0, nullptr);
     const cKWRefPtr<cVYRGroundAutomaton> ground = ManagerGround(made);
-    if (ground && IsVehicleOrPedestrian(made))
+    if (ground && IsGroundAutomaton(made))
     {
         ground->SetLayer(7);
         if (ground->StartOnPath(piece, key, false))

@@ -80,6 +80,29 @@ public:
     // Versions 2 and 3; version 2 has no watch areas.
     bool Read(cIKWReadStream& stream) override;
 
+    // The automata that followed the removed one follow its leader.
+    bool RemoveAutomaton(cIVYRAutomaton* automaton, bool immediately) override;
+
+    // The category an automaton is filed under: rail automata by the family of their groups,
+    // monorail first; every other automaton the default category.
+    virtual Uint32 GetCategory(cIVYRAutomaton* automaton) const;
+    virtual Uint32 KindToCategory(Uint32 kind) const;
+    virtual Uint32 KindToGroup(Uint32 kind) const;
+    // False only onto a cell of the city whose record keeps automata on the network.
+    virtual bool MayEnterCell(cIVYRAutomaton* automaton, Sint32 x, Sint32 z,
+                              Uint32 direction) const;
+    // The share of the spawn density left near attractions, at most one half; 1.0 without them.
+    virtual Float32 GetDensityFactor(cIVYROccupant* occupant, Uint32 kind) const;
+    // The record's turn table by the density factor and the scale, transposed for a negative
+    // scale.
+    void GetDensityMatrix(cIVYROccupant* occupant, const cVYRTrafficMapPiece& record, Float32 scale,
+                          Float32 (&out)[4][4]) const;
+    // The network the kind (1 to 4) spawns on in the record's piece, or -1.
+    Sint32 FindNetworkType(const cVYRTrafficMapPiece& record, Uint32 kind) const;
+    Uint32 GetDefaultCategory() const { return mDefaultCategory; }
+    void SetDefaultCategory(Uint32 category) { mDefaultCategory = category; }
+    void SetAttractionOn(bool on) { mAttractionOn = on; }
+
     // The transport type its automata use; the kinds tell it per automaton.
     virtual Uint32 GetTransportType(cIVYRGroundAutomaton*) const { return mDefaultTransportType; }
     void ReplaceAutomatonAhead(cIVYRAutomaton* automaton);
@@ -175,6 +198,8 @@ protected:
     void _RemoveWatchArea(std::list<cVYRWatchArea>::iterator it);
 
     cKWRefPtr<cIVYRTrafficSimulator> mTrafficSimulator;
+    Uint32 mDefaultCategory = 1;
+    bool mAttractionOn = false;
     Uint32 mDefaultTransportType = 0;
     Uint32 mLayerOneClass = 0;
     std::vector<sSpawnLayer> mSpawnLayers;

@@ -2,6 +2,7 @@
 
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
+#include "util/cPXString.h"
 
 class cIVYRPathInfo;
 class cIVYRTrafficNetworkMap;
@@ -48,7 +49,7 @@ public:
     void SetLateralOffset(Float32 offset) override { mLateralOffset = offset; }
     const Float32* GetReferencePoint() const override { return mPosition; }
     bool IsRailAutomaton() const override { return false; }
-    bool BeginCellRoute(Uint32 argument) override;
+    bool BeginCellRoute(Uint32 keep) override;
     const Float32* GetDestinationPoint() const override { return mDestination; }
     cVYRCellRoute& GetCellRoute() override { return mCellRoute; }
     bool SetCellRoute(const cVYRCellRoute& route, bool start, Uint32 argument) override;
@@ -95,6 +96,7 @@ public:
     // position.
     void RestorePath();
     cIVYRAutomaton* GetAutomatonAhead() const { return mAutomatonAhead.get(); }
+    void SetAutomatonAhead(cIVYRAutomaton* ahead) { mAutomatonAhead = ahead; }
     const cVYRPathRecord* GetCurrentPath() const { return mCurrentPath; }
     Uint32 GetSegmentIndex() const { return mSegmentIndex; }
     cIVYRPathInfo* GetPathInfo() const { return mPathInfo.get(); }

@@ -348,15 +348,20 @@ bool cVYRGroundAutomaton::SetCellRoute(const cVYRCellRoute& route, bool start, U
     return true;
 }
 
-bool cVYRGroundAutomaton::BeginCellRoute(Uint32)
+bool cVYRGroundAutomaton::BeginCellRoute(Uint32 keep)
 {
     cVYRGroundAutomataManager* manager = GetManager();
     cIVYRTrafficNetworkMap* map = _Map();
-    if (!manager || !map || mCellRoute.empty())
+    if (!manager || !map)
         return false;
     _ClearPlannedPaths();
     SetSpecialRoute(true);
     SetFlag(kVYRGroundFlagIgnorePaths, false);
+    // Kept where it stands: the route is walked from the next planned piece on.
+    if (keep)
+        return true;
+    if (mCellRoute.empty())
+        return false;
     const cVYRRouteCell first = mCellRoute.front();
     mCellRoute.pop_front();
     const bool single = mCellRoute.empty();

@@ -1,4 +1,5 @@
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/ground/cVYRVehicleManager.h"
 
 #include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -432,18 +433,11 @@ cVYRAutomataManager::ChooseTemplateByFlag(Uint32 group, Uint32 tag, Uint32 flagB
 
 cIKWUnknown* VYRCreateVehicleManager()
 {
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRVehicleManagerCID, 0x16, 0x4002, 0x896e714a));
+    return static_cast<cIVYRAutomataManager*>(new cVYRVehicleManager());
 }
 
 cIKWUnknown* VYRCreatePedestrianManager()
 {
     return static_cast<cIVYRAutomataManager*>(
         new cManagerKind(kVYRPedestrianManagerCID, 0x17, 0x4001, 0x896e75af));
-}
-
-cIKWUnknown* VYRCreateWatercraftManager()
-{
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRWatercraftManagerCID, 0x19, 0x4412, 0x096e75f5));
 }

@@ -4,6 +4,7 @@
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -389,7 +390,8 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataAttractorCID, kVYRAutomataControllerIID, true},
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
-        {0x896e714a, kKWSerializableObjectIID, false},
+        {kVYRVehicleCID, kKWSerializableObjectIID, true},
+        {0x896e75af, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)

@@ -251,3 +251,63 @@ TEST_F(cGroundRouteTest, BeginsACellRouteOnThePieceOfItsFirstCell)
     EXPECT_TRUE(car->HasReachedDestination());
     EXPECT_FALSE(car->SetCellRoute({{9, 9, 0}}, true, 0)) << "no piece there";
 }
+
+TEST_F(cGroundRouteTest, BeginningACellRouteInPlaceOnlyClearsThePlan)
+{
+    car->SetPath(&street[1], PathKey(kGroundCar, 0, 2), nullptr, true);
+    car->Place(40, 0, 24);
+    car->GetPlannedPaths().push_back({&street[2], PathKey(kGroundCar, 0, 2), 0});
+    car->SetFlag(kVYRGroundFlagIgnorePaths, true);
+    car->GetCellRoute() = {{1, 1, 0}, {2, 1, 0}};
+    ASSERT_TRUE(car->BeginCellRoute(1));
+    EXPECT_TRUE(car->GetPlannedPaths().empty());
+    EXPECT_TRUE(car->HasSpecialRoute());
+    EXPECT_FALSE(car->TestFlag(kVYRGroundFlagIgnorePaths));
+    EXPECT_EQ(car->GetCellRoute().size(), 2u) << "the route stays whole";
+    EXPECT_EQ(car->GetNetworkOccupant(), &street[1]);
+    Float32 p[3];
+    car->GetPosition(p);
+    EXPECT_FLOAT_EQ(p[0], 40.0f);
+    car->GetCellRoute().clear();
+    EXPECT_TRUE(car->BeginCellRoute(1)) << "kept in place needs no route";
+    EXPECT_FALSE(car->BeginCellRoute(0));
+}
+
+TEST_F(cGroundRouteTest, ACellRouteStartsTowardItsNextCell)
+{
+    // A crossing on (2, 2) with one path toward each side; the next cell picks the exit.
+    cGroundPiece crossing{2, 2};
+    const Uint8 none = 255;
+    for (const Uint8 exit : {Uint8{0}, Uint8{1}, Uint8{2}, Uint8{3}, none})
+        crossing.Path(PathKey(kGroundCar, 0, exit),
+                      {{32, 0, 40 + static_cast<Float32>(exit % 8)}, {48, 0, 40}});
+    map.Add(crossing);
+    const struct
+    {
+        Uint8 x, z;
+        Uint32 exit;
+    } cases[] = {{2, 1, 1}, {2, 3, 3}, {1, 2, 0}, {3, 2, 2}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(car->SetCellRoute({{2, 2, 0}, {c.x, c.z, 0}}, true, 0));
+        EXPECT_EQ(car->GetNetworkOccupant(), &crossing);
+        EXPECT_EQ(car->GetPathKey() & 0xff, c.exit) << int(c.x) << "," << int(c.z);
+        EXPECT_FALSE(car->HasReachedDestination());
+        car->SetPath(nullptr, 0, nullptr, false);
+    }
+}
+
+TEST_F(cGroundRouteTest, ADeadEndIsMarkedAndNotAskedAgain)
+{
+    car->SetPath(&street[3], PathKey(kGroundCar, 0, 2), nullptr, true);
+    VYRGetGroundTuning().lookahead = 2;
+    EXPECT_FALSE(car->FillPlannedPaths());
+    ASSERT_EQ(car->GetPlannedPaths().size(), 1u);
+    EXPECT_EQ(car->GetPlannedPaths().back().last, 1u);
+    // A piece put beyond the end later is not found: the entry is no longer expanded.
+    cGroundPiece beyond{5, 1};
+    beyond.Path(PathKey(kGroundCar, 0, 2), {{80, 0, 24}, {96, 0, 24}});
+    map.Add(beyond);
+    EXPECT_TRUE(car->FillPlannedPaths());
+    EXPECT_EQ(car->GetPlannedPaths().size(), 1u);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "automata/ground/VYRAutomataStatics.h"
+#include "automata/ground/cVYRGroundAutomaton.h"
+
+#include <cstddef>
+#include <deque>
+
+constexpr Uint32 kVYRVehicleCID = 0x896e714a;
+
+// A road segment left behind, newest at the back: followers are placed along them.
+struct cVYRTrailEntry
+{
+    cKWRefPtr<cIVYRNetworkOccupant> segment;
+    Uint32 lane = 0;
+};
+using cVYRTrailHistory = std::deque<cVYRTrailEntry>;
+
+// The road vehicle: the city's private cars and the base of every other road and rail vehicle
+// kind. It adds headlights switched with a spread-out delay, a cruising speed drawn at creation
+// and the trail of segments it drove over. Plain vehicles live in a record pool of their own.
+class cVYRVehicle : public cVYRGroundAutomaton
+{
+public:
+    // Where the path point and heading are unset.
+    static constexpr Float32 kUnsetPoint[3] = {-1.0f, -2.0f, -3.0f};
+
+    explicit cVYRVehicle(Uint32 unused = 0, const cKWPersistResourceKey& model = {});
+
+    // Only a request of exactly a plain vehicle's size is pooled: derived kinds are larger.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block, std::size_t bytes) noexcept;
+    static cVYRAutomataRecordPool& GetPool();
+    // A loaded city makes its vehicles by class id.
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    bool Init() override;
+    bool Shutdown() override;
+    bool Update(Uint32 context, Float32 dt) override;
+    // The ground text and " model:0x%8x 0x%8x 0x%8x" of the first model key, in one buffer for
+    // every vehicle: copy it before the next call.
+    const cPXString& GetStateText() const override;
+    cVYRGroundAutomataManager* GetManager() const override;
+    // Drawn from the tuning's range.
+    void UpdateLateralOffset() override;
+    Uint32 GetClassID() const override { return kVYRVehicleCID; }
+
+    // Delayed, the switch comes after a random 0.2 to 15 seconds.
+    virtual void SetLights(bool on, bool delayed);
+    void SetPathPoint(const Float32 (&point)[3]);
+    const Float32* GetPathPoint() const { return mPathPoint; }
+    const Float32* GetPathHeading() const { return mPathHeading; }
+    void SetPathHeading(const Float32 (&direction)[3]);
+    cVYRTrailHistory& GetTrailHistory() { return mTrailHistory; }
+    // The current segment joins the history as its newest entry, replacing a newest entry of
+    // the same segment; only the keep newest stay.
+    void TrimTrailHistory(cVYRTrailHistory& history, Uint8 keep);
+    // The point at the distance from the given one behind it along the current path and then
+    // the history; without one, false and the point on the straight line behind.
+    bool GetPointBehind(const Float32 (&from)[3], Float32 (&out)[3], Float32 distance,
+                        const cVYRTrailHistory& history) const;
+    bool AreLightsOn() const { return mLightsOn; }
+    Float32 GetLightTimer() const { return mLightTimer; }
+    Float32 GetCarryDistance() const { return mCarryDistance; }
+    static bool IsUnset(const Float32* point);
+    static const cVYRDebugTextBuffer& GetDebugTextBuffer() { return sDebugText; }
+
+    // The trail goes as counted entries ending in a 0; the heading as unset.
+    bool Write(cIKWWriteStream& stream) override;
+    // The trail is read and dropped: a loaded vehicle starts without one.
+    bool Read(cIKWReadStream& stream) override;
+
+protected:
+    ~cVYRVehicle() override;
+
+    // Seconds: above 0 counts down to the lights going on, below 0 up to them going off.
+    Float32 mLightTimer = 0.0f;
+    // Waits for render/: the two lamps attached to the model; until then their state is kept.
+    bool mLightsOn = false;
+    Float32 mCarryDistance = 0.0f;
+    Float32 mPathPoint[3] = {-1.0f, -2.0f, -3.0f};
+    Float32 mPathHeading[3] = {-1.0f, -2.0f, -3.0f};
+    cVYRTrailHistory mTrailHistory;
+    // The next motion-trail copy to move, 0 to 3.
+    Uint8 mTrailIndex = 0;
+
+    static cVYRDebugTextBuffer sDebugText;
+};
+
+// The cruising speed per millisecond drawn from the tuning's range in [min, max) per hour,
+// and the lateral offset in [min, max) metres; inverted ranges are sorted, a range with a
+// bound that is not finite gives its finite bound or 0.
+Float32 VYRDrawCruiseSpeed(const Uint32 (&range)[2], cPXMersenneTwister& random);
+Float32 VYRDrawLateralOffset(const Float32 (&range)[2], cPXMersenneTwister& random);

@@ -1,0 +1,497 @@
+#include "automata/VYRAutomataGlobals.h"
+#include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/ground/VYRGroundTuning.h"
+#include "automata/ground/cVYRVehicle.h"
+#include "automata/ground/cVYRVehicleManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYROccupant.h"
+#include "framework/cKWMessage.h"
+#include "render/cIVYRLightingManager.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "tests/automata/GroundStandIns.h"
+#include "tests/city/ScratchSaveFile.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// A kind built on the vehicle, larger than it.
+class cLargerVehicle : public cVYRVehicle
+{
+public:
+    Uint8 extra[64] = {};
+};
+
+class cTestVehicle : public cVYRVehicle
+{
+public:
+    using cVYRVehicle::sDebugText;
+    void SetLightTimer(Float32 seconds) { mLightTimer = seconds; }
+    void SetLightsNow(bool on) { mLightsOn = on; }
+};
+
+class cVehicleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        city->SetCitySize(256.0f, 256.0f);
+        city->map = &map;
+        SetVYRCity(city);
+        VYRGetGroundTuning() = sVYRGroundTuning{};
+    }
+    void TearDown() override { ClearVYRCity(city); }
+
+    cGroundMap map;
+    cKWRefPtr<cGroundCity> city{new cGroundCity()};
+};
+
+class cVehicleManagerTest : public cVehicleTest
+{
+protected:
+    void TearDown() override
+    {
+        manager->RemoveAllAutomata();
+        cVehicleTest::TearDown();
+    }
+
+    cKWRefPtr<cVYRVehicleManager> manager{new cVYRVehicleManager()};
+};
+
+} // namespace
+
+TEST(VehiclePool, PagesHoldAsManyVehiclesAsFitAndRejoinAtThreeQuarters)
+{
+    const cVYRAutomataRecordPool& pool = cVYRVehicle::GetPool();
+    const Uint32 fit = static_cast<Uint32>(
+        ((Uint32{1} << kVYRAutomataRecordPageLog2) - cPXFixedSizePool::kFirstBlockOffset) /
+        sizeof(cVYRVehicle));
+    EXPECT_EQ(pool.GetBlockBytes(), sizeof(cVYRVehicle));
+    EXPECT_EQ(pool.GetBlocksPerPage(), fit);
+    EXPECT_EQ(pool.GetReturnCount(), fit * 3 / 4);
+    if (pool.GetSource() == PXBlockSource::kPooled)
+        EXPECT_NE(pool.GetCurrentPage(), nullptr) << "made before the first vehicle";
+
+    cVYRAutomataRecordPool pages(sizeof(cVYRVehicle), PXBlockSource::kPooled);
+    cPXFixedSizePool::Page* first = pages.GetCurrentPage();
+    ASSERT_NE(first, nullptr) << "the first page comes with the pool";
+    std::vector<void*> records;
+    for (Uint32 i = 0; i <= fit; ++i)
+        records.push_back(pages.Allocate());
+    EXPECT_EQ(pages.GetPage(records.front()), first) << "the first record from the first page";
+    EXPECT_NE(pages.GetPage(records.back()), first);
+    ASSERT_EQ(pages.GetFullRing(), first);
+    const Uint32 rejoin = fit * 3 / 4;
+    for (Uint32 i = 0; i < fit - rejoin - 1; ++i)
+        pages.Free(records[i]);
+    EXPECT_EQ(pages.GetFullRing(), first) << "one above three quarters stays full";
+    pages.Free(records[fit - rejoin - 1]);
+    EXPECT_EQ(pages.GetFullRing(), nullptr) << "rejoins at " << rejoin;
+    for (Uint32 i = fit - rejoin; i <= fit; ++i)
+        pages.Free(records[i]);
+}
+
+TEST(VehiclePool, LargerKindsUseTheProgramAllocator)
+{
+    cVYRAutomataRecordPool& pool = cVYRVehicle::GetPool();
+    cKWRefPtr<cVYRVehicle> plain(new cVYRVehicle());
+    cKWRefPtr<cLargerVehicle> larger(new cLargerVehicle());
+    if (pool.GetSource() == PXBlockSource::kPooled)
+    {
+        EXPECT_EQ(pool.GetPage(plain.get())->mCount & ~cPXFixedSizePool::kFullFlag,
+                  pool.GetCurrentPage()->mCount & ~cPXFixedSizePool::kFullFlag);
+        EXPECT_NE(pool.GetPage(larger.get()), pool.GetPage(plain.get()));
+    }
+    // Under the sanitizers a pooled block freed as a heap block, or the reverse, is reported.
+    plain.Reset();
+    larger.Reset();
+}
+
+TEST(VehicleDraws, CruiseSpeedFromTheSortedRange)
+{
+    const struct
+    {
+        Uint32 range[2];
+        Uint32 low, high;
+    } cases[] = {
+        {{100, 100}, 100, 100},
+        {{40, 50}, 40, 49},
+        {{50, 40}, 40, 49},
+        {{0, 1}, 0, 0},
+    };
+    cPXMersenneTwister random(7);
+    for (const auto& c : cases)
+        for (int i = 0; i < 50; ++i)
+        {
+            const Float32 perHour = VYRDrawCruiseSpeed(c.range, random) * 3600.0f;
+            EXPECT_GE(perHour, c.low - 0.01f) << c.range[0] << "-" << c.range[1];
+            EXPECT_LE(perHour, c.high + 0.01f) << c.range[0] << "-" << c.range[1];
+            EXPECT_NEAR(perHour, std::round(perHour), 0.01f) << "a whole speed per hour";
+        }
+}
+
+TEST(VehicleDraws, LateralOffsetFromTheSortedFiniteRange)
+{
+    const struct
+    {
+        Float32 range[2];
+        Float32 low, high;
+    } cases[] = {
+        {{-1.0f, 1.0f}, -1.0f, 1.0f},   {{2.0f, -0.5f}, -0.5f, 2.0f},
+        {{NAN, 0.5f}, 0.5f, 0.5f},      {{0.25f, INFINITY}, 0.25f, 0.25f},
+        {{NAN, -INFINITY}, 0.0f, 0.0f}, {{0.3f, 0.3f}, 0.3f, 0.3f},
+    };
+    cPXMersenneTwister random(11);
+    for (const auto& c : cases)
+        for (int i = 0; i < 50; ++i)
+        {
+            const Float32 offset = VYRDrawLateralOffset(c.range, random);
+            EXPECT_TRUE(std::isfinite(offset));
+            EXPECT_GE(offset, c.low) << c.range[0] << " " << c.range[1];
+            EXPECT_LE(offset, c.high) << c.range[0] << " " << c.range[1];
+        }
+}
+
+TEST_F(cVehicleTest, StartsAtItsCruisingSpeedAsARoadVehicle)
+{
+    VYRGetGroundTuning().cruiseSpeedRange[0] = 72;
+    VYRGetGroundTuning().cruiseSpeedRange[1] = 72;
+    cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+    EXPECT_NEAR(car->GetMaxSpeed(), 72.0f / 3600.0f, 1e-7f);
+    EXPECT_NEAR(car->GetSpeed(), car->GetMaxSpeed(), 1e-7f);
+    EXPECT_EQ(car->GetOccupantType(), kVYRVehicleOccupantType);
+    EXPECT_TRUE(cVYRVehicle::IsUnset(car->GetPathPoint()));
+    EXPECT_TRUE(cVYRVehicle::IsUnset(car->GetPathHeading()));
+    cKWRefPtr<cIKWUnknown> asked;
+    ASSERT_TRUE(car->QueryInterface(kVYRVehicleCID, asked.AsPPVoid()));
+    EXPECT_EQ(asked.get(), static_cast<cIKWUnknown*>(static_cast<cIVYRAutomaton*>(car.get())));
+    EXPECT_EQ(car->GetClassID(), kVYRVehicleCID);
+}
+
+TEST_F(cVehicleTest, LightsSwitchAtOnceOrAfterTheirTimer)
+{
+    const struct
+    {
+        bool lit, on, delayed;
+        bool litAfter;
+        Float32 timerLow, timerHigh;
+    } cases[] = {
+        {true, true, true, true, 0.0f, 0.0f},     // already so: nothing, no timer
+        {false, false, true, false, 0.0f, 0.0f},  // already off
+        {true, false, true, true, -15.0f, -0.2f}, // off later
+        {false, true, true, false, 0.2f, 15.0f},  // on later
+        {false, true, false, true, 0.0f, 0.0f},   // on at once
+        {true, false, false, false, 0.0f, 0.0f},  // off at once
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestVehicle> car(new cTestVehicle());
+        car->SetLightsNow(c.lit);
+        car->SetLights(c.on, c.delayed);
+        EXPECT_EQ(car->AreLightsOn(), c.litAfter) << c.lit << c.on << c.delayed;
+        EXPECT_GE(car->GetLightTimer(), c.timerLow) << c.lit << c.on << c.delayed;
+        EXPECT_LE(car->GetLightTimer(), c.timerHigh) << c.lit << c.on << c.delayed;
+    }
+}
+
+TEST_F(cVehicleTest, LightTimerSwitchesWhenItReachesZero)
+{
+    cKWRefPtr<cTestVehicle> car(new cTestVehicle());
+    car->SetLightsNow(true);
+    car->SetLightTimer(-0.5f);
+    car->Update(0, 400.0f);
+    EXPECT_TRUE(car->AreLightsOn());
+    car->Update(0, 100.0f);
+    EXPECT_FALSE(car->AreLightsOn()) << "off at exactly 0";
+    EXPECT_EQ(car->GetLightTimer(), 0.0f);
+
+    car->SetLightTimer(0.3f);
+    car->Update(0, 500.0f);
+    EXPECT_TRUE(car->AreLightsOn());
+
+    car->SetLightTimer(-0.00005f);
+    car->Update(0, 1000.0f);
+    EXPECT_TRUE(car->AreLightsOn()) << "a timer below 0.0001 switches nothing";
+    EXPECT_EQ(car->GetLightTimer(), -0.00005f);
+}
+
+TEST(DebugTextBuffer, MadeOnlyOnTheFirstCall)
+{
+    cVYRDebugTextBuffer buffer;
+    EXPECT_FALSE(buffer.IsMade());
+    cPXString& first = buffer.Take();
+    EXPECT_TRUE(buffer.IsMade());
+    EXPECT_EQ(&buffer.Take(), &first);
+}
+
+TEST_F(cVehicleTest, DebugTextNamesTheModelInOneSharedBuffer)
+{
+    cKWRefPtr<cVYRVehicle> plain(new cVYRVehicle());
+    cKWRefPtr<cVYRVehicle> modelled(new cVYRVehicle(0, cKWPersistResourceKey(1, 0x22, 0x333)));
+    const cPXString& a = plain->GetStateText();
+    const std::string first = a.c_str();
+    EXPECT_NE(first.find(" model:0x       0 0x       0 0x       0"), std::string::npos) << first;
+    EXPECT_EQ(first.find("layer: 7"), 0u) << "the ground text comes first";
+    const cPXString& b = modelled->GetStateText();
+    EXPECT_EQ(&a, &b);
+    EXPECT_NE(std::string(b.c_str()).find("model:0x       1 0x      22 0x     333"),
+              std::string::npos)
+        << b.c_str();
+    EXPECT_TRUE(cVYRVehicle::GetDebugTextBuffer().IsMade());
+}
+
+TEST_F(cVehicleTest, RecordDropsTheTrailAndTheHeading)
+{
+    cScratchSaveFile file;
+    cGroundPiece piece{1, 1};
+    map.Add(piece);
+    cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+    car->GetTrailHistory().push_back({&piece, 0x01000002});
+    car->GetTrailHistory().push_back({nullptr, 7});
+    const Float32 point[3] = {3, 4, 5};
+    const Float32 heading[3] = {0, 0, 1};
+    car->SetPathPoint(point);
+    car->SetPathHeading(heading);
+    const std::vector<Uint8> saved = file.SaveRecord(*car);
+    EXPECT_EQ(saved[0] | saved[1] << 8, 2);
+
+    cKWRefPtr<cVYRVehicle> back(new cVYRVehicle());
+    ASSERT_TRUE(file.LoadRecord(*back, &saved, true));
+    EXPECT_TRUE(back->GetTrailHistory().empty());
+    EXPECT_EQ(back->GetPathPoint()[2], 5.0f);
+    EXPECT_TRUE(cVYRVehicle::IsUnset(back->GetPathHeading()));
+    car->GetTrailHistory().clear();
+
+    std::vector<Uint8> later = saved;
+    later[0] = 3;
+    EXPECT_FALSE(file.LoadRecord(*back, &later)) << "another version";
+    // The count follows the ground record: where a record without a trail has it.
+    const std::vector<Uint8> bare = file.SaveRecord(*car);
+    const size_t at = bare.size() - 4 - 4 - 24 - 4;
+    ASSERT_EQ(saved[at], 2u);
+    std::vector<Uint8> longer = saved;
+    longer[at + 3] = 0x40;
+    EXPECT_FALSE(file.LoadRecord(*back, &longer)) << "more entries than bytes";
+}
+
+TEST(VehicleClass, ALoadedCityMakesItByItsClassId)
+{
+    cKWRefPtr<cIVYRAutomaton> made;
+    ASSERT_TRUE(GetAutomataModuleDirector()->GetClassObject(kVYRVehicleCID, kVYRAutomatonIID,
+                                                            made.AsPPVoid()));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetOccupant()->GetOccupantType(), kVYRVehicleOccupantType);
+}
+
+TEST(VehicleLimit, TuningCountTimesMultiplierHalvesToEvenWithinTheCeiling)
+{
+    const struct
+    {
+        Uint32 count;
+        Float32 multiplier;
+        Sint32 limit;
+    } cases[] = {
+        {5, 0.5f, 2},     {7, 0.5f, 4},        {3, 0.5f, 2},       {300, 1.0f, 300},
+        {300, 0.25f, 75}, {10000, 1.0f, 5000}, {4000, 2.0f, 5000}, {300, -1.0f, 0},
+        {300, NAN, 0},    {300, INFINITY, 0},  {0, 1.0f, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VYRVehicleLimit(c.count, c.multiplier), c.limit)
+            << c.count << " x " << c.multiplier;
+}
+
+TEST_F(cVehicleManagerTest, MadeForCarsOverItsTrafficKinds)
+{
+    EXPECT_EQ(manager->GetExemplarType(), 22u);
+    EXPECT_EQ(manager->GetDefaultGroup(), 0x00004002u);
+    EXPECT_EQ(manager->GetDefaultClassId(), kVYRVehicleCID);
+    EXPECT_EQ(manager->GetDefaultCategory(), 1u);
+    EXPECT_EQ(manager->GetClassID(), kVYRVehicleManagerCID);
+    std::vector<Uint32> kinds;
+    for (const auto& layer : manager->GetSpawnLayers())
+        kinds.push_back(layer.layer);
+    EXPECT_EQ(kinds, (std::vector<Uint32>{1, 2, 3, 5, 4, 7, 6, 8, 9, 10}));
+}
+
+TEST_F(cVehicleManagerTest, AddingWithoutAnAutomatonMakesAPlainVehicleBelowTheLimit)
+{
+    manager->ApplyVehicleLimit(0.0f);
+    manager->SetMaxAutomata(1);
+    cVYRAutomataRecordPool& pool = cVYRVehicle::GetPool();
+    ASSERT_TRUE(manager->AddAutomaton(nullptr));
+    ASSERT_EQ(manager->GetAutomataCount(), 1u);
+    cKWRefPtr<cIKWUnknown> vehicle;
+    EXPECT_TRUE(manager->GetAutomata().front()->QueryInterface(kVYRVehicleCID, vehicle.AsPPVoid()));
+    const Uint32 inUse =
+        pool.GetSource() == PXBlockSource::kPooled ? pool.GetCurrentPage()->mCount : 0;
+    EXPECT_FALSE(manager->AddAutomaton(nullptr)) << "at the limit";
+    EXPECT_EQ(manager->GetAutomataCount(), 1u);
+    if (pool.GetSource() == PXBlockSource::kPooled)
+        EXPECT_EQ(pool.GetCurrentPage()->mCount, inUse) << "nothing allocated";
+}
+
+TEST_F(cVehicleManagerTest, ACompletedBuildingAsksForItsGroupsOrTheDefaultSpawn)
+{
+    const Uint32 g1 = 0x00004301;
+    const Uint32 g2 = 0x00004302;
+    const struct
+    {
+        std::vector<Uint32> groups;
+        std::vector<Uint8> counts;
+        bool listed;
+        Uint32 limit;
+        Uint32 dataWord;
+        Float32 probability;
+        std::vector<std::pair<Uint32, Uint32>> requests;
+    } cases[] = {
+        {{g1, g2}, {3}, true, 10, 1, 1.0f, {{g1, 3}, {g2, 1}}},
+        {{g1, g2}, {}, true, 10, 0, 1.0f, {{g1, 1}, {g2, 1}}},
+        {{g1}, {3}, true, 0, 1, 1.0f, {}},
+        {{}, {}, false, 10, 2, 1.0f, {}},
+        {{}, {}, false, 10, 1, 1.0f, {{0x00004206, 1}}},
+        {{}, {}, true, 10, 1, 1.0f, {{0x00004206, 1}}},
+        {{}, {}, false, 10, 1, 0.0f, {}},
+        {{}, {}, false, 10, 1, NAN, {}},
+        {{}, {}, false, 0, 1, 1.0f, {}},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRVehicleManager> each(new cVYRVehicleManager());
+        each->SetMaxAutomata(static_cast<Sint32>(c.limit));
+        VYRGetGroundTuning().defaultSpawnProbability = c.probability;
+        cKWRefPtr<cVYROccupant> building(new cVYROccupant());
+        if (c.listed)
+            SetPropertyUint32Array(building->GetPropertyHolder(), 0xe9aee3da, c.groups);
+        if (!c.counts.empty())
+            SetPropertyUint8Array(building->GetPropertyHolder(), 0xe9aee3db, c.counts);
+        each->RequestBuildingVehicles(building.get(), c.dataWord);
+        std::vector<std::pair<Uint32, Uint32>> made;
+        for (const cVYRSpawnRequest& request : each->GetSpawnRequests())
+            made.emplace_back(request.group, request.count);
+        EXPECT_EQ(made, c.requests) << "case " << index;
+        ++index;
+    }
+}
+
+TEST_F(cVehicleManagerTest, LightsOfEveryVehicleSwitchTogether)
+{
+    manager->SetMaxAutomata(3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(manager->AddAutomaton(nullptr));
+    manager->SetAllLights(true, true);
+    for (const auto& automaton : manager->GetAutomata())
+    {
+        const auto* car = static_cast<const cVYRVehicle*>(automaton.get());
+        EXPECT_FALSE(car->AreLightsOn());
+        EXPECT_GE(car->GetLightTimer(), 0.2f);
+        EXPECT_LE(car->GetLightTimer(), 15.0f);
+    }
+    manager->SetAllLights(true, false);
+    for (const auto& automaton : manager->GetAutomata())
+        EXPECT_TRUE(static_cast<const cVYRVehicle*>(automaton.get())->AreLightsOn());
+}
+
+TEST_F(cVehicleTest, TrailHistoryKeepsTheNewestSegments)
+{
+    cGroundPiece pieces[4] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
+    for (cGroundPiece& piece : pieces)
+        map.Add(piece);
+    cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+    cVYRTrailHistory history = {{&pieces[0], 1}, {&pieces[1], 2}, {&pieces[2], 3}};
+    car->TrimTrailHistory(history, 3);
+    EXPECT_EQ(history.size(), 3u) << "no segment: nothing";
+    car->SetPath(&pieces[3], PathKey(kGroundCar, 0, 2), nullptr, true);
+    car->TrimTrailHistory(history, 0);
+    EXPECT_EQ(history.size(), 3u) << "keep 0: nothing";
+    car->TrimTrailHistory(history, 3);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history.front().segment.get(), &pieces[1]);
+    EXPECT_EQ(history.back().segment.get(), &pieces[3]);
+    EXPECT_EQ(history.back().lane, car->GetPathKey());
+    car->TrimTrailHistory(history, 3);
+    EXPECT_EQ(history.size(), 3u) << "the same segment again replaces the newest";
+    EXPECT_EQ(history[1].segment.get(), &pieces[2]);
+    car->SetPath(nullptr, 0, nullptr, false);
+    history.clear();
+}
+
+TEST_F(cVehicleTest, PointBehindFollowsTheTrailOrTheStraightLine)
+{
+    // Along +x: the history's piece from x 16 to 32, the current one from 32 to 48.
+    cGroundPiece behind{1, 1};
+    cGroundPiece current{2, 1};
+    behind.Path(PathKey(kGroundCar, 0, 2), {{16, 0, 24}, {32, 0, 24}});
+    const cVYRPathRecord& path =
+        current.Path(PathKey(kGroundCar, 0, 2), {{32, 0, 24}, {48, 0, 24}});
+    map.Add(behind);
+    map.Add(current);
+    cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+    car->SetPath(&current, PathKey(kGroundCar, 0, 2), &path, true);
+    const cVYRTrailHistory history = {{&behind, PathKey(kGroundCar, 0, 2)}};
+    const Float32 from[3] = {40, 0, 24};
+    const struct
+    {
+        Float32 distance;
+        bool found;
+        Float32 x;
+    } cases[] = {{4, true, 36}, {16, true, 24}, {30, false, 10}};
+    for (const auto& c : cases)
+    {
+        Float32 out[3] = {};
+        EXPECT_EQ(car->GetPointBehind(from, out, c.distance, history), c.found) << c.distance;
+        EXPECT_NEAR(out[0], c.x, 1e-3f) << c.distance;
+        EXPECT_NEAR(out[2], 24.0f, 1e-3f) << c.distance;
+    }
+    car->SetPath(nullptr, 0, nullptr, false);
+}
+
+TEST_F(cVehicleManagerTest, DayAndNightMessagesSwitchTheLightsLater)
+{
+    cKWRefPtr<cTestVehicle> cars[2] = {cKWRefPtr<cTestVehicle>(new cTestVehicle()),
+                                       cKWRefPtr<cTestVehicle>(new cTestVehicle())};
+    for (auto& car : cars)
+        ASSERT_TRUE(manager->AddAutomaton(car.get()));
+    const struct
+    {
+        Uint32 type;
+        bool lit;
+        Float32 low, high;
+    } cases[] = {
+        {kVYRMessageNightBegins, false, 0.2f, 15.0f},
+        {kVYRMessageDayBegins, true, -15.0f, -0.2f},
+    };
+    for (const auto& c : cases)
+        for (auto& car : cars)
+        {
+            car->SetLightsNow(c.lit);
+            car->SetLightTimer(0.0f);
+            manager->DoMessage(KWCreateMessage(c.type));
+            EXPECT_EQ(car->AreLightsOn(), c.lit) << std::hex << c.type;
+            EXPECT_GE(car->GetLightTimer(), c.low) << std::hex << c.type;
+            EXPECT_LE(car->GetLightTimer(), c.high) << std::hex << c.type;
+        }
+}
+
+TEST_F(cVehicleManagerTest, ACompletionMessageCarriesTheBuildingAndItsDataWord)
+{
+    manager->SetMaxAutomata(5);
+    VYRGetGroundTuning().defaultSpawnProbability = 1.0f;
+    cKWRefPtr<cVYROccupant> building(new cVYROccupant());
+    for (const Uint32 word : {2u, 1u})
+    {
+        cKWRefPtr<cKWMessage> completed = KWCreateMessage(0x2977ae2f);
+        completed->SetObject(2, static_cast<cIVYROccupant*>(building.get()));
+        completed->SetData1(word);
+        manager->DoMessage(completed);
+    }
+    ASSERT_EQ(manager->GetSpawnRequests().size(), 1u) << "only data word 1 spawns";
+    EXPECT_EQ(manager->GetSpawnRequests()[0].group, 0x00004206u);
+}
