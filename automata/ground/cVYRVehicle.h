@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 
+class cPXMersenneTwister;
+
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
 
 // A road segment left behind, newest at the back: followers are placed along them.
