@@ -152,6 +152,8 @@ protected:
     // Reserves the destination and pushes the flight to it and the hover; false when another
     // helicopter holds it.
     bool _TakeTarget();
+    // The first congested cell, in random order, that no helicopter holds becomes the target.
+    bool _PickCongestedCell();
     void _EnterDrive();
     void _ShowBladeLooks();
     void _ApplyAttitudeFromSticks();

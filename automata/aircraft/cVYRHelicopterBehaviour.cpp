@@ -5,7 +5,9 @@
 #include "automata/managers/VYRAutomataTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "city/cVYRRandomCellIterator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,28 @@ bool cVYRHelicopter::Update(Uint32, Float32 dt)
     }
     // Waits for automata/managers/: the shadow follows (UpdateShadow).
     return true;
+}
+
+bool cVYRHelicopter::_PickCongestedCell()
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* traffic =
+        city ? static_cast<const cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
+    if (!traffic)
+        return false;
+    // Helicopters that look at once spread over the jams instead of all taking the first.
+    cVYRRandomCellIterator cells;
+    cells.mode = cVYRRandomCellIterator::kModeStride;
+    cells.SetRect(0, 0, static_cast<Sint32>(city->GetCellCountX()) - 1,
+                  static_cast<Sint32>(city->GetCellCountZ()) - 1);
+    cells.Reset(true);
+    Sint32 x = 0;
+    Sint32 z = 0;
+    while (cells.Next(x, z))
+        if (traffic->IsCellCongested(x, z) && BehaviourCellPoint(x, z, mDestination) &&
+            _TakeTarget())
+            return true;
+    return false;
 }
 
 void cVYRHelicopter::RunBehaviour(Float32 dt)
@@ -233,9 +257,8 @@ void cVYRHelicopter::RunBehaviour(Float32 dt)
         }
         case kVYRHeliStatePickCongestion:
             _ReleaseTarget();
-            // Waits for simulation/: the traffic grid's congested cells, visited in random
-            // order (the first free one is the target); until then none is found.
-            PushState(kVYRHeliStateReturnToBase, nullptr, -1.0f, false, 0, 0, nullptr);
+            if (!_PickCongestedCell())
+                PushState(kVYRHeliStateReturnToBase, nullptr, -1.0f, false, 0, 0, nullptr);
             break;
         case kVYRHeliStatePickWatchArea:
         {

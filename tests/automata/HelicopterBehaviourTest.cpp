@@ -2,6 +2,7 @@
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
 #include "util/cPXMersenneTwister.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -44,6 +47,26 @@ public:
     bool hasSpot = true;
     Sint32 spot[2] = {10, 12};
     cIKWUnknown* culprit = nullptr;
+};
+
+// Traffic jammed in the listed cells only.
+class cHeliTraffic final : public cStandIn<cIVYRTrafficSimulator>
+{
+public:
+    bool IsCellCongested(Sint32 x, Sint32 z) const override
+    {
+        return jams.count({x, z}) != 0;
+    }
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
+    {
+        shares[0] = shares[1] = shares[2] = 0.0f;
+    }
+    Float32 GetFreightRate() const override { return 0.0f; }
+
+    std::set<std::pair<Sint32, Sint32>> jams;
 };
 
 // A plain aircraft that a test drives or leaves alone.
@@ -286,6 +309,51 @@ TEST_F(cHelicopterBehaviour, OneCrimeLocationIsTakenByOneHelicopter)
     first->Shutdown();
     second->Shutdown();
     EXPECT_FALSE(cVYRHelicopter::IsPointReserved(target));
+}
+
+TEST_F(cHelicopterBehaviour, EachJamIsWatchedByOneHelicopter)
+{
+    cKWRefPtr<cTestHelicopter> first = scope.Parked(300.0f, 10.0f, 200.0f);
+    cKWRefPtr<cTestHelicopter> second = scope.Parked(320.0f, 10.0f, 200.0f);
+    cKWRefPtr<cTestHelicopter> third = scope.Parked(340.0f, 10.0f, 200.0f);
+    const auto pick = [](cTestHelicopter& heli)
+    {
+        heli.PushState(kVYRHeliStatePickCongestion, nullptr, -1.0f, false, 0, 0, nullptr);
+        heli.RunBehaviour(0.1f);
+    };
+    // Without a traffic simulator there is nothing to watch.
+    pick(*first);
+    EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateReturnToBase);
+    first->PopState();
+    first->PopState();
+
+    cHeliTraffic traffic;
+    traffic.jams = {{3, 4}, {20, 9}};
+    scope.city.city->extra[kVYRSubsystemTrafficSimulator] = &traffic;
+    pick(*first);
+    pick(*second);
+    std::set<std::pair<Float32, Float32>> taken;
+    for (cTestHelicopter* heli : {first.get(), second.get()})
+    {
+        EXPECT_EQ(heli->GetCurrentStateId(), kVYRHeliStateFlyTo);
+        Float32 target[3];
+        heli->GetDestination(target);
+        EXPECT_FLOAT_EQ(target[1], 0.0f);
+        taken.insert({target[0], target[2]});
+    }
+    const std::set<std::pair<Float32, Float32>> centres = {{3.5f * 16.0f, 4.5f * 16.0f},
+                                                           {20.5f * 16.0f, 9.5f * 16.0f}};
+    EXPECT_EQ(taken, centres) << "one jam each, at the cells' centres";
+
+    // Every jam is held: the third goes back to base.
+    pick(*third);
+    EXPECT_EQ(third->GetCurrentStateId(), kVYRHeliStateReturnToBase);
+    Float32 none[3];
+    third->GetDestination(none);
+    EXPECT_FLOAT_EQ(none[0], -1.0f);
+    for (cTestHelicopter* heli : {first.get(), second.get(), third.get()})
+        heli->Shutdown();
+    scope.city.city->extra.erase(kVYRSubsystemTrafficSimulator);
 }
 
 TEST_F(cHelicopterBehaviour, AnOutrunChaseFadesOutAndComesBackBehindTheLead)
