@@ -314,9 +314,15 @@ bool cVYRHelicopter::Read(cIKWReadStream& stream)
     // An aircraft part that was refused leaves the helicopter unread, not loaded.
     if (!cVYRAircraft::Read(stream))
         return false;
-    VYRReadTriple(stream, mHome);
+    Float32 home[3] = {};
+    VYRReadTriple(stream, home);
+    // A home that is no number would be where a failed flight step puts it back.
+    if (stream.IsFailed() || !std::isfinite(home[0]) || !std::isfinite(home[1]) ||
+        !std::isfinite(home[2]))
+        return false;
+    std::copy(home, home + 3, mHome);
     mHomeKnown = true;
-    return !stream.IsFailed();
+    return true;
 }
 
 const cVYROccupantGroup* cVYRHelicopter::_FindGroup() const

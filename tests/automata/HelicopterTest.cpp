@@ -98,6 +98,15 @@ TEST_F(cHelicopterTest, SavedHomeIsKeptAndLaterVersionsAreRefused)
         refused->GetHome(home);
         EXPECT_FLOAT_EQ(home[0], 0.0f) << "no home read";
     }
+    // A home height that is no number is refused too.
+    std::vector<Uint8> broken = saved;
+    const Uint8 nan[4] = {0x00, 0x00, 0xc0, 0x7f};
+    std::copy(nan, nan + 4, broken.end() - 4);
+    cKWRefPtr<cTestHelicopter> refused(new cTestHelicopter());
+    EXPECT_FALSE(file.LoadRecord(*refused, &broken));
+    Float32 home[3];
+    refused->GetHome(home);
+    EXPECT_FLOAT_EQ(home[2], 0.0f) << "the home stays unset";
     heli->Shutdown();
 }
 
