@@ -5,9 +5,11 @@
 #include "automata/managers/VYRAutomataTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRPropOccupant.h"
 #include "city/cVYRRandomCellIterator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,7 @@ constexpr Float32 kBehaviourGlideRadius = 48.0f;
 constexpr Float32 kBehaviourLandRadius = 24.0f;
 constexpr Float32 kBehaviourHoverMs = 6000.0f;
 constexpr Float32 kBehaviourCrimeRadius = 20.0f;
+constexpr int kBehaviourScenesPerCall = 5;
 constexpr Uint32 kBehaviourEnRoute = 3;
 constexpr Uint32 kBehaviourHandling = 5;
 constexpr Uint32 kBehaviourReturning = 6;
@@ -287,10 +290,18 @@ void cVYRHelicopter::HandleCrimeScene()
     if (!crime)
         return;
     const Float32* at = mPosition;
-    if (crime->FindNearestIdleBuilding(at[0], at[1], at[2], kBehaviourCrimeRadius))
+    cIKWUnknown* scene = crime->FindNearestIdleBuilding(at[0], at[1], at[2], kBehaviourCrimeRadius);
+    if (scene)
     {
-        // Waits for simulation/: the crime simulator's end of its items of the second kind
-        // (up to 5 a call, asking again after each).
+        // Switching a scene off takes it out of the next answer.
+        for (int ended = 0; scene && ended < kBehaviourScenesPerCall; ++ended)
+        {
+            cKWRefPtr<cIVYRPropOccupant> prop;
+            if (!scene->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) || !prop)
+                break;
+            prop->SetState(kVYRPropStateOff);
+            scene = crime->FindNearestIdleBuilding(at[0], at[1], at[2], kBehaviourCrimeRadius);
+        }
         return;
     }
     cIKWUnknown* nearest = crime->FindNearestAutomaton(at[0], at[1], at[2], kBehaviourCrimeRadius);

@@ -1,6 +1,7 @@
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/automata/AutomataStandIns.h"
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -37,6 +40,10 @@ public:
     }
     cIKWUnknown* FindNearestIdleBuilding(Float32, Float32, Float32, Float32) override
     {
+        ++scenesAsked;
+        for (const auto& scene : scenes)
+            if (scene->GetState() == kVYRPropStateOn)
+                return static_cast<cIVYRPropOccupant*>(scene.get());
         return nullptr;
     }
     bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>&) override { return false; }
@@ -47,6 +54,8 @@ public:
     bool hasSpot = true;
     Sint32 spot[2] = {10, 12};
     cIKWUnknown* culprit = nullptr;
+    std::vector<cKWRefPtr<cVYRPropOccupant>> scenes;
+    int scenesAsked = 0;
 };
 
 // Traffic jammed in the listed cells only.
@@ -79,6 +88,7 @@ public:
         mPosition[1] = 10.0f;
         mPosition[2] = z;
     }
+    Float32 FadeTarget() const { return mFade.mTo; }
 };
 
 // Sets the process-wide automata speed factor for a test's length.
@@ -309,6 +319,37 @@ TEST_F(cHelicopterBehaviour, OneCrimeLocationIsTakenByOneHelicopter)
     first->Shutdown();
     second->Shutdown();
     EXPECT_FALSE(cVYRHelicopter::IsPointReserved(target));
+}
+
+TEST_F(cHelicopterBehaviour, OverACrimeItEndsFiveScenesACallThenSendsTheCulpritAway)
+{
+    cHeliCrime crime;
+    scope.city.city->extra[kVYRSubsystemCrimeSimulator] = &crime;
+    for (int i = 0; i < 7; ++i)
+        crime.scenes.emplace_back(new cVYRPropOccupant());
+    cKWRefPtr<cHeliChased> culprit(new cHeliChased());
+    crime.culprit = static_cast<cIVYRAutomaton*>(culprit.get());
+    cKWRefPtr<cTestHelicopter> heli = scope.Parked(300.0f, 10.0f, 200.0f);
+
+    const auto endedScenes = [&crime]
+    {
+        return std::count_if(crime.scenes.begin(), crime.scenes.end(),
+                             [](const auto& scene)
+                             { return scene->GetState() == kVYRPropStateOff; });
+    };
+    heli->HandleCrimeScene();
+    EXPECT_EQ(endedScenes(), 5) << "at most five a call";
+    EXPECT_EQ(crime.scenesAsked, 6) << "asking again after each";
+    heli->HandleCrimeScene();
+    EXPECT_EQ(endedScenes(), 7);
+    EXPECT_EQ(culprit->FindState(kVYRStateAttractors), nullptr) << "not while scenes were left";
+
+    heli->HandleCrimeScene();
+    const cVYRAutomatonStateRecord* held = culprit->FindState(kVYRStateAttractors);
+    ASSERT_NE(held, nullptr) << "with no scene left the culprit is taken away";
+    EXPECT_FLOAT_EQ(held->mDuration, 5000.0f);
+    EXPECT_FLOAT_EQ(culprit->FadeTarget(), 0.0f);
+    heli->Shutdown();
 }
 
 TEST_F(cHelicopterBehaviour, EachJamIsWatchedByOneHelicopter)
