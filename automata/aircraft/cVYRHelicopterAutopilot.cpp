@@ -48,8 +48,8 @@ void cVYRHelicopter::_ApplyAttitudeFromSticks()
     cVYRHelicopterFlight& f = *mFlight;
     const cVYRHelicopterControls& c = *mControls;
     const cVYRHelicopterParams& p = f.params;
-    f.pitch = std::clamp(f.loadFactor * p.pitchChangeRate * -c.forwardNegated * 0.025f,
-                         -p.pitchMax, p.pitchMax);
+    f.pitch = std::clamp(f.loadFactor * p.pitchChangeRate * -c.forwardNegated * 0.025f, -p.pitchMax,
+                         p.pitchMax);
     f.bank = std::clamp(p.bankChangeRate * c.lateral * 0.025f, -p.bankMax, p.bankMax);
 }
 
@@ -103,8 +103,8 @@ void cVYRHelicopter::CruiseAltitude(Float32 dt)
     const Float32 ahead[3] = {mPosition[0] + mFlight->velocity[0] * kVYRHeliMetresPerUnit,
                               mPosition[1] + mFlight->velocity[1] * kVYRHeliMetresPerUnit,
                               mPosition[2] + mFlight->velocity[2] * kVYRHeliMetresPerUnit};
-    const Float32 base = std::max({AutopilotObstacleHeight(mPosition),
-                                   AutopilotObstacleHeight(ahead), mHome[1]});
+    const Float32 base =
+        std::max({AutopilotObstacleHeight(mPosition), AutopilotObstacleHeight(ahead), mHome[1]});
     Float32 target = base + 20.0f;
     if (mPosition[1] > target)
         target -= std::min(mPosition[1] - target, 50.0f);
@@ -135,7 +135,8 @@ void cVYRHelicopter::SteerToward(const Float32 (&offset)[3], Float32 arriveTime,
     const Float32 turn = f.yawRate * 0.5f * kVYRHeliRadiansPerTenth;
     const Float32 cs = std::cos(turn);
     const Float32 sn = std::sin(turn);
-    Float32 p[2] = {mDirection[0] * cs + mDirection[2] * sn, mDirection[2] * cs - mDirection[0] * sn};
+    Float32 p[2] = {mDirection[0] * cs + mDirection[2] * sn,
+                    mDirection[2] * cs - mDirection[0] * sn};
     const Float32 pl = std::hypot(p[0], p[1]);
     if (pl > 0.0f)
     {
@@ -146,7 +147,8 @@ void cVYRHelicopter::SteerToward(const Float32 (&offset)[3], Float32 arriveTime,
     const Float32 sine = std::fabs(p[0] * t[1] - p[1] * t[0]);
     const Float32 side = p[1] * t[0] - t[1] * p[0];
 
-    const Float32 h[2] = {f.velocity[0] * kVYRHeliMetresPerUnit, f.velocity[2] * kVYRHeliMetresPerUnit};
+    const Float32 h[2] = {f.velocity[0] * kVYRHeliMetresPerUnit,
+                          f.velocity[2] * kVYRHeliMetresPerUnit};
     const Float32 v = std::hypot(h[0], h[1]);
     const Float32 hu[2] = {v > 0.0f ? h[0] / v : 0.0f, v > 0.0f ? h[1] / v : 0.0f};
     const Float32 along = (hu[0] * p[0] + hu[1] * p[1]) * v;

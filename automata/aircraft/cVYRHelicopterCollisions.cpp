@@ -68,7 +68,8 @@ void cVYRHelicopter::ResolveCollisions()
     cVYRHelicopterFlight& f = *mFlight;
     cIVYRCity* city = VYRGetCity();
     const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
-    auto* occupants = city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+    auto* occupants =
+        city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
     const bool overTerrain = terrain && terrain->IsInside(mPosition[0], mPosition[2]);
     if (overTerrain && occupants)
     {
@@ -126,9 +127,8 @@ void cVYRHelicopter::ResolveCollisions()
                     best = face.gap;
                     n = face.normal;
                 }
-            const Float32 bounce =
-                std::max(-(n[0] * f.velocity[0] + n[1] * f.velocity[1] + n[2] * f.velocity[2]),
-                         0.1f);
+            const Float32 bounce = std::max(
+                -(n[0] * f.velocity[0] + n[1] * f.velocity[1] + n[2] * f.velocity[2]), 0.1f);
             if (n[1] == 0.0f)
             {
                 if (std::fabs(mPosition[0] - at[0]) < std::fabs(exit[0] - at[0]))
@@ -156,8 +156,8 @@ void cVYRHelicopter::ResolveCollisions()
                 }
                 auto* drive =
                     dynamic_cast<cVYRHelicopterDriveState*>(FindState(kVYRStateControlled));
-                const bool pressingDown = f.phase == kVYRHeliPhaseSpinningUp && drive &&
-                                          drive->mCollective < 0.0f;
+                const bool pressingDown =
+                    f.phase == kVYRHeliPhaseSpinningUp && drive && drive->mCollective < 0.0f;
                 if (pressingDown)
                     drive->mCollective = 0.0f;
                 const Float32 gap[3] = {mPosition[0] - mHome[0], mPosition[1] - mHome[1],

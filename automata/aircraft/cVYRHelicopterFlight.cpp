@@ -133,8 +133,8 @@ void cVYRHelicopterParams::Apply(const cVYRHelicopterDriveParams& drive)
 Float32 cVYRHelicopterParams::LoadFactor() const
 {
     // The pilot and one passenger of the full load are always aboard.
-    const Float32 full = static_cast<Float32>(seats) * 120.0f + static_cast<Float32>(emptyWeight) +
-                         30.0f;
+    const Float32 full =
+        static_cast<Float32>(seats) * 120.0f + static_cast<Float32>(emptyWeight) + 30.0f;
     const Float32 aboard = static_cast<Float32>(std::min(seats, 2)) * 120.0f;
     return full != 0.0f ? (full - aboard) / full : 0.0f;
 }
@@ -349,23 +349,25 @@ void cVYRHelicopter::_StepAttitude(Float32 dt)
         if (std::isfinite(next))
             rate = next;
     };
-    if (pitchCoupled == 0.0f)
-        f.pitchRate = 0.0f;
-    else
-        integrate(pitchCoupled, f.pitchRate, p.rotationalDragFactor * 0.025f);
-    f.pitchRate = std::clamp(f.pitchRate, -p.pitchChangeRate, p.pitchChangeRate);
-    f.pitch += f.pitchRate * dt;
-    if (bankCoupled == 0.0f)
-        f.bankRate = 0.0f;
-    else
-        integrate(bankCoupled, f.bankRate, p.rotationalDragFactor * 0.009f);
-    f.bankRate = std::clamp(f.bankRate, -p.bankChangeRate, p.bankChangeRate);
-    f.bank += f.bankRate * dt;
+    // No moment stops the turn at once.
+    const auto tilt =
+        [&](Float32 moment, Float32& rate, Float32& angle, Float32 drag, Float32 limit)
+    {
+        if (moment == 0.0f)
+            rate = 0.0f;
+        else
+            integrate(moment, rate, drag);
+        rate = std::clamp(rate, -limit, limit);
+        angle += rate * dt;
+    };
+    tilt(pitchCoupled, f.pitchRate, f.pitch, p.rotationalDragFactor * 0.025f, p.pitchChangeRate);
+    tilt(bankCoupled, f.bankRate, f.bank, p.rotationalDragFactor * 0.009f, p.bankChangeRate);
 
     const Float32 pedal = c.pedal * 0.01f;
-    const Float32 yawMoment = pedal * pedal * pedal * 50.0f * k * p.power + m1 - f.bank * c.turnCoupling;
-    const Float32 yawDrag = ((1.0f - std::clamp(k, 0.0f, 1.0f)) * 0.01f + 0.004f) *
-                            p.rotationalDragFactor;
+    const Float32 yawMoment =
+        pedal * pedal * pedal * 50.0f * k * p.power + m1 - f.bank * c.turnCoupling;
+    const Float32 yawDrag =
+        ((1.0f - std::clamp(k, 0.0f, 1.0f)) * 0.01f + 0.004f) * p.rotationalDragFactor;
     integrate(yawMoment, f.yawRate, yawDrag);
     f.yawRate = std::clamp(f.yawRate, -p.yawRateMax, p.yawRateMax);
     f.heading = VYRHeliWrapHeading(f.heading + f.yawRate * dt);
@@ -468,7 +470,8 @@ void cVYRHelicopter::_StepVertical(Float32 dt)
     f.landingSurface = GetGroundHeight(mPosition) * kVYRHeliUnitsPerMetre;
     cIVYRCity* city = VYRGetCity();
     const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
-    auto* occupants = city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+    auto* occupants =
+        city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
     if (terrain && occupants && terrain->IsInside(mPosition[0], mPosition[2]))
     {
         // A roof under the helicopter is its ground.

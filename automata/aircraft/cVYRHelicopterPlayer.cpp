@@ -69,6 +69,13 @@ void cVYRHelicopter::_UpdatePlayerSticks(cVYRHelicopterDriveState& drive, Float3
         const bool reversing = sign > 0.0f ? amount < 0.0f : amount > 0.0f;
         amount += sign * (reversing ? mReturnToCentre * rate : rate) * t;
     };
+    // A released stick falls back by the factor and snaps to 0 below the remainder.
+    const auto settle = [](Float32& amount, Float32 factor, Float32 remainder)
+    {
+        amount *= factor;
+        if (std::fabs(amount) < remainder)
+            amount = 0.0f;
+    };
 
     Float32& turn = drive.mTurn;
     const bool turnOne = PlayerHeld(drive, kPlayerTurnOne);
@@ -78,11 +85,7 @@ void cVYRHelicopter::_UpdatePlayerSticks(cVYRHelicopterDriveState& drive, Float3
     else if (turnOther)
         push(turn, mBankRate, 1.0f);
     else
-    {
-        turn *= k2;
-        if (std::fabs(turn) < 1.0f)
-            turn = 0.0f;
-    }
+        settle(turn, k2, 1.0f);
     turn = std::clamp(turn, -100.0f, 100.0f);
 
     Float32& forward = drive.mForward;
@@ -98,11 +101,7 @@ void cVYRHelicopter::_UpdatePlayerSticks(cVYRHelicopterDriveState& drive, Float3
     if (stick != 0)
         push(forward, mAccelRate, static_cast<Float32>(stick));
     else
-    {
-        forward *= k1;
-        if (std::fabs(forward) < 5.0f)
-            forward = 0.0f;
-    }
+        settle(forward, k1, 5.0f);
     forward = std::clamp(forward, -100.0f, 100.0f);
 
     Float32& collective = drive.mCollective;
@@ -136,8 +135,7 @@ bool cVYRHelicopter::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     {
         // Waits for effects/: the automaton's effect set follows the model (Update).
         // The ready flag is the fire request, the recharge timer the fire time.
-        if (fire.mHeld &&
-            (_StartModelEffect("helicoptermissle") || _StartModelEffect("ufolaser")))
+        if (fire.mHeld && (_StartModelEffect("helicoptermissle") || _StartModelEffect("ufolaser")))
         {
             fire.mHoldTimer = 0.0f;
             fire.mHeld = false;

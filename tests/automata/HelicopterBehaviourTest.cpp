@@ -62,10 +62,7 @@ public:
 class cHeliTraffic final : public cStandIn<cIVYRTrafficSimulator>
 {
 public:
-    bool IsCellCongested(Sint32 x, Sint32 z) const override
-    {
-        return jams.count({x, z}) != 0;
-    }
+    bool IsCellCongested(Sint32 x, Sint32 z) const override { return jams.count({x, z}) != 0; }
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
     Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
     void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
@@ -276,8 +273,8 @@ TEST_F(cHelicopterBehaviour, ReturningToBaseReportsItsDispatchState)
     } cases[] = {{true, 0u, 0u}, {false, 6u, kVYRHeliStateReturnToBase}};
     for (const auto& c : cases)
     {
-        cKWRefPtr<cTestHelicopter> heli = c.parked ? scope.Parked(300.0f, 10.0f, 200.0f)
-                                                   : Flying(600.0f, 100.0f, 400.0f);
+        cKWRefPtr<cTestHelicopter> heli =
+            c.parked ? scope.Parked(300.0f, 10.0f, 200.0f) : Flying(600.0f, 100.0f, 400.0f);
         heli->SetCategoryCode(9);
         heli->PushState(kVYRHeliStateReturnToBase, nullptr, -1.0f, false, 0, 0, nullptr);
         heli->RunBehaviour(0.1f);

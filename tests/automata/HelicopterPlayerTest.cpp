@@ -47,7 +47,8 @@ Float32 PlayerAngle(const Float32 (&a)[3], const Float32 (&b)[3])
     const Float32 dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     const Float32 la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     const Float32 lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
-    return std::acos(std::clamp(dot / (la * lb), -1.0f, 1.0f)) * 180.0f / std::numbers::pi_v<Float32>;
+    return std::acos(std::clamp(dot / (la * lb), -1.0f, 1.0f)) * 180.0f /
+           std::numbers::pi_v<Float32>;
 }
 
 } // namespace
@@ -75,8 +76,8 @@ TEST_F(cHelicopterPlayer, LightsAndDustShowOnlyInFlightAndDustOnlyLowOverTerrain
         heli->UpdateEffects();
         EXPECT_EQ(heli->searchlight.running, c.lights) << c.at[0] << " " << c.at[1];
         EXPECT_EQ(scope.effects.made["copter_spotlight"].running, c.lights) << c.at[0];
-        EXPECT_EQ(scope.effects.made["heli_closetoground"].running, c.dust) << c.at[0] << " "
-                                                                            << c.at[1];
+        EXPECT_EQ(scope.effects.made["heli_closetoground"].running, c.dust)
+            << c.at[0] << " " << c.at[1];
         heli->Shutdown();
     }
 }
@@ -110,7 +111,8 @@ TEST_F(cHelicopterPlayer, TheBeamTurnsByTwiceDtOfTheWayAndAllOfItFromHalfASecond
         Float32 dt;
         Float32 most; // degrees of the 45 to turn
         Float32 least;
-    } cases[] = {{0.5f, 45.0f, 45.0f}, {1.0f, 45.0f, 45.0f}, {0.1f, 9.0f, 8.0f}, {0.0f, 0.0f, 0.0f}};
+    } cases[] = {
+        {0.5f, 45.0f, 45.0f}, {1.0f, 45.0f, 45.0f}, {0.1f, 9.0f, 8.0f}, {0.0f, 0.0f, 0.0f}};
     for (const auto& c : cases)
     {
         cKWRefPtr<cTestHelicopter> heli =

@@ -118,10 +118,8 @@ TEST_F(cHelicopterTest, DirectionSetsTheHeadingInTenths)
         Float32 direction[3];
         Float32 heading;
     } cases[] = {
-        {{0.0f, 0.0f, 1.0f}, 0.0f},
-        {{1.0f, 0.0f, 0.0f}, 900.0f},
-        {{-1.0f, 0.0f, 0.0f}, -900.0f},
-        {{0.0f, 0.0f, -1.0f}, 1800.0f},
+        {{0.0f, 0.0f, 1.0f}, 0.0f},     {{1.0f, 0.0f, 0.0f}, 900.0f},
+        {{-1.0f, 0.0f, 0.0f}, -900.0f}, {{0.0f, 0.0f, -1.0f}, 1800.0f},
         {{1.0f, 0.0f, 1.0f}, 450.0f},
     };
     for (const auto& c : cases)
@@ -152,7 +150,8 @@ TEST_F(cHelicopterTest, DispatchStateFiresOnChangeAndCallsTheRepulsorOverACrime)
     heli->PushState(kVYRHeliStatePickCrime, nullptr, -1.0f, false, 0, 0, nullptr);
     heli->SetCategoryCode(3);
     heli->SetCategoryCode(5);
-    EXPECT_EQ(controllers.log, (std::vector<std::string>{"remove all", "make riot_police_repulsor"}));
+    EXPECT_EQ(controllers.log,
+              (std::vector<std::string>{"remove all", "make riot_police_repulsor"}));
     heli->SetDispatchID(42);
     EXPECT_EQ(heli->GetShortCode(), 42u);
     heli->Shutdown();
@@ -181,8 +180,9 @@ TEST_F(cHelicopterTest, RandomPlacementIsForSelfControlledOnly)
 
         Float32 toward[3];
         heli->PickRandomDirection(at, toward);
-        EXPECT_NEAR(std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]),
-                    1.0f, 1e-5f);
+        EXPECT_NEAR(
+            std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]), 1.0f,
+            1e-5f);
         EXPECT_GE(toward[1], 0.0f) << "never below the height it starts from";
     }
     VYRSetAircraftRandom(nullptr);
@@ -223,8 +223,8 @@ TEST(HelicopterFlightParams, ScriptValuesReplaceOnlyRealNonZeroWords)
 
 TEST(HelicopterFlightParams, HeadingWrapsOnceEachWay)
 {
-    const Float32 cases[][2] = {{3600.0f, 3600.0f}, {3600.5f, 0.5f}, {-0.5f, 3599.5f},
-                                {0.0f, 0.0f}, {1800.0f, 1800.0f}};
+    const Float32 cases[][2] = {
+        {3600.0f, 3600.0f}, {3600.5f, 0.5f}, {-0.5f, 3599.5f}, {0.0f, 0.0f}, {1800.0f, 1800.0f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(VYRHeliWrapHeading(c[0]), c[1]) << c[0];
 }
@@ -294,7 +294,8 @@ TEST(HelicopterFlight, StepCases)
                 break;
             case kRoofUnderneath:
             {
-                cKWRefPtr<cTestOccupant> roof = local.Building(280.0f, 180.0f, 320.0f, 220.0f, 45.0f);
+                cKWRefPtr<cTestOccupant> roof =
+                    local.Building(280.0f, 180.0f, 320.0f, 220.0f, 45.0f);
                 heli->PlaceBody(300.0f, 60.0f, 200.0f);
                 heli->StepFlight(0.2f);
                 EXPECT_NEAR(f.landingSurface, 45.0f * 3.3333333f, 1e-3f) << c.what;
