@@ -1,6 +1,7 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -34,6 +35,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRHelicopterCID, cVYRHelicopter::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
 };
 

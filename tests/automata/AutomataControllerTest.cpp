@@ -1,4 +1,5 @@
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
@@ -393,6 +394,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRVehicleCID, kKWSerializableObjectIID, true},
         {0x896e75af, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
+        {kVYRHelicopterCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {
