@@ -1,5 +1,6 @@
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRPropOccupant.h"
 #include "simulation/cIVYRCrimeSimulator.h"
@@ -392,6 +393,45 @@ TEST_F(cHelicopterBehaviour, EachJamIsWatchedByOneHelicopter)
     for (cTestHelicopter* heli : {first.get(), second.get(), third.get()})
         heli->Shutdown();
     scope.city.city->extra.erase(kVYRSubsystemTrafficSimulator);
+}
+
+TEST_F(cHelicopterBehaviour, TheNewestWatchAreaIsTakenOverAQueuedReturn)
+{
+    cKWRefPtr<cVYRGroundAutomataManager> vehicles(new cVYRGroundAutomataManager());
+    scope.city.city->extra[kVYRSubsystemVehicleManager] =
+        static_cast<cIVYRAutomataManager*>(vehicles.get());
+    cKWRefPtr<cTestHelicopter> first = scope.Parked(300.0f, 10.0f, 200.0f);
+    cKWRefPtr<cTestHelicopter> second = scope.Parked(320.0f, 10.0f, 200.0f);
+    const auto pick = [](cTestHelicopter& heli)
+    {
+        heli.PushState(kVYRHeliStatePickWatchArea, nullptr, -1.0f, false, 0, 0, nullptr);
+        heli.RunBehaviour(0.1f);
+    };
+    pick(*first);
+    EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateReturnToBase) << "no watch area yet";
+    first->PopState();
+    first->PopState();
+
+    cKWRefPtr<cTestOccupant> accident(new cTestOccupant(160.0f, 192.0f, 176.0f, 208.0f));
+    vehicles->AddWatchArea(accident.get(), 1, 5000);
+    Sint32 x = 0;
+    Sint32 z = 0;
+    ASSERT_TRUE(vehicles->GetLastWatchAreaCentre(x, z));
+    pick(*first);
+    EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateFlyTo);
+    EXPECT_NE(first->FindState(kVYRHeliStateHover), nullptr);
+    EXPECT_NE(first->FindState(kVYRHeliStateReturnToBase), nullptr)
+        << "the return waits under the flight";
+    Float32 target[3];
+    first->GetDestination(target);
+    EXPECT_FLOAT_EQ(target[0], (static_cast<Float32>(x) + 0.5f) * 16.0f);
+    EXPECT_FLOAT_EQ(target[2], (static_cast<Float32>(z) + 0.5f) * 16.0f);
+
+    pick(*second);
+    EXPECT_EQ(second->GetCurrentStateId(), kVYRHeliStateReturnToBase) << "already watched";
+    first->Shutdown();
+    second->Shutdown();
+    vehicles->Shutdown();
 }
 
 TEST_F(cHelicopterBehaviour, AnOutrunChaseFadesOutAndComesBackBehindTheLead)
