@@ -96,6 +96,13 @@ public:
     static void Set(Float32 factor) { sSpeedFactor = factor; }
 };
 
+// One tick of a helicopter given a target-picking state.
+void HeliPick(cTestHelicopter& heli, Uint32 state)
+{
+    heli.PushState(state, nullptr, -1.0f, false, 0, 0, nullptr);
+    heli.RunBehaviour(0.1f);
+}
+
 class cHelicopterBehaviour : public ::testing::Test
 {
 protected:
@@ -292,10 +299,7 @@ TEST_F(cHelicopterBehaviour, OneCrimeLocationIsTakenByOneHelicopter)
     cKWRefPtr<cTestHelicopter> first = scope.Parked(300.0f, 10.0f, 200.0f);
     cKWRefPtr<cTestHelicopter> second = scope.Parked(320.0f, 10.0f, 200.0f);
     for (cTestHelicopter* heli : {first.get(), second.get()})
-    {
-        heli->PushState(kVYRHeliStatePickCrime, nullptr, -1.0f, false, 0, 0, nullptr);
-        heli->RunBehaviour(0.1f);
-    }
+        HeliPick(*heli, kVYRHeliStatePickCrime);
     EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateFlyTo);
     ASSERT_NE(first->FindState(kVYRHeliStateHover), nullptr);
     EXPECT_FLOAT_EQ(first->FindState(kVYRHeliStateHover)->mDuration, 6000.0f);
@@ -355,11 +359,7 @@ TEST_F(cHelicopterBehaviour, EachJamIsWatchedByOneHelicopter)
     cKWRefPtr<cTestHelicopter> first = scope.Parked(300.0f, 10.0f, 200.0f);
     cKWRefPtr<cTestHelicopter> second = scope.Parked(320.0f, 10.0f, 200.0f);
     cKWRefPtr<cTestHelicopter> third = scope.Parked(340.0f, 10.0f, 200.0f);
-    const auto pick = [](cTestHelicopter& heli)
-    {
-        heli.PushState(kVYRHeliStatePickCongestion, nullptr, -1.0f, false, 0, 0, nullptr);
-        heli.RunBehaviour(0.1f);
-    };
+    const auto pick = [](cTestHelicopter& heli) { HeliPick(heli, kVYRHeliStatePickCongestion); };
     // Without a traffic simulator there is nothing to watch.
     pick(*first);
     EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateReturnToBase);
@@ -402,11 +402,7 @@ TEST_F(cHelicopterBehaviour, TheNewestWatchAreaIsTakenOverAQueuedReturn)
         static_cast<cIVYRAutomataManager*>(vehicles.get());
     cKWRefPtr<cTestHelicopter> first = scope.Parked(300.0f, 10.0f, 200.0f);
     cKWRefPtr<cTestHelicopter> second = scope.Parked(320.0f, 10.0f, 200.0f);
-    const auto pick = [](cTestHelicopter& heli)
-    {
-        heli.PushState(kVYRHeliStatePickWatchArea, nullptr, -1.0f, false, 0, 0, nullptr);
-        heli.RunBehaviour(0.1f);
-    };
+    const auto pick = [](cTestHelicopter& heli) { HeliPick(heli, kVYRHeliStatePickWatchArea); };
     pick(*first);
     EXPECT_EQ(first->GetCurrentStateId(), kVYRHeliStateReturnToBase) << "no watch area yet";
     first->PopState();
