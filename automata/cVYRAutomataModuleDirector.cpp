@@ -2,6 +2,7 @@
 
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAirplane.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -55,6 +56,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRBusCID, cVYRBus::Create},
     {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
     {kVYRAmbulanceCID, cVYRAmbulance::Create},
+    {kVYRHelicopterCID, cVYRHelicopter::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},
 };

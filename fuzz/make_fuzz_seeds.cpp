@@ -3,6 +3,7 @@
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAirplane.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -1086,8 +1087,8 @@ bool _PedestrianSeeds(const std::filesystem::path& folder)
            _Write(folder, "fire_crew_saved", VYRFuzzSaveRecordSeed(*crew));
 }
 
-// A plain aircraft high above the city with a state on its stack, a fresh aircraft manager
-// and an airplane parked where it was placed.
+// A plain aircraft high above the city with a state on its stack, a helicopter flown by the
+// player over its hover, a fresh aircraft manager and an airplane parked where it was placed.
 bool _AircraftSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -1095,6 +1096,10 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
     cKWRefPtr<cVYRAircraft> aircraft(new cVYRAircraft());
     aircraft->SetPosition({300.0f, 520.0f, 140.0f});
     aircraft->PushState(3, nullptr, 1500.0f, false, 0, 0, nullptr);
+    cKWRefPtr<cVYRHelicopter> helicopter(new cVYRHelicopter());
+    helicopter->SetPosition({200.0f, 40.0f, 90.0f});
+    helicopter->PushState(kVYRHeliStateHover, nullptr, 6000.0f, false, 0, 0, nullptr);
+    helicopter->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
     cKWRefPtr<cVYRAircraftManager> manager(new cVYRAircraftManager());
     cKWRefPtr<cVYRAirplane> airplane(new cVYRAirplane());
     airplane->SetPosition({220.0f, 10.0f, 180.0f});
@@ -1104,6 +1109,8 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
     airplane->Shutdown();
     return !error && airplaneSeeds && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
            _Write(folder, "aircraft_saved", VYRFuzzSaveRecordSeed(*aircraft)) &&
+           _WriteRecordSeeds(folder, "helicopter", *helicopter) &&
+           _Write(folder, "helicopter_saved", VYRFuzzSaveRecordSeed(*helicopter)) &&
            _WriteRecordSeeds(folder, "aircraft_manager", *manager) &&
            _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }

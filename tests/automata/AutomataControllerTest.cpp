@@ -1,4 +1,5 @@
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
@@ -397,6 +398,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRRiotPoliceCID, kVYRAutomatonIID, true},
         {0, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
+        {kVYRHelicopterCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {
