@@ -94,6 +94,8 @@ public:
     virtual Float32 GetTimeOfDayFactor(Uint32 kind) const = 0;
     virtual const sVYRAutomatonTemplateRecord*
     FindTemplateByKey(const cKWPersistResourceKey& key) const = 0;
+    // Sends automata of the group within the radius after the chased automaton.
+    virtual bool SendAutomataAfter(Uint32, cIVYRAutomaton*, Float32) { return false; }
 };
 
 // The first of the vehicle, pedestrian, aircraft and watercraft managers that handles the group;

@@ -12,14 +12,20 @@ struct cVYRAutomataStateTemplate;
 constexpr Uint32 kVYRAutomatonIID = 0xa9b40f05;
 
 // An automaton's event: data word 1 the automaton, word 2 the kind, word 3 the value. Kind 7
-// reports a new category code (for dispatched units: 5 working at the target, 0 finished);
-// kind 3 ends the dispatch.
+// reports a new category code, which for dispatched units is their dispatch state; kind 3 ends
+// the dispatch.
 constexpr Uint32 kVYRMessageAutomataEvent = 0x09d92fc3;
 constexpr Uint32 kVYRAutomataEventCategoryCode = 7;
 constexpr Uint32 kVYRAutomataEventDispatchEnded = 3;
-constexpr Uint32 kVYRDispatchStateWorking = 5;
-constexpr Uint32 kVYRDispatchStateFinished = 0;
+// The dispatch states of an emergency vehicle; the dispatch manager ends a dispatch at state 0
+// and counts a unit as working in state 5.
+constexpr Uint32 kVYRDispatchStateAtStation = 0;
+constexpr Uint32 kVYRDispatchStateRouteBlocked = 1;
+constexpr Uint32 kVYRDispatchStateDone = 2;
 constexpr Uint32 kVYRDispatchStateEnRoute = 3;
+constexpr Uint32 kVYRDispatchStateNoResources = 4;
+constexpr Uint32 kVYRDispatchStateHandlingEvent = 5;
+constexpr Uint32 kVYRDispatchStateReturningHome = 6;
 
 // Sound messages: object 2 the automaton's occupant, data word 1 the sound id, word 2 its handle.
 constexpr Uint32 kVYRMessageAutomataPlaySFX = 0x8a385dd8;
@@ -145,6 +151,12 @@ public:
     virtual Uint32 FindGroupAnimation(const char* name) = 0;
     virtual void OnArrived() = 0;
     virtual void SignalEvent6() = 0;
+    // A route to the point was planned from the start occupant (null when it started at a
+    // point or where the automaton stands); kinds that keep a target override it.
+    virtual void SetTarget(const Float32 (&)[3], cIVYROccupant*) { SignalEvent6(); }
+    // The manager's first update of the automaton: it takes its occupant groups; false has the
+    // manager fade it out.
+    virtual bool ResolveTemplate() { return true; }
     // Drops every state and link that refers to the controller.
     virtual void DetachController(cIVYRAutomataController* controller) = 0;
     virtual void UpdateFade(Float32 dt) = 0;

@@ -2,8 +2,11 @@
 
 #include "city/cIVYRCitySubsystem.h"
 
+class cIKWMessageTarget;
 class cIKWString;
+class cIVYRAutomaton;
 class cIVYRCitySituationAdvice;
+class cIVYROccupant;
 
 // The runner of the city situation missions, as the advice texts ask about the current one.
 class cIVYRCitySituationManager : public cIVYRCitySubsystem
@@ -19,4 +22,13 @@ public:
     // The mayor-rating aura of the success reward.
     virtual void GetSuccessAura(Float32& radius, Float32& magnitude) = 0;
     virtual Sint64 GetSuccessMoney() = 0;
+    // What the drive mode, the avatars and the console ask.
+    // The player's drive input waits while it is true.
+    virtual bool IsCountingDown() const { return false; }
+    virtual bool GetShowOfferMarkers() const { return true; }
+    virtual void ResetSuccessCounts() {}
+    // The callback target hears when the drive ends.
+    virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) {}
+    // The running mission's current target, without a reference; null while there is none.
+    virtual cIVYROccupant* GetCurrentTarget() const { return nullptr; }
 };

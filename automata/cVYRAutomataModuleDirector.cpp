@@ -1,6 +1,8 @@
 #include "automata/cVYRAutomataModuleDirector.h"
 
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRAirplane.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -12,8 +14,17 @@
 #include "automata/ground/cVYRTrainCar.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRPedestrianOneShot.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/situations/cVYRCitySituationManager.h"
+#include "automata/vehicles/cVYRAmbulance.h"
+#include "automata/vehicles/cVYRBus.h"
+#include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/water/cVYRWatercraft.h"
 
 namespace
@@ -42,7 +53,18 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataControllerManagerCID, cVYRAutomataControllerManager::Create},
     {kVYRAutomataAttractorCID, cVYRAutomataAttractor::Create},
     {kVYRAutomataGeneratorCID, cVYRAutomataGenerator::Create},
+    {kVYRCitySituationManagerCID, cVYRCitySituationManager::Create},
+    {kVYRPedestrianCID, cVYRPedestrian::Create},
+    {kVYRPedestrianOneShotCID, cVYRPedestrianOneShot::Create},
+    {kVYRFireCrewCID, cVYRZurFireCrew::Create},
+    {kVYRRiotPoliceCID, cVYRRiotPolice::Create},
     {kVYRAircraftCID, cVYRAircraft::Create},
+    {kVYRAirplaneCID, cVYRAirplane::Create},
+    {kVYRGetawayVanCID, cVYRGetawayVan::Create},
+    {kVYRBusCID, cVYRBus::Create},
+    {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
+    {kVYRAmbulanceCID, cVYRAmbulance::Create},
+    {kVYRHelicopterCID, cVYRHelicopter::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},
 };

@@ -80,6 +80,8 @@ public:
     // The current period's statistics; null without them.
     virtual const sVYRDisasterPeriodStatistics* GetPeriodStatistics() { return nullptr; }
     virtual bool IsDisasterInProgress() const { return false; }
+    // The running disaster instances whose state is the one given.
+    virtual Uint32 CountDisastersInState(Uint32) const { return 0; }
 };
 
 // The fire kind's manager of the layer, or null without a layer or a fire kind.

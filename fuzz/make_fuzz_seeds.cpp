@@ -2,6 +2,8 @@
 // need to be kept in the repository.
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
+#include "automata/aircraft/cVYRAirplane.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
@@ -10,7 +12,15 @@
 #include "automata/ground/cVYRMassTransitTrain.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/situations/cVYRCitySituationManager.h"
+#include "automata/vehicles/cVYRAmbulance.h"
+#include "automata/vehicles/cVYRBus.h"
+#include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
@@ -24,6 +34,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
+#include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
 #include "fuzz/ImageFuzzing.h"
@@ -1073,8 +1084,27 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "mass_transit_train", *metro);
 }
 
-// A plain aircraft high above the city with a state on its stack, and a fresh aircraft
-// manager.
+// A pedestrian with a push pending, an officer and a fire crew with their levels.
+bool _PedestrianSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYRPedestrian> walker(new cVYRPedestrian());
+    walker->SetPush({0.25f, 0.0f, -0.5f});
+    const Float32 level = 0.7f;
+    cKWRefPtr<cVYRRiotPolice> officer(new cVYRRiotPolice());
+    officer->SetLevel(&level);
+    cKWRefPtr<cVYRZurFireCrew> crew(new cVYRZurFireCrew());
+    crew->SetLevel(&level);
+    return !error && _WriteRecordSeeds(folder, "pedestrian", *walker) &&
+           _Write(folder, "pedestrian_saved", VYRFuzzSaveRecordSeed(*walker)) &&
+           _WriteRecordSeeds(folder, "riot_police", *officer) &&
+           _WriteRecordSeeds(folder, "fire_crew", *crew) &&
+           _Write(folder, "fire_crew_saved", VYRFuzzSaveRecordSeed(*crew));
+}
+
+// A plain aircraft high above the city with a state on its stack, a helicopter flown by the
+// player over its hover, a fresh aircraft manager and an airplane parked where it was placed.
 bool _AircraftSeeds(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -1082,11 +1112,51 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
     cKWRefPtr<cVYRAircraft> aircraft(new cVYRAircraft());
     aircraft->SetPosition({300.0f, 520.0f, 140.0f});
     aircraft->PushState(3, nullptr, 1500.0f, false, 0, 0, nullptr);
+    cKWRefPtr<cVYRHelicopter> helicopter(new cVYRHelicopter());
+    helicopter->SetPosition({200.0f, 40.0f, 90.0f});
+    helicopter->PushState(kVYRHeliStateHover, nullptr, 6000.0f, false, 0, 0, nullptr);
+    helicopter->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
     cKWRefPtr<cVYRAircraftManager> manager(new cVYRAircraftManager());
-    return !error && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
+    cKWRefPtr<cVYRAirplane> airplane(new cVYRAirplane());
+    airplane->SetPosition({220.0f, 10.0f, 180.0f});
+    airplane->Init();
+    const bool airplaneSeeds = _WriteRecordSeeds(folder, "airplane", *airplane) &&
+                               _Write(folder, "airplane_saved", VYRFuzzSaveRecordSeed(*airplane));
+    airplane->Shutdown();
+    return !error && airplaneSeeds && _WriteRecordSeeds(folder, "aircraft", *aircraft) &&
            _Write(folder, "aircraft_saved", VYRFuzzSaveRecordSeed(*aircraft)) &&
+           _WriteRecordSeeds(folder, "helicopter", *helicopter) &&
+           _Write(folder, "helicopter_saved", VYRFuzzSaveRecordSeed(*helicopter)) &&
            _WriteRecordSeeds(folder, "aircraft_manager", *manager) &&
            _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
+}
+
+// An emergency vehicle on a run with its event point and a failed plan, and one of each kind
+// built on the road vehicle.
+bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const Float32 event[3] = {120.0f, 4.0f, 88.0f};
+    cKWRefPtr<cVYRFuzzEmergencyKind> emergency(new cVYRFuzzEmergencyKind());
+    emergency->SetTarget(event, nullptr);
+    emergency->SetDispatchIDForSeed(17);
+    emergency->SetRepathAttemptsForSeed(2);
+    emergency->SetCategoryCode(kVYRDispatchStateRouteBlocked);
+    emergency->SetLifespan(9);
+    cKWRefPtr<cVYRAmbulance> ambulance(new cVYRAmbulance());
+    ambulance->SetTarget(event, nullptr);
+    cKWRefPtr<cVYRGetawayVan> van(new cVYRGetawayVan());
+    cKWRefPtr<cVYRCarjackedVehicle> carjacked(new cVYRCarjackedVehicle());
+    cKWRefPtr<cVYRBus> bus(new cVYRBus());
+    bus->SetLifespan(4);
+    return !error && _WriteRecordSeeds(folder, "emergency", *emergency) &&
+           _Write(folder, "emergency_saved", VYRFuzzSaveRecordSeed(*emergency)) &&
+           _WriteRecordSeeds(folder, "ambulance", *ambulance) &&
+           _Write(folder, "ambulance_saved", VYRFuzzSaveRecordSeed(*ambulance)) &&
+           _WriteRecordSeeds(folder, "van", *van) &&
+           _WriteRecordSeeds(folder, "carjacked", *carjacked) &&
+           _WriteRecordSeeds(folder, "bus", *bus);
 }
 
 bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
@@ -1099,7 +1169,9 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
                                                             "fresh") &&
            _AutomatonSeeds(root / "automaton_records") &&
            _GroundAutomataSeeds(root / "ground_automata_records") &&
+           _PedestrianSeeds(root / "ground_automata_records") &&
            _AircraftSeeds(root / "aircraft_records") &&
+           _EmergencyVehicleSeeds(root / "emergency_vehicle_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
@@ -1600,6 +1672,17 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
            _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
+// The situation manager's record: a fresh one, and one with two counts and the markers hidden.
+bool _SituationSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "situation_records";
+    cKWRefPtr<cVYRCitySituationManager> counted(new cVYRCitySituationManager());
+    cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(
+        {0, 2, 0, 0, 0, 2, 0, 0, 0, 0x1f, 0, 3, 0, 0, 0, 0xa1, 0xff, 0xff, 0}, false));
+    return counted->Read(*in) && _WriteRecordSeeds(folder, "counted", *counted) &&
+           _WriteFreshRecordSeeds<cVYRCitySituationManager>(folder, "fresh");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1638,6 +1721,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
+        !_SituationSeeds(root) ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);

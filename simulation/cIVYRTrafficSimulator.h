@@ -226,6 +226,8 @@ public:
     // The pollution simulator's traffic load of each city cell, no reference added; null
     // without one.
     virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
+    // The helicopters' test whether a city cell's traffic is congested.
+    virtual bool IsCellCongested(Sint32, Sint32) const { return false; }
 
     // The trips of the type (a demand id) in every traffic zone, by zone index.
     virtual void GetZoneTrips(Uint32, std::vector<Uint32>& trips) const { trips.clear(); }

@@ -4,6 +4,7 @@
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftOccupantFilter.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/aircraft/cVYRSimpleAircraft.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYRAutomatonLocation.h"
@@ -194,12 +195,9 @@ bool cVYRAircraftManager::AddAutomaton(cIVYRAutomaton* automaton)
 {
     if (automaton)
         return cVYRAutomataManager::AddAutomaton(automaton);
-    if (mRandom.Next() < 0x7fffffff)
-    {
-        // Waits for automata/aircraft/: the helicopter kind, made here at even odds.
-        return false;
-    }
-    cKWRefPtr<cIVYRAutomaton> made(static_cast<cIVYRAutomaton*>(new cVYRSimpleAircraft()));
+    cKWRefPtr<cIVYRAutomaton> made(
+        mRandom.Next() < 0x7fffffff ? static_cast<cIVYRAutomaton*>(new cVYRHelicopter())
+                                    : static_cast<cIVYRAutomaton*>(new cVYRSimpleAircraft()));
     return cVYRAutomataManager::AddAutomaton(made.get());
 }
 

@@ -773,8 +773,9 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
         cIVYRCity* city = VYRGetCity();
         const Float32 extentX = city ? static_cast<Float32>(city->GetCellCountX()) * 16.0f : 0.0f;
         const Float32 extentZ = city ? static_cast<Float32>(city->GetCellCountZ()) * 16.0f : 0.0f;
-        if (position[0] < 0.0f || position[2] < 0.0f || position[0] >= extentX ||
-            position[2] >= extentZ)
+        if ((position[0] < 0.0f || position[2] < 0.0f || position[0] >= extentX ||
+             position[2] >= extentZ) &&
+            !_KeepsOutsideCity())
         {
             Dismiss(false);
             return;

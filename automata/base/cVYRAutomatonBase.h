@@ -212,6 +212,8 @@ protected:
     cVYRAutomatonBase(Uint32 unused, const cKWPersistResourceKey& model);
     ~cVYRAutomatonBase() override;
 
+    // A kind whose flight box reaches beyond the city's cells is kept there instead of removed.
+    virtual bool _KeepsOutsideCity() const { return false; }
     void _PostSound(Uint32 type, Uint32 soundId);
     // Whether the script registry holds the automaton's table.
     bool _IsPublished();

@@ -7,6 +7,7 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
@@ -74,6 +75,20 @@ const cVYROccupantGroup* DriveGroup(cIVYRAutomaton* automaton)
     return base ? base->GetTemplate() : nullptr;
 }
 
+const cIVYRCitySituationManager* DriveSituations()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
+        kVYRSubsystemCitySituationManager);
+}
+
+// The drive code the key is bound to; kNoControl for none.
+Uint32 DriveCodeForKey(Uint32 key)
+{
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    return scripts ? scripts->GetDriveCommandForKey(key) : cVYRPlayerDriveControl::kNoControl;
+}
+
 } // namespace
 
 cVYRPlayerDriveControl::cVYRPlayerDriveControl()
@@ -139,9 +154,8 @@ bool cVYRPlayerDriveControl::Shutdown()
     if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && mbCommandsRegistered)
         commands->UnregisterCommands(kDriveCommands, std::size(kDriveCommands));
     mbCommandsRegistered = false;
-    // Waits for automata/situations/: kind 4 comes back only when the situation manager's marker
-    // setting is on.
-    if (mpMarkers)
+    const cIVYRCitySituationManager* situations = DriveSituations();
+    if (mpMarkers && (!situations || situations->GetShowOfferMarkers()))
         mpMarkers->SetKindHidden(kDriveHiddenMarkerKind, false);
     mCallbackTargets.clear();
     ReleaseControl();
@@ -204,8 +218,8 @@ cVYRAutomatonControlledState* cVYRPlayerDriveControl::_DriveRecord() const
 
 bool cVYRPlayerDriveControl::_IsInputSuspended() const
 {
-    // Waits for automata/situations/: input is suspended while a mission counts down.
-    return false;
+    const cIVYRCitySituationManager* situations = DriveSituations();
+    return situations && situations->IsCountingDown();
 }
 
 void cVYRPlayerDriveControl::_ClearHover()
@@ -337,12 +351,8 @@ bool cVYRPlayerDriveControl::OnKeyDown(Uint32 key, Uint32 flags)
     }
     if (_IsInputSuspended())
         return true;
-    const auto* scripts =
-        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
-    if (!scripts)
-        return false;
-    const Uint32 code = scripts->GetDriveCommandForKey(key);
-    if (code >= kNoControl)
+    const Uint32 code = DriveCodeForKey(key);
+    if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
     if (!ApplyKeyEffect(code, true))
         OnControlDown(code);
@@ -353,12 +363,8 @@ bool cVYRPlayerDriveControl::OnKeyUp(Uint32 key, Uint32)
 {
     if (_IsInputSuspended())
         return true;
-    const auto* scripts =
-        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
-    if (!scripts)
-        return false;
-    const Uint32 code = scripts->GetDriveCommandForKey(key);
-    if (code >= kNoControl)
+    const Uint32 code = DriveCodeForKey(key);
+    if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
     if (!ApplyKeyEffect(code, false))
         OnControlUp(code);

@@ -84,24 +84,6 @@ void ManagerCache(cKWRefPtr<T>& slot, eVYRCitySubsystem which)
         slot = static_cast<T*>(city->GetSubsystem(which));
 }
 
-class cManagerKind final : public cVYRAutomataManager
-{
-public:
-    cManagerKind(Uint32 classId, Uint32 exemplarType, Uint32 defaultGroup, Uint32 defaultClassId)
-        : mClassId(classId)
-    {
-        mExemplarType = exemplarType;
-        mDefaultGroup = defaultGroup;
-        mDefaultClassId = defaultClassId;
-    }
-
-    // The city's save recreates each manager by this id, so it must be the kind's own.
-    Uint32 GetClassID() const override { return mClassId; }
-
-private:
-    Uint32 mClassId;
-};
-
 } // namespace
 
 Uint32 cVYRAutomataManager::sInstanceCount = 0;
@@ -434,10 +416,4 @@ cVYRAutomataManager::ChooseTemplateByFlag(Uint32 group, Uint32 tag, Uint32 flagB
 cIKWUnknown* VYRCreateVehicleManager()
 {
     return static_cast<cIVYRAutomataManager*>(new cVYRVehicleManager());
-}
-
-cIKWUnknown* VYRCreatePedestrianManager()
-{
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRPedestrianManagerCID, 0x17, 0x4001, 0x896e75af));
 }

@@ -275,6 +275,7 @@ private:
 // The four kinds as the city makes them: each sets its exemplar type, default group and default
 // class.
 cIKWUnknown* VYRCreateVehicleManager();
+// Made in automata/pedestrians/.
 cIKWUnknown* VYRCreatePedestrianManager();
 // Made in automata/aircraft/.
 cIKWUnknown* VYRCreateAircraftManager();

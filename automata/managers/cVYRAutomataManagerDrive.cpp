@@ -3,6 +3,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/paths/cVYRPathDisplay.h"
 #include "city/VYRCityGlobals.h"
@@ -174,9 +175,14 @@ bool cVYRAutomataManager::ProcessCheatCode(cIKWMessage* notification)
             }
             break;
         case kCheatDrive:
-            // Waits for automata/ situations: with "reset" the city situation manager forgets
-            // which situations have already run.
-            if (std::strcmp(argument, "reset") != 0)
+            if (std::strcmp(argument, "reset") == 0)
+            {
+                // Forgets which situations have already run.
+                if (auto* situations = VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
+                        kVYRSubsystemCitySituationManager))
+                    situations->ResetSuccessCounts();
+            }
+            else
                 StartDriveMode(nullptr, 0);
             break;
         case kCheatDispatch:

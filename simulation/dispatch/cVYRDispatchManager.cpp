@@ -550,7 +550,7 @@ Uint32 cVYRDispatchManager::CountAvailableUnits(Uint32 type)
 
 void cVYRDispatchManager::_SetDispatchState(cVYRDispatchRecord& record, Uint32 state)
 {
-    const bool active = state == kVYRDispatchStateWorking;
+    const bool active = state == kVYRDispatchStateHandlingEvent;
     if (active != record.active)
     {
         record.active = active;
@@ -668,7 +668,7 @@ bool cVYRDispatchManager::DoMessage(cIKWMessage* message)
             if (kind == kVYRAutomataEventCategoryCode)
             {
                 _SetDispatchState(*it, value);
-                if (value != kVYRDispatchStateFinished)
+                if (value != kVYRDispatchStateAtStation)
                     return true;
             }
             EndDispatch(it->id);

@@ -1,6 +1,7 @@
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/aircraft/cVYRSimpleAircraft.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/cVYRAutomatonLocation.h"
@@ -344,23 +345,34 @@ TEST_F(cAircraftManagerTest, SetUpSendsAnyAircraftAndFailsWithoutATarget)
 
 TEST_F(cAircraftManagerTest, AnAircraftWithoutAKindIsDrawnAtEvenOdds)
 {
-    // The helicopter is not made yet: its half of the draws adds nothing.
     const Uint32 seeds[] = {1u, 7u, 12345u};
     for (Uint32 seed : seeds)
     {
         manager->Random().Seed(seed);
         cPXMersenneTwister copy;
         copy.Seed(seed);
-        Uint32 simple = 0;
-        Uint32 expected = 0;
+        Uint32 expectedSimple = 0;
         for (int i = 0; i < 200; ++i)
         {
             if (copy.Next() >= 0x7fffffff)
-                ++expected;
-            if (manager->AddAutomaton(nullptr))
-                ++simple;
+                ++expectedSimple;
+            ASSERT_TRUE(manager->AddAutomaton(nullptr));
         }
-        EXPECT_EQ(simple, expected) << seed;
+        Uint32 simple = 0;
+        Uint32 helicopters = 0;
+        for (const auto& made : manager->GetAutomata())
+        {
+            void* found = nullptr;
+            if (made->QueryInterface(kVYRAircraftCID, &found) && found)
+            {
+                const Uint32 id = static_cast<cVYRAircraft*>(found)->GetClassID();
+                simple += id == kVYRAircraftCID;
+                helicopters += id == kVYRHelicopterCID;
+                made->Release();
+            }
+        }
+        EXPECT_EQ(simple, expectedSimple) << seed;
+        EXPECT_EQ(helicopters, 200u - expectedSimple) << seed;
         EXPECT_GT(simple, 70u);
         EXPECT_LT(simple, 130u);
         manager->RemoveAllAutomata();

@@ -1,10 +1,13 @@
 #include "automata/aircraft/cVYRAircraft.h"
+#include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/pedestrians/cVYRPedestrian.h"
+#include "automata/pedestrians/cVYRRiotPolice.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -391,8 +394,11 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
         {kVYRVehicleCID, kKWSerializableObjectIID, true},
-        {0x896e75af, kKWSerializableObjectIID, false},
+        {kVYRPedestrianCID, kKWSerializableObjectIID, true},
+        {kVYRRiotPoliceCID, kVYRAutomatonIID, true},
+        {0, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
+        {kVYRHelicopterCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {

@@ -203,10 +203,12 @@ public:
     {
         return nullptr;
     }
-    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32, cVYRNetworkOccupantRefs&,
-                                  Sint32) override
+    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32,
+                                  cVYRNetworkOccupantRefs& out, Sint32) override
     {
-        return false;
+        for (cIVYRNetworkOccupant* piece : near)
+            out.emplace_back(piece);
+        return !out.empty();
     }
     bool FindNetworkOccupantsNearOccupant(cIVYROccupant*, Sint32, Uint32,
                                           cVYRNetworkOccupantRefs& out, Sint32) override

@@ -1,6 +1,7 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
@@ -15,6 +16,7 @@
 #include "tests/automata/AircraftStandIns.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/FakeSimulator.h"
+#include "tests/city/StandIn.h"
 #include "tests/networks/TestCityView.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
@@ -554,4 +556,40 @@ TEST_F(cPlayerDrivePanel, DialsAndTextsFollowTheDriveRecord)
     record->mPanelCounters[1] = -2;
     control->DoMessage(DriveTick(16.0f));
     EXPECT_EQ(Panel().mCountText, "2147483649");
+}
+
+namespace
+{
+
+class cDriveSituations final : public cStandIn<cIVYRCitySituationManager>
+{
+public:
+    cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
+    Sint32 GetCurrentTargetIndex() override { return 0; }
+    Sint32 GetTargetCount() override { return 0; }
+    Sint32 GetRemainingTargetCount() override { return 0; }
+    void GetCurrentTargetName(cIKWString&) override {}
+    void GetSuccessAura(Float32&, Float32&) override {}
+    Sint64 GetSuccessMoney() override { return 0; }
+    bool IsCountingDown() const override { return countingDown; }
+    bool countingDown = true;
+};
+
+} // namespace
+
+TEST_F(cPlayerDrive, InputWaitsWhileAMissionCountsDown)
+{
+    cDriveSituations situations;
+    scope.city->extra[kVYRSubsystemCitySituationManager] = &situations;
+    CacheCitySubsystems();
+    control->TakeControl(automaton.get());
+    EXPECT_TRUE(control->OnKeyDown(kKeyThrottle, 0)) << "taken, not passed on";
+    EXPECT_FALSE(IsOn(0));
+    control->OnRightMouseDown(0, 0, 0);
+    EXPECT_FALSE(IsOn(8));
+    situations.countingDown = false;
+    control->OnKeyDown(kKeyThrottle, 0);
+    EXPECT_TRUE(IsOn(0));
+    scope.city->extra.erase(kVYRSubsystemCitySituationManager);
+    CacheCitySubsystems();
 }

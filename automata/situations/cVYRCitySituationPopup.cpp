@@ -1,0 +1,313 @@
+// The one pop-up of the situations: the briefing, the notice that a situation cannot be set up,
+// and the outcome. The manager builds its page and answers its buttons.
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRCitySituationAdvice.h"
+#include "automata/cIVYRAutomaton.h"
+#include "automata/situations/cVYRCitySituationManager.h"
+#include "city/cIVYROccupant.h"
+#include "framework/KWMessages.h"
+#include "render/markers/cVYRMarkerManager.h"
+#include "util/cPXString.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+constexpr Uint32 kPopupOfferMarkerKind = 4;
+constexpr Uint32 kPopupShown = 0xa2bf8ad5;
+constexpr Uint32 kPopupHidden = 0xa2bf8ad6;
+constexpr const char* kPopupGap = "&nbsp;<BR>&nbsp;<BR>";
+constexpr const char* kPopupTemplate =
+    "<HTML><HEAD></HEAD><BODY TEXT=\"#%02x%02x%02x\" BGCOLOR=\"#%02x%02x%02x\" "
+    "LINK=\"#%02x%02x%02x\"><P><FONT FACE=\"%s\" SIZE=%d>%s%s%s</FONT></P><P><FONT FACE=\"%s\" "
+    "SIZE=%d>%s%s%s</FONT></P></BODY></HTML>";
+
+// The localised strings of group 0x6a231ea4. Waits for resdb/: read from the game's localised
+// string files; until then these texts stand in.
+enum ePopupString
+{
+    kPopupTimeLabel,
+    kPopupRewardLabel,
+    kPopupNothingToShow,
+    kPopupBriefingLeadIn,
+    kPopupNotSetUp,
+};
+const char* PopupString(ePopupString which)
+{
+    switch (which)
+    {
+        case kPopupTimeLabel:
+            return "Time:";
+        case kPopupRewardLabel:
+            return "Outcome:";
+        case kPopupNothingToShow:
+            return "There is no situation to show.";
+        case kPopupBriefingLeadIn:
+            return "Will you take the wheel?";
+        case kPopupNotSetUp:
+            return "This situation cannot be set up right now.";
+    }
+    return "";
+}
+
+// A text of the scripts as page text: its lines joined by "<BR>".
+std::string PopupLines(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (*p == '\n')
+            out += "<BR>";
+        else if (*p != '\r')
+            out += *p;
+    return out;
+}
+
+std::string PopupText(const cIKWString* text)
+{
+    return PopupLines(text ? text->ToChar() : "");
+}
+
+std::string PopupSeconds(Float32 seconds)
+{
+    const Sint32 whole = static_cast<Sint32>(seconds);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d:%02d", whole / 60, whole % 60);
+    return buffer;
+}
+
+// HTML size of a point size: (points x 4 + 8) / 18.
+Sint32 PopupHtmlSize(const sVYRSituationFontStyle* style, Sint32 fallback)
+{
+    return style ? static_cast<Sint32>((style->points * 4 + 8) / 18) : fallback;
+}
+
+} // namespace
+
+void cVYRCitySituationManager::SetFontStyle(bool header, const sVYRSituationFontStyle* style)
+{
+    (header ? mbHeaderStyle : mbBodyStyle) = style != nullptr;
+    if (style)
+        (header ? mHeaderStyle : mBodyStyle) = *style;
+}
+
+void cVYRCitySituationManager::SetPopupBackground(Uint8 red, Uint8 green, Uint8 blue)
+{
+    mBackground[0] = red;
+    mBackground[1] = green;
+    mBackground[2] = blue;
+}
+
+sVYRSituationPopupPage cVYRCitySituationManager::BuildPopupPage(
+    cIVYRCitySituationAdvice* situation, cIVYRAutomaton*)
+{
+    sVYRSituationPopupPage page;
+    std::string header;
+    std::string body;
+    if (!situation)
+    {
+        mState = kVYRMissionNotSetUp;
+        body = PopupString(kPopupNothingToShow);
+    }
+    // Waits for advisors/: an agent mission publishes its agent's script object first.
+    auto timeLine = [&](Float32 seconds)
+    {
+        return seconds >= 1.0f ? std::string(PopupString(kPopupTimeLabel)) + " " +
+                                     PopupSeconds(seconds)
+                               : std::string();
+    };
+    auto outcomeLine = [&]()
+    {
+        Float32 radius = 0.0f;
+        Float32 magnitude = 0.0f;
+        Sint64 money = 0;
+        const bool aura = GetOutcomeAura(&radius, &magnitude);
+        const bool paid = GetOutcomeMoney(&money);
+        if (!aura && !paid)
+            return std::string();
+        std::string line = PopupString(kPopupRewardLabel);
+        char buffer[64];
+        if (paid)
+        {
+            std::snprintf(buffer, sizeof buffer, " %lld", static_cast<long long>(money));
+            line += buffer;
+        }
+        if (aura)
+        {
+            std::snprintf(buffer, sizeof buffer, " %+g", static_cast<double>(magnitude));
+            line += buffer;
+        }
+        return line;
+    };
+    auto appendLines = [&](const std::string& time, const std::string& outcome)
+    {
+        for (const std::string* line : {&time, &outcome})
+            if (!line->empty())
+                body += "<BR>" + *line;
+    };
+    if (situation)
+    {
+        switch (mState)
+        {
+            case kVYRMissionSucceeded:
+            case kVYRMissionFailed:
+            {
+                const bool success = mState == kVYRMissionSucceeded;
+                header = PopupText(success ? &situation->GetSuccessText()
+                                           : &situation->GetFailureText());
+                // Waits for ui/: the mood picture goes to the city view.
+                const std::string time = timeLine(mElapsed);
+                const std::string outcome = outcomeLine();
+                if (success && situation->GetRewardGUID() != 0)
+                {
+                    // Waits for advisors/: only a reward the advisor system knows is shown, with
+                    // its unlocked text and image once it is unlocked.
+                    body += kPopupGap + PopupText(&situation->GetRewardProgressText());
+                }
+                else if (!time.empty() || !outcome.empty())
+                {
+                    body += kPopupGap;
+                    appendLines(time, outcome);
+                }
+                break;
+            }
+            case kVYRMissionNotSetUp:
+                body = PopupString(kPopupNotSetUp);
+                break;
+            default:
+            {
+                cIVYRAdvice* advice = situation->GetAdvice();
+                header = PopupText(advice ? advice->GetTitle() : nullptr);
+                body = PopupText(advice ? advice->GetMessage() : nullptr);
+                body += std::string("<BR>") + PopupString(kPopupBriefingLeadIn) + kPopupGap;
+                appendLines(timeLine(situation->GetTimeLimit()), outcomeLine());
+                break;
+            }
+        }
+    }
+    switch (mState)
+    {
+        case kVYRMissionSucceeded:
+        case kVYRMissionNotSetUp:
+            page.layoutInstance = 0x0bbc06b6;
+            page.windowId = 0xebbc081e;
+            break;
+        case kVYRMissionFailed:
+            page.layoutInstance = 0x4bbc080f;
+            page.windowId = 0xebbc081e;
+            break;
+        default:
+            page.layoutInstance = 0x2bb16d50;
+            page.windowId = 0xebb16d71;
+            break;
+    }
+    const sVYRSituationFontStyle* headerStyle = mbHeaderStyle ? &mHeaderStyle : nullptr;
+    const sVYRSituationFontStyle* bodyStyle = mbBodyStyle ? &mBodyStyle : nullptr;
+    const bool headerBold = headerStyle && headerStyle->bold;
+    const bool bodyBold = bodyStyle && bodyStyle->bold;
+    auto fill = [&](char* buffer, size_t capacity)
+    {
+        return std::snprintf(
+            buffer, capacity, kPopupTemplate, 0x39, 0x44, 0x72, mBackground[0], mBackground[1],
+            mBackground[2], 0x00, 0x00, 0xff, headerStyle ? headerStyle->face.c_str() : "Arta",
+            PopupHtmlSize(headerStyle, 4), headerBold ? "<B>" : "", header.c_str(),
+            headerBold ? "</B>" : "", bodyStyle ? bodyStyle->face.c_str() : "Arta",
+            PopupHtmlSize(bodyStyle, 3), bodyBold ? "<B>" : "", body.c_str(),
+            bodyBold ? "</B>" : "");
+    };
+    const int size = fill(nullptr, 0);
+    if (size > 0)
+    {
+        page.html.resize(static_cast<size_t>(size) + 1);
+        fill(page.html.data(), page.html.size());
+        page.html.resize(static_cast<size_t>(size));
+    }
+    return page;
+}
+
+void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
+                                         cIVYRAutomaton* automaton)
+{
+    if (mpMarkers)
+        mpMarkers->SetKindHidden(kPopupOfferMarkerKind, true);
+    if (!situation)
+        mState = kVYRMissionNotSetUp;
+    mPopupPage = BuildPopupPage(situation, automaton);
+    // Waits for ui/: the window of the layout, with the page in its HTML control under the base
+    // "vyr://", the automaton's picture in the city view, shown modally there.
+    mpPopupAutomaton = automaton;
+    mbPopupOpen = true;
+}
+
+void cVYRCitySituationManager::ClosePopup()
+{
+    mpPopupAutomaton.Reset();
+    mbPopupOpen = false;
+}
+
+void cVYRCitySituationManager::_Decline()
+{
+    if (mbTargetCreated && mpTarget)
+    {
+        cKWRefPtr<cIVYRAutomaton> spawned;
+        if (KWQuery(mpTarget.get(), kVYRAutomatonIID, spawned.AsOutParam()))
+            spawned->Dismiss(true);
+    }
+    if (mpSituation)
+    {
+        cKWRefPtr<cIVYRCitySituationAdvice> situation = mpSituation;
+        _RemoveAdvice(situation);
+        _Withdraw(situation);
+    }
+    AbandonMission();
+}
+
+void cVYRCitySituationManager::_DriveOffered()
+{
+    cKWRefPtr<cIVYRAutomaton> automaton = mpPopupAutomaton;
+    _Decline();
+    if (automaton)
+        DriveAutomaton(automaton, true, nullptr);
+}
+
+bool cVYRCitySituationManager::OnPopupEvent(const sVYRSituationPopupEvent& event)
+{
+    if (event.type == kPopupShown || event.type == kPopupHidden)
+        return true;
+    const bool command = event.type == sVYRSituationPopupEvent::kCommand &&
+                         event.control == sVYRSituationPopupEvent::kButtons;
+    const bool link = event.type == sVYRSituationPopupEvent::kLinkFollowed;
+    if (!command && !link)
+        return false;
+    const Uint32 value = link ? sVYRSituationPopupEvent::kClose : event.value;
+    // Waits for gameui/: the city view prepares for the pop-up's end.
+    switch (value)
+    {
+        case sVYRSituationPopupEvent::kClose:
+            if (mpSituation && IsFinished())
+            {
+                cKWRefPtr<cIVYRCitySituationAdvice> situation = mpSituation;
+                ClosePopup();
+                SendGameMessage(kVYRMessageCitySituationDismissed, 0, 0, 0, 0, situation);
+            }
+            else
+            {
+                _Decline();
+                ClosePopup();
+            }
+            break;
+        case sVYRSituationPopupEvent::kAccept:
+            StartMission();
+            ClosePopup();
+            break;
+        case sVYRSituationPopupEvent::kDrive:
+            _DriveOffered();
+            ClosePopup();
+            break;
+        default:
+            ClosePopup();
+            break;
+    }
+    return !(link && event.linkTaken);
+}

@@ -1,0 +1,835 @@
+// What the manager does while a mission runs: targets, coverage, evasion, the checks of each
+// kind of mission and the outcome.
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRCitySituationAdvice.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRAutomaton.h"
+#include "automata/situations/VYRCitySituationRules.h"
+#include "automata/situations/cVYRCitySituationManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "city/cVYROccupant.h"
+#include "city/cVYROccupantFilter.h"
+#include "effects/cIVYREffectsManager.h"
+#include "framework/KWMessages.h"
+#include "render/markers/cVYRMarkerManager.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYRAuraSimulator.h"
+#include "simulation/cIVYRBudgetSimulator.h"
+#include "util/cPXString.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+
+constexpr Uint32 kTargetMarkerKind = 5;
+constexpr Uint32 kTargetUsedByMission = 0x10000000;
+constexpr Uint32 kTargetMissionAutomaton = 0x4000;
+constexpr Uint32 kTargetEscapeFlag = 0x2000;
+constexpr Uint32 kTargetPlacementFlags = 0x2010002;
+constexpr Uint32 kTargetNextSound = 0x2c22d924;
+constexpr Uint32 kTargetAgentPlace = 0x193a;
+constexpr Float32 kTargetCellSize = 16.0f;
+constexpr Float32 kTargetPulseMs = 5000.0f;
+// The occupant queries' count for no limit.
+constexpr Uint32 kSituationAnyCount = 0xffffffff;
+
+// Occupants of one group.
+class cSituationGroupFilter final : public cVYROccupantFilter
+{
+public:
+    explicit cSituationGroupFilter(Uint32 group) : mGroup(group) {}
+    bool IsOccupantIncluded(cIVYROccupant* occupant) override
+    {
+        return occupant && occupant->IsInGroup(mGroup);
+    }
+
+private:
+    Uint32 mGroup;
+};
+
+Float32 SituationDistanceSquared(const Float32 (&a)[3], const Float32 (&b)[3])
+{
+    const Float32 dx = a[0] - b[0];
+    const Float32 dy = a[1] - b[1];
+    const Float32 dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+cIVYROccupantManager* SituationOccupants()
+{
+    cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+}
+
+// The occupants that pass the filter whose horizontal distance from the centre is at least
+// inner and whose square around it, of half side outer, they stand in.
+std::vector<cKWRefPtr<cIVYROccupant>> SituationOccupantsInRing(cIVYROccupantManager& occupants,
+                                                               cIVYROccupantFilter* filter,
+                                                               const Float32 (&centre)[3],
+                                                               Float32 inner, Float32 outer)
+{
+    const Float32 low[3] = {centre[0] - outer, -FLT_MAX, centre[2] - outer};
+    const Float32 high[3] = {centre[0] + outer, FLT_MAX, centre[2] + outer};
+    cVYROccupantRefList list;
+    occupants.GetOccupants(list, low, high, filter, kSituationAnyCount);
+    std::vector<cKWRefPtr<cIVYROccupant>> ring;
+    for (const auto& occupant : list)
+    {
+        Float32 q[3];
+        occupant->GetPosition(q);
+        const Float32 dx = q[0] - centre[0];
+        const Float32 dz = q[2] - centre[2];
+        if (dx * dx + dz * dz >= inner * inner)
+            ring.push_back(occupant);
+    }
+    occupants.ReleaseOccupantList(list);
+    return ring;
+}
+
+cKWRefPtr<cIVYRAutomaton> SituationAutomatonOf(cIVYROccupant* occupant)
+{
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    if (occupant)
+        KWQuery(occupant, kVYRAutomatonIID, automaton.AsOutParam());
+    return automaton;
+}
+
+} // namespace
+
+// ---- Effects
+
+cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
+                                                              const Float32 (&position)[3])
+{
+    cKWRefPtr<cIVYREffect> effect;
+    cIVYRCity* city = VYRGetCity();
+    auto* effects = city ? static_cast<cIVYREffectsManager*>(city->GetEffectsManager()) : nullptr;
+    if (!effects || !effects->CreateEffect(name, effect.AsOutParam()) || !effect)
+        return nullptr;
+    cVYRModelTransform transform;
+    transform.serial = 1;
+    transform.kind = cVYRModelTransform::kTranslationSet;
+    std::copy(std::begin(position), std::end(position), transform.translation);
+    effect->SetTransform(transform);
+    effect->Start(0);
+    return effect;
+}
+
+void cVYRCitySituationManager::_StopEffect(cKWRefPtr<cIVYREffect>& effect)
+{
+    if (effect)
+        effect->Stop(1);
+    effect.Reset();
+}
+
+void cVYRCitySituationManager::_StopCellEffects()
+{
+    for (auto& [cell, effect] : mCellEffects)
+        _StopEffect(effect);
+    mCellEffects.clear();
+}
+
+void cVYRCitySituationManager::_CityCells(Sint32& width, Sint32& depth) const
+{
+    cIVYRCity* city = VYRGetCity();
+    width = city ? city->GetCellCountX() : 0;
+    depth = city ? city->GetCellCountZ() : 0;
+}
+
+void cVYRCitySituationManager::_SetMarkerScale(Float32)
+{
+    // Waits for render/: the target marker's scale follows VYRTargetMarkerScale(distance).
+}
+
+// ---- Targets
+
+cVYRCitySituationManager::cKindList cVYRCitySituationManager::_TargetKinds()
+{
+    if (!mpSituation)
+        return {};
+    if (mpSituation->HasTargetSequence())
+    {
+        const std::vector<Uint32>& list = mpSituation->GetTargetSequence();
+        if (list.empty())
+            return {};
+        if (mCurTargetIndex >= list.size())
+            mCurTargetIndex = 0;
+        return {list[mCurTargetIndex]};
+    }
+    return mpSituation->GetTargetList();
+}
+
+cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_ChooseSourceBuilding(Uint32 kind)
+{
+    // Waits for advisors/: for the agent's own place the agent simulator names it.
+    cIVYROccupantManager* occupants = SituationOccupants();
+    if (!occupants)
+        return nullptr;
+    cVYROccupantRefList list;
+    cKWRefPtr<cSituationGroupFilter> filter(new cSituationGroupFilter(kind));
+    occupants->GetOccupants(list, nullptr, nullptr, filter, kSituationAnyCount);
+    cKWRefPtr<cIVYROccupant> chosen;
+    if (!list.empty())
+    {
+        auto it = list.begin();
+        std::advance(it, mRandom.Uniform(static_cast<Uint32>(list.size())));
+        chosen = *it;
+    }
+    occupants->ReleaseOccupantList(list);
+    return chosen;
+}
+
+cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
+{
+    cKWRefPtr<cIVYROccupant> target;
+    if (!mpSituation || !mpMissionAutomaton)
+        return target;
+    const cKindList kinds = _TargetKinds();
+    Float32 p[3];
+    mpMissionAutomaton->GetPosition(p);
+    const Sint32 condition = mpSituation->GetCondition();
+    const Float32 maxDistance = mpSituation->GetMaxTargetDistance();
+    const Float32 minDistance = mCurTargetIndex == 0 ? mpSituation->GetMinTargetDistance() : 0.0f;
+    const Float32 max2 = maxDistance * maxDistance;
+    const Float32 min2 = minDistance * minDistance;
+    if (condition == 1 || condition == 3)
+    {
+        cCandidates candidates;
+        _Candidates(kinds, candidates);
+        for (cIVYRAutomaton* automaton : candidates)
+        {
+            if (!_IsEligible(automaton) || automaton == mpMissionAutomaton.get())
+                continue;
+            Float32 q[3];
+            automaton->GetPosition(q);
+            const Float32 d2 = SituationDistanceSquared(p, q);
+            cIVYROccupant* occupant = automaton->GetOccupant();
+            if (d2 >= min2 && d2 < max2 && mUsedTargets.count(occupant) == 0)
+            {
+                target = occupant;
+                break;
+            }
+        }
+        _ReleaseCandidates(candidates);
+        cIVYROccupantManager* occupants = SituationOccupants();
+        for (auto kind = kinds.begin(); !target && occupants && kind != kinds.end(); ++kind)
+        {
+            cKWRefPtr<cSituationGroupFilter> filter(new cSituationGroupFilter(*kind));
+            std::vector<cIVYROccupant*> left;
+            for (const auto& occupant :
+                 SituationOccupantsInRing(*occupants, filter, p, minDistance, maxDistance))
+                if (mUsedTargets.count(occupant) == 0 &&
+                    occupant.get() != mpMissionAutomaton->GetOccupant())
+                    left.push_back(occupant.get());
+            if (!left.empty())
+                target = left[mRandom.Uniform(static_cast<Uint32>(left.size()))];
+        }
+    }
+    else if (condition == 2)
+    {
+        // Waits for automata/ground/: a mission automaton of interface 0x8b99ee7c names the
+        // object to escape from.
+    }
+    else if (condition == 4)
+        target = _CallTargetFunction(kFindTarget, kinds);
+    if (target && assign)
+        _SetCurrentTarget(target);
+    return target;
+}
+
+cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_CreateTarget(bool assign)
+{
+    const cKindList kinds = _TargetKinds();
+    cKWRefPtr<cIVYROccupant> target = _CallTargetFunction(kCreateTarget, kinds);
+    if (!target && mpSituation && mpMissionAutomaton)
+    {
+        Float32 p[3];
+        mpMissionAutomaton->GetPosition(p);
+        const Float32 lo = mpSituation->GetMinTargetDistance();
+        const Float32 hi = std::max(lo, mpSituation->GetMaxTargetDistance());
+        const Float32 distance = static_cast<Float32>(mRandom.RangeDouble(lo, hi));
+        const Float32 angle = static_cast<Float32>(mRandom.RangeDouble(0.0, 6.283185307179586));
+        const Float32 at[3] = {p[0] + distance * std::cos(angle), p[1],
+                               p[2] + distance * std::sin(angle)};
+        // Waits for automata/managers/: the managers place the target on their network between
+        // the two distances; until then it starts at a point of that ring.
+        for (auto manager = mManagers.begin(); !target && manager != mManagers.end(); ++manager)
+            for (const Uint32 kind : kinds)
+                if (*manager && (*manager)->HasGroup(kind))
+                    if (cIVYRAutomaton* made = (*manager)->CreateAndAddAutomaton(
+                            kind, at, kTargetPlacementFlags, cKWPersistResourceKey(), nullptr, 0,
+                            nullptr))
+                    {
+                        target = made->GetOccupant();
+                        break;
+                    }
+    }
+    if (target)
+    {
+        if (assign)
+            _SetCurrentTarget(target);
+        mbTargetCreated = true;
+    }
+    return target;
+}
+
+void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
+{
+    if (target == mpTarget.get())
+        return;
+    if (mpTarget)
+    {
+        if (mTargetMarker != 0 && mpMarkers)
+            mpMarkers->RemoveMarker(mTargetMarker, false);
+        mTargetMarker = 0;
+        if (cKWRefPtr<cIVYRAutomaton> old = SituationAutomatonOf(mpTarget))
+            old->RemoveListener(this);
+        // Waits for script/: a target that is no automaton loses its Lua object.
+        _StopEffect(mpDirectionArrow);
+    }
+    mpTarget = target;
+    if (!target)
+        return;
+    if (mpMarkers)
+        mTargetMarker = mpMarkers->AddMarker(target, kTargetMarkerKind, 0, nullptr);
+    Float32 t[3];
+    target->GetPosition(t);
+    if (mpMissionAutomaton)
+    {
+        Float32 p[3];
+        mpMissionAutomaton->GetPosition(p);
+        if (SituationDistanceSquared(p, t) > 0.001f * 0.001f)
+        {
+            const Float32 raised[3] = {t[0], t[1] + 10.0f, t[2]};
+            // Waits for effects/: the arrow turned along the way from the automaton to the
+            // target.
+            mpDirectionArrow = _StartEffect("greenarrow", raised);
+        }
+    }
+    if (cKWRefPtr<cIVYRAutomaton> automaton = SituationAutomatonOf(target))
+    {
+        automaton->SetFlag(kTargetMissionAutomaton, true);
+        automaton->AddListener(this);
+        automaton->PublishToScript();
+    }
+    // Waits for simulation/: the target's lot gets "mission_selection_red" over its cells.
+    mTimeLimit = _CallGetTimeLimit();
+    mElapsed = 0.0f;
+    mUsedTargets.insert(cKWRefPtr<cIVYROccupant>(target));
+}
+
+bool cVYRCitySituationManager::_NextTarget()
+{
+    if (!mpSituation || !mpSituation->HasTargetSequence())
+        return false;
+    ++mCurTargetIndex;
+    if (mCurTargetIndex >= mpSituation->GetTargetSequence().size())
+        return false;
+    if (!_FindTarget(true))
+        return false;
+    if (mpMissionAutomaton)
+        mpMissionAutomaton->PlaySound(kTargetNextSound);
+    SendGameMessageNow(kVYRMessageCitySituationProgressChange, 0, 0, 0, 0, mpSituation);
+    return true;
+}
+
+// ---- Distances
+
+bool cVYRCitySituationManager::_MissionPosition(Float32 (&out)[3]) const
+{
+    // Waits for effects/: a running service object gives the position of a service mission.
+    if (!mpSituation || !mpMissionAutomaton)
+        return false;
+    mpMissionAutomaton->GetPosition(out);
+    return true;
+}
+
+Float32 cVYRCitySituationManager::_DistanceToTarget(bool fromAutomaton) const
+{
+    if (!mpMissionAutomaton)
+        return FLT_MAX;
+    Float32 p[3];
+    if (fromAutomaton)
+        mpMissionAutomaton->GetPosition(p);
+    else if (!_MissionPosition(p))
+        return FLT_MAX;
+    if (!mpTarget)
+    {
+        Sint32 width = 0;
+        Sint32 depth = 0;
+        _CityCells(width, depth);
+        const Sint32 condition = mpSituation ? mpSituation->GetCondition() : 0;
+        if (condition == 2)
+            return std::min({p[0], kTargetCellSize * static_cast<Float32>(width) - p[0], p[2],
+                             kTargetCellSize * static_cast<Float32>(depth) - p[2]});
+        if (condition == 5 && !mCoverage.empty())
+        {
+            const cCell& cell = *mCoverage.begin();
+            const Float32 dx = (cell.first + 0.5f) * kTargetCellSize - p[0];
+            const Float32 dz = (cell.second + 0.5f) * kTargetCellSize - p[2];
+            return std::sqrt(dx * dx + dz * dz);
+        }
+        return FLT_MAX;
+    }
+    Float32 t[3];
+    mpTarget->GetPosition(t);
+    // Waits for simulation/: with flag 0x10 the distance runs to the target lot's boundary.
+    return std::sqrt(SituationDistanceSquared(p, t));
+}
+
+// ---- Coverage
+
+void cVYRCitySituationManager::_AddCoverageCell(Sint32 x, Sint32 z)
+{
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    if (x < 0 || z < 0 || x >= width || z >= depth || x > 0xffff || z > 0xffff)
+        return;
+    mCoverage.insert({static_cast<Uint16>(x), static_cast<Uint16>(z)});
+}
+
+bool cVYRCitySituationManager::_BuildCoverage()
+{
+    mCoverage.clear();
+    _StopCellEffects();
+    if (!mpSituation)
+        return false;
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    switch (mpSituation->GetCoverageType())
+    {
+        case 3:
+        {
+            if (!mpMissionAutomaton)
+                break;
+            const Sint32 network = mpSituation->GetCoverageNetwork();
+            cIVYROccupantManager* occupants = SituationOccupants();
+            if (!occupants || network < 0 || network >= 13)
+                break;
+            cKWRefPtr<cVYRNetworkOccupantFilter> filter(
+                new cVYRNetworkOccupantFilter(1u << static_cast<Uint32>(network)));
+            Float32 p[3];
+            mpMissionAutomaton->GetPosition(p);
+            const std::vector<cKWRefPtr<cIVYROccupant>> ring = SituationOccupantsInRing(
+                *occupants, filter, p, mpSituation->GetMinTargetDistance(),
+                mpSituation->GetMaxTargetDistance());
+            if (ring.empty())
+                break;
+            Float32 start[3];
+            ring[mRandom.Uniform(static_cast<Uint32>(ring.size()))]->GetPosition(start);
+            const Uint32 wanted = VYRNetworkCoverageCount(mpSituation->GetCoverageCellsMin(),
+                                                          mpSituation->GetCoverageCellsMax(),
+                                                          mRandom);
+            auto onNetwork = [&](Sint32 x, Sint32 z)
+            {
+                if (x < 0 || z < 0 || x >= width || z >= depth)
+                    return false;
+                const Sint32 cell[2] = {x, z};
+                cVYROccupantRefList found;
+                occupants->GetOccupantsInCellRect(found, cell, cell, filter, 1);
+                const bool any = !found.empty();
+                occupants->ReleaseOccupantList(found);
+                return any;
+            };
+            const Sint32 dx[4] = {1, 0, -1, 0};
+            const Sint32 dz[4] = {0, 1, 0, -1};
+            const Uint32 first = mRandom.Uniform(4);
+            std::vector<cCell> queue;
+            const Sint32 sx = static_cast<Sint32>(start[0] / kTargetCellSize);
+            const Sint32 sz = static_cast<Sint32>(start[2] / kTargetCellSize);
+            if (onNetwork(sx, sz))
+            {
+                _AddCoverageCell(sx, sz);
+                queue.push_back({static_cast<Uint16>(sx), static_cast<Uint16>(sz)});
+            }
+            for (size_t next = 0; next < queue.size() && mCoverage.size() < wanted; ++next)
+                for (Uint32 k = 0; k < 4 && mCoverage.size() < wanted; ++k)
+                {
+                    const Uint32 d = (first + k) % 4;
+                    const Sint32 x = queue[next].first + dx[d];
+                    const Sint32 z = queue[next].second + dz[d];
+                    if (x < 0 || z < 0)
+                        continue;
+                    const cCell cell{static_cast<Uint16>(x), static_cast<Uint16>(z)};
+                    if (mCoverage.count(cell) == 0 && onNetwork(x, z))
+                    {
+                        _AddCoverageCell(x, z);
+                        queue.push_back(cell);
+                    }
+                }
+            break;
+        }
+        case 4:
+        {
+            const Sint16(&rect)[4] = mpSituation->GetCoverageRect();
+            for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+                for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+                    _AddCoverageCell(x, z);
+            break;
+        }
+        case 7:
+            for (const sVYRCoverageCell& cell : mpSituation->GetCoverageCells())
+                _AddCoverageCell(cell.x + width / 2, cell.z + depth / 2);
+            break;
+        default:
+            // Waits for simulation/: the area searches of zones and water (types 1, 5 and 6) and
+            // the cells of a source building's lot (type 2).
+            break;
+    }
+    mCellsTotal = static_cast<Uint32>(mCoverage.size());
+    mCellsCovered = 0;
+    if (mCoverage.empty())
+        return false;
+    Uint16 x1 = 0xffff;
+    Uint16 z1 = 0xffff;
+    Uint16 x2 = 0;
+    Uint16 z2 = 0;
+    const char* effect =
+        mpSituation->GetCoverageType() == 6 ? "mission_selection_water_yellow"
+                                            : "mission_selection_yellow";
+    for (const cCell& cell : mCoverage)
+    {
+        x1 = std::min(x1, cell.first);
+        z1 = std::min(z1, cell.second);
+        x2 = std::max(x2, cell.first);
+        z2 = std::max(z2, cell.second);
+        const Float32 at[3] = {(cell.first + 0.5f) * kTargetCellSize, 0.0f,
+                               (cell.second + 0.5f) * kTargetCellSize};
+        if (cKWRefPtr<cIVYREffect> started = _StartEffect(effect, at))
+            mCellEffects[cell] = started;
+    }
+    mCoverageCentre = {static_cast<Uint16>((x1 + x2) / 2), static_cast<Uint16>((z1 + z2) / 2)};
+    _PlaceCoverageTarget();
+    return true;
+}
+
+void cVYRCitySituationManager::_PlaceCoverageTarget()
+{
+    if (mCoverage.empty())
+        return;
+    cCell best = mCoverageCentre;
+    if (mCoverage.count(best) == 0)
+    {
+        Sint64 bestDistance = -1;
+        for (const cCell& cell : mCoverage)
+        {
+            const Sint64 dx = static_cast<Sint64>(cell.first) - mCoverageCentre.first;
+            const Sint64 dz = static_cast<Sint64>(cell.second) - mCoverageCentre.second;
+            const Sint64 d = dx * dx + dz * dz;
+            if (bestDistance < 0 || d < bestDistance)
+            {
+                bestDistance = d;
+                best = cell;
+            }
+        }
+    }
+    // Waits for terrain/: the point stands on the ground, or on the water of a water cell.
+    const Float32 x = (best.first + 0.5f) * kTargetCellSize;
+    const Float32 z = (best.second + 0.5f) * kTargetCellSize;
+    if (mpTarget)
+    {
+        mpTarget->SetPosition(x, 0.0f, z);
+        return;
+    }
+    cKWRefPtr<cIVYROccupant> point(new cVYROccupant());
+    point->SetPosition(x, 0.0f, z);
+    _SetCurrentTarget(point);
+}
+
+// ---- Evaluation
+
+Uint32 cVYRCitySituationManager::_Evaluate(Float32 dtMs)
+{
+    if (!mpSituation || !mpMissionAutomaton)
+        return kVYRMissionNone;
+    Uint32 state = mState;
+    if (mpSituation->HasMissionFlags(kVYRMissionEvade))
+        state = _EvadeCheck(state, dtMs);
+    const bool scripted = mCallbacks[kCheckSuccess] != -2;
+    if (state == kVYRMissionRunning && !scripted)
+    {
+        const Sint32 condition = mpSituation->GetCondition();
+        if (condition == 1 && mpTarget)
+            state = _ReachCheck(state, dtMs);
+        else if (condition == 2)
+            state = _EscapeCheck(state);
+        else if (condition == 5)
+            state = _CoverageCheck(state);
+    }
+    if (scripted)
+        _CallCheckSuccess(state);
+    if (state == kVYRMissionRunning)
+    {
+        mElapsed += dtMs / 1000.0f;
+        if (mTimeLimit >= 1.0f && mTimeLimit <= mElapsed)
+            state = kVYRMissionFailed;
+    }
+    return state;
+}
+
+Uint32 cVYRCitySituationManager::_ReachCheck(Uint32 state, Float32 dtMs)
+{
+    const Float32 d = _DistanceToTarget(false) - mpSituation->GetActiveRadius();
+    _SetMarkerScale(d);
+    if (d >= mpSituation->GetSuccessDistance())
+        mReachMs = 0.0f;
+    else
+    {
+        mReachMs += dtMs;
+        if (mReachMs / 1000.0f >= mpSituation->GetSuccessTimeout())
+            state = kVYRMissionSucceeded;
+    }
+    if (state == kVYRMissionSucceeded && _NextTarget())
+    {
+        mReachMs = 0.0f;
+        state = kVYRMissionRunning;
+    }
+    return state;
+}
+
+Uint32 cVYRCitySituationManager::_EscapeCheck(Uint32 state)
+{
+    _SetMarkerScale(_DistanceToTarget(false));
+    Float32 p[3];
+    if (!_MissionPosition(p))
+        return state;
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    const Sint32 cx = static_cast<Sint32>(std::floor(p[0] / kTargetCellSize));
+    const Sint32 cz = static_cast<Sint32>(std::floor(p[2] / kTargetCellSize));
+    if (!(cx < 2 || cz < 2 || cx >= width - 2 || cz >= depth - 2))
+        return state;
+    Float32 direction[3] = {0.0f, 0.0f, 0.0f};
+    mpMissionAutomaton->GetDirection(direction);
+    const Float32 ax = p[0] + 32.0f * direction[0];
+    const Float32 az = p[2] + 32.0f * direction[2];
+    const Float32 w = kTargetCellSize * static_cast<Float32>(width);
+    const Float32 dd = kTargetCellSize * static_cast<Float32>(depth);
+    if (ax >= 0.0f && ax <= w && az >= 0.0f && az <= dd)
+        return state;
+    // Waits for city/: a connection of the city's connection list near the cell also lets the
+    // automaton escape.
+    if (mpMissionAutomaton->TestFlag(kTargetEscapeFlag))
+        state = kVYRMissionSucceeded;
+    return state;
+}
+
+Uint32 cVYRCitySituationManager::_CoverageCheck(Uint32 state)
+{
+    _SetMarkerScale(_DistanceToTarget(false));
+    Float32 p[3];
+    mpMissionAutomaton->GetPosition(p);
+    const Float32 r = mpSituation->GetActiveRadius();
+    const Sint32 x1 = static_cast<Sint32>(std::floor((p[0] - r) / kTargetCellSize));
+    const Sint32 x2 = static_cast<Sint32>(std::floor((p[0] + r) / kTargetCellSize));
+    const Sint32 z1 = static_cast<Sint32>(std::floor((p[2] - r) / kTargetCellSize));
+    const Sint32 z2 = static_cast<Sint32>(std::floor((p[2] + r) / kTargetCellSize));
+    const char* shrink = mpSituation->GetCoverageType() == 6
+                             ? "mission_selection_water_yellow_shrink"
+                             : "mission_selection_yellow_shrink";
+    for (Sint32 x = std::max(x1, 0); x <= x2 && x <= 0xffff; ++x)
+        for (Sint32 z = std::max(z1, 0); z <= z2 && z <= 0xffff; ++z)
+        {
+            const cCell cell{static_cast<Uint16>(x), static_cast<Uint16>(z)};
+            if (mCoverage.erase(cell) == 0)
+                continue;
+            ++mCellsCovered;
+            const auto effect = mCellEffects.find(cell);
+            if (effect != mCellEffects.end())
+            {
+                _StopEffect(effect->second);
+                const Float32 at[3] = {(x + 0.5f) * kTargetCellSize, 0.0f,
+                                       (z + 0.5f) * kTargetCellSize};
+                effect->second = _StartEffect(shrink, at);
+            }
+        }
+    const Sint32 needed = mpSituation->GetCoverageSuccessCount();
+    const Uint32 wanted = needed > 0 ? static_cast<Uint32>(needed) : mCellsTotal;
+    if (mCellsCovered < wanted && !mCoverage.empty())
+        _PlaceCoverageTarget();
+    else
+        state = kVYRMissionSucceeded;
+    return state;
+}
+
+Uint32 cVYRCitySituationManager::_EvadeCheck(Uint32 state, Float32 dtMs)
+{
+    Float32 p[3];
+    mpMissionAutomaton->GetPosition(p);
+    const Float32 reach = mpSituation->GetEvadeDistance();
+    cCandidates pursuers;
+    _Candidates(mpSituation->GetEvadeList(), pursuers);
+    bool close = false;
+    for (cIVYRAutomaton* pursuer : pursuers)
+    {
+        Float32 q[3];
+        Float32 offset[3];
+        if (pursuer->GetCurrentStateId() != 52 || !pursuer->GetOffsetToOther(offset))
+            continue;
+        pursuer->GetPosition(q);
+        const Float32 chased[3] = {q[0] + offset[0], q[1] + offset[1], q[2] + offset[2]};
+        // The pursuer chases the mission automaton when its chased point is the automaton's.
+        if (SituationDistanceSquared(chased, p) > 1.0f)
+            continue;
+        if (SituationDistanceSquared(p, q) <= reach * reach)
+        {
+            close = true;
+            break;
+        }
+    }
+    _ReleaseCandidates(pursuers);
+    if (!close)
+    {
+        mEvadeMs = 0.0f;
+        return state;
+    }
+    mEvadeMs += dtMs;
+    if (mEvadeMs / 1000.0f >= mpSituation->GetEvadeTimeout())
+        state = kVYRMissionFailed;
+    return state;
+}
+
+void cVYRCitySituationManager::_PursuitPulse(Float32 dtMs)
+{
+    if (!mpSituation || !mpMissionAutomaton || !mpSituation->HasEvadeList())
+        return;
+    mPursuitMs += dtMs;
+    if (mPursuitMs < kTargetPulseMs)
+        return;
+    mPursuitMs = 0.0f;
+    cKWRefPtr<cIVYRAutomaton> chased = mpMissionAutomaton;
+    if (mpSituation->HasMissionFlags(kVYRMissionPursuit))
+        chased = SituationAutomatonOf(mpTarget);
+    if (!chased)
+        return;
+    Float32 radius = mpSituation->GetMaxTargetDistance();
+    if (radius < 16.0f)
+    {
+        Sint32 width = 0;
+        Sint32 depth = 0;
+        _CityCells(width, depth);
+        radius = 8.0f * static_cast<Float32>(width);
+    }
+    for (const Uint32 kind : mpSituation->GetEvadeList())
+        for (const auto& manager : mManagers)
+            if (manager && manager->HasGroup(kind))
+                manager->SendAutomataAfter(kind, chased, radius);
+}
+
+// ---- Losses
+
+void cVYRCitySituationManager::_OnAutomatonLost(cIVYRAutomaton* automaton)
+{
+    cKWRefPtr<cIVYRAutomaton> hold = automaton;
+    automaton->SetFlag(kTargetUsedByMission, true);
+    if (mpSituation)
+    {
+        Uint32 state = mState;
+        if (automaton == mpMissionAutomaton.get())
+            state = kVYRMissionFailed;
+        else if (mpTarget && automaton == SituationAutomatonOf(mpTarget).get())
+        {
+            const Sint32 condition = mpSituation->GetCondition();
+            if (condition == 1 || condition == 3)
+            {
+                if (!_NextTarget())
+                    state = kVYRMissionSucceeded;
+            }
+            else
+                state = kVYRMissionFailed;
+        }
+        _SetState(state);
+    }
+    _UnassignAutomaton(automaton);
+}
+
+void cVYRCitySituationManager::_OnOccupantRemoved(cIVYROccupant* occupant)
+{
+    if (!occupant)
+        return;
+    cKWRefPtr<cIVYROccupant> hold = occupant;
+    if (mpSituation)
+    {
+        if (occupant == mpTarget.get() && mState == kVYRMissionRunning)
+            _OnTargetGone();
+        // Fail on removal: the mission automaton went while the mission ran.
+        if (mpMissionAutomaton && occupant == mpMissionAutomaton->GetOccupant() &&
+            mState == kVYRMissionRunning)
+            _SetState(kVYRMissionFailed);
+    }
+    if (cKWRefPtr<cIVYRAutomaton> automaton = SituationAutomatonOf(occupant))
+        _UnassignAutomaton(automaton);
+}
+
+void cVYRCitySituationManager::_OnTargetGone()
+{
+    if (mCallbacks[kCheckSuccess] == -2)
+    {
+        const Sint32 condition = mpSituation->GetCondition();
+        if (condition == 1)
+            _SetState(kVYRMissionFailed);
+        else if (condition == 3 && !_NextTarget())
+            _SetState(kVYRMissionSucceeded);
+        return;
+    }
+    // Waits for city/: only a target in occupant state 0x5005 or 0x5006 is replaced.
+    if (!_FindTarget(true))
+        _SetCurrentTarget(nullptr);
+}
+
+// ---- Outcome
+
+void cVYRCitySituationManager::_ApplyOutcome(bool success, cIVYRCitySituationAdvice* situation)
+{
+    Float32 at[3] = {0.0f, 0.0f, 0.0f};
+    if (mpMissionAutomaton)
+        mpMissionAutomaton->GetPosition(at);
+    else if (mpTarget)
+        mpTarget->GetPosition(at);
+    cPXString effect;
+    if (success ? situation->GetSuccessEffect(effect) : situation->GetFailureEffect(effect))
+        _StartEffect(effect.c_str(), at);
+    cIVYRCity* city = VYRGetCity();
+    Float32 radius = 0.0f;
+    Float32 magnitude = 0.0f;
+    auto* aura = city ? static_cast<cIVYRAuraSimulator*>(city->GetAuraSimulator()) : nullptr;
+    if (aura && (success ? situation->GetSuccessAura(radius, magnitude)
+                         : situation->GetFailureAura(radius, magnitude)))
+        aura->AddTransientEffect(at[0], at[2], radius, magnitude);
+    Sint64 money = 0;
+    auto* budget = city ? static_cast<cIVYRBudgetSimulator*>(city->GetBudgetSimulator()) : nullptr;
+    if (budget && (success ? situation->GetSuccessMoney(money) : situation->GetFailureMoney(money)))
+        budget->AddFunds(money);
+    _CallWithoutResult(success ? kOnSuccess : kOnFailure);
+}
+
+void cVYRCitySituationManager::_ApplySuccess(cIVYRCitySituationAdvice* situation)
+{
+    if (!situation)
+        return;
+    Uint16& count = mSuccessCounts[_SituationId(situation)];
+    if (count < 0xffff)
+        ++count;
+    // Waits for app/: with flag 0x40 the situation joins the profile's completed situations.
+    _ApplyOutcome(true, situation);
+    cKWRefPtr<cIVYRCitySituationAdvice> hold = situation;
+    _RemoveAdvice(situation);
+    _Withdraw(situation);
+}
+
+void cVYRCitySituationManager::_ApplyFailure(cIVYRCitySituationAdvice* situation)
+{
+    if (situation)
+        _ApplyOutcome(false, situation);
+}

@@ -1,0 +1,311 @@
+#include "CitySituationStandIns.h"
+
+#include "automata/situations/VYRCitySituationRules.h"
+#include "util/cPXMersenneTwister.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kSequenceFlag = 0x4;
+
+class CitySituationMission : public cSituationFixture
+{
+protected:
+    void Event(cIVYRAutomaton* automaton, Uint32 kind, Uint32 value = 0)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAutomataEvent));
+        message->SetDataPointer(1, automaton);
+        message->SetData2(kind);
+        message->SetData3(value);
+        manager->DoMessage(message);
+    }
+    void Removed(cIVYROccupant* occupant)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageRemoveOccupant));
+        message->SetDataPointer(1, occupant);
+        manager->DoMessage(message);
+    }
+};
+
+} // namespace
+
+TEST_F(CitySituationMission, AReachMustStayWithinTheDistanceForTheWholeTimeout)
+{
+    cTestSituation& situation = Situation(0x91);
+    situation.successTimeout = 2.0f;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 100.0f);
+    Start(situation, car);
+    const struct
+    {
+        Float32 x;
+        Float32 ms;
+        Uint32 state;
+    } steps[] = {
+        {395.0f, 1900.0f, kVYRMissionRunning}, {300.0f, 16.0f, kVYRMissionRunning},
+        {395.0f, 1900.0f, kVYRMissionRunning}, {395.0f, 99.0f, kVYRMissionRunning},
+        {395.0f, 1.0f, kVYRMissionSucceeded},
+    };
+    for (const auto& step : steps)
+    {
+        car.Place(step.x, 100.0f);
+        Tick(step.ms);
+        EXPECT_EQ(manager->GetMissionState(), step.state) << step.x << " " << step.ms;
+    }
+}
+
+TEST_F(CitySituationMission, ATargetListGivesItsTargetsInOrder)
+{
+    cTestSituation& situation = Situation(0x92);
+    situation.flags = kSequenceFlag;
+    situation.sequence = {0x4101, 0x4102, 0x4103};
+    city->vehicles->groups.insert(city->vehicles->groups.end(), {0x4101, 0x4102, 0x4103});
+    cSituationAutomaton& car = Car(0.0f, 0.0f);
+    const Float32 places[3] = {200.0f, 400.0f, 600.0f};
+    std::vector<cIVYROccupant*> targets;
+    for (int i = 0; i < 3; ++i)
+        targets.push_back(
+            city->vehicles->Add(0x4101 + static_cast<Uint32>(i), places[i], 0.0f).GetOccupant());
+    Start(situation, car);
+    EXPECT_EQ(manager->GetNumTargets(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(manager->GetCurrentTarget(), targets[i]);
+        EXPECT_EQ(manager->GetCurrentTargetIndex(), i);
+        EXPECT_EQ(manager->GetNumTargetsRemaining(), 3u - static_cast<Uint32>(i));
+        car.Place(places[i], 0.0f);
+        Tick(16.0f);
+    }
+    Deliver();
+    EXPECT_EQ(Count(kVYRMessageCitySituationProgressChange), 2u);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded);
+    size_t chimes = 0;
+    for (Uint32 sound : car.sounds)
+        chimes += sound == 0x2c22d924;
+    EXPECT_EQ(chimes, 2u);
+}
+
+TEST_F(CitySituationMission, ALostTargetEndsTheMissionByItsCondition)
+{
+    const struct
+    {
+        Sint32 condition;
+        bool crash;
+        Uint32 state;
+    } cases[] = {
+        {1, false, kVYRMissionFailed},   {3, false, kVYRMissionSucceeded},
+        {1, true, kVYRMissionSucceeded}, {3, true, kVYRMissionSucceeded},
+        {4, true, kVYRMissionFailed},
+    };
+    Uint32 id = 0x93;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.condition = c.condition;
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        cSituationAutomaton& target = Target(500.0f, 100.0f);
+        if (c.condition == 4)
+        {
+            ASSERT_TRUE(manager->SelectSituation(&situation, &car, false) == false);
+            continue;
+        }
+        Start(situation, car);
+        ASSERT_EQ(manager->GetCurrentTarget(), target.GetOccupant());
+        if (c.crash)
+            Event(&target, 11);
+        else
+            Removed(target.GetOccupant());
+        EXPECT_EQ(manager->GetMissionState(), c.state) << c.condition << " " << c.crash;
+        manager->AbandonMission();
+        target.SetRemoving(true);
+    }
+}
+
+TEST_F(CitySituationMission, LosingTheMissionAutomatonFailsTheMission)
+{
+    Target(500.0f, 100.0f);
+    Uint32 id = 0x9a;
+    for (const Uint32 event : {2u, 11u, 12u, 0u})
+    {
+        cTestSituation& situation = Situation(++id);
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        Start(situation, car);
+        if (event == 0)
+            Removed(car.GetOccupant());
+        else
+            Event(&car, event, 20);
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionFailed) << event;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+    }
+}
+
+TEST_F(CitySituationMission, ACoverageNeedsItsSuccessCountOrEveryCell)
+{
+    const struct
+    {
+        Sint32 type;
+        Sint32 needed;
+        size_t cellsToCover;
+    } cases[] = {{4, 0, 6}, {4, 5, 5}, {7, 0, 2}};
+    Uint32 id = 0xa0;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.condition = 5;
+        situation.coverageType = c.type;
+        situation.coverageSuccessCount = c.needed;
+        // Cells 10..12 x 20..21, or the two cells left of and at the centre of the 64-cell city.
+        situation.coverageRect[0] = 10;
+        situation.coverageRect[1] = 20;
+        situation.coverageRect[2] = 12;
+        situation.coverageRect[3] = 21;
+        situation.coverageCells = {{-1, 0}, {0, 0}};
+        cSituationAutomaton& car = Car(8.0f, 8.0f);
+        Start(situation, car);
+        ASSERT_NE(manager->GetCurrentTarget(), nullptr) << "the coverage's target point";
+        std::vector<std::pair<Sint32, Sint32>> cells;
+        if (c.type == 4)
+            for (Sint32 x = 10; x <= 12; ++x)
+                for (Sint32 z = 20; z <= 21; ++z)
+                    cells.emplace_back(x, z);
+        else
+            cells = {{31, 32}, {32, 32}};
+        for (size_t i = 0; i < c.cellsToCover; ++i)
+        {
+            EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << c.type << " " << i;
+            car.Place(cells[i].first * 16.0f + 8.0f, cells[i].second * 16.0f + 8.0f);
+            Tick(16.0f);
+        }
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded) << c.type << " " << c.needed;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+    }
+}
+
+TEST(CitySituationRules, ANetworkCoverageAsksForEightToFiftyCells)
+{
+    cPXMersenneTwister random(7);
+    const struct
+    {
+        Sint32 low;
+        Sint32 high;
+        Uint32 least;
+        Uint32 most;
+    } cases[] = {
+        {0, 0, 8, 8},       {60, 100, 50, 50},         {10, 20, 10, 19},
+        {20, 10, 20, 20},   {-5, 3, 8, 8},             {INT_MIN, INT_MAX, 8, 50},
+        {12, 13, 12, 12},
+    };
+    for (const auto& c : cases)
+        for (int i = 0; i < 50; ++i)
+        {
+            const Uint32 count = VYRNetworkCoverageCount(c.low, c.high, random);
+            EXPECT_GE(count, c.least) << c.low << " " << c.high;
+            EXPECT_LE(count, c.most) << c.low << " " << c.high;
+        }
+}
+
+TEST_F(CitySituationMission, APursuerCloseForTheEvadeTimeoutFailsAndPursuersAreSentEveryFiveSeconds)
+{
+    cTestSituation& situation = Situation(0xb1);
+    situation.flags = kVYRMissionEvade;
+    situation.evade = {kSituationPoliceKind};
+    situation.evadeDistance = 50.0f;
+    situation.evadeTimeout = 3.0f;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(800.0f, 800.0f);
+    cSituationAutomaton& police = city->vehicles->Add(kSituationPoliceKind, 130.0f, 100.0f);
+    police.state = 52;
+    Start(situation, car);
+    ASSERT_EQ(city->vehicles->sent.size(), 0u);
+    Tick(2000.0f);
+    police.chasing = &car;
+    Tick(2000.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    ASSERT_EQ(city->vehicles->sent.size(), 1u) << "4 + 2 + 2 seconds passed one pulse";
+    EXPECT_EQ(city->vehicles->sent[0].group, kSituationPoliceKind);
+    EXPECT_EQ(city->vehicles->sent[0].chased, &car);
+    EXPECT_FLOAT_EQ(city->vehicles->sent[0].radius, 1000.0f);
+    police.Place(300.0f, 100.0f);
+    Tick(2000.0f);
+    police.Place(130.0f, 100.0f);
+    Tick(2000.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << "the timer went back to 0";
+    Tick(1000.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionFailed);
+}
+
+TEST_F(CitySituationMission, TheOutcomePaysAndMovesTheAuraAtTheMissionAutomaton)
+{
+    const struct
+    {
+        bool success;
+        Sint64 money;
+        Float32 strength;
+    } cases[] = {{true, 1200, 4.0f}, {false, -300, -2.0f}};
+    Uint32 id = 0xc0;
+    for (const auto& c : cases)
+    {
+        city->budget.deposits.clear();
+        city->aura.effects.clear();
+        cTestSituation& situation = Situation(++id);
+        situation.successMoney = 1200;
+        situation.failureMoney = -300;
+        situation.auraRadius = 64.0f;
+        situation.auraMagnitude = 4.0f;
+        situation.failureAuraRadius = 32.0f;
+        situation.failureAuraMagnitude = -2.0f;
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        cSituationAutomaton& target = Target(c.success ? 104.0f : 600.0f, 100.0f);
+        Start(situation, car);
+        if (!c.success)
+            Event(&car, 2);
+        Tick(1000.0f);
+        EXPECT_EQ(city->budget.deposits, std::vector<Sint64>{c.money});
+        ASSERT_EQ(city->aura.effects.size(), 1u);
+        EXPECT_EQ(city->aura.effects[0][0], 100.0f);
+        EXPECT_EQ(city->aura.effects[0][3], c.strength);
+        EXPECT_EQ(manager->GetSuccessCount(id), c.success ? 1 : 0);
+        manager->AbandonMission();
+        car.SetRemoving(true);
+        target.SetRemoving(true);
+    }
+}
+
+TEST_F(CitySituationMission, AnEscapeSucceedsAtTheCityEdgeHeadingOut)
+{
+    const struct
+    {
+        Float32 x;
+        Float32 dx;
+        bool escapeFlag;
+        Uint32 state;
+    } cases[] = {
+        {20.0f, -1.0f, true, kVYRMissionSucceeded},
+        {20.0f, 1.0f, true, kVYRMissionRunning},
+        {20.0f, -1.0f, false, kVYRMissionRunning},
+        {500.0f, -1.0f, true, kVYRMissionRunning},
+    };
+    Uint32 id = 0xd0;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.condition = 2;
+        cSituationAutomaton& car = Car(c.x, 500.0f);
+        const Float32 direction[3] = {c.dx, 0.0f, 0.0f};
+        car.SetDirection(direction);
+        car.SetFlag(0x2000, c.escapeFlag);
+        Start(situation, car);
+        Tick(16.0f);
+        EXPECT_EQ(manager->GetMissionState(), c.state) << c.x << " " << c.dx;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+    }
+}

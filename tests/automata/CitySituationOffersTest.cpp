@@ -1,0 +1,455 @@
+#include "CitySituationStandIns.h"
+
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/script/cVYROccupantGroup.h"
+#include "city/cIVYROccupant.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "tests/automata/WatercraftFixture.h"
+#include "tests/city/DirectorCOM.h"
+#include "tests/city/OccupantFixture.h"
+#include "tests/networks/TestCityView.h"
+#include "tests/resdb/PersistObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class CitySituationOffers : public cSituationFixture
+{
+protected:
+    void Offer(cTestSituation& situation)
+    {
+        EXPECT_TRUE(Send(0x8a09fa64, static_cast<cIVYRCitySituationAdvice*>(&situation)));
+    }
+    cIVYRAutomaton* OfferedOn(cTestSituation& situation) const
+    {
+        for (const auto& [offered, automaton] : manager->GetOffers())
+            if (offered == &situation)
+                return automaton;
+        return nullptr;
+    }
+    void Event(cSituationAutomaton& automaton, Uint32 kind, Uint32 value = 0)
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAutomataEvent));
+        message->SetDataPointer(1, static_cast<cIVYRAutomaton*>(&automaton));
+        message->SetData2(kind);
+        message->SetData3(value);
+        manager->DoMessage(message);
+    }
+};
+
+// Makes the automata module's classes, the drive mode among them.
+class cSituationCOM final : public cVYRDirectorCOM
+{
+public:
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetAutomataModuleDirector()->GetClassObject(classId, iid, out);
+    }
+};
+
+// The tool it is given becomes its current control and the one before is deactivated, as the
+// city view's tools are.
+class cSituationDriveView final : public cTestCityView
+{
+public:
+    bool SetCurrentTool(cIKWUnknown* tool, Uint32) override
+    {
+        if (current)
+            current->Deactivate();
+        current = nullptr;
+        if (tool &&
+            tool->QueryInterface(kVYRViewInputControlIID, reinterpret_cast<void**>(&current)))
+            current->Release();
+        ++toolChanges;
+        return true;
+    }
+    Uint32 GetCurrentToolClassId() const override { return current ? current->GetId() : 0; }
+    cVYRPlayerDriveControl* Drive() const
+    {
+        return current && current->GetId() == kVYRPlayerDriveControlCID
+                   ? static_cast<cVYRPlayerDriveControl*>(current)
+                   : nullptr;
+    }
+    int toolChanges = 0;
+};
+
+} // namespace
+
+TEST_F(CitySituationOffers, TheMissionAutomatonIsDrivenAndTheEndOfTheDriveAbandonsTheMission)
+{
+    cSituationCOM com;
+    cIKWCOM* before = KWGetCOM();
+    KWSetCOM(&com);
+    cSituationDriveView view;
+    VYRSetCachedView3DWin(&view);
+    cWaterEffects effects;
+    city->effects = &effects;
+
+    cTestSituation& situation = Situation(0x8a);
+    cSituationAutomaton& car = Car(120.0f, 80.0f);
+    Target(300.0f, 300.0f);
+    ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+    EXPECT_EQ(view.Drive(), nullptr) << "only the start hands the car over";
+    manager->StartMission();
+    ASSERT_NE(view.Drive(), nullptr);
+    EXPECT_EQ(view.Drive()->GetDrivenAutomaton(), &car);
+    Tick(16.0f);
+    const cWaterEffect* countdown = effects.Find("count_down");
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_TRUE(countdown->running);
+    EXPECT_EQ(countdown->last.translation[0], 120.0f);
+    EXPECT_EQ(countdown->last.translation[2], 80.0f);
+
+    // The player leaving the drive tells the manager, which gives the mission up.
+    view.Drive()->EndDrive();
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    EXPECT_FALSE(countdown->running);
+
+    // Driving without a situation, then dismissing: the view's drive tool is dropped.
+    cSituationAutomaton& other = Car(50.0f, 50.0f);
+    manager->DriveAutomaton(&other, false, nullptr);
+    ASSERT_NE(view.Drive(), nullptr);
+    EXPECT_EQ(view.Drive()->GetDrivenAutomaton(), &other) << "the running mode takes the car";
+    const int changes = view.toolChanges;
+    Send(kVYRMessageCitySituationDismissed);
+    EXPECT_EQ(view.toolChanges, changes + 1);
+    EXPECT_EQ(view.GetCurrentToolClassId(), 0u);
+
+    cVYRAutomataManager::StopDriveMode();
+    city->effects = nullptr;
+    VYRSetCachedView3DWin(nullptr);
+    KWSetCOM(before);
+}
+
+TEST_F(CitySituationOffers, TheModuleMakesTheManagerByItsClassId)
+{
+    void* out = nullptr;
+    ASSERT_TRUE(GetAutomataModuleDirector()->GetClassObject(
+        kVYRCitySituationManagerCID, kVYRCitySituationManagerIID, &out));
+    auto* made = static_cast<cIVYRCitySituationManager*>(out);
+    EXPECT_EQ(made->AddRef(), 2u);
+    made->Release();
+    EXPECT_EQ(made->Release(), 0u);
+}
+
+TEST_F(CitySituationOffers, AThirdSituationOfAHigherValueTakesTheAutomatonOfTheLowest)
+{
+    manager->SetMaxOffers(2);
+    for (int i = 0; i < 3; ++i)
+        Car(100.0f * static_cast<Float32>(i + 1), 100.0f);
+    cTestSituation& low = Situation(0x61, 1);
+    cTestSituation& middle = Situation(0x62, 5);
+    cTestSituation& high = Situation(0x63, 9);
+    Offer(low);
+    Offer(middle);
+    cIVYRAutomaton* first = OfferedOn(low);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(OfferedOn(middle), nullptr);
+    Offer(high);
+    EXPECT_EQ(OfferedOn(high), first);
+    EXPECT_EQ(OfferedOn(low), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 2u);
+    const auto offers = manager->GetOffers();
+    ASSERT_EQ(offers.size(), 3u);
+    EXPECT_EQ(offers[0].first, &low);
+    EXPECT_EQ(offers[2].first, &high);
+    EXPECT_EQ(city->dispatch.markers->GetLiveCount(4), 2u);
+
+    // The withdrawn offer frees its place for the one without an automaton.
+    EXPECT_TRUE(Send(0x8a09fa65, static_cast<cIVYRCitySituationAdvice*>(&middle)));
+    EXPECT_NE(OfferedOn(low), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 2u);
+    EXPECT_EQ(manager->GetOffers().size(), 2u);
+}
+
+TEST_F(CitySituationOffers, AMaximumOfZeroOffersNothing)
+{
+    manager->SetMaxOffers(0);
+    cSituationAutomaton& car = Car();
+    cTestSituation& situation = Situation(0x64);
+    Offer(situation);
+    cKWRefPtr<cKWMessage> inserted(new cKWMessage(kVYRMessageInsertOccupant));
+    inserted->SetDataPointer(1, car.GetOccupant());
+    manager->DoMessage(inserted);
+    EXPECT_EQ(manager->GetOfferCount(), 0u);
+    EXPECT_EQ(OfferedOn(situation), nullptr);
+    EXPECT_EQ(city->dispatch.markers->GetLiveCount(4), 0u);
+}
+
+TEST_F(CitySituationOffers, AnOfferMovesOnWhenItsAutomatonIsRemovedOrCrashes)
+{
+    manager->SetMaxOffers(1);
+    cSituationAutomaton& a = Car(100.0f, 100.0f);
+    cSituationAutomaton& b = Car(200.0f, 100.0f);
+    cTestSituation& situation = Situation(0x65);
+    Offer(situation);
+    cIVYRAutomaton* first = OfferedOn(situation);
+    ASSERT_TRUE(first == &a || first == &b);
+    cSituationAutomaton& gone = first == &a ? a : b;
+    cSituationAutomaton& other = first == &a ? b : a;
+    gone.SetRemoving(true);
+    cKWRefPtr<cKWMessage> removed(new cKWMessage(kVYRMessageRemoveOccupant));
+    removed->SetDataPointer(1, gone.GetOccupant());
+    manager->DoMessage(removed);
+    EXPECT_EQ(OfferedOn(situation), &other);
+    EXPECT_EQ(manager->GetOfferCount(), 1u);
+
+    Event(other, 11);
+    EXPECT_TRUE(other.TestFlag(0x10000000));
+    EXPECT_EQ(OfferedOn(situation), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 0u);
+
+    // A new automaton of the kind takes the waiting offer.
+    cSituationAutomaton& fresh = Car(300.0f, 100.0f);
+    cKWRefPtr<cKWMessage> inserted(new cKWMessage(kVYRMessageInsertOccupant));
+    inserted->SetDataPointer(1, fresh.GetOccupant());
+    manager->DoMessage(inserted);
+    EXPECT_EQ(OfferedOn(situation), &fresh);
+}
+
+TEST_F(CitySituationOffers, ActivationStartsAtOnceWithoutAskAndOnlyBriefsWithAsk)
+{
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    cSituationAutomaton& boat = city->boats->Add(kSituationBoatKind, 150.0f, 100.0f);
+    Target(300.0f, 300.0f);
+    const struct
+    {
+        bool ask;
+        Uint32 kind;
+        Uint32 state;
+        cIVYRAutomaton* automaton;
+    } cases[] = {
+        {false, 0, kVYRMissionRunning, &car},
+        {true, 0, kVYRMissionNone, &car},
+        {true, kSituationBoatKind, kVYRMissionNone, &boat},
+        {false, kSituationBoatKind, kVYRMissionRunning, &boat},
+    };
+    Uint32 id = 0x70;
+    for (const auto& c : cases)
+    {
+        Situation(++id);
+        seen.clear();
+        EXPECT_TRUE(manager->ActivateSituation(id, c.ask, c.kind));
+        EXPECT_EQ(manager->GetMissionState(), c.state);
+        EXPECT_EQ(manager->GetMissionAutomaton(), c.automaton);
+        Deliver();
+        // Without ask the posted pop-up shows the mission already running.
+        EXPECT_EQ(Count(kVYRMessageShowSituationPopup), 1u);
+        EXPECT_EQ(Count(kVYRMessageCitySituationActivationChange), c.ask ? 0u : 1u);
+        EXPECT_TRUE(manager->IsPopupOpen());
+        EXPECT_EQ(manager->GetMissionState(), c.state);
+        manager->ClosePopup();
+        manager->AbandonMission();
+    }
+    EXPECT_FALSE(manager->ActivateSituation(0x99, false, 0)) << "no such advice";
+}
+
+TEST_F(CitySituationOffers, ASituationWithoutAutomatonOrTargetCannotBeSetUp)
+{
+    cTestSituation& noCar = Situation(0x81);
+    noCar.sources = {kSituationBoatKind};
+    cTestSituation& noTarget = Situation(0x82);
+    noTarget.targets = {0x4999};
+    Car();
+    for (Uint32 id : {0x81u, 0x82u})
+    {
+        seen.clear();
+        EXPECT_FALSE(manager->ActivateSituation(id, false, 0));
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionNotSetUp);
+        Deliver();
+        ASSERT_EQ(Count(kVYRMessageShowSituationPopup), 1u);
+        EXPECT_TRUE(manager->IsPopupOpen());
+        EXPECT_EQ(manager->GetPopupPage().layoutInstance, 0x0bbc06b6u);
+        manager->ClosePopup();
+    }
+
+    // A target the situation creates for itself: with flag 0x100 it is made even when one exists.
+    cTestSituation& created = Situation(0x83);
+    created.flags = kVYRMissionAlwaysCreateTarget;
+    city->vehicles->creates = true;
+    Target(300.0f, 300.0f);
+    const size_t before = city->vehicles->automata.size();
+    ASSERT_TRUE(manager->ActivateSituation(0x83, true, 0));
+    EXPECT_EQ(city->vehicles->automata.size(), before + 1);
+    EXPECT_EQ(manager->GetCurrentTarget(), city->vehicles->automata.back()->GetOccupant());
+}
+
+TEST_F(CitySituationOffers, AbandoningDuringTheCountdownLetsTheAutomataMoveAgain)
+{
+    cTestSituation& situation = Situation(0x84);
+    cSituationAutomaton& car = Car();
+    Target(300.0f, 300.0f);
+    ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+    manager->StartMission();
+    Tick(16.0f);
+    ASSERT_EQ(city->vehicles->suspended, 1);
+    Send(kVYRMessagePlayerDriveControlCallback);
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    EXPECT_FALSE(manager->IsCountingDown());
+    for (const auto& m : {city->vehicles, city->aircraft, city->pedestrians, city->boats})
+        EXPECT_EQ(m->suspended, 0);
+}
+
+TEST_F(CitySituationOffers, StartingForKindsActivatesAnOfferOfTheKindOrDrivesWithoutOne)
+{
+    manager->SetMaxOffers(2);
+    Car();
+    Target(300.0f, 300.0f);
+    cTestSituation& situation = Situation(0x85);
+    Offer(situation);
+    EXPECT_TRUE(manager->StartForKinds({kSituationCarKind}, false, false));
+    EXPECT_EQ(manager->GetCurrentSituation(), &situation);
+    manager->AbandonMission();
+
+    city->boats->Add(kSituationBoatKind, 50.0f, 50.0f);
+    seen.clear();
+    EXPECT_TRUE(manager->StartForKinds({kSituationBoatKind}, false, false));
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    ASSERT_EQ(Count(kVYRMessageCitySituationActivationChange), 1u);
+    EXPECT_EQ(seen.back().data1, 1u);
+    EXPECT_EQ(seen.back().object, nullptr);
+    Tick(16.0f);
+    EXPECT_TRUE(manager->IsCountingDown());
+    EXPECT_FALSE(manager->StartForKinds({0x4999}, false, false));
+}
+
+TEST_F(CitySituationOffers, SourceKindsAndAutomataAreThoseOfTheAdvisorsSituations)
+{
+    Situation(0x86).sources = {kSituationBoatKind, kSituationCarKind};
+    cSituationAutomaton& car = Car();
+    cSituationAutomaton& police = city->vehicles->Add(kSituationPoliceKind, 0.0f, 0.0f);
+    EXPECT_TRUE(manager->IsSourceKind(kSituationBoatKind));
+    EXPECT_FALSE(manager->IsSourceKind(kSituationPoliceKind));
+    EXPECT_TRUE(manager->IsSourceAutomaton(static_cast<cIVYRAutomaton*>(&car)));
+    EXPECT_FALSE(manager->IsSourceAutomaton(static_cast<cIVYRAutomaton*>(&police)));
+    EXPECT_FALSE(manager->IsSourceAutomaton(nullptr));
+}
+
+TEST_F(CitySituationOffers, AfterALoadTheCityInitOffersTheAdvisorsSituations)
+{
+    manager->SetMaxOffers(3);
+    Car();
+    cTestSituation& situation = Situation(0x87);
+    EXPECT_TRUE(Send(0x26d31ec1));
+    EXPECT_TRUE(manager->GetOffers().empty()) << "a new city offers them as they are added";
+    cKWRefPtr<cPersistBytesReadStream> in(
+        new cPersistBytesReadStream({0, 2, 0, 0, 0, 0, 1}, false));
+    ASSERT_TRUE(manager->Read(*in));
+    EXPECT_TRUE(Send(0x26d31ec1));
+    ASSERT_EQ(manager->GetOffers().size(), 1u);
+    EXPECT_NE(OfferedOn(situation), nullptr);
+    EXPECT_TRUE(Send(0x8a09fa67)) << "all advice removed is taken and ignored";
+    EXPECT_EQ(manager->GetOffers().size(), 1u);
+    EXPECT_FALSE(Send(0x12345678));
+}
+
+namespace
+{
+
+// Gives every kind the source building group 0x5001.
+class cSituationSourceScripts final : public cStandIn<cIVYRAutomataScriptSystem>
+{
+public:
+    cSituationSourceScripts() { group->mSourceBuilding = 0x5001; }
+    const cVYROccupantGroupMap& GetAutomataGroupMap() const override { return mGroups; }
+    cVYROccupantGroup* GetOccupantGroup(Uint32) const override { return group.get(); }
+    cVYROccupantGroup* FindAutomataGroup(const char*) const override { return nullptr; }
+    const cVYROccupantGroupMap& GetOccupantGroupMap() const override { return mGroups; }
+    const cVYROccupantGroupIdMap& GetOccupantGroupIdMap() const override { return mIds; }
+    const cVYROccupantGroupList& GetUnnumberedGroupList() const override { return mList; }
+    cVYROccupantGroup* FindOccupantGroupById(Uint32) const override { return group.get(); }
+    cVYROccupantGroup* FindOccupantGroup(const char*) const override { return nullptr; }
+    cVYROccupantGroup* CreateOccupantGroup(const cPXString&, Uint32, bool) override
+    {
+        return nullptr;
+    }
+    Uint32 GetDriveCommandForKey(Uint32) const override { return kVYRNoDriveCommand; }
+    const cVYRControllerTemplateMap& GetControllerTemplateMap() const override
+    {
+        return mTemplates;
+    }
+    cVYRAutomataControllerTemplate* CreateControllerTemplate(const cPXString&, Uint32) override
+    {
+        return nullptr;
+    }
+    cVYRAutomataControllerTemplate* FindControllerTemplate(const char*) const override
+    {
+        return nullptr;
+    }
+    const std::list<Uint32>& GetTrackedBuildingList() const override { return mTracked; }
+    cKWRefPtr<cVYROccupantGroup> group{new cVYROccupantGroup()};
+
+private:
+    cVYROccupantGroupMap mGroups;
+    cVYROccupantGroupIdMap mIds;
+    cVYROccupantGroupList mList;
+    cVYRControllerTemplateMap mTemplates;
+    std::list<Uint32> mTracked;
+};
+
+} // namespace
+
+TEST_F(CitySituationOffers, AnAutomatonIsSpawnedAtASourceBuildingAndRemovedWhenItCannotStart)
+{
+    cSituationSourceScripts scripts;
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(1024.0f, 1024.0f);
+    occupants->Init();
+    cKWRefPtr<cTestOccupant> building(new cTestOccupant(200.0f, 200.0f, 216.0f, 216.0f));
+    building->SetPosition(208.0f, 0.0f, 208.0f);
+    building->AddToGroup(0x5001);
+    ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+    city->scripts = &scripts;
+    city->occupants = occupants.get();
+    city->vehicles->creates = true;
+
+    cTestSituation& noTarget = Situation(0x88);
+    noTarget.targets = {0x4999};
+    EXPECT_FALSE(manager->ActivateSituation(0x88, false, 0));
+    ASSERT_EQ(city->vehicles->automata.size(), 1u);
+    EXPECT_TRUE(city->vehicles->automata[0]->dismissed);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionNotSetUp);
+
+    Target(400.0f, 208.0f);
+    Situation(0x89);
+    EXPECT_TRUE(manager->ActivateSituation(0x89, false, 0));
+    ASSERT_EQ(city->vehicles->automata.size(), 3u);
+    cSituationAutomaton& spawned = *city->vehicles->automata[2];
+    EXPECT_EQ(manager->GetMissionAutomaton(), &spawned);
+    Float32 at[3];
+    spawned.GetPosition(at);
+    EXPECT_EQ(at[0], 208.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    manager->AbandonMission();
+
+    // The managers are asked in the order vehicle, aircraft, pedestrian, watercraft.
+    constexpr Uint32 kSharedKind = 0x4777;
+    for (const auto& m : {city->vehicles, city->aircraft, city->pedestrians, city->boats})
+    {
+        m->groups.push_back(kSharedKind);
+        m->creates = m != city->vehicles;
+    }
+    Situation(0x8b).sources = {kSharedKind};
+    Target(420.0f, 208.0f);
+    EXPECT_TRUE(manager->ActivateSituation(0x8b, false, 0));
+    ASSERT_EQ(city->aircraft->automata.size(), 1u);
+    EXPECT_EQ(manager->GetMissionAutomaton(), city->aircraft->automata[0].get());
+    EXPECT_TRUE(city->pedestrians->automata.empty());
+    EXPECT_TRUE(city->boats->automata.empty());
+    manager->AbandonMission();
+    occupants->RemoveOccupant(building, false, 0);
+    occupants->Shutdown();
+    city->scripts = nullptr;
+    city->occupants = nullptr;
+}

@@ -1,0 +1,222 @@
+#include "CitySituationStandIns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string PopupPage(const std::string& headerFont, const std::string& header,
+                      const std::string& bodyFont, const std::string& body)
+{
+    return "<HTML><HEAD></HEAD><BODY TEXT=\"#394472\" BGCOLOR=\"#f0e0d0\" LINK=\"#0000ff\"><P>" +
+           headerFont + header + "</FONT></P><P>" + bodyFont + body +
+           "</FONT></P></BODY></HTML>";
+}
+
+class CitySituationPopup : public cSituationFixture
+{
+protected:
+    void SetUp() override
+    {
+        cSituationFixture::SetUp();
+        manager->SetPopupBackground(0xf0, 0xe0, 0xd0);
+    }
+    bool Press(Uint32 value, Uint32 type = sVYRSituationPopupEvent::kCommand,
+               bool linkTaken = false)
+    {
+        sVYRSituationPopupEvent event;
+        event.type = type;
+        event.value = value;
+        event.linkTaken = linkTaken;
+        return manager->OnPopupEvent(event);
+    }
+};
+
+const std::string kArtaHeader = "<FONT FACE=\"Arta\" SIZE=4>";
+const std::string kArtaBody = "<FONT FACE=\"Arta\" SIZE=3>";
+
+} // namespace
+
+TEST_F(CitySituationPopup, EachStateHasItsPageAndLayout)
+{
+    cTestSituation& situation = Situation(0x141);
+    situation.successMoney = 2500;
+    situation.timeLimit = 95.0f;
+    situation.message = cPXString("First line\nSecond line");
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    cSituationAutomaton& target = Target(104.0f, 100.0f);
+    ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+    Deliver();
+    ASSERT_TRUE(manager->IsPopupOpen());
+    const std::string briefing =
+        "First line<BR>Second line<BR>Will you take the wheel?&nbsp;<BR>&nbsp;<BR><BR>Time: "
+        "1:35<BR>Outcome: 2500";
+    EXPECT_EQ(manager->GetPopupPage().html, PopupPage(kArtaHeader, "Title", kArtaBody, briefing));
+    EXPECT_EQ(manager->GetPopupPage().layoutInstance, 0x2bb16d50u);
+    EXPECT_EQ(manager->GetPopupPage().windowId, 0xebb16d71u);
+
+    EXPECT_TRUE(Press(sVYRSituationPopupEvent::kAccept));
+    EXPECT_FALSE(manager->IsPopupOpen());
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    Tick(16.0f);
+    Tick(4000.0f);
+    ASSERT_EQ(manager->GetMissionState(), kVYRMissionSucceeded);
+    Tick(1000.0f);
+    Deliver();
+    ASSERT_TRUE(manager->IsPopupOpen());
+    EXPECT_EQ(manager->GetPopupPage().html,
+              PopupPage(kArtaHeader, "Well done", kArtaBody,
+                        "&nbsp;<BR>&nbsp;<BR><BR>Outcome: 2500"));
+    EXPECT_EQ(manager->GetPopupPage().layoutInstance, 0x0bbc06b6u);
+    EXPECT_EQ(manager->GetPopupPage().windowId, 0xebbc081eu);
+
+    const struct
+    {
+        Uint32 state;
+        cIVYRCitySituationAdvice* situation;
+        Uint32 layout;
+        Uint32 window;
+        const char* header;
+        const char* body;
+    } pages[] = {
+        {kVYRMissionFailed, &situation, 0x4bbc080f, 0xebbc081e, "Too bad", ""},
+        {kVYRMissionNotSetUp, &situation, 0x0bbc06b6, 0xebbc081e, "",
+         "This situation cannot be set up right now."},
+        {kVYRMissionNone, nullptr, 0x0bbc06b6, 0xebbc081e, "", "There is no situation to show."},
+    };
+    for (const auto& p : pages)
+    {
+        cKWRefPtr<cVYRCitySituationManager> other(new cVYRCitySituationManager());
+        other->Init();
+        other->SetPopupBackground(0xf0, 0xe0, 0xd0);
+        if (p.state == kVYRMissionFailed)
+        {
+            ASSERT_TRUE(other->SelectSituation(&situation, &car, false));
+            other->StartMission();
+            cKWRefPtr<cKWMessage> fading(new cKWMessage(kVYRMessageAutomataEvent));
+            fading->SetDataPointer(1, static_cast<cIVYRAutomaton*>(&car));
+            fading->SetData2(2);
+            other->DoMessage(fading);
+        }
+        if (p.state == kVYRMissionNotSetUp)
+            EXPECT_FALSE(other->SelectSituation(&situation, nullptr, true));
+        const sVYRSituationPopupPage page = other->BuildPopupPage(p.situation, nullptr);
+        EXPECT_EQ(other->GetMissionState(), p.state == kVYRMissionNone ? kVYRMissionNotSetUp
+                                                                       : p.state);
+        EXPECT_EQ(page.html, PopupPage(kArtaHeader, p.header, kArtaBody, p.body)) << p.state;
+        EXPECT_EQ(page.layoutInstance, p.layout) << p.state;
+        EXPECT_EQ(page.windowId, p.window) << p.state;
+        other->Shutdown();
+    }
+    (void)target;
+}
+
+TEST_F(CitySituationPopup, FontStylesGiveFaceSizeAndBoldOrTheDefaults)
+{
+    const struct
+    {
+        sVYRSituationFontStyle header;
+        bool withHeader;
+        sVYRSituationFontStyle body;
+        bool withBody;
+        std::string headerFont;
+        std::string bodyFont;
+        bool headerBold;
+    } cases[] = {
+        {{"Serif", 12, false}, true, {}, false, "<FONT FACE=\"Serif\" SIZE=3>", kArtaBody, false},
+        {{"Serif", 18, true}, true, {"Sans", 9, false}, true, "<FONT FACE=\"Serif\" SIZE=4>",
+         "<FONT FACE=\"Sans\" SIZE=2>", true},
+        {{}, false, {"Sans", 40, false}, true, kArtaHeader, "<FONT FACE=\"Sans\" SIZE=9>", false},
+    };
+    cTestSituation& situation = Situation(0x142);
+    situation.message = cPXString("Go");
+    for (const auto& c : cases)
+    {
+        manager->SetFontStyle(true, c.withHeader ? &c.header : nullptr);
+        manager->SetFontStyle(false, c.withBody ? &c.body : nullptr);
+        const std::string header = c.headerBold ? "<B>Title</B>" : "Title";
+        EXPECT_EQ(manager->BuildPopupPage(&situation, nullptr).html,
+                  PopupPage(c.headerFont, header, c.bodyFont,
+                            "Go<BR>Will you take the wheel?&nbsp;<BR>&nbsp;<BR>"))
+            << c.header.points;
+    }
+}
+
+TEST_F(CitySituationPopup, ClosingTheOutcomeDismissesTheMission)
+{
+    cTestSituation& situation = Situation(0x143);
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(104.0f, 100.0f);
+    Start(situation, car);
+    Tick(1000.0f);
+    Deliver();
+    ASSERT_TRUE(manager->IsPopupOpen());
+    seen.clear();
+    EXPECT_TRUE(Press(sVYRSituationPopupEvent::kClose));
+    EXPECT_FALSE(manager->IsPopupOpen());
+    Deliver();
+    ASSERT_EQ(Count(kVYRMessageCitySituationDismissed), 1u);
+    EXPECT_EQ(seen.front().object, static_cast<cIVYRCitySituationAdvice*>(&situation));
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionNone);
+}
+
+TEST_F(CitySituationPopup, ClosingABriefingDeclinesTheSituation)
+{
+    manager->SetMaxOffers(1);
+    cTestSituation& situation = Situation(0x144);
+    situation.flags = kVYRMissionAlwaysCreateTarget;
+    city->vehicles->creates = true;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    EXPECT_TRUE(Send(0x8a09fa64, static_cast<cIVYRCitySituationAdvice*>(&situation)));
+    ASSERT_EQ(manager->GetOfferCount(), 1u);
+    ASSERT_TRUE(manager->SelectOfferedSituation(static_cast<cIVYRAutomaton*>(&car), nullptr));
+    ASSERT_EQ(manager->GetCurrentSituation(), &situation);
+    Deliver();
+    ASSERT_TRUE(manager->IsPopupOpen());
+    auto* spawned = static_cast<cSituationAutomaton*>(city->vehicles->automata.back().get());
+    ASSERT_NE(spawned, &car);
+    EXPECT_TRUE(Press(0, sVYRSituationPopupEvent::kLinkFollowed, false));
+    EXPECT_FALSE(manager->IsPopupOpen());
+    EXPECT_TRUE(spawned->dismissed);
+    EXPECT_EQ(manager->GetOffers().size(), 0u);
+    EXPECT_EQ(manager->GetOfferCount(), 0u);
+    EXPECT_EQ(city->advisors.advisor.removed, std::vector<Uint32>{0x144});
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+}
+
+TEST_F(CitySituationPopup, ThePopupAnswersItsOwnEventsAndDrivesTheOfferedAutomaton)
+{
+    const struct
+    {
+        Uint32 type;
+        Uint32 value;
+        bool linkTaken;
+        bool answer;
+    } events[] = {
+        {0xa2bf8ad5, 0, false, true},
+        {0xa2bf8ad6, 0, false, true},
+        {0x12345678, 1, false, false},
+        {sVYRSituationPopupEvent::kLinkFollowed, 0, true, false},
+        {sVYRSituationPopupEvent::kCommand, 9, false, true},
+    };
+    for (const auto& e : events)
+        EXPECT_EQ(Press(e.value, e.type, e.linkTaken), e.answer) << std::hex << e.type;
+
+    cTestSituation& situation = Situation(0x145);
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(300.0f, 100.0f);
+    ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+    Deliver();
+    seen.clear();
+    EXPECT_TRUE(Press(sVYRSituationPopupEvent::kDrive));
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr);
+    // Declined, then driven without a situation.
+    ASSERT_EQ(Count(kVYRMessageCitySituationActivationChange), 2u);
+    EXPECT_EQ(seen.back().data1, 1u);
+    EXPECT_EQ(seen.back().object, nullptr);
+    EXPECT_EQ(city->advisors.advisor.removed, std::vector<Uint32>{0x145});
+}
