@@ -15,6 +15,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/city/StandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
@@ -110,50 +111,15 @@ public:
 };
 
 // A controller on an occupant, covering points while the test says so.
-class cKindsController : public cStandIn<cIVYRAutomataController>
+class cKindsController : public cAutomataControllerStandIn
 {
 public:
-    Uint32 GetClassID() const override { return 0; }
     cIVYROccupant* GetOccupant() const override { return owner; }
-    const char* GetTemplateName() const override { return ""; }
-    cVYRAutomataControllerTemplate* GetTemplate() const override { return nullptr; }
-    Float32 GetRadius() const override { return 0.0f; }
-    bool IsRunning() const override { return true; }
-    void GetPosition(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0; }
-    bool HasFlag(Uint32) const override { return false; }
-    void SetFlag(Uint32, bool) override {}
     void SetOccupant(cIVYROccupant* occupant) override { owner = occupant; }
-    void SetTemplate(cVYRAutomataControllerTemplate*) override {}
-    void GetAutomataGroups(std::vector<Uint32>& ids) const override { ids.clear(); }
-    void SetPosition(const Float32 (&)[3]) override {}
-    void SetActive(bool) override {}
-    void SetLifetime(Float32) override {}
-    void GetArea(Float32 (&)[3], Float32 (&)[3]) const override {}
-    void GetBoundsWithRadius(Float32 (&)[3], Float32 (&)[3]) const override {}
-    void GetLotFrontPoint(Float32 (&)[3]) const override {}
     bool IsInRange(const Float32 (&)[3], Float32*) const override { return covers; }
-    void OnDayTimeStep(const cVYRDayTime&, const cVYRDayTime&) override {}
-    void EvaluateTriggers() override {}
-    void ApplyTemplateSettings() override {}
-    bool UpdateVisibility() override { return true; }
-    bool OnStateUpdate(cIVYRAutomaton*, Uint32, Float32) override { return false; }
-    bool OnStateEntered(cIVYRAutomaton*, Uint32) override { return true; }
-    bool OnStateLeft(cIVYRAutomaton*, Uint32) override { return true; }
-    bool OnAutomatonGone(cIVYRAutomaton*) override { return true; }
-    const cVYRAutomataStateTemplate* ChooseStateTemplate(Float32, const Float32 (&)[3]) override
-    {
-        return nullptr;
-    }
-    bool IsFull() const override { return false; }
-    Uint8* GetCellRect() override { return rect; }
-    bool IsExpired() const override { return false; }
-    bool CanBeRemoved() const override { return false; }
-    bool IsActive() const override { return true; }
-    void Update(Float32, const void*, const cVYRDayTime&) override {}
 
     cIVYROccupant* owner = nullptr;
     bool covers = true;
-    Uint8 rect[4] = {};
 };
 
 // Counts the messages of the types it listens for, while it is registered with the framework's
