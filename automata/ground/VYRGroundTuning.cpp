@@ -20,6 +20,13 @@ void sVYRGroundTuning::Read(const cIKWPropertyHolder* set)
     std::vector<Float32> offsets;
     if (GetPropertyFloat32Array(set, 0x29dd40c2, offsets))
         std::copy_n(offsets.begin(), std::min<size_t>(offsets.size(), 2), lateralOffsetRange);
+    if (GetPropertyFloat32Array(set, 0x4bae8fe0, offsets))
+        std::copy_n(offsets.begin(), std::min<size_t>(offsets.size(), 13), networkSpeedFactors);
+    GetPropertyFloat32(set, 0x2a511cbc, turnFactor);
+    Float32 degrees = 0.0f;
+    if (GetPropertyFloat32(set, 0xc9ee640a, degrees))
+        maxSlopeAngle = degrees * 0.0174533f;
+    GetPropertyFloat32(set, 0xc9ee640b, maxSlopeSlowdown);
 }
 
 sVYRGroundTuning& VYRGetGroundTuning()

@@ -23,6 +23,12 @@ struct sVYRGroundTuning
     Float32 defaultSpawnProbability = 0.0f;
     // Bit n enables spawn layer n.
     Uint32 enabledLayers = 0xffffffff;
+    // Road driving: the speed factor by network type 0 to 12, the turn factor, and the slowdown
+    // K reached uphill at the maximum slope angle (kept in radians).
+    Float32 networkSpeedFactors[13] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    Float32 turnFactor = 1.0f;
+    Float32 maxSlopeAngle = 0.5235988f;
+    Float32 maxSlopeSlowdown = 0.0f;
 
     void Read(const cIKWPropertyHolder* set);
 };

@@ -439,21 +439,7 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
         mPathInfo.Reset();
         mSegmentIndex = 0;
     }
-    if (piece != old.get())
-    {
-        const bool into = IsTunnel(piece);
-        const bool from = IsTunnel(old.get());
-        if (into && !from)
-        {
-            StartFade(0.0f, 0.8f);
-            // Waits for audio/: event group 14 starts while the automaton is in state 16.
-        }
-        else if (from)
-        {
-            StartFade(1.0f, 0.1f);
-            // Waits for audio/: event group 14 stops while the automaton is in state 16.
-        }
-    }
+    _FadeForTunnel(old.get(), piece);
     cIVYRTrafficNetworkMap* map = _Map();
     if (!map)
         return;
@@ -465,6 +451,24 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
         map->AddAutomatonToPiece(_AsListed(), piece);
         if (IsColliding())
             mAutomatonAhead = FindAutomatonAhead();
+    }
+}
+
+void cVYRGroundAutomaton::_FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetworkOccupant* to)
+{
+    if (to == from)
+        return;
+    const bool into = IsTunnel(to);
+    const bool outOf = IsTunnel(from);
+    if (into && !outOf)
+    {
+        StartFade(0.0f, 0.8f);
+        // Waits for audio/: event group 14 starts while the automaton is in state 16.
+    }
+    else if (outOf)
+    {
+        StartFade(1.0f, 0.1f);
+        // Waits for audio/: event group 14 stops while the automaton is in state 16.
     }
 }
 

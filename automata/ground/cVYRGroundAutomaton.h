@@ -118,6 +118,9 @@ protected:
     // The automaton as the traffic network map lists it.
     cIKWUnknown* _AsListed() { return static_cast<cIVYRAutomaton*>(this); }
     bool _HasPathFor(cIVYRNetworkOccupant* piece, Uint32 type, Uint8 entry, Uint8 exit) const;
+    // Into a tunnel from outside fades out over 0.8 s; out of one, or on to the next, fades in
+    // over 0.1 s.
+    void _FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetworkOccupant* to);
     // The planned paths emptied, their pieces released.
     void _ClearPlannedPaths() { mPlannedPaths.clear(); }
 
