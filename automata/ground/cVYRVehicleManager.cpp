@@ -105,6 +105,16 @@ bool cVYRVehicleManager::AddAutomaton(cIVYRAutomaton* automaton)
     return cVYRAutomataManager::AddAutomaton(vehicle.get());
 }
 
+const cVYRPiecewiseLinearCurve* cVYRVehicleManager::GetKindTuning(Uint32 kind) const
+{
+    return &VYRGetGroundTuning().kindCurves[VYRKindTuningIndex(kind)];
+}
+
+Float32 cVYRVehicleManager::GetKindTuningFloat(Uint32 kind) const
+{
+    return VYRGetGroundTuning().kindFloats[VYRKindTuningIndex(kind)];
+}
+
 bool cVYRVehicleManager::ApplyTuning()
 {
     SetMaxAutomata(

@@ -29,6 +29,8 @@ public:
     bool ApplyTuning() override;
     bool Update(Uint32 tickA, Float32 dt) override;
     bool DoMessage(cIKWMessage* message) override;
+    const cVYRPiecewiseLinearCurve* GetKindTuning(Uint32 kind) const override;
+    Float32 GetKindTuningFloat(Uint32 kind) const override;
     Uint32 GetClassID() const override { return kVYRVehicleManagerCID; }
 
     // The tuning's vehicle count scaled by the player's multiplier.

@@ -189,12 +189,18 @@ public:
     {
         return &averages[{p, c, k}];
     }
-    Float32* GetPieceRecordValue(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
+    Float32* GetPieceRecordValue(cIVYRNetworkOccupant* p, Sint32 k) override
+    {
+        return &pieceValues[{p, k}];
+    }
     Uint32* GetChannelValueB(cIVYRNetworkOccupant* p, Uint32 c, Uint32 k) override
     {
         return &timers[{p, c, k}];
     }
-    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
+    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant* p, Sint32 k) override
+    {
+        return &pieceCounts[{p, k}];
+    }
     Uint16* GetChannelValueC(cIVYRNetworkOccupant* p, Uint32 c, Uint32 k) override
     {
         return &counts[{p, c, k}];
@@ -288,6 +294,8 @@ public:
     std::map<tKey, Uint32> timers;
     std::map<tKey, Uint16> counts;
     std::map<std::pair<cIVYRNetworkOccupant*, Uint32>, Sint16> congestion;
+    std::map<std::pair<cIVYRNetworkOccupant*, Sint32>, Float32> pieceValues;
+    std::map<std::pair<cIVYRNetworkOccupant*, Sint32>, Uint16> pieceCounts;
     std::vector<std::pair<cIVYRNetworkOccupant*, Uint32>> removals;
     std::vector<cIVYRNetworkOccupant*> near;
     Uint32 signal = 0;
@@ -358,8 +366,10 @@ public:
         shares[0] = shares[1] = shares[2] = 0;
     }
     Float32 GetFreightRate() const override { return 0; }
+    Float32 GetCellTripRate(Uint32, Sint32, Sint32) const override { return tripRate; }
 
     sVYRCellModeRecord counts;
+    Float32 tripRate = 0.0f;
     cIVYRTrafficPathFinder* finder = nullptr;
     mutable std::vector<std::array<Sint32, 4>> asked;
 };
