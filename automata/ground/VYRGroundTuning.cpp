@@ -11,9 +11,9 @@ namespace
 // Curve and float properties of the per-kind records: kinds 1, 7, 8 and others, 2, 3, the
 // rail kinds, 5. Kind 2 reads its float where the first record does.
 constexpr Uint32 kGroundKindCurveProperties[5] = {0x4998c89c, 0x4a511873, 0xca51189a, 0x2a511893,
-                                            0x0a51188a};
+                                                  0x0a51188a};
 constexpr Uint32 kGroundKindFloatProperties[5] = {0x4998c89e, 0x4998c89e, 0xca511df2, 0xca511de6,
-                                            0xea511de0};
+                                                  0xea511de0};
 
 } // namespace
 

@@ -2,8 +2,8 @@
 // near the target that its trips give.
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
-#include "automata/paths/cIVYRPathInfo.h"
 #include "automata/ground/cVYRGroundAutomaton.h"
+#include "automata/paths/cIVYRPathInfo.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -43,9 +43,8 @@ bool cVYRGroundAutomataManager::HasSpawnPlace(cIVYRNetworkOccupant* piece, Uint3
     return info && info->CountPaths(GetLayerTransportType(automatonClass), row, column) > 0;
 }
 
-void cVYRGroundAutomataManager::SpawnForOccupant(cIVYRNetworkOccupant* piece,
-                                                 cVYRTrafficMapPiece*, Uint32 kind, Uint8 row,
-                                                 Uint8 column, Float32)
+void cVYRGroundAutomataManager::SpawnForOccupant(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece*,
+                                                 Uint32 kind, Uint8 row, Uint8 column, Float32)
 {
     // The draw has decided already: no path timer holds it back.
     _SpawnOnPath(piece, kind, 0.0f, row, column, 0.0f, true);
@@ -96,9 +95,10 @@ void cVYRGroundAutomataManager::SpawnOnPieceByKind(cIVYRNetworkOccupant* piece,
         }
         if (kinds.empty() && !driving)
             continue;
-        const Float32 rate = mTrafficSimulator ? mTrafficSimulator->GetCellTripRate(
-                                                     kSpawnTripKind[automatonClass], x, z)
-                                               : 0.0f;
+        const Float32 rate =
+            mTrafficSimulator
+                ? mTrafficSimulator->GetCellTripRate(kSpawnTripKind[automatonClass], x, z)
+                : 0.0f;
         // A rate of 0, or one that is not a number, would make the ratio meaningless.
         if (rate == 0.0f || !std::isfinite(rate))
             continue;

@@ -1,12 +1,18 @@
 #include "automata/ground/cVYRVehicleManager.h"
+#include "advisors/cIVYR24HourClock.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,9 +78,67 @@ bool cVYRVehicleManager::Init()
         return true;
     cVYRGroundAutomataManager::Init();
     _RegisterVehicleMessages(true);
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
     ApplyTuning();
-    // Waits for app/: the settings' vehicle count multiplier and zoom level (ApplyOptions).
+    ApplyOptions();
     return true;
+}
+
+bool cVYRVehicleManager::ApplyOptions()
+{
+    // Waits for app/: the settings object's vehicle count multiplier (ApplyVehicleLimit), its
+    // vehicle zoom level less 1 as the minimum zoom, and the camera's zoom re-evaluated.
+    return true;
+}
+
+void cVYRVehicleManager::ReloadTuning()
+{
+    LoadTuning();
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
+    cIVYRCity* city = VYRGetCity();
+    if (!city)
+        return;
+    for (cIVYRCitySubsystem* each : {city->GetVehicleManager(), city->GetPedestrianManager(),
+                                     city->GetAircraftManager(), city->GetWatercraftManager()})
+        if (each)
+            static_cast<cIVYRAutomataManager*>(each)->ApplyTuning();
+    // Waits for automata/situations/: the city situation manager's tuning reload.
+    // Waits for simulation/: the traffic network map's reload, when the manager holds the map.
+}
+
+void cVYRVehicleManager::OnDayNightModeChanged(Uint32 word)
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* clock =
+        city ? static_cast<const cIVYR24HourClock*>(city->Get24HourClock()) : nullptr;
+    if (!clock)
+        return;
+    if (word == 0 && clock->GetMode() == kVYRClockModeNightOnly)
+        SetAllLights(true, false);
+    else if (word == 1 && clock->GetMode() == kVYRClockModeDayOnly)
+        SetAllLights(false, false);
+}
+
+bool VYRIsLineItemFunded(const cVYRDepartmentBudget* department, Uint32 lineItem)
+{
+    const cVYRLineItem* item = department ? department->GetLineItem(lineItem) : nullptr;
+    return item && static_cast<Float64>(item->GetActualCost()) > 0.0;
+}
+
+void cVYRVehicleManager::UpdateFundedServices()
+{
+    cIVYRCity* city = VYRGetCity();
+    if (!city || !city->GetBudgetSimulator() || !city->GetResidentialSimulator())
+        return;
+    // Waits for simulation/: the residential simulator's two lists of service buildings. Waits
+    // for automata/ controllers: the controller attached to a building by template or by name.
+    // Then, when the script system has the template "ambulance_out", each building of the first
+    // list enables its "ambulance_out" controller while VYRIsLineItemFunded (department
+    // 0xaa538cb3, the building's 0xea56549e); each of the second enables its "hs_bus_in",
+    // "hs_bus_out", "k6_bus_in" and "k6_bus_out" while VYRIsLineItemFunded (department
+    // 0x4a538cc6, the building's 0x4a5654ba), and disables them otherwise.
 }
 
 bool cVYRVehicleManager::Shutdown()
@@ -183,7 +247,14 @@ bool cVYRVehicleManager::DoMessage(cIKWMessage* message)
             SetAllLights(false, true);
             break;
         case kMessageDayNightModeChanged:
-            // Waits for advisors/: the 24-hour clock's mode decides the lights at once.
+            OnDayNightModeChanged(message->GetData2());
+            break;
+        case kMessageViewZRChange2:
+        case kMessageViewTChange2:
+            // The player turned the view away from an automaton the camera only followed.
+            if (cIVYRAutomaton* followed = GetFollowedAutomaton())
+                if (!IsFollowCameraUpdating() && !followed->FindState(kVYRGroundStateDrive))
+                    SetFollowedAutomaton(nullptr);
             break;
         case kMessageBuildingCompletionChange:
         {
@@ -197,11 +268,11 @@ bool cVYRVehicleManager::DoMessage(cIKWMessage* message)
             break;
         }
         case kMessageExemplarChanged:
-            // Waits for automata/managers/: the tuning reload and every manager's ApplyTuning.
+            if (message->GetData1() == kVYRAutomataTuningGroup)
+                ReloadTuning();
             break;
         case kMessageFundsChanged:
-            // Waits for simulation/: the service buildings of the residential simulator and
-            // the budget's line items enable "ambulance_out" and the bus controllers.
+            UpdateFundedServices();
             break;
         default:
             break;

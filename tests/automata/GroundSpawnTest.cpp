@@ -205,8 +205,8 @@ TEST(GroundKindTuning, FiveRecordsServeTheTrafficKinds)
     {
         Uint32 kind;
         Uint32 record;
-    } cases[] = {{1, 0}, {7, 0}, {8, 0}, {11, 0}, {2, 1}, {3, 2}, {4, 3},
-                 {6, 3}, {9, 3}, {10, 3}, {5, 4}};
+    } cases[] = {{1, 0}, {7, 0}, {8, 0}, {11, 0}, {2, 1}, {3, 2},
+                 {4, 3}, {6, 3}, {9, 3}, {10, 3}, {5, 4}};
     VYRGetGroundTuning() = sVYRGroundTuning{};
     for (Uint32 i = 0; i < 5; ++i)
         VYRGetGroundTuning().kindFloats[i] = static_cast<Float32>(i + 1);

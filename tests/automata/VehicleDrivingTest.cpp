@@ -90,7 +90,8 @@ protected:
     // Pieces some tests add; they outlive the cars' last segment change.
     cGroundPiece corner{1, 2};
     cGroundPiece light{1, 3};
-    cGroundPiece tunnels[2] = {{1, 5, kVYRNetworkFlagTunnel | 1}, {2, 5, kVYRNetworkFlagTunnel | 1}};
+    cGroundPiece tunnels[2] = {{1, 5, kVYRNetworkFlagTunnel | 1},
+                               {2, 5, kVYRNetworkFlagTunnel | 1}};
     cGroundTrips trips;
     cKWRefPtr<cGroundCity> city{new cGroundCity()};
     cKWRefPtr<cVYRGroundAutomataManager> manager{new cVYRGroundAutomataManager()};

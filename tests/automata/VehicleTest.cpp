@@ -1,3 +1,4 @@
+#include "advisors/cIVYR24HourClock.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/ground/VYRGroundTuning.h"
@@ -8,6 +9,8 @@
 #include "framework/cKWMessage.h"
 #include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "util/cPXMersenneTwister.h"
@@ -494,4 +497,133 @@ TEST_F(cVehicleManagerTest, ACompletionMessageCarriesTheBuildingAndItsDataWord)
     }
     ASSERT_EQ(manager->GetSpawnRequests().size(), 1u) << "only data word 1 spawns";
     EXPECT_EQ(manager->GetSpawnRequests()[0].group, 0x00004206u);
+}
+
+namespace
+{
+
+// A clock held in a mode, and a city that names it and a vehicle manager of the test's.
+class cHeldClock final : public cStandIn<cIVYR24HourClock>
+{
+public:
+    Uint32 GetHour() const override { return 12; }
+    Uint32 GetMinute() const override { return 0; }
+    Uint32 GetMode() const override { return mode; }
+    Uint32 mode = kVYRClockModeCycle;
+};
+
+class cTunedManager : public cVYRVehicleManager
+{
+public:
+    bool ApplyTuning() override
+    {
+        ++tunings;
+        return cVYRVehicleManager::ApplyTuning();
+    }
+    int tunings = 0;
+};
+
+class cClockCity : public cGroundCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystem24HourClock)
+            return clock;
+        if (which == kVYRSubsystemVehicleManager)
+            return vehicles;
+        return cGroundCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* clock = nullptr;
+    cIVYRCitySubsystem* vehicles = nullptr;
+};
+
+} // namespace
+
+TEST_F(cVehicleManagerTest, AClockHeldAtDayOrNightSwitchesTheLightsAtOnce)
+{
+    cHeldClock clock;
+    cKWRefPtr<cClockCity> clocked(new cClockCity());
+    clocked->map = &map;
+    SetVYRCity(clocked);
+    cKWRefPtr<cTestVehicle> car(new cTestVehicle());
+    ASSERT_TRUE(manager->AddAutomaton(car.get()));
+    const struct
+    {
+        bool hasClock;
+        Uint32 mode, word;
+        bool lit, litAfter;
+    } cases[] = {
+        {true, kVYRClockModeNightOnly, 0, false, true},
+        {true, kVYRClockModeDayOnly, 1, true, false},
+        {true, kVYRClockModeDayOnly, 0, false, false},
+        {true, kVYRClockModeNightOnly, 1, true, true},
+        {true, kVYRClockModeCycle, 0, false, false},
+        {false, kVYRClockModeNightOnly, 0, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        clock.mode = c.mode;
+        clocked->clock = c.hasClock ? &clock : nullptr;
+        car->SetLightsNow(c.lit);
+        cKWRefPtr<cKWMessage> changed = KWCreateMessage(0x44778234);
+        changed->SetData2(c.word);
+        manager->DoMessage(changed);
+        EXPECT_EQ(car->AreLightsOn(), c.litAfter) << c.mode << " " << c.word;
+        EXPECT_EQ(car->GetLightTimer(), 0.0f) << "at once";
+    }
+    ClearVYRCity(clocked);
+    SetVYRCity(city);
+}
+
+TEST_F(cVehicleManagerTest, TheTuningExemplarChangingReloadsEveryManager)
+{
+    cKWRefPtr<cTunedManager> vehicles(new cTunedManager());
+    cKWRefPtr<cClockCity> managed(new cClockCity());
+    managed->vehicles = static_cast<cIVYRAutomataManager*>(vehicles.get());
+    SetVYRCity(managed);
+    for (const Uint32 group : {0x12345678u, kVYRAutomataTuningGroup})
+    {
+        cKWRefPtr<cKWMessage> changed = KWCreateMessage(0xc53d10aa);
+        changed->SetData1(group);
+        manager->DoMessage(changed);
+    }
+    EXPECT_EQ(vehicles->tunings, 1) << "only the automata tuning's group";
+    ClearVYRCity(managed);
+    SetVYRCity(city);
+}
+
+TEST_F(cVehicleManagerTest, TurningTheViewStopsFollowingACarThePlayerDoesNotDrive)
+{
+    cKWRefPtr<cTestVehicle> car(new cTestVehicle());
+    ASSERT_TRUE(manager->AddAutomaton(car.get()));
+    manager->SetFollowedAutomaton(car.get());
+    manager->DoMessage(KWCreateMessage(0xa6b79611));
+    EXPECT_EQ(cVYRAutomataManager::GetFollowedAutomaton(), nullptr);
+    manager->SetFollowedAutomaton(car.get());
+    manager->DoMessage(KWCreateMessage(0xa6b79601));
+    EXPECT_EQ(cVYRAutomataManager::GetFollowedAutomaton(), nullptr);
+}
+
+TEST(VehicleManagerFunding, AServiceRunsOnlyWhileItsLineItemHasMoney)
+{
+    const struct
+    {
+        bool department, item;
+        Sint64 amount;
+        bool funded;
+    } cases[] = {
+        {false, false, 0, false}, {true, false, 0, false}, {true, true, 0, false},
+        {true, true, -5, false},  {true, true, 1, true},   {true, true, 250000, true},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRDepartmentBudget> department(new cVYRDepartmentBudget());
+        if (c.item)
+            department->CreateLineItem(0x77, false)->SetActualCost(c.amount);
+        EXPECT_EQ(VYRIsLineItemFunded(c.department ? department.get() : nullptr, 0x77), c.funded)
+            << c.department << c.item << " " << c.amount;
+        // The item holds its department: taken out, both go.
+        department->RemoveLineItem(0x77);
+    }
 }
