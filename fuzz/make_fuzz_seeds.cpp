@@ -9,6 +9,8 @@
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
+#include "automata/water/cVYRWatercraft.h"
+#include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
@@ -1024,8 +1026,15 @@ bool _AutomatonSeeds(const std::filesystem::path& folder)
     std::filesystem::create_directories(folder, error);
     cKWRefPtr<cFuzzAutomaton> fresh(new cFuzzAutomaton());
     cKWRefPtr<cFuzzAutomaton> populated = VYRFuzzPopulatedAutomaton();
+    cKWRefPtr<cVYRWatercraft> boat(new cVYRWatercraft());
+    for (Uint32 id : {0x4cu, 0x4bu})
+        boat->PushState(id, nullptr, -1.0f, false, 0, 0, nullptr);
+    cKWRefPtr<cVYRWatercraftManager> boats(new cVYRWatercraftManager());
     return !error && _Write(folder, "automaton_fresh", VYRFuzzSaveRecordSeed(*fresh)) &&
-           _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated));
+           _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated)) &&
+           _WriteRecordSeeds(folder, "watercraft", *boat) &&
+           _Write(folder, "watercraft_saved", VYRFuzzSaveRecordSeed(*boat)) &&
+           _WriteRecordSeeds(folder, "watercraft_manager", *boats);
 }
 
 // A ground automaton on a cell route and a ground manager with a watch area.

@@ -90,6 +90,9 @@ using cVYRTrafficPathRecord = std::vector<Uint8>;
 using cVYRTrafficLotOccupantList = std::list<cIVYROccupant*>;
 using cVYRFerryRouteList = std::list<cVYRTrafficPathRecord>;
 
+// Posted when the ferry services change; listeners read them again with GetFerryServices.
+constexpr Uint32 kVYRMessageFerryRoutesChanged = 0x2c06ba82;
+
 // A ferry route that carried travellers in the last cycle: between two terminals, or from a
 // terminal to a water neighbour connection (a landing). The lots are borrowed from the zone
 // developer, which keeps them.

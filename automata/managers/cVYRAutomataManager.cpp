@@ -441,9 +441,3 @@ cIKWUnknown* VYRCreatePedestrianManager()
     return static_cast<cIVYRAutomataManager*>(
         new cManagerKind(kVYRPedestrianManagerCID, 0x17, 0x4001, 0x896e75af));
 }
-
-cIKWUnknown* VYRCreateWatercraftManager()
-{
-    return static_cast<cIVYRAutomataManager*>(
-        new cManagerKind(kVYRWatercraftManagerCID, 0x19, 0x4412, 0x096e75f5));
-}

@@ -36,7 +36,6 @@ struct cVYRZurTimeSliceTuning;
 constexpr Uint32 kVYRTrafficTuningGroup = 0xe7e2c2db;
 constexpr Uint32 kVYRTrafficTuningInstance = 0xc9133286;
 constexpr Uint32 kVYRRoadDepartmentID = 0xc921ceea;
-constexpr Uint32 kVYRMessageFerryRoutesChanged = 0x2c06ba82;
 constexpr Uint32 kVYRTransitDepartmentID = 0xc921ceeb;
 
 // A traffic incident at cell (data word 1, data word 2).

@@ -2,26 +2,14 @@
 
 // A sound system service that makes no sounds and keeps every command it is sent, with its four
 // words, in order.
-#include "audio/cIKWSoundSystem.h"
-#include "framework/cKWSystemService.h"
+#include "tests/ui/SoundSystemStandIn.h"
 
 #include <array>
 #include <vector>
 
-class cSoundCommandsStandIn final : public cKWSystemService, public cIKWSoundSystem
+class cSoundCommandsStandIn final : public cSoundServiceStandInBase
 {
 public:
-    cSoundCommandsStandIn() : cKWSystemService(kKWSoundSystemServiceID, 0) {}
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWSoundSystemIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWSoundSystem*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
     bool CreateSound(Uint32, Uint32, void**, Uint32, Uint32, Uint32, Uint32) override
     {
         return false;

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-class cSoundSystemStandIn final : public cKWSystemService, public cIKWSoundSystem
+// The service side every sound system stand-in shares: it answers the sound system's interface.
+class cSoundServiceStandInBase : public cKWSystemService, public cIKWSoundSystem
 {
 public:
-    cSoundSystemStandIn() : cKWSystemService(kKWSoundSystemServiceID, 0) {}
+    cSoundServiceStandInBase() : cKWSystemService(kKWSoundSystemServiceID, 0) {}
     bool QueryInterface(Uint32 iid, void** out) override
     {
         if (iid != kKWSoundSystemIID)
@@ -22,6 +23,11 @@ public:
     }
     Uint32 AddRef() override { return cKWSystemService::AddRef(); }
     Uint32 Release() override { return cKWSystemService::Release(); }
+};
+
+class cSoundSystemStandIn final : public cSoundServiceStandInBase
+{
+public:
     bool CreateSound(Uint32 kind, Uint32 iid, void** out, Uint32 soundId, Uint32, Uint32,
                      Uint32) override
     {
