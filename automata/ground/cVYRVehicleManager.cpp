@@ -1,7 +1,11 @@
 #include "automata/ground/cVYRVehicleManager.h"
 #include "advisors/cIVYR24HourClock.h"
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -10,9 +14,12 @@
 #include "framework/cIKWMessageServer.h"
 #include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +43,13 @@ constexpr Uint32 kBuildingGroupsProperty = 0xe9aee3da;
 constexpr Uint32 kBuildingCountsProperty = 0xe9aee3db;
 constexpr Sint32 kVehicleCeiling = 5000;
 constexpr Uint32 kTrafficKinds[] = {1, 2, 3, 5, 4, 7, 6, 8, 9, 10};
+// The service lines whose funding lets the ambulances and school buses run.
+constexpr const char* kAmbulanceController = "ambulance_out";
+constexpr const char* kBusControllers[] = {"hs_bus_in", "hs_bus_out", "k6_bus_in", "k6_bus_out"};
+constexpr Uint32 kHealthDepartment = 0xaa538cb3;
+constexpr Uint32 kHealthLineProperty = 0xea56549e;
+constexpr Uint32 kEducationDepartment = 0x4a538cc6;
+constexpr Uint32 kEducationLineProperty = 0x4a5654ba;
 
 } // namespace
 
@@ -130,15 +144,49 @@ bool VYRIsLineItemFunded(const cVYRDepartmentBudget* department, Uint32 lineItem
 void cVYRVehicleManager::UpdateFundedServices()
 {
     cIVYRCity* city = VYRGetCity();
-    if (!city || !city->GetBudgetSimulator() || !city->GetResidentialSimulator())
+    auto* budget = city ? static_cast<cIVYRBudgetSimulator*>(city->GetBudgetSimulator()) : nullptr;
+    auto* residential =
+        city ? static_cast<cIVYRResidentialSimulator*>(city->GetResidentialSimulator()) : nullptr;
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
+    if (!budget || !residential || !controllers)
         return;
-    // Waits for simulation/: the residential simulator's two lists of service buildings. Waits
-    // for automata/ controllers: the controller attached to a building by template or by name.
-    // Then, when the script system has the template "ambulance_out", each building of the first
-    // list enables its "ambulance_out" controller while VYRIsLineItemFunded (department
-    // 0xaa538cb3, the building's 0xea56549e); each of the second enables its "hs_bus_in",
-    // "hs_bus_out", "k6_bus_in" and "k6_bus_out" while VYRIsLineItemFunded (department
-    // 0x4a538cc6, the building's 0x4a5654ba), and disables them otherwise.
+    const auto* scripts = static_cast<cIVYRAutomataScriptSystem*>(city->GetAutomataScriptSystem());
+    const auto enable = [controllers](cIVYROccupant* building, const char* name, bool funded)
+    {
+        if (cIVYRAutomataController* controller =
+                controllers->FindOccupantControllerByName(building, name))
+            controller->SetFlag(kVYRControllerEnabled, funded);
+    };
+    const auto funded =
+        [](const cVYRDepartmentBudget* department, cIVYROccupant* building, Uint32 lineProperty)
+    {
+        Uint32 line = 0;
+        return GetPropertyUint32(building->GetPropertyHolder(), lineProperty, line) &&
+               VYRIsLineItemFunded(department, line);
+    };
+    if (scripts && scripts->FindControllerTemplate(kAmbulanceController))
+    {
+        const cVYRDepartmentBudget* health = budget->GetDepartmentBudget(kHealthDepartment);
+        cVYROccupantRefList buildings;
+        residential->GetHealthBuildings(&buildings, nullptr);
+        for (const cKWRefPtr<cIVYROccupant>& building : buildings)
+            if (building)
+                enable(building.get(), kAmbulanceController,
+                       funded(health, building.get(), kHealthLineProperty));
+    }
+    const cVYRDepartmentBudget* education = budget->GetDepartmentBudget(kEducationDepartment);
+    cVYROccupantRefList buildings;
+    residential->GetSchoolBuildings(&buildings, nullptr);
+    for (const cKWRefPtr<cIVYROccupant>& building : buildings)
+    {
+        if (!building)
+            continue;
+        const bool on = funded(education, building.get(), kEducationLineProperty);
+        for (const char* name : kBusControllers)
+            enable(building.get(), name, on);
+    }
 }
 
 bool cVYRVehicleManager::Shutdown()
