@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 
+class cPXMersenneTwister;
+
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
 // Self control, collide, ignore lights and speed limits, and two bits of the kinds.
 constexpr Uint32 kVYRVehicleSelfControlFlags = 0x0201180a;

@@ -14,7 +14,9 @@
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
