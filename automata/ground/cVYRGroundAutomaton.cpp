@@ -403,16 +403,8 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
 {
     const cKWRefPtr<cIVYRNetworkOccupant> old = mPiece;
     const Uint32 oldKey = mPathKey;
-    mPiece = piece;
-    cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
-    if (info && !path)
-        path = info->FindPath(key, nullptr);
-    if (info && path)
+    if (_TakePiecePath(piece, key, path))
     {
-        mPathKey = key;
-        mPathInfo = info;
-        mCurrentPath = path;
-        mSegmentIndex = 0;
         if (!keepPosition && path->points.size() >= 2)
         {
             Float32 p0[3];
@@ -421,7 +413,7 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
             ToArray(path->points[1], p1);
             ApplyLateralOffset(p0);
             ApplyLateralOffset(p1);
-            if (!info->Is3D())
+            if (!mPathInfo->Is3D())
             {
                 p0[1] = piece->GetHeightAt(p0[0], p0[2]);
                 p1[1] = piece->GetHeightAt(p1[0], p1[2]);
@@ -432,12 +424,6 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
         }
         else
             SetFlag(kVYRAutomatonFlagReachedDest, false);
-    }
-    else
-    {
-        mCurrentPath = nullptr;
-        mPathInfo.Reset();
-        mSegmentIndex = 0;
     }
     _FadeForTunnel(old.get(), piece);
     cIVYRTrafficNetworkMap* map = _Map();
@@ -452,6 +438,26 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
         if (IsColliding())
             mAutomatonAhead = FindAutomatonAhead();
     }
+}
+
+bool cVYRGroundAutomaton::_TakePiecePath(cIVYRNetworkOccupant* piece, Uint32 key,
+                                         const cVYRPathRecord*& path)
+{
+    mPiece = piece;
+    mSegmentIndex = 0;
+    cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
+    if (info && !path)
+        path = info->FindPath(key, nullptr);
+    if (!info || !path)
+    {
+        mCurrentPath = nullptr;
+        mPathInfo.Reset();
+        return false;
+    }
+    mPathKey = key;
+    mPathInfo = info;
+    mCurrentPath = path;
+    return true;
 }
 
 void cVYRGroundAutomaton::_FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetworkOccupant* to)

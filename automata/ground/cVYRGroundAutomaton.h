@@ -121,6 +121,9 @@ protected:
     // Into a tunnel from outside fades out over 0.8 s; out of one, or on to the next, fades in
     // over 0.1 s.
     void _FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetworkOccupant* to);
+    // The piece, and its path of the key when none is given; without path information or a
+    // path the automaton keeps the piece and has no path, and the answer is false.
+    bool _TakePiecePath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPathRecord*& path);
     // The planned paths emptied, their pieces released.
     void _ClearPlannedPaths() { mPlannedPaths.clear(); }
 

@@ -240,16 +240,8 @@ void cVYRVehicle::SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPat
 {
     const cKWRefPtr<cIVYRNetworkOccupant> old = mPiece;
     const Uint32 oldKey = mPathKey;
-    mPiece = piece;
-    cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
-    if (info && !path)
-        path = info->FindPath(key, nullptr);
-    if (info && path)
+    if (_TakePiecePath(piece, key, path))
     {
-        mPathKey = key;
-        mPathInfo = info;
-        mCurrentPath = path;
-        mSegmentIndex = 0;
         if (!keepPosition && path->points.size() >= 2)
         {
             Float32 p0[3] = {path->points[0].x, path->points[0].y, path->points[0].z};
@@ -269,12 +261,6 @@ void cVYRVehicle::SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPat
         }
         else if (keepPosition)
             SetFlag(kVYRAutomatonFlagReachedDest, false);
-    }
-    else
-    {
-        mCurrentPath = nullptr;
-        mPathInfo.Reset();
-        mSegmentIndex = 0;
     }
     _FadeForTunnel(old.get(), piece);
     if (cIVYRTrafficNetworkMap* map = _Map())
