@@ -44,10 +44,7 @@ class cGroundSpawnTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        city->SetCitySize(256.0f, 256.0f);
-        city->map = &map;
-        SetVYRCity(city);
-        VYRGetGroundTuning() = sVYRGroundTuning{};
+        UseGroundCity(*city, map);
         road.Path(PathKey(kGroundCar, 0, 2), {{16, 0, 24}, {32, 0, 24}});
         road.Path(PathKey(kGroundCar, 1, 3), {{24, 0, 16}, {24, 0, 32}});
         map.Add(road);

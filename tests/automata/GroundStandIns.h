@@ -4,8 +4,10 @@
 // sets, a traffic network map that keeps their automata lists and answers its queries from
 // plain tables, and a ground kind whose manager the test gives.
 
+#include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRGroundAutomaton.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -319,6 +321,16 @@ public:
     }
     cIVYRCitySubsystem* map = nullptr;
 };
+
+// The fixtures' city of 16 x 16 cells with the map, made the current city, and the ground
+// tuning as it starts.
+inline void UseGroundCity(cGroundCity& city, cGroundMap& map)
+{
+    city.SetCitySize(256.0f, 256.0f);
+    city.map = &map;
+    SetVYRCity(&city);
+    VYRGetGroundTuning() = sVYRGroundTuning{};
+}
 
 // A ground kind: its manager is the test's, its length the radius given.
 class cGroundKind : public cVYRGroundAutomaton

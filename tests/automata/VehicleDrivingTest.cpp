@@ -59,10 +59,7 @@ class cVehicleDrivingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        city->SetCitySize(256.0f, 256.0f);
-        city->map = &map;
-        SetVYRCity(city);
-        VYRGetGroundTuning() = sVYRGroundTuning{};
+        UseGroundCity(*city, map);
         for (size_t i = 0; i < 4; ++i)
         {
             const Float32 x = 16.0f * static_cast<Float32>(i + 1);

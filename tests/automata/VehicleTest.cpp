@@ -55,10 +55,7 @@ class cVehicleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        city->SetCitySize(256.0f, 256.0f);
-        city->map = &map;
-        SetVYRCity(city);
-        VYRGetGroundTuning() = sVYRGroundTuning{};
+        UseGroundCity(*city, map);
     }
     void TearDown() override { ClearVYRCity(city); }
 
