@@ -9,6 +9,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupant.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -18,6 +19,8 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -53,10 +56,7 @@ public:
 class cVehicleTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        UseGroundCity(*city, map);
-    }
+    void SetUp() override { UseGroundCity(*city, map); }
     void TearDown() override { ClearVYRCity(city); }
 
     cGroundMap map;
@@ -183,6 +183,44 @@ TEST_F(cVehicleTest, StartsAtItsCruisingSpeedAsARoadVehicle)
     ASSERT_TRUE(car->QueryInterface(kVYRVehicleCID, asked.AsPPVoid()));
     EXPECT_EQ(asked.get(), static_cast<cIKWUnknown*>(static_cast<cIVYRAutomaton*>(car.get())));
     EXPECT_EQ(car->GetClassID(), kVYRVehicleCID);
+}
+
+namespace
+{
+
+class cNightLighting final : public cTestLighting
+{
+public:
+    bool IsNight() const override { return night; }
+    bool night = false;
+};
+
+class cLitScene final : public cTestRenderScene
+{
+public:
+    cIVYRLightingManager* GetSceneLighting() override { return lighting; }
+    cIVYRLightingManager* lighting = nullptr;
+};
+
+} // namespace
+
+TEST_F(cVehicleTest, ACarMadeAtNightStartsWithItsLightsOn)
+{
+    cNightLighting lighting;
+    cLitScene scene;
+    VYRSetCurrent3DRender(&scene);
+    for (const bool hasLighting : {false, true})
+        for (const bool night : {false, true})
+        {
+            scene.lighting = hasLighting ? &lighting : nullptr;
+            lighting.night = night;
+            cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+            car->Init();
+            EXPECT_EQ(car->AreLightsOn(), hasLighting && night) << hasLighting << night;
+            EXPECT_EQ(car->GetLightTimer(), 0.0f) << "at once";
+            car->Shutdown();
+        }
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(cVehicleTest, LightsSwitchAtOnceOrAfterTheirTimer)
