@@ -9,6 +9,7 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
@@ -1062,7 +1063,16 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
     manager->SetDefaultTransportType(1);
     cKWRefPtr<cVYRFuzzGroundKind> watched(new cVYRFuzzGroundKind());
     manager->AddFollowingWatchArea(watched.get(), 5);
-    return !error && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
+    // A road vehicle with a trail behind it and a path point.
+    cKWRefPtr<cVYRVehicle> vehicle(new cVYRVehicle());
+    vehicle->GetCellRoute() = {{4, 4, 0}, {5, 4, 0}};
+    vehicle->GetTrailHistory().push_back({nullptr, 0x01000002});
+    vehicle->GetTrailHistory().push_back({nullptr, 0x00030001});
+    vehicle->SetPathPoint({72.0f, 0.0f, 68.0f});
+    const bool vehicleSeeds = _WriteRecordSeeds(folder, "vehicle", *vehicle) &&
+                              _Write(folder, "vehicle_saved", VYRFuzzSaveRecordSeed(*vehicle));
+    vehicle->GetTrailHistory().clear();
+    return !error && vehicleSeeds && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
            _Write(folder, "ground_automaton_saved", VYRFuzzSaveRecordSeed(*car)) &&
            _WriteRecordSeeds(folder, "ground_manager", *manager) &&
            _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager));
