@@ -484,7 +484,7 @@ bool cVYRWatercraft::DoMessage(cIKWMessage* message)
     {
         mRopeThrow = 0;
         handled = true;
-        auto* source = dynamic_cast<cIVYRRopeHitSource*>(message->GetObject(0));
+        auto* source = dynamic_cast<cIVYRRopeHitSource*>(message->GetObject(1));
         cVYRWatercraftManager* manager = GetManager();
         sVYRRopeHit hit;
         if (source)
