@@ -168,6 +168,10 @@ protected:
     void _SweepReservations();
     void _LaunchBerthBoats();
     bool _LaunchBerthBoat(sVYRBerth& entry, Uint32 group);
+    // The berth or the queue place of a terminal.
+    using cPlace = cKWRefPtr<cVYRWatercraft> sVYRWatercraftTerminal::*;
+    bool _Claim(cIVYRLot* terminal, cVYRWatercraft* ferry, cPlace place);
+    void _Release(cIVYRLot* terminal, cVYRWatercraft* ferry, cPlace place);
     void _LaunchFreeBoat(Float32 dt);
     static void _ListEdgeCells(Uint32 counter, std::vector<std::pair<Sint32, Sint32>>& cells);
     void _ResolvePathConflicts();

@@ -53,6 +53,15 @@ bool PlacementRandom(Float32& out)
     return true;
 }
 
+// The traffic network map's cells {x0, z0, x1, z1} where free boats come in; none without it.
+const Sint32* PlacementLaunchArea()
+{
+    const cIVYRCity* city = VYRGetCity();
+    const auto* map =
+        city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
+    return map ? map->GetVisibleCellRect() : nullptr;
+}
+
 } // namespace
 
 Float32 cVYRWatercraftManager::sFreeBoatTimer = 10001.0f;
@@ -351,9 +360,7 @@ void cVYRWatercraftManager::_LaunchFreeBoat(Float32 dt)
             return;
     }
     const cIVYRCity* city = VYRGetCity();
-    const auto* map =
-        city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
-    const Sint32* rect = map ? map->GetVisibleCellRect() : nullptr;
+    const Sint32* rect = PlacementLaunchArea();
     if (!rect)
         return;
     Float32 target[3];
@@ -389,10 +396,7 @@ void cVYRWatercraftManager::_LaunchFreeBoat(Float32 dt)
 void cVYRWatercraftManager::_ListEdgeCells(Uint32 counter,
                                            std::vector<std::pair<Sint32, Sint32>>& cells)
 {
-    const cIVYRCity* city = VYRGetCity();
-    const auto* map =
-        city ? static_cast<const cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
-    const Sint32* rect = map ? map->GetVisibleCellRect() : nullptr;
+    const Sint32* rect = PlacementLaunchArea();
     if (!rect)
         return;
     const Sint32 x0 = rect[0];

@@ -11,40 +11,41 @@
 
 bool cVYRWatercraftManager::ClaimBerth(cIVYRLot* terminal, cVYRWatercraft* ferry)
 {
-    const cKWRefPtr<cIVYRLot> hold(terminal);
-    sVYRWatercraftTerminal* entry = _FindTerminal(terminal);
-    if (!entry || entry->berthHolder)
-        return false;
-    if (ferry)
-        entry->berthHolder = ferry;
-    return true;
+    return _Claim(terminal, ferry, &sVYRWatercraftTerminal::berthHolder);
 }
 
 bool cVYRWatercraftManager::ClaimQueue(cIVYRLot* terminal, cVYRWatercraft* ferry)
 {
-    const cKWRefPtr<cIVYRLot> hold(terminal);
-    sVYRWatercraftTerminal* entry = _FindTerminal(terminal);
-    if (!entry || entry->queueHolder)
-        return false;
-    if (ferry)
-        entry->queueHolder = ferry;
-    return true;
+    return _Claim(terminal, ferry, &sVYRWatercraftTerminal::queueHolder);
 }
 
 void cVYRWatercraftManager::ReleaseBerth(cIVYRLot* terminal, cVYRWatercraft* ferry)
 {
-    const cKWRefPtr<cIVYRLot> hold(terminal);
-    sVYRWatercraftTerminal* entry = _FindTerminal(terminal);
-    if (entry && ferry && entry->berthHolder.get() == ferry)
-        entry->berthHolder.Reset();
+    _Release(terminal, ferry, &sVYRWatercraftTerminal::berthHolder);
 }
 
 void cVYRWatercraftManager::ReleaseQueue(cIVYRLot* terminal, cVYRWatercraft* ferry)
 {
+    _Release(terminal, ferry, &sVYRWatercraftTerminal::queueHolder);
+}
+
+bool cVYRWatercraftManager::_Claim(cIVYRLot* terminal, cVYRWatercraft* ferry, cPlace place)
+{
     const cKWRefPtr<cIVYRLot> hold(terminal);
     sVYRWatercraftTerminal* entry = _FindTerminal(terminal);
-    if (entry && ferry && entry->queueHolder.get() == ferry)
-        entry->queueHolder.Reset();
+    if (!entry || entry->*place)
+        return false;
+    if (ferry)
+        entry->*place = ferry;
+    return true;
+}
+
+void cVYRWatercraftManager::_Release(cIVYRLot* terminal, cVYRWatercraft* ferry, cPlace place)
+{
+    const cKWRefPtr<cIVYRLot> hold(terminal);
+    sVYRWatercraftTerminal* entry = _FindTerminal(terminal);
+    if (entry && ferry && (entry->*place).get() == ferry)
+        (entry->*place).Reset();
 }
 
 // ---- The boat's side
