@@ -154,8 +154,9 @@ bool cVYRWatercraftManager::Read(cIKWReadStream& stream)
         return ReadBody(stream, version);
     if (version > kRecordVersion)
         return false;
+    // A base record it refused is no success, with or without a stream error.
     if (!cVYRAutomataManager::Read(stream))
-        return !stream.IsFailed();
+        return false;
     mFreeBoats.clear();
     mLaunchSites.clear();
     Uint32 count = 0;

@@ -230,6 +230,7 @@ public:
             mRoute.push_back({x, z, 0, -1});
     }
     void SetStillTimer(Float32 ms) { mStillTimer = ms; }
+    bool IsStranded() const { return mStranded != 0; }
     void SetAge(Float32 ms) { mAge = ms; }
     void SetPreviousHeading(Float32 x, Float32 y, Float32 z)
     {

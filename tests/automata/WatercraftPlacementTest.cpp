@@ -2,11 +2,19 @@
 #include "tests/automata/WatercraftFixture.h"
 
 #include "framework/cKWMessage.h"
+#include "tests/networks/TestCityView.h"
 
 namespace
 {
 
 constexpr Uint32 kPlacementTestGroup = 0x4418;
+
+// A city view whose tool is the player's drive.
+class cPlacementDriveView final : public cTestCityView
+{
+public:
+    Uint32 GetCurrentToolClassId() const override { return 0x2b709676; }
+};
 
 // The object a landed rope carries: hit or not, at the point.
 class cPlacementRope final : public cIKWUnknown, public cIVYRRopeHitSource
@@ -117,12 +125,43 @@ TEST_F(WatercraftPlacement, FreeBoatsStopAtSixAndTowableOnesStartStranded)
             EXPECT_EQ(cVYRWatercraftManager::GetFreeBoatTimer(), 0.0f);
             const cVYRWatercraft& boat = *Manager().GetFreeBoats().back();
             EXPECT_EQ(boat.GetTimeLimit(), 45000.0f);
-            EXPECT_FALSE(boat.IsInGroup(kVYRTowableBoatGroup));
+            EXPECT_FALSE(static_cast<const cTestBoat&>(boat).IsStranded());
         }
         cVYRWatercraftManager::SetFreeBoatTimer(10000.0f);
     }
     EXPECT_EQ(launched, 6);
     EXPECT_EQ(Manager().GetFreeBoats().size(), 6u);
+}
+
+TEST_F(WatercraftPlacement, WhileThePlayerDrivesSomeFreeBoatsAreTowableAndStranded)
+{
+    city->subsystems[kVYRSubsystemTrafficNetworkMap] = &map;
+    const Sint32 rect[4] = {8, 8, 40, 40};
+    std::copy(rect, rect + 4, map.rect);
+    lots.Add(20, 20);
+    cKWRefPtr<cVYRBuildingOccupant> site = Building(20, 20, {kVYRLaunchSiteProperty});
+    Manager().OnOccupantInserted(site.get());
+    Group(kVYRTowableBoatGroup);
+    scripts->CreateOccupantGroup(cPXString("free"), kVYRFreeBoatGroup, true);
+    cPlacementDriveView view;
+    VYRSetCachedView3DWin(&view);
+    Manager().GetRandom().Seed(7);
+    for (int i = 0; i < 4000 && Manager().GetFreeBoats().size() < 6; ++i)
+    {
+        cVYRWatercraftManager::SetFreeBoatTimer(10000.0f);
+        Manager()._LaunchFreeBoat(0.0f);
+    }
+    VYRSetCachedView3DWin(nullptr);
+    ASSERT_EQ(Manager().GetFreeBoats().size(), 6u);
+    int towable = 0;
+    for (const cKWRefPtr<cVYRWatercraft>& boat : Manager().GetFreeBoats())
+    {
+        const bool tow = boat->GetTemplateId() == kVYRTowableBoatGroup;
+        towable += tow ? 1 : 0;
+        EXPECT_EQ(static_cast<const cTestBoat&>(*boat).IsStranded(), tow);
+    }
+    EXPECT_GT(towable, 0);
+    EXPECT_LT(towable, 6);
 }
 
 TEST_F(WatercraftPlacement, EdgeCellsWalkOneSideOfTheRectanglePerCall)

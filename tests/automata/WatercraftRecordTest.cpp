@@ -111,6 +111,10 @@ TEST_F(WatercraftRecord, OlderRecordsLeaveTheTablesAndNewerOnesAreRefused)
     std::vector<Uint8> later = saved;
     later[saved[0] == 6 ? 0 : 1] = 7;
     EXPECT_FALSE(Load(later));
+    // The base's own record of a later version fails the whole read.
+    std::vector<Uint8> laterBase = saved;
+    laterBase[2] = laterBase[3] = 0xff;
+    EXPECT_FALSE(Load(laterBase));
     // A version-5 record is the base's body alone.
     std::vector<Uint8> older(saved.begin() + 4, saved.end() - 12);
     const bool leastFirst = saved[0] == 6;
