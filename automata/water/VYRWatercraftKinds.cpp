@@ -2,9 +2,9 @@
 
 #include "automata/cIVYRAutomaton.h"
 #include "automata/water/cVYRWatercraft.h"
-#include "city/cIVYROccupant.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYROccupant.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "terrain/cITRNTerrain.h"
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -84,8 +85,8 @@ Uint32 CollisionOctant(Float32 hx, Float32 hz)
 
 } // namespace
 
-cIVYRAutomaton* cVYRWatercraftManager::FindContact(cVYRWatercraft* boat,
-                                                   const Float32 (&offset)[3], Float32 scale)
+cIVYRAutomaton* cVYRWatercraftManager::FindContact(cVYRWatercraft* boat, const Float32 (&offset)[3],
+                                                   Float32 scale)
 {
     if (!boat)
         return nullptr;

@@ -52,9 +52,10 @@ Float32 cVYRWatercraft::ThrottleToSpeed(Float32& command) const
     const Float32 a = ControlsClamp(command, mDrive.MinAcceleration, mDrive.MaxAcceleration);
     const Float32 u =
         a > 0.0f ? a * curve.c / mDrive.MaxAcceleration : a * curve.k / mDrive.MinAcceleration;
-    const Float32 v = mThrottleMode == 2 ? std::tan(u * kControlsHalfPi)
-                                         : std::atan(u * kControlsHalfPi);
-    const Float32 s = v > 0.0f ? v * mDrive.MaxSpeed / curve.tanC : v * mDrive.MinSpeed / curve.atanK;
+    const Float32 v =
+        mThrottleMode == 2 ? std::tan(u * kControlsHalfPi) : std::atan(u * kControlsHalfPi);
+    const Float32 s =
+        v > 0.0f ? v * mDrive.MaxSpeed / curve.tanC : v * mDrive.MinSpeed / curve.atanK;
     return ControlsClamp(s, mDrive.MinSpeed, mDrive.MaxSpeed);
 }
 
@@ -62,10 +63,11 @@ Float32 cVYRWatercraft::SpeedToThrottle(Float32& speed) const
 {
     static const sControlsCurve curve(gControlsThrottleCurve);
     const Float32 s = ControlsClamp(speed, mDrive.MinSpeed, mDrive.MaxSpeed);
-    const Float32 w = s > 0.0f ? s * curve.tanC / mDrive.MaxSpeed : s * curve.tanK / mDrive.MinSpeed;
+    const Float32 w =
+        s > 0.0f ? s * curve.tanC / mDrive.MaxSpeed : s * curve.tanK / mDrive.MinSpeed;
     const Float32 t = std::atan(w) * 0.63661975f;
-    const Float32 a = t > 0.0f ? t * mDrive.MaxAcceleration / curve.c
-                               : t * mDrive.MinAcceleration / curve.k;
+    const Float32 a =
+        t > 0.0f ? t * mDrive.MaxAcceleration / curve.c : t * mDrive.MinAcceleration / curve.k;
     return ControlsClamp(a, mDrive.MinAcceleration, mDrive.MaxAcceleration);
 }
 
@@ -123,8 +125,7 @@ bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
         }
         else
         {
-            const Float32 limit =
-                SignOf(command) != SignOf(speed) && command < 0.0f ? brake : step;
+            const Float32 limit = SignOf(command) != SignOf(speed) && command < 0.0f ? brake : step;
             speed = std::fabs(target - speed) < limit ? target : speed + SignOf(command) * limit;
         }
     }
@@ -132,7 +133,8 @@ bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     // and starts "whalefire" when channel 7 is ready, counting the shot.
     cVYRModelTransform pose;
     _GetTransform(pose);
-    if (cIVYREffect* skier = mEffects[kEffectSkier].get(); skier && IsInGroup(kControlsWaterskiGroup))
+    if (cIVYREffect* skier = mEffects[kEffectSkier].get();
+        skier && IsInGroup(kControlsWaterskiGroup))
     {
         if (record.mEffectEnabled[kControlsWaterski])
         {

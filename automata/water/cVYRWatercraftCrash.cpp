@@ -53,8 +53,8 @@ bool cVYRWatercraft::PoseSinking()
     VYRWatercraftSetFrame(transform, up, bow);
     Float32 turned[3];
     for (int i = 0; i < 3; ++i)
-        turned[i] = transform.rotation[i][0] * mHeading[0] + transform.rotation[i][1] * mHeading[1] +
-                    transform.rotation[i][2] * mHeading[2];
+        turned[i] = transform.rotation[i][0] * mHeading[0] +
+                    transform.rotation[i][1] * mHeading[1] + transform.rotation[i][2] * mHeading[2];
     if (VYRWatercraftNormalise(turned))
         std::memcpy(mHeading, turned, sizeof(mHeading));
     if (c > 0.6f * total)
@@ -138,7 +138,8 @@ bool cVYRWatercraft::PoseRunAground(Float32 dt)
             mMotionPosition[2] = next[1];
             _PublishPlacement(true);
         }();
-    const Float32 r = mSliding && t < period * 0.5f ? t / period * total : 2.5f * total * t / period;
+    const Float32 r =
+        mSliding && t < period * 0.5f ? t / period * total : 2.5f * total * t / period;
     const Float32 delta = r - mCrashAngle;
     mCrashAngle = r;
     if (r >= total)

@@ -12,8 +12,8 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 
 #include <algorithm>
 #include <iterator>

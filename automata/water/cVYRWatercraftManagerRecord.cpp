@@ -9,6 +9,8 @@
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
 
+#include <utility>
+
 namespace
 {
 

@@ -16,7 +16,8 @@
 #include "terrain/cITRNTerrain.h"
 
 #include <cmath>
-#include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -127,9 +128,8 @@ Uint16 cVYRWatercraftManager::_GetWaterBodyAt(cIVYRLot* lot) const
 // ---- Creation
 
 cIVYRAutomaton* cVYRWatercraftManager::CreateAutomaton(Uint32 group, const Float32 (&position)[3],
-                                                       Uint32 flags,
-                                                       const Float32 (&direction)[3], Uint32,
-                                                       Uint8, const cVYROccupantGroup*)
+                                                       Uint32 flags, const Float32 (&direction)[3],
+                                                       Uint32, Uint8, const cVYROccupantGroup*)
 {
     if (_FindWatercraftNear(position, nullptr))
         return nullptr;
@@ -158,8 +158,8 @@ cIVYRAutomaton* cVYRWatercraftManager::CreateAutomaton(Uint32 group, const Float
 cVYRWatercraft* cVYRWatercraftManager::_CreateBoat(Uint32 group, const Float32 (&position)[3])
 {
     static constexpr Float32 kNone[3] = {};
-    return VYRWatercraftOf(CreateAutomaton(group, position, kPlacementLaunchFlags, kNone, 0, 0,
-                                           nullptr));
+    return VYRWatercraftOf(
+        CreateAutomaton(group, position, kPlacementLaunchFlags, kNone, 0, 0, nullptr));
 }
 
 bool cVYRWatercraftManager::FindStartPosition(Uint32 group, const Float32 (&requested)[3],
@@ -493,10 +493,9 @@ bool cVYRWatercraft::DoMessage(cIKWMessage* message)
         sVYRRopeHit hit;
         if (source)
             source->FillRopeHit(hit);
-        cVYRWatercraft* other =
-            source && (hit.flags[1] & 1) && manager
-                ? VYRWatercraftOf(manager->_FindWatercraftNear(hit.point, this))
-                : nullptr;
+        cVYRWatercraft* other = source && (hit.flags[1] & 1) && manager
+                                    ? VYRWatercraftOf(manager->_FindWatercraftNear(hit.point, this))
+                                    : nullptr;
         const Uint32 state = other ? other->GetCurrentStateId() : 0;
         if (other && other->IsInGroup(kVYRTowableBoatGroup) &&
             state != kVYRWatercraftStateRunAground && state != kVYRWatercraftStateSinking &&

@@ -135,7 +135,9 @@ bool cVYRWatercraft::ExtendRoute()
                 {
                     // A dead end: back out and try again from further back.
                     firstTry = false;
-                    const size_t drop = mRoute.size() > 5 ? 5 : mRoute.size() > 3 ? 3 : mRoute.size();
+                    const size_t drop = mRoute.size() > 5   ? 5
+                                        : mRoute.size() > 3 ? 3
+                                                            : mRoute.size();
                     mRoute.resize(mRoute.size() - drop);
                     if (!mRoute.empty())
                     {

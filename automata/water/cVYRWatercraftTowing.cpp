@@ -11,11 +11,11 @@
 #include <cmath>
 #include <cstring>
 
-// Beyond the towed boat's half length; the program's one rope.
-Float32 gVYRTowRopeSlack = 10.0f;
-
 namespace
 {
+
+// Beyond the towed boat's half length; the program's one rope.
+Float32 gTowingRopeSlack = 10.0f;
 
 constexpr Float32 kTowingDegrees = 57.29578f;
 
@@ -39,7 +39,7 @@ bool cVYRWatercraft::FollowTug(Float32 dt)
         return false;
     const Float32 sea = VYRWatercraftSeaLevel();
     Float32 base[3] = {mPosition[0], sea, mPosition[2]};
-    const Float32 rope = GetRadius() + gVYRTowRopeSlack;
+    const Float32 rope = GetRadius() + gTowingRopeSlack;
     Float32 stern[3];
     mTowedBy->GetSternPoint(stern);
     stern[1] = sea;

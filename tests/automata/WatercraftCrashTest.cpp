@@ -1,5 +1,6 @@
 #include "tests/automata/WatercraftFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -37,7 +38,12 @@ TEST_F(WatercraftCrash, BoatOnBoatCrashesFollowTheSizeClasses)
         bool ownExplodes;
     } cases[] = {
         {{}, {}, false, 0.15f, kVYRWatercraftStateRemove, kVYRWatercraftStateRemove, false},
-        {{0x4413}, {0x4413}, false, 0.15f, kVYRWatercraftStateRemove, kVYRWatercraftStateRemove,
+        {{0x4413},
+         {0x4413},
+         false,
+         0.15f,
+         kVYRWatercraftStateRemove,
+         kVYRWatercraftStateRemove,
          false},
         {{}, {0x4414}, false, 0.15f, kVYRWatercraftStateRemove, 0, false},
         {{0x4413}, {}, true, 0.2f, kVYRWatercraftStateDriven, kVYRWatercraftStateSinking, false},
@@ -234,8 +240,7 @@ TEST_F(WatercraftCrash, ATowedBoatFollowsOnARopeAndTurnsAtABoundedRate)
         {447.0f, 0.0f, 1.0f, 447.0f, 0.0f}, // bow 25 from the stern: slack
         {437.0f, 0.0f, 1.0f, 442.0f, 0.0f}, // bow 35 from it: pulled 5
         {472.0f, 0.0f, 1.0f, 472.0f, 0.0f}, // bow at the stern, aligned
-        {400.0f, 1.0f, 1.0f, -1.0f, 90.0f},
-        {400.0f, 1.0f, 0.01f, -1.0f, 1.0f},
+        {400.0f, 1.0f, 1.0f, -1.0f, 90.0f}, {400.0f, 1.0f, 0.01f, -1.0f, 1.0f},
     };
     for (const auto& c : cases)
     {
@@ -249,11 +254,10 @@ TEST_F(WatercraftCrash, ATowedBoatFollowsOnARopeAndTurnsAtABoundedRate)
         EXPECT_TRUE(towed->FollowTug(100.0f));
         if (c.movedZ >= 0.0f)
             EXPECT_NEAR(towed->GetMotionPosition()[2], c.movedZ, 1e-3f);
-        const Float32 turned =
-            std::acos(std::clamp(towed->GetHeading()[0] * c.hx + towed->GetHeading()[2] *
-                                                                      (1.0f - c.hx),
-                                 -1.0f, 1.0f)) *
-            57.29578f;
+        const Float32 turned = std::acos(std::clamp(towed->GetHeading()[0] * c.hx +
+                                                        towed->GetHeading()[2] * (1.0f - c.hx),
+                                                    -1.0f, 1.0f)) *
+                               57.29578f;
         EXPECT_NEAR(turned, c.turnedDegrees, 0.01f);
     }
 }

@@ -4,6 +4,8 @@
 #include "automata/script/cVYRDriveParams.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 class WatercraftDriving : public cWaterTest
 {
@@ -98,7 +100,8 @@ TEST_F(WatercraftDriving, FollowingResetsOnAShortRouteLeavesAtTheMidpointAndDrop
     boat->SetTurn(1.0f);
     boat->FollowRoute(10.0f);
     EXPECT_LE(std::fabs(boat->GetMotionSpeed()), 10.0f * 0.001f);
-    EXPECT_LE(std::fabs(boat->GetTurn()), 10.0f * boat->GetDriveParameters().AIMaxTurnChangePerMillisecond);
+    EXPECT_LE(std::fabs(boat->GetTurn()),
+              10.0f * boat->GetDriveParameters().AIMaxTurnChangePerMillisecond);
 
     // The midpoint of the first two cells reached: the boat leaves.
     Row(*boat, 10, 10);
@@ -149,7 +152,8 @@ TEST_F(WatercraftDriving, TheThrottleCurveAndItsInverse)
     EXPECT_EQ(boat->GetThrottleMode(), 2);
     const Float32 max = boat->GetDriveParameters().MaxSpeed;
     Float32 command = 1500.0f;
-    const Float32 expected = max * std::tan(0.91f * 1.5707964f * 0.5f) / std::tan(0.91f * 1.5707964f);
+    const Float32 expected =
+        max * std::tan(0.91f * 1.5707964f * 0.5f) / std::tan(0.91f * 1.5707964f);
     EXPECT_NEAR(boat->ThrottleToSpeed(command), expected, 1e-6f);
     Float32 speed = expected;
     EXPECT_NEAR(boat->SpeedToThrottle(speed), 1500.0f, 0.5f);

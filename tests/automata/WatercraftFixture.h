@@ -19,8 +19,8 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRPathRecordWriter.h"
-#include "tests/city/StandIn.h"
 #include "terrain/cITRNSurfaceWater.h"
+#include "tests/city/StandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
@@ -302,13 +302,13 @@ public:
     using cVYRWatercraftManager::_ComputeRouteEnds;
     using cVYRWatercraftManager::_FindTerminal;
     using cVYRWatercraftManager::_GetDockPoint;
+    using cVYRWatercraftManager::_LaunchBerthBoat;
     using cVYRWatercraftManager::_LaunchFerries;
     using cVYRWatercraftManager::_LaunchFerry;
-    using cVYRWatercraftManager::_SyncFerryRoutes;
-    using cVYRWatercraftManager::_LaunchBerthBoat;
     using cVYRWatercraftManager::_LaunchFreeBoat;
     using cVYRWatercraftManager::_ListEdgeCells;
     using cVYRWatercraftManager::_ResolvePathConflicts;
+    using cVYRWatercraftManager::_SyncFerryRoutes;
     cBerths& Berths() { return mBerths; }
     // The base serves the group as though an exemplar named it.
     void Serve(Uint32 group) { mGroupTemplates[group]; }

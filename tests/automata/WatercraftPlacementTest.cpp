@@ -4,6 +4,10 @@
 #include "framework/cKWMessage.h"
 #include "tests/networks/TestCityView.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -169,11 +173,10 @@ TEST_F(WatercraftPlacement, EdgeCellsWalkOneSideOfTheRectanglePerCall)
     city->subsystems[kVYRSubsystemTrafficNetworkMap] = &map;
     const Sint32 rect[4] = {2, 3, 5, 7};
     std::copy(rect, rect + 4, map.rect);
-    const std::vector<std::pair<Sint32, Sint32>> sides[4] = {
-        {{2, 3}, {3, 3}, {4, 3}},
-        {{5, 3}, {5, 4}, {5, 5}, {5, 6}},
-        {{2, 7}, {3, 7}, {4, 7}},
-        {{2, 3}, {2, 4}, {2, 5}, {2, 6}}};
+    const std::vector<std::pair<Sint32, Sint32>> sides[4] = {{{2, 3}, {3, 3}, {4, 3}},
+                                                             {{5, 3}, {5, 4}, {5, 5}, {5, 6}},
+                                                             {{2, 7}, {3, 7}, {4, 7}},
+                                                             {{2, 3}, {2, 4}, {2, 5}, {2, 6}}};
     for (Uint32 counter = 0; counter < 5; ++counter)
     {
         std::vector<std::pair<Sint32, Sint32>> cells;
