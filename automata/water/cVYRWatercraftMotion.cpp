@@ -249,29 +249,13 @@ void cVYRWatercraft::ApplyMotionAttitude(cVYRModelTransform& transform)
     Float32 axis[3];
     VYRWatercraftCross(mHeading, kWorldUp, axis);
     VYRWatercraftNormalise(axis);
-    Float32 across[3];
-    VYRWatercraftCross(axis, mHeading, across);
-    const Float32 along = axis[0] * mHeading[0] + axis[1] * mHeading[1] + axis[2] * mHeading[2];
-    const Float32 c = std::cos(pitch);
-    const Float32 s = std::sin(pitch);
     Float32 bow[3];
-    for (int i = 0; i < 3; ++i)
-        bow[i] = mHeading[i] * c + across[i] * s + axis[i] * along * (1.0f - c);
+    VYRWatercraftRotate(mHeading, axis, pitch, bow);
     VYRWatercraftNormalise(bow);
     transform.translation[1] += mDrive.ForwardMotionPitchMaxAngle * 0.5f;
-    Float32 sideAxis[3];
-    VYRWatercraftCross(up, bow, sideAxis);
-    VYRWatercraftNormalise(sideAxis);
-    Float32 newUp[3];
-    VYRWatercraftCross(bow, sideAxis, newUp);
-    for (int i = 0; i < 3; ++i)
-    {
-        transform.rotation[i][0] = sideAxis[i];
-        transform.rotation[i][1] = newUp[i];
-        transform.rotation[i][2] = bow[i];
-    }
-    transform.kind |= cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet;
-    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    VYRWatercraftSetFrame(transform, up, bow);
+    transform.kind |= cVYRModelTransform::kTranslationSet;
+    ++transform.serial;
 }
 
 void cVYRWatercraft::ApplyRoll(cVYRModelTransform& transform)

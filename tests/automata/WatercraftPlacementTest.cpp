@@ -49,11 +49,22 @@ protected:
         Manager().AddAutomaton(boat.get());
         return boat;
     }
+    // A launch site and the area whose edge free boats come in from.
+    void OpenLaunchSite()
+    {
+        city->subsystems[kVYRSubsystemTrafficNetworkMap] = &map;
+        const Sint32 rect[4] = {8, 8, 40, 40};
+        std::copy(rect, rect + 4, map.rect);
+        lots.Add(20, 20);
+        site = Building(20, 20, {kVYRLaunchSiteProperty});
+        Manager().OnOccupantInserted(site.get());
+    }
     cVYROccupantGroup* Group(Uint32 id)
     {
         return scripts->CreateOccupantGroup(cPXString("boats"), id, true);
     }
     cGroundMap map;
+    cKWRefPtr<cVYRBuildingOccupant> site;
 };
 
 TEST_F(WatercraftPlacement, CreationRefusesACrowdedSpotAndOneOutsideTheCity)
@@ -110,12 +121,7 @@ TEST_F(WatercraftPlacement, StartBesideATerminalLiesTwoCellsOutFacingAway)
 
 TEST_F(WatercraftPlacement, FreeBoatsStopAtSixAndTowableOnesStartStranded)
 {
-    city->subsystems[kVYRSubsystemTrafficNetworkMap] = &map;
-    const Sint32 rect[4] = {8, 8, 40, 40};
-    std::copy(rect, rect + 4, map.rect);
-    lots.Add(20, 20);
-    cKWRefPtr<cVYRBuildingOccupant> site = Building(20, 20, {kVYRLaunchSiteProperty});
-    Manager().OnOccupantInserted(site.get());
+    OpenLaunchSite();
     ASSERT_EQ(Manager().GetLaunchSites().size(), 1u);
     cVYRWatercraftManager::SetFreeBoatTimer(10000.0f);
     int launched = 0;
@@ -139,12 +145,7 @@ TEST_F(WatercraftPlacement, FreeBoatsStopAtSixAndTowableOnesStartStranded)
 
 TEST_F(WatercraftPlacement, WhileThePlayerDrivesSomeFreeBoatsAreTowableAndStranded)
 {
-    city->subsystems[kVYRSubsystemTrafficNetworkMap] = &map;
-    const Sint32 rect[4] = {8, 8, 40, 40};
-    std::copy(rect, rect + 4, map.rect);
-    lots.Add(20, 20);
-    cKWRefPtr<cVYRBuildingOccupant> site = Building(20, 20, {kVYRLaunchSiteProperty});
-    Manager().OnOccupantInserted(site.get());
+    OpenLaunchSite();
     Group(kVYRTowableBoatGroup);
     scripts->CreateOccupantGroup(cPXString("free"), kVYRFreeBoatGroup, true);
     cPlacementDriveView view;
