@@ -382,3 +382,40 @@ TEST_F(WatercraftPlacement, ShutdownRemovesTheTowAndGivesBackEveryPlace)
     EXPECT_EQ(stopped("tugropeconnection"), 1);
     EXPECT_EQ(stopped("waterski"), 1);
 }
+
+TEST_F(WatercraftPlacement, FerriesNearingATerminalTakeTheBerthThenTheQueueOrLeave)
+{
+    cIVYRLot* lot = lots.Add(10, 10);
+    cKWRefPtr<cVYRBuildingOccupant> terminal = Building(10, 10, {kVYRFerryTerminalProperty});
+    Manager().OnOccupantInserted(terminal.get());
+    cVYRFerryDock origin;
+    origin.isSet = 1;
+    origin.position[0] = 900.0f;
+    cVYRFerryDock destination;
+    destination.terminal = lot;
+    destination.isSet = 1;
+    destination.position[0] = 168.0f;
+    destination.position[2] = 200.0f;
+    std::vector<cKWRefPtr<cTestBoat>> ferries;
+    for (int i = 0; i < 3; ++i)
+    {
+        ferries.push_back(Boat(168.0f, 300.0f + 10.0f * i));
+        ferries.back()->SetRouteEnds(origin, destination, true);
+        ferries.back()->UpdateTerminalApproach();
+    }
+    EXPECT_EQ(ferries[0]->GetCurrentStateId(), kVYRWatercraftStateDocking);
+    EXPECT_EQ(ferries[1]->GetCurrentStateId(), kVYRWatercraftStateQueued);
+    EXPECT_EQ(ferries[2]->GetCurrentStateId(), kVYRWatercraftStateRemove);
+    // The queued ferry waits until the berth is free, then moves in.
+    ferries[1]->UpdateTerminalApproach();
+    EXPECT_EQ(ferries[1]->GetCurrentStateId(), kVYRWatercraftStateQueued);
+    Manager().ReleaseBerth(lot, ferries[0].get());
+    ferries[1]->UpdateTerminalApproach();
+    EXPECT_EQ(ferries[1]->GetCurrentStateId(), kVYRWatercraftStateDocking);
+    EXPECT_EQ(ferries[1]->FindState(kVYRWatercraftStateQueued), nullptr);
+    // Far out nothing is claimed.
+    cKWRefPtr<cTestBoat> far = Boat(900.0f, 900.0f);
+    far->SetRouteEnds(origin, destination, true);
+    far->UpdateTerminalApproach();
+    EXPECT_EQ(far->GetCurrentStateId(), 0u);
+}
