@@ -27,6 +27,11 @@ public:
     virtual bool RemoveController(cIVYRAutomataController*) { return false; }
     // Removes every controller of the occupant whose template has the name.
     virtual bool DetachControllerByName(cIVYROccupant* occupant, const char* name) = 0;
+    // The controller of the named template attached to the occupant; none without one.
+    virtual cIVYRAutomataController* FindOccupantControllerByName(cIVYROccupant*, const char*) const
+    {
+        return nullptr;
+    }
     // The controllers of every template of the named occupant group at the occupant, and their
     // removal; false when nothing is done.
     virtual bool AttachControllerGroupByName(const char*, cIVYROccupant*, const Float32*)

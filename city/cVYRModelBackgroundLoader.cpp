@@ -1,5 +1,6 @@
 #include "city/cVYRModelBackgroundLoader.h"
 
+#include "automata/cIVYRAutomataManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantAttachment.h"
@@ -98,11 +99,13 @@ KWRect _LoaderBounds(const KWRect& cells)
             std::max(cells.bottom, cells.top)};
 }
 
-// Waits for automata/: 3 while the vehicle manager reports the driving view.
+// Level 3 while the player drives a vehicle through the city.
 // Waits for app/: otherwise the preferences' value 0x15.
 Sint32 _LoaderTuningLevel()
 {
-    return 0;
+    const auto* vehicles =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(kVYRSubsystemVehicleManager);
+    return vehicles && vehicles->IsDriveToolActive() ? 3 : 0;
 }
 
 bool _LoaderZoomValid(Sint32 zoom)

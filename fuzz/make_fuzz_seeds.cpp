@@ -11,6 +11,9 @@
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
+#include "automata/ground/cVYRTrain.h"
+#include "automata/ground/cVYRTrainCar.h"
+#include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
@@ -1032,6 +1035,31 @@ bool _ControllerSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// The watercraft manager with a launch site, a berth and a terminal with a route to the edge.
+class cSeedWatercraftManager final : public cVYRWatercraftManager
+{
+public:
+    void Fill()
+    {
+        cKWRefPtr<cIVYRLot> lot(new cVYRLot(10, 10, 1, 1, 0));
+        cKWRefPtr<cIVYROccupant> building(new cVYRBuildingOccupant());
+        mLaunchSites[lot.get()] = {lot, building};
+        mBerths[building.get()].building = building;
+        sVYRWatercraftTerminal& terminal = mFerryTerminals[lot.get()];
+        terminal.lot = lot;
+        terminal.building = building;
+        sVYRFerryService route;
+        route.originLot = lot.get();
+        route.kind = 1;
+        route.isLanding = 1;
+        route.connX = 31;
+        route.connZ = 4;
+        route.route = {0x01, 0x02, 0x03, 0x04};
+        route.reverseRoute = {0x04, 0x03};
+        terminal.routes.emplace_back().SetRoute(route);
+    }
+};
+
 // A fresh automaton and one with a state of every kind, as a save holds them.
 bool _AutomatonSeeds(const std::filesystem::path& folder)
 {
@@ -1043,11 +1071,15 @@ bool _AutomatonSeeds(const std::filesystem::path& folder)
     for (Uint32 id : {0x4cu, 0x4bu})
         boat->PushState(id, nullptr, -1.0f, false, 0, 0, nullptr);
     cKWRefPtr<cVYRWatercraftManager> boats(new cVYRWatercraftManager());
+    cKWRefPtr<cSeedWatercraftManager> harbour(new cSeedWatercraftManager());
+    harbour->Fill();
     return !error && _Write(folder, "automaton_fresh", VYRFuzzSaveRecordSeed(*fresh)) &&
            _Write(folder, "automaton_states", VYRFuzzSaveRecordSeed(*populated)) &&
            _WriteRecordSeeds(folder, "watercraft", *boat) &&
            _Write(folder, "watercraft_saved", VYRFuzzSaveRecordSeed(*boat)) &&
-           _WriteRecordSeeds(folder, "watercraft_manager", *boats);
+           _WriteRecordSeeds(folder, "watercraft_manager", *boats) &&
+           _Write(folder, "watercraft_manager_saved", VYRFuzzSaveRecordSeed(*boats)) &&
+           _Write(folder, "watercraft_harbour_saved", VYRFuzzSaveRecordSeed(*harbour));
 }
 
 // A ground automaton on a cell route and a ground manager with a watch area.
@@ -1072,7 +1104,16 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
     train->SetDesiredCarCount(4);
     cKWRefPtr<cVYRMassTransitTrain> metro(new cVYRMassTransitTrain());
     metro->SetDesiredCarCount(2);
-    return !error && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
+    // A road vehicle with a trail behind it and a path point.
+    cKWRefPtr<cVYRVehicle> vehicle(new cVYRVehicle());
+    vehicle->GetCellRoute() = {{4, 4, 0}, {5, 4, 0}};
+    vehicle->GetTrailHistory().push_back({nullptr, 0x01000002});
+    vehicle->GetTrailHistory().push_back({nullptr, 0x00030001});
+    vehicle->SetPathPoint({72.0f, 0.0f, 68.0f});
+    const bool vehicleSeeds = _WriteRecordSeeds(folder, "vehicle", *vehicle) &&
+                              _Write(folder, "vehicle_saved", VYRFuzzSaveRecordSeed(*vehicle));
+    vehicle->GetTrailHistory().clear();
+    return !error && vehicleSeeds && _WriteRecordSeeds(folder, "ground_automaton", *car) &&
            _Write(folder, "ground_automaton_saved", VYRFuzzSaveRecordSeed(*car)) &&
            _WriteRecordSeeds(folder, "ground_manager", *manager) &&
            _Write(folder, "ground_manager_saved", VYRFuzzSaveRecordSeed(*manager)) &&

@@ -239,6 +239,9 @@ public:
     {
         zones.clear();
     }
+    // The trip rate of a trip kind at a cell, by which the ground managers scale the trips they
+    // spawn there; 0 spawns nothing.
+    virtual Float32 GetCellTripRate(Uint32, Sint32, Sint32) const { return 0.0f; }
 
     // The names the advisors use: the published statistics and the congestion by city cell.
     const sVYRTripStatistics* GetStatistics() const { return GetTripStatistics(); }

@@ -99,7 +99,7 @@ public:
     cIVYRAutomataController* FindOccupantController(cIVYROccupant* occupant,
                                                     const cVYRAutomataControllerTemplate* t) const;
     cIVYRAutomataController* FindOccupantControllerByName(cIVYROccupant* occupant,
-                                                          const char* name) const;
+                                                          const char* name) const override;
     // The running controllers of the class in range of the point, each with a reference.
     bool CollectAt(Float32 x, Float32 z, Uint32 classId,
                    std::vector<cIVYRAutomataController*>& found) const;

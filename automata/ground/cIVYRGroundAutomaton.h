@@ -20,6 +20,7 @@ constexpr Uint32 kVYRPedestrianOccupantType = 0x496e5783;
 // Flags of the automaton's word that only ground automata give a meaning.
 constexpr Uint32 kVYRGroundFlagStopLight = 0x10;
 constexpr Uint32 kVYRGroundFlagIgnoreLights = 0x800;
+constexpr Uint32 kVYRGroundFlagIgnoreSpeedLimit = 0x1000;
 constexpr Uint32 kVYRGroundFlagIgnorePaths = 0x2000;
 constexpr Uint32 kVYRGroundFlagDriveState = 0x2000000;
 

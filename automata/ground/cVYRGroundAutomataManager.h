@@ -9,6 +9,7 @@
 class cIVYRGroundAutomaton;
 class cIVYRNetworkOccupant;
 class cIVYRTrafficSimulator;
+class cVYRPiecewiseLinearCurve;
 class cVYRGroundAutomaton;
 struct cVYRTrafficMapPiece;
 
@@ -119,11 +120,27 @@ public:
     virtual Uint32 GetLayerGroup(Uint32) const { return mDefaultGroup; }
     Float64 GetLayerWeight(Uint32 layer) const;
     void SpawnTick(Float32 dt);
-    // The kinds' per-piece spawn of layers 1, 2, 3 and 7.
-    virtual void SpawnOnPieceByKind(cIVYRNetworkOccupant*, cVYRTrafficMapPiece*, Sint32, Sint32,
-                                    Float32)
-    {
-    }
+    // The per-piece spawn of layers 1, 2, 3 and 7: for automaton classes 1 and 2, the piece's
+    // running average of its automata is held to the target that the network type's curve gives
+    // for the trips per trip rate, spawning by the kinds' turn weights or despawning at random.
+    virtual void SpawnOnPieceByKind(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece* record,
+                                    Sint32 x, Sint32 z, Float32 dt);
+    // Bit 0 no spawning, bit 1 no despawning: the watch areas' membership of the cell.
+    virtual Uint32 GetCellSpawnMode(Sint32 x, Sint32 z) const;
+    virtual Float32 GetKindWeight(Uint32 kind) const;
+    // The kind's tuning curve and float; none in the base.
+    virtual const cVYRPiecewiseLinearCurve* GetKindTuning(Uint32) const { return nullptr; }
+    virtual Float32 GetKindTuningFloat(Uint32) const { return 0.0f; }
+    // An automaton of the kind on the piece's path from side row to side column.
+    virtual void SpawnForOccupant(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece* record,
+                                  Uint32 kind, Uint8 row, Uint8 column, Float32 entry);
+    virtual void DespawnForOccupant(cVYRTrafficMapPiece* record, Uint32 automatonClass);
+    // Whether the piece has a path of the class's transport type from side row to side column.
+    bool HasSpawnPlace(cIVYRNetworkOccupant* piece, Uint32 automatonClass, Uint8 row,
+                       Uint8 column) const;
+    // Kind 2's weight factor and the target held while the player drives.
+    Float32 mKindTwoFactor = 1.0f;
+    Float32 mDriveTarget = 1.0f;
     void SpawnOnPieceWeighted(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece* record,
                               Uint32 layer, Sint32 x, Sint32 z, Float32 factor,
                               Float64 layerWeight);

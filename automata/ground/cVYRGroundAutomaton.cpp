@@ -403,16 +403,8 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
 {
     const cKWRefPtr<cIVYRNetworkOccupant> old = mPiece;
     const Uint32 oldKey = mPathKey;
-    mPiece = piece;
-    cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
-    if (info && !path)
-        path = info->FindPath(key, nullptr);
-    if (info && path)
+    if (_TakePiecePath(piece, key, path))
     {
-        mPathKey = key;
-        mPathInfo = info;
-        mCurrentPath = path;
-        mSegmentIndex = 0;
         if (!keepPosition && path->points.size() >= 2)
         {
             Float32 p0[3];
@@ -421,7 +413,7 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
             ToArray(path->points[1], p1);
             ApplyLateralOffset(p0);
             ApplyLateralOffset(p1);
-            if (!info->Is3D())
+            if (!mPathInfo->Is3D())
             {
                 p0[1] = piece->GetHeightAt(p0[0], p0[2]);
                 p1[1] = piece->GetHeightAt(p1[0], p1[2]);
@@ -433,27 +425,7 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
         else
             SetFlag(kVYRAutomatonFlagReachedDest, false);
     }
-    else
-    {
-        mCurrentPath = nullptr;
-        mPathInfo.Reset();
-        mSegmentIndex = 0;
-    }
-    if (piece != old.get())
-    {
-        const bool into = IsTunnel(piece);
-        const bool from = IsTunnel(old.get());
-        if (into && !from)
-        {
-            StartFade(0.0f, 0.8f);
-            // Waits for audio/: event group 14 starts while the automaton is in state 16.
-        }
-        else if (from)
-        {
-            StartFade(1.0f, 0.1f);
-            // Waits for audio/: event group 14 stops while the automaton is in state 16.
-        }
-    }
+    _FadeForTunnel(old.get(), piece);
     cIVYRTrafficNetworkMap* map = _Map();
     if (!map)
         return;
@@ -465,6 +437,44 @@ void cVYRGroundAutomaton::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
         map->AddAutomatonToPiece(_AsListed(), piece);
         if (IsColliding())
             mAutomatonAhead = FindAutomatonAhead();
+    }
+}
+
+bool cVYRGroundAutomaton::_TakePiecePath(cIVYRNetworkOccupant* piece, Uint32 key,
+                                         const cVYRPathRecord*& path)
+{
+    mPiece = piece;
+    mSegmentIndex = 0;
+    cIVYRPathInfo* info = piece ? piece->GetPathInfo() : nullptr;
+    if (info && !path)
+        path = info->FindPath(key, nullptr);
+    if (!info || !path)
+    {
+        mCurrentPath = nullptr;
+        mPathInfo.Reset();
+        return false;
+    }
+    mPathKey = key;
+    mPathInfo = info;
+    mCurrentPath = path;
+    return true;
+}
+
+void cVYRGroundAutomaton::_FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetworkOccupant* to)
+{
+    if (to == from)
+        return;
+    const bool into = IsTunnel(to);
+    const bool outOf = IsTunnel(from);
+    if (into && !outOf)
+    {
+        StartFade(0.0f, 0.8f);
+        // Waits for audio/: event group 14 starts while the automaton is in state 16.
+    }
+    else if (outOf)
+    {
+        StartFade(1.0f, 0.1f);
+        // Waits for audio/: event group 14 stops while the automaton is in state 16.
     }
 }
 

@@ -118,6 +118,12 @@ protected:
     // The automaton as the traffic network map lists it.
     cIKWUnknown* _AsListed() { return static_cast<cIVYRAutomaton*>(this); }
     bool _HasPathFor(cIVYRNetworkOccupant* piece, Uint32 type, Uint8 entry, Uint8 exit) const;
+    // Into a tunnel from outside fades out over 0.8 s; out of one, or on to the next, fades in
+    // over 0.1 s.
+    void _FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetworkOccupant* to);
+    // The piece, and its path of the key when none is given; without path information or a
+    // path the automaton keeps the piece and has no path, and the answer is false.
+    bool _TakePiecePath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPathRecord*& path);
     // The planned paths emptied, their pieces released.
     void _ClearPlannedPaths() { mPlannedPaths.clear(); }
 

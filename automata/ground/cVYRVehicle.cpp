@@ -8,6 +8,7 @@
 #include "city/cIVYRCity.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/cIVYRLightingManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -102,7 +103,10 @@ bool cVYRVehicle::Init()
     SetFlag(kVYRAutomatonFlagCollide, true);
     UpdateLateralOffset();
     const bool ok = cVYRGroundAutomaton::Init();
-    // Waits for render/: the draw context's night flag switches the lights on at once.
+    // A car made at night has its lights on from the start.
+    if (const cIVYRLightingManager* lighting = VYRGetSceneLighting();
+        lighting && lighting->IsNight())
+        SetLights(true, false);
     return ok;
 }
 

@@ -10,6 +10,8 @@ class cPXMersenneTwister;
 class cPXRandom;
 
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
+// Self control, collide, ignore lights and speed limits, and two bits of the kinds.
+constexpr Uint32 kVYRVehicleSelfControlFlags = 0x0201180a;
 
 // A road segment left behind, newest at the back: followers are placed along them.
 struct cVYRTrailEntry
@@ -47,6 +49,20 @@ public:
     cVYRGroundAutomataManager* GetManager() const override;
     // Drawn from the tuning's range.
     void UpdateLateralOffset() override;
+    // The point on the path, the body stands half a length behind it.
+    const Float32* GetReferencePoint() const override;
+    // The global factor by road kind, turn and slope.
+    Float32 GetSpeedFactor() const override;
+    // False only when a jammed vehicle was taken away.
+    bool FollowPath(Float32 dt) override;
+    // The distance left over from the last path is driven on the next one.
+    bool NextPath() override;
+    void SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPathRecord* path,
+                 bool keepPosition) override;
+    // To a red light at the path's end or to the car ahead, whichever is nearer.
+    Float32 GetClearDistance() const override;
+    // Through the vehicle manager: an automaton it may collide with within the range.
+    cIVYRAutomaton* FindNearestOther(Float32 range) override;
     Uint32 GetClassID() const override { return kVYRVehicleCID; }
 
     // Collisions, falling and pulling over. The ground base's dispatch first; then states 20,
@@ -82,6 +98,9 @@ public:
     // the history; without one, false and the point on the straight line behind.
     bool GetPointBehind(const Float32 (&from)[3], Float32 (&out)[3], Float32 distance,
                         const cVYRTrailHistory& history) const;
+    // For the carjacked car and the getaway van: it drives on its own, through lights and
+    // limits, with a lifespan below 50.
+    void BecomeSelfControlled();
     bool AreLightsOn() const { return mLightsOn; }
     Float32 GetLightTimer() const { return mLightTimer; }
     Float32 GetCarryDistance() const { return mCarryDistance; }
@@ -95,6 +114,12 @@ public:
 
 protected:
     ~cVYRVehicle() override;
+
+    // A ground highway, or a highway of the city more than 5 above the terrain.
+    bool _IsHighway() const;
+    // The body half a length behind the reached point, heading along the piece smoothed by the
+    // last heading; without a piece direction the last heading stays.
+    void _PlaceBehindPathPoint(const Float32 (&reached)[3], const Float32* piece);
 
     // Seconds: above 0 counts down to the lights going on, below 0 up to them going off.
     Float32 mLightTimer = 0.0f;

@@ -1,12 +1,25 @@
 #include "automata/ground/cVYRVehicleManager.h"
+#include "advisors/cIVYR24HourClock.h"
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +43,13 @@ constexpr Uint32 kBuildingGroupsProperty = 0xe9aee3da;
 constexpr Uint32 kBuildingCountsProperty = 0xe9aee3db;
 constexpr Sint32 kVehicleCeiling = 5000;
 constexpr Uint32 kTrafficKinds[] = {1, 2, 3, 5, 4, 7, 6, 8, 9, 10};
+// The service lines whose funding lets the ambulances and school buses run.
+constexpr const char* kAmbulanceController = "ambulance_out";
+constexpr const char* kBusControllers[] = {"hs_bus_in", "hs_bus_out", "k6_bus_in", "k6_bus_out"};
+constexpr Uint32 kHealthDepartment = 0xaa538cb3;
+constexpr Uint32 kHealthLineProperty = 0xea56549e;
+constexpr Uint32 kEducationDepartment = 0x4a538cc6;
+constexpr Uint32 kEducationLineProperty = 0x4a5654ba;
 
 } // namespace
 
@@ -72,9 +92,101 @@ bool cVYRVehicleManager::Init()
         return true;
     cVYRGroundAutomataManager::Init();
     _RegisterVehicleMessages(true);
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
     ApplyTuning();
-    // Waits for app/: the settings' vehicle count multiplier and zoom level (ApplyOptions).
+    ApplyOptions();
     return true;
+}
+
+bool cVYRVehicleManager::ApplyOptions()
+{
+    // Waits for app/: the settings object's vehicle count multiplier (ApplyVehicleLimit), its
+    // vehicle zoom level less 1 as the minimum zoom, and the camera's zoom re-evaluated.
+    return true;
+}
+
+void cVYRVehicleManager::ReloadTuning()
+{
+    LoadTuning();
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
+    cIVYRCity* city = VYRGetCity();
+    if (!city)
+        return;
+    for (cIVYRCitySubsystem* each : {city->GetVehicleManager(), city->GetPedestrianManager(),
+                                     city->GetAircraftManager(), city->GetWatercraftManager()})
+        if (each)
+            static_cast<cIVYRAutomataManager*>(each)->ApplyTuning();
+    // Waits for automata/situations/: the city situation manager's tuning reload.
+    // Waits for simulation/: the traffic network map's reload, when the manager holds the map.
+}
+
+void cVYRVehicleManager::OnDayNightModeChanged(Uint32 word)
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* clock =
+        city ? static_cast<const cIVYR24HourClock*>(city->Get24HourClock()) : nullptr;
+    if (!clock)
+        return;
+    if (word == 0 && clock->GetMode() == kVYRClockModeNightOnly)
+        SetAllLights(true, false);
+    else if (word == 1 && clock->GetMode() == kVYRClockModeDayOnly)
+        SetAllLights(false, false);
+}
+
+bool VYRIsLineItemFunded(const cVYRDepartmentBudget* department, Uint32 lineItem)
+{
+    const cVYRLineItem* item = department ? department->GetLineItem(lineItem) : nullptr;
+    return item && static_cast<Float64>(item->GetActualCost()) > 0.0;
+}
+
+void cVYRVehicleManager::UpdateFundedServices()
+{
+    cIVYRCity* city = VYRGetCity();
+    auto* budget = city ? static_cast<cIVYRBudgetSimulator*>(city->GetBudgetSimulator()) : nullptr;
+    auto* residential =
+        city ? static_cast<cIVYRResidentialSimulator*>(city->GetResidentialSimulator()) : nullptr;
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
+    if (!budget || !residential || !controllers)
+        return;
+    const auto* scripts = static_cast<cIVYRAutomataScriptSystem*>(city->GetAutomataScriptSystem());
+    const auto enable = [controllers](cIVYROccupant* building, const char* name, bool funded)
+    {
+        if (cIVYRAutomataController* controller =
+                controllers->FindOccupantControllerByName(building, name))
+            controller->SetFlag(kVYRControllerEnabled, funded);
+    };
+    const auto funded =
+        [](const cVYRDepartmentBudget* department, cIVYROccupant* building, Uint32 lineProperty)
+    {
+        Uint32 line = 0;
+        return GetPropertyUint32(building->GetPropertyHolder(), lineProperty, line) &&
+               VYRIsLineItemFunded(department, line);
+    };
+    if (scripts && scripts->FindControllerTemplate(kAmbulanceController))
+    {
+        const cVYRDepartmentBudget* health = budget->GetDepartmentBudget(kHealthDepartment);
+        cVYROccupantRefList buildings;
+        residential->GetHealthBuildings(&buildings, nullptr);
+        for (const cKWRefPtr<cIVYROccupant>& building : buildings)
+            if (building)
+                enable(building.get(), kAmbulanceController,
+                       funded(health, building.get(), kHealthLineProperty));
+    }
+    const cVYRDepartmentBudget* education = budget->GetDepartmentBudget(kEducationDepartment);
+    cVYROccupantRefList buildings;
+    residential->GetSchoolBuildings(&buildings, nullptr);
+    for (const cKWRefPtr<cIVYROccupant>& building : buildings)
+    {
+        if (!building)
+            continue;
+        const bool on = funded(education, building.get(), kEducationLineProperty);
+        for (const char* name : kBusControllers)
+            enable(building.get(), name, on);
+    }
 }
 
 bool cVYRVehicleManager::Shutdown()
@@ -103,6 +215,16 @@ bool cVYRVehicleManager::AddAutomaton(cIVYRAutomaton* automaton)
         return false;
     const cKWRefPtr<cIVYRAutomaton> vehicle(new cVYRVehicle());
     return cVYRAutomataManager::AddAutomaton(vehicle.get());
+}
+
+const cVYRPiecewiseLinearCurve* cVYRVehicleManager::GetKindTuning(Uint32 kind) const
+{
+    return &VYRGetGroundTuning().kindCurves[VYRKindTuningIndex(kind)];
+}
+
+Float32 cVYRVehicleManager::GetKindTuningFloat(Uint32 kind) const
+{
+    return VYRGetGroundTuning().kindFloats[VYRKindTuningIndex(kind)];
 }
 
 bool cVYRVehicleManager::ApplyTuning()
@@ -173,7 +295,14 @@ bool cVYRVehicleManager::DoMessage(cIKWMessage* message)
             SetAllLights(false, true);
             break;
         case kMessageDayNightModeChanged:
-            // Waits for advisors/: the 24-hour clock's mode decides the lights at once.
+            OnDayNightModeChanged(message->GetData2());
+            break;
+        case kMessageViewZRChange2:
+        case kMessageViewTChange2:
+            // The player turned the view away from an automaton the camera only followed.
+            if (cIVYRAutomaton* followed = GetFollowedAutomaton())
+                if (!IsFollowCameraUpdating() && !followed->FindState(kVYRGroundStateDrive))
+                    SetFollowedAutomaton(nullptr);
             break;
         case kMessageBuildingCompletionChange:
         {
@@ -187,11 +316,11 @@ bool cVYRVehicleManager::DoMessage(cIKWMessage* message)
             break;
         }
         case kMessageExemplarChanged:
-            // Waits for automata/managers/: the tuning reload and every manager's ApplyTuning.
+            if (message->GetData1() == kVYRAutomataTuningGroup)
+                ReloadTuning();
             break;
         case kMessageFundsChanged:
-            // Waits for simulation/: the service buildings of the residential simulator and
-            // the budget's line items enable "ambulance_out" and the bus controllers.
+            UpdateFundedServices();
             break;
         default:
             break;

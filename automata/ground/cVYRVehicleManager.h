@@ -4,10 +4,13 @@
 
 class cIKWMessage;
 class cIVYROccupant;
+class cVYRDepartmentBudget;
 
 // The manager's limit from the tuning's count and the player's multiplier, rounded half to even
 // and held to 0..5000; a multiplier that is not finite gives no vehicles.
 Sint32 VYRVehicleLimit(Uint32 count, Float32 multiplier);
+// Whether the department has a line item of the id with an amount above 0.0.
+bool VYRIsLineItemFunded(const cVYRDepartmentBudget* department, Uint32 lineItem);
 
 // The city's road vehicles: plain cars from the vehicle pool spread over the traffic kinds, the
 // lights of every car switched by the time of day, and the vehicles a finished building asks for.
@@ -29,10 +32,22 @@ public:
     bool ApplyTuning() override;
     bool Update(Uint32 tickA, Float32 dt) override;
     bool DoMessage(cIKWMessage* message) override;
+    const cVYRPiecewiseLinearCurve* GetKindTuning(Uint32 kind) const override;
+    Float32 GetKindTuningFloat(Uint32 kind) const override;
     Uint32 GetClassID() const override { return kVYRVehicleManagerCID; }
 
+    // The player's settings: the limit scaled by their multiplier and their zoom level.
+    bool ApplyOptions();
+    bool OnTuningChange() override { return ApplyOptions(); }
     // The tuning's vehicle count scaled by the player's multiplier.
     void ApplyVehicleLimit(Float32 multiplier);
+    // The automata tuning read again, and every manager of the city applies it.
+    void ReloadTuning();
+    // A clock held at day or night switches the lights at once: word 0 with the night-only
+    // mode on, word 1 with the day-only mode off.
+    void OnDayNightModeChanged(Uint32 word);
+    // The ambulances and buses of service buildings run only while their lines are funded.
+    void UpdateFundedServices();
     // The spawn requests of a building whose completion changed: its own groups while the
     // limit allows, else, for data word 1, the default spawn by the tuning's probability.
     void RequestBuildingVehicles(cIVYROccupant* building, Uint32 dataWord);

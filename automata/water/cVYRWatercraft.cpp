@@ -9,6 +9,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -22,8 +23,6 @@ constexpr Float32 kCoreWakeHold = 250.0f;
 constexpr Float32 kCoreDismissAfter = 5000.0f;
 constexpr Float32 kCoreTurnedEnough = 0.01f;
 constexpr Float32 kCoreSameDock = 0.0001f;
-// The boat hears it for the reload of its drive parameters.
-constexpr Uint32 kCoreReloadMessage = 0xac400a31;
 
 constexpr const char* kCoreEffectNames[cVYRWatercraft::kEffectCount] = {
     "SMLmushroomcloud", "boat_grounding",    "boat_splash",
@@ -93,6 +92,12 @@ Uint32 cVYRWatercraft::GetTemplateId() const
     return mTemplate ? mTemplate->mGroupId : 0;
 }
 
+bool cVYRWatercraft::IsFerry() const
+{
+    const Uint32 id = GetTemplateId();
+    return id == kVYRFerryGroupKindOne || id == kVYRFerryGroupOther;
+}
+
 cVYRWatercraftManager* cVYRWatercraft::GetManager()
 {
     const cIVYRCity* city = VYRGetCity();
@@ -121,7 +126,7 @@ bool cVYRWatercraft::Init()
     }
     SetFlag(kCoreInitFlags, true);
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
-        server->AddTarget(static_cast<cIKWMessageTarget*>(this), kCoreReloadMessage);
+        server->AddTarget(static_cast<cIKWMessageTarget*>(this), kVYRMessageRopeLanded);
     mRopeThrow = 0;
     for (cVYRFerryDock* dock : {&mOriginDock, &mDestinationDock, &mCurrentDock})
     {
@@ -149,17 +154,6 @@ bool cVYRWatercraft::Init()
     mIdleTimer = 0.0f;
     SetSelfControlled(true);
     return true;
-}
-
-bool cVYRWatercraft::Shutdown()
-{
-    // The server would otherwise keep calling a boat that is gone.
-    if (IsInitialized())
-        if (cIKWMessageServer* server = KWGetCachedMessageServer())
-            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), kCoreReloadMessage);
-    // Waits for automata/water/ terminal slots: the berth and queue places the boat holds go
-    // back.
-    return cVYRAutomatonBase::Shutdown();
 }
 
 bool cVYRWatercraft::Update(Uint32 context, Float32 dt)
@@ -246,12 +240,12 @@ void cVYRWatercraft::_MoveOnce(Float32 dt)
             _PushState(kVYRWatercraftStateLeave);
         return;
     }
-    Float32 step = dt;
-    // Waits for automata/water/ route following: FollowRoute sets the speed and the turn.
+    Float32 step = dt > 0.0f ? std::min(dt, mDrive.MaxMillisecondDelta) : 0.0f;
+    FollowRoute(step);
     MoveStep(step);
-    // Waits for automata/water/ collisions: the collision pass after the move.
+    CollisionPass();
     UpdateTerminalApproach();
-    // Waits for automata/water/ terminal slots: ReleaseBerthWhenAway.
+    ReleaseBerthWhenAway();
 }
 
 bool cVYRWatercraft::_UpdateCrashTick(Float32 dt)
@@ -281,13 +275,19 @@ bool cVYRWatercraft::UpdateState(Float32 dt)
             Dismiss(false);
             return true;
         case kVYRWatercraftStateDocking:
-            // Waits for automata/water/ route following: MoveToBerth, whose arrival pops the state.
+            if (!MoveToBerth(dt))
+                PopState();
             return cVYRAutomatonBase::UpdateState(dt);
         case kVYRWatercraftStateQueued:
             UpdateTerminalApproach();
             return cVYRAutomatonBase::UpdateState(dt);
-        // Waits for automata/water/ towing and docking: FollowTug in 0x4d and DockApproach in
-        // 0x4e, whose arrival pops the state.
+        case kVYRWatercraftStateTowed:
+            FollowTug(dt);
+            return cVYRAutomatonBase::UpdateState(dt);
+        case kVYRWatercraftStateDockAtTarget:
+            if (!DockApproach(dt))
+                PopState();
+            return cVYRAutomatonBase::UpdateState(dt);
         default:
             return cVYRAutomatonBase::UpdateState(dt);
     }
@@ -298,8 +298,6 @@ void cVYRWatercraft::EnterState(cVYRAutomatonStateRecord* state)
     cVYRAutomatonBase::EnterState(state);
     if (!state)
         return;
-    // Waits for automata/water/ towing and terminal slots: ReleaseTow and LeaveBerth where the
-    // states begin and end.
     switch (state->mStateId)
     {
         case kVYRWatercraftStateDriven:
@@ -307,11 +305,15 @@ void cVYRWatercraft::EnterState(cVYRAutomatonStateRecord* state)
             SetSelfControlled(false);
             auto& driven = static_cast<cVYRAutomatonControlledState&>(*state);
             driven.mExtra = 0.0f;
-            // Waits for automata/water/ player controls: the drive record's speed limit and roll.
+            // Waits for automata/drive/: the drive record's speed limit (the player drive table's
+            // MaxSpeed) and roll limit (SideMotionPitchMaxAngle).
             cVYRAutomatonControlledState::sControl& fire = driven.mControls[7];
             fire.mLimit = 15;
             fire.mCount = 0;
             fire.mHoldThreshold = 2000.0f;
+            mSteering = 0.0f;
+            ReleaseTow();
+            LeaveBerth();
             break;
         }
         case kVYRWatercraftStateRunAground:
@@ -320,30 +322,39 @@ void cVYRWatercraft::EnterState(cVYRAutomatonStateRecord* state)
             SetFlag(kVYRWatercraftFlagFinishing, true);
             SendEvent(11, 0);
             mCrashTime = 0.0f;
+            ReleaseTow();
+            LeaveBerth();
             break;
         case kVYRWatercraftStateLeave:
         case kVYRWatercraftStateRemove:
             SetFlag(kVYRWatercraftFlagHeld | kVYRWatercraftFlagFinishing, true);
             Dismiss(state->mStateId == kVYRWatercraftStateLeave);
+            ReleaseTow();
+            LeaveBerth();
             break;
         case kVYRWatercraftStateDocking:
             SetFlag(kVYRWatercraftFlagHeld, true);
             mDocked = 1;
             mReservedAtTerminal = 1;
+            ReleaseTow();
             break;
         case kVYRWatercraftStateQueued:
             SetFlag(kVYRWatercraftFlagHeld, true);
             mQueued = 1;
             mMotionSpeed = 0.0f;
             mTurn = 0.0f;
+            ReleaseTow();
             break;
         case kVYRWatercraftStateStopped:
             mMotionSpeed = 0.0f;
             mTurn = 0.0f;
+            ReleaseTow();
+            LeaveBerth();
             break;
         case kVYRWatercraftStateTowed:
             mBeingTowed = 1;
             SetFlag(kVYRWatercraftFlagHeld, true);
+            LeaveBerth();
             break;
         default:
             break;
@@ -357,6 +368,7 @@ bool cVYRWatercraft::LeaveState(cVYRAutomatonStateRecord* state)
         {
             case kVYRWatercraftStateDriven:
                 SetSelfControlled(true);
+                ReleaseTow();
                 break;
             case kVYRWatercraftStateDocking:
                 mDocked = 0;
@@ -421,14 +433,14 @@ void cVYRWatercraft::UpdateCrashEffects(Float32 dt)
     if (state == kVYRWatercraftStateRunAground)
     {
         show(mEffects[kEffectGrounding].get());
-        // Waits for automata/water/ crash sequences: PoseRunAground.
+        PoseRunAground(dt);
         return;
     }
     if (mExplodes)
         show(mEffects[kEffectBlast].get());
     if (cIVYREffect* splash = mEffects[kEffectSplash].get(); splash && !splash->IsRunning())
         show(splash);
-    // Waits for automata/water/ crash sequences: PoseSinking.
+    PoseSinking();
 }
 
 cVYRFerryDock cVYRWatercraft::GetTargetTerminal() const
@@ -453,8 +465,22 @@ void cVYRWatercraft::UpdateTerminalApproach()
     cVYRWatercraftManager* manager = GetManager();
     if (!manager || !(CoreDistance(mMotionPosition, target.position) < mDrive.FerryQueueDistance))
         return;
-    // Waits for automata/water/ terminal slots: ClaimBerth moves a queued ferry to the berth
-    // (0x4a) and ClaimQueue queues another (0x4b); a ferry that gets neither is removed.
+    cIVYRLot* terminal = target.terminal.get();
+    if (GetCurrentStateId() == kVYRWatercraftStateQueued)
+    {
+        if (manager->ClaimBerth(terminal, this))
+        {
+            PopState();
+            _PushState(kVYRWatercraftStateDocking);
+        }
+        return;
+    }
+    if (manager->ClaimBerth(terminal, this))
+        _PushState(kVYRWatercraftStateDocking);
+    else if (manager->ClaimQueue(terminal, this))
+        _PushState(kVYRWatercraftStateQueued);
+    else
+        _PushState(kVYRWatercraftStateRemove);
 }
 
 const cPXString& cVYRWatercraft::GetDebugText() const

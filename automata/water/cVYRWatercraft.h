@@ -15,6 +15,28 @@ class cVYROccupantGroup;
 class cVYRWatercraftManager;
 
 constexpr Uint32 kVYRWatercraftCID = 0x096e75f5;
+// Sent when a thrown tow rope lands; its object fills a sVYRRopeHit.
+constexpr Uint32 kVYRMessageRopeLanded = 0xac400a31;
+
+// Where a thrown tow rope landed.
+struct sVYRRopeHit
+{
+    // Bit 0 of the second: the rope hit something at point.
+    Uint8 flags[2] = {};
+    Float32 frame[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    Float32 point[3] = {};
+    Float32 scale = 1.0f;
+};
+
+// What a rope-landed message carries.
+class cIVYRRopeHitSource
+{
+public:
+    virtual void FillRopeHit(sVYRRopeHit& hit) = 0;
+
+protected:
+    virtual ~cIVYRRopeHitSource() = default;
+};
 
 // The states a boat acts on itself.
 constexpr Uint32 kVYRWatercraftStateIdle = 7;
@@ -99,6 +121,13 @@ public:
     // A version of its own before the base record; another version is refused unread.
     bool Write(cIKWWriteStream& stream) override;
     bool Read(cIKWReadStream& stream) override;
+    // The drive parameters' reload and the landing of a thrown tow rope.
+    bool DoMessage(cIKWMessage* message) override;
+    // The player's controls: the hold times become speed, rudder, water cannon, waterski and
+    // the tow rope.
+    bool UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt) override;
+    // The driven tick: decay, a tow that overtook, then the move and the collision pass.
+    bool UpdateControlledState(Float32 dt) override;
 
     // One text for every boat, overwritten by the next call.
     const cPXString& GetDebugText() const;
@@ -121,6 +150,52 @@ public:
     bool MayMove();
     bool IsOffCity() const;
     bool IsOverLand() const;
+
+    // ---- Right of way: the code of the step from route point i to the next, 0 near the end.
+    Uint32 GetStepDirection(Sint32 i) const;
+    // Marks the step from point i as tried and cuts the route after it.
+    bool BlockRouteAfter(Sint32 i);
+
+    // ---- Collisions and crashes
+    // True when the boat left, crashed or was removed.
+    bool CollisionPass();
+    Float32 HullExtent() const;
+    // Writes the sinking directions from the contact corner.
+    bool TouchesLand();
+    void StartGroundingCrash();
+    // True while the sequence still poses the hull.
+    bool PoseSinking();
+    bool PoseRunAground(Float32 dt);
+
+    // ---- Towing and docking
+    void GetSternPoint(Float32 (&point)[3]) const;
+    void GetBowPoint(Float32 (&point)[3]) const;
+    bool FollowTug(Float32 dt);
+    // False once arrived, blocked, too far or off the water.
+    bool DockApproach(Float32 dt);
+    void ReleaseTow();
+
+    // ---- Terminal places
+    void LeaveBerth();
+    void ReleaseBerthWhenAway();
+
+    // ---- Route following
+    bool ExtendRoute();
+    void FollowRoute(Float32 dt);
+    // False once the boat lies at its berth.
+    bool MoveToBerth(Float32 dt);
+
+    // ---- Player controls
+    Float32 ThrottleToSpeed(Float32& command) const;
+    Float32 SpeedToThrottle(Float32& speed) const;
+    Sint32 GetThrottleMode() const { return mThrottleMode; }
+    // The rudder as the controls hold it and the driving panel's dials.
+    Float32 GetSteering() const { return mSteering; }
+    const Float32* GetDials() const { return mDials; }
+    bool IsRopeThrowRequested() const { return mRopeThrow != 0; }
+    void RequestRopeThrow() { mRopeThrow = 1; }
+    // The state the player drives the boat in.
+    bool IsPlayerDriven() const { return GetCurrentStateId() == kVYRWatercraftStateDriven; }
 
     // ---- Ferry runs
     void SetRouteEnds(const cVYRFerryDock& origin, const cVYRFerryDock& destination, bool start);
@@ -152,6 +227,8 @@ public:
     const cVYROccupantGroup* GetTemplate() const { return mTemplate; }
     // The script template's group id; 0 without one.
     Uint32 GetTemplateId() const;
+    // A ferry's template is of group 0x4400 or 0x4402.
+    bool IsFerry() const;
     const cVYRWatercraftDriveParams& GetDriveParameters() const { return mDrive; }
     Float32 GetMotionSpeed() const { return mMotionSpeed; }
     void SetMotionSpeed(Float32 speed) { mMotionSpeed = speed; }
@@ -174,6 +251,8 @@ public:
     Float32 GetTimeLimit() const { return mTimeLimit; }
     Float32 GetAge() const { return mAge; }
     void SetStranded(bool on) { mStranded = on; }
+    // Age 0, and the previous position and heading are the current ones.
+    void ResetMotionHistory();
     Float32 GetIdleTimer() const { return mIdleTimer; }
     Float32 GetStillTimer() const { return mStillTimer; }
     Float32 GetReverseTimer() const { return mReverseTimer; }
@@ -184,10 +263,19 @@ public:
     void SetReservedAtTerminal(bool on) { mReservedAtTerminal = on; }
     bool IsBeingTowed() const { return mBeingTowed != 0; }
     void SetExplodes(bool on) { mExplodes = on; }
+    bool Explodes() const { return mExplodes != 0; }
+    bool SinksPitchDown() const { return mSinkPitchDown != 0; }
+    bool SinksRollReverse() const { return mSinkRollReverse != 0; }
+    bool IsSliding() const { return mSliding != 0; }
+    void SetSliding(bool on) { mSliding = on; }
+    Float32 GetCrashAngle() const { return mCrashAngle; }
+    void SetCrashTime(Float32 ms) { mCrashTime = ms; }
+    void SetCurrentDock(const cVYRFerryDock& dock) { mCurrentDock = dock; }
     bool FollowsPlannedRoute() const { return mFollowsPlannedRoute != 0; }
     cIVYROccupant* GetDockTarget() const { return mDockTarget.get(); }
     const cVYRTrafficPathRecord& GetDockTargetRoute() const { return mDockTargetRoute; }
     const std::vector<cVYRWatercraftRoutePoint>& GetRoute() const { return mRoute; }
+    std::vector<cVYRWatercraftRoutePoint>& GetRoute() { return mRoute; }
     cIVYREffect* GetEffect(Uint32 which) const
     {
         return which < kEffectCount ? mEffects[which].get() : nullptr;
@@ -246,6 +334,10 @@ protected:
     Uint8 mFollowsPlannedRoute = 0;
     cVYRWatercraftDriveParams mDrive;
     Sint32 mThrottleMode = 0;
+    // The record keeps the throttle command; the rudder and the dials {needle value, needle
+    // offset, needle range, compass angle} are the boat's.
+    Float32 mSteering = 0.0f;
+    Float32 mDials[4] = {};
     cKWRefPtr<cIVYREffect> mEffects[kEffectCount];
     // Not owned: the script system keeps its groups.
     const cVYROccupantGroup* mTemplate = nullptr;

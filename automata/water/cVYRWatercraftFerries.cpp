@@ -2,6 +2,7 @@
 
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
+#include "automata/water/VYRWatercraftKinds.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
@@ -80,7 +81,21 @@ bool FerriesLotStands(const cIVYRCity& city, cIVYRLot* lot)
     return lots->GetLot(x1, z1, false) == lot;
 }
 
-bool FerriesPathInCity(const cIVYRCity& city, const cVYRTrafficPathRecord& path)
+// The traffic simulator's record names lots that may have gone and cells read from its data.
+bool FerriesRouteUsable(const sVYRFerryService& route)
+{
+    const cIVYRCity* city = VYRGetCity();
+    if (!city)
+        return false;
+    return FerriesLotStands(*city, route.originLot) &&
+           (route.isLanding || FerriesLotStands(*city, route.targetLot)) &&
+           cVYRWatercraftManager::_IsPathInCity(*city, route.route) &&
+           cVYRWatercraftManager::_IsPathInCity(*city, route.reverseRoute);
+}
+
+} // namespace
+
+bool cVYRWatercraftManager::_IsPathInCity(const cIVYRCity& city, const cVYRTrafficPathRecord& path)
 {
     cVYRPathIterator cells;
     cells.Begin(path);
@@ -90,19 +105,6 @@ bool FerriesPathInCity(const cIVYRCity& city, const cVYRTrafficPathRecord& path)
             return false;
     return true;
 }
-
-// The traffic simulator's record names lots that may have gone and cells read from its data.
-bool FerriesRouteUsable(const sVYRFerryService& route)
-{
-    const cIVYRCity* city = VYRGetCity();
-    if (!city)
-        return false;
-    return FerriesLotStands(*city, route.originLot) &&
-           (route.isLanding || FerriesLotStands(*city, route.targetLot)) &&
-           FerriesPathInCity(*city, route.route) && FerriesPathInCity(*city, route.reverseRoute);
-}
-
-} // namespace
 
 void sVYRFerryRouteSlot::SetRoute(const sVYRFerryService& from)
 {
@@ -158,9 +160,39 @@ void cVYRWatercraftManager::_ComputeRouteEnds(sVYRWatercraftTerminal& origin,
     b.isSet = 0;
     if (slot.route.isLanding)
     {
-        // Waits for automata/water/ start positions: the first free water cell of the return
-        // path (_IsWaterCellFree) and the cell after it make the edge end; until then it stays
-        // unset.
+        const cIVYRCity* city = VYRGetCity();
+        if (!city)
+            return;
+        cVYRPathIterator cells;
+        cells.Begin(slot.route.reverseRoute);
+        cVYRPathStep free;
+        cVYRPathStep next;
+        Uint32 taken = 0;
+        bool found = false;
+        while (!found && cells.Next(free))
+        {
+            ++taken;
+            found = _IsWaterCellFree(free.x, free.z, 2);
+        }
+        if (!found || !cells.Next(next))
+            return;
+        const auto* terrain = static_cast<const cITRNTerrain*>(city->GetTerrain());
+        const Float32 sea = terrain ? terrain->GetSeaLevel() : 0.0f;
+        Float32 c1[3] = {0.0f, sea, 0.0f};
+        Float32 c2[3] = {0.0f, sea, 0.0f};
+        city->CellCenterToWorld(free.x, free.z, c1[0], c1[2]);
+        city->CellCenterToWorld(next.x, next.z, c2[0], c2[2]);
+        for (int i = 0; i < 3; ++i)
+        {
+            b.position[i] = c1[i];
+            b.heading[i] = c2[i] - c1[i];
+        }
+        b.terminal.Reset();
+        b.path = slot.route.reverseRoute;
+        b.cursor = taken + 1;
+        b.reserved = 0;
+        b.cursorSet = 0;
+        b.isSet = 1;
         return;
     }
     sVYRWatercraftTerminal* destination = _FindTerminal(slot.route.targetLot);
@@ -264,17 +296,12 @@ bool cVYRWatercraftManager::_LaunchFerry(sVYRWatercraftTerminal& origin,
             z < kFerriesEdgeCells || z > city->GetCellCountZ() - kFerriesEdgeCells)
             return false;
     }
-    // Waits for automata/water/ start positions: crowded and off-city spots are refused first.
-    cKWRefPtr<cIVYRAutomaton> made;
-    made.Attach(cVYRAutomataManager::CreateAutomaton(group, kFerriesCreateFlags, {}, nullptr, 0));
-    cKWRefPtr<cVYRWatercraft> boat;
-    if (!made || !made->QueryInterface(kVYRWatercraftCID, boat.AsPPVoid()) || !boat)
+    static constexpr Float32 kSomewhere[3] = {1.0f, 1.0f, 1.0f};
+    static constexpr Float32 kNoDirection[3] = {};
+    cKWRefPtr<cVYRWatercraft> boat(VYRWatercraftOf(
+        CreateAutomaton(group, kSomewhere, kFerriesCreateFlags, kNoDirection, 0, 0, nullptr)));
+    if (!boat)
         return false;
-    // The base makes the boat without its template: the ferry's drive table and its ferry test
-    // come from the group's.
-    boat->SetTemplate(mScriptSystem ? mScriptSystem->FindOccupantGroupById(group) : nullptr);
-    boat->SetPosition({1.0f, 1.0f, 1.0f});
-    AddAutomaton(boat.get());
     if (boat->GetCurrentStateId() != 0)
         boat->PushState(0, nullptr, -1.0f, false, 0, 0, nullptr);
     slot.ferry = boat;

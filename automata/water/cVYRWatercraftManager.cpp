@@ -2,6 +2,7 @@
 
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
+#include "automata/water/VYRWatercraftKinds.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWSystemServices.h"
@@ -11,8 +12,8 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 
 #include <algorithm>
 #include <iterator>
@@ -38,23 +39,6 @@ bool ManagerIsBerth(cIVYROccupant* occupant)
 {
     return std::any_of(std::begin(kVYRBerthProperties), std::end(kVYRBerthProperties),
                        [occupant](Uint32 property) { return ManagerHas(occupant, property); });
-}
-
-cVYRWatercraft* ManagerBoatOf(cIVYRAutomaton* automaton)
-{
-    cVYRWatercraft* boat = nullptr;
-    if (!automaton ||
-        !automaton->QueryInterface(kVYRWatercraftCID, reinterpret_cast<void**>(&boat)))
-        return nullptr;
-    // The caller holds the automaton.
-    boat->Release();
-    return boat;
-}
-
-bool ManagerIsFerry(const cVYRWatercraft& boat)
-{
-    const Uint32 id = boat.GetTemplateId();
-    return id == kVYRFerryGroupKindOne || id == kVYRFerryGroupOther;
 }
 
 } // namespace
@@ -171,7 +155,7 @@ bool cVYRWatercraftManager::AddAutomaton(cIVYRAutomaton* automaton)
 
 bool cVYRWatercraftManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool immediately)
 {
-    cVYRWatercraft* boat = ManagerBoatOf(automaton);
+    cVYRWatercraft* boat = VYRWatercraftOf(automaton);
     const auto unlinkSlot = [this, boat]()
     {
         for (auto& [lot, terminal] : mFerryTerminals)
@@ -198,7 +182,7 @@ bool cVYRWatercraftManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool imme
         return std::any_of(std::begin(kManagerBerthBoatGroups), std::end(kManagerBerthBoatGroups),
                            [boat](Uint32 group) { return boat->IsInGroup(group); });
     };
-    if (boat && !(ManagerIsFerry(*boat) && unlinkSlot()) && !(isBerthBoat() && unlinkBerth()) &&
+    if (boat && !(boat->IsFerry() && unlinkSlot()) && !(isBerthBoat() && unlinkBerth()) &&
         boat->IsInGroup(kVYRFreeBoatGroup))
     {
         const auto it = std::find_if(mFreeBoats.begin(), mFreeBoats.end(),
@@ -241,8 +225,9 @@ bool cVYRWatercraftManager::Update(Uint32 tickA, Float32 tickB)
     }
     else
         sReservationTimer += tickB;
-    // Waits for automata/water/ right of way and launchers: crossing paths are resolved unless
-    // the player drives, then the free-boat launcher runs with the tick.
+    if (!IsDriveToolActive())
+        _ResolvePathConflicts();
+    _LaunchFreeBoat(tickB);
     if (mFerryDataChanged)
     {
         mFerryDataChanged = false;
@@ -256,8 +241,7 @@ bool cVYRWatercraftManager::Update(Uint32 tickA, Float32 tickB)
     }
     else
         sFerryLaunchTimer += tickB;
-    // Waits for automata/water/ launchers: every berth without a boat launches one of the group
-    // ChooseBerthBoatGroup names, again on every tick until one is made.
+    _LaunchBerthBoats();
     return cVYRAutomataManager::Update(tickA, tickB);
 }
 
@@ -301,13 +285,20 @@ bool cVYRWatercraftManager::OnOccupantRemoved(cIVYROccupant* occupant)
 
 cIVYRLot* cVYRWatercraftManager::_LotAt(cIVYROccupant* occupant) const
 {
-    const cIVYRCity* city = VYRGetCity();
-    const auto* lots =
-        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
-    if (!lots || !occupant)
+    if (!occupant)
         return nullptr;
     Float32 position[3];
     occupant->GetPosition(position);
+    return _LotAtPoint(position);
+}
+
+cIVYRLot* cVYRWatercraftManager::_LotAtPoint(const Float32 (&position)[3]) const
+{
+    const cIVYRCity* city = VYRGetCity();
+    const auto* lots =
+        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
+    if (!lots)
+        return nullptr;
     Sint32 x = 0;
     Sint32 z = 0;
     city->WorldToCell(position[0], position[2], x, z);

@@ -5,8 +5,10 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+class cIVYRCity;
 class cIVYRLot;
 
 // Buildings that classify an inserted occupant for the boats.
@@ -26,6 +28,8 @@ constexpr Uint32 kVYRBerthBoatGroupDefault = 0x4416;
 constexpr Uint32 kVYRBerthBoatGroupSpecial = 0x4411;
 constexpr Uint32 kVYRBerthBoatGroupLarge = 0x4419;
 constexpr Uint32 kVYRFreeBoatGroup = 0x4418;
+// A free boat launched while the player drives, which a tug may take in tow.
+constexpr Uint32 kVYRTowableBoatGroup = 0x4417;
 
 // One ferry route of a terminal: the route as the traffic simulator reports it, the ferry that
 // serves it and the end the next ferry starts from.
@@ -98,6 +102,37 @@ public:
     bool OnOccupantRemoved(cIVYROccupant* occupant) override;
     bool ApplyTuning() override;
     Uint32 GetClassID() const override { return kVYRWatercraftManagerCID; }
+    // Its tables after the base's record; an older record goes to the base alone.
+    bool Write(cIKWWriteStream& stream) override;
+    bool Read(cIKWReadStream& stream) override;
+
+    // ---- Placement
+    using cVYRAutomataManager::CreateAutomaton;
+    // Refuses a spot crowded by another boat or outside the city; the template is not used.
+    cIVYRAutomaton* CreateAutomaton(Uint32 group, const Float32 (&position)[3], Uint32 flags,
+                                    const Float32 (&direction)[3], Uint32 value, Uint8 option,
+                                    const cVYROccupantGroup* scriptTemplate);
+    // A free spot of open water, before a terminal or launch site at the position when there
+    // is one; the heading is written only there.
+    bool FindStartPosition(Uint32 group, const Float32 (&requested)[3], Float32 minDistance,
+                           Uint32 ignoredA, Float32 (&outPosition)[3], Uint32 ignoredB,
+                           Float32* outHeading);
+    // The first boat other than skip within twice its half length of the point.
+    cIVYRAutomaton* _FindWatercraftNear(const Float32 (&point)[3],
+                                        const cIVYRAutomaton* skip) const;
+    bool _IsWaterCellFree(Sint32 cellX, Sint32 cellZ, Sint32 radius) const;
+    // The first other boat whose footprint overlaps the boat's, moved and scaled.
+    cIVYRAutomaton* FindContact(cVYRWatercraft* boat, const Float32 (&offset)[3], Float32 scale);
+    // Every cell of the path lies in the city.
+    static bool _IsPathInCity(const cIVYRCity& city, const cVYRTrafficPathRecord& path);
+    // 0 ferries, 1 large, 2 medium, 3 every other boat and none.
+    static Uint32 _GetRightOfWayRank(cVYRWatercraft* boat);
+
+    // ---- Terminal places; the holder is referenced by the table.
+    bool ClaimBerth(cIVYRLot* terminal, cVYRWatercraft* ferry);
+    bool ClaimQueue(cIVYRLot* terminal, cVYRWatercraft* ferry);
+    void ReleaseBerth(cIVYRLot* terminal, cVYRWatercraft* ferry);
+    void ReleaseQueue(cIVYRLot* terminal, cVYRWatercraft* ferry);
 
     const cTerminals& GetFerryTerminals() const { return mFerryTerminals; }
     cTerminals& GetFerryTerminals() { return mFerryTerminals; }
@@ -115,6 +150,8 @@ public:
     static Float32 GetReservationTimer() { return sReservationTimer; }
     static Float32 GetFerryLaunchTimer() { return sFerryLaunchTimer; }
     static void ResetTimers();
+    static Float32 GetFreeBoatTimer() { return sFreeBoatTimer; }
+    static void SetFreeBoatTimer(Float32 ms) { sFreeBoatTimer = ms; }
     static cPXMersenneTwister* GetSharedRandom() { return sRandom; }
 
 protected:
@@ -123,12 +160,24 @@ protected:
     // The terminal of the lot; null for none or a null lot.
     sVYRWatercraftTerminal* _FindTerminal(cIVYRLot* lot);
     cIVYRLot* _LotAt(cIVYROccupant* occupant) const;
+    cIVYRLot* _LotAtPoint(const Float32 (&position)[3]) const;
     void _ClearTables();
     void _OnOccupantInserted(cIVYROccupant* occupant);
     void _OnOccupantRemoved(cIVYROccupant* occupant);
     // Drops every holder that serves no route slot.
     void _SweepReservations();
     void _LaunchBerthBoats();
+    bool _LaunchBerthBoat(sVYRBerth& entry, Uint32 group);
+    // The berth or the queue place of a terminal.
+    using cPlace = cKWRefPtr<cVYRWatercraft> sVYRWatercraftTerminal::*;
+    bool _Claim(cIVYRLot* terminal, cVYRWatercraft* ferry, cPlace place);
+    void _Release(cIVYRLot* terminal, cVYRWatercraft* ferry, cPlace place);
+    void _LaunchFreeBoat(Float32 dt);
+    static void _ListEdgeCells(Uint32 counter, std::vector<std::pair<Sint32, Sint32>>& cells);
+    void _ResolvePathConflicts();
+    Uint16 _GetWaterBodyAt(cIVYRLot* lot) const;
+    // A new boat of the group at the position facing the heading, or none.
+    cVYRWatercraft* _CreateBoat(Uint32 group, const Float32 (&position)[3]);
     // Where a ferry lies at the building, facing out; side 0 is the middle of its front edge,
     // another side a third of its extent to its right. False without the building's interface.
     bool _GetDockPoint(cIVYROccupant* building, Float32 (&position)[3], Float32 (&heading)[3],
@@ -149,4 +198,6 @@ protected:
     static Float32 sReservationTimer;
     static Float32 sFerryLaunchTimer;
     static cPXMersenneTwister* sRandom;
+    static Float32 sFreeBoatTimer;
+    static Uint32 sEdgeCounter;
 };

@@ -1,6 +1,7 @@
 #include "automata/water/cVYRWatercraft.h"
 
 #include "automata/script/cVYROccupantGroup.h"
+#include "automata/water/VYRWatercraftKinds.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "render/models/cIVYRAnimatedModel.h"
@@ -41,25 +42,6 @@ const cVYRWatercraftDriveParams* MotionTableOf(const cVYROccupantGroup* group)
 bool MotionDivides(Float32 value)
 {
     return value != 0.0f && std::isfinite(value);
-}
-
-// Unit length by one division; a zero or non-finite length leaves the vector alone.
-bool MotionNormalise(Float32 (&v)[3])
-{
-    const Float32 squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (!(squared > 0.0f) || !std::isfinite(squared))
-        return false;
-    const Float32 inverse = 1.0f / std::sqrt(squared);
-    for (Float32& c : v)
-        c *= inverse;
-    return true;
-}
-
-void MotionCross(const Float32 (&a)[3], const Float32 (&b)[3], Float32 (&out)[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 Float32 MotionClamp(Float32 value, Float32 low, Float32 high)
@@ -170,7 +152,7 @@ void cVYRWatercraft::MoveStep(Float32& dt)
         std::memcpy(mPreviousHeading, mHeading, sizeof(mHeading));
         Float32 turned[3];
         MotionApply(rotation.rotation, mHeading, turned);
-        if (MotionNormalise(turned))
+        if (VYRWatercraftNormalise(turned))
             std::memcpy(mHeading, turned, sizeof(mHeading));
     }
     std::memcpy(mPreviousPosition, mMotionPosition, sizeof(mMotionPosition));
@@ -186,7 +168,7 @@ void cVYRWatercraft::MoveStraight(Float32 dt, cVYRModelTransform& transform, Flo
 {
     Float32 direction[3] = {mHeading[0], 0.0f, mHeading[2]};
     std::memcpy(next, mMotionPosition, sizeof(next));
-    if (MotionNormalise(direction))
+    if (VYRWatercraftNormalise(direction))
     {
         const Float32 distance = mDrive.SpeedModifier * mMotionSpeed * dt;
         next[0] = mMotionPosition[0] + distance * direction[0];
@@ -202,7 +184,7 @@ void cVYRWatercraft::MoveOnArc(Float32 dt, cVYRModelTransform& transform, Float3
 {
     std::memcpy(next, mMotionPosition, sizeof(next));
     Float32 side[3] = {mHeading[2], 0.0f, -mHeading[0]};
-    MotionNormalise(side);
+    VYRWatercraftNormalise(side);
     const Float32 length = mDrive.SpeedModifier * mMotionSpeed * dt;
     Float32 radius = 0.0f;
     if (mMotionSpeed > 0.0f)
@@ -225,7 +207,7 @@ void cVYRWatercraft::MoveOnArc(Float32 dt, cVYRModelTransform& transform, Float3
         centre[1] = MotionSeaLevel();
         Float32 spoke[3] = {mMotionPosition[0] - centre[0], mMotionPosition[1] - centre[1],
                             mMotionPosition[2] - centre[2]};
-        MotionNormalise(spoke);
+        VYRWatercraftNormalise(spoke);
         const Float32 angle = sense * length / radius;
         const Float32 c = std::cos(angle);
         const Float32 s = std::sin(angle);
@@ -242,7 +224,7 @@ void cVYRWatercraft::MoveOnArc(Float32 dt, cVYRModelTransform& transform, Float3
         MotionApply(rotation.rotation, spoke, swung);
         for (Float32& v : swung)
             v *= rotation.scale;
-        MotionNormalise(swung);
+        VYRWatercraftNormalise(swung);
         for (int i = 0; i < 3; ++i)
             next[i] = centre[i] + radius * swung[i];
     }
@@ -259,37 +241,21 @@ void cVYRWatercraft::ApplyMotionAttitude(cVYRModelTransform& transform)
     Float32 up[3] = {transform.rotation[0][1] * transform.scale,
                      transform.rotation[1][1] * transform.scale,
                      transform.rotation[2][1] * transform.scale};
-    MotionNormalise(up);
+    VYRWatercraftNormalise(up);
     const Float32 pitch = MotionClamp(mDrive.ForwardMotionPitchModifier * mMotionSpeed, 0.0f,
                                       mDrive.ForwardMotionPitchMaxAngle);
     // The heading turned by the pitch about heading x up, which lifts the bow.
     static constexpr Float32 kWorldUp[3] = {0.0f, 1.0f, 0.0f};
     Float32 axis[3];
-    MotionCross(mHeading, kWorldUp, axis);
-    MotionNormalise(axis);
-    Float32 across[3];
-    MotionCross(axis, mHeading, across);
-    const Float32 along = axis[0] * mHeading[0] + axis[1] * mHeading[1] + axis[2] * mHeading[2];
-    const Float32 c = std::cos(pitch);
-    const Float32 s = std::sin(pitch);
+    VYRWatercraftCross(mHeading, kWorldUp, axis);
+    VYRWatercraftNormalise(axis);
     Float32 bow[3];
-    for (int i = 0; i < 3; ++i)
-        bow[i] = mHeading[i] * c + across[i] * s + axis[i] * along * (1.0f - c);
-    MotionNormalise(bow);
+    VYRWatercraftRotate(mHeading, axis, pitch, bow);
+    VYRWatercraftNormalise(bow);
     transform.translation[1] += mDrive.ForwardMotionPitchMaxAngle * 0.5f;
-    Float32 sideAxis[3];
-    MotionCross(up, bow, sideAxis);
-    MotionNormalise(sideAxis);
-    Float32 newUp[3];
-    MotionCross(bow, sideAxis, newUp);
-    for (int i = 0; i < 3; ++i)
-    {
-        transform.rotation[i][0] = sideAxis[i];
-        transform.rotation[i][1] = newUp[i];
-        transform.rotation[i][2] = bow[i];
-    }
-    transform.kind |= cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet;
-    transform.serial = static_cast<Uint8>(transform.serial + 2);
+    VYRWatercraftSetFrame(transform, up, bow);
+    transform.kind |= cVYRModelTransform::kTranslationSet;
+    ++transform.serial;
 }
 
 void cVYRWatercraft::ApplyRoll(cVYRModelTransform& transform)
@@ -300,7 +266,7 @@ void cVYRWatercraft::ApplyRoll(cVYRModelTransform& transform)
         MotionClamp(mMotionSpeed / mDrive.MaxSpeed * mDrive.SideMotionPitchModifier * mTurn,
                     -mDrive.SideMotionPitchMaxAngle, mDrive.SideMotionPitchMaxAngle);
     Float32 axis[3] = {mHeading[0], mHeading[1], mHeading[2]};
-    MotionNormalise(axis);
+    VYRWatercraftNormalise(axis);
     const Float32 s = std::sin(roll * 0.5f);
     const Float32 w = std::cos(roll * 0.5f);
     const Float32 x = axis[0] * s;

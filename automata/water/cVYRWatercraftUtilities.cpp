@@ -83,6 +83,35 @@ bool cVYRWatercraft::FacesDirection(const Float32 (&direction)[3])
     return std::acos(dot) * kUtilitiesDegrees < gUtilitiesFacingTolerance;
 }
 
+Uint32 cVYRWatercraft::GetStepDirection(Sint32 i) const
+{
+    const Sint32 count = static_cast<Sint32>(mRoute.size());
+    if (i < 0 || i >= count - 2)
+        return 0;
+    const Sint32 dx = mRoute[i + 1].x - mRoute[i].x;
+    const Sint32 dz = mRoute[i + 1].z - mRoute[i].z;
+    for (Uint32 code = 1; code < 8; ++code)
+        if (kUtilitiesStep[code][0] == dx && kUtilitiesStep[code][1] == dz)
+            return code;
+    return 0;
+}
+
+bool cVYRWatercraft::BlockRouteAfter(Sint32 i)
+{
+    if (i < 0 || i >= static_cast<Sint32>(mRoute.size()))
+        return false;
+    mRoute[i].triedMask |= static_cast<Uint8>(1u << GetStepDirection(i));
+    mRoute.resize(static_cast<size_t>(i) + 1);
+    return true;
+}
+
+void cVYRWatercraft::ResetMotionHistory()
+{
+    mAge = 0.0f;
+    std::memcpy(mPreviousPosition, mMotionPosition, sizeof(mPreviousPosition));
+    std::memcpy(mPreviousHeading, mHeading, sizeof(mPreviousHeading));
+}
+
 void cVYRWatercraft::ClearDockRecord(cVYRFerryDock& record)
 {
     record.terminal.Reset();

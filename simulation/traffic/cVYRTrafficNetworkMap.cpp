@@ -2,6 +2,7 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/ground/cIVYRGroundAutomaton.h"
 #include "city/VYRAnimationTicks.h"
@@ -1642,8 +1643,17 @@ bool cVYRTrafficNetworkMap::RecomputeVisibleRect()
 
 void cVYRTrafficNetworkMap::OnAnimationTick(Uint32, Float32 elapsedMilliseconds)
 {
-    // Waits for automata/: UpdateSignals runs while the vehicle or the pedestrian manager
-    // reports itself active.
+    // The lights only change while cars or pedestrians may wait at them.
+    for (const eVYRCitySubsystem which :
+         {kVYRSubsystemVehicleManager, kVYRSubsystemPedestrianManager})
+    {
+        const auto* automata = VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which);
+        if (automata && !automata->AreUpdatesSuspended())
+        {
+            UpdateSignals(elapsedMilliseconds);
+            break;
+        }
+    }
     if (mbDirty && mpGrid)
     {
         mbDirty = false;

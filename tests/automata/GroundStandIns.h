@@ -4,8 +4,10 @@
 // sets, a traffic network map that keeps their automata lists and answers its queries from
 // plain tables, and a ground kind whose manager the test gives.
 
+#include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRGroundAutomaton.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -14,7 +16,9 @@
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -189,12 +193,18 @@ public:
     {
         return &averages[{p, c, k}];
     }
-    Float32* GetPieceRecordValue(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
+    Float32* GetPieceRecordValue(cIVYRNetworkOccupant* p, Sint32 k) override
+    {
+        return &pieceValues[{p, k}];
+    }
     Uint32* GetChannelValueB(cIVYRNetworkOccupant* p, Uint32 c, Uint32 k) override
     {
         return &timers[{p, c, k}];
     }
-    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant*, Sint32) override { return nullptr; }
+    Uint16* GetPieceRecordCount(cIVYRNetworkOccupant* p, Sint32 k) override
+    {
+        return &pieceCounts[{p, k}];
+    }
     Uint16* GetChannelValueC(cIVYRNetworkOccupant* p, Uint32 c, Uint32 k) override
     {
         return &counts[{p, c, k}];
@@ -290,6 +300,8 @@ public:
     std::map<tKey, Uint32> timers;
     std::map<tKey, Uint16> counts;
     std::map<std::pair<cIVYRNetworkOccupant*, Uint32>, Sint16> congestion;
+    std::map<std::pair<cIVYRNetworkOccupant*, Sint32>, Float32> pieceValues;
+    std::map<std::pair<cIVYRNetworkOccupant*, Sint32>, Uint16> pieceCounts;
     std::vector<std::pair<cIVYRNetworkOccupant*, Uint32>> removals;
     std::vector<cIVYRNetworkOccupant*> near;
     Uint32 signal = 0;
@@ -311,6 +323,16 @@ public:
     }
     cIVYRCitySubsystem* map = nullptr;
 };
+
+// The fixtures' city of 16 x 16 cells with the map, made the current city, and the ground
+// tuning as it starts.
+inline void UseGroundCity(cGroundCity& city, cGroundMap& map)
+{
+    city.SetCitySize(256.0f, 256.0f);
+    city.map = &map;
+    SetVYRCity(&city);
+    VYRGetGroundTuning() = sVYRGroundTuning{};
+}
 
 // A ground kind: its manager is the test's, its length the radius given.
 class cGroundKind : public cVYRGroundAutomaton
@@ -360,8 +382,10 @@ public:
         shares[0] = shares[1] = shares[2] = 0;
     }
     Float32 GetFreightRate() const override { return 0; }
+    Float32 GetCellTripRate(Uint32, Sint32, Sint32) const override { return tripRate; }
 
     sVYRCellModeRecord counts;
+    Float32 tripRate = 0.0f;
     cIVYRTrafficPathFinder* finder = nullptr;
     mutable std::vector<std::array<Sint32, 4>> asked;
 };

@@ -1,21 +1,37 @@
+#include "advisors/cIVYR24HourClock.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/ground/cVYRVehicleManager.h"
+#include "automata/script/cVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupant.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYRLightingManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/VYRStreamHelpers.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
+#include "tests/simulation/cTestBudgetSimulator.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,13 +56,7 @@ public:
 class cVehicleTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        city->SetCitySize(256.0f, 256.0f);
-        city->map = &map;
-        SetVYRCity(city);
-        VYRGetGroundTuning() = sVYRGroundTuning{};
-    }
+    void SetUp() override { UseGroundCity(*city, map); }
     void TearDown() override { ClearVYRCity(city); }
 
     cGroundMap map;
@@ -173,6 +183,44 @@ TEST_F(cVehicleTest, StartsAtItsCruisingSpeedAsARoadVehicle)
     ASSERT_TRUE(car->QueryInterface(kVYRVehicleCID, asked.AsPPVoid()));
     EXPECT_EQ(asked.get(), static_cast<cIKWUnknown*>(static_cast<cIVYRAutomaton*>(car.get())));
     EXPECT_EQ(car->GetClassID(), kVYRVehicleCID);
+}
+
+namespace
+{
+
+class cNightLighting final : public cTestLighting
+{
+public:
+    bool IsNight() const override { return night; }
+    bool night = false;
+};
+
+class cLitScene final : public cTestRenderScene
+{
+public:
+    cIVYRLightingManager* GetSceneLighting() override { return lighting; }
+    cIVYRLightingManager* lighting = nullptr;
+};
+
+} // namespace
+
+TEST_F(cVehicleTest, ACarMadeAtNightStartsWithItsLightsOn)
+{
+    cNightLighting lighting;
+    cLitScene scene;
+    VYRSetCurrent3DRender(&scene);
+    for (const bool hasLighting : {false, true})
+        for (const bool night : {false, true})
+        {
+            scene.lighting = hasLighting ? &lighting : nullptr;
+            lighting.night = night;
+            cKWRefPtr<cVYRVehicle> car(new cVYRVehicle());
+            car->Init();
+            EXPECT_EQ(car->AreLightsOn(), hasLighting && night) << hasLighting << night;
+            EXPECT_EQ(car->GetLightTimer(), 0.0f) << "at once";
+            car->Shutdown();
+        }
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(cVehicleTest, LightsSwitchAtOnceOrAfterTheirTimer)
@@ -494,4 +542,286 @@ TEST_F(cVehicleManagerTest, ACompletionMessageCarriesTheBuildingAndItsDataWord)
     }
     ASSERT_EQ(manager->GetSpawnRequests().size(), 1u) << "only data word 1 spawns";
     EXPECT_EQ(manager->GetSpawnRequests()[0].group, 0x00004206u);
+}
+
+namespace
+{
+
+// A clock held in a mode, and a city that names it and a vehicle manager of the test's.
+class cHeldClock final : public cStandIn<cIVYR24HourClock>
+{
+public:
+    Uint32 GetHour() const override { return 12; }
+    Uint32 GetMinute() const override { return 0; }
+    Uint32 GetMode() const override { return mode; }
+    Uint32 mode = kVYRClockModeCycle;
+};
+
+class cTunedManager : public cVYRVehicleManager
+{
+public:
+    bool ApplyTuning() override
+    {
+        ++tunings;
+        return cVYRVehicleManager::ApplyTuning();
+    }
+    int tunings = 0;
+};
+
+class cClockCity : public cGroundCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        if (which == kVYRSubsystem24HourClock)
+            return clock;
+        if (which == kVYRSubsystemVehicleManager)
+            return vehicles;
+        return cGroundCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* clock = nullptr;
+    cIVYRCitySubsystem* vehicles = nullptr;
+};
+
+} // namespace
+
+TEST_F(cVehicleManagerTest, AClockHeldAtDayOrNightSwitchesTheLightsAtOnce)
+{
+    cHeldClock clock;
+    cKWRefPtr<cClockCity> clocked(new cClockCity());
+    clocked->map = &map;
+    SetVYRCity(clocked);
+    cKWRefPtr<cTestVehicle> car(new cTestVehicle());
+    ASSERT_TRUE(manager->AddAutomaton(car.get()));
+    const struct
+    {
+        bool hasClock;
+        Uint32 mode, word;
+        bool lit, litAfter;
+    } cases[] = {
+        {true, kVYRClockModeNightOnly, 0, false, true},
+        {true, kVYRClockModeDayOnly, 1, true, false},
+        {true, kVYRClockModeDayOnly, 0, false, false},
+        {true, kVYRClockModeNightOnly, 1, true, true},
+        {true, kVYRClockModeCycle, 0, false, false},
+        {false, kVYRClockModeNightOnly, 0, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        clock.mode = c.mode;
+        clocked->clock = c.hasClock ? &clock : nullptr;
+        car->SetLightsNow(c.lit);
+        cKWRefPtr<cKWMessage> changed = KWCreateMessage(0x44778234);
+        changed->SetData2(c.word);
+        manager->DoMessage(changed);
+        EXPECT_EQ(car->AreLightsOn(), c.litAfter) << c.mode << " " << c.word;
+        EXPECT_EQ(car->GetLightTimer(), 0.0f) << "at once";
+    }
+    ClearVYRCity(clocked);
+    SetVYRCity(city);
+}
+
+TEST_F(cVehicleManagerTest, TheTuningExemplarChangingReloadsEveryManager)
+{
+    cKWRefPtr<cTunedManager> vehicles(new cTunedManager());
+    cKWRefPtr<cClockCity> managed(new cClockCity());
+    managed->vehicles = static_cast<cIVYRAutomataManager*>(vehicles.get());
+    SetVYRCity(managed);
+    for (const Uint32 group : {0x12345678u, kVYRAutomataTuningGroup})
+    {
+        cKWRefPtr<cKWMessage> changed = KWCreateMessage(0xc53d10aa);
+        changed->SetData1(group);
+        manager->DoMessage(changed);
+    }
+    EXPECT_EQ(vehicles->tunings, 1) << "only the automata tuning's group";
+    ClearVYRCity(managed);
+    SetVYRCity(city);
+}
+
+TEST_F(cVehicleManagerTest, TurningTheViewStopsFollowingACarThePlayerDoesNotDrive)
+{
+    cKWRefPtr<cTestVehicle> car(new cTestVehicle());
+    ASSERT_TRUE(manager->AddAutomaton(car.get()));
+    manager->SetFollowedAutomaton(car.get());
+    manager->DoMessage(KWCreateMessage(0xa6b79611));
+    EXPECT_EQ(cVYRAutomataManager::GetFollowedAutomaton(), nullptr);
+    manager->SetFollowedAutomaton(car.get());
+    manager->DoMessage(KWCreateMessage(0xa6b79601));
+    EXPECT_EQ(cVYRAutomataManager::GetFollowedAutomaton(), nullptr);
+}
+
+TEST(VehicleManagerFunding, AServiceRunsOnlyWhileItsLineItemHasMoney)
+{
+    const struct
+    {
+        bool department, item;
+        Sint64 amount;
+        bool funded;
+    } cases[] = {
+        {false, false, 0, false}, {true, false, 0, false}, {true, true, 0, false},
+        {true, true, -5, false},  {true, true, 1, true},   {true, true, 250000, true},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRDepartmentBudget> department(new cVYRDepartmentBudget());
+        if (c.item)
+            department->CreateLineItem(0x77, false)->SetActualCost(c.amount);
+        EXPECT_EQ(VYRIsLineItemFunded(c.department ? department.get() : nullptr, 0x77), c.funded)
+            << c.department << c.item << " " << c.amount;
+        // The item holds its department: taken out, both go.
+        department->RemoveLineItem(0x77);
+    }
+}
+
+namespace
+{
+
+class cFundingResidential final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    void GetHealthBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        out->insert(out->end(), health.begin(), health.end());
+    }
+    void GetSchoolBuildings(cVYROccupantRefList* out, const std::vector<Uint32>*) override
+    {
+        out->insert(out->end(), schools.begin(), schools.end());
+    }
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
+    cVYROccupantRefList health, schools;
+};
+
+class cFundingBudget final : public cTestBudgetSimulator
+{
+public:
+    cVYRDepartmentBudget* GetDepartmentBudget(Uint32 id) const override
+    {
+        const auto found = departments.find(id);
+        return found == departments.end() ? nullptr : found->second.get();
+    }
+    // A line item holds its department: taken out, both go.
+    ~cFundingBudget()
+    {
+        for (const auto& [id, department] : departments)
+            for (const Uint32 line : lines)
+                department->RemoveLineItem(line);
+    }
+    std::map<Uint32, cKWRefPtr<cVYRDepartmentBudget>> departments;
+    std::vector<Uint32> lines;
+};
+
+// One stand-in controller per building and name, made when the test asks for it.
+class cFundingControllers final : public cAutomataControllersByName
+{
+public:
+    cIVYRAutomataController* FindOccupantControllerByName(cIVYROccupant* building,
+                                                          const char* name) const override
+    {
+        const auto found = attached.find({building, name});
+        return found == attached.end() ? nullptr : found->second.get();
+    }
+    cAutomataControllerStandIn& Attach(cIVYROccupant* building, const char* name)
+    {
+        auto& made = attached[{building, name}];
+        made = std::make_unique<cAutomataControllerStandIn>();
+        return *made;
+    }
+    std::map<std::pair<cIVYROccupant*, std::string>, std::unique_ptr<cAutomataControllerStandIn>>
+        attached;
+};
+
+class cFundingCity final : public cGroundCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        switch (which)
+        {
+            case kVYRSubsystemBudgetSimulator:
+                return budget;
+            case kVYRSubsystemResidentialSimulator:
+                return residential;
+            case kVYRSubsystemAutomataControllerManager:
+                return controllers;
+            case kVYRSubsystemAutomataScriptSystem:
+                return scripts;
+            default:
+                return cGroundCity::GetSubsystem(which);
+        }
+    }
+    cIVYRCitySubsystem* budget = nullptr;
+    cIVYRCitySubsystem* residential = nullptr;
+    cIVYRCitySubsystem* controllers = nullptr;
+    cIVYRCitySubsystem* scripts = nullptr;
+};
+
+} // namespace
+
+TEST_F(cVehicleManagerTest, FundsChangingRunsTheServiceVehiclesOfFundedLinesOnly)
+{
+    constexpr Uint32 kHealthLine = 0x501;
+    constexpr Uint32 kSchoolLine = 0x502;
+    const Sint64 kNoLine = -1;
+    const struct
+    {
+        bool ambulanceTemplate;
+        Sint64 healthAmount, schoolAmount;
+        bool ambulanceBefore, ambulanceAfter, busesAfter;
+    } cases[] = {
+        {true, 100, 100, false, true, true},
+        {true, 0, 0, true, false, false},
+        {true, -3, 1, true, false, true},
+        {true, kNoLine, kNoLine, true, false, false},
+        // Without the template the ambulances stay as they are; the buses still switch.
+        {false, 0, 100, true, true, true},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRAutomataScriptSystem> scripts(new cVYRAutomataScriptSystem());
+        if (c.ambulanceTemplate)
+            scripts->CreateControllerTemplate(cPXString("ambulance_out"), kVYRAutomataGeneratorCID);
+        cFundingBudget budget;
+        for (const auto& [department, line, amount] :
+             {std::tuple{0xaa538cb3u, kHealthLine, c.healthAmount},
+              std::tuple{0x4a538cc6u, kSchoolLine, c.schoolAmount}})
+        {
+            cKWRefPtr<cVYRDepartmentBudget> made(new cVYRDepartmentBudget());
+            if (amount != kNoLine)
+                made->CreateLineItem(line, false)->SetActualCost(amount);
+            budget.lines.push_back(line);
+            budget.departments[department] = made;
+        }
+        cKWRefPtr<cVYROccupant> hospital(new cVYROccupant());
+        cKWRefPtr<cVYROccupant> school(new cVYROccupant());
+        SetPropertyUint32(hospital->GetPropertyHolder(), 0xea56549e, kHealthLine);
+        SetPropertyUint32(school->GetPropertyHolder(), 0x4a5654ba, kSchoolLine);
+        cFundingResidential residential;
+        residential.health.push_back(hospital.get());
+        residential.schools.push_back(school.get());
+        cFundingControllers controllers;
+        cAutomataControllerStandIn& ambulance = controllers.Attach(hospital.get(), "ambulance_out");
+        ambulance.flags = c.ambulanceBefore ? kVYRControllerEnabled : 0;
+        std::vector<cAutomataControllerStandIn*> buses;
+        // Each bus starts the other way round, so that every switch shows.
+        for (const char* name : {"hs_bus_in", "hs_bus_out", "k6_bus_in", "k6_bus_out"})
+        {
+            buses.push_back(&controllers.Attach(school.get(), name));
+            buses.back()->flags = c.busesAfter ? 0 : kVYRControllerEnabled;
+        }
+        cKWRefPtr<cFundingCity> funded(new cFundingCity());
+        funded->budget = &budget;
+        funded->residential = &residential;
+        funded->controllers = &controllers;
+        funded->scripts = scripts.get();
+        SetVYRCity(funded);
+        manager->DoMessage(KWCreateMessage(0x0772fad4));
+        EXPECT_EQ(ambulance.flags, c.ambulanceAfter ? kVYRControllerEnabled : 0u)
+            << "case " << index;
+        for (const cAutomataControllerStandIn* bus : buses)
+            EXPECT_EQ(bus->flags, c.busesAfter ? kVYRControllerEnabled : 0u) << "case " << index;
+        ClearVYRCity(funded);
+        SetVYRCity(city);
+        ++index;
+    }
 }

@@ -19,12 +19,14 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRPathRecordWriter.h"
+#include "terrain/cITRNSurfaceWater.h"
 #include "tests/city/StandIn.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -45,8 +47,48 @@ public:
         const auto it = tops.find({x, z});
         return it == tops.end() ? seaLevel - 5.0f : it->second;
     }
+    void GetSurfaceNormal(Float32, Float32, Float32 (&out)[3]) const override
+    {
+        std::copy(normal, normal + 3, out);
+    }
+    Float32 GetAltitude(Float32, Float32) const override { return ground; }
     Float32 seaLevel = 250.0f;
+    Float32 ground = 245.0f;
+    Float32 normal[3] = {0.0f, 1.0f, 0.0f};
     std::map<std::pair<Uint32, Uint32>, Float32> tops;
+};
+
+// Water everywhere in the city but on the land cells; deep but on the shallow ones.
+class cWaterSurface final : public cStandIn<cITRNSurfaceWater>
+{
+public:
+    Float32 GetDepthByIndex(Uint32) const override { return 10.0f; }
+    Float32 GetCellDepth(Uint32, Uint32) const override { return 10.0f; }
+    bool IsNavigableAt(Float32 x, Float32, Float32 z, Sint32 radius, cIVYRLot* lot) override
+    {
+        return IsCellNavigable(static_cast<Sint32>(std::floor(x / 16.0f)),
+                               static_cast<Sint32>(std::floor(z / 16.0f)), radius, lot);
+    }
+    bool IsCellNavigable(Sint32 cx, Sint32 cz, Sint32 radius, cIVYRLot*) override
+    {
+        for (Sint32 x = cx - radius; x <= cx + radius; ++x)
+            for (Sint32 z = cz - radius; z <= cz + radius; ++z)
+                if (x < 0 || z < 0 || x >= kWaterCityCells || z >= kWaterCityCells ||
+                    land.count({x, z}))
+                    return false;
+        return true;
+    }
+    cIVYRZurGridUint16* GetWaterBodyGrid() const override { return nullptr; }
+    Float32 GetLocalSurfaceAltitude(Uint32, Uint32) const override { return 0.0f; }
+    Float32* GetFlow(Uint32, Uint32) override { return flow; }
+    Uint32 GetWaterKind(Uint32, Uint32) const override { return 3; }
+    bool IsDeepWaterCell(Sint32 cx, Sint32 cz) const override
+    {
+        return !shallow.count({cx, cz}) && !land.count({cx, cz});
+    }
+    std::set<std::pair<Sint32, Sint32>> land;
+    std::set<std::pair<Sint32, Sint32>> shallow;
+    Float32 flow[3] = {};
 };
 
 class cWaterLots final : public cStandIn<cIVYRZoneDeveloper>
@@ -176,7 +218,19 @@ public:
         mBoundsMax[2] = z + half;
     }
     void SetHalfLength(Float32 length) { mRadius = length; }
+    cVYRWatercraftDriveParams& Drive() { return mDrive; }
+    void SetGroups(const std::vector<Uint32>& groups)
+    {
+        SetPropertyUint32Array(GetPropertyHolder(), kVYROccupantGroupsProperty, groups);
+    }
+    void SetRoute(std::initializer_list<std::pair<Sint32, Sint32>> cells)
+    {
+        mRoute.clear();
+        for (const auto& [x, z] : cells)
+            mRoute.push_back({x, z, 0, -1});
+    }
     void SetStillTimer(Float32 ms) { mStillTimer = ms; }
+    bool IsStranded() const { return mStranded != 0; }
     void SetAge(Float32 ms) { mAge = ms; }
     void SetPreviousHeading(Float32 x, Float32 y, Float32 z)
     {
@@ -208,6 +262,17 @@ public:
     Uint32 Release() override { return 1; }
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
+        // Lots and buildings too, for the manager's saved tables.
+        if (classId == kVYRLotCID)
+        {
+            cKWRefPtr<cIVYRLot> lot(new cVYRLot());
+            return lot->QueryInterface(iid, out);
+        }
+        if (classId == kVYRBuildingOccupantCID)
+        {
+            cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+            return building->QueryInterface(iid, out);
+        }
         if (classId != kVYRWatercraftCID)
             return false;
         cKWRefPtr<cIVYRAutomaton> made(new cTestBoat());
@@ -237,9 +302,16 @@ public:
     using cVYRWatercraftManager::_ComputeRouteEnds;
     using cVYRWatercraftManager::_FindTerminal;
     using cVYRWatercraftManager::_GetDockPoint;
+    using cVYRWatercraftManager::_LaunchBerthBoat;
     using cVYRWatercraftManager::_LaunchFerries;
     using cVYRWatercraftManager::_LaunchFerry;
+    using cVYRWatercraftManager::_LaunchFreeBoat;
+    using cVYRWatercraftManager::_ListEdgeCells;
+    using cVYRWatercraftManager::_ResolvePathConflicts;
     using cVYRWatercraftManager::_SyncFerryRoutes;
+    cBerths& Berths() { return mBerths; }
+    // The base serves the group as though an exemplar named it.
+    void Serve(Uint32 group) { mGroupTemplates[group]; }
     bool IsAutomatonInView(cIVYRAutomaton*) override { return inView; }
     // The automata time rate every boat reads.
     static void SetSpeedFactor(Float32 factor) { sSpeedFactor = factor; }
@@ -259,6 +331,7 @@ protected:
         city->subsystems[kVYRSubsystemLotManager] = &lots;
         city->subsystems[kVYRSubsystemTrafficSimulator] = &traffic;
         city->subsystems[kVYRSubsystemEffectsManager] = &effects;
+        city->subsystems[kVYRSubsystemSurfaceWater] = &water;
         city->subsystems[kVYRSubsystemAutomataScriptSystem] = scripts.get();
         SetVYRCity(city.get());
         cVYRWatercraftManager::ResetTimers();
@@ -326,6 +399,7 @@ protected:
     cWaterLots lots;
     cWaterTraffic traffic;
     cWaterEffects effects;
+    cWaterSurface water;
     cKWRefPtr<cVYRAutomataScriptSystem> scripts{static_cast<cVYRAutomataScriptSystem*>(
         static_cast<cIVYRAutomataScriptSystem*>(cVYRAutomataScriptSystem::Create()))};
     cKWRefPtr<cTestWaterManager> manager;
