@@ -278,7 +278,7 @@ bool cVYRTrain::Update(Uint32 context, Float32 dt)
         UpdateCars(dt);
     if (TestFlag(kVYRAutomatonFlagStopped))
     {
-        if (GetTimeScale() > 0.01f)
+        if (GetSpeedFactor() > 0.01f)
             mStoppedTime += dt / 1000.0f;
         // Each update past the wait draws again; the wait is not started over.
         if (mStoppedTime >= kTrainStuckSeconds && VYRGetAutomataRandom().Next() < 0x7fffffffu)
@@ -320,9 +320,10 @@ bool cVYRTrain::LeaveState(cVYRAutomatonStateRecord* state)
     return cVYRTrainCar::LeaveState(state);
 }
 
-Float32 cVYRTrain::GetTimeScale() const
+Float32 cVYRTrain::GetSpeedFactor() const
 {
-    Float32 f = GetSpeedFactor();
+    // The global factor alone: road kinds and turns do not slow a train.
+    Float32 f = cVYRAutomatonBase::GetSpeedFactor();
     const sVYRTrainTuning& tuning = VYRGetTrainTuning();
     // Without a slope angle the slope term means nothing: the factor stays.
     if (!mPiece || HasSpecialRoute() || !(mDirection[1] > 0.0f) || tuning.maxSlopeAngle == 0.0f)
@@ -336,7 +337,7 @@ bool cVYRTrain::FollowPath(Float32 dt)
 {
     const Float32 v = GetSpeed();
     mMeasuredSpeed = v;
-    Float32 d = GetTimeScale() * v * dt;
+    Float32 d = GetSpeedFactor() * v * dt;
     if (HasSpecialRoute() && mPlannedPaths.empty() && mCellRoute.empty() &&
         TestFlag(kVYRAutomatonFlagStopped))
     {

@@ -40,7 +40,7 @@ public:
     bool IsTrain() const override { return true; }
 
     // The speed factor: only an uphill slope slows a train.
-    Float32 GetTimeScale() const;
+    Float32 GetSpeedFactor() const override;
     // How many trail entries the train keeps: twice its cars, in eight bits.
     Uint8 GetTrailKeep() const { return static_cast<Uint8>(2 * mDesiredCarCount); }
     void TrimCars(Uint8 count);

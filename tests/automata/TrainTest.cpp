@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -353,50 +355,55 @@ TEST_F(cTrainTest, EachNewSegmentPutsTheOneLeftOnTheTrailAndKeepsTwiceTheCars)
 
 TEST_F(cTrainTest, TheTrainStepsItsFrontByTimeAndStandsItsBodyBehindIt)
 {
-    // The leader's tail is where the front may go, less the train's length and 3.
+    // The front closes on the leader's tail to 1 and half its size, on the leader's front to 3
+    // and half its size; pushed back further than its size, it is taken away.
     const struct
     {
+        Float32 size;
         Float32 from;
-        Float32 leaderTail; // 0: no leader
+        Float32 leaderAt; // 0: no leader
+        Float32 leaderSize;
         Float32 to;
         bool result, stopped, removed, arrived;
     } cases[] = {
-        {85.0f, 0.0f, 89.0f, true, false, false, false},
-        {85.0f, 95.0f, 87.0f, true, false, false, false},
-        {85.0f, 93.0f, 85.0f, true, true, false, false},
-        {85.0f, 82.0f, 85.0f, false, true, true, false},
-        {94.0f, 0.0f, 94.0f, true, false, false, true},
+        {10.0f, 85.0f, 0.0f, 0.0f, 89.0f, true, false, false, false},
+        {10.0f, 85.0f, 94.0f, 0.0f, 88.0f, true, false, false, false},
+        {10.0f, 85.0f, 91.0f, 0.0f, 85.0f, true, true, false, false},
+        {10.0f, 85.0f, 85.0f, 0.0f, 85.0f, true, true, false, false},
+        {4.0f, 85.0f, 85.0f, 2.0f, 85.0f, false, true, true, false},
+        {10.0f, 94.0f, 0.0f, 0.0f, 94.0f, true, false, false, true},
     };
     for (const auto& c : cases)
     {
-        cKWRefPtr<cTestTrain> train = Train(10.0f);
-        cKWRefPtr<cTestTrain> leader = Train(0.0f);
+        cKWRefPtr<cTestTrain> train = Train(c.size);
+        cKWRefPtr<cTestTrain> leader = Train(c.leaderSize);
         train->SetPath(&pieces[5], kEastbound, PathOf(5), true);
         train->GetTrailHistory().push_back({&pieces[4], kEastbound});
         const Float32 front[3] = {c.from, 0.0f, 40.0f};
         train->SetPathPoint(front);
         train->Place(80.0f, 40.0f);
         train->SetSpeedNow(0.25f);
-        if (c.leaderTail != 0.0f)
+        if (c.leaderAt != 0.0f)
         {
             train->SetColliding(true);
-            leader->Place(c.leaderTail, 40.0f);
+            leader->Place(c.leaderAt, 40.0f);
+            leader->Face(1.0f, 0.0f, 0.0f);
             leader->SetSpeedNow(0.125f);
             train->SetAutomatonAhead(leader.get());
         }
-        EXPECT_EQ(train->FollowPath(16.0f), c.result) << c.leaderTail;
-        EXPECT_TRUE(TrainNear(train->GetPathPoint(), c.to, 0.0f, 40.0f)) << c.leaderTail;
-        EXPECT_EQ(train->TestFlag(kVYRAutomatonFlagStopped), c.stopped) << c.leaderTail;
-        EXPECT_EQ(train->IsRemoving(), c.removed) << c.leaderTail;
-        EXPECT_EQ(train->HasReachedDestination(), c.arrived) << c.leaderTail;
-        EXPECT_FLOAT_EQ(train->GetMeasuredSpeed(), c.stopped ? 0.0f : 0.25f) << c.leaderTail;
+        EXPECT_EQ(train->FollowPath(16.0f), c.result) << c.leaderAt;
+        EXPECT_TRUE(TrainNear(train->GetPathPoint(), c.to, 0.0f, 40.0f)) << c.leaderAt;
+        EXPECT_EQ(train->TestFlag(kVYRAutomatonFlagStopped), c.stopped) << c.leaderAt;
+        EXPECT_EQ(train->IsRemoving(), c.removed) << c.leaderAt;
+        EXPECT_EQ(train->HasReachedDestination(), c.arrived) << c.leaderAt;
+        EXPECT_FLOAT_EQ(train->GetMeasuredSpeed(), c.stopped ? 0.0f : 0.25f) << c.leaderAt;
         if (!c.stopped && !c.arrived)
         {
-            EXPECT_TRUE(TrainNear(train->GetTrackRearPoint(), c.to - 10.0f, 0.0f, 40.0f));
-            EXPECT_TRUE(TrainNear(train->Position(), c.to - 5.0f, 0.0f, 40.0f));
+            EXPECT_TRUE(TrainNear(train->GetTrackRearPoint(), c.to - c.size, 0.0f, 40.0f));
+            EXPECT_TRUE(TrainNear(train->Position(), c.to - c.size / 2, 0.0f, 40.0f));
             EXPECT_TRUE(TrainNear(train->Heading(), 1.0f, 0.0f, 0.0f));
         }
-        if (c.leaderTail != 0.0f)
+        if (c.leaderAt != 0.0f)
         {
             EXPECT_FLOAT_EQ(train->SpeedTarget(), 0.125f) << "close behind, it takes the leader's speed";
         }
@@ -516,6 +523,11 @@ TEST_F(cTrainTest, OnlyUphillSlowsATrain)
 {
     VYRGetTrainTuning().maxSlopeAngle = 0.2f;
     VYRGetTrainTuning().maxSlopeSlowdown = 0.5f;
+    // A road vehicle's factors, which a train does not take.
+    std::fill(std::begin(VYRGetGroundTuning().networkSpeedFactors),
+              std::end(VYRGetGroundTuning().networkSpeedFactors), 0.5f);
+    VYRGetGroundTuning().turnFactor = 0.5f;
+    VYRGetGroundTuning().maxSlopeSlowdown = 0.9f;
     cKWRefPtr<cTestTrain> train = Train(10.0f);
     train->SetPath(&pieces[3], kEastbound, PathOf(3), true);
     const struct
@@ -529,10 +541,10 @@ TEST_F(cTrainTest, OnlyUphillSlowsATrain)
     for (const auto& c : cases)
     {
         train->Face(std::sqrt(1.0f - c.y * c.y), c.y, 0.0f);
-        EXPECT_NEAR(train->GetTimeScale(), c.factor, 1e-4f) << c.y;
+        EXPECT_NEAR(train->GetSpeedFactor(), c.factor, 1e-4f) << c.y;
     }
     VYRGetTrainTuning().maxSlopeAngle = 0.0f;
-    EXPECT_FLOAT_EQ(train->GetTimeScale(), 1.0f) << "no slope angle, no slope term";
+    EXPECT_FLOAT_EQ(train->GetSpeedFactor(), 1.0f) << "no slope angle, no slope term";
     train->Shutdown();
 }
 
