@@ -296,8 +296,11 @@ bool cVYRGroundAutomataManager::SetUpAutomaton(cIVYRAutomaton* automaton,
     automaton->SetFlag(kVYRAutomatonFlagSpecialRoute, true);
     automaton->SetFlag(kVYRGroundFlagIgnorePaths | 0x100 | 0x200 | kVYRAutomatonFlagStopped, false);
     ground->ResumeSpeed();
-    // Waits for automata/managers/: SetTarget at the destination's point with the origin's
-    // occupant.
+    Float32 target[3] = {to.x, to.y, to.z};
+    if (to.kind == cVYRAutomatonLocation::kOccupant && to.occupant)
+        to.occupant->GetPosition(target);
+    const bool fromOccupant = from.kind == cVYRAutomatonLocation::kOccupant;
+    automaton->SetTarget(target, fromOccupant ? from.occupant : nullptr);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "automata/ground/cVYRVehicleManager.h"
+
 #include "advisors/cIVYR24HourClock.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicle.h"
+#include "automata/vehicles/VYREmergencyTuning.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -92,11 +94,19 @@ bool cVYRVehicleManager::Init()
         return true;
     cVYRGroundAutomataManager::Init();
     _RegisterVehicleMessages(true);
-    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
-        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
+    _ReadKindTuning();
     ApplyTuning();
     ApplyOptions();
     return true;
+}
+
+void cVYRVehicleManager::_ReadKindTuning()
+{
+    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
+    {
+        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
+        VYRGetEmergencyTuning().Read(exemplar->GetPropertySet());
+    }
 }
 
 bool cVYRVehicleManager::ApplyOptions()
@@ -109,8 +119,7 @@ bool cVYRVehicleManager::ApplyOptions()
 void cVYRVehicleManager::ReloadTuning()
 {
     LoadTuning();
-    if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
-        VYRGetGroundTuning().Read(exemplar->GetPropertySet());
+    _ReadKindTuning();
     cIVYRCity* city = VYRGetCity();
     if (!city)
         return;

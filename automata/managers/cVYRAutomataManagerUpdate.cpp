@@ -201,7 +201,11 @@ bool cVYRAutomataManager::Update(Uint32 tickA, Float32 tickB)
         if (!automaton->TestFlag(kUpdateFirstUpdateDone))
         {
             automaton->SetFlag(kUpdateFirstUpdateDone, true);
-            // Waits for automata/ kinds: ResolveTemplate, whose refusal fades the automaton out.
+            if (!automaton->ResolveTemplate())
+            {
+                RemoveAutomaton(automaton.get(), false);
+                continue;
+            }
         }
         if (occupant && occupant->IsInitialized() && !automaton->Update(tickA, tickB))
             RemoveAutomaton(automaton.get(), false);

@@ -182,8 +182,9 @@ bool cVYRWatercraftManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool imme
         return std::any_of(std::begin(kManagerBerthBoatGroups), std::end(kManagerBerthBoatGroups),
                            [boat](Uint32 group) { return boat->IsInGroup(group); });
     };
-    if (boat && !(boat->IsFerry() && unlinkSlot()) && !(isBerthBoat() && unlinkBerth()) &&
-        boat->IsInGroup(kVYRFreeBoatGroup))
+    // Towable boats launched while the player drives sit in the free list too: they leave it
+    // like the others, or they would hold a launch slot for ever.
+    if (boat && !(boat->IsFerry() && unlinkSlot()) && !(isBerthBoat() && unlinkBerth()))
     {
         const auto it = std::find_if(mFreeBoats.begin(), mFreeBoats.end(),
                                      [boat](const auto& held) { return held.get() == boat; });

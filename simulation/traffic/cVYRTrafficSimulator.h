@@ -147,6 +147,8 @@ public:
     cIVYRZurGridUint8* GetCoarseGridA() const override { return mpCoarseGridA.get(); }
     cIVYRZurGridUint8* GetCongestionByteGrid() const override { return mpCongestionByteGrid.get(); }
     Float32 GetCellActivity(Sint32 x, Sint32 z) const override;
+    // More traffic than the cell carries: a congestion ratio above 1.
+    bool IsCellCongested(Sint32 x, Sint32 z) const override;
     const sVYRCellModeRecord& GetCellModeRecord(Sint32 x, Sint32 z, Uint32 travelType,
                                                 bool direction) const override;
     cIVYRZurGridUint8* GetCommuteTimeGrid() const override { return mpCommuteTimeGrid.get(); }

@@ -185,6 +185,12 @@ Float32 cVYRTrafficSimulator::GetCongestionFactor(Sint32 x, Sint32 z, Uint32 tra
 
 // Cell activity.
 
+bool cVYRTrafficSimulator::IsCellCongested(Sint32 x, Sint32 z) const
+{
+    return mpCongestionRatioGrid && IsInsideCity(x, z) &&
+           mpCongestionRatioGrid->GetValue(x, z) > 1.0f;
+}
+
 Float32 cVYRTrafficSimulator::GetCellActivity(Sint32 x, Sint32 z) const
 {
     const auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(

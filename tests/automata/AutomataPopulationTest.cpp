@@ -47,6 +47,7 @@ public:
         return keepsGoing;
     }
     void DetachController(cIVYRAutomataController* controller) override { detached = controller; }
+    bool ResolveTemplate() override { return resolves; }
     // A model's box, so that the occupant manager files it.
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
     {
@@ -63,6 +64,7 @@ public:
     Uint32 lastContext = 0;
     Float32 lastDt = 0.0f;
     bool keepsGoing = true;
+    bool resolves = true;
     cIVYRAutomataController* detached = nullptr;
 };
 
@@ -438,8 +440,11 @@ TEST_F(cAutomataPopulation, TheTickUpdatesShownAutomataAndRemovesTheFaded)
     cKWRefPtr<cPopulationKind> quitting(Add(10));
     cKWRefPtr<cPopulationKind> hidden(Add(10));
     cKWRefPtr<cPopulationKind> hiddenKept(Add(10));
+    cKWRefPtr<cPopulationKind> unresolved(Add(10));
     quitting->keepsGoing = false;
-    for (cPopulationKind* automaton : {shown.get(), quitting.get(), hidden.get(), hiddenKept.get()})
+    unresolved->resolves = false;
+    for (cPopulationKind* automaton :
+         {shown.get(), quitting.get(), hidden.get(), hiddenKept.get(), unresolved.get()})
         automaton->UpdateFade(5000.0f);
     ASSERT_FLOAT_EQ(quitting->GetFadeLevel(), 1.0f) << "faded in";
     for (cPopulationKind* automaton : {hidden.get(), hiddenKept.get()})
@@ -461,6 +466,9 @@ TEST_F(cAutomataPopulation, TheTickUpdatesShownAutomataAndRemovesTheFaded)
     EXPECT_EQ(hidden->updates, 0u) << "not shown and none of the keeping flags";
     EXPECT_EQ(hiddenKept->updates, 1u);
     EXPECT_TRUE(quitting->IsRemoving()) << "a refused update fades it out";
+    EXPECT_EQ(unresolved->updates, 0u);
+    EXPECT_TRUE(unresolved->IsRemoving()) << "a template it cannot take fades it out first";
+    manager->RemoveAutomaton(unresolved.get(), true);
     EXPECT_EQ(manager->GetAutomataCount(), 4u);
 
     hidden->SetRemoving(true);

@@ -1,5 +1,7 @@
 // What the city's other subsystems ask of the vehicle and pedestrian managers.
 #include "automata/ground/cVYRVehicleManager.h"
+#include "automata/managers/VYRAutomataTuning.h"
+#include "automata/vehicles/VYREmergencyTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRModelBackgroundLoader.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -90,4 +92,23 @@ TEST(AutomataWiring, TheTrafficMapSwitchesItsLightsOnlyWhileAManagerRuns)
         EXPECT_FLOAT_EQ(map->GetRoadClock().elapsed, c.advances ? 0.25f : 0.0f)
             << c.vehicles << c.walkers << c.vehiclesSuspended;
     }
+}
+
+TEST(AutomataWiring, TheVehicleManagerReadsTheEmergencyTuning)
+{
+    cExemplarServices services;
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+    const cKWPersistResourceKey key(0x6534284A, kVYRAutomataTuningGroup,
+                                    kVYRAutomataTuningInstance);
+    exemplar->SetKey(key);
+    ASSERT_TRUE(services.manager->AddResourceWithKey(key, exemplar));
+    ASSERT_TRUE(SetPropertyUint8(exemplar->GetPropertySet(), 0x89aec88d, 7));
+    const sVYREmergencyTuning before = VYRGetEmergencyTuning();
+    cKWRefPtr<cVYRVehicleManager> vehicles(new cVYRVehicleManager());
+    vehicles->Init();
+    EXPECT_EQ(VYRGetEmergencyTuning().maxRepathAttempts, 7);
+    EXPECT_FLOAT_EQ(VYRGetEmergencyTuning().routeBlockedWaitSeconds, before.routeBlockedWaitSeconds)
+        << "a missing value keeps its default";
+    vehicles->Shutdown();
+    VYRGetEmergencyTuning() = before;
 }

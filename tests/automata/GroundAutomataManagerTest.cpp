@@ -393,6 +393,9 @@ TEST_F(cGroundManagerTest, PlansATripAndStartsTheAutomatonOnItsRoute)
     EXPECT_FALSE(car->TestFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagStopped));
     EXPECT_EQ(car->GetNetworkOccupant(), pieces[5].get());
     EXPECT_EQ(car->GetCellRoute().size(), 2u);
+    EXPECT_FLOAT_EQ(car->target[0], 60.0f) << "the trip's target is its destination";
+    EXPECT_FLOAT_EQ(car->target[2], 20.0f);
+    EXPECT_EQ(car->targetOrigin, home.get());
 
     // Shorter than asked for, or not found: no trip.
     cKWRefPtr<cGroundKind> other(new cGroundKind());

@@ -17,6 +17,7 @@
 #include "tests/networks/cTestNetworkOccupant.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -352,8 +353,15 @@ public:
     void SetSpeedNow(Float32 speed) { mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f}; }
     void SetAheadForTest(cIVYRAutomaton* ahead) { mAutomatonAhead = ahead; }
     void SetSegmentForTest(Uint32 index) { mSegmentIndex = index; }
+    void SetTarget(const Float32 (&point)[3], cIVYROccupant* origin) override
+    {
+        std::copy(std::begin(point), std::end(point), target);
+        targetOrigin = origin;
+    }
     cVYRGroundAutomataManager* manager = nullptr;
     bool rail = false;
+    Float32 target[3] = {};
+    cIVYROccupant* targetOrigin = nullptr;
 };
 
 // A traffic simulator whose trip counts are one table for every cell and class, and whose path

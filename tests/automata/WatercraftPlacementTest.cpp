@@ -167,6 +167,12 @@ TEST_F(WatercraftPlacement, WhileThePlayerDrivesSomeFreeBoatsAreTowableAndStrand
     }
     EXPECT_GT(towable, 0);
     EXPECT_LT(towable, 6);
+    // Removed boats leave the list whichever group they are of, freeing their launch slots.
+    const std::vector<cKWRefPtr<cVYRWatercraft>> launched = Manager().GetFreeBoats();
+    for (const cKWRefPtr<cVYRWatercraft>& boat : launched)
+        if (boat->GetTemplateId() == kVYRTowableBoatGroup)
+            Manager().RemoveAutomaton(boat.get(), true);
+    EXPECT_EQ(Manager().GetFreeBoats().size(), static_cast<size_t>(6 - towable));
 }
 
 TEST_F(WatercraftPlacement, EdgeCellsWalkOneSideOfTheRectanglePerCall)

@@ -189,7 +189,10 @@ TEST_F(TrafficCycle, CongestionSetsVolumesRatiosAndIncidentCandidatesByClass)
         // The empty cell between two nodes.
         EXPECT_FLOAT_EQ(traffic->GetTrafficVolumeGrid()->GetValue(x + 1, 5), 0.0f);
         EXPECT_FLOAT_EQ(traffic->GetCongestionRatioGrid()->GetValue(x + 1, 5), 0.0f);
+        EXPECT_EQ(traffic->IsCellCongested(x, 5), cases[i].ratio > 1.0f) << cases[i].what;
+        EXPECT_FALSE(traffic->IsCellCongested(x + 1, 5));
     }
+    EXPECT_FALSE(traffic->IsCellCongested(-1, 5)) << "outside the city";
     // Network type 0 carries all eight; the worst is the class 3 node.
     const sVYRNetworkCongestion& type0 = traffic->GetTripStatistics()->networkType[0];
     EXPECT_EQ(traffic->GetTripStatistics()->tileCount[0], 8);
