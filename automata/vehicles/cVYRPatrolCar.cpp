@@ -92,13 +92,12 @@ void cVYRPatrolCar::SetDispatchState(Uint32 state)
                 break;
             }
             cIVYRCrimeSimulator* crime = PatrolCrime();
-            const bool work =
-                crime && (crime->FindNearestAutomaton(mPosition[0], mPosition[1], mPosition[2],
-                                                      kSceneRadius) ||
-                          crime->FindNearestIdleBuilding(mPosition[0], mPosition[1],
-                                                         mPosition[2], kSceneRadius));
-            PushState(work ? kVYRPatrolStateArrest : kVYRStateAttractors, nullptr, kArrestMs,
-                      false, 0, 0, nullptr);
+            const bool work = crime && (crime->FindNearestAutomaton(mPosition[0], mPosition[1],
+                                                                    mPosition[2], kSceneRadius) ||
+                                        crime->FindNearestIdleBuilding(mPosition[0], mPosition[1],
+                                                                       mPosition[2], kSceneRadius));
+            PushState(work ? kVYRPatrolStateArrest : kVYRStateAttractors, nullptr, kArrestMs, false,
+                      0, 0, nullptr);
             break;
         }
         default:

@@ -1,6 +1,6 @@
+#include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
-#include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "city/cIVYRPropOccupant.h"
@@ -70,7 +70,8 @@ public:
     }
     long OpenCount() const
     {
-        return std::count_if(scenes.begin(), scenes.end(), [](const auto& scene)
+        return std::count_if(scenes.begin(), scenes.end(),
+                             [](const auto& scene)
                              { return scene->GetState() == kVYRPropStateOn; });
     }
 
@@ -234,8 +235,8 @@ TEST_F(cPatrolTest, ArrestClearsAtMostFiveScenesAfterTheWaitThenShowsTheArrestMo
     Step(1, 1.0f);
     EXPECT_EQ(crime.OpenCount(), 1) << "five cleared, the sixth stays open";
     EXPECT_EQ(criminal->GetCurrentState(), nullptr) << "the criminal is left alone";
-    EXPECT_TRUE(std::all_of(crime.radii.begin(), crime.radii.end(),
-                            [](Float32 r) { return r == 20.0f; }));
+    EXPECT_TRUE(
+        std::all_of(crime.radii.begin(), crime.radii.end(), [](Float32 r) { return r == 20.0f; }));
     EXPECT_EQ(car->loaded, std::vector<Uint32>{0x03400000}) << "no station: the first model";
     EXPECT_EQ(car->Hull().modelInstance, 0x03400000u);
 
@@ -309,16 +310,11 @@ TEST(PatrolCarArrestModel, IndexIsTheStationValueScaledAndStaysInTheTable)
     {
         Float32 value;
         Uint32 index;
-    } cases[] = {{0.5f, 1},
-                 {0.39f, 0},
-                 {1.2f, 3},
-                 {0.0f, 0},
-                 {0.8f, 2},
-                 {1.6f, 3},
-                 {1000.0f, 3},
-                 {std::numeric_limits<Float32>::infinity(), 3},
-                 {-2.0f, 0},
-                 {std::numeric_limits<Float32>::quiet_NaN(), 0}};
+    } cases[] = {{0.5f, 1},    {0.39f, 0},
+                 {1.2f, 3},    {0.0f, 0},
+                 {0.8f, 2},    {1.6f, 3},
+                 {1000.0f, 3}, {std::numeric_limits<Float32>::infinity(), 3},
+                 {-2.0f, 0},   {std::numeric_limits<Float32>::quiet_NaN(), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(cVYRPatrolCar::ArrestModelIndex(c.value), c.index) << c.value;
     EXPECT_EQ(cVYRPatrolCar::ArrestModelInstance(1), 0x03200000u);
@@ -379,6 +375,13 @@ TEST_F(cPatrolTest, TheOfficerIsReplacedAtEveryDispatchChange)
         EXPECT_EQ(car->GetOfficer(), nullptr) << state;
         EXPECT_TRUE(out->IsRemoving()) << state;
     }
+    car->SetDispatchState(kVYRDispatchStateRouteBlocked);
+    const cKWRefPtr<cIVYRAutomaton> recalled(car->GetOfficer());
+    car->RecallOfficer();
+    EXPECT_EQ(car->GetOfficer(), nullptr);
+    EXPECT_TRUE(recalled->IsRemoving());
+    EXPECT_EQ(car->GetDispatchState(), kVYRDispatchStateDone);
+
     car->SetDispatchState(kVYRDispatchStateRouteBlocked);
     const cKWRefPtr<cIVYRAutomaton> last(car->GetOfficer());
     car->Shutdown();
