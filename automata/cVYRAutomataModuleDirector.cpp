@@ -25,6 +25,7 @@
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
+#include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
 
 namespace
@@ -64,6 +65,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRBusCID, cVYRBus::Create},
     {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
     {kVYRAmbulanceCID, cVYRAmbulance::Create},
+    {kVYRPatrolCarCID, cVYRPatrolCar::Create},
     {kVYRHelicopterCID, cVYRHelicopter::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},

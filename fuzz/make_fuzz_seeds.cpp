@@ -24,6 +24,7 @@
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
+#include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
@@ -1172,6 +1173,14 @@ bool _AircraftSeeds(const std::filesystem::path& folder)
            _Write(folder, "aircraft_manager_saved", VYRFuzzSaveRecordSeed(*manager));
 }
 
+// A patrol car's save with its officer on foot; the two hold each other until the car lets go.
+std::vector<Uint8> _PatrolOfficerSeed(cVYRPatrolCar& car)
+{
+    std::vector<Uint8> seed = VYRFuzzSaveRecordSeed(car);
+    car.RemoveOfficer();
+    return seed;
+}
+
 // An emergency vehicle on a run with its event point and a failed plan, and one of each kind
 // built on the road vehicle.
 bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
@@ -1187,6 +1196,10 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
     emergency->SetLifespan(9);
     cKWRefPtr<cVYRAmbulance> ambulance(new cVYRAmbulance());
     ambulance->SetTarget(event, nullptr);
+    cKWRefPtr<cVYRPatrolCar> patrol(new cVYRPatrolCar());
+    patrol->SetTarget(event, nullptr);
+    cKWRefPtr<cVYRPatrolCar> escorted(new cVYRPatrolCar());
+    escorted->DeployOfficer();
     cKWRefPtr<cVYRGetawayVan> van(new cVYRGetawayVan());
     cKWRefPtr<cVYRCarjackedVehicle> carjacked(new cVYRCarjackedVehicle());
     cKWRefPtr<cVYRBus> bus(new cVYRBus());
@@ -1195,6 +1208,9 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
            _Write(folder, "emergency_saved", VYRFuzzSaveRecordSeed(*emergency)) &&
            _WriteRecordSeeds(folder, "ambulance", *ambulance) &&
            _Write(folder, "ambulance_saved", VYRFuzzSaveRecordSeed(*ambulance)) &&
+           _WriteRecordSeeds(folder, "patrol", *patrol) &&
+           _Write(folder, "patrol_saved", VYRFuzzSaveRecordSeed(*patrol)) &&
+           _Write(folder, "patrol_officer_saved", _PatrolOfficerSeed(*escorted)) &&
            _WriteRecordSeeds(folder, "van", *van) &&
            _WriteRecordSeeds(folder, "carjacked", *carjacked) &&
            _WriteRecordSeeds(folder, "bus", *bus);

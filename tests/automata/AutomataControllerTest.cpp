@@ -9,6 +9,7 @@
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/vehicles/cVYRPatrolCar.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "tests/city/OccupantFixture.h"
@@ -399,6 +400,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {0, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
         {kVYRHelicopterCID, kVYRAutomatonIID, true},
+        {kVYRPatrolCarCID, kKWSerializableObjectIID, true},
     };
     for (const auto& c : cases)
     {
