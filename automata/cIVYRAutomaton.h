@@ -157,6 +157,8 @@ public:
     // The manager's first update of the automaton: it takes its occupant groups; false has the
     // manager fade it out.
     virtual bool ResolveTemplate() { return true; }
+    // Whom the player's drive takes over (a train car answers its train); null for none.
+    virtual cIVYRAutomaton* GetDriveTarget() { return this; }
     // Drops every state and link that refers to the controller.
     virtual void DetachController(cIVYRAutomataController* controller) = 0;
     virtual void UpdateFade(Float32 dt) = 0;

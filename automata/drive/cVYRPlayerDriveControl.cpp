@@ -259,8 +259,9 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     if (!automaton)
         return;
     // Waits for effects/: the disaster layer is disabled while the player drives.
-    // Waits for automata/ground/: a train car hands over its train as the drive target.
-    cIVYRAutomaton* target = automaton;
+    cIVYRAutomaton* target = automaton->GetDriveTarget();
+    if (!target)
+        return;
     ReleaseControl();
     _ClearHover();
     // Waits for gameui/: the view's driving layout, with its child window 0x43 hidden.

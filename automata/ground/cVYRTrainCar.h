@@ -39,7 +39,7 @@ public:
     Uint32 GetClassID() const override { return kVYRTrainCarCID; }
 
     // Whom the player's drive takes over: the leader's, so a car's is its train; none alone.
-    virtual cIVYRAutomaton* GetDriveTarget();
+    cIVYRAutomaton* GetDriveTarget() override;
     virtual bool IsTrain() const { return false; }
     bool IsUnderground() const { return mUnderground; }
     // The rear point on the track, not the body's rear.

@@ -121,7 +121,8 @@ bool cVYRVehicle::Shutdown()
 
 bool cVYRVehicle::Update(Uint32 context, Float32 dt)
 {
-    // Waits for render/: the motion trail's copies are moved while flag 0x80000 is set.
+    if (TestFlag(kVYRVehicleFlagMotionTrail))
+        UpdateMotionTrail(dt);
     const bool result = cVYRGroundAutomaton::Update(context, dt);
     if (std::fabs(mLightTimer) >= kTimerEpsilon)
     {

@@ -12,6 +12,8 @@ class cPXRandom;
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
 // Self control, collide, ignore lights and speed limits, and two bits of the kinds.
 constexpr Uint32 kVYRVehicleSelfControlFlags = 0x0201180a;
+// While set, the vehicle drags its motion trail.
+constexpr Uint32 kVYRVehicleFlagMotionTrail = 0x80000;
 
 // A road segment left behind, newest at the back: followers are placed along them.
 struct cVYRTrailEntry

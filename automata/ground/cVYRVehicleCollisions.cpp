@@ -21,7 +21,6 @@ namespace
 
 constexpr Uint32 kCollisionStateFalling = 14;
 constexpr Uint32 kCollisionStatePullOver = 21;
-constexpr Uint32 kCollisionFlagMotionTrail = 0x80000;
 constexpr Uint32 kCollisionFlagHit = 0x10000000;
 constexpr Float32 kCollisionDurationMs = 5000.0f;
 constexpr Float32 kCollisionGravity = -0.00083333347f;
@@ -294,9 +293,9 @@ bool cVYRVehicle::UpdatePullOver(Float32 dt)
 
 bool cVYRVehicle::SetMotionTrail(bool on)
 {
-    if (TestFlag(kCollisionFlagMotionTrail) != on)
+    if (TestFlag(kVYRVehicleFlagMotionTrail) != on)
     {
-        SetFlag(kCollisionFlagMotionTrail, on);
+        SetFlag(kVYRVehicleFlagMotionTrail, on);
         // Waits for render/: clearing takes the trail copies out of the scene and releases them.
     }
     return true;

@@ -5,6 +5,7 @@
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
+#include "automata/ground/VYRTrainTuning.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/vehicles/VYREmergencyTuning.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
@@ -105,6 +106,7 @@ void cVYRVehicleManager::_ReadKindTuning()
     if (cKWRefPtr<cIKWExemplar> exemplar = FindTuningExemplar())
     {
         VYRGetGroundTuning().Read(exemplar->GetPropertySet());
+        VYRGetTrainTuning().Read(exemplar->GetPropertySet());
         VYRGetEmergencyTuning().Read(exemplar->GetPropertySet());
     }
 }

@@ -59,6 +59,6 @@ protected:
 
 private:
     void _RegisterVehicleMessages(bool add);
-    // The ground and emergency values of the automata tuning exemplar.
+    // The ground, train and emergency values of the automata tuning exemplar.
     void _ReadKindTuning();
 };
