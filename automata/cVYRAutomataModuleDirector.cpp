@@ -20,6 +20,7 @@
 #include "automata/vehicles/cVYRAmbulance.h"
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/water/cVYRWatercraft.h"
 
@@ -56,6 +57,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRBusCID, cVYRBus::Create},
     {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
     {kVYRAmbulanceCID, cVYRAmbulance::Create},
+    {kVYRFireTruckCID, cVYRFireTruck::Create},
     {kVYRHelicopterCID, cVYRHelicopter::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},

@@ -8,6 +8,7 @@
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -399,6 +400,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {0, kKWSerializableObjectIID, false},
         {kVYRAircraftCID, kVYRAutomatonIID, true},
         {kVYRHelicopterCID, kVYRAutomatonIID, true},
+        {kVYRFireTruckCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {
