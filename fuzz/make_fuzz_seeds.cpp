@@ -18,6 +18,7 @@
 #include "automata/vehicles/cVYRAmbulance.h"
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
@@ -1130,6 +1131,9 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
     emergency->SetLifespan(9);
     cKWRefPtr<cVYRAmbulance> ambulance(new cVYRAmbulance());
     ambulance->SetTarget(event, nullptr);
+    cKWRefPtr<cVYRFireTruck> truck(new cVYRFireTruck());
+    truck->SetTarget(event, nullptr);
+    truck->SetShortCode(5);
     cKWRefPtr<cVYRGetawayVan> van(new cVYRGetawayVan());
     cKWRefPtr<cVYRCarjackedVehicle> carjacked(new cVYRCarjackedVehicle());
     cKWRefPtr<cVYRBus> bus(new cVYRBus());
@@ -1138,6 +1142,8 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
            _Write(folder, "emergency_saved", VYRFuzzSaveRecordSeed(*emergency)) &&
            _WriteRecordSeeds(folder, "ambulance", *ambulance) &&
            _Write(folder, "ambulance_saved", VYRFuzzSaveRecordSeed(*ambulance)) &&
+           _WriteRecordSeeds(folder, "fire_truck", *truck) &&
+           _Write(folder, "fire_truck_saved", VYRFuzzSaveRecordSeed(*truck)) &&
            _WriteRecordSeeds(folder, "van", *van) &&
            _WriteRecordSeeds(folder, "carjacked", *carjacked) &&
            _WriteRecordSeeds(folder, "bus", *bus);

@@ -44,12 +44,17 @@ cIVYRAutomataManager* FireTruckPedestrians()
     return FireTruckSubsystem<cIVYRAutomataManager>(&cIVYRCity::GetPedestrianManager);
 }
 
-cKWRefPtr<cIVYRDisasterManager> FireTruckDisasterManager(Uint32 kind)
+// The interface of the disaster layer's manager of the kind; null without either.
+template <typename tFace>
+cKWRefPtr<tFace> FireTruckDisasterFace(Uint32 kind, Uint32 iid)
 {
     cKWRefPtr<cIVYRDisasterManager> manager;
     if (auto* layer = FireTruckSubsystem<cIVYRDisasterLayer>(&cIVYRCity::GetDisasterLayer))
         manager.Attach(layer->GetDisasterManager(kind));
-    return manager;
+    cKWRefPtr<tFace> face;
+    if (manager)
+        manager->QueryInterface(iid, face.AsPPVoid());
+    return face;
 }
 
 // The half-size in cells of the spill count around the truck: three sixteenths of the radius,
@@ -60,6 +65,14 @@ Sint32 FireTruckCellReach(Float32 radius)
     if (!(cells > 0.0f))
         return 0;
     return static_cast<Sint32>(std::min(cells, kFireTruckMaxCells));
+}
+
+// The cell moved by the offset, kept to the range of a cell number.
+Sint32 FireTruckCellOffset(Sint32 cell, Sint32 offset)
+{
+    return static_cast<Sint32>(
+        std::clamp<Sint64>(static_cast<Sint64>(cell) + offset, std::numeric_limits<Sint32>::min(),
+                           std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -122,11 +135,8 @@ void cVYRFireTruck::CountFireWork(Uint32& fires, Uint32& burningNearby) const
 {
     fires = 0;
     burningNearby = 0;
-    cKWRefPtr<cIVYRFireDisasterManager> burning;
-    if (const cKWRefPtr<cIVYRDisasterManager> manager =
-            FireTruckDisasterManager(kVYRDisasterKindFire))
-        manager->QueryInterface(kVYRFireDisasterManagerIID, burning.AsPPVoid());
-    if (burning)
+    if (const auto burning = FireTruckDisasterFace<cIVYRFireDisasterManager>(
+            kVYRDisasterKindFire, kVYRFireDisasterManagerIID))
         fires = burning->GetBurningFireCount();
     auto* occupants = FireTruckSubsystem<cIVYROccupantManager>(&cIVYRCity::GetOccupantManager);
     if (!occupants || !mBurningFilter)
@@ -146,10 +156,8 @@ void cVYRFireTruck::CountToxicWork(Uint32& spills, Uint32& spillsNearby) const
 {
     spills = 0;
     spillsNearby = 0;
-    cKWRefPtr<cIVYRToxicDisasterManager> toxic;
-    if (const cKWRefPtr<cIVYRDisasterManager> manager =
-            FireTruckDisasterManager(kVYRDisasterKindToxic))
-        manager->QueryInterface(kVYRToxicDisasterManagerIID, toxic.AsPPVoid());
+    const auto toxic = FireTruckDisasterFace<cIVYRToxicDisasterManager>(
+        kVYRDisasterKindToxic, kVYRToxicDisasterManagerIID);
     const cIVYRCity* city = VYRGetCity();
     if (!toxic || !city)
         return;
@@ -158,7 +166,20 @@ void cVYRFireTruck::CountToxicWork(Uint32& spills, Uint32& spillsNearby) const
     Sint32 z = 0;
     city->WorldToCell(mPosition[0], mPosition[2], x, z);
     const Sint32 r = FireTruckCellReach(GetWorkRadius());
-    spillsNearby = toxic->GetSpillCountInRect(x - r, z - r, x + r, z + r);
+    spillsNearby = toxic->GetSpillCountInRect(FireTruckCellOffset(x, -r), FireTruckCellOffset(z, -r),
+                                              FireTruckCellOffset(x, r), FireTruckCellOffset(z, r));
+}
+
+bool cVYRFireTruck::_CountWork(bool& inCity) const
+{
+    Uint32 fires = 0;
+    Uint32 burningNearby = 0;
+    Uint32 spills = 0;
+    Uint32 spillsNearby = 0;
+    CountFireWork(fires, burningNearby);
+    CountToxicWork(spills, spillsNearby);
+    inCity = fires > 0 || spills > 0;
+    return burningNearby > 0 || spillsNearby > 0;
 }
 
 // ---- Crew
@@ -212,28 +233,15 @@ void cVYRFireTruck::SetDispatchState(Uint32 state)
     _RemoveCrew();
     if (mDispatchState == kVYRDispatchStateRouteBlocked)
         _StartCrew(nullptr);
-    else if (mDispatchState == kVYRDispatchStateHandlingEvent)
-    {
-        Uint32 fires = 0;
-        Uint32 burningNearby = 0;
-        Uint32 spills = 0;
-        Uint32 spillsNearby = 0;
-        CountFireWork(fires, burningNearby);
-        CountToxicWork(spills, spillsNearby);
-        if (burningNearby > 0 || spillsNearby > 0)
-            _DeployCrew();
-    }
+    else if (bool inCity = false;
+             mDispatchState == kVYRDispatchStateHandlingEvent && _CountWork(inCity))
+        _DeployCrew();
 }
 
 bool cVYRFireTruck::UpdateOnSceneState(Float32)
 {
-    Uint32 fires = 0;
-    Uint32 burningNearby = 0;
-    Uint32 spills = 0;
-    Uint32 spillsNearby = 0;
-    CountFireWork(fires, burningNearby);
-    CountToxicWork(spills, spillsNearby);
-    const bool workNearby = burningNearby > 0 || spillsNearby > 0;
+    bool inCity = false;
+    const bool workNearby = _CountWork(inCity);
     if (mDispatchState == kVYRDispatchStateDone && !mCrew && workNearby)
     {
         SetDispatchState(kVYRDispatchStateHandlingEvent);
@@ -244,7 +252,7 @@ bool cVYRFireTruck::UpdateOnSceneState(Float32)
         SetDispatchState(kVYRDispatchStateDone);
         return true;
     }
-    if (mDispatchState == kVYRDispatchStateDone && fires == 0 && spills == 0)
+    if (mDispatchState == kVYRDispatchStateDone && !inCity)
         EndDispatch();
     return true;
 }

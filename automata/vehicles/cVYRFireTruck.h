@@ -74,6 +74,8 @@ protected:
     // A new crew, given the level when there is one, added and put down by the truck.
     void _StartCrew(const Float32* level);
     void _RemoveCrew();
+    // Whether there is work near the truck; inCity whether any fire or spill is left.
+    bool _CountWork(bool& inCity) const;
     // The station's value when home is a fire station; false without one.
     bool _StationValue(bool radius, Float32& value) const;
 
