@@ -555,6 +555,12 @@ TEST_F(cFireTruckTest, InRangeAtTheRouteEndItLeavesTheRoadForTheFarthestPathMidd
     truck.SetFlag(kVYRAutomatonFlagSpecialRoute, true);
     truck.GetCellRoute().clear();
     truck.SetPath(&Piece(4, 1), PathKey(kGroundCar, 0, 2), nullptr, true);
+    // A last piece without paths leaves the truck on the road.
+    truck.GetPlannedPaths().push_back({&Piece(5, 2), 0, 1});
+    ASSERT_TRUE(truck.NextPath());
+    EXPECT_FALSE(truck.TestFlag(kVYRGroundFlagIgnorePaths));
+    EXPECT_EQ(truck.GetNetworkOccupant(), &Piece(4, 1));
+    truck.GetPlannedPaths().clear();
     truck.GetPlannedPaths().push_back({&Piece(5, 1), PathKey(kGroundCar, 0, 2), 1});
     ASSERT_TRUE(truck.NextPath());
     EXPECT_TRUE(truck.TestFlag(kVYRGroundFlagIgnorePaths));
