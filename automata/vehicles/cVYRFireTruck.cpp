@@ -314,7 +314,8 @@ bool cVYRFireTruck::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
         p[0] = std::clamp(p[0], 0.0f, std::max(limits[0], 0.0f));
         p[2] = std::clamp(p[2], 0.0f, std::max(limits[1], 0.0f));
         // A range that is no number or below 0 reaches no farther than the truck.
-        const Float32 range = std::max(VYRGetEmergencyTuning().fireHoseRange, 0.0f);
+        const Float32 tuned = VYRGetEmergencyTuning().fireHoseRange;
+        const Float32 range = tuned > 0.0f ? tuned : 0.0f;
         const Float32 d[3] = {p[0] - mPosition[0], p[1] - mPosition[1], p[2] - mPosition[2]};
         const Float32 distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         if (distance > range)

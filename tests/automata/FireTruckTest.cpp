@@ -509,6 +509,7 @@ TEST_F(cFireTruckTest, TheHoseAimsWithinItsRangeAndTheCityAndTheCrewSpraysThere)
         {{-40, 100}, 500.0f, {0.0f, 100.0f}},
         {{100, 300}, 500.0f, {100.0f, 255.0f}},
         {{130, 100}, -5.0f, {100.0f, 100.0f}},
+        {{130, 100}, std::numeric_limits<Float32>::quiet_NaN(), {100.0f, 100.0f}},
     };
     drive.mControls[kVYRFireTruckHoseInput].mOnTime = 0.0f;
     for (const auto& c : cases)
@@ -522,7 +523,7 @@ TEST_F(cFireTruckTest, TheHoseAimsWithinItsRangeAndTheCityAndTheCrewSpraysThere)
         EXPECT_NEAR(aim[2], c.aim[1], 0.01f) << c.cursor[1];
         const Float32 d[3] = {aim[0] - 100.0f, aim[1], aim[2] - 100.0f};
         EXPECT_LE(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]),
-                  std::max(c.range, 0.0f) + 1e-3f);
+                  (c.range > 0.0f ? c.range : 0.0f) + 1e-3f);
     }
 
     // A failed pick keeps the aim; the crew sprays at it.
