@@ -24,6 +24,7 @@
 #include "automata/vehicles/cVYRAmbulance.h"
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
@@ -66,6 +67,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRCarjackedVehicleCID, cVYRCarjackedVehicle::Create},
     {kVYRAmbulanceCID, cVYRAmbulance::Create},
     {kVYRPatrolCarCID, cVYRPatrolCar::Create},
+    {kVYRFireTruckCID, cVYRFireTruck::Create},
     {kVYRHelicopterCID, cVYRHelicopter::Create},
     {kVYRWatercraftCID, VYRCreateWatercraft},
     {kVYRPlayerDriveControlCID, cVYRPlayerDriveControl::Create},

@@ -40,6 +40,20 @@ public:
     virtual bool ExtinguishAt(Sint32, Sint32, Uint32) { return false; }
     // Kept unless the running fire already has a cause.
     virtual void SetFireCause(Uint32) {}
+    // The fires burning in the city now.
+    virtual Uint32 GetBurningFireCount() { return 0; }
+};
+
+// The toxic kind's manager answers this interface.
+constexpr Uint32 kVYRToxicDisasterManagerIID = 0x4c1e8345;
+
+// The toxic kind's manager, as fire trucks count the spills left to clean up.
+class cIVYRToxicDisasterManager : public cIKWUnknown
+{
+public:
+    virtual Uint32 GetSpillCount() = 0;
+    // The spills in the cell rectangle x1, z1 to x2, z2, inclusive.
+    virtual Uint32 GetSpillCountInRect(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) = 0;
 };
 
 // Object 2 the disaster, data words 2 and 3 its cell.

@@ -23,6 +23,7 @@
 #include "automata/vehicles/cVYRAmbulance.h"
 #include "automata/vehicles/cVYRBus.h"
 #include "automata/vehicles/cVYRCarjackedVehicle.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/vehicles/cVYRGetawayVan.h"
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
@@ -1200,6 +1201,9 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
     patrol->SetTarget(event, nullptr);
     cKWRefPtr<cVYRPatrolCar> escorted(new cVYRPatrolCar());
     escorted->DeployOfficer();
+    cKWRefPtr<cVYRFireTruck> truck(new cVYRFireTruck());
+    truck->SetTarget(event, nullptr);
+    truck->SetShortCode(5);
     cKWRefPtr<cVYRGetawayVan> van(new cVYRGetawayVan());
     cKWRefPtr<cVYRCarjackedVehicle> carjacked(new cVYRCarjackedVehicle());
     cKWRefPtr<cVYRBus> bus(new cVYRBus());
@@ -1211,6 +1215,8 @@ bool _EmergencyVehicleSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "patrol", *patrol) &&
            _Write(folder, "patrol_saved", VYRFuzzSaveRecordSeed(*patrol)) &&
            _Write(folder, "patrol_officer_saved", _PatrolOfficerSeed(*escorted)) &&
+           _WriteRecordSeeds(folder, "fire_truck", *truck) &&
+           _Write(folder, "fire_truck_saved", VYRFuzzSaveRecordSeed(*truck)) &&
            _WriteRecordSeeds(folder, "van", *van) &&
            _WriteRecordSeeds(folder, "carjacked", *carjacked) &&
            _WriteRecordSeeds(folder, "bus", *bus);

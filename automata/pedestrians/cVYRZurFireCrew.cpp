@@ -4,6 +4,7 @@
 #include "automata/pedestrians/VYRCrowdMessages.h"
 #include "automata/pedestrians/VYRPedestrianCrew.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRFireOccupant.h"
@@ -286,10 +287,10 @@ bool cVYRZurFireCrew::Update(Uint32 context, Float32 dt)
     }
     else
     {
-        // Waits for automata/vehicles/: the fire truck's GetHoseTarget, true with the point while
-        // the player aims its hose; until then the crew aims by itself.
-        const bool hoseOn = false;
-        const Float32* hose = nullptr;
+        Float32 hosePoint[3] = {};
+        const auto* fireTruck = dynamic_cast<const cVYRFireTruck*>(truck);
+        const bool hoseOn = fireTruck && fireTruck->GetHoseTarget(hosePoint);
+        const Float32* hose = hoseOn ? hosePoint : nullptr;
         const cIVYRFireOccupant* oldFire = mFireTarget.get();
         const cIVYRToxicOccupant* oldToxic = mToxicTarget.get();
         const bool found = FindTarget(hoseOn ? hose : nullptr);
@@ -325,8 +326,8 @@ void cVYRZurFireCrew::_Report()
         Dismiss(false);
         return;
     }
-    // Waits for automata/vehicles/: the fire truck's RecallOfficer, which takes the crew out of
-    // the pedestrian manager and ends the dispatch unless the player drives the truck.
+    if (auto* fireTruck = dynamic_cast<cVYRFireTruck*>(mVehicle.get()))
+        fireTruck->OnCrewDone();
 }
 
 void cVYRZurFireCrew::_CreateEffects()

@@ -7,6 +7,7 @@ void sVYREmergencyTuning::Read(const cIKWPropertyHolder* set)
     GetPropertyUint8(set, 0x89aec88d, maxRepathAttempts);
     GetPropertyUint32(set, 0x89aec88e, speed);
     GetPropertyUint8(set, 0xc9ee640d, clearDepth);
+    GetPropertyFloat32(set, 0xc9ee640c, fireHoseRange);
 }
 
 sVYREmergencyTuning& VYRGetEmergencyTuning()

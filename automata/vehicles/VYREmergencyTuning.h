@@ -13,6 +13,8 @@ struct sVYREmergencyTuning
     // Per hour.
     Uint32 speed = 100;
     Uint8 clearDepth = 1;
+    // Metres: the farthest a fire truck's player aims its hose.
+    Float32 fireHoseRange = 75.0f;
 
     void Read(const cIKWPropertyHolder* set);
 };

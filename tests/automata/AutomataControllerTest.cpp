@@ -8,6 +8,7 @@
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "city/VYRCityGlobals.h"
@@ -401,6 +402,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAircraftCID, kVYRAutomatonIID, true},
         {kVYRHelicopterCID, kVYRAutomatonIID, true},
         {kVYRPatrolCarCID, kKWSerializableObjectIID, true},
+        {kVYRFireTruckCID, kVYRAutomatonIID, true},
     };
     for (const auto& c : cases)
     {
