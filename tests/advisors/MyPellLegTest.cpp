@@ -1,14 +1,12 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
-#include "app/cIVYRAnimationTickManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "render/camera/VYRCameraMessages.h"
-#include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellAutomataStandIns.h"
-#include "tests/advisors/MyPellTestSupport.h"
+#include "tests/advisors/MyPellTripFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,43 +19,26 @@ constexpr Uint32 kLegBusType = 0x4200;
 constexpr Uint32 kLegCarType = 0x420b;
 constexpr Uint32 kLegWalkerType = 0x4149;
 
-class MyPellLegTest : public cAdvisorFixture
+class MyPellLegTest : public cPellTripFixture
 {
 protected:
     void SetUp() override
     {
-        cAdvisorFixture::SetUp();
-        city.subsystems.push_back({kVYRSubsystemTrafficSimulator, &traffic});
         city.subsystems.push_back({kVYRSubsystemVehicleManager, &vehicles});
         city.subsystems.push_back({kVYRSubsystemPedestrianManager, &pedestrians});
         occupants = new cVYROccupantManager();
         occupants->SetSize(64 * 16, 64 * 16);
         occupants->Init();
         city.subsystems.push_back({kVYRSubsystemOccupantManager, occupants.get()});
-        SetVYRCity(&city);
-        dispatch = new cVYRMyPellDispatch(&owner);
-        dispatch->Init();
+        cPellTripFixture::SetUp();
         dispatch->SetTuning(10, 2, 5, 0, 5);
-        home.SetCell(4, 4);
-        home.stay = 10;
-        ASSERT_TRUE(dispatch->SetHome(home));
-        work.SetCell(20, 20);
-        work.stay = 30;
     }
     void TearDown() override
     {
-        dispatch->Shutdown();
-        dispatch = nullptr;
         for (const auto& occupant : filed)
             occupants->RemoveOccupant(occupant.get(), false, 0);
+        cPellTripFixture::TearDown();
         occupants->Shutdown();
-        ClearVYRCity(&city);
-        cAdvisorFixture::TearDown();
-    }
-    void Tick()
-    {
-        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
-        dispatch->DoMessage(message.get());
     }
     void Clock(int times)
     {
@@ -110,24 +91,22 @@ protected:
         filed.push_back(occupant);
         return occupant.get();
     }
-    size_t Count(Uint32 id) const
+    // The car's leg ends at (6, 5) before a bus leg, with a bus stop at the cell.
+    cPellAutomaton* AtTheSwitch(Sint32 stopX, Sint32 stopZ)
     {
-        size_t count = 0;
-        for (const sPellNote& note : owner.notes)
-            count += note.id == id;
-        return count;
+        StartCommute({1, 1, 2, 2});
+        cPellAutomaton* car = Carrier(vehicles);
+        EXPECT_NE(car, nullptr);
+        File(kLegBusStopGroup, stopX, stopZ);
+        if (car)
+            EndRoute(*car, 6, 5);
+        return car;
     }
 
-    cPellTestCity city;
-    cPellTraffic traffic;
     cPellAutomataManager vehicles{{kLegBusType, kLegCarType, 0x4215, 0x4217, 0x422c, 0x422e}};
     cPellAutomataManager pedestrians{{0x4107, kLegWalkerType, 0x414a}};
     cKWRefPtr<cVYROccupantManager> occupants;
     std::vector<cKWRefPtr<cVYROccupant>> filed;
-    cPellTestOwner owner;
-    cKWRefPtr<cVYRMyPellDispatch> dispatch;
-    cVYRMyPellPlace home;
-    cVYRMyPellPlace work;
 };
 
 TEST_F(MyPellLegTest, EachTransportCodeStartsTheAutomatonOfItsKind)
@@ -283,11 +262,7 @@ TEST_F(MyPellLegTest, CarThenBusWaitsAtTheStopAndBoardsThePassingBus)
 
 TEST_F(MyPellLegTest, AfterTheWaitAtTheStopTheLegStartsWithoutABus)
 {
-    StartCommute({1, 1, 2, 2});
-    cPellAutomaton* car = Carrier(vehicles);
-    ASSERT_NE(car, nullptr);
-    File(kLegBusStopGroup, 7, 6);
-    EndRoute(*car, 6, 5);
+    AtTheSwitch(7, 6);
     Tick();
     ASSERT_NE(dispatch->GetCurrentPlace().occupant.get(), nullptr);
     Clock(2);
@@ -298,11 +273,7 @@ TEST_F(MyPellLegTest, AfterTheWaitAtTheStopTheLegStartsWithoutABus)
 
 TEST_F(MyPellLegTest, NoStopNearTheSwitchFailsTheTrip)
 {
-    StartCommute({1, 1, 2, 2});
-    cPellAutomaton* car = Carrier(vehicles);
-    ASSERT_NE(car, nullptr);
-    File(kLegBusStopGroup, 30, 30);
-    EndRoute(*car, 6, 5);
+    AtTheSwitch(30, 30);
     Tick();
     EXPECT_TRUE(dispatch->HasFlag(kTripFailed));
 }
