@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <numbers>
 
@@ -356,7 +357,7 @@ void VYRConstructionCrew::_PlaceVehicle(cIVYRNetworkOccupant* piece, cIVYRNetwor
     if (found && automaton->QueryInterface(kVYRGroundAutomatonIID, ground.AsPPVoid()))
     {
         ground->SetPath(piece, route, nullptr, true);
-        // Waits for automata/: the vehicle's call that follows taking up the route.
+        // Waits for automata/: the vehicle's follow-up call with 0 once it has taken the route.
         vehicle.arrived = next ? 0 : 1;
         vehicle.onRoute = 1;
         return;

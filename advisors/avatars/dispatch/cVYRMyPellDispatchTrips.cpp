@@ -13,6 +13,7 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 
 #include <algorithm>
