@@ -4,6 +4,8 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRPreferences.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRAutomaton.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
@@ -68,6 +70,11 @@ constexpr size_t kConstructionFootprintKinds = 5;
 // Model instances of the workers' automata, under the workers' model type and group.
 constexpr Uint32 kConstructionYardWorkers[] = {0x0210b000, 0x0210c000, 0x0210a000};
 constexpr Uint32 kConstructionScaffoldWorkers[] = {0x02109000, 0x0210d000};
+constexpr Uint32 kConstructionWorkerFlags = 0x4101;
+constexpr Uint32 kConstructionWorkerMode = 0x32000;
+constexpr Uint32 kConstructionWorkerOption = 0x32;
+constexpr Uint32 kConstructionWorkerModelType = 0x29a5d1ec;
+constexpr Uint32 kConstructionWorkerModelGroup = 0x49a593e7;
 // Workers walk only at this application detail or more.
 constexpr Uint8 kConstructionWorkerDetail = 3;
 // A worker needs an area wider and deeper than this.
@@ -112,6 +119,14 @@ cIVYRPropManager* _ConstructionPropManager()
 cIVYROccupantManager* _ConstructionOccupantManager()
 {
     return VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+}
+
+cIVYRAutomataManager* _ConstructionPedestrians()
+{
+    const cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYRAutomataManager*>(
+                      city->GetSubsystem(kVYRSubsystemPedestrianManager))
+                : nullptr;
 }
 
 const cITRNTerrain* _ConstructionTerrain()
@@ -322,7 +337,13 @@ void cVYRConstructionOccupant::_ReleaseDressing()
         if (props && effect)
             props->RemoveProp(effect->GetOccupant());
     mWeldingEffects.clear();
-    // Waits for automata/: the pedestrian manager removes each worker's automaton.
+    cIVYRAutomataManager* pedestrians = _ConstructionPedestrians();
+    for (const sWorker& worker : mWorkers)
+    {
+        cKWRefPtr<cIVYRAutomaton> automaton;
+        if (pedestrians && KWQuery(worker.automaton.get(), kVYRAutomatonIID, automaton.AsPPVoid()))
+            pedestrians->RemoveAutomaton(automaton.get(), false);
+    }
     mWorkers.clear();
 }
 
@@ -780,7 +801,17 @@ void cVYRConstructionOccupant::_SetLevel(Float32 level)
             occupants->MoveOccupant(occupant, false);
         occupant->PostOccupantMessage(kVYRMessageMoveOccupant, 0);
     }
-    // Waits for automata/: the scaffold workers' automata follow the level.
+    for (const sWorker& worker : mWorkers)
+    {
+        cKWRefPtr<cIVYRAutomaton> automaton;
+        if (!worker.onScaffold ||
+            !KWQuery(worker.automaton.get(), kVYRAutomatonIID, automaton.AsPPVoid()))
+            continue;
+        Float32 position[3];
+        automaton->GetPosition(position);
+        position[1] = level;
+        automaton->SetPosition(position);
+    }
 }
 
 void cVYRConstructionOccupant::BuildCraneColumn(cCraneColumn& column, Float32 x, Float32 z,
@@ -1018,17 +1049,32 @@ void cVYRConstructionOccupant::_PlaceWorkers(cFreeAreas& areas, sArea& scaffold)
         _CreateWorker(scaffold, true, kConstructionScaffoldWorkers[random.Uniform(2)]);
 }
 
-void cVYRConstructionOccupant::_CreateWorker(sArea& area, [[maybe_unused]] bool onScaffold,
-                                             [[maybe_unused]] Uint32 kind)
+void cVYRConstructionOccupant::_CreateWorker(sArea& area, bool onScaffold, Uint32 kind)
 {
     cPXRandom& random = _ConstructionRandom();
     const Float64 x = random.RangeDouble(area.x1 + 0.5, area.x2 - 1.5);
     const Float64 z = random.RangeDouble(area.z1 + 0.5, area.z2 - 1.5);
     CutFootprint(area, {static_cast<Float32>(x), 0.0f, static_cast<Float32>(z),
                         static_cast<Float32>(x + 1.0), 1.0f, static_cast<Float32>(z + 1.0)});
-    // Waits for automata/: the pedestrian manager's positioned CreateAutomaton makes the worker
-    // of the kind at the footprint's middle on the ground; clear its flag value 2, turn it to a
-    // random heading and keep it with onScaffold in the worker list.
+    cIVYRAutomataManager* pedestrians = _ConstructionPedestrians();
+    if (!pedestrians)
+        return;
+    Float32 position[3] = {static_cast<Float32>(x + 0.5), 0.0f, static_cast<Float32>(z + 0.5)};
+    if (const cITRNTerrain* terrain = _ConstructionTerrain())
+        position[1] = terrain->GetAltitude(position[0], position[2]);
+    const cKWPersistResourceKey model(kConstructionWorkerModelType, kConstructionWorkerModelGroup,
+                                      kind);
+    cKWRefPtr<cIVYRAutomaton> automaton(
+        pedestrians->CreateAutomaton(kConstructionWorkerFlags, position, kConstructionWorkerMode,
+                                     model, 0, kConstructionWorkerOption, 0));
+    if (!automaton)
+        return;
+    automaton->SetFlag(kVYRAutomatonFlagSelfControl, false);
+    const Float64 heading = random.RangeDouble(0.0, kConstructionTwoPi);
+    const Float32 direction[3] = {static_cast<Float32>(std::cos(heading)), 0.0f,
+                                  static_cast<Float32>(std::sin(heading))};
+    automaton->SetDirection(direction);
+    mWorkers.push_back({false, onScaffold, cKWRefPtr<cIKWUnknown>(automaton.get())});
 }
 
 void cVYRConstructionOccupant::_PlaceFootprintProps(sArea& footprint)

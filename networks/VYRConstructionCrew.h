@@ -63,6 +63,8 @@ struct VYRConstructionCrew
     // When the lead vehicle stands on the second vehicle's piece it goes first.
     void SendLeadVehicleOn();
     void RemoveVehicle(VYRCrewVehicle& vehicle);
+    // Drives a vehicle that has not arrived on by the elapsed time.
+    void AdvanceCrewVehicle(Uint32 elapsedMs, VYRCrewVehicle& vehicle);
     // The queued piece after the piece, or null.
     cIVYRNetworkOccupant* PieceAfter(const cIVYRNetworkOccupant* piece) const;
 
@@ -85,6 +87,16 @@ struct VYRConstructionCrew
 private:
     void _PlaceVehicleTowardNext(cIVYRNetworkOccupant* piece, VYRCrewVehicle& vehicle);
     void _PostMessage(Uint32 type, cIVYRNetworkOccupant* piece, Uint32 a, Uint32 b);
+    void _SpawnWorkers();
+    void _PlaceVehicle(cIVYRNetworkOccupant* piece, cIVYRNetworkOccupant* next,
+                       VYRCrewVehicle& vehicle);
+    void _RouteVehicle(VYRCrewVehicle& vehicle);
+    void _TakeUpRoute(VYRCrewVehicle& vehicle);
+    // The route over the piece from the side facing previous to the side facing next; false
+    // leaves the piece's position as the start.
+    bool _FindVehiclePath(cIVYRNetworkOccupant* piece, cIVYRNetworkOccupant* previous,
+                          cIVYRNetworkOccupant* next, Uint32& route, Float32 (&start)[3]) const;
+    Sint32 _FindOtherSide(cIVYRNetworkOccupant* piece, Sint32 side, bool exit) const;
 
     cVYRRoadConstructionJob* mpJob;
 };

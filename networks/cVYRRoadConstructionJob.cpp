@@ -726,7 +726,7 @@ void cVYRRoadConstructionJob::Start()
         crew.timer.Start();
 }
 
-void cVYRRoadConstructionJob::OnAnimationTick(Uint32)
+void cVYRRoadConstructionJob::OnAnimationTick(Uint32 elapsedMs)
 {
     if (!mbStarted)
         return;
@@ -735,9 +735,14 @@ void cVYRRoadConstructionJob::OnAnimationTick(Uint32)
     {
         if (crew.plannedCount <= 0 || crew.timeMs == 0)
             continue;
-        // Waits for automata/: advance each vehicle that has not arrived by the elapsed time;
-        // one still driving doubles the piece time.
-        const bool moving = false;
+        bool moving = false;
+        for (VYRCrewVehicle* vehicle : {&crew.lead, &crew.second})
+        {
+            if (!vehicle->automaton || vehicle->arrived)
+                continue;
+            crew.AdvanceCrewVehicle(elapsedMs, *vehicle);
+            moving = moving || !vehicle->arrived;
+        }
         // A piece's count falls only when its time is up, and each queued piece was counted
         // when it was handed out: before that its count is above 0 and need not be read.
         const bool up = IsPieceTimeUp(crew.timer.GetElapsedTime(), crew.timeMs, moving);

@@ -8,6 +8,7 @@
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
@@ -69,6 +70,7 @@ constexpr Uint32 kPellEventJobLost = 0xca4553b7;
 constexpr Uint32 kPellCommandMoveHome = 0x6a47e79b;
 constexpr Uint32 kPellCommandRetire = 0xaa4934b4;
 constexpr Uint32 kPellCommandDie = 0xea4d269c;
+constexpr const char* kPellDiedEvent = "my_pell_died";
 constexpr Uint32 kPellCommandMoveOut = 0x0a57de1f;
 constexpr Uint32 kPellCommandNextGeneration = 0x6a495f7f;
 constexpr Uint32 kPellCommandPromote = 0x6a4a5e9e;
@@ -931,8 +933,13 @@ void cVYRMyPell::_Die()
 {
     if (mState == kMyPellStateNone)
         return;
-    // Waits for automata/: the automata controller manager raises "my_pell_died" at the
-    // avatar's position; waits for effects/: the "MyPellGhost" effect is shown there.
+    const cIVYRCity* city = VYRGetCity();
+    auto* controllers = city ? static_cast<cIVYRAutomataControllerManager*>(
+                                   city->GetAutomataControllerManager())
+                             : nullptr;
+    if (controllers)
+        controllers->CreateControllerByName(nullptr, kPellDiedEvent, mPosition);
+    // Waits for effects/: the "MyPellGhost" effect at the avatar's position.
     _MoveOutCompletely();
 }
 

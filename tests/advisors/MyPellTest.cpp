@@ -1,6 +1,7 @@
 #include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
@@ -35,6 +36,30 @@ public:
     using cVYRMyPell::SetQuotients;
     using cVYRMyPell::SetState;
     using cVYRMyPell::SetWealth;
+};
+
+// Notes the named controllers it is asked to place.
+class cPellControllers : public cStandIn<cIVYRAutomataControllerManager>
+{
+public:
+    cIVYRAutomataController* CreateControllerByName(cIVYROccupant* occupant, const char* name,
+                                                    const Float32* position) override
+    {
+        names.push_back(name);
+        atOccupant = occupant != nullptr;
+        if (position)
+            std::copy(position, position + 3, at);
+        return nullptr;
+    }
+    bool DetachControllerByName(cIVYROccupant*, const char*) override { return false; }
+    cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
+                                           Float32&) override
+    {
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    bool atOccupant = false;
+    Float32 at[3] = {-1.0f, -1.0f, -1.0f};
 };
 
 class cPellClock : public cStandIn<cIVYR24HourClock>
@@ -792,6 +817,8 @@ TEST_F(MyPellTest, MovingOutLeavesNoAvatarAndTellsTheWindows)
     cTestTarget target;
     target.AddRef();
     messages->AddTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+    cPellControllers controllers;
+    city.subsystems.push_back({kVYRSubsystemAutomataControllerManager, &controllers});
     for (const Uint32 command : {0x0a57de1fu, 0xea4d269cu})
     {
         MoveInAt(kMyPellStateAtWork);
@@ -803,6 +830,16 @@ TEST_F(MyPellTest, MovingOutLeavesNoAvatarAndTellsTheWindows)
         EXPECT_EQ(pell->GetPylon(), nullptr);
         EXPECT_EQ(target.types.size(), 1u);
         EXPECT_EQ(pell->GetDispatch()->GetState(), kTripStateNone) << "its dispatch is shut down";
+        if (command == 0xea4d269cu)
+        {
+            // A death is raised at the home, for the automata to answer.
+            EXPECT_EQ(controllers.names, (std::vector<std::string>{"my_pell_died"}));
+            EXPECT_FALSE(controllers.atOccupant);
+            EXPECT_FLOAT_EQ(controllers.at[0], 40.0f);
+            EXPECT_FLOAT_EQ(controllers.at[2], 40.0f);
+        }
+        else
+            EXPECT_TRUE(controllers.names.empty()) << "moving away is no death";
     }
     messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
 }

@@ -1,8 +1,5 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
-#include "app/cIVYRAnimationTickManager.h"
-#include "city/VYRCityGlobals.h"
-#include "tests/advisors/AdvisorTestSupport.h"
-#include "tests/advisors/MyPellTestSupport.h"
+#include "tests/advisors/MyPellTripFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +7,9 @@
 
 namespace
 {
-class MyPellTripTest : public cAdvisorFixture
+class MyPellTripTest : public cPellTripFixture
 {
 protected:
-    void SetUp() override
-    {
-        cAdvisorFixture::SetUp();
-        city.subsystems.push_back({kVYRSubsystemTrafficSimulator, &traffic});
-        SetVYRCity(&city);
-        dispatch = new cVYRMyPellDispatch(&owner);
-        dispatch->Init();
-        home.SetCell(4, 4);
-        home.stay = 10;
-        ASSERT_TRUE(dispatch->SetHome(home));
-        work.SetCell(20, 20);
-        work.stay = 30;
-    }
-    void TearDown() override
-    {
-        dispatch->Shutdown();
-        dispatch = nullptr;
-        ClearVYRCity(&city);
-        cAdvisorFixture::TearDown();
-    }
-    void Tick()
-    {
-        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
-        dispatch->DoMessage(message.get());
-    }
     // The avatar at home with the work place queued.
     void AtHomeBound()
     {
@@ -49,13 +21,6 @@ protected:
         ASSERT_EQ(dispatch->GetState(), kTripStateInTransit);
         ASSERT_TRUE(dispatch->GetDestination() == work);
     }
-    size_t Count(Uint32 id) const
-    {
-        size_t count = 0;
-        for (const sPellNote& note : owner.notes)
-            count += note.id == id;
-        return count;
-    }
     static cVYRTrafficRouteSteps Route(const std::vector<Uint8>& codes)
     {
         cVYRTrafficRouteSteps route;
@@ -63,13 +28,6 @@ protected:
             route.push_back({static_cast<Uint8>(5 + i), 5, codes[i]});
         return route;
     }
-
-    cPellTestCity city;
-    cPellTraffic traffic;
-    cPellTestOwner owner;
-    cKWRefPtr<cVYRMyPellDispatch> dispatch;
-    cVYRMyPellPlace home;
-    cVYRMyPellPlace work;
 };
 
 TEST_F(MyPellTripTest, RouteIsCutIntoLegsByStepCode)

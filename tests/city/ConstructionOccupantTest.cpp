@@ -1,5 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
+#include "automata/base/cVYRAutomatonBase.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRConstructionOccupant.h"
 #include "city/cVYRLot.h"
@@ -797,4 +799,99 @@ TEST_F(ConstructionOccupant, WritesBackTheTransformItRead)
     ASSERT_GT(written->written.size(), transformAt);
     EXPECT_EQ(written->written[transformAt], 0u);
     begun->Shutdown();
+}
+
+namespace
+{
+// A worker that stays where it is put.
+class cSiteWorker : public cVYRAutomatonBase
+{
+public:
+    cSiteWorker() : cVYRAutomatonBase(0, {}) { SetFlag(kVYRAutomatonFlagSelfControl, true); }
+    void SetPosition(const Float32 (&position)[3]) override
+    {
+        std::copy(position, position + 3, at);
+    }
+    void GetPosition(Float32 (&position)[3]) const override
+    {
+        std::copy(at, at + 3, position);
+    }
+    void SetDirection(const Float32 (&direction)[3]) override
+    {
+        std::copy(direction, direction + 3, facing);
+    }
+    Float32 at[3] = {};
+    Float32 facing[3] = {};
+};
+
+// Makes a worker wherever it is asked and notes what it is asked to remove.
+class cSitePedestrians : public cVYRAutomataManager
+{
+public:
+    cIVYRAutomaton* CreateAutomaton(Uint32 flags, const Float32 (&position)[3], Uint32 mode,
+                                    const cKWPersistResourceKey& model, Uint32, Uint32 option,
+                                    Uint32) override
+    {
+        asked.push_back({flags, mode, option, model});
+        workers.emplace_back(new cSiteWorker());
+        workers.back()->SetPosition(position);
+        return workers.back().get();
+    }
+    bool RemoveAutomaton(cIVYRAutomaton* automaton, bool) override
+    {
+        removed.push_back(automaton);
+        return true;
+    }
+    struct sAsk
+    {
+        Uint32 flags;
+        Uint32 mode;
+        Uint32 option;
+        cKWPersistResourceKey model;
+    };
+    std::vector<sAsk> asked;
+    std::vector<cKWRefPtr<cSiteWorker>> workers;
+    std::vector<cIVYRAutomaton*> removed;
+};
+} // namespace
+
+TEST_F(ConstructionOccupant, WorkersWalkTheSiteAndTheScaffoldAndLeaveWithIt)
+{
+    cSitePedestrians pedestrians;
+    testCity->subsystems[kVYRSubsystemPedestrianManager] = &pedestrians;
+    cKWRefPtr<cSite> site = StartSite();
+    // At least one scaffold worker; the yard of this lot may hold more.
+    ASSERT_FALSE(pedestrians.workers.empty());
+    for (const cSitePedestrians::sAsk& ask : pedestrians.asked)
+    {
+        EXPECT_EQ(ask.flags, 0x4101u);
+        EXPECT_EQ(ask.mode, 0x32000u);
+        EXPECT_EQ(ask.option, 0x32u);
+        EXPECT_EQ(ask.model.type, 0x29a5d1ecu);
+        EXPECT_EQ(ask.model.group, 0x49a593e7u);
+        EXPECT_EQ(ask.model.instance & 0xffff0fffu, 0x02100000u) << std::hex << ask.model.instance;
+    }
+    for (const cKWRefPtr<cSiteWorker>& worker : pedestrians.workers)
+    {
+        EXPECT_FALSE(worker->TestFlag(kVYRAutomatonFlagSelfControl));
+        EXPECT_NEAR(std::hypot(worker->facing[0], worker->facing[2]), 1.0f, 1e-5f);
+    }
+
+    // The scaffold workers rise with the platform; the yard workers stay on the ground.
+    site->AdvanceToDay(1000);
+    site->Animate(250);
+    const Float32 level = site->GetScaffoldBox().y2;
+    size_t raised = 0;
+    for (const cKWRefPtr<cSiteWorker>& worker : pedestrians.workers)
+    {
+        const bool onScaffold = worker->at[1] == level;
+        raised += onScaffold;
+        if (!onScaffold)
+            EXPECT_EQ(worker->at[1], 0.0f);
+    }
+    EXPECT_GE(raised, 1u);
+
+    site->Shutdown();
+    EXPECT_EQ(pedestrians.removed.size(), pedestrians.workers.size());
+    testCity->subsystems[kVYRSubsystemPedestrianManager] = nullptr;
 }

@@ -1119,3 +1119,146 @@ TEST_F(RoadConstructionJob, FinishingAListOpensItsPiecesInOrderAndAReleaseAlsoEm
     }
     messages->RemoveTarget(recorder, kVYRMessageNetworkOccupantUsableChange);
 }
+
+#include "automata/base/cVYRAutomatonBase.h"
+#include "automata/managers/cVYRAutomataManager.h"
+#include "automata/paths/cVYRPathInfo.h"
+
+namespace
+{
+// A crew automaton that notes who stops listening to it.
+class cCrewAutomaton : public cVYRAutomatonBase
+{
+public:
+    cCrewAutomaton() : cVYRAutomatonBase(0, {}) { SetFlag(kVYRAutomatonFlagSelfControl, true); }
+    void RemoveListener(cIKWMessageTarget* target) override { leftBy.push_back(target); }
+    std::vector<cIKWMessageTarget*> leftBy;
+};
+
+// Makes what the crew asks for and notes what it removes.
+class cCrewManager : public cVYRAutomataManager
+{
+public:
+    cIVYRAutomaton* CreateAndAddAutomaton(Uint32 group, const Float32 (&position)[3],
+                                          Uint32 flags, const cKWPersistResourceKey& key,
+                                          cIKWMessageTarget*, Uint8 priority,
+                                          const Float32*) override
+    {
+        made.emplace_back(new cCrewAutomaton());
+        made.back()->MoveTo(position, nullptr);
+        asked.push_back({group, flags, priority, key});
+        return made.back().get();
+    }
+    bool RemoveAutomaton(cIVYRAutomaton* automaton, bool) override
+    {
+        removed.push_back(automaton);
+        return true;
+    }
+    struct sAsk
+    {
+        Uint32 group;
+        Uint32 flags;
+        Uint8 priority;
+        cKWPersistResourceKey key;
+    };
+    std::vector<cKWRefPtr<cCrewAutomaton>> made;
+    std::vector<sAsk> asked;
+    std::vector<cIVYRAutomaton*> removed;
+};
+
+// A piece with one straight path across its cell along x.
+class cCrewPathPiece : public cVYRNetworkOccupant
+{
+public:
+    cCrewPathPiece(Float32 x0, Float32 z0)
+    {
+        cVYRPathRecord path;
+        path.points = {{x0, 0, z0 + 8}, {x0 + 16, 0, z0 + 8}};
+        info->GetPathMap()[VYRMakePathKey(kVYRPathKindPath, 1, 0, 2, 0)] = path;
+    }
+    cIVYRPathInfo* GetPathInfo() override { return info.get(); }
+    cKWRefPtr<cVYRPathInfo> info{new cVYRPathInfo()};
+
+protected:
+    ~cCrewPathPiece() override = default;
+};
+
+class RoadConstructionCrew : public RoadConstructionJob
+{
+protected:
+    void SetUp() override
+    {
+        RoadConstructionJob::SetUp();
+        testCity->subsystems[kVYRSubsystemVehicleManager] = &vehicles;
+        testCity->subsystems[kVYRSubsystemPedestrianManager] = &pedestrians;
+    }
+    void TearDown() override
+    {
+        testCity->subsystems[kVYRSubsystemVehicleManager] = nullptr;
+        testCity->subsystems[kVYRSubsystemPedestrianManager] = nullptr;
+        RoadConstructionJob::TearDown();
+    }
+    cCrewManager vehicles;
+    cCrewManager pedestrians;
+};
+} // namespace
+
+TEST_F(RoadConstructionCrew, TheLeadVehicleOfAPieceWithoutPathsOpensItAtOnceAndLeavesAtTheEnd)
+{
+    cVYRRoadConstructionJob* job = StartJob(Row(5));
+    ASSERT_EQ(vehicles.asked.size(), 1u);
+    const cCrewManager::sAsk& ask = vehicles.asked[0];
+    EXPECT_EQ(ask.group, 0x4002u);
+    EXPECT_EQ(ask.flags, 0x3b000u);
+    EXPECT_EQ(ask.priority, 50);
+    EXPECT_EQ(ask.key.type, 0x5ad0e817u);
+    EXPECT_EQ(ask.key.group, 0xbadb57f1u);
+    EXPECT_EQ(ask.key.instance, job->GetVehicleModelA());
+    EXPECT_FALSE(vehicles.made[0]->TestFlag(kVYRAutomatonFlagSelfControl));
+    EXPECT_EQ(OpenPieces(), "o----") << "no route over the first piece: it opens at once";
+    EXPECT_TRUE(pedestrians.asked.empty()) << "no paths, no workers";
+
+    for (int piece = 0; piece < 5 && networks->GetConstructionJobCount() > 0; ++piece)
+        Tick(1500);
+    EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
+    ASSERT_FALSE(vehicles.removed.empty());
+    for (const cKWRefPtr<cCrewAutomaton>& made : vehicles.made)
+    {
+        EXPECT_NE(std::find(vehicles.removed.begin(), vehicles.removed.end(), made.get()),
+                  vehicles.removed.end());
+        EXPECT_EQ(made->leftBy.size(), 1u) << "the job stops listening first";
+    }
+}
+
+TEST_F(RoadConstructionCrew, WorkersStandAroundThePathsOfThePieceAndLeaveWithIt)
+{
+    cVYRConstructionPieceList pieces;
+    cKWRefPtr<cCrewPathPiece> piece(new cCrewPathPiece(48, 80));
+    const Float32 corners[4][3] = {{48, 0, 80}, {48, 0, 96}, {64, 0, 96}, {64, 0, 80}};
+    ASSERT_TRUE(piece->InitWithCorners(corners));
+    piece->SetFlags(kRoadBit);
+    piece->AsOccupant()->SetFlagAndNotify(false, false);
+    ASSERT_TRUE(occupants->InsertOccupant(piece->AsOccupant(), 0));
+    laid.emplace_back(static_cast<cIVYRNetworkOccupant*>(piece.get()));
+    pieces.push_back(laid.back());
+    for (const Sint32 x : {4, 5, 6, 7})
+        pieces.push_back(Lay(x, 5));
+    StartJob(pieces, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}}, Row(5), 1);
+
+    // Three points on the one path: fewer than four workers, one at each.
+    ASSERT_EQ(pedestrians.asked.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pedestrians.asked[i].group, 0x4101u);
+        EXPECT_EQ(pedestrians.asked[i].flags, 0x3a000u);
+        Float32 at[3];
+        pedestrians.made[i]->GetPosition(at);
+        EXPECT_NEAR(at[2], 88.0f, 2.5f);
+        EXPECT_GT(at[0], 48.0f + 4.0f - 2.5f);
+        EXPECT_LT(at[0], 48.0f + 12.0f + 2.5f);
+        EXPECT_FALSE(pedestrians.made[i]->TestFlag(kVYRAutomatonFlagSelfControl));
+    }
+    Tick(1500);
+    EXPECT_EQ(pedestrians.removed.size(), 3u) << "the crew moves on without them";
+    EXPECT_EQ(pedestrians.asked.size(), 3u) << "the next piece has no paths";
+}

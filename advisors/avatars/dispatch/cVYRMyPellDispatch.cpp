@@ -4,6 +4,13 @@
 #include "advisors/cIVYRMyPell.h"
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRAutomaton.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "automata/drive/cVYRPlayerDriveControl.h"
+#include "automata/managers/cVYRAutomataManager.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/cVYRViewInputControl.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -96,8 +103,8 @@ void cVYRMyPellDispatch::AdoptOwner(cIKWUnknown* owner)
 
 bool cVYRMyPellDispatch::CanTakeControl()
 {
-    // Waits for automata/: in transit, a carrying vehicle that answers the automaton interface
-    // and travels by car.
+    if (mState == kTripStateInTransit)
+        return _Automaton() && mTravelMode == kTravelModeCar;
     return mState == kTripStateAtLocation && (mCurrent == mHome || mCurrent == mWork);
 }
 
@@ -112,15 +119,38 @@ bool cVYRMyPellDispatch::TakeControl()
         GoTo(target);
         return true;
     }
-    // Waits for automata/: the situation manager's player drive of the avatar's car.
+    if (cKWRefPtr<cIVYRAutomaton> automaton = _Automaton())
+    {
+        _StartPlayerDrive(automaton.get());
+        _ChangeFlags(kTripPlayerDriving, true);
+    }
     return true;
+}
+
+void cVYRMyPellDispatch::_StartPlayerDrive(cIVYRAutomaton* automaton)
+{
+    cIKWMessageTarget* target = this;
+    const cIVYRCity* city = VYRGetCity();
+    auto* situations = city ? static_cast<cIVYRCitySituationManager*>(
+                                  city->GetCitySituationManager())
+                            : nullptr;
+    if (situations)
+    {
+        situations->DriveAutomaton(automaton, true, target);
+        return;
+    }
+    cVYRAutomataManager::StartDriveMode(automaton, 0);
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cVYRViewInputControl* control = view ? view->GetCurrentInputControl() : nullptr;
+    if (control && control->GetId() == kVYRPlayerDriveControlCID)
+        static_cast<cVYRPlayerDriveControl*>(control)->AddCallbackTarget(target);
 }
 
 bool cVYRMyPellDispatch::EndControl()
 {
     if (HasFlag(kTripPlayerDriving))
     {
-        // Waits for automata/: detach the dispatch from the automaton it listens to.
+        _Detach();
         mQueue.clear();
         mCurrent = mHome;
         mDestination = mHome;
@@ -167,6 +197,13 @@ bool cVYRMyPellDispatch::DoMessage(cIKWMessage* message)
         case kVYRMessageViewTChange2:
             _OnViewChange();
             break;
+        case kVYRMessagePlayerDriveControlCallback:
+            if (HasFlag(kTripPlayerDriving) && message->GetData(2) == 1)
+                EndControl();
+            break;
+        case kVYRMessageAutomataEvent:
+            _OnAutomatonEvent(message->GetDataAs<cIVYRAutomaton>(1), message->GetData(2));
+            break;
         default:
             break;
     }
@@ -177,9 +214,75 @@ void cVYRMyPellDispatch::_OnViewChange()
 {
     if (!mbFollowCamera)
         return;
-    // Waits for automata/: the vehicle manager's own camera moves and its driving control keep
-    // the following; otherwise it is told to stop following.
+    cIVYRAutomataManager* vehicles = _VehicleManager();
+    if (vehicles && (vehicles->IsFollowCameraUpdating() || vehicles->IsDriveToolActive()))
+        return;
+    if (vehicles)
+        vehicles->SetFollowedAutomaton(nullptr);
     mbFollowCamera = 0;
+}
+
+cIVYRAutomataManager* cVYRMyPellDispatch::_VehicleManager()
+{
+    const cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYRAutomataManager*>(
+                      city->GetSubsystem(kVYRSubsystemVehicleManager))
+                : nullptr;
+}
+
+cKWRefPtr<cIVYRAutomaton> cVYRMyPellDispatch::_Automaton() const
+{
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    if (mpAutomaton)
+        mpAutomaton->QueryInterface(kVYRAutomatonIID, automaton.AsPPVoid());
+    return automaton;
+}
+
+void cVYRMyPellDispatch::_Detach()
+{
+    if (cKWRefPtr<cIVYRAutomaton> automaton = _Automaton())
+    {
+        automaton->RemoveListener(this);
+        automaton->Dismiss(false);
+    }
+    mpAutomaton = nullptr;
+}
+
+void cVYRMyPellDispatch::_OnAutomatonEvent(cIVYRAutomaton* automaton, Uint32 kind)
+{
+    const cKWRefPtr<cIVYRAutomaton> mine = _Automaton();
+    const bool ours = automaton && mine.get() == automaton;
+    switch (kind)
+    {
+        case 1:
+            if (HasFlag(kTripIdle))
+            {
+                _ChangeFlags(kTripStopPending, true);
+                _Update();
+            }
+            break;
+        case 2:
+            if (!ours)
+                break;
+            if (HasFlag(kTripPlayerDriving))
+                EndControl();
+            else
+            {
+                GoTo(mDestination);
+                _SetFlags(mFlags | kTripIdle | kTripLegEnded);
+            }
+            break;
+        case 5:
+            if (mState == kTripStateInTransit && !HasFlag(kTripPlayerDriving) && automaton)
+                _OnRouteProgress(automaton);
+            break;
+        case 9:
+            if (ours)
+                _OnAutomatonMoved(automaton);
+            break;
+        default:
+            break;
+    }
 }
 
 // ---- Set-up
@@ -236,7 +339,7 @@ bool cVYRMyPellDispatch::Shutdown()
 void cVYRMyPellDispatch::Reset()
 {
     HideMarker();
-    // Waits for automata/: detach the dispatch from the automaton it listens to.
+    _Detach();
     _SetFlags(0);
     mQueue.clear();
     mCurrent.Reset();
@@ -303,7 +406,13 @@ bool cVYRMyPellDispatch::GoTo(const cVYRMyPellPlace& placeIn)
     {
         mQueue.clear();
         mDestination = place;
-        // Waits for automata/: re-route the running automaton when it accepts a new goal.
+        // An automaton on its way out cannot take the new goal: a new route starts afresh.
+        const cKWRefPtr<cIVYRAutomaton> automaton = _Automaton();
+        if (automaton && automaton->TestFlag(kVYRAutomatonFlagRemove))
+        {
+            _SetFlags(mFlags & ~(kTripRouteComputed | kTripReroute));
+            return true;
+        }
         _SetFlags((mFlags & ~kTripRouteComputed) | kTripReroute);
         _Update();
         if (!mPath.empty() && mLegStart != mLegEnd)
@@ -372,8 +481,9 @@ void cVYRMyPellDispatch::SetModel(Sint32 selector, const Uint32 (&key)[3], Uint3
 void cVYRMyPellDispatch::SetModelValue(Sint32 selector, Uint32 value, bool apply)
 {
     mModels[selector].value = value;
-    // Waits for automata/: hand the value to the running automaton when asked to apply it.
-    (void)apply;
+    if (apply)
+        if (const cKWRefPtr<cIVYRAutomaton> automaton = _Automaton())
+            automaton->PlayAnimation(value);
 }
 
 Sint32 cVYRMyPellDispatch::ModelValue(Sint32 selector) const
@@ -420,7 +530,9 @@ Sint32 cVYRMyPellDispatch::ShowMarker(Uint32 parameter, const cPXString& label)
                                parameter == 0 ? label.c_str() : nullptr);
         mMarkerId = handle == 0 ? -1 : static_cast<Sint32>(handle);
         mpMarkedOccupant = carrier;
-        // Waits for automata/: the vehicle manager follows a carrying automaton with the camera.
+        if (carrier == mpAutomaton.get() && mbFollowCamera)
+            if (cIVYRAutomataManager* vehicles = _VehicleManager())
+                vehicles->SetFollowedAutomaton(_Automaton().get());
     }
     return mMarkerId;
 }

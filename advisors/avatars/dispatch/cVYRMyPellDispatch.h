@@ -11,6 +11,9 @@
 #include <map>
 
 class cIVYR24HourClock;
+class cIVYRAutomataManager;
+class cIVYRAutomaton;
+class cIVYROccupantManager;
 class cVYRMarkerManager;
 class cIKWMessage;
 
@@ -113,6 +116,18 @@ private:
     void _SetState(Sint32 state);
     void _Notify(Uint32 id, Uint32 oldValue, Uint32 newValue);
     void _ResetPath();
+    // The automaton interface of the automaton carrying the avatar; null when there is none.
+    cKWRefPtr<cIVYRAutomaton> _Automaton() const;
+    // Stops hearing the automaton, lets it go and drops it.
+    void _Detach();
+    static cIVYRAutomataManager* _VehicleManager();
+    void _OnAutomatonEvent(cIVYRAutomaton* automaton, Uint32 kind);
+    void _OnRouteProgress(cIVYRAutomaton* automaton);
+    void _OnAutomatonMoved(cIVYRAutomaton* automaton);
+    // The leg's automaton (the given one when it can carry the leg) takes the route; the leg's
+    // travel mode, or kTravelModeNone when no automaton could start it.
+    Uint8 _StartLeg(const cVYRTrafficRouteSteps& route, cIVYRAutomaton* automaton, bool follow);
+    void _StartPlayerDrive(cIVYRAutomaton* automaton);
     // The occupant the avatar's marker hangs over; null when none should.
     cIVYROccupant* _MarkerCarrier() const;
     void _RemoveMarker();
@@ -124,8 +139,26 @@ private:
     void _UpdateAtLocation();
     void _ComputeRoute();
     void _UpdateLegs();
+    // What a leg end changes, applied at once at its end.
+    struct sLegEnd
+    {
+        Sint32 state;
+        Uint32 set;
+        Uint32 clear;
+        Sint32 mode;
+    };
     void _ProcessLegEnd();
-    Uint8 _PlanNextLeg();
+    void _ApplyLegEnd(const sLegEnd& end);
+    void _EndIdling(sLegEnd& end);
+    void _WaitAtStation(sLegEnd& end);
+    void _FindStation(sLegEnd& end);
+    // False when the leg end was handled in full.
+    bool _EndLeg(sLegEnd& end);
+    void _TakeNextLeg(sLegEnd& end, cIVYRAutomaton* automaton);
+    void _Arrive(sLegEnd& end, bool near);
+    bool _IsNear() const;
+    static cIVYROccupantManager* _OccupantManager();
+    Uint8 _PlanNextLeg(cIVYRAutomaton* automaton = nullptr, bool follow = false);
     void _FailTrip();
     bool _FindWork(cVYRMyPellPlace& place);
     void _PutBackHome();
