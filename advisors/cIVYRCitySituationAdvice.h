@@ -87,7 +87,8 @@ public:
     virtual Sint32 GetCoverageLot() const { return 0; }
     virtual Sint32 GetCoverageNetwork() const { return 0; }
     // x1, z1, x2, z2 in cells.
-    virtual const Sint16 (&GetCoverageRect() const)[4]
+    using tCoverageRect = Sint16[4];
+    virtual const tCoverageRect& GetCoverageRect() const
     {
         static const Sint16 none[4] = {};
         return none;

@@ -34,6 +34,7 @@ bool cVYRPropOccupantVisualEffect::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
+cVYRPropOccupantVisualEffect::cVYRPropOccupantVisualEffect() = default;
 cVYRPropOccupantVisualEffect::~cVYRPropOccupantVisualEffect() = default;
 
 bool cVYRPropOccupantVisualEffect::_IsShown() const

@@ -25,6 +25,8 @@ public:
     using cVYRPooled::operator new;
     using cVYRPooled::operator delete;
 
+    // Out of line, where the effect interface is complete, so that owners may make one.
+    cVYRPropOccupantVisualEffect();
     static cIKWUnknown* Create();
 
     bool QueryInterface(Uint32 iid, void** out) override;

@@ -64,7 +64,7 @@ public:
     Sint32 GetCoverageZone() const override { return mCoverageZone; }
     Sint32 GetCoverageLot() const override { return mCoverageLot; }
     Sint32 GetCoverageNetwork() const override { return mCoverageNetwork; }
-    const Sint16 (&GetCoverageRect() const)[4] override { return mCoverageRect; }
+    const tCoverageRect& GetCoverageRect() const override { return mCoverageRect; }
     const std::vector<sVYRCoverageCell>& GetCoverageCells() const override
     {
         return mCoverageCells;

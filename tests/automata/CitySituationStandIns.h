@@ -185,7 +185,7 @@ public:
     const cIKWString& GetRewardProgressText() const override { return none; }
     const cIKWString& GetRewardUnlockedText() const override { return none; }
     Sint32 GetCoverageType() const override { return coverageType; }
-    const Sint16 (&GetCoverageRect() const)[4] override { return coverageRect; }
+    const tCoverageRect& GetCoverageRect() const override { return coverageRect; }
     const std::vector<sVYRCoverageCell>& GetCoverageCells() const override
     {
         return coverageCells;
