@@ -1,5 +1,6 @@
 #include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "city/VYRCityGlobals.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWLuaExtensionRegistry.h"
 #include "resdb/cKWTextResource.h"
