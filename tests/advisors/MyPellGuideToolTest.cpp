@@ -315,3 +315,137 @@ TEST_F(MyPellGuideToolTest, ShutdownPutsAPickedUpPylonBackAndLetsTheAvatarCheckI
     EXPECT_EQ(view.viewCursor, cVYRMyPellGuideTool::kViewCursor);
 }
 } // namespace
+
+namespace
+{
+const char* const kToolPellScript =
+    "game = {}"
+    " advisors = { {id = 0x40, advice_type = 40, caption = 'Resident', name = 'Ann'} }"
+    " advices = {}";
+
+class cToolStartPell : public cVYRMyPell
+{
+public:
+    using cVYRMyPell::SetState;
+};
+
+// The avatar opens and ends its tools on the city view.
+class MyPellToolStartTest : public cAdvisorFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAdvisorFixture::SetUp();
+        ASSERT_TRUE(Run(kToolPellScript));
+        MakeSystem();
+        VYRSetCachedView3DWin(&view);
+        pell = new cToolStartPell();
+        ASSERT_TRUE(pell->Init(1));
+    }
+    void TearDown() override
+    {
+        VYRSetCurrentMyPellTool(nullptr);
+        view.Clear();
+        if (pell)
+            pell->Shutdown();
+        pell = nullptr;
+        VYRSetCachedView3DWin(nullptr);
+        cAdvisorFixture::TearDown();
+    }
+    void Identify()
+    {
+        cPXString name("Ann");
+        cPXString none;
+        pell->SetIdentity(1, name, false, 3, none, 0, none);
+    }
+    void Debug(Uint32 type, Uint32 id)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetData(1, id);
+        EXPECT_TRUE(pell->DoMessage(message.get()));
+    }
+
+    cToolViewStandIn view;
+    cKWRefPtr<cToolStartPell> pell;
+};
+
+TEST_F(MyPellToolStartTest, ANewAvatarPicksItsFirstHomeWithTheMoveInTool)
+{
+    Identify();
+    ASSERT_EQ(view.stack.size(), 1u);
+    auto* tool = dynamic_cast<cVYRMyPellMoveInTool*>(view.stack.back().get());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(view.modes, std::vector<Uint32>{2});
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), tool);
+    EXPECT_EQ(tool->GetAvatar(), static_cast<cIVYRMyPell*>(pell.get()));
+
+    // A second identity ends the first tool before its own opens.
+    Identify();
+    EXPECT_EQ(view.pops, 1);
+    EXPECT_EQ(view.stack.size(), 1u);
+}
+
+TEST_F(MyPellToolStartTest, TheDebugRequestsEndTheAvatarToolForThisAvatarOrAny)
+{
+    const struct
+    {
+        Uint32 type;
+        bool ownId;
+        Uint32 id;
+        bool ends;
+    } cases[] = {
+        {kVYRMessageMyPell_DebugPrintMyPellChangeJob, false, 0, true},
+        {kVYRMessageMyPell_DebugPrintMyPellChangeHouse, false, 0, true},
+        {kVYRMessageMyPell_DebugPrintMyPellChangeJob, false, 0x12345, false},
+        {kVYRMessageMyPell_DebugPrintMyPellChangeHouse, true, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        Identify();
+        Debug(c.type, c.ownId ? pell->GetAdvisorID() : c.id);
+        EXPECT_EQ(view.stack.empty(), c.ends);
+        EXPECT_EQ(VYRGetCurrentMyPellTool() == nullptr, c.ends);
+        view.Clear();
+    }
+}
+
+TEST_F(MyPellToolStartTest, TheSimulatorEndsTheAvatarTool)
+{
+    Identify();
+    cKWRefPtr<cVYRMyPellAgentSimulator> simulator(new cVYRMyPellAgentSimulator());
+    simulator->EndAvatarTool();
+    EXPECT_TRUE(view.stack.empty());
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), nullptr);
+}
+
+TEST_F(MyPellToolStartTest, TheGuideToolOfTheDebugRequestIsOnlyForAnAvatarThatIsThere)
+{
+    Debug(kVYRMessageMyPell_DebugPrintMyPellDispatch, 0);
+    EXPECT_TRUE(view.stack.empty());
+    pell->SetState(kMyPellStateAtHome);
+    Debug(kVYRMessageMyPell_DebugPrintMyPellDispatch, 0);
+    ASSERT_EQ(view.stack.size(), 1u);
+    EXPECT_NE(dynamic_cast<cVYRMyPellGuideTool*>(view.stack.back().get()), nullptr);
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), nullptr);
+}
+
+TEST_F(MyPellToolStartTest, StartGuideToolMakesTheGuideTheAvatarToolUntilShutdown)
+{
+    EXPECT_TRUE(pell->StartGuideTool());
+    ASSERT_EQ(view.stack.size(), 1u);
+    auto* guide = dynamic_cast<cVYRMyPellGuideTool*>(view.stack.back().get());
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->GetAvatar(), static_cast<cIVYRMyPellSubject*>(pell.get()));
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), guide);
+
+    // Whatever is the view's control when the avatar's pylon is asked for becomes the avatar tool.
+    cKWRefPtr<cVYRViewInputControl> other(new cVYRViewInputControl());
+    view.SetCurrentTool(other.get(), 1);
+    pell->GetOrCreatePylon();
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), other.get());
+
+    pell->Shutdown();
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), nullptr);
+    EXPECT_EQ(view.stack.size(), 2u);
+}
+} // namespace
