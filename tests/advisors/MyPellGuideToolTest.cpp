@@ -99,6 +99,15 @@ protected:
     cToolPell pell;
     cToolPell other;
     std::vector<cKWRefPtr<cVYRPylonOccupant>> pylons;
+
+    // The avatar's own pylon at (5, 0, 6), under the cursor.
+    cVYRPylonOccupant* OwnPylonUnderCursor()
+    {
+        cVYRPylonOccupant* pylon = Pylon(pell, 1, 5.0f, 6.0f);
+        pell.pylon = pylon;
+        view.under = pylon->GetOccupant();
+        return pylon;
+    }
 };
 
 TEST_F(MyPellGuideToolTest, StartsAsTheAvatarToolWithItsIdAndEscapeLeavesIt)
@@ -130,10 +139,8 @@ TEST_F(MyPellGuideToolTest, ASecondClickWithin500MsIsADoubleClick)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.gap);
-        const auto pylon = Pylon(pell, 1, 5.0f, 6.0f);
-        pell.pylon = pylon;
+        cVYRPylonOccupant* pylon = OwnPylonUnderCursor();
         pell.pylonActive.clear();
-        view.under = pylon->GetOccupant();
         cVYRMyPellGuideTool* tool = Start();
 
         EXPECT_TRUE(tool->OnMouseDown(10, 20, 0));
@@ -155,9 +162,7 @@ TEST_F(MyPellGuideToolTest, ASecondClickWithin500MsIsADoubleClick)
 
 TEST_F(MyPellGuideToolTest, AThirdQuickClickStartsAFreshPair)
 {
-    const auto pylon = Pylon(pell, 1, 5.0f, 6.0f);
-    pell.pylon = pylon;
-    view.under = pylon->GetOccupant();
+    cVYRPylonOccupant* pylon = OwnPylonUnderCursor();
     cVYRMyPellGuideTool* tool = Start();
     tool->OnMouseDown(10, 20, 0);
     tool->OnMouseDown(10, 20, 0);
@@ -200,9 +205,7 @@ TEST_F(MyPellGuideToolTest, AnAvatarWithoutAPylonGetsOneWhereThereIsLand)
 
 TEST_F(MyPellGuideToolTest, APickedUpPylonFollowsTheCursorOverLandAfterTheClickTime)
 {
-    const auto pylon = Pylon(pell, 1, 5.0f, 6.0f);
-    pell.pylon = pylon;
-    view.under = pylon->GetOccupant();
+    cVYRPylonOccupant* pylon = OwnPylonUnderCursor();
     cVYRMyPellGuideTool* tool = Start();
     tool->OnMouseDown(10, 20, 0);
     ASSERT_TRUE(pylon->IsExcluded());
@@ -277,9 +280,12 @@ TEST_F(MyPellGuideToolTest, FilterTakesTheShownPylonOfAnAvatarThatIsNotBeingPlac
         cIVYROccupant* occupant;
         bool taken;
     } cases[] = {
-        {shown->GetOccupant(), true},         {inactive->GetOccupant(), false},
-        {placed->GetOccupant(), false},       {ownerless->GetOccupant(), false},
-        {building_owned->GetOccupant(), false}, {building->GetOccupant(), false},
+        {shown->GetOccupant(), true},
+        {inactive->GetOccupant(), false},
+        {placed->GetOccupant(), false},
+        {ownerless->GetOccupant(), false},
+        {building_owned->GetOccupant(), false},
+        {building->GetOccupant(), false},
         {nullptr, false},
     };
     for (const auto& c : cases)
@@ -300,9 +306,7 @@ TEST_F(MyPellGuideToolTest, TheToolLeavesTheViewWhenItsAvatarIsGone)
 
 TEST_F(MyPellGuideToolTest, ShutdownPutsAPickedUpPylonBackAndLetsTheAvatarCheckIt)
 {
-    const auto pylon = Pylon(pell, 1, 5.0f, 6.0f);
-    pell.pylon = pylon;
-    view.under = pylon->GetOccupant();
+    cVYRPylonOccupant* pylon = OwnPylonUnderCursor();
     cVYRMyPellGuideTool* tool = Start();
     tool->OnMouseDown(10, 20, 0);
     tool->ClickTimer().SetCount(600);

@@ -225,9 +225,9 @@ TEST_F(MyPellPickerToolTest, RatingTextsSwitchAtFiftyAndAHundred)
         Uint32 first;
         Uint32 second;
     } cases[] = {
-        {0.0f, 0xea5b8c93, 0xea5b8c90},    {49.99f, 0xea5b8c93, 0xea5b8c90},
-        {50.0f, 0xea5b8c94, 0xea5b8c91},   {99.99f, 0xea5b8c94, 0xea5b8c91},
-        {100.0f, 0xea5b8c95, 0xea5b8c92},  {250.0f, 0xea5b8c95, 0xea5b8c92},
+        {0.0f, 0xea5b8c93, 0xea5b8c90},   {49.99f, 0xea5b8c93, 0xea5b8c90},
+        {50.0f, 0xea5b8c94, 0xea5b8c91},  {99.99f, 0xea5b8c94, 0xea5b8c91},
+        {100.0f, 0xea5b8c95, 0xea5b8c92}, {250.0f, 0xea5b8c95, 0xea5b8c92},
     };
     for (const auto& c : cases)
     {
@@ -257,14 +257,9 @@ TEST_F(MyPellPickerToolTest, JobInfoTakesTheLayoutOfTheBuildingsFirstGroupAndThe
         std::vector<Uint32> groups;
         Uint32 layout;
     } cases[] = {
-        {{}, 0x14416200},
-        {{0x1001}, 0x14416202},
-        {{0x1006, 0x1000}, 0x14416208},
-        {{0x1501}, 0x14416207},
-        {{0x1505}, 0x14416201},
-        {{0x1508}, 0x14416200},
-        {{0x150b}, 0x1441620c},
-        {{0x1006}, 0x14416204},
+        {{}, 0x14416200},       {{0x1001}, 0x14416202}, {{0x1006, 0x1000}, 0x14416208},
+        {{0x1501}, 0x14416207}, {{0x1505}, 0x14416201}, {{0x1508}, 0x14416200},
+        {{0x150b}, 0x1441620c}, {{0x1006}, 0x14416204},
     };
     for (const auto& c : cases)
     {

@@ -12,7 +12,7 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "util/cKWRefPtr.h"
 
-#include <string>
+#include <utility>
 #include <vector>
 
 class cToolViewStandIn final : public cIVYRView3DWin

@@ -17,9 +17,8 @@
 namespace
 {
 constexpr Uint32 kGuideMessages[] = {
-    kVYRMessageChangeInputControl, kMessageTypeDispatchBegin,
-    kMessageTypeDispatchActive,    kMessageTypeDispatchInactive,
-    kMessageTypeDispatchEnd,       kVYRMessageMyPells_MyPellsChanged,
+    kVYRMessageChangeInputControl, kMessageTypeDispatchBegin, kMessageTypeDispatchActive,
+    kMessageTypeDispatchInactive,  kMessageTypeDispatchEnd,   kVYRMessageMyPells_MyPellsChanged,
 };
 
 cKWRefPtr<cIVYRMyPell> _GuideAvatarOf(cIKWUnknown* object)

@@ -60,7 +60,10 @@ private:
     {
     public:
         explicit cTarget(cVYRMyPellGuideTool& tool) : mTool(tool) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mTool.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mTool.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mTool.AddRef(); }
         Uint32 Release() override { return mTool.Release(); }
         bool DoMessage(cIKWMessage* message) override { return mTool.DoMessage(message); }

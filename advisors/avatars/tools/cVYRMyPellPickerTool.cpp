@@ -95,8 +95,8 @@ bool cVYRMyPellPickerTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     cIVYRView3DWin* view = GetView();
     cKWRefPtr<cIVYROccupant> occupant;
     cKWRefPtr<cIVYRBuildingOccupant> building;
-    const bool picked = view && view->PickOccupant(x, y, nullptr, occupant.AsOutParam()) && occupant &&
-                        occupant->GetOccupantType() == kVYROccupantTypeBuilding &&
+    const bool picked = view && view->PickOccupant(x, y, nullptr, occupant.AsOutParam()) &&
+                        occupant && occupant->GetOccupantType() == kVYROccupantTypeBuilding &&
                         occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid());
     // Waits for city/: the first float of the building's capacity record is at least 1.0.
     if (picked && mpSimulator && Accepts(building.get()))
