@@ -93,6 +93,4 @@ private:
     bool mbInfoMade = false;
     bool mbInfoShown = false;
     bool mbPortraitShown = false;
-    Sint32 mPortraitOffsetX = 0;
-    Sint32 mPortraitOffsetY = 0;
 };
