@@ -6,6 +6,8 @@
 #include <vector>
 
 class cIKWString;
+class cIVYROccupant;
+class cIVYROccupantFilter;
 class cIVYRViewCamera;
 class cVYRViewInputControl;
 
@@ -75,6 +77,22 @@ public:
     // The tool the player works with; the class id is 0 while there is none.
     virtual bool SetCurrentTool(cIKWUnknown*, Uint32 /*mode*/) { return false; }
     virtual Uint32 GetCurrentToolClassId() const { return 0; }
+    // Empties the input-control stack; false when it was empty.
+    virtual bool PopAllInputControls(bool /*quiet*/) { return false; }
+    // The occupant under the screen point that the filter takes (null takes any), with a
+    // reference; false when there is none.
+    virtual bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter*, cIVYROccupant**)
+    {
+        return false;
+    }
+    // The world point's projected screen position minus the screen point, rounded: where a
+    // dragged object sits against the cursor. False when the point cannot be projected.
+    virtual bool GetPickOffset(const Float32 (&)[3], Sint32, Sint32, Sint32 (&)[2]) const
+    {
+        return false;
+    }
+    // The cursor the view shows while no control sets its own.
+    virtual void SetViewCursor(Uint32) {}
 };
 
 // The city's view window, without a reference; null while there is none.

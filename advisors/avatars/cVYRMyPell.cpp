@@ -3,6 +3,7 @@
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
@@ -22,6 +23,8 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/cVYRViewInputControl.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "script/VYRLuaExtensionObjects.h"
@@ -482,6 +485,7 @@ bool cVYRMyPell::Shutdown()
     mState = kMyPellStateNone;
     _DropPylon();
     mbPylonCheckPending = 0;
+    VYRSetCurrentMyPellTool(nullptr);
     return cVYRAdvisor::Shutdown();
 }
 
@@ -502,7 +506,8 @@ bool cVYRMyPell::SetIdentity(Uint8 status, const cIKWString& name, bool male, Ui
     mGeneration = 1;
     // Waits for advisors/: the advice subject's month count gives the birth month.
     mBirthMonth = 0;
-    // Waits for gameui/: the move-in tool with which the player picks the first home.
+    // The player picks the first home with the move-in tool.
+    VYRStartMyPellMoveInTool(static_cast<cIVYRMyPell*>(this));
     mLastPlayerTripDay = 0;
     BeginDispatch();
     return true;
@@ -1095,8 +1100,14 @@ cIVYRPylonOccupant* cVYRMyPell::GetOrCreatePylon()
         mbPylonActive = 0;
     }
     mbPylonCheckPending = 1;
-    // Waits for gameui/: the city view's current tool becomes the current avatar tool.
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    VYRSetCurrentMyPellTool(view ? view->GetCurrentInputControl() : nullptr);
     return mpPylon.get();
+}
+
+bool cVYRMyPell::StartGuideTool()
+{
+    return VYRStartMyPellGuideTool(static_cast<cIVYRMyPellSubject*>(this));
 }
 
 void cVYRMyPell::_DropPylon()
@@ -1209,12 +1220,15 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
     switch (message->GetType())
     {
         case kVYRMessageMyPell_DebugPrintMyPellDispatch:
-            // Waits for gameui/: the guide tool of an active avatar on the city view's tools.
+            if (IsActive())
+                VYRStartMyPellGuideTool(static_cast<cIVYRMyPellSubject*>(this), false);
+            return true;
         case kVYRMessageMyPell_DebugPrintMyPellsInfo:
             return true;
         case kVYRMessageMyPell_DebugPrintMyPellChangeHouse:
         case kVYRMessageMyPell_DebugPrintMyPellChangeJob:
-            // Waits for gameui/: for 0 or this avatar's id, the current avatar tool ends.
+            if (message->GetData(1) == 0 || message->GetData(1) == GetAdvisorID())
+                VYREndCurrentMyPellTool();
             return true;
         case kVYRMessagePostCityInit:
             ClearMarkerAndBalloons();

@@ -174,6 +174,8 @@ public:
     bool TakeControl() override;
     bool EndControl() override;
     bool PublishScriptTable() override;
+    // The guide tool for this avatar becomes the avatar tool.
+    bool StartGuideTool() override;
 
     // The resident's fields as the simulator, the tools and the tests read them.
     MyPellState GetState() const { return static_cast<MyPellState>(mState); }

@@ -1,5 +1,6 @@
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 
+#include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
@@ -265,7 +266,7 @@ cIVYRMyPell* cVYRMyPellAgentSimulator::FindByHome(cIVYRBuildingOccupant* buildin
 
 void cVYRMyPellAgentSimulator::EndAvatarTool()
 {
-    // Waits for gameui/: the city view drops the current avatar tool.
+    VYREndCurrentMyPellTool();
 }
 
 void cVYRMyPellAgentSimulator::SelectByStatus(Uint8 status)

@@ -1,0 +1,229 @@
+#include "advisors/avatars/tools/cVYRMyPellPickerTool.h"
+
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "util/cIKWString.h"
+
+namespace
+{
+constexpr Float32 kPickerWealthScales[4] = {0.0f, 0.33f, 0.66f, 1.0f};
+constexpr Uint32 kPickerHighlight = 1;
+
+const cIVYRCity* _PickerCity()
+{
+    return VYRGetCity();
+}
+} // namespace
+
+cVYRMyPellPickerTool::cVYRMyPellPickerTool() = default;
+cVYRMyPellPickerTool::~cVYRMyPellPickerTool() = default;
+
+bool cVYRMyPellPickerTool::Init()
+{
+    if (IsInitialized())
+        return true;
+    if (!GetWindow())
+        SetCursorWindow(VYRGetCachedView3DWin());
+    mCursorId = kCursor;
+    return cVYRViewInputControl::Init();
+}
+
+bool cVYRMyPellPickerTool::Setup(cIVYRMyPell* avatar)
+{
+    if (!Init())
+        return false;
+    mpAvatar = avatar;
+    const cIVYRCity* city = _PickerCity();
+    mpSimulator =
+        city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
+    // Waits for ui/: the portrait window (layout 0x96a006b0, 0x6a9455c9) as child 0x27df05be of
+    // the view's window, it and its child 0x27df05bf ignoring the mouse, with the avatar's
+    // picture (its stored word's image, else its picture file) in 0xea9457ba and 0xea9457bb of
+    // part 0xc12cea13; its width and half its height are the portrait offsets.
+    mbPortraitShown = false;
+    return true;
+}
+
+bool cVYRMyPellPickerTool::Shutdown()
+{
+    mpAvatar.Reset();
+    _RestoreHighlight();
+    mpHovered.Reset();
+    mpSimulator.Reset();
+    // Waits for gameui/: the info window hides and leaves the view's parent window.
+    mbInfoShown = false;
+    // Waits for ui/: the portrait window and its child leave the view's window.
+    mbPortraitShown = false;
+    return cVYRViewInputControl::Shutdown();
+}
+
+Uint32 cVYRMyPellPickerTool::RatingIndex(Float32 value)
+{
+    if (value < 50.0f)
+        return 0;
+    return value < 100.0f ? 1 : 2;
+}
+
+cIVYRLot* cVYRMyPellPickerTool::LotOf(cIVYRBuildingOccupant* building, bool atPosition)
+{
+    const cIVYRCity* city = _PickerCity();
+    const auto* lots =
+        city ? static_cast<const cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
+    cIVYROccupant* occupant = building ? building->GetOccupant() : nullptr;
+    if (!lots || !occupant)
+        return nullptr;
+    if (!atPosition)
+        return lots->GetLotAtOccupant(occupant);
+    Float32 position[3];
+    occupant->GetPosition(position);
+    return lots->GetLotAtPosition(position);
+}
+
+// ---- Hovering
+
+bool cVYRMyPellPickerTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
+{
+    cIVYRView3DWin* view = GetView();
+    cKWRefPtr<cIVYROccupant> occupant;
+    cKWRefPtr<cIVYRBuildingOccupant> building;
+    const bool picked = view && view->PickOccupant(x, y, nullptr, occupant.AsOutParam()) &&
+                        occupant && occupant->GetOccupantType() == kVYROccupantTypeBuilding &&
+                        occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid());
+    // Waits for city/: the first float of the building's capacity record is at least 1.0.
+    if (picked && mpSimulator && Accepts(building.get()))
+        _Hover(building.get(), x, y);
+    else
+        _Unhover();
+    return false;
+}
+
+void cVYRMyPellPickerTool::_Hover(cIVYRBuildingOccupant* building, Sint32 x, Sint32 y)
+{
+    // Waits for ui/: the portrait child hides; the portrait window moves to (x - offset x,
+    // y - offset y) and shows.
+    mbPortraitShown = true;
+    if (building != mpHovered.get())
+    {
+        _RestoreHighlight();
+        mpHovered = building;
+        cIVYROccupant* occupant = building->GetOccupant();
+        mSavedHighlight = occupant ? occupant->GetHighlight() : 0;
+        if (occupant)
+            occupant->SetHighlight(kPickerHighlight, false);
+    }
+    if (!mbInfoMade)
+    {
+        // Waits for gameui/: the info window (settings 11 = 0xa85f1a83, 10 = 0x0a52f5c6,
+        // 12 = 0) from the layout {0x856ddbac, 0x46a006b0, 0x14416208} at (12, 10), a child of
+        // the view's parent window with the area (-offset y, -1000, offset y, 28).
+        mbInfoMade = true;
+    }
+    mInfo.layout = kDefaultLayout;
+    mInfo.imageScale = 0.0f;
+    mInfo.text.Clear();
+    mInfo.ratings[0] = mInfo.ratings[1] = 0;
+    if (!building->GetName(mInfo.title))
+        mInfo.title.Clear();
+    Describe(building);
+    mInfo.x = x + 1;
+    mInfo.y = y;
+    // Waits for gameui/: the info window takes the texts and the image, moves to (x, y) and
+    // shows.
+    mbInfoShown = true;
+}
+
+void cVYRMyPellPickerTool::_Unhover()
+{
+    // Waits for ui/: the portrait and info windows hide and the portrait child shows.
+    mbPortraitShown = false;
+    mbInfoShown = false;
+    _RestoreHighlight();
+    mpHovered.Reset();
+}
+
+void cVYRMyPellPickerTool::_RestoreHighlight()
+{
+    cIVYROccupant* occupant = mpHovered ? mpHovered->GetOccupant() : nullptr;
+    if (occupant)
+        occupant->SetHighlight(static_cast<Uint8>(mSavedHighlight), false);
+}
+
+bool cVYRMyPellPickerTool::OnMouseLeave()
+{
+    // Waits for ui/: the portrait window and its child hide.
+    mbPortraitShown = false;
+    return false;
+}
+
+// ---- Homes
+
+bool cVYRMyPellPickerTool::AcceptsHome(cIVYRBuildingOccupant* building, bool requireSameWealth)
+{
+    if (mpSimulator->FindByHome(building))
+        return false;
+    // Waits for city/: the first word of the building's purpose record is 1.
+    if (!mpAvatar || !mpAvatar->CanMoveInto(building, true, requireSameWealth))
+        return false;
+    const cIVYRLot* lot = LotOf(building, false);
+    return lot && lot->GetState() == kVYRLotStateOccupied;
+}
+
+void cVYRMyPellPickerTool::DescribeHome(cIVYRBuildingOccupant* building)
+{
+    // Waits for city/: the wealth level is the lot's (lot slot 41); until then the avatar's.
+    const Uint32 wealth = mpAvatar ? mpAvatar->GetWealth() : 0;
+    // Waits for gameui/: the image {0x856ddbac, 0x46a006b0, 0x1441621f} goes into the window.
+    mInfo.imageScale = wealth < 4 ? kPickerWealthScales[wealth] : 1.0f;
+    const cIVYRCity* city = _PickerCity();
+    const auto* residents =
+        city ? static_cast<const cIVYRResidentialSimulator*>(city->GetResidentialSimulator())
+             : nullptr;
+    cIVYROccupant* occupant = building->GetOccupant();
+    Float32 first = 0.0f;
+    Float32 second = 0.0f;
+    if (residents && occupant && city)
+    {
+        Float32 position[3];
+        occupant->GetPosition(position);
+        Sint32 cellX = 0;
+        Sint32 cellZ = 0;
+        city->WorldToCell(position[0], position[2], cellX, cellZ);
+        first = residents->GetEQAt(cellX, cellZ, wealth);
+        second = residents->GetHQAt(cellX, cellZ, wealth);
+    }
+    mInfo.ratings[0] = kFirstRatingTexts[RatingIndex(first)];
+    mInfo.ratings[1] = kSecondRatingTexts[RatingIndex(second)];
+    const cVYRLocalizedString firstText(kTextGroup, mInfo.ratings[0], false);
+    const cVYRLocalizedString secondText(kTextGroup, mInfo.ratings[1], false);
+    mInfo.text.Sprintf("%s\n%s", firstText.c_str(), secondText.c_str());
+}
+
+// ---- Clicks and keys
+
+bool cVYRMyPellPickerTool::OnMouseDown(Sint32, Sint32, Uint32)
+{
+    if (!IsCurrent())
+        return false;
+    // Held: the pick may end the tool, which lets go of the building.
+    const cKWRefPtr<cIVYRBuildingOccupant> building = mpHovered;
+    if (building && Pick(building.get()))
+        Deactivate();
+    return true;
+}
+
+bool cVYRMyPellPickerTool::OnKeyDown(Uint32 key, Uint32)
+{
+    if (key != kKeyEscape)
+        return false;
+    Deactivate();
+    return true;
+}

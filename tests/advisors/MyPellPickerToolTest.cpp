@@ -1,0 +1,334 @@
+#include "advisors/avatars/tools/VYRMyPellTools.h"
+#include "advisors/avatars/tools/cVYRMyPellHomePickerTool.h"
+#include "advisors/avatars/tools/cVYRMyPellJobPickerTool.h"
+#include "advisors/avatars/tools/cVYRMyPellMoveInTool.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRLot.h"
+#include "city/cVYRPylonOccupant.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/MyPellTestSupport.h"
+#include "tests/advisors/MyPellToolsTestSupport.h"
+#include "tests/city/StandIn.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class cPickerLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant*) const override { return lot.get(); }
+    cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const override { return lot.get(); }
+    cKWRefPtr<cVYRLot> lot{new cVYRLot()};
+};
+
+class cPickerAvatars final : public cStandIn<cIVYRMyPellAgentSimulator>
+{
+public:
+    bool GetActiveAvatars(cVYRMyPellList&) override { return false; }
+    void AddAvatar(const cIKWString&, bool, Uint32, const cIKWString&, Uint32, const cIKWString&,
+                   Uint8) override
+    {
+    }
+    void SelectAvatar(cIVYRMyPell*) override {}
+    void DeselectAll() override {}
+    cIVYRMyPell* FindByHome(cIVYRBuildingOccupant* building) override
+    {
+        return building == housed ? resident : nullptr;
+    }
+    void EndAvatarTool() override {}
+    void SelectByStatus(Uint8) override {}
+    cIVYRMyPell* GetSelected(Sint32&) override { return nullptr; }
+    cIVYRBuildingOccupant* housed = nullptr;
+    cIVYRMyPell* resident = nullptr;
+};
+
+class cPickerResidents final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32 GetEQAt(Sint32, Sint32, Uint32 wealth) const override
+    {
+        asked = wealth;
+        return first;
+    }
+    Float32 GetHQAt(Sint32, Sint32, Uint32) const override { return second; }
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
+    Float32 first = 0.0f;
+    Float32 second = 0.0f;
+    mutable Uint32 asked = 0;
+};
+
+enum ePickerKind
+{
+    kPickHome,
+    kPickJob,
+    kPickMoveIn,
+};
+
+class MyPellPickerToolTest : public cAdvisorFixture
+{
+protected:
+    void SetUp() override
+    {
+        cAdvisorFixture::SetUp();
+        city.subsystems = {{kVYRSubsystemLotManager, &lots},
+                           {kVYRSubsystemMyPellAgentSimulator, &avatars},
+                           {kVYRSubsystemResidentialSimulator, &residents}};
+        SetVYRCity(&city);
+        VYRSetCachedView3DWin(&view);
+        lots.lot->SetState(kVYRLotStateOccupied, 0, 0);
+        view.under = building->GetOccupant();
+    }
+    void TearDown() override
+    {
+        VYRSetCurrentMyPellTool(nullptr);
+        view.Clear();
+        VYRSetCachedView3DWin(nullptr);
+        ClearVYRCity(&city);
+        cAdvisorFixture::TearDown();
+    }
+    // A tool of the kind, set up with the avatar and pushed on the view.
+    cVYRMyPellPickerTool* Start(ePickerKind kind)
+    {
+        const bool started = kind == kPickHome  ? VYRStartMyPellHomePicker(&pell)
+                             : kind == kPickJob ? VYRStartMyPellJobPicker(&pell)
+                                                : VYRStartMyPellMoveInTool(&pell);
+        EXPECT_TRUE(started);
+        return static_cast<cVYRMyPellPickerTool*>(view.GetCurrentInputControl());
+    }
+
+    cPellTestCity city;
+    cPickerLots lots;
+    cPickerAvatars avatars;
+    cPickerResidents residents;
+    cToolViewStandIn view;
+    cToolPell pell;
+    cToolPell neighbour;
+    cKWRefPtr<cVYRBuildingOccupant> building{new cVYRBuildingOccupant()};
+};
+
+TEST_F(MyPellPickerToolTest, StartsPushTheToolWithModeTwoAndANewStartEndsTheOneBefore)
+{
+    cVYRMyPellPickerTool* home = Start(kPickHome);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(view.modes, std::vector<Uint32>{2});
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), home);
+    EXPECT_EQ(home->GetAvatar(), &pell);
+    EXPECT_EQ(home->GetCursorID(), cVYRMyPellPickerTool::kCursor);
+
+    cVYRMyPellPickerTool* job = Start(kPickJob);
+    EXPECT_EQ(view.stack.size(), 1u);
+    EXPECT_EQ(view.pops, 1);
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), job);
+
+    // A control pushed over the avatar tool is not the avatar tool's to pop.
+    cKWRefPtr<cVYRViewInputControl> other(new cVYRViewInputControl());
+    view.SetCurrentTool(other.get(), 1);
+    VYREndCurrentMyPellTool();
+    EXPECT_EQ(view.stack.size(), 2u);
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), nullptr);
+}
+
+TEST_F(MyPellPickerToolTest, WithoutAViewNoToolIsLeftBehind)
+{
+    VYRSetCachedView3DWin(nullptr);
+    EXPECT_TRUE(VYRStartMyPellHomePicker(&pell));
+    EXPECT_EQ(VYRGetCurrentMyPellTool(), nullptr);
+}
+
+// Which buildings each tool offers under the cursor.
+TEST_F(MyPellPickerToolTest, OffersOnlyTheBuildingsThatPassTheToolsTests)
+{
+    cKWRefPtr<cVYRPylonOccupant> pylon(new cVYRPylonOccupant());
+    const struct
+    {
+        ePickerKind kind;
+        bool housesAvatar;
+        Uint8 lotState;
+        bool avatarTakesIt;
+        bool pylonUnder;
+        bool offered;
+    } cases[] = {
+        {kPickHome, false, kVYRLotStateOccupied, true, false, true},
+        {kPickHome, true, kVYRLotStateOccupied, true, false, false},
+        {kPickMoveIn, true, kVYRLotStateOccupied, true, false, false},
+        {kPickJob, true, kVYRLotStateOccupied, true, false, true},
+        {kPickHome, false, kVYRLotStateVacant, true, false, false},
+        {kPickJob, false, kVYRLotStateConstructing, true, false, false},
+        {kPickHome, false, kVYRLotStateOccupied, false, false, false},
+        {kPickMoveIn, false, kVYRLotStateOccupied, false, false, false},
+        {kPickJob, false, kVYRLotStateOccupied, false, false, true},
+        {kPickHome, false, kVYRLotStateOccupied, true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " housed " << c.housesAvatar
+                                        << " lot " << int(c.lotState));
+        avatars.housed = c.housesAvatar ? building.get() : nullptr;
+        avatars.resident = &neighbour;
+        lots.lot->SetState(c.lotState, 0, 0);
+        pell.takesHome = pell.takesHomeOnClick = c.avatarTakesIt;
+        view.under = c.pylonUnder ? pylon->GetOccupant() : building->GetOccupant();
+        cVYRMyPellPickerTool* tool = Start(c.kind);
+        tool->OnMouseMove(40, 30, 0);
+        EXPECT_EQ(tool->GetHoveredBuilding() != nullptr, c.offered);
+        EXPECT_EQ(tool->IsInfoShown(), c.offered);
+        EXPECT_EQ(tool->IsPortraitShown(), c.offered);
+        EXPECT_EQ(building->GetHighlight(), c.offered ? 1 : 0);
+        view.Clear();
+        EXPECT_EQ(building->GetHighlight(), 0);
+    }
+}
+
+TEST_F(MyPellPickerToolTest, HomeToolsAskTheAvatarWithTheirOwnWealthRule)
+{
+    Start(kPickHome)->OnMouseMove(1, 1, 0);
+    Start(kPickMoveIn)->OnMouseMove(1, 1, 0);
+    const std::vector<std::pair<bool, bool>> expected = {{true, true}, {true, false}};
+    EXPECT_EQ(pell.moveChecks, expected);
+}
+
+TEST_F(MyPellPickerToolTest, LeavingTheBuildingGivesItsHighlightBackAndHidesTheWindows)
+{
+    building->SetHighlight(2, false);
+    cVYRMyPellPickerTool* tool = Start(kPickHome);
+    tool->OnMouseMove(10, 20, 0);
+    EXPECT_EQ(building->GetHighlight(), 1);
+    EXPECT_EQ(tool->GetInfo().x, 11);
+    EXPECT_EQ(tool->GetInfo().y, 20);
+    tool->OnMouseLeave();
+    EXPECT_FALSE(tool->IsPortraitShown());
+
+    view.under = nullptr;
+    tool->OnMouseMove(10, 20, 0);
+    EXPECT_EQ(building->GetHighlight(), 2);
+    EXPECT_EQ(tool->GetHoveredBuilding(), nullptr);
+    EXPECT_FALSE(tool->IsInfoShown());
+}
+
+TEST_F(MyPellPickerToolTest, RatingTextsSwitchAtFiftyAndAHundred)
+{
+    const struct
+    {
+        Float32 value;
+        Uint32 first;
+        Uint32 second;
+    } cases[] = {
+        {0.0f, 0xea5b8c93, 0xea5b8c90},   {49.99f, 0xea5b8c93, 0xea5b8c90},
+        {50.0f, 0xea5b8c94, 0xea5b8c91},  {99.99f, 0xea5b8c94, 0xea5b8c91},
+        {100.0f, 0xea5b8c95, 0xea5b8c92}, {250.0f, 0xea5b8c95, 0xea5b8c92},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        residents.first = c.value;
+        residents.second = c.value;
+        cVYRMyPellPickerTool* tool = Start(kPickMoveIn);
+        tool->OnMouseMove(5, 5, 0);
+        EXPECT_EQ(tool->GetInfo().ratings[0], c.first);
+        EXPECT_EQ(tool->GetInfo().ratings[1], c.second);
+    }
+    // The two values are rated apart.
+    residents.first = 10.0f;
+    residents.second = 120.0f;
+    cVYRMyPellPickerTool* tool = Start(kPickHome);
+    tool->OnMouseMove(5, 5, 0);
+    EXPECT_EQ(tool->GetInfo().ratings[0], 0xea5b8c93u);
+    EXPECT_EQ(tool->GetInfo().ratings[1], 0xea5b8c92u);
+    EXPECT_FLOAT_EQ(tool->GetInfo().imageScale, 0.66f);
+    EXPECT_EQ(residents.asked, 2u);
+}
+
+TEST_F(MyPellPickerToolTest, JobInfoTakesTheLayoutOfTheBuildingsFirstGroupAndTheJobKind)
+{
+    const struct
+    {
+        std::vector<Uint32> groups;
+        Uint32 layout;
+    } cases[] = {
+        {{}, 0x14416200},       {{0x1001}, 0x14416202}, {{0x1006, 0x1000}, 0x14416208},
+        {{0x1501}, 0x14416207}, {{0x1505}, 0x14416201}, {{0x1508}, 0x14416200},
+        {{0x150b}, 0x1441620c}, {{0x1006}, 0x14416204},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> office(new cVYRBuildingOccupant());
+        for (Uint32 group : c.groups)
+            office->AddToGroup(group);
+        EXPECT_EQ(cVYRMyPellJobPickerTool::JobLayoutOf(office->GetOccupant()), c.layout)
+            << std::hex << (c.groups.empty() ? 0 : c.groups[0]);
+    }
+    building->AddToGroup(0x1002);
+    cVYRMyPellPickerTool* tool = Start(kPickJob);
+    tool->OnMouseMove(5, 5, 0);
+    EXPECT_EQ(tool->GetInfo().layout, 0x14416206u);
+    EXPECT_STREQ(tool->GetInfo().text.c_str(), "clerk");
+    EXPECT_EQ(tool->GetInfo().ratings[0], 0u);
+}
+
+TEST_F(MyPellPickerToolTest, ClicksHandTheBuildingOverAndEndTheToolUnlessTheHomeIsRefused)
+{
+    const struct
+    {
+        ePickerKind kind;
+        bool movesIn;
+        bool ends;
+    } cases[] = {
+        {kPickHome, true, true},
+        {kPickHome, false, false},
+        {kPickJob, false, true},
+        {kPickMoveIn, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        pell = cToolPell();
+        pell.movesIn = c.movesIn;
+        cVYRMyPellPickerTool* tool = Start(c.kind);
+        tool->OnMouseMove(5, 5, 0);
+        EXPECT_TRUE(tool->OnMouseDown(5, 5, cVYRViewInputControl::kFlagLeftButton));
+        EXPECT_EQ(view.stack.empty(), c.ends);
+        EXPECT_EQ(pell.movedInto, c.kind == kPickHome ? building.get() : nullptr);
+        EXPECT_EQ(pell.travelledTo, c.kind == kPickJob ? building->GetOccupant() : nullptr);
+        EXPECT_EQ(pell.home, c.kind == kPickMoveIn ? building.get() : nullptr);
+        view.Clear();
+    }
+}
+
+TEST_F(MyPellPickerToolTest, AClickOnNothingKeepsTheToolAndOneBelowTheTopIsNotTaken)
+{
+    cVYRMyPellPickerTool* tool = Start(kPickJob);
+    EXPECT_TRUE(tool->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(view.stack.size(), 1u);
+    EXPECT_EQ(pell.travelledTo, nullptr);
+
+    tool->OnMouseMove(5, 5, 0);
+    cKWRefPtr<cVYRViewInputControl> other(new cVYRViewInputControl());
+    view.SetCurrentTool(other.get(), 1);
+    EXPECT_FALSE(tool->OnMouseDown(5, 5, 0));
+    EXPECT_EQ(pell.travelledTo, nullptr);
+}
+
+TEST_F(MyPellPickerToolTest, EscapeEndsEveryPickingTool)
+{
+    for (ePickerKind kind : {kPickHome, kPickJob, kPickMoveIn})
+    {
+        cVYRMyPellPickerTool* tool = Start(kind);
+        EXPECT_FALSE(tool->OnKeyDown('A', 0));
+        EXPECT_EQ(view.stack.size(), 1u);
+        EXPECT_TRUE(tool->OnKeyDown(cVYRViewInputControl::kKeyEscape, 0));
+        EXPECT_TRUE(view.stack.empty());
+    }
+}
+} // namespace
