@@ -1,4 +1,5 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/cIVYR24HourClock.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "city/VYRCityGlobals.h"
