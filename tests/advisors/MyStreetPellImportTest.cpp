@@ -2,7 +2,10 @@
 #include "advisors/avatars/import/cVYRMyPellFamilyImporter.h"
 #include "app/VYRRegistryHelpers.h"
 #include "app/VYRServiceCache.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/city/ListingResources.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,7 @@ protected:
             configBefore = before;
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         app.folder = (root / "MyPell/").string();
+        KWSetFrameWork(&frameWork);
         KWSetApplication(static_cast<cIVYRApp*>(&app));
         CacheAppServices();
     }
@@ -98,6 +102,9 @@ protected:
     {
         VYRClearServiceCache();
         KWSetApplication(nullptr);
+        if (resources)
+            frameWork.RemoveSystemService(resources);
+        KWSetFrameWork(nullptr);
         if (hadConfig)
             setenv("XDG_CONFIG_HOME", configBefore.c_str(), 1);
         else
@@ -111,6 +118,29 @@ protected:
         ASSERT_TRUE(VYRWriteRegistryPath(key.c_str(), cPXString(path.string().c_str())));
     }
 
+    // A resident template exemplar of the type and group given.
+    void AddTemplate(Uint32 group, Uint32 instance, Uint32 type, const char* name)
+    {
+        if (!resources)
+        {
+            resources = new cListingResources();
+            frameWork.AddSystemService(resources);
+        }
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, group, instance);
+        exemplar->SetKey(key);
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyUint32(set, 0x10, type);
+        SetPropertyUint32(set, 0xea296f8d, instance);
+        SetPropertyString(set, 0xea296f8f, cPXString(name));
+        SetPropertyBool(set, 0xea296f91, true);
+        SetPropertyUint8(set, 0xea296f90, 9);
+        ASSERT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        resources->keys.push_back(key);
+    }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cListingResources> resources;
     fs::path root;
     cImportApp app;
     bool hadConfig = false;
@@ -290,5 +320,24 @@ TEST_F(MyPellFamilyImportTest, CandidatesAreReadOnceFromMyPellsData)
     fs::remove(root / "MyPell" / "MyPells.dat");
     importer->GetCandidates(candidates);
     EXPECT_EQ(candidates.size(), 1u) << "the list is kept";
+}
+TEST_F(MyPellFamilyImportTest, TemplatesComeBeforeTheImportedMembers)
+{
+    AddTemplate(0x6a297266, 0x11, 38, "Greta");
+    AddTemplate(0x12345678, 0x12, 38, "OtherGroup");
+    AddTemplate(0x6a297266, 0x13, 37, "OtherType");
+    std::vector<Uint8> bytes = {0xaa, 0xe4, 0x32, 0x4a};
+    VYRAppendMyPellsEntry(bytes, cPXString("Ann Smith"), 0, 4, cPXString("Ann_2b"));
+    WriteBytes(root / "MyPell" / "MyPells.dat", bytes);
+    cKWRefPtr<cVYRMyPellFamilyImporter> importer(new cVYRMyPellFamilyImporter());
+    std::vector<cVYRMyPellCandidate> candidates;
+    importer->GetCandidates(candidates);
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(S(candidates[0].displayName), "Greta");
+    EXPECT_EQ(candidates[0].portraitId, 0x11u);
+    EXPECT_EQ(candidates[0].gender, 1);
+    EXPECT_EQ(candidates[0].zodiac, 9);
+    EXPECT_TRUE(candidates[0].pictureFile.IsEmpty());
+    EXPECT_EQ(S(candidates[1].displayName), "Ann Smith");
 }
 } // namespace

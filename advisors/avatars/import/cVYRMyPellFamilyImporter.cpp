@@ -3,6 +3,11 @@
 #include "app/VYRRegistryHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "util/PXFileSystem.h"
 #include "util/PXText.h"
@@ -20,6 +25,15 @@ constexpr Uint32 kImportZodiacTexts[12] = {
     0xea822e90, 0xca822e93, 0xca822e97, 0xaa822e9b, 0xca822ea4, 0xaa822ea8,
     0xca822eac, 0xca822eaf, 0xca822eb3, 0x6a822eb6, 0x6a822eb9, 0xea822ebd,
 };
+constexpr Uint32 kImportTemplateResourceType = 0x6534284a;
+constexpr Uint32 kImportTemplateGroup = 0x6a297266;
+constexpr Uint32 kImportTemplateExemplarType = 38;
+constexpr Uint32 kImportExemplarTypeProperty = 0x10;
+constexpr Uint32 kImportPortraitProperty = 0xea296f8d;
+constexpr Uint32 kImportNameTextProperty = 0xca416b3f;
+constexpr Uint32 kImportNameProperty = 0xea296f8f;
+constexpr Uint32 kImportZodiacProperty = 0xea296f90;
+constexpr Uint32 kImportGenderProperty = 0xea296f91;
 constexpr Uint32 kImportGenderGroup = 0xea231e96;
 constexpr Uint32 kImportGenderText = 0x6a7630c6;
 constexpr Uint32 kImportAccessRead = 1;
@@ -78,9 +92,49 @@ void cVYRMyPellFamilyImporter::GetCandidates(std::vector<cVYRMyPellCandidate>& o
 void cVYRMyPellFamilyImporter::_Load()
 {
     mCandidates.clear();
-    // Waits for resdb/: the resident-template exemplars (type 0x6534284a, group 0x6a297266)
-    // come first.
+    _LoadTemplates();
     _LoadImported();
+}
+
+void cVYRMyPellFamilyImporter::_LoadTemplates()
+{
+    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
+    cKWRefPtr<cIKWResourceKeyList> keys;
+    if (!resources ||
+        !resources->GetResourceKeyListByType(keys.AsOutParam(), kImportTemplateResourceType) ||
+        !keys)
+        return;
+    struct sVisit
+    {
+        cIKWPersistResourceManager* resources;
+        std::vector<cVYRMyPellCandidate>* out;
+    } visit{resources, &mCandidates};
+    keys->ForEach(
+        [](const cKWPersistResourceKey& key, void* context)
+        {
+            auto& [resources, out] = *static_cast<sVisit*>(context);
+            cKWRefPtr<cIKWExemplar> exemplar;
+            Uint32 type = 0;
+            if (key.group != kImportTemplateGroup ||
+                !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) ||
+                !exemplar)
+                return;
+            const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+            if (!GetPropertyUint32(set, kImportExemplarTypeProperty, type) ||
+                type != kImportTemplateExemplarType)
+                return;
+            cVYRMyPellCandidate candidate;
+            GetPropertyUint32(set, kImportPortraitProperty, candidate.portraitId);
+            if (!cVYRLocalizedString::LoadFromProperty(candidate.displayName, set,
+                                                       kImportNameTextProperty, nullptr))
+                GetPropertyString(set, kImportNameProperty, candidate.displayName);
+            bool gender = false;
+            GetPropertyBool(set, kImportGenderProperty, gender);
+            candidate.gender = gender ? 1 : 0;
+            GetPropertyUint8(set, kImportZodiacProperty, candidate.zodiac);
+            out->push_back(candidate);
+        },
+        &visit);
 }
 
 void cVYRMyPellFamilyImporter::_LoadImported()

@@ -30,6 +30,7 @@ public:
 
 private:
     void _Load();
+    void _LoadTemplates();
     void _LoadImported();
     // Imports the families of one player-data folder into the entries.
     void _ImportFolder(const cPXString& folder, const cPXString& residents,
