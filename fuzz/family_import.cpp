@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<Uint8> bytes(data, data + size);
     VYRUnscrambleFamilyBytes(bytes);
-    const cPXString text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const cPXString text(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     const sVYRFamilyText family = VYRReadFamilyText(text);
     for (const sVYRFamilyMember& member : family.members)
     {

@@ -57,16 +57,14 @@ struct sStreetCarrierGroup
     Uint32 mode;
 };
 constexpr sStreetCarrierGroup kStreetVehicleGroups[] = {
-    {{0x420b, 0x420b}, "trip_in_car", 1},
-    {{0x4200, 0x4200}, "trip_on_bus", 2},
-    {{0x4201, 0x4215}, "trip_on_train", 3},
-    {{0x422c, 0x422d}, "trip_on_elevated_train", 7},
+    {{0x420b, 0x420b}, "trip_in_car", 1},      {{0x4200, 0x4200}, "trip_on_bus", 2},
+    {{0x4201, 0x4215}, "trip_on_train", 3},    {{0x422c, 0x422d}, "trip_on_elevated_train", 7},
     {{0x422e, 0x422f}, "trip_on_monorail", 8},
 };
 constexpr const char* kStreetTripZeroFields[] = {
-    "trip_at_location",  "trip_at_transit_switch", "trip_idle",     "trip_approaching_location",
-    "trip_on_bus",       "trip_on_foot",           "trip_on_subway", "trip_in_car",
-    "trip_on_train",     "trip_on_elevated_train", "trip_on_monorail",
+    "trip_at_location", "trip_at_transit_switch", "trip_idle",        "trip_approaching_location",
+    "trip_on_bus",      "trip_on_foot",           "trip_on_subway",   "trip_in_car",
+    "trip_on_train",    "trip_on_elevated_train", "trip_on_monorail",
 };
 
 cVYRMarkerManager* _StreetMarkers()
@@ -417,7 +415,8 @@ void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32, Sint32
     SetNumberField("trip_crime",
                    _StreetGridValue(dynamic_cast<cIVYRZurGridUint8*>(crime->GetCrimeGrid()), x, z));
     auto* aura = _StreetSubsystem<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator);
-    SetNumberField("trip_mayor_rating", _StreetGridValue(aura ? aura->GetAuraGrid() : nullptr, x, z));
+    SetNumberField("trip_mayor_rating",
+                   _StreetGridValue(aura ? aura->GetAuraGrid() : nullptr, x, z));
     double eq = 0.0;
     double hq = 0.0;
     if (auto* residents =
@@ -426,7 +425,6 @@ void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32, Sint32
         cKWRefPtr<cIVYRZurGridFloat32> grid;
         residents->CreateAverageEQGrid(grid.AsOutParam(), nullptr, nullptr);
         eq = _StreetTruncate(_StreetGridValue(grid.get(), x, z));
-        grid = nullptr;
         residents->CreateAverageHQGrid(grid.AsOutParam(), nullptr, nullptr);
         hq = _StreetTruncate(_StreetGridValue(grid.get(), x, z));
     }

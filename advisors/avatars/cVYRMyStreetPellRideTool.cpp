@@ -53,7 +53,7 @@ bool cVYRMyStreetPellRideTool::SetAvatar(cIVYRMyStreetPell* avatar)
 }
 
 cIVYRAutomaton* cVYRMyStreetPellRideTool::RideableAutomaton(cIVYROccupant* occupant,
-                                                             bool pedestriansOnly)
+                                                            bool pedestriansOnly)
 {
     if (!occupant)
         return nullptr;

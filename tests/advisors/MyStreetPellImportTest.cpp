@@ -42,7 +42,8 @@ void WriteBytes(const fs::path& path, const std::vector<Uint8>& bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadText(const fs::path& path)
@@ -163,8 +164,8 @@ TEST_F(MyPellFamilyImportTest, ExportFilesUnscrambleIntoTheirIniText)
         EXPECT_EQ(VYRUnscrambleExportFile(cPXString(source.c_str()), cPXString(twin.c_str())), ok)
             << bytes.size();
     }
-    EXPECT_FALSE(VYRUnscrambleExportFile(cPXString((root / "none.pub").c_str()),
-                                         cPXString(twin.c_str())));
+    EXPECT_FALSE(
+        VYRUnscrambleExportFile(cPXString((root / "none.pub").c_str()), cPXString(twin.c_str())));
 }
 
 TEST_F(MyPellFamilyImportTest, MembersWithAllFourKeysAreRead)
@@ -182,9 +183,10 @@ TEST_F(MyPellFamilyImportTest, MembersWithAllFourKeysAreRead)
 
     for (const char* count : {"0", "-3", "junk"})
     {
-        const std::string text = std::string("[FamilyInfo]\npells_family_nummembers = ") + count +
-                                 "\npells_familymember1_name = A\npells_familymember1_gender = "
-                                 "M\npells_familymember1_zodiac = z\npells_familymember1_guid = 1\n";
+        const std::string text =
+            std::string("[FamilyInfo]\npells_family_nummembers = ") + count +
+            "\npells_familymember1_name = A\npells_familymember1_gender = "
+            "M\npells_familymember1_zodiac = z\npells_familymember1_guid = 1\n";
         EXPECT_TRUE(VYRReadFamilyText(cPXString(text.c_str())).members.empty()) << count;
     }
     EXPECT_FALSE(VYRReadFamilyText(cPXString("[FamilyInfo]\n")).hasWebPages);
@@ -193,8 +195,12 @@ TEST_F(MyPellFamilyImportTest, MembersWithAllFourKeysAreRead)
 TEST_F(MyPellFamilyImportTest, FirstNamesBecomeFileNamesInsideTheResidentFolder)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Ann", "Ann"},         {"Mary-Jo Lee_2", "Mary-Jo Lee_2"}, {"../../evil", "______evil"},
-        {"a/b\\c", "a_b_c"},    {"..", "__"},                       {"", ""},
+        {"Ann", "Ann"},
+        {"Mary-Jo Lee_2", "Mary-Jo Lee_2"},
+        {"../../evil", "______evil"},
+        {"a/b\\c", "a_b_c"},
+        {"..", "__"},
+        {"", ""},
     };
     for (const auto& [name, file] : cases)
         EXPECT_EQ(S(VYRFamilyFileName(cPXString(name))), file) << name;
@@ -236,8 +242,8 @@ TEST_F(MyPellFamilyImportTest, FlatFacesGiveNoPortrait)
         Uint32 other;
         bool flat;
     };
-    const sCase cases[] = {{0x102030, true}, {0x1a2a3a, true}, {0x1b2030, false},
-                           {0x10201f, false}, {0x06203a, true}};
+    const sCase cases[] = {
+        {0x102030, true}, {0x1a2a3a, true}, {0x1b2030, false}, {0x10201f, false}, {0x06203a, true}};
     for (const sCase& entry : cases)
     {
         sVYRFacePicture face{50, 50, std::vector<Uint32>(2500, 0x102030)};

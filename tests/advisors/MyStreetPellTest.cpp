@@ -5,8 +5,8 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
-#include "render/markers/cVYRMarkerManager.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/markers/cVYRMarkerManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -241,14 +241,10 @@ TEST_F(MyStreetPellTest, CarrierGroupsGiveTheTripFieldStateAndMode)
         bool vehicle;
     };
     const sCase cases[] = {
-        {0x4001, "trip_on_foot", 0, false},
-        {0x420b, "trip_in_car", 1, true},
-        {0x4200, "trip_on_bus", 2, true},
-        {0x4201, "trip_on_train", 3, true},
-        {0x4215, "trip_on_train", 3, true},
-        {0x422d, "trip_on_elevated_train", 7, true},
-        {0x422e, "trip_on_monorail", 8, true},
-        {0x7777, nullptr, 9, false},
+        {0x4001, "trip_on_foot", 0, false},    {0x420b, "trip_in_car", 1, true},
+        {0x4200, "trip_on_bus", 2, true},      {0x4201, "trip_on_train", 3, true},
+        {0x4215, "trip_on_train", 3, true},    {0x422d, "trip_on_elevated_train", 7, true},
+        {0x422e, "trip_on_monorail", 8, true}, {0x7777, nullptr, 9, false},
     };
     for (const sCase& entry : cases)
     {
@@ -314,7 +310,7 @@ TEST_F(MyStreetPellTest, ANullCarrierOnlyEndsTheTrip)
 
 TEST_F(MyStreetPellTest, CarrierEventsEndTheRideOnlyForArrivalEndAndProgress)
 {
-    const std::pair<Uint32, bool> cases[] = {{1, false}, {2, true}, {3, true},
+    const std::pair<Uint32, bool> cases[] = {{1, false}, {2, true},  {3, true},
                                              {5, true},  {7, false}, {9, false}};
     for (const auto& [kind, ends] : cases)
     {
@@ -396,8 +392,7 @@ TEST_F(MyStreetPellTest, RideToolOffersRideablePedestriansAndRefusesMarkedOnes)
               static_cast<cIVYRAutomaton*>(car.get()));
     EXPECT_EQ(cVYRMyStreetPellRideTool::RideableAutomaton(car->GetOccupant(), true), nullptr)
         << "near the ground point only pedestrians";
-    EXPECT_EQ(cVYRMyStreetPellRideTool::RideableAutomaton(ending->GetOccupant(), false),
-              nullptr);
+    EXPECT_EQ(cVYRMyStreetPellRideTool::RideableAutomaton(ending->GetOccupant(), false), nullptr);
 
     EXPECT_FALSE(VYRStartStreetPellRide()) << "subject 30 is a plain advisor here";
     ASSERT_TRUE(pell->StartRideTool());

@@ -22,8 +22,8 @@ constexpr Sint32 kFamilyPortraitLeft = 5;
 constexpr Sint32 kFamilyPortraitTop = 2;
 constexpr Uint32 kFamilyKeyColour = 0x00ff00ff;
 constexpr Sint32 kFamilyKeyedCorners[12][2] = {
-    {0, 0},   {1, 0},   {0, 1},   {34, 0},  {35, 0},  {35, 1},
-    {0, 39},  {0, 40},  {1, 40},  {35, 39}, {35, 40}, {34, 40},
+    {0, 0},  {1, 0},  {0, 1},  {34, 0},  {35, 0},  {35, 1},
+    {0, 39}, {0, 40}, {1, 40}, {35, 39}, {35, 40}, {34, 40},
 };
 
 bool _FamilyIniValue(cPXIniFile& ini, const char* section, const cPXString& key, cPXString& out)
@@ -33,8 +33,8 @@ bool _FamilyIniValue(cPXIniFile& ini, const char* section, const cPXString& key,
 
 bool _FamilyIsNameByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == ' ' || c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-' || c == '_';
 }
 
 Sint32 _FamilyComponentGap(Uint32 a, Uint32 b, int shift)
@@ -67,7 +67,8 @@ bool VYRUnscrambleExportFile(const cPXString& source, const cPXString& destinati
         return false;
     }
     std::vector<Uint8> bytes(size - kFamilyTrailerBytes);
-    const bool read = bytes.empty() || in.ReadExact(bytes.data(), static_cast<Uint32>(bytes.size()));
+    const bool read =
+        bytes.empty() || in.ReadExact(bytes.data(), static_cast<Uint32>(bytes.size()));
     in.Close();
     if (!read)
         return false;
@@ -86,8 +87,8 @@ sVYRFamilyText VYRReadFamilyText(const cPXString& text)
     sVYRFamilyText family;
     cPXIniFile ini;
     ini.SetText(text);
-    family.hasWebPages = _FamilyIniValue(ini, "FamilyDescription", cPXString("WebPages"),
-                                         family.webPages);
+    family.hasWebPages =
+        _FamilyIniValue(ini, "FamilyDescription", cPXString("WebPages"), family.webPages);
     if (family.webPages.EndsWith("/"))
         family.webPages.Resize(family.webPages.size() - 1);
     cPXString value;

@@ -240,7 +240,8 @@ void cVYRMyPellFamilyImporter::_ImportFolder(const cPXString& folder, const cPXS
             if (file.Open(kImportAccessRead, kImportOpenExisting, kImportShare))
             {
                 std::string bytes(file.GetSize(), '\0');
-                if (bytes.empty() || file.ReadExact(bytes.data(), static_cast<Uint32>(bytes.size())))
+                if (bytes.empty() ||
+                    file.ReadExact(bytes.data(), static_cast<Uint32>(bytes.size())))
                     text = bytes;
                 file.Close();
             }
