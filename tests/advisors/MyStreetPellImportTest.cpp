@@ -4,6 +4,7 @@
 #include "app/VYRServiceCache.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
+#include "resdb/cKWTextResource.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/ListingResources.h"
 
@@ -69,6 +70,17 @@ const char* const kSmithFamily = "[FamilyDescription]\n"
                                  "pells_familymember3_zodiac = aries\n"
                                  "pells_familymember3_guid = 7\n";
 
+// Lists the test's exemplars and loads the resources added, as a segment would hold them.
+class cImportResources final : public cListingResources
+{
+public:
+    bool LoadResource(const cKWPersistResourceKey& key, Uint32 iid, void** out, Uint32 extra1,
+                      Uint32 extra2) override
+    {
+        return GetResource(key, iid, out, extra1, extra2);
+    }
+};
+
 // An app whose resident folder is the test's.
 class cImportApp : public cAdvisorTestApp
 {
@@ -124,7 +136,7 @@ protected:
     {
         if (!resources)
         {
-            resources = new cListingResources();
+            resources = new cImportResources();
             frameWork.AddSystemService(resources);
         }
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
@@ -141,7 +153,7 @@ protected:
     }
 
     cKWFrameWork frameWork;
-    cKWRefPtr<cListingResources> resources;
+    cKWRefPtr<cImportResources> resources;
     fs::path root;
     cImportApp app;
     bool hadConfig = false;
@@ -327,6 +339,28 @@ TEST_F(MyPellFamilyImportTest, CandidatesAreReadOnceFromMyPellsData)
     importer->GetCandidates(candidates);
     EXPECT_EQ(candidates.size(), 1u) << "the list is kept";
 }
+TEST_F(MyPellFamilyImportTest, ZodiacTextsNameTheirRowOfTheTable)
+{
+    AddTemplate(0x6a297266, 0x11, 38, "Greta");
+    const std::vector<std::pair<Uint32, const char*>> signs = {
+        {0xea822e90, "Aries"}, {0xca822ea4, "Leo"}, {0xea822ebd, "Pisces"}};
+    for (const auto& [instance, name] : signs)
+    {
+        cKWRefPtr<cKWTextResource> text(new cKWTextResource());
+        text->FromChar(name);
+        ASSERT_TRUE(resources->AddResourceWithKey(
+            cKWPersistResourceKey(kKWTextResourceType, 0x6a231eaa, instance),
+            static_cast<cKWPersistResourceBase*>(text.get())));
+    }
+    const std::vector<std::pair<const char*, Uint8>> cases = {
+        {"aries", 0}, {"leo", 4}, {"pisces", 11}, {"ophiuchus", 0}, {"le", 0}, {"", 0}};
+    for (const auto& [text, index] : cases)
+        EXPECT_EQ(cVYRMyPellFamilyImporter::ZodiacIndexFromText(cPXString(text)), index) << text;
+    // The reader lower-cases the member's text, so any letter case finds its sign.
+    const sVYRFamilyText family = VYRReadFamilyText(cPXString(kSmithFamily));
+    EXPECT_EQ(cVYRMyPellFamilyImporter::ZodiacIndexFromText(family.members[0].zodiac), 4);
+}
+
 TEST_F(MyPellFamilyImportTest, TemplatesComeBeforeTheImportedMembers)
 {
     AddTemplate(0x6a297266, 0x11, 38, "Greta");
