@@ -16,6 +16,7 @@
 #include "advisors/avatars/cVYRMyPellAdvice.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/cVYRMyPellBalloonAdvice.h"
+#include "advisors/avatars/cVYRMyStreetPell.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "advisors/cVYRAdvisorSystem.h"
@@ -349,6 +350,7 @@ const sGameClass kGameClasses[] = {
     {kVYRAdvisorSafetyCID, cVYRAdvisorSafety::Create},
     {kVYRAdvisorTrafficCID, cVYRAdvisorTraffic::Create},
     {kVYRMyPellCID, cVYRMyPell::Create},
+    {kVYRMyStreetPellCID, cVYRMyStreetPell::Create},
     {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
 };

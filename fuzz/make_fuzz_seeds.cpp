@@ -116,6 +116,7 @@
 #include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
+#include "advisors/avatars/import/VYRFamilyFiles.h"
 #include "advisors/cVYRAdvisor.h"
 #include "advisors/cVYRAdvisorSystem.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -1007,6 +1008,32 @@ bool _AvatarSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// A resident folder's data file with two members, and a family export scrambled as the other
+// product writes it.
+bool _FamilyImportSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cBytes data = {0xaa, 0xe4, 0x32, 0x4a};
+    VYRAppendMyPellsEntry(data, cPXString("Ann Smith"), 1, 4, cPXString("Ann_2b"));
+    VYRAppendMyPellsEntry(data, cPXString("Bob Smith"), 0, 11, cPXString("Bob_7"));
+    const std::string text = "[FamilyDescription]\nWebPages = smith/\n[FamilyInfo]\n"
+                             "pells_family_nummembers = 2\npells_family_name = Smith\n"
+                             "pells_familymember1_name = Ann\npells_familymember1_gender = F\n"
+                             "pells_familymember1_zodiac = Leo\npells_familymember1_guid = 43\n"
+                             "pells_familymember2_name = ../Bob\npells_familymember2_gender = M\n"
+                             "pells_familymember2_zodiac = Aries\npells_familymember2_guid = 7\n";
+    cBytes scrambled;
+    Uint8 previous = kVYRFamilyExportSeed;
+    for (const char c : text)
+    {
+        previous = static_cast<Uint8>(static_cast<Uint8>(c) ^ previous);
+        scrambled.push_back(previous);
+    }
+    return !error && _Write(folder, "mypells_dat", data) &&
+           _Write(folder, "smith_export", scrambled);
+}
+
 // An attractor with its strength curve, a generator and the managers, as a save holds them.
 bool _ControllerSeeds(const std::filesystem::path& folder)
 {
@@ -1227,6 +1254,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
     return _RenderRecordSeeds(root / "render_records") &&
            _EffectRecordSeeds(root / "effect_records") && _BudgetSeeds(root / "budget_records") &&
            _AdvisorSeeds(root / "advisor_records") && _AvatarSeeds(root / "avatar_records") &&
+           _FamilyImportSeeds(root / "family_import") &&
            _ControllerSeeds(root / "controller_records") &&
            _WriteFreshRecordSeeds<cVYRAutomataScriptSystem>(root / "automata_script_records",
                                                             "fresh") &&

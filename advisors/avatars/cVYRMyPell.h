@@ -236,6 +236,15 @@ protected:
     cPXTimer& LifeTimer() { return mLifeTimer; }
     // Queues the event for the avatar's own advice with no subject of its own.
     void RaiseAdviceEvent(Uint32 eventId, Uint32 value);
+    // What the street-level avatar reuses of the resident's own fields.
+    cIKWLuaState* GetLuaState() const { return mpLua.get(); }
+    bool CreateScriptTable() { return _EnsureScriptTable(); }
+    // Into the table on top of the Lua stack.
+    void SetNumberField(const char* name, double value) { _SetNumberField(name, value); }
+    void SetBalloonQueueEnabled(bool on) { mbBalloonQueueEnabled = on ? 1 : 0; }
+    void SetStoredMarkerId(Uint32 id) { mStoredMarkerId = id; }
+    void SetStoredWord(Uint32 word) { mPictureInstance = word; }
+    cPXTimer& StreetTimer() { return mStreetTimer; }
 
 private:
     bool _StartCommute();
