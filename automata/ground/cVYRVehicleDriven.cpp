@@ -6,9 +6,18 @@
 #include "automata/script/cVYRDriveParams.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRLandfillOccupant.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "networks/power/cIVYRPowerPoleOccupant.h"
+#include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
 #include <algorithm>
@@ -29,6 +38,8 @@ constexpr Uint32 kDrivenTunnelFlag = 0x80000;
 // The group whose vehicles never turn from forward to reverse while driven.
 constexpr Uint32 kDrivenOneWayGroup = 0x00004202;
 constexpr Uint32 kDrivenWreckFlag = 0x08000000;
+// The zone type of lots a driven vehicle may cross when they hold nothing large.
+constexpr Uint8 kDrivenOpenZone = 7;
 constexpr Float32 kDrivenHalfPi = 1.57079632679f;
 constexpr Float32 kDrivenTiny = 0.00001f;
 constexpr Float32 kDrivenCell = 16.0f;
@@ -310,16 +321,66 @@ bool cVYRVehicle::_IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, F
     const auto* terrain = static_cast<const cITRNTerrain*>(city->GetTerrain());
     if (terrain && terrain->CellHasWater(static_cast<Uint32>(cellX), static_cast<Uint32>(cellZ)))
         return false;
-    // Waits for city/: the power poles and landfills standing on the cell block it.
+    auto* occupants = static_cast<cIVYROccupantManager*>(city->GetOccupantManager());
+    const Sint32 cell[2] = {cellX, cellZ};
+    if (occupants)
+    {
+        // A pole's wires span other cells too: only the pole's own cell is in the way.
+        cVYROccupantRefList poles;
+        occupants->GetOccupantsInCellRectOfType(poles, cell, cell, kVYROccupantTypePowerPole, 64);
+        for (const auto& occupant : poles)
+        {
+            cIVYRPowerPoleOccupant* pole = nullptr;
+            if (!occupant ||
+                !occupant->QueryInterface(kVYRPowerPoleOccupantIID,
+                                          reinterpret_cast<void**>(&pole)) ||
+                !pole)
+                continue;
+            Sint32 px = 0;
+            Sint32 pz = 0;
+            pole->GetCell(px, pz);
+            pole->Release();
+            if (px == cellX && pz == cellZ)
+                return false;
+        }
+    }
     cIVYRTrafficNetworkMap* map = _Map();
     if (cIVYRNetworkOccupant* piece = map ? map->GetFirstOccupantAt(cellX, cellZ) : nullptr;
         piece && piece->HasAnyFlag(kDrivenSurfaceNetworks))
     {
+        if (!piece->HasAnyFlag(kVYRElevatedNetworkTypes))
+            return true;
         const Float32 ground = terrain ? terrain->GetAltitude(x, z) : 0.0f;
         return piece->GetHeightAt(x, z) <= ground + 1.0f;
     }
-    // Waits for simulation/: the zone developer's lot on the cell and its building decide.
-    return true;
+    cIVYROccupant* landfill = nullptr;
+    if (occupants &&
+        occupants->GetOccupantInCellOfType(&landfill, cellX, cellZ, kVYROccupantTypeLandfill) &&
+        landfill)
+    {
+        landfill->Release();
+        return false;
+    }
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    const cIVYRLot* lot = lots ? lots->GetLot(cellX, cellZ, false) : nullptr;
+    if (!lot)
+        return true;
+    const Uint8 state = lot->GetState();
+    if (state < 2 || state > 4)
+        return true;
+    if (lot->GetZoneType() != kDrivenOpenZone)
+        return false;
+    // Such a lot holds only small things a vehicle may drive over.
+    cIVYRBuildingOccupant* building = lot->GetBuilding();
+    cIVYROccupant* body = building ? building->GetOccupant() : nullptr;
+    if (!body)
+        return true;
+    Float32 minimum[3];
+    Float32 maximum[3];
+    body->GetBoundingBox(minimum, maximum);
+    const Float32 extent[3] = {maximum[0] - minimum[0], maximum[1] - minimum[1],
+                               maximum[2] - minimum[2]};
+    return DrivenLength(extent) <= 10.0f;
 }
 
 bool cVYRVehicle::FindBlockingCell(const Float32 (&from)[3], const Float32 (&to)[3],

@@ -2,6 +2,8 @@
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
+#include "networks/VYRNetworkTypes.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 
@@ -17,8 +19,8 @@ namespace
 {
 
 constexpr Float32 kPlayerPi = 3.14159265f;
-// Surface and road network bits of a street piece.
-constexpr Uint32 kPlayerStreet = 0x4 | 0x1;
+// A ground-level highway piece: on the surface networks and a piece the road test stands on.
+constexpr Uint32 kPlayerStreet = 1u << kVYRNetworkHighway;
 
 // A road vehicle whose drive table, blocked cells and contacts the test gives.
 class cPlayerCar : public cVYRVehicle
@@ -47,9 +49,15 @@ public:
         out = table;
         return true;
     }
-    bool _IsCellFreeForDriving(Sint32 x, Sint32 z, Float32, Float32) const override
+    bool _IsCellFreeForDriving(Sint32 x, Sint32 z, Float32 wx, Float32 wz) const override
     {
+        if (cityCells)
+            return cVYRVehicle::_IsCellFreeForDriving(x, z, wx, wz);
         return !blocked.count({x, z});
+    }
+    bool IsCellFree(Sint32 x, Sint32 z, Float32 wx, Float32 wz) const
+    {
+        return _IsCellFreeForDriving(x, z, wx, wz);
     }
     bool TestVehicleContacts(Float32 (&push)[3], Float32& ratio) override
     {
@@ -65,6 +73,8 @@ public:
     bool hasTable = true;
     cVYRPlayerDriveParams table;
     std::set<std::pair<Sint32, Sint32>> blocked;
+    // The city's own cell test instead of the blocked set.
+    bool cityCells = false;
     int contactTests = 0;
     bool contact = false;
     Float32 contactPush[3] = {};
@@ -512,4 +522,34 @@ TEST_F(cVehicleDrivenTest, OffTheRoadTheBodyFollowsItsFrontPointAndSlidesAlongWa
             << c.what << ": the body between its two points";
     }
     EXPECT_TRUE(car->UpdateDrivenMove(table, record, 0.0f)) << "no distance, no move";
+}
+
+TEST_F(cVehicleDrivenTest, CellsOutsideTheCityAndUnderRaisedPiecesBlock)
+{
+    cGroundPiece bridge{6, 6, (1u << kVYRNetworkHighway) | kVYRNetworkFlagRaised};
+    bridge.height = 12.0f;
+    cGroundPiece ramp{7, 6, 1u << kVYRNetworkHighway};
+    ramp.height = 1.0f;
+    map.Add(bridge);
+    map.Add(ramp);
+    car->cityCells = true;
+    const struct
+    {
+        const char* what;
+        Sint32 cell[2];
+        bool free;
+    } cases[] = {
+        {"outside the city", {-1, 3}, false},
+        {"beyond its far side", {16, 3}, false},
+        {"open ground", {5, 5}, true},
+        {"a street at ground level", {1, 1}, true},
+        {"under a raised highway", {6, 6}, false},
+        {"a highway within 1.0 of the ground", {7, 6}, true},
+    };
+    for (const auto& c : cases)
+    {
+        const Float32 x = static_cast<Float32>(c.cell[0]) * 16.0f + 8.0f;
+        const Float32 z = static_cast<Float32>(c.cell[1]) * 16.0f + 8.0f;
+        EXPECT_EQ(car->IsCellFree(c.cell[0], c.cell[1], x, z), c.free) << c.what;
+    }
 }
