@@ -140,6 +140,9 @@ protected:
     // Onto the piece's first lane towards the steered heading within 4.0 in height of the
     // vehicle, keeping its position; false when none passes near.
     bool _JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering);
+    // At a junction the exit towards the steering, else a requested lane beside this one.
+    void _SteerDrivenLane(cVYRAutomatonControlledState& record,
+                          const cVYRPlayerDriveParams& table);
     // Whether a driven vehicle may enter the cell at the world point (x, z).
     virtual bool _IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, Float32 z) const;
 

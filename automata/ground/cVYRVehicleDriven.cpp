@@ -73,8 +73,8 @@ Float32 DrivenTowardsZero(Float32 value, Float32 step)
 }
 
 // The lane of the piece that runs most nearly along the heading (the first of equals) among
-// those passing within 4.0 in height of the point, with the point projected onto it and the
-// segment it lies on.
+// those passing within 4.0 in height and the tolerance across of the point, with the point
+// projected onto it and the segment it lies on.
 struct sDrivenLane
 {
     Uint32 key = 0;
@@ -84,7 +84,7 @@ struct sDrivenLane
 };
 
 bool DrivenPickLane(cIVYRNetworkOccupant& piece, const Float32 (&point)[3],
-                    const Float32 (&heading)[3], sDrivenLane& out)
+                    const Float32 (&heading)[3], Float32 tolerance, sDrivenLane& out)
 {
     cIVYRPathInfo* info = piece.GetPathInfo();
     if (!info)
@@ -104,7 +104,9 @@ bool DrivenPickLane(cIVYRNetworkOccupant& piece, const Float32 (&point)[3],
             continue;
         cVYRPathPoint projected{point[0], point[1], point[2]};
         const Sint32 segment = info->ProjectOntoPath(projected, &path.points);
-        if (segment < 0 || std::fabs(projected.y - point[1]) > 4.0f)
+        const Float32 aside[3] = {projected.x - point[0], 0.0f, projected.z - point[2]};
+        if (segment < 0 || std::fabs(projected.y - point[1]) > 4.0f ||
+            DrivenLength(aside) > tolerance)
             continue;
         best = dot;
         out.key = key;
@@ -641,6 +643,7 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
                 break;
             }
         }
+        _SteerDrivenLane(*record, table);
     }
     else
     {
@@ -659,7 +662,7 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
             }
         }
     }
-    // Waits for simulation/: the disaster layer's intensity at the vehicle's cell adds three
+    // Waits for effects/: the disaster layer's intensity at the vehicle's cell adds three
     // times its value to the damage.
     const Float32 moved[3] = {mPosition[0] - before[0], mPosition[1] - before[1],
                               mPosition[2] - before[2]};
@@ -676,7 +679,7 @@ bool cVYRVehicle::_JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering)
     const Float32* at = IsUnset(mPathPoint) ? mPosition : mPathPoint;
     const Float32 from[3] = {at[0], at[1], at[2]};
     sDrivenLane lane;
-    if (!DrivenPickLane(piece, from, heading, lane))
+    if (!DrivenPickLane(piece, from, heading, std::numeric_limits<Float32>::infinity(), lane))
         return false;
     SetPath(&piece, lane.key, lane.path, true);
     mSegmentIndex = lane.segment;
@@ -684,4 +687,54 @@ bool cVYRVehicle::_JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering)
     mPathPoint[1] = lane.point.y;
     mPathPoint[2] = lane.point.z;
     return true;
+}
+
+void cVYRVehicle::_SteerDrivenLane(cVYRAutomatonControlledState& record,
+                                   const cVYRPlayerDriveParams& table)
+{
+    cIVYRPathInfo* info = mPiece ? mPiece->GetPathInfo() : nullptr;
+    if (!info || IsUnset(mPathPoint))
+        return;
+    const Float32 c = std::cos(record.mSteeringAngle);
+    const Float32 s = std::sin(record.mSteeringAngle);
+    const Float32 steered[3] = {mDirection[0] * c + mDirection[2] * s, 0.0f,
+                                -mDirection[0] * s + mDirection[2] * c};
+    const cVYRPathPoint at{mPathPoint[0], mPathPoint[1], mPathPoint[2]};
+    sDrivenLane lane;
+    Uint8 exit = kVYRPathAnySide;
+    if (std::fabs(record.mSteeringAngle) > table.TurnAngleThreshhold &&
+        PickCardinalSide(mPiece.get(), steered, &exit, true) && exit != VYRPathKeyExit(mPathKey))
+    {
+        Uint32 key = 0;
+        const cVYRPathRecord* path = info->FindNearestPath(
+            VYRPathKeyType(mPathKey), VYRPathKeyEntry(mPathKey), exit, at, &key, nullptr);
+        cVYRPathPoint projected = at;
+        const Sint32 segment = path ? info->ProjectOntoPath(projected, &path->points) : -1;
+        if (segment >= 0 && std::fabs(projected.y - at.y) <= 4.0f)
+        {
+            lane.key = key;
+            lane.path = path;
+            lane.point = projected;
+            lane.segment = static_cast<Uint32>(segment);
+        }
+    }
+    // Byte 0 asks for the lane on the side positive steering turns to, byte 1 the other.
+    for (int side = 0; side < 2 && !lane.path && GetSpeed() != 0.0f; ++side)
+    {
+        if (!record.mLaneChange[side])
+            continue;
+        const Float32 toward = side == 0 ? 5.0f : -5.0f;
+        const Float32 probe[3] = {mPathPoint[0] + mDirection[2] * toward, mPathPoint[1],
+                                  mPathPoint[2] - mDirection[0] * toward};
+        const Float32 ahead[3] = {mDirection[0], 0.0f, mDirection[2]};
+        if (!DrivenPickLane(*mPiece, probe, ahead, 0.8f, lane) || lane.key == mPathKey)
+            lane = sDrivenLane{};
+    }
+    if (!lane.path)
+        return;
+    SetPath(mPiece.get(), lane.key, lane.path, true);
+    mSegmentIndex = lane.segment;
+    mPathPoint[0] = lane.point.x;
+    mPathPoint[1] = lane.point.y;
+    mPathPoint[2] = lane.point.z;
 }

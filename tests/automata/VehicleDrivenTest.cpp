@@ -553,3 +553,37 @@ TEST_F(cVehicleDrivenTest, CellsOutsideTheCityAndUnderRaisedPiecesBlock)
         EXPECT_EQ(car->IsCellFree(c.cell[0], c.cell[1], x, z), c.free) << c.what;
     }
 }
+
+TEST_F(cVehicleDrivenTest, SteeringTakesAJunctionsExitAndRequestsChangeLanes)
+{
+    // On the second piece: a turn towards +z, and a second lane 5.0 towards +z.
+    street[1].Path(PathKey(kGroundCar, 0, 3), {{32, 0, 24}, {40, 0, 24}, {40, 0, 32}});
+    street[1].Path(PathKey(kGroundCar, 0, 2, 1), {{32, 0, 29}, {48, 0, 29}});
+    const struct
+    {
+        const char* what;
+        Float32 steering;
+        Uint8 requests[2];
+        Uint32 key;
+    } cases[] = {
+        {"steering past the threshold takes the exit", -1.2f, {0, 0}, PathKey(kGroundCar, 0, 3)},
+        {"below it the lane stays", -0.4f, {0, 0}, PathKey(kGroundCar, 0, 2)},
+        {"the lane beside on request", 0.0f, {0, 1}, PathKey(kGroundCar, 0, 2, 1)},
+        {"no lane on the other side", 0.0f, {1, 0}, PathKey(kGroundCar, 0, 2)},
+    };
+    car->table.TurnAngleThreshhold = 0.5f;
+    for (const auto& c : cases)
+    {
+        car->SetPath(&street[1], PathKey(kGroundCar, 0, 2), nullptr, false);
+        cVYRAutomatonControlledState& record = Take();
+        record.mSteeringAngle = c.steering;
+        record.mControls[c.steering < 0.0f ? 3 : 2].mOnTime = c.steering != 0.0f ? 0.0f : -1.0f;
+        std::copy(c.requests, c.requests + 2, record.mLaneChange);
+        record.mThrottle[0] = 0.01f;
+        record.mControls[0].mOnTime = 0.0f;
+        car->UpdateDriven(10.0f);
+        EXPECT_EQ(car->GetPathKey(), c.key) << c.what;
+        EXPECT_EQ(car->GetNetworkOccupant(), &street[1]) << c.what;
+        car->PopState();
+    }
+}
