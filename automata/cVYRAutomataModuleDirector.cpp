@@ -8,6 +8,7 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
+#include "automata/ground/cVYRMayorLimo.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
@@ -39,6 +40,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRAutomataScriptSystemCID, cVYRAutomataScriptSystem::Create},
     {kVYRVehicleManagerCID, VYRCreateVehicleManager},
     {kVYRVehicleCID, cVYRVehicle::Create},
+    {kVYRMayorLimoCID, cVYRMayorLimo::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},
