@@ -134,15 +134,16 @@ protected:
     // The body half a length behind the reached point, heading along the piece smoothed by the
     // last heading; without a piece direction the last heading stays.
     void _PlaceBehindPathPoint(const Float32 (&reached)[3], const Float32* piece);
-    // The template's drive table with values that are not finite as 0 (MaxSpeed as 1.0); false
+    // The template's drive table; null without one.
+    virtual const cVYRPlayerDriveParams* _FindDriveTable() const;
+    // A copy of the drive table with values that are not finite as 0 (MaxSpeed as 1.0); false
     // without one.
-    virtual bool _GetDriveParams(cVYRPlayerDriveParams& out) const;
+    bool _GetDriveParams(cVYRPlayerDriveParams& out) const;
     // Onto the piece's first lane towards the steered heading within 4.0 in height of the
     // vehicle, keeping its position; false when none passes near.
     bool _JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering);
     // At a junction the exit towards the steering, else a requested lane beside this one.
-    void _SteerDrivenLane(cVYRAutomatonControlledState& record,
-                          const cVYRPlayerDriveParams& table);
+    void _SteerDrivenLane(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
     // Whether a driven vehicle may enter the cell at the world point (x, z).
     virtual bool _IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, Float32 z) const;
 

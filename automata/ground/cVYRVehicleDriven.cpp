@@ -119,10 +119,15 @@ bool DrivenPickLane(cIVYRNetworkOccupant& piece, const Float32 (&point)[3],
 
 } // namespace
 
-bool cVYRVehicle::_GetDriveParams(cVYRPlayerDriveParams& out) const
+const cVYRPlayerDriveParams* cVYRVehicle::_FindDriveTable() const
 {
     const cVYROccupantGroup* group = GetTemplate();
-    const cVYRPlayerDriveParams* table = group ? group->FindPlayerDriveParams() : nullptr;
+    return group ? group->FindPlayerDriveParams() : nullptr;
+}
+
+bool cVYRVehicle::_GetDriveParams(cVYRPlayerDriveParams& out) const
+{
+    const cVYRPlayerDriveParams* table = _FindDriveTable();
     if (!table)
         return false;
     out = *table;

@@ -23,17 +23,17 @@ namespace
 class cTestLimo : public cVYRMayorLimo
 {
 public:
-    bool _GetDriveParams(cVYRPlayerDriveParams& out) const override
+    cTestLimo()
     {
-        out = cVYRPlayerDriveParams{};
-        out.MaxSpeed = 0.05f;
-        out.HitPoints = 100.0f;
-        return true;
+        table.MaxSpeed = 0.05f;
+        table.HitPoints = 100.0f;
     }
+    const cVYRPlayerDriveParams* _FindDriveTable() const override { return &table; }
     cVYRAutomatonControlledState* Drive() const
     {
         return static_cast<cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
     }
+    cVYRPlayerDriveParams table;
 };
 
 class cLimoBudget final : public cTestBudgetSimulator

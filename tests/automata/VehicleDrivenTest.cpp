@@ -42,12 +42,9 @@ public:
     {
         return static_cast<cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
     }
-    bool _GetDriveParams(cVYRPlayerDriveParams& out) const override
+    const cVYRPlayerDriveParams* _FindDriveTable() const override
     {
-        if (!hasTable)
-            return false;
-        out = table;
-        return true;
+        return hasTable ? &table : nullptr;
     }
     bool _IsCellFreeForDriving(Sint32 x, Sint32 z, Float32 wx, Float32 wz) const override
     {
@@ -586,4 +583,40 @@ TEST_F(cVehicleDrivenTest, SteeringTakesAJunctionsExitAndRequestsChangeLanes)
         EXPECT_EQ(car->GetNetworkOccupant(), &street[1]) << c.what;
         car->PopState();
     }
+}
+
+TEST_F(cVehicleDrivenTest, TableValuesThatAreNotNumbersDriveNoNumbersIntoTheVehicle)
+{
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 endless = std::numeric_limits<Float32>::infinity();
+    car->table.MaxSpeed = nan;
+    car->table.AccelPerSecond = endless;
+    car->table.DecelPerSecond = nan;
+    car->table.TurnPerSec = nan;
+    car->table.DecaySpeedPerSec = -endless;
+    car->table.GripPercentage = nan;
+    car->table.HitPoints = nan;
+    cVYRAutomatonControlledState& record = DriveOnStreet();
+    EXPECT_FLOAT_EQ(record.mThrottle[2], 1.0f) << "MaxSpeed falls back to 1.0";
+    record.mThrottle[0] = 0.01f;
+    record.mControls[0].mOnTime = 0.0f;
+    record.mControls[2].mOnTime = 0.0f;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(car->UpdateDriven(50.0f));
+    Float32 at[3];
+    car->GetPosition(at);
+    for (const Float32 each : at)
+        EXPECT_TRUE(std::isfinite(each));
+    EXPECT_TRUE(std::isfinite(record.mThrottle[0]));
+    EXPECT_TRUE(std::isfinite(record.mSteeringAngle));
+    EXPECT_TRUE(std::isfinite(car->GetSpeed()));
+
+    // A table without a top speed turns off the road at its first rate and divides by nothing.
+    car->table = PlayerTable();
+    car->table.MaxSpeed = 0.0f;
+    car->SetFlag(kVYRGroundFlagIgnorePaths, true);
+    car->SetMeasured(0.02f);
+    record.mSteeringAngle = 0.0f;
+    car->ProcessDriveInput(record, 100.0f);
+    EXPECT_FLOAT_EQ(record.mSteeringAngle, 0.1f);
 }
