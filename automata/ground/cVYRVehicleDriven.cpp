@@ -43,6 +43,8 @@ constexpr Uint8 kDrivenOpenZone = 7;
 constexpr Float32 kDrivenHalfPi = 1.57079632679f;
 constexpr Float32 kDrivenTiny = 0.00001f;
 constexpr Float32 kDrivenCell = 16.0f;
+// More vehicles than this within reach are not looked at.
+constexpr Uint32 kDrivenContactQueryLimit = 256;
 
 bool DrivenHeld(const cVYRAutomatonControlledState& record, Uint32 code)
 {
@@ -70,6 +72,55 @@ Float32 DrivenTowardsZero(Float32 value, Float32 step)
     if (value < 0.0f)
         return std::min(0.0f, value + step);
     return value;
+}
+
+// An oriented rectangle on the ground: centre (x, z), the unit axis along the body and the
+// half extents along and across it.
+struct sDrivenFootprint
+{
+    Float32 centre[2] = {};
+    Float32 axis[2] = {1.0f, 0.0f};
+    Float32 half[2] = {};
+};
+
+// From the body's box, less 0.5 on each side, turned to its heading.
+sDrivenFootprint DrivenFootprintOf(const Float32 (&position)[3], const Float32 (&direction)[3],
+                                   const Float32 (&minimum)[3], const Float32 (&maximum)[3])
+{
+    sDrivenFootprint out;
+    out.centre[0] = position[0];
+    out.centre[1] = position[2];
+    const Float32 flat = std::sqrt(direction[0] * direction[0] + direction[2] * direction[2]);
+    if (flat > kDrivenTiny && std::isfinite(flat))
+    {
+        out.axis[0] = direction[0] / flat;
+        out.axis[1] = direction[2] / flat;
+    }
+    const Float32 hx = std::max(0.0f, (maximum[0] - minimum[0]) * 0.5f - 0.5f);
+    const Float32 hz = std::max(0.0f, (maximum[2] - minimum[2]) * 0.5f - 0.5f);
+    out.half[0] = std::max(hx, hz);
+    out.half[1] = std::min(hx, hz);
+    return out;
+}
+
+// Separated along one of the four axes of the two rectangles, or overlapping.
+bool DrivenFootprintsOverlap(const sDrivenFootprint& a, const sDrivenFootprint& b)
+{
+    const Float32 d[2] = {b.centre[0] - a.centre[0], b.centre[1] - a.centre[1]};
+    const auto reach = [](const sDrivenFootprint& f, const Float32(&on)[2])
+    {
+        const Float32 along = std::fabs(f.axis[0] * on[0] + f.axis[1] * on[1]);
+        const Float32 across = std::fabs(-f.axis[1] * on[0] + f.axis[0] * on[1]);
+        return f.half[0] * along + f.half[1] * across;
+    };
+    const Float32 axes[4][2] = {{a.axis[0], a.axis[1]},
+                                {-a.axis[1], a.axis[0]},
+                                {b.axis[0], b.axis[1]},
+                                {-b.axis[1], b.axis[0]}};
+    for (const auto& on : axes)
+        if (std::fabs(d[0] * on[0] + d[1] * on[1]) > reach(a, on) + reach(b, on))
+            return false;
+    return true;
 }
 
 // The lane of the piece that runs most nearly along the heading (the first of equals) among
@@ -518,11 +569,73 @@ bool cVYRVehicle::UpdateDrivenMove(const cVYRPlayerDriveParams& table,
 
 bool cVYRVehicle::TestVehicleContacts(Float32 (&push)[3], Float32& ratio)
 {
-    // Waits for automata/base/: the oriented footprints and their overlap test, against the
-    // occupant manager's vehicles in the box grown by 24.0.
     std::fill(push, push + 3, 0.0f);
     ratio = 0.0f;
-    return false;
+    cIVYRCity* city = VYRGetCity();
+    auto* occupants =
+        city ? static_cast<cIVYROccupantManager*>(city->GetOccupantManager()) : nullptr;
+    Float32 low[3];
+    Float32 high[3];
+    GetBoundingBox(low, high);
+    if (!occupants || low[0] > high[0] || low[2] > high[2])
+        return false;
+    Float32 heading[3];
+    const Float32 fallback[3] = {};
+    DrivenUnitOr(mDirection, fallback, heading);
+    const Float32 speed = GetSpeed();
+    const Float32 own[3] = {heading[0] * speed, heading[1] * speed, heading[2] * speed};
+    const sDrivenFootprint a = DrivenFootprintOf(mPosition, mDirection, low, high);
+    const Float32 ownArea = a.half[0] * a.half[1];
+    const Float32 grownLow[3] = {low[0] - 24.0f, low[1] - 24.0f, low[2] - 24.0f};
+    const Float32 grownHigh[3] = {high[0] + 24.0f, high[1] + 24.0f, high[2] + 24.0f};
+    cVYROccupantRefList nearby;
+    occupants->GetOccupantsInBoxOfType(nearby, grownLow, grownHigh, kVYRVehicleOccupantType,
+                                       kDrivenContactQueryLimit);
+    Float32 best = std::numeric_limits<Float32>::lowest();
+    int contacts = 0;
+    for (const cKWRefPtr<cIVYROccupant>& occupant : nearby)
+    {
+        if (!occupant || occupant.get() == static_cast<cIVYROccupant*>(this))
+            continue;
+        Float32 otherLow[3];
+        Float32 otherHigh[3];
+        occupant->GetBoundingBox(otherLow, otherHigh);
+        const Float32 wide[2] = {std::min(high[0], otherHigh[0]) - std::max(low[0], otherLow[0]),
+                                 std::min(high[2], otherHigh[2]) - std::max(low[2], otherLow[2])};
+        if (wide[0] <= 0.0f || wide[1] <= 0.0f || (wide[0] <= 1.0f && wide[1] <= 1.0f))
+            continue;
+        cKWRefPtr<cIVYRAutomaton> other;
+        if (!occupant->QueryInterface(kVYRAutomatonIID, other.AsPPVoid()) || !other ||
+            other->IsRemoving() || !CanCollideWith(other.get()))
+            continue;
+        Float32 there[3];
+        Float32 direction[3];
+        other->GetPosition(there);
+        other->GetDirection(direction);
+        const sDrivenFootprint b = DrivenFootprintOf(there, direction, otherLow, otherHigh);
+        if (!DrivenFootprintsOverlap(a, b))
+            continue;
+        ++contacts;
+        Float32 along[3];
+        DrivenUnitOr(direction, fallback, along);
+        const Float32 theirs = other->GetMeasuredSpeed();
+        const Float32 rel[3] = {along[0] * theirs - own[0], along[1] * theirs - own[1],
+                                along[2] * theirs - own[2]};
+        // A body without extent is taken as of equal size rather than divided by.
+        const Float32 r = ownArea > 0.0f ? b.half[0] * b.half[1] / ownArea : 1.0f;
+        const Float32 strength = DrivenLength(rel);
+        if (strength > best || r >= 2.0f)
+        {
+            best = strength;
+            std::copy(rel, rel + 3, push);
+            ratio = r;
+        }
+        // The interface takes no contact point: the centre of the boxes' overlap stays here.
+        if (r < 2.0f)
+            other->OnCollision(this, 0);
+        // Waits for audio/: event 7 stopped and started again while the player drives.
+    }
+    return contacts > 0;
 }
 
 void cVYRVehicle::ContactResponse(const Float32 (&push)[3], Float32 sizeRatio,

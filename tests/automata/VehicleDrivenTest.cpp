@@ -2,6 +2,7 @@
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYROccupantManager.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "tests/automata/AutomataStandIns.h"
@@ -37,6 +38,25 @@ public:
     void SetLength(Float32 length) { mRadius = length; }
     void SetRampSpeed(Float32 v) { mSpeed = cVYRFader{v, v, 0.0f, 0.0f}; }
     void SetMeasured(Float32 v) { mMeasuredSpeed = v; }
+    // A body of the length and width centred on its position.
+    void SetBody(Float32 length, Float32 width)
+    {
+        const Float32 half[3] = {length * 0.5f, 1.0f, width * 0.5f};
+        for (int i = 0; i < 3; ++i)
+        {
+            mBoundsMin[i] = mPosition[i] - half[i];
+            mBoundsMax[i] = mPosition[i] + half[i];
+        }
+    }
+    bool OnCollision(cIVYRAutomaton* other, Uint32) override
+    {
+        hitBy.push_back(other);
+        return true;
+    }
+    bool TestRealContacts(Float32 (&push)[3], Float32& ratio)
+    {
+        return cVYRVehicle::TestVehicleContacts(push, ratio);
+    }
     void UnsetPathPoint() { std::copy(kUnsetPoint, kUnsetPoint + 3, mPathPoint); }
     cVYRAutomatonControlledState* Drive() const
     {
@@ -72,6 +92,7 @@ public:
     std::set<std::pair<Sint32, Sint32>> blocked;
     // The city's own cell test instead of the blocked set.
     bool cityCells = false;
+    std::vector<cIVYRAutomaton*> hitBy;
     int contactTests = 0;
     bool contact = false;
     Float32 contactPush[3] = {};
@@ -619,4 +640,81 @@ TEST_F(cVehicleDrivenTest, TableValuesThatAreNotNumbersDriveNoNumbersIntoTheVehi
     record.mSteeringAngle = 0.0f;
     car->ProcessDriveInput(record, 100.0f);
     EXPECT_FLOAT_EQ(record.mSteeringAngle, 0.1f);
+}
+
+namespace
+{
+
+// The street's city with an occupant manager that files the vehicles.
+class cPlayerContactCity : public cGroundCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemOccupantManager ? occupants.get()
+                                                     : cGroundCity::GetSubsystem(which);
+    }
+    cKWRefPtr<cVYROccupantManager> occupants;
+};
+
+} // namespace
+
+TEST_F(cVehicleDrivenTest, ContactsAreTheOverlappingVehiclesThatMayBeHit)
+{
+    cKWRefPtr<cPlayerContactCity> contactCity(new cPlayerContactCity());
+    UseGroundCity(*contactCity, map);
+    contactCity->occupants = static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create()));
+    contactCity->occupants->SetSize(256.0f, 256.0f);
+    contactCity->occupants->Init();
+    const Float32 ahead[3] = {1, 0, 0};
+    car->Place(40, 24, ahead);
+    car->SetBody(8.0f, 4.0f);
+    car->SetRampSpeed(0.02f);
+    ASSERT_TRUE(contactCity->occupants->InsertOccupant(car.get(), 0));
+    const struct
+    {
+        const char* what;
+        Float32 x;
+        Float32 z;
+        Float32 length;
+        bool collide;
+        bool removing;
+        bool contact;
+        Float32 ratio;
+        bool hit;
+    } cases[] = {
+        {"a car of the same size in front", 46, 24, 8, true, false, true, 1.0f, true},
+        {"a long bus in front", 48, 24, 16, true, false, true, 7.5f / 3.5f, false},
+        {"a car further on", 56, 24, 8, true, false, false, 0, false},
+        {"boxes that barely touch", 47.5f, 27.5f, 8, true, false, false, 0, false},
+        {"a car that does not collide", 46, 24, 8, false, false, false, 0, false},
+        {"a car being removed", 46, 24, 8, true, true, false, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cPlayerCar> other(new cPlayerCar());
+        other->Place(c.x, c.z, ahead);
+        other->SetBody(c.length, 4.0f);
+        other->SetMeasured(0.005f);
+        ASSERT_TRUE(contactCity->occupants->InsertOccupant(other.get(), 0)) << c.what;
+        other->SetFlag(kVYRAutomatonFlagCollide, c.collide);
+        other->SetRemoving(c.removing);
+        Float32 push[3] = {};
+        Float32 ratio = 0.0f;
+        EXPECT_EQ(car->TestRealContacts(push, ratio), c.contact) << c.what;
+        if (c.contact)
+        {
+            EXPECT_FLOAT_EQ(push[0], 0.005f - 0.02f) << c.what << ": their velocity less ours";
+            EXPECT_NEAR(ratio, c.ratio, 1e-5f) << c.what;
+        }
+        EXPECT_EQ(other->hitBy,
+                  c.hit ? std::vector<cIVYRAutomaton*>{car.get()} : std::vector<cIVYRAutomaton*>{})
+            << c.what;
+        contactCity->occupants->RemoveOccupant(other.get(), false, 0);
+    }
+    contactCity->occupants->RemoveOccupant(car.get(), false, 0);
+    contactCity->occupants->Shutdown();
+    ClearVYRCity(contactCity);
+    UseGroundCity(*city, map);
 }
