@@ -9,6 +9,7 @@
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRMayorLimo.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
 #include "automata/ground/cVYRTrainCar.h"
@@ -49,6 +50,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRTrainCID, cVYRTrain::Create},
     {kVYRTrailerVehicleCID, cVYRTrailerVehicle::Create},
     {kVYRMassTransitTrainCID, cVYRMassTransitTrain::Create},
+    {kVYRMayorLimoCID, cVYRMayorLimo::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},

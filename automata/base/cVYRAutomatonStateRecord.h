@@ -2,6 +2,7 @@
 
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomaton.h"
+#include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
 class cIKWReadStream;
@@ -137,6 +138,15 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     Uint8 mPanelReady = 0;
     Float32 mPanelAngle = 0.0f;
     Float32 mPanelDials[4][3] = {};
+    // The driven road vehicle's: the steering angle (radians), a lane-change request per side,
+    // the damage taken, what the wreck's timed action returned, whether it is off the road and
+    // the last tunnel piece found under it (a network occupant).
+    Float32 mSteeringAngle = 0.0f;
+    Uint8 mLaneChange[2] = {};
+    Uint32 mDamage = 0;
+    Uint32 mWreckAction = 0;
+    Uint8 mOffRoad = 0;
+    cKWRefPtr<cIKWUnknown> mTunnelPiece;
 };
 
 struct cVYRAutomatonState17 : cVYRAutomatonStateRecord

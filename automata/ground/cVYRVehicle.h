@@ -8,6 +8,8 @@
 
 class cPXMersenneTwister;
 class cPXRandom;
+struct cVYRAutomatonControlledState;
+struct cVYRPlayerDriveParams;
 
 constexpr Uint32 kVYRVehicleCID = 0x896e714a;
 // Self control, collide, ignore lights and speed limits, and two bits of the kinds.
@@ -109,6 +111,38 @@ public:
     static bool IsUnset(const Float32* point);
     static const cVYRDebugTextBuffer& GetDebugTextBuffer() { return sDebugText; }
 
+    // ---- Driven by the player (state 16)
+    // A drive record gets the throttle range 0 to the drive table's MaxSpeed (1.0 without one).
+    void EnterState(cVYRAutomatonStateRecord* state) override;
+    bool UpdateControlledState(Float32 elapsedMs) override { return UpdateDriven(elapsedMs); }
+    bool UpdateControls(cVYRAutomatonStateRecord* state, Float32 elapsedMs) override;
+    // False without a drive record or table; a wreck stands still and answers true.
+    bool UpdateDriven(Float32 elapsedMs);
+    // The pedals into the acceleration command, the steering keys into the steering angle.
+    void ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 elapsedMs);
+    // The new speed of the ramp, also kept in the record.
+    Float32 UpdateDrivenSpeed(cVYRAutomatonControlledState& record,
+                              const cVYRPlayerDriveParams& table, bool reverseAllowed, bool onRoad,
+                              Float32 elapsedMs);
+    // One sub-step of the two-point motion over open ground; always true.
+    bool UpdateDrivenMove(const cVYRPlayerDriveParams& table, cVYRAutomatonControlledState& record,
+                          Float32 distance);
+    // Where the straight line from one point to the other first crosses into a blocked cell,
+    // and the wall's normal; false when nothing blocks on the way.
+    bool FindBlockingCell(const Float32 (&from)[3], const Float32 (&to)[3], Float32 (&crossing)[3],
+                          Float32 (&normal)[3]);
+    // Against the vehicles nearby: the relative velocity of the strongest contact and the size
+    // ratio of the other's footprint to this one's.
+    virtual bool TestVehicleContacts(Float32 (&push)[3], Float32& ratio);
+    void ContactResponse(const Float32 (&push)[3], Float32 sizeRatio,
+                         cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
+    // The injured effect from half the hit points, the wreck from all of them.
+    void ShowDamage(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
+    // The network piece under the point and the height there; found tells whether the vehicle
+    // stands on it. Null when none is under it.
+    cIVYRNetworkOccupant* FindRoadUnder(cVYRAutomatonControlledState& record, bool& found,
+                                        const Float32 (&point)[3], Float32 (*out)[3]);
+
     // The trail goes as counted entries ending in a 0; the heading as unset.
     bool Write(cIKWWriteStream& stream) override;
     // The trail is read and dropped: a loaded vehicle starts without one.
@@ -122,6 +156,18 @@ protected:
     // The body half a length behind the reached point, heading along the piece smoothed by the
     // last heading; without a piece direction the last heading stays.
     void _PlaceBehindPathPoint(const Float32 (&reached)[3], const Float32* piece);
+    // The template's drive table; null without one.
+    virtual const cVYRPlayerDriveParams* _FindDriveTable() const;
+    // A copy of the drive table with values that are not finite as 0 (MaxSpeed as 1.0); false
+    // without one.
+    bool _GetDriveParams(cVYRPlayerDriveParams& out) const;
+    // Onto the piece's first lane towards the steered heading within 4.0 in height of the
+    // vehicle, keeping its position; false when none passes near.
+    bool _JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering);
+    // At a junction the exit towards the steering, else a requested lane beside this one.
+    void _SteerDrivenLane(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
+    // Whether a driven vehicle may enter the cell at the world point (x, z).
+    virtual bool _IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, Float32 z) const;
 
     // Seconds: above 0 counts down to the lights going on, below 0 up to them going off.
     Float32 mLightTimer = 0.0f;

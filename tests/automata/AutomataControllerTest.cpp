@@ -5,6 +5,7 @@
 #include "automata/controllers/cVYRAutomataAttractor.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
+#include "automata/ground/cVYRMayorLimo.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
@@ -396,6 +397,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataGeneratorCID, kKWSerializableObjectIID, true},
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
         {kVYRVehicleCID, kKWSerializableObjectIID, true},
+        {kVYRMayorLimoCID, kVYRAutomatonIID, true},
         {kVYRPedestrianCID, kKWSerializableObjectIID, true},
         {kVYRRiotPoliceCID, kVYRAutomatonIID, true},
         {0, kKWSerializableObjectIID, false},
