@@ -3,6 +3,7 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
@@ -31,6 +32,9 @@ constexpr Float32 kTankPi = 3.14159265359f;
 constexpr Uint32 kTankBarrelDial = 1;
 constexpr Uint32 kTankTurretDial = 2;
 constexpr Uint32 kTankVelocityDial = 3;
+// The shot effect's parameters: the tank's own velocity the shell carries, and the launch speed.
+constexpr Uint32 kTankShotCarriedVelocity = 15;
+constexpr Uint32 kTankShotVelocity = 0;
 
 // The right-handed rotation of v by the angle about the axis, which need not be unit length.
 void TankRotate(const Float32 (&axis)[3], Float32 angle, const Float32 (&v)[3], Float32 (&out)[3])
@@ -107,7 +111,13 @@ bool cVYRTank::Init()
     mTurretAngle = 0.0f;
     mBarrelVelocity = kInitialVelocity;
     mAimActive = false;
-    // Waits for effects/: "tankshot" attached at the barrel's "fx_00_tankshot" point.
+    // Without the description the tank still counts its shots.
+    mShotEffect.Reset();
+    cIVYRCity* city = VYRGetCity();
+    if (auto* effects =
+            city ? static_cast<cIVYREffectsManager*>(city->GetEffectsManager()) : nullptr)
+        if (!effects->CreateEffect("tankshot", mShotEffect.AsOutParam()))
+            mShotEffect.Reset();
     // Waits for render/: the overlay copies of turret and barrel.
     return true;
 }
@@ -118,7 +128,11 @@ bool cVYRTank::Shutdown()
     {
         mTurret = nullptr;
         mBarrel = nullptr;
-        // Waits for effects/: the shot effect stopped at once and released.
+        if (mShotEffect)
+        {
+            mShotEffect->Stop(0);
+            mShotEffect.Reset();
+        }
     }
     return cVYRVehicle::Shutdown();
 }
@@ -178,8 +192,7 @@ bool cVYRTank::Update(Uint32 context, Float32 dt)
 const cPXString& cVYRTank::GetStateText() const
 {
     cPXString& text = sTankText.Take();
-    // Waits for effects/: whether the shot effect is active; without one the tank is not firing.
-    const int firing = 0;
+    const int firing = mShotEffect && mShotEffect->IsRunning() ? 1 : 0;
     text.Sprintf("Firing: %d, Mouse(%3.0f,%3.0f), Orientation<%3.2f,%3.2f,%3.2f>, TurretAngle "
                  "%3.2f, BarrelAngle %3.2f, BarrelVelocity %3.2f",
                  firing, static_cast<double>(mMouseX), static_cast<double>(mMouseY),
@@ -280,8 +293,24 @@ void cVYRTank::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 e
         fire.mHoldTimer = 0.0f;
         fire.mHeld = false;
         ++fire.mCount;
-        // Waits for effects/: "tankshot" placed at the muzzle (the barrel's origin in the world)
-        // and started with the ramp's speed along the heading and the velocity setting × 0.01.
+        if (mShotEffect)
+        {
+            // The muzzle is the barrel model's origin in the world.
+            Float32 muzzle[3] = {0.0f, 0.0f, 0.0f};
+            mBarrel->TransformPoint(muzzle);
+            cVYRModelTransform place;
+            place.SetIdentity();
+            std::copy(muzzle, muzzle + 3, place.translation);
+            place.kind = cVYRModelTransform::kTranslationSet;
+            mShotEffect->SetTransform(place);
+            const Float32 speed = GetSpeed();
+            const Float32 carried[3] = {speed * mDirection[0], speed * mDirection[1],
+                                        speed * mDirection[2]};
+            mShotEffect->SetParameter(kTankShotCarriedVelocity, carried, 3);
+            const Float32 velocity = mBarrelVelocity * kShotVelocityScale;
+            mShotEffect->SetParameter(kTankShotVelocity, &velocity, 1);
+            mShotEffect->Start(0);
+        }
     }
 
     mBarrelAngle += TankHeldDelta(record, kTankBarrelUp) * kBarrelRate;

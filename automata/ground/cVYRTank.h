@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automata/ground/cVYRVehicle.h"
+#include "effects/cIVYREffectsManager.h"
 
 constexpr Uint32 kVYRTankCID = 0xebe0dcad;
 // The cursor the drive mode shows while the turret follows the mouse.
@@ -71,6 +72,7 @@ public:
     void SetBarrelVelocity(Float32 velocity) { mBarrelVelocity = velocity; }
     cIVYRAnimatedModel* GetTurret() const { return mTurret; }
     cIVYRAnimatedModel* GetBarrel() const { return mBarrel; }
+    cIVYREffect* GetShotEffect() const { return mShotEffect.get(); }
     Sint8 GetSavedTurretIndex() const { return mSavedTurretIndex; }
     Sint8 GetSavedBarrelIndex() const { return mSavedBarrelIndex; }
     static const cVYRDebugTextBuffer& GetTankTextBuffer() { return sTankText; }
@@ -103,8 +105,9 @@ protected:
     // list is released.
     cIVYRAnimatedModel* mTurret = nullptr;
     cIVYRAnimatedModel* mBarrel = nullptr;
-    // Waits for effects/: the "tankshot" effect at the barrel's "fx_00_tankshot" point and the
-    // set of effects attached to the barrel.
+    // Made at Init; placed at the muzzle with every shot. Waits for effects/: the set of effects
+    // attached to the barrel, which keeps it at the barrel's "fx_00_tankshot" point.
+    cKWRefPtr<cIVYREffect> mShotEffect;
 
     static cVYRDebugTextBuffer sTankText;
 };

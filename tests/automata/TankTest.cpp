@@ -2,6 +2,7 @@
 #include "automata/ground/cVYRTank.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
+#include "effects/cIVYREffectsManager.h"
 #include "networks/VYRNetworkTypes.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,61 @@ protected:
     }
 };
 
+// The shot effect: where it was placed, what it was given and whether it runs.
+class cShotEffect : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    void Start(Uint32) override
+    {
+        running = true;
+        ++starts;
+    }
+    void Stop(Uint32) override { running = false; }
+    bool IsRunning() const override { return running; }
+    void SetTransform(const cVYRModelTransform& transform) override { placed = transform; }
+    void Place(const cVYRModelTransform&) override {}
+    void SetParameter(Uint32 id, const Float32* values, Uint32 count) override
+    {
+        parameters[id].assign(values, values + count);
+    }
+    bool running = false;
+    int starts = 0;
+    cVYRModelTransform placed;
+    std::map<Uint32, std::vector<Float32>> parameters;
+    Uint32 refs = 0;
+};
+
+class cShotEffects final : public cStandIn<cIVYREffectsManager>
+{
+public:
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        names.emplace_back(name);
+        if (!known)
+            return false;
+        effect.AddRef();
+        *out = &effect;
+        return true;
+    }
+    bool known = true;
+    std::vector<std::string> names;
+    cShotEffect effect;
+};
+
+// The ground city with an effects manager.
+class cTankCity : public cGroundCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemEffectsManager ? effects : cGroundCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* effects = nullptr;
+};
+
 void ExpectVector(const Float32* got, std::initializer_list<Float32> want, const char* what)
 {
     const Float32* w = want.begin();
@@ -96,6 +153,7 @@ protected:
     void SetUp() override
     {
         UseGroundCity(*city, map);
+        city->effects = &effects;
         VYRSetCachedView3DWin(&view);
         const Float32 north[3] = {0.0f, 0.0f, 1.0f};
         tank->Place(40.0f, 40.0f, north);
@@ -124,7 +182,8 @@ protected:
 
     cGroundMap map;
     cGroundPiece street[2] = {{2, 1, 1u << kVYRNetworkHighway}, {3, 1, 1u << kVYRNetworkHighway}};
-    cKWRefPtr<cGroundCity> city{new cGroundCity()};
+    cShotEffects effects;
+    cKWRefPtr<cTankCity> city{new cTankCity()};
     cTestCityView view;
     cKWRefPtr<cTestTank> tank{new cTestTank()};
 };
@@ -540,4 +599,41 @@ TEST_F(cTankTest, LightsStayOffAndTheDebugLineShowsTheGun)
               "Firing: 0, Mouse( 12,345), Orientation<0.00,0.00,1.00>, TurretAngle 0.00, "
               "BarrelAngle 0.20, BarrelVelocity 0.65");
     EXPECT_EQ(&text, &tank->GetStateText()) << "one buffer";
+}
+
+TEST_F(cTankTest, AShotStartsTheEffectAtTheMuzzleWithTheVelocities)
+{
+    ASSERT_EQ(effects.names, std::vector<std::string>{"tankshot"});
+    ASSERT_EQ(tank->GetShotEffect(), &effects.effect);
+    cVYRAutomatonControlledState& record = Take();
+    tank->SetBarrelVelocity(80.0f);
+    record.mControls[7].mOnTime = 0.0f;
+    tank->UpdateControls(&record, 50.0f);
+    EXPECT_EQ(effects.effect.starts, 1);
+    EXPECT_EQ(effects.effect.placed.kind, cVYRModelTransform::kTranslationSet);
+    ASSERT_EQ(effects.effect.parameters[0].size(), 1u);
+    EXPECT_NEAR(effects.effect.parameters[0][0], 0.8f, 1e-6f) << "the velocity setting x 0.01";
+    const Float32 speed = tank->GetSpeed();
+    ASSERT_EQ(effects.effect.parameters[15].size(), 3u);
+    ExpectVector(effects.effect.parameters[15].data(), {0.0f, 0.0f, speed}, "along the heading");
+    EXPECT_EQ(std::string(tank->GetStateText().c_str()).rfind("Firing: 1,", 0), 0u);
+    tank->UpdateControls(&record, 50.0f);
+    EXPECT_EQ(effects.effect.starts, 1) << "not ready again yet";
+
+    tank->Shutdown();
+    EXPECT_FALSE(effects.effect.running) << "stopped at once";
+    EXPECT_EQ(effects.effect.refs, 0u) << "and let go";
+    EXPECT_EQ(tank->GetTurret(), nullptr);
+
+    // Without the description the shots are still counted.
+    effects.known = false;
+    cKWRefPtr<cTestTank> plain(new cTestTank());
+    ASSERT_TRUE(plain->Init());
+    EXPECT_EQ(plain->GetShotEffect(), nullptr);
+    ASSERT_TRUE(plain->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr));
+    cVYRAutomatonControlledState& drive = *plain->Drive();
+    drive.mControls[7].mOnTime = 0.0f;
+    plain->UpdateControls(&drive, 50.0f);
+    EXPECT_EQ(drive.mControls[7].mCount, 1);
+    EXPECT_EQ(std::string(plain->GetStateText().c_str()).rfind("Firing: 0,", 0), 0u);
 }
