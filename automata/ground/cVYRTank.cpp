@@ -277,7 +277,8 @@ void cVYRTank::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 e
         ComputeTargetAngle(mDirection, mPosition, target, theta))
     {
         const Float32 d = theta - mTurretAngle;
-        const Float32 m = kTurretRate * elapsedMs;
+        // A step bound below 0 would invert the clamp's range.
+        const Float32 m = std::max(kTurretRate * elapsedMs, 0.0f);
         const Float32 s = std::clamp(d, -m, m);
         // The shorter way round.
         const Float32 e = s > 0.0f ? d : mTurretAngle - theta;

@@ -326,6 +326,8 @@ TEST_F(cTankTest, TheTurretTurnsTheShorterWayAtItsRate)
         // Exactly half a turn away turns by +s.
         {kPi / 2.0f, 0, 40, 16.0f, kPi / 2.0f + 0.0335103f},
         {0.1f, 40, 80, 1000.0f, 0.0f},
+        {0.5f, 80, 40, 0.0f, 0.5f},
+        {0.5f, 80, 40, -16.0f, 0.5f},
     };
     cVYRAutomatonControlledState& record = Take();
     for (const auto& c : cases)
