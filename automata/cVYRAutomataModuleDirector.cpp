@@ -10,6 +10,7 @@
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
 #include "automata/ground/cVYRMayorLimo.h"
+#include "automata/ground/cVYRTank.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
 #include "automata/ground/cVYRTrainCar.h"
@@ -51,6 +52,7 @@ const sAutomataClass kAutomataClasses[] = {
     {kVYRTrailerVehicleCID, cVYRTrailerVehicle::Create},
     {kVYRMassTransitTrainCID, cVYRMassTransitTrain::Create},
     {kVYRMayorLimoCID, cVYRMayorLimo::Create},
+    {kVYRTankCID, cVYRTank::Create},
     {kVYRPedestrianManagerCID, VYRCreatePedestrianManager},
     {kVYRAircraftManagerCID, VYRCreateAircraftManager},
     {kVYRWatercraftManagerCID, VYRCreateWatercraftManager},

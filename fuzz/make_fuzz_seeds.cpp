@@ -10,6 +10,7 @@
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRTank.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
 #include "automata/ground/cVYRTrainCar.h"
@@ -1133,6 +1134,8 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
     train->SetDesiredCarCount(4);
     cKWRefPtr<cVYRMassTransitTrain> metro(new cVYRMassTransitTrain());
     metro->SetDesiredCarCount(2);
+    // Turret and barrel are not attached before Init: their positions go as none.
+    cKWRefPtr<cVYRTank> tank(new cVYRTank());
     // A road vehicle with a trail behind it and a path point.
     cKWRefPtr<cVYRVehicle> vehicle(new cVYRVehicle());
     vehicle->GetCellRoute() = {{4, 4, 0}, {5, 4, 0}};
@@ -1151,7 +1154,9 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _WriteRecordSeeds(folder, "train_car", *wagon) &&
            _WriteRecordSeeds(folder, "train", *train) &&
            _Write(folder, "train_saved", VYRFuzzSaveRecordSeed(*train)) &&
-           _WriteRecordSeeds(folder, "mass_transit_train", *metro);
+           _WriteRecordSeeds(folder, "mass_transit_train", *metro) &&
+           _WriteRecordSeeds(folder, "tank", *tank) &&
+           _Write(folder, "tank_saved", VYRFuzzSaveRecordSeed(*tank));
 }
 
 // A pedestrian with a push pending, an officer and a fire crew with their levels.

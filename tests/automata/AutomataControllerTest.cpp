@@ -6,6 +6,7 @@
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRMayorLimo.h"
+#include "automata/ground/cVYRTank.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
@@ -398,6 +399,7 @@ TEST(AutomataModuleDirector, MakesTheModuleClassesById)
         {kVYRAutomataGeneratorCID, kVYRAutomataScriptSystemIID, false},
         {kVYRVehicleCID, kKWSerializableObjectIID, true},
         {kVYRMayorLimoCID, kVYRAutomatonIID, true},
+        {kVYRTankCID, kKWSerializableObjectIID, true},
         {kVYRPedestrianCID, kKWSerializableObjectIID, true},
         {kVYRRiotPoliceCID, kVYRAutomatonIID, true},
         {0, kKWSerializableObjectIID, false},
