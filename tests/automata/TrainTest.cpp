@@ -19,6 +19,7 @@
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,28 @@ namespace
 // The record of the path along +x from the west edge to the east edge.
 constexpr Uint32 kEastbound = 0x03000002;
 
-class cTestCar : public tKindsHandle<cVYRTrainCar>
+// The test model part given to an automaton, which its model release lets go of.
+template <class tKind>
+class tModelled : public tKindsHandle<tKind>
+{
+public:
+    cTestModelInstance* GiveModel()
+    {
+        auto* part = new cTestModelInstance(1, {-1, -1, -1, 1, 1, 1});
+        part->AddRef();
+        this->mModels.push_back(part);
+        return part;
+    }
+};
+
+class cTestCar : public tModelled<cVYRTrainCar>
 {
 public:
     Float32 FadeTarget() const { return mFade.mTo; }
     Float32 FadeTime() const { return mFade.mTime; }
 };
 
-class cTestTrain : public tKindsHandle<cVYRTrain>
+class cTestTrain : public tModelled<cVYRTrain>
 {
 public:
     void SetRear(Float32 x, Float32 z)
@@ -1075,6 +1090,70 @@ TEST_F(cDrivenTrainTest, AnArmedTrainBentAtItsFifthCarOrItsLastMayDerail)
         while (tick < 200 && train->UpdateDriven(10.0f) && !Wrecked(*train))
             ++tick;
         EXPECT_EQ(Wrecked(*train), c.mayDerail) << c.cars << " cars, bent at " << c.bent;
+        Done(*train);
+    }
+}
+
+TEST_F(cDrivenTrainTest, AtFullSpeedTheTrainAndItsCarsShakeHarderUntilTheDerailmentTime)
+{
+    // Five degrees at the derailment time; the model's third axis stays where it was.
+    const struct
+    {
+        const char* what;
+        int seconds;
+        bool shakes;
+    } cases[] = {{"not yet at full speed", 0, false},
+                 {"halfway", 5, true},
+                 {"at the derailment time", 10, false}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Driven(60.0f);
+        train->table.TrainDerailmentThrottleDuration = 10000.0f;
+        std::vector<std::pair<cVYRAutomatonBase*, cTestModelInstance*>> parts{
+            {train.get(), train->GiveModel()}};
+        for (int i = 0; i < 2; ++i)
+        {
+            cTestCar* car = Car(*train, 8.0f);
+            car->Face(1.0f, 0.0f, 0.0f);
+            parts.emplace_back(car, car->GiveModel());
+        }
+        const Float32 top = train->table.MaxSpeed;
+        train->SetSpeedNow(c.seconds > 0 ? top : 0.0f);
+        train->Drive()->mThrottle[0] = c.seconds > 0 ? top : 0.0f;
+        for (int i = 0; i < c.seconds; ++i)
+            ASSERT_TRUE(train->UpdateDriven(1000.0f)) << c.what;
+        ASSERT_FLOAT_EQ(train->GetFullThrottleTime(), 1000.0f * c.seconds) << c.what;
+        const Float32 most = c.seconds / 10.0f * 5.0f * 0.0174533f;
+        for (const auto& [automaton, part] : parts)
+            automaton->ApplyModelTransform(*part);
+        Float32 largest = 0.0f;
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            train->Update(0, 0.0f);
+            for (const auto& [automaton, part] : parts)
+            {
+                cTestModelInstance upright(2, {-1, -1, -1, 1, 1, 1});
+                automaton->ApplyModelTransform(upright);
+                // The turn between the upright pose and the shaken one.
+                Float32 turn[3][3] = {};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        for (int k = 0; k < 3; ++k)
+                            turn[i][j] += upright.transform.rotation[k][i] *
+                                          part->transform.rotation[k][j];
+                EXPECT_NEAR(turn[2][2], 1.0f, 1e-4f) << c.what;
+                EXPECT_NEAR(turn[0][2], 0.0f, 1e-4f) << c.what;
+                EXPECT_NEAR(turn[1][2], 0.0f, 1e-4f) << c.what;
+                const Float32 angle = std::atan2(turn[1][0], turn[0][0]);
+                EXPECT_LE(std::fabs(angle), most + 1e-4f) << c.what;
+                largest = std::max(largest, std::fabs(angle));
+                // The next tick shakes the upright pose again, not this one.
+                automaton->ApplyModelTransform(*part);
+            }
+        }
+        EXPECT_EQ(largest > most * 0.1f, c.shakes) << c.what;
+        for (const auto& entry : parts)
+            entry.first->ReleaseModels();
         Done(*train);
     }
 }
