@@ -7,11 +7,14 @@
 #include "automata/ground/VYRVehicleVectors.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/paths/cIVYRPathInfo.h"
+#include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "render/models/cIVYRAnimatedModel.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/cPXMersenneTwister.h"
@@ -30,6 +33,11 @@ constexpr Float32 kTrainCollisionMs = 20000.0f;
 constexpr Float32 kTrainStuckSeconds = 10.0f;
 constexpr Uint32 kTrainRefBytes = 4;
 constexpr Uint32 kTrainStateStop = 30;
+constexpr Uint32 kTrainForward = 0;
+constexpr Uint32 kTrainBack = 1;
+constexpr Uint32 kTrainWreckFlag = 0x08000000;
+constexpr Uint32 kTrainMaxSubSteps = 6;
+constexpr Float32 kTrainDegrees = 0.0174533f;
 
 // The rail groups in the order they are tested: the train's group, the group of its cars and
 // of its last car.
@@ -147,6 +155,59 @@ private:
 bool TrainIsFinite(const Float32* p)
 {
     return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+bool TrainHeld(const cVYRAutomatonControlledState& record, Uint32 code)
+{
+    return record.mControls[code].mOnTime >= 0.0f;
+}
+
+// A driven speed in [0, maximum]; a value that is not a number stands still.
+Float32 TrainDrivenSpeed(Float32 v, Float32 maximum)
+{
+    const Float32 high = maximum > 0.0f ? maximum : 0.0f;
+    if (!(v > 0.0f))
+        return 0.0f;
+    return v > high ? high : v;
+}
+
+// A uniform draw from [-j, j); none for a spread that is empty or not a number.
+Float32 TrainJitter(Float32 j)
+{
+    if (!(j > 0.0f) || !std::isfinite(j))
+        return 0.0f;
+    return static_cast<Float32>(VYRGetAutomataRandom().RangeDouble(-j, j));
+}
+
+// The spread of the full-speed jitter per unit of the derailment time: taken from the first
+// train that reaches full speed and kept for every train after it.
+Float32 TrainJitterScale(Float32 maxSpeed)
+{
+    static const Float32 scale = 0.1f * maxSpeed;
+    return scale;
+}
+
+// The model's orientation turned by the angle about its own third axis.
+void TrainTiltModel(cVYRAutomatonBase& automaton, Float32 angle)
+{
+    cIVYRAnimatedModel* model = automaton.GetMainModel();
+    cIVYRModelDrawable* drawable = model ? model->GetDrawable() : nullptr;
+    if (!drawable)
+        return;
+    cVYRModelTransform transform;
+    drawable->GetTransform(transform);
+    const Float32 c = std::cos(angle);
+    const Float32 s = std::sin(angle);
+    for (auto& row : transform.rotation)
+    {
+        const Float32 x = row[0];
+        const Float32 y = row[1];
+        row[0] = x * c + y * s;
+        row[1] = -x * s + y * c;
+    }
+    transform.kind |= cVYRModelTransform::kRotationSet;
+    ++transform.serial;
+    drawable->SetTransform(transform);
 }
 
 } // namespace
@@ -286,7 +347,8 @@ bool cVYRTrain::Update(Uint32 context, Float32 dt)
     }
     else
         mStoppedTime = 0.0f;
-    // Waits for automata/ground/: the player-driven train's tilt at full throttle.
+    if (mFullThrottleTime != 0.0f && FindState(kVYRGroundStateDrive))
+        _TiltAtFullThrottle();
     PoseModelInstances();
     return result;
 }
@@ -397,9 +459,15 @@ bool cVYRTrain::NextPath()
     const bool result = cVYRGroundAutomaton::NextPath();
     if (!result)
         return false;
+    _PlaceOnNewPath();
+    return result;
+}
+
+void cVYRTrain::_PlaceOnNewPath()
+{
     const cVYRPathRecord* path = mCurrentPath;
     if (!path || path->points.size() < 2 || TestFlag(kVYRGroundFlagIgnorePaths))
-        return result;
+        return;
     Float32 first[3];
     Float32 last[3];
     TrainPointOf(path->points.front(), first);
@@ -441,7 +509,6 @@ bool cVYRTrain::NextPath()
     const bool turns = VYRVectorNormalise(direction);
     MoveTo(centre, turns ? direction : nullptr);
     SetFlag(kVYRAutomatonFlagStopped, false);
-    return result;
 }
 
 void cVYRTrain::SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPathRecord* path,
@@ -641,6 +708,251 @@ void cVYRTrain::UpdateCars(Float32 dt)
         std::copy(rear, rear + 3, anchor);
         ahead = car;
     }
+}
+
+// ---- Driven by the player
+
+bool cVYRTrain::UpdateControls(cVYRAutomatonStateRecord* state, Float32 elapsedMs)
+{
+    if (state && state->mStateId == kVYRStateControlled)
+    {
+        ProcessDriveInput(static_cast<cVYRAutomatonControlledState&>(*state), elapsedMs);
+        return true;
+    }
+    return cVYRTrainCar::UpdateControls(state, elapsedMs);
+}
+
+bool cVYRTrain::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 elapsedMs)
+{
+    cVYRGroundAutomaton::UpdateControls(&record, elapsedMs);
+    cVYRPlayerDriveParams table;
+    if (!_GetDriveParams(table))
+        return false;
+    const Float32 s = elapsedMs * 0.001f;
+    // Held pedals keep adding: the longer the press, the harder the train pulls or brakes.
+    if (TrainHeld(record, kTrainForward))
+        record.mExtra += s * table.AccelPerSecond;
+    else if (TrainHeld(record, kTrainBack))
+        record.mExtra -= s * table.DecelPerSecond;
+    else
+        record.mExtra = 0.0f;
+    return true;
+}
+
+bool cVYRTrain::UpdateDriven(Float32 elapsedMs)
+{
+    const Float32 before[3] = {mPosition[0], mPosition[1], mPosition[2]};
+    const Float32 heading[3] = {mDirection[0], mDirection[1], mDirection[2]};
+    if (!cVYRGroundAutomaton::UpdateControlledState(elapsedMs))
+        return false;
+    auto& record = static_cast<cVYRAutomatonControlledState&>(*GetCurrentState());
+    cVYRPlayerDriveParams table;
+    const bool hasTable = _GetDriveParams(table);
+    if (hasTable)
+    {
+        if (static_cast<Float32>(record.mDamage) > table.HitPoints)
+            return true;
+        const Float32 top = table.MaxSpeed;
+        record.mThrottle[0] =
+            TrainDrivenSpeed(record.mThrottle[0] + elapsedMs * record.mExtra, top);
+        const Float32 duration = table.TrainDerailmentThrottleDuration;
+        Float32 v = GetSpeed();
+        if (v < top && !mDerailArmed)
+            mFullThrottleTime = 0.0f;
+        else if (mFullThrottleTime > 0.0f && record.mControls[kTrainBack].mOnTime > 0.0f)
+        {
+            // Braking in time saves the train.
+            mFullThrottleTime = 0.0f;
+            mDerailArmed = false;
+            record.mThrottle[0] = TrainDrivenSpeed(top + elapsedMs * record.mExtra, top);
+        }
+        else
+        {
+            mFullThrottleTime += elapsedMs;
+            mDerailArmed = true;
+            // Without a derailment time the train runs at full speed without jitter.
+            const Float32 j =
+                duration > 0.0f ? mFullThrottleTime / duration * TrainJitterScale(top) : 0.0f;
+            record.mThrottle[0] = 0.9f * top + TrainJitter(j);
+        }
+        const Float32 half = duration * 0.5f;
+        mRumbleLevel = half > 0.0f ? mFullThrottleTime / half : 0.0f;
+        // Waits for audio/: the rumble level goes out as audio parameter 2.
+        if (mFullThrottleTime == 0.0f)
+        {
+            const Float32 want = record.mThrottle[0];
+            if (v < want)
+                v = std::max(std::min(v + elapsedMs * table.AccelPerSecond, want), 0.0f);
+            else if (v > want)
+                v = std::max(v - elapsedMs * table.DecelPerSecond, want);
+            mSpeed = cVYRFader{v, v, 0.0f, 0.0f};
+        }
+    }
+    // Waits for automata/base/ and audio/: the drive record's junction-hint byte and the audio
+    // director, with which a junction within six segments ahead sounds 0x8be8d9ac.
+
+    const Float32 v = GetSpeed();
+    const Float32 distance = v * elapsedMs;
+    // Whole units of distance a sub-step, at most six; a tick that goes nowhere still looks once
+    // for contacts.
+    Uint32 steps = 1;
+    if (distance > 1.0f && std::isfinite(distance))
+        steps = static_cast<Uint32>(
+            std::min(std::ceil(distance), static_cast<Float32>(kTrainMaxSubSteps)));
+    const Float32 step = distance > 0.0f && std::isfinite(distance) ? distance / steps : 0.0f;
+    SetFlag(kVYRGroundFlagIgnorePaths, false);
+    for (Uint32 i = 0; i < steps; ++i)
+    {
+        if (IsUnset(mPathPoint))
+            std::copy(mPosition, mPosition + 3, mPathPoint);
+        Float32 reached[3];
+        if (AdvanceAlongPath(step, mPathPoint, reached, mCurrentPath, &mSegmentIndex,
+                             &mCarryDistance))
+            std::copy(reached, reached + 3, mPathPoint);
+        else if (!ChooseNextSegment(heading))
+        {
+            Dismiss(false);
+            return true;
+        }
+        GetPointBehind(mPathPoint, mRearPoint, GetRadius(), mTrailHistory);
+        Float32 direction[3] = {mPathPoint[0] - mRearPoint[0], mPathPoint[1] - mRearPoint[1],
+                                mPathPoint[2] - mRearPoint[2]};
+        // A rear point that is not a number counts as none.
+        if (!(VYRVectorLength(direction) >= 0.00001f))
+        {
+            if (IsUnset(mPathHeading) || VYRVectorLength(mPathHeading) < 0.00001f)
+                return true;
+            std::copy(mPathHeading, mPathHeading + 3, direction);
+        }
+        Float32 centre[3];
+        for (int k = 0; k < 3; ++k)
+            centre[k] = mPathPoint[k] - direction[k] * 0.5f;
+        VYRVectorNormalise(direction);
+        MoveTo(centre, direction);
+        std::copy(direction, direction + 3, mPathHeading);
+        SetFlag(kVYRAutomatonFlagStopped, false);
+        std::copy(mRearPoint, mRearPoint + 3, record.mRearPoint);
+        std::copy(direction, direction + 3, record.mHeading);
+        std::copy(direction, direction + 3, record.mHeadingCopy);
+        Float32 push[3];
+        Float32 ratio = 0.0f;
+        if (TestVehicleContacts(push, ratio))
+        {
+            if (hasTable)
+                ContactResponse(push, ratio, record, table);
+            break;
+        }
+    }
+    // Waits for automata/base/: the drive record's pose target and gauge record, which take the
+    // train's position, heading angle, height and velocity.
+    if (hasTable)
+        _CheckDerailment(table);
+    const Float32 moved[3] = {mPosition[0] - before[0], mPosition[1] - before[1],
+                              mPosition[2] - before[2]};
+    mMeasuredSpeed = elapsedMs > 0.0f ? VYRVectorLength(moved) / elapsedMs : 0.0f;
+    return true;
+}
+
+bool cVYRTrain::ChooseNextSegment(const Float32 (&heading)[3])
+{
+    cIVYRTrafficNetworkMap* map = _Map();
+    const cVYRPathRecord* current = mCurrentPath;
+    if (!map || !mPiece || !current || current->points.empty())
+        return false;
+    const Uint32 type = VYRPathKeyType(mPathKey);
+    const Uint8 exit = VYRPathKeyExit(mPathKey);
+    // The next cell is entered across the edge the current path leaves by.
+    const Uint8 entry = static_cast<Uint8>((exit + 2) % 4);
+    cVYRTrafficMapPiece* beside = map->GetNeighbourPiece(mPiece.get(), exit, false, 0);
+    cKWRefPtr<cIVYRNetworkOccupant> next(beside ? beside->occupant : nullptr);
+    cIVYRPathInfo* info = next ? next->GetPathInfo() : nullptr;
+    if (!info)
+        return false;
+    const cVYRPathPoint end = current->points.back();
+    const auto startsNear = [&end](const cVYRPathRecord* path, Float32 reach)
+    {
+        if (!path || path->points.size() < 2)
+            return false;
+        const cVYRPathPoint& first = path->points.front();
+        const Float32 d[3] = {first.x - end.x, first.y - end.y, first.z - end.z};
+        return VYRVectorLength(d) <= reach;
+    };
+    Uint32 key = map->GetDirectionEntry(next.get(), entry);
+    const cVYRPathRecord* path = key != 0 ? info->FindPath(key, nullptr) : nullptr;
+    if (!startsNear(path, 2.0f))
+    {
+        path = nullptr;
+        Uint8 towards = kVYRPathAnySide;
+        PickCardinalSide(next.get(), heading, &towards, true);
+        for (const Uint8 side : {towards, kVYRPathAnySide})
+        {
+            const tVYRPathKeyList keys = info->GetPathsStartingNear(type, end, entry, side, 0.5f);
+            for (const Uint32 candidate : keys)
+                if (const cVYRPathRecord* found = info->FindPath(candidate, nullptr);
+                    found && found->points.size() >= 2)
+                {
+                    key = candidate;
+                    path = found;
+                    break;
+                }
+            if (path)
+                break;
+        }
+    }
+    if (!path)
+        return false;
+    SetPath(next.get(), key, path, true);
+    _PlaceOnNewPath();
+    Sint32 x = 0;
+    Sint32 z = 0;
+    next->GetCell(x, z);
+    map->AddWaitingAutomaton(_AsListed(), x, z);
+    cVYRTrafficMapPiece* after = map->GetNeighbourPiece(next.get(), VYRPathKeyExit(key), false, 0);
+    if (after && after->occupant)
+    {
+        after->occupant->GetCell(x, z);
+        map->AddWaitingAutomaton(_AsListed(), x, z);
+    }
+    return true;
+}
+
+void cVYRTrain::_TiltAtFullThrottle()
+{
+    cVYRPlayerDriveParams table;
+    if (!_GetDriveParams(table))
+        return;
+    const Float32 duration = table.TrainDerailmentThrottleDuration;
+    if (!(mFullThrottleTime < duration))
+        return;
+    const Float32 a =
+        mFullThrottleTime / duration * table.TrainFullThrottlePitchMax * kTrainDegrees;
+    TrainTiltModel(*this, TrainJitter(a));
+    for (const cKWRefPtr<cVYRTrainCar>& car : mCars)
+        TrainTiltModel(*car, TrainJitter(a));
+}
+
+void cVYRTrain::_CheckDerailment(const cVYRPlayerDriveParams& table)
+{
+    if (!mDerailArmed || mCars.empty())
+        return;
+    // The fifth car: a train bent by more than about 87 degrees over its first cars.
+    const cVYRTrainCar& k = *mCars[std::min<size_t>(mCars.size(), 5) - 1];
+    Float32 bend[3];
+    k.GetDirection(bend);
+    const Float32 dot = mDirection[0] * bend[0] + mDirection[1] * bend[1] + mDirection[2] * bend[2];
+    bool derail = dot < 0.05f && VYRGetAutomataRandom().RangeDouble(0.0, 1.0) < 0.1;
+    if (!derail && mFullThrottleTime != 0.0f &&
+        mFullThrottleTime > table.TrainDerailmentThrottleDuration)
+    {
+        mRumbleLevel = 0.0f;
+        // Waits for audio/: audio parameter 2 falls to 0.
+        derail = true;
+    }
+    if (!derail)
+        return;
+    OnCollision(this, 0);
+    SetFlag(kTrainWreckFlag, true);
+    SendEvent(11, 1);
 }
 
 bool cVYRTrain::Write(cIKWWriteStream& stream)

@@ -27,8 +27,8 @@ public:
     // States 16 and 30 are mirrored to the cars; the cars leave state 30 with the train.
     void EnterState(cVYRAutomatonStateRecord* state) override;
     bool LeaveState(cVYRAutomatonStateRecord* state) override;
-    // Waits for automata/ground/: the player-driven train's own driven update; the base's runs.
-    bool UpdateControlledState(Float32 dt) override { return cVYRVehicle::UpdateControlledState(dt); }
+    bool UpdateControlledState(Float32 dt) override { return UpdateDriven(dt); }
+    bool UpdateControls(cVYRAutomatonStateRecord* state, Float32 elapsedMs) override;
     bool FollowPath(Float32 dt) override;
     bool NextPath() override;
     void SetPath(cIVYRNetworkOccupant* piece, Uint32 key, const cVYRPathRecord* path,
@@ -55,6 +55,21 @@ public:
     const Float32* GetSpawnPoint() const { return mSpawnPoint; }
     Float32 GetStoppedTime() const { return mStoppedTime; }
 
+    // ---- Driven by the player (state 16)
+    // The pedals into the acceleration command alone: a train does not steer. False without a
+    // drive table.
+    bool ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 elapsedMs);
+    // Along the rails at the driven speed; held too long at full speed, or bent too sharply while
+    // armed, the train derails. False without a drive record.
+    bool UpdateDriven(Float32 elapsedMs);
+    // Onto the next segment at the end of the current path, towards the heading where the track
+    // branches; false at a dead end.
+    bool ChooseNextSegment(const Float32 (&heading)[3]);
+    Float32 GetFullThrottleTime() const { return mFullThrottleTime; }
+    bool IsDerailArmed() const { return mDerailArmed; }
+    // What the rumble of a train near derailing would be set to: 2.0 at the derailment.
+    Float32 GetRumbleLevel() const { return mRumbleLevel; }
+
     // The car record first; cars that do not resolve are skipped, the desired count is kept
     // to 255 and a spawn point that is not a number is unset.
     bool Write(cIKWWriteStream& stream) override;
@@ -65,6 +80,12 @@ protected:
 
     // The cells of every piece planned ahead and of the trail.
     void _RegisterOnTrack(bool on);
+    // After a new path is taken: the front on it and the body behind the front.
+    void _PlaceOnNewPath();
+    // The train and each car shaken about their model's third axis, harder the longer the
+    // train has been at full speed.
+    void _TiltAtFullThrottle();
+    void _CheckDerailment(const cVYRPlayerDriveParams& table);
 
     Uint32 mDesiredCarCount = 0;
     Uint32 mCarGroup = 0;
@@ -75,4 +96,5 @@ protected:
     Float32 mStoppedTime = 0.0f;
     Float32 mFullThrottleTime = 0.0f;
     bool mDerailArmed = false;
+    Float32 mRumbleLevel = 0.0f;
 };

@@ -7,6 +7,7 @@
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
 #include "automata/VYRAutomataGlobals.h"
+#include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWSerializableObject.h"
@@ -14,9 +15,11 @@
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
+#include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +39,28 @@ namespace
 // The record of the path along +x from the west edge to the east edge.
 constexpr Uint32 kEastbound = 0x03000002;
 
-class cTestCar : public tKindsHandle<cVYRTrainCar>
+// The test model part given to an automaton, which its model release lets go of.
+template <class tKind>
+class tModelled : public tKindsHandle<tKind>
+{
+public:
+    cTestModelInstance* GiveModel()
+    {
+        auto* part = new cTestModelInstance(1, {-1, -1, -1, 1, 1, 1});
+        part->AddRef();
+        this->mModels.push_back(part);
+        return part;
+    }
+};
+
+class cTestCar : public tModelled<cVYRTrainCar>
 {
 public:
     Float32 FadeTarget() const { return mFade.mTo; }
     Float32 FadeTime() const { return mFade.mTime; }
 };
 
-class cTestTrain : public tKindsHandle<cVYRTrain>
+class cTestTrain : public tModelled<cVYRTrain>
 {
 public:
     void SetRear(Float32 x, Float32 z)
@@ -64,6 +81,23 @@ public:
     void SetStoppedTime(Float32 seconds) { mStoppedTime = seconds; }
     Float32 SpeedTarget() const { return mSpeed.mTo; }
     void SetSpeedNow(Float32 speed) { mSpeed = cVYRFader{speed, speed, 0.0f, 0.0f}; }
+    void Arm() { mDerailArmed = true; }
+    cVYRAutomatonControlledState* Drive() const
+    {
+        return static_cast<cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
+    }
+    const cVYRPlayerDriveParams* _FindDriveTable() const override
+    {
+        return hasTable ? &table : nullptr;
+    }
+    bool TestVehicleContacts(Float32 (&push)[3], Float32& ratio) override
+    {
+        ++contactTests;
+        return cVYRTrain::TestVehicleContacts(push, ratio);
+    }
+    bool hasTable = false;
+    cVYRPlayerDriveParams table;
+    int contactTests = 0;
 };
 
 // Makes the cars a train asks for, of the size it is told.
@@ -803,5 +837,323 @@ TEST(TrainKinds, ACarCountTuningShorterThanTwoBytesKeepsTheDefaults)
             EXPECT_EQ(pair[0], c.low) << c.stored.size();
             EXPECT_EQ(pair[1], c.high) << c.stored.size();
         }
+    }
+}
+
+namespace
+{
+
+// The same top speed for every driven train: the jitter's scale is taken once for the run.
+cVYRPlayerDriveParams TrainDriveTable()
+{
+    cVYRPlayerDriveParams t;
+    t.MaxSpeed = 0.01f;
+    t.AccelPerSecond = 0.002f;
+    t.DecelPerSecond = 0.004f;
+    t.HitPoints = 100.0f;
+    t.TrainDerailmentThrottleDuration = 10000.0f;
+    t.TrainFullThrottlePitchMax = 5.0f;
+    return t;
+}
+
+// A driven train with its front at x on the eastbound track, its body 10 long behind it.
+class cDrivenTrainTest : public cTrainTest
+{
+protected:
+    cKWRefPtr<cTestTrain> Driven(Float32 x, bool table = true)
+    {
+        cKWRefPtr<cTestTrain> train = Train(10.0f);
+        train->hasTable = table;
+        train->table = TrainDriveTable();
+        const Sint32 cell = static_cast<Sint32>(x / 16.0f);
+        train->SetPath(&pieces[cell], kEastbound, PathOf(cell), true);
+        if (cell > 0)
+            train->GetTrailHistory().push_back({&pieces[cell - 1], kEastbound});
+        const Float32 front[3] = {x, 0.0f, 40.0f};
+        train->SetPathPoint(front);
+        train->SetRear(x - 10.0f, 40.0f);
+        train->Place(x - 5.0f, 40.0f);
+        train->Face(1.0f, 0.0f, 0.0f);
+        train->AddListener(&events);
+        EXPECT_TRUE(train->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr));
+        return train;
+    }
+    void Done(cTestTrain& train)
+    {
+        train.RemoveListener(&events);
+        train.Shutdown();
+    }
+    bool Wrecked(const cTestTrain& train) const
+    {
+        const bool told = std::count(events.events.begin(), events.events.end(),
+                                     std::make_tuple(static_cast<cIVYRAutomaton*>(
+                                                         const_cast<cTestTrain*>(&train)),
+                                                     11u, 1u)) > 0;
+        return train.GetCurrentStateId() == kVYRStateCollision && train.TestFlag(0x08000000) &&
+               told;
+    }
+    cAutomataEventRecorder events;
+};
+
+} // namespace
+
+TEST_F(cDrivenTrainTest, HeldPedalsAddToTheCommandAndReleasingThemClearsIt)
+{
+    const struct
+    {
+        const char* what;
+        bool forward, back;
+        int ticks;
+        Float32 command;
+    } cases[] = {
+        {"forward for a second", true, false, 4, 0.002f},
+        {"forward for two seconds", true, false, 8, 0.004f},
+        {"back for a second", false, true, 4, -0.004f},
+        {"forward wins over back", true, true, 4, 0.002f},
+        {"neither", false, false, 4, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Driven(40.0f);
+        cVYRAutomatonControlledState& record = *train->Drive();
+        record.mExtra = 0.5f;
+        if (!c.forward && !c.back)
+            EXPECT_TRUE(train->ProcessDriveInput(record, 250.0f));
+        record.mExtra = 0.0f;
+        record.mControls[0].mOnTime = c.forward ? 0.0f : -1.0f;
+        record.mControls[1].mOnTime = c.back ? 0.0f : -1.0f;
+        for (int i = 0; i < c.ticks; ++i)
+            EXPECT_TRUE(train->ProcessDriveInput(record, 250.0f)) << c.what;
+        EXPECT_NEAR(record.mExtra, c.command, 1e-7f) << c.what;
+        Done(*train);
+    }
+    cKWRefPtr<cTestTrain> bare = Driven(40.0f, false);
+    cVYRAutomatonControlledState& record = *bare->Drive();
+    record.mControls[0].mOnTime = 0.0f;
+    EXPECT_FALSE(bare->ProcessDriveInput(record, 1000.0f)) << "no table, no command";
+    EXPECT_EQ(record.mExtra, 0.0f);
+    Done(*bare);
+}
+
+TEST_F(cDrivenTrainTest, ATickIsCutIntoAtMostSixSubStepsOfAboutAUnit)
+{
+    // Without a table the train keeps the speed of its ramp.
+    const struct
+    {
+        Float32 distance;
+        int steps;
+    } cases[] = {{0.2f, 1}, {1.0f, 1}, {4.5f, 5}, {9.0f, 6}, {0.0f, 1}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Driven(40.0f, false);
+        train->SetSpeedNow(c.distance / 100.0f);
+        EXPECT_TRUE(train->UpdateDriven(100.0f)) << c.distance;
+        EXPECT_EQ(train->contactTests, c.steps) << c.distance;
+        EXPECT_TRUE(TrainNear(train->GetPathPoint(), 40.0f + c.distance, 0.0f, 40.0f))
+            << c.distance;
+        EXPECT_TRUE(TrainNear(train->Position(), 35.0f + c.distance, 0.0f, 40.0f)) << c.distance;
+        EXPECT_NEAR(train->GetMeasuredSpeed(), c.distance / 100.0f, 1e-5f) << c.distance;
+        const cVYRAutomatonControlledState& record = *train->Drive();
+        EXPECT_TRUE(TrainNear(record.mRearPoint, 30.0f + c.distance, 0.0f, 40.0f))
+            << c.distance;
+        EXPECT_TRUE(TrainNear(record.mHeading, 1.0f, 0.0f, 0.0f)) << c.distance;
+        EXPECT_TRUE(TrainNear(record.mHeadingCopy, 1.0f, 0.0f, 0.0f)) << c.distance;
+        Done(*train);
+    }
+}
+
+TEST_F(cDrivenTrainTest, AtAPathsEndTheTrainRunsOntoTheNextSegmentOrLeavesAtADeadEnd)
+{
+    const struct
+    {
+        const char* what;
+        Float32 from;
+        Uint32 damage;
+        Sint32 piece; // -1: removed
+        Float32 to;
+    } cases[] = {
+        {"across a cell edge", 62.0f, 0, 4, 66.0f},
+        {"within a cell", 40.0f, 0, 2, 44.0f},
+        {"at the end of the track", 126.0f, 0, -1, 0.0f},
+        {"a wreck stands still", 62.0f, 101, 3, 62.0f},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Driven(c.from);
+        train->SetSpeedNow(0.004f);
+        train->Drive()->mThrottle[0] = 0.004f;
+        train->Drive()->mDamage = c.damage;
+        EXPECT_TRUE(train->UpdateDriven(1000.0f)) << c.what;
+        EXPECT_EQ(train->IsRemoving(), c.piece < 0) << c.what;
+        if (c.piece >= 0)
+        {
+            EXPECT_EQ(train->GetNetworkOccupant(), &pieces[c.piece]) << c.what;
+            EXPECT_TRUE(TrainNear(train->GetPathPoint(), c.to, 0.0f, 40.0f)) << c.what;
+        }
+        Done(*train);
+    }
+}
+
+TEST_F(cDrivenTrainTest, AtFullSpeedTheSpeedJittersMoreAndMoreUntilTheTrainDerails)
+{
+    const struct
+    {
+        const char* what;
+        int cars;
+        Float32 duration;
+        int derailsAt; // 0: never within 12 ticks
+    } cases[] = {
+        {"ten seconds", 1, 10000.0f, 11},
+        {"without cars nothing derails", 0, 10000.0f, 0},
+        {"no derailment time", 1, 0.0f, 1},
+    };
+    for (const auto& c : cases)
+    {
+        events.events.clear();
+        cKWRefPtr<cTestTrain> train = Driven(5.0f);
+        train->table.TrainDerailmentThrottleDuration = c.duration;
+        for (int i = 0; i < c.cars; ++i)
+            Car(*train, 8.0f)->Face(1.0f, 0.0f, 0.0f);
+        const Float32 top = train->table.MaxSpeed;
+        train->SetSpeedNow(top);
+        cVYRAutomatonControlledState& record = *train->Drive();
+        record.mThrottle[0] = top;
+        int derailed = 0;
+        for (int tick = 1; tick <= 12 && !derailed; ++tick)
+        {
+            ASSERT_TRUE(train->UpdateDriven(1000.0f)) << c.what << " " << tick;
+            if (Wrecked(*train))
+            {
+                derailed = tick;
+                EXPECT_EQ(train->GetRumbleLevel(), 0.0f) << c.what;
+                break;
+            }
+            EXPECT_FLOAT_EQ(train->GetFullThrottleTime(), 1000.0f * tick) << c.what;
+            EXPECT_TRUE(train->IsDerailArmed()) << c.what;
+            EXPECT_FLOAT_EQ(train->GetSpeed(), top) << c.what << ": the ramp stays at the top";
+            const Float32 spread =
+                c.duration > 0.0f ? 1000.0f * tick / c.duration * 0.1f * top : 0.0f;
+            EXPECT_TRUE(std::isfinite(record.mThrottle[0])) << c.what;
+            EXPECT_LE(std::fabs(record.mThrottle[0] - 0.9f * top), spread + 1e-7f)
+                << c.what << " " << tick;
+            if (c.duration > 0.0f)
+                EXPECT_FLOAT_EQ(train->GetRumbleLevel(), 2.0f * tick / 10.0f) << c.what;
+        }
+        EXPECT_EQ(derailed, c.derailsAt) << c.what;
+        Done(*train);
+    }
+}
+
+TEST_F(cDrivenTrainTest, BrakingAtFullSpeedStopsTheTimerAndDisarmsTheTrain)
+{
+    cKWRefPtr<cTestTrain> train = Driven(5.0f);
+    Car(*train, 8.0f)->Face(1.0f, 0.0f, 0.0f);
+    const Float32 top = train->table.MaxSpeed;
+    train->SetSpeedNow(top);
+    cVYRAutomatonControlledState& record = *train->Drive();
+    record.mThrottle[0] = top;
+    for (int tick = 0; tick < 3; ++tick)
+        train->UpdateDriven(1000.0f);
+    ASSERT_FLOAT_EQ(train->GetFullThrottleTime(), 3000.0f);
+    record.mControls[1].mOnTime = 0.0f;
+    train->UpdateDriven(10.0f);
+    EXPECT_EQ(train->GetFullThrottleTime(), 0.0f);
+    EXPECT_FALSE(train->IsDerailArmed());
+    EXPECT_FLOAT_EQ(record.mExtra, -0.00004f);
+    EXPECT_NEAR(record.mThrottle[0], top - 10.0f * 0.00004f, 1e-7f);
+    EXPECT_NEAR(train->GetSpeed(), top - 10.0f * 0.00004f, 1e-7f)
+        << "the ramp follows the braked speed at once";
+    for (int tick = 0; tick < 20; ++tick)
+        train->UpdateDriven(1000.0f);
+    EXPECT_FALSE(Wrecked(*train)) << "long after the derailment time";
+    EXPECT_EQ(train->GetSpeed(), 0.0f) << "braked to a stop, not below";
+    Done(*train);
+}
+
+TEST_F(cDrivenTrainTest, AnArmedTrainBentAtItsFifthCarOrItsLastMayDerail)
+{
+    const struct
+    {
+        int cars;
+        int bent;
+        bool mayDerail;
+    } cases[] = {{3, 2, true}, {3, 1, false}, {8, 4, true}, {8, 7, false}, {8, 3, false},
+                 {1, 0, true}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Driven(40.0f);
+        train->table.TrainDerailmentThrottleDuration = 1e9f;
+        for (int i = 0; i < c.cars; ++i)
+            Car(*train, 8.0f)->Face(i == c.bent ? -1.0f : 1.0f, 0.0f, 0.0f);
+        train->Arm();
+        int tick = 0;
+        while (tick < 200 && train->UpdateDriven(10.0f) && !Wrecked(*train))
+            ++tick;
+        EXPECT_EQ(Wrecked(*train), c.mayDerail) << c.cars << " cars, bent at " << c.bent;
+        Done(*train);
+    }
+}
+
+TEST_F(cDrivenTrainTest, AtFullSpeedTheTrainAndItsCarsShakeHarderUntilTheDerailmentTime)
+{
+    // Five degrees at the derailment time; the model's third axis stays where it was.
+    const struct
+    {
+        const char* what;
+        int seconds;
+        bool shakes;
+    } cases[] = {{"not yet at full speed", 0, false},
+                 {"halfway", 5, true},
+                 {"at the derailment time", 10, false}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cTestTrain> train = Driven(60.0f);
+        train->table.TrainDerailmentThrottleDuration = 10000.0f;
+        std::vector<std::pair<cVYRAutomatonBase*, cTestModelInstance*>> parts{
+            {train.get(), train->GiveModel()}};
+        for (int i = 0; i < 2; ++i)
+        {
+            cTestCar* car = Car(*train, 8.0f);
+            car->Face(1.0f, 0.0f, 0.0f);
+            parts.emplace_back(car, car->GiveModel());
+        }
+        const Float32 top = train->table.MaxSpeed;
+        train->SetSpeedNow(c.seconds > 0 ? top : 0.0f);
+        train->Drive()->mThrottle[0] = c.seconds > 0 ? top : 0.0f;
+        for (int i = 0; i < c.seconds; ++i)
+            ASSERT_TRUE(train->UpdateDriven(1000.0f)) << c.what;
+        ASSERT_FLOAT_EQ(train->GetFullThrottleTime(), 1000.0f * c.seconds) << c.what;
+        const Float32 most = c.seconds / 10.0f * 5.0f * 0.0174533f;
+        for (const auto& [automaton, part] : parts)
+            automaton->ApplyModelTransform(*part);
+        Float32 largest = 0.0f;
+        for (int tick = 0; tick < 5; ++tick)
+        {
+            train->Update(0, 0.0f);
+            for (const auto& [automaton, part] : parts)
+            {
+                cTestModelInstance upright(2, {-1, -1, -1, 1, 1, 1});
+                automaton->ApplyModelTransform(upright);
+                // The turn between the upright pose and the shaken one.
+                Float32 turn[3][3] = {};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        for (int k = 0; k < 3; ++k)
+                            turn[i][j] += upright.transform.rotation[k][i] *
+                                          part->transform.rotation[k][j];
+                EXPECT_NEAR(turn[2][2], 1.0f, 1e-4f) << c.what;
+                EXPECT_NEAR(turn[0][2], 0.0f, 1e-4f) << c.what;
+                EXPECT_NEAR(turn[1][2], 0.0f, 1e-4f) << c.what;
+                const Float32 angle = std::atan2(turn[1][0], turn[0][0]);
+                EXPECT_LE(std::fabs(angle), most + 1e-4f) << c.what;
+                largest = std::max(largest, std::fabs(angle));
+                // The next tick shakes the upright pose again, not this one.
+                automaton->ApplyModelTransform(*part);
+            }
+        }
+        EXPECT_EQ(largest > most * 0.1f, c.shakes) << c.what;
+        for (const auto& entry : parts)
+            entry.first->ReleaseModels();
+        Done(*train);
     }
 }
