@@ -3,8 +3,8 @@
 #include "app/cIVYRApp.h"
 #include "framework/cKWFrameWork.h"
 #include "render/VYRRenderApp.h"
+#include "render/models/VYRNetworkModelCopy.h"
 #include "render/models/cVYRModelData.h"
-#include "render/models/cVYRNetworkPieceModel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "render/cIVYRModelResource.h"
 #include "render/models/VYRMeshClipper.h"
+#include "render/models/VYRNetworkModelCopy.h"
 #include "render/models/cVYRModelData.h"
-#include "render/models/cVYRNetworkPieceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ Float32 PieceFloat(const cVYRVertexBuffer& buffer, Uint32 vertex, Uint32 element
     return value;
 }
 
-class NetworkPieceModelTest : public ::testing::Test
+class NetworkModelCopyTest : public ::testing::Test
 {
 protected:
     cKWRefPtr<cVYRNetworkPieceModel> Make(std::vector<cVYRModelPart> parts)
@@ -99,7 +99,7 @@ const cVYRPrimitive kPieceTriangle = {0, 0, 3};
 
 } // namespace
 
-TEST_F(NetworkPieceModelTest, SourceVerticesAreCopiedAndAMissingVariantFails)
+TEST_F(NetworkModelCopyTest, SourceVerticesAreCopiedAndAMissingVariantFails)
 {
     auto model = Make({PiecePart({{0, 0, 0}, {16, 2, 0}, {0, -1, 16}}, {}, {kPieceTriangle})});
     const Float32* box = model->GetBoundingBox();
@@ -121,7 +121,7 @@ TEST_F(NetworkPieceModelTest, SourceVerticesAreCopiedAndAMissingVariantFails)
     EXPECT_EQ(PieceFloat(*model->GetPart(0)->vertices, 1, 1), 7.0f);
 }
 
-TEST_F(NetworkPieceModelTest, FitToSlopeChoosesThePlaneInThePieceFrame)
+TEST_F(NetworkModelCopyTest, FitToSlopeChoosesThePlaneInThePieceFrame)
 {
     const struct
     {
@@ -159,7 +159,7 @@ TEST_F(NetworkPieceModelTest, FitToSlopeChoosesThePlaneInThePieceFrame)
     }
 }
 
-TEST_F(NetworkPieceModelTest, FitToSlopeWithoutMeshesLeavesTheBoxEmpty)
+TEST_F(NetworkModelCopyTest, FitToSlopeWithoutMeshesLeavesTheBoxEmpty)
 {
     auto model = Make({});
     const Float32 plane[3] = {0, 0, 1};
@@ -167,7 +167,7 @@ TEST_F(NetworkPieceModelTest, FitToSlopeWithoutMeshesLeavesTheBoxEmpty)
     EXPECT_GT(model->GetBoundingBox()[0], model->GetBoundingBox()[3]);
 }
 
-TEST_F(NetworkPieceModelTest, ReverseWindingWithIndices)
+TEST_F(NetworkModelCopyTest, ReverseWindingWithIndices)
 {
     auto model = Make({PiecePart({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
                                  {0, 1, 2, 0, 2, 3}, {{0, 0, 3}, {0, 3, 3}})});
@@ -189,7 +189,7 @@ TEST_F(NetworkPieceModelTest, ReverseWindingWithIndices)
     EXPECT_EQ(old->indices, (std::vector<Uint16>{0, 1, 2, 0, 2, 3}));
 }
 
-TEST_F(NetworkPieceModelTest, ReverseWindingWithoutIndicesAddressesVerticesBackwards)
+TEST_F(NetworkModelCopyTest, ReverseWindingWithoutIndicesAddressesVerticesBackwards)
 {
     const struct
     {
@@ -248,7 +248,7 @@ std::vector<sPieceVertex> PiecePositions(const cVYRVertexBuffer& buffer)
 
 } // namespace
 
-TEST_F(NetworkPieceModelTest, ClipBelowAHeightGivesAFanOfTheKeptQuad)
+TEST_F(NetworkModelCopyTest, ClipBelowAHeightGivesAFanOfTheKeptQuad)
 {
     auto model = Make({PiecePart({{0, 4, 0}, {4, -4, 0}, {0, 4, 4}}, {}, {kPieceTriangle})});
     model->ClipToBox(kPieceLow, kPieceHigh, true);
@@ -267,7 +267,7 @@ TEST_F(NetworkPieceModelTest, ClipBelowAHeightGivesAFanOfTheKeptQuad)
     EXPECT_EQ(model->GetBoundingBox()[1], 0.0f);
 }
 
-TEST_F(NetworkPieceModelTest, ClipAnEdgeThroughBothPlanesInOrderOfT)
+TEST_F(NetworkModelCopyTest, ClipAnEdgeThroughBothPlanesInOrderOfT)
 {
     auto model = Make({PiecePart({{0, -2, 0}, {0, 8, 8}, {4, 8, 0}}, {}, {kPieceTriangle})});
     const Float32 low[3] = {-FLT_MAX, 0.0f, -FLT_MAX};
@@ -283,7 +283,7 @@ TEST_F(NetworkPieceModelTest, ClipAnEdgeThroughBothPlanesInOrderOfT)
     EXPECT_EQ(model->GetBoundingBox()[4], 6.0f);
 }
 
-TEST_F(NetworkPieceModelTest, ClipSharesKeptVerticesAndDropsEmptyPrimitives)
+TEST_F(NetworkModelCopyTest, ClipSharesKeptVerticesAndDropsEmptyPrimitives)
 {
     // Primitive 0 lies below the cut; primitive 1 holds two triangles sharing vertices 3 and 5,
     // one of them crossing the cut, with vertex 6 exactly on it.
@@ -302,7 +302,7 @@ TEST_F(NetworkPieceModelTest, ClipSharesKeptVerticesAndDropsEmptyPrimitives)
     EXPECT_EQ(part.vertices->count, 5u);
 }
 
-TEST_F(NetworkPieceModelTest, ClipKeepsOnPlaneVerticesAndLeavesAnInsideModelUntouched)
+TEST_F(NetworkModelCopyTest, ClipKeepsOnPlaneVerticesAndLeavesAnInsideModelUntouched)
 {
     auto crossing = Make({PiecePart({{0, 0, 0}, {4, 2, 0}, {0, 2, 4}, {9, -1, 9}}, {0, 1, 2},
                                     {kPieceTriangle})});
@@ -320,7 +320,7 @@ TEST_F(NetworkPieceModelTest, ClipKeepsOnPlaneVerticesAndLeavesAnInsideModelUnto
     EXPECT_EQ(std::memcmp(box, inside->GetBoundingBox(), sizeof(box)), 0);
 }
 
-TEST_F(NetworkPieceModelTest, ClipToTheGroundRectangleUsesTheXAndZPlanes)
+TEST_F(NetworkModelCopyTest, ClipToTheGroundRectangleUsesTheXAndZPlanes)
 {
     auto model = Make({PiecePart({{0, 50, 0}, {32, -50, 0}, {0, 0, 32}}, {}, {kPieceTriangle})});
     const Float32 low[3] = {0, -FLT_MAX, 0};
@@ -339,7 +339,7 @@ TEST_F(NetworkPieceModelTest, ClipToTheGroundRectangleUsesTheXAndZPlanes)
     EXPECT_EQ(model->GetBoundingBox()[5], 16.0f);
 }
 
-TEST_F(NetworkPieceModelTest, ClipInterpolatesColouredVertices)
+TEST_F(NetworkModelCopyTest, ClipInterpolatesColouredVertices)
 {
     cVYRModelPart part = PiecePart({}, {}, {kPieceTriangle}, kVYRPieceFormatColoured);
     cVYRVertexBuffer& buffer = *part.vertices;
@@ -366,7 +366,7 @@ TEST_F(NetworkPieceModelTest, ClipInterpolatesColouredVertices)
     EXPECT_EQ(colour[3], 255);
 }
 
-TEST_F(NetworkPieceModelTest, ClipOfAnUnknownFormatKeepsOnlyThePrimitives)
+TEST_F(NetworkModelCopyTest, ClipOfAnUnknownFormatKeepsOnlyThePrimitives)
 {
     auto model = Make({PiecePart({{0, -4, 0}, {1, 4, 0}, {0, 4, 1}}, {}, {kPieceTriangle}, 5)});
     model->ClipToBox(kPieceLow, kPieceHigh, true);
@@ -378,7 +378,7 @@ TEST_F(NetworkPieceModelTest, ClipOfAnUnknownFormatKeepsOnlyThePrimitives)
     EXPECT_EQ(part.primitives->primitives[0].count, 3u);
 }
 
-TEST_F(NetworkPieceModelTest, ClipDropsTrianglesWithIndicesPastTheVertices)
+TEST_F(NetworkModelCopyTest, ClipDropsTrianglesWithIndicesPastTheVertices)
 {
     auto model = Make({PiecePart({{0, -4, 0}, {1, 4, 0}, {0, 4, 1}}, {0, 1, 9, 0, 1, 2},
                                  {{0, 0, 6}})});
@@ -388,7 +388,7 @@ TEST_F(NetworkPieceModelTest, ClipDropsTrianglesWithIndicesPastTheVertices)
     EXPECT_EQ(part.indices->indices.size(), 6u);
 }
 
-TEST_F(NetworkPieceModelTest, ClipBeyondSixteenBitsKeepsTheUnclippedMesh)
+TEST_F(NetworkModelCopyTest, ClipBeyondSixteenBitsKeepsTheUnclippedMesh)
 {
     // Each triangle dips below the cut and comes out as four vertices.
     std::vector<sPieceVertex> positions;
@@ -406,7 +406,7 @@ TEST_F(NetworkPieceModelTest, ClipBeyondSixteenBitsKeepsTheUnclippedMesh)
     EXPECT_EQ(model->GetPart(0)->primitives->primitives[0].count, 65535u);
 }
 
-TEST_F(NetworkPieceModelTest, TheClippersAreKeptBetweenClips)
+TEST_F(NetworkModelCopyTest, TheClippersAreKeptBetweenClips)
 {
     auto first = Make({PiecePart({{0, -4, 0}, {1, 4, 0}, {0, 4, 1}}, {}, {kPieceTriangle})});
     first->ClipToBox(kPieceLow, kPieceHigh, true);

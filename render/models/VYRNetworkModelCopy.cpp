@@ -1,4 +1,4 @@
-#include "render/models/cVYRNetworkPieceModel.h"
+#include "render/models/VYRNetworkModelCopy.h"
 
 #include "render/cIVYRModelResource.h"
 #include "render/models/cVYRModelData.h"

@@ -119,7 +119,7 @@ protected:
     }
 };
 
-class SpecialVehicles : public cEmergencyFixture
+class StreetVehicleKinds : public cEmergencyFixture
 {
 protected:
     void SetUp() override
@@ -148,7 +148,7 @@ protected:
 
 } // namespace
 
-TEST_F(SpecialVehicles, KindsAreMadeByTheirClassIdsAndAnswerTheVehiclesInterface)
+TEST_F(StreetVehicleKinds, KindsAreMadeByTheirClassIdsAndAnswerTheVehiclesInterface)
 {
     const struct
     {
@@ -177,7 +177,7 @@ TEST_F(SpecialVehicles, KindsAreMadeByTheirClassIdsAndAnswerTheVehiclesInterface
     ambulance->Shutdown();
 }
 
-TEST_F(SpecialVehicles, RecordsReadBackAndRefuseAnotherVersionBeforeAnythingElse)
+TEST_F(StreetVehicleKinds, RecordsReadBackAndRefuseAnotherVersionBeforeAnythingElse)
 {
     const struct
     {
@@ -219,7 +219,7 @@ TEST_F(SpecialVehicles, RecordsReadBackAndRefuseAnotherVersionBeforeAnythingElse
     }
 }
 
-TEST_F(SpecialVehicles, TheVanTakesItsModelFromTheMissionOrThePoliceAgainstCrime)
+TEST_F(StreetVehicleKinds, TheVanTakesItsModelFromTheMissionOrThePoliceAgainstCrime)
 {
     UseSimulators();
     const struct
@@ -256,7 +256,7 @@ TEST_F(SpecialVehicles, TheVanTakesItsModelFromTheMissionOrThePoliceAgainstCrime
     van->Shutdown();
 }
 
-TEST_F(SpecialVehicles, CriminalsDriveRecklesslyWithTheirAnimatedModel)
+TEST_F(StreetVehicleKinds, CriminalsDriveRecklesslyWithTheirAnimatedModel)
 {
     const Uint32 reckless = 0x2 | 0x8 | 0x800 | 0x1000 | 0x10000 | 0x2000000;
     cKWRefPtr<cRecordingKind<cVYRGetawayVan>> van(new cRecordingKind<cVYRGetawayVan>());
@@ -287,7 +287,7 @@ TEST_F(SpecialVehicles, CriminalsDriveRecklesslyWithTheirAnimatedModel)
     car->Shutdown();
 }
 
-TEST_F(SpecialVehicles, ATimedBusStopBoardsOneWaitingPedestrianPerFrame)
+TEST_F(StreetVehicleKinds, ATimedBusStopBoardsOneWaitingPedestrianPerFrame)
 {
     cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
         static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
