@@ -39,7 +39,7 @@ function(vh_library folder)
         if(VH_UNITY)
             # Sources of one batch share a translation unit: names in their anonymous
             # namespaces must differ.
-            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VH_UNITY_BATCH})
         endif()
     else()
         add_library(${target} INTERFACE)

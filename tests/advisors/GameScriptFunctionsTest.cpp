@@ -341,6 +341,8 @@ TEST_F(GameScriptFunctions, TheContextAdviceAnswersForItsSubjectEventAndAdvisor)
     messages->ProcessQueue(messages->GetQueueLength());
     EXPECT_EQ(feedback.data, (std::vector<Uint32>{9, 0}));
     EXPECT_EQ(feedback.objects, (std::vector<bool>{true, true}));
+    // The log lives on this stack frame; the server must not reach it at its shutdown.
+    messages->RemoveTarget(&feedback, 0x31);
 
     system->RegisterEventAdvisor(0x55, &advisor);
     lua.Eval("game.trigger_event(0x55)");
