@@ -9,11 +9,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace
+bool cVYREffectAttachmentSet::SameEffectName(const std::string& a, const char* b)
 {
-
-bool SameNameIgnoringCase(const std::string& a, const char* b)
-{
+    if (!b)
+        return false;
     const size_t length = std::strlen(b);
     if (a.size() != length)
         return false;
@@ -23,6 +22,9 @@ bool SameNameIgnoringCase(const std::string& a, const char* b)
             return false;
     return true;
 }
+
+namespace
+{
 
 // The owner's placement applied after the local one; the owner's scale.
 void ComposeTransforms(const cVYRModelTransform& owner, const cVYRModelTransform& local,
@@ -89,6 +91,16 @@ std::map<std::string, cVYREffectAttachmentSet::sEntry> cVYREffectAttachmentSet::
     taken.swap(mEntries);
     mEntryCount = 0;
     return taken;
+}
+
+void cVYREffectAttachmentSet::RestoreEntry(const std::string& pointName, sEntry entry)
+{
+    auto [it, inserted] = mEntries.try_emplace(pointName);
+    if (inserted)
+        ++mEntryCount;
+    else if (it->second.effect)
+        it->second.effect->Stop(1);
+    it->second = std::move(entry);
 }
 
 Uint32 cVYREffectAttachmentSet::_OwnerFrame() const
@@ -310,7 +322,7 @@ void cVYREffectAttachmentSet::StartNamed(const char* effectName, Uint32 mode, bo
         return;
     bool matched = false;
     for (auto& [name, entry] : mEntries)
-        if (entry.effect && SameNameIgnoringCase(entry.effectName, effectName))
+        if (entry.effect && SameEffectName(entry.effectName, effectName))
         {
             matched = true;
             entry.effect->Start(mode);
@@ -325,7 +337,7 @@ void cVYREffectAttachmentSet::StopNamed(const char* effectName, Uint32 mode)
         return;
     for (auto& [name, entry] : mEntries)
         if (entry.effect && entry.effect->IsRunning() &&
-            SameNameIgnoringCase(entry.effectName, effectName))
+            SameEffectName(entry.effectName, effectName))
             entry.effect->Stop(mode);
 }
 
@@ -335,7 +347,7 @@ void cVYREffectAttachmentSet::ToggleNamed(const char* effectName, Uint32 mode, b
         return;
     bool matched = false;
     for (auto& [name, entry] : mEntries)
-        if (entry.effect && SameNameIgnoringCase(entry.effectName, effectName))
+        if (entry.effect && SameEffectName(entry.effectName, effectName))
         {
             matched = true;
             if (entry.effect->IsRunning())
@@ -355,7 +367,7 @@ void cVYREffectAttachmentSet::RestartNamed(const char* effectName, Uint32 mode, 
     bool matched = false;
     for (auto& [name, entry] : mEntries)
     {
-        if (!SameNameIgnoringCase(entry.effectName, effectName))
+        if (!SameEffectName(entry.effectName, effectName))
             continue;
         matched = true;
         entry.effect.Reset();

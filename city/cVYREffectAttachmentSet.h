@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/cIVYREffectsManager.h"
+#include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "util/cKWRefPtr.h"
 
@@ -9,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-class cIVYRModelResource;
 struct cVYRModelRegionPoint;
 
 // One attachment point's records, one per model frame: position x, y, z, rotation axis x, y, z
@@ -89,6 +89,11 @@ public:
     const std::map<std::string, sEntry>& GetEntries() const { return mEntries; }
     // Hands every entry over, leaving the set without entries; the owner stays.
     std::map<std::string, sEntry> TakeEntries();
+    // Keeps an entry under the point name again; one kept there already is stopped (mode 1) and
+    // released first.
+    void RestoreEntry(const std::string& pointName, sEntry entry);
+    // Effect names match without regard to case.
+    static bool SameEffectName(const std::string& a, const char* b);
 
     // The effect name a model point carries: null for a point without the "fx_" prefix; "fx_2"
     // carries "2", "fx_2_smoke" carries "smoke".
