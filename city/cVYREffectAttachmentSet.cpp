@@ -310,16 +310,18 @@ void cVYREffectAttachmentSet::RemoveEffect(const char* pointName)
         effect->Stop(1);
 }
 
-void cVYREffectAttachmentSet::_AttachAndStart(const char* effectName, Uint32 mode)
+bool cVYREffectAttachmentSet::_AttachAndStart(const char* effectName, Uint32 mode)
 {
-    if (cIVYREffect* effect = AttachEffect(effectName, effectName))
+    cIVYREffect* effect = AttachEffect(effectName, effectName);
+    if (effect)
         effect->Start(mode);
+    return effect != nullptr;
 }
 
-void cVYREffectAttachmentSet::StartNamed(const char* effectName, Uint32 mode, bool create)
+bool cVYREffectAttachmentSet::StartNamed(const char* effectName, Uint32 mode, bool create)
 {
     if (!effectName)
-        return;
+        return false;
     bool matched = false;
     for (auto& [name, entry] : mEntries)
         if (entry.effect && SameEffectName(entry.effectName, effectName))
@@ -328,7 +330,8 @@ void cVYREffectAttachmentSet::StartNamed(const char* effectName, Uint32 mode, bo
             entry.effect->Start(mode);
         }
     if (!matched && create)
-        _AttachAndStart(effectName, mode);
+        return _AttachAndStart(effectName, mode);
+    return matched;
 }
 
 void cVYREffectAttachmentSet::StopNamed(const char* effectName, Uint32 mode)

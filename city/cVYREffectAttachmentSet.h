@@ -72,8 +72,8 @@ public:
     // Stopped (mode 1), released and dropped.
     void RemoveEffect(const char* pointName);
     // Names match without regard to case. With create, a name no entry carries is attached at
-    // the point of the same name and started.
-    void StartNamed(const char* effectName, Uint32 mode, bool create);
+    // the point of the same name and started. True when an effect was started.
+    bool StartNamed(const char* effectName, Uint32 mode, bool create);
     void StopNamed(const char* effectName, Uint32 mode);
     void ToggleNamed(const char* effectName, Uint32 mode, bool create);
     // Each matching entry gets a new effect of that name, started; nothing without the effects
@@ -113,8 +113,9 @@ private:
                                                cIVYRModelResource** source) const;
     // Every running effect placed for the owner's frame; with a velocity, parameter 15 too.
     void _PlaceEffects(const Float32* velocity);
-    // AttachEffect (name, name) and Start; for the Named operations that create.
-    void _AttachAndStart(const char* effectName, Uint32 mode);
+    // AttachEffect (name, name) and Start; for the Named operations that create. True when
+    // the effect was made.
+    bool _AttachAndStart(const char* effectName, Uint32 mode);
 
     cKWRefPtr<cIVYRModelDrawable> mOwner;
     std::map<std::string, sEntry> mEntries;

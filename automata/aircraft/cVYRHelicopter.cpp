@@ -334,21 +334,19 @@ const cVYROccupantGroup* cVYRHelicopter::_FindGroup() const
     return scripts && mGroupId != 0 ? scripts->FindOccupantGroupById(mGroupId) : nullptr;
 }
 
-cIVYREffect* cVYRHelicopter::_FindModelEffect(const char*)
+cIVYREffect* cVYRHelicopter::_FindModelEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set finds the model's effect by name.
-    return nullptr;
+    return mEffects.FindEffect(name);
 }
 
-bool cVYRHelicopter::_StartModelEffect(const char*)
+bool cVYRHelicopter::_StartModelEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set starts a named effect it holds.
-    return false;
+    return mEffects.StartNamed(name, 0, false);
 }
 
-void cVYRHelicopter::_StopModelEffect(const char*)
+void cVYRHelicopter::_StopModelEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set stops a named effect it holds.
+    mEffects.StopNamed(name, 1);
 }
 
 bool cVYRHelicopter::_PickAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],

@@ -213,5 +213,6 @@ void cVYRHelicopter::UpdateEffects()
         else if (mIndicator->IsRunning())
             mIndicator->Stop(0);
     }
-    // Waits for effects/: both blade sets and the automaton's effect set follow the model.
+    // Waits for effects/: both blade sets follow the model.
+    UpdateEffectTransforms();
 }

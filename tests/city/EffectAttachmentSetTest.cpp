@@ -198,11 +198,11 @@ TEST_F(EffectAttachmentSetTest, StartNamedCreatesOnlyWhenAsked)
 {
     owner->AddPoint("siren", {{0, 7, 0, 0, 1, 0, 0}});
     set.SetOwner(owner.get());
-    set.StartNamed("siren", 1, false);
+    EXPECT_FALSE(set.StartNamed("siren", 1, false));
     EXPECT_EQ(set.GetEntryCount(), 0u);
     EXPECT_TRUE(effects.names.empty());
 
-    set.StartNamed("siren", 1, true);
+    EXPECT_TRUE(set.StartNamed("siren", 1, true));
     ASSERT_EQ(set.GetEntryCount(), 1u);
     cFxEffect* siren = Made("siren");
     ASSERT_NE(siren, nullptr);
@@ -213,7 +213,7 @@ TEST_F(EffectAttachmentSetTest, StartNamedCreatesOnlyWhenAsked)
     EXPECT_EQ(set.GetEntries().at("siren").frames, &owner->model->GetAnimInfo()->regions["siren"]);
 
     // Matching ignores case and does not create a second.
-    set.StartNamed("SIREN", 0, true);
+    EXPECT_TRUE(set.StartNamed("SIREN", 0, true));
     EXPECT_EQ(effects.made.size(), 1u);
     EXPECT_EQ(siren->starts, 2u);
 
