@@ -455,8 +455,8 @@ bool cVYRAirplane::Update(Uint32, Float32 dt)
     UpdateFade(dt);
     StepAnimation(dt);
     UpdateState(dt);
-    mLoopSoundEnabled = mControls[kThrottle] > 0.0f && mPhase != kPhaseRolling;
-    // Waits for audio/: UpdateLoopSound plays or stops the engine loop.
+    EnableLoopSound(mControls[kThrottle] > 0.0f && mPhase != kPhaseRolling);
+    UpdateLoopSound(dt);
     if (GetCurrentStateId() != kVYRStateControlled)
     {
         RunBehaviour(step);

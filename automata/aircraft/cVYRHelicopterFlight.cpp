@@ -240,7 +240,7 @@ void cVYRHelicopter::SetFlightPhase(Sint32 phase)
 
 void cVYRHelicopter::_ShowBladeLooks()
 {
-    mLoopSoundEnabled = mFlight->engineOn != 0;
+    EnableLoopSound(mFlight->engineOn != 0);
     // Waits for effects/: a running engine shows the spinning blade set and hides the still
     // one, a stopped one the reverse.
 }

@@ -1,9 +1,12 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
+#include "audio/cIKWSoundSystem.h"
+
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/cIVYRAutomataManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/managers/VYRAutomataTuning.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
@@ -219,6 +222,91 @@ void cVYRAutomatonBase::_PostSound(Uint32 type, Uint32 soundId)
     message->SetData1(soundId);
     message->SetData2(mSoundHandle);
     server->Post(message, false);
+}
+
+namespace
+{
+
+constexpr Uint32 kAutomatonLoopSoundsProperty = 0x6c044bb5;
+constexpr Uint32 kAutomatonLoopSoundStart = 0xea451903;
+constexpr Uint32 kAutomatonLoopSoundMove = 0xca45190f;
+constexpr Uint32 kAutomatonLoopSoundStop = 0x6a451908;
+
+cKWRefPtr<cIKWSoundSystem> AutomatonSoundSystem()
+{
+    cKWRefPtr<cIKWSoundSystem> sounds;
+    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, sounds))
+        sounds.Reset();
+    return sounds;
+}
+
+// A coordinate as the sound system takes it: a signed whole number, 0 for what no word holds.
+Uint32 AutomatonSoundCoordinate(Float32 value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<Uint32>(static_cast<Sint32>(value));
+}
+
+bool AutomatonPlayerDrives()
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* vehicles =
+        city ? static_cast<const cIVYRAutomataManager*>(city->GetVehicleManager()) : nullptr;
+    return vehicles && vehicles->IsDriveToolActive();
+}
+
+} // namespace
+
+void cVYRAutomatonBase::EnableLoopSound(bool on)
+{
+    if (!mLoopSoundEnabled && on)
+    {
+        mLoopSounds.clear();
+        if (!GetPropertyUint32Array(GetPropertyHolder(), kAutomatonLoopSoundsProperty, mLoopSounds))
+            mLoopSounds.clear();
+    }
+    mLoopSoundEnabled = on;
+}
+
+void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
+{
+    cKWRefPtr<cIKWSoundSystem> sounds = AutomatonSoundSystem();
+    if (!sounds || mLoopSounds.empty())
+        return;
+    // A NaN tick would hold the timer at NaN, and the loop would never be looked at again.
+    if (std::isfinite(dt))
+        mLoopSoundTimer += dt;
+    if (!(mLoopSoundTimer > 100.0f))
+        return;
+    mLoopSoundTimer = 0.0f;
+    Uint32 wanted = 0;
+    if (mLoopSoundEnabled && !AutomatonPlayerDrives())
+    {
+        const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        const size_t zoom = view ? static_cast<size_t>(std::max<Sint32>(view->zoomIndex, 0)) : 0;
+        wanted = mLoopSounds[std::min(zoom, mLoopSounds.size() - 1)];
+    }
+    if (mLoopSoundHandle != 0 && mLoopSoundId != wanted)
+        _StopLoopSound();
+    if (mLoopSoundHandle == 0 && wanted != 0)
+    {
+        mLoopSoundHandle = AutomatonNewSoundHandle();
+        mLoopSoundId = wanted;
+        sounds->DoCommand(kAutomatonLoopSoundStart, mLoopSoundId, mLoopSoundHandle, 0, 0);
+    }
+    if (mLoopSoundHandle != 0)
+        sounds->DoCommand(
+            kAutomatonLoopSoundMove, mLoopSoundHandle, AutomatonSoundCoordinate(mPosition[0]),
+            AutomatonSoundCoordinate(mPosition[1]), AutomatonSoundCoordinate(mPosition[2]));
+}
+
+void cVYRAutomatonBase::_StopLoopSound()
+{
+    if (cKWRefPtr<cIKWSoundSystem> sounds = AutomatonSoundSystem())
+        sounds->DoCommand(kAutomatonLoopSoundStop, mLoopSoundHandle, 0, 0, 0);
+    mLoopSoundHandle = 0;
+    mLoopSoundId = 0;
 }
 
 bool cVYRAutomatonBase::PlaySound(Uint32 soundId)
@@ -664,8 +752,8 @@ bool cVYRAutomatonBase::Shutdown()
     mFlags = 0;
     mRadius = 0.0f;
     mUserValue = 0;
-    // Waits for audio/: the loop sound stops.
-    mLoopSoundHandle = 0;
+    if (mLoopSoundHandle != 0)
+        _StopLoopSound();
     cVYROccupant::Shutdown();
     return true;
 }

@@ -207,6 +207,12 @@ public:
     // group or a city.
     const cVYROccupantGroup* GetTemplate() const;
 
+    // Switching it on reads the loop sounds by zoom level from the properties.
+    void EnableLoopSound(bool on);
+    // Every 100 ms of ticks: the loop of the view's zoom plays, none while disabled or while the
+    // player drives; a playing loop follows the automaton.
+    void UpdateLoopSound(Float32 dt);
+
     // Effects attached at the registration points of the main model.
     cVYREffectAttachmentSet& GetEffects() { return mEffects; }
     // The effect set joins the main part, binds its effects to the part's points, places them
@@ -251,6 +257,7 @@ protected:
     // cannot be made.
     bool _StartCollisionEffect(cVYRAutomatonCollisionState& state);
     virtual bool UpdateState20(Float32 dt);
+    void _StopLoopSound();
     // Whether the effect set sits on the main part.
     bool _EffectsOnMainModel() const;
 
