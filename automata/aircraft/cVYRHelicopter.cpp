@@ -13,6 +13,7 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/models/cIVYRAnimatedModel.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -149,9 +150,17 @@ bool cVYRHelicopter::Init()
     std::copy(mHome, mHome + 3, mSpotPoint);
     HeliAdopt(mDust, HeliNewEffect("heli_closetoground"));
     HeliAdopt(mIndicator, HeliNewEffect("aircraftindicate"));
-    // Waits for effects/: the still and spinning blade sets ("mhelibladestill" and "mheliblade"
-    // for group 0x4307, else "helibladestill" and "heliblade") at the model's "fx_00_rotor"
-    // locator, the still one started.
+    if (cIVYRAnimatedModel* main = GetMainModel())
+    {
+        const bool special = IsInGroup(0x4307);
+        mStillBlades.SetOwner(main->GetDrawable());
+        mStillBlades.AttachEffect("fx_00_rotor", special ? "mhelibladestill" : "helibladestill");
+        mStillBlades.UpdateEffects();
+        mSpinningBlades.SetOwner(main->GetDrawable());
+        mSpinningBlades.AttachEffect("fx_00_rotor", special ? "mheliblade" : "heliblade");
+        mSpinningBlades.UpdateEffects();
+        mStillBlades.StartAll(1);
+    }
     return true;
 }
 
@@ -163,7 +172,11 @@ bool cVYRHelicopter::Shutdown()
     HeliStopAndDrop(mSpotlight);
     HeliStopAndDrop(mDust);
     HeliStopAndDrop(mIndicator);
-    // Waits for effects/: both blade sets stop and are cleared.
+    for (cVYREffectAttachmentSet* blades : {&mStillBlades, &mSpinningBlades})
+    {
+        blades->StopAll(1);
+        blades->Clear();
+    }
     mFlight.reset();
     mControls.reset();
     return result;

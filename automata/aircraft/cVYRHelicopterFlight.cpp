@@ -241,8 +241,16 @@ void cVYRHelicopter::SetFlightPhase(Sint32 phase)
 void cVYRHelicopter::_ShowBladeLooks()
 {
     EnableLoopSound(mFlight->engineOn != 0);
-    // Waits for effects/: a running engine shows the spinning blade set and hides the still
-    // one, a stopped one the reverse.
+    if (mFlight->engineOn != 0)
+    {
+        mSpinningBlades.StartAll(0);
+        mStillBlades.StopAll(1);
+    }
+    else
+    {
+        mSpinningBlades.StopAll(1);
+        mStillBlades.StartAll(0);
+    }
 }
 
 void cVYRHelicopter::StartEngine()
