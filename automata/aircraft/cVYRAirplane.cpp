@@ -90,21 +90,19 @@ const cVYROccupantGroup* cVYRAirplane::GetOccupantGroup() const
 
 // ---- Effects of the automaton's effect set
 
-cIVYREffect* cVYRAirplane::FindEffect(const char*)
+cIVYREffect* cVYRAirplane::FindEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set on its main model finds the effect.
-    return nullptr;
+    return mEffects.FindEffect(name);
 }
 
-bool cVYRAirplane::StartSetEffect(const char*)
+bool cVYRAirplane::StartSetEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set starts every stopped effect of the name.
-    return false;
+    return mEffects.StartNamed(name, 0, false);
 }
 
-void cVYRAirplane::StopSetEffect(const char*)
+void cVYRAirplane::StopSetEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set stops every running effect of the name.
+    mEffects.StopNamed(name, 1);
 }
 
 void cVYRAirplane::_CreateSmokeEffect()
@@ -455,8 +453,8 @@ bool cVYRAirplane::Update(Uint32, Float32 dt)
     UpdateFade(dt);
     StepAnimation(dt);
     UpdateState(dt);
-    mLoopSoundEnabled = mControls[kThrottle] > 0.0f && mPhase != kPhaseRolling;
-    // Waits for audio/: UpdateLoopSound plays or stops the engine loop.
+    EnableLoopSound(mControls[kThrottle] > 0.0f && mPhase != kPhaseRolling);
+    UpdateLoopSound(dt);
     if (GetCurrentStateId() != kVYRStateControlled)
     {
         RunBehaviour(step);

@@ -91,7 +91,7 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
 
     if (PlaneDriveHeld(drive, kPlaneDriveFire))
     {
-        // Waits for effects/: the effect set follows the model before the bomb is let go.
+        mEffects.UpdateEffects();
         auto& fire = drive.mControls[kPlaneDriveFire];
         if (fire.mHeld && StartSetEffect("jetbomb"))
         {
@@ -237,5 +237,5 @@ void cVYRAirplane::UpdateEffects()
             mDropEffect->SetTransform(at);
         }
     }
-    // Waits for effects/: the effect set follows the position, direction and speed.
+    UpdateEffectTransforms();
 }

@@ -13,6 +13,7 @@
 #include "gameui/cIVYRView3DWin.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/models/cIVYRAnimatedModel.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "util/cPXMersenneTwister.h"
 
@@ -149,9 +150,17 @@ bool cVYRHelicopter::Init()
     std::copy(mHome, mHome + 3, mSpotPoint);
     HeliAdopt(mDust, HeliNewEffect("heli_closetoground"));
     HeliAdopt(mIndicator, HeliNewEffect("aircraftindicate"));
-    // Waits for effects/: the still and spinning blade sets ("mhelibladestill" and "mheliblade"
-    // for group 0x4307, else "helibladestill" and "heliblade") at the model's "fx_00_rotor"
-    // locator, the still one started.
+    if (cIVYRAnimatedModel* main = GetMainModel())
+    {
+        const bool special = IsInGroup(0x4307);
+        mStillBlades.SetOwner(main->GetDrawable());
+        mStillBlades.AttachEffect("fx_00_rotor", special ? "mhelibladestill" : "helibladestill");
+        mStillBlades.UpdateEffects();
+        mSpinningBlades.SetOwner(main->GetDrawable());
+        mSpinningBlades.AttachEffect("fx_00_rotor", special ? "mheliblade" : "heliblade");
+        mSpinningBlades.UpdateEffects();
+        mStillBlades.StartAll(1);
+    }
     return true;
 }
 
@@ -163,7 +172,11 @@ bool cVYRHelicopter::Shutdown()
     HeliStopAndDrop(mSpotlight);
     HeliStopAndDrop(mDust);
     HeliStopAndDrop(mIndicator);
-    // Waits for effects/: both blade sets stop and are cleared.
+    for (cVYREffectAttachmentSet* blades : {&mStillBlades, &mSpinningBlades})
+    {
+        blades->StopAll(1);
+        blades->Clear();
+    }
     mFlight.reset();
     mControls.reset();
     return result;
@@ -334,21 +347,19 @@ const cVYROccupantGroup* cVYRHelicopter::_FindGroup() const
     return scripts && mGroupId != 0 ? scripts->FindOccupantGroupById(mGroupId) : nullptr;
 }
 
-cIVYREffect* cVYRHelicopter::_FindModelEffect(const char*)
+cIVYREffect* cVYRHelicopter::_FindModelEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set finds the model's effect by name.
-    return nullptr;
+    return mEffects.FindEffect(name);
 }
 
-bool cVYRHelicopter::_StartModelEffect(const char*)
+bool cVYRHelicopter::_StartModelEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set starts a named effect it holds.
-    return false;
+    return mEffects.StartNamed(name, 0, false);
 }
 
-void cVYRHelicopter::_StopModelEffect(const char*)
+void cVYRHelicopter::_StopModelEffect(const char* name)
 {
-    // Waits for effects/: the automaton's effect set stops a named effect it holds.
+    mEffects.StopNamed(name, 1);
 }
 
 bool cVYRHelicopter::_PickAlongRay(const Float32 (&origin)[3], const Float32 (&direction)[3],

@@ -179,6 +179,10 @@ protected:
     bool mSearchlightWanted = false;
     cKWRefPtr<cIVYREffect> mDust;
     cKWRefPtr<cIVYREffect> mIndicator;
+    // The rotor's looks at the main model's rotor point: the still blades while the engine is
+    // off, the spinning ones while it runs.
+    cVYREffectAttachmentSet mStillBlades;
+    cVYREffectAttachmentSet mSpinningBlades;
     std::unique_ptr<cVYRHelicopterFlight> mFlight;
     std::unique_ptr<cVYRHelicopterControls> mControls;
     bool mReturningHome = false;

@@ -81,7 +81,7 @@ bool cVYRHelicopter::Update(Uint32, Float32 dt)
     UpdateFade(dt);
     StepAnimation(dt);
     UpdateState(dt);
-    // Waits for audio/: the loop sound follows the zoom (UpdateLoopSound).
+    UpdateLoopSound(dt);
     const bool scaled = !mPlayerControlled && !_ChasesPlayerDriven();
     Float32 seconds = dt * 0.001f * (scaled ? GetSpeedFactor() : 1.0f);
     // A stalled frame is cut to the longest step the flight model takes.

@@ -240,9 +240,17 @@ void cVYRHelicopter::SetFlightPhase(Sint32 phase)
 
 void cVYRHelicopter::_ShowBladeLooks()
 {
-    mLoopSoundEnabled = mFlight->engineOn != 0;
-    // Waits for effects/: a running engine shows the spinning blade set and hides the still
-    // one, a stopped one the reverse.
+    EnableLoopSound(mFlight->engineOn != 0);
+    if (mFlight->engineOn != 0)
+    {
+        mSpinningBlades.StartAll(0);
+        mStillBlades.StopAll(1);
+    }
+    else
+    {
+        mSpinningBlades.StopAll(1);
+        mStillBlades.StartAll(0);
+    }
 }
 
 void cVYRHelicopter::StartEngine()

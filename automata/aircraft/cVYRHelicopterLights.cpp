@@ -213,5 +213,7 @@ void cVYRHelicopter::UpdateEffects()
         else if (mIndicator->IsRunning())
             mIndicator->Stop(0);
     }
-    // Waits for effects/: both blade sets and the automaton's effect set follow the model.
+    mStillBlades.UpdateEffects();
+    mSpinningBlades.UpdateEffects();
+    UpdateEffectTransforms();
 }

@@ -133,7 +133,7 @@ bool cVYRHelicopter::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     auto& fire = drive->mControls[kPlayerFire];
     if (PlayerHeld(*drive, kPlayerFire))
     {
-        // Waits for effects/: the automaton's effect set follows the model (Update).
+        mEffects.UpdateEffects();
         // The ready flag is the fire request, the recharge timer the fire time.
         if (fire.mHeld && (_StartModelEffect("helicoptermissle") || _StartModelEffect("ufolaser")))
         {

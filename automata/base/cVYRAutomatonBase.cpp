@@ -1,9 +1,12 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
+#include "audio/cIKWSoundSystem.h"
+
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/cIVYRAutomataControllerManager.h"
+#include "automata/cIVYRAutomataManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/managers/VYRAutomataTuning.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
@@ -11,6 +14,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
+#include "effects/cIVYREffectInstance.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -122,14 +126,16 @@ void cVYRAutomatonBase::RemoveListener(cIKWMessageTarget* target)
 void cVYRAutomatonBase::Dismiss(bool removeNow)
 {
     SetFlag(kVYRAutomatonFlagRemove | 0x10000000, true);
-    // Waits for effects/: the attached effects stop, at once with removeNow.
     if (removeNow)
     {
         StartFade(0.0f, 0.0f);
+        mEffects.StopAll(0);
         return;
     }
     SendEvent(2, 0);
     StartFade(0.0f, VYRGetAutomataTuning().fadeSeconds);
+    mEffects.StopAll(1);
+    mEffects.SetOwner(nullptr);
 }
 
 // ---- Events
@@ -216,6 +222,91 @@ void cVYRAutomatonBase::_PostSound(Uint32 type, Uint32 soundId)
     message->SetData1(soundId);
     message->SetData2(mSoundHandle);
     server->Post(message, false);
+}
+
+namespace
+{
+
+constexpr Uint32 kAutomatonLoopSoundsProperty = 0x6c044bb5;
+constexpr Uint32 kAutomatonLoopSoundStart = 0xea451903;
+constexpr Uint32 kAutomatonLoopSoundMove = 0xca45190f;
+constexpr Uint32 kAutomatonLoopSoundStop = 0x6a451908;
+
+cKWRefPtr<cIKWSoundSystem> AutomatonSoundSystem()
+{
+    cKWRefPtr<cIKWSoundSystem> sounds;
+    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, sounds))
+        sounds.Reset();
+    return sounds;
+}
+
+// A coordinate as the sound system takes it: a signed whole number, 0 for what no word holds.
+Uint32 AutomatonSoundCoordinate(Float32 value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
+    return static_cast<Uint32>(static_cast<Sint32>(value));
+}
+
+bool AutomatonPlayerDrives()
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* vehicles =
+        city ? static_cast<const cIVYRAutomataManager*>(city->GetVehicleManager()) : nullptr;
+    return vehicles && vehicles->IsDriveToolActive();
+}
+
+} // namespace
+
+void cVYRAutomatonBase::EnableLoopSound(bool on)
+{
+    if (!mLoopSoundEnabled && on)
+    {
+        mLoopSounds.clear();
+        if (!GetPropertyUint32Array(GetPropertyHolder(), kAutomatonLoopSoundsProperty, mLoopSounds))
+            mLoopSounds.clear();
+    }
+    mLoopSoundEnabled = on;
+}
+
+void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
+{
+    cKWRefPtr<cIKWSoundSystem> sounds = AutomatonSoundSystem();
+    if (!sounds || mLoopSounds.empty())
+        return;
+    // A NaN tick would hold the timer at NaN, and the loop would never be looked at again.
+    if (std::isfinite(dt))
+        mLoopSoundTimer += dt;
+    if (!(mLoopSoundTimer > 100.0f))
+        return;
+    mLoopSoundTimer = 0.0f;
+    Uint32 wanted = 0;
+    if (mLoopSoundEnabled && !AutomatonPlayerDrives())
+    {
+        const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        const size_t zoom = view ? static_cast<size_t>(std::max<Sint32>(view->zoomIndex, 0)) : 0;
+        wanted = mLoopSounds[std::min(zoom, mLoopSounds.size() - 1)];
+    }
+    if (mLoopSoundHandle != 0 && mLoopSoundId != wanted)
+        _StopLoopSound();
+    if (mLoopSoundHandle == 0 && wanted != 0)
+    {
+        mLoopSoundHandle = AutomatonNewSoundHandle();
+        mLoopSoundId = wanted;
+        sounds->DoCommand(kAutomatonLoopSoundStart, mLoopSoundId, mLoopSoundHandle, 0, 0);
+    }
+    if (mLoopSoundHandle != 0)
+        sounds->DoCommand(
+            kAutomatonLoopSoundMove, mLoopSoundHandle, AutomatonSoundCoordinate(mPosition[0]),
+            AutomatonSoundCoordinate(mPosition[1]), AutomatonSoundCoordinate(mPosition[2]));
+}
+
+void cVYRAutomatonBase::_StopLoopSound()
+{
+    if (cKWRefPtr<cIKWSoundSystem> sounds = AutomatonSoundSystem())
+        sounds->DoCommand(kAutomatonLoopSoundStop, mLoopSoundHandle, 0, 0, 0);
+    mLoopSoundHandle = 0;
+    mLoopSoundId = 0;
 }
 
 bool cVYRAutomatonBase::PlaySound(Uint32 soundId)
@@ -464,7 +555,10 @@ void cVYRAutomatonBase::EnterState(cVYRAutomatonStateRecord* state)
         case kVYRStateFollow:
             SetFlag(0x2000000 | 0x2000, true);
             break;
-        // Waits for effects/: state 20's collision effect.
+        case kVYRStateCollision:
+            // Entering answers nothing, so an effect that cannot be made goes unreported.
+            _StartCollisionEffect(static_cast<cVYRAutomatonCollisionState&>(*state));
+            break;
         default:
             break;
     }
@@ -488,7 +582,7 @@ bool cVYRAutomatonBase::LeaveState(cVYRAutomatonStateRecord* state)
     {
         auto& controlled = static_cast<cVYRAutomatonControlledState&>(*state);
         std::fill(std::begin(controlled.mEffectEnabled), std::end(controlled.mEffectEnabled), 0);
-        // Waits for effects/: the occupant group's effects now disabled stop.
+        StopDisabledTemplateEffects();
         state->End(*this);
     }
     if (state->mStateId == kVYRStateAttachedModel)
@@ -498,7 +592,8 @@ bool cVYRAutomatonBase::LeaveState(cVYRAutomatonStateRecord* state)
             DetachModel(attached.mModel);
         attached.SetModel(nullptr);
     }
-    // Waits for effects/: state 20 ends its collision effect.
+    if (state->mStateId == kVYRStateCollision)
+        state->End(*this);
     if (state->mSound != 0)
         StopSound(state->mSound);
     mFlags = VYRFlagsOnLeavingState(mFlags, state->mSavedFlags);
@@ -555,7 +650,8 @@ bool cVYRAutomatonBase::_UpdateStateById(cVYRAutomatonStateRecord& state, Float3
             return !IsRemoving() && UpdateFollowState(dt);
         case kVYRStateAttachedModel:
             return UpdateAttachedModelState(dt);
-        // Waits for effects/: state 20 (collision).
+        case kVYRStateCollision:
+            return UpdateState20(dt);
         default:
             return false;
     }
@@ -625,7 +721,8 @@ bool cVYRAutomatonBase::Init()
     if (IsInitialized())
         return true;
     const bool ok = LoadModels();
-    // Waits for effects/: the effect set on the main model.
+    if (ok)
+        AttachEffectsToMainModel();
     cVYROccupant::Init();
     return ok;
 }
@@ -637,7 +734,8 @@ bool cVYRAutomatonBase::Shutdown()
     if (_IsPublished())
         keep = this;
     UnpublishFromScript();
-    // Waits for effects/: the attached effects stop and the set leaves the model.
+    mEffects.StopAll(1);
+    mEffects.SetOwner(nullptr);
     if (!IsInitialized())
         return true;
     LeaveState(GetCurrentState());
@@ -654,8 +752,8 @@ bool cVYRAutomatonBase::Shutdown()
     mFlags = 0;
     mRadius = 0.0f;
     mUserValue = 0;
-    // Waits for audio/: the loop sound stops.
-    mLoopSoundHandle = 0;
+    if (mLoopSoundHandle != 0)
+        _StopLoopSound();
     cVYROccupant::Shutdown();
     return true;
 }
@@ -700,7 +798,10 @@ void cVYRAutomatonBase::SetVisible(bool visible)
     visible ? SetFlags(kVYROccupantFlagVisible) : ClearFlags(kVYROccupantFlagVisible);
     if (IsInitialized())
         SetRendered(visible);
-    // Waits for effects/: the attached effects stop, or are refreshed.
+    if (visible)
+        RefreshEffects();
+    else
+        mEffects.StopAll(1);
 }
 
 bool cVYRAutomatonBase::SetInCity(bool on)
@@ -801,7 +902,7 @@ void cVYRAutomatonBase::MoveTo(const Float32* position, const Float32* direction
         for (cIVYRAnimatedModel* part : mModels)
             ApplyModelTransform(*part);
         PoseModelInstances();
-        // Waits for effects/: UpdateEffectTransforms.
+        UpdateEffectTransforms();
     }
     OnMoved(positionChanged, directionChanged);
 }
@@ -1513,7 +1614,9 @@ void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistRe
     if (key.instance == mCurrentInstance)
         return;
     mCurrentInstance = key.instance;
-    // Waits for effects/: the effect set leaves the main part and joins the new one.
+    const bool effectsOnMain = _EffectsOnMainModel();
+    if (effectsOnMain)
+        mEffects.SetOwner(nullptr);
     const bool rendered = TestFlags(kVYROccupantFlagShown);
     if (rendered)
         SetRendered(false);
@@ -1543,6 +1646,8 @@ void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistRe
     UpdateModelInstances();
     if (rendered)
         SetRendered(true);
+    if (effectsOnMain && !mModels.empty())
+        mEffects.SetOwner(mModels[0]->GetDrawable());
 }
 
 bool cVYRAutomatonBase::SetModelKey(const cKWPersistResourceKey& key)
@@ -1623,7 +1728,9 @@ bool cVYRAutomatonBase::StepAnimation(Float32 dt)
 
 void cVYRAutomatonBase::DetachModel(cIVYRAnimatedModel* part)
 {
-    // Waits for effects/: the effect set leaves the main part and joins it again.
+    const bool effectsOnMain = _EffectsOnMainModel();
+    if (effectsOnMain)
+        mEffects.SetOwner(nullptr);
     const bool rendered = TestFlags(kVYROccupantFlagShown) && !mModels.empty();
     if (rendered)
         SetRendered(false);
@@ -1639,6 +1746,8 @@ void cVYRAutomatonBase::DetachModel(cIVYRAnimatedModel* part)
     }
     if (rendered)
         SetRendered(true);
+    if (effectsOnMain && !mModels.empty())
+        mEffects.SetOwner(mModels[0]->GetDrawable());
     UpdateModelInstances();
 }
 
@@ -1680,4 +1789,210 @@ bool cVYRAutomatonBase::UpdateAttachedModelState(Float32 dt)
         return true;
     }
     return state->mHold;
+}
+
+// ---- Attached effects
+
+bool cVYRAutomatonBase::_EffectsOnMainModel() const
+{
+    return !mModels.empty() && mEffects.GetOwner() &&
+           mEffects.GetOwner() == mModels[0]->GetDrawable();
+}
+
+void cVYRAutomatonBase::AttachEffectsToMainModel()
+{
+    if (mModels.empty())
+        return;
+    mEffects.SetOwner(mModels[0]->GetDrawable());
+    mEffects.Refresh();
+    UpdateEffectTransforms();
+    RefreshEffects();
+}
+
+void cVYRAutomatonBase::UpdateEffectTransforms()
+{
+    mEffects.UpdateEffectsWithVector(mPosition, mDirection, mMeasuredSpeed);
+}
+
+namespace
+{
+
+// The key effect of the occupant group under that effect name; null when the group lists none.
+const cVYRKeyFx* FindKeyEffect(const cVYROccupantGroup* group, const std::string& name,
+                               Uint8& command)
+{
+    if (!group)
+        return nullptr;
+    for (const auto& [code, effect] : group->mKeyEffects)
+        if (!effect.mEffect.str().empty() &&
+            cVYREffectAttachmentSet::SameEffectName(name, effect.mEffect.c_str()))
+        {
+            command = code;
+            return &effect;
+        }
+    return nullptr;
+}
+
+} // namespace
+
+void cVYRAutomatonBase::RefreshEffects()
+{
+    const cVYROccupantGroup* group = GetTemplate();
+    const auto* controlled =
+        static_cast<const cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
+    bool started = false;
+    for (const auto& [point, entry] : mEffects.GetEntries())
+    {
+        if (!entry.effect)
+            continue;
+        // Waits for effects/: the effect-flag query, whose flag 8 keeps an effect from running.
+        bool run = true;
+        Uint8 command = 0;
+        if (FindKeyEffect(group, entry.effectName, command))
+            run = controlled && command < std::size(controlled->mEffectEnabled) &&
+                  controlled->mEffectEnabled[command] != 0;
+        if (run && !entry.effect->IsRunning())
+        {
+            entry.effect->Start(1);
+            started = true;
+        }
+        else if (!run)
+            entry.effect->Stop(0);
+    }
+    // Only running effects are placed: one just started would stay where it was made until
+    // the automaton moves.
+    if (started)
+        UpdateEffectTransforms();
+}
+
+void cVYRAutomatonBase::StopDisabledTemplateEffects()
+{
+    const cVYROccupantGroup* group = GetTemplate();
+    if (!group)
+        return;
+    const auto* controlled =
+        static_cast<const cVYRAutomatonControlledState*>(FindState(kVYRStateControlled));
+    for (const auto& [command, effect] : group->mKeyEffects)
+    {
+        if (effect.mEffect.str().empty())
+            continue;
+        const bool enabled = controlled && command < std::size(controlled->mEffectEnabled) &&
+                             controlled->mEffectEnabled[command] != 0;
+        if (!enabled)
+            mEffects.StopNamed(effect.mEffect.c_str(), 1);
+    }
+}
+
+void cVYRAutomatonBase::CreateTemplateEffects()
+{
+    const cVYROccupantGroup* group = GetTemplate();
+    if (!group)
+        return;
+    for (const auto& [command, effect] : group->mKeyEffects)
+        if (!effect.mEffect.str().empty() && !effect.mBone.str().empty())
+            mEffects.AttachEffect(effect.mBone.c_str(), effect.mEffect.c_str());
+}
+
+void cVYRAutomatonBase::StartEffectAt(const char* regPoint, const char* effect)
+{
+    if (cIVYREffect* made = mEffects.AttachEffect(regPoint, effect))
+        made->Start(0);
+}
+
+void cVYRAutomatonBase::StartEffect(const char* effect, Uint32 mode, bool create)
+{
+    mEffects.StartNamed(effect, mode, create);
+    UpdateEffectTransforms();
+}
+
+void cVYRAutomatonBase::StopEffect(const char* effect, Uint32 how)
+{
+    mEffects.StopNamed(effect, how);
+    UpdateEffectTransforms();
+}
+
+// ---- The collision state
+
+namespace
+{
+
+// The collision effect's attribute that takes an attached effect with the rest of its entry.
+constexpr Uint32 kCollisionTakesEffect = 0x12;
+
+} // namespace
+
+bool cVYRAutomatonBase::_StartCollisionEffect(cVYRAutomatonCollisionState& state)
+{
+    if (mModels.empty())
+        return false;
+    const char* name = "vehicle_collide_fx";
+    if (IsInGroup(0x4005))
+        name = IsInGroup(0x4236) ? "train_car_collide_fx" : "train_engine_collide_fx";
+    cIVYRCity* city = VYRGetCity();
+    auto* effects = city ? static_cast<cIVYREffectsManager*>(city->GetEffectsManager()) : nullptr;
+    state.mEffect.Reset();
+    if (!effects || !effects->CreateEffect(name, state.mEffect.AsOutParam()) || !state.mEffect)
+    {
+        state.mEffect.Reset();
+        return false;
+    }
+    cIVYREffect& effect = *state.mEffect;
+    cVYRModelTransform place;
+    Float32 rotation[9];
+    MakeOrientationFromDirection(mDirection, rotation);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            place.rotation[i][j] = rotation[i * 3 + j];
+        place.translation[i] = mPosition[i];
+    }
+    place.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    effect.SetTransform(place);
+    Float32 velocity[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        velocity[i] = mDirection[i] * mMeasuredSpeed * 1500.0f;
+        if (!std::isfinite(velocity[i]))
+            velocity[i] = 0.0f;
+    }
+    effect.SetParameter(kVYRAttachedEffectVelocityParameter, velocity, 3);
+    cKWRefPtr<cIVYREffectInstance> instance;
+    if (!effect.QueryInterface(kVYREffectInstanceIID, instance.AsPPVoid()))
+        instance.Reset();
+    if (instance)
+        instance->SetDynamicParameter(kVYREffectParameterAttached, mModels[0]->GetDrawable(), 1);
+    effect.Start(0);
+    SetFlag(0x10000 | 0x2000 | 0x2000000, true);
+    SetFlag(kVYRAutomatonFlagRemove, false);
+    // The attached effects go on with the collision effect, which takes each with the rest of
+    // its entry.
+    std::map<std::string, cVYREffectAttachmentSet::sEntry> entries = mEffects.TakeEntries();
+    for (auto& [point, entry] : entries)
+    {
+        if (!entry.effect)
+            continue;
+        entry.effect->Start(0);
+        const void* handed[2] = {entry.effect.get(), &entry};
+        // Waits for effects/: no component kind takes the attached effects (code 0x12) yet; an
+        // effect that none takes stays in the effect set.
+        if (!instance || !instance->SetDynamicParameter(kCollisionTakesEffect, handed, 2))
+            mEffects.RestoreEntry(point, std::move(entry));
+    }
+    return true;
+}
+
+bool cVYRAutomatonBase::UpdateState20(Float32)
+{
+    if (TestFlags(kVYROccupantFlagShown))
+        SetVisible(false);
+    _UpdateBoundsFromMainModel();
+    if (TestFlags(kVYROccupantFlagFiled))
+        if (cIVYROccupantManager* occupants = AutomatonOccupantManager())
+            occupants->MoveOccupant(this, true);
+    if (mAnimationClock > 100.0f)
+    {
+        SendEvent(9, 0);
+        mAnimationClock = 0.0f;
+    }
+    return true;
 }

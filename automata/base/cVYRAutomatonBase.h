@@ -3,6 +3,7 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYRFader.h"
+#include "city/cVYREffectAttachmentSet.h"
 #include "city/cVYROccupant.h"
 #include "framework/cIKWMessageTarget.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -206,6 +207,34 @@ public:
     // group or a city.
     const cVYROccupantGroup* GetTemplate() const;
 
+    // Switching it on reads the loop sounds by zoom level from the properties.
+    void EnableLoopSound(bool on);
+    // Every 100 ms of ticks: the loop of the view's zoom plays, none while disabled or while the
+    // player drives; a playing loop follows the automaton.
+    void UpdateLoopSound(Float32 dt);
+
+    // Effects attached at the registration points of the main model.
+    cVYREffectAttachmentSet& GetEffects() { return mEffects; }
+    // The effect set joins the main part, binds its effects to the part's points, places them
+    // and refreshes them; nothing without parts.
+    void AttachEffectsToMainModel();
+    // The attached effects follow the position, the heading and the measured speed.
+    void UpdateEffectTransforms();
+    // Each attached effect runs unless the occupant group's key effect of its name is off.
+    void RefreshEffects();
+    // The occupant group's key effects that state 16 does not enable stop, letting them finish.
+    void StopDisabledTemplateEffects();
+    // The occupant group's key effects with a registration point are made there.
+    void CreateTemplateEffects();
+    // Made at the registration point and started.
+    void StartEffectAt(const char* regPoint, const char* effect);
+    cIVYREffect* FindEffect(const char* effect) const { return mEffects.FindEffect(effect); }
+    void RemoveEffect(const char* effect) { mEffects.RemoveEffect(effect); }
+    // With create, one missing is made at the registration point of the same name.
+    void StartEffect(const char* effect, Uint32 mode, bool create);
+    // 1 lets the effect finish, 0 stops it at once.
+    void StopEffect(const char* effect, Uint32 how);
+
 protected:
     // The first argument is the kinds' and is not used here; a key with a non-zero instance
     // names the main model, made when the automaton is initialised.
@@ -224,6 +253,13 @@ protected:
     void _UpdateBoundsFromMainModel();
     // Runs the update of the state's own id; false for an id the kinds handle.
     bool _UpdateStateById(cVYRAutomatonStateRecord& state, Float32 dt);
+    // The collision effect of state 20, which takes the attached effects over; false when it
+    // cannot be made.
+    bool _StartCollisionEffect(cVYRAutomatonCollisionState& state);
+    virtual bool UpdateState20(Float32 dt);
+    void _StopLoopSound();
+    // Whether the effect set sits on the main part.
+    bool _EffectsOnMainModel() const;
 
     bool mLoadedFromSave = false;
     Float32 mPosition[3] = {-1.0f, -2.0f, -3.0f};
@@ -256,6 +292,7 @@ protected:
     Float32 mBoundsMin[3] = {1.0f, 1.0f, 1.0f};
     Float32 mBoundsMax[3] = {0.0f, 0.0f, 0.0f};
     std::vector<cKWRefPtr<cIKWMessageTarget>> mListeners;
+    cVYREffectAttachmentSet mEffects;
     cVYRFader mSpeed{kDefaultMaxSpeed, kDefaultMaxSpeed, 0.0f, 0.0f};
     cVYRFader mFade{1.0f, 1.0f, 0.0f, 0.0f};
     Float32 mAnimationClock = 0.0f;

@@ -234,6 +234,16 @@ void cVYRAutomatonAttachedModelState::SetModel(cIVYRAnimatedModel* model)
     mModel = model;
 }
 
+void cVYRAutomatonCollisionState::End(cIVYRAutomaton& automaton)
+{
+    if (mEffect)
+    {
+        mEffect->Stop(1);
+        mEffect.Reset();
+    }
+    cVYRAutomatonStateRecord::End(automaton);
+}
+
 cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id)
 {
     switch (id)
@@ -252,6 +262,8 @@ cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id)
             return new cVYRAutomatonState17(id);
         case kVYRStateAttachedModel:
             return new cVYRAutomatonAttachedModelState(id);
+        case kVYRStateCollision:
+            return new cVYRAutomatonCollisionState(id);
         case 21:
             return new cVYRAutomatonState21(id);
         case kVYRStateWaitForAutomaton:

@@ -2,6 +2,7 @@
 
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomaton.h"
+#include "effects/cIVYREffectsManager.h"
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
@@ -190,7 +191,15 @@ struct cVYRAutomatonAttachedModelState : cVYRAutomatonStateRecord
     Float32 mModelFade = 0.0f;
 };
 
-// Waits for effects/: the record of state 20 (the collision effect); a base record until then.
+// State 20: the effect a collision shows, made as the state is entered.
+struct cVYRAutomatonCollisionState : cVYRAutomatonStateRecord
+{
+    using cVYRAutomatonStateRecord::cVYRAutomatonStateRecord;
+    // The collision effect is stopped (mode 1) and released first.
+    void End(cIVYRAutomaton& automaton) override;
+
+    cKWRefPtr<cIVYREffect> mEffect;
+};
 
 // A new record of the id's kind; an id that names no kind of its own gets the base record.
 cVYRAutomatonStateRecord* VYRCreateStateRecord(Uint32 id);

@@ -72,7 +72,7 @@ void cVYRMayorLimo::_RunAction(cVYRAutomatonControlledState& record)
     }
     else
     {
-        // Waits for effects/: the template's key effects whose state is off are stopped first.
+        StopDisabledTemplateEffects();
         record.mEffectEnabled[kLimoActionControl] = 0;
     }
     if (auto* aura = VYRGetCachedCitySubsystemAs<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator))

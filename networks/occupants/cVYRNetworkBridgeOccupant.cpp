@@ -7,7 +7,6 @@
 
 cVYRNetworkBridgeOccupant::cVYRNetworkBridgeOccupant()
 {
-    // Waits for effects/: the occupant effect set, bound to one model at a time.
     mNetworkFlags |= kVYRNetworkFlagPreBuiltModel | kVYRNetworkFlagReannounce;
 }
 
@@ -34,7 +33,8 @@ bool cVYRNetworkBridgeOccupant::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for effects/: clear the effect set and bind it to no model.
+    if (mEffects.GetOwner())
+        mEffects.Clear();
     mbEffectsPlaying = false;
     return cVYRNetworkOccupantWithPreBuiltModel::Shutdown();
 }
@@ -60,9 +60,22 @@ bool cVYRNetworkBridgeOccupant::IsOverDeepWater() const
 
 void cVYRNetworkBridgeOccupant::OnModelCreated(cIKWUnknown* model)
 {
-    // Waits for effects/: clear the effect set's binding, bind it to the model and let it
-    // refresh itself from the model.
-    mbEffectsPlaying = model && IsOverDeepWater();
-    // Waits for effects/: start every effect of the set that is not running and move it to its
-    // attachment point on the model.
+    if (mEffects.GetOwner())
+        mEffects.Clear();
+    cKWRefPtr<cIVYRModelDrawable> drawable;
+    if (model && !model->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()))
+        drawable.Reset();
+    mEffects.SetOwner(drawable.get());
+    if (!model)
+    {
+        mbEffectsPlaying = false;
+        return;
+    }
+    mEffects.Refresh();
+    mbEffectsPlaying = IsOverDeepWater();
+    if (mbEffectsPlaying)
+    {
+        mEffects.StartAll(0);
+        mEffects.UpdateEffects();
+    }
 }

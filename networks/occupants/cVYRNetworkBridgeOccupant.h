@@ -1,5 +1,6 @@
 #pragma once
 
+#include "city/cVYREffectAttachmentSet.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 
 constexpr Uint32 kVYRNetworkBridgeOccupantCID = 0x49cc1bcd;
@@ -31,10 +32,13 @@ public:
     bool IsOverDeepWater() const;
     // Whether the last model made asked for the effects to play.
     bool AreEffectsPlaying() const { return mbEffectsPlaying; }
+    // Bound to the model made last.
+    const cVYREffectAttachmentSet& GetEffects() const { return mEffects; }
 
 protected:
     ~cVYRNetworkBridgeOccupant() override = default;
 
 private:
+    cVYREffectAttachmentSet mEffects;
     bool mbEffectsPlaying = false;
 };

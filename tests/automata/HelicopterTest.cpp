@@ -3,6 +3,7 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,22 @@ class cHeliControllers final : public cAutomataControllersByName
 {
 public:
     void RemoveAttractors(cIVYROccupant*) override { log.emplace_back("remove all"); }
+};
+
+// A helicopter with a main model, on which the rotor looks sit.
+class cBladedHelicopter final : public cTestHelicopter
+{
+public:
+    cBladedHelicopter() { AddModelKey({kVYRModelResourceType, 0x77, 0x300}); }
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        auto* part = new cTestModelInstance(key.instance, {-2, 0, -2, 2, 2, 2});
+        part->AddRef();
+        *out = part;
+        return true;
+    }
 };
 
 class cHelicopterTest : public ::testing::Test
@@ -252,6 +269,27 @@ TEST_F(cHelicopterTest, EngineStartSpinsTheRotorForFourSecondsBeforeItRises)
     heli->StartEngine();
     EXPECT_EQ(heli->Flight().phase, kVYRHeliPhaseFlying);
     heli->Shutdown();
+}
+
+TEST_F(cHelicopterTest, TheEngineSwitchesTheRotorFromStillToSpinningBlades)
+{
+    cKWRefPtr<cBladedHelicopter> heli(new cBladedHelicopter());
+    heli->SetPosition(300.0f, 12.0f, 200.0f);
+    heli->Init();
+    cHeliTestEffect& still = scope.effects.made["helibladestill"];
+    cHeliTestEffect& spinning = scope.effects.made["heliblade"];
+    EXPECT_TRUE(still.running);
+    EXPECT_FALSE(spinning.running);
+    EXPECT_EQ(still.refs, 1u);
+
+    heli->StartEngine();
+    EXPECT_TRUE(spinning.running);
+    EXPECT_FALSE(still.running);
+
+    heli->Shutdown();
+    EXPECT_FALSE(spinning.running);
+    EXPECT_EQ(still.refs, 0u);
+    EXPECT_EQ(spinning.refs, 0u);
 }
 
 TEST(HelicopterFlight, StepCases)

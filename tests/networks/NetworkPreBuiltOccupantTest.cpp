@@ -1,3 +1,4 @@
+#include "effects/cIVYREffectsManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupantWithPreBuiltModel.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
@@ -7,10 +8,14 @@
 #include "resdb/cKWExemplar.h"
 #include "tests/city/HandMadeRecord.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/city/StandIn.h"
 #include "tests/networks/NetworkOccupantFixture.h"
 #include "tests/networks/RecordingNetworkManager.h"
+#include "tests/render/RenderTestSupport.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -395,6 +400,52 @@ namespace
 {
 
 // Pre-built pieces in a city with a terrain and a network manager.
+class cBridgeFxEffect final : public cIVYREffect
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    void Start(Uint32) override { running = true; }
+    void Stop(Uint32) override { running = false; }
+    bool IsRunning() const override { return running; }
+    void SetTransform(const cVYRModelTransform& t) override { placed = t; }
+    void Place(const cVYRModelTransform&) override {}
+    Uint32 refs = 0;
+    bool running = false;
+    cVYRModelTransform placed;
+};
+
+class cBridgeFxEffects final : public cStandIn<cIVYREffectsManager>
+{
+public:
+    bool CreateEffect(const char* name, cIVYREffect** out) override
+    {
+        names.emplace_back(name);
+        made.push_back(std::make_unique<cBridgeFxEffect>());
+        made.back()->AddRef();
+        *out = made.back().get();
+        return true;
+    }
+    using cIVYREffectsManager::CreateEffect;
+    std::vector<std::string> names;
+    std::vector<std::unique_ptr<cBridgeFxEffect>> made;
+};
+
+// A bridge model with a spray point two units above its origin.
+class cBridgeFxModel final : public cTestModelInstance
+{
+public:
+    cBridgeFxModel() : cTestModelInstance(1, {-8, 0, -8, 8, 4, 8})
+    {
+        cVYRModelRegionPoint point;
+        point.values[1] = 2.0f;
+        model->GetAnimInfo()->regions["fx_spray"].push_back(point);
+    }
+    cIVYRModelResource* GetSourceModel() const override { return model.get(); }
+    cKWRefPtr<cTestModelResource> model{new cTestModelResource({-8, 0, -8, 8, 4, 8})};
+};
+
 class PreBuiltOccupantCity : public cRecordingNetworkManagerTest
 {
 protected:
@@ -517,6 +568,40 @@ TEST_F(PreBuiltOccupantCity, BridgeEffectsPlayOnlyOverWaterDeeperThanTwelve)
         EXPECT_TRUE(bridge->Shutdown());
         EXPECT_FALSE(bridge->AreEffectsPlaying());
     }
+}
+
+TEST_F(PreBuiltOccupantCity, BridgeEffectsComeFromTheModelAndStartOnlyOverDeepWater)
+{
+    cBridgeFxEffects effects;
+    testCity->subsystems[kVYRSubsystemEffectsManager] = &effects;
+    for (const Float32 depth : {30.0f, 5.0f})
+    {
+        terrain.waterDepths.clear();
+        terrain.waterDepths[4 * (terrain.cellsX + 1) + 3] = depth;
+        cKWRefPtr<cVYRNetworkBridgeOccupant> bridge =
+            MakePreBuilt<cVYRNetworkBridgeOccupant>({0, 0, 0, 0});
+        cKWRefPtr<cBridgeFxModel> model(new cBridgeFxModel());
+        model->transform.translation[1] = 10.0f;
+        model->transform.kind = cVYRModelTransform::kTranslationSet;
+        bridge->OnModelCreated(static_cast<cIVYRModelDrawable*>(model.get()));
+        ASSERT_EQ(bridge->GetEffects().GetOwner(), model.get());
+        cBridgeFxEffect* spray = effects.made.back().get();
+        EXPECT_EQ(effects.names.back(), "spray");
+        EXPECT_EQ(spray->running, depth > 12.0f) << depth;
+        if (spray->running)
+            EXPECT_FLOAT_EQ(spray->placed.translation[1], 12.0f);
+
+        // The next model takes the place of the first.
+        cKWRefPtr<cBridgeFxModel> next(new cBridgeFxModel());
+        bridge->OnModelCreated(static_cast<cIVYRModelDrawable*>(next.get()));
+        EXPECT_EQ(spray->refs, 0u);
+        EXPECT_FALSE(spray->running);
+        EXPECT_EQ(bridge->GetEffects().GetOwner(), next.get());
+        EXPECT_TRUE(bridge->Shutdown());
+        EXPECT_EQ(bridge->GetEffects().GetEntryCount(), 0u);
+        EXPECT_EQ(bridge->GetEffects().GetOwner(), nullptr);
+    }
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
 }
 
 TEST_F(PreBuiltOccupantCity, ABridgeSwitchesItsVisualState)
