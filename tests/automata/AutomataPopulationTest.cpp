@@ -296,6 +296,9 @@ TEST_F(cAutomataPopulation, RemovalAtOnceOrByFading)
     EXPECT_TRUE(manager->RemoveAutomaton(gone.get(), true)) << "no longer listed: still true";
     EXPECT_EQ(manager->GetAutomataCount(), 1u);
     EXPECT_TRUE(manager->RemoveAutomaton(nullptr, true));
+    // The fading one is still listed, and its shutdown at tear-down must not reach the recorder,
+    // which lives on this stack frame.
+    faded->RemoveListener(&events);
 }
 
 TEST_F(cAutomataPopulation, TrackedGroupsHoldTheirMembers)
