@@ -1,5 +1,6 @@
 #include "advisors/tutorial/cVYRTutorialController.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRTutorialRegistry.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
@@ -12,6 +13,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
@@ -44,6 +46,7 @@ constexpr Uint32 kControllerWindowNotificationIID = 0x22e85d8e;
 constexpr Uint32 kControllerIgnoredZone = 15;
 constexpr Uint32 kControllerFireDispatch = 1;
 constexpr Uint8 kControllerLotStateDone = 6;
+constexpr Sint32 kControllerClockNoon = 1;
 // Network pieces that are only previews or in removal.
 constexpr Uint32 kControllerSkippedPieceFlags = 0x80000000u | 0x200000u;
 
@@ -200,7 +203,8 @@ bool cVYRTutorialController::StartCurrentTask()
         simulator->Unpause();
     // Waits for gameui/: the city view's zoom becomes the task's zoom level.
     // Waits for ui/: the tutorial window moves to the city view's right edge, top 0.
-    // Waits for advisors/: the 24-hour clock's display mode 1 (noon).
+    if (auto* clock = VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock))
+        clock->SetDisplayMode(kControllerClockNoon);
     return true;
 }
 
@@ -449,10 +453,16 @@ void cVYRTutorialController::_OnSelfMessage(cIKWMessage* message)
         case kSelfFireWatch:
         {
             cVYRTutorialTask* task = GetCurrentTask();
-            if (mbDispatchRunning && task && task->GetAction() == kControllerFireOut)
+            if (!mbDispatchRunning || !task || task->GetAction() != kControllerFireOut)
+                break;
+            const cKWRefPtr<cIVYRFireDisasterManager> fires = VYRGetFireDisasterManager(
+                VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
+            if (fires && fires->GetBurningFireCount() > 0)
+                PostSelfMessage(kSelfFireWatch);
+            else
             {
-                // Waits for effects/: the fire disaster manager's count of fires; while it is
-                // above 0 the watch is posted again, at 0 the fire is out.
+                mbDispatchRunning = false;
+                NextTask();
             }
             break;
         }

@@ -1,12 +1,15 @@
 #include "advisors/tutorial/cVYRTutorialTask.h"
 
 #include "advisors/tutorial/VYRTutorialNumbers.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cVYRCellSpiralIterator.h"
+#include "effects/VYREffectCellRect.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
 #include "resdb/VYRLocalizedText.h"
 #include "script/cIKWLuaState.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -31,6 +35,7 @@ constexpr Sint32 kTaskActionStateChange = 5;
 constexpr Sint32 kTaskActionHighlight = 8;
 constexpr Sint32 kTaskActionDispatch = 9;
 constexpr Sint32 kTaskActionPowerLine = 17;
+constexpr Uint32 kTaskFireCause = 6;
 
 // The number under the key of the table at the index; false leaves the value alone.
 bool _TaskNumber(cIKWLuaState* state, int table, const char* key, Sint32& out)
@@ -67,6 +72,18 @@ bool _TaskCityCells(const KWRect& rect, Sint64& x1, Sint64& z1, Sint64& x2, Sint
     x2 = std::min(right, maxX);
     z2 = std::min(bottom, maxZ);
     return true;
+}
+
+cIVYRCitySituationManager* _TaskSituations()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
+        kVYRSubsystemCitySituationManager);
+}
+
+// The edge one beyond the last cell; the last representable cell keeps its edge.
+Sint32 _TaskFarEdge(Sint32 cell)
+{
+    return cell < std::numeric_limits<Sint32>::max() ? cell + 1 : cell;
 }
 
 bool _TaskIsLine(Sint32 action)
@@ -288,8 +305,11 @@ bool cVYRTutorialTask::BeginTask()
         default:
             break;
     }
-    // Waits for automata/: save the city situation manager's switch and set it to the task's.
-    mbSavedCitySituations = mbCitySituations;
+    if (cIVYRCitySituationManager* situations = _TaskSituations())
+    {
+        mbSavedCitySituations = situations->GetShowOfferMarkers();
+        situations->SetShowOfferMarkers(mbCitySituations);
+    }
     mbBegun = true;
     return true;
 }
@@ -304,7 +324,9 @@ bool cVYRTutorialTask::EndTask()
 {
     if (!mbBegun)
         return true;
-    // Waits for automata/: restore the city situation manager's switch when it differs.
+    if (cIVYRCitySituationManager* situations = _TaskSituations();
+        situations && situations->GetShowOfferMarkers() != mbSavedCitySituations)
+        situations->SetShowOfferMarkers(mbSavedCitySituations);
     if (mpHighlight)
     {
         mpHighlight->Stop(0);
@@ -319,7 +341,7 @@ bool cVYRTutorialTask::EndTask()
     return true;
 }
 
-bool cVYRTutorialTask::ShowHighlight(Sint32, Sint32, Sint32, Sint32)
+bool cVYRTutorialTask::ShowHighlight(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
 {
     if (mpHighlight)
     {
@@ -332,7 +354,9 @@ bool cVYRTutorialTask::ShowHighlight(Sint32, Sint32, Sint32, Sint32)
         effect)
     {
         mpHighlight.Attach(effect);
-        // Waits for effects/: VYRSetEffectCellRect(effect, {x1, z1, x2 + 1, z2 + 1}).
+        cKWRefPtr<cIVYREffectInstance> instance;
+        if (effect->QueryInterface(kVYREffectInstanceIID, instance.AsPPVoid()))
+            VYRSetEffectCellRect(instance.get(), {x1, z1, _TaskFarEdge(x2), _TaskFarEdge(z2)});
         mpHighlight->Start(0);
     }
     return true;
@@ -370,7 +394,7 @@ bool cVYRTutorialTask::IgniteBuildingInRect(const KWRect& rect)
     if (!fire)
         return false;
     fire->StartFireAtBuilding(building->GetOccupant());
-    // Waits for effects/: the fire manager's SetFireCause(6) after the ignition.
+    fire->SetFireCause(kTaskFireCause);
     return true;
 }
 

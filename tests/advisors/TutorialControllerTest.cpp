@@ -1,3 +1,4 @@
+#include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/tutorial/VYRTutorialLegacy.h"
 #include "advisors/tutorial/cVYRTutorialController.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -528,6 +529,9 @@ protected:
         SetVYRCity(&city);
         gVYRCachedCitySubsystems[kVYRSubsystemDispatchManager] = &dispatches;
         gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = &residents;
+        gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &disasters;
+        gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] =
+            static_cast<cIVYR24HourClock*>(clock.get());
         StartScripts(kCheckScripts);
         MakeSystem();
         system->OnCheatText("save 0x70");
@@ -537,6 +541,8 @@ protected:
     {
         gVYRCachedCitySubsystems[kVYRSubsystemDispatchManager] = nullptr;
         gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = nullptr;
         ClearVYRCity(&city);
         cTutorialFixture::TearDown();
     }
@@ -558,6 +564,8 @@ protected:
     cTutorialPointerCity city;
     cTutorialDispatches dispatches;
     cTutorialResidents residents;
+    cTutorialTestDisasters disasters;
+    cKWRefPtr<cVYR24HourClock> clock{new cVYR24HourClock()};
 };
 
 } // namespace
@@ -607,7 +615,10 @@ TEST_F(TutorialChecks, AFireDispatchInsideAdvancesAndItsEndPutsTheFireOut)
     EXPECT_EQ(system->GetStep(), 2u);
     EXPECT_EQ(Shown(), Text(12));
     EXPECT_TRUE(system->GetController()->IsDispatchRunning());
-    // The fire watch comes after this delivery.
+    // The fire watch comes after this delivery, and watches on while a fire burns.
+    disasters.fires.burning = 1;
+    Drain();
+    EXPECT_EQ(system->GetStep(), 2u);
     Drain();
     EXPECT_EQ(system->GetStep(), 2u);
     Deliver(kMessageTypeDispatchEnd, 2, 0);
@@ -615,6 +626,34 @@ TEST_F(TutorialChecks, AFireDispatchInsideAdvancesAndItsEndPutsTheFireOut)
     Deliver(kMessageTypeDispatchEnd, 1, 0);
     EXPECT_EQ(system->GetStep(), 3u);
     EXPECT_FALSE(system->GetController()->IsDispatchRunning());
+}
+
+TEST_F(TutorialChecks, TheFireWatchAdvancesOnceTheLastFireIsOut)
+{
+    ASSERT_TRUE(system->SetTutorialStep(0x70, 1));
+    dispatches.targets[8] = {3.5f, 2.5f};
+    disasters.fires.burning = 2;
+    Deliver(kMessageTypeDispatchBegin, 1, 8);
+    ASSERT_EQ(system->GetStep(), 2u);
+    Drain();
+    EXPECT_EQ(system->GetStep(), 2u);
+    disasters.fires.burning = 0;
+    Drain();
+    EXPECT_EQ(system->GetStep(), 3u);
+    EXPECT_FALSE(system->GetController()->IsDispatchRunning());
+    EXPECT_EQ(disasters.fires.refs, 0);
+    // The truck's return after that advances nothing more.
+    Deliver(kMessageTypeDispatchEnd, 1, 0);
+    Drain();
+    EXPECT_EQ(system->GetStep(), 3u);
+}
+
+TEST_F(TutorialChecks, EveryStartedTaskShowsTheCityAtNoon)
+{
+    EXPECT_EQ(clock->GetDisplayMode(), 1);
+    clock->SetDisplayMode(0);
+    ASSERT_TRUE(system->SetTutorialStep(0x70, 3));
+    EXPECT_EQ(clock->GetDisplayMode(), 1);
 }
 
 TEST_F(TutorialChecks, ANewMonthAdvancesOncePopulationIsAboveTheTaskNumber)
