@@ -57,6 +57,7 @@ enum : Sint32
     kControllerBuilding = 3,
     kControllerButton = 4,
     kControllerState = 5,
+    kControllerHighlight = 8,
     kControllerFireOut = 12,
     kControllerPopulation = 13,
     kControllerPowerLine = 17,
@@ -201,7 +202,8 @@ bool cVYRTutorialController::StartCurrentTask()
     if (auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
         simulator && simulator->IsPaused())
         simulator->Unpause();
-    // Waits for gameui/: the city view's zoom becomes the task's zoom level.
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+        view->SetZoom(task->GetZoomLevel());
     // Waits for ui/: the tutorial window moves to the city view's right edge, top 0.
     if (auto* clock = VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock))
         clock->SetDisplayMode(kControllerClockNoon);
@@ -242,15 +244,18 @@ void cVYRTutorialController::NextTask()
         PostEndTutorial(true);
         return;
     }
-    // Waits for gameui/: unless the action is 8, drop the city view's current tool; stop the
-    // flashing item menu's items.
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
+        view && current->GetAction() != kControllerHighlight)
+        view->PopInputControl(false);
+    // Waits for gameui/: stop the flashing item menu's items.
     current->EndTask();
     mSystem.IncrementStep();
     mCurrent = Sint64{mSystem.GetStep()} + base;
     if (cVYRTutorialTask* task = GetCurrentTask())
     {
         SetHTMLText(task->GetInstructionText());
-        // Waits for gameui/: the city view's zoom becomes the task's zoom level.
+        if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+            view->SetZoom(task->GetZoomLevel());
         task->BeginTask();
         // Waits for ui/: move the tutorial window to the base point plus the task's offsets,
         // each at least 0.

@@ -11,6 +11,8 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/cIVYRViewCamera.h"
 #include "resdb/VYRLocalizedText.h"
 #include "script/cIKWLuaState.h"
 #include "script/cKWLuaListReader.h"
@@ -72,6 +74,23 @@ bool _TaskCityCells(const KWRect& rect, Sint64& x1, Sint64& z1, Sint64& x2, Sint
     x2 = std::min(right, maxX);
     z2 = std::min(bottom, maxZ);
     return true;
+}
+
+// The view's camera looks at the cell's corner on the ground; a cell outside the city moves
+// nothing.
+void _TaskCentreCamera(Sint32 x, Sint32 z)
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cIVYRViewCamera* camera = view ? view->GetCamera() : nullptr;
+    if (!terrain || !camera || x < 0 || z < 0 ||
+        static_cast<Uint32>(x) >= terrain->GetCellCountX() ||
+        static_cast<Uint32>(z) >= terrain->GetCellCountZ())
+        return;
+    const Float32 size = terrain->GetCellSize();
+    const Float32 worldX = static_cast<Float32>(x) * size;
+    const Float32 worldZ = static_cast<Float32>(z) * size;
+    camera->SetTarget({worldX, terrain->GetAltitude(worldX, worldZ), worldZ});
 }
 
 cIVYRCitySituationManager* _TaskSituations()
@@ -280,10 +299,7 @@ bool cVYRTutorialTask::BeginTask()
         mCameraZ = static_cast<Sint32>((Sint64{mRect.top} + mRect.bottom) / 2);
     }
     if (mCameraX != 0 && mCameraZ != 0)
-    {
-        // Waits for render/: the city renderer's camera control takes the cell's centre target
-        // (x and z times the cell size, the terrain height there) when the cell is in the city.
-    }
+        _TaskCentreCamera(mCameraX, mCameraZ);
     switch (mAction)
     {
         case kTaskActionZoning:

@@ -35,16 +35,18 @@
 namespace
 {
 
-// Tutorial 0x50: a zoning task of zone type 2 over cells 2..4 x 2..3, then a highlight task.
+// Tutorial 0x50: a zoning task of zone type 2 over cells 2..4 x 2..3, then a highlight task;
+// tutorial 0x53 that highlight, then a building placement. Each task zooms to its action.
 constexpr const char* kControllerScripts = R"(
 tutorial_registry = { tutorials = {
     [0x50] = { order = 1, task_first = 1, task_count = 2, region_dir = "k" },
     [0x51] = { order = 2, task_first = 2, task_count = 2147483647, region_dir = "k" } } }
 local function task(action, text) return { instruction_msg = text, try_again_msg = "text@77",
-    zoomLevel = 1, cameraX = 0, cameraZ = 0, window_offsetX = 0, window_offsetY = 0,
+    zoomLevel = action, cameraX = 0, cameraZ = 0, window_offsetX = 0, window_offsetY = 0,
     no_edge_scroll = 0, csi = 0, task_action = { function_index = action, startX = 2,
     startZ = 2, endX = 4, endZ = 3, extraData = 2, target_guid = "a1" } } end
 tutorial_registry.tutorials[0x52] = { task_first = 3, task_count = 1 }
+tutorial_registry.tutorials[0x53] = { task_first = 2, task_count = 2 }
 tutorialtasks = { task(1, "text@1"), task(8, "text@2"), task(3, "text@3") }
 )";
 
@@ -237,6 +239,30 @@ TEST_F(TutorialController, PointerActionsAreHeldToTheTaskRectangle)
             << std::hex << r.tutorial << " " << r.step << " " << r.phase << " " << r.x << ","
             << r.y;
     }
+}
+
+TEST_F(TutorialController, TheCityViewZoomsForEachTaskAndLosesTheToolOnlyAfterActions)
+{
+    cTestCityView view;
+    VYRSetCachedView3DWin(&view);
+    ASSERT_TRUE(system->SetTutorialStep(0x50, 0));
+    EXPECT_EQ(view.zooms, std::vector<Sint32>{1});
+    // The zoning tool goes once the zoning is done.
+    Zone({1, 1, 5, 5}, 2);
+    ASSERT_EQ(system->GetStep(), 1u);
+    EXPECT_EQ(view.zooms, (std::vector<Sint32>{1, 8}));
+    EXPECT_EQ(view.pops, std::vector<bool>{false});
+    // After a highlight the player keeps the tool.
+    ASSERT_TRUE(system->SetTutorialStep(0x53, 0));
+    EXPECT_FALSE(controller->OnLinkFollowed(kVYRTutorialNextLink));
+    EXPECT_EQ(system->GetCurrentTask()->GetAction(), 3);
+    EXPECT_EQ(view.zooms, (std::vector<Sint32>{1, 8, 8, 3}));
+    EXPECT_EQ(view.pops, std::vector<bool>{false});
+    // The end closes the item menu's popup, then the others.
+    EXPECT_TRUE(view.closes.empty());
+    system->EndTutorial(false);
+    EXPECT_EQ(view.closes, (std::vector<std::string>{"item menu", "popups"}));
+    VYRSetCachedView3DWin(nullptr);
 }
 
 TEST_F(TutorialController, PointerActionsNeedTheCityView)

@@ -9,6 +9,7 @@
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/EffectStandIns.h"
+#include "tests/networks/TestCityView.h"
 #include "tests/simulation/WrappedLot.h"
 #include "tests/terrain/cTestTerrain.h"
 
@@ -26,6 +27,15 @@ class cTaskTerrain : public cStandIn<cTestTerrain>
 public:
     Uint32 GetCellCountX() const override { return 64; }
     Uint32 GetCellCountZ() const override { return 64; }
+    Float32 GetCellSize() const override { return 16.0f; }
+    Float32 GetAltitude(Float32 x, Float32 z) const override { return x / 2.0f + z / 4.0f; }
+};
+
+class cTutorialCameraView final : public cTestCityView
+{
+public:
+    cIVYRViewCamera* GetCamera() const override { return camera; }
+    cIVYRViewCamera* camera = nullptr;
 };
 
 class TutorialTask : public ::testing::Test
@@ -133,10 +143,17 @@ TEST_F(TutorialTask, TextReferencesNameTheTutorialTextsAndShowWhenMissing)
 
 TEST_F(TutorialTask, TheCameraGoesToTheCentreOnlyWhenBothCoordinatesAreZero)
 {
+    cTestViewCamera camera;
+    cTutorialCameraView view;
+    view.camera = &camera;
+    VYRSetCachedView3DWin(&view);
     auto centred = Loaded("{ " + Rect(8, 2, 4, 7, 9) + " }");
     ASSERT_TRUE(centred->BeginTask());
     EXPECT_EQ(centred->GetCameraX(), 4);
     EXPECT_EQ(centred->GetCameraZ(), 6);
+    EXPECT_EQ(camera.targetsSet, 1);
+    EXPECT_EQ(std::vector<Float32>(camera.target, camera.target + 3),
+              (std::vector<Float32>{64.0f, 56.0f, 96.0f}));
     EXPECT_TRUE(centred->IsBegun());
     EXPECT_TRUE(centred->EndTask());
     EXPECT_FALSE(centred->IsBegun());
@@ -148,6 +165,18 @@ TEST_F(TutorialTask, TheCameraGoesToTheCentreOnlyWhenBothCoordinatesAreZero)
     fixed->BeginTask();
     EXPECT_EQ(fixed->GetCameraX(), 0);
     EXPECT_EQ(fixed->GetCameraZ(), 3);
+    EXPECT_EQ(camera.targetsSet, 1);
+
+    // A cell outside the city moves nothing.
+    for (const char* cell :
+         {"cameraX = 64, cameraZ = 3", "cameraX = -1, cameraZ = 3", "cameraX = 3, cameraZ = 64"})
+    {
+        std::string entry = Rect(8, 2, 4, 7, 9);
+        entry.replace(entry.find("cameraX = 0, cameraZ = 0"), 24, cell);
+        Loaded("{ " + entry + " }")->BeginTask();
+        EXPECT_EQ(camera.targetsSet, 1) << cell;
+    }
+    VYRSetCachedView3DWin(nullptr);
 }
 
 TEST_F(TutorialTask, LinesStartWithTheirEndsCoveredAndCompleteCellByCell)
