@@ -19,11 +19,13 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/window/cIKWWin.h"
 #include "util/PXNumbers.h"
 #include "util/PXText.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -38,6 +40,10 @@ constexpr Sint32 kTaskActionHighlight = 8;
 constexpr Sint32 kTaskActionDispatch = 9;
 constexpr Sint32 kTaskActionPowerLine = 17;
 constexpr Uint32 kTaskFireCause = 6;
+// Before the city is established its panel's buttons stand in a window of their own.
+constexpr Uint32 kTaskEstablishedPanelID = 0x0a78827a;
+constexpr Uint32 kTaskStartPanelID = 0xc991eda8;
+constexpr Uint32 kTaskStartPanelButtons[] = {0xa9ed5617, 0x69b9324a, 0x4a551a6b};
 
 // The number under the key of the table at the index; false leaves the value alone.
 bool _TaskNumber(cIKWLuaState* state, int table, const char* key, Sint32& out)
@@ -429,4 +435,50 @@ bool cVYRTutorialTask::CoverCell(Sint32 x, Sint32 z)
             all = all && cell.covered;
         }
     return all;
+}
+
+cIKWWin* cVYRTutorialTask::FindTargetWindow(cIKWWin* root) const
+{
+    if (!root)
+        return nullptr;
+    const cIVYRCity* city = VYRGetCity();
+    const bool established = city && city->IsEstablished();
+    cIKWWin* result = nullptr;
+    for (const Uint32 id : mTargetIds)
+    {
+        cIKWWin* window = id != 0 ? root->FindWindowByID(id) : nullptr;
+        if (!window)
+            continue;
+        window->SetFlag(kKWWinFlagEnabled, true);
+        if (result)
+            continue;
+        cIKWWin* target = window;
+        bool shown = window->GetFlag(kKWWinFlagVisible);
+        // One detour only: a start panel inside the established one would walk for ever.
+        bool detoured = false;
+        for (cIKWWin* current = window; current && current != root;)
+        {
+            if (!shown)
+                break;
+            shown = current->GetFlag(kKWWinFlagVisible);
+            cIKWWin* parent = current->GetParent();
+            cIKWWin* start = nullptr;
+            if (!established && !detoured && parent && parent->GetID() == kTaskEstablishedPanelID)
+                start = root->FindWindowByID(kTaskStartPanelID);
+            if (!start)
+            {
+                current = parent;
+                continue;
+            }
+            detoured = true;
+            if (std::find(std::begin(kTaskStartPanelButtons), std::end(kTaskStartPanelButtons),
+                          id) != std::end(kTaskStartPanelButtons))
+                if (cIKWWin* twin = start->GetChildByID(id))
+                    target = twin;
+            current = start;
+        }
+        if (shown)
+            result = target;
+    }
+    return result;
 }
