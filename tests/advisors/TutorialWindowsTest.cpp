@@ -17,6 +17,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -302,6 +303,16 @@ TEST_F(TutorialWindows, BeforeTheCityIsEstablishedAStartPanelButtonStandsInForIt
     controller->RefreshWindowStates();
     EXPECT_EQ(controller->GetHighlightedWindow(), before.get());
     EXPECT_EQ(controller->GetCurrentTask()->FindTargetWindow(view.window.get()), nullptr);
+}
+
+TEST_F(TutorialWindows, AStartPanelInsideTheEstablishedOneIsVisitedOnce)
+{
+    // The walk up from the start panel meets the established panel again.
+    cKWRefPtr<cIKWWin> start(view.window->FindWindowByID(0xc991eda8));
+    view.window->RemoveChild(start.get());
+    hiddenTarget->GetParent()->AddChild(start.get());
+    ASSERT_TRUE(system->SetTutorialStep(0x80, 2));
+    EXPECT_EQ(controller->GetHighlightedWindow(), startTarget);
 }
 
 TEST_F(TutorialWindows, TheCloseButtonOpensTheQuitDialogModally)
