@@ -33,6 +33,7 @@ public:
     virtual Uint32 GetMinute() const = 0;
     // Running through day and night, or fixed at noon or midnight.
     virtual Uint32 GetMode() const { return kVYRClockModeCycle; }
+    virtual void SetDisplayMode(Sint32) {}
     // The clock hour lies in the night window, when street and vehicle lights are on.
     virtual bool IsLightingPeriod() const { return false; }
     // The display hour lies in the night window.

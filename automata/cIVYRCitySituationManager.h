@@ -25,7 +25,9 @@ public:
     // What the drive mode, the avatars and the console ask.
     // The player's drive input waits while it is true.
     virtual bool IsCountingDown() const { return false; }
+    // The switch of the city situations: whether offered automata carry their marker.
     virtual bool GetShowOfferMarkers() const { return true; }
+    virtual void SetShowOfferMarkers(bool) {}
     virtual void ResetSuccessCounts() {}
     // The callback target hears when the drive ends.
     virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) {}

@@ -68,6 +68,8 @@ public:
     virtual bool DoWindowNotification(const Uint32 (&)[4]) { return false; }
     // The camera's zoom level, 0 (farthest) to 5.
     virtual Uint32 GetZoom() const { return 0; }
+    // Kept within the view's zoom range.
+    virtual void SetZoom(Sint32) {}
     // Where the camera stands; false while it has none.
     virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
@@ -93,6 +95,9 @@ public:
     }
     // The cursor the view shows while no control sets its own.
     virtual void SetViewCursor(Uint32) {}
+    // The item menu's popup; ClosePopups closes it with every other popup.
+    virtual void CloseItemMenuPopup() {}
+    virtual void ClosePopups() {}
 };
 
 // The city's view window, without a reference; null while there is none.

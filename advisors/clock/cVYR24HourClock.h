@@ -47,7 +47,7 @@ public:
     bool Read(cIKWReadStream& stream) override;
     Uint32 GetClassID() const override { return kVYR24HourClockCID; }
 
-    void SetDisplayMode(Sint32 mode);
+    void SetDisplayMode(Sint32 mode) override;
     Sint32 GetDisplayMode() const { return mDisplayMode; }
     Uint32 GetMode() const override { return static_cast<Uint32>(mDisplayMode); }
     void GetDayFraction(Float32& out) const;

@@ -21,7 +21,8 @@ std::string _LegacyLowerTrimmed(std::string_view text)
     return lower;
 }
 
-void _LegacyParseComment(std::string_view comment, std::vector<sVYRLegacySetting>& out)
+void _LegacyParseComment(std::string_view comment, Uint32 index,
+                         std::vector<sVYRLegacySetting>& out)
 {
     bool first = true;
     size_t at = 0;
@@ -53,7 +54,7 @@ void _LegacyParseComment(std::string_view comment, std::vector<sVYRLegacySetting
             if (!value.empty() && value.back() == '"')
                 value.pop_back();
         }
-        out.push_back({cPXString(key.c_str()), cPXString(value.c_str())});
+        out.push_back({cPXString(key.c_str()), cPXString(value.c_str()), index});
     }
 }
 } // namespace
@@ -63,7 +64,7 @@ std::vector<sVYRLegacySetting> VYRParseLegacyComments(const char* text)
     std::vector<sVYRLegacySetting> settings;
     const std::string_view all(text ? text : "");
     size_t at = 0;
-    while (true)
+    for (Uint32 index = 0;; ++index)
     {
         const size_t open = all.find(kLegacyOpen, at);
         if (open == std::string_view::npos)
@@ -71,7 +72,7 @@ std::vector<sVYRLegacySetting> VYRParseLegacyComments(const char* text)
         const size_t close = all.find(kLegacyClose, open + kLegacyOpen.size());
         if (close == std::string_view::npos)
             break;
-        _LegacyParseComment(all.substr(open, close + kLegacyClose.size() - open), settings);
+        _LegacyParseComment(all.substr(open, close + kLegacyClose.size() - open), index, settings);
         at = close + kLegacyClose.size();
     }
     return settings;

@@ -10,6 +10,8 @@ struct sVYRLegacySetting
 {
     cPXString key;
     cPXString value;
+    // Which comment of the text it came from, from 0: each comment picks its own window.
+    Uint32 comment = 0;
 };
 
 // The settings of every legacy comment of the text, comments in order; a comment whose first

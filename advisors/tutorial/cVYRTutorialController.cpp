@@ -1,5 +1,6 @@
 #include "advisors/tutorial/cVYRTutorialController.h"
 
+#include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRTutorialRegistry.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
@@ -12,8 +13,10 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -22,17 +25,30 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerLineOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinGen.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWin.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/KWRect.h"
+#include "util/PXNumbers.h"
 #include "util/cIKWString.h"
+#include "util/cKWVariant.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace
 {
@@ -40,10 +56,20 @@ constexpr Uint32 kControllerMessages[] = {kVYRMessageZoningChange,   kVYRMessage
                                           kMessageTypeDispatchBegin, kMessageTypeDispatchEnd,
                                           kVYRMessageZurNewMonth,    kVYRMessageRemoveOccupant,
                                           kMessageStateChanged};
-constexpr Uint32 kControllerWindowNotificationIID = 0x22e85d8e;
 constexpr Uint32 kControllerIgnoredZone = 15;
 constexpr Uint32 kControllerFireDispatch = 1;
 constexpr Uint8 kControllerLotStateDone = 6;
+constexpr Sint32 kControllerClockNoon = 1;
+// Button blinking: until stopped, stop, and the period of both.
+constexpr Sint32 kControllerBlinkOn = 0x7FFFFFFF;
+constexpr Sint32 kControllerBlinkOff = 0;
+constexpr Uint32 kControllerBlinkPeriod = 200;
+// The quit dialog's texts lose their style flag 1.
+constexpr Uint32 kControllerQuitTexts[] = {0xca62395f, 0xca623979};
+constexpr Uint32 kControllerQuitTextFlag = 1;
+constexpr Sint32 kControllerQuitX = 50;
+constexpr Sint32 kControllerQuitY = 120;
+constexpr Sint32 kControllerModalEnd = 1;
 // Network pieces that are only previews or in removal.
 constexpr Uint32 kControllerSkippedPieceFlags = 0x80000000u | 0x200000u;
 
@@ -54,8 +80,12 @@ enum : Sint32
     kControllerBuilding = 3,
     kControllerButton = 4,
     kControllerState = 5,
+    kControllerHighlight = 8,
+    // Not among the task actions, but it stops the blinking as 12 and 13 do.
+    kControllerAction11 = 11,
     kControllerFireOut = 12,
     kControllerPopulation = 13,
+    kControllerPointedWindow = 16,
     kControllerPowerLine = 17,
 };
 
@@ -71,6 +101,67 @@ cIVYRTutorialRegistry* _ControllerRegistry()
     cIVYRApp* app = VYRGetCachedApp();
     return app ? app->GetTutorialRegistry() : nullptr;
 }
+
+// Keyed as the region screen's layouts are: type 0, the layout word in the group.
+cKWPersistResourceKey _ControllerLayout(Uint32 instance)
+{
+    return cKWPersistResourceKey(0, kKWWinLayoutResourceType, instance);
+}
+
+// The city view's own window, or null.
+cKWRefPtr<cIKWWin> _ControllerViewWindow()
+{
+    cKWRefPtr<cIKWWin> window;
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+        view->QueryInterface(kKWWinIID, window.AsPPVoid());
+    return window;
+}
+
+// The base point moved by a task's offset, never left of or above the screen.
+Sint32 _ControllerOffset(Sint32 base, Sint32 offset)
+{
+    return static_cast<Sint32>(std::clamp<Sint64>(Sint64{base} + offset, 0, 0x7FFFFFFF));
+}
+
+void _ControllerBlink(cIKWWin* window, Sint32 count)
+{
+    cKWRefPtr<cIKWWinBtn> button;
+    if (window && window->QueryInterface(kKWWinBtnIID, button.AsPPVoid()))
+        button->Blink(count, kControllerBlinkPeriod);
+}
+
+// Counts by window id across one walk of the window trees.
+std::map<Uint32, Uint32>& _ControllerVisits()
+{
+    static std::map<Uint32, Uint32> visits;
+    return visits;
+}
+
+void _ControllerWalk(cIKWWin* window, const cVYRTutorialTask* task);
+
+// The enable walk without a task: every button is enabled. The restrict walk with one: only the
+// task's target buttons are, and all below a target window.
+bool _ControllerWalkChild(cIKWWin*, Uint32, void* child, void* context)
+{
+    auto* window = static_cast<cIKWWin*>(child);
+    const auto* task = static_cast<const cVYRTutorialTask*>(context);
+    const bool target = task && task->IsTargetID(window->GetID());
+    // An id counted twice is left alone, but what lies below it is walked.
+    if (++_ControllerVisits()[window->GetID()] <= 2)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        if (window->QueryInterface(kKWWinBtnIID, button.AsPPVoid()))
+            window->SetFlag(kKWWinFlagEnabled, !task || target);
+        // Waits for gameui/: an item menu allows every item, or only the task's first target.
+    }
+    _ControllerWalk(window, target ? nullptr : task);
+    return true;
+}
+
+void _ControllerWalk(cIKWWin* window, const cVYRTutorialTask* task)
+{
+    window->EnumChildren(kKWWinIID, &_ControllerWalkChild, const_cast<cVYRTutorialTask*>(task));
+}
 } // namespace
 
 cVYRTutorialController::cVYRTutorialController(cVYRTutorialSystem& system) : mSystem(system) {}
@@ -85,10 +176,10 @@ bool cVYRTutorialController::QueryInterface(Uint32 iid, void** out)
 {
     if (iid == kKWUnknownIID || iid == kKWMessageTargetIID)
         *out = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kKWWinGenHandlerIID)
+        *out = static_cast<cIKWWinGenHandler*>(this);
     else
         return false;
-    // Waits for ui/: the window-notification target interface (0x22e85d8e).
-    (void)kControllerWindowNotificationIID;
     AddRef();
     return true;
 }
@@ -126,12 +217,41 @@ bool cVYRTutorialController::_Range(Uint32 tutorialId, Sint64& base, Sint64& lim
            end - 1 <= static_cast<Sint64>(mTasks.size());
 }
 
+void cVYRTutorialController::_LoadWindows()
+{
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    cIKWWin* root = manager ? manager->GetMainWindow() : nullptr;
+    if (LoadWindowFromLayout(_ControllerLayout(kWindowLayout), root, kWindowID, kKWWinGenIID,
+                             mpWindow.AsPPVoid()) &&
+        mpWindow)
+    {
+        mpWindow->SetMsgHandler(static_cast<cIKWWinGenHandler*>(this));
+        KWRect area;
+        mpWindow->GetWindow()->GetArea(area);
+        mBaseX = area.left;
+        mBaseY = area.top;
+        // Waits for web/: the HTML view in the tutorial window's window 0x0a35f767.
+    }
+    const struct
+    {
+        cKWRefPtr<cIKWWin>& arrow;
+        Uint32 layout;
+        Uint32 id;
+    } arrows[] = {{mpArrowA, kArrowALayout, kArrowAID}, {mpArrowB, kArrowBLayout, kArrowBID}};
+    for (const auto& made : arrows)
+    {
+        made.arrow.Attach(CreateWindowFromLayout(_ControllerLayout(made.layout), nullptr, made.id));
+        if (made.arrow)
+        {
+            made.arrow->Hide();
+            made.arrow->SetFlag(kKWWinFlagIgnoreMouse, true);
+        }
+    }
+}
+
 bool cVYRTutorialController::Init()
 {
-    // Waits for ui/: load the tutorial window (0x00000000, 0x96a006b0, 0x0a2dd355), window
-    // 0x4a35b0f2, under the root with this as its notification target, note its left and top,
-    // and put the HTML view into its window 0x0a35f767; load arrows A and B hidden and deaf to
-    // the mouse.
+    _LoadWindows();
     mpLua = mSystem.GetLuaState();
     if (LoadTasks())
     {
@@ -198,9 +318,16 @@ bool cVYRTutorialController::StartCurrentTask()
     if (auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
         simulator && simulator->IsPaused())
         simulator->Unpause();
-    // Waits for gameui/: the city view's zoom becomes the task's zoom level.
-    // Waits for ui/: the tutorial window moves to the city view's right edge, top 0.
-    // Waits for advisors/: the 24-hour clock's display mode 1 (noon).
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+        view->SetZoom(task->GetZoomLevel());
+    if (const cKWRefPtr<cIKWWin> view = _ControllerViewWindow(); view && mpWindow)
+    {
+        mBaseX = view->GetWidth() - mpWindow->GetWindow()->GetWidth();
+        mBaseY = 0;
+        _MoveWindow(mBaseX, mBaseY);
+    }
+    if (auto* clock = VYRGetCachedCitySubsystemAs<cIVYR24HourClock>(kVYRSubsystem24HourClock))
+        clock->SetDisplayMode(kControllerClockNoon);
     return true;
 }
 
@@ -214,7 +341,7 @@ Sint32 cVYRTutorialController::SetTask(Uint32 tutorialId, Uint32 step)
     cVYRTutorialTask* current = GetCurrentTask();
     if (index < 0 || index >= static_cast<Sint64>(mTasks.size()) || index >= limit || !current)
         return -1;
-    // Waits for ui/: hide the shown arrow.
+    _HideArrow();
     current->EndTask();
     mCurrent = index;
     _NoteLastTask(limit);
@@ -227,7 +354,7 @@ void cVYRTutorialController::NextTask()
     cVYRTutorialTask* current = GetCurrentTask();
     if (!current)
         return;
-    // Waits for ui/: hide the shown arrow.
+    _HideArrow();
     Sint64 base = 0;
     Sint64 limit = 0;
     const bool range = _Range(mSystem.GetTutorialID(), base, limit);
@@ -238,18 +365,23 @@ void cVYRTutorialController::NextTask()
         PostEndTutorial(true);
         return;
     }
-    // Waits for gameui/: unless the action is 8, drop the city view's current tool; stop the
-    // flashing item menu's items.
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
+        view && current->GetAction() != kControllerHighlight)
+        view->PopInputControl(false);
+    // Waits for gameui/: stop the flashing item menu's items.
     current->EndTask();
+    if (current->GetAction() == kControllerButton)
+        _HideArrow();
     mSystem.IncrementStep();
     mCurrent = Sint64{mSystem.GetStep()} + base;
     if (cVYRTutorialTask* task = GetCurrentTask())
     {
         SetHTMLText(task->GetInstructionText());
-        // Waits for gameui/: the city view's zoom becomes the task's zoom level.
+        if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+            view->SetZoom(task->GetZoomLevel());
         task->BeginTask();
-        // Waits for ui/: move the tutorial window to the base point plus the task's offsets,
-        // each at least 0.
+        _MoveWindow(_ControllerOffset(mBaseX, task->GetWindowOffsetX()),
+                    _ControllerOffset(mBaseY, task->GetWindowOffsetY()));
     }
     PostSelfMessage(kSelfRefresh);
     _NoteLastTask(limit);
@@ -271,30 +403,136 @@ void cVYRTutorialController::PostEndTutorial(bool completed)
 
 void cVYRTutorialController::Detach()
 {
-    // Waits for ui/: clear the visit map and walk the city view's windows with the enable walk.
+    if (const cKWRefPtr<cIKWWin> view = _ControllerViewWindow())
+    {
+        _ControllerVisits().clear();
+        _ControllerWalk(view.get(), nullptr);
+    }
     mbDetached = true;
     if (cVYRTutorialTask* task = GetCurrentTask())
         task->EndTask();
     if (mbRegistered)
         _RegisterMessages(false);
-    // Waits for ui/: destroy the tutorial window and the arrows, stop the highlighted window's
-    // blinking.
+    if (mpWindow)
+    {
+        // The window holds its handler: letting go here ends the pair's hold on each other.
+        cIKWWin* window = mpWindow->GetWindow();
+        mpWindow->SetMsgHandler(nullptr);
+        if (cIKWWinMgr* manager = window->GetWinMgr())
+            manager->DestroyWindow(window);
+        mpWindow.Reset();
+    }
+    mpQuitDialog.Reset();
+    mpShownArrow.Reset();
+    for (cKWRefPtr<cIKWWin>* arrow : {&mpArrowA, &mpArrowB})
+    {
+        if (*arrow)
+            if (cIKWWinMgr* manager = (*arrow)->GetWinMgr())
+                manager->DestroyWindow(arrow->get());
+        arrow->Reset();
+    }
+    _StopHighlight();
     mbDispatchRunning = false;
+}
+
+void cVYRTutorialController::_HideArrow()
+{
+    if (mpShownArrow)
+        mpShownArrow->Hide();
+    mpShownArrow.Reset();
+}
+
+void cVYRTutorialController::_StopHighlight()
+{
+    _ControllerBlink(mpHighlighted.get(), kControllerBlinkOff);
+    mpHighlighted.Reset();
+}
+
+void cVYRTutorialController::_MoveWindow(Sint32 x, Sint32 y)
+{
+    if (mpWindow)
+        mpWindow->GetWindow()->MoveTo(x, y);
 }
 
 void cVYRTutorialController::RefreshWindowStates()
 {
     cVYRTutorialTask* task = GetCurrentTask();
-    if (!task)
+    const cKWRefPtr<cIKWWin> root = _ControllerViewWindow();
+    if (!task || !root)
         return;
-    // Waits for ui/: the restrict walk over the city view window.
+    _ControllerVisits().clear();
+    _ControllerWalk(root.get(), task);
     if (mbSkipNextHighlight)
     {
         mbSkipNextHighlight = false;
         return;
     }
-    // Waits for ui/: by action, stop the blinking (11, 12, 13), point the arrow at the target
-    // guid's window (16) or make the task's first shown target blink and point at it.
+    const Sint32 action = task->GetAction();
+    if (action == kControllerAction11 || action == kControllerFireOut ||
+        action == kControllerPopulation)
+    {
+        _StopHighlight();
+        return;
+    }
+    if (action == kControllerPointedWindow)
+    {
+        if (cIKWWin* window = root->FindWindowByID(task->GetTargetGuid()))
+        {
+            PostSelfMessage(kSelfPointAtWindow, 0, 0, 0, window);
+            window->SetFlag(kKWWinFlagEnabled, true);
+        }
+        return;
+    }
+    cIKWWin* target = task->FindTargetWindow(root.get());
+    if (!target)
+        return;
+    PostSelfMessage(kSelfPointAtWindow, 0, 0, 0, target);
+    target->SetFlag(kKWWinFlagEnabled, true);
+    if (target != mpHighlighted.get())
+    {
+        _StopHighlight();
+        _ControllerBlink(target, kControllerBlinkOn);
+        mpHighlighted = target;
+    }
+}
+
+void cVYRTutorialController::PointArrowAt(Sint32 left, Sint32 top, Sint32 right, Sint32)
+{
+    _HideArrow();
+    const cVYRTutorialTask* task = GetCurrentTask();
+    const bool points =
+        task && (task->GetAction() == kControllerPointedWindow ||
+                 (task->GetAction() == kControllerButton && task->GetExtraData() != 0));
+    if (!mpArrowA || !mpArrowB || !points)
+        return;
+    KWRect screen;
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+        if (cIKWWin* root = manager->GetMainWindow())
+            root->GetScreenArea(screen);
+    // A target in the left half of the screen has the arrow on its right.
+    const bool leftHalf = Sint64{left} + right < Sint64{screen.left} + screen.right;
+    cIKWWin* arrow = leftHalf ? mpArrowA.get() : mpArrowB.get();
+    const Sint32 x = leftHalf ? right : left - arrow->GetWidth();
+    const Sint32 y = top - arrow->GetHeight();
+    _ControllerBlink(arrow->FindWindowByID(leftHalf ? kArrowAButton : kArrowBButton),
+                     kControllerBlinkOn);
+    arrow->MoveTo(x, y);
+    arrow->BringToFront();
+    arrow->Show();
+    mpShownArrow = arrow;
+}
+
+void cVYRTutorialController::PointArrowAtWindow(cIKWWin* window)
+{
+    if (!window)
+        return;
+    Sint32 left = 0;
+    Sint32 top = 0;
+    Sint32 right = window->GetWidth() - 1;
+    Sint32 bottom = window->GetHeight() - 1;
+    window->WindowToScreen(left, top);
+    window->WindowToScreen(right, bottom);
+    PointArrowAt(left, top, right, bottom);
 }
 
 void cVYRTutorialController::OnItemMenuShown(cIKWUnknown*)
@@ -337,10 +575,34 @@ void cVYRTutorialController::SetHTMLText(const cIKWString& text)
 
 void cVYRTutorialController::ApplyLegacyComments(const cIKWString& text)
 {
+    if (!mpWindow)
+        return;
     mLegacySettings = VYRParseLegacyComments(text.ToChar());
-    // Waits for ui/: apply the settings to the tutorial window's descendants in order: "id"
-    // picks the window, "winflag_visible" and "winflag_enabled" set its flags for "yes", "href"
-    // attaches the link under key 0x0a8fe6cb.
+    cIKWWin* window = mpWindow->GetWindow();
+    cIKWWin* current = nullptr;
+    Uint32 comment = 0;
+    for (const sVYRLegacySetting& setting : mLegacySettings)
+    {
+        if (setting.comment != comment)
+            current = nullptr;
+        comment = setting.comment;
+        const char* key = setting.key.ToChar();
+        const bool yes = std::strcmp(setting.value.ToChar(), "yes") == 0;
+        if (std::strcmp(key, "id") == 0)
+            current = window->FindWindowByID(PXHexToUint32(setting.value.ToChar()));
+        else if (!current)
+            continue;
+        else if (std::strcmp(key, "winflag_visible") == 0)
+            current->SetFlag(kKWWinFlagVisible, yes);
+        else if (std::strcmp(key, "winflag_enabled") == 0)
+            current->SetFlag(kKWWinFlagEnabled, yes);
+        else if (std::strcmp(key, "href") == 0 && !setting.value.IsEmpty())
+        {
+            const cKWRefPtr<cKWVariant> link(cKWVariant::Create());
+            link->SetString(setting.value);
+            current->SetAttachedObject(kLinkObjectKey, link.get());
+        }
+    }
 }
 
 bool cVYRTutorialController::OnButtonClicked(Uint32 buttonId)
@@ -350,11 +612,11 @@ bool cVYRTutorialController::OnButtonClicked(Uint32 buttonId)
     switch (buttonId)
     {
         case kCloseButton:
-            // Waits for ui/: the quit dialog (0x00000000, 0x96a006b0, 0xeaaeec1b), run modally.
+            OpenQuitDialog();
             break;
         case kQuitLeaveButton:
         {
-            // Waits for ui/: end the quit dialog's modal run and hide it.
+            _EndQuitDialog();
             GetCurrentTask()->EndTask();
             SendGameMessageNow(kVYRMessageTutorial_EndTutorial, mbLastTask ? 0 : 1);
             if (auto* simulator =
@@ -365,9 +627,11 @@ bool cVYRTutorialController::OnButtonClicked(Uint32 buttonId)
             break;
         }
         case kQuitEndButton:
+            _EndQuitDialog();
             PostEndTutorial(mbLastTask);
             break;
         case kQuitCancelButton:
+            _EndQuitDialog();
             break;
         default:
             // Waits for web/: the HTML view opens the link a legacy comment attached to the
@@ -375,6 +639,74 @@ bool cVYRTutorialController::OnButtonClicked(Uint32 buttonId)
             break;
     }
     return true;
+}
+
+void cVYRTutorialController::_EndQuitDialog()
+{
+    if (!mpQuitDialog)
+        return;
+    if (cIKWWinMgr* manager = mpQuitDialog->GetWinMgr())
+        manager->EndModal(mpQuitDialog.get(), kControllerModalEnd);
+    mpQuitDialog->Hide();
+}
+
+void cVYRTutorialController::OpenQuitDialog()
+{
+    if (!mpWindow)
+        return;
+    cIKWWin* window = mpWindow->GetWindow();
+    if (!mpQuitDialog)
+    {
+        mpQuitDialog.Attach(
+            CreateWindowFromLayout(_ControllerLayout(kQuitLayout), window, kQuitID));
+        if (!mpQuitDialog)
+            return;
+        mpQuitDialog->BringToFront();
+        mpQuitDialog->MoveTo(kControllerQuitX, kControllerQuitY);
+        mpQuitDialog->SetNotifyTarget(window);
+        for (const Uint32 id : {kQuitLeaveButton, kQuitCancelButton, kQuitEndButton})
+            if (cIKWWin* button = mpQuitDialog->FindWindowByID(id))
+                button->SetNotifyTarget(window);
+        for (const Uint32 id : kControllerQuitTexts)
+        {
+            cKWRefPtr<cIKWWinTextEdit> text;
+            if (mpQuitDialog->FindWindowByIDAs(id, kKWWinTextEditIID, text.AsPPVoid()))
+                text->RemoveFlags(kControllerQuitTextFlag);
+        }
+    }
+    // The choice made in the modal run may end the tutorial and let go of the dialog.
+    const cKWRefPtr<cIKWWin> dialog = mpQuitDialog;
+    dialog->Show();
+    if (cIKWWinMgr* manager = dialog->GetWinMgr())
+        manager->DoModal(dialog.get());
+}
+
+bool cVYRTutorialController::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
+{
+    return msg && OnWindowNotification(window, *msg);
+}
+
+bool cVYRTutorialController::OnWindowNotification(cIKWWinGen* window, const KWWinMsg& msg)
+{
+    if (!mpWindow || window != mpWindow.get())
+        return false;
+    switch (msg.type)
+    {
+        case kKWWinMsgNotify:
+            return msg.word1 == kKWWinBtnMsgClicked &&
+                   OnButtonClicked(static_cast<Uint32>(msg.word2));
+        case kKWWinGenMsgAttached:
+            if (cIKWWin* close = mpWindow->GetWindow()->FindWindowByID(kCloseButton))
+                close->SetNotifyTarget(mpWindow->GetWindow());
+            return false;
+        case kLinkFollowedMsg:
+        {
+            const auto* link = reinterpret_cast<const cIKWString*>(msg.word2);
+            return !link || OnLinkFollowed(link->ToChar());
+        }
+        default:
+            return false;
+    }
 }
 
 bool cVYRTutorialController::OnLinkFollowed(const char* link)
@@ -449,10 +781,16 @@ void cVYRTutorialController::_OnSelfMessage(cIKWMessage* message)
         case kSelfFireWatch:
         {
             cVYRTutorialTask* task = GetCurrentTask();
-            if (mbDispatchRunning && task && task->GetAction() == kControllerFireOut)
+            if (!mbDispatchRunning || !task || task->GetAction() != kControllerFireOut)
+                break;
+            const cKWRefPtr<cIVYRFireDisasterManager> fires = VYRGetFireDisasterManager(
+                VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
+            if (fires && fires->GetBurningFireCount() > 0)
+                PostSelfMessage(kSelfFireWatch);
+            else
             {
-                // Waits for effects/: the fire disaster manager's count of fires; while it is
-                // above 0 the watch is posted again, at 0 the fire is out.
+                mbDispatchRunning = false;
+                NextTask();
             }
             break;
         }
@@ -466,8 +804,13 @@ void cVYRTutorialController::_OnSelfMessage(cIKWMessage* message)
             // Waits for gameui/: at 0 flash the item, keep the menu and point the arrow at it.
             break;
         case kSelfPointAtWindow:
-            // Waits for ui/: point the arrow at the window.
+        {
+            cKWRefPtr<cIKWWin> window;
+            if (cIKWUnknown* object = message->GetObject(2))
+                object->QueryInterface(kKWWinIID, window.AsPPVoid());
+            PointArrowAtWindow(window.get());
             break;
+        }
         default:
             break;
     }

@@ -2,12 +2,15 @@
 
 #include "advisors/tutorial/VYRTutorialLegacy.h"
 #include "framework/cIKWMessageTarget.h"
+#include "ui/window/cIKWWinGenHandler.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
 
 class cIKWLuaState;
 class cIKWString;
+class cIKWWin;
+class cIKWWinGen;
 class cVYRTutorialSystem;
 class cVYRTutorialTask;
 
@@ -17,8 +20,9 @@ constexpr Uint32 kVYRTutorialSelfMessageType = 0x4c05a5e6;
 constexpr const char* kVYRTutorialNextLink = "vyr://action/next_tutorial";
 
 // Runs the tutorial that the tutorial system plays: loads every task, begins and ends them, and
-// judges the player's actions from the game's messages.
-class cVYRTutorialController final : public cIKWMessageTarget
+// judges the player's actions from the game's messages. It handles the tutorial window's
+// notifications and keeps the city view's buttons to those the task needs.
+class cVYRTutorialController final : public cIKWMessageTarget, public cIKWWinGenHandler
 {
 public:
     enum eSelfKind : Uint32
@@ -33,6 +37,22 @@ public:
     static constexpr Uint32 kQuitLeaveButton = 0x6aaeec41;
     static constexpr Uint32 kQuitEndButton = 0x6aaeec42;
     static constexpr Uint32 kQuitCancelButton = 0x6aaeec43;
+    // The layouts (group 0 of the layout type) and their windows.
+    static constexpr Uint32 kWindowLayout = 0x0a2dd355;
+    static constexpr Uint32 kWindowID = 0x4a35b0f2;
+    static constexpr Uint32 kArrowALayout = 0x0a41be3e;
+    static constexpr Uint32 kArrowAID = 0x0a41c7b2;
+    static constexpr Uint32 kArrowBLayout = 0x0a41be3f;
+    static constexpr Uint32 kArrowBID = 0x0a41c7b3;
+    static constexpr Uint32 kQuitLayout = 0xeaaeec1b;
+    static constexpr Uint32 kQuitID = 0x6aaeec4a;
+    // The buttons that blink inside arrows A and B.
+    static constexpr Uint32 kArrowAButton = 0xea496354;
+    static constexpr Uint32 kArrowBButton = 0xea496355;
+    // Where a legacy comment's link is kept on its window.
+    static constexpr Uint32 kLinkObjectKey = 0x0a8fe6cb;
+    // The HTML view's notification of a followed link; word 2 the link text.
+    static constexpr Uint32 kLinkFollowedMsg = 0xe4a85d91;
     // Pointer phases of FilterCityPointer.
     static constexpr Sint32 kPointerPress = -1;
     static constexpr Sint32 kPointerDrag = 0;
@@ -69,8 +89,20 @@ public:
     bool OnLinkFollowed(const char* link);
     void PostSelfMessage(Uint32 kind, Uint32 word2 = 0, Uint32 word3 = 0, Uint32 word4 = 0,
                          cIKWUnknown* object = nullptr);
+    void OpenQuitDialog();
+    // The target's screen rectangle; the arrow shows only for the tasks that ask for it.
+    void PointArrowAt(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom);
+    void PointArrowAtWindow(cIKWWin* window);
+    // Notifications of the tutorial window; those of other windows are not taken.
+    bool OnWindowNotification(cIKWWinGen* window, const KWWinMsg& msg);
 
     bool DoMessage(cIKWMessage* message) override;
+    bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
+    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
+                         std::uintptr_t) override
+    {
+        return false;
+    }
 
     static bool TaskAllowsEdgeScroll(const cVYRTutorialTask* task);
     const std::vector<cKWRefPtr<cVYRTutorialTask>>& GetTasks() const { return mTasks; }
@@ -79,6 +111,10 @@ public:
     bool IsDispatchRunning() const { return mbDispatchRunning; }
     const cPXString& GetShownText() const { return mShownText; }
     const std::vector<sVYRLegacySetting>& GetLegacySettings() const { return mLegacySettings; }
+    cIKWWinGen* GetWindow() const { return mpWindow.get(); }
+    cIKWWin* GetShownArrow() const { return mpShownArrow.get(); }
+    cIKWWin* GetHighlightedWindow() const { return mpHighlighted.get(); }
+    cIKWWin* GetQuitDialog() const { return mpQuitDialog.get(); }
 
 private:
     // The tutorial's task indices [base, limit) within the loaded tasks; false for a tutorial
@@ -90,6 +126,11 @@ private:
     void _OnSelfMessage(cIKWMessage* message);
     void _OnInsertOccupant(cIKWMessage* message);
     void _OnDispatchBegin(cIKWMessage* message);
+    void _LoadWindows();
+    void _HideArrow();
+    void _StopHighlight();
+    void _MoveWindow(Sint32 x, Sint32 y);
+    void _EndQuitDialog();
 
     Uint32 mRefCount = 0;
     cVYRTutorialSystem& mSystem;
@@ -104,4 +145,12 @@ private:
     std::vector<cKWRefPtr<cVYRTutorialTask>> mTasks;
     cPXString mShownText;
     std::vector<sVYRLegacySetting> mLegacySettings;
+    cKWRefPtr<cIKWWinGen> mpWindow;
+    cKWRefPtr<cIKWWin> mpShownArrow;
+    cKWRefPtr<cIKWWin> mpArrowA;
+    cKWRefPtr<cIKWWin> mpArrowB;
+    cKWRefPtr<cIKWWin> mpQuitDialog;
+    cKWRefPtr<cIKWWin> mpHighlighted;
+    Sint32 mBaseX = 0;
+    Sint32 mBaseY = 0;
 };

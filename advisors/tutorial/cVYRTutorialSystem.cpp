@@ -14,6 +14,7 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "script/cIKWLuaState.h"
@@ -161,7 +162,11 @@ bool cVYRTutorialSystem::EndTutorial(bool completed)
     if (completed)
         if (cIVYRTutorialRegistry* registry = _TutorialRegistry())
             registry->SetTutorialInProgress(mTutorialID, false);
-    // Waits for gameui/: close the city view's item menu popup, then its popups.
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+    {
+        view->CloseItemMenuPopup();
+        view->ClosePopups();
+    }
     mbRunning = false;
     mbEndedIncomplete = !completed;
     return completed;

@@ -1,24 +1,32 @@
 #include "advisors/tutorial/cVYRTutorialTask.h"
 
 #include "advisors/tutorial/VYRTutorialNumbers.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cVYRCellSpiralIterator.h"
+#include "effects/VYREffectCellRect.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/cIVYRViewCamera.h"
 #include "resdb/VYRLocalizedText.h"
 #include "script/cIKWLuaState.h"
 #include "script/cKWLuaListReader.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/window/cIKWWin.h"
 #include "util/PXNumbers.h"
 #include "util/PXText.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace
 {
@@ -31,6 +39,11 @@ constexpr Sint32 kTaskActionStateChange = 5;
 constexpr Sint32 kTaskActionHighlight = 8;
 constexpr Sint32 kTaskActionDispatch = 9;
 constexpr Sint32 kTaskActionPowerLine = 17;
+constexpr Uint32 kTaskFireCause = 6;
+// Before the city is established its panel's buttons stand in a window of their own.
+constexpr Uint32 kTaskEstablishedPanelID = 0x0a78827a;
+constexpr Uint32 kTaskStartPanelID = 0xc991eda8;
+constexpr Uint32 kTaskStartPanelButtons[] = {0xa9ed5617, 0x69b9324a, 0x4a551a6b};
 
 // The number under the key of the table at the index; false leaves the value alone.
 bool _TaskNumber(cIKWLuaState* state, int table, const char* key, Sint32& out)
@@ -67,6 +80,35 @@ bool _TaskCityCells(const KWRect& rect, Sint64& x1, Sint64& z1, Sint64& x2, Sint
     x2 = std::min(right, maxX);
     z2 = std::min(bottom, maxZ);
     return true;
+}
+
+// The view's camera looks at the cell's corner on the ground; a cell outside the city moves
+// nothing.
+void _TaskCentreCamera(Sint32 x, Sint32 z)
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cIVYRViewCamera* camera = view ? view->GetCamera() : nullptr;
+    if (!terrain || !camera || x < 0 || z < 0 ||
+        static_cast<Uint32>(x) >= terrain->GetCellCountX() ||
+        static_cast<Uint32>(z) >= terrain->GetCellCountZ())
+        return;
+    const Float32 size = terrain->GetCellSize();
+    const Float32 worldX = static_cast<Float32>(x) * size;
+    const Float32 worldZ = static_cast<Float32>(z) * size;
+    camera->SetTarget({worldX, terrain->GetAltitude(worldX, worldZ), worldZ});
+}
+
+cIVYRCitySituationManager* _TaskSituations()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
+        kVYRSubsystemCitySituationManager);
+}
+
+// The edge one beyond the last cell; the last representable cell keeps its edge.
+Sint32 _TaskFarEdge(Sint32 cell)
+{
+    return cell < std::numeric_limits<Sint32>::max() ? cell + 1 : cell;
 }
 
 bool _TaskIsLine(Sint32 action)
@@ -263,10 +305,7 @@ bool cVYRTutorialTask::BeginTask()
         mCameraZ = static_cast<Sint32>((Sint64{mRect.top} + mRect.bottom) / 2);
     }
     if (mCameraX != 0 && mCameraZ != 0)
-    {
-        // Waits for render/: the city renderer's camera control takes the cell's centre target
-        // (x and z times the cell size, the terrain height there) when the cell is in the city.
-    }
+        _TaskCentreCamera(mCameraX, mCameraZ);
     switch (mAction)
     {
         case kTaskActionZoning:
@@ -288,8 +327,11 @@ bool cVYRTutorialTask::BeginTask()
         default:
             break;
     }
-    // Waits for automata/: save the city situation manager's switch and set it to the task's.
-    mbSavedCitySituations = mbCitySituations;
+    if (cIVYRCitySituationManager* situations = _TaskSituations())
+    {
+        mbSavedCitySituations = situations->GetShowOfferMarkers();
+        situations->SetShowOfferMarkers(mbCitySituations);
+    }
     mbBegun = true;
     return true;
 }
@@ -304,7 +346,9 @@ bool cVYRTutorialTask::EndTask()
 {
     if (!mbBegun)
         return true;
-    // Waits for automata/: restore the city situation manager's switch when it differs.
+    if (cIVYRCitySituationManager* situations = _TaskSituations();
+        situations && situations->GetShowOfferMarkers() != mbSavedCitySituations)
+        situations->SetShowOfferMarkers(mbSavedCitySituations);
     if (mpHighlight)
     {
         mpHighlight->Stop(0);
@@ -319,7 +363,7 @@ bool cVYRTutorialTask::EndTask()
     return true;
 }
 
-bool cVYRTutorialTask::ShowHighlight(Sint32, Sint32, Sint32, Sint32)
+bool cVYRTutorialTask::ShowHighlight(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
 {
     if (mpHighlight)
     {
@@ -332,7 +376,9 @@ bool cVYRTutorialTask::ShowHighlight(Sint32, Sint32, Sint32, Sint32)
         effect)
     {
         mpHighlight.Attach(effect);
-        // Waits for effects/: VYRSetEffectCellRect(effect, {x1, z1, x2 + 1, z2 + 1}).
+        cKWRefPtr<cIVYREffectInstance> instance;
+        if (effect->QueryInterface(kVYREffectInstanceIID, instance.AsPPVoid()))
+            VYRSetEffectCellRect(instance.get(), {x1, z1, _TaskFarEdge(x2), _TaskFarEdge(z2)});
         mpHighlight->Start(0);
     }
     return true;
@@ -370,7 +416,7 @@ bool cVYRTutorialTask::IgniteBuildingInRect(const KWRect& rect)
     if (!fire)
         return false;
     fire->StartFireAtBuilding(building->GetOccupant());
-    // Waits for effects/: the fire manager's SetFireCause(6) after the ignition.
+    fire->SetFireCause(kTaskFireCause);
     return true;
 }
 
@@ -389,4 +435,50 @@ bool cVYRTutorialTask::CoverCell(Sint32 x, Sint32 z)
             all = all && cell.covered;
         }
     return all;
+}
+
+cIKWWin* cVYRTutorialTask::FindTargetWindow(cIKWWin* root) const
+{
+    if (!root)
+        return nullptr;
+    const cIVYRCity* city = VYRGetCity();
+    const bool established = city && city->IsEstablished();
+    cIKWWin* result = nullptr;
+    for (const Uint32 id : mTargetIds)
+    {
+        cIKWWin* window = id != 0 ? root->FindWindowByID(id) : nullptr;
+        if (!window)
+            continue;
+        window->SetFlag(kKWWinFlagEnabled, true);
+        if (result)
+            continue;
+        cIKWWin* target = window;
+        bool shown = window->GetFlag(kKWWinFlagVisible);
+        // One detour only: a start panel inside the established one would walk for ever.
+        bool detoured = false;
+        for (cIKWWin* current = window; current && current != root;)
+        {
+            if (!shown)
+                break;
+            shown = current->GetFlag(kKWWinFlagVisible);
+            cIKWWin* parent = current->GetParent();
+            cIKWWin* start = nullptr;
+            if (!established && !detoured && parent && parent->GetID() == kTaskEstablishedPanelID)
+                start = root->FindWindowByID(kTaskStartPanelID);
+            if (!start)
+            {
+                current = parent;
+                continue;
+            }
+            detoured = true;
+            if (std::find(std::begin(kTaskStartPanelButtons), std::end(kTaskStartPanelButtons),
+                          id) != std::end(kTaskStartPanelButtons))
+                if (cIKWWin* twin = start->GetChildByID(id))
+                    target = twin;
+            current = start;
+        }
+        if (shown)
+            result = target;
+    }
+    return result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class cIKWLuaState;
+class cIKWWin;
 class cIVYREffect;
 
 constexpr Uint32 kVYRTutorialTaskIID = 0x8a09f5f5;
@@ -78,6 +79,8 @@ public:
     Sint32 GetWindowOffsetY() const { return mWindowOffsetY; }
     bool IsEdgeScrollAllowed() const { return !mbNoEdgeScroll; }
     bool IgniteBuildingInRect(const KWRect& rect);
+    // Enables every target window under the root and answers the first one shown, or null.
+    cIKWWin* FindTargetWindow(cIKWWin* root) const;
     // Marks the cell of a line covered; true once every cell is. Other actions: true.
     bool CoverCell(Sint32 x, Sint32 z);
 

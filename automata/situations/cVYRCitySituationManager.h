@@ -148,7 +148,7 @@ public:
     void SetMaxOffers(Uint8 count);
     Uint8 GetMaxOffers() const;
     Uint32 GetOfferCount() const { return static_cast<Uint32>(mOffered.size()); }
-    void SetShowOfferMarkers(bool show);
+    void SetShowOfferMarkers(bool show) override;
     bool GetShowOfferMarkers() const override { return mbShowOfferMarkers; }
     bool ApplyMaxOffers();
     bool IsCountingDown() const override { return mCountdownMs > 0.0f; }

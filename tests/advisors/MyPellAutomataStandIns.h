@@ -159,6 +159,12 @@ public:
     void GetCurrentTargetName(cIKWString&) override {}
     void GetSuccessAura(Float32&, Float32&) override {}
     Sint64 GetSuccessMoney() override { return 0; }
+    bool GetShowOfferMarkers() const override { return shown; }
+    void SetShowOfferMarkers(bool on) override
+    {
+        shown = on;
+        switches.push_back(on);
+    }
     void DriveAutomaton(cIVYRAutomaton* automaton, bool countdown,
                         cIKWMessageTarget* callback) override
     {
@@ -169,4 +175,6 @@ public:
     cIVYRAutomaton* driven = nullptr;
     bool drivenCountdown = false;
     cIKWMessageTarget* drivenCallback = nullptr;
+    bool shown = true;
+    std::vector<bool> switches;
 };

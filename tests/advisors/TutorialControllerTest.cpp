@@ -1,3 +1,4 @@
+#include "advisors/clock/cVYR24HourClock.h"
 #include "advisors/tutorial/VYRTutorialLegacy.h"
 #include "advisors/tutorial/cVYRTutorialController.h"
 #include "advisors/tutorial/cVYRTutorialSystem.h"
@@ -34,16 +35,18 @@
 namespace
 {
 
-// Tutorial 0x50: a zoning task of zone type 2 over cells 2..4 x 2..3, then a highlight task.
+// Tutorial 0x50: a zoning task of zone type 2 over cells 2..4 x 2..3, then a highlight task;
+// tutorial 0x53 that highlight, then a building placement. Each task zooms to its action.
 constexpr const char* kControllerScripts = R"(
 tutorial_registry = { tutorials = {
     [0x50] = { order = 1, task_first = 1, task_count = 2, region_dir = "k" },
     [0x51] = { order = 2, task_first = 2, task_count = 2147483647, region_dir = "k" } } }
 local function task(action, text) return { instruction_msg = text, try_again_msg = "text@77",
-    zoomLevel = 1, cameraX = 0, cameraZ = 0, window_offsetX = 0, window_offsetY = 0,
+    zoomLevel = action, cameraX = 0, cameraZ = 0, window_offsetX = 0, window_offsetY = 0,
     no_edge_scroll = 0, csi = 0, task_action = { function_index = action, startX = 2,
     startZ = 2, endX = 4, endZ = 3, extraData = 2, target_guid = "a1" } } end
 tutorial_registry.tutorials[0x52] = { task_first = 3, task_count = 1 }
+tutorial_registry.tutorials[0x53] = { task_first = 2, task_count = 2 }
 tutorialtasks = { task(1, "text@1"), task(8, "text@2"), task(3, "text@3") }
 )";
 
@@ -236,6 +239,30 @@ TEST_F(TutorialController, PointerActionsAreHeldToTheTaskRectangle)
             << std::hex << r.tutorial << " " << r.step << " " << r.phase << " " << r.x << ","
             << r.y;
     }
+}
+
+TEST_F(TutorialController, TheCityViewZoomsForEachTaskAndLosesTheToolOnlyAfterActions)
+{
+    cTestCityView view;
+    VYRSetCachedView3DWin(&view);
+    ASSERT_TRUE(system->SetTutorialStep(0x50, 0));
+    EXPECT_EQ(view.zooms, std::vector<Sint32>{1});
+    // The zoning tool goes once the zoning is done.
+    Zone({1, 1, 5, 5}, 2);
+    ASSERT_EQ(system->GetStep(), 1u);
+    EXPECT_EQ(view.zooms, (std::vector<Sint32>{1, 8}));
+    EXPECT_EQ(view.pops, std::vector<bool>{false});
+    // After a highlight the player keeps the tool.
+    ASSERT_TRUE(system->SetTutorialStep(0x53, 0));
+    EXPECT_FALSE(controller->OnLinkFollowed(kVYRTutorialNextLink));
+    EXPECT_EQ(system->GetCurrentTask()->GetAction(), 3);
+    EXPECT_EQ(view.zooms, (std::vector<Sint32>{1, 8, 8, 3}));
+    EXPECT_EQ(view.pops, std::vector<bool>{false});
+    // The end closes the item menu's popup, then the others.
+    EXPECT_TRUE(view.closes.empty());
+    system->EndTutorial(false);
+    EXPECT_EQ(view.closes, (std::vector<std::string>{"item menu", "popups"}));
+    VYRSetCachedView3DWin(nullptr);
 }
 
 TEST_F(TutorialController, PointerActionsNeedTheCityView)
@@ -528,6 +555,9 @@ protected:
         SetVYRCity(&city);
         gVYRCachedCitySubsystems[kVYRSubsystemDispatchManager] = &dispatches;
         gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = &residents;
+        gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &disasters;
+        gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] =
+            static_cast<cIVYR24HourClock*>(clock.get());
         StartScripts(kCheckScripts);
         MakeSystem();
         system->OnCheatText("save 0x70");
@@ -537,6 +567,8 @@ protected:
     {
         gVYRCachedCitySubsystems[kVYRSubsystemDispatchManager] = nullptr;
         gVYRCachedCitySubsystems[kVYRSubsystemResidentialSimulator] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystem24HourClock] = nullptr;
         ClearVYRCity(&city);
         cTutorialFixture::TearDown();
     }
@@ -558,6 +590,8 @@ protected:
     cTutorialPointerCity city;
     cTutorialDispatches dispatches;
     cTutorialResidents residents;
+    cTutorialTestDisasters disasters;
+    cKWRefPtr<cVYR24HourClock> clock{new cVYR24HourClock()};
 };
 
 } // namespace
@@ -607,7 +641,10 @@ TEST_F(TutorialChecks, AFireDispatchInsideAdvancesAndItsEndPutsTheFireOut)
     EXPECT_EQ(system->GetStep(), 2u);
     EXPECT_EQ(Shown(), Text(12));
     EXPECT_TRUE(system->GetController()->IsDispatchRunning());
-    // The fire watch comes after this delivery.
+    // The fire watch comes after this delivery, and watches on while a fire burns.
+    disasters.fires.burning = 1;
+    Drain();
+    EXPECT_EQ(system->GetStep(), 2u);
     Drain();
     EXPECT_EQ(system->GetStep(), 2u);
     Deliver(kMessageTypeDispatchEnd, 2, 0);
@@ -615,6 +652,34 @@ TEST_F(TutorialChecks, AFireDispatchInsideAdvancesAndItsEndPutsTheFireOut)
     Deliver(kMessageTypeDispatchEnd, 1, 0);
     EXPECT_EQ(system->GetStep(), 3u);
     EXPECT_FALSE(system->GetController()->IsDispatchRunning());
+}
+
+TEST_F(TutorialChecks, TheFireWatchAdvancesOnceTheLastFireIsOut)
+{
+    ASSERT_TRUE(system->SetTutorialStep(0x70, 1));
+    dispatches.targets[8] = {3.5f, 2.5f};
+    disasters.fires.burning = 2;
+    Deliver(kMessageTypeDispatchBegin, 1, 8);
+    ASSERT_EQ(system->GetStep(), 2u);
+    Drain();
+    EXPECT_EQ(system->GetStep(), 2u);
+    disasters.fires.burning = 0;
+    Drain();
+    EXPECT_EQ(system->GetStep(), 3u);
+    EXPECT_FALSE(system->GetController()->IsDispatchRunning());
+    EXPECT_EQ(disasters.fires.refs, 0);
+    // The truck's return after that advances nothing more.
+    Deliver(kMessageTypeDispatchEnd, 1, 0);
+    Drain();
+    EXPECT_EQ(system->GetStep(), 3u);
+}
+
+TEST_F(TutorialChecks, EveryStartedTaskShowsTheCityAtNoon)
+{
+    EXPECT_EQ(clock->GetDisplayMode(), 1);
+    clock->SetDisplayMode(0);
+    ASSERT_TRUE(system->SetTutorialStep(0x70, 3));
+    EXPECT_EQ(clock->GetDisplayMode(), 1);
 }
 
 TEST_F(TutorialChecks, ANewMonthAdvancesOncePopulationIsAboveTheTaskNumber)

@@ -2,15 +2,20 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRLot.h"
+#include "effects/VYREffectCellRect.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/advisors/MyPellAutomataStandIns.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectStandIns.h"
+#include "tests/networks/TestCityView.h"
 #include "tests/simulation/WrappedLot.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,15 @@ class cTaskTerrain : public cStandIn<cTestTerrain>
 public:
     Uint32 GetCellCountX() const override { return 64; }
     Uint32 GetCellCountZ() const override { return 64; }
+    Float32 GetCellSize() const override { return 16.0f; }
+    Float32 GetAltitude(Float32 x, Float32 z) const override { return x / 2.0f + z / 4.0f; }
+};
+
+class cTutorialCameraView final : public cTestCityView
+{
+public:
+    cIVYRViewCamera* GetCamera() const override { return camera; }
+    cIVYRViewCamera* camera = nullptr;
 };
 
 class TutorialTask : public ::testing::Test
@@ -129,10 +143,17 @@ TEST_F(TutorialTask, TextReferencesNameTheTutorialTextsAndShowWhenMissing)
 
 TEST_F(TutorialTask, TheCameraGoesToTheCentreOnlyWhenBothCoordinatesAreZero)
 {
+    cTestViewCamera camera;
+    cTutorialCameraView view;
+    view.camera = &camera;
+    VYRSetCachedView3DWin(&view);
     auto centred = Loaded("{ " + Rect(8, 2, 4, 7, 9) + " }");
     ASSERT_TRUE(centred->BeginTask());
     EXPECT_EQ(centred->GetCameraX(), 4);
     EXPECT_EQ(centred->GetCameraZ(), 6);
+    EXPECT_EQ(camera.targetsSet, 1);
+    EXPECT_EQ(std::vector<Float32>(camera.target, camera.target + 3),
+              (std::vector<Float32>{64.0f, 56.0f, 96.0f}));
     EXPECT_TRUE(centred->IsBegun());
     EXPECT_TRUE(centred->EndTask());
     EXPECT_FALSE(centred->IsBegun());
@@ -144,6 +165,18 @@ TEST_F(TutorialTask, TheCameraGoesToTheCentreOnlyWhenBothCoordinatesAreZero)
     fixed->BeginTask();
     EXPECT_EQ(fixed->GetCameraX(), 0);
     EXPECT_EQ(fixed->GetCameraZ(), 3);
+    EXPECT_EQ(camera.targetsSet, 1);
+
+    // A cell outside the city moves nothing.
+    for (const char* cell :
+         {"cameraX = 64, cameraZ = 3", "cameraX = -1, cameraZ = 3", "cameraX = 3, cameraZ = 64"})
+    {
+        std::string entry = Rect(8, 2, 4, 7, 9);
+        entry.replace(entry.find("cameraX = 0, cameraZ = 0"), 24, cell);
+        Loaded("{ " + entry + " }")->BeginTask();
+        EXPECT_EQ(camera.targetsSet, 1) << cell;
+    }
+    VYRSetCachedView3DWin(nullptr);
 }
 
 TEST_F(TutorialTask, LinesStartWithTheirEndsCoveredAndCompleteCellByCell)
@@ -254,45 +287,6 @@ private:
     cIVYRBuildingOccupant* mpBuilding;
 };
 
-// The fire kind's manager, counting what it is handed and the references held on it.
-class cIgniteFires final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
-{
-public:
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kVYRFireDisasterManagerIID)
-            return false;
-        *out = static_cast<cIVYRFireDisasterManager*>(this);
-        ++refs;
-        return true;
-    }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return --refs; }
-    bool StartDisasterAt(Sint32, Sint32) override { return false; }
-    bool StartFireAtBuilding(cIVYROccupant* building) override
-    {
-        lit.push_back(building);
-        return true;
-    }
-    bool StartFireInCell(Sint32, Sint32, Uint32, Uint32, Uint32) override { return false; }
-    void ForwardToInstance(Uint32) override {}
-    int refs = 0;
-    std::vector<cIVYROccupant*> lit;
-};
-
-class cIgniteLayer final : public cStandIn<cIVYRDisasterLayer>
-{
-public:
-    cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
-    {
-        if (kind != kVYRDisasterKindFire)
-            return nullptr;
-        fires.AddRef();
-        return &fires;
-    }
-    cIgniteFires fires;
-};
-
 } // namespace
 
 TEST_F(TutorialTask, ADispatchTaskSetsTheNearestBuildingOnFireAndLetsGoOfTheManager)
@@ -302,7 +296,7 @@ TEST_F(TutorialTask, ADispatchTaskSetsTheNearestBuildingOnFireAndLetsGoOfTheMana
     lots.lot = new cIgniteLot(&building);
     lots.cellX = 6;
     lots.cellZ = 6;
-    cIgniteLayer layer;
+    cTutorialTestDisasters layer;
     gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &lots;
     gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = &layer;
     const struct
@@ -323,14 +317,100 @@ TEST_F(TutorialTask, ADispatchTaskSetsTheNearestBuildingOnFireAndLetsGoOfTheMana
     for (const auto& c : cases)
     {
         layer.fires.lit.clear();
+        layer.fires.causes.clear();
         auto task = Loaded("{ " + Rect(9, c.x1, c.z1, c.x2, c.z2) + " }");
         EXPECT_TRUE(task->BeginTask());
         EXPECT_EQ(layer.fires.lit.size(), c.lit ? 1u : 0u) << c.x1 << "," << c.z1;
         if (c.lit)
+        {
             EXPECT_EQ(layer.fires.lit[0], building.occupant);
+            EXPECT_EQ(layer.fires.causes, std::vector<Uint32>{6}) << c.x1 << "," << c.z1;
+        }
+        else
+            EXPECT_TRUE(layer.fires.causes.empty());
         EXPECT_EQ(layer.fires.refs, 0) << c.x1 << "," << c.z1;
         task->EndTask();
     }
     gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemDisasterLayer] = nullptr;
+}
+
+TEST_F(TutorialTask, TheHighlightCoversTheRectangleWithItsFarEdgesOneBeyond)
+{
+    cStandInEffectKind kind;
+    const auto effects = VYRStandInEffects("selection_red", kind);
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = effects.get();
+    const auto corners = [](const std::vector<Uint32>& words)
+    {
+        std::vector<Float32> out(words.size());
+        std::memcpy(out.data(), words.data(), words.size() * sizeof(Uint32));
+        return out;
+    };
+    const struct
+    {
+        int x1, z1, x2, z2;
+        std::vector<Float32> rect;
+    } cases[] = {
+        {2, 4, 7, 9, {2, 4, 8, 10}},
+        {3, 3, 3, 3, {3, 3, 4, 4}},
+        // The last cell a script can name keeps its edge rather than wrapping round.
+        {0, 0, 2147483647, 2147483647, {0, 0, 2147483647.0f, 2147483647.0f}},
+    };
+    // The manager keeps its effects, and they their parts, until it shuts down.
+    for (const auto& c : cases)
+    {
+        const size_t made = kind.parts.size();
+        auto task =
+            Loaded("{ decal_color = \"selection_red\", " + Rect(8, c.x1, c.z1, c.x2, c.z2) + " }");
+        ASSERT_TRUE(task->BeginTask());
+        ASSERT_EQ(kind.parts.size(), made + 1) << c.x2;
+        const cStandInEffectPart& part = *kind.parts.back();
+        EXPECT_TRUE(part.active);
+        ASSERT_EQ(part.parameters.count(kVYREffectParameterCellRect), 1u) << c.x2;
+        EXPECT_EQ(corners(part.parameters.at(kVYREffectParameterCellRect)), c.rect) << c.x2;
+        task->EndTask();
+        EXPECT_FALSE(part.active);
+    }
+    // An effect the manager does not know shows nothing.
+    const size_t made = kind.parts.size();
+    auto unknown = Loaded("{ " + Rect(8, 1, 1, 2, 2) + " }");
+    EXPECT_TRUE(unknown->BeginTask());
+    EXPECT_EQ(kind.parts.size(), made);
+    unknown->EndTask();
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = nullptr;
+    effects->Shutdown();
+}
+
+TEST_F(TutorialTask, TheCitySituationsSwitchIsTheTasksWhileItRuns)
+{
+    cPellSituations situations;
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = &situations;
+    const struct
+    {
+        bool before;
+        int csi;
+        std::vector<bool> switches;
+    } cases[] = {
+        {true, 0, {false, true}},
+        {false, 1, {true, false}},
+        // The same value is set and nothing needs restoring.
+        {true, 1, {true}},
+        {false, 0, {false}},
+    };
+    for (const auto& c : cases)
+    {
+        situations.shown = c.before;
+        situations.switches.clear();
+        std::string entry = Rect(8, 1, 1, 2, 2);
+        entry.replace(entry.find("csi = 1"), 7, "csi = " + std::to_string(c.csi));
+        auto task = Loaded("{ " + entry + " }");
+        ASSERT_TRUE(task->BeginTask());
+        EXPECT_EQ(situations.shown, c.csi > 0);
+        // A second begin changes nothing.
+        task->BeginTask();
+        task->EndTask();
+        EXPECT_EQ(situations.shown, c.before);
+        EXPECT_EQ(situations.switches, c.switches) << c.before << c.csi;
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
 }

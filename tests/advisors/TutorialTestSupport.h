@@ -4,6 +4,7 @@
 // holds regional cities made from an identifier and a save file name.
 
 #include "app/VYRServiceCache.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/cKWFrameWork.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -15,6 +16,7 @@
 #include "util/cKWRefPtr.h"
 
 #include <string>
+#include <vector>
 
 class cTutorialTestRegion final : public cIVYRRegion
 {
@@ -104,6 +106,50 @@ public:
     bool everywhere = false;
     Sint32 cellX = 0;
     Sint32 cellZ = 0;
+};
+
+// The fire kind's manager, counting what it is handed, the references held on it, and
+// reporting the fires the test says burn.
+class cTutorialTestFires final : public cIVYRDisasterManager, public cIVYRFireDisasterManager
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRFireDisasterManagerIID)
+            return false;
+        *out = static_cast<cIVYRFireDisasterManager*>(this);
+        ++refs;
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool StartDisasterAt(Sint32, Sint32) override { return false; }
+    bool StartFireAtBuilding(cIVYROccupant* building) override
+    {
+        lit.push_back(building);
+        return true;
+    }
+    bool StartFireInCell(Sint32, Sint32, Uint32, Uint32, Uint32) override { return false; }
+    void ForwardToInstance(Uint32) override {}
+    void SetFireCause(Uint32 cause) override { causes.push_back(cause); }
+    Uint32 GetBurningFireCount() override { return burning; }
+    int refs = 0;
+    std::vector<cIVYROccupant*> lit;
+    std::vector<Uint32> causes;
+    Uint32 burning = 0;
+};
+
+class cTutorialTestDisasters final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
+    {
+        if (kind != kVYRDisasterKindFire)
+            return nullptr;
+        fires.AddRef();
+        return &fires;
+    }
+    cTutorialTestFires fires;
 };
 
 class cTutorialTestApp : public cFakeApp

@@ -67,62 +67,6 @@ public:
     cIKWMessageTarget* target = nullptr;
 };
 
-// The screen is the ground seen from above: screen x is world x, screen y is world z.
-class cDriveCamera : public cIVYRViewCamera
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    Uint32 GetZoomLevel() const override { return zoom; }
-    void SetZoom(Uint32 level) override { zoom = level; }
-    void GetTarget(Float32 (&point)[3]) const override
-    {
-        for (int i = 0; i < 3; ++i)
-            point[i] = target[i];
-    }
-    void SetTarget(const Float32 (&point)[3]) override
-    {
-        ++targetsSet;
-        for (int i = 0; i < 3; ++i)
-            target[i] = point[i];
-    }
-    void SetVelocity(const Float32 (&v)[3]) override
-    {
-        for (int i = 0; i < 3; ++i)
-            velocity[i] = v[i];
-    }
-    void GetScreenSize(Sint32& width, Sint32& height) const override
-    {
-        width = 1200;
-        height = 600;
-    }
-    bool ProjectToScreen(const Float32 (&point)[3], Float32 (&screen)[2]) const override
-    {
-        screen[0] = point[0];
-        screen[1] = point[2];
-        return true;
-    }
-    bool GetGroundPoint(const Float32 (&screen)[2], Float32 (&point)[3]) const override
-    {
-        point[0] = screen[0];
-        point[1] = 0.0f;
-        point[2] = screen[1];
-        return true;
-    }
-    bool AddDrawnObject(cIKWUnknown* object, Uint32 first, Uint32 second) override
-    {
-        drawn[object] = {first, second};
-        return true;
-    }
-    bool RemoveDrawnObject(cIKWUnknown* object) override { return drawn.erase(object) != 0; }
-    Uint32 zoom = 0;
-    Float32 target[3] = {};
-    Float32 velocity[3] = {};
-    int targetsSet = 0;
-    std::map<cIKWUnknown*, std::pair<Uint32, Uint32>> drawn;
-};
-
 class cDriveView : public cTestCityView
 {
 public:
@@ -134,7 +78,7 @@ public:
         return true;
     }
     Uint32 GetCurrentToolClassId() const override { return tool ? kDriveCID : 0; }
-    mutable cDriveCamera camera;
+    mutable cTestViewCamera camera;
     bool withCamera = true;
     cIKWUnknown* tool = nullptr;
     Uint32 toolMode = 0;

@@ -2,6 +2,7 @@
 
 #include "effects/cVYREffectsManager.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,9 +32,15 @@ public:
         parent = p;
     }
     void Update(Float32) override {}
-    bool SetParameter(Uint32, const Uint32*, Uint32) override { return false; }
+    // Kept, but not taken.
+    bool SetParameter(Uint32 id, const Uint32* values, Uint32 count) override
+    {
+        parameters[id].assign(values, values + count);
+        return false;
+    }
     bool SetDynamicParameter(Uint32, const void*, Uint32) override { return false; }
     Uint32 refs = 0;
+    std::map<Uint32, std::vector<Uint32>> parameters;
     bool active = false;
     Uint32 starts = 0;
     // The modes of the last start and stop; ~0 before the first.

@@ -183,7 +183,11 @@ public:
     void SetCursorPos(Sint32, Sint32) override {}
     void AddInputFilter(cIKWWinMsgFilter*) override {}
     void RemoveInputFilter(cIKWWinMsgFilter*) override {}
-    Sint32 DoModal(cIKWWin*) override { return kKWModalResultFailed; }
+    Sint32 DoModal(cIKWWin* window) override
+    {
+        modalRuns.push_back(window);
+        return kKWModalResultFailed;
+    }
     bool IsModalRunning() override { return false; }
     Sint32 GetModalDepth() override { return 0; }
     Sint32 MessageBox(const cIKWString&, const cIKWString&, Uint32) override { return -1; }
@@ -250,6 +254,7 @@ public:
     std::vector<cIKWWin*> pending;
     std::vector<std::pair<cIKWWin*, KWWinMsg>> posted;
     std::vector<std::pair<cIKWWin*, Sint32>> endedModal;
+    std::vector<cIKWWin*> modalRuns;
     bool refuseCapture = false;
     cIKWCursorManager* cursorManager = nullptr;
     // Where GetCursorPosInWindow finds the mouse, for any window.
