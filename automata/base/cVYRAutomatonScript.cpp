@@ -55,12 +55,22 @@ bool ScriptRemove(cIKWUnknown* bound, cKWCommandParameters&, cKWCommandParameter
     return true;
 }
 
+// The key of a script's three id arguments.
+cKWPersistResourceKey ScriptModelKey(cKWCommandParameters& input)
+{
+    return cKWPersistResourceKey(ParseScriptId(input.GetParameter(0)),
+                                 ParseScriptId(input.GetParameter(1)),
+                                 ParseScriptId(input.GetParameter(2)));
+}
+
 bool ScriptAttachAnim(cIKWUnknown* bound, cKWCommandParameters& input, cKWCommandParameters&)
 {
-    if (!ScriptAutomaton(bound) || input.GetParameterCount() < 3)
+    cKWRefPtr<cIVYRAutomaton> automaton = ScriptAutomaton(bound);
+    auto* base = dynamic_cast<cVYRAutomatonBase*>(automaton.get());
+    if (!base || input.GetParameterCount() < 3)
         return true;
-    // Waits for render/: AttachAnimatedModel of the key (ParseScriptId of the three arguments)
-    // with mode 1, held, until its animation ends (-1.0).
+    // Held until its animation ends.
+    base->AttachAnimatedModel(ScriptModelKey(input), 1, true, -1.0f);
     return true;
 }
 
@@ -72,7 +82,8 @@ bool ScriptPlayAnim(cIKWUnknown* bound, cKWCommandParameters& input, cKWCommandP
     const Uint32 count = input.GetParameterCount();
     if (count == 3)
     {
-        // Waits for render/: SetModelKey of the key (ParseScriptId of the three arguments).
+        if (auto* base = dynamic_cast<cVYRAutomatonBase*>(automaton.get()))
+            base->SetModelKey(ScriptModelKey(input));
     }
     else if (count == 1 && input.GetParameter(0).GetType() == cKWVariant::kTypeString)
     {

@@ -337,8 +337,17 @@ TEST_F(AutomataScript, TheAutomatonsTableSteersIt)
 
     EXPECT_EQ(lua.Run("a.play_sfx(0) a.play_sfx('1f') a.play_sfx(16)"), 0);
     EXPECT_EQ(automaton.sounds, (std::vector<Uint32>{0x1f, 16}));
-    EXPECT_EQ(lua.Run("a.play_anim('wave') a.play_anim(1, 2) a.attach_anim(1, 2, 3)"), 0);
+    EXPECT_EQ(lua.Run("a.play_anim('wave') a.play_anim(1, 2) a.attach_anim(1, 2)"), 0);
     EXPECT_EQ(automaton.animations, std::vector<std::string>{"wave"});
+    EXPECT_EQ(automaton.GetCurrentStateId(), 30u) << "attach_anim takes three ids";
+    EXPECT_EQ(lua.Run("a.attach_anim('1f', 2, 3)"), 0);
+    ASSERT_EQ(automaton.GetCurrentStateId(), 19u);
+    const auto* attached =
+        static_cast<const cVYRAutomatonAttachedModelState*>(automaton.GetCurrentState());
+    EXPECT_TRUE(attached->mHold);
+    EXPECT_EQ(attached->mMode, 1u);
+    EXPECT_FLOAT_EQ(attached->mDuration, -1.0f) << "until its animation ends";
+    automaton.PopState();
 
     EXPECT_EQ(lua.Run("a.fade_out()"), 0);
     EXPECT_TRUE(automaton.IsRemoving());
