@@ -6,6 +6,7 @@
 #include "city/cVYRCity.h"
 #include "effects/cIVYREffectsManager.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "tests/city/RecordingEffect.h"
 #include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -22,40 +23,7 @@ namespace
 constexpr Uint32 kAutoFxGroup = 0x7100;
 constexpr Uint32 kAutoFxMain = 0x610;
 
-class cAutoFxEffect final : public cIVYREffect
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    void Start(Uint32 mode) override
-    {
-        running = true;
-        lastStart = mode;
-    }
-    void Stop(Uint32 mode) override
-    {
-        running = false;
-        lastStop = mode;
-        ++stops;
-    }
-    bool IsRunning() const override { return running; }
-    void SetTransform(const cVYRModelTransform& t) override { placed = t; }
-    void Place(const cVYRModelTransform&) override {}
-    void SetParameter(Uint32 id, const Float32* values, Uint32 count) override
-    {
-        parameters[id].assign(values, values + count);
-    }
-
-    std::string name;
-    Uint32 refs = 0;
-    bool running = false;
-    Uint32 lastStart = 99;
-    Uint32 lastStop = 99;
-    Uint32 stops = 0;
-    cVYRModelTransform placed;
-    std::map<Uint32, std::vector<Float32>> parameters;
-};
+using cAutoFxEffect = cRecordingEffect;
 
 class cAutoFxEffects final : public cStandIn<cIVYREffectsManager>
 {

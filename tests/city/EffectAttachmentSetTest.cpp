@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "effects/cIVYREffectsManager.h"
+#include "tests/city/RecordingEffect.h"
 #include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -18,47 +19,7 @@
 namespace
 {
 
-class cFxEffect final : public cIVYREffect
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    void Start(Uint32 mode) override
-    {
-        running = true;
-        ++starts;
-        lastStart = mode;
-    }
-    void Stop(Uint32 mode) override
-    {
-        running = false;
-        ++stops;
-        lastStop = mode;
-    }
-    bool IsRunning() const override { return running; }
-    void SetTransform(const cVYRModelTransform& t) override
-    {
-        placed = t;
-        ++placements;
-    }
-    void Place(const cVYRModelTransform&) override {}
-    void SetParameter(Uint32 id, const Float32* values, Uint32 count) override
-    {
-        parameters[id].assign(values, values + count);
-    }
-
-    std::string name;
-    Uint32 refs = 0;
-    bool running = false;
-    Uint32 starts = 0;
-    Uint32 stops = 0;
-    Uint32 lastStart = 99;
-    Uint32 lastStop = 99;
-    Uint32 placements = 0;
-    cVYRModelTransform placed;
-    std::map<Uint32, std::vector<Float32>> parameters;
-};
+using cFxEffect = cRecordingEffect;
 
 // Keeps every effect it made; names in refused cannot be made.
 class cFxEffects final : public cStandIn<cIVYREffectsManager>
