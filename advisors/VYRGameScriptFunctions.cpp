@@ -5,6 +5,8 @@
 #include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -640,8 +642,14 @@ int VYRLuaGetRewardBuildingState(lua_State* L)
 
 int VYRLuaIsTutorial(lua_State* L)
 {
-    // Waits for advisors/: the application's tutorial holder answers for its current tutorial.
-    return _ScriptPushNumber(L, 0);
+    const cIVYRApp* app = VYRGetCachedApp();
+    if (!VYRGetCity() || !app)
+        return _ScriptPushNumber(L, 0);
+    const Uint32 current = app->GetCurrentTutorialID();
+    double wanted = -1.0;
+    if (_ScriptNumber(L, 1, wanted) && wanted != -1.0)
+        return _ScriptPushNumber(L, current == KWTruncateToLow32(wanted) ? 1 : 0);
+    return _ScriptPushNumber(L, current != 0xFFFFFFFFu ? 1 : 0);
 }
 
 int VYRLuaCombineGuids(lua_State* L)

@@ -368,7 +368,8 @@ void cVYRAirplane::EnterState(cVYRAutomatonStateRecord* state)
     {
         LoadDriveParameters();
         auto& drive = static_cast<cVYRAutomatonControlledState&>(*state);
-        // Waits for automata/base/: the drive record's two range limits, 0 and 1.0.
+        drive.mThrottle[1] = 0.0f;
+        drive.mThrottle[2] = 1.0f;
         auto& fire = drive.mControls[kAirplaneFireInput];
         fire.mLimit = kAirplaneFireUses;
         fire.mCount = 0;

@@ -84,14 +84,6 @@ public:
         Float32 rudderRate = 0.2f;
         Float32 trimRate = 0.1f;
     };
-    // What the drive display and the camera read while the player flies it.
-    struct sDriveDisplay
-    {
-        Float32 turnAmount = 0.0f;
-        Float32 forwardAmount = 0.0f;
-        Float32 cameraRoll = 0.0f;
-        Float32 rollLimit = 0.0f;
-    };
 
     cVYRAirplane();
     static cIKWUnknown* Create();
@@ -175,7 +167,6 @@ public:
     Float32 GetYaw() const { return mYaw; }
     const sFlightParameters& GetFlightParameters() const { return mFlight; }
     const sDriveParameters& GetDriveParameters() const { return mDrive; }
-    const sDriveDisplay& GetDriveDisplay() const { return mDisplay; }
     Sint32 GetDropsLeft() const { return mDropsLeft; }
     bool IsDropActive() const { return mDropActive; }
     Float32 GetDropCountdown() const { return mDropCountdown; }
@@ -248,7 +239,6 @@ protected:
     Float32 mRunwayFarEnd[3] = {};
     Sint32 mTurnStep = 0;
     sDriveParameters mDrive;
-    sDriveDisplay mDisplay;
     Uint16 mDispatchId = 0;
     Uint32 mDispatchState = 0;
     Float32 mFireTarget[3] = {-1.0f, -2.0f, -3.0f};

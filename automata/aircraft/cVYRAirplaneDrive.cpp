@@ -166,12 +166,10 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     if (perMs != mSpeed.mTo)
         mSpeed = cVYRFader{mSpeed.GetValue(), perMs, 0.0f, 0.0f};
 
-    mDisplay.turnAmount = k[kAileron] * 100.0f;
-    mDisplay.forwardAmount =
-        k[kThrottle] >= 0.0f ? k[kThrottle] : std::min(0.04f * speed, -k[kThrottle]);
-    mDisplay.cameraRoll = mFlight.maxBank * k[kAileron];
-    mDisplay.rollLimit = mFlight.maxBank;
-    // Waits for automata/base/: the drive record's turn, forward, camera roll and roll limit.
+    drive.mTurn = k[kAileron] * 100.0f;
+    drive.mForward = k[kThrottle] >= 0.0f ? k[kThrottle] : std::min(0.04f * speed, -k[kThrottle]);
+    drive.mCameraRoll = mFlight.maxBank * k[kAileron];
+    drive.mRollLimit = mFlight.maxBank;
     return true;
 }
 

@@ -242,8 +242,8 @@ void cVYRHelicopter::EnterState(cVYRAutomatonStateRecord* state)
     auto* drive = dynamic_cast<cVYRHelicopterDriveState*>(state);
     if (!drive)
         return;
-    drive->mRangeLimits[0] = -100.0f;
-    drive->mRangeLimits[1] = 100.0f;
+    drive->mThrottle[1] = -100.0f;
+    drive->mThrottle[2] = 100.0f;
     drive->mControls[kHeliMissileInput].mLimit = kHeliMissileUses;
     drive->mControls[kHeliMissileInput].mHoldThreshold = kHeliMissileRechargeMs;
     drive->mControls[kHeliMissileInput].mCount = 0;

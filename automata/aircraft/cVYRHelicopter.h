@@ -25,21 +25,15 @@ constexpr Uint32 kVYRHeliStatePickCrime = 54;
 constexpr Uint32 kVYRHeliStatePickCongestion = 55;
 constexpr Uint32 kVYRHeliStatePickWatchArea = 56;
 
-// The drive state's record as the helicopter uses it: the stick amounts kept between ticks, the
-// spotlight the player points and what the camera and the drive display read.
+// The drive state's record as the helicopter uses it: besides the stick amounts of every drive
+// record, the spotlight the player points.
 struct cVYRHelicopterDriveState : cVYRAutomatonControlledState
 {
     using cVYRAutomatonControlledState::cVYRAutomatonControlledState;
-    Float32 mRangeLimits[2] = {};
-    Float32 mTurn = 0.0f;
-    Float32 mForward = 0.0f;
-    Float32 mCollective = 0.0f;
     bool mSearchlight = false;
     // Screen position of the player's pointer.
     Sint32 mCursor[2] = {};
     Float32 mSpotlightTarget[3] = {};
-    Float32 mCameraRoll = 0.0f;
-    Float32 mRollLimit = 0.0f;
 };
 
 // The aircraft that hovers, lands on its pad and can be flown by the player. A rotor-craft

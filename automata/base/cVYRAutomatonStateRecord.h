@@ -132,6 +132,13 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     Sint32 mMouse[2] = {};
     // Inverted by drive code 9.
     Uint8 mToggle = 0;
+    // What a flying or floating kind's control handling leaves for the drive display and the
+    // camera: the turn, forward and collective amounts, the camera's roll and the largest roll.
+    Float32 mTurn = 0.0f;
+    Float32 mForward = 0.0f;
+    Float32 mCollective = 0.0f;
+    Float32 mCameraRoll = 0.0f;
+    Float32 mRollLimit = 0.0f;
     // What the driving panel shows beside the throttle: two counters whose difference it
     // prints (the tank's shot capacity and shots fired), a ready light, the angle dial and
     // four dials of (minimum, maximum, value).

@@ -1,6 +1,7 @@
 #include "automata/ground/cVYRGroundAutomaton.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
+#include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/paths/cIVYRPathInfo.h"
@@ -254,7 +255,8 @@ bool cVYRGroundAutomaton::AdvanceAlongPath(Float32 distance, const Float32 (&fro
 void cVYRGroundAutomaton::ApplyLateralOffset(Float32 (&point)[3]) const
 {
     Float32 offset = mLateralOffset;
-    // Waits for automata/base/: the lateral offset of the top state's parameter block.
+    if (const cVYRAutomatonStateRecord* top = GetCurrentState(); top && top->mTemplate)
+        offset += top->mTemplate->mPathOffset;
     if (std::fabs(offset) < 0.0001f || !mCurrentPath || mCurrentPath->points.size() < 2)
         return;
     const cVYRPathPoint& first = mCurrentPath->points.front();

@@ -305,8 +305,13 @@ void cVYRWatercraft::EnterState(cVYRAutomatonStateRecord* state)
             SetSelfControlled(false);
             auto& driven = static_cast<cVYRAutomatonControlledState&>(*state);
             driven.mExtra = 0.0f;
-            // Waits for automata/drive/: the drive record's speed limit (the player drive table's
-            // MaxSpeed) and roll limit (SideMotionPitchMaxAngle).
+            driven.mThrottle[1] = 0.0f;
+            if (mTemplate)
+            {
+                const cVYRPlayerDriveParams* table = mTemplate->FindPlayerDriveParams();
+                driven.mThrottle[2] = table ? table->MaxSpeed : 1.0f;
+            }
+            driven.mRollLimit = mDrive.SideMotionPitchMaxAngle;
             cVYRAutomatonControlledState::sControl& fire = driven.mControls[7];
             fire.mLimit = 15;
             fire.mCount = 0;

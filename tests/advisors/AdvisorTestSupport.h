@@ -168,8 +168,10 @@ class cAdvisorTestApp : public cFakeApp
 public:
     bool GetDeveloperFlag() const override { return debug; }
     cIKWLuaState* GetGameLuaState() const override { return state; }
+    Uint32 GetCurrentTutorialID() const override { return tutorial; }
     cIKWLuaState* state = nullptr;
     bool debug = false;
+    Uint32 tutorial = 0xFFFFFFFFu;
 };
 
 // Records go through a scratch save file: a plain byte stream carries no object references.

@@ -494,4 +494,31 @@ TEST_F(GameScriptFunctions, TheDifficultyComesFromTheCity)
     ClearVYRCity(city.get());
 }
 
+TEST_F(GameScriptFunctions, TutorialAsksTheApplicationForTheCurrentTutorial)
+{
+    app.tutorial = 0x1f;
+    EXPECT_EQ(lua.Eval("game.is_tutorial()"), "0") << "no city, no tutorial";
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    struct sCase
+    {
+        Uint32 current;
+        const char* expression;
+        const char* result;
+    };
+    const sCase cases[] = {
+        {0x1f, "game.is_tutorial()", "1"},         {0x1f, "game.is_tutorial(-1)", "1"},
+        {0x1f, "game.is_tutorial(0x1f)", "1"},     {0x1f, "game.is_tutorial(0x20)", "0"},
+        {0x1f, "game.is_tutorial('x')", "1"},      {0x1f, "game.is_tutorial(0x1f, 3)", "1"},
+        {0xFFFFFFFFu, "game.is_tutorial()", "0"},  {0xFFFFFFFFu, "game.is_tutorial(-1)", "0"},
+        {0xFFFFFFFFu, "game.is_tutorial(5)", "0"}, {0, "game.is_tutorial(0)", "1"},
+    };
+    for (const sCase& c : cases)
+    {
+        app.tutorial = c.current;
+        EXPECT_EQ(lua.Eval(c.expression), c.result) << c.expression << " at " << c.current;
+    }
+    ClearVYRCity(city.get());
+}
+
 } // namespace

@@ -135,16 +135,16 @@ TEST_F(cAirplaneDriveTest, TheDisplayShowsTurnForwardAndRoll)
         plane.SetVelocity({0.0f, 0.0f, -c.speed});
         Hold(plane, {1});
         Step(plane, cVYRAirplane::kThrottle, -1.0f, 100.0f);
-        EXPECT_FLOAT_EQ(plane.GetDriveDisplay().forwardAmount, c.forward) << c.speed;
+        EXPECT_FLOAT_EQ(plane.Drive()->mForward, c.forward) << c.speed;
         EXPECT_FLOAT_EQ(plane.GetSpeed(), c.speed * 0.001f) << "the speed follows at once";
     }
     cTestAirplane& plane = Driven(3);
     Hold(plane, {});
     Step(plane, cVYRAirplane::kAileron, 0.5f, 0.0f);
-    const auto& display = plane.GetDriveDisplay();
-    EXPECT_FLOAT_EQ(display.turnAmount, 50.0f);
-    EXPECT_FLOAT_EQ(display.cameraRoll, 0.7853982f * 0.5f);
-    EXPECT_FLOAT_EQ(display.rollLimit, 0.7853982f);
+    const cVYRAutomatonControlledState& drive = *plane.Drive();
+    EXPECT_FLOAT_EQ(drive.mTurn, 50.0f);
+    EXPECT_FLOAT_EQ(drive.mCameraRoll, 0.7853982f * 0.5f);
+    EXPECT_FLOAT_EQ(drive.mRollLimit, 0.7853982f);
 }
 
 TEST_F(cAirplaneDriveTest, TheFireKeyLetsGoOneJetBombPerTwoSecondsAndFifteenInAll)

@@ -139,6 +139,8 @@ TEST_F(cAirplaneTest, PlayerDriveRatesHoldFromEnteringTheDriveStateAndTheSpeedUn
     EXPECT_EQ(fire.mLimit, 15);
     EXPECT_EQ(fire.mCount, 0);
     EXPECT_FLOAT_EQ(fire.mHoldThreshold, 2000.0f);
+    EXPECT_FLOAT_EQ(plane.Drive()->mThrottle[1], 0.0f) << "the panel's throttle range";
+    EXPECT_FLOAT_EQ(plane.Drive()->mThrottle[2], 1.0f);
     ASSERT_TRUE(plane.PopState());
     EXPECT_FLOAT_EQ(plane.GetFlightParameters().maxSpeed, 200.0f);
 }

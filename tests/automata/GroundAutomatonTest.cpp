@@ -1,4 +1,5 @@
 #include "automata/VYRAutomataGlobals.h"
+#include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/ground/VYRGroundTuning.h"
 #include "city/VYRCityGlobals.h"
 #include "tests/automata/GroundStandIns.h"
@@ -184,6 +185,45 @@ TEST_F(cGroundAutomatonTest, ShiftsPathPointsSidewaysByTheLateralOffset)
         car->ApplyLateralOffset(p);
         EXPECT_NEAR(p[0], 20 + c.dx, 1e-4f) << std::hex << c.key << " " << c.offset;
         EXPECT_NEAR(p[2], 24 + c.dz, 1e-4f) << std::hex << c.key << " " << c.offset;
+    }
+}
+
+TEST_F(cGroundAutomatonTest, TheTopStatesPathOffsetAddsToTheLateralOffset)
+{
+    ASSERT_TRUE(car->StartOnPath(&west, PathKey(kGroundCar, 0, 2), false));
+    car->SetPath(&west, PathKey(kGroundCar, 0, 2), nullptr, true);
+    cVYRAutomataStateTemplate below;
+    below.mStateId = 40;
+    below.mPathOffset = 5.0f;
+    cVYRAutomataStateTemplate top;
+    top.mStateId = 41;
+    top.mPathOffset = 1.0f;
+    struct sCase
+    {
+        const char* what;
+        const cVYRAutomataStateTemplate* state;
+        Float32 offset;
+        Float32 dz;
+    };
+    const sCase cases[] = {
+        {"only the top state counts", &top, 0.5f, -1.5f},
+        {"a state's offset alone", &top, 0.0f, -1.0f},
+        {"the two cancel out", &top, -1.0f, 0.0f},
+        {"a state without parameters adds nothing", nullptr, 2.0f, -2.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        car->ClearStates();
+        ASSERT_TRUE(car->PushStateFromTemplate(&below, nullptr));
+        if (c.state)
+            ASSERT_TRUE(car->PushStateFromTemplate(c.state, nullptr));
+        else
+            ASSERT_TRUE(car->PushState(42, nullptr, -1.0f, false, 0, 0, nullptr));
+        car->SetLateralOffset(c.offset);
+        Float32 p[3] = {20, 0, 24};
+        car->ApplyLateralOffset(p);
+        EXPECT_NEAR(p[0], 20.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(p[2], 24.0f + c.dz, 1e-4f) << c.what;
     }
 }
 

@@ -139,8 +139,8 @@ TEST_F(cHelicopterPlayer, EnteringTheDriveSetsItsRecordAndLeavingRestoresTheMass
 {
     cKWRefPtr<cTestHelicopter> heli = Flown();
     cVYRHelicopterDriveState& drive = heli->Drive();
-    EXPECT_FLOAT_EQ(drive.mRangeLimits[0], -100.0f);
-    EXPECT_FLOAT_EQ(drive.mRangeLimits[1], 100.0f);
+    EXPECT_FLOAT_EQ(drive.mThrottle[1], -100.0f);
+    EXPECT_FLOAT_EQ(drive.mThrottle[2], 100.0f);
     EXPECT_EQ(drive.mControls[7].mLimit, 15);
     EXPECT_EQ(drive.mControls[7].mCount, 0);
     EXPECT_TRUE(heli->IsPlayerControlled());

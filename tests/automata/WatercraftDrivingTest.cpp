@@ -278,3 +278,42 @@ TEST_F(WatercraftDriving, WithoutAPlayerDriveTableTheControlsDoNothing)
     EXPECT_FALSE(boat->UpdateControls(boat->GetCurrentState(), 10.0f));
     EXPECT_EQ(boat->GetMotionSpeed(), 0.0f);
 }
+
+TEST_F(WatercraftDriving, TheDriveRecordTakesTheThrottleRangeAndRollLimitOfTheBoat)
+{
+    cVYROccupantGroup* parent =
+        scripts->CreateOccupantGroup(cPXString("range parent"), 0x4430, true);
+    parent->mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
+    parent->mPlayerDrive->MaxSpeed = 0.04f;
+    cVYROccupantGroup* inherits =
+        scripts->CreateOccupantGroup(cPXString("range child"), 0x4431, true);
+    inherits->mParent = parent;
+    cVYROccupantGroup* bare = scripts->CreateOccupantGroup(cPXString("range bare"), 0x4432, true);
+    cVYROccupantGroup* own = scripts->CreateOccupantGroup(cPXString("range own"), 0x4433, true);
+    own->mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
+    own->mPlayerDrive->MaxSpeed = 0.09f;
+    struct sCase
+    {
+        const char* what;
+        const cVYROccupantGroup* group;
+        Float32 maximum;
+    };
+    const sCase cases[] = {
+        {"its own table", own, 0.09f},
+        {"the ancestor's table", inherits, 0.04f},
+        {"no table in the chain", bare, 1.0f},
+        {"no template leaves the framework's", nullptr, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cTestBoat> boat = Boat();
+        boat->SetTemplate(c.group);
+        boat->Drive().SideMotionPitchMaxAngle = 0.3f;
+        boat->PushState(kVYRWatercraftStateDriven, nullptr, -1.0f, false, 0, 0, nullptr);
+        const cVYRAutomatonControlledState& record = Record(*boat);
+        EXPECT_FLOAT_EQ(record.mThrottle[1], 0.0f) << c.what;
+        EXPECT_FLOAT_EQ(record.mThrottle[2], c.maximum) << c.what;
+        EXPECT_FLOAT_EQ(record.mRollLimit, 0.3f) << c.what;
+        EXPECT_EQ(record.mControls[7].mLimit, 15) << c.what;
+    }
+}
