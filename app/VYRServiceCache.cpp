@@ -13,6 +13,7 @@ std::atomic<cIVYRApp*> gApp{nullptr};
 std::atomic<cVYRPreferences*> gPreferences{nullptr};
 std::atomic<cIKWMessageServer*> gMessageServer{nullptr};
 std::atomic<cIKWCommandServer*> gCommandServer{nullptr};
+std::atomic<cIKWSoundSystem*> gSoundSystem{nullptr};
 std::atomic<cVYRRenderSettings*> gRenderSettings{nullptr};
 
 } // namespace
@@ -42,6 +43,11 @@ cIKWCommandServer* VYRGetCachedCommandServer()
     return gCommandServer.load();
 }
 
+cIKWSoundSystem* VYRGetCachedSoundSystem()
+{
+    return gSoundSystem.load();
+}
+
 void CacheAppServices()
 {
     cIKWUnknown* application = KWGetApplication();
@@ -60,7 +66,7 @@ void CacheSystemServices()
 {
     gMessageServer.store(KWGetCachedMessageServer());
     gCommandServer.store(KWGetCachedCommandServer());
-    // Waits for audio/: the sound event server.
+    gSoundSystem.store(KWGetCachedSoundSystem());
 }
 
 void VYRClearServiceCache()
@@ -70,6 +76,7 @@ void VYRClearServiceCache()
     gRenderSettings.store(nullptr);
     gMessageServer.store(nullptr);
     gCommandServer.store(nullptr);
+    gSoundSystem.store(nullptr);
 }
 
 void VYRGetProgramFolder(cIKWString& out)

@@ -1,11 +1,13 @@
 #pragma once
 
 // The game's service cache: process-wide pointers, without references, to the application, its
-// preferences record and render settings, the message server and the command server, filled by the application's
-// initialisation and cleared by its shutdown; null while absent.
+// preferences record and render settings, the message server, the command server and the sound
+// system, filled by the application's initialisation and cleared by its shutdown; null while
+// absent.
 
 class cIKWCommandServer;
 class cIKWMessageServer;
+class cIKWSoundSystem;
 class cIKWString;
 class cIVYRApp;
 class cVYRPreferences;
@@ -16,6 +18,7 @@ cVYRPreferences* VYRGetCachedPreferences();
 cVYRRenderSettings* VYRGetCachedRenderSettings();
 cIKWMessageServer* VYRGetCachedMessageServer();
 cIKWCommandServer* VYRGetCachedCommandServer();
+cIKWSoundSystem* VYRGetCachedSoundSystem();
 
 // The application (the framework's application object) and the services it owns.
 void CacheAppServices();

@@ -66,6 +66,7 @@ constexpr Float32 kDemolitionLevelling = 0.05f;
 // How far inside a vertex's square a blocker must reach to hold the vertex.
 constexpr Float32 kDemolitionBlockerMargin = 1.5f;
 constexpr Uint32 kDemolitionBlockerProperty = 0x29f013e6;
+constexpr Uint32 kDemolitionSoundProperty = 0x0a93036f;
 constexpr Uint32 kDemolitionPropEffectProperty = 0x8a5e5db8;
 constexpr Uint32 kDemolitionPropEffectGroup = 0x5004;
 constexpr Uint32 kDemolitionRail = 1;
@@ -1067,7 +1068,9 @@ void cVYRDemolition::PlayOccupantDemolitionEffect(cIVYROccupant* occupant, Uint3
     Uint32 variant = 0;
     if (!GetOccupantEffectVariant(occupant, flags, variant) || !IsOccupantEffectVisible(occupant))
         return;
-    // Waits for audio/: the sound of the occupant's property 0x0a93036f.
+    Uint32 sound = 0;
+    if (GetPropertyUint32(occupant->GetPropertyHolder(), kDemolitionSoundProperty, sound))
+        KWPlayUISound(sound);
     auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     cKWRefPtr<cIVYREffect> effect;
     const auto made = [&](Uint32 v)

@@ -1,5 +1,6 @@
 #include "framework/KWSystemServices.h"
 
+#include "audio/cIKWSoundSystem.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWMessageServer.h"
@@ -91,4 +92,21 @@ bool KWCopyFileSystemPath7(cPXString& out)
 {
     cIKWFileSystemService* service = KWGetCachedFileSystemService();
     return service && service->GetDataDirectory(out);
+}
+
+bool GetSoundSystemService(cKWRefPtr<cIKWSoundSystem>& out)
+{
+    return KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, out);
+}
+
+cIKWSoundSystem* KWGetCachedSoundSystem()
+{
+    return KWGetCachedService<cIKWSoundSystem, kKWSoundSystemServiceID, kKWSoundSystemIID>();
+}
+
+bool KWPlayUISound(Uint32 soundId)
+{
+    // Command 1 is the sound system's one-shot play.
+    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    return sounds && sounds->DoCommand(1, soundId, 0, 0, 0);
 }

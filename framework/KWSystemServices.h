@@ -13,6 +13,7 @@
 class cIKWCommandServer;
 class cIKWFileSystemService;
 class cIKWMessageServer;
+class cIKWSoundSystem;
 class cIKWTickMessageServer;
 class cPXString;
 
@@ -100,3 +101,9 @@ bool GetFileSystemService(cKWRefPtr<cIKWFileSystemService>& out);
 cIKWFileSystemService* KWGetCachedFileSystemService();
 bool KWCopyFileSystemPath4(cPXString& out);
 bool KWCopyFileSystemPath7(cPXString& out);
+
+// The sound system (the sound event server).
+bool GetSoundSystemService(cKWRefPtr<cIKWSoundSystem>& out);
+cIKWSoundSystem* KWGetCachedSoundSystem();
+// Plays the sound once, with no owner and no position; false without the sound system.
+bool KWPlayUISound(Uint32 soundId);

@@ -1,5 +1,6 @@
 #include "gameui/cVYRViewInputControl.h"
 
+#include "framework/KWSystemServices.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWCursorManager.h"
@@ -126,9 +127,10 @@ void cVYRViewInputControl::Deactivate()
         mpView->PopInputControl(false);
 }
 
-void cVYRViewInputControl::PlaySound(Uint32)
+void cVYRViewInputControl::PlaySound(Uint32 soundId)
 {
-    // Waits for audio/: the sound system plays the sound of a non-zero id.
+    if (soundId != 0)
+        KWPlayUISound(soundId);
 }
 
 void cVYRViewInputControl::PlaceCellOverlay(const Float32 (&point)[3], bool shown)

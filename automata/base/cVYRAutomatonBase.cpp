@@ -1,6 +1,7 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
 #include "audio/cIKWSoundSystem.h"
+#include "automata/base/VYRAutomatonSounds.h"
 
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
@@ -240,14 +241,6 @@ cKWRefPtr<cIKWSoundSystem> AutomatonSoundSystem()
     return sounds;
 }
 
-// A coordinate as the sound system takes it: a signed whole number, 0 for what no word holds.
-Uint32 AutomatonSoundCoordinate(Float32 value)
-{
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return 0;
-    return static_cast<Uint32>(static_cast<Sint32>(value));
-}
-
 bool AutomatonPlayerDrives()
 {
     cIVYRCity* city = VYRGetCity();
@@ -296,9 +289,9 @@ void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
         sounds->DoCommand(kAutomatonLoopSoundStart, mLoopSoundId, mLoopSoundHandle, 0, 0);
     }
     if (mLoopSoundHandle != 0)
-        sounds->DoCommand(
-            kAutomatonLoopSoundMove, mLoopSoundHandle, AutomatonSoundCoordinate(mPosition[0]),
-            AutomatonSoundCoordinate(mPosition[1]), AutomatonSoundCoordinate(mPosition[2]));
+        sounds->DoCommand(kAutomatonLoopSoundMove, mLoopSoundHandle,
+                          VYRSoundCoordinate(mPosition[0]), VYRSoundCoordinate(mPosition[1]),
+                          VYRSoundCoordinate(mPosition[2]));
 }
 
 void cVYRAutomatonBase::_StopLoopSound()

@@ -1,6 +1,8 @@
 #include "automata/controllers/cVYRAutomataController.h"
 
+#include "audio/cIKWSoundSystem.h"
 #include "automata/VYRAutomataRecordCounts.h"
+#include "automata/base/VYRAutomatonSounds.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cVYROccupantApproach.h"
@@ -11,6 +13,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
@@ -18,6 +21,7 @@
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "util/cPXRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +33,9 @@ namespace
 
 // The state in which automata queue at the controller's occupant.
 constexpr Uint32 kControllerQueueState = 4;
+constexpr Uint32 kControllerSoundStart = 0xea451903;
+constexpr Uint32 kControllerSoundMove = 0xca45190f;
+constexpr Uint32 kControllerSoundStop = 0x6a451908;
 
 const cITRNTerrain* ControllerTerrain()
 {
@@ -131,7 +138,7 @@ bool cVYRAutomataController::Init()
     }
     SetActive(true);
     EvaluateTriggers();
-    // Waits for audio/: the controller's sound starts again.
+    StartSound();
     return true;
 }
 
@@ -200,10 +207,37 @@ void cVYRAutomataController::SetActive(bool on)
                                  : nullptr)
             manager->OnControllerActivated(this);
     }
-    // Waits for audio/: the controller's sound starts or stops with it.
+    if (on)
+        StartSound();
+    else
+        StopSound();
     UpdateVisibility();
     mDelayTimer = 0.0f;
     SetFlag(kVYRControllerWaiting, on && mTemplate && mTemplate->mDelay > 0.0f);
+}
+
+void cVYRAutomataController::StartSound()
+{
+    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    if (!sounds || !mTemplate || mTemplate->mSounds.empty())
+        return;
+    cPXRandom random(cPXRandom::kSeedFromClock);
+    auto picked = mTemplate->mSounds.begin();
+    std::advance(picked, random.Uniform(static_cast<Uint32>(mTemplate->mSounds.size())));
+    mSoundId = *picked;
+    Float32 at[3];
+    GetPosition(at);
+    const Uint32 key = VYRSoundOwnerKey(this);
+    sounds->DoCommand(kControllerSoundStart, mSoundId, key, 0, 0);
+    sounds->DoCommand(kControllerSoundMove, key, VYRSoundCoordinate(at[0]),
+                      VYRSoundCoordinate(at[1]), VYRSoundCoordinate(at[2]));
+}
+
+void cVYRAutomataController::StopSound()
+{
+    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    if (sounds && mSoundId != 0)
+        sounds->DoCommand(kControllerSoundStop, VYRSoundOwnerKey(this), 0, 0, 0);
 }
 
 void cVYRAutomataController::GetArea(Float32 (&minimum)[3], Float32 (&maximum)[3]) const

@@ -98,6 +98,9 @@ protected:
     // Each owned automaton fades out when the template says so; all are let go.
     void ReleaseAutomata(bool dismiss);
     bool RemoveAutomaton(cIVYRAutomaton* automaton);
+    // The looping sound at the controller, one of the template's picked at random.
+    void StartSound();
+    void StopSound();
 
     bool mInitialized = false;
     cKWRefPtr<cIVYROccupant> mOccupant;

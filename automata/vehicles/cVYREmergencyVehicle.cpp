@@ -1,5 +1,6 @@
 #include "automata/vehicles/cVYREmergencyVehicle.h"
 #include "audio/cIKWSoundSystem.h"
+#include "automata/base/VYRAutomatonSounds.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cVYRAutomatonLocation.h"
@@ -73,21 +74,6 @@ Float32 EmergencyArrivalMetres()
     return static_cast<Float32>(VYRGetGroundTuning().destinationRange) * 16.0f;
 }
 
-// The sound manager keeps the siren under the vehicle's address, cut to a word as every sound
-// key is.
-Uint32 EmergencySoundKey(const cVYREmergencyVehicle* vehicle)
-{
-    return static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(vehicle));
-}
-
-// Metres to a signed whole number, 0 for what no word holds.
-Uint32 EmergencySoundCoordinate(Float32 value)
-{
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return 0;
-    return static_cast<Uint32>(static_cast<Sint32>(value));
-}
-
 void EmergencySoundEvent(Uint32 event, Uint32 a, Uint32 b, Uint32 c, Uint32 d)
 {
     cKWRefPtr<cIKWSoundSystem> sounds;
@@ -145,9 +131,9 @@ bool cVYREmergencyVehicle::Update(Uint32 context, Float32 dt)
     if (TestFlag(kVYRAutomatonFlagEmergency) && !IsRemoving())
     {
         ClearTrafficAround(GetNetworkOccupant(), VYRGetEmergencyTuning().clearDepth);
-        EmergencySoundEvent(
-            kVYRSirenMoveEvent, EmergencySoundKey(this), EmergencySoundCoordinate(mPosition[0]),
-            EmergencySoundCoordinate(mPosition[1]), EmergencySoundCoordinate(mPosition[2]));
+        EmergencySoundEvent(kVYRSirenMoveEvent, VYRSoundOwnerKey(this),
+                            VYRSoundCoordinate(mPosition[0]), VYRSoundCoordinate(mPosition[1]),
+                            VYRSoundCoordinate(mPosition[2]));
     }
     return result;
 }
@@ -597,12 +583,12 @@ void cVYREmergencyVehicle::_StartSiren()
     else if (occupant->IsInGroup(kEmergencyOtherGroup))
         sound = kEmergencyOtherSiren;
     if (sound != 0)
-        EmergencySoundEvent(kVYRSirenStartEvent, sound, EmergencySoundKey(this), 0, 0);
+        EmergencySoundEvent(kVYRSirenStartEvent, sound, VYRSoundOwnerKey(this), 0, 0);
 }
 
 void cVYREmergencyVehicle::_StopSiren()
 {
-    EmergencySoundEvent(kVYRSirenStopEvent, EmergencySoundKey(this), 0, 0, 0);
+    EmergencySoundEvent(kVYRSirenStopEvent, VYRSoundOwnerKey(this), 0, 0, 0);
 }
 
 // ---- Record

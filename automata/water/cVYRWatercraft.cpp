@@ -153,6 +153,7 @@ bool cVYRWatercraft::Init()
     mSliding = 1;
     mIdleTimer = 0.0f;
     SetSelfControlled(true);
+    EnableLoopSound(true);
     return true;
 }
 
@@ -166,7 +167,8 @@ bool cVYRWatercraft::Update(Uint32 context, Float32 dt)
         if (mIdleTimer > kCoreIdleLimit)
             _PushState(kVYRWatercraftStateRemove);
     }
-    // Waits for audio/: the motion sound follows the speed (UpdateMotionSound) while moving.
+    if (mMotionSpeed != 0.0f)
+        UpdateLoopSound(dt);
     if (cIVYREffect* rope = mEffects[kEffectRope].get())
     {
         if (mTowPartner)

@@ -3,7 +3,9 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
@@ -14,12 +16,40 @@
 #include <cmath>
 #include <numbers>
 
+namespace
+{
+
+constexpr Uint32 kNetworkViewDragSound = 0x495a6c6e;
+constexpr Uint32 kNetworkViewBlockedSound = 0x495a6d86;
+constexpr Uint32 kNetworkViewRefusedSound = 0xaa62c9d5;
+
+Uint32 NetworkViewBuiltSound(Uint32 type)
+{
+    switch (type)
+    {
+        case kVYRNetworkRail:
+        case kVYRNetworkLightRail:
+        case kVYRNetworkMonorail:
+            return 0x6a5ec1ae;
+        case kVYRNetworkPipe:
+            return 0x8a5ec185;
+        case kVYRNetworkPowerLine:
+            return 0x0a5ec4f2;
+        case kVYRNetworkSubway:
+            return 0x0a5ec22a;
+        default:
+            return 0x6a5ec1d8;
+    }
+}
+
+} // namespace
+
 bool cVYRNetworkView::Init(cIVYRNetworkPlacementTool* tool, Uint32 networkType)
 {
     mbInitialized = true;
     mpTool = tool;
     mNetworkType = networkType;
-    // Waits for audio/: the sound system service.
+    GetSoundSystemService(mpSoundSystem);
     tool->GetTuning(mTuning);
     mbAutoAnchor = mTuning.tuningFlag1 != 0;
     // Waits for app/: the view joins the animation tick manager (0xff) for the bridge chooser.
@@ -140,7 +170,7 @@ bool cVYRNetworkView::OnMouseDown(Sint32 screenX, Sint32 screenY, Uint32 flags)
     mHeightOverride = -1.0f;
     // Waits for city/: the city hears that an interaction begins.
     mpTool->SetDirty();
-    // Waits for audio/: the drag-start sound.
+    _PlaySound(kNetworkViewDragSound);
     mCurrentCell = mStartCell = cell;
     // Waits for terrain/: the terrain display switch is saved and turned off.
     mDragPoints = {cell, cell};
@@ -161,8 +191,7 @@ bool cVYRNetworkView::OnMouseMove(Sint32 screenX, Sint32 screenY, Uint32)
         (cell.x == mCurrentCell.x && cell.z == mCurrentCell.z))
         return true;
     mCurrentCell = cell;
-    _UpdatePreview();
-    // Waits for audio/: the cell-change sound (buildable or not).
+    _PlaySound(_UpdatePreview() ? kNetworkViewDragSound : kNetworkViewBlockedSound);
     if (cIKWWinMgr* manager = KWGetCachedWinManager())
         manager->InvalidateAllWindows();
     return true;
@@ -236,7 +265,7 @@ bool cVYRNetworkView::OnMouseUp(Sint32, Sint32, Uint32)
     mbButtonDown = false;
     if (mpTool->HasFailureReason())
     {
-        // Waits for audio/: the refusal sound.
+        _PlaySound(kNetworkViewRefusedSound);
         Cancel();
         return true;
     }
@@ -255,6 +284,12 @@ void cVYRNetworkView::_SolveDrag(bool commit, bool allowExtension)
     mpTool->SetHeightOverride(mHeightOverride);
     mpTool->SetDragPoints(mDragPoints);
     mpTool->SolveAndBuild(commit, mbAllowDiagonal, allowExtension, mNetworkType);
+}
+
+void cVYRNetworkView::_PlaySound(Uint32 soundId)
+{
+    if (mpSoundSystem)
+        mpSoundSystem->DoCommand(1, soundId, 0, 0, 0);
 }
 
 void cVYRNetworkView::Commit()
@@ -278,7 +313,7 @@ void cVYRNetworkView::Commit()
                 neighbour = neighbours->CheckConnection(connection.kind, connection.x, connection.z,
                                                         connection.flag);
         _SolveDrag(true, neighbour);
-        // Waits for audio/: the built sound.
+        _PlaySound(NetworkViewBuiltSound(mNetworkType));
     }
     mpTool->ClearHighlights();
     mpTool->RemovePreviewOccupants();

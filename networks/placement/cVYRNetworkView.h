@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/cIKWSoundSystem.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/placement/cIVYRNetworkView.h"
 #include "networks/rules/NetworkTypeRules.h"
@@ -62,9 +63,11 @@ private:
     bool _Resolve(bool showFeedback);
     bool _UpdatePreview();
     void _SolveDrag(bool commit, bool allowExtension);
+    void _PlaySound(Uint32 soundId);
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIVYRNetworkPlacementTool> mpTool;
+    cKWRefPtr<cIKWSoundSystem> mpSoundSystem;
     cIVYRView3DWin* mpView = nullptr;
     bool mbInitialized = false;
     bool mbDragging = false;

@@ -230,8 +230,8 @@ bool cVYRWinRegionScreen::Init()
     mCurrentRegion = nation ? nation->GetCurrentRegionIndex() : 0;
     mbRestoreViewPosition = foundRemembered && remembered == mCurrentRegion;
 
-    // Waits for audio/: the radio-station message (kMessageSetRadioStation, word 1 = 1) is posted
-    // here and let go at the end of Init.
+    // The region's own station.
+    SendGameMessage(kMessageSetRadioStation, 1);
     if (cIKWWinMgr* manager = GetWinMgr())
         if (cIKWWin* root = manager->GetMainWindow(); root && root != this)
             SetArea(0, 0, root->GetWidth(), root->GetHeight());

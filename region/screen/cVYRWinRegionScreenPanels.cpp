@@ -3,6 +3,7 @@
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/VYRGameDialogs.h"
@@ -32,6 +33,7 @@ constexpr Uint32 kRegionPanelBottomLayout = 0xaa920991;
 constexpr Uint32 kRegionPanelLegendLayout = 0xabc0ed33;
 constexpr Uint32 kRegionBalloonLayoutCity = 0xca539340;
 constexpr Uint32 kRegionBalloonLayoutEmpty = 0x0a8cd184;
+constexpr Uint32 kRegionTileSelectedSound = 0x2a5c322b;
 constexpr Uint32 kRegionBalloonWindow = 0x0a551c50;
 
 // The panel from its layout under the screen, else a window of its id that the screen holds
@@ -271,7 +273,7 @@ bool cVYRWinRegionScreen::OnMouseDownL(Sint32 x, Sint32 y, Uint32)
     sVYRTileRecord* hovered = mpRegionView->GetHoveredTile();
     if (!hovered)
         return true;
-    // Waits for audio/: the selection sound 0x2a5c322b.
+    KWPlayUISound(kRegionTileSelectedSound);
     SelectInfoTab(-1);
     mpRegionView->SetSpecialBalloon(true);
     mpRegionView->SetBalloonOptions(false, true);

@@ -1,4 +1,6 @@
+#include "audio/cIKWSoundSystem.h"
 #include "city/VYRCityGlobals.h"
+#include "framework/KWSystemServices.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNBrushTable.h"
@@ -366,17 +368,42 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
     return true;
 }
 
-void cTRNTerrain::BeginBrushStroke(Uint32, Uint32)
+namespace
 {
-    // Waits for audio/: the brush's start sound (event 0xea451903) through the game's sound
-    // service.
+
+constexpr Uint32 kTRNBrushSoundStart = 0xea451903;
+constexpr Uint32 kTRNBrushSoundStop = 0x6a451908;
+
+const sTRNBrush* TRNFindStrokeBrush(Uint32 brushId)
+{
+    const auto& table = TRNGetBrushTable();
+    const auto found = table.find(brushId);
+    return found == table.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+// The stroke's sound is kept under the brush id, so the end of the stroke can stop it; the end
+// sound belongs to no stroke.
+void cTRNTerrain::BeginBrushStroke(Uint32 brushId, Uint32)
+{
+    const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
+    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    if (brush && sounds && brush->startSound != 0)
+        sounds->DoCommand(kTRNBrushSoundStart, brush->startSound, brushId, 0, 0);
     PostLongOperationBegin();
 }
 
-void cTRNTerrain::EndBrushStroke(Uint32, Uint32 a, Uint32 b)
+void cTRNTerrain::EndBrushStroke(Uint32 brushId, Uint32 a, Uint32 b)
 {
-    // Waits for audio/: stop the stroke sound (event 0x6a451908) and play the brush's end sound
-    // (event 0xea451903).
+    const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
+    if (cIKWSoundSystem* sounds = KWGetCachedSoundSystem(); brush && sounds)
+    {
+        if (brush->startSound != 0)
+            sounds->DoCommand(kTRNBrushSoundStop, brushId, 0, 0, 0);
+        if (brush->endSound != 0)
+            sounds->DoCommand(kTRNBrushSoundStart, brush->endSound, 0, 0, 0);
+    }
     if (mpWaterRecords)
         mpWaterRecords->RebuildWaterBodies(a, b);
     PostLongOperationEnd();

@@ -1,5 +1,6 @@
 #include "automata/aircraft/cVYRAircraft.h"
 #include "automata/aircraft/cVYRHelicopter.h"
+#include "automata/base/VYRAutomatonSounds.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataAttractor.h"
@@ -10,13 +11,15 @@
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRRiotPolice.h"
-#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
+#include "automata/vehicles/cVYRFireTruck.h"
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/cKWFrameWork.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/terrain/cTestTerrain.h"
 
@@ -194,6 +197,48 @@ TEST(AutomataControllers, ADelayKeepsItWaitingAndALifetimeEndsIt)
     EXPECT_TRUE(generator->IsActive());
     generator->Update(1.0f, nullptr, elapsed);
     EXPECT_FALSE(generator->IsActive());
+}
+
+TEST(AutomataControllers, ASoundOfTheTemplatePlaysAtTheControllerWhileItIsActive)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds));
+    constexpr Uint32 kStart = 0xea451903, kMove = 0xca45190f, kStop = 0x6a451908;
+
+    cVYRAutomataAttractorTemplate fair(cPXString("fair"));
+    fair.mSounds = {0x51, 0x52};
+    cAttractorRef attractor = MakeController<cVYRAutomataAttractor>(&fair, {50.7f, -2.5f, 60.0f});
+    const Uint32 key = VYRSoundOwnerKey(static_cast<cVYRAutomataController*>(attractor.get()));
+    ASSERT_TRUE(attractor->Init());
+    // Started on activation and once more at the end of Init.
+    ASSERT_EQ(sounds->commands.size(), 4u);
+    for (size_t i : {0u, 2u})
+    {
+        const auto& start = sounds->commands[i];
+        EXPECT_EQ(start[0], kStart);
+        EXPECT_TRUE(start[1] == 0x51 || start[1] == 0x52) << std::hex << start[1];
+        EXPECT_EQ(std::vector<Uint32>(start.begin() + 2, start.end()),
+                  (std::vector<Uint32>{key, 0, 0}));
+        EXPECT_EQ(sounds->commands[i + 1],
+                  (std::array<Uint32, 5>{kMove, key, 50, static_cast<Uint32>(-2), 60}));
+    }
+    sounds->commands.clear();
+    attractor->SetActive(false);
+    EXPECT_EQ(sounds->commands, (std::vector<std::array<Uint32, 5>>{{kStop, key, 0, 0, 0}}));
+    attractor->Shutdown();
+
+    // A template without sounds starts none and has none to stop.
+    sounds->commands.clear();
+    cVYRAutomataAttractorTemplate quiet(cPXString("quiet"));
+    cAttractorRef silent = MakeController<cVYRAutomataAttractor>(&quiet);
+    ASSERT_TRUE(silent->Init());
+    silent->SetActive(false);
+    EXPECT_TRUE(sounds->commands.empty());
+    silent->Shutdown();
+    frameWork.RemoveSystemService(sounds);
+    KWSetFrameWork(nullptr);
 }
 
 TEST(AutomataControllers, GeneratorsExpireWithTheirLifetimeCountAndReachTheirMaximumRadius)

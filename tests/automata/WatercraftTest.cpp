@@ -1,5 +1,7 @@
+#include "framework/cKWFrameWork.h"
 #include "tests/automata/WatercraftFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 
 #include <cmath>
 
@@ -335,4 +337,26 @@ TEST_F(Watercraft, BerthBoatTakesItsPlannedRouteToTheDockTarget)
     boat->SetDestination(cVYRTrafficPathRecord{}, nullptr);
     EXPECT_EQ(boat->GetDockTarget(), nullptr);
     EXPECT_TRUE(boat->GetDockTargetRoute().empty());
+}
+
+TEST_F(Watercraft, TheMotionSoundStartsOnlyOnceTheBoatMoves)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds));
+    cKWRefPtr<cTestBoat> boat(new cTestBoat());
+    SetPropertyUint32Array(boat->GetPropertyHolder(), 0x6c044bb5, {0x5a11});
+    boat->Init();
+    boat->Place(512.0f, terrain.seaLevel, 512.0f);
+    ASSERT_TRUE(boat->Update(0, 150.0f));
+    EXPECT_TRUE(sounds->commands.empty()) << "a boat at rest is silent";
+    boat->SetMotionSpeed(2.0f);
+    boat->Update(0, 150.0f);
+    ASSERT_FALSE(sounds->commands.empty());
+    EXPECT_EQ(sounds->commands[0][0], 0xea451903u);
+    EXPECT_EQ(sounds->commands[0][1], 0x5a11u);
+    boat->Shutdown();
+    frameWork.RemoveSystemService(sounds);
+    KWSetFrameWork(nullptr);
 }

@@ -1,9 +1,9 @@
+#include "app/VYRServiceCache.h"
 #include "city/cVYRDemolition.h"
 #include "city/cVYRPropManager.h"
 #include "city/cVYRPropOccupant.h"
-#include "framework/cKWMessage.h"
-#include "app/VYRServiceCache.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
@@ -12,6 +12,7 @@
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/effects/EffectStandIns.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 
 #include <tuple>
 
@@ -403,6 +404,38 @@ TEST_F(Demolition, AnOccupantTooSmallOnScreenPlaysNoEffect)
         VYRClearServiceCache();
         CacheSystemServices();
     }
+}
+
+TEST_F(Demolition, AnOccupantsDemolitionSoundPlaysWithItsEffect)
+{
+    struct sCase
+    {
+        Uint32 type;
+        bool hasSound;
+        bool played;
+    } cases[] = {
+        {kVYROccupantTypeBuilding, true, true},
+        {kVYROccupantTypeBuilding, false, false},
+        // A prop without its effect switch has no effect, and no sound either.
+        {kVYROccupantTypeProp, true, false},
+    };
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(Framework().AddSystemService(sounds));
+    cVYRDemolition& demolisher = Demolish();
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.type << " " << c.hasSound);
+        cTestOccupant* occupant = Place(c.type, 0, 0, false);
+        occupant->SetBox(0, 0, 10, 10);
+        if (c.hasSound)
+            SetPropertyUint32(occupant->GetPropertyHolder(), 0x0a93036f, 0x5a11);
+        demolisher.PlayOccupantDemolitionEffect(occupant, 0, nullptr, true, 0, 0);
+        using tCommands = std::vector<std::array<Uint32, 5>>;
+        const tCommands expected = c.played ? tCommands{{1, 0x5a11, 0, 0, 0}} : tCommands{};
+        EXPECT_EQ(sounds->commands, expected);
+        sounds->commands.clear();
+    }
+    Framework().RemoveSystemService(sounds);
 }
 
 TEST_F(Demolition, AMissingEffectFallsBackToSmallerSizeClasses)

@@ -1,6 +1,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWServiceAllocator.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/FrameWorkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,30 @@ TEST(SystemService, CachedLookupsForgetServicesThatLeave)
     ASSERT_TRUE(frameWork.Init(nullptr));
     frameWork.Shutdown();
     EXPECT_EQ(_CachedService(), nullptr) << "the framework is gone";
+}
+
+TEST(SystemService, InterfaceSoundsGoToTheSoundSystemAsOneShotPlays)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    EXPECT_FALSE(KWPlayUISound(0x495a6c6e)) << "no sound system";
+
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds));
+    cKWRefPtr<cIKWSoundSystem> found;
+    EXPECT_TRUE(GetSoundSystemService(found));
+    EXPECT_EQ(found.get(), static_cast<cIKWSoundSystem*>(sounds.get()));
+    found.Reset();
+    EXPECT_TRUE(KWPlayUISound(0x495a6c6e));
+    const std::array<Uint32, 5> play = {1, 0x495a6c6e, 0, 0, 0};
+    ASSERT_EQ(sounds->commands.size(), 1u);
+    EXPECT_EQ(sounds->commands[0], play);
+
+    ASSERT_TRUE(frameWork.RemoveSystemService(sounds));
+    EXPECT_FALSE(KWPlayUISound(0x495a6c6e)) << "the service has left";
+    EXPECT_FALSE(GetSoundSystemService(found));
+    EXPECT_EQ(sounds->commands.size(), 1u);
+    KWSetFrameWork(nullptr);
 }
 
 TEST(MemoryService, FrameWorkBringsItAndItStartsFirst)

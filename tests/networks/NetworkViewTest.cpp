@@ -1,4 +1,5 @@
 #include "networks/placement/cVYRNetworkView.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/simulation/NeighborStandIns.h"
@@ -71,6 +72,7 @@ protected:
         cPlacementToolTest::SetUp();
         testCity->subsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
         CacheCitySubsystems();
+        frameWork.AddSystemService(sounds);
         tool = new cViewedTool(kVYRNetworkRoad);
         tool->Init();
         view = new cTestNetworkView();
@@ -84,6 +86,7 @@ protected:
         view = nullptr;
         tool->Shutdown();
         tool = nullptr;
+        frameWork.RemoveSystemService(sounds);
         cPlacementToolTest::TearDown();
     }
     // Screen position of the middle of a cell.
@@ -94,7 +97,19 @@ protected:
         out.swap(tool->solves);
         return out;
     }
+    // The sounds played since the last call; any other command shows as its id.
+    std::vector<Uint32> Sounds()
+    {
+        std::vector<Uint32> out;
+        for (const auto& command : sounds->commands)
+            out.push_back(command[0] == 1 && command[2] == 0 && command[3] == 0 && command[4] == 0
+                              ? command[1]
+                              : command[0]);
+        sounds->commands.clear();
+        return out;
+    }
 
+    cKWRefPtr<cSoundCommandsStandIn> sounds{new cSoundCommandsStandIn()};
     cTestCityView cityView;
     cTestNeighbors neighbours;
     cKWRefPtr<cViewedTool> tool;
@@ -183,6 +198,59 @@ TEST_F(cNetworkViewTest, FailedPlanShowsItsTextAndIsRefusedOnRelease)
     EXPECT_FALSE(view->IsDragging());
     EXPECT_TRUE(cityView.pointerText.empty());
     EXPECT_EQ(tool->queries, 0);
+}
+
+constexpr Uint32 kDragSound = 0x495a6c6e;
+constexpr Uint32 kBlockedSound = 0x495a6d86;
+
+TEST_F(cNetworkViewTest, AFailedPlanSoundsBlockedAtEveryCellAndRefusedOnRelease)
+{
+    tool->blocked = 0;
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    EXPECT_EQ(Sounds(), (std::vector<Uint32>{kDragSound, kBlockedSound}));
+    view->OnMouseMove(At(5) + 2, At(5), 0);
+    EXPECT_TRUE(Sounds().empty()) << "still the same cell";
+    view->OnMouseMove(At(8), At(5), 0);
+    EXPECT_EQ(Sounds(), std::vector<Uint32>{kBlockedSound});
+    view->OnMouseUp(At(8), At(5), 0);
+    EXPECT_EQ(Sounds(), std::vector<Uint32>{0xaa62c9d5});
+}
+
+TEST_F(cNetworkViewTest, ABuiltPathSoundsItsNetworkType)
+{
+    struct sCase
+    {
+        Uint32 type;
+        Uint32 built;
+    } cases[] = {
+        {kVYRNetworkRoad, 0x6a5ec1d8},   {kVYRNetworkGroundHighway, 0x6a5ec1d8},
+        {kVYRNetworkRail, 0x6a5ec1ae},   {kVYRNetworkMonorail, 0x6a5ec1ae},
+        {kVYRNetworkPipe, 0x8a5ec185},   {kVYRNetworkPowerLine, 0x0a5ec4f2},
+        {kVYRNetworkSubway, 0x0a5ec22a},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        cKWRefPtr<cTestNetworkView> typed(new cTestNetworkView());
+        typed->Init(tool, c.type);
+        typed->SetView(&cityView);
+        ASSERT_TRUE(typed->OnMouseDown(At(5), At(5), 0));
+        typed->OnMouseMove(At(8), At(5), 0);
+        EXPECT_EQ(Sounds(), (std::vector<Uint32>{kDragSound, kDragSound, kDragSound}));
+        EXPECT_TRUE(typed->OnMouseUp(At(8), At(5), 0));
+        EXPECT_EQ(Sounds(), std::vector<Uint32>{c.built});
+        typed->Shutdown();
+    }
+}
+
+TEST_F(cNetworkViewTest, APathTheCityCannotPayForIsNotSoundedAsBuilt)
+{
+    budget.funds = 10;
+    tool->cost = 500;
+    ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    Sounds();
+    EXPECT_TRUE(view->OnMouseUp(At(5), At(5), 0));
+    EXPECT_TRUE(Sounds().empty());
 }
 
 TEST_F(cNetworkViewTest, ReleaseBuildsOnlyWhatTheCityCanPay)

@@ -1,4 +1,6 @@
+#include "framework/cKWFrameWork.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/networks/TestCityView.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,23 @@ TEST(ViewInputControlBase, InitOnceAndDeactivateLeavesTheView)
     EXPECT_EQ(view.pops, (std::vector<bool>{false}));
     view.current = nullptr;
     control->PlaySound(0);
+}
+
+TEST(ViewInputControlBase, ASoundOfANonZeroIdPlaysOnceThroughTheSoundSystem)
+{
+    std::vector<std::string> log;
+    cKWRefPtr<cBaseProbeControl> control(new cBaseProbeControl(log));
+    control->PlaySound(0x2a5c322b);
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    control->PlaySound(0x2a5c322b);
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds));
+    control->PlaySound(0);
+    control->PlaySound(0x2a5c322b);
+    EXPECT_EQ(sounds->commands, (std::vector<std::array<Uint32, 5>>{{1, 0x2a5c322b, 0, 0, 0}}));
+    frameWork.RemoveSystemService(sounds);
+    KWSetFrameWork(nullptr);
 }
 
 TEST(ViewInputControlBase, TheCursorComesFromTheCursorManagerByItsId)

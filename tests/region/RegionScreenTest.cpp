@@ -15,6 +15,7 @@
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImages.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -381,11 +382,9 @@ TEST_F(RegionScreen, QuitRemembersTheRegionAndTheView)
 TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
 {
     cKWRefPtr<cTestTarget> log(new cTestTarget());
-    const Uint32 edges[] = {kVYRMessagePreRegionInit,
-                            kVYRMessagePostAppServicesInit,
-                            kVYRMessagePostAppServicesInitComplete,
-                            kVYRMessagePostRegionInit,
-                            kVYRMessagePreRegionShutdown,
+    const Uint32 edges[] = {kVYRMessagePreRegionInit,       kMessageSetRadioStation,
+                            kVYRMessagePostAppServicesInit, kVYRMessagePostAppServicesInitComplete,
+                            kVYRMessagePostRegionInit,      kVYRMessagePreRegionShutdown,
                             kVYRMessagePostRegionShutdown};
     for (Uint32 type : edges)
         messages->AddTarget(log.get(), type);
@@ -415,6 +414,8 @@ TEST_F(RegionScreen, StartAndStopPostTheirMessagesAndHoldTheCommandsBetween)
     EXPECT_EQ(Run("LoadCity Harbor"), 2) << "no command without the screen";
     messages->OnIdle(1);
     EXPECT_EQ(log->types, std::vector<Uint32>(std::begin(edges), std::end(edges)));
+    ASSERT_GE(log->words.size(), 2u);
+    EXPECT_EQ(log->words[1], 1u) << "the region's station";
     for (Uint32 type : edges)
         messages->RemoveTarget(log.get(), type);
     EXPECT_EQ(VYRRegionScreenNotificationIds()[3], kCommandID_QuitGame);
@@ -705,6 +706,23 @@ TEST_F(RegionScreenPanels, ADoubleClickWithinTheTimeOpensTheSelectedCity)
     screen->OnMouseDownL(-5000, -5000, 0);
     EXPECT_FALSE(screen->IsTileSelected()) << "a click on nothing deselects";
     EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr);
+}
+
+TEST_F(RegionScreenPanels, SelectingATileSoundsOnceAndAMissIsSilent)
+{
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds));
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    PaintedTile(0, x, y);
+    screen->OnMouseDownL(-5000, -5000, 0);
+    EXPECT_TRUE(sounds->commands.empty()) << "nothing under the pointer";
+    screen->OnMouseMove(x, y, 0);
+    screen->OnMouseDownL(x, y, 0);
+    ASSERT_TRUE(screen->IsTileSelected());
+    EXPECT_EQ(sounds->commands, (std::vector<std::array<Uint32, 5>>{{1, 0x2a5c322b, 0, 0, 0}}));
+    frameWork.RemoveSystemService(sounds);
 }
 
 TEST_F(RegionScreenPanels, DeletingATilesCityLeavesThePlaceholder)

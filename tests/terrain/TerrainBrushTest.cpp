@@ -2,6 +2,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 #include "util/cPXRandom.h"
@@ -229,6 +230,44 @@ TEST_F(cTerrainBrush, AStrokeIsALongOperation)
     Drain();
     EXPECT_EQ(recorder.Of(kVYRMessageLongTerrainOperationBegin).size(), 1u);
     EXPECT_EQ(recorder.Of(kVYRMessageLongTerrainOperationEnd).size(), 1u);
+}
+
+TEST_F(cTerrainBrush, AStrokeSoundsItsStartUntilItsEndAndThenTheEndSound)
+{
+    using tCommands = std::vector<std::array<Uint32, 5>>;
+    constexpr Uint32 kStart = 0xea451903, kStop = 0x6a451908;
+    struct sCase
+    {
+        Uint32 startSound, endSound;
+        tCommands begun, ended;
+    } cases[] = {
+        {0x51,
+         0x52,
+         {{kStart, 0x51, kBrushId, 0, 0}},
+         {{kStop, kBrushId, 0, 0, 0}, {kStart, 0x52, 0, 0, 0}}},
+        {0x51, 0, {{kStart, 0x51, kBrushId, 0, 0}}, {{kStop, kBrushId, 0, 0, 0}}},
+        {0, 0x52, {}, {{kStart, 0x52, 0, 0, 0}}},
+        {0, 0, {}, {}},
+    };
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds));
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.startSound + c.endSound);
+        AddBrush(kBrushId, kTRNBrushLevel, 40.0f, 1.0f);
+        TRNGetBrushTable()[kBrushId].startSound = c.startSound;
+        TRNGetBrushTable()[kBrushId].endSound = c.endSound;
+        terrain->BeginBrushStroke(kBrushId, 0);
+        EXPECT_EQ(sounds->commands, c.begun);
+        sounds->commands.clear();
+        terrain->EndBrushStroke(kBrushId, 0, 0);
+        EXPECT_EQ(sounds->commands, c.ended);
+        sounds->commands.clear();
+    }
+    terrain->BeginBrushStroke(99, 0);
+    terrain->EndBrushStroke(99, 0, 0);
+    EXPECT_TRUE(sounds->commands.empty()) << "an unknown brush has no sounds";
+    frameWork.RemoveSystemService(sounds);
 }
 
 TEST_F(cTerrainBrush, AWaterSourceBrushAddsASourceAtTheCentre)
