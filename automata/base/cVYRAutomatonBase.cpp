@@ -1921,6 +1921,20 @@ constexpr Uint32 kCollisionTakesEffect = 0x12;
 
 } // namespace
 
+void cVYRAutomatonBase::_GetHeadingPlacement(cVYRModelTransform& out) const
+{
+    out = cVYRModelTransform{};
+    Float32 rotation[9];
+    MakeOrientationFromDirection(mDirection, rotation);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            out.rotation[i][j] = rotation[i * 3 + j];
+        out.translation[i] = mPosition[i];
+    }
+    out.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+}
+
 bool cVYRAutomatonBase::_StartCollisionEffect(cVYRAutomatonCollisionState& state)
 {
     if (mModels.empty())
@@ -1938,15 +1952,7 @@ bool cVYRAutomatonBase::_StartCollisionEffect(cVYRAutomatonCollisionState& state
     }
     cIVYREffect& effect = *state.mEffect;
     cVYRModelTransform place;
-    Float32 rotation[9];
-    MakeOrientationFromDirection(mDirection, rotation);
-    for (int i = 0; i < 3; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            place.rotation[i][j] = rotation[i * 3 + j];
-        place.translation[i] = mPosition[i];
-    }
-    place.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    _GetHeadingPlacement(place);
     effect.SetTransform(place);
     Float32 velocity[3];
     for (int i = 0; i < 3; ++i)
