@@ -1833,6 +1833,9 @@ const cVYRKeyFx* FindKeyEffect(const cVYROccupantGroup* group, const std::string
     return nullptr;
 }
 
+// The effect flag that keeps an attached effect from running.
+constexpr Uint32 kEffectFlagKeptStill = 8;
+
 } // namespace
 
 void cVYRAutomatonBase::RefreshEffects()
@@ -1845,8 +1848,7 @@ void cVYRAutomatonBase::RefreshEffects()
     {
         if (!entry.effect)
             continue;
-        // Waits for effects/: the effect-flag query, whose flag 8 keeps an effect from running.
-        bool run = true;
+        bool run = !entry.effect->TestFlag(kEffectFlagKeptStill);
         Uint8 command = 0;
         if (FindKeyEffect(group, entry.effectName, command))
             run = controlled && command < std::size(controlled->mEffectEnabled) &&

@@ -46,8 +46,10 @@ public:
     {
         parameters[id].assign(values, values + count);
     }
+    bool TestFlag(Uint32 bit) const override { return (flags >> bit) & 1u; }
 
     std::string name;
+    Uint32 flags = 0;
     Uint32 refs = 0;
     bool running = false;
     Uint32 lastStart = 99;
@@ -250,6 +252,20 @@ TEST_F(cAutomatonEffects, AKeyEffectRunsOnlyWhileTheControlledStateEnablesIt)
     automaton->PopState();
     EXPECT_FALSE(smoke->running);
     EXPECT_EQ(smoke->lastStop, 1u);
+}
+
+TEST_F(cAutomatonEffects, AnEffectFlaggedToStayStillNeverRuns)
+{
+    smoke->flags = 1u << 8;
+    automaton->RefreshEffects();
+    EXPECT_FALSE(smoke->running);
+    EXPECT_EQ(smoke->lastStop, 0u) << "stopped at once";
+    automaton->SetVisible(true);
+    EXPECT_FALSE(smoke->running);
+    // The other flags leave it running.
+    smoke->flags = 0xffu;
+    automaton->RefreshEffects();
+    EXPECT_TRUE(smoke->running);
 }
 
 TEST_F(cAutomatonEffects, TheEffectSetMovesToANewMainPart)
