@@ -24,6 +24,8 @@ public:
     virtual bool AttachTo(cIVYROccupant*) { return false; }
     // Posted with the data in data word 1 once the effect has ended; type 0 posts nothing.
     virtual void SetFinishMessage(Uint32, Uint32) {}
+    // One of the description's flag bits, 0 to 8.
+    virtual bool TestFlag(Uint32) const { return false; }
 };
 
 // The city's effects, made from the effects descriptions.

@@ -72,7 +72,7 @@ public:
     bool AddComponent(cIVYREffectInstance* instance, const cVYREffectTransform& offset,
                       Uint32 componentFlags = 0);
     // Throws std::out_of_range above bit 8.
-    bool TestFlag(Uint32 bit) const;
+    bool TestFlag(Uint32 bit) const override;
 
     void SetTransform(const cVYREffectTransform& local, const cVYREffectTransform& parent) override;
     void Update(Float32 dt) override;

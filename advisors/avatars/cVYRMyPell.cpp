@@ -18,6 +18,7 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPylonOccupant.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
@@ -482,6 +483,7 @@ bool cVYRMyPell::Shutdown()
     mScriptTable = 0;
     mpBuildingMap.reset();
     mpLua = nullptr;
+    mpGhostEffect = nullptr;
     mState = kMyPellStateNone;
     _DropPylon();
     mbPylonCheckPending = 0;
@@ -921,7 +923,7 @@ void cVYRMyPell::_NextGeneration()
     mbRetired = 0;
     // Waits for simulation/: the residential simulator's starting age for the wealth.
     _QuitJob();
-    // Waits for effects/: the "MyPellGhost" effect at the avatar's position.
+    _ShowGhostEffect();
     _SendChanged();
 }
 
@@ -939,13 +941,32 @@ void cVYRMyPell::_Die()
     if (mState == kMyPellStateNone)
         return;
     const cIVYRCity* city = VYRGetCity();
-    auto* controllers = city ? static_cast<cIVYRAutomataControllerManager*>(
-                                   city->GetAutomataControllerManager())
-                             : nullptr;
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
     if (controllers)
         controllers->CreateControllerByName(nullptr, kPellDiedEvent, mPosition);
-    // Waits for effects/: the "MyPellGhost" effect at the avatar's position.
+    _ShowGhostEffect();
     _MoveOutCompletely();
+}
+
+void cVYRMyPell::_ShowGhostEffect()
+{
+    mpGhostEffect.Reset();
+    const cIVYRCity* city = VYRGetCity();
+    auto* effects = city ? static_cast<cIVYREffectsManager*>(city->GetEffectsManager()) : nullptr;
+    if (!effects || !effects->CreateEffect("MyPellGhost", mpGhostEffect.AsOutParam()) ||
+        !mpGhostEffect)
+    {
+        mpGhostEffect.Reset();
+        return;
+    }
+    cVYRModelTransform place;
+    place.serial = 1;
+    place.kind = cVYRModelTransform::kTranslationSet;
+    std::copy(mPosition, mPosition + 3, place.translation);
+    mpGhostEffect->SetTransform(place);
+    mpGhostEffect->Start(0);
 }
 
 // ---- Labels and texts

@@ -16,6 +16,7 @@
 #include <vector>
 
 class cIVYRBuildingOccupant;
+class cIVYREffect;
 class cIVYRLot;
 class cIKWLuaState;
 class cKWVariant;
@@ -250,6 +251,8 @@ private:
     bool _StartCommute();
     bool _VacateHome();
     void _MoveOutCompletely();
+    // The ghost rises where the avatar stands; the previous one is let go.
+    void _ShowGhostEffect();
     void _DropPylon();
     void _Die();
     void _QuitJob();
@@ -385,4 +388,5 @@ private:
     Uint32 mDefaultCarModel = 0;
     cKWRefPtr<cIVYRPropOccupant> mpThought;
     cKWRefPtr<cVYRMyPellBalloonView> mpBalloonView;
+    cKWRefPtr<cIVYREffect> mpGhostEffect;
 };

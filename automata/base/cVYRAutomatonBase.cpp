@@ -1826,6 +1826,9 @@ const cVYRKeyFx* FindKeyEffect(const cVYROccupantGroup* group, const std::string
     return nullptr;
 }
 
+// The effect flag that keeps an attached effect from running.
+constexpr Uint32 kEffectFlagKeptStill = 8;
+
 } // namespace
 
 void cVYRAutomatonBase::RefreshEffects()
@@ -1838,8 +1841,7 @@ void cVYRAutomatonBase::RefreshEffects()
     {
         if (!entry.effect)
             continue;
-        // Waits for effects/: the effect-flag query, whose flag 8 keeps an effect from running.
-        bool run = true;
+        bool run = !entry.effect->TestFlag(kEffectFlagKeptStill);
         Uint8 command = 0;
         if (FindKeyEffect(group, entry.effectName, command))
             run = controlled && command < std::size(controlled->mEffectEnabled) &&
@@ -1914,6 +1916,20 @@ constexpr Uint32 kCollisionTakesEffect = 0x12;
 
 } // namespace
 
+void cVYRAutomatonBase::_GetHeadingPlacement(cVYRModelTransform& out) const
+{
+    out = cVYRModelTransform{};
+    Float32 rotation[9];
+    MakeOrientationFromDirection(mDirection, rotation);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            out.rotation[i][j] = rotation[i * 3 + j];
+        out.translation[i] = mPosition[i];
+    }
+    out.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+}
+
 bool cVYRAutomatonBase::_StartCollisionEffect(cVYRAutomatonCollisionState& state)
 {
     if (mModels.empty())
@@ -1931,15 +1947,7 @@ bool cVYRAutomatonBase::_StartCollisionEffect(cVYRAutomatonCollisionState& state
     }
     cIVYREffect& effect = *state.mEffect;
     cVYRModelTransform place;
-    Float32 rotation[9];
-    MakeOrientationFromDirection(mDirection, rotation);
-    for (int i = 0; i < 3; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            place.rotation[i][j] = rotation[i * 3 + j];
-        place.translation[i] = mPosition[i];
-    }
-    place.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    _GetHeadingPlacement(place);
     effect.SetTransform(place);
     Float32 velocity[3];
     for (int i = 0; i < 3; ++i)

@@ -256,6 +256,8 @@ protected:
     // The collision effect of state 20, which takes the attached effects over; false when it
     // cannot be made.
     bool _StartCollisionEffect(cVYRAutomatonCollisionState& state);
+    // The automaton's position, turned along its heading, at scale 1.
+    void _GetHeadingPlacement(cVYRModelTransform& out) const;
     virtual bool UpdateState20(Float32 dt);
     void _StopLoopSound();
     // Whether the effect set sits on the main part.

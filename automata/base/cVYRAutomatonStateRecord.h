@@ -155,6 +155,8 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     Uint32 mWreckAction = 0;
     Uint8 mOffRoad = 0;
     cKWRefPtr<cIKWUnknown> mTunnelPiece;
+    // The driven road vehicle's injured or crash effect; a new one replaces it.
+    cKWRefPtr<cIVYREffect> mDamageEffect;
 };
 
 struct cVYRAutomatonState17 : cVYRAutomatonStateRecord

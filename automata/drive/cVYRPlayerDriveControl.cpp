@@ -372,6 +372,20 @@ bool cVYRPlayerDriveControl::OnKeyUp(Uint32 key, Uint32)
     return true;
 }
 
+void cVYRPlayerDriveControl::_RunKeyEffect(const cVYRKeyFx& effect, Uint8 state, bool fired)
+{
+    auto* base = dynamic_cast<cVYRAutomatonBase*>(mpDriven.get());
+    if (!base)
+        return;
+    const char* name = effect.mEffect.c_str();
+    if (fired)
+        base->StartEffectAt(effect.mBone.str().empty() ? name : effect.mBone.c_str(), name);
+    else if (state == 1)
+        base->StartEffect(name, 1, true);
+    else
+        base->StopEffect(name, (effect.mFlags & cVYRKeyFx::kHardTransition) ? 0 : 1);
+}
+
 bool cVYRPlayerDriveControl::ApplyKeyEffect(Uint32 code, bool pressed)
 {
     cVYRAutomatonControlledState* record = _DriveRecord();
@@ -395,8 +409,8 @@ bool cVYRPlayerDriveControl::ApplyKeyEffect(Uint32 code, bool pressed)
     record->mEffectEnabled[code] = now;
     if (now != old || fired)
     {
-        // Waits for effects/: a fired effect is triggered at its bone, a state of 1 starts it
-        // looping and 0 stops it.
+        if (effect.mFlags & cVYRKeyFx::kHasEffect)
+            _RunKeyEffect(effect, now, fired);
         // Waits for automata/controllers/: the named controller on the occupant, made when
         // missing, is enabled while the state is 1 and disabled when it goes back to 0.
         mKeyEffectRuns++;

@@ -164,6 +164,8 @@ private:
     void _PauseWorld();
     void _ResumeWorld();
     void _SetControl(Uint32 code, bool on);
+    // A fired effect starts once at its bone; otherwise a state of 1 starts it, 0 stops it.
+    void _RunKeyEffect(const cVYRKeyFx& effect, Uint8 state, bool fired);
     void _SetCursorFor(const cVYRAutomatonControlledState* record);
     void _TakeCityObjects();
     void _DropCityObjects();

@@ -166,6 +166,9 @@ protected:
     bool _JoinDrivenLane(cIVYRNetworkOccupant& piece, Float32 steering);
     // At a junction the exit towards the steering, else a requested lane beside this one.
     void _SteerDrivenLane(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
+    // The effect of that name at the vehicle in place of the record's damage effect; nothing
+    // when it cannot be made.
+    void _ShowDamageEffect(cVYRAutomatonControlledState& record, const char* name);
     // Whether a driven vehicle may enter the cell at the world point (x, z).
     virtual bool _IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, Float32 z) const;
 

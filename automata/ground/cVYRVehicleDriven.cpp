@@ -684,10 +684,26 @@ void cVYRVehicle::ShowDamage(cVYRAutomatonControlledState& record,
         // 30000 ms, whose handle goes to the record's wreck action.
         SetFlag(kDrivenWreckFlag, true);
         SendEvent(11, 1);
-        // Waits for effects/: "uflyaway_crash" at the vehicle, replacing the damage effect.
+        _ShowDamageEffect(record, "uflyaway_crash");
         return;
     }
-    // Waits for effects/: "uflyaway_injured" at the vehicle, replacing the damage effect.
+    _ShowDamageEffect(record, "uflyaway_injured");
+}
+
+void cVYRVehicle::_ShowDamageEffect(cVYRAutomatonControlledState& record, const char* name)
+{
+    cIVYRCity* city = VYRGetCity();
+    auto* effects = city ? static_cast<cIVYREffectsManager*>(city->GetEffectsManager()) : nullptr;
+    cKWRefPtr<cIVYREffect> made;
+    if (!effects || !effects->CreateEffect(name, made.AsOutParam()) || !made)
+        return;
+    if (record.mDamageEffect)
+        record.mDamageEffect->Stop(0);
+    record.mDamageEffect = made;
+    cVYRModelTransform place;
+    _GetHeadingPlacement(place);
+    made->SetTransform(place);
+    made->Start(0);
 }
 
 bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)

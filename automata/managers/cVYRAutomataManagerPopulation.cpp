@@ -1,6 +1,7 @@
 #include "automata/managers/cVYRAutomataManager.h"
 
 #include "automata/VYRAutomataRecordCounts.h"
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -221,7 +222,9 @@ bool cVYRAutomataManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool immedi
         automaton->SendEvent(2, 0);
         automaton->SetRemoving(true);
         automaton->StartFade(0.0f, sTuning.fadeSeconds);
-        // Waits for effects/: the automaton's attached effects are told to stop.
+        // The effects finish as the automaton fades.
+        if (auto* base = dynamic_cast<cVYRAutomatonBase*>(automaton))
+            base->GetEffects().StopAll(1);
         return true;
     }
     // Held across the steps, also when it is not in the list.

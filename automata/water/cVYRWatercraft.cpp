@@ -228,7 +228,7 @@ bool cVYRWatercraft::Update(Uint32 context, Float32 dt)
                  GetCurrentStateId() != kVYRWatercraftStateIdle)
             _MoveOnce(dt);
     }
-    // Waits for effects/: the attached effects follow the model (UpdateAttachments).
+    UpdateEffectTransforms();
     PoseModelInstances();
     return result;
 }
@@ -401,15 +401,16 @@ bool cVYRWatercraft::LeaveState(cVYRAutomatonStateRecord* state)
 
 void cVYRWatercraft::StartWakes()
 {
-    // Waits for effects/: the key effects of the model named in kCoreWakeNames start, each
-    // boat's model carrying the pair of its size.
-    (void)kCoreWakeNames;
+    // Only the effects the boat's model carries start: each boat shows the pair of its size.
+    for (const char* name : kCoreWakeNames)
+        StartEffect(name, 0, false);
     mWakesRunning = true;
 }
 
 void cVYRWatercraft::StopWakes()
 {
-    // Waits for effects/: the same key effects stop.
+    for (const char* name : kCoreWakeNames)
+        StopEffect(name, 0);
     mWakesRunning = false;
 }
 

@@ -13,6 +13,7 @@ constexpr Uint32 kControlsForward = 0;
 constexpr Uint32 kControlsReverse = 1;
 constexpr Uint32 kControlsPositiveTurn = 2;
 constexpr Uint32 kControlsNegativeTurn = 3;
+constexpr Uint32 kControlsFire = 7;
 // The control codes whose key-effect bytes switch the waterski and the tow rope.
 constexpr Uint32 kControlsWaterski = 11;
 constexpr Uint32 kControlsTow = 12;
@@ -129,8 +130,17 @@ bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
             speed = std::fabs(target - speed) < limit ? target : speed + SignOf(command) * limit;
         }
     }
-    // Waits for effects/: the automaton's effect container refreshes while the fire key is down
-    // and starts "whalefire" when channel 7 is ready, counting the shot.
+    // The ready flag is the fire request, the hold timer the time since the last shot.
+    if (auto& fire = controls[kControlsFire]; fire.mOnTime >= 0.0f)
+    {
+        GetEffects().UpdateEffects();
+        if (fire.mHeld && GetEffects().StartNamed("whalefire", 0, false))
+        {
+            fire.mHoldTimer = 0.0f;
+            fire.mHeld = false;
+            ++fire.mCount;
+        }
+    }
     cVYRModelTransform pose;
     _GetTransform(pose);
     if (cIVYREffect* skier = mEffects[kEffectSkier].get();

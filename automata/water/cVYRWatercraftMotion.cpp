@@ -106,7 +106,7 @@ void cVYRWatercraft::SetPositionAndHeading(const Float32* position, const Float3
         (heading[0] != 0.0f || heading[1] != 0.0f || heading[2] != 0.0f))
         std::memcpy(mHeading, heading, sizeof(mHeading));
     cVYRAutomatonBase::MoveTo(position, heading);
-    // Waits for effects/: the attached effects follow the model (UpdateAttachments).
+    UpdateEffectTransforms();
     PoseModelInstances();
 }
 
@@ -130,7 +130,7 @@ void cVYRWatercraft::_PublishPlacement(bool heading)
     if (heading)
         std::memcpy(mDirection, mHeading, sizeof(mDirection));
     OnMoved(true, heading);
-    // Waits for effects/: the attached effects follow the model (UpdateAttachments).
+    UpdateEffectTransforms();
     PoseModelInstances();
 }
 

@@ -24,7 +24,6 @@ namespace
 {
 
 constexpr Float32 kIntersectionControlCell = 16.0f;
-constexpr Float32 kIntersectionControlQuarterTurn = -1.5707964f;
 // The tool whose cells the rules are laid into.
 constexpr Uint32 kIntersectionControlToolType = kVYRNetworkHighway;
 
@@ -211,16 +210,9 @@ void cVYRIntersectionPlacementControl::_UpdatePreview()
     }
     if (!mpPreview)
         return;
-    const Float32 angle = (piece.rotation & 3) * kIntersectionControlQuarterTurn;
-    const Float32 c = std::cos(angle), s = std::sin(angle);
+    const Float32 at[3] = {x, y, z};
     cVYRModelTransform transform;
-    transform.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
-    const Float32 mirror = piece.flip ? -1.0f : 1.0f;
-    const Float32 rotation[3][3] = {{c * mirror, 0, s}, {0, 1, 0}, {-s * mirror, 0, c}};
-    std::copy(&rotation[0][0], &rotation[0][0] + 9, &transform.rotation[0][0]);
-    transform.translation[0] = x;
-    transform.translation[1] = y;
-    transform.translation[2] = z;
+    PlaceIntersectionPreview(piece, at, transform);
     mpPreview->SetTransform(transform);
 }
 

@@ -1,5 +1,6 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "effects/cIVYREffectsManager.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkManager.h"
@@ -12,6 +13,7 @@
 #include "networks/rules/VYREdgeWords.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 
@@ -28,6 +30,28 @@ constexpr Sint32 kCrossingsSideDz[4] = {0, -1, 0, 1};
 constexpr Uint32 kCrossingsTwoWayStreets = 0x849;
 constexpr Sint32 kCrossingsOverrideBudget = 100;
 constexpr Sint32 kCrossingsOverrideRetries = 100;
+
+// The rule's preview at its first piece over the query's cell, started; null without one.
+cKWRefPtr<cIVYREffect> CrossingsShowPreview(const IntersectionRule& rule, Uint32 x, Uint32 z)
+{
+    if (rule.previewEffect.empty() || rule.pieces.empty())
+        return nullptr;
+    auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+    cKWRefPtr<cIVYREffect> effect;
+    if (!effects || !effects->CreateEffect(rule.previewEffect.c_str(), effect.AsOutParam()) ||
+        !effect)
+        return nullptr;
+    const IntersectionPiece& piece = rule.pieces.front();
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const Float32 at[3] = {(static_cast<Float32>(x) + 0.5f) * 16.0f + piece.x,
+                           terrain ? terrain->GetVertexAltitude(x, z) : 0.0f,
+                           (static_cast<Float32>(z) + 0.5f) * 16.0f + piece.z};
+    cVYRModelTransform place;
+    PlaceIntersectionPreview(piece, at, place);
+    effect->SetTransform(place);
+    effect->Start(0);
+    return effect;
+}
 
 Uint32 CrossingsSide(Uint32 word, Uint32 side)
 {
@@ -785,7 +809,7 @@ void cVYRNetworkPlacementTool::RunIntersectionQueries()
             const Sint64 funds = budget ? budget->GetTotalFunds() : -1;
             if (funds < 0 || funds < static_cast<Sint64>(cost) || !mpConfirmDialog)
                 break;
-            // Waits for effects/: the rule's preview effect is shown while the player is asked.
+            const cKWRefPtr<cIVYREffect> preview = CrossingsShowPreview(rule, query.x, query.z);
             cPXString text, caption;
             if (!cVYRLocalizedString::Load(text, kVYRNetworkFailureTextGroup, rule.convertQueryText,
                                            nullptr))
@@ -796,6 +820,8 @@ void cVYRNetworkPlacementTool::RunIntersectionQueries()
                 budget->SpendFunds(cost);
                 // Waits for sound/: the confirmation sound 0xea5ec59f.
             }
+            if (preview)
+                preview->Stop(0);
             break;
         }
         highway->Shutdown();

@@ -3,11 +3,13 @@
 #include "framework/KWLog.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/rules/RuleTextScanner.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "util/PXNumbers.h"
 #include "util/cPXIniFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -495,4 +497,17 @@ void ReadIntersectionRules(cPXIniFile& ini, tIntersectionRuleTable& rules)
     IntersectionRuleReader reader{ini, rules.mRules, nullptr, {}, {}, {}, -1, nullptr, nullptr};
     ini.ForEachSection(&IntersectionRuleSection, &reader);
     rules.mbAutoPlacedCurrent = false;
+}
+
+void PlaceIntersectionPreview(const IntersectionPiece& piece, const Float32 (&position)[3],
+                              cVYRModelTransform& out)
+{
+    const Float32 angle = (piece.rotation & 3) * -1.5707964f;
+    const Float32 c = std::cos(angle), s = std::sin(angle);
+    const Float32 mirror = piece.flip ? -1.0f : 1.0f;
+    const Float32 rotation[3][3] = {{c * mirror, 0, s}, {0, 1, 0}, {-s * mirror, 0, c}};
+    out = cVYRModelTransform{};
+    out.kind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
+    std::copy(&rotation[0][0], &rotation[0][0] + 9, &out.rotation[0][0]);
+    std::copy(position, position + 3, out.translation);
 }

@@ -15,6 +15,8 @@ class cVYRNetworkPlacementTool;
 // another network type. Plain records, copied by value.
 
 // Rotation in quarter turns; x and z relative to the rule origin, in cells.
+struct cVYRModelTransform;
+
 struct IntersectionPiece
 {
     Uint32 pieceId = 0;
@@ -168,6 +170,10 @@ Uint8 GetOneWayPattern(Uint32 direction);
 
 // Side codes 1 and 3 swap and the sides mirror across the diagonal.
 Uint32 TransposeRuleEdgeWord(Uint32 word);
+// A rule's preview effect at the world point, turned like the piece: a quarter turn of -pi/2 about
+// the vertical axis for each step, the first horizontal axis negated when the piece is flipped.
+void PlaceIntersectionPreview(const IntersectionPiece& piece, const Float32 (&position)[3],
+                              cVYRModelTransform& out);
 void RotatePoints(std::vector<IntersectionPoint>& points, Uint32 quarterTurns);
 void RotatePoints(std::vector<IntersectionCell>& points, Uint32 quarterTurns);
 // Row after row grids; convert swaps the construction codes that a transform turns.

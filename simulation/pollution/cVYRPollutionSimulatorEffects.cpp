@@ -143,8 +143,7 @@ void cVYRPollutionSimulator::_UpdateBlockEffect(Uint32 kind, Uint32 slot, Sint32
             effect->SetParameter(parameter, &level, 1);
             return;
         }
-        // Waits for effects/: the effects manager makes the pollution effect's variants; until
-        // then none is made and the slot stays empty.
+        // Without the effects manager or the variant the slot stays empty.
         cIVYREffect* made = nullptr;
         if (!mpEffectsManager ||
             !mpEffectsManager->CreateEffect(kEffectID, kEffectsVariants[kind], &made) || !made)

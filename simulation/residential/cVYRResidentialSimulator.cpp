@@ -685,7 +685,6 @@ void cVYRResidentialSimulator::_UpdateCell(Sint32 x, Sint32 z, Uint32 month)
 
 bool cVYRResidentialSimulator::_StartBuzzards(Sint32 x, Sint32 z)
 {
-    // Waits for effects/: nothing shows until the effects manager exists; the draw is made.
     auto* effects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     cKWRefPtr<cIVYREffect> effect;
     if (!effects || !effects->CreateEffect(kResidentialBuzzardsEffect, effect.AsOutParam()) ||

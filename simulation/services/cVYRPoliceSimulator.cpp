@@ -6,6 +6,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRPropOccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -76,6 +77,8 @@ constexpr Uint32 kPoliceAccumulationGridID = 0x49d5bbce;
 constexpr Sint32 kPoliceCellSize = 2;
 constexpr Sint32 kPolicePassesPerCycle = 40;
 constexpr Uint32 kPoliceCarGroup = 0x4228;
+// Sent instead while a disaster is in progress.
+constexpr Uint32 kPoliceRiotGroup = 0x4207;
 constexpr Uint32 kPoliceCarFlags = 0x11882;
 constexpr const char* kPolicePicketController = "striking_police";
 constexpr const char* kPoliceJailbreakController = "jailbreak";
@@ -481,10 +484,11 @@ bool cVYRPoliceSimulator::GetStationUnits(cIVYROccupant* station, Uint32* mask, 
 bool cVYRPoliceSimulator::GetDispatchParameters(cIVYROccupant*, Uint32* group, Uint32 (&extra)[3],
                                                 Uint32* flags, Float32 (&)[3])
 {
-    // Waits for effects/: the disaster layer's disaster in progress, which sends the riot
-    // group 0x4207 instead.
+    const auto* disasters =
+        VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer);
     if (group)
-        *group = kPoliceCarGroup;
+        *group =
+            disasters && disasters->IsDisasterInProgress() ? kPoliceRiotGroup : kPoliceCarGroup;
     extra[0] = extra[1] = extra[2] = 0;
     if (flags)
         *flags = kPoliceCarFlags;

@@ -36,6 +36,8 @@ constexpr Float32 kLavaThinDepth = 0.1f;
 constexpr Float32 kLavaThinKeep = 0.9f;
 constexpr Float32 kLavaSteamBand = 2.0f;
 constexpr Uint32 kLavaFireCellsDivisor = 6;
+// The cause a fire that lava set carries.
+constexpr Uint32 kLavaFireCause = 3;
 constexpr Uint32 kLavaDecalType = 0x7ab50e44;
 constexpr Uint32 kLavaDecalGroup = 0x891b0e1a;
 constexpr Uint32 kLavaCrustInstance = 0x0999d1b7;
@@ -501,9 +503,12 @@ void cTRNLavaFlow::_IgniteAround(Uint32 vertex, bool burn)
                 !mpFlammability->IsFlammable(cx, cz))
                 continue;
             if (!burn)
+            {
                 mpFire->StartFireInCell(cx, cz, 0, 1, 0);
-            // Waits for effects/: burning calls the fire manager's IgniteCellOccupants(x, z);
-            // both then set the fire's cause to 3 (SetFireCause).
+                mpFire->SetFireCause(kLavaFireCause);
+            }
+            // Waits for effects/: burning calls the fire manager's IgniteCellOccupants(x, z),
+            // then sets the same cause.
         }
 }
 

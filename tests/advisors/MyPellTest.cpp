@@ -12,6 +12,7 @@
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/effects/EffectStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -607,6 +608,35 @@ TEST_F(MyPellTest, RetirePromoteAndNextGeneration)
     EXPECT_EQ(pell->GetWealth(), 2u);
     EXPECT_FALSE(pell->ApplyAdviceCommand(0x12345678));
     messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
+}
+
+TEST_F(MyPellTest, TheGhostRisesAtTheAvatarAtADeathAndANewGenerationOnly)
+{
+    cStandInEffectKind kind;
+    const auto effects = VYRStandInEffects("MyPellGhost", kind);
+    city.subsystems.push_back({kVYRSubsystemEffectsManager, effects.get()});
+    const struct
+    {
+        Uint32 command;
+        bool ghost;
+    } cases[] = {{0x6a495f7f, true}, {0xea4d269c, true}, {0x0a57de1f, false}, {0xaa4934b4, false}};
+    for (const auto& c : cases)
+    {
+        MoveInAt(kMyPellStateAtHome);
+        const size_t before = kind.parts.size();
+        ASSERT_TRUE(pell->ApplyAdviceCommand(c.command)) << std::hex << c.command;
+        ASSERT_EQ(kind.parts.size(), before + (c.ghost ? 1 : 0)) << std::hex << c.command;
+        if (!c.ghost)
+            continue;
+        const cStandInEffectPart& ghost = *kind.parts.back();
+        EXPECT_TRUE(ghost.active);
+        EXPECT_FLOAT_EQ(ghost.parent.translation[0], 40.0f);
+        EXPECT_FLOAT_EQ(ghost.parent.translation[2], 40.0f);
+    }
+    // The avatar lets its ghost go as it shuts down, before the city's effects do.
+    pell->Shutdown();
+    city.subsystems.pop_back();
+    effects->Shutdown();
 }
 
 TEST_F(MyPellTest, MoveToRandomHomeWalksTheResidences)

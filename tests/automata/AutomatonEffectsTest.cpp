@@ -220,6 +220,20 @@ TEST_F(cAutomatonEffects, AKeyEffectRunsOnlyWhileTheControlledStateEnablesIt)
     EXPECT_EQ(smoke->lastStop, 1u);
 }
 
+TEST_F(cAutomatonEffects, AnEffectFlaggedToStayStillNeverRuns)
+{
+    smoke->flags = 1u << 8;
+    automaton->RefreshEffects();
+    EXPECT_FALSE(smoke->running);
+    EXPECT_EQ(smoke->lastStop, 0u) << "stopped at once";
+    automaton->SetVisible(true);
+    EXPECT_FALSE(smoke->running);
+    // The other flags leave it running.
+    smoke->flags = 0xffu;
+    automaton->RefreshEffects();
+    EXPECT_TRUE(smoke->running);
+}
+
 TEST_F(cAutomatonEffects, TheEffectSetMovesToANewMainPart)
 {
     cIVYRModelDrawable* before = automaton->MainDrawable();

@@ -320,9 +320,12 @@ class cGroundCity : public cVYRCity
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
+        if (which == kVYRSubsystemEffectsManager)
+            return effects;
         return which == kVYRSubsystemTrafficNetworkMap ? map : nullptr;
     }
     cIVYRCitySubsystem* map = nullptr;
+    cIVYRCitySubsystem* effects = nullptr;
 };
 
 // The fixtures' city of 16 x 16 cells with the map, made the current city, and the ground

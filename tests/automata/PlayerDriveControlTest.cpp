@@ -14,6 +14,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "tests/automata/AircraftStandIns.h"
+#include "tests/automata/AirplaneStandIns.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
@@ -99,6 +100,7 @@ protected:
         scope.city->extra[kVYRSubsystemAutomataScriptSystem] = scripts.get();
         scope.city->extra[kVYRSubsystemSimulator] = &simulator;
         scope.city->extra[kVYRSubsystemVehicleManager] = vehicles.get();
+        scope.city->extra[kVYRSubsystemEffectsManager] = &effects;
         CacheCitySubsystems();
         group = scripts->CreateOccupantGroup(cPXString("driven"), kDriveGroup, true);
         group->mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
@@ -121,10 +123,11 @@ protected:
         automaton->ClearStates();
         ClearCitySubsystemCache();
     }
-    void AddEffect(Uint8 code, Uint32 flags)
+    void AddEffect(Uint8 code, Uint32 flags, const char* name = "spark", const char* bone = "")
     {
         cVYRKeyFx effect;
-        effect.mEffect = cPXString("spark");
+        effect.mEffect = cPXString(name);
+        effect.mBone = cPXString(bone);
         effect.mFlags = flags;
         group->InsertKeyEffect(code, effect);
     }
@@ -146,6 +149,7 @@ protected:
     cKWRefPtr<cIVYRAutomataManager> vehicles{
         static_cast<cIVYRAutomataManager*>(VYRCreatePedestrianManager())};
     cDriveSimulator simulator;
+    cCountingEffects effects;
     cTestCityView view;
     cVYROccupantGroup* group = nullptr;
     cKWRefPtr<cDrivenKind> automaton{new cDrivenKind()};
@@ -242,6 +246,40 @@ TEST_F(cPlayerDrive, KeyEffectsOneShotToggleAndOverride)
     // Without a driven automaton no effect runs.
     control->ReleaseControl();
     EXPECT_FALSE(control->ApplyKeyEffect(5, true));
+}
+
+TEST_F(cPlayerDrive, KeyEffectsRunOnTheDrivenAutomaton)
+{
+    constexpr Uint32 kKeyFlare = 0x34;
+    constexpr Uint32 kKeyHorn = 0x35;
+    AddEffect(7, cVYRKeyFx::kOneShot | cVYRKeyFx::kHasEffect, "flare", "fx_gun");
+    AddEffect(9, cVYRKeyFx::kHold | cVYRKeyFx::kHardTransition | cVYRKeyFx::kHasEffect, "horn");
+    scripts->SetDriveKey(kKeyFlare, 7);
+    scripts->SetDriveKey(kKeyHorn, 9);
+    control->TakeControl(automaton.get());
+    const auto running = [this](const char* point)
+    {
+        cIVYREffect* effect = automaton->GetEffects().FindEffect(point);
+        return effect && effect->IsRunning();
+    };
+
+    // A one-shot is made at its bone and started on the press.
+    control->OnKeyDown(kKeyFlare, 0);
+    EXPECT_TRUE(running("fx_gun"));
+    control->OnKeyUp(kKeyFlare, 0);
+    EXPECT_TRUE(running("fx_gun")) << "the release does not stop a one-shot";
+
+    // A held effect runs while its key is down, made under its own name when missing.
+    control->OnKeyDown(kKeyHorn, 0);
+    EXPECT_TRUE(running("horn"));
+    control->OnKeyUp(kKeyHorn, 0);
+    EXPECT_FALSE(running("horn"));
+    EXPECT_EQ(automaton->GetEffects().GetEntryCount(), 2u);
+    // The toggle's effect goes on with the first press and off with the second.
+    Press(kKeyToggle);
+    EXPECT_TRUE(running("spark"));
+    Press(kKeyToggle);
+    EXPECT_FALSE(running("spark"));
 }
 
 TEST_F(cPlayerDrive, EscapeEndsTheDriveEvenWithoutAnAutomaton)

@@ -7,6 +7,7 @@
 #include "networks/cIVYRNetworkOccupant.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
+#include "tests/automata/VehicleKindsStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -356,16 +357,37 @@ TEST_F(cVehicleDrivenTest, DamageFromHalfTheHitPointsOnInjuresAndFromAllWrecks)
         bool wreck;
     } cases[] = {{49, false}, {50, false}, {99, false}, {100, true}};
     cVYRAutomatonControlledState& record = Take();
+    // Without the effects manager the damage still counts.
+    record.mDamage = 50;
+    car->ShowDamage(record, car->table);
+    EXPECT_FALSE(record.mDamageEffect);
+    cKindsEffects effects;
+    city->effects = &effects;
+    const Float32 heading[3] = {0, 0, 1};
+    car->Place(40, 24, heading);
     for (const auto& c : cases)
     {
         events.events.clear();
+        effects.names.clear();
         car->SetFlag(0x08000000, false);
         record.mDamage = c.damage;
         car->ShowDamage(record, car->table);
         EXPECT_EQ(car->TestFlag(0x08000000), c.wreck) << c.damage;
         EXPECT_EQ(EventValues(11), c.wreck ? std::vector<Uint32>{1} : std::vector<Uint32>{})
             << c.damage;
+        std::vector<std::string> shown;
+        if (c.damage >= 50)
+            shown.push_back(c.wreck ? "uflyaway_crash" : "uflyaway_injured");
+        EXPECT_EQ(effects.names, shown) << c.damage;
     }
+    // The last one is kept, running at the vehicle and turned along its heading.
+    EXPECT_EQ(record.mDamageEffect.get(), &effects.effect);
+    EXPECT_TRUE(effects.effect.running);
+    EXPECT_FLOAT_EQ(effects.effect.placed.translation[0], 40.0f);
+    EXPECT_FLOAT_EQ(effects.effect.placed.translation[2], 24.0f);
+    EXPECT_FLOAT_EQ(effects.effect.placed.rotation[2][2], 1.0f);
+    record.mDamageEffect.Reset();
+    city->effects = nullptr;
     // Beyond the hit points the wreck stands still.
     record.mDamage = 101;
     record.mControls[0].mOnTime = 0.0f;

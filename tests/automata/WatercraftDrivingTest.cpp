@@ -270,6 +270,38 @@ TEST_F(WatercraftDriving, TheWaterskiKeySwitchesTheSkierWhileMoving)
     EXPECT_FALSE(skier->running);
 }
 
+TEST_F(WatercraftDriving, TheFireKeyShootsTheWaterCannonOncePerReadyChannel)
+{
+    cKWRefPtr<cTestBoat> boat = Driven();
+    auto& fire = Record(*boat).mControls[7];
+    // Without a cannon on the model nothing fires and no shot is counted.
+    fire.mOnTime = 0.0f;
+    boat->UpdateControls(boat->GetCurrentState(), 10.0f);
+    EXPECT_TRUE(fire.mHeld);
+    EXPECT_EQ(fire.mCount, 0);
+
+    boat->GetEffects().CreateEffect("fx_cannon", "whalefire", nullptr);
+    cWaterEffect* cannon = effects.Find("whalefire");
+    ASSERT_NE(cannon, nullptr);
+    fire.mOnTime = -1.0f;
+    boat->UpdateControls(boat->GetCurrentState(), 10.0f);
+    EXPECT_FALSE(cannon->running) << "a ready channel alone does not fire";
+
+    fire.mOnTime = 0.0f;
+    fire.mHoldTimer = 500.0f;
+    boat->UpdateControls(boat->GetCurrentState(), 10.0f);
+    EXPECT_TRUE(cannon->running);
+    EXPECT_FALSE(fire.mHeld);
+    EXPECT_LE(fire.mHoldTimer, 10.0f) << "the repeat time starts again";
+    EXPECT_EQ(fire.mCount, 1);
+
+    // Held on, the channel is not ready again: no second shot.
+    cannon->Stop(0);
+    boat->UpdateControls(boat->GetCurrentState(), 10.0f);
+    EXPECT_FALSE(cannon->running);
+    EXPECT_EQ(fire.mCount, 1);
+}
+
 TEST_F(WatercraftDriving, WithoutAPlayerDriveTableTheControlsDoNothing)
 {
     cKWRefPtr<cTestBoat> boat = Boat();

@@ -21,6 +21,7 @@
 #include "simulation/traffic/cVYRPathRecordWriter.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "tests/city/StandIn.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,16 @@ public:
         std::copy(h, h + 3, mDirection);
     }
     bool mFixedHull = false;
+
+protected:
+    // A boat given a model key before Init has a test model for its hull.
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        auto* part = new cTestModelInstance(key.instance, {-4.0f, 0.0f, -4.0f, 4.0f, 1.0f, 4.0f});
+        part->AddRef();
+        *out = part;
+        return true;
+    }
 };
 
 // Makes boats for the watercraft class id.
@@ -355,6 +366,18 @@ protected:
         cKWRefPtr<cTestBoat> boat(new cTestBoat());
         boat->Init();
         boat->Place(x, terrain.seaLevel, z);
+        return boat;
+    }
+    // A boat like Boat() whose hull is a model that carries effects at the points.
+    cKWRefPtr<cTestBoat>
+    BoatWithEffects(std::initializer_list<std::pair<const char*, const char*>> pointsAndEffects)
+    {
+        cKWRefPtr<cTestBoat> boat(new cTestBoat());
+        boat->AddModelKey({kVYRModelResourceType, 0x1234, 0x500});
+        boat->Init();
+        boat->Place(512.0f, terrain.seaLevel, 512.0f);
+        for (const auto& [point, effect] : pointsAndEffects)
+            boat->GetEffects().CreateEffect(point, effect, nullptr);
         return boat;
     }
     cTestWaterManager& Manager()

@@ -215,6 +215,19 @@ TEST_F(WatercraftManager, RemovedTerminalSendsItsFerriesAwayUntilInsertedAgain)
     m.RemoveAutomaton(ferry.get(), true);
 }
 
+TEST_F(WatercraftManager, AFadingBoatsAttachedEffectsAreStopped)
+{
+    cTestWaterManager& m = Manager();
+    cKWRefPtr<cTestBoat> boat = BoatWithEffects({{"fx_wake", "SMLWake"}});
+    cWaterEffect* wake = effects.Find("SMLWake");
+    ASSERT_NE(wake, nullptr);
+    wake->Start(0);
+    m.RemoveAutomaton(boat.get(), false);
+    EXPECT_FALSE(wake->running);
+    EXPECT_TRUE(boat->IsRemoving());
+    boat->Shutdown();
+}
+
 TEST_F(WatercraftManager, RemovedBoatLeavesItsSlotAndItsBerth)
 {
     Report({Route(here, there)});

@@ -3,6 +3,7 @@
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -99,6 +100,40 @@ TEST_F(Watercraft, WakesOutlastTheStopAndAStillBoatIsDismissedUnlessHeld)
         }
         EXPECT_EQ(kept, c.kept);
     }
+}
+
+TEST_F(Watercraft, OnlyTheWakesTheModelCarriesRunAndTheyFollowTheHull)
+{
+    cKWRefPtr<cTestBoat> boat =
+        BoatWithEffects({{"fx_wake", "SMLWake"}, {"fx_wash", "SMLWash"}, {"fx_smoke", "smoke"}});
+    cWaterEffect* wake = effects.Find("SMLWake");
+    cWaterEffect* wash = effects.Find("SMLWash");
+    ASSERT_TRUE(wake && wash);
+    effects.log.clear();
+    boat->SetMotionSpeed(0.3f);
+    ASSERT_TRUE(boat->Update(0, 100.0f));
+    EXPECT_TRUE(wake->running);
+    EXPECT_TRUE(wash->running);
+    EXPECT_EQ(effects.Find("MEDWake"), nullptr) << "a wake the model lacks is not made";
+    EXPECT_EQ(std::count(effects.log.begin(), effects.log.end(), "start smoke"), 0);
+
+    // A moved boat takes its running wakes along.
+    const Float32 to[3] = {540.0f, terrain.seaLevel, 530.0f};
+    const Float32 heading[3] = {1.0f, 0.0f, 0.0f};
+    boat->SetPositionAndHeading(to, heading);
+    cVYRModelTransform hull;
+    boat->GetMainModel()->GetDrawable()->GetTransform(hull);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(wake->last.translation[i], hull.translation[i]) << i;
+    EXPECT_FLOAT_EQ(wake->last.translation[0], 540.0f);
+
+    boat->SetMotionSpeed(0.0f);
+    for (int tick = 0; tick < 8; ++tick)
+        ASSERT_TRUE(boat->Update(0, 50.0f));
+    EXPECT_GT(boat->GetStillTimer(), 250.0f);
+    EXPECT_FALSE(wake->running);
+    EXPECT_FALSE(wash->running);
+    boat->Shutdown();
 }
 
 TEST_F(Watercraft, TurningOnTheSpotCountsAsMoving)

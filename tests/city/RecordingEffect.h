@@ -37,8 +37,10 @@ public:
     {
         parameters[id].assign(values, values + count);
     }
+    bool TestFlag(Uint32 bit) const override { return (flags >> bit) & 1u; }
 
     std::string name;
+    Uint32 flags = 0;
     Uint32 refs = 0;
     bool running = false;
     Uint32 starts = 0;

@@ -5,6 +5,7 @@
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "networks/rules/IntersectionRule.h"
+#include "tests/networks/NetworkEffectStandIns.h"
 #include "tests/networks/RecordingNetworkManager.h"
 #include "tests/networks/TestCityView.h"
 #include "util/cPXString.h"
@@ -17,58 +18,6 @@
 
 namespace
 {
-
-// Made on the heap, destroyed by its last release.
-template <typename tInterface>
-class cTestCounted : public tInterface
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override
-    {
-        if (refs > 1)
-            return --refs;
-        delete this;
-        return 0;
-    }
-    Uint32 refs = 0;
-};
-
-class cTestEffect : public cTestCounted<cIVYREffect>
-{
-public:
-    explicit cTestEffect(std::string effectName) : name(std::move(effectName)) {}
-    void Start(Uint32) override { running = true; }
-    void Stop(Uint32) override { running = false; }
-    bool IsRunning() const override { return running; }
-    void SetTransform(const cVYRModelTransform& t) override { transform = t; }
-    void Place(const cVYRModelTransform& t) override { transform = t; }
-
-    std::string name;
-    bool running = false;
-    cVYRModelTransform transform;
-};
-
-// Makes every effect whose name it knows.
-class cTestEffects : public cStandIn<cIVYREffectsManager>
-{
-public:
-    using cStandIn<cIVYREffectsManager>::CreateEffect;
-    bool CreateEffect(const char* name, cIVYREffect** out) override
-    {
-        created.push_back(name);
-        if (!known.count(name))
-            return false;
-        auto* effect = new cTestEffect(name);
-        effect->AddRef();
-        *out = effect;
-        return true;
-    }
-    std::set<std::string> known = {cVYRNetworkInputControl::kOutlineEffectName, "cross",
-                                   "cross_red", "tee", "tee_red"};
-    std::vector<std::string> created;
-};
 
 // A controller that writes what it is asked into the log and answers as the test sets.
 class cTestController : public cTestCounted<cIVYRNetworkView>

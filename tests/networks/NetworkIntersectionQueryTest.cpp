@@ -2,6 +2,7 @@
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/rules/IntersectionRule.h"
+#include "tests/networks/NetworkEffectStandIns.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/networks/TestCityView.h"
 #include "util/cIKWString.h"
@@ -191,6 +192,59 @@ TEST_F(cIntersectionQueryTest, QueryIsAskedOnlyWhenTheCityCanPayAndChargesOnlyAY
                       dialog.asked[0]);
         EXPECT_EQ(c.fundsAfter, budget.funds);
     }
+}
+
+TEST_F(cIntersectionQueryTest, TheRulesPreviewShowsWhileThePlayerIsAsked)
+{
+    // What the preview showed while the question was open.
+    class cPreviewDialog : public cAnsweringDialog
+    {
+    public:
+        explicit cPreviewDialog(cTestEffects& effects) : mEffects(effects) {}
+        bool ShowConfirmDialog(const cIKWString& caption, const cIKWString& message,
+                               const cIKWString* a, const cIKWString* b) override
+        {
+            running = mEffects.last && mEffects.last->running;
+            if (mEffects.last)
+                placed = mEffects.last->transform;
+            return cAnsweringDialog::ShowConfirmDialog(caption, message, a, b);
+        }
+        bool running = false;
+        cVYRModelTransform placed;
+
+    private:
+        cTestEffects& mEffects;
+    };
+    cTestEffects effects;
+    testCity->subsystems[kVYRSubsystemEffectsManager] = &effects;
+    CacheCitySubsystems();
+    AddRule(0x60, 0x77);
+    IntersectionPiece piece;
+    piece.rotation = 1;
+    piece.x = 2.0f;
+    piece.z = -3.0f;
+    gIntersectionRules[0x60].pieces = {piece};
+    gIntersectionRules[0x60].previewEffect = "cross";
+    budget.funds = 100;
+    for (const bool answer : {true, false})
+    {
+        cPreviewDialog dialog(effects);
+        dialog.answer = answer;
+        cQueryTool& tool = QueryTool();
+        tool.SetConfirmDialog(&dialog);
+        tool.AddQuery(6, 6);
+        tool.RunIntersectionQueries();
+        ASSERT_EQ(dialog.asked.size(), 1u) << answer;
+        EXPECT_TRUE(dialog.running) << answer;
+        EXPECT_FLOAT_EQ(dialog.placed.translation[0], 6.5f * 16 + 2) << answer;
+        EXPECT_FLOAT_EQ(dialog.placed.translation[2], 6.5f * 16 - 3) << answer;
+        // Turned like the piece.
+        EXPECT_NEAR(dialog.placed.rotation[0][2], -1.0f, 1e-6f) << answer;
+        budget.funds = 100;
+    }
+    EXPECT_EQ(effects.created, (std::vector<std::string>{"cross", "cross"}));
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(cIntersectionQueryTest, EachQueryUsesAFreshToolAndAsksOnlyTheFirstFittingRule)

@@ -1,5 +1,7 @@
+#include "effects/cIVYRDisasterLayer.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/city/StandIn.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/PoliceFixture.h"
 
@@ -12,6 +14,14 @@ namespace
 {
 
 using cPoliceSimulator = cPoliceTest;
+
+class cPoliceDisasters final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    bool IsDisasterInProgress() const override { return inProgress; }
+    bool inProgress = false;
+};
 
 TEST_F(cPoliceSimulator, InitMakesBothDepartmentsTheGridsAndTheHelicopterSource)
 {
@@ -128,6 +138,18 @@ TEST_F(cPoliceSimulator, CarsOfAStationWithoutDispatchValuesAddNoCoverage)
     EXPECT_TRUE(police->GetDispatchParameters(&station, &group, extra, &flags, target));
     EXPECT_EQ(group, 0x4228u);
     EXPECT_EQ(flags, 0x11882u);
+    // A disaster in progress sends the riot units.
+    cPoliceDisasters disasters;
+    testCity->subsystems[kVYRSubsystemDisasterLayer] = &disasters;
+    CacheCitySubsystems();
+    EXPECT_TRUE(police->GetDispatchParameters(&station, &group, extra, &flags, target));
+    EXPECT_EQ(group, 0x4228u) << "a quiet disaster layer";
+    disasters.inProgress = true;
+    EXPECT_TRUE(police->GetDispatchParameters(&station, &group, extra, &flags, target));
+    EXPECT_EQ(group, 0x4207u);
+    EXPECT_EQ(flags, 0x11882u);
+    testCity->subsystems[kVYRSubsystemDisasterLayer] = nullptr;
+    CacheCitySubsystems();
     EXPECT_TRUE(police->HandlesType(0));
     EXPECT_FALSE(police->HandlesType(1));
 }

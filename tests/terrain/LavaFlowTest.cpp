@@ -44,7 +44,9 @@ public:
         return true;
     }
     void ForwardToInstance(Uint32) override {}
+    void SetFireCause(Uint32 cause) override { causes.push_back(cause); }
     std::set<std::pair<Sint32, Sint32>> fires;
+    std::vector<Uint32> causes;
 };
 
 class cLavaFireKind : public cIVYRDisasterManager
@@ -298,10 +300,13 @@ TEST_F(cLavaFlowTest, ArrivingLavaIgnitesOnlyWhenItCrossesTheIgnitionDepth)
     for (const auto& c : cases)
     {
         fire.fires.clear();
+        fire.causes.clear();
         lava->LavaArrives(terrain->GetVertexIndex(5, 5), c.before, c.after - c.before);
         EXPECT_EQ(fire.fires.size(), c.fires ? 4u : 0u) << c.before << " " << c.after;
         if (c.fires)
             EXPECT_TRUE(fire.fires.count({4, 4}));
+        // Each fire the lava starts is marked as the lava's.
+        EXPECT_EQ(fire.causes, std::vector<Uint32>(c.fires ? 4 : 0, 3u)) << c.before;
     }
 }
 
