@@ -29,6 +29,9 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
+#include "simulation/cIVYRPlumbingSimulator.h"
+#include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "util/cKWVariant.h"
@@ -332,11 +335,18 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("employed", 1);
         _SetNumberField("unemployed_days", 0);
         _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
-        // Waits for city/: the job lot's distress; waits for simulation/: the job building's
-        // power and water.
-        _SetNumberField("job_condition", 0);
-        _SetNumberField("job_has_power", 1);
-        _SetNumberField("job_has_water", 1);
+        // A job in a neighbour city reports a sound, supplied workplace.
+        cIVYROccupant* work = mpJob ? _PellOccupantOf(mpJob.get()) : nullptr;
+        const cIVYRLot* workLot = cVYRMyPellResidenceFilter::LotOf(work);
+        const auto* power =
+            VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+        const auto* water =
+            VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+        _SetNumberField("job_condition", workLot ? workLot->GetCondition() : 0);
+        const bool powered = !work || !power || power->IsOccupantPowered(work);
+        const bool watered = !work || !water || water->IsOccupantWatered(work);
+        _SetNumberField("job_has_power", powered ? 1 : 0);
+        _SetNumberField("job_has_water", watered ? 1 : 0);
     }
     else
     {
@@ -586,8 +596,10 @@ bool cVYRMyPell::CanMoveInto(cIVYRBuildingOccupant* building, bool applyResidenc
 {
     if (!building || building == mpHome.get())
         return false;
-    // Waits for city/: the lot's wealth, compared with the avatar's when it must be the same.
-    (void)requireSameWealth;
+    if (requireSameWealth)
+        if (const cIVYRLot* lot = cVYRMyPellResidenceFilter::LotOf(_PellOccupantOf(building)))
+            if (lot->GetLevel() != mWealth)
+                return false;
     const cIVYRCity* city = VYRGetCity();
     auto* avatars =
         city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
@@ -618,7 +630,8 @@ bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
         mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
     if (mpHome.get() == old.get())
         return false;
-    // Waits for city/: the home lot's wealth becomes the avatar's.
+    if (mpHomeLot)
+        mWealth = mpHomeLot->GetLevel();
     mState = kMyPellStateMovedIn;
     return true;
 }
@@ -685,11 +698,19 @@ bool cVYRMyPell::SetHomeBuilding(cIVYRBuildingOccupant* building)
     if (movingIn)
     {
         _ReloadAdviceSubject();
-        // Waits for simulation/: the residential simulator's age, EQ and HQ at the home cell,
-        // and the home lot's wealth.
+        const auto* residents = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+            kVYRSubsystemResidentialSimulator);
+        const cIVYRZurGridUint8* ages = residents ? residents->GetAgeGrid() : nullptr;
+        if (ages)
+            mAge = ages->GetValue(cellX, cellZ);
         mAge = static_cast<Uint8>(std::max<Uint32>(mAge, kPellMinimumAge));
         mState = kMyPellStateMovedIn;
-        SetQuotients(mEQ, mHQ);
+        mWealth = mpHomeLot->GetLevel();
+        if (residents)
+            SetQuotients(residents->GetEQAt(cellX, cellZ, mWealth),
+                         residents->GetHQAt(cellX, cellZ, mWealth));
+        else
+            SetQuotients(mEQ, mHQ);
         _SendChanged();
         if (mpDispatch)
         {
@@ -919,7 +940,9 @@ void cVYRMyPell::_NextGeneration()
     ++mGeneration;
     mpGenerationName.reset();
     mbRetired = 0;
-    // Waits for simulation/: the residential simulator's starting age for the wealth.
+    if (auto* residents = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+            kVYRSubsystemResidentialSimulator))
+        mAge = residents->GetNewcomerAge(mWealth);
     _QuitJob();
     // Waits for effects/: the "MyPellGhost" effect at the avatar's position.
     _SendChanged();
