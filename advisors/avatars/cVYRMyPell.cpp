@@ -32,6 +32,7 @@
 #include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "util/cKWVariant.h"
@@ -82,6 +83,7 @@ constexpr Uint32 kPellCommandNextGeneration = 0x6a495f7f;
 constexpr Uint32 kPellCommandPromote = 0x6a4a5e9e;
 constexpr Uint32 kPellCommandQuitJob = 0x6a5e6860;
 constexpr Uint32 kPellHighestWealth = 3;
+constexpr Uint64 kPellPausedBalloonSeconds = 2;
 
 constexpr Uint32 kPellMessages[] = {
     kVYRMessageMyPell_DebugPrintMyPellsInfo,
@@ -1269,7 +1271,7 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
             return true;
         }
         case kVYRMessageAnimationTick:
-            // Waits for simulation/: while the simulator pauses, balloons are scheduled.
+            _OnPausedTick();
             return true;
         case kNotificationMessageTypeID:
             _OnNotification(message->GetData(1), message->GetData(2), message->GetData(3));
@@ -1277,6 +1279,19 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
         default:
             return cVYRAdvisor::DoMessage(message);
     }
+}
+
+// While the city is paused the days stand still, so the balloons are looked at by the clock.
+void cVYRMyPell::_OnPausedTick()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    if (!simulator || !simulator->IsAnyPaused() ||
+        mStreetTimer.GetElapsed() <= kPellPausedBalloonSeconds)
+        return;
+    ScheduleBalloons(true);
+    mStreetTimer.Start();
 }
 
 void cVYRMyPell::_OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue)
