@@ -29,6 +29,7 @@
 #include "resdb/cKWPropertyHolder.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
@@ -566,10 +567,11 @@ bool cVYRCity::IsSimulatorFlagClear() const
     return !simulator || simulator->GetCityValue() == 0;
 }
 
-bool cVYRCity::UpdateTerrainRect(const Sint32 (&)[4])
+bool cVYRCity::UpdateTerrainRect(const Sint32 (&rect)[4])
 {
     // Waits for terrain/: pass the rectangle to the terrain's rectangle update.
-    // Waits for simulation/: then to the flora simulator's rectangle update.
+    if (auto* flora = static_cast<cIVYRFloraSimulator*>(GetFloraSimulator()))
+        flora->OnTerrainChanged(rect);
     return true;
 }
 

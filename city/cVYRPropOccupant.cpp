@@ -233,8 +233,10 @@ bool cVYRPropOccupant::DoMessage(cIKWMessage* message)
 {
     if (!message || message->GetType() != kVYRMessageAnimationTick)
         return true;
-    // Waits for simulation/: the elapsed time times the simulator's animation speed factor.
-    const Float32 elapsedMs = std::bit_cast<Float32>(message->GetData(3));
+    // Paused or sped up, the props animate with the city.
+    const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    const Float32 elapsedMs = std::bit_cast<Float32>(message->GetData(3)) *
+                              (simulator ? simulator->GetTimeScale() : 1.0f);
     _ForEachAttachedModel(GetAttachment(),
                           [elapsedMs](cIVYRAnimatedModel& model) { model.Tick(elapsedMs); });
     return true;

@@ -33,6 +33,9 @@ public:
     // Every flora of the inclusive cell rectangle {x min, z min, x max, z max}; false when a
     // removal failed.
     virtual bool RemoveFloraInCellRect(const Sint32 (&)[4]) { return false; }
+    // The ground of the inclusive cell rectangle {x min, z min, x max, z max} changed: flora
+    // that stands too far off it goes, the rest follows it.
+    virtual void OnTerrainChanged(const Sint32 (&)[4]) {}
     // The fire has reached the flora: it stands burnt until the daily clearing takes it.
     virtual bool BurnFlora(cIVYROccupant*) { return false; }
     // Empties the vector, then appends the registered type ids in the order they were added.

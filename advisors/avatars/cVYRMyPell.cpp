@@ -30,6 +30,10 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
+#include "simulation/cIVYRPlumbingSimulator.h"
+#include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "util/cKWVariant.h"
@@ -80,6 +84,7 @@ constexpr Uint32 kPellCommandNextGeneration = 0x6a495f7f;
 constexpr Uint32 kPellCommandPromote = 0x6a4a5e9e;
 constexpr Uint32 kPellCommandQuitJob = 0x6a5e6860;
 constexpr Uint32 kPellHighestWealth = 3;
+constexpr Uint64 kPellPausedBalloonSeconds = 2;
 
 constexpr Uint32 kPellMessages[] = {
     kVYRMessageMyPell_DebugPrintMyPellsInfo,
@@ -333,11 +338,18 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("employed", 1);
         _SetNumberField("unemployed_days", 0);
         _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
-        // Waits for city/: the job lot's distress; waits for simulation/: the job building's
-        // power and water.
-        _SetNumberField("job_condition", 0);
-        _SetNumberField("job_has_power", 1);
-        _SetNumberField("job_has_water", 1);
+        // A job in a neighbour city reports a sound, supplied workplace.
+        cIVYROccupant* work = mpJob ? _PellOccupantOf(mpJob.get()) : nullptr;
+        const cIVYRLot* workLot = cVYRMyPellResidenceFilter::LotOf(work);
+        const auto* power =
+            VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+        const auto* water =
+            VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+        _SetNumberField("job_condition", workLot ? workLot->GetCondition() : 0);
+        const bool powered = !work || !power || power->IsOccupantPowered(work);
+        const bool watered = !work || !water || water->IsOccupantWatered(work);
+        _SetNumberField("job_has_power", powered ? 1 : 0);
+        _SetNumberField("job_has_water", watered ? 1 : 0);
     }
     else
     {
@@ -588,8 +600,10 @@ bool cVYRMyPell::CanMoveInto(cIVYRBuildingOccupant* building, bool applyResidenc
 {
     if (!building || building == mpHome.get())
         return false;
-    // Waits for city/: the lot's wealth, compared with the avatar's when it must be the same.
-    (void)requireSameWealth;
+    if (requireSameWealth)
+        if (const cIVYRLot* lot = cVYRMyPellResidenceFilter::LotOf(_PellOccupantOf(building)))
+            if (lot->GetLevel() != mWealth)
+                return false;
     const cIVYRCity* city = VYRGetCity();
     auto* avatars =
         city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
@@ -620,7 +634,8 @@ bool cVYRMyPell::MoveInto(cIVYRBuildingOccupant* building)
         mStoredMarkerId = static_cast<Uint32>(mpDispatch->GetMarkerId());
     if (mpHome.get() == old.get())
         return false;
-    // Waits for city/: the home lot's wealth becomes the avatar's.
+    if (mpHomeLot)
+        mWealth = mpHomeLot->GetLevel();
     mState = kMyPellStateMovedIn;
     return true;
 }
@@ -687,11 +702,19 @@ bool cVYRMyPell::SetHomeBuilding(cIVYRBuildingOccupant* building)
     if (movingIn)
     {
         _ReloadAdviceSubject();
-        // Waits for simulation/: the residential simulator's age, EQ and HQ at the home cell,
-        // and the home lot's wealth.
+        const auto* residents = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+            kVYRSubsystemResidentialSimulator);
+        const cIVYRZurGridUint8* ages = residents ? residents->GetAgeGrid() : nullptr;
+        if (ages)
+            mAge = ages->GetValue(cellX, cellZ);
         mAge = static_cast<Uint8>(std::max<Uint32>(mAge, kPellMinimumAge));
         mState = kMyPellStateMovedIn;
-        SetQuotients(mEQ, mHQ);
+        mWealth = mpHomeLot->GetLevel();
+        if (residents)
+            SetQuotients(residents->GetEQAt(cellX, cellZ, mWealth),
+                         residents->GetHQAt(cellX, cellZ, mWealth));
+        else
+            SetQuotients(mEQ, mHQ);
         _SendChanged();
         if (mpDispatch)
         {
@@ -921,7 +944,9 @@ void cVYRMyPell::_NextGeneration()
     ++mGeneration;
     mpGenerationName.reset();
     mbRetired = 0;
-    // Waits for simulation/: the residential simulator's starting age for the wealth.
+    if (auto* residents = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
+            kVYRSubsystemResidentialSimulator))
+        mAge = residents->GetNewcomerAge(mWealth);
     _QuitJob();
     _ShowGhostEffect();
     _SendChanged();
@@ -1267,7 +1292,7 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
             return true;
         }
         case kVYRMessageAnimationTick:
-            // Waits for simulation/: while the simulator pauses, balloons are scheduled.
+            _OnPausedTick();
             return true;
         case kNotificationMessageTypeID:
             _OnNotification(message->GetData(1), message->GetData(2), message->GetData(3));
@@ -1275,6 +1300,19 @@ bool cVYRMyPell::DoMessage(cIKWMessage* message)
         default:
             return cVYRAdvisor::DoMessage(message);
     }
+}
+
+// While the city is paused the days stand still, so the balloons are looked at by the clock.
+void cVYRMyPell::_OnPausedTick()
+{
+    if (mState == kMyPellStateNone)
+        return;
+    const auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    if (!simulator || !simulator->IsAnyPaused() ||
+        mStreetTimer.GetElapsed() <= kPellPausedBalloonSeconds)
+        return;
+    ScheduleBalloons(true);
+    mStreetTimer.Start();
 }
 
 void cVYRMyPell::_OnNotification(Uint32 id, Uint32 oldValue, Uint32 newValue)

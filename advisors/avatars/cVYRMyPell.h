@@ -295,6 +295,7 @@ private:
     static bool _AccessName(void* variable, cKWVariant& value, bool write);
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
+    void _OnPausedTick();
     void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
                        Float32& delta);
     cVYRMyPellDispatch& _Dispatch();

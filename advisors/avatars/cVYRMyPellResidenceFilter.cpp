@@ -1,8 +1,18 @@
 #include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 
+#include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cKWRefPtr.h"
+
+namespace
+{
+constexpr Uint8 kResidenceWorstCondition = 3;
+constexpr Uint32 kResidencePurpose = 1;
+} // namespace
 
 bool cVYRMyPellResidenceFilter::QueryInterface(Uint32 iid, void** out)
 {
@@ -24,8 +34,17 @@ bool cVYRMyPellResidenceFilter::IsOccupantIncluded(cIVYROccupant* occupant)
     if (!occupant || !IsOccupantTypeIncluded(occupant->GetOccupantType()) ||
         !occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()))
         return false;
-    // Waits for city/: the lot's distress (at most 3), the building's capacity (at least 1.0)
-    // and, when a residence is required, its purpose 1.
-    (void)mbRequireResidence;
-    return true;
+    // A building without a lot is not turned away for its lot.
+    const cIVYRLot* lot = LotOf(occupant);
+    if (lot && lot->GetCondition() > kResidenceWorstCondition)
+        return false;
+    if (building->GetCompletion() < 1.0f)
+        return false;
+    return !mbRequireResidence || building->GetBuildingRecord().purpose == kResidencePurpose;
+}
+
+cIVYRLot* cVYRMyPellResidenceFilter::LotOf(cIVYROccupant* occupant)
+{
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    return lots && occupant ? lots->GetLotAtOccupant(occupant) : nullptr;
 }

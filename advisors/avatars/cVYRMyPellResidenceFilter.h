@@ -3,6 +3,8 @@
 #include "city/cIVYROccupantFilter.h"
 #include "util/cKWRefCount.h"
 
+class cIVYRLot;
+
 // The buildings a resident may make its home: residential buildings on lots in fair repair.
 class cVYRMyPellResidenceFilter final : public cKWRefCountOf<cIVYROccupantFilter>
 {
@@ -15,6 +17,9 @@ public:
     bool IsOccupantIncluded(cIVYROccupant* occupant) override;
     bool IsOccupantTypeIncluded(Uint32 type) override;
     bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return true; }
+
+    // The lot manager's lot of the occupant, no reference added; null without either.
+    static cIVYRLot* LotOf(cIVYROccupant* occupant);
 
 private:
     bool mbRequireResidence;

@@ -26,8 +26,10 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWPropertyHolder.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
+#include "simulation/props/VYRPropProperties.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -293,11 +295,12 @@ bool cVYRCitySituationManager::DoMessage(cIKWMessage* message)
         {
             cIVYROccupant* occupant = message->GetDataAs<cIVYROccupant>(1);
             cKWRefPtr<cIVYRAutomaton> automaton;
-            if (occupant && KWQuery(occupant, kVYRAutomatonIID, automaton.AsOutParam()))
-            {
-                // Waits for city/: automata whose property set carries 0x029244db get no offer.
+            if (!occupant || !KWQuery(occupant, kVYRAutomatonIID, automaton.AsOutParam()))
+                return true;
+            // A preview occupant is no one to send on a mission.
+            const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+            if (!properties || !properties->HasProperty(kVYRSimulationExemptProperty))
                 _OfferAutomaton(automaton);
-            }
             return true;
         }
         case kVYRMessageRemoveOccupant:

@@ -63,6 +63,8 @@ constexpr size_t kNetworkLotTableRoom = 100;
 // A piece a preview shows, or one kept as a single pair of triangles, gets no lot.
 constexpr Uint32 kNetworkLotSkippedPieceFlags = 0x00200000;
 constexpr Uint32 kNetworkLotIgnoredLookFlags = 0x80200000;
+// The occupant flag of a prop placed for a mirrored piece.
+constexpr Uint8 kNetworkLotMirroredPropFlag = 0x80;
 // Highway, LightRail, Monorail and the alternate draw states keep their look.
 constexpr Uint32 kNetworkLotFixedLookFlags = 0x40280304;
 constexpr Uint32 kNetworkLotBothTriangles = 0x06000000;
@@ -848,7 +850,9 @@ cIVYROccupant* cVYRNetworkLotManager::CreateLotObjectProp(cVYRNetworkLot* lot, U
     cKWRefPtr<cIVYRPropOccupant> prop;
     if (placed->QueryInterface(kVYRPropOccupantIID, prop.AsPPVoid()) && prop)
         prop->SetLotObjectId(object.objectId);
-    // Waits for city/: a prop placed for a mirrored piece gets its flag 0x80.
+    // The flag tells the prop that it faces the other way, as the mirrored piece does.
+    if (lot->piece->IsMirrored())
+        placed->SetFlags(kNetworkLotMirroredPropFlag);
     return placed;
 }
 

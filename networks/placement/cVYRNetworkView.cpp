@@ -168,7 +168,9 @@ bool cVYRNetworkView::OnMouseDown(Sint32 screenX, Sint32 screenY, Uint32 flags)
     mbDragging = mbButtonDown = true;
     mPieceOverride = -1;
     mHeightOverride = -1.0f;
-    // Waits for city/: the city hears that an interaction begins.
+    // The city holds back pop-up dialogs while the drag lasts.
+    if (cIVYRCity* city = VYRGetCity())
+        city->PushModalLock();
     mpTool->SetDirty();
     _PlaySound(kNetworkViewDragSound);
     mCurrentCell = mStartCell = cell;
@@ -323,7 +325,8 @@ void cVYRNetworkView::Commit()
     if (affordable)
         mpTool->RunIntersectionQueries();
     mpTool->Reset();
-    // Waits for city/: the city hears that the interaction ends.
+    if (cIVYRCity* city = VYRGetCity())
+        city->PopModalLock();
 }
 
 void cVYRNetworkView::Cancel()
@@ -340,7 +343,8 @@ void cVYRNetworkView::Cancel()
         mpView->SetCostDisplay(false);
         mpView->ClearPointerText(kPointerTextId);
     }
-    // Waits for city/: the city hears that the interaction ends.
+    if (cIVYRCity* city = VYRGetCity())
+        city->PopModalLock();
 }
 
 Sint32 cVYRNetworkView::GetDragDirection() const

@@ -1,6 +1,7 @@
 // The model-drawing operations of the draw context.
 #include "render/context/cVYRDrawContext.h"
 
+#include "city/cIVYROccupant.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRMeshRecord.h"
@@ -9,6 +10,7 @@
 #include "render/models/cVYRModelData.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/view/cVYRViewTransform.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 
@@ -61,7 +63,16 @@ void cVYRDrawContext::DrawModel(const cIVYRModelDrawable& instance,
         Float32 box[6];
         instance.GetWorldBounds(box);
         DrawBox(box, {1.0f, 0.0f, 0.0f, 1.0f});
-        // Waits for city/: the owner occupant's box in (0, 0, 1, 0.5) beside the instance's.
+        cKWRefPtr<cIVYROccupant> owner;
+        cIKWUnknown* associated = instance.GetAssociatedObject();
+        if (!associated || !associated->QueryInterface(kVYROccupantIID, owner.AsPPVoid()) || !owner)
+            return;
+        Float32 minimum[3];
+        Float32 maximum[3];
+        owner->GetBoundingBox(minimum, maximum);
+        const Float32 ownerBox[6] = {minimum[0], minimum[1], minimum[2],
+                                     maximum[0], maximum[1], maximum[2]};
+        DrawBox(ownerBox, {0.0f, 0.0f, 1.0f, 0.5f});
         return;
     }
     if (tinted && (info.bits & kModelInfoGrey))

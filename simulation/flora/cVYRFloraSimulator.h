@@ -111,8 +111,7 @@ public:
     void AdvanceBurntRemoval();
     void RemoveBurntFlora(Uint32 count);
     void SetSimulationOn(bool on);
-    // The inclusive cell rectangle {x min, z min, x max, z max} whose ground changed.
-    void OnTerrainChanged(const Sint32 (&rect)[4]);
+    void OnTerrainChanged(const Sint32 (&rect)[4]) override;
     void AdjustFloraHeight(cIVYROccupant* occupant, cIVYRFloraOccupant* flora);
 
     // The flora of a city brought in through a segment, and the city's flora written into one:

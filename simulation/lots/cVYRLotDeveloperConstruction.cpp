@@ -392,8 +392,12 @@ void cVYRLotDeveloper::ClearLot(cIVYRLot* lot)
     if (!lot)
         return;
     const cKWRefPtr<cIVYRLot> hold(lot);
-    // Waits for simulation/: a levelled lot (flag bit 0) hands its cells to the flora
-    // simulator's rectangle operation with 0.
+    if (mpFlora && (lot->GetFlags() & kConstructionLevelledFlag) != 0)
+    {
+        Sint32 rect[4];
+        lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+        mpFlora->RemoveFloraInCellRect(rect);
+    }
     if (mpPropManager)
         mpPropManager->RemoveLotProps(lot);
     _ClearProblemCode(lot);

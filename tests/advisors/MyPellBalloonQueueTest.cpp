@@ -2,11 +2,17 @@
 #include "advisors/avatars/cVYRMyPellBalloonAdvice.h"
 #include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdviceSubject.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
+#include "framework/cKWMessage.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/advisors/MyPellTestSupport.h"
+#include "tests/city/FakeSimulator.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@ public:
     using cVYRMyPell::PendingEvents;
     using cVYRMyPell::RaiseAdviceEvent;
     using cVYRMyPell::SetState;
+    using cVYRMyPell::StreetTimer;
 };
 
 class MyPellBalloonQueueTest : public cAdvisorFixture
@@ -122,6 +129,31 @@ TEST_F(MyPellBalloonQueueTest, SchedulerSkipsQueuedEventAndLaterBalloons)
     EXPECT_EQ(pell->GetQueueLength(2), 2u) << "not due before day 3";
     pell->ScheduleBalloons(true);
     EXPECT_EQ(pell->GetQueueLength(2), 3u) << "all ignores the due day";
+}
+
+TEST_F(MyPellBalloonQueueTest, APausedCityLooksAtEveryBalloonAfterMoreThanTwoSeconds)
+{
+    cFakeSimulator simulator;
+    city.subsystems.push_back({kVYRSubsystemSimulator, &simulator});
+    CacheCitySubsystems();
+    MakePell({"", ""});
+    const auto tick = [&](bool paused, Float32 seconds)
+    {
+        simulator.paused = paused;
+        pell->StreetTimer().SetElapsedTime(seconds);
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kVYRMessageAnimationTick));
+        message->SetData(3, std::bit_cast<Uint32>(16.0f));
+        pell->DoMessage(message);
+        return pell->GetQueueLength(2);
+    };
+    EXPECT_EQ(tick(false, 5.0f), 0u) << "a running city schedules by the day";
+    EXPECT_EQ(tick(true, 2.5f), 0u) << "two whole seconds are not enough";
+    pell->SetState(kMyPellStateNone);
+    EXPECT_EQ(tick(true, 9.0f), 0u) << "nor an avatar without a home";
+    pell->SetState(kMyPellStateAtHome);
+    EXPECT_EQ(tick(true, 3.0f), 2u);
+    EXPECT_LT(pell->StreetTimer().GetElapsedTimeFloat(), 1.0f) << "the clock starts again";
+    ClearCitySubsystemCache();
 }
 
 TEST_F(MyPellBalloonQueueTest, NothingIsQueuedWhileQueueingIsOff)

@@ -7,8 +7,6 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRPylonOccupant.h"
-#include "simulation/cIVYRResidentialSimulator.h"
-#include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/MyPellToolsTestSupport.h"
@@ -16,23 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
-class cPickerLots final : public cStandIn<cIVYRZoneDeveloper>
-{
-public:
-    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
-    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
-    {
-        return 0;
-    }
-    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
-    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
-    cIVYRLot* GetLotAtOccupant(cIVYROccupant*) const override { return lot.get(); }
-    cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const override { return lot.get(); }
-    cKWRefPtr<cVYRLot> lot{new cVYRLot()};
-};
-
 class cPickerAvatars final : public cStandIn<cIVYRMyPellAgentSimulator>
 {
 public:
@@ -54,21 +40,6 @@ public:
     cIVYRMyPell* resident = nullptr;
 };
 
-class cPickerResidents final : public cStandIn<cIVYRResidentialSimulator>
-{
-public:
-    Float32 GetEQAt(Sint32, Sint32, Uint32 wealth) const override
-    {
-        asked = wealth;
-        return first;
-    }
-    Float32 GetHQAt(Sint32, Sint32, Uint32) const override { return second; }
-    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
-    Float32 first = 0.0f;
-    Float32 second = 0.0f;
-    mutable Uint32 asked = 0;
-};
-
 enum ePickerKind
 {
     kPickHome,
@@ -84,10 +55,13 @@ protected:
         cAdvisorFixture::SetUp();
         city.subsystems = {{kVYRSubsystemLotManager, &lots},
                            {kVYRSubsystemMyPellAgentSimulator, &avatars},
-                           {kVYRSubsystemResidentialSimulator, &residents}};
+                           {kVYRSubsystemResidentialSimulator, &residents},
+                           {kVYRSubsystemBuildingDevelopmentSimulator, &types}};
         SetVYRCity(&city);
+        CacheCitySubsystems();
         VYRSetCachedView3DWin(&view);
         lots.lot->SetState(kVYRLotStateOccupied, 0, 0);
+        types.Finish(*building, 1);
         view.under = building->GetOccupant();
     }
     void TearDown() override
@@ -96,6 +70,7 @@ protected:
         view.Clear();
         VYRSetCachedView3DWin(nullptr);
         ClearVYRCity(&city);
+        ClearCitySubsystemCache();
         cAdvisorFixture::TearDown();
     }
     // A tool of the kind, set up with the avatar and pushed on the view.
@@ -109,9 +84,10 @@ protected:
     }
 
     cPellTestCity city;
-    cPickerLots lots;
+    cPellLots lots;
+    cPellBuildingTypes types;
     cPickerAvatars avatars;
-    cPickerResidents residents;
+    cPellResidents residents;
     cToolViewStandIn view;
     cToolPell pell;
     cToolPell neighbour;
@@ -151,6 +127,9 @@ TEST_F(MyPellPickerToolTest, WithoutAViewNoToolIsLeftBehind)
 TEST_F(MyPellPickerToolTest, OffersOnlyTheBuildingsThatPassTheToolsTests)
 {
     cKWRefPtr<cVYRPylonOccupant> pylon(new cVYRPylonOccupant());
+    constexpr Uint8 kSound = 0;
+    constexpr Uint8 kDistressed = 3;
+    constexpr Uint8 kAbandoned = 4;
     const struct
     {
         ePickerKind kind;
@@ -158,26 +137,48 @@ TEST_F(MyPellPickerToolTest, OffersOnlyTheBuildingsThatPassTheToolsTests)
         Uint8 lotState;
         bool avatarTakesIt;
         bool pylonUnder;
+        Uint32 purpose;
+        Float32 completion;
+        Uint8 condition;
+        Float32 jobsForAvatar;
         bool offered;
     } cases[] = {
-        {kPickHome, false, kVYRLotStateOccupied, true, false, true},
-        {kPickHome, true, kVYRLotStateOccupied, true, false, false},
-        {kPickMoveIn, true, kVYRLotStateOccupied, true, false, false},
-        {kPickJob, true, kVYRLotStateOccupied, true, false, true},
-        {kPickHome, false, kVYRLotStateVacant, true, false, false},
-        {kPickJob, false, kVYRLotStateConstructing, true, false, false},
-        {kPickHome, false, kVYRLotStateOccupied, false, false, false},
-        {kPickMoveIn, false, kVYRLotStateOccupied, false, false, false},
-        {kPickJob, false, kVYRLotStateOccupied, false, false, true},
-        {kPickHome, false, kVYRLotStateOccupied, true, true, false},
+        {kPickHome, false, kVYRLotStateOccupied, true, false, 1, 1.0f, kSound, 0.0f, true},
+        {kPickHome, true, kVYRLotStateOccupied, true, false, 1, 1.0f, kSound, 0.0f, false},
+        {kPickMoveIn, true, kVYRLotStateOccupied, true, false, 1, 1.0f, kSound, 0.0f, false},
+        {kPickJob, true, kVYRLotStateOccupied, true, false, 2, 1.0f, kSound, 5.0f, true},
+        {kPickHome, false, kVYRLotStateVacant, true, false, 1, 1.0f, kSound, 0.0f, false},
+        {kPickJob, false, kVYRLotStateConstructing, true, false, 2, 1.0f, kSound, 5.0f, false},
+        {kPickHome, false, kVYRLotStateOccupied, false, false, 1, 1.0f, kSound, 0.0f, false},
+        {kPickMoveIn, false, kVYRLotStateOccupied, false, false, 1, 1.0f, kSound, 0.0f, false},
+        {kPickJob, false, kVYRLotStateOccupied, false, false, 2, 1.0f, kSound, 5.0f, true},
+        {kPickHome, false, kVYRLotStateOccupied, true, true, 1, 1.0f, kSound, 0.0f, false},
+        // Homes are residences, workplaces are not.
+        {kPickHome, false, kVYRLotStateOccupied, true, false, 2, 1.0f, kSound, 5.0f, false},
+        {kPickMoveIn, false, kVYRLotStateOccupied, true, false, 0, 1.0f, kSound, 5.0f, false},
+        {kPickJob, false, kVYRLotStateOccupied, true, false, 1, 1.0f, kSound, 5.0f, false},
+        // A building still going up is offered by none.
+        {kPickHome, false, kVYRLotStateOccupied, true, false, 1, 0.99f, kSound, 0.0f, false},
+        {kPickJob, false, kVYRLotStateOccupied, true, false, 2, 0.5f, kSound, 5.0f, false},
+        // A workplace needs jobs for the avatar's wealth and a lot not yet abandoned.
+        {kPickJob, false, kVYRLotStateOccupied, true, false, 2, 1.0f, kSound, 0.0f, false},
+        {kPickJob, false, kVYRLotStateOccupied, true, false, 2, 1.0f, kDistressed, 0.1f, true},
+        {kPickJob, false, kVYRLotStateOccupied, true, false, 2, 1.0f, kAbandoned, 5.0f, false},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " housed " << c.housesAvatar
-                                        << " lot " << int(c.lotState));
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " housed " << c.housesAvatar << " lot "
+                     << int(c.lotState) << " purpose " << c.purpose << " completion "
+                     << c.completion << " condition " << int(c.condition));
         avatars.housed = c.housesAvatar ? building.get() : nullptr;
         avatars.resident = &neighbour;
         lots.lot->SetState(c.lotState, 0, 0);
+        lots.lot->SetCondition(c.condition);
+        types.Finish(*building, c.purpose);
+        building->SetCompletion(c.completion);
+        std::fill(std::begin(lots.shown->jobs), std::end(lots.shown->jobs), 0.0f);
+        lots.shown->jobs[pell.wealth] = c.jobsForAvatar;
         pell.takesHome = pell.takesHomeOnClick = c.avatarTakesIt;
         view.under = c.pylonUnder ? pylon->GetOccupant() : building->GetOccupant();
         cVYRMyPellPickerTool* tool = Start(c.kind);
@@ -248,6 +249,13 @@ TEST_F(MyPellPickerToolTest, RatingTextsSwitchAtFiftyAndAHundred)
     EXPECT_EQ(tool->GetInfo().ratings[1], 0xea5b8c92u);
     EXPECT_FLOAT_EQ(tool->GetInfo().imageScale, 0.66f);
     EXPECT_EQ(residents.asked, 2u);
+
+    // The home's wealth is its lot's, not the avatar's.
+    lots.shown->level = 3;
+    tool = Start(kPickHome);
+    tool->OnMouseMove(5, 5, 0);
+    EXPECT_FLOAT_EQ(tool->GetInfo().imageScale, 1.0f);
+    EXPECT_EQ(residents.asked, 3u);
 }
 
 TEST_F(MyPellPickerToolTest, JobInfoTakesTheLayoutOfTheBuildingsFirstGroupAndTheJobKind)
@@ -270,6 +278,7 @@ TEST_F(MyPellPickerToolTest, JobInfoTakesTheLayoutOfTheBuildingsFirstGroupAndThe
             << std::hex << (c.groups.empty() ? 0 : c.groups[0]);
     }
     building->AddToGroup(0x1002);
+    types.Finish(*building, 2);
     cVYRMyPellPickerTool* tool = Start(kPickJob);
     tool->OnMouseMove(5, 5, 0);
     EXPECT_EQ(tool->GetInfo().layout, 0x14416206u);
@@ -295,6 +304,7 @@ TEST_F(MyPellPickerToolTest, ClicksHandTheBuildingOverAndEndTheToolUnlessTheHome
         SCOPED_TRACE(c.kind);
         pell = cToolPell();
         pell.movesIn = c.movesIn;
+        types.Finish(*building, c.kind == kPickJob ? 2 : 1);
         cVYRMyPellPickerTool* tool = Start(c.kind);
         tool->OnMouseMove(5, 5, 0);
         EXPECT_TRUE(tool->OnMouseDown(5, 5, cVYRViewInputControl::kFlagLeftButton));

@@ -1,4 +1,5 @@
 #include "advisors/avatars/cVYRMyPell.h"
+#include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "automata/cIVYRAutomataControllerManager.h"
@@ -6,6 +7,7 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYROccupantManager.h"
+#include "city/cVYRZurGrid.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -13,6 +15,8 @@
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/EffectStandIns.h"
+#include "tests/simulation/PlumbingStandIn.h"
+#include "tests/simulation/PowerStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +184,9 @@ protected:
         ASSERT_TRUE(Run(kPellScript));
         MakeSystem();
         city.subsystems.push_back({kVYRSubsystem24HourClock, &clock});
+        city.subsystems.push_back({kVYRSubsystemBuildingDevelopmentSimulator, &types});
         SetVYRCity(&city);
+        CacheCitySubsystems();
         pell = new cTestPell();
         ASSERT_TRUE(pell->Init(1));
     }
@@ -190,7 +196,19 @@ protected:
             pell->Shutdown();
         pell = nullptr;
         ClearVYRCity(&city);
+        ClearCitySubsystemCache();
         cAdvisorFixture::TearDown();
+    }
+    // The city with these subsystems added, or without the last count of them.
+    void Add(std::initializer_list<std::pair<eVYRCitySubsystem, cIVYRCitySubsystem*>> added)
+    {
+        city.subsystems.insert(city.subsystems.end(), added);
+        CacheCitySubsystems();
+    }
+    void Drop(size_t count)
+    {
+        city.subsystems.resize(city.subsystems.size() - count);
+        CacheCitySubsystems();
     }
     void Notify(Uint32 id)
     {
@@ -202,6 +220,7 @@ protected:
     {
         cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
         building->SetPosition(x, 0.0f, z);
+        types.Finish(*building, 1);
         return building;
     }
     cIVYRBuildingOccupant* AsBuilding(cVYRBuildingOccupant* building)
@@ -221,6 +240,7 @@ protected:
 
     cPellTestCity city;
     cPellClock clock;
+    cPellBuildingTypes types;
     cKWRefPtr<cTestPell> pell;
     cKWRefPtr<cVYRBuildingOccupant> home;
 };
@@ -273,6 +293,97 @@ TEST_F(MyPellTest, MoveIntoTakesANewHomeAndTheVetoRestoresTheOld)
     EXPECT_FALSE(pell->MoveInto(AsBuilding(second.get())));
     EXPECT_EQ(pell->GetHomeBuilding(), AsBuilding(first.get()));
     EXPECT_EQ(pell->GetState(), kMyPellStateAtHome);
+}
+
+TEST_F(MyPellTest, ResidencesAreFinishedHomesOnLotsNotYetAbandoned)
+{
+    cPellLots lots;
+    Add({{kVYRSubsystemLotManager, &lots}});
+    const cKWRefPtr<cVYRBuildingOccupant> building = MakeBuilding(16.0f, 16.0f);
+    const struct
+    {
+        Uint32 purpose;
+        Float32 completion;
+        Uint8 condition;
+        bool filtered;
+        bool required;
+    } cases[] = {
+        {1, 1.0f, 0, true, true},   {1, 1.0f, 3, true, true},  {1, 1.0f, 4, false, false},
+        {1, 0.9f, 0, false, false}, {2, 1.0f, 0, true, false}, {0, 1.0f, 0, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "purpose " << c.purpose << " completion " << c.completion
+                                        << " condition " << int(c.condition));
+        types.Finish(*building, c.purpose);
+        building->SetCompletion(c.completion);
+        lots.lot->SetCondition(c.condition);
+        cVYRMyPellResidenceFilter any(false);
+        cVYRMyPellResidenceFilter homes(true);
+        EXPECT_EQ(any.IsOccupantIncluded(building->GetOccupant()), c.filtered);
+        EXPECT_EQ(homes.IsOccupantIncluded(building->GetOccupant()), c.required);
+        EXPECT_EQ(pell->CanMoveInto(AsBuilding(building.get()), true, false), c.required);
+        EXPECT_TRUE(pell->CanMoveInto(AsBuilding(building.get()), false, false));
+    }
+    // Without a lot manager only the building is looked at.
+    Drop(1);
+    types.Finish(*building, 1);
+    EXPECT_TRUE(pell->CanMoveInto(AsBuilding(building.get()), true, false));
+}
+
+TEST_F(MyPellTest, MovingInTakesTheWealthOfTheHomesLot)
+{
+    cPellLots lots;
+    Add({{kVYRSubsystemLotManager, &lots}});
+    const cKWRefPtr<cVYRBuildingOccupant> first = MakeBuilding(16.0f, 16.0f);
+    pell->SetWealth(1);
+    lots.shown->level = 3;
+    EXPECT_FALSE(pell->CanMoveInto(AsBuilding(first.get()), false, true)) << "other wealth";
+    EXPECT_TRUE(pell->CanMoveInto(AsBuilding(first.get()), false, false));
+    ASSERT_TRUE(pell->MoveInto(AsBuilding(first.get())));
+    EXPECT_EQ(pell->GetWealth(), 3u);
+    const cKWRefPtr<cVYRBuildingOccupant> second = MakeBuilding(32.0f, 32.0f);
+    EXPECT_TRUE(pell->CanMoveInto(AsBuilding(second.get()), false, true)) << "same wealth";
+
+    // Without a home lot the avatar keeps its wealth.
+    Drop(1);
+    ASSERT_TRUE(pell->MoveInto(AsBuilding(second.get())));
+    EXPECT_EQ(pell->GetWealth(), 3u);
+}
+
+TEST_F(MyPellTest, ANewAvatarTakesAgeWealthAndQuotientsOfItsHome)
+{
+    cPellLots lots;
+    cPellResidents residents;
+    cKWRefPtr<cVYRZurGridUint8> ages(new cVYRZurGridUint8());
+    ages->Init();
+    ages->SetCellSize(1);
+    residents.ages = ages.get();
+    residents.first = 120.0f;
+    residents.second = 75.0f;
+    residents.newcomerAges[3] = 21;
+    Add({{kVYRSubsystemLotManager, &lots}, {kVYRSubsystemResidentialSimulator, &residents}});
+    lots.shown->level = 3;
+    Sint32 cellX = 0;
+    Sint32 cellZ = 0;
+    lots.shown->GetAnchor(cellX, cellZ);
+    // The age at the home cell counts, but no resident is younger than 18.
+    for (const auto& [gridAge, age] : {std::pair<Uint8, Uint8>{40, 40}, {12, 18}})
+    {
+        SCOPED_TRACE(int(gridAge));
+        pell->SetState(kMyPellStateNone);
+        ages->SetCellValue(cellX, cellZ, gridAge);
+        ASSERT_TRUE(pell->SetHomeBuilding(AsBuilding(MakeBuilding(16.0f, 16.0f).get())));
+        EXPECT_EQ(pell->GetAge(), age);
+        EXPECT_EQ(pell->GetWealth(), 3u);
+        EXPECT_EQ(residents.asked, 3u) << "quotients for the home's wealth";
+        EXPECT_FLOAT_EQ(pell->GetEducation(), 120.0f);
+        EXPECT_FLOAT_EQ(pell->GetHealth(), 75.0f);
+    }
+    // The next generation starts at the newcomers' age for the wealth.
+    ASSERT_TRUE(pell->ApplyAdviceCommand(0x6a495f7f));
+    EXPECT_EQ(pell->GetAge(), 21);
+    Drop(2);
 }
 
 TEST_F(MyPellTest, AShownNameLabelMovesOverTheNewHome)
@@ -712,6 +823,23 @@ TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
     EXPECT_EQ(lua.Eval("mypell.job_is_neighbor"), "0");
     EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "0");
     EXPECT_EQ(lua.Eval("mypell.state"), "2");
+    EXPECT_EQ(lua.Eval("mypell.job_condition"), "0");
+    EXPECT_EQ(lua.Eval("mypell.job_has_power"), "1") << "no simulator to say otherwise";
+    EXPECT_EQ(lua.Eval("mypell.job_has_water"), "1");
+
+    // The workplace's lot and its supplies, as the simulators know them.
+    cPellLots lots;
+    cPowerStandIn power;
+    cPlumbingStandIn plumbing;
+    Add({{kVYRSubsystemLotManager, &lots},
+         {kVYRSubsystemPowerSimulator, &power},
+         {kVYRSubsystemPlumbingSimulator, &plumbing}});
+    lots.lot->SetCondition(2);
+    pell->OnBuildingChanged(AsBuilding(job.get()));
+    EXPECT_EQ(lua.Eval("mypell.job_condition"), "2");
+    EXPECT_EQ(lua.Eval("mypell.job_has_power"), "0");
+    EXPECT_EQ(lua.Eval("mypell.job_has_water"), "0");
+    Drop(3);
 }
 TEST_F(MyPellTest, IdleAnimationOffsetComesFromTheGameScript)
 {

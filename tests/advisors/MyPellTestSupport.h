@@ -148,3 +148,88 @@ public:
     Float32 GetFreightRate() const override { return 0.0f; }
     cPellRouteFinder finder;
 };
+
+#include "city/cIVYRBuildingOccupant.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+
+#include <map>
+
+// Building types by key, each with only a purpose.
+class cPellBuildingTypes : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32 key) const override
+    {
+        const auto it = records.find(key);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    void ReleaseConstructionResources(Uint16) override {}
+    // The building becomes a finished one of a type with that purpose.
+    void Finish(cIVYRBuildingOccupant& building, Uint32 purpose)
+    {
+        const Uint32 key = 0x100 + purpose;
+        records[key].purpose = purpose;
+        building.SetBuildingKey(key);
+        building.SetCompletion(1.0f);
+    }
+    std::map<Uint32, sVYRBuildingRecord> records;
+};
+
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/simulation/WrappedLot.h"
+
+// A lot whose wealth and jobs by wealth the test sets.
+class cPellLot final : public cWrappedLot
+{
+public:
+    using cWrappedLot::cWrappedLot;
+    Uint8 GetLevel() const override { return level; }
+    Float32 GetTrafficFigure(Uint32 wealth) const override
+    {
+        return wealth < 4 ? jobs[wealth] : 0.0f;
+    }
+    Uint8 level = 2;
+    Float32 jobs[4] = {0.0f, 5.0f, 5.0f, 5.0f};
+};
+
+// Every building and every place stands on the one lot.
+class cPellLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant*) const override { return shown.get(); }
+    cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const override { return shown.get(); }
+    // The city's own lot behind it, for its state and condition.
+    cKWRefPtr<cVYRLot> lot{new cVYRLot()};
+    cKWRefPtr<cPellLot> shown{new cPellLot(lot.get())};
+};
+
+#include "city/cIVYRZurGrid.h"
+#include "simulation/cIVYRResidentialSimulator.h"
+
+// Quotients, ages and newcomers' ages as the test sets them; notes the wealth it was asked for.
+class cPellResidents final : public cStandIn<cIVYRResidentialSimulator>
+{
+public:
+    Float32 GetEQAt(Sint32, Sint32, Uint32 wealth) const override
+    {
+        asked = wealth;
+        return first;
+    }
+    Float32 GetHQAt(Sint32, Sint32, Uint32) const override { return second; }
+    Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
+    cIVYRZurGridUint8* GetAgeGrid() const override { return ages; }
+    Uint8 GetNewcomerAge(Uint32 wealth) override { return wealth < 4 ? newcomerAges[wealth] : 0; }
+    Float32 first = 0.0f;
+    Float32 second = 0.0f;
+    mutable Uint32 asked = 0;
+    cIVYRZurGridUint8* ages = nullptr;
+    Uint8 newcomerAges[4] = {};
+};

@@ -9,6 +9,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "tests/automata/WatercraftFixture.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/OccupantFixture.h"
@@ -216,6 +217,27 @@ TEST_F(CitySituationOffers, AnOfferMovesOnWhenItsAutomatonIsRemovedOrCrashes)
     inserted->SetDataPointer(1, fresh.GetOccupant());
     manager->DoMessage(inserted);
     EXPECT_EQ(OfferedOn(situation), &fresh);
+}
+
+TEST_F(CitySituationOffers, AnInsertedPreviewAutomatonIsOfferedNothing)
+{
+    manager->SetMaxOffers(1);
+    cTestSituation& situation = Situation(0x66);
+    Offer(situation);
+    ASSERT_EQ(OfferedOn(situation), nullptr);
+    const auto insert = [&](cSituationAutomaton& automaton)
+    {
+        cKWRefPtr<cKWMessage> inserted(new cKWMessage(kVYRMessageInsertOccupant));
+        inserted->SetDataPointer(1, automaton.GetOccupant());
+        manager->DoMessage(inserted);
+    };
+    cSituationAutomaton& preview = Car(100.0f, 100.0f);
+    SetPropertyBool(preview.GetOccupant()->GetPropertyHolder(), 0x029244db, false);
+    insert(preview);
+    EXPECT_EQ(OfferedOn(situation), nullptr) << "the property's presence counts";
+    cSituationAutomaton& car = Car(200.0f, 100.0f);
+    insert(car);
+    EXPECT_EQ(OfferedOn(situation), &car);
 }
 
 TEST_F(CitySituationOffers, ActivationStartsAtOnceWithoutAskAndOnlyBriefsWithAsk)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +124,8 @@ public:
             const auto which = static_cast<eVYRCitySubsystem>(i);
             if (kVYRCitySubsystems[i].classId != classId || missing.count(which))
                 continue;
+            if (const auto given = provided.find(which); given != provided.end())
+                return given->second->QueryInterface(iid, out);
             mLog.push_back(std::string("create ") + kVYRCitySubsystems[i].name);
             cKWRefPtr<cFakeSubsystem> subsystem(new cFakeSubsystem(which, mLog, anyInterface));
             return subsystem->QueryInterface(iid, out);
@@ -135,6 +138,8 @@ public:
     bool GenerateGUID(Uint32&) override { return false; }
 
     std::set<eVYRCitySubsystem> missing;
+    // Subsystems of the test's own, handed out in place of stand-ins.
+    std::map<eVYRCitySubsystem, cIVYRCitySubsystem*> provided;
     bool anyInterface = false;
 
 private:

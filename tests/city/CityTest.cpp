@@ -4,6 +4,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "tests/city/CityFixture.h"
+#include "tests/city/LotConfigurationFixture.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "util/cKWVariant.h"
 
@@ -26,6 +27,20 @@ std::string _Mayor(const cVYRCity& city)
     city.GetMayorName(name);
     return name.str();
 }
+
+// The flora simulator as the city creates it, answering its own interface.
+class cCityFlora final : public cFakeFlora
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRFloraSimulatorIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRFloraSimulator*>(this);
+        AddRef();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -375,4 +390,29 @@ TEST_F(CityProperties, TheCityRegistersItsCheatCodesWhileItRuns)
     EXPECT_TRUE(cheats.words.empty());
     EXPECT_TRUE(cheats.targets.empty());
     VYRSetCachedCheatCodeManager(nullptr);
+}
+
+TEST_F(CitySubsystems, ATerrainRectangleUpdateReachesTheFloraWhenThereIsOne)
+{
+    const Sint32 rect[4] = {3, 4, 9, 12};
+    com.missing = {kVYRSubsystemFloraSimulator};
+    testing::internal::CaptureStderr();
+    cVYRCity& bare = MakeCity(64);
+    const bool started = bare.Init();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(bare.UpdateTerrainRect(rect));
+    bare.Shutdown();
+
+    cCityFlora flora;
+    com.missing.clear();
+    com.provided[kVYRSubsystemFloraSimulator] = &flora;
+    cVYRCity& city = MakeCity(64);
+    ASSERT_TRUE(city.Init());
+    EXPECT_TRUE(city.UpdateTerrainRect(rect));
+    EXPECT_EQ(flora.changedRects, (std::vector<std::vector<Sint32>>{{3, 4, 9, 12}}));
+    city.Shutdown();
+    // The city lets go of the flora before the flora goes.
+    this->city.Reset();
+    com.provided.clear();
 }

@@ -53,9 +53,10 @@ public:
     Sint32 GetCityValue() const override { return 0; }
     void SetCityValue(Sint32) override {}
     void SetFrameBudget(Uint32) override {}
-    Float32 GetTimeScale() const override { return 1.0f; }
+    Float32 GetTimeScale() const override { return timeScale; }
     void SetCityEstablished(bool) override {}
     Uint32 day = 0;
     cPXDateValue date;
     bool paused = false;
+    Float32 timeScale = 1.0f;
 };

@@ -289,7 +289,12 @@ public:
             VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
         return occupants && occupants->RemoveOccupant(plant, true, 0);
     }
+    void OnTerrainChanged(const Sint32 (&rect)[4]) override
+    {
+        changedRects.push_back({rect[0], rect[1], rect[2], rect[3]});
+    }
     std::vector<cKWRefPtr<cVYRFloraOccupant>> planted;
+    std::vector<std::vector<Sint32>> changedRects;
     std::map<Uint32, Float32> radii;
     std::map<Uint32, std::vector<Uint32>> families;
     Sint64 cost = 0;

@@ -419,6 +419,14 @@ TEST_F(PropOccupant, AttachedModelsShowTheStateAndFollowTheAnimationTick)
         other->SetData(3, std::bit_cast<Uint32>(5.0f));
         EXPECT_TRUE(shown->DoMessage(other));
         EXPECT_EQ(model->elapsed, 16.5f) << "only the animation tick advances them";
+        // The simulator's time scale speeds the animation up, or stops it in a pause.
+        for (const auto& [scale, elapsed] : {std::pair{2.0f, 49.5f}, {0.0f, 49.5f}})
+        {
+            simulator.timeScale = scale;
+            EXPECT_TRUE(shown->DoMessage(tick));
+            EXPECT_EQ(model->elapsed, elapsed) << scale;
+        }
+        simulator.timeScale = 1.0f;
         shown->SetAttachment(nullptr);
     }
 }

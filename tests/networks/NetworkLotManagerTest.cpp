@@ -395,6 +395,15 @@ TEST_F(cNetworkLotTest, PlacesPropsAtTheObjectsTurnedWithThePiece)
     EXPECT_EQ(lot->GetLotObjectCount(), 3u);
     EXPECT_EQ(lots->CreateLotObjectProp(lot, 3, 44), nullptr);
     EXPECT_EQ(lots->CreateLotObjectProp(lot, 0, 0), nullptr);
+    // A prop for a mirrored piece is marked as facing the other way.
+    for (const bool mirrored : {false, true})
+    {
+        piece.mirrored = mirrored;
+        cIVYROccupant* made = lots->CreateLotObjectProp(lot, 0, 44);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->TestFlags(0x80), mirrored);
+    }
+    piece.mirrored = false;
     props.refuse = true;
     EXPECT_EQ(lots->CreateLotObjectProp(lot, 0, 44), nullptr);
 

@@ -346,6 +346,43 @@ TEST_F(cNetworkViewTest, NewViewCancelsTheDrag)
     EXPECT_FALSE(cityView.costDisplay);
 }
 
+TEST_F(cNetworkViewTest, ADragHoldsBackTheCitysDialogsUntilItEnds)
+{
+    // Another holder's lock shows that every drag takes back only its own.
+    testCity->PushModalLock();
+    const auto drag = [&]()
+    {
+        ASSERT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+        EXPECT_EQ(testCity->GetModalLockCount(), 2u);
+        view->OnMouseMove(At(8), At(5), 0);
+    };
+    drag();
+    EXPECT_TRUE(view->OnMouseUp(At(8), At(5), 0));
+    EXPECT_EQ(testCity->GetModalLockCount(), 1u) << "built";
+
+    budget.funds = 0;
+    drag();
+    EXPECT_TRUE(view->OnMouseUp(At(8), At(5), 0));
+    EXPECT_EQ(testCity->GetModalLockCount(), 1u) << "too dear";
+
+    budget.funds = 1000;
+    drag();
+    view->SetView(&cityView);
+    EXPECT_EQ(testCity->GetModalLockCount(), 1u) << "cancelled";
+    EXPECT_FALSE(view->OnMouseUp(At(8), At(5), 0));
+    EXPECT_EQ(testCity->GetModalLockCount(), 1u) << "the release after the cancel";
+
+    tool->blocked = 0;
+    drag();
+    EXPECT_TRUE(view->OnMouseUp(At(8), At(5), 0));
+    EXPECT_EQ(testCity->GetModalLockCount(), 1u) << "refused";
+
+    cityView.picks = false;
+    EXPECT_TRUE(view->OnMouseDown(At(5), At(5), 0));
+    EXPECT_EQ(testCity->GetModalLockCount(), 1u) << "no drag began";
+    testCity->PopModalLock();
+}
+
 TEST_F(cNetworkViewTest, ToolMakesItsViewWithOneReference)
 {
     cIVYRNetworkView* made = nullptr;

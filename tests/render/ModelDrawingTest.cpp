@@ -1,5 +1,6 @@
 #include "RecordingDriver.h"
 
+#include "city/cIVYROccupant.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/models/cVYRModelData.h"
@@ -18,6 +19,61 @@ namespace
 {
 
 using DrawBits = cVYRDrawStateBits;
+
+// An occupant that has only its box.
+class cBoxOccupant final : public cIVYROccupant
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYROccupantIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYROccupant*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return refs > 0 ? --refs : 0; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool IsInitialized() const override { return true; }
+    cIKWPropertyHolder* GetPropertyHolder() override { return nullptr; }
+    Uint32 GetOccupantType() const override { return kVYROccupantTypeDefault; }
+    void GetPosition(Float32 (&position)[3]) const override { std::fill_n(position, 3, 0.0f); }
+    void SetPosition(Float32, Float32, Float32) override {}
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        std::copy_n(low, 3, minimum);
+        std::copy_n(high, 3, maximum);
+    }
+    void GetCellRect(Sint32 (&rect)[4]) const override { std::fill_n(rect, 4, 0); }
+    Uint8 IncrementCounter(Uint8) override { return 0; }
+    Uint8 DecrementCounter(Uint8) override { return 0; }
+    bool IsCounterZero(Uint8) const override { return true; }
+    void PostOccupantMessage(Uint32, Uint32) override {}
+    Uint8 GetHighlight() const override { return 0; }
+    void SetHighlight(Uint8, bool) override {}
+    void SetFlagAndNotify(bool, bool) override {}
+    cIVYROccupantAttachment* GetAttachment() const override { return nullptr; }
+    cIVYROccupantAttachment* GetOrCreateAttachment() override { return nullptr; }
+    void SetAttachment(cIVYROccupantAttachment*) override {}
+    bool IsInGroup(Uint32) const override { return false; }
+    void AddToGroup(Uint32) override {}
+    bool GetGroups(std::set<Uint32>&) const override { return false; }
+    bool GetBucketRect(Uint8 (&)[4]) const override { return false; }
+    void SetBucketRect(const Uint8 (&)[4]) override {}
+    bool GetAuxiliaryID(Uint32&) const override { return false; }
+    void SetAuxiliaryID(Uint32) override {}
+    void SetFlags(Uint8) override {}
+    void SetFlagByte(Uint8) override {}
+    void ClearFlags(Uint8) override {}
+    bool TestFlags(Uint8) const override { return false; }
+    Uint8 GetFlags() const override { return 0; }
+
+    Float32 low[3] = {0.0f, 0.0f, 0.0f};
+    Float32 high[3] = {10.0f, 5.0f, 10.0f};
+    Uint32 refs = 0;
+};
 
 // The draw context over a recording driver, and a placed square of one or two textured stages.
 class ModelDrawing : public ::testing::Test
@@ -243,4 +299,22 @@ TEST_F(ModelDrawing, ShownBoundingBoxesStandInForTheModel)
     // Tinted drawing ignores the setting.
     context.DrawModel(*placed, *placed, cVYRModelDrawInfo{}, true);
     EXPECT_EQ(DrawCount(driver.Take()), 1u);
+
+    // An occupant that owns the model shows its own box beside the model's; another owner
+    // shows none.
+    const std::string box =
+        "DrawElements(0,36," + std::to_string(kKWGDriverType_UnsignedShort) + ",p)";
+    cBoxOccupant occupant;
+    cKWRefPtr<cVYRPlacedModel> stranger = Square(1);
+    for (const auto& [owner, boxes] : {std::pair<cIKWUnknown*, size_t>{&occupant, 2},
+                                       {static_cast<cIVYRModelDrawable*>(stranger.get()), 1},
+                                       {nullptr, 1}})
+    {
+        placed->SetAssociatedObject(owner);
+        context.DrawModel(*placed, *placed, cVYRModelDrawInfo{}, false);
+        const std::vector<std::string> drawn = driver.Take();
+        EXPECT_EQ(static_cast<size_t>(std::count(drawn.begin(), drawn.end(), box)), boxes);
+    }
+    placed->SetAssociatedObject(nullptr);
+    EXPECT_EQ(occupant.refs, 0u) << "the owner is let go after drawing";
 }

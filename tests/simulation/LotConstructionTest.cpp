@@ -287,6 +287,19 @@ TEST_F(cLotConstruction, RebuildingClearingAndDestruction)
     EXPECT_EQ(plain.GetState(), kVYRLotStateEmpty) << "outside the city nothing happens";
 }
 
+TEST_F(cLotConstruction, ClearingALevelledLotClearsTheFloraOnItsCells)
+{
+    cAccessLot& levelled = AddLot(4, 4, 2, 3, 0, 7);
+    levelled.SetFlags(static_cast<Uint8>(levelled.GetFlags() | 1));
+    cAccessLot& sloped = AddLot(10, 4, 1, 1, 0, 7);
+    sloped.SetFlags(static_cast<Uint8>(sloped.GetFlags() & ~1));
+    developer->ClearLot(&sloped);
+    EXPECT_TRUE(flora.clearedRects.empty()) << "flora on unlevelled ground stays";
+    developer->ClearLot(&levelled);
+    const std::vector<std::vector<Sint32>> expected = {{4, 4, 5, 6}};
+    EXPECT_EQ(flora.clearedRects, expected);
+}
+
 TEST_F(cLotConstruction, WrecksLeaveARuinADecalAndRubbleInsideTheBox)
 {
     struct sCase

@@ -107,6 +107,12 @@ public:
     bool GetFloraRadius(Uint32, Float32&) const override { return false; }
     void GetFloraForId(Uint32, std::vector<Uint32>&) const override {}
     Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 0; }
+    bool RemoveFloraInCellRect(const Sint32 (&rect)[4]) override
+    {
+        clearedRects.push_back({rect[0], rect[1], rect[2], rect[3]});
+        return true;
+    }
+    std::vector<std::vector<Sint32>> clearedRects;
 };
 
 

@@ -5,6 +5,7 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 
 #include <utility>
 
@@ -18,6 +19,8 @@ constexpr std::pair<Uint32, Uint32> kJobPickerLayouts[] = {
     {0x1507, 0x14416201}, {0x150a, 0x1441620c}, {0x150b, 0x1441620c}, {0x1006, 0x14416204},
 };
 constexpr Uint32 kJobPickerOtherLayout = 0x14416200;
+constexpr Uint32 kJobPickerResidencePurpose = 1;
+constexpr Uint8 kJobPickerAbandonedCondition = 4;
 } // namespace
 
 Uint32 cVYRMyPellJobPickerTool::JobLayoutOf(cIVYROccupant* occupant)
@@ -33,11 +36,13 @@ Uint32 cVYRMyPellJobPickerTool::JobLayoutOf(cIVYROccupant* occupant)
 
 bool cVYRMyPellJobPickerTool::Accepts(cIVYRBuildingOccupant* building)
 {
-    // Waits for city/: the first word of the building's purpose record is not 1.
+    if (building->GetBuildingRecord().purpose == kJobPickerResidencePurpose)
+        return false;
     const cIVYRLot* lot = LotOf(building, true);
-    // Waits for city/: the lot offers jobs for the avatar's wealth (lot slot 63) and its
-    // distress (lot slot 35) is below 4.
-    return lot && lot->GetState() == kVYRLotStateOccupied;
+    const cIVYRMyPell* avatar = GetAvatar();
+    return lot && avatar && lot->GetTrafficFigure(avatar->GetWealth()) > 0.0f &&
+           lot->GetCondition() < kJobPickerAbandonedCondition &&
+           lot->GetState() == kVYRLotStateOccupied;
 }
 
 void cVYRMyPellJobPickerTool::Describe(cIVYRBuildingOccupant* building)

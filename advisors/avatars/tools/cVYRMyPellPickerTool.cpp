@@ -9,6 +9,7 @@
 #include "city/cIVYROccupant.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/cIKWString.h"
@@ -17,6 +18,7 @@ namespace
 {
 constexpr Float32 kPickerWealthScales[4] = {0.0f, 0.33f, 0.66f, 1.0f};
 constexpr Uint32 kPickerHighlight = 1;
+constexpr Uint32 kPickerResidencePurpose = 1;
 
 const cIVYRCity* _PickerCity()
 {
@@ -98,8 +100,8 @@ bool cVYRMyPellPickerTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     const bool picked = view && view->PickOccupant(x, y, nullptr, occupant.AsOutParam()) &&
                         occupant && occupant->GetOccupantType() == kVYROccupantTypeBuilding &&
                         occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid());
-    // Waits for city/: the first float of the building's capacity record is at least 1.0.
-    if (picked && mpSimulator && Accepts(building.get()))
+    // A building still going up is no one's home or workplace yet.
+    if (picked && mpSimulator && building->GetCompletion() >= 1.0f && Accepts(building.get()))
         _Hover(building.get(), x, y);
     else
         _Unhover();
@@ -170,7 +172,8 @@ bool cVYRMyPellPickerTool::AcceptsHome(cIVYRBuildingOccupant* building, bool req
 {
     if (mpSimulator->FindByHome(building))
         return false;
-    // Waits for city/: the first word of the building's purpose record is 1.
+    if (building->GetBuildingRecord().purpose != kPickerResidencePurpose)
+        return false;
     if (!mpAvatar || !mpAvatar->CanMoveInto(building, true, requireSameWealth))
         return false;
     const cIVYRLot* lot = LotOf(building, false);
@@ -179,8 +182,8 @@ bool cVYRMyPellPickerTool::AcceptsHome(cIVYRBuildingOccupant* building, bool req
 
 void cVYRMyPellPickerTool::DescribeHome(cIVYRBuildingOccupant* building)
 {
-    // Waits for city/: the wealth level is the lot's (lot slot 41); until then the avatar's.
-    const Uint32 wealth = mpAvatar ? mpAvatar->GetWealth() : 0;
+    const cIVYRLot* lot = LotOf(building, false);
+    const Uint32 wealth = lot ? lot->GetLevel() : 0;
     // Waits for gameui/: the image {0x856ddbac, 0x46a006b0, 0x1441621f} goes into the window.
     mInfo.imageScale = wealth < 4 ? kPickerWealthScales[wealth] : 1.0f;
     const cIVYRCity* city = _PickerCity();
