@@ -8,7 +8,9 @@
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "app/VYRAppMessages.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
@@ -26,6 +28,8 @@
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "region/cIVYRRegion.h"
+#include "region/cVYRRegionCellMap.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "script/VYRLuaExtensionObjects.h"
@@ -36,6 +40,7 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -127,6 +132,26 @@ Uint8 _PellHistoryIndex(Uint8 index)
 {
     return index < cVYRMyPell::kHistoryLength ? index : 0;
 }
+
+// The picture file inside the avatar picture folder; the bare name while no folder is known.
+cPXString _PellPicturePath(const cPXString& file)
+{
+    cPXString path;
+    cIVYRApp* app = VYRGetCachedApp();
+    if (!app || !app->GetMyPellFolder(path))
+        path = cPXString();
+    path.Append(file);
+    return path;
+}
+
+// The regional city at a position of the current region; null without one.
+cIVYRRegionalCity* _PellRegionalCityAt(Sint32 x, Sint32 z)
+{
+    const cIVYRApp* app = VYRGetCachedApp();
+    const cIVYRRegion* region = app ? app->GetCurrentRegion() : nullptr;
+    const sVYRRegionCityHolder* holder = region ? region->GetCityAt(x, z) : nullptr;
+    return holder ? holder->city.get() : nullptr;
+}
 } // namespace
 
 cVYRMyPell::cVYRMyPell()
@@ -208,7 +233,7 @@ bool cVYRMyPell::Init(Uint32 tableIndex)
             mpHomeLot = _PellPlaceOf(_PellOccupantOf(mpHome.get())).GetLot();
         if (!mpJob && (mJobRegionX != 0 || mJobRegionZ != 0))
         {
-            // Waits for region/: the regional city at the job's region position.
+            mpJobLot = _PellRegionalCityAt(mJobRegionX, mJobRegionZ);
             mbJobEvent = 1;
         }
         else
@@ -534,8 +559,7 @@ bool cVYRMyPell::BeginDispatch()
     cPXString label;
     if (mPictureInstance == 0)
     {
-        // Waits for app/: the application's avatar picture folder goes in front.
-        label = mPictureFile;
+        label = _PellPicturePath(mPictureFile);
     }
     mpDispatch->ShowMarker(mPictureInstance, label);
     mbBalloonQueueEnabled = 1;
@@ -1139,8 +1163,7 @@ cIVYRPylonOccupant* cVYRMyPell::GetOrCreatePylon()
             mpPylon->SetState(1);
             if (cIVYROccupant* occupant = mpPylon->GetOccupant())
                 occupant->SetPosition(0.0f, 0.0f, 0.0f);
-            // Waits for app/: the application's avatar picture folder goes in front.
-            mpPylon->SetIcon(mPictureInstance, mPictureFile);
+            mpPylon->SetIcon(mPictureInstance, _PellPicturePath(mPictureFile));
             mpPylon->SetOwner(static_cast<cIVYRMyPellSubject*>(this));
         }
         mbPylonActive = 0;
@@ -1238,10 +1261,11 @@ void cVYRMyPell::SetDispatchFollow(bool follow)
         mpDispatch->SetFollow(follow);
 }
 
-bool cVYRMyPell::IsLandAt(Float32, Float32) const
+bool cVYRMyPell::IsLandAt(Float32 x, Float32 z) const
 {
-    // Waits for terrain/: the terrain's height against its water level.
-    return false;
+    const cIVYRCity* city = VYRGetCity();
+    const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
+    return terrain && terrain->GetAltitude(x, z) > terrain->GetSeaLevel();
 }
 
 Sint32 cVYRMyPell::GetMarkerId() const
@@ -1414,7 +1438,8 @@ void cVYRMyPell::_OnWorkChanged()
         RaiseAdviceEvent(kPellEventJobTaken, 0);
         return;
     }
-    // Waits for region/: the regional city at the work place's region position.
+    if (cIVYRRegionalCity* city = _PellRegionalCityAt(work.regionX, work.regionZ))
+        mpJobLot = city;
     if (!mpJobLot)
         return;
     mJobRegionX = work.regionX;

@@ -233,6 +233,7 @@ protected:
     void SetJobBuilding(cIVYRBuildingOccupant* building);
     // A job in another city.
     void SetJobLot(cIKWUnknown* lot) { mpJobLot = lot; }
+    cIKWUnknown* GetJobLot() const { return mpJobLot.get(); }
     void SetWealth(Uint32 wealth) { mWealth = wealth; }
     cPXTimer& LifeTimer() { return mLifeTimer; }
     // Queues the event for the avatar's own advice with no subject of its own.

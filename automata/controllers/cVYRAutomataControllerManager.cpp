@@ -1,7 +1,9 @@
 #include "automata/controllers/cVYRAutomataControllerManager.h"
 
 #include "advisors/cIVYR24HourClock.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataManager.h"
@@ -284,8 +286,9 @@ bool cVYRAutomataControllerManager::Init()
         mScriptSystem = static_cast<cIVYRAutomataScriptSystem*>(city->GetAutomataScriptSystem());
     _RegisterMessages(true);
     VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kControllersTickLevel);
-    // Waits for app/: only while the application reports the cheat codes enabled.
-    if (cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager())
+    const cIVYRApp* app = VYRGetCachedApp();
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    if (cheats && app && app->GetDeveloperFlag())
     {
         cheats->RegisterCheatCode(kControllersCheatId, cPXString(kControllersCheatWord));
         cheats->AddNotificationTarget(&mCheatTarget, 0);

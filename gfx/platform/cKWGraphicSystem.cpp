@@ -3,11 +3,13 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/KWColorModels.h"
 #include "gfx/platform/KWDriverBitmapDrawing.h"
 #include "gfx/platform/KWGraphicDriverConfig.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWCanvasMessage.h"
 #include "gfx/platform/cIKWCanvasMessageSource.h"
@@ -717,11 +719,10 @@ bool cKWGraphicSystem::cRestoreTexturesTarget::QueryInterface(Uint32 iid, void**
 
 bool cKWGraphicSystem::cRestoreTexturesTarget::DoMessage(cIKWMessage* message)
 {
+    // Every tiled texture is then filled again on its next use.
     if (message && message->GetType() == kPGLMessage_RestoreTextures)
-    {
-        // Waits for gfx/2d/: the 2D graphics service (0xeb2ea3cb) releases all its textures, so
-        // that every tiled texture is filled again on its next use.
-    }
+        if (cIKW2DGraphicsService* service = KWGet2DGraphicsServiceForDrivers())
+            service->ReleaseAllTextures();
     return true;
 }
 

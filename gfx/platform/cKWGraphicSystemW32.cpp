@@ -1,7 +1,9 @@
 #include "gfx/platform/cKWGraphicSystemW32.h"
 
 #include "framework/cKWFrameWork.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWCanvasW32.h"
 #include "gfx/platform/cIKWDisplaySurface.h"
@@ -132,7 +134,8 @@ void cKWGraphicSystemW32::OnCanvasDestroyed()
         frameWork->Release();
     }
     SetFullScreen(false);
-    // Waits for gfx/2d/: the 2D graphics service (0xeb2ea3cb) releases all its textures.
+    if (cIKW2DGraphicsService* service = KWGet2DGraphicsServiceForDrivers())
+        service->ReleaseAllTextures();
 }
 
 void cKWGraphicSystemW32::OnCanvasRecreated()

@@ -331,6 +331,8 @@ protected:
     Uint64 mLayoutDemolitionCost = 0;
     // UpdateHighlights' cells along the path, kept for the next solve.
     std::vector<VYRNetworkCell> mHighlightCells;
+    // The upper bound of solved vertex heights; none without a terrain.
+    Float32 _SolverHeightCeiling() const;
     // Appends the path's cells of the first mSolvedCount runs but tunnels, in order: the cells
     // UpdateHighlights takes along the path while no record is stored.
     void _AppendRunCellsOffTunnels(std::vector<VYRNetworkCell>& cells) const;

@@ -202,8 +202,7 @@ bool cVYRNetworkPlacementTool::DemolishPieces(const std::vector<cIVYRNetworkOccu
         mCellsToSolve.clear();
         mVertexHeights.Reset();
         mPlacedCells.clear();
-        // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the heights.
-        mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
+        mVertexHeights.Begin(0.0f, _SolverHeightCeiling());
         for (const Uint32 key : recheck)
         {
             const Sint32 cx = static_cast<Sint32>(key & 0xffff),

@@ -24,6 +24,8 @@ namespace
 constexpr Uint32 kHeightsJoinableOffset = 100000;
 constexpr Float32 kHeightsGapTolerance = 0.01f;
 constexpr Float32 kHeightsCommitTolerance = 0.001f;
+// How far above the terrain's highest allowed altitude a solved vertex may stand.
+constexpr Float32 kHeightsCeilingMargin = 20.0f;
 // Cells this size or smaller keep every world coordinate of the city finite.
 constexpr Float32 kHeightsLargestCellSize = 1e30f;
 constexpr Sint32 kHeightsCornerDx[4] = {0, 0, 1, 1};
@@ -152,9 +154,7 @@ bool cVYRNetworkPlacementTool::SolveVertexHeights(Uint32 margin)
     const auto begin = [this]
     {
         mVertexHeights.Reset();
-        // Waits for terrain/: the highest altitude the terrain allows, + 20.0, bounds the
-        // heights.
-        mVertexHeights.Begin(0.0f, cVYRNetworkHeightSolver::kUnbounded);
+        mVertexHeights.Begin(0.0f, _SolverHeightCeiling());
     };
     begin();
     if (SolveLevelVertexRun())
@@ -1261,8 +1261,15 @@ void cVYRNetworkPlacementTool::CommitVertexHeights(std::vector<Uint32>& changed)
     rect.top = std::max(z0 - 1, 0);
     rect.right = std::min(x1 + 1, static_cast<Sint32>(mCellsX));
     rect.bottom = std::min(z1 + 1, static_cast<Sint32>(mCellsZ));
-    // Waits for terrain/: the change is opened and closed around the notice.
+    mpTerrain->PostLongOperationBegin();
     mpTerrain->NotifyChanged(true, true, &rect, 4);
+    mpTerrain->PostLongOperationEnd();
+}
+
+Float32 cVYRNetworkPlacementTool::_SolverHeightCeiling() const
+{
+    return mpTerrain ? mpTerrain->GetAltitudeCeiling() + kHeightsCeilingMargin
+                     : cVYRNetworkHeightSolver::kUnbounded;
 }
 
 Float32 cVYRNetworkPlacementTool::GetVertexHeight(Uint32 vertex) const

@@ -1,5 +1,7 @@
 #include "simulation/flora/cVYRFloraSimulator.h"
 
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -110,7 +112,8 @@ void cVYRFloraSimulator::_OnInit()
     if (!AreFloraTypesLoaded())
     {
         _MarkFloraTypesLoaded();
-        // Waits for app/: hand UnloadFloraTypes to the application's cleanup callbacks.
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->AddShutdownCallback([](void* context) { UnloadFloraTypes(context); }, nullptr);
         LoadFloraTypes();
     }
     mRegistrations.AddMessages(kFloraMessages);

@@ -1,5 +1,7 @@
 #include "terrain/view/cTRNTerrainView.h"
 
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "framework/KWSystemServices.h"
@@ -71,7 +73,8 @@ void _ReadViewTuning(sTRNViewTuning& tuning)
 void _LoadViewData()
 {
     sTRNViewData& data = TRNGetViewData();
-    // Waits for app/: register the clean-up callback (TRNReleaseViewData) with the application.
+    if (cIVYRApp* app = VYRGetCachedApp())
+        app->AddShutdownCallback([](void*) { TRNReleaseViewData(); }, nullptr);
     // Waits for render/: the image reader; without it nothing but the tuning loads.
     data.tuning = {};
     _ReadViewTuning(data.tuning);

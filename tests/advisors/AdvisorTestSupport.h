@@ -169,7 +169,15 @@ public:
     bool GetDeveloperFlag() const override { return debug; }
     cIKWLuaState* GetGameLuaState() const override { return state; }
     Uint32 GetCurrentTutorialID() const override { return tutorial; }
+    bool GetMyPellFolder(cIKWString& out) override
+    {
+        out.FromChar(pellFolder.c_str());
+        return !pellFolder.empty();
+    }
+    cIVYRRegion* GetCurrentRegion() const override { return region; }
     cIKWLuaState* state = nullptr;
+    std::string pellFolder;
+    cIVYRRegion* region = nullptr;
     bool debug = false;
     Uint32 tutorial = 0xFFFFFFFFu;
 };

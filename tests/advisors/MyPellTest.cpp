@@ -13,6 +13,7 @@
 #include "resdb/VYRStreamHelpers.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
+#include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/EffectStandIns.h"
 #include "tests/simulation/PlumbingStandIn.h"
@@ -36,6 +37,7 @@ const char* const kPellScript =
 class cTestPell : public cVYRMyPell
 {
 public:
+    using cVYRMyPell::GetJobLot;
     using cVYRMyPell::SetEducation;
     using cVYRMyPell::SetJobBuilding;
     using cVYRMyPell::SetQuotients;
@@ -605,6 +607,51 @@ TEST_F(MyPellTest, ReadsEveryOlderVersion)
         if (back->GetDispatch())
             back->GetDispatch()->Shutdown();
     }
+}
+
+TEST_F(MyPellTest, ASavedJobInAnotherCityIsTheRegionalCityAtItsPosition)
+{
+    // The writer's job lies at region position (1, 2).
+    cTutorialTestRegion there;
+    there.placed[{1, 2}].city = new cVYRRegionalCity();
+    cTutorialTestRegion elsewhere;
+    elsewhere.placed[{2, 1}].city = new cVYRRegionalCity();
+    const struct
+    {
+        cIVYRRegion* region;
+        cIKWUnknown* jobCity;
+    } cases[] = {
+        {nullptr, nullptr}, {&elsewhere, nullptr}, {&there, there.placed[{1, 2}].city.get()}};
+    for (const auto& c : cases)
+    {
+        app.region = c.region;
+        cPellRecordWriter writer;
+        cKWRefPtr<cTestPell> read(new cTestPell());
+        ASSERT_TRUE(records.Read(*read, records.Of(writer)));
+        ASSERT_TRUE(read->Init(1));
+        EXPECT_EQ(read->GetJobLot(), c.jobCity) << (c.region == &there);
+        read->Shutdown();
+    }
+    app.region = nullptr;
+}
+
+TEST_F(MyPellTest, AWorkPlaceOutsideTheCityTakesTheRegionalCityThere)
+{
+    cTutorialTestRegion region;
+    app.region = &region;
+    // The dispatch's work place holds no occupant: a place in another city.
+    const cVYRMyPellPlace work = pell->GetDispatch()->GetWorkPlace();
+    ASSERT_EQ(work.occupant, nullptr);
+    Notify(kDispatchNotifyWorkChanged);
+    EXPECT_EQ(pell->GetJobLot(), nullptr) << "no city there";
+    cIVYRRegionalCity* city = new cVYRRegionalCity();
+    region.placed[{work.regionX, work.regionZ}].city = city;
+    Notify(kDispatchNotifyWorkChanged);
+    EXPECT_EQ(pell->GetJobLot(), city);
+    region.placed.clear();
+    Notify(kDispatchNotifyWorkChanged);
+    EXPECT_EQ(pell->GetJobLot(), city) << "an unknown city keeps the job city";
+    app.region = nullptr;
 }
 
 TEST_F(MyPellTest, RecordMendsAndRefusesBadInput)

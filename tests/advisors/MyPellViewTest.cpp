@@ -33,6 +33,15 @@ public:
     cKWRefPtr<cVYRMarkerManager> markers{new cVYRMarkerManager()};
 };
 
+// Ground rising 1 m a metre eastwards from x = 0, with its sea level.
+class cSlopeTerrain : public cStartTerrain
+{
+public:
+    Float32 GetAltitude(Float32 x, Float32) const override { return x; }
+    Float32 GetSeaLevel() const override { return seaLevel; }
+    Float32 seaLevel = 0.0f;
+};
+
 // A renderer that hands out the test's camera.
 class cViewRenderer : public cTestRenderScene
 {
@@ -229,4 +238,46 @@ TEST_F(MyPellViewTest, NameLabelHangsOverTheHomesBoxAndOnlyWithAHome)
     EXPECT_FALSE(pell->IsNameLabelShown());
     pell->SetHomeBuilding(nullptr);
 }
+TEST_F(MyPellViewTest, LandIsGroundAboveTheSeaLevel)
+{
+    EXPECT_FALSE(pell->IsLandAt(50.0f, 50.0f)) << "no terrain";
+    cSlopeTerrain terrain;
+    terrain.seaLevel = 20.0f;
+    city.terrain = &terrain;
+    const struct
+    {
+        Float32 x;
+        bool land;
+    } cases[] = {{10.0f, false}, {20.0f, false}, {20.5f, true}, {300.0f, true}};
+    for (const auto& test : cases)
+        EXPECT_EQ(pell->IsLandAt(test.x, 8.0f), test.land) << test.x;
+    city.terrain = nullptr;
+}
+
+TEST_F(MyPellViewTest, TheMarkerPictureLiesInTheAvatarPictureFolder)
+{
+    const cKWRefPtr<cVYRBuildingOccupant> building = Building(40.0f, 40.0f);
+    PutAt(building.get());
+    pell->SetState(kMyPellStateAtWork);
+    ASSERT_TRUE(
+        pell->SetIdentity(1, cPXString("Ann"), false, 0, cPXString(), 0, cPXString("ann.png")));
+    const struct
+    {
+        const char* folder;
+        const char* picture;
+    } cases[] = {{"", "ann.png"}, {"/home/mayor/MyPell/", "/home/mayor/MyPell/ann.png"}};
+    for (const auto& test : cases)
+    {
+        app.pellFolder = test.folder;
+        ASSERT_TRUE(pell->BeginDispatch());
+        cVYRMyPellDispatch* dispatch = pell->GetDispatch();
+        ASSERT_NE(dispatch->GetMarkerId(), -1) << test.folder;
+        const cVYRMarkerRecord* record =
+            manager.markers->FindRecord(static_cast<Uint32>(dispatch->GetMarkerId()));
+        ASSERT_NE(record, nullptr) << test.folder;
+        EXPECT_STREQ(record->pictureName.c_str(), test.picture) << test.folder;
+    }
+    app.pellFolder.clear();
+}
+
 } // namespace

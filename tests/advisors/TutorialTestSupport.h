@@ -8,6 +8,7 @@
 #include "framework/cKWFrameWork.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
+#include "region/cVYRRegionCellMap.h"
 #include "region/cVYRRegionalCity.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
@@ -15,7 +16,9 @@
 #include "tests/script/LuaTestSupport.h"
 #include "util/cKWRefPtr.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class cTutorialTestRegion final : public cIVYRRegion
@@ -32,7 +35,11 @@ public:
     bool Open() override { return true; }
     bool Close() override { return true; }
     void Delete() override {}
-    sVYRRegionCityHolder* GetCityAt(Sint32, Sint32) const override { return nullptr; }
+    sVYRRegionCityHolder* GetCityAt(Sint32 x, Sint32 z) const override
+    {
+        const auto it = placed.find({x, z});
+        return it == placed.end() ? nullptr : &it->second;
+    }
     void AddCity(cIVYRRegionalCity*) override {}
     void RemoveCity(sVYRRegionCityHolder*&) override {}
     void DeleteCity(sVYRRegionCityHolder*&) override {}
@@ -65,6 +72,8 @@ public:
 
     cPXString folder;
     cVYRRegionalCityList cities;
+    // The cities that GetCityAt answers, by region position.
+    mutable std::map<std::pair<Sint32, Sint32>, sVYRRegionCityHolder> placed;
     std::vector<Uint32> resets;
 };
 

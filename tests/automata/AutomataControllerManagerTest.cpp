@@ -1,4 +1,5 @@
 #include "advisors/cIVYR24HourClock.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/cVYRAutomataModuleDirector.h"
@@ -19,6 +20,8 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/automata/RecordingCheats.h"
+#include "tests/city/FakeApp.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/StandIn.h"
@@ -42,6 +45,13 @@ public:
     Uint32 GetMinute() const override { return minute; }
     Uint32 hour = 0;
     Uint32 minute = 0;
+};
+
+class cControllersApp : public cFakeApp
+{
+public:
+    bool GetDeveloperFlag() const override { return cheatsOn; }
+    bool cheatsOn = false;
 };
 
 // Lots handed out by occupant.
@@ -447,6 +457,37 @@ TEST_F(cControllerManagerTest, TheCodeWordSwitchesOnlyOnItsExactWords)
     cKWRefPtr<cKWMessage> otherCode = KWCreateMessage(kVYRMessageCheatCode);
     otherCode->SetData1(0x1234);
     EXPECT_FALSE(manager->ProcessCheat(otherCode));
+}
+
+TEST_F(cControllerManagerTest, RegistersTheCodeWordOnlyWhileTheAppAllowsCheats)
+{
+    const struct
+    {
+        bool withApp;
+        bool cheatsOn;
+        bool registered;
+    } cases[] = {{false, false, false}, {true, false, false}, {true, true, true}};
+    for (const auto& c : cases)
+    {
+        manager->Shutdown();
+        cControllersApp app;
+        app.cheatsOn = c.cheatsOn;
+        cRecordingCheats cheats;
+        if (c.withApp)
+            KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+        VYRSetCachedCheatCodeManager(&cheats);
+        manager->Init();
+        using tWords = std::vector<std::pair<Uint32, std::string>>;
+        const tWords expected = c.registered ? tWords{{0xaba2b5bb, "Regulations"}} : tWords{};
+        EXPECT_EQ(cheats.registered, expected) << c.withApp << c.cheatsOn;
+        EXPECT_EQ(cheats.target != nullptr, c.registered) << c.withApp << c.cheatsOn;
+        manager->Shutdown();
+        VYRSetCachedCheatCodeManager(nullptr);
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        manager->Init();
+    }
 }
 
 TEST_F(cControllerManagerTest, AttractorsPullByStrengthAndTheStrongestAnswers)

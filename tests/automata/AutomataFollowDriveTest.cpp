@@ -7,8 +7,8 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
-#include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cIVYRViewCamera.h"
+#include "tests/automata/RecordingCheats.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/networks/TestCityView.h"
@@ -37,34 +37,6 @@ class cDriveApp : public cFakeApp
 public:
     bool GetDeveloperFlag() const override { return cheatsOn; }
     bool cheatsOn = true;
-};
-
-// Registered words in order, and the ids let go.
-class cDriveCheats : public cIVYRCheatCodeManager
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool RegisterCheatCode(Uint32 id, const cIKWString& word) override
-    {
-        registered.emplace_back(id, word.ToChar());
-        return true;
-    }
-    bool UnregisterCheatCode(Uint32 id) override
-    {
-        unregistered.push_back(id);
-        return true;
-    }
-    bool AddNotificationTarget(cIKWMessageTarget* target, Uint32) override
-    {
-        this->target = target;
-        return true;
-    }
-    bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32) override { return true; }
-    std::vector<std::pair<Uint32, std::string>> registered;
-    std::vector<Uint32> unregistered;
-    cIKWMessageTarget* target = nullptr;
 };
 
 class cDriveView : public cTestCityView
@@ -179,7 +151,7 @@ protected:
     cDriveCOM com;
     cIKWCOM* mpCOMBefore = nullptr;
     cDriveApp app;
-    cDriveCheats cheats;
+    cRecordingCheats cheats;
     cDriveView view;
     cKWRefPtr<cDriveCity> city{new cDriveCity()};
 };

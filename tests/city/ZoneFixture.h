@@ -116,17 +116,31 @@ public:
     void NotifyChanged(bool, bool, const KWRect* rect, Uint32 source) override
     {
         notified.push_back({*rect, source});
+        notifiedInOpenChange.push_back(openChanges > 0);
+    }
+    void PostLongOperationBegin() override { ++openChanges; }
+    void PostLongOperationEnd() override
+    {
+        --openChanges;
+        ++closedChanges;
     }
     Float32 GetSeaLevel() const override { return seaLevel; }
+    Float32 GetAltitudeCeiling() const override { return ceiling; }
     std::set<std::pair<Uint32, Uint32>> wet;
     std::vector<std::pair<KWRect, Uint32>> flattened;
     std::vector<std::pair<KWRect, Uint32>> notified;
+    // Whether each notice came between the begin and the end of a change.
+    std::vector<bool> notifiedInOpenChange;
+    int openChanges = 0;
+    int closedChanges = 0;
     std::set<std::pair<Uint32, Uint32>> water;
     std::map<std::pair<Sint32, Sint32>, Float32> levelled;
     std::map<std::pair<Uint32, Uint32>, Float32> heights;
     std::map<Uint32, Float32> waterDepths;
     Float32 altitude = 0.0f;
     Float32 seaLevel = 0.0f;
+    // The terrain's own default.
+    Float32 ceiling = 200.0f;
     Uint32 cellsX = 64;
     Float32 cellSize = 16.0f;
 };

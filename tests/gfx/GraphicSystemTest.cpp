@@ -1,9 +1,13 @@
 #include "framework/KWSystemServices.h"
+#include "framework/cKWMessage.h"
+#include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/platform/cIKWGraphicDriverList.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "platform/PXPlatformCursor.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "tests/gfx/GraphicDriverStandIn.h"
+#include "tests/gfx/TiledTextureStandIn.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -444,6 +448,27 @@ TEST_F(GraphicSystem, ClosingTheCanvasLeavesFullScreenWithoutMakingTheBitmapAgai
     for (const std::string& call : system->surface->calls)
         EXPECT_EQ(call.rfind("rect ", 0), 0u) << call;
     EXPECT_EQ(MainWindow(), nullptr);
+}
+
+TEST_F(GraphicSystem, ALostCanvasAndATextureRestoreDropEveryTiledTexture)
+{
+    cKWRefPtr<cKW2DGraphicsService> graphics{new cKW2DGraphicsService};
+    ASSERT_TRUE(frameWork.AddSystemService(graphics));
+    ASSERT_TRUE(graphics->Init());
+    cTiledTextureStandIn texture;
+    graphics->RegisterImage(&texture);
+    com.drivers[kKWGDriverSoftwareID].modes = {_Mode(640, 480, 16, true)};
+    ASSERT_TRUE(StartSystem());
+    ASSERT_TRUE(StartCanvas());
+    EXPECT_EQ(texture.deleted, 0u);
+    cKWRefPtr<cKWMessage> restore = KWCreateMessage(kPGLMessage_RestoreTextures);
+    ASSERT_TRUE(messages->Send(restore));
+    EXPECT_EQ(texture.deleted, 1u) << "filled again on its next use";
+    canvas->Close();
+    EXPECT_EQ(texture.deleted, 2u);
+    graphics->UnregisterImage(&texture);
+    graphics->Shutdown();
+    frameWork.RemoveSystemService(graphics);
 }
 
 // Frames

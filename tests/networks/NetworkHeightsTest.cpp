@@ -302,6 +302,9 @@ TEST_F(cHeightsTest, CommitWritesOnlyRealChangesInsideTheCity)
     EXPECT_EQ(7.0f, terrain.GetVertexAltitude(lastColumn, 4));
     EXPECT_EQ(5.0f, terrain.GetVertexAltitude(3, 3));
     ASSERT_EQ(1u, terrain.notified.size());
+    EXPECT_EQ(std::vector<bool>{true}, terrain.notifiedInOpenChange) << "inside one change";
+    EXPECT_EQ(0, terrain.openChanges);
+    EXPECT_EQ(1, terrain.closedChanges);
     const KWRect& rect = terrain.notified[0].first;
     EXPECT_EQ(static_cast<Sint32>(lastColumn) - 1, rect.left);
     EXPECT_EQ(static_cast<Sint32>(tool.CellsX()), rect.right);
@@ -556,6 +559,39 @@ TEST_F(cHeightsTest, ADragOfFixedCornersSolvesAsTheSolverSolvesItsPoints)
         gNetworkTypeRules[kVYRNetworkRoad] = NetworkTypeRules();
         terrain.heights.clear();
     }
+}
+
+TEST_F(cHeightsTest, VertexHeightsStayWithinTwentyAboveTheTerrainsHighestAltitude)
+{
+    // A level row fixed 30 above the origin, solved directly and point by point.
+    const struct
+    {
+        Float32 ceiling;
+        bool solved;
+    } cases[] = {{200.0f, true}, {10.5f, true}, {9.5f, false}};
+    for (const auto& c : cases)
+        for (const bool direct : {true, false})
+        {
+            terrain.ceiling = c.ceiling;
+            terrain.altitude = 30.0f;
+            cHeightsTool& tool = HeightTool(kVYRNetworkRoad);
+            tool.direct = direct;
+            std::vector<VYRNetworkCell> path;
+            for (Sint32 x = 5; x < 11; ++x)
+                path.push_back({x, 5});
+            tool.SetStraightPath(path);
+            for (Uint32 i = 0; i < path.size(); ++i)
+            {
+                VYRNetworkCellRecord& record = tool.GetOrMakeCellRecord(5 + i, 5, kVYRNetworkRoad);
+                record.edges[kVYRNetworkRoad] =
+                    (i > 0 ? 0x00000002u : 0u) | (i + 1 < path.size() ? 0x00020000u : 0u);
+                record.UpdateCombinedEdges();
+                for (Float32& h : record.cornerHeight)
+                    h = 30.0f;
+            }
+            tool.GetPlacedCells() = {{1, 0, VYRPackCellKey(5, 5)}};
+            EXPECT_EQ(tool.SolveVertexHeights(0), c.solved) << c.ceiling << direct;
+        }
 }
 
 TEST_F(cHeightsTest, ACornerRunAfterALevelRunSeesWhatChangedBetweenThem)

@@ -1,3 +1,6 @@
+#include "app/VYRServiceCache.h"
+#include "framework/cKWFrameWork.h"
+#include "tests/city/FakeApp.h"
 #include "tests/simulation/FloraFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,25 @@ TEST_F(FloraSimulator, WithoutExemplarsOnlyTheBuiltInTypeStandsOutsideTheList)
     Uint32 count = 5;
     EXPECT_EQ(simulator.GetFloraTypeIDArray(nullptr, count), 0u);
     EXPECT_EQ(count, 0u);
+}
+
+TEST_F(FloraSimulator, TheApplicationsShutdownUnloadsTheTypesLoadedOnce)
+{
+    cFakeApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    SetPropertyFloat32Array(Type(7, 1), kFloraTestValues, {100.0f});
+    Start();
+    ASSERT_TRUE(cVYRFloraSimulator::AreFloraTypesLoaded());
+    cKWRefPtr<cVYRFloraSimulator> second(new cVYRFloraSimulator());
+    second->Init();
+    second->Shutdown();
+    EXPECT_EQ(app.callbacks.size(), 1u) << "the types are the program's, loaded once";
+    app.RunShutdownCallbacks();
+    EXPECT_FALSE(cVYRFloraSimulator::AreFloraTypesLoaded());
+    EXPECT_EQ(flora->GetFloraType(7), nullptr);
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
 }
 
 TEST_F(FloraSimulator, FlagsFollowTheKeepAndChoiceProperties)

@@ -1,3 +1,4 @@
+#include "app/VYRServiceCache.h"
 #include "framework/KWMessages.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
@@ -6,6 +7,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/terrain/TerrainFixture.h"
@@ -78,6 +80,27 @@ protected:
 
     cTRNTerrainView* view = nullptr;
 };
+
+// No terrain is running, so the shared data may go.
+TEST_F(cTerrainTest, TheApplicationsShutdownReleasesTheViewData)
+{
+    cFakeApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    TRNReleaseViewData();
+    cKWRefPtr<cTRNTerrainView> first(new cTRNTerrainView());
+    cKWRefPtr<cTRNTerrainView> second(new cTRNTerrainView());
+    ASSERT_TRUE(first->Init(nullptr));
+    ASSERT_TRUE(second->Init(nullptr));
+    EXPECT_TRUE(TRNGetViewData().loaded);
+    EXPECT_EQ(app.callbacks.size(), 1u) << "loaded once, released once";
+    app.RunShutdownCallbacks();
+    EXPECT_FALSE(TRNGetViewData().loaded);
+    first->Shutdown();
+    second->Shutdown();
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
+}
 
 // ---- Mesh buffers
 
