@@ -2,8 +2,8 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
-#include "app/cIVYRApp.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -14,6 +14,8 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/context/cVYRDrawContext.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -232,7 +234,9 @@ bool cTRNLavaFlow::Shutdown()
             steam.effect->Stop(1);
     mSteamByCell.clear();
     _Register(false);
-    // Waits for render/: remove the render layer from the renderer while in view.
+    if (mbInView)
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->RemoveRenderHook(this);
     mbInView = false;
     if (mbTicking)
         VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
@@ -273,8 +277,9 @@ void cTRNLavaFlow::StartEruption(Float32 x, Float32 z, Float32 radius, bool anim
                  std::min(cx + mFireRadius, mCellsX - 1), std::min(cz + mFireRadius, mCellsZ - 1)};
     mFireCells.SetRect(mFireRect.left, mFireRect.top, mFireRect.right, mFireRect.bottom);
     mFireCells.Reset(true);
-    // Waits for render/: AddRenderLayer(this, pass 5, priority 1000) on the renderer, which
-    // sets the in-view flag.
+    if (!mbInView)
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            mbInView = renderer->AddRenderHook(this, kVYRRenderHookAfterDynamic, 1000);
     if (animate && !mbTicking)
         mbTicking = VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
 }

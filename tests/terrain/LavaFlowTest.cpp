@@ -1,10 +1,12 @@
 #include "app/VYRAppMessages.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
+#include "render/VYRCurrentView.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFlammabilitySimulator.h"
 #include "terrain/water/cTRNLavaFlow.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
 #include <cmath>
@@ -342,6 +344,34 @@ TEST_F(cLavaFlowTest, OldCrustsFadeAndTheFlowStopsAtCityShutdown)
     EXPECT_EQ(lava->GetLavaAt(8, 8), 0.0f);
     // Once shut down, ticks change nothing.
     lava->Tick(1000);
+}
+
+TEST_F(cLavaFlowTest, AnEruptionDrawsAfterTheDynamicViewUntilShutdown)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    lava->StartEruption(8.0f, 8.0f, 16.0f, false);
+    lava->StartEruption(40.0f, 40.0f, 16.0f, false);
+    ASSERT_EQ(scene.hooks.size(), 1u);
+    EXPECT_EQ(scene.hooks[0].hook, static_cast<cIVYRRenderLayer*>(lava.get()));
+    EXPECT_EQ(scene.hooks[0].phase, kVYRRenderHookAfterDynamic);
+    EXPECT_EQ(scene.hooks[0].order, 1000u);
+
+    lava->Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(cLavaFlowTest, WithoutARendererAnEruptionRegistersLaterOnce)
+{
+    lava->StartEruption(8.0f, 8.0f, 16.0f, false);
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    lava->StartEruption(8.0f, 8.0f, 16.0f, false);
+    EXPECT_EQ(scene.hooks.size(), 1u);
+    lava->Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 } // namespace
