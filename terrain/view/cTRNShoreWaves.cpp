@@ -9,6 +9,9 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -186,8 +189,10 @@ bool cTRNShoreWaves::Init(cTRNTerrain* terrain)
         mVertexCountZ = mpTerrain->GetCellCountZ() + 1;
         mSeaLevel = mpTerrain->GetSeaLevel();
     }
-    // Waits for render/: the camera's zoom level; 0 until then.
     mZoomLevel = 0;
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        if (const cVYRCameraControl* camera = renderer->GetCameraControl())
+            mZoomLevel = camera->GetZoom();
     _Register(true);
     return true;
 }

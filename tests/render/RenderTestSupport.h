@@ -189,7 +189,7 @@ public:
     void SetScreenOrigin(Sint32, Sint32) override {}
     cVYRViewProjection* GetViewProjection() override { return projection; }
     void SetViewProjection(cVYRViewProjection*) override {}
-    cVYRCameraControl* GetCameraControl() override { return nullptr; }
+    cVYRCameraControl* GetCameraControl() override { return camera; }
     void SetCameraControl(cVYRCameraControl*) override {}
     cIVYROccupantFilter* GetViewOccupantFilter() override { return viewFilter; }
     void RedrawAll() override {}
@@ -298,6 +298,7 @@ public:
     Uint32 viewportHeight = 768;
     cIVYROccupantFilter* viewFilter = nullptr;
     cVYRViewProjection* projection = nullptr;
+    cVYRCameraControl* camera = nullptr;
     std::set<cIVYRModelDrawable*> held;
     std::vector<cIVYRModelDrawable*> updates;
     std::vector<std::pair<cIVYRModelDrawable*, Uint32>> refreshes;
