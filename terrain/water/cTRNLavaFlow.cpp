@@ -16,6 +16,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -206,8 +207,12 @@ bool cTRNLavaFlow::Init()
             vertex.y = _Altitude(v);
             vertex.z = static_cast<Float32>(iz) * mCellSize;
         }
-    // Waits for render/: the camera's current zoom level; 0 until then.
-    mZoomLevel = 0;
+    Sint32 zoom = 0;
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        if (const cVYRCameraControl* camera = renderer->GetCameraControl())
+            zoom = std::clamp(camera->GetZoom(), 0, 4);
+    // Draw rebuilds the coordinates only when the zoom changes, so the first zoom needs them here.
+    _SetTextureZoom(zoom);
     mpEffects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     mpFire = VYRGetFireDisasterManager(
         VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
@@ -636,16 +641,19 @@ bool cTRNLavaFlow::Draw(cVYRDrawContext& context)
     // side walls.
     const Sint32 zoom = std::clamp(context.zoom, 0, 4);
     if (zoom != mZoomLevel)
-    {
-        mZoomLevel = zoom;
-        const Float32 scale = kLavaZoomScales[zoom] * kLavaTextureScale;
-        for (Sint32 iz = 0; iz < mVertexCountZ; ++iz)
-            for (Sint32 ix = 0; ix < mVertexCountX; ++ix)
-            {
-                sTRNLavaVertex& vertex = mVertices[static_cast<size_t>(mVertexCountX * iz + ix)];
-                vertex.u = vertex.x * scale;
-                vertex.v = vertex.z * scale;
-            }
-    }
+        _SetTextureZoom(zoom);
     return true;
+}
+
+void cTRNLavaFlow::_SetTextureZoom(Sint32 zoom)
+{
+    mZoomLevel = zoom;
+    const Float32 scale = kLavaZoomScales[zoom] * kLavaTextureScale;
+    for (Sint32 iz = 0; iz < mVertexCountZ; ++iz)
+        for (Sint32 ix = 0; ix < mVertexCountX; ++ix)
+        {
+            sTRNLavaVertex& vertex = mVertices[static_cast<size_t>(mVertexCountX * iz + ix)];
+            vertex.u = vertex.x * scale;
+            vertex.v = vertex.z * scale;
+        }
 }

@@ -2,6 +2,7 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
 #include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFlammabilitySimulator.h"
@@ -360,6 +361,34 @@ TEST_F(cLavaFlowTest, AnEruptionDrawsAfterTheDynamicViewUntilShutdown)
     lava->Shutdown();
     EXPECT_TRUE(scene.hooks.empty());
     VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(cLavaFlowTest, TheSheetIsTexturedForTheCameraZoomFromTheStart)
+{
+    cTestRenderScene scene;
+    cVYRCameraControl camera;
+    const struct
+    {
+        bool withCamera;
+        Sint32 zoom;
+        Float32 factor;
+        Float32 scale;
+    } cases[] = {{false, 0, 1.0f, 1.0f}, {true, 2, 1.0f, 4.0f}, {true, 4, 4.0f, 16.0f}};
+    for (const auto& c : cases)
+    {
+        camera.zoom = c.zoom;
+        camera.ApplyZoom(c.factor);
+        scene.camera = c.withCamera ? &camera : nullptr;
+        VYRSetCurrent3DRender(&scene);
+        const cKWRefPtr<cTRNLavaFlow> flow = new cTRNLavaFlow();
+        ASSERT_TRUE(flow->Init());
+        const sTRNLavaVertex* vertex = flow->GetRenderVertex(8, 4);
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_FLOAT_EQ(vertex->u, vertex->x * c.scale * 0.00109375f) << c.zoom;
+        EXPECT_FLOAT_EQ(vertex->v, vertex->z * c.scale * 0.00109375f) << c.zoom;
+        flow->Shutdown();
+        VYRSetCurrent3DRender(nullptr);
+    }
 }
 
 TEST_F(cLavaFlowTest, WithoutARendererAnEruptionRegistersLaterOnce)
