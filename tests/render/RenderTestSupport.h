@@ -178,7 +178,7 @@ public:
     void SetGraphicSystem(cIKWUnknown*) override {}
     void SetDriver(cIKWGDriver*) override {}
     cVYRViewTransform* GetViewTransform() override { return hasView ? &view : nullptr; }
-    cIVYRLightingManager* GetSceneLighting() override { return nullptr; }
+    cIVYRLightingManager* GetSceneLighting() override { return lighting; }
     cVYRDrawContext* GetDrawContext() override { return nullptr; }
     void GetViewSize(Uint32& width, Uint32& height) const override
     {
@@ -299,6 +299,7 @@ public:
     cIVYROccupantFilter* viewFilter = nullptr;
     cVYRViewProjection* projection = nullptr;
     cVYRCameraControl* camera = nullptr;
+    cIVYRLightingManager* lighting = nullptr;
     std::set<cIVYRModelDrawable*> held;
     std::vector<cIVYRModelDrawable*> updates;
     std::vector<std::pair<cIVYRModelDrawable*, Uint32>> refreshes;
