@@ -7,15 +7,18 @@
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/terrain/TerrainFixture.h"
 #include "util/cPXString.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -1017,6 +1020,37 @@ TEST_F(cWaterAndEdges, TintAndShadingImageColourTheWater)
     Colour({2, 2, 2, 2});
     EXPECT_EQ(Water(2, 2).red, 200);
     EXPECT_TRUE(view->IsWaterColourPending(pending));
+}
+
+TEST_F(cWaterAndEdges, ARelightShadesEachEdgeByTheLightOfItsOutwardNormal)
+{
+    // Only a surface facing -x is lit.
+    class cWestLight : public cTestLighting
+    {
+    public:
+        void ShadeNormal(Float32 (&rgb)[3], const Float32 (&normal)[3]) const override
+        {
+            normals.push_back({normal[0], normal[1], normal[2]});
+            rgb[0] = rgb[1] = rgb[2] = normal[0] < 0.0f ? 1.0f : 0.0f;
+        }
+        mutable std::vector<std::array<Float32, 3>> normals;
+    } lighting;
+    cTestRenderScene scene;
+    scene.lighting = &lighting;
+    VYRSetCurrent3DRender(&scene);
+    view->SetEdgeColumn(0, 2, 150.0f, 0.0f);
+    view->SetEdgeColumn(3, 1, 150.0f, 0.0f);
+    const sTRNViewVolume volume = Volume(0.0f, 128.0f, 0.0f, 128.0f, -1000.0f);
+    view->PrepareGroundPass(volume, volume, 3, 1, 0, 1);
+    const std::vector<std::array<Float32, 3>> outward = {
+        {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+    EXPECT_EQ(lighting.normals, outward);
+    EXPECT_EQ(Side(3).layers[0][1].red, 254);
+    EXPECT_EQ(Side(0).layers[0][2].red, 0);
+    // Nothing is relit while the lighting is up to date.
+    view->PrepareGroundPass(volume, volume, 3, 1, 0, 1);
+    EXPECT_EQ(lighting.normals.size(), 4u);
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(cWaterAndEdges, EdgeShadingRisesWithTheAltitude)
