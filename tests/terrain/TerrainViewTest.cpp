@@ -116,6 +116,38 @@ TEST_F(cTerrainView, TerrainFlagChangesRebuildTheCell)
     EXPECT_EQ(CellIndices(3, 3)[4], 3);
 }
 
+TEST_F(cTerrainView, ALevelledQuadTakesTheLightOfAnUpwardSurfaceAtItsCentre)
+{
+    class cPointLight : public cTestLighting
+    {
+    public:
+        void GetShadedColourBytes(Uint8 (&rgb)[3], const Float32 (&normal)[3],
+                                  const Float32 (&position)[3]) const override
+        {
+            asked.push_back(
+                {normal[0], normal[1], normal[2], position[0], position[1], position[2]});
+            rgb[0] = 11;
+            rgb[1] = 22;
+            rgb[2] = 33;
+        }
+        mutable std::vector<std::array<Float32, 6>> asked;
+    } lighting;
+    cTestRenderScene scene;
+    scene.lighting = &lighting;
+    VYRSetCurrent3DRender(&scene);
+    view->LevelCell(5, 3, 30.0f);
+    VYRSetCurrent3DRender(nullptr);
+    const std::vector<std::array<Float32, 6>> asked = {{0, 1, 0, 88.0f, 30.0f, 56.0f}};
+    EXPECT_EQ(lighting.asked, asked);
+    for (const sTRNRenderVertex& corner : Data().levelledQuads[3][0].corners)
+    {
+        EXPECT_EQ(corner.red, 11);
+        EXPECT_EQ(corner.green, 22);
+        EXPECT_EQ(corner.blue, 33);
+        EXPECT_EQ(corner.alpha, 255);
+    }
+}
+
 TEST_F(cTerrainView, LevelledCellsKeepOneQuadEachInColumnOrder)
 {
     const Uint16 before = Flags(5, 3);
