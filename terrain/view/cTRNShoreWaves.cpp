@@ -10,9 +10,11 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "render/VYRCurrentView.h"
+#include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -614,9 +616,11 @@ bool cTRNShoreWaves::Draw(cVYRDrawContext& context)
         BuildSegments();
         BuildWaves();
     }
-    // Waits for render/: the renderer's water-effects setting of the context; until then every
-    // context shows them.
     if (mSegments.empty())
+        return true;
+    cIVYRApp* app = VYRRenderApp();
+    const cIVYRRenderSettings* settings = app ? app->GetRenderSettings() : nullptr;
+    if (settings && !settings->GetBool(cIVYRRenderSettings::kRenderWaterEffects))
         return true;
     const Sint32 zoom = std::clamp(context.zoom, 0, 4);
     if (zoom != mZoomLevel)

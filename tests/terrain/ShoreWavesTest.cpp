@@ -1,10 +1,13 @@
+#include "framework/cKWFrameWork.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
@@ -265,6 +268,28 @@ TEST_F(cTerrainSurf, WavesStartAtTheCameraZoomLevel)
     EXPECT_EQ(zoomed->GetZoomLevel(), 3);
     zoomed->Shutdown();
     VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(cTerrainSurf, WavesWaitWhileTheWaterEffectsAreOff)
+{
+    class cSettingsApp : public cFakeApp
+    {
+    public:
+        cVYRRenderSettings* GetRenderSettings() override { return &settings; }
+        cVYRRenderSettings settings;
+    } app;
+    cIKWUnknown* previous = KWGetApplication();
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    ASSERT_TRUE(waves->Draw(context));
+    ASSERT_GT(LineCount(), 0u);
+    app.settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, false);
+    context.zoom = 2;
+    EXPECT_TRUE(waves->Draw(context));
+    EXPECT_EQ(waves->GetZoomLevel(), 0) << "nothing is rebuilt for a view without water effects";
+    app.settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, true);
+    EXPECT_TRUE(waves->Draw(context));
+    EXPECT_EQ(waves->GetZoomLevel(), 2);
+    KWSetApplication(previous);
 }
 
 } // namespace
