@@ -4,11 +4,15 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupantManager.h"
 // Seen here so that the compiler can inline the lot's small accessors when the lot is one.
+#include "city/cIVYROccupantFilter.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRLotBaseTextureModel.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -262,15 +266,16 @@ void cVYRLotBaseTextureOccupant::_ReplaceCells(const cVYRLotBaseTextureCell* cel
         for (Uint32 i = 0; i < count; ++i)
             mCells.push_back(_WithVariant(cells[i]));
     }
-    // Waits for render/: with the city view's current view filter, BuildModels with
-    // activate = whether the filter includes this occupant; without one nothing is built.
+    if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+        if (cIVYROccupantFilter* filter = render->GetViewOccupantFilter())
+            BuildModels(filter->IsOccupantIncluded(this));
 }
 
 // Inlined, as most occupants have no models yet: no call for them.
-[[gnu::always_inline]] inline void cVYRLotBaseTextureOccupant::_RefreshModels(bool)
+[[gnu::always_inline]] inline void cVYRLotBaseTextureOccupant::_RefreshModels(bool notify)
 {
     if (cIVYROccupantAttachment* attachment = GetAttachment())
-        _RefreshModelItems(*attachment);
+        _RefreshModelItems(*attachment, notify);
 }
 
 // Inlined into SetTextures, which reads the lot before the cells are written.
@@ -430,7 +435,8 @@ void cVYRLotBaseTextureOccupant::ClearModels()
         attachment->Clear();
 }
 
-void cVYRLotBaseTextureOccupant::_RefreshModelItems(cIVYROccupantAttachment& attachment)
+void cVYRLotBaseTextureOccupant::_RefreshModelItems(cIVYROccupantAttachment& attachment,
+                                                    bool notify)
 {
     if (attachment.GetItemCount() <= 0)
         return;
@@ -445,9 +451,18 @@ void cVYRLotBaseTextureOccupant::_RefreshModelItems(cIVYROccupantAttachment& att
                             : static_cast<cVYRLotBaseTextureModel*>(model.get())->GetZoomLevel(),
                        mCells[i]);
         model->Update(true, true, nullptr);
-        // Waits for render/: when shown and the city view's view filter (if any) includes the
-        // occupant, tell the renderer of the item (changed with kind 2 when notifying, else
-        // updated); when the filter excludes it, take the item out of the renderer.
+        cIVYR3DRender* render = VYRGetCurrent3DRender();
+        cKWRefPtr<cIVYRModelDrawable> drawable;
+        if (!TestFlags(kVYROccupantFlagShown) || !render ||
+            !items[i]->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()))
+            continue;
+        cIVYROccupantFilter* filter = render->GetViewOccupantFilter();
+        if (filter && !filter->IsOccupantIncluded(this))
+            render->RemoveRenderObject(drawable.get());
+        else if (notify)
+            render->ChangeRenderObject(drawable.get(), kVYRRenderChangeRedrawObject);
+        else
+            render->MoveRenderObject(drawable.get());
     }
 }
 

@@ -101,7 +101,7 @@ private:
     // The height range of the ground under the cells.
     void _MeasureGround(Float32& low, Float32& high) const;
     void _RefreshModels(bool notify);
-    void _RefreshModelItems(cIVYROccupantAttachment& attachment);
+    void _RefreshModelItems(cIVYROccupantAttachment& attachment, bool notify);
 
     Sint8 mOwnerTag = 0;
     // What setting the cells again reads (the box's heights, the cells) lies at the object's

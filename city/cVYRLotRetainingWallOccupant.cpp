@@ -10,6 +10,8 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
@@ -575,7 +577,7 @@ void RefreshNeighbourRetainingWalls(cIVYRLot* lot)
 }
 
 bool SetSideModel(cIVYROccupant* occupant, cIVYRLotRetainingWallOccupant* wall, Sint32 side,
-                  bool add, [[maybe_unused]] bool registerModel)
+                  bool add, bool registerModel)
 {
     if (!occupant->GetPropertyHolder())
         return true;
@@ -588,7 +590,8 @@ bool SetSideModel(cIVYROccupant* occupant, cIVYRLotRetainingWallOccupant* wall, 
         cKWRefPtr<cVYRLotRetainingWallModel> model;
         if (FindSideModel(attachment, side, model.AsOutParam()))
         {
-            // Waits for render/: take the model out of the renderer when it holds it.
+            if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+                render->RemoveRenderObject(model.get());
             attachment->RemoveItem(static_cast<cIVYRLotRetainingWallModel*>(model.get()));
             // Waits for render/: the model owner's SetModel(null).
         }
@@ -609,8 +612,9 @@ bool SetSideModel(cIVYROccupant* occupant, cIVYRLotRetainingWallOccupant* wall, 
     {
         // Waits for render/: the model owner's SetModel(occupant).
         attachment->AddItem(static_cast<cIVYRLotRetainingWallModel*>(model.get()));
-        // Waits for render/: with registerModel, add the model to the renderer unless it holds
-        // it already.
+        // A model the renderer holds already is refused there and stays as it is.
+        if (cIVYR3DRender* render = VYRGetCurrent3DRender(); render && registerModel)
+            render->AddRenderObject(model.get());
         mask |= 1u << side;
     }
     else

@@ -1,5 +1,9 @@
 #include "city/cVYROccupantAttachment.h"
 
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/models/cIVYRModelDrawable.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXFixedSizePool.h"
 
 #include <algorithm>
@@ -166,14 +170,20 @@ void cVYROccupantAttachment::SetField4(Uint32 value)
     mState = (mState & ~(kField4Mask << kField4Shift)) | (value & kField4Mask) << kField4Shift;
 }
 
-void cVYROccupantAttachment::_RegisterItem(cIKWUnknown*)
+void cVYROccupantAttachment::_RegisterItem(cIKWUnknown* item)
 {
-    // Waits for render/: register the item with the city renderer.
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    cKWRefPtr<cIVYRModelDrawable> drawable;
+    if (render && item && item->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()))
+        render->AddRenderObject(drawable.get());
 }
 
-void cVYROccupantAttachment::_UnregisterItem(cIKWUnknown*)
+void cVYROccupantAttachment::_UnregisterItem(cIKWUnknown* item)
 {
-    // Waits for render/: unregister the item from the city renderer.
+    cIVYR3DRender* render = VYRGetCurrent3DRender();
+    cKWRefPtr<cIVYRModelDrawable> drawable;
+    if (render && item && item->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()))
+        render->RemoveRenderObject(drawable.get());
 }
 
 void cVYROccupantAttachment::_UnregisterItems()

@@ -7,6 +7,8 @@
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/cIVYRSimulator.h"
 
@@ -217,10 +219,15 @@ bool cVYRAutomataManager::Update(Uint32 tickA, Float32 tickB)
     return true;
 }
 
-bool cVYRAutomataManager::IsAutomatonInView(cIVYRAutomaton*)
+bool cVYRAutomataManager::IsAutomatonInView(cIVYRAutomaton* automaton)
 {
-    // Waits for render/: whether the view transform shows the automaton's position.
-    return true;
+    // Without a 3D view nothing can tell what is off view, so nothing fades for it.
+    const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+    if (!view || !automaton)
+        return true;
+    Float32 position[3];
+    automaton->GetPosition(position);
+    return view->IsPointInView({position[0], position[1], position[2]});
 }
 
 bool cVYRAutomataManager::SetAutomataVisible(bool visible)

@@ -3,6 +3,8 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "util/PXNumbers.h"
 #include "util/cKWRefPtr.h"
@@ -156,11 +158,23 @@ bool cVYRPathDisplay::Draw(cVYRDrawContext&)
     return true;
 }
 
+bool cVYRPathDisplay::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIKWUnknown*>(this);
+    AddRef();
+    return true;
+}
+
 void cVYRPathDisplay::PrepareDrawState()
 {
-    // Waits for render/: ask the renderer (its slot 10), then build the draw state from
-    // (1, 0, 1, 0, 1, 0, 0, 3, 4, 5, 4, 0.0, 1, -1), or from (1, 0, 0, 0, 1, 0, 0, -1, 4, 5, 4,
-    // 0.0, 1, -1) in the alternate state.
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    if (!mbPrepared && VYRGetCurrent3DRender())
+        mDrawState = mbAlternate ? cVYRDrawStateBits(true, false, false, false, true, 0, false,
+                                                     kAny, 4, 5, 4, 0.0f, 1, kAny)
+                                 : cVYRDrawStateBits(true, false, true, false, true, 0, false, 3, 4,
+                                                     5, 4, 0.0f, 1, kAny);
     mbPrepared = true;
 }
 
@@ -170,7 +184,8 @@ void VYRTogglePathDisplay(bool show, const char* numberWord)
     {
         if (gPathDisplay)
         {
-            // Waits for render/: unregister the draw callback.
+            if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+                renderer->RemoveRenderHook(gPathDisplay.get());
             gPathDisplay->ClearPrepared();
             gPathDisplay = nullptr;
         }
@@ -181,7 +196,8 @@ void VYRTogglePathDisplay(bool show, const char* numberWord)
     gPathDisplay = new cVYRPathDisplay;
     gPathDisplay->PrepareDrawState();
     gPathDisplay->SetDrawFlag(true);
-    // Waits for render/: register the draw callback with 5 and 1000.
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderHook(gPathDisplay.get(), kVYRRenderHookAfterDynamic, 1000);
     gPathDisplay->SetNumberFilter(numberWord && *numberWord ? Sint32(PXStrToInt64(numberWord))
                                                             : cVYRPathDisplay::kAllNumbers);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "automata/paths/cIVYRPathInfo.h"
+#include "render/cIVYRRenderLayer.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "util/cKWRefCount.h"
 
 #include <vector>
@@ -19,20 +21,26 @@ struct sVYRPathDisplayLine
 // The diagnostic overlay of the placed path sets of the network pieces in view: each path a
 // coloured line with an arrowhead, each stop point a cross, and lanes whose ends are off their
 // sides blinking.
-class cVYRPathDisplay final : public cKWRefCount
+class cVYRPathDisplay final : public cKWRefCountOf<cIVYRRenderLayer>
 {
 public:
     static constexpr Sint32 kAllNumbers = -1;
     static constexpr Uint32 kMostPointsDrawn = 25;
 
-    cVYRPathDisplay() = default;
+    cVYRPathDisplay() { mbHeap = true; }
 
     // Answers the base id only.
-    bool Draw(cVYRDrawContext& context);
+    bool QueryInterface(Uint32 iid, void** out) override;
+    bool Draw(cVYRDrawContext& context) override;
+    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
+    {
+        return false;
+    }
     // Once, before the first draw.
     void PrepareDrawState();
     void ClearPrepared() { mbPrepared = false; }
     bool IsPrepared() const { return mbPrepared; }
+    const cVYRDrawStateBits& GetDrawState() const { return mDrawState; }
     void SetDrawFlag(bool alternate) { mbAlternate = alternate; }
     void SetNumberFilter(Sint32 number) { mNumberFilter = number; }
     Sint32 GetNumberFilter() const { return mNumberFilter; }
@@ -51,6 +59,7 @@ private:
 
     bool mbPrepared = false;
     bool mbAlternate = false;
+    cVYRDrawStateBits mDrawState;
     Sint32 mNumberFilter = kAllNumbers;
 };
 

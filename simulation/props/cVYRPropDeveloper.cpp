@@ -4,8 +4,8 @@
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRAnimationTicks.h"
-#include "city/cIVYRLot.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRPropManager.h"
 #include "city/cIVYRPropOccupant.h"
@@ -14,6 +14,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "networks/lots/cIVYRNetworkLotManager.h"
+#include "render/cIVYRLightingManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRPowerSimulator.h"
@@ -283,7 +284,8 @@ bool cVYRPropDeveloper::DoMessage(cIKWMessage* message)
             _OnDayNightChange(message->GetData(2));
             break;
         case kVYRMessagePostCityInit:
-            // Waits for render/: the view's night lighting decides whether the lights are on.
+            if (const cIVYRLightingManager* lighting = VYRGetSceneLighting())
+                mbLightsOn = lighting->IsNight();
             _ApplyLightsToAll(mbLightsOn);
             break;
         case kVYRMessageTerrainHeightsChanged:

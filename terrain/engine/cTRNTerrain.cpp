@@ -12,6 +12,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -19,14 +20,15 @@
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNTerrainTunables.h"
-#include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNShoreWaves.h"
+#include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
@@ -678,9 +680,27 @@ void cTRNTerrain::_RebuildCell(Uint32 ix, Uint32 iz)
         mpView->BuildCellTriangles(iz, ix);
 }
 
-void cTRNTerrain::UpdateVertexLighting(const KWRect&)
+void cTRNTerrain::UpdateVertexLighting(const KWRect& rect)
 {
-    // Waits for render/: the lighting object's light colours of each row from the normals.
+    const cIVYRLightingManager* lighting = VYRGetSceneLighting();
+    if (!lighting || mVertices.empty())
+        return;
+    // The lighting writes six bytes a vertex: the lit colour into lightColour, then the haze and
+    // ambient share into baseColour, which follows it.
+    static_assert(offsetof(sTRNVertex, baseColour) == offsetof(sTRNVertex, lightColour) + 3);
+    const Sint32 x0 = std::max(rect.left, 0);
+    const Sint32 x1 = std::min(rect.right, static_cast<Sint32>(mVertexCountX) - 1);
+    const Sint32 z0 = std::max(rect.top, 0);
+    const Sint32 z1 = std::min(rect.bottom, static_cast<Sint32>(mVertexCountZ) - 1);
+    if (x0 > x1)
+        return;
+    for (Sint32 z = z0; z <= z1; ++z)
+    {
+        sTRNVertex& first =
+            mVertices[GetVertexIndex(static_cast<Uint32>(x0), static_cast<Uint32>(z))];
+        lighting->ShadeTerrainVertices(z, x0, static_cast<Uint32>(x1 - x0 + 1), first.normal,
+                                       sizeof(sTRNVertex), first.lightColour, sizeof(sTRNVertex));
+    }
 }
 
 cIKWUnknown* cTRNTerrain::GetViewInterface() const

@@ -9,7 +9,12 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "render/VYRCurrentView.h"
+#include "render/VYRRenderApp.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -186,8 +191,10 @@ bool cTRNShoreWaves::Init(cTRNTerrain* terrain)
         mVertexCountZ = mpTerrain->GetCellCountZ() + 1;
         mSeaLevel = mpTerrain->GetSeaLevel();
     }
-    // Waits for render/: the camera's zoom level; 0 until then.
     mZoomLevel = 0;
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        if (const cVYRCameraControl* camera = renderer->GetCameraControl())
+            mZoomLevel = camera->GetZoom();
     _Register(true);
     return true;
 }
@@ -609,9 +616,11 @@ bool cTRNShoreWaves::Draw(cVYRDrawContext& context)
         BuildSegments();
         BuildWaves();
     }
-    // Waits for render/: the renderer's water-effects setting of the context; until then every
-    // context shows them.
     if (mSegments.empty())
+        return true;
+    cIVYRApp* app = VYRRenderApp();
+    const cIVYRRenderSettings* settings = app ? app->GetRenderSettings() : nullptr;
+    if (settings && !settings->GetBool(cIVYRRenderSettings::kRenderWaterEffects))
         return true;
     const Sint32 zoom = std::clamp(context.zoom, 0, 4);
     if (zoom != mZoomLevel)

@@ -1,5 +1,6 @@
 #include "terrain/view/cTRNTerrainView.h"
 
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "terrain/engine/cTRNTerrain.h"
@@ -256,8 +257,15 @@ void cTRNTerrainView::PrepareGroundPass(const sTRNViewVolume& primary,
     {
         if (mpTerrain)
             mpTerrain->UpdateVertexLighting(mLightingRect);
-        // Waits for render/: the lighting object's light colour of each map edge's outward normal,
-        // for UpdateEdgeShading.
+        if (const cIVYRLightingManager* lighting = VYRGetSceneLighting())
+        {
+            static constexpr Float32 kOutward[4][3] = {
+                {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+            Float32 light[4][3];
+            for (Uint32 side = 0; side < 4; ++side)
+                lighting->ShadeNormal(light[side], kOutward[side]);
+            UpdateEdgeShading(light);
+        }
         mbLightingRectEmpty = true;
     }
 }

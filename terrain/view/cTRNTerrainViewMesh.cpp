@@ -1,5 +1,6 @@
 #include "terrain/view/cTRNTerrainView.h"
 
+#include "render/cIVYRLightingManager.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "terrain/engine/cTRNTerrain.h"
 
@@ -231,12 +232,26 @@ void cTRNTerrainView::LevelCell(Sint32 x, Sint32 z, Float32 altitude)
     const Uint32 countX = data.vertexCountX;
     const Uint32 corners[4] = {countX * uz + ux, countX * (uz + 1) + ux,
                                countX * (uz + 1) + ux + 1, countX * uz + ux + 1};
+    sTRNLevelledQuad& quad = quads[i];
     for (Uint32 k = 0; k < 4; ++k)
     {
-        quads[i].corners[k] = data.ground[corners[k]];
-        quads[i].corners[k].y = altitude;
-        // Waits for render/: the lighting object's colour at the quad's centre, facing up.
-        quads[i].corners[k].alpha = 255;
+        quad.corners[k] = data.ground[corners[k]];
+        quad.corners[k].y = altitude;
+        quad.corners[k].alpha = 255;
+    }
+    if (const cIVYRLightingManager* lighting = VYRGetSceneLighting())
+    {
+        const Float32 centre[3] = {(quad.corners[0].x + quad.corners[2].x) * 0.5f, altitude,
+                                   (quad.corners[0].z + quad.corners[2].z) * 0.5f};
+        static constexpr Float32 kUp[3] = {0.0f, 1.0f, 0.0f};
+        Uint8 rgb[3];
+        lighting->GetShadedColourBytes(rgb, kUp, centre);
+        for (sTRNRenderVertex& corner : quad.corners)
+        {
+            corner.red = rgb[0];
+            corner.green = rgb[1];
+            corner.blue = rgb[2];
+        }
     }
     const Uint32 index = mpTerrain->GetVertexIndex(ux, uz);
     mpTerrain->SetVertexFlags(index, mpTerrain->GetVertexFlags(index) | kTRNVertexHideFirstTriangle |

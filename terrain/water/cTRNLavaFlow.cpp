@@ -2,8 +2,8 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
-#include "app/cIVYRApp.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -14,6 +14,9 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -206,8 +209,12 @@ bool cTRNLavaFlow::Init()
             vertex.y = _Altitude(v);
             vertex.z = static_cast<Float32>(iz) * mCellSize;
         }
-    // Waits for render/: the camera's current zoom level; 0 until then.
-    mZoomLevel = 0;
+    Sint32 zoom = 0;
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        if (const cVYRCameraControl* camera = renderer->GetCameraControl())
+            zoom = std::clamp(camera->GetZoom(), 0, 4);
+    // Draw rebuilds the coordinates only when the zoom changes, so the first zoom needs them here.
+    _SetTextureZoom(zoom);
     mpEffects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     mpFire = VYRGetFireDisasterManager(
         VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer));
@@ -234,7 +241,9 @@ bool cTRNLavaFlow::Shutdown()
             steam.effect->Stop(1);
     mSteamByCell.clear();
     _Register(false);
-    // Waits for render/: remove the render layer from the renderer while in view.
+    if (mbInView)
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            renderer->RemoveRenderHook(this);
     mbInView = false;
     if (mbTicking)
         VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
@@ -275,8 +284,9 @@ void cTRNLavaFlow::StartEruption(Float32 x, Float32 z, Float32 radius, bool anim
                  std::min(cx + mFireRadius, mCellsX - 1), std::min(cz + mFireRadius, mCellsZ - 1)};
     mFireCells.SetRect(mFireRect.left, mFireRect.top, mFireRect.right, mFireRect.bottom);
     mFireCells.Reset(true);
-    // Waits for render/: AddRenderLayer(this, pass 5, priority 1000) on the renderer, which
-    // sets the in-view flag.
+    if (!mbInView)
+        if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+            mbInView = renderer->AddRenderHook(this, kVYRRenderHookAfterDynamic, 1000);
     if (animate && !mbTicking)
         mbTicking = VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
 }
@@ -636,16 +646,19 @@ bool cTRNLavaFlow::Draw(cVYRDrawContext& context)
     // side walls.
     const Sint32 zoom = std::clamp(context.zoom, 0, 4);
     if (zoom != mZoomLevel)
-    {
-        mZoomLevel = zoom;
-        const Float32 scale = kLavaZoomScales[zoom] * kLavaTextureScale;
-        for (Sint32 iz = 0; iz < mVertexCountZ; ++iz)
-            for (Sint32 ix = 0; ix < mVertexCountX; ++ix)
-            {
-                sTRNLavaVertex& vertex = mVertices[static_cast<size_t>(mVertexCountX * iz + ix)];
-                vertex.u = vertex.x * scale;
-                vertex.v = vertex.z * scale;
-            }
-    }
+        _SetTextureZoom(zoom);
     return true;
+}
+
+void cTRNLavaFlow::_SetTextureZoom(Sint32 zoom)
+{
+    mZoomLevel = zoom;
+    const Float32 scale = kLavaZoomScales[zoom] * kLavaTextureScale;
+    for (Sint32 iz = 0; iz < mVertexCountZ; ++iz)
+        for (Sint32 ix = 0; ix < mVertexCountX; ++ix)
+        {
+            sTRNLavaVertex& vertex = mVertices[static_cast<size_t>(mVertexCountX * iz + ix)];
+            vertex.u = vertex.x * scale;
+            vertex.v = vertex.z * scale;
+        }
 }

@@ -130,6 +130,8 @@ private:
     };
 
     void _Register(bool add);
+    // Texture coordinates of every render vertex for the zoom level 0 to 4.
+    void _SetTextureZoom(Sint32 zoom);
     bool _QualifiesForSteam(Uint32 vertex) const;
     Float32 _Altitude(Uint32 vertex) const;
     bool _UnderWater(Uint32 vertex) const;

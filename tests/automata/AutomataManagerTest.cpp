@@ -1,3 +1,4 @@
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -6,6 +7,8 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
@@ -451,4 +454,45 @@ TEST(AutomataTuning, ReadsOverTheDefaults)
         EXPECT_FLOAT_EQ(tuning.TimeOfDayFactor(kind, 5.0f), 0.5f) << kind;
     EXPECT_FLOAT_EQ(tuning.TimeOfDayFactor(9, 20.0f), 1.0f);
     EXPECT_FLOAT_EQ(tuning.TimeOfDayFactor(1, 20.0f), 0.5f) << "a single float keeps the default";
+}
+
+namespace
+{
+
+class cViewTestAutomaton : public cVYRAutomatonBase
+{
+public:
+    cViewTestAutomaton() : cVYRAutomatonBase(0, {}) {}
+};
+
+} // namespace
+
+TEST_F(cAutomataManagerTest, AnAutomatonIsInViewWhereTheViewTransformShowsItsPosition)
+{
+    cKWRefPtr<cCountingManager> manager(new cCountingManager());
+    cKWRefPtr<cViewTestAutomaton> automaton(new cViewTestAutomaton());
+    automaton->SetPosition(500.0f, 0.0f, -50.0f);
+    EXPECT_TRUE(manager->IsAutomatonInView(automaton.get())) << "no view";
+
+    // An unturned view from the origin down -z, 200 wide and deep from 1 to 1000.
+    cVYRViewTransform view;
+    view.cosYaw = view.cosPitch = 1.0f;
+    view.view.left = view.view.bottom = -100.0f;
+    view.view.right = view.view.top = 100.0f;
+    view.view.nearZ = 1.0f;
+    view.view.farZ = 1000.0f;
+    VYRSetCurrentViewTransform(&view);
+    const struct
+    {
+        Float32 x, y, z;
+        bool inView;
+    } cases[] = {{10, 0, -50, true},   {500, 0, -50, false}, {-99, 99, -999, true},
+                 {0, 150, -50, false}, {0, 0, 20, false},    {0, 0, -0.5f, false}};
+    for (const auto& c : cases)
+    {
+        automaton->SetPosition(c.x, c.y, c.z);
+        EXPECT_EQ(manager->IsAutomatonInView(automaton.get()), c.inView)
+            << c.x << ", " << c.y << ", " << c.z;
+    }
+    VYRSetCurrentViewTransform(nullptr);
 }

@@ -1,7 +1,9 @@
 #include "PathStandIns.h"
 
 #include "automata/paths/cVYRPathDisplay.h"
+#include "render/VYRCurrentView.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +132,36 @@ TEST(PathDisplay, BlinkRunsAndTheCommandMakesOneDisplay)
     VYRTogglePathDisplay(true, nullptr);
     EXPECT_EQ(VYRGetPathDisplay()->GetNumberFilter(), -1);
     VYRTogglePathDisplay(false, nullptr);
+}
+
+TEST(PathDisplay, TheCommandDrawsTheDisplayAfterTheDynamicViewWhileShown)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    VYRTogglePathDisplay(true, nullptr);
+    cVYRPathDisplay* shown = VYRGetPathDisplay();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(scene.hooks.size(), 1u);
+    EXPECT_EQ(scene.hooks[0].hook, static_cast<cIVYRRenderLayer*>(shown));
+    EXPECT_EQ(scene.hooks[0].phase, kVYRRenderHookAfterDynamic);
+    EXPECT_EQ(scene.hooks[0].order, 1000u);
+    // The alternate flag is set only after the state is built, so the normal state holds.
+    const cVYRDrawStateBits normal(true, false, true, false, true, 0, false, 3, 4, 5, 4, 0.0f, 1,
+                                   cVYRDrawStateBits::kDontCare);
+    EXPECT_EQ(shown->GetDrawState().value, normal.value);
+    EXPECT_EQ(shown->GetDrawState().mask, normal.mask);
+    VYRTogglePathDisplay(true, "3");
+    EXPECT_EQ(scene.hooks.size(), 1u);
+    VYRTogglePathDisplay(false, nullptr);
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
+}
+
+TEST(PathDisplay, WithoutARendererTheStateStaysEmptyButPrepared)
+{
+    const cKWRefPtr<cVYRPathDisplay> display = new cVYRPathDisplay;
+    display->PrepareDrawState();
+    EXPECT_TRUE(display->IsPrepared());
+    EXPECT_EQ(display->GetDrawState().value, cVYRDrawStateBits().value);
+    EXPECT_EQ(display->GetDrawState().mask, cVYRDrawStateBits().mask);
 }

@@ -1,9 +1,12 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRLotBaseTextureModel.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
+#include "render/VYRCurrentView.h"
 #include "tests/city/HandMadeRecord.h"
+#include "tests/city/OccupantFilterStandIn.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
 
@@ -173,6 +176,88 @@ TEST_F(LotBaseTexture, NewCellsPairWithOldOnesByPlaceOrReplaceThem)
     fresh->SetTextures(twice, 0, &changed);
     EXPECT_TRUE(changed);
     EXPECT_EQ(fresh->GetTextureCells().size(), 2u);
+}
+
+TEST_F(LotBaseTexture, RebuiltCellsMakeModelsOnlyUnderTheViewFilter)
+{
+    Lot(0, 0, 4, 4, 50);
+    const cVYRLotBaseTextureCell first[] = {TextureCell(1, 0, 0), TextureCell(2, 1, 0)};
+    const cVYRLotBaseTextureCell second[] = {TextureCell(11, 0, 0), TextureCell(13, 3, 3)};
+    cTestRenderScene scene;
+    cTestOccupantFilter filter;
+    VYRSetCurrent3DRender(&scene);
+    const struct
+    {
+        const char* name;
+        bool withFilter;
+        bool accepts;
+        size_t models;
+        bool active;
+    } cases[] = {
+        {"no view filter builds nothing", false, true, 0, false},
+        {"an including filter builds and activates", true, true, 2, true},
+        {"an excluding filter builds without activating", true, false, 2, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene.viewFilter = c.withFilter ? &filter : nullptr;
+        filter.accepts = c.accepts;
+        cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+        ground->SetTextures(first, 2, nullptr);
+        ground->SetFlags(kVYROccupantFlagShown);
+        ground->SetTextures(second, 2, nullptr);
+        const std::vector<cIKWUnknown*> items = Items(*ground);
+        ASSERT_EQ(items.size(), c.models);
+        if (!items.empty())
+        {
+            EXPECT_EQ(Model(items[1])->GetCell().texture, 13u);
+            EXPECT_EQ(ground->GetAttachment()->IsActive(), c.active);
+        }
+        ground->ClearModels();
+    }
+    VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(LotBaseTexture, RefreshedModelsOfAShownOccupantTellTheRenderer)
+{
+    Lot(0, 0, 4, 4, 50);
+    const cVYRLotBaseTextureCell cells[] = {TextureCell(1, 0, 0), TextureCell(2, 1, 0)};
+    const cVYRLotBaseTextureCell moved[] = {TextureCell(12, 1, 0), TextureCell(11, 0, 0)};
+    cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+    ground->SetTextures(cells, 2, nullptr);
+    ground->BuildModels(false);
+    std::vector<cIVYRModelDrawable*> drawables;
+    for (cIKWUnknown* item : Items(*ground))
+        drawables.push_back(dynamic_cast<cIVYRModelDrawable*>(item));
+    ASSERT_EQ(drawables.size(), 2u);
+    ASSERT_NE(drawables[0], nullptr);
+
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    ground->SetTextures(moved, 2, nullptr);
+    EXPECT_TRUE(scene.refreshes.empty()) << "a hidden occupant tells nothing";
+
+    ground->SetFlags(kVYROccupantFlagShown);
+    // Cells matched in place notify a change of the object; a forced refresh updates it.
+    ground->SetTextures(cells, 2, nullptr);
+    const std::vector<std::pair<cIVYRModelDrawable*, Uint32>> changed = {
+        {drawables[0], kVYRRenderChangeRedrawObject}, {drawables[1], kVYRRenderChangeRedrawObject}};
+    EXPECT_EQ(scene.refreshes, changed);
+    ground->Refresh(false, true, nullptr);
+    EXPECT_EQ(scene.updates, drawables);
+
+    // A view filter that leaves the occupant out takes the models out of the renderer.
+    cTestOccupantFilter filter;
+    filter.accepts = false;
+    scene.viewFilter = &filter;
+    for (cIVYRModelDrawable* drawable : drawables)
+        scene.AddRenderObject(drawable);
+    ground->Refresh(false, true, nullptr);
+    EXPECT_TRUE(scene.held.empty());
+    EXPECT_EQ(scene.updates.size(), 2u);
+    VYRSetCurrent3DRender(nullptr);
+    ground->ClearModels();
 }
 
 TEST_F(LotBaseTexture, AnOpenVariantIsDrawnFromTheTexturesVariantCount)

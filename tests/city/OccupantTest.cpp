@@ -1,11 +1,15 @@
 #include "city/VYRSharedHelpers.h"
 #include "city/cVYROccupantAttachment.h"
+#include "render/VYRCurrentView.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/PersistObjects.h"
 
+#include <array>
 #include <functional>
+#include <set>
 
 using Occupant = cOccupantTest;
 
@@ -301,6 +305,35 @@ TEST_F(Occupant, AttachmentItemsKeepTheirOrderAndStates)
     EXPECT_EQ(deaths, 2);
     attachment.Reset();
     EXPECT_EQ(deaths, 3) << "the last release drops the items";
+}
+
+TEST_F(Occupant, AnActiveAttachmentKeepsItsDrawablesInTheRenderer)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    cKWRefPtr<cVYROccupantAttachment> attachment(new cVYROccupantAttachment());
+    const std::array<Float32, 6> box = {0, 0, 0, 1, 1, 1};
+    cKWRefPtr<cTestModelInstance> first(new cTestModelInstance(1, box));
+    cKWRefPtr<cTestModelInstance> second(new cTestModelInstance(2, box));
+    int deaths = 0;
+    cKWRefPtr<cTestTarget> plain(new cTestTarget("plain", &deaths));
+    attachment->AddItem(static_cast<cIVYRModelDrawable*>(first.get()));
+    attachment->AddItem(plain);
+    EXPECT_TRUE(scene.held.empty()) << "an inactive attachment registers nothing";
+
+    attachment->SetActive(true);
+    EXPECT_EQ(scene.held, (std::set<cIVYRModelDrawable*>{first.get()}));
+    attachment->AddItem(static_cast<cIVYRModelDrawable*>(second.get()));
+    EXPECT_EQ(scene.held.size(), 2u);
+    attachment->RemoveItem(static_cast<cIVYRModelDrawable*>(first.get()));
+    EXPECT_EQ(scene.held, (std::set<cIVYRModelDrawable*>{second.get()}));
+    attachment->SetActive(false);
+    EXPECT_TRUE(scene.held.empty());
+    attachment->SetActive(true);
+    EXPECT_EQ(scene.held.size(), 1u);
+    attachment->Clear();
+    EXPECT_TRUE(scene.held.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(Occupant, PlacementsStartAtOneAndQueriesHoldTheirReference)

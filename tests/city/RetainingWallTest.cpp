@@ -1,9 +1,11 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRLotRetainingWallModel.h"
 #include "city/cVYRLotRetainingWallOccupant.h"
+#include "render/VYRCurrentView.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
 
 #include <cmath>
@@ -777,6 +779,28 @@ TEST_F(RetainingWall, SideModelsTakeTheWallTexturesAndDropSidesWithoutWall)
     EXPECT_TRUE(SetSideModel(wall, wall, 0, false, false));
     EXPECT_TRUE(Items(*wall).empty());
     EXPECT_TRUE(wall->GetSideMask() & 1) << "removing leaves the mask";
+}
+
+TEST_F(RetainingWall, ARegisteredSideModelEntersTheRendererAndLeavesItWhenRemoved)
+{
+    terrain.altitude = 20;
+    cKWRefPtr<cVYRLot> lot = Lot(2, 5, 3, 1, 10);
+    UpdateLotRetainingWall(lot, true);
+    cKWRefPtr<cVYRLotRetainingWallOccupant> wall = WallOf(lot);
+    ASSERT_TRUE(wall);
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    EXPECT_TRUE(SetSideModel(wall, wall, 0, true, false));
+    EXPECT_TRUE(scene.held.empty()) << "unregistered models wait for the attachment";
+    EXPECT_TRUE(SetSideModel(wall, wall, 0, false, false));
+
+    EXPECT_TRUE(SetSideModel(wall, wall, 0, true, true));
+    const std::vector<cIKWUnknown*> items = Items(*wall);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(scene.held, (std::set<cIVYRModelDrawable*>{Model(items[0])}));
+    EXPECT_TRUE(SetSideModel(wall, wall, 0, false, false));
+    EXPECT_TRUE(scene.held.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(RetainingWall, RecordRestoresTheWallAndDerivesTheMask)

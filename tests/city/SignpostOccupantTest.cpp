@@ -1,23 +1,11 @@
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cVYRSignpostOccupant.h"
+#include "tests/city/OccupantFilterStandIn.h"
 #include "tests/city/PropVariantFixture.h"
 
 namespace
 {
-
-// Lives in the test; counting never destroys it.
-class cSignFilter : public cIVYROccupantFilter
-{
-public:
-    bool QueryInterface(Uint32, void**) override { return false; }
-    Uint32 AddRef() override { return 1; }
-    Uint32 Release() override { return 1; }
-    bool IsOccupantIncluded(cIVYROccupant*) override { return accepts; }
-    bool IsOccupantTypeIncluded(Uint32) override { return accepts; }
-    bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return accepts; }
-    bool accepts = true;
-};
 
 class SignpostOccupant : public cPropVariantTest
 {
@@ -82,7 +70,7 @@ TEST_F(SignpostOccupant, AnswersItsInterfacesAndStartsAsASign)
 TEST_F(SignpostOccupant, ViewFilterShowsAndHidesIt)
 {
     sign->Init();
-    cSignFilter filter;
+    cTestOccupantFilter filter;
     sign->ClearFlags(kVYROccupantFlagShown);
     ViewFilterChanges(&filter);
     EXPECT_TRUE(sign->TestFlags(kVYROccupantFlagShown));

@@ -178,7 +178,7 @@ public:
     void SetGraphicSystem(cIKWUnknown*) override {}
     void SetDriver(cIKWGDriver*) override {}
     cVYRViewTransform* GetViewTransform() override { return hasView ? &view : nullptr; }
-    cIVYRLightingManager* GetSceneLighting() override { return nullptr; }
+    cIVYRLightingManager* GetSceneLighting() override { return lighting; }
     cVYRDrawContext* GetDrawContext() override { return nullptr; }
     void GetViewSize(Uint32& width, Uint32& height) const override
     {
@@ -189,7 +189,7 @@ public:
     void SetScreenOrigin(Sint32, Sint32) override {}
     cVYRViewProjection* GetViewProjection() override { return projection; }
     void SetViewProjection(cVYRViewProjection*) override {}
-    cVYRCameraControl* GetCameraControl() override { return nullptr; }
+    cVYRCameraControl* GetCameraControl() override { return camera; }
     void SetCameraControl(cVYRCameraControl*) override {}
     cIVYROccupantFilter* GetViewOccupantFilter() override { return viewFilter; }
     void RedrawAll() override {}
@@ -298,6 +298,8 @@ public:
     Uint32 viewportHeight = 768;
     cIVYROccupantFilter* viewFilter = nullptr;
     cVYRViewProjection* projection = nullptr;
+    cVYRCameraControl* camera = nullptr;
+    cIVYRLightingManager* lighting = nullptr;
     std::set<cIVYRModelDrawable*> held;
     std::vector<cIVYRModelDrawable*> updates;
     std::vector<std::pair<cIVYRModelDrawable*, Uint32>> refreshes;

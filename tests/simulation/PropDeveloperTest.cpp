@@ -7,6 +7,7 @@
 #include "city/cVYRSignpostOccupant.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/VYRCurrentView.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -15,8 +16,10 @@
 #include "simulation/props/cVYRWealthRequester.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/city/ZoneFixture.h"
-#include "tests/simulation/PowerStandIn.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
 #include "tests/simulation/LotDeveloperFixture.h"
+#include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/WrappedLot.h"
 
 #include <gtest/gtest.h>
@@ -877,6 +880,32 @@ TEST_F(cPropRegistryTest, ALightsWalkSwitchesAnEighthRoundedUpEveryStep)
         }
         EXPECT_FALSE(Deliver(kVYRMessageAnimationTick, {0, 201000}));
     }
+}
+
+TEST_F(cPropRegistryTest, TheCityOpensWithTheLightsOfTheViewsNightLighting)
+{
+    class cNightLighting : public cTestLighting
+    {
+    public:
+        bool IsNight() const override { return night; }
+        bool night = false;
+    } lighting;
+    cTestRenderScene scene;
+    scene.lighting = &lighting;
+    power.all = true;
+    for (Sint32 x = 0; x < 3; ++x)
+        Prop(x, 0, &NightLit);
+    VYRSetCurrent3DRender(&scene);
+    for (const bool night : {true, false, true})
+    {
+        lighting.night = night;
+        Deliver(kVYRMessagePostCityInit);
+        EXPECT_EQ(CountLit(), night ? 3u : 0u) << night;
+    }
+    // Without a view the lights stay as they were.
+    VYRSetCurrent3DRender(nullptr);
+    Deliver(kVYRMessagePostCityInit);
+    EXPECT_EQ(CountLit(), 3u);
 }
 
 TEST_F(cPropRegistryTest, AFixedClockSwitchesEveryPoweredLightAtOnce)

@@ -1,10 +1,13 @@
 #include "app/VYRAppMessages.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFlammabilitySimulator.h"
 #include "terrain/water/cTRNLavaFlow.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
 #include <cmath>
@@ -347,6 +350,62 @@ TEST_F(cLavaFlowTest, OldCrustsFadeAndTheFlowStopsAtCityShutdown)
     EXPECT_EQ(lava->GetLavaAt(8, 8), 0.0f);
     // Once shut down, ticks change nothing.
     lava->Tick(1000);
+}
+
+TEST_F(cLavaFlowTest, AnEruptionDrawsAfterTheDynamicViewUntilShutdown)
+{
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    lava->StartEruption(8.0f, 8.0f, 16.0f, false);
+    lava->StartEruption(40.0f, 40.0f, 16.0f, false);
+    ASSERT_EQ(scene.hooks.size(), 1u);
+    EXPECT_EQ(scene.hooks[0].hook, static_cast<cIVYRRenderLayer*>(lava.get()));
+    EXPECT_EQ(scene.hooks[0].phase, kVYRRenderHookAfterDynamic);
+    EXPECT_EQ(scene.hooks[0].order, 1000u);
+
+    lava->Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(cLavaFlowTest, TheSheetIsTexturedForTheCameraZoomFromTheStart)
+{
+    cTestRenderScene scene;
+    cVYRCameraControl camera;
+    const struct
+    {
+        bool withCamera;
+        Sint32 zoom;
+        Float32 factor;
+        Float32 scale;
+    } cases[] = {{false, 0, 1.0f, 1.0f}, {true, 2, 1.0f, 4.0f}, {true, 4, 4.0f, 16.0f}};
+    for (const auto& c : cases)
+    {
+        camera.zoom = c.zoom;
+        camera.ApplyZoom(c.factor);
+        scene.camera = c.withCamera ? &camera : nullptr;
+        VYRSetCurrent3DRender(&scene);
+        const cKWRefPtr<cTRNLavaFlow> flow = new cTRNLavaFlow();
+        ASSERT_TRUE(flow->Init());
+        const sTRNLavaVertex* vertex = flow->GetRenderVertex(8, 4);
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_FLOAT_EQ(vertex->u, vertex->x * c.scale * 0.00109375f) << c.zoom;
+        EXPECT_FLOAT_EQ(vertex->v, vertex->z * c.scale * 0.00109375f) << c.zoom;
+        flow->Shutdown();
+        VYRSetCurrent3DRender(nullptr);
+    }
+}
+
+TEST_F(cLavaFlowTest, WithoutARendererAnEruptionRegistersLaterOnce)
+{
+    lava->StartEruption(8.0f, 8.0f, 16.0f, false);
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    lava->StartEruption(8.0f, 8.0f, 16.0f, false);
+    EXPECT_EQ(scene.hooks.size(), 1u);
+    lava->Shutdown();
+    EXPECT_TRUE(scene.hooks.empty());
+    VYRSetCurrent3DRender(nullptr);
 }
 
 } // namespace

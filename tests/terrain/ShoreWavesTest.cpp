@@ -1,8 +1,14 @@
+#include "framework/cKWFrameWork.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/city/FakeApp.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
 
 #include <cmath>
@@ -238,6 +244,52 @@ TEST_F(cTerrainSurf, TheTerrainViewOwnsTheWavesAndTheTerrainKeepsThem)
 {
     ASSERT_NE(terrain->GetView(), nullptr);
     EXPECT_NE(terrain->GetView()->GetShoreWaves(), nullptr);
+}
+
+TEST_F(cTerrainSurf, WavesStartAtTheCameraZoomLevel)
+{
+    EXPECT_EQ(waves->GetZoomLevel(), 0) << "no renderer";
+    cTestRenderScene scene;
+    VYRSetCurrent3DRender(&scene);
+    const cKWRefPtr<cTRNShoreWaves> noCamera = new cTRNShoreWaves();
+    ASSERT_TRUE(noCamera->Init(terrain.get()));
+    EXPECT_EQ(noCamera->GetZoomLevel(), 0);
+    noCamera->Shutdown();
+
+    cVYRCameraControl camera;
+    camera.zoom = 3;
+    scene.camera = &camera;
+    const cKWRefPtr<cTRNShoreWaves> zoomed = new cTRNShoreWaves();
+    ASSERT_TRUE(zoomed->Init(terrain.get()));
+    EXPECT_EQ(zoomed->GetZoomLevel(), 3);
+    // A draw at the same zoom keeps the lines built for it.
+    context.zoom = 3;
+    zoomed->Draw(context);
+    EXPECT_EQ(zoomed->GetZoomLevel(), 3);
+    zoomed->Shutdown();
+    VYRSetCurrent3DRender(nullptr);
+}
+
+TEST_F(cTerrainSurf, WavesWaitWhileTheWaterEffectsAreOff)
+{
+    class cSettingsApp : public cFakeApp
+    {
+    public:
+        cVYRRenderSettings* GetRenderSettings() override { return &settings; }
+        cVYRRenderSettings settings;
+    } app;
+    cIKWUnknown* previous = KWGetApplication();
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    ASSERT_TRUE(waves->Draw(context));
+    ASSERT_GT(LineCount(), 0u);
+    app.settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, false);
+    context.zoom = 2;
+    EXPECT_TRUE(waves->Draw(context));
+    EXPECT_EQ(waves->GetZoomLevel(), 0) << "nothing is rebuilt for a view without water effects";
+    app.settings.SetBool(cIVYRRenderSettings::kRenderWaterEffects, true);
+    EXPECT_TRUE(waves->Draw(context));
+    EXPECT_EQ(waves->GetZoomLevel(), 2);
+    KWSetApplication(previous);
 }
 
 } // namespace

@@ -1,17 +1,49 @@
+#include "render/VYRCurrentView.h"
 #include "render/cVYRDrawContext.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
 #include "tests/terrain/TerrainFixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace
 {
 
 class cTerrainEngine : public cTerrainTest
 {
+};
+
+// Writes each vertex's row, column and upward normal as its lit colour and 7, 8, 9 after it.
+class cRowLighting : public cTestLighting
+{
+public:
+    void ShadeTerrainVertices(Sint32 iz, Sint32 ix0, Uint32 count, const Float32* normals,
+                              Uint32 normalStride, Uint8* out, Uint32 outStride) const override
+    {
+        rows.push_back({iz, ix0, static_cast<Sint32>(count)});
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            const auto* normal = reinterpret_cast<const Float32*>(
+                reinterpret_cast<const Uint8*>(normals) + i * normalStride);
+            Uint8* colour = out + i * outStride;
+            const Uint8 written[6] = {static_cast<Uint8>(iz),
+                                      static_cast<Uint8>(ix0 + i),
+                                      static_cast<Uint8>(normal[1] * 100.0f),
+                                      7,
+                                      8,
+                                      9};
+            std::copy(std::begin(written), std::end(written), colour);
+        }
+    }
+    mutable std::vector<std::array<Sint32, 3>> rows;
 };
 
 TEST_F(cTerrainEngine, AnswersItsThreeInterfacesAndLeavesUnknownIdsAlone)
@@ -395,4 +427,43 @@ TEST_F(cTerrainEngine, TheWeatherStartsOnceTheGroundIsReady)
     EXPECT_EQ(weather.starts, 1);
     StopTerrain();
     gVYRCachedCitySubsystems[kVYRSubsystemWeatherSimulator] = nullptr;
+}
+
+TEST_F(cTerrainEngine, VertexLightingShadesEachRowOfTheRectangleClippedToTheGrid)
+{
+    StartTerrain(4);
+    Flat(20.0f);
+    terrain->NotifyChanged(true, false, &terrain->GetWholeRect(), 0);
+    cRowLighting lighting;
+    cTestRenderScene scene;
+    scene.lighting = &lighting;
+    VYRSetCurrent3DRender(&scene);
+    const struct
+    {
+        KWRect rect;
+        std::vector<std::array<Sint32, 3>> rows;
+    } cases[] = {
+        {{1, 1, 2, 2}, {{1, 1, 2}, {2, 1, 2}}},
+        {{-5, 3, 100, 3}, {{3, 0, 5}}},
+        {{3, 4, 2, 4}, {}},
+        {{0, 7, 4, 9}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        lighting.rows.clear();
+        terrain->UpdateVertexLighting(c.rect);
+        EXPECT_EQ(lighting.rows, c.rows) << c.rect.left << ", " << c.rect.top;
+    }
+    const sTRNVertex& shaded = terrain->GetVertices()[terrain->GetVertexIndex(2, 1)];
+    EXPECT_EQ(shaded.lightColour[0], 1);
+    EXPECT_EQ(shaded.lightColour[1], 2);
+    EXPECT_EQ(shaded.lightColour[2], 100);
+    EXPECT_EQ(shaded.baseColour[0], 7);
+    EXPECT_EQ(shaded.baseColour[2], 9);
+    const sTRNVertex& untouched = terrain->GetVertices()[terrain->GetVertexIndex(3, 1)];
+    EXPECT_NE(untouched.baseColour[0], 7);
+
+    scene.lighting = nullptr;
+    terrain->UpdateVertexLighting({0, 0, 4, 4});
+    VYRSetCurrent3DRender(nullptr);
 }

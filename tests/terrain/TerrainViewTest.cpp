@@ -9,15 +9,18 @@
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/cTestLighting.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/terrain/TerrainFixture.h"
 #include "util/cPXString.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -134,6 +137,38 @@ TEST_F(cTerrainView, TerrainFlagChangesRebuildTheCell)
     EXPECT_TRUE(std::equal(std::begin(split), std::end(split), CellIndices(3, 3)));
     terrain->SetCellHidden(3, 3, true);
     EXPECT_EQ(CellIndices(3, 3)[4], 3);
+}
+
+TEST_F(cTerrainView, ALevelledQuadTakesTheLightOfAnUpwardSurfaceAtItsCentre)
+{
+    class cPointLight : public cTestLighting
+    {
+    public:
+        void GetShadedColourBytes(Uint8 (&rgb)[3], const Float32 (&normal)[3],
+                                  const Float32 (&position)[3]) const override
+        {
+            asked.push_back(
+                {normal[0], normal[1], normal[2], position[0], position[1], position[2]});
+            rgb[0] = 11;
+            rgb[1] = 22;
+            rgb[2] = 33;
+        }
+        mutable std::vector<std::array<Float32, 6>> asked;
+    } lighting;
+    cTestRenderScene scene;
+    scene.lighting = &lighting;
+    VYRSetCurrent3DRender(&scene);
+    view->LevelCell(5, 3, 30.0f);
+    VYRSetCurrent3DRender(nullptr);
+    const std::vector<std::array<Float32, 6>> asked = {{0, 1, 0, 88.0f, 30.0f, 56.0f}};
+    EXPECT_EQ(lighting.asked, asked);
+    for (const sTRNRenderVertex& corner : Data().levelledQuads[3][0].corners)
+    {
+        EXPECT_EQ(corner.red, 11);
+        EXPECT_EQ(corner.green, 22);
+        EXPECT_EQ(corner.blue, 33);
+        EXPECT_EQ(corner.alpha, 255);
+    }
 }
 
 TEST_F(cTerrainView, LevelledCellsKeepOneQuadEachInColumnOrder)
@@ -1040,6 +1075,37 @@ TEST_F(cWaterAndEdges, TintAndShadingImageColourTheWater)
     Colour({2, 2, 2, 2});
     EXPECT_EQ(Water(2, 2).red, 200);
     EXPECT_TRUE(view->IsWaterColourPending(pending));
+}
+
+TEST_F(cWaterAndEdges, ARelightShadesEachEdgeByTheLightOfItsOutwardNormal)
+{
+    // Only a surface facing -x is lit.
+    class cWestLight : public cTestLighting
+    {
+    public:
+        void ShadeNormal(Float32 (&rgb)[3], const Float32 (&normal)[3]) const override
+        {
+            normals.push_back({normal[0], normal[1], normal[2]});
+            rgb[0] = rgb[1] = rgb[2] = normal[0] < 0.0f ? 1.0f : 0.0f;
+        }
+        mutable std::vector<std::array<Float32, 3>> normals;
+    } lighting;
+    cTestRenderScene scene;
+    scene.lighting = &lighting;
+    VYRSetCurrent3DRender(&scene);
+    view->SetEdgeColumn(0, 2, 150.0f, 0.0f);
+    view->SetEdgeColumn(3, 1, 150.0f, 0.0f);
+    const sTRNViewVolume volume = Volume(0.0f, 128.0f, 0.0f, 128.0f, -1000.0f);
+    view->PrepareGroundPass(volume, volume, 3, 1, 0, 1);
+    const std::vector<std::array<Float32, 3>> outward = {
+        {0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+    EXPECT_EQ(lighting.normals, outward);
+    EXPECT_EQ(Side(3).layers[0][1].red, 254);
+    EXPECT_EQ(Side(0).layers[0][2].red, 0);
+    // Nothing is relit while the lighting is up to date.
+    view->PrepareGroundPass(volume, volume, 3, 1, 0, 1);
+    EXPECT_EQ(lighting.normals.size(), 4u);
+    VYRSetCurrent3DRender(nullptr);
 }
 
 TEST_F(cWaterAndEdges, EdgeShadingRisesWithTheAltitude)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "city/cIVYROccupantFilter.h"
+
+// A view filter that takes every occupant or none; it lives in the test, so counting never
+// destroys it.
+class cTestOccupantFilter : public cIVYROccupantFilter
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool IsOccupantIncluded(cIVYROccupant*) override { return accepts; }
+    bool IsOccupantTypeIncluded(Uint32) override { return accepts; }
+    bool IsPropertyHolderIncluded(const cIKWPropertyHolder*) override { return accepts; }
+    bool accepts = true;
+};
