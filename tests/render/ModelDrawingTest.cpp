@@ -7,6 +7,7 @@
 #include "render/models/cVYRPlacedModel.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/cVYRViewTransform.h"
+#include "tests/render/MarkerObjectStandIn.h"
 #include "tests/render/ModelFileSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@ namespace
 
 using DrawBits = cVYRDrawStateBits;
 
-// An occupant that has only its box.
-class cBoxOccupant final : public cIVYROccupant
+// An occupant that has only its box, and is asked for by its interface.
+class cBoxOccupant final : public cMarkerObject
 {
 public:
+    cBoxOccupant() : cMarkerObject(kVYROccupantTypeDefault, 0.0f, 0.0f) { mbHeap = false; }
     bool QueryInterface(Uint32 iid, void** out) override
     {
         if (iid != kVYROccupantIID && iid != kKWUnknownIID)
@@ -32,47 +34,15 @@ public:
         AddRef();
         return true;
     }
-    Uint32 AddRef() override { return ++refs; }
-    Uint32 Release() override { return refs > 0 ? --refs : 0; }
-    bool Init() override { return true; }
-    bool Shutdown() override { return true; }
-    bool IsInitialized() const override { return true; }
-    cIKWPropertyHolder* GetPropertyHolder() override { return nullptr; }
-    Uint32 GetOccupantType() const override { return kVYROccupantTypeDefault; }
-    void GetPosition(Float32 (&position)[3]) const override { std::fill_n(position, 3, 0.0f); }
-    void SetPosition(Float32, Float32, Float32) override {}
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
     {
         std::copy_n(low, 3, minimum);
         std::copy_n(high, 3, maximum);
     }
-    void GetCellRect(Sint32 (&rect)[4]) const override { std::fill_n(rect, 4, 0); }
-    Uint8 IncrementCounter(Uint8) override { return 0; }
-    Uint8 DecrementCounter(Uint8) override { return 0; }
-    bool IsCounterZero(Uint8) const override { return true; }
-    void PostOccupantMessage(Uint32, Uint32) override {}
-    Uint8 GetHighlight() const override { return 0; }
-    void SetHighlight(Uint8, bool) override {}
-    void SetFlagAndNotify(bool, bool) override {}
-    cIVYROccupantAttachment* GetAttachment() const override { return nullptr; }
-    cIVYROccupantAttachment* GetOrCreateAttachment() override { return nullptr; }
-    void SetAttachment(cIVYROccupantAttachment*) override {}
-    bool IsInGroup(Uint32) const override { return false; }
-    void AddToGroup(Uint32) override {}
-    bool GetGroups(std::set<Uint32>&) const override { return false; }
-    bool GetBucketRect(Uint8 (&)[4]) const override { return false; }
-    void SetBucketRect(const Uint8 (&)[4]) override {}
-    bool GetAuxiliaryID(Uint32&) const override { return false; }
-    void SetAuxiliaryID(Uint32) override {}
-    void SetFlags(Uint8) override {}
-    void SetFlagByte(Uint8) override {}
-    void ClearFlags(Uint8) override {}
-    bool TestFlags(Uint8) const override { return false; }
-    Uint8 GetFlags() const override { return 0; }
+    Uint32 References() const { return mRefCount; }
 
     Float32 low[3] = {0.0f, 0.0f, 0.0f};
     Float32 high[3] = {10.0f, 5.0f, 10.0f};
-    Uint32 refs = 0;
 };
 
 // The draw context over a recording driver, and a placed square of one or two textured stages.
@@ -138,7 +108,8 @@ protected:
     cVYRDrawContext context;
     Uint32 textureNames[2] = {41, 42};
     cVYRTexture texture;
-    const std::string drawCall = "DrawElements(0,6," + std::to_string(kKWGDriverType_UnsignedShort) + ",p)";
+    const std::string drawCall =
+        "DrawElements(0,6," + std::to_string(kKWGDriverType_UnsignedShort) + ",p)";
 };
 
 bool _ModelCalled(const std::vector<std::string>& calls, const std::string& call)
@@ -156,8 +127,8 @@ TEST_F(ModelDrawing, APartTakesItsMaterialsStateAndTexture)
     const std::vector<std::string> calls = driver.Take();
     EXPECT_EQ(DrawCount(calls), 1u);
     EXPECT_TRUE(_ModelCalled(calls, "BindTextureToUnit(41,0)"));
-    EXPECT_TRUE(_ModelCalled(calls, "SetVertexArray(" + std::to_string(TestPositionFormat()) +
-                                        ",0,p)"));
+    EXPECT_TRUE(
+        _ModelCalled(calls, "SetVertexArray(" + std::to_string(TestPositionFormat()) + ",0,p)"));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "SetMaterialAlpha(1)");
     const Uint32 cache = context.GetCachedState();
@@ -316,5 +287,5 @@ TEST_F(ModelDrawing, ShownBoundingBoxesStandInForTheModel)
         EXPECT_EQ(static_cast<size_t>(std::count(drawn.begin(), drawn.end(), box)), boxes);
     }
     placed->SetAssociatedObject(nullptr);
-    EXPECT_EQ(occupant.refs, 0u) << "the owner is let go after drawing";
+    EXPECT_EQ(occupant.References(), 0u) << "the owner is let go after drawing";
 }
