@@ -24,6 +24,7 @@
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cIKWReadRecord.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
 #include "terrain/cITRNTerrain.h"
@@ -132,6 +133,11 @@ bool _ReadRefs(cIKWReadStream& stream, Uint32 iid, tList& refs)
 {
     Uint32 count = 0;
     if (!_TrafficMapReadCount(stream, count, kTrafficMapRefBytes))
+        return false;
+    // Without a record behind it the stream gives no reference and reads nothing, so nothing
+    // would end a long count but the count itself.
+    cKWRefPtr<cIKWReadRecord> record;
+    if (count > 0 && !stream.QueryInterface(kKWReadRecordIID, record.AsPPVoid()))
         return false;
     // A stream that cannot tell its length bounds the count only loosely: stop where it fails.
     for (Uint32 n = 0; n < count && !stream.IsFailed(); ++n)

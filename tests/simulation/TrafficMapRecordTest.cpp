@@ -464,22 +464,32 @@ TEST_F(TrafficMapRecord, DamagedRecordsAreRefused)
 TEST_F(TrafficMapRecord, ARecordCutShortAfterALargeCountIsRefused)
 {
     // A stream that cannot tell its length lets any count under the reference bound through:
-    // the record ends right after the count, of the piece records, the version 6 junctions or
-    // the pending cells.
+    // the record ends right after the count, of the piece records, the version 6 junctions, the
+    // pending cells or a piece's automata (which such a stream, holding no references, never
+    // ends by failing a read: it took seconds to append millions of empty references).
     constexpr Uint32 kLarge = 9999999;
     enum eCut
     {
         kRecords,
         kJunctions,
         kPending,
+        kAutomata,
     };
-    for (eCut cut : {kRecords, kJunctions, kPending})
+    for (eCut cut : {kRecords, kJunctions, kPending, kAutomata})
     {
         cBytesWriteStream cutShort;
         cutShort.WriteUint16(cut == kJunctions ? 6 : 7);
         cutShort.WriteUint32(64 * 64);
-        cutShort.WriteUint32(cut == kRecords ? kLarge : 0);
-        if (cut != kRecords)
+        if (cut == kAutomata)
+        {
+            cutShort.WriteUint32(1);
+            cutShort.WriteUint32(2 * 64 + 3);
+            cutShort.WriteUint32(0);
+            cutShort.WriteUint32(kLarge);
+        }
+        else
+            cutShort.WriteUint32(cut == kRecords ? kLarge : 0);
+        if (cut != kRecords && cut != kAutomata)
             cutShort.WriteUint32(cut == kJunctions ? kLarge : 0);
         if (cut == kPending)
             cutShort.WriteUint32(kLarge);
