@@ -1,6 +1,7 @@
 #include "city/cVYREffectAttachmentSet.h"
 
 #include "city/VYRCityGlobals.h"
+#include "effects/cIVYREffectInstance.h"
 #include "render/cIVYRModelResource.h"
 #include "render/models/cIVYRAnimatedModel.h"
 #include "render/models/cVYRModelData.h"
@@ -25,27 +26,6 @@ bool cVYREffectAttachmentSet::SameEffectName(const std::string& a, const char* b
 
 namespace
 {
-
-// The owner's placement applied after the local one; the owner's scale.
-void ComposeTransforms(const cVYRModelTransform& owner, const cVYRModelTransform& local,
-                       cVYRModelTransform& out)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        Float32 moved = 0.0f;
-        for (int j = 0; j < 3; ++j)
-        {
-            Float32 sum = 0.0f;
-            for (int k = 0; k < 3; ++k)
-                sum += owner.rotation[i][k] * local.rotation[k][j];
-            out.rotation[i][j] = sum;
-            moved += owner.rotation[i][j] * local.translation[j];
-        }
-        out.translation[i] = owner.translation[i] + owner.scale * moved;
-    }
-    out.scale = owner.scale;
-    out.kind = static_cast<Uint8>(owner.kind | local.kind);
-}
 
 constexpr Uint8 kLocalKind = cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet;
 
@@ -169,14 +149,11 @@ void cVYREffectAttachmentSet::_PlaceEffects(const Float32* velocity)
             continue;
         cVYRModelTransform local;
         _LocalTransform(entry, frame, local);
-        cVYRModelTransform placed = owner;
+        cVYRModelTransform placed;
+        VYRCombineEffectTransforms(owner, local, placed);
+        // An owner without a placement hands on the local one unscaled.
         if (owner.kind == 0)
-        {
-            placed = local;
             placed.scale = 1.0f;
-        }
-        else if (local.kind != 0)
-            ComposeTransforms(owner, local, placed);
         entry.effect->SetTransform(placed);
         if (velocity)
             entry.effect->SetParameter(kVYRAttachedEffectVelocityParameter, velocity, 3);
