@@ -7,6 +7,7 @@
 #include "tests/ui/WinMgrStandIn.h"
 #include "util/cPXString.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     Uint32 Release() override { return cKWSystemService::Release(); }
     bool IsModalRunning() override { return modalRunning; }
     Uint32 CoalescePendingInput() override { return coalesced; }
+    // What the modal run answers: the test's function, else the stand-in's failure.
+    Sint32 DoModal(cIKWWin* window) override
+    {
+        return onModal ? (modalRuns.push_back(window), onModal(window))
+                       : cWinMgrStandIn::DoModal(window);
+    }
     Sint32 MessageBox(const cIKWString& text, const cIKWString& caption, Uint32 style) override
     {
         boxes.push_back({text.ToChar(), caption.ToChar(), style});
@@ -43,4 +50,5 @@ public:
     bool modalRunning = false;
     Uint32 coalesced = 0;
     std::vector<sBox> boxes;
+    std::function<Sint32(cIKWWin*)> onModal;
 };
