@@ -11,6 +11,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWLog.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
@@ -24,6 +25,8 @@
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
+#include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
 #include "util/cPXDate.h"
 #include "util/cPXRandom.h"
@@ -113,11 +116,12 @@ int _ScriptPushYes(lua_State* L, bool yes)
     return yes ? _ScriptPushNumber(L, 1) : _ScriptPushNil(L);
 }
 
-// The script's message box, until there is a window to show it in.
+// The script's message box; the log keeps the text when no window manager shows it.
 void _ScriptErrorBox(const char* text, const char* caption)
 {
-    // Waits for ui/: show the text in the script error box with the caption.
     KWLogWarning("%s: %s\n", caption, text);
+    if (cIKWWinMgr* manager = KWGetCachedWinManager())
+        manager->MessageBox(cPXString(text), cPXString(caption), kKWWinMsgBoxOK);
 }
 
 // The subject a userdata of the subject tag holds; null for anything else.

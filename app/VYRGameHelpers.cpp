@@ -38,8 +38,8 @@ cIKWLanguage* _CurrentLanguage()
 
 Uint32 VYRWindowManagerUpdate()
 {
-    // Waits for ui/: the window manager's update operation and its answer.
-    return 0;
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    return manager ? manager->CoalescePendingInput() : 0;
 }
 
 bool ArePopupModalDialogsSafe()

@@ -36,6 +36,9 @@ public:
     bool CheckMissingModels();
     // The distinct model ids of the occupants whose model is missing; false without occupants.
     bool CollectMissingModels(cIVYROccupantManager* occupants, std::unordered_set<Uint32>& ids);
+    // The modal dialog that lists the ids; true when the player closed it with its OK button,
+    // false without the dialog.
+    bool RunMissingModelDialog(const std::unordered_set<Uint32>& ids);
 
     bool IsInitialized() const { return mbInitialized; }
     cVYRMissingModelFilter* GetFilter() const { return mpFilter; }

@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as a layout script, with the markup reader alone and with the window
-// layout service building the windows, the recording controls among them, under a parent, and
+// layout service building the windows, the toolkit's own button, text, generic window, line input
+// and option group among them (the other controls are recording ones), under a parent, and
 // writes every window's record back. Whatever the text, each parse must leave the reader ready
 // for the next, with only its base words, and releasing the document must take every window the
 // script made down again.
-#include "tests/ui/LayoutListControls.h"
+#include "tests/ui/RealLayoutControls.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
@@ -94,7 +95,7 @@ std::size_t _ChildCount(cIKWWin* window)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static cListControlWorld world;
+    static cRealControlWorld world;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const cPXString text(bytes.c_str());
 

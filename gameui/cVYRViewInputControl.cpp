@@ -2,6 +2,7 @@
 
 #include "framework/KWSystemServices.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "ui/window/KWWin.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -44,7 +45,9 @@ bool cVYRViewInputControl::Init()
     cIKWCursorManager* cursors = mpWinMgr ? mpWinMgr->GetCursorManager() : nullptr;
     if (!mpCursor && mCursorId != 0 && cursors)
         mpCursor = cursors->FindCursor(mCursorId);
-    // Waits for ui/: the cursor window shows the held cursor (its SetCursor (cursor, true)).
+    if (KWWin* window = dynamic_cast<KWWin*>(_CursorWin()))
+        if (cIKWCursor* cursor = _CursorFace())
+            window->SetCursor(cursor, true);
     // The view is the window's own until the city screen keeps a current city view.
     mpView = mpWindow;
     mbInitialized = true;
@@ -55,6 +58,10 @@ bool cVYRViewInputControl::Shutdown()
 {
     if (mbInitialized)
     {
+        // The window keeps no reference: it must not show a cursor this control lets go.
+        KWWin* window = dynamic_cast<KWWin*>(_CursorWin());
+        if (window && window->GetCursor() && window->GetCursor() == _CursorFace())
+            window->SetCursor(nullptr, false);
         mpWinMgr.Reset();
         mpView.Reset();
         mpCursor.Reset();
@@ -78,8 +85,29 @@ void cVYRViewInputControl::SetCursorObject(cIKWUnknown* cursor)
 {
     if (cursor == mpCursor.get())
         return;
+    KWWin* window = mbInitialized ? dynamic_cast<KWWin*>(_CursorWin()) : nullptr;
+    const bool shown = window && window->GetCursor() && window->GetCursor() == _CursorFace();
     mpCursor = cursor;
-    // Waits for ui/: with a cursor, while initialised, the cursor window shows it at once.
+    if (!window)
+        return;
+    if (cIKWCursor* face = _CursorFace())
+        window->SetCursor(face, true);
+    else if (shown)
+        window->SetCursor(nullptr, false);
+}
+
+cIKWCursor* cVYRViewInputControl::_CursorFace() const
+{
+    if (!mpCursor)
+        return nullptr;
+    cKWRefPtr<cIKWCursor> face;
+    if (KWQuery(mpCursor.get(), kKWCursorIID, face.AsOutParam()))
+        return face.get();
+    // A cursor of the manager's may answer no interface: it is known by its id.
+    cIKWWinMgr* manager = mpWinMgr ? mpWinMgr.get() : _WinMgr();
+    cIKWCursorManager* cursors = manager ? manager->GetCursorManager() : nullptr;
+    cIKWCursor* byId = cursors && mCursorId != 0 ? cursors->FindCursor(mCursorId) : nullptr;
+    return byId && static_cast<cIKWUnknown*>(byId) == mpCursor.get() ? byId : nullptr;
 }
 
 cIKWWin* cVYRViewInputControl::_CursorWin() const

@@ -3,6 +3,7 @@
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
+class cIKWCursor;
 class cIKWWin;
 class cIKWWinMgr;
 class cIVYRView3DWin;
@@ -103,6 +104,8 @@ private:
     cIVYRView3DWin* mpWindow = nullptr;
     // The cursor window as a window of the window manager, or null.
     cIKWWin* _CursorWin() const;
+    // The held cursor as the cursor the window shows; null when it is none.
+    cIKWCursor* _CursorFace() const;
     cIKWWinMgr* _WinMgr() const;
 
     cKWRefPtr<cIVYRView3DWin> mpView;

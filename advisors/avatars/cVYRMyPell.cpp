@@ -22,6 +22,7 @@
 #include "city/cIVYRPylonOccupant.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
@@ -41,6 +42,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -399,7 +401,8 @@ void cVYRMyPell::MarkJobEvent(Uint32, Uint32)
 
 bool cVYRMyPell::OnNewDay()
 {
-    // Waits for ui/: nothing happens while the window manager is busy.
+    if (cIKWWinMgr* windows = KWGetCachedWinManager(); windows && windows->IsModalRunning())
+        return true;
     if (mState == kMyPellStateNone)
         return true;
     if (!mpJob && !mpJobLot && !mbRetired && mState == kMyPellStateAtHome)

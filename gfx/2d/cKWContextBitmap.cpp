@@ -73,6 +73,7 @@ bool cKWContextBitmap::Clear(Uint32 color, const KWRect* clip)
 {
     if (!mpContext)
         return false;
+    _Bind();
     mpContext->PushState();
     if (clip)
         mpContext->ClipToRect(*clip);
@@ -93,6 +94,7 @@ bool cKWContextBitmap::FillRect(Uint32 color, const KWRect* area, const KWRect* 
 {
     if (!mpContext || !area)
         return false;
+    _Bind();
     mpContext->PushState();
     if (clip)
         mpContext->ClipToRect(*clip);
@@ -105,7 +107,10 @@ bool cKWContextBitmap::FillRect(Uint32 color, const KWRect* area, const KWRect* 
 Uint32 cKWContextBitmap::GetPixel(Uint32 x, Uint32 y) const
 {
     KWSurfaceDesc desc;
-    if (!mpContext || !mpContext->GetTargetDesc(desc, true) || !desc.pixels ||
+    if (!mpContext)
+        return 0;
+    _Bind();
+    if (!mpContext->GetTargetDesc(desc, true) || !desc.pixels ||
         desc.bytesPerPixel < 1 || desc.bytesPerPixel > 4 || x >= desc.width || y >= desc.height)
         return 0;
     const Uint8* pixel = static_cast<const Uint8*>(desc.pixels) +
@@ -120,6 +125,7 @@ void cKWContextBitmap::SetPixel(Uint32 x, Uint32 y, Uint32 value)
 {
     if (!mpContext)
         return;
+    _Bind();
     mpContext->SetColor(0, ToARGB(value));
     mpContext->DrawPoint(static_cast<Sint32>(x), static_cast<Sint32>(y));
     mpContext->Flush();
@@ -164,6 +170,7 @@ bool cKWContextBitmap::DrawLine(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1, Uint
         return false;
     if (width < 0)
         return true;
+    _Bind();
     mpContext->PushState();
     mpContext->SetColor(0, ToARGB(color));
     mpContext->SetLineWidth(static_cast<float>(width));
@@ -197,6 +204,7 @@ bool cKWContextBitmap::Blit(cIKWBitmap* source, const KWRect* sourceArea,
 {
     if (!mpContext || !source || !sourceArea || !destinationArea)
         return false;
+    _Bind();
     mpContext->PushState();
     if (clip)
         mpContext->ClipToRect(*clip);
@@ -240,11 +248,8 @@ bool cKWContextBitmap::SetCompanion(cIKWUnknown* companion)
 
 cIKW2DDrawContext* cKWContextBitmap::GetDrawContext()
 {
-    if (mpContext && !mpContext->HasTarget())
-    {
-        mpContext->SetTarget(mpBitmap);
-        mpContext->BeginExternal();
-    }
+    if (mpContext)
+        _Bind();
     return mpContext;
 }
 
@@ -305,6 +310,14 @@ Uint32 cKWContextBitmap::ToARGB(Uint32 value) const
     if (!KWSplitColor(mFormatCode, value, red, green, blue))
         return 0;
     return 0xff000000 | (red << 16) | (green << 8) | blue;
+}
+
+void cKWContextBitmap::_Bind() const
+{
+    if (mpContext->HasTarget())
+        return;
+    mpContext->SetTarget(mpBitmap);
+    mpContext->BeginExternal();
 }
 
 void cKWContextBitmap::_EndCall()

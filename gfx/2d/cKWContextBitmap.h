@@ -90,6 +90,10 @@ public:
 private:
     ~cKWContextBitmap() override = default;
 
+    // Binds the context to the wrapped bitmap, in external access, when it has no target yet:
+    // every drawing call and read does, so a fresh bitmap draws into its own pixels rather
+    // than into nothing.
+    void _Bind() const;
     // Ends every drawing call: the state pushed first is popped and the renderer flushed.
     void _EndCall();
 

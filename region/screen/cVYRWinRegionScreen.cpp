@@ -37,6 +37,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cKWVariant.h"
@@ -869,8 +870,9 @@ void cVYRWinRegionScreen::GenerateFromImage(cIKWPixelSurface& image)
         VYRGetRegionBitmapSize(records, expectedWidth, expectedHeight);
         cPXString text;
         VYRFormatRegionBitmapSizeError(width, height, expectedWidth, expectedHeight, text);
-        // Waits for ui/: the message box "Region generation error" shows the text.
         KWLogError("Error: cVYRWinRegionScreen::GenerateFromImage : %s\n", text.ToChar());
+        if (cIKWWinMgr* manager = GetWinMgr())
+            manager->MessageBox(text, cPXString("Region generation error"), kKWWinMsgBoxOK);
         return;
     }
     // Only tiles that get a new city lose their old one.

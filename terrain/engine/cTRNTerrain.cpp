@@ -6,12 +6,14 @@
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
+#include "framework/cKWMessage.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
@@ -23,6 +25,7 @@
 #include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "util/cPXString.h"
 
@@ -286,8 +289,14 @@ bool cTRNTerrain::DoMessage(cIKWMessage* message)
             _OnAnimationTick(message->GetData2());
             break;
         case kTRNMessageDeferredReconcile:
-            // Waits for ui/: while the window manager holds a capture, post this again to the
-            // terrain instead.
+            // Not while the player drags something: the message comes back later.
+            if (cIKWWinMgr* windows = KWGetCachedWinManager(); windows && windows->GetCapture())
+            {
+                if (cIKWMessageServer* server = KWGetCachedMessageServer())
+                    if (cKWRefPtr<cKWMessage> again = KWCreateMessage(kTRNMessageDeferredReconcile))
+                        server->PostToTarget(again.get(), static_cast<cIKWMessageTarget*>(this));
+                break;
+            }
             Reconcile(false, true, true);
             break;
         default:

@@ -10,6 +10,8 @@
 #include "simulation/history/cIVYRHistoryWarehouse.h"
 #include "simulation/neighbours/cVYRNeighborDeal.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
@@ -522,3 +524,19 @@ TEST_F(GameScriptFunctions, TutorialAsksTheApplicationForTheCurrentTutorial)
 }
 
 } // namespace
+
+TEST_F(GameScriptFunctions, ScriptErrorsAreShownInAMessageBox)
+{
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(windows.get()));
+    Check({
+        {"game.camera_zoom('far')", "nil"},
+        {"game.camera_jump(5)", "nil"},
+    });
+    ASSERT_EQ(windows->boxes.size(), 2u);
+    EXPECT_EQ(windows->boxes[0].text, "'zoom_level' was not specified or valid range of zooms.");
+    EXPECT_EQ(windows->boxes[0].caption, "game.LUAExtension_camera_zoom()");
+    EXPECT_EQ(windows->boxes[0].style, kKWWinMsgBoxOK);
+    EXPECT_EQ(windows->boxes[1].text, "The subject for camera jump is unknown...");
+    frameWork.RemoveSystemService(windows.get());
+}

@@ -18,6 +18,7 @@
 #include "tests/effects/EffectStandIns.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -1049,3 +1050,21 @@ TEST_F(MyPellTest, MovingOutLeavesNoAvatarAndTellsTheWindows)
     messages->RemoveTarget(&target, kVYRMessageMyPells_MyPellsChanged);
 }
 } // namespace
+
+TEST_F(MyPellTest, NoDayPassesWhileAWindowRunsModally)
+{
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(windows.get()));
+    MoveInAt(kMyPellStateAtHome);
+    windows->modalRunning = true;
+    EXPECT_TRUE(pell->OnNewDay());
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "0") << "no search for work meanwhile";
+    windows->modalRunning = false;
+    EXPECT_TRUE(pell->OnNewDay());
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.unemployed_days"), "1");
+    frameWork.RemoveSystemService(windows.get());
+}

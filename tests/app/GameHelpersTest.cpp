@@ -6,6 +6,7 @@
 #include "resdb/cIKWExemplar.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
 #include "util/cIPXFile.h"
 #include "util/cKWVariant.h"
 
@@ -126,4 +127,20 @@ TEST_F(GameHelpers, AResourceOpensAsAFile)
     cIPXFile* missing = reinterpret_cast<cIPXFile*>(&file);
     EXPECT_FALSE(VYROpenResourceAsFile({0x7e1b0010, 0x7e1b0011, 2}, &missing, false));
     EXPECT_EQ(missing, nullptr);
+}
+
+TEST(GameHelpersWindowManager, TheUpdateIsTheWindowManagersAnswer)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    EXPECT_EQ(VYRWindowManagerUpdate(), 0u) << "no window manager";
+    cKWRefPtr<cWinMgrServiceStandIn> manager(new cWinMgrServiceStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(manager.get()));
+    manager->coalesced = 7;
+    EXPECT_EQ(VYRWindowManagerUpdate(), 7u);
+    manager->coalesced = 0;
+    EXPECT_EQ(VYRWindowManagerUpdate(), 0u);
+    frameWork.RemoveSystemService(manager.get());
+    EXPECT_EQ(VYRWindowManagerUpdate(), 0u) << "the manager is gone";
+    KWSetFrameWork(nullptr);
 }

@@ -9,6 +9,10 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/ui/LayoutServiceStandIn.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWin.h"
 #include "util/KWRect.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +220,53 @@ TEST(SharedHelpers, ScaleAndOffsetAndRectangleUnion)
     KWRect out;
     KWUnionRects(out, KWRect{0, 0, 2, 2}, KWRect{5, 1, 6, 3});
     EXPECT_TRUE(KWRectEquals(out, KWRect{0, 0, 6, 3}));
+}
+
+TEST_F(MissingModelCheck, TheDialogOfTheLayoutRunsUntilItsOKButtonEndsIt)
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    ASSERT_TRUE(frameWork->AddSystemService(windows.get()));
+    ASSERT_TRUE(frameWork->AddSystemService(layouts.get()));
+    cKWRefPtr<cVYRMissingModelCheck> check(new cVYRMissingModelCheck());
+    EXPECT_FALSE(check->RunMissingModelDialog({7})) << "no dialog in the layouts";
+
+    cKWRefPtr<KWWin> main(new KWWin(windows.get(), nullptr));
+    windows->mainWindow = main.get();
+    cKWRefPtr<KWWin> dialog(new KWWin(windows.get(), nullptr));
+    dialog->SetID(0x2a5cfb2c);
+    layouts->windows[{0xea89b6c3, 0x2a5cfb2c}] = dialog.get();
+    // The modal run clicks the button given, as the player would.
+    Uint32 clicked = 0;
+    windows->onModal = [&](cIKWWin* window)
+    {
+        const size_t ended = windows->endedModal.size();
+        EXPECT_TRUE(window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, clicked, 0}))
+            << "the dialog's clicks are the hook's";
+        return windows->endedModal.size() > ended ? windows->endedModal.back().second
+                                                  : kKWModalResultFailed;
+    };
+
+    clicked = 0x1234;
+    EXPECT_FALSE(check->RunMissingModelDialog({7, 9})) << "another button";
+    clicked = 0xaa89faf5;
+    EXPECT_TRUE(check->RunMissingModelDialog({7}));
+    ASSERT_EQ(windows->endedModal.size(), 1u);
+    EXPECT_EQ(windows->endedModal[0].first, dialog.get());
+    ASSERT_EQ(layouts->requests.size(), 3u);
+    for (const auto& request : layouts->requests)
+    {
+        EXPECT_EQ(request.key, cKWPersistResourceKey(0, 0x96a006b0, 0xea89b6c3));
+        EXPECT_EQ(request.windowId, 0x2a5cfb2cu);
+    }
+    EXPECT_EQ(layouts->requests[2].parent, main.get()) << "under the main window";
+    EXPECT_GT(windows->destroyed, 0);
+    EXPECT_EQ(main->GetChildByID(0x2a5cfb2c), nullptr) << "each run's window is taken down";
+    EXPECT_FALSE(dialog->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa89faf5, 0}))
+        << "the hook leaves with the run";
+
+    check.Reset();
+    frameWork->RemoveSystemService(layouts.get());
+    frameWork->RemoveSystemService(windows.get());
 }

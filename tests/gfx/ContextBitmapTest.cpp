@@ -203,3 +203,36 @@ TEST_F(ContextBitmap, BlitsCopyAtTheDestinationsSizeTintedByTheSource)
         << "no tint: opaque white";
     EXPECT_EQ(Picture(*inner, 0xff00ff00), (tStrings{".##.", ".##."}));
 }
+
+// A screen made by the service and drawn on before anyone locks it or asks for its context: the
+// first fill must reach its pixels and the reads must see them.
+TEST_F(ContextBitmap, AFreshBitmapDrawsIntoItsOwnPixelsWithoutALock)
+{
+    const struct
+    {
+        const char* name;
+        void (*draw)(cIKWBitmap&);
+        tStrings picture;
+    } cases[] = {
+        {"clear", [](cIKWBitmap& b) { b.Clear(0xf800, nullptr); },
+         {"####", "####", "####"}},
+        {"fill", [](cIKWBitmap& b) { b.FillRect(0xf800, 1, 1, 3, 2, nullptr); },
+         {"....", ".##.", "...."}},
+        {"pixel", [](cIKWBitmap& b) { b.SetPixel(3, 2, 0xf800); }, {"....", "....", "...#"}},
+        {"line", [](cIKWBitmap& b) { b.DrawLine(0, 0, 3, 0, 0xf800, 1); },
+         {"###.", "....", "...."}},
+    };
+    for (const auto& c : cases)
+    {
+        Wrap(4, 3, kKWPixelFormat_R5G6B5);
+        inner->Clear(0, nullptr);
+        c.draw(*outer);
+        EXPECT_EQ(Picture(*inner, 0xf800), c.picture) << c.name;
+        EXPECT_TRUE(context->IsExternal()) << c.name << ": the surface is not held locked";
+    }
+
+    Wrap(4, 3, kKWPixelFormat_R5G6B5);
+    inner->Clear(0, nullptr);
+    inner->SetPixel(2, 1, 0x07e0);
+    EXPECT_EQ(outer->GetPixel(2, 1), 0x07e0u) << "a read binds the context as well";
+}

@@ -144,3 +144,21 @@ TEST(ViewInputControlBase, CaptureGoesThroughTheWindowManager)
     view.winMgr.refuseCapture = true;
     EXPECT_FALSE(control->CaptureMouse()) << "the manager's answer";
 }
+
+TEST(ViewInputControlBase, TheWindowShowsTheHeldCursorWhileInitialised)
+{
+    std::vector<std::string> log;
+    cTestCityView view;
+    cKWRefPtr<cBaseProbeControl> control(new cBaseProbeControl(log));
+    control->SetCursorWindow(&view);
+    control->SetCursor(0x41);
+    EXPECT_EQ(view.window->GetCursor(), nullptr) << "not before Init";
+    ASSERT_TRUE(control->Init());
+    EXPECT_EQ(view.window->GetCursor(), view.cursors.FindCursor(0x41));
+    control->SetCursor(0x42);
+    EXPECT_EQ(view.window->GetCursor(), view.cursors.FindCursor(0x42)) << "shown at once";
+    control->SetCursor(cTestCursors::kUnknown);
+    EXPECT_EQ(view.window->GetCursor(), view.cursors.FindCursor(0x42));
+    control->Shutdown();
+    EXPECT_EQ(view.window->GetCursor(), nullptr) << "the window keeps no cursor it does not hold";
+}

@@ -18,6 +18,7 @@
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImages.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ImageSamples.h"
 #include "ui/controls/KWWinBtn.h"
@@ -511,10 +512,16 @@ TEST_F(RegionScreen, HeightMapReplacesTheCitiesOfTheTilesItCovers)
         });
     ASSERT_TRUE(screen->Init());
     const auto wrong = MakeRegionTestImage(64, 64, [](Uint32, Uint32) { return 0u; });
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    screen->SetWinMgr(windows.get());
     screen->GenerateFromImage(*wrong);
+    screen->SetWinMgr(nullptr);
     EXPECT_NE(Region()->GetCityAt(0, 0), nullptr);
     EXPECT_TRUE(screenApp.newCities.empty());
     EXPECT_TRUE(screenApp.returns.empty());
+    ASSERT_EQ(windows->boxes.size(), 1u) << "the player is told why";
+    EXPECT_EQ(windows->boxes[0].caption, "Region generation error");
+    EXPECT_FALSE(windows->boxes[0].text.empty());
 
     const auto map = MakeRegionTestImage(4 * 64 + 1, 2 * 64 + 1, [](Uint32, Uint32) { return 0u; });
     refused = 2;

@@ -1,6 +1,8 @@
 #include "terrain/engine/TRNTerrainRecords.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/terrain/TerrainShapingFixture.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
+#include "ui/window/KWWin.h"
 
 #include <vector>
 
@@ -192,6 +194,26 @@ TEST_F(cTerrainEdges, TheEdgeCheckIsOfferedOnceOnTheSecondTick)
     EXPECT_EQ(terrain->GetReconcileTickCount(), 2u);
     EXPECT_GT(messages->GetQueueLength(), 0u);
     Drain();
+}
+
+TEST_F(cTerrainEdges, TheEdgeCheckWaitsWhileTheMouseIsCaptured)
+{
+    cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(windows.get()));
+    cKWRefPtr<KWWin> dragged(new KWWin(windows.get(), nullptr));
+    windows->capture = dragged.get();
+    Drain();
+    cKWRefPtr<cKWMessage> check = KWCreateMessage(kTRNMessageDeferredReconcile);
+    EXPECT_TRUE(terrain->DoMessage(check.get()));
+    EXPECT_EQ(messages->GetQueueLength(), 1u) << "asked again later";
+    EXPECT_TRUE(recorder.posted.empty());
+
+    windows->capture = nullptr;
+    EXPECT_TRUE(terrain->DoMessage(check.get()));
+    EXPECT_EQ(messages->GetQueueLength(), 1u) << "run now: nothing more is posted";
+    Drain();
+    EXPECT_EQ(messages->GetQueueLength(), 0u);
+    frameWork.RemoveSystemService(windows.get());
 }
 
 } // namespace

@@ -20,7 +20,8 @@ struct sLayoutCallCase
     cLayoutLines calls;
 };
 
-class cLayoutClassFixture : public ::testing::Test
+template <class tWorld>
+class cLayoutClassFixtureOf : public ::testing::Test
 {
 protected:
     // Reads the script under a window of its own; the document stays until the next read.
@@ -76,7 +77,7 @@ protected:
         return "no record";
     }
 
-    std::string Written() { return cControlWorld::Written(documents.back().get()); }
+    std::string Written() { return tWorld::Written(documents.back().get()); }
 
     template <class T>
     T* Window(Uint32 id)
@@ -99,7 +100,9 @@ protected:
                   documents[documents.size() - 2]->GetElementCount());
     }
 
-    cListControlWorld world;
+    tWorld world;
     std::vector<cKWRefPtr<cTestWindow>> hosts;
     std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;
 };
+
+using cLayoutClassFixture = cLayoutClassFixtureOf<cListControlWorld>;

@@ -276,6 +276,14 @@ TEST_F(LayoutService, DocumentsFindTheirElementsAndWindows)
     document->SetOwnsWindows(false);
     document.Reset();
     EXPECT_EQ(LayoutTree(Root()), "0x7 0x7") << "windows not owned stay with their parent";
+
+    // Id 0: a record whose class makes no window comes first and is the one found.
+    document = world.Parse("<LEGACY clsid=0 id=5>\n<LEGACY clsid=TestWin id=0 caption=zero>");
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->GetElementCount(), 2u);
+    EXPECT_EQ(document->FindElementByWindowId(0), document->GetElement(0));
+    EXPECT_EQ(document->GetWindowByWindowId(0), nullptr) << "the first record has no window";
+    EXPECT_EQ(Caption(document->GetWindowByIndex(1)), "zero");
 }
 
 TEST_F(LayoutService, DefinedWordsLastForTheirScript)

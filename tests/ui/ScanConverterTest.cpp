@@ -1,6 +1,7 @@
 #include "ui/fonts/scaler/ScanConverter.h"
 #include "tests/ui/ScalerTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -248,4 +249,77 @@ TEST(ScanConverter, BoundsEdgeCases)
     EXPECT_FALSE(huge.hasBits);
     const sScanResult far = _Scan({_Box(1 << 27, 0, (1 << 27) + 64, 64)}, {});
     EXPECT_FALSE(far.hasBits);
+}
+
+// A glyph wider and taller than 724 pixels: the crossings of its long slanted edge take the
+// 16.16 path, whose products a 32-bit multiply would overflow. Each row still ends where the
+// edge x = y + 16 (a quarter pixel right of the diagonal) crosses it.
+TEST(ScanConverter, LongEdgesOfHugeGlyphsCrossWhereTheyShould)
+{
+    constexpr Sint32 kPixels = 800;
+    constexpr Sint32 kSide = 64 * kPixels;
+    const sScanResult big =
+        _Scan({{{16, 0}, {16, kSide}, {kSide + 16, kSide}}}, {});
+    ASSERT_EQ(big.top - big.bottom, kPixels);
+    ASSERT_EQ(big.rows.size(), size_t(kPixels));
+    for (Sint32 row = 0; row < kPixels; ++row)
+    {
+        // Bitmap rows run from the top; the row from the bottom covers columns 0 to its index.
+        const std::string& text = big.rows[size_t(row)];
+        const size_t set = size_t(kPixels - row);
+        ASSERT_GE(text.size(), set) << row;
+        EXPECT_EQ(text.find_first_not_of('#'), text.size() == set ? std::string::npos : set)
+            << row;
+        EXPECT_EQ(text.find('#', set), std::string::npos) << row;
+    }
+}
+
+// Gray coverage of a single straight edge, expanded to 255: along a pixel axis each pixel stays
+// within 4 of the share of its area inside (the centre lines measure (63 - f) / 63 where the area
+// is (64 - f) / 64). A slanted edge is measured along both centre lines, which a pixel's area
+// does not follow, but the summed coverage stays within 1 % of the area.
+TEST(ScanConverter, GrayCoverageOfAStraightEdgeFollowsTheCoveredArea)
+{
+    // Inside is left of the edge from (x0, 0) up to (x1, 8 pixels).
+    const struct
+    {
+        Sint32 x0, x1;
+    } edges[] = {{100, 100}, {80, 80},   {127, 127}, {200, 250}, {70, 120},
+                 {183, 130}, {100, 420}, {64, 448},  {10, 500}};
+    constexpr Sint32 kHeight = 512;
+    for (const auto& e : edges)
+    {
+        SCOPED_TRACE(std::to_string(e.x0) + " " + std::to_string(e.x1));
+        const sScanResult gray = _Scan({{{0, 0}, {0, kHeight}, {e.x1, kHeight}, {e.x0, 0}}},
+                                       {.gray = true, .expandTo255 = true});
+        ASSERT_FALSE(gray.coverage.empty());
+        double drawn = 0, area = 0;
+        for (Sint32 r = 0; r < gray.top - gray.bottom; ++r)
+        {
+            const Sint32 py = gray.top - 1 - r;
+            for (Sint32 c = 0; c < gray.right - gray.left; ++c)
+            {
+                const Sint32 px = gray.left + c;
+                // The share inside, from the edge's mean position over the pixel's rows of
+                // samples, each cut to the pixel.
+                double inside = 0;
+                constexpr int kSteps = 256;
+                for (int sy = 0; sy < kSteps; ++sy)
+                {
+                    const double y = py * 64.0 + (sy + 0.5) * 64.0 / kSteps;
+                    if (y < 0 || y > kHeight)
+                        continue;
+                    const double edgeX = e.x0 + (e.x1 - e.x0) * y / kHeight;
+                    inside += std::clamp((edgeX - px * 64.0) / 64.0, 0.0, 1.0);
+                }
+                const double expected = 255.0 * inside / kSteps;
+                const int value = gray.coverage[size_t(r)][size_t(c)];
+                drawn += value;
+                area += expected;
+                if (e.x0 == e.x1)
+                    EXPECT_NEAR(value, expected, 4.0) << "pixel " << px << "," << py;
+            }
+        }
+        EXPECT_NEAR(drawn, area, area / 100);
+    }
 }

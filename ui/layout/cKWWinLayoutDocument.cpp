@@ -58,7 +58,8 @@ cIKWWinLayoutElement* cKWWinLayoutDocument::FindElementByWindowId(Uint32 id)
 {
     for (const auto& element : mElements)
     {
-        if (_WindowOfElement(element.get()) && element->GetWindowID() == id)
+        // A record without a window answers id 0 and is found by it like any other.
+        if (element->GetWindowID() == id)
             return element.get();
     }
     return nullptr;

@@ -50,9 +50,9 @@ struct sWinModuleClass
 // The toolkit's classes in registration order; a class not built yet has no function.
 const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinBuilderServiceID, cKWWinBuilder::Create},
-    // Waits for ui/controls/: the controls' window class 0xac0874d8.
+    // Waits for ui/controls/: KWWinDragMgr, the drag manager.
     {0xac0874d8, nullptr},
-    // Waits for ui/controls/: the tooltip window.
+    // Waits for ui/controls/: the tooltip manager.
     {0x22c010ce, nullptr},
     {kKWWinGenCID, KWWinGen::Create},
     {kKWWinFlatRectCID, KWWinFlatRect::Create},
@@ -65,13 +65,13 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x1aa52ea4, nullptr},
     // Waits for ui/controls/: KWWinTreeView.
     {0x3ae8bae1, nullptr},
-    // Waits for ui/controls/: the controls' window class 0x86cb8b28.
+    // Waits for ui/controls/: KWWinPieMenu.
     {0x86cb8b28, nullptr},
     {kKWWinBtnCID, KWWinBtn::Create},
     {kKWWinBMPCID, KWWinBMP::Create},
     {kKWWinSliderCID, KWWinSlider::Create},
     {kKWWinScrollbarCID, KWWinScrollbar::Create},
-    // Waits for ui/controls/: the controls' window class 0x4b42da5d.
+    // Waits for ui/controls/: KWWinSkinScrollbar.
     {0x4b42da5d, nullptr},
     {kKWWinLineInputCID, KWWinLineInput::Create},
     {kKWWinOptGrpCID, KWWinOptGrp::Create},

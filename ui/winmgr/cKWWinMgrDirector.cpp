@@ -5,7 +5,7 @@
 cKWWinMgrDirector::cKWWinMgrDirector()
 {
     RegisterClass(kKWWinMgrW32CID, cKWWinMgrW32::Create);
-    // Waits for ui/: the input-method window's class (0x2ac4516b).
+    // Waits for ui/ime/: cKWIMEServerWin32, the input-method window's class (0x2ac4516b).
 }
 
 cKWWinMgrDirector* KWGetWinMgrDirector()
