@@ -148,7 +148,9 @@ PixmetImageInfo* _Info(PixmetFile* file, int)
     void* stream = file->stream;
     sHeader header;
     const int length = PixmetStreamLength(stream);
-    if (!_ReadHeader(stream, header) || !_KnownBits(header.bits))
+    // A header no Targa can have is refused rather than decoded as noise.
+    if (!_ReadHeader(stream, header) || !_KnownBits(header.bits) || header.mapType > 1 ||
+        !((header.imageType & 7) >= 1 && (header.imageType & 7) <= 3) || (header.imageType & ~11))
         return nullptr;
     Sint32 x = header.xOrigin;
     Sint32 y = header.yOrigin;
