@@ -113,8 +113,9 @@ public:
     virtual cIVYRRegion* GetCurrentRegion() const { return nullptr; }
     // Without a reference; null while the application has none.
     virtual cIVYRTutorialRegistry* GetTutorialRegistry() const { return nullptr; }
-    // The image file reader and writer, without a reference; null while no codec is there.
-    virtual cIKWImageIO* GetImageIO() { return nullptr; }
+    // The picture reader and writer the application holds, without a reference; null when the
+    // picture module is not there.
+    virtual cIKWImageIO* GetImageIO() = 0;
     // What the next new city starts from, without a reference; null while the application has
     // none.
     virtual cVYRNewCitySettings* GetNewCitySettings() { return nullptr; }

@@ -30,6 +30,8 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
+#include "image/cIKWImageIO.h"
+#include "resdb/cTRHBuffer.h"
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWLocationRegistry.h"
@@ -152,6 +154,7 @@ constexpr sFactoryEntry kFactories[] = {
     {kKWTextResourceFactoryCID, kKWTextResourceType},
     {kKWExemplarFactoryCID, kKWExemplarType},
     {kKWCohortFactoryCID, kKWCohortType},
+    {kKWImageIOCID, kKWImageResourceType},
     {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
     {kVYRTextureImageFactoryCID, kVYRTextureResourceType},
     {kVYRTextureImageFactoryCID, kVYRTextureImageAltType},
@@ -1160,6 +1163,14 @@ cIKWLuaState* cVYRApp::GetGameLuaState() const
 void cVYRApp::SetDeveloperFlag(bool on)
 {
     mbDeveloperFlag = on;
+}
+
+cIKWImageIO* cVYRApp::GetImageIO()
+{
+    if (!mpImageIO)
+        if (cIKWCOM* com = KWGetCOM())
+            com->GetClassObject(kKWImageIOCID, kKWImageIOIID, mpImageIO.AsPPVoid());
+    return mpImageIO.get();
 }
 
 cVYRPreferences* cVYRApp::GetPreferences()

@@ -90,6 +90,8 @@ public:
     cIKWLuaState* GetGameLuaState() const override;
     bool GetAdvisorScriptFolder(cIKWString& out) override { return GetDataPlugInFolder(out); }
     cVYRPreferences* GetPreferences() override;
+    // Made through the class registry on first use.
+    cIKWImageIO* GetImageIO() override;
     cPXCriticalSection& GetPreferencesLock() override;
     bool SavePreferences() override;
     bool HasDefaultPreferences() const override;
@@ -265,6 +267,7 @@ private:
     cVYRPreferences mPreferences;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
+    cKWRefPtr<cIKWImageIO> mpImageIO;
     cPXFileWatcher mDataPlugInWatcher;
     cPXFileWatcher mUserPlugInWatcher;
 

@@ -96,6 +96,7 @@
 #include "render/textures/cVYRTextureManager.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWResDBImageCOMDirector.h"
+#include "image/cKWImageCOMDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -161,6 +162,8 @@ struct sModuleDirector
 const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
+    // The image IO and the picture reader and writer.
+    {[]() -> cIKWCOMDirector* { return KWGetImageCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},

@@ -1,16 +1,20 @@
 #include "region/VYRCityImages.h"
 
+#include "gfx/2d/cIKWBitmap.h"
 #include "image/cIKWImageIO.h"
 #include "platform/PXPlatformFileReplace.h"
 #include "region/VYRCitySaveFiles.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBSegmentSaveFile.h"
 #include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "resdb/cKWMemoryPixelSurface.h"
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
 #include "util/cPXString.h"
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +51,27 @@ cPXString CityImageExtension(cIKWDBSegment* segment)
     return dot == std::string_view::npos ? cPXString() : cPXString(text.substr(dot));
 }
 
+// The region keeps its pictures as pixel surfaces, the image IO reads and writes bitmaps: the
+// pixels are copied across in the 32-bit format both ends take.
+bool CopyPixels(cIKWPixelSurface& from, cIKWPixelSurface& to)
+{
+    cKWPixelArea source;
+    if (!from.Lock(kKWPixelLockRead, source))
+        return false;
+    cKWPixelArea target;
+    const bool ok = to.Create(source.width, source.height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) &&
+                    to.Lock(kKWPixelLockWrite, target);
+    if (ok)
+    {
+        for (Uint32 y = 0; y < source.height; ++y)
+            for (Uint32 x = 0; x < source.width; ++x)
+                target.SetPixel(x, y, source.GetPixel(x, y));
+        to.Unlock(kKWPixelLockWrite);
+    }
+    from.Unlock(kKWPixelLockRead);
+    return ok;
+}
+
 bool MakeCityImageTempFile(const cPXString& extension, cPXString& path)
 {
     cPXString name(kCityImageTempPrefix);
@@ -81,11 +106,14 @@ bool VYRLoadImageFile(cIKWImageIO* imageIO, const cPXString& path,
                       std::shared_ptr<cIKWPixelSurface>& out)
 {
     out.reset();
-    if (!imageIO || !imageIO->ReadImage(path, out, kVYRImageReadOptions) || !out)
-    {
-        out.reset();
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (!imageIO || !imageIO->ReadFromPathNew(path, bitmap.AsOutParam(), kVYRImageReadOptions) || !bitmap)
         return false;
-    }
+    cKWBitmapPixelSurface read(*bitmap);
+    auto image = std::make_shared<cKWMemoryPixelSurface>();
+    if (!CopyPixels(read, *image))
+        return false;
+    out = image;
     return true;
 }
 
@@ -189,7 +217,12 @@ bool StoreCityImages(cIKWDBSegment* segment, cIKWImageIO* imageIO, cIKWPixelSurf
         }
         const Uint32 instance = k * 2;
         // An image that cannot be encoded is left out.
-        if (!imageIO || !imageIO->WriteImage(tempPath, *images[k], kVYRImageWriteQuality))
+        cKWRefPtr<cIKWBitmap> bitmap = KWNewImageBitmap();
+        std::optional<cKWBitmapPixelSurface> written;
+        if (bitmap)
+            written.emplace(*bitmap);
+        if (!imageIO || !bitmap || !CopyPixels(*images[k], *written) ||
+            !imageIO->WriteToPath(tempPath, bitmap.get(), kVYRImageWriteQuality))
         {
             ok = false;
             continue;

@@ -253,8 +253,9 @@ bool _AppendElement(std::string& out, Uint16 type, const Uint8* p, bool last)
 std::string cKWExemplarText::FormatFloat32(Float32 value)
 {
     std::string text;
+    // The sign of a NaN is kept, as C99 writes it, so that it reads back with its sign.
     if (std::isnan(value))
-        return "nan";
+        return std::signbit(value) ? "-nan" : "nan";
     PXFormat(text, "%f", value);
     if (std::isinf(value))
         return text;

@@ -15,7 +15,7 @@ public:
     // as it is: a type without a text form (Float64, characters, byte blocks, objects, the empty
     // value) or a string holding a "}", a line end or a zero byte. Floats are written with "%f"
     // less its trailing zeros, or with as many more digits as it takes to read back the same
-    // number; infinities and NaN as "inf", "-inf" and "nan".
+    // number; infinities and NaN as "inf", "-inf", "nan" and "-nan".
     static bool FormatValue(const cKWVariant& value, std::string& out);
     // Reads a value text. On failure, problem names what was wrong and out is unchanged.
     static bool ParseValue(const std::string& text, cKWVariant& out, const char*& problem);

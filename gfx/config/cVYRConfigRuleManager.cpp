@@ -171,11 +171,9 @@ const cPXCommandLine* cVYRConfigRuleManager::_GetCommandLine()
 
 void cVYRConfigRuleManager::_DescribeMachine()
 {
+    // Only the flags start afresh: the card identity set while the rules were loaded must reach
+    // a later machine information file, and every other value is written again below.
     mFlags = 0;
-    for (cPXString& text : mStrings)
-        text.Clear();
-    for (Float32& number : mNumbers)
-        number = 0;
     mStrings[kVYRConfigString_BuildType] = "Release";
     _DescribeSystem();
     _DescribeGraphics();

@@ -1,5 +1,7 @@
 #include "gfx/config/cVYRConfigRuleParser.h"
 
+#include "framework/KWLog.h"
+
 #include "script/KWCommandArguments.h"
 #include "script/KWCommandExpressions.h"
 #include "script/cKWBlockCommand.h"
@@ -105,7 +107,8 @@ public:
         cKWArgumentList args;
         GetPositionalArguments(args, tokens, 2);
         const Uint32 group = _OptionNumber(tokens[args[0]]);
-        const Uint32 value = _OptionNumber(tokens[args[1]]);
+        // The recommended value sizes nothing, so any unsigned value is taken.
+        const Uint32 value = ParseUnsignedArgument(tokens[args[1]]);
         _RulesOf(parser)->CurrentRule().optionSettings.push_back({group, value});
     }
 };
@@ -316,7 +319,9 @@ void cVYRConfigRuleParser::AddProperty(const cKWTokenList& tokens,
                                static_cast<Float32>(ParseRealArgument(value))});
         return;
     }
-    throw cParseError("Unknown render property '%s'", name);
+    // The status text is the fixed one; the name goes to the log beside it.
+    KWLogError("Error: cVYRConfigRuleParser::AddProperty : Unknown render property '%s'\n", name);
+    throw cParseError("Unknown render property");
 }
 
 void cVYRConfigRuleParser::BeginVendor(const cKWTokenList& tokens)

@@ -113,7 +113,6 @@ private:
         Uint16 flags = 0;
         if (!mRecord.ReadUint16(&flags) || !mRecord.ReadUint16(&buffer.count))
             return false;
-        bool positions = true;
         if (FormB())
         {
             Sint32 format = 0;
@@ -124,7 +123,6 @@ private:
                 return false;
             buffer.format = static_cast<Uint32>(format);
             buffer.stride = static_cast<Uint16>(size);
-            positions = KWGetVertexElementCount(format, kKWVertexElement_Position) > 0;
         }
         else
         {
@@ -139,8 +137,9 @@ private:
         buffer.data.resize(bytes);
         if (bytes > 0 && !mRecord.ReadBytes(buffer.data.data(), static_cast<Uint32>(bytes)))
             return false;
-        // A vertex too short for a position, or a format without one, has no box.
-        if (positions && buffer.stride >= 12)
+        // The first three floats of a vertex are its position, whatever its format names; a
+        // vertex too short for them has no box.
+        if (buffer.stride >= 12)
             ComputeBox(buffer);
         return true;
     }

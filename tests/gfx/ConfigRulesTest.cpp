@@ -256,9 +256,22 @@ TEST_F(ConfigRules, TheCardIsNamedFromTheCardVersionsIds)
         Start();
         EXPECT_STREQ(manager->GetString(kVYRConfigString_CardName).ToChar(), "Card X");
         EXPECT_STREQ(manager->GetString(kVYRConfigString_CardIdentity).ToChar(), c.identity);
+        // Gathering the machine again for its information file keeps the identity.
+        ASSERT_TRUE(manager->WriteMachineInfo(PathOf("info.txt").c_str()));
+        EXPECT_NE(ReadFile("info.txt").find(std::string("cardIdentity = ") + c.identity + "\r\n"),
+                  std::string::npos);
     }
     manager->driver = nullptr;
     driver->Release();
+}
+
+TEST_F(ConfigRules, ARulesRecommendedValueIsAnyUnsignedNumber)
+{
+    Rules("rule big\n option 3 300\n option 4 4000000000\nend\n");
+    Start();
+    EXPECT_EQ(manager->GetOption(3), 300u);
+    EXPECT_EQ(manager->GetOption(4), 4000000000u);
+    EXPECT_EQ(Log().find("Using fallback rules"), std::string::npos);
 }
 
 TEST_F(ConfigRules, TheDriverDescriptionFillsSixStrings)
@@ -571,6 +584,9 @@ TEST_F(ConfigRuleParser, RefusesBadLines)
     {
         SetUp();
         const std::string message = Parse(c.lines);
+        // The unknown property's text is the fixed one, without the name.
+        if (std::string(c.message) == "Unknown render property")
+            EXPECT_EQ(message.find("kRenderShadows"), std::string::npos) << message;
         EXPECT_NE(message.find(c.message), std::string::npos)
             << c.lines.back() << ": " << message;
         TearDown();

@@ -1,12 +1,15 @@
 #pragma once
 
-// An image reader and writer for the region's tests, as the codecs are not there yet: a file is
-// "VHTI", the width and height as 32-bit words and the 32-bit pixels row by row. The reader takes
-// only as many pixels as the header promises and the file holds.
+// An image reader and writer for the region's tests, whose picture files are of a form of their
+// own: "VHTI", the width and height as 32-bit words and the 32-bit pixels row by row. The reader
+// takes only as many pixels as the header promises and the file holds.
 
+#include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "util/PXPath.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
 #include <cstring>
@@ -19,12 +22,26 @@
 class cRegionTestImageIO final : public cIKWImageIO
 {
 public:
-    bool ReadImage(const cPXString& path, std::shared_ptr<cIKWPixelSurface>& out,
-                   Uint32 options) override
+    // The region makes its bitmaps through the image bitmap maker, which the graphics system
+    // installs in the game.
+    cRegionTestImageIO() { KWSetImageBitmapMaker(&MakeBitmap); }
+    ~cRegionTestImageIO() { KWSetImageBitmapMaker(nullptr); }
+
+    static bool MakeBitmap(cIKWBitmap** out)
+    {
+        const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+        return made && made->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+    }
+
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+
+    bool ReadFromPathNew(const cPXString& path, cIKWBitmap** out, Uint32 format) override
     {
         readPaths.push_back(path.str());
-        lastReadOptions = options;
-        out.reset();
+        lastReadOptions = format;
+        *out = nullptr;
         std::ifstream in(PXToSystemPath(path.view()), std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
         if (bytes.size() < 12 || bytes.compare(0, 4, "VHTI") != 0)
@@ -34,11 +51,17 @@ public:
         if (size[0] == 0 || size[1] == 0 ||
             (bytes.size() - 12) / 4 / size[0] < size[1])
             return false;
-        auto image = std::make_shared<cKWMemoryPixelSurface>();
-        cKWPixelArea area;
-        if (!image->Create(size[0], size[1], cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
-            !image->Lock(kKWPixelLockWrite, area))
+        cIKWBitmap* bitmap = nullptr;
+        if (!MakeBitmap(&bitmap))
             return false;
+        cKWBitmapPixelSurface image(*bitmap);
+        cKWPixelArea area;
+        if (!image.Create(size[0], size[1], cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+            !image.Lock(kKWPixelLockWrite, area))
+        {
+            bitmap->Release();
+            return false;
+        }
         const char* pixel = bytes.data() + 12;
         for (Uint32 y = 0; y < size[1]; ++y)
             for (Uint32 x = 0; x < size[0]; ++x, pixel += 4)
@@ -47,15 +70,16 @@ public:
                 std::memcpy(&value, pixel, 4);
                 area.SetPixel(x, y, value);
             }
-        image->Unlock(kKWPixelLockWrite);
-        out = image;
+        image.Unlock(kKWPixelLockWrite);
+        *out = bitmap;
         return true;
     }
 
-    bool WriteImage(const cPXString& path, cIKWPixelSurface& image, Uint32 quality) override
+    bool WriteToPath(const cPXString& path, cIKWBitmap* bitmap, Uint32 quality) override
     {
         lastWriteQuality = quality;
         cKWPixelArea area;
+        cKWBitmapPixelSurface image(*bitmap);
         if (failWrites || !image.Lock(kKWPixelLockRead, area))
             return false;
         std::string bytes = Encode(area);
@@ -63,6 +87,45 @@ public:
         std::ofstream outFile(PXToSystemPath(path.view()), std::ios::binary | std::ios::trunc);
         outFile.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return static_cast<bool>(outFile);
+    }
+
+    // The region reads and writes picture files by path only.
+    bool ReadFromStream(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool ReadFromPath(const cPXString&, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToStreamRect(cIPXFile*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToStream(cIPXFile*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool WriteToPathRect(const cPXString&, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromStreamNew(cIPXFile*, cIKWBitmap**, Uint32) override { return false; }
+    bool ReadFromResourceToBitmap(const cKWPersistResourceKey&, Uint32, cIKWBitmap*, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromResourceNew(const cKWPersistResourceKey&, Uint32, cIKWBitmap**, Uint32) override
+    {
+        return false;
+    }
+    bool ReadFromObject(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool ReadFromObjectNew(cIKWUnknown*, cIKWBitmap**, Uint32) override { return false; }
+    bool WriteToResourceRect(const cKWPersistResourceKey&, cIKWDBSegment*, cIKWBitmap*,
+                             Uint32) override
+    {
+        return false;
+    }
+    bool WriteToResource(const cKWPersistResourceKey&, cIKWDBSegment*, Uint32, cIKWBitmap*,
+                         const KWRect&, Uint32) override
+    {
+        return false;
+    }
+    bool WriteToSourceRect(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
+    bool WriteToSource(cIKWUnknown*, Uint32, cIKWBitmap*, const KWRect&, Uint32) override
+    {
+        return false;
     }
 
     static std::string Encode(const cKWPixelArea& area)

@@ -92,10 +92,13 @@ TEST_F(ModelFileTest, FilterBytesBelongToVersionFiveOnly)
     EXPECT_FALSE(read);
 }
 
-TEST_F(ModelFileTest, VertexFormsGiveTheirStrideAndABoxOnlyOverPositions)
+TEST_F(ModelFileTest, VertexFormsGiveTheirStrideAndABoxFromTheFirstThreeFloats)
 {
     const Uint32 colour = kKWVertexElement_Color;
     const Sint32 colourOnly = static_cast<Sint32>(KWBuildVertexFormat(1, &colour));
+    // A format that names no position: its first three floats still place the vertex.
+    const Uint32 normal = kKWVertexElement_Normal;
+    const Sint32 normalOnly = static_cast<Sint32>(KWBuildVertexFormat(1, &normal));
     const struct
     {
         const char* name;
@@ -108,7 +111,8 @@ TEST_F(ModelFileTest, VertexFormsGiveTheirStrideAndABoxOnlyOverPositions)
         {"form A as stored", 0, 2, 20, 20, true},
         {"form A too short for a position", 0, 2, 8, 8, false},
         {"form B position", 5, TestPositionFormat(), 0, 12, true},
-        {"form B without a position", 5, colourOnly, 0, 4, false},
+        {"form B too short for three floats", 5, colourOnly, 0, 4, false},
+        {"form B with a normal only", 5, normalOnly, 0, 12, true},
         {"form B of size 0", 5, 0x7FFFFFF0, 0, 0, false},
     };
     for (const auto& c : cases)

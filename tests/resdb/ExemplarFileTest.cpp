@@ -390,22 +390,27 @@ TEST_F(ExemplarFile, Float32TextReadsToTheNearestFloat32AndKeepsInfinitiesAndNaN
         const cKWVariant* value = exemplar->GetPropertySet()->GetProperty(1)->GetPropertyValue();
         EXPECT_EQ(std::bit_cast<Uint32>(*value->GetFloat32Address()), c.bits);
     }
+    // A NaN keeps its sign bit through the text: 0xffc00000 is the negative quiet NaN.
     const Float32 specials[] = {std::numeric_limits<Float32>::infinity(),
-                                -std::numeric_limits<Float32>::infinity(), std::nanf("")};
+                                -std::numeric_limits<Float32>::infinity(), std::nanf(""),
+                                std::bit_cast<Float32>(Uint32{0xffc00000})};
     cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
     exemplar->SetKey(kExemplarKey);
-    _Add(exemplar, 1, [&](cKWVariant& v) { v.SetFloat32Array(specials, 3); });
+    _Add(exemplar, 1, [&](cKWVariant& v) { v.SetFloat32Array(specials, 4); });
     const std::string text = WriteText(exemplar);
-    EXPECT_NE(text.find("=Float32:3:{inf,-inf,nan}"), std::string::npos) << text;
+    EXPECT_NE(text.find("=Float32:4:{inf,-inf,nan,-nan}"), std::string::npos) << text;
     bool ok = false;
     auto back = Read(text, ok);
     ASSERT_TRUE(ok);
     std::vector<Float32> floats;
     ASSERT_TRUE(GetPropertyFloat32Array(back->GetPropertySet(), 1, floats));
-    ASSERT_EQ(floats.size(), 3u);
+    ASSERT_EQ(floats.size(), 4u);
     EXPECT_EQ(floats[0], specials[0]);
     EXPECT_EQ(floats[1], specials[1]);
     EXPECT_TRUE(std::isnan(floats[2]));
+    EXPECT_FALSE(std::signbit(floats[2]));
+    EXPECT_TRUE(std::isnan(floats[3]));
+    EXPECT_TRUE(std::signbit(floats[3]));
 }
 
 TEST_F(ExemplarFile, Uint32TextReadsByTheTextFormsOwnRule)

@@ -1,0 +1,9 @@
+#pragma once
+
+// The codec rows of the table, each in its own source.
+
+#include "image/pixmet/Pixmet.h"
+
+extern const PixmetCodec kPixmetNullRow;
+extern const PixmetCodec kPixmetBMPRow;
+extern const PixmetCodec kPixmetTargaRow;

@@ -1,0 +1,322 @@
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageCOMDirector.h"
+#include "image/cKWImageIO.h"
+#include "image/cKWImageReader.h"
+#include "image/pixmet/Pixmet.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "tests/image/PixmetSupport.h"
+#include "tests/util/TestFolder.h"
+#include "util/KWRect.h"
+#include "util/cPXFile.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+cKWRefPtr<cIKWBitmap> NewBitmap()
+{
+    const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+    cKWRefPtr<cIKWBitmap> bitmap;
+    made->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid());
+    return bitmap;
+}
+
+bool MakeBitmap(cIKWBitmap** out)
+{
+    *out = NewBitmap().Detach();
+    return *out != nullptr;
+}
+
+// A bitmap of the format whose pixels are the values given, row by row.
+cKWRefPtr<cIKWBitmap> BitmapOf(Uint32 format, Uint32 width, Uint32 height,
+                               const std::vector<Uint32>& values)
+{
+    cKWRefPtr<cIKWBitmap> bitmap = NewBitmap();
+    EXPECT_TRUE(bitmap->Create(width, height, cKWPixelFormat(format)));
+    for (Uint32 y = 0; y < height; ++y)
+        for (Uint32 x = 0; x < width; ++x)
+            bitmap->SetPixel(x, y, values[y * width + x]);
+    return bitmap;
+}
+
+std::vector<Uint32> PixelsOf(cIKWBitmap& bitmap)
+{
+    std::vector<Uint32> out;
+    for (Uint32 y = 0; y < bitmap.GetHeight(); ++y)
+        for (Uint32 x = 0; x < bitmap.GetWidth(); ++x)
+            out.push_back(bitmap.GetPixel(x, y));
+    return out;
+}
+
+// A 32-bit picture file made by the BMP codec.
+std::vector<Uint8> BitmapFile(const std::vector<Uint32>& pixels, Sint32 width)
+{
+    PixmetImageInfo info = TestInfo(width, static_cast<Sint32>(pixels.size()) / width, 32, 8, 8, 8, 8);
+    info.variant = 2;
+    return TestWritePicture(5, info, pixels);
+}
+
+class ImageIO : public cTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        cTestFolder::SetUp();
+        KWSetImageBitmapMaker(&MakeBitmap);
+        io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    }
+    void TearDown() override
+    {
+        io = nullptr;
+        KWSetImageBitmapMaker(nullptr);
+        cTestFolder::TearDown();
+    }
+    cPXString Path(const std::string& name) const { return cPXString(PathOf(name).c_str()); }
+    void Write(const std::string& name, const std::vector<Uint8>& bytes) const
+    {
+        WriteFile(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    cKWRefPtr<cKWImageIO> io;
+};
+
+TEST_F(ImageIO, TheSelectorChoosesTheCodecByRowContentOrName)
+{
+    const std::vector<Uint8> picture = BitmapFile({0xFF102030, 0x80405060}, 2);
+    Write("picture.tga", picture);
+    Write("picture.xyz", picture);
+    Write("picture.bmp", picture);
+    const struct
+    {
+        const char* file;
+        Uint32 selector;
+        bool read;
+    } cases[] = {
+        // The extension chooses the Targa row, and nothing is probed.
+        {"picture.tga", 52, false},
+        {"picture.tga", 50, true},
+        {"picture.tga", 5, true},
+        {"picture.tga", 6, false},
+        {"picture.xyz", 52, true},
+        {"picture.xyz", 51, false},
+        {"picture.bmp", 51, true},
+        {"picture.bmp", 53, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.selector));
+        cKWRefPtr<cPXFile> file(cPXFile::Create());
+        file->SetPath(Path(c.file));
+        ASSERT_TRUE(file->Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead));
+        cKWRefPtr<cIKWBitmap> bitmap = NewBitmap();
+        EXPECT_EQ(io->ReadFromStream(file.get(), c.selector, bitmap.get(), kKWPixelFormat_A8R8G8B8),
+                  c.read);
+        if (c.read)
+            EXPECT_EQ(PixelsOf(*bitmap), (std::vector<Uint32>{0xFF102030, 0x80405060}));
+    }
+    cKWRefPtr<cIKWBitmap> read;
+    ASSERT_TRUE(io->ReadFromPathNew(Path("picture.xyz"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+    EXPECT_EQ(read->GetWidth(), 2u);
+    EXPECT_FALSE(io->ReadFromPathNew(Path("missing.bmp"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+    EXPECT_EQ(read, nullptr);
+
+    // Writing never probes, and needs a codec the extension names.
+    cKWRefPtr<cIKWBitmap> source = BitmapOf(kKWPixelFormat_A8R8G8B8, 1, 1, {0xFF000000});
+    EXPECT_TRUE(io->WriteToPath(Path("out.tga"), source.get(), 100));
+    EXPECT_FALSE(io->WriteToPath(Path("out.xyz"), source.get(), 100));
+    cKWRefPtr<cTestMemoryStream> untouched(
+        new cTestMemoryStream({}, kPXFileAccessRead | kPXFileAccessWrite));
+    EXPECT_FALSE(io->WriteToStreamRect(untouched.get(), 50, source.get(), 100));
+    EXPECT_TRUE(untouched->mBytes.empty());
+}
+
+TEST_F(ImageIO, ReadersAndWritersTakeOnlyFilesOpenForTheirWork)
+{
+    cKWRefPtr<cKWImageReader> reader(static_cast<cKWImageReader*>(cKWImageReader::Create()));
+    cKWRefPtr<cKWImageWriter> writer(static_cast<cKWImageWriter*>(cKWImageWriter::Create()));
+    cKWRefPtr<cTestMemoryStream> readOnly(new cTestMemoryStream({'B', 'M'}, kPXFileAccessRead));
+    cKWRefPtr<cTestMemoryStream> writeOnly(new cTestMemoryStream({}, kPXFileAccessWrite));
+    cKWRefPtr<cTestMemoryStream> closed(new cTestMemoryStream({'B', 'M'}));
+    closed->Close();
+    EXPECT_TRUE(reader->SetStream(readOnly.get()));
+    EXPECT_FALSE(reader->SetStream(writeOnly.get()));
+    EXPECT_FALSE(reader->SetStream(closed.get()));
+    EXPECT_TRUE(writer->SetStream(writeOnly.get()));
+    EXPECT_FALSE(writer->SetStream(readOnly.get()));
+    bool opened = true;
+    // Without a stream nothing opens.
+    EXPECT_FALSE(reader->Open(50, opened));
+    EXPECT_FALSE(writer->Open(5, 1));
+}
+
+TEST_F(ImageIO, PicturesAreConvertedIntoEveryBitmapFormat)
+{
+    const Uint32 pixel = 0x9C4A8F17;
+    Write("pixel.bmp", BitmapFile({pixel}, 1));
+    const struct
+    {
+        Uint32 format;
+        Uint32 value;
+    } cases[] = {
+        {kKWPixelFormat_X1R5G5B5, 0x8000 | (0x4A >> 3) << 10 | (0x8F >> 3) << 5 | 0x17 >> 3},
+        {kKWPixelFormat_R5G6B5, (0x4A >> 3) << 11 | (0x8F >> 2) << 5 | 0x17 >> 3},
+        {kKWPixelFormat_A1R5G5B5, 0x8000 | (0x4A >> 3) << 10 | (0x8F >> 3) << 5 | 0x17 >> 3},
+        {kKWPixelFormat_X8R8G8B8, pixel},
+        {kKWPixelFormat_A8R8G8B8, pixel},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cIKWBitmap> bitmap = NewBitmap();
+        ASSERT_TRUE(io->ReadFromPath(Path("pixel.bmp"), bitmap.get(), c.format)) << c.format;
+        EXPECT_EQ(bitmap->GetPixel(0, 0), c.value) << c.format;
+    }
+    io->SetDithering(false);
+    cKWRefPtr<cIKWBitmap> plain = NewBitmap();
+    ASSERT_TRUE(io->ReadFromPath(Path("pixel.bmp"), plain.get(), kKWPixelFormat_A4R4G4B4));
+    EXPECT_EQ(plain->GetPixel(0, 0), 0x9481u);
+
+    // Palette pictures: each index through its entry.
+    PixmetImageInfo indexed = TestInfo(2, 1, 8, 0, 8, 8, 8);
+    indexed.paletteCount = 2;
+    indexed.palette[0] = 0xFF4A8F17;
+    indexed.palette[1] = 0xFFFFFFFF;
+    Write("indexed.bmp", TestWritePicture(5, indexed, {1, 0}));
+    cKWRefPtr<cIKWBitmap> sixteen = NewBitmap();
+    ASSERT_TRUE(io->ReadFromPath(Path("indexed.bmp"), sixteen.get(), kKWPixelFormat_R5G6B5));
+    EXPECT_EQ(PixelsOf(*sixteen), (std::vector<Uint32>{0xFFFF, (0x48u << 8) | (0x8C << 3) | 0x17 >> 3}));
+    cKWRefPtr<cIKWBitmap> words = NewBitmap();
+    ASSERT_TRUE(io->ReadFromPath(Path("indexed.bmp"), words.get(), kKWPixelFormat_A8R8G8B8));
+    EXPECT_EQ(PixelsOf(*words), (std::vector<Uint32>{0xFFFFFF, 0x4A8F17}));
+}
+
+// The error diffusion into A4R4G4B4, written plainly: one error per channel, two rows of them
+// framed by guards, serpentine, the weights 7, 5, 3 and 1 sixteenths.
+std::vector<Uint32> DitherReference(const std::vector<Uint32>& pixels, int width, int height)
+{
+    std::vector<std::vector<std::array<int, 4>>> errors(2, std::vector<std::array<int, 4>>(width + 2));
+    for (int x = 1; x <= width; ++x)
+        errors[0][x] = {0x48, 0x48, 0x48, 0x48};
+    int current = 0;
+    std::vector<Uint32> out(pixels.size());
+    const auto add = [](int& field, int value) { field = (field + value) & 0xFF; };
+    for (int y = 0; y < height; ++y)
+    {
+        auto& now = errors[current];
+        auto& next = errors[1 - current];
+        const int step = y % 2 == 0 ? 1 : -1;
+        int x = step == 1 ? 0 : width - 1;
+        for (int c = 0; c < 4; ++c)
+        {
+            const int low = pixels[y * width + x] >> (8 * c) & 0x0F;
+            add(now[1 + x][c], 7 * low);
+            add(next[1 + x][c], low);
+        }
+        std::array<int, 4> rest{};
+        int last = x;
+        for (int n = 0; n < width; ++n, x += step)
+        {
+            Uint32 value = 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                const int v = std::clamp(static_cast<int>(pixels[y * width + x] >> (8 * c) & 0xFF) +
+                                             ((now[1 + x][c] >> 4) & 15) - 8,
+                                         0, 255);
+                value |= static_cast<Uint32>(v >> 4) << (4 * c);
+                rest[c] = v & 15;
+            }
+            out[y * width + x] = value;
+            for (int c = 0; c < 4; ++c)
+            {
+                add(now[1 + x + step][c], 7 * rest[c]);
+                next[1 + x + step][c] = rest[c];
+                add(next[1 + x][c], 5 * rest[c]);
+                add(next[1 + x - step][c], 3 * rest[c]);
+            }
+            last = x;
+        }
+        for (int c = 0; c < 4; ++c)
+            add(next[1 + last][c], 3 * rest[c]);
+        current = 1 - current;
+    }
+    return out;
+}
+
+TEST_F(ImageIO, SixteenBitAlphaPicturesAreDitheredByDefault)
+{
+    std::vector<Uint32> pixels;
+    for (Uint32 i = 0; i < 7 * 4; ++i)
+        pixels.push_back(0x80000000u + i * 0x0307090B + (i % 3) * 0x01000000);
+    Write("gradient.bmp", BitmapFile(pixels, 7));
+    cKWRefPtr<cIKWBitmap> bitmap = NewBitmap();
+    ASSERT_TRUE(io->ReadFromPath(Path("gradient.bmp"), bitmap.get(), kKWPixelFormat_A4R4G4B4));
+    EXPECT_EQ(PixelsOf(*bitmap), DitherReference(pixels, 7, 4));
+}
+
+TEST_F(ImageIO, BitmapsAreWrittenAsThirtyTwoBitWords)
+{
+    // Alpha bits by the bitmap's format: 24-bit files without them, 32-bit with.
+    const struct
+    {
+        Uint32 format;
+        Uint32 value;
+        Uint8 fileBits;
+        Uint32 readBack;
+    } cases[] = {
+        {kKWPixelFormat_X8R8G8B8, 0x00112233, 24, 0xFF112233},
+        {kKWPixelFormat_A8R8G8B8, 0x40112233, 32, 0x40112233},
+        // Five and six bits expand as v x 255 / 31 and v x 255 / 63.
+        {kKWPixelFormat_R5G6B5, 0x0821, 24, 0xFF080408},
+        {kKWPixelFormat_X1R5G5B5, 0x7C1F, 24, 0xFFFF00FF},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        cKWRefPtr<cIKWBitmap> bitmap = BitmapOf(c.format, 1, 1, {c.value});
+        cKWRefPtr<cTestMemoryStream> stream(
+            new cTestMemoryStream({}, kPXFileAccessRead | kPXFileAccessWrite));
+        ASSERT_TRUE(io->WriteToStreamRect(stream.get(), 6, bitmap.get(), 100));
+        EXPECT_EQ(stream->mBytes.at(16), c.fileBits);
+        const sTestPicture back = TestReadPicture(6, stream->mBytes);
+        EXPECT_EQ(back.pixels, (std::vector<Uint32>{c.readBack}));
+    }
+    // A rectangle outside the bitmap is refused.
+    cKWRefPtr<cIKWBitmap> small = BitmapOf(kKWPixelFormat_A8R8G8B8, 2, 2, {1, 2, 3, 4});
+    cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream({}, kPXFileAccessWrite));
+    EXPECT_FALSE(io->WriteToStream(stream.get(), 6, small.get(), KWRect{1, 1, 3, 2}, 100));
+    EXPECT_TRUE(io->WriteToStream(stream.get(), 6, small.get(), KWRect{1, 0, 2, 2}, 100));
+}
+
+TEST_F(ImageIO, HeadersThatPromiseTooManyPixelsAreRefused)
+{
+    std::vector<Uint8> huge = {'B', 'M'};
+    TestPut32(huge, 0);
+    TestPut32(huge, 0);
+    TestPut32(huge, 54);
+    TestPut32(huge, 40);
+    TestPut32(huge, 20000);
+    TestPut32(huge, 20000);
+    TestPut16(huge, 1);
+    TestPut16(huge, 32);
+    huge.resize(60, 0);
+    cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(huge));
+    cKWRefPtr<cIKWBitmap> bitmap = NewBitmap();
+    EXPECT_FALSE(io->ReadFromStream(stream.get(), 50, bitmap.get(), kKWPixelFormat_A8R8G8B8));
+    EXPECT_FALSE(bitmap->IsCreated());
+}
+
+TEST(ImageDirector, MakesTheImageClasses)
+{
+    for (Uint32 id : {kKWImageIOCID, kKWImageReaderCID, kKWImageWriterCID})
+    {
+        cKWRefPtr<cIKWUnknown> object;
+        EXPECT_TRUE(KWGetImageCOMDirector()->GetClassObject(id, 1, object.AsPPVoid())) << id;
+    }
+    EXPECT_EQ(KWGetImageCOMDirector()->GetDirectorID(), 0x43cac0b9u);
+}
+
+} // namespace
