@@ -4,14 +4,12 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "effects/cVYREffectsParser.h"
-#include "framework/KWSystemServices.h"
-#include "framework/cIKWLogService.h"
+#include "framework/KWLog.h"
 #include "script/cKWCommandFileParser.h"
 #include "util/PXFileSystem.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace
 {
@@ -25,14 +23,6 @@ std::string EffectsLowerName(const char* name)
 
 // The descriptions files, as the game names them; their folder separators are the data folder's.
 constexpr const char* kDescriptionFiles[] = {"Effects\\main.fx", "Effects\\config.fx"};
-
-void EffectsLog(const cPXString& text)
-{
-    cKWRefPtr<cIKWLogService> service;
-    if (!KWGetSystemService(kKWLogSysServiceID, kKWLogServiceIID, service) ||
-        !service->Write("Effects", kKWLogLevelWarnings, text.ToChar()))
-        std::fputs(text.ToChar(), stderr);
-}
 
 } // namespace
 
@@ -106,11 +96,8 @@ bool cVYREffectsManager::LoadDescriptions(const cPXString& folder)
         if (PXFileExists(path))
             found.push_back(path);
         else if (!toldMissing[i].exchange(true))
-        {
-            cPXString text;
-            text.Sprintf("No effects description file '%s'\n", path.ToChar());
-            EffectsLog(text);
-        }
+            KWLogWarning("Warning: cVYREffectsManager::LoadDescriptions : no file '%s'\n",
+                         path.ToChar());
     }
     if (found.empty())
         return false;
@@ -123,7 +110,7 @@ bool cVYREffectsManager::LoadDescriptions(const cPXString& folder)
         reader->AddFile(path.ToChar(), kKWCommandFileRequired);
     const bool parsed = reader->ParseAll();
     if (!parsed)
-        EffectsLog(cPXString(reader->GetStatus()) + "\n");
+        KWLogWarning("Warning: cVYREffectsManager::LoadDescriptions : %s\n", reader->GetStatus());
     reader->SetParser(nullptr);
     reader->Shutdown();
     return parsed;
