@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -163,6 +164,48 @@ public:
     Float32 GetCellSizeZ() const override { return 16.0f; }
 };
 
+// Its stopwatch within the test's reach, so that a wait of seconds takes none.
+class cClockedStreetPell final : public cVYRMyStreetPell
+{
+public:
+    using cVYRMyStreetPell::StreetTimer;
+};
+
+class cStreetDisaster final : public cIVYRDisaster
+{
+public:
+    explicit cStreetDisaster(Uint32 kind) : mKind(kind) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Uint32 GetKind() override { return mKind; }
+
+private:
+    Uint32 mKind;
+};
+
+// The disasters under way, each at its cell.
+class cStreetDisasters final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    struct sEntry
+    {
+        cStreetDisaster* disaster;
+        Sint32 x, z;
+    };
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    Uint32 GetDisasterCount() const override { return static_cast<Uint32>(entries.size()); }
+    cIVYRDisaster* GetDisaster(Uint32 index, Sint32& x, Sint32& z) const override
+    {
+        ++asked;
+        x = entries[index].x;
+        z = entries[index].z;
+        return entries[index].disaster;
+    }
+    std::vector<sEntry> entries;
+    mutable Uint32 asked = 0;
+};
+
 class MyStreetPellTest : public cAdvisorFixture
 {
 protected:
@@ -175,7 +218,7 @@ protected:
         city.subsystems.push_back({kVYRSubsystemSimulator, &simulator});
         SetVYRCity(&city);
         VYRSetCachedView3DWin(&view);
-        pell = new cVYRMyStreetPell();
+        pell = new cClockedStreetPell();
         ASSERT_TRUE(pell->Init(1));
     }
     void TearDown() override
@@ -378,6 +421,59 @@ TEST_F(MyStreetPellTest, PausedTicksRefreshAtMostEveryThreeSeconds)
     cKWRefPtr<cKWMessage> tick(new cKWMessage(kVYRMessageAnimationTick));
     pell->DoMessage(tick.get());
     EXPECT_EQ(zones.rects.size(), asked) << "the stopwatch started with Init";
+    auto& timer = static_cast<cClockedStreetPell&>(*pell).StreetTimer();
+    timer.SetElapsedTime(3.5f);
+    pell->DoMessage(tick.get());
+    EXPECT_EQ(zones.rects.size(), asked + 1) << "past three seconds the trip is scored again";
+    pell->DoMessage(tick.get());
+    EXPECT_EQ(zones.rects.size(), asked + 1) << "and the stopwatch starts over";
+    // A running simulation refreshes by its own days, not by the ticks.
+    timer.SetElapsedTime(3.5f);
+    simulator.paused = false;
+    pell->DoMessage(tick.get());
+    EXPECT_EQ(zones.rects.size(), asked + 1);
+}
+
+TEST_F(MyStreetPellTest, DisastersInTheLocalAreaAreNearbyByKind)
+{
+    AddNeighbourhood();
+    cStreetDisasters disasters;
+    city.subsystems.push_back({kVYRSubsystemDisasterLayer, &disasters});
+    cStreetDisaster fire(kVYRDisasterKindFire);
+    cStreetDisaster riot(kVYRDisasterKindRiot);
+    cStreetDisaster toxic(kVYRDisasterKindToxic);
+    // The carrier stands on cell (2, 3); the local area of size 7 runs from (-1, 0) to (5, 6).
+    const struct
+    {
+        std::vector<cStreetDisasters::sEntry> entries;
+        const char* fire;
+        const char* riot;
+        const char* any;
+    } cases[] = {
+        {{}, "0", "0", "0"},
+        {{{&fire, 6, 3}, {&riot, 2, 7}, {&toxic, -2, 0}}, "0", "0", "0"},
+        {{{&toxic, 5, 6}}, "0", "0", "1"},
+        {{{&fire, -1, 0}, {&toxic, 9, 9}}, "1", "0", "1"},
+        {{{&riot, 2, 3}, {&fire, 40, 40}}, "0", "1", "1"},
+    };
+    for (const auto& c : cases)
+    {
+        disasters.entries = c.entries;
+        cKWRefPtr<cStreetCarrier> carrier = Carrier(0x4200);
+        pell->BeginStreetTrip(carrier.get());
+        const size_t at = &c - cases;
+        EXPECT_EQ(Field("trip_fire_nearby"), c.fire) << at;
+        EXPECT_EQ(Field("trip_riot_nearby"), c.riot) << at;
+        EXPECT_EQ(Field("trip_any_disaster_nearby"), c.any) << at;
+        pell->EndStreetTrip();
+    }
+    // The walk stops once a fire and a riot were both found.
+    disasters.entries = {{&riot, 0, 0}, {&fire, 1, 1}, {&toxic, 2, 2}};
+    disasters.asked = 0;
+    cKWRefPtr<cStreetCarrier> carrier = Carrier(0x4200);
+    pell->BeginStreetTrip(carrier.get());
+    EXPECT_EQ(disasters.asked, 2u);
+    EXPECT_EQ(Field("trip_any_disaster_nearby"), "1");
 }
 
 TEST_F(MyStreetPellTest, RideToolOffersRideablePedestriansAndRefusesMarkedOnes)
