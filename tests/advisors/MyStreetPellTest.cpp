@@ -126,6 +126,13 @@ public:
         return hasGround;
     }
     bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter*, cIVYROccupant** out) override
+    {
+        *out = under;
+        if (under)
+            under->AddRef();
+        return under != nullptr;
+    }
     void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
     void ClearPointerText(Uint32) override {}
     void SetCostDisplay(bool) override {}
@@ -154,6 +161,8 @@ public:
     int pops = 0;
     bool hasGround = false;
     Float32 ground[3] = {0.0f, 0.0f, 0.0f};
+    // What the cursor is over.
+    cIVYROccupant* under = nullptr;
 };
 
 // Cells of 16 metres, as the grids map world positions.
@@ -532,6 +541,41 @@ TEST_F(MyStreetPellTest, ClickRidesTheCandidateUnlessItsExemplarForbidsIt)
     view.current = nullptr;
     EXPECT_FALSE(tool->OnMouseDown(1, 1, 0)) << "only the current tool takes clicks";
     EXPECT_FALSE(pell->IsRiding());
+    occupants->RemoveOccupant(walker->GetOccupant(), false, 0);
+}
+
+TEST_F(MyStreetPellTest, ACarBusOrTrainUnderTheCursorIsRidden)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    city.subsystems.push_back({kVYRSubsystemOccupantManager, occupants.get()});
+    cKWRefPtr<cStreetCarrier> walker = Carrier(0x4001);
+    ASSERT_TRUE(occupants->InsertOccupant(walker->GetOccupant(), 0));
+    ASSERT_TRUE(pell->StartRideTool());
+    auto* tool = static_cast<cVYRMyStreetPellRideTool*>(view.current);
+    view.hasGround = true;
+    view.ground[0] = 42.0f;
+    view.ground[2] = 54.0f;
+    const struct
+    {
+        Uint32 group;
+        bool rides;
+    } cases[] = {{0x420b, true}, {0x4200, true}, {0x4201, true}, {0x7777, false}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cStreetCarrier> vehicle = Carrier(c.group);
+        view.under = vehicle->GetOccupant();
+        EXPECT_TRUE(tool->OnMouseMove(1, 1, 0));
+        // A vehicle it cannot ride leaves the pedestrian near the ground point to be taken.
+        const cIVYRAutomaton* expected =
+            c.rides ? static_cast<cIVYRAutomaton*>(vehicle.get()) : walker.get();
+        EXPECT_EQ(tool->GetCandidate(), expected) << std::hex << c.group;
+        EXPECT_TRUE(tool->OnMouseDown(1, 1, 0));
+        EXPECT_EQ(pell->GetCarrier(), expected) << std::hex << c.group;
+        pell->EndStreetTrip();
+        view.under = nullptr;
+    }
     occupants->RemoveOccupant(walker->GetOccupant(), false, 0);
 }
 
