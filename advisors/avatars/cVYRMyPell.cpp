@@ -32,6 +32,7 @@
 #include "region/cVYRRegionCellMap.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
@@ -363,6 +364,7 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("employed", 1);
         _SetNumberField("unemployed_days", 0);
         _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
+        _UpdateJobDetailLabel();
         // A job in a neighbour city reports a sound, supplied workplace.
         cIVYROccupant* work = mpJob ? _PellOccupantOf(mpJob.get()) : nullptr;
         const cIVYRLot* workLot = cVYRMyPellResidenceFilter::LotOf(work);
@@ -1056,6 +1058,51 @@ bool cVYRMyPell::GetHealthText(cIKWString& text) const
     const auto [group, instance] = GetHealthTextKey(mHQ);
     cVYRLocalizedString::Load(text, group, instance, nullptr);
     return true;
+}
+
+Uint32 cVYRMyPell::GetJobKindTextInstance(Uint32 purpose, Uint32 wealth)
+{
+    // Columns: the purposes 5 to 8, purpose 2, any other.
+    const Uint32 column = purpose >= 5 && purpose <= 8 ? 0 : purpose == 2 ? 1 : 2;
+    switch (wealth)
+    {
+        case 1:
+            if (column == 0)
+                return purpose == 5 ? 0x8a538a5f : 0x8a538a5e;
+            return column == 1 ? 0x8a538a60 : 0x8a538a61;
+        case 2:
+            return 0x8a538a62 + column;
+        case 3:
+            return 0x8a538a65 + column;
+        default:
+            return 0;
+    }
+}
+
+void cVYRMyPell::_UpdateJobDetailLabel()
+{
+    // A job in a neighbour city is told by the avatar's wealth alone; other wealth keeps the text.
+    static constexpr Uint32 kNeighbourJobTexts[] = {0x8a538a68, 0x8a538a69, 0x8a538a70};
+    if (mpJob)
+    {
+        GetJobKindText(mpJob.get(), mJobDetailLabel);
+        mbJobDetailLabelSet = true;
+    }
+    else if (mpJobLot && mWealth >= 1 && mWealth <= 3)
+    {
+        cVYRLocalizedString::Load(mJobDetailLabel, kPellTextGroup, kNeighbourJobTexts[mWealth - 1],
+                                  nullptr);
+        mbJobDetailLabelSet = true;
+    }
+}
+
+void cVYRMyPell::GetJobKindText(cIVYRBuildingOccupant* building, cIKWString& text) const
+{
+    if (!building)
+        return;
+    const Uint32 purpose = building->GetBuildingRecord().purpose;
+    if (const Uint32 instance = GetJobKindTextInstance(purpose, mWealth))
+        cVYRLocalizedString::Load(text, kPellTextGroup, instance, nullptr);
 }
 
 std::pair<Uint32, Uint32> cVYRMyPell::GetHealthTextKey(Float32 health)

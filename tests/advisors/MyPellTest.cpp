@@ -469,6 +469,29 @@ TEST_F(MyPellTest, CommuteDecisionsByState)
     }
 }
 
+TEST_F(MyPellTest, JobKindTextByPurposeAndWealth)
+{
+    const struct
+    {
+        Uint32 purpose, wealth, instance;
+    } cases[] = {
+        {5, 1, 0x8a538a5f}, {6, 1, 0x8a538a5e}, {8, 1, 0x8a538a5e}, {2, 1, 0x8a538a60},
+        {3, 1, 0x8a538a61}, {9, 1, 0x8a538a61}, {7, 2, 0x8a538a62}, {2, 2, 0x8a538a63},
+        {0, 2, 0x8a538a64}, {5, 3, 0x8a538a65}, {2, 3, 0x8a538a66}, {4, 3, 0x8a538a67},
+        {5, 0, 0},          {2, 4, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cVYRMyPell::GetJobKindTextInstance(c.purpose, c.wealth), c.instance)
+            << c.purpose << " " << c.wealth;
+    // A missing building or a wealth without a text leaves the text as it was.
+    cPXString text("kept");
+    pell->GetJobKindText(nullptr, text);
+    EXPECT_STREQ(text.c_str(), "kept");
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    pell->GetJobKindText(building.get(), text);
+    EXPECT_STREQ(text.c_str(), "kept") << "nobody there has no wealth";
+}
+
 TEST_F(MyPellTest, HealthTextByQuotient)
 {
     const std::vector<std::tuple<Float32, Uint32, Uint32>> cases = {
