@@ -30,7 +30,10 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionCellMap.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "script/VYRLuaExtensionObjects.h"
@@ -722,7 +725,11 @@ bool cVYRMyPell::SetHomeBuilding(cIVYRBuildingOccupant* building)
     const bool movingIn = mState == kMyPellStateNone;
     if (movingIn && mpDispatch)
         mpDispatch->Init();
-    // Waits for resdb/: the default pedestrian and car model exemplars of a new avatar.
+    if (movingIn)
+    {
+        SetPedestrianModel(nullptr);
+        SetCarModel(nullptr);
+    }
     if (mpDispatch)
         mpDispatch->SetHome(place);
     if (movingIn)
@@ -1169,6 +1176,63 @@ Sint32 cVYRMyPell::GetIdleAnimationOffset()
     if (mpDispatch)
         mpDispatch->SetModelValue(2, static_cast<Uint32>(offset), false);
     return offset;
+}
+
+namespace
+{
+
+constexpr cKWPersistResourceKey kPellPedestrianModelExemplar(0x6534284a, 0x096e6739, 0x10e70000);
+constexpr cKWPersistResourceKey kPellCarModelExemplar(0x6534284a, 0xc96e6806, 0xac0c8dad);
+constexpr Uint32 kPellModelKeyProperty = 0x09c80416;
+constexpr Uint32 kPellModelValueProperty = 0xebfc5e5e;
+
+// The model key and value of the exemplar, or of the default one without it; zero for what is
+// not there.
+void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback,
+                    Uint32 (&key)[3], Uint32& value)
+{
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (given)
+        given->QueryInterface(kKWExemplarIID, exemplar.AsPPVoid());
+    else if (cKWPersistResourceManagerPtr resources; resources)
+        resources->GetResource(fallback, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+    const cIKWPropertyHolder* properties = exemplar ? exemplar->GetPropertySet() : nullptr;
+    cKWPersistResourceKey model;
+    Sint32 read = 0;
+    if (!properties || !GetPropertyResourceKey(properties, kPellModelKeyProperty, model))
+        model = cKWPersistResourceKey();
+    if (!properties || !GetPropertySint32(properties, kPellModelValueProperty, read))
+        read = 0;
+    key[0] = model.type;
+    key[1] = model.group;
+    key[2] = model.instance;
+    value = static_cast<Uint32>(read);
+}
+
+} // namespace
+
+bool cVYRMyPell::SetPedestrianModel(cIKWUnknown* exemplar)
+{
+    _PellReadModel(exemplar, kPellPedestrianModelExemplar, mPedestrianModelKey,
+                   mPedestrianModelValue);
+    if (mpDispatch)
+        mpDispatch->SetModel(0, mPedestrianModelKey, 0);
+    return true;
+}
+
+bool cVYRMyPell::SetCarModel(cIKWUnknown* exemplar)
+{
+    _PellReadModel(exemplar, kPellCarModelExemplar, mCarModelKey, mCarModelValue);
+    // Waits for automata/: the default car key, the model of a kind-0x4149 automaton that the
+    // pedestrian manager makes at (0, -100, 0) and removes at once, in place of a key without
+    // an instance.
+    const Uint32 defaultKey[3] = {0, 0, 0};
+    if (mpDispatch)
+    {
+        mpDispatch->SetModel(1, mCarModelKey, 0);
+        mpDispatch->SetModel(2, defaultKey, 0);
+    }
+    return true;
 }
 
 Uint32 cVYRMyPell::GetModelValue(bool forCar) const

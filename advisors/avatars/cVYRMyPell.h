@@ -128,6 +128,11 @@ public:
     bool GetHealthText(cIKWString& text) const override;
     // The text group and instance for a health quotient.
     static std::pair<Uint32, Uint32> GetHealthTextKey(Float32 health);
+    // Without an exemplar the default one of the kind; always true.
+    bool SetPedestrianModel(cIKWUnknown* exemplar) override;
+    bool SetCarModel(cIKWUnknown* exemplar) override;
+    const Uint32 (&GetPedestrianModelKey() const)[3] { return mPedestrianModelKey; }
+    const Uint32 (&GetCarModelKey() const)[3] { return mCarModelKey; }
     // Nothing for a null building or a wealth outside 1 to 3.
     void GetJobKindText(cIVYRBuildingOccupant* building, cIKWString& text) const override;
     // The text instance of a job of that purpose at that wealth; 0 for none.

@@ -10,7 +10,9 @@
 #include "city/cVYRZurGrid.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/TutorialTestSupport.h"
@@ -467,6 +469,28 @@ TEST_F(MyPellTest, CommuteDecisionsByState)
         if (c.queued)
             EXPECT_TRUE(queue.front() == pell->GetDispatch()->GetHomePlace());
     }
+}
+
+TEST_F(MyPellTest, ModelExemplarsGiveTheModelKeysAndValues)
+{
+    cKWRefPtr<cKWExemplar> walker(new cKWExemplar());
+    SetPropertyUint32Array(walker->GetPropertySet(), 0x09c80416, {0x7b1dea1d, 0x0a000001, 0x42});
+    SetPropertySint32(walker->GetPropertySet(), 0xebfc5e5e, -3);
+    EXPECT_TRUE(pell->SetPedestrianModel(static_cast<cIKWExemplar*>(walker.get())));
+    EXPECT_EQ(std::vector<Uint32>(std::begin(pell->GetPedestrianModelKey()),
+                                  std::end(pell->GetPedestrianModelKey())),
+              (std::vector<Uint32>{0x7b1dea1d, 0x0a000001, 0x42}));
+    EXPECT_EQ(pell->GetModelValue(false), static_cast<Uint32>(-3));
+
+    // An exemplar without the properties, or none at all without a resource manager, clears them.
+    cKWRefPtr<cKWExemplar> bare(new cKWExemplar());
+    SetPropertySint32(bare->GetPropertySet(), 0xebfc5e5e, 8);
+    EXPECT_TRUE(pell->SetCarModel(static_cast<cIKWExemplar*>(bare.get())));
+    EXPECT_EQ(pell->GetModelValue(true), 8u);
+    EXPECT_EQ(pell->GetCarModelKey()[2], 0u);
+    EXPECT_TRUE(pell->SetPedestrianModel(nullptr));
+    EXPECT_EQ(pell->GetPedestrianModelKey()[0], 0u);
+    EXPECT_EQ(pell->GetModelValue(false), 0u);
 }
 
 TEST_F(MyPellTest, JobKindTextByPurposeAndWealth)
