@@ -30,7 +30,9 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionCellMap.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWBuffer.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -1185,6 +1187,8 @@ constexpr cKWPersistResourceKey kPellPedestrianModelExemplar(0x6534284a, 0x096e6
 constexpr cKWPersistResourceKey kPellCarModelExemplar(0x6534284a, 0xc96e6806, 0xac0c8dad);
 constexpr Uint32 kPellModelKeyProperty = 0x09c80416;
 constexpr Uint32 kPellModelValueProperty = 0xebfc5e5e;
+constexpr Uint32 kPellPortraitType = 0x856ddbac;
+constexpr Uint32 kPellPortraitGroup = 0x46a006b0;
 
 // The model key and value of the exemplar, or of the default one without it; zero for what is
 // not there.
@@ -1210,6 +1214,33 @@ void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback,
 }
 
 } // namespace
+
+bool cVYRMyPell::GetPortrait(cIKWUnknown** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    cKWRefPtr<cIKWBitmap> image;
+    if (mPictureInstance != 0)
+    {
+        // A picture of the game's own has no file to fall back on.
+        cKWRefPtr<cIKWBuffer> buffer;
+        const cKWPersistResourceKey key(kPellPortraitType, kPellPortraitGroup, mPictureInstance);
+        if (cKWPersistResourceManagerPtr resources;
+            resources && resources->GetResource(key, kKWBufferIID, buffer.AsPPVoid(), 0, 0) &&
+            buffer)
+            buffer->QueryBitmap(kKWBitmapIID, image.AsPPVoid());
+    }
+    else if (!mPictureFile.IsEmpty())
+    {
+        // Waits for image/: the image reader's codecs read the picture file (options 8) into
+        // the image; until then a family's own picture shows none.
+    }
+    if (!image)
+        return false;
+    *out = image.Detach();
+    return true;
+}
 
 bool cVYRMyPell::SetPedestrianModel(cIKWUnknown* exemplar)
 {

@@ -128,6 +128,9 @@ public:
     bool GetHealthText(cIKWString& text) const override;
     // The text group and instance for a health quotient.
     static std::pair<Uint32, Uint32> GetHealthTextKey(Float32 health);
+    // The picture of the game's own or of the family's file, with a reference; the game's
+    // windows show it.
+    bool GetPortrait(cIKWUnknown** out) override;
     // Without an exemplar the default one of the kind; always true.
     bool SetPedestrianModel(cIKWUnknown* exemplar) override;
     bool SetCarModel(cIKWUnknown* exemplar) override;

@@ -493,6 +493,19 @@ TEST_F(MyPellTest, ModelExemplarsGiveTheModelKeysAndValues)
     EXPECT_EQ(pell->GetModelValue(false), 0u);
 }
 
+TEST_F(MyPellTest, APortraitNeedsItsPicture)
+{
+    cIKWUnknown* image = reinterpret_cast<cIKWUnknown*>(1);
+    EXPECT_FALSE(pell->GetPortrait(&image)) << "no picture at all";
+    EXPECT_EQ(image, nullptr);
+    // A picture of the game's own whose resource is missing has none, a file notwithstanding.
+    ASSERT_TRUE(pell->SetIdentity(1, cPXString("Ada"), false, 3, cPXString("Lind"), 0x77,
+                                  cPXString("ada.png")));
+    EXPECT_FALSE(pell->GetPortrait(&image));
+    EXPECT_EQ(image, nullptr);
+    EXPECT_FALSE(pell->GetPortrait(nullptr));
+}
+
 TEST_F(MyPellTest, JobKindTextByPurposeAndWealth)
 {
     const struct
