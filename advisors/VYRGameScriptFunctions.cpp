@@ -16,6 +16,9 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "script/KWScriptNumbers.h"
 #include "script/cIKWLuaState.h"
 #include "script/cKWLuaListReader.h"
@@ -25,6 +28,7 @@
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/history/cIVYRHistoryWarehouse.h"
+#include "terrain/cITRNTerrain.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
@@ -351,16 +355,47 @@ int VYRLuaTrendCount(lua_State* L)
     return _ScriptPushNumber(L, count);
 }
 
+namespace
+{
+
+// The city view's camera, or null outside a city view.
+cVYRCameraControl* _ScriptCamera()
+{
+    cIVYR3DRender* renderer = VYRGetCurrent3DRender();
+    return renderer ? renderer->GetCameraControl() : nullptr;
+}
+
+} // namespace
+
 int VYRLuaCameraJump(lua_State* L)
 {
     cIVYRAdviceSubject* subject = _ScriptSubjectAt(L, -1);
+    cVYRCameraControl* camera = _ScriptCamera();
     cKWRefPtr<cIVYROccupant> occupant;
-    const bool placed =
-        subject && (subject->HasLocation() ||
-                    (subject->GetObject() &&
-                     subject->GetObject()->QueryInterface(kVYROccupantIID, occupant.AsPPVoid())));
-    // Waits for render/: move the camera control's target to the subject's place, with the
-    // terrain's height there, or to the occupant's position.
+    bool placed = false;
+    if (subject && camera)
+    {
+        if (subject->HasLocation())
+        {
+            const cIVYRCity* city = VYRGetCity();
+            const auto* terrain =
+                city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
+            const Float32 cell = terrain ? terrain->GetCellSize() : 16.0f;
+            const Float32 x = subject->GetLocationX() * cell;
+            const Float32 z = subject->GetLocationZ() * cell;
+            camera->SetTarget({x, terrain ? terrain->GetAltitude(x, z) : 0.0f, z});
+            placed = true;
+        }
+        else if (subject->GetObject() &&
+                 subject->GetObject()->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) &&
+                 occupant)
+        {
+            Float32 position[3] = {0.0f, 0.0f, 0.0f};
+            occupant->GetPosition(position);
+            camera->SetTarget({position[0], position[1], position[2]});
+            placed = true;
+        }
+    }
     if (!placed)
         _ScriptErrorBox("The subject for camera jump is unknown...",
                         "game.LUAExtension_camera_jump()");
@@ -370,8 +405,11 @@ int VYRLuaCameraJump(lua_State* L)
 int VYRLuaCameraZoom(lua_State* L)
 {
     double zoom = 0.0;
-    // Waits for render/: the camera control's SetZoom with the level, which it holds to its range.
-    if (!_ScriptNumber(L, -1, zoom))
+    cVYRCameraControl* camera = _ScriptCamera();
+    // The camera holds the level to its own range.
+    if (_ScriptNumber(L, -1, zoom) && camera)
+        camera->SetZoom(static_cast<Float32>(zoom));
+    else
         _ScriptErrorBox("'zoom_level' was not specified or valid range of zooms.",
                         "game.LUAExtension_camera_zoom()");
     return 0;

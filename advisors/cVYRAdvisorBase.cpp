@@ -98,6 +98,9 @@ bool cVYRAdvisorBase::DoDeferredWork(cIKWMessage* message, Uint32 bits,
                 AddPendingWork(bits);
             break;
         case kMessageType_UpdateSelf:
+            // Other data words are the base's own work.
+            if (message->GetData(1) != 0)
+                break;
             if ((mPendingWork & bits) && work)
                 work();
             mPendingWork = 0;

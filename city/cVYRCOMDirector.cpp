@@ -63,6 +63,7 @@
 #include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/cVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/KWLog.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
@@ -235,6 +236,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
     {kVYREffectsManagerCID, cVYREffectsManager::Create},
+    {kVYRDisasterLayerCID, cVYRDisasterLayer::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
     {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},
     {kVYRToxicOccupantCID, cVYRToxicOccupant::Create},

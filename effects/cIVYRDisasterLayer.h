@@ -85,6 +85,21 @@ struct sVYRDisasterPeriodStatistics
     Float32 policeDispatchEffectiveness = 0.0f;
 };
 
+// The state of a disaster that is under way.
+constexpr Uint32 kVYRDisasterStateRunning = 1;
+
+// A disaster kind whose strength varies over the city's cells.
+constexpr Uint32 kVYRDisasterKindCellIntensity = 0xc4c90997;
+constexpr Uint32 kVYRDisasterCellIntensityIID = 0xa9b5ab9e;
+
+// The strength of a disaster at a city cell, as vehicles caught in it take damage.
+class cIVYRDisasterCellIntensity : public cIKWUnknown
+{
+public:
+    // 0 where the disaster does not reach.
+    virtual Float32 GetIntensityAt(Sint32 cellX, Sint32 cellZ) = 0;
+};
+
 // The city's disasters, by kind.
 class cIVYRDisasterLayer : public cIVYRCitySubsystem
 {
@@ -96,6 +111,16 @@ public:
     virtual bool IsDisasterInProgress() const { return false; }
     // The running disaster instances whose state is the one given.
     virtual Uint32 CountDisastersInState(Uint32) const { return 0; }
+    // The disasters under way, in the order they started.
+    virtual Uint32 GetDisasterCount() const { return 0; }
+    // Without a new reference, with the cell it started at; null past the count.
+    virtual cIVYRDisaster* GetDisaster(Uint32, Sint32& cellX, Sint32& cellZ) const
+    {
+        cellX = cellZ = -1;
+        return nullptr;
+    }
+    // Disables nest: no disaster starts until every disable was followed by an enable.
+    virtual void SetEnabled(bool) {}
 };
 
 // The fire kind's manager of the layer, or null without a layer or a fire kind.

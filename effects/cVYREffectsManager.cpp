@@ -1,9 +1,15 @@
 #include "effects/cVYREffectsManager.h"
 
+#include "app/VYRServiceCache.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
+#include "effects/cVYREffectsParser.h"
+#include "framework/KWLog.h"
+#include "script/cKWCommandFileParser.h"
+#include "util/PXFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -14,6 +20,9 @@ std::string EffectsLowerName(const char* name)
     lower.MakeLower();
     return lower.ToChar();
 }
+
+// The descriptions files, as the game names them; their folder separators are the data folder's.
+constexpr const char* kDescriptionFiles[] = {"Effects\\main.fx", "Effects\\config.fx"};
 
 } // namespace
 
@@ -60,9 +69,51 @@ bool cVYREffectsManager::Init()
     const Sint32 cellsZ = city ? city->GetCellCountZ() : 0;
     mMaps.SetSize(static_cast<Uint32>(std::max(cellsX, 0)),
                   static_cast<Uint32>(std::max(cellsZ, 0)));
-    // Waits for resdb/: the compiled effects resources and the effects descriptions ("main.fx")
-    // read here, the descriptions through cVYREffectsParser.
+    if (mDescriptions.empty())
+    {
+        cPXString data;
+        VYRGetDataFolder(data);
+        // Without an application there is no data folder to look in.
+        if (!data.IsEmpty())
+            LoadDescriptions(data);
+    }
     return true;
+}
+
+bool cVYREffectsManager::LoadDescriptions(const cPXString& folder)
+{
+    // A file found missing is told once for the whole run, however many cities start.
+    static std::atomic<bool> toldMissing[std::size(kDescriptionFiles)] = {};
+    cPXString base(folder);
+    if (!base.IsEmpty() && !base.EndsWith("/"))
+        base.Append('/');
+    std::vector<cPXString> found;
+    for (size_t i = 0; i < std::size(kDescriptionFiles); ++i)
+    {
+        std::string name(kDescriptionFiles[i]);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const cPXString path = base + cPXString(name);
+        if (PXFileExists(path))
+            found.push_back(path);
+        else if (!toldMissing[i].exchange(true))
+            KWLogWarning("Warning: cVYREffectsManager::LoadDescriptions : no file '%s'\n",
+                         path.ToChar());
+    }
+    if (found.empty())
+        return false;
+    const cKWRefPtr<cIKWCommandFileParser> reader =
+        static_cast<cIKWCommandFileParser*>(cKWCommandFileParser::Create());
+    const cKWRefPtr<cVYREffectsParser> parser = cVYREffectsParser::New(this);
+    reader->Init();
+    reader->SetParser(parser.get());
+    for (const cPXString& path : found)
+        reader->AddFile(path.ToChar(), kKWCommandFileRequired);
+    const bool parsed = reader->ParseAll();
+    if (!parsed)
+        KWLogWarning("Warning: cVYREffectsManager::LoadDescriptions : %s\n", reader->GetStatus());
+    reader->SetParser(nullptr);
+    reader->Shutdown();
+    return parsed;
 }
 
 bool cVYREffectsManager::Shutdown()

@@ -53,8 +53,12 @@ public:
     Uint32 AddRef() override { return ++mRefCount; }
     Uint32 Release() override;
 
-    // Sizes the maps to the city's cells.
+    // Sizes the maps to the city's cells; the first time, reads the descriptions of the data
+    // folder.
     bool Init() override;
+    // Reads "Effects/main.fx" and "Effects/config.fx" of the folder into the descriptions; a
+    // missing file is passed over. False when none was there or one did not read.
+    bool LoadDescriptions(const cPXString& folder);
     // Stops and lets go of every effect.
     bool Shutdown() override;
 

@@ -1,6 +1,8 @@
 #include "advisors/advisors/cVYRAdvisorCitySituations.h"
 
 #include "advisors/cIVYRCitySituationAdvice.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "city/VYRCityGlobals.h"
 
 cIKWUnknown* cVYRAdvisorCitySituations::Create()
@@ -17,10 +19,14 @@ bool cVYRAdvisorCitySituations::Init(Uint32 tableIndex)
 void cVYRAdvisorCitySituations::UpdateMissionAdvice()
 {
     const cIVYRCity* city = VYRGetCity();
-    if (!city || !city->GetMyPellAgentSimulator())
+    auto* avatars =
+        city ? static_cast<cIVYRMyPellAgentSimulator*>(city->GetMyPellAgentSimulator()) : nullptr;
+    if (!avatars)
         return;
-    // Waits for avatars/: ask the resident-avatar simulator for its current avatar and call the
-    // avatar's operation for this advisor.
+    // The avatar's fields go to the scripts first, so that the mission triggers read its own.
+    Sint32 selected = -1;
+    if (cIVYRMyPell* avatar = avatars->GetSelected(selected))
+        avatar->PublishScriptTable();
     std::vector<sEntry>& entries = EntriesToChange();
     for (Uint32 index = 0; index < entries.size(); ++index)
     {

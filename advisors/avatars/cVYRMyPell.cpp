@@ -31,8 +31,14 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionCellMap.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWBuffer.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
@@ -365,6 +371,7 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("employed", 1);
         _SetNumberField("unemployed_days", 0);
         _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
+        _UpdateJobDetailLabel();
         // A job in a neighbour city reports a sound, supplied workplace.
         cIVYROccupant* work = mpJob ? _PellOccupantOf(mpJob.get()) : nullptr;
         const cIVYRLot* workLot = cVYRMyPellResidenceFilter::LotOf(work);
@@ -723,7 +730,11 @@ bool cVYRMyPell::SetHomeBuilding(cIVYRBuildingOccupant* building)
     const bool movingIn = mState == kMyPellStateNone;
     if (movingIn && mpDispatch)
         mpDispatch->Init();
-    // Waits for resdb/: the default pedestrian and car model exemplars of a new avatar.
+    if (movingIn)
+    {
+        SetPedestrianModel(nullptr);
+        SetCarModel(nullptr);
+    }
     if (mpDispatch)
         mpDispatch->SetHome(place);
     if (movingIn)
@@ -1061,6 +1072,51 @@ bool cVYRMyPell::GetHealthText(cIKWString& text) const
     return true;
 }
 
+Uint32 cVYRMyPell::GetJobKindTextInstance(Uint32 purpose, Uint32 wealth)
+{
+    // Columns: the purposes 5 to 8, purpose 2, any other.
+    const Uint32 column = purpose >= 5 && purpose <= 8 ? 0 : purpose == 2 ? 1 : 2;
+    switch (wealth)
+    {
+        case 1:
+            if (column == 0)
+                return purpose == 5 ? 0x8a538a5f : 0x8a538a5e;
+            return column == 1 ? 0x8a538a60 : 0x8a538a61;
+        case 2:
+            return 0x8a538a62 + column;
+        case 3:
+            return 0x8a538a65 + column;
+        default:
+            return 0;
+    }
+}
+
+void cVYRMyPell::_UpdateJobDetailLabel()
+{
+    // A job in a neighbour city is told by the avatar's wealth alone; other wealth keeps the text.
+    static constexpr Uint32 kNeighbourJobTexts[] = {0x8a538a68, 0x8a538a69, 0x8a538a70};
+    if (mpJob)
+    {
+        GetJobKindText(mpJob.get(), mJobDetailLabel);
+        mbJobDetailLabelSet = true;
+    }
+    else if (mpJobLot && mWealth >= 1 && mWealth <= 3)
+    {
+        cVYRLocalizedString::Load(mJobDetailLabel, kPellTextGroup, kNeighbourJobTexts[mWealth - 1],
+                                  nullptr);
+        mbJobDetailLabelSet = true;
+    }
+}
+
+void cVYRMyPell::GetJobKindText(cIVYRBuildingOccupant* building, cIKWString& text) const
+{
+    if (!building)
+        return;
+    const Uint32 purpose = building->GetBuildingRecord().purpose;
+    if (const Uint32 instance = GetJobKindTextInstance(purpose, mWealth))
+        cVYRLocalizedString::Load(text, kPellTextGroup, instance, nullptr);
+}
+
 std::pair<Uint32, Uint32> cVYRMyPell::GetHealthTextKey(Float32 health)
 {
     if (health < 50.0f)
@@ -1125,6 +1181,92 @@ Sint32 cVYRMyPell::GetIdleAnimationOffset()
     if (mpDispatch)
         mpDispatch->SetModelValue(2, static_cast<Uint32>(offset), false);
     return offset;
+}
+
+namespace
+{
+
+constexpr cKWPersistResourceKey kPellPedestrianModelExemplar(0x6534284a, 0x096e6739, 0x10e70000);
+constexpr cKWPersistResourceKey kPellCarModelExemplar(0x6534284a, 0xc96e6806, 0xac0c8dad);
+constexpr Uint32 kPellModelKeyProperty = 0x09c80416;
+constexpr Uint32 kPellModelValueProperty = 0xebfc5e5e;
+constexpr Uint32 kPellPortraitType = 0x856ddbac;
+constexpr Uint32 kPellPortraitGroup = 0x46a006b0;
+
+// The model key and value of the exemplar, or of the default one without it; zero for what is
+// not there.
+void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback,
+                    Uint32 (&key)[3], Uint32& value)
+{
+    cKWRefPtr<cIKWExemplar> exemplar;
+    if (given)
+        given->QueryInterface(kKWExemplarIID, exemplar.AsPPVoid());
+    else if (cKWPersistResourceManagerPtr resources; resources)
+        resources->GetResource(fallback, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+    const cIKWPropertyHolder* properties = exemplar ? exemplar->GetPropertySet() : nullptr;
+    cKWPersistResourceKey model;
+    Sint32 read = 0;
+    if (!properties || !GetPropertyResourceKey(properties, kPellModelKeyProperty, model))
+        model = cKWPersistResourceKey();
+    if (!properties || !GetPropertySint32(properties, kPellModelValueProperty, read))
+        read = 0;
+    key[0] = model.type;
+    key[1] = model.group;
+    key[2] = model.instance;
+    value = static_cast<Uint32>(read);
+}
+
+} // namespace
+
+bool cVYRMyPell::GetPortrait(cIKWUnknown** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    cKWRefPtr<cIKWBitmap> image;
+    if (mPictureInstance != 0)
+    {
+        // A picture of the game's own has no file to fall back on.
+        cKWRefPtr<cIKWBuffer> buffer;
+        const cKWPersistResourceKey key(kPellPortraitType, kPellPortraitGroup, mPictureInstance);
+        if (cKWPersistResourceManagerPtr resources;
+            resources && resources->GetResource(key, kKWBufferIID, buffer.AsPPVoid(), 0, 0) &&
+            buffer)
+            buffer->QueryBitmap(kKWBitmapIID, image.AsPPVoid());
+    }
+    else if (!mPictureFile.IsEmpty())
+    {
+        // Waits for image/: the image reader's codecs read the picture file (options 8) into
+        // the image; until then a family's own picture shows none.
+    }
+    if (!image)
+        return false;
+    *out = image.Detach();
+    return true;
+}
+
+bool cVYRMyPell::SetPedestrianModel(cIKWUnknown* exemplar)
+{
+    _PellReadModel(exemplar, kPellPedestrianModelExemplar, mPedestrianModelKey,
+                   mPedestrianModelValue);
+    if (mpDispatch)
+        mpDispatch->SetModel(0, mPedestrianModelKey, 0);
+    return true;
+}
+
+bool cVYRMyPell::SetCarModel(cIKWUnknown* exemplar)
+{
+    _PellReadModel(exemplar, kPellCarModelExemplar, mCarModelKey, mCarModelValue);
+    // Waits for automata/: the default car key, the model of a kind-0x4149 automaton that the
+    // pedestrian manager makes at (0, -100, 0) and removes at once, in place of a key without
+    // an instance.
+    const Uint32 defaultKey[3] = {0, 0, 0};
+    if (mpDispatch)
+    {
+        mpDispatch->SetModel(1, mCarModelKey, 0);
+        mpDispatch->SetModel(2, defaultKey, 0);
+    }
+    return true;
 }
 
 Uint32 cVYRMyPell::GetModelValue(bool forCar) const

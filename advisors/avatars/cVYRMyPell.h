@@ -128,6 +128,18 @@ public:
     bool GetHealthText(cIKWString& text) const override;
     // The text group and instance for a health quotient.
     static std::pair<Uint32, Uint32> GetHealthTextKey(Float32 health);
+    // The picture of the game's own or of the family's file, with a reference; the game's
+    // windows show it.
+    bool GetPortrait(cIKWUnknown** out) override;
+    // Without an exemplar the default one of the kind; always true.
+    bool SetPedestrianModel(cIKWUnknown* exemplar) override;
+    bool SetCarModel(cIKWUnknown* exemplar) override;
+    const Uint32 (&GetPedestrianModelKey() const)[3] { return mPedestrianModelKey; }
+    const Uint32 (&GetCarModelKey() const)[3] { return mCarModelKey; }
+    // Nothing for a null building or a wealth outside 1 to 3.
+    void GetJobKindText(cIVYRBuildingOccupant* building, cIKWString& text) const override;
+    // The text instance of a job of that purpose at that wealth; 0 for none.
+    static Uint32 GetJobKindTextInstance(Uint32 purpose, Uint32 wealth);
     bool BeginDispatch() override;
     void ClearMarkerAndBalloons() override;
     void SetPylonVisible(bool value) override;
@@ -252,6 +264,8 @@ private:
     bool _StartCommute();
     bool _VacateHome();
     void _MoveOutCompletely();
+    // The job detail label from the job building or the neighbour job.
+    void _UpdateJobDetailLabel();
     // The ghost rises where the avatar stands; the previous one is let go.
     void _ShowGhostEffect();
     void _DropPylon();

@@ -11,6 +11,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZurGrid.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -485,10 +486,28 @@ void cVYRMyStreetPell::_UpdateLots(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
     SetNumberField("trip_landmark_funding_p", _StreetTruncate(funding * 100.0f));
 }
 
-void cVYRMyStreetPell::_UpdateDisasters(Sint32, Sint32, Sint32, Sint32)
+void cVYRMyStreetPell::_UpdateDisasters(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
 {
-    // Waits for effects/: the disaster layer's active disasters with their cells and kinds.
-    SetNumberField("trip_fire_nearby", 0);
-    SetNumberField("trip_riot_nearby", 0);
-    SetNumberField("trip_any_disaster_nearby", 0);
+    bool fire = false;
+    bool riot = false;
+    bool any = false;
+    if (auto* layer = _StreetSubsystem<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer))
+    {
+        const Uint32 count = layer->GetDisasterCount();
+        for (Uint32 i = 0; i < count && !(fire && riot); ++i)
+        {
+            Sint32 x = 0;
+            Sint32 z = 0;
+            cIVYRDisaster* disaster = layer->GetDisaster(i, x, z);
+            if (!disaster || x < x1 || x > x2 || z < z1 || z > z2)
+                continue;
+            any = true;
+            const Uint32 kind = disaster->GetKind();
+            riot = riot || kind == kVYRDisasterKindRiot;
+            fire = fire || kind == kVYRDisasterKindFire;
+        }
+    }
+    SetNumberField("trip_fire_nearby", fire ? 1 : 0);
+    SetNumberField("trip_riot_nearby", riot ? 1 : 0);
+    SetNumberField("trip_any_disaster_nearby", any ? 1 : 0);
 }

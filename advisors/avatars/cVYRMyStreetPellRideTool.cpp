@@ -75,8 +75,10 @@ bool cVYRMyStreetPellRideTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
 {
     mpCandidate = nullptr;
     cIVYRView3DWin* view = GetView() ? GetView() : GetWindow();
-    // Waits for gameui/: the view's occupant under the cursor, offered through
-    // RideableAutomaton(occupant, false) before the ground point is tried.
+    // Whatever the cursor is over comes first: cars, buses and trains are only found that way.
+    cKWRefPtr<cIVYROccupant> under;
+    if (view && view->PickOccupant(x, y, nullptr, under.AsOutParam()) && under)
+        mpCandidate = RideableAutomaton(under.get(), false);
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
     const cIVYRCity* city = VYRGetCity();
     auto* occupants =

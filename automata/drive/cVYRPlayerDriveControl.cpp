@@ -14,6 +14,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
@@ -161,6 +162,7 @@ bool cVYRPlayerDriveControl::Shutdown()
     ReleaseControl();
     DestroyDrivingPanels();
     _ClearHover();
+    _HoldDisasters(false);
     _ResumeWorld();
     // Waits for ui/: the driving panels are destroyed and the view leaves its driving layout.
     // Waits for audio/: audio event 0 stops.
@@ -258,7 +260,7 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
 {
     if (!automaton)
         return;
-    // Waits for effects/: the disaster layer is disabled while the player drives.
+    _HoldDisasters(true);
     cIVYRAutomaton* target = automaton->GetDriveTarget();
     if (!target)
         return;
@@ -285,6 +287,20 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     mbEndTimerRunning = false;
     mEndTimerMs = 0.0f;
     _ResumeWorld();
+}
+
+void cVYRPlayerDriveControl::_HoldDisasters(bool hold)
+{
+    // The layer counts disables, so the mode holds at most one of them: taking one vehicle after
+    // another must not leave disasters off once the drive is over.
+    if (hold == mbDisastersHeld)
+        return;
+    const cIVYRCity* city = VYRGetCity();
+    auto* layer = city ? static_cast<cIVYRDisasterLayer*>(city->GetDisasterLayer()) : nullptr;
+    if (!layer)
+        return;
+    layer->SetEnabled(!hold);
+    mbDisastersHeld = hold;
 }
 
 void cVYRPlayerDriveControl::ReleaseControl()
@@ -326,7 +342,7 @@ void cVYRPlayerDriveControl::EndDrive()
         mpDriven->Dismiss(false);
     ReleaseControl();
     _ClearHover();
-    // Waits for effects/: the disaster layer is enabled again.
+    _HoldDisasters(false);
     if (cIVYRView3DWin* view = GetView())
         view->PopInputControl(false);
 }

@@ -162,6 +162,8 @@ private:
     bool _IsInputSuspended() const;
     void _ClearHover();
     void _PauseWorld();
+    // Disables the disaster layer once while held; releasing enables it again.
+    void _HoldDisasters(bool hold);
     void _ResumeWorld();
     void _SetControl(Uint32 code, bool on);
     // A fired effect starts once at its bone; otherwise a state of 1 starts it, 0 stops it.
@@ -176,6 +178,8 @@ private:
     Float32 mMaxSpeed = 0.042f;
     bool mbControl4Latch = false;
     bool mbControl10Latch = false;
+    // The disable of the city's disaster layer that the drive holds.
+    bool mbDisastersHeld = false;
     Float32 mEndTimerMs = 0.0f;
     bool mbEndTimerRunning = false;
     cKWRefPtr<cIVYRAutomaton> mpHover;

@@ -169,6 +169,8 @@ protected:
     // The effect of that name at the vehicle in place of the record's damage effect; nothing
     // when it cannot be made.
     void _ShowDamageEffect(cVYRAutomatonControlledState& record, const char* name);
+    // A disaster that varies over the cells wears down a vehicle standing in it.
+    void _TakeDisasterDamage(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
     // Whether a driven vehicle may enter the cell at the world point (x, z).
     virtual bool _IsCellFreeForDriving(Sint32 cellX, Sint32 cellZ, Float32 x, Float32 z) const;
 

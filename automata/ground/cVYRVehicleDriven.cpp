@@ -12,6 +12,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
@@ -672,6 +673,32 @@ void cVYRVehicle::ContactResponse(const Float32 (&push)[3], Float32 sizeRatio,
         record.mExtra = 0.0f;
 }
 
+void cVYRVehicle::_TakeDisasterDamage(cVYRAutomatonControlledState& record,
+                                      const cVYRPlayerDriveParams& table)
+{
+    const cIVYRCity* city = VYRGetCity();
+    auto* layer = city ? static_cast<cIVYRDisasterLayer*>(city->GetDisasterLayer()) : nullptr;
+    if (!layer || !layer->IsDisasterInProgress())
+        return;
+    cKWRefPtr<cIVYRDisasterManager> disaster;
+    disaster.Attach(layer->GetDisasterManager(kVYRDisasterKindCellIntensity));
+    cKWRefPtr<cIVYRDisasterCellIntensity> cells;
+    if (!disaster ||
+        !disaster->QueryInterface(kVYRDisasterCellIntensityIID, cells.AsPPVoid()) || !cells)
+        return;
+    const Float32 intensity =
+        cells->GetIntensityAt(static_cast<Sint32>(std::floor(mPosition[0] / 16.0f)),
+                              static_cast<Sint32>(std::floor(mPosition[2] / 16.0f)));
+    if (!(intensity > 0.0f))
+        return;
+    // Saturates as the contact damage does.
+    const double total = std::min(static_cast<double>(record.mDamage) +
+                                      std::floor(static_cast<double>(intensity) * 3.0),
+                                  static_cast<double>(std::numeric_limits<Uint32>::max()));
+    record.mDamage = static_cast<Uint32>(total);
+    ShowDamage(record, table);
+}
+
 void cVYRVehicle::ShowDamage(cVYRAutomatonControlledState& record,
                              const cVYRPlayerDriveParams& table)
 {
@@ -796,8 +823,7 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
             }
         }
     }
-    // Waits for effects/: the disaster layer's intensity at the vehicle's cell adds three
-    // times its value to the damage.
+    _TakeDisasterDamage(*record, table);
     const Float32 moved[3] = {mPosition[0] - before[0], mPosition[1] - before[1],
                               mPosition[2] - before[2]};
     mMeasuredSpeed = elapsedMs > 0.0f ? DrivenLength(moved) / elapsedMs : 0.0f;

@@ -1,6 +1,9 @@
 #include "advisors/advice/cVYRAdvice.h"
 #include "advisors/advice/cVYRAdviceSubject.h"
+#include "advisors/cVYRAdvisor.h"
+#include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRCity.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/advisors/AdvisorTestSupport.h"
@@ -333,6 +336,113 @@ TEST_F(AdvisorSystem, RecordsKeepTheAdvisorsAndRefuseDamage)
     system.Reset();
     other.Reset();
     refused.Reset();
+}
+
+TEST_F(AdvisorSystem, TheLoopStopsInACityNotYetEstablishedAndStartsAgainWithIt)
+{
+    cFakeSimulator simulator;
+    simulator.date.SetDate(3, 10, 2001);
+    simulator.day = simulator.date.GetDayNumber();
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    ASSERT_TRUE(Run("game = {} advisors = { {class_id = 0x7e5a0001, id = 5} }"));
+    MakeSystem();
+    TakeLog();
+
+    // A city that is not established yet starts no loop at its init.
+    cKWRefPtr<cKWMessage> init = KWCreateMessage(kVYRMessagePostCityInit);
+    init->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+    system->DoMessage(init.get());
+    Run1();
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(messages->GetQueueLength(), 0u);
+
+    // Once it is, the loop runs and judges the day.
+    city->SetEstablished(true);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"tick 5 1"}));
+    Run1();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"tick 5 0"}));
+
+    // A city that falls back stops the loop at its next round; nothing is judged meanwhile.
+    city->SetEstablished(false);
+    simulator.date.AddDay();
+    simulator.day = simulator.date.GetDayNumber();
+    Run1();
+    Run1();
+    EXPECT_TRUE(TakeLog().empty());
+    EXPECT_EQ(messages->GetQueueLength(), 0u) << "stopped";
+
+    // Established again, the loop restarts; the first start's tick is not repeated.
+    city->SetEstablished(true);
+    EXPECT_TRUE(TakeLog().empty());
+    Run1();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"tick 5 0"}));
+    EXPECT_EQ(lua.Eval("game.g_day"), "11");
+    system->Shutdown();
+    ClearVYRCity(city.get());
+}
+
+TEST_F(AdvisorSystem, TheInitOfAnEstablishedCityStartsTheLoopAtOnce)
+{
+    cFakeSimulator simulator;
+    simulator.date.SetDate(3, 10, 2001);
+    simulator.day = simulator.date.GetDayNumber();
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetEstablished(true);
+    SetVYRCity(city.get());
+    ASSERT_TRUE(Run("game = {} advisors = { {class_id = 0x7e5a0001, id = 5} }"));
+    MakeSystem();
+    TakeLog();
+    cKWRefPtr<cKWMessage> init = KWCreateMessage(kVYRMessagePostCityInit);
+    init->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+    system->DoMessage(init.get());
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"tick 5 1"})) << "never judged before";
+    Run1();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"tick 5 0"}));
+    // Without the city in the message nothing starts.
+    cKWRefPtr<cKWMessage> bare = KWCreateMessage(kVYRMessagePostCityInit);
+    Run1();
+    TakeLog();
+    system->DoMessage(bare.get());
+    EXPECT_TRUE(TakeLog().empty());
+    system->Shutdown();
+    ClearVYRCity(city.get());
+}
+
+TEST_F(AdvisorSystem, ASavedRecordBringsItsAdvisorsBackInPlaceOfTheScripts)
+{
+    ASSERT_TRUE(Run("game = {} advisors = { {class_id = 0xca09f543, id = 7},"
+                    " {class_id = 0xca09f543, id = 4} }"));
+    MakeSystem();
+    ASSERT_EQ(system->GetAdvisors().size(), 2u);
+    const std::vector<Uint8> saved = records.Of(*system);
+    system->Shutdown();
+
+    cKWRefPtr<cVYRAdvisorSystem> loaded(new cVYRAdvisorSystem());
+    ASSERT_TRUE(records.Read(*loaded, saved));
+    EXPECT_TRUE(loaded->IsLoadedFromSave());
+    std::vector<Sint32> ids;
+    std::vector<cIVYRAdvisor*> read;
+    for (const auto& [id, advisor] : loaded->GetAdvisors())
+    {
+        ids.push_back(id);
+        read.push_back(advisor.get());
+        EXPECT_EQ(advisor->GetAdvisorID(), static_cast<Uint32>(id));
+    }
+    EXPECT_EQ(ids, (std::vector<Sint32>{4, 7}));
+    // Its init keeps what the record held rather than making the scripts' advisors anew.
+    ASSERT_TRUE(loaded->Init());
+    std::vector<cIVYRAdvisor*> kept;
+    for (const auto& [id, advisor] : loaded->GetAdvisors())
+        kept.push_back(advisor.get());
+    EXPECT_EQ(kept, read);
+    // The city's init ends the loaded state, so that a later init makes them afresh.
+    cKWRefPtr<cKWMessage> init = KWCreateMessage(kVYRMessagePostCityInit);
+    loaded->DoMessage(init.get());
+    EXPECT_FALSE(loaded->IsLoadedFromSave());
+    loaded->Shutdown();
 }
 
 } // namespace

@@ -1253,4 +1253,21 @@ TEST_F(Traffic, BuildingsAndNetworkPiecesRecountOnceOnDelivery)
     EXPECT_EQ(Number("g_road_funding_p"), 0) << "only the counts are recounted";
 }
 
+TEST_F(Traffic, TheBasesOwnSelfMessagesLeaveTheRecountWaiting)
+{
+    cVYRAdvisorTraffic& advisor = Make<cVYRAdvisorTraffic>();
+    advisor.OnAdvisorTick(0);
+    traffic.statistics.tileCount[0] = 5;
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    Tell(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(building.get()));
+    // Data word 1 = 1 asks the base about an advice; the recount is not its business.
+    cKWRefPtr<cKWMessage> other = KWCreateMessage(kMessageType_UpdateSelf);
+    other->SetData(1, 1);
+    other->SetData(2, 0x999);
+    advisor.DoMessage(other.get());
+    EXPECT_EQ(Number("g_road_tile_count"), 0);
+    Drain();
+    EXPECT_EQ(Number("g_road_tile_count"), 5) << "its own message still finds the work pending";
+}
+
 } // namespace

@@ -1,15 +1,53 @@
 #include "advisors/advisors/cVYRAdvisorCitySituations.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
 
+#include <functional>
+
 namespace
 {
 
-class cPellSimulator final : public cStandIn<cIVYRCitySubsystem>
+// The avatar the mission triggers are about; it counts its publications.
+class cMissionPell final : public cIVYRMyPell
 {
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYRAdvisor* GetAdviceSubject() override { return nullptr; }
+    bool PublishScriptTable() override
+    {
+        if (onPublish)
+            onPublish();
+        return true;
+    }
+    std::function<void()> onPublish;
+};
+
+class cPellSimulator final : public cStandIn<cIVYRMyPellAgentSimulator>
+{
+public:
+    bool GetActiveAvatars(cVYRMyPellList&) override { return false; }
+    void AddAvatar(const cIKWString&, bool, Uint32, const cIKWString&, Uint32, const cIKWString&,
+                   Uint8) override
+    {
+    }
+    void SelectAvatar(cIVYRMyPell*) override {}
+    void DeselectAll() override {}
+    cIVYRMyPell* FindByHome(cIVYRBuildingOccupant*) override { return nullptr; }
+    void EndAvatarTool() override {}
+    void SelectByStatus(Uint8) override {}
+    cIVYRMyPell* GetSelected(Sint32& index) override
+    {
+        index = selected ? 2 : -1;
+        return selected;
+    }
+    cIVYRMyPell* selected = nullptr;
 };
 
 // A city whose resident-avatar simulator the test sets.
@@ -161,3 +199,26 @@ TEST_F(CitySituationsAdvisor, RemovingToleratesAShownAdviceOutsideTheShownSet)
 }
 
 } // namespace
+
+TEST_F(CitySituationsAdvisor, TheSelectedAvatarPublishesItsFieldsBeforeTheTriggersRun)
+{
+    city->pell = &pell;
+    advisor->OnAdvisorTick(0);
+    Drain();
+    heard.seen.clear();
+    // Without a selection the missions are still worked through.
+    ASSERT_TRUE(Run("want = {true, false}"));
+    advisor->UpdateMissionAdvice();
+    Drain();
+    EXPECT_FALSE(heard.seen.empty());
+    ASSERT_TRUE(Run("want = {false, false}"));
+    advisor->UpdateMissionAdvice();
+    EXPECT_TRUE(advisor->GetActiveAdvice().empty());
+    // The triggers read what the selected avatar published just before them.
+    cMissionPell avatar;
+    avatar.onPublish = [this] { ASSERT_TRUE(Run("want = {true, false}")); };
+    pell.selected = &avatar;
+    advisor->UpdateMissionAdvice();
+    ASSERT_EQ(advisor->GetActiveAdvice().size(), 1u);
+    EXPECT_EQ(advisor->GetActiveAdvice().begin()->first->GetGUID(), 0x81u);
+}

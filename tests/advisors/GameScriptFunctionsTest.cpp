@@ -15,6 +15,9 @@
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/render/RenderTestSupport.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "util/cPXDate.h"
 
 #include <array>
@@ -539,4 +542,74 @@ TEST_F(GameScriptFunctions, ScriptErrorsAreShownInAMessageBox)
     EXPECT_EQ(windows->boxes[0].style, kKWWinMsgBoxOK);
     EXPECT_EQ(windows->boxes[1].text, "The subject for camera jump is unknown...");
     frameWork.RemoveSystemService(windows.get());
+}
+
+namespace
+{
+
+class cScriptCameraRenderer final : public cTestRenderScene
+{
+public:
+    cVYRCameraControl* GetCameraControl() override { return camera.get(); }
+    cKWRefPtr<cVYRCameraControl> camera;
+};
+
+} // namespace
+
+TEST_F(GameScriptFunctions, CameraJumpAndZoomMoveTheCityViewsCamera)
+{
+    cScriptCameraRenderer renderer;
+    VYRSetCurrent3DRender(&renderer);
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    building->SetPosition(100.0f, 7.0f, 200.0f);
+    cKWRefPtr<cVYRAdviceSubject> placed(new cVYRAdviceSubject());
+    placed->SetLocation(3.0f, 4.5f);
+    cKWRefPtr<cVYRAdviceSubject> held(new cVYRAdviceSubject());
+    held->SetObject(static_cast<cIVYROccupant*>(building.get()));
+    system->SetGameNumberWithSubject("l_place", 1.0, placed.get());
+    system->SetGameNumberWithSubject("l_house", 1.0, held.get());
+
+    // Without a camera the calls do nothing; they never raise.
+    Check({{"game.camera_jump(game.l_place_subject)", "nil"}, {"game.camera_zoom(2)", "nil"}});
+    renderer.camera = cVYRCameraControl::New();
+    const Vec3 start{8.0f, 0.0f, 8.0f};
+    const struct
+    {
+        const char* call;
+        Vec3 target;
+    } jumps[] = {
+        // A place is in cells, on the ground of the city (without a terrain at height 0).
+        {"game.camera_jump(game.l_place_subject)", {48.0f, 0.0f, 72.0f}},
+        {"game.camera_jump(game.l_house_subject)", {100.0f, 7.0f, 200.0f}},
+        {"game.camera_jump(5)", start},
+        {"game.camera_jump()", start},
+    };
+    for (const auto& jump : jumps)
+    {
+        renderer.camera->SetTarget(start);
+        lua.Eval(jump.call);
+        const Vec3& target = renderer.camera->GetTarget();
+        EXPECT_FLOAT_EQ(target.x, jump.target.x) << jump.call;
+        EXPECT_FLOAT_EQ(target.y, jump.target.y) << jump.call;
+        EXPECT_FLOAT_EQ(target.z, jump.target.z) << jump.call;
+    }
+    const struct
+    {
+        const char* call;
+        Sint32 zoom;
+    } zooms[] = {
+        {"game.camera_zoom(2)", 2},
+        {"game.camera_zoom(4)", 4},
+        {"game.camera_zoom(-3)", 4},
+        {"game.camera_zoom('far')", 4},
+        {"game.camera_zoom(1)", 1},
+    };
+    for (const auto& zoom : zooms)
+    {
+        lua.Eval(zoom.call);
+        EXPECT_EQ(renderer.camera->GetZoom(), zoom.zoom) << zoom.call;
+    }
+    VYRSetCurrent3DRender(nullptr);
+    ASSERT_TRUE(Run("game.l_place_subject = nil game.l_house_subject = nil"));
+    lua->SetGCThreshold(0);
 }

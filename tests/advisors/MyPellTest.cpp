@@ -10,7 +10,9 @@
 #include "city/cVYRZurGrid.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cKWExemplar.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/TutorialTestSupport.h"
@@ -468,6 +470,64 @@ TEST_F(MyPellTest, CommuteDecisionsByState)
         if (c.queued)
             EXPECT_TRUE(queue.front() == pell->GetDispatch()->GetHomePlace());
     }
+}
+
+TEST_F(MyPellTest, ModelExemplarsGiveTheModelKeysAndValues)
+{
+    cKWRefPtr<cKWExemplar> walker(new cKWExemplar());
+    SetPropertyUint32Array(walker->GetPropertySet(), 0x09c80416, {0x7b1dea1d, 0x0a000001, 0x42});
+    SetPropertySint32(walker->GetPropertySet(), 0xebfc5e5e, -3);
+    EXPECT_TRUE(pell->SetPedestrianModel(static_cast<cIKWExemplar*>(walker.get())));
+    EXPECT_EQ(std::vector<Uint32>(std::begin(pell->GetPedestrianModelKey()),
+                                  std::end(pell->GetPedestrianModelKey())),
+              (std::vector<Uint32>{0x7b1dea1d, 0x0a000001, 0x42}));
+    EXPECT_EQ(pell->GetModelValue(false), static_cast<Uint32>(-3));
+
+    // An exemplar without the properties, or none at all without a resource manager, clears them.
+    cKWRefPtr<cKWExemplar> bare(new cKWExemplar());
+    SetPropertySint32(bare->GetPropertySet(), 0xebfc5e5e, 8);
+    EXPECT_TRUE(pell->SetCarModel(static_cast<cIKWExemplar*>(bare.get())));
+    EXPECT_EQ(pell->GetModelValue(true), 8u);
+    EXPECT_EQ(pell->GetCarModelKey()[2], 0u);
+    EXPECT_TRUE(pell->SetPedestrianModel(nullptr));
+    EXPECT_EQ(pell->GetPedestrianModelKey()[0], 0u);
+    EXPECT_EQ(pell->GetModelValue(false), 0u);
+}
+
+TEST_F(MyPellTest, APortraitNeedsItsPicture)
+{
+    cIKWUnknown* image = reinterpret_cast<cIKWUnknown*>(1);
+    EXPECT_FALSE(pell->GetPortrait(&image)) << "no picture at all";
+    EXPECT_EQ(image, nullptr);
+    // A picture of the game's own whose resource is missing has none, a file notwithstanding.
+    ASSERT_TRUE(pell->SetIdentity(1, cPXString("Ada"), false, 3, cPXString("Lind"), 0x77,
+                                  cPXString("ada.png")));
+    EXPECT_FALSE(pell->GetPortrait(&image));
+    EXPECT_EQ(image, nullptr);
+    EXPECT_FALSE(pell->GetPortrait(nullptr));
+}
+
+TEST_F(MyPellTest, JobKindTextByPurposeAndWealth)
+{
+    const struct
+    {
+        Uint32 purpose, wealth, instance;
+    } cases[] = {
+        {5, 1, 0x8a538a5f}, {6, 1, 0x8a538a5e}, {8, 1, 0x8a538a5e}, {2, 1, 0x8a538a60},
+        {3, 1, 0x8a538a61}, {9, 1, 0x8a538a61}, {7, 2, 0x8a538a62}, {2, 2, 0x8a538a63},
+        {0, 2, 0x8a538a64}, {5, 3, 0x8a538a65}, {2, 3, 0x8a538a66}, {4, 3, 0x8a538a67},
+        {5, 0, 0},          {2, 4, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cVYRMyPell::GetJobKindTextInstance(c.purpose, c.wealth), c.instance)
+            << c.purpose << " " << c.wealth;
+    // A missing building or a wealth without a text leaves the text as it was.
+    cPXString text("kept");
+    pell->GetJobKindText(nullptr, text);
+    EXPECT_STREQ(text.c_str(), "kept");
+    cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+    pell->GetJobKindText(building.get(), text);
+    EXPECT_STREQ(text.c_str(), "kept") << "nobody there has no wealth";
 }
 
 TEST_F(MyPellTest, HealthTextByQuotient)

@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -125,6 +126,13 @@ public:
         return hasGround;
     }
     bool PickAtHeight(Sint32, Sint32, Float32, Float32 (&)[3]) override { return false; }
+    bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter*, cIVYROccupant** out) override
+    {
+        *out = under;
+        if (under)
+            under->AddRef();
+        return under != nullptr;
+    }
     void SetPointerText(Uint32, Sint32, Sint32, const cIKWString&, Uint32) override {}
     void ClearPointerText(Uint32) override {}
     void SetCostDisplay(bool) override {}
@@ -153,6 +161,8 @@ public:
     int pops = 0;
     bool hasGround = false;
     Float32 ground[3] = {0.0f, 0.0f, 0.0f};
+    // What the cursor is over.
+    cIVYROccupant* under = nullptr;
 };
 
 // Cells of 16 metres, as the grids map world positions.
@@ -161,6 +171,48 @@ class cStreetCity final : public cPellTestCity
 public:
     Float32 GetCellSizeX() const override { return 16.0f; }
     Float32 GetCellSizeZ() const override { return 16.0f; }
+};
+
+// Its stopwatch within the test's reach, so that a wait of seconds takes none.
+class cClockedStreetPell final : public cVYRMyStreetPell
+{
+public:
+    using cVYRMyStreetPell::StreetTimer;
+};
+
+class cStreetDisaster final : public cIVYRDisaster
+{
+public:
+    explicit cStreetDisaster(Uint32 kind) : mKind(kind) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    Uint32 GetKind() override { return mKind; }
+
+private:
+    Uint32 mKind;
+};
+
+// The disasters under way, each at its cell.
+class cStreetDisasters final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    struct sEntry
+    {
+        cStreetDisaster* disaster;
+        Sint32 x, z;
+    };
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    Uint32 GetDisasterCount() const override { return static_cast<Uint32>(entries.size()); }
+    cIVYRDisaster* GetDisaster(Uint32 index, Sint32& x, Sint32& z) const override
+    {
+        ++asked;
+        x = entries[index].x;
+        z = entries[index].z;
+        return entries[index].disaster;
+    }
+    std::vector<sEntry> entries;
+    mutable Uint32 asked = 0;
 };
 
 class MyStreetPellTest : public cAdvisorFixture
@@ -175,7 +227,7 @@ protected:
         city.subsystems.push_back({kVYRSubsystemSimulator, &simulator});
         SetVYRCity(&city);
         VYRSetCachedView3DWin(&view);
-        pell = new cVYRMyStreetPell();
+        pell = new cClockedStreetPell();
         ASSERT_TRUE(pell->Init(1));
     }
     void TearDown() override
@@ -378,6 +430,59 @@ TEST_F(MyStreetPellTest, PausedTicksRefreshAtMostEveryThreeSeconds)
     cKWRefPtr<cKWMessage> tick(new cKWMessage(kVYRMessageAnimationTick));
     pell->DoMessage(tick.get());
     EXPECT_EQ(zones.rects.size(), asked) << "the stopwatch started with Init";
+    auto& timer = static_cast<cClockedStreetPell&>(*pell).StreetTimer();
+    timer.SetElapsedTime(3.5f);
+    pell->DoMessage(tick.get());
+    EXPECT_EQ(zones.rects.size(), asked + 1) << "past three seconds the trip is scored again";
+    pell->DoMessage(tick.get());
+    EXPECT_EQ(zones.rects.size(), asked + 1) << "and the stopwatch starts over";
+    // A running simulation refreshes by its own days, not by the ticks.
+    timer.SetElapsedTime(3.5f);
+    simulator.paused = false;
+    pell->DoMessage(tick.get());
+    EXPECT_EQ(zones.rects.size(), asked + 1);
+}
+
+TEST_F(MyStreetPellTest, DisastersInTheLocalAreaAreNearbyByKind)
+{
+    AddNeighbourhood();
+    cStreetDisasters disasters;
+    city.subsystems.push_back({kVYRSubsystemDisasterLayer, &disasters});
+    cStreetDisaster fire(kVYRDisasterKindFire);
+    cStreetDisaster riot(kVYRDisasterKindRiot);
+    cStreetDisaster toxic(kVYRDisasterKindToxic);
+    // The carrier stands on cell (2, 3); the local area of size 7 runs from (-1, 0) to (5, 6).
+    const struct
+    {
+        std::vector<cStreetDisasters::sEntry> entries;
+        const char* fire;
+        const char* riot;
+        const char* any;
+    } cases[] = {
+        {{}, "0", "0", "0"},
+        {{{&fire, 6, 3}, {&riot, 2, 7}, {&toxic, -2, 0}}, "0", "0", "0"},
+        {{{&toxic, 5, 6}}, "0", "0", "1"},
+        {{{&fire, -1, 0}, {&toxic, 9, 9}}, "1", "0", "1"},
+        {{{&riot, 2, 3}, {&fire, 40, 40}}, "0", "1", "1"},
+    };
+    for (const auto& c : cases)
+    {
+        disasters.entries = c.entries;
+        cKWRefPtr<cStreetCarrier> carrier = Carrier(0x4200);
+        pell->BeginStreetTrip(carrier.get());
+        const size_t at = &c - cases;
+        EXPECT_EQ(Field("trip_fire_nearby"), c.fire) << at;
+        EXPECT_EQ(Field("trip_riot_nearby"), c.riot) << at;
+        EXPECT_EQ(Field("trip_any_disaster_nearby"), c.any) << at;
+        pell->EndStreetTrip();
+    }
+    // The walk stops once a fire and a riot were both found.
+    disasters.entries = {{&riot, 0, 0}, {&fire, 1, 1}, {&toxic, 2, 2}};
+    disasters.asked = 0;
+    cKWRefPtr<cStreetCarrier> carrier = Carrier(0x4200);
+    pell->BeginStreetTrip(carrier.get());
+    EXPECT_EQ(disasters.asked, 2u);
+    EXPECT_EQ(Field("trip_any_disaster_nearby"), "1");
 }
 
 TEST_F(MyStreetPellTest, RideToolOffersRideablePedestriansAndRefusesMarkedOnes)
@@ -436,6 +541,41 @@ TEST_F(MyStreetPellTest, ClickRidesTheCandidateUnlessItsExemplarForbidsIt)
     view.current = nullptr;
     EXPECT_FALSE(tool->OnMouseDown(1, 1, 0)) << "only the current tool takes clicks";
     EXPECT_FALSE(pell->IsRiding());
+    occupants->RemoveOccupant(walker->GetOccupant(), false, 0);
+}
+
+TEST_F(MyStreetPellTest, ACarBusOrTrainUnderTheCursorIsRidden)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(64 * 16, 64 * 16);
+    occupants->Init();
+    city.subsystems.push_back({kVYRSubsystemOccupantManager, occupants.get()});
+    cKWRefPtr<cStreetCarrier> walker = Carrier(0x4001);
+    ASSERT_TRUE(occupants->InsertOccupant(walker->GetOccupant(), 0));
+    ASSERT_TRUE(pell->StartRideTool());
+    auto* tool = static_cast<cVYRMyStreetPellRideTool*>(view.current);
+    view.hasGround = true;
+    view.ground[0] = 42.0f;
+    view.ground[2] = 54.0f;
+    const struct
+    {
+        Uint32 group;
+        bool rides;
+    } cases[] = {{0x420b, true}, {0x4200, true}, {0x4201, true}, {0x7777, false}};
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cStreetCarrier> vehicle = Carrier(c.group);
+        view.under = vehicle->GetOccupant();
+        EXPECT_TRUE(tool->OnMouseMove(1, 1, 0));
+        // A vehicle it cannot ride leaves the pedestrian near the ground point to be taken.
+        const cIVYRAutomaton* expected =
+            c.rides ? static_cast<cIVYRAutomaton*>(vehicle.get()) : walker.get();
+        EXPECT_EQ(tool->GetCandidate(), expected) << std::hex << c.group;
+        EXPECT_TRUE(tool->OnMouseDown(1, 1, 0));
+        EXPECT_EQ(pell->GetCarrier(), expected) << std::hex << c.group;
+        pell->EndStreetTrip();
+        view.under = nullptr;
+    }
     occupants->RemoveOccupant(walker->GetOccupant(), false, 0);
 }
 

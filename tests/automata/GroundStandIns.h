@@ -322,10 +322,13 @@ public:
     {
         if (which == kVYRSubsystemEffectsManager)
             return effects;
+        if (which == kVYRSubsystemDisasterLayer)
+            return disasters;
         return which == kVYRSubsystemTrafficNetworkMap ? map : nullptr;
     }
     cIVYRCitySubsystem* map = nullptr;
     cIVYRCitySubsystem* effects = nullptr;
+    cIVYRCitySubsystem* disasters = nullptr;
 };
 
 // The fixtures' city of 16 x 16 cells with the map, made the current city, and the ground

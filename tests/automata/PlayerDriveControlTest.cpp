@@ -8,6 +8,7 @@
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -630,4 +631,42 @@ TEST_F(cPlayerDrive, InputWaitsWhileAMissionCountsDown)
     EXPECT_TRUE(IsOn(0));
     scope.city->extra.erase(kVYRSubsystemCitySituationManager);
     CacheCitySubsystems();
+}
+
+namespace
+{
+
+// Counts what the drive does to the disaster layer.
+class cDriveDisasters final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }
+    void SetEnabled(bool enabled) override { disables += enabled ? -1 : 1; }
+    int disables = 0;
+};
+
+} // namespace
+
+TEST_F(cPlayerDrive, DisastersHoldOffWhileThePlayerDrivesHoweverManyVehiclesAreTaken)
+{
+    cDriveDisasters disasters;
+    scope.city->extra[kVYRSubsystemDisasterLayer] = &disasters;
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(disasters.disables, 1);
+    // Another vehicle, or the same again, keeps the one disable.
+    cKWRefPtr<cDrivenKind> other(new cDrivenKind());
+    other->UseGroup(kDriveGroup);
+    control->TakeControl(other.get());
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(disasters.disables, 1);
+    control->EndDrive();
+    EXPECT_EQ(disasters.disables, 0);
+    control->EndDrive();
+    EXPECT_EQ(disasters.disables, 0) << "a second end gives back nothing it did not take";
+    // A mode shut down in the middle of a drive gives the disasters back too.
+    control->TakeControl(automaton.get());
+    control->Shutdown();
+    EXPECT_EQ(disasters.disables, 0);
+    other->ClearStates();
+    scope.city->extra[kVYRSubsystemDisasterLayer] = nullptr;
 }

@@ -3,11 +3,15 @@
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYROccupantManager.h"
+#include "effects/cIVYRDisasterLayer.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
+
+#include "effects/cIVYRDisasterLayer.h"
+#include "tests/city/StandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +403,75 @@ TEST_F(cVehicleDrivenTest, DamageFromHalfTheHitPointsOnInjuresAndFromAllWrecks)
     car->GetPosition(after);
     EXPECT_EQ(after[0], before[0]);
     EXPECT_EQ(car->contactTests, 0);
+}
+
+namespace
+{
+
+// A disaster whose intensity is the test's at one cell and 0 elsewhere.
+class cCellDisaster final : public cIVYRDisasterManager, public cIVYRDisasterCellIntensity
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRDisasterCellIntensityIID)
+            return false;
+        *out = static_cast<cIVYRDisasterCellIntensity*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool StartDisasterAt(Sint32, Sint32) override { return false; }
+    Float32 GetIntensityAt(Sint32 x, Sint32 z) override
+    {
+        return x == cellX && z == cellZ ? intensity : 0.0f;
+    }
+    Sint32 cellX = 2;
+    Sint32 cellZ = 1;
+    Float32 intensity = 0.0f;
+};
+
+class cDamagingDisasters final : public cStandIn<cIVYRDisasterLayer>
+{
+public:
+    cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override
+    {
+        return kind == kVYRDisasterKindCellIntensity ? &disaster : nullptr;
+    }
+    bool IsDisasterInProgress() const override { return active; }
+    cCellDisaster disaster;
+    bool active = true;
+};
+
+} // namespace
+
+TEST_F(cVehicleDrivenTest, ADisasterAtTheVehiclesCellDamagesItByThreeTimesItsIntensity)
+{
+    cDamagingDisasters disasters;
+    city->disasters = &disasters;
+    const Float32 heading[3] = {1, 0, 0};
+    const struct
+    {
+        bool active;
+        Float32 x;
+        Float32 intensity;
+        Uint32 damage;
+    } cases[] = {
+        {true, 40, 2.5f, 7},      {true, 40, 0.2f, 0},   {true, 40, -4.0f, 0},
+        {true, 56, 9.0f, 0},      {false, 40, 9.0f, 0},  {true, 40, 1e30f, 0xffffffffu - 10},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRAutomatonControlledState& record = Take();
+        car->Place(c.x, 24, heading);
+        record.mDamage = 10;
+        disasters.active = c.active;
+        disasters.disaster.intensity = c.intensity;
+        car->UpdateDriven(0.0f);
+        EXPECT_EQ(record.mDamage, 10 + c.damage) << c.x << " " << c.intensity;
+        car->PopState();
+    }
+    city->disasters = nullptr;
 }
 
 TEST_F(cVehicleDrivenTest, AContactStopsTheSubStepsOfTheTick)

@@ -3,9 +3,13 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "effects/cVYRGameEffect.h"
+#include "tests/city/FakeSimulator.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -171,6 +175,88 @@ TEST_F(EffectsManager, UpdatesStartedEffectsUntilTheyFinishThenPlaysTheFollowUp)
     EXPECT_EQ(manager->GetPoolCount(), 1u);
     ASSERT_TRUE(manager->CreateEffect("first", effect.AsOutParam()));
     EXPECT_EQ(manager->GetPoolCount(), 0u);
+}
+
+// A data folder with the effects files the test writes into it; gone with the fixture.
+class EffectsData
+{
+public:
+    EffectsData()
+        : mRoot(std::filesystem::temp_directory_path() /
+                ("vh_effects_data_" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(mRoot / "Effects");
+    }
+    ~EffectsData() { std::filesystem::remove_all(mRoot); }
+    void Write(const char* name, const char* text) const
+    {
+        std::ofstream(mRoot / "Effects" / name) << text;
+    }
+    cPXString Folder() const { return cPXString(mRoot.string()); }
+
+private:
+    std::filesystem::path mRoot;
+};
+
+TEST_F(EffectsManager, ReadsTheDataFolderDescriptionsAndPlaysAnEffectByName)
+{
+    EffectsData data;
+    // The sequence that only waits keeps each effect playing while its map share holds.
+    data.Write("main.fx", "sequence Linger\n  wait 5\nend\n"
+                          "include scorch.fx\n"
+                          "effect Smoulder\n  gameEffect -blob 3 5 0 0\n"
+                          "  sequenceEffect linger\nend\n");
+    data.Write("scorch.fx", "effect Scorch\n  gameEffect -blob 2 12 0 2\n"
+                            "  sequenceEffect linger\nend\n");
+    // The configuration file is read after the main one, and a name given again wins.
+    data.Write("config.fx", "effect smoulder\n  gameEffect -blob 4 7 0 0\n"
+                            "  sequenceEffect linger\nend\n");
+    ASSERT_TRUE(manager->LoadDescriptions(data.Folder()));
+    ASSERT_TRUE(manager->HasEffect("scorch"));
+
+    cFakeSimulator simulator;
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = manager.get();
+    cKWRefPtr<cIVYREffect> scorch;
+    cKWRefPtr<cIVYREffect> smoulder;
+    ASSERT_TRUE(manager->CreateEffect("Scorch", scorch.AsOutParam()));
+    ASSERT_TRUE(manager->CreateEffect("smoulder", smoulder.AsOutParam()));
+    cVYRModelTransform at;
+    at.translation[0] = 2 * 16 + 8;
+    at.translation[2] = 1 * 16 + 8;
+    at.kind = cVYRModelTransform::kTranslationSet;
+    scorch->Place(at);
+    smoulder->Place(at);
+    scorch->Start(0);
+    smoulder->Start(0);
+    manager->Update(0.1f);
+    EXPECT_TRUE(scorch->IsRunning());
+    EXPECT_FLOAT_EQ(manager->GetMaps().GetValue(2, 2, 1), 12.0f);
+    EXPECT_FLOAT_EQ(manager->GetMaps().GetValue(2, 3, 1), 8.0f);
+    EXPECT_FLOAT_EQ(manager->GetMaps().GetValue(3, 2, 1), 0.0f);
+    EXPECT_FLOAT_EQ(manager->GetMaps().GetValue(4, 2, 1), 7.0f);
+    scorch->Stop(0);
+    smoulder->Stop(0);
+    EXPECT_FLOAT_EQ(manager->GetMaps().GetValue(2, 2, 1), 0.0f);
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = nullptr;
+}
+
+TEST_F(EffectsManager, MissingOrBrokenDescriptionsLeaveTheEffectsEmpty)
+{
+    EffectsData data;
+    // Neither file: nothing to read, and a second look is as quiet as the first was loud.
+    EXPECT_FALSE(manager->LoadDescriptions(data.Folder()));
+    EXPECT_FALSE(manager->LoadDescriptions(data.Folder()));
+    EXPECT_FALSE(manager->HasEffect("scorch"));
+    // Only the configuration file is there: it is read alone.
+    data.Write("config.fx", "effect Scorch\n  gameEffect -blob 2 12 0 2\nend\n");
+    EXPECT_TRUE(manager->LoadDescriptions(data.Folder()));
+    EXPECT_TRUE(manager->HasEffect("scorch"));
+    // A line that does not read fails the load and keeps no half-read effect.
+    data.Write("main.fx", "effect Broken\n  gameEffect -blob 9 1 1\nend\n");
+    EXPECT_FALSE(manager->LoadDescriptions(data.Folder()));
+    EXPECT_FALSE(manager->HasEffect("broken"));
 }
 
 TEST_F(EffectsManager, AnswersTheMapSetSizedToTheCity)

@@ -1,0 +1,500 @@
+#include "effects/cVYRDisasterLayer.h"
+
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRAnimationTicks.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupantManager.h"
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYRToxicOccupant.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "simulation/dispatch/cIVYRDispatchManager.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace
+{
+
+cIVYROccupantManager* DisasterOccupants()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+}
+
+bool DisasterCellInCity(Sint32 cellX, Sint32 cellZ)
+{
+    const cIVYRCity* city = VYRGetCity();
+    return city && city->IsCellInCity(cellX, cellZ);
+}
+
+// Queued, so that the disaster's starter finishes its work before anyone reacts.
+void DisasterTell(Uint32 type, cVYRDisaster* disaster)
+{
+    cKWRefPtr<cIKWMessageServer> server;
+    if (!GetMessageServer(server))
+        return;
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+    if (disaster)
+    {
+        message->SetObject(2, static_cast<cIVYRDisaster*>(disaster));
+        message->SetData(2, static_cast<Uint32>(disaster->GetCellX()));
+        message->SetData(3, static_cast<Uint32>(disaster->GetCellZ()));
+    }
+    server->Post(message, false);
+}
+
+} // namespace
+
+// ---- The disaster
+
+cVYRDisaster::cVYRDisaster(Uint32 kind, Sint32 cellX, Sint32 cellZ)
+    : mKind(kind), mCellX(cellX), mCellZ(cellZ)
+{
+}
+
+bool cVYRDisaster::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRDisasterIID || iid == kKWUnknownIID)
+        *out = static_cast<cIVYRDisaster*>(this);
+    else if (iid == kVYRFireDisasterIID && mKind == kVYRDisasterKindFire)
+        *out = static_cast<cIVYRFireDisaster*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRDisaster::Release()
+{
+    if (--mRefCount > 0)
+        return mRefCount;
+    delete this;
+    return 0;
+}
+
+void cVYRDisaster::SetCause(Uint32 cause)
+{
+    if (mCause == 0)
+        mCause = cause;
+}
+
+// ---- Fires
+
+bool cVYRFireDisasterManager::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRFireDisasterManagerIID)
+        *out = static_cast<cIVYRFireDisasterManager*>(this);
+    else if (iid == kKWUnknownIID)
+        *out = static_cast<cIVYRDisasterManager*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRFireDisasterManager::Release()
+{
+    if (--mRefCount > 0)
+        return mRefCount;
+    delete this;
+    return 0;
+}
+
+bool cVYRFireDisasterManager::StartDisasterAt(Sint32 cellX, Sint32 cellZ)
+{
+    return IgniteAt(cellX, cellZ, 0, kDefaultStrength);
+}
+
+bool cVYRFireDisasterManager::StartFireInCell(Sint32 cellX, Sint32 cellZ, Uint32, Uint32, Uint32)
+{
+    return IgniteAt(cellX, cellZ, 0, kDefaultStrength);
+}
+
+bool cVYRFireDisasterManager::StartFireAtBuilding(cIVYROccupant* building)
+{
+    const cIVYRCity* city = VYRGetCity();
+    if (!building || !city)
+        return false;
+    Float32 position[3];
+    building->GetPosition(position);
+    Sint32 cellX = 0;
+    Sint32 cellZ = 0;
+    city->WorldToCell(position[0], position[2], cellX, cellZ);
+    return _Burn(building, cellX, cellZ, kDefaultStrength);
+}
+
+bool cVYRFireDisasterManager::IgniteAt(Sint32 cellX, Sint32 cellZ, Uint32, Uint32 strength)
+{
+    if (sFire* fire = _FireAt(cellX, cellZ))
+    {
+        cVYRFireOccupant& occupant = *fire->occupant;
+        occupant.SetIntensity(occupant.GetIntensity() + std::max<Uint32>(strength, 1));
+        return true;
+    }
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    if (!occupants || !DisasterCellInCity(cellX, cellZ))
+        return false;
+    // Only a building burns; an empty cell has nothing to catch.
+    cKWRefPtr<cIVYROccupant> building;
+    if (!occupants->GetOccupantInCellOfType(building.AsOutParam(), cellX, cellZ,
+                                            kVYROccupantTypeBuilding) ||
+        !building)
+        return false;
+    return _Burn(building.get(), cellX, cellZ, strength);
+}
+
+bool cVYRFireDisasterManager::_Burn(cIVYROccupant* building, Sint32 cellX, Sint32 cellZ,
+                                    Uint32 strength)
+{
+    for (sFire& fire : mFires)
+        if (fire.occupant->GetTarget() == building)
+        {
+            fire.occupant->SetIntensity(fire.occupant->GetIntensity() +
+                                        std::max<Uint32>(strength, 1));
+            return true;
+        }
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    if (!mLayer.IsEnabled() || !occupants)
+        return false;
+    cKWRefPtr<cVYRFireOccupant> occupant(new cVYRFireOccupant());
+    occupant->Init();
+    occupant->SetTarget(building);
+    occupant->SetIntensity(std::max<Uint32>(strength, 1));
+    occupant->SetStage(0);
+    if (!occupants->InsertOccupant(occupant.get(), 0))
+    {
+        occupant->Shutdown();
+        return false;
+    }
+    if (mpDisaster)
+        occupant->SetOriginTag(mpDisaster->GetCause());
+    mFires.push_back({occupant, cellX, cellZ});
+    if (!mpDisaster)
+    {
+        mpDisaster = new cVYRDisaster(kVYRDisasterKindFire, cellX, cellZ);
+        mLayer.BeginDisaster(mpDisaster.get());
+    }
+    mLayer.CountDamagedBuilding();
+    return true;
+}
+
+cVYRFireDisasterManager::sFire* cVYRFireDisasterManager::_FireAt(Sint32 cellX, Sint32 cellZ)
+{
+    for (sFire& fire : mFires)
+        if (fire.cellX == cellX && fire.cellZ == cellZ)
+            return &fire;
+    return nullptr;
+}
+
+bool cVYRFireDisasterManager::ExtinguishAt(Sint32 cellX, Sint32 cellZ, Uint32 amount)
+{
+    sFire* fire = _FireAt(cellX, cellZ);
+    if (!fire || amount == 0)
+        return false;
+    cVYRFireOccupant& occupant = *fire->occupant;
+    if (occupant.GetIntensity() > amount)
+    {
+        occupant.SetIntensity(occupant.GetIntensity() - amount);
+        return true;
+    }
+    const cKWRefPtr<cVYRFireOccupant> out = fire->occupant;
+    mFires.erase(mFires.begin() + (fire - mFires.data()));
+    if (cIVYROccupantManager* occupants = DisasterOccupants())
+        occupants->RemoveOccupant(out.get(), false, 0);
+    out->Shutdown();
+    if (mFires.empty() && mpDisaster)
+    {
+        const cKWRefPtr<cVYRDisaster> ended = mpDisaster;
+        mpDisaster.Reset();
+        mLayer.EndDisaster(ended.get());
+    }
+    return true;
+}
+
+void cVYRFireDisasterManager::SetFireCause(Uint32 cause)
+{
+    if (mpDisaster)
+        mpDisaster->SetCause(cause);
+}
+
+void cVYRFireDisasterManager::Clear()
+{
+    std::vector<sFire> fires;
+    fires.swap(mFires);
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    for (sFire& fire : fires)
+    {
+        if (occupants)
+            occupants->RemoveOccupant(fire.occupant.get(), false, 0);
+        fire.occupant->Shutdown();
+    }
+    mpDisaster.Reset();
+}
+
+// ---- Toxic spills
+
+bool cVYRToxicDisasterManager::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRToxicDisasterManagerIID)
+        *out = static_cast<cIVYRToxicDisasterManager*>(this);
+    else if (iid == kKWUnknownIID)
+        *out = static_cast<cIVYRDisasterManager*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRToxicDisasterManager::Release()
+{
+    if (--mRefCount > 0)
+        return mRefCount;
+    delete this;
+    return 0;
+}
+
+bool cVYRToxicDisasterManager::Spill(Sint32 cellX, Sint32 cellZ, Uint32 amount)
+{
+    for (const cKWRefPtr<cVYRToxicOccupant>& spill : mSpills)
+        if (spill->GetCellX() == cellX && spill->GetCellZ() == cellZ)
+        {
+            // Saturates rather than wrapping to a nearly clean cell.
+            const Uint32 before = spill->GetAmount();
+            spill->SetAmount(before + std::min(amount, 0xffffffffu - before));
+            return true;
+        }
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    if (!mLayer.IsEnabled() || !occupants || !DisasterCellInCity(cellX, cellZ))
+        return false;
+    cKWRefPtr<cVYRToxicOccupant> spill(new cVYRToxicOccupant());
+    spill->SetCell(cellX, cellZ);
+    spill->Init();
+    spill->SetAmount(amount);
+    if (!occupants->InsertOccupant(spill.get(), 0))
+    {
+        spill->Shutdown();
+        return false;
+    }
+    mSpills.push_back(spill);
+    if (!mpDisaster)
+    {
+        mpDisaster = new cVYRDisaster(kVYRDisasterKindToxic, cellX, cellZ);
+        mLayer.BeginDisaster(mpDisaster.get());
+    }
+    _Listen(true);
+    return true;
+}
+
+Uint32 cVYRToxicDisasterManager::GetSpillCountInRect(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
+{
+    Uint32 count = 0;
+    for (const cKWRefPtr<cVYRToxicOccupant>& spill : mSpills)
+        if (spill->GetCellX() >= x1 && spill->GetCellX() <= x2 && spill->GetCellZ() >= z1 &&
+            spill->GetCellZ() <= z2)
+            ++count;
+    return count;
+}
+
+void cVYRToxicDisasterManager::Decay()
+{
+    for (size_t i = mSpills.size(); i-- > 0;)
+    {
+        cVYRToxicOccupant& spill = *mSpills[i];
+        const Uint32 weight = spill.GetResponderWeight();
+        const Uint64 lowered = weight == 0 ? 1 : 4ull * weight;
+        const Uint32 amount = spill.GetAmount();
+        spill.SetAmount(lowered >= amount ? 0 : amount - static_cast<Uint32>(lowered));
+        if (spill.GetAmount() == 0)
+            _Remove(i);
+    }
+}
+
+void cVYRToxicDisasterManager::_Remove(size_t index)
+{
+    const cKWRefPtr<cVYRToxicOccupant> spill = mSpills[index];
+    mSpills.erase(mSpills.begin() + static_cast<std::ptrdiff_t>(index));
+    if (cIVYROccupantManager* occupants = DisasterOccupants())
+        occupants->RemoveOccupant(spill.get(), false, 0);
+    spill->Shutdown();
+    if (mSpills.empty())
+    {
+        _Listen(false);
+        if (mpDisaster)
+        {
+            const cKWRefPtr<cVYRDisaster> ended = mpDisaster;
+            mpDisaster.Reset();
+            mLayer.EndDisaster(ended.get());
+        }
+    }
+}
+
+bool cVYRToxicDisasterManager::DoMessage(cIKWMessage* message)
+{
+    if (!message || message->GetType() != kVYRMessageAnimationTick)
+        return false;
+    const Float32 ms = std::bit_cast<Float32>(message->GetData(3));
+    if (ms > 0.0f)
+        mSinceDecayMs += ms;
+    if (mSinceDecayMs >= kDecayMs)
+    {
+        mSinceDecayMs = 0.0f;
+        // Held: the last spill's end lets go of the tick manager's reference.
+        const cKWRefPtr<cVYRToxicDisasterManager> self(this);
+        Decay();
+    }
+    return true;
+}
+
+void cVYRToxicDisasterManager::_Listen(bool listen)
+{
+    if (listen == mbListening)
+        return;
+    mbListening = listen;
+    mSinceDecayMs = 0.0f;
+    if (listen)
+        VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
+    else
+        VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kTickPriority);
+}
+
+void cVYRToxicDisasterManager::Clear()
+{
+    _Listen(false);
+    std::vector<cKWRefPtr<cVYRToxicOccupant>> spills;
+    spills.swap(mSpills);
+    cIVYROccupantManager* occupants = DisasterOccupants();
+    for (const cKWRefPtr<cVYRToxicOccupant>& spill : spills)
+    {
+        if (occupants)
+            occupants->RemoveOccupant(spill.get(), false, 0);
+        spill->Shutdown();
+    }
+    mpDisaster.Reset();
+}
+
+// ---- The layer
+
+cIKWUnknown* cVYRDisasterLayer::Create()
+{
+    return static_cast<cIVYRDisasterLayer*>(new cVYRDisasterLayer());
+}
+
+cVYRDisasterLayer::~cVYRDisasterLayer()
+{
+    Shutdown();
+}
+
+bool cVYRDisasterLayer::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRDisasterLayerIID && iid != kKWUnknownIID)
+        return false;
+    *out = static_cast<cIVYRDisasterLayer*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRDisasterLayer::Release()
+{
+    if (--mRefCount > 0)
+        return mRefCount;
+    delete this;
+    return 0;
+}
+
+bool cVYRDisasterLayer::Init()
+{
+    if (mbInitialized)
+        return true;
+    mbInitialized = true;
+    mpFire = new cVYRFireDisasterManager(*this);
+    mpToxic = new cVYRToxicDisasterManager(*this);
+    return true;
+}
+
+bool cVYRDisasterLayer::Shutdown()
+{
+    if (!mbInitialized)
+        return true;
+    mbInitialized = false;
+    // The managers end their disasters quietly: nobody is told of a period the city drops.
+    mDisasters.clear();
+    mpFire->Clear();
+    mpToxic->Clear();
+    mpFire.Reset();
+    mpToxic.Reset();
+    mbHasStatistics = false;
+    mStatistics = {};
+    mDisableCount = 0;
+    return true;
+}
+
+cIVYRDisasterManager* cVYRDisasterLayer::GetDisasterManager(Uint32 kind)
+{
+    cIVYRDisasterManager* manager = nullptr;
+    if (kind == kVYRDisasterKindFire)
+        manager = mpFire.get();
+    else if (kind == kVYRDisasterKindToxic)
+        manager = mpToxic.get();
+    if (manager)
+        manager->AddRef();
+    return manager;
+}
+
+const sVYRDisasterPeriodStatistics* cVYRDisasterLayer::GetPeriodStatistics()
+{
+    return mbHasStatistics ? &mStatistics : nullptr;
+}
+
+Uint32 cVYRDisasterLayer::CountDisastersInState(Uint32 state) const
+{
+    return static_cast<Uint32>(std::count_if(mDisasters.begin(), mDisasters.end(),
+                                             [state](const cKWRefPtr<cVYRDisaster>& disaster)
+                                             { return disaster->GetState() == state; }));
+}
+
+cIVYRDisaster* cVYRDisasterLayer::GetDisaster(Uint32 index, Sint32& cellX, Sint32& cellZ) const
+{
+    if (index >= mDisasters.size())
+    {
+        cellX = cellZ = -1;
+        return nullptr;
+    }
+    cVYRDisaster* disaster = mDisasters[index].get();
+    cellX = disaster->GetCellX();
+    cellZ = disaster->GetCellZ();
+    return disaster;
+}
+
+void cVYRDisasterLayer::SetEnabled(bool enabled)
+{
+    if (!enabled)
+        ++mDisableCount;
+    else if (mDisableCount > 0)
+        --mDisableCount;
+}
+
+void cVYRDisasterLayer::BeginDisaster(cVYRDisaster* disaster)
+{
+    const bool first = mDisasters.empty();
+    mDisasters.emplace_back(disaster);
+    if (!first)
+        return;
+    mStatistics = {};
+    mbHasStatistics = true;
+    DisasterTell(kMessageTypeDisasterPeriodStarted, disaster);
+}
+
+void cVYRDisasterLayer::EndDisaster(cVYRDisaster* disaster)
+{
+    const auto found =
+        std::find_if(mDisasters.begin(), mDisasters.end(),
+                     [disaster](const cKWRefPtr<cVYRDisaster>& d) { return d.get() == disaster; });
+    if (found == mDisasters.end())
+        return;
+    disaster->SetState(0);
+    mDisasters.erase(found);
+    if (mDisasters.empty())
+        DisasterTell(kMessageTypeDisasterPeriodEnded, nullptr);
+}
