@@ -14,12 +14,16 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class cIKWCommandServer;
 class cIVYRCity;
+class cIVYREffectsManager;
+class cIVYRFloraSimulator;
 class cIVYRSimulator;
+class cIVYRWeatherSimulator;
 class cKWCommandParameters;
 class cTRNSurfaceWater;
 class cTRNShoreWaves;
@@ -280,6 +284,9 @@ public:
 
     // New ground.
     void CreateGround(const sTRNNewGround& ground);
+    // The ground of a new city from the application's new-city settings: a pending height map,
+    // else flat ground.
+    void CreateNewCityGround();
     // False, leaving the ground, for an image without usable pixels.
     bool ImportHeightmap(const sTRNGreyImage& image);
     bool LoadHeightmap(const std::string& name);
@@ -455,4 +462,9 @@ private:
     Uint32 mTestWaterTicks = 0;
     bool mbHeightmapImported = false;
     Uint32 mReconcileTickCount = 0;
+    cKWRefPtr<cIVYRWeatherSimulator> mpWeather;
+    cKWRefPtr<cIVYRFloraSimulator> mpFlora;
+    cKWRefPtr<cIVYREffectsManager> mpEffects;
+    // What one brush stroke has placed in each cell, by cell index.
+    std::unordered_map<Uint32, Uint32> mStrokeCellCounts;
 };
