@@ -454,7 +454,7 @@ void cVYRRegionalCity::UpdateFromCity(cIVYRCity* city)
         developer->GetPortLots(lots);
         for (const cKWRefPtr<cIVYRLot>& lot : lots)
         {
-            if (!lot || !lot->IsDeveloped())
+            if (!lot || !lot->IsOccupied())
                 continue;
             Float32 centre[3] = {};
             lot->GetCenter(centre);
