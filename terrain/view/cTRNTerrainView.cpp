@@ -13,6 +13,9 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/view/cVYRViewTransform.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -486,19 +489,109 @@ void cTRNTerrainView::RefreshOverlayStates()
 
 // ---- Drawing
 
-bool cTRNTerrainView::Draw(cVYRDrawContext&)
+bool cTRNTerrainView::Draw(cVYRDrawContext& context)
 {
-    // Waits for render/: nothing unless the context's view shows the ground.
     if (mpTerrain)
     {
         mDrawnMaxAltitude = mpTerrain->GetMaxAltitude();
         mDrawnMinAltitude = mpTerrain->GetMinAltitude();
     }
-    // Waits for render/: the vertex-buffer batch, depth bias -3, the ground draw state, the view
-    // transform, then the ground pass in pass 0 and the water pass otherwise.
+    // Nothing to draw on without a driver and a camera whose view shows the ground.
+    cVYRViewTransform* view = context.GetViewTransform();
+    const sTRNViewData& data = TRNGetViewData();
+    if (!mpTerrain || !context.GetDriver() || !view || data.vertexCount == 0 ||
+        data.ground.size() != data.vertexCount || data.water.size() != data.vertexCount)
+        return true;
+    const Sint32 depthOffset = context.GetDepthOffset();
+    context.SetDepthOffset(-3);
+    context.InvalidateViewMatrix();
+    context.FetchViewTransform();
+    context.SetDepthTest(true);
+    context.SetDepthWrite(true);
+    context.SetFaceCulling(false);
+    if (context.drawLayer == kVYRRenderHookBeforeStatic)
+        _DrawGroundPass(context, *view);
+    else
+        _DrawWaterPass(context);
     // Waits for simulation/: in pass 0 of the underground view, the underground overlay from the
     // plumbing simulator's cell status map and the pipe occupants.
+    context.SetDepthOffset(depthOffset);
     return true;
+}
+
+void cTRNTerrainView::_DrawGroundPass(cVYRDrawContext& context, const cVYRViewTransform& view)
+{
+    // The camera's view bounds, widened to the map's columns where they reach, stand for its
+    // volume: the rows and columns outside them are not drawn.
+    const sTRNViewData& data = TRNGetViewData();
+    Vec3 low, high;
+    view.GetViewBounds(low, high);
+    sTRNViewVolume volume;
+    if (!(high.z > low.z) || !(high.x > low.x))
+    {
+        low = {0.0f, 0.0f, 0.0f};
+        high = {data.worldSizeX, 0.0f, data.worldSizeZ};
+    }
+    volume.zMin = low.z;
+    volume.zMax = high.z;
+    volume.edges[0][0][0] = volume.edges[0][1][0] = low.x;
+    volume.edges[1][0][0] = volume.edges[1][1][0] = high.x;
+    volume.edges[0][0][1] = volume.edges[1][0][1] = low.z;
+    volume.edges[0][1][1] = volume.edges[1][1][1] = high.z;
+    // A plane far below the ground: every row with ground or water counts as seen.
+    volume.plane[3] = 1.0e6f;
+    PrepareGroundPass(volume, volume, static_cast<Uint32>(std::clamp(context.zoom, 0, 4)),
+                      static_cast<Uint32>(std::clamp(context.rotation, 0, 3)), 0, 1);
+    if (!data.tuning.drawGroundLayers)
+        return;
+    // The lit ground colours, untextured and opaque.
+    CopyGroundColours(true);
+    context.SetBlending(false);
+    context.SetAlphaTest(false);
+    context.SetTexturing(false, 0);
+    _DrawRows(context, data.ground.data(), false);
+}
+
+void cTRNTerrainView::_DrawWaterPass(cVYRDrawContext& context)
+{
+    const sTRNViewData& data = TRNGetViewData();
+    if (!data.tuning.drawWater || !mpTerrain->IsWaterSurfaceEnabled())
+        return;
+    UpdateWaterColours();
+    // The surface blends over the ground by its depth alpha and does not hide what lies below.
+    context.SetTexturing(false, 0);
+    context.SetBlending(true);
+    context.SetBlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
+    context.SetDepthWrite(false);
+    _DrawRows(context, data.water.data(), true);
+    context.SetDepthWrite(true);
+    context.SetBlending(false);
+}
+
+void cTRNTerrainView::_DrawRows(cVYRDrawContext& context, const sTRNRenderVertex* vertices,
+                                bool water)
+{
+    const sTRNViewData& data = TRNGetViewData();
+    const sTRNVolumeRows& rows = mRows[0];
+    const sTRNVolumeColumns& columns = data.volumes[0];
+    const Sint32 first = water ? rows.waterRowFirst : rows.groundRowFirst;
+    const Sint32 end = std::min(water ? rows.waterRowEnd : rows.groundRowEnd,
+                                static_cast<Sint32>(data.cellsZ));
+    const auto& seen = water ? columns.waterVisible : columns.groundVisible;
+    for (Sint32 z = std::max(first, 0); z < end; ++z)
+    {
+        if (!seen[z] && !seen[z + 1])
+            continue;
+        const Sint32 x0 = std::max(columns.colFirst[z], 0);
+        const Sint32 x1 = std::min(columns.colEnd[z] - 1, static_cast<Sint32>(data.cellsX));
+        if (x0 >= x1)
+            continue;
+        const size_t row = static_cast<size_t>(z) * data.vertexCountX;
+        context.SetVertexStream(kTRNRenderVertexFormat, 0, vertices + row);
+        const size_t at = static_cast<size_t>(z) * 6 * data.cellsX + 6 * static_cast<size_t>(x0);
+        context.DrawIndexed(kKWGDriverPrimitive_Triangles, static_cast<Uint32>(6 * (x1 - x0)),
+                            &data.rowTriangles[at]);
+    }
 }
 
 bool cTRNTerrainView::Pick(const Float32 (&origin)[3], const Float32 (&direction)[3],

@@ -11,6 +11,8 @@
 class cITRNSurfaceWater;
 class cIVYRCity;
 class cTRNShoreWaves;
+class cVYRViewTransform;
+struct sTRNRenderVertex;
 class cTRNTerrain;
 class cTRNTerrainCellOverlay;
 
@@ -179,6 +181,10 @@ public:
     bool AreVolumesDirty() const { return mbVolumesDirty; }
 
 private:
+    void _DrawGroundPass(cVYRDrawContext& context, const cVYRViewTransform& view);
+    void _DrawWaterPass(cVYRDrawContext& context);
+    // The rows of cells of the primary volume that show ground, or water.
+    void _DrawRows(cVYRDrawContext& context, const sTRNRenderVertex* vertices, bool water);
     static void _AddRect(bool& empty, KWRect& pending, const KWRect& rect);
     KWRect _WholeMap() const;
     // Calls function(x, z, index) for every vertex of the rectangle held to the grid, so that a

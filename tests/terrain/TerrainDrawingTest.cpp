@@ -1,0 +1,180 @@
+// What the terrain view hands the driver through the draw context: the rows of the ground in the
+// ground pass, the rows under water blended over it in the water pass, only where the camera
+// looks.
+
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/view/cVYRViewTransform.h"
+#include "terrain/view/TRNViewData.h"
+#include "terrain/view/cTRNTerrainView.h"
+#include "tests/render/RecordingDriver.h"
+#include "tests/terrain/TerrainFixture.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// Keeps each indexed draw with the vertex array it was drawn from.
+class cRowDriver : public cRecordingDriver
+{
+public:
+    struct sDraw
+    {
+        const void* vertices;
+        Sint32 count;
+        const Uint16* indices;
+    };
+    void SetVertexArray(Sint32 format, Uint32 stride, const void* vertices) override
+    {
+        cRecordingDriver::SetVertexArray(format, stride, vertices);
+        current = vertices;
+        formats.insert(format);
+    }
+    void DrawElements(Uint32 primitive, Sint32 count, Uint32 type, const void* indices) override
+    {
+        cRecordingDriver::DrawElements(primitive, count, type, indices);
+        draws.push_back({current, count, static_cast<const Uint16*>(indices)});
+        blendedDraws += blending ? 1 : 0;
+    }
+    void Enable(Uint32 capability) override
+    {
+        cRecordingDriver::Enable(capability);
+        if (capability == kKWGDriverCap_Blend)
+            blending = true;
+    }
+    void Disable(Uint32 capability) override
+    {
+        cRecordingDriver::Disable(capability);
+        if (capability == kKWGDriverCap_Blend)
+            blending = false;
+    }
+
+    const void* current = nullptr;
+    std::vector<sDraw> draws;
+    std::set<Sint32> formats;
+    bool blending = false;
+    int blendedDraws = 0;
+};
+
+} // namespace
+
+class cTerrainDrawing : public cTerrainTest
+{
+protected:
+    void SetUp() override
+    {
+        cTerrainTest::SetUp();
+        context.SetDriver(&driver);
+        context.Init();
+        context.SetViewTransform(&camera);
+    }
+    // The rows of the array each draw started at, and the cells it covered.
+    std::vector<std::pair<Sint32, Sint32>> Drawn(const std::vector<sTRNRenderVertex>& array)
+    {
+        std::vector<std::pair<Sint32, Sint32>> rows;
+        const sTRNViewData& data = TRNGetViewData();
+        for (const cRowDriver::sDraw& draw : driver.draws)
+        {
+            const auto* first = static_cast<const sTRNRenderVertex*>(draw.vertices);
+            if (first < array.data() || first >= array.data() + array.size())
+                continue;
+            rows.emplace_back(static_cast<Sint32>((first - array.data()) / data.vertexCountX),
+                              draw.count / 6);
+        }
+        return rows;
+    }
+    void DrawLayer(Uint32 layer)
+    {
+        driver.draws.clear();
+        driver.blendedDraws = 0;
+        context.drawLayer = layer;
+        terrain->GetView()->Draw(context);
+    }
+
+    cRowDriver driver;
+    cVYRDrawContext context;
+    cVYRViewTransform camera;
+};
+
+TEST_F(cTerrainDrawing, TheGroundPassDrawsEveryRowOfTheGroundUnblended)
+{
+    StartTerrain(4);
+    Flat(20.0f);
+    DrawLayer(kVYRRenderHookBeforeStatic);
+    const sTRNViewData& data = TRNGetViewData();
+    EXPECT_EQ(Drawn(data.ground),
+              (std::vector<std::pair<Sint32, Sint32>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    EXPECT_EQ(driver.blendedDraws, 0);
+    EXPECT_EQ(driver.formats, std::set<Sint32>{static_cast<Sint32>(kTRNRenderVertexFormat)});
+    // The indices are the row's own: cells of rows z and z + 1 only.
+    for (const cRowDriver::sDraw& draw : driver.draws)
+        for (Sint32 i = 0; i < draw.count; ++i)
+            EXPECT_LT(draw.indices[i], 2 * data.vertexCountX);
+    EXPECT_TRUE(Drawn(data.water).empty()) << "no water in the ground pass";
+}
+
+TEST_F(cTerrainDrawing, OnlyWhatTheCameraSeesIsDrawn)
+{
+    StartTerrain(8);
+    Flat(20.0f);
+    // The camera's view reaches cells 2 to 4 across and rows 1 to 3; a row more on each side may
+    // be drawn, never the whole tile.
+    camera.view.boundsMin = {40.0f, 0.0f, 20.0f};
+    camera.view.boundsMax = {70.0f, 0.0f, 50.0f};
+    DrawLayer(kVYRRenderHookBeforeStatic);
+    const auto rows = Drawn(TRNGetViewData().ground);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(rows.front().first, 1);
+    EXPECT_LE(rows.back().first, 4);
+    for (const auto& [row, cells] : rows)
+    {
+        EXPECT_GE(cells, 2) << row;
+        EXPECT_LT(cells, 8) << row << ": not the whole width";
+    }
+}
+
+TEST_F(cTerrainDrawing, TheWaterPassBlendsTheRowsUnderWater)
+{
+    StartTerrain(4);
+    Flat(20.0f);
+    // A lake in the last row of cells, below the sea.
+    for (Uint32 x = 0; x <= 4; ++x)
+    {
+        Height(x, 3, 1.0f);
+        Height(x, 4, 1.0f);
+    }
+    water->ResetWater(terrain->GetWholeRect());
+    const KWRect whole = terrain->GetWholeRect();
+    terrain->NotifyChanged(true, true, &whole, 0);
+    Drain();
+    DrawLayer(kVYRRenderHookBeforeStatic);
+    DrawLayer(kVYRRenderHookAfterStatic);
+    const sTRNViewData& data = TRNGetViewData();
+    const auto rows = Drawn(data.water);
+    ASSERT_FALSE(rows.empty());
+    for (const auto& [row, cells] : rows)
+        EXPECT_GE(row, 2) << "only the rows that reach the water";
+    EXPECT_EQ(driver.blendedDraws, static_cast<int>(driver.draws.size()));
+    EXPECT_TRUE(Drawn(data.ground).empty());
+
+    terrain->SetWaterSurfaceEnabled(false);
+    DrawLayer(kVYRRenderHookAfterStatic);
+    EXPECT_TRUE(driver.draws.empty()) << "the surface switched off";
+}
+
+TEST_F(cTerrainDrawing, WithoutADriverOrCameraTheViewOnlyNotesTheBounds)
+{
+    StartTerrain(4);
+    Flat(20.0f);
+    cVYRDrawContext bare;
+    bare.drawLayer = kVYRRenderHookBeforeStatic;
+    EXPECT_TRUE(terrain->GetView()->Draw(bare));
+    EXPECT_FLOAT_EQ(terrain->GetView()->GetDrawnMaxAltitude(), terrain->GetMaxAltitude());
+    context.SetViewTransform(nullptr);
+    DrawLayer(kVYRRenderHookBeforeStatic);
+    EXPECT_TRUE(driver.draws.empty());
+}
