@@ -5,12 +5,14 @@
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYR3DRender.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "render/view/cVYRViewTransform.h"
 #include "terrain/view/TRNViewData.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/render/RecordingDriver.h"
 #include "tests/terrain/TerrainFixture.h"
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -176,5 +178,94 @@ TEST_F(cTerrainDrawing, WithoutADriverOrCameraTheViewOnlyNotesTheBounds)
     EXPECT_FLOAT_EQ(terrain->GetView()->GetDrawnMaxAltitude(), terrain->GetMaxAltitude());
     context.SetViewTransform(nullptr);
     DrawLayer(kVYRRenderHookBeforeStatic);
+    EXPECT_TRUE(driver.draws.empty());
+}
+
+namespace
+{
+
+// A decal image of 32 x 32 pixels on driver texture 5.
+class cPlainDecalImage : public cIVYRDecalSource
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    void GetImageSize(Uint32& width, Uint32& height) override { width = height = 32; }
+    Uint32 GetCurrentTexture() override { return 5; }
+};
+
+} // namespace
+
+TEST_F(cTerrainDrawing, TheViewKeepsFourDecalListsThatRedrawTheGroundUnderTheirDecals)
+{
+    StartTerrain(8);
+    Flat(20.0f);
+    cTRNTerrainView* view = terrain->GetView();
+    std::set<cIKWUnknown*> lists;
+    for (Uint32 index = 0; index < 4; ++index)
+        lists.insert(view->GetDecalList(index));
+    EXPECT_EQ(lists.size(), 4u);
+    EXPECT_EQ(lists.count(nullptr), 0u);
+    EXPECT_EQ(view->GetDecalList(4), nullptr);
+
+    // A decal laid on the ground asks for the cells under it to be drawn again.
+    cKWRefPtr<cIVYRDecalShadowList> ground;
+    ASSERT_TRUE(view->GetDecalList(0)->QueryInterface(kVYRDecalShadowListIID, ground.AsPPVoid()));
+    // The list keeps the image until it is shut down with the view.
+    static cPlainDecalImage image;
+    recorder.posted.clear();
+    const Float32 at[2] = {40.0f, 56.0f};
+    const Sint32 handle = ground->AddDecalFromSource(&image, at, 20.0f, 0.0f);
+    EXPECT_NE(handle, kVYRNoDecal);
+    Drain();
+    const auto redisplay = recorder.Of(kVYRMessageRedisplayTerrain);
+    ASSERT_FALSE(redisplay.empty());
+    // Columns and rows packed as first << 16 | last: the cells around (40, 56).
+    const Uint32 left = redisplay[0].data[0] >> 16, right = redisplay[0].data[0] & 0xFFFF;
+    const Uint32 top = redisplay[0].data[1] >> 16, bottom = redisplay[0].data[1] & 0xFFFF;
+    EXPECT_LE(left, 2u);
+    EXPECT_GE(right, 2u);
+    EXPECT_LE(top, 3u);
+    EXPECT_GE(bottom, 3u);
+    EXPECT_LT(right - left, 4u);
+    ground->Remove(handle);
+}
+
+// The partial draws that a decal list asks for cover only the rectangle's cells.
+TEST_F(cTerrainDrawing, TheGroundUnderADecalIsDrawnOnlyWithinItsRectangle)
+{
+    StartTerrain(8);
+    Flat(20.0f);
+    cTRNTerrainView* view = terrain->GetView();
+    DrawLayer(kVYRRenderHookBeforeStatic);
+    const sTRNViewData& data = TRNGetViewData();
+    const Sint32 points[4] = {2, 3, 5, 5};
+    struct sCase
+    {
+        const char* name;
+        std::function<void()> draw;
+        const std::vector<sTRNRenderVertex>& array;
+        Sint32 cellsPerRow;
+    } const cases[] = {
+        {"ground", [&] { view->DrawGroundRect(context, points, false); }, data.ground, 3},
+        {"ground, secondary", [&] { view->DrawGroundRect(context, points, true); }, data.ground,
+         3},
+        {"top surface", [&] { view->DrawTopSurfaceRect(context, points, false); }, data.ground, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        driver.draws.clear();
+        c.draw();
+        if (c.cellsPerRow > 0)
+            EXPECT_EQ(Drawn(c.array),
+                      (std::vector<std::pair<Sint32, Sint32>>{{3, 3}, {4, 3}}))
+                << c.name;
+        else
+            EXPECT_EQ(driver.draws.size(), 6u) << c.name << ": three cells in each of two rows";
+    }
+    // No water, nothing drawn on it.
+    driver.draws.clear();
+    view->DrawWaterRect(context, points, false);
     EXPECT_TRUE(driver.draws.empty());
 }
