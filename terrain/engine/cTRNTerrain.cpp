@@ -16,6 +16,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/VYRSimulatorMessages.h"
@@ -185,7 +186,7 @@ bool cTRNTerrain::Shutdown()
     mbInitialized = false;
     _Register(false);
     mpShoreWaves.Reset();
-    // Waits for render/: release the view's decal list 0.
+    mpDecals.Reset();
     if (mpView)
         mpView->Shutdown();
     mpView.Reset();
@@ -260,7 +261,9 @@ void cTRNTerrain::OnPostCityInit()
     mpView->Init(this);
     mbViewReady = true;
     mpShoreWaves = mpView->GetShoreWaves();
-    // Waits for render/: keep the view's decal list 0.
+    mpDecals.Reset();
+    if (cIKWUnknown* decals = mpView->GetDecalList(0))
+        decals->QueryInterface(kVYRDecalShadowListIID, mpDecals.AsPPVoid());
     // The weather's moisture follows the ground, so it starts once the ground is there.
     if (cIVYRWeatherSimulator* weather =
             mpWeather ? mpWeather.get()

@@ -20,6 +20,7 @@
 
 class cIKWCommandServer;
 class cIVYRCity;
+class cIVYRDecalShadowList;
 class cIVYREffectsManager;
 class cIVYRFloraSimulator;
 class cIVYRSimulator;
@@ -465,6 +466,8 @@ private:
     cKWRefPtr<cIVYRWeatherSimulator> mpWeather;
     cKWRefPtr<cIVYRFloraSimulator> mpFlora;
     cKWRefPtr<cIVYREffectsManager> mpEffects;
+    // The view's first decal list, where the scatter brush lays its objects.
+    cKWRefPtr<cIVYRDecalShadowList> mpDecals;
     // What one brush stroke has placed in each cell, by cell index.
     std::unordered_map<Uint32, Uint32> mStrokeCellCounts;
 };

@@ -2,6 +2,7 @@
 #include "city/VYRCityGlobals.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWSystemServices.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/cITRNFootprintPlacer.h"
@@ -324,14 +325,44 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 break;
             }
             case kTRNBrushScatterObjects:
-                // Waits for render/: the terrain view's decal list 0 that takes the objects, at
-                // most maxPerCell a cell in one stroke.
-                break;
-            case kTRNBrushEffects:
-                if (!mpEffects)
+                if (!mpDecals)
                     break;
                 scan(
-                    [this, &entry](Uint32 i, Uint8 sample)
+                    [this, &entry, s](Uint32 i, Uint8)
+                    {
+                        Uint32 ix = 0, iz = 0;
+                        GetVertexXZ(i, ix, iz);
+                        const Uint32 cellX = std::min(ix, mCellsX - 1);
+                        const Uint32 cellZ = std::min(iz, mCellsZ - 1);
+                        Uint32& placed = mStrokeCellCounts[cellZ * mCellsX + cellX];
+                        if (placed >= entry.maxPerCell)
+                            return false;
+                        ++placed;
+                        // A random point of the cell, kept inside the world.
+                        const Float32 world[2] = {16.0f * static_cast<Float32>(mCellsX),
+                                                  16.0f * static_cast<Float32>(mCellsZ)};
+                        Float32 at[2] = {16.0f * (static_cast<Float32>(cellX) +
+                                                  static_cast<Float32>(mRandom.NextDouble())),
+                                         16.0f * (static_cast<Float32>(cellZ) +
+                                                  static_cast<Float32>(mRandom.NextDouble()))};
+                        for (Uint32 k = 0; k < 2; ++k)
+                            at[k] = std::clamp(at[k], 0.0f, world[k]);
+                        const Float32 turn =
+                            static_cast<Float32>(mRandom.NextDouble()) * entry.spin;
+                        mpDecals->AddDecalById(entry.objectId, at, s, turn);
+                        return false;
+                    });
+                break;
+            case kTRNBrushEffects:
+            {
+                cIVYREffectsManager* effects =
+                    mpEffects ? mpEffects.get()
+                              : VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(
+                                    kVYRSubsystemEffectsManager);
+                if (!effects)
+                    break;
+                scan(
+                    [this, &entry, effects](Uint32 i, Uint8 sample)
                     {
                         if (sample == entry.neutral)
                             return false;
@@ -344,8 +375,8 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                             return false;
                         ++placed;
                         cIVYREffect* made = nullptr;
-                        if (!mpEffects->CreateEffect(entry.effectKey[0], entry.effectKey[1],
-                                                     &made) ||
+                        if (!effects->CreateEffect(entry.effectKey[0], entry.effectKey[1],
+                                                   &made) ||
                             !made)
                             return false;
                         cKWRefPtr<cIVYREffect> effect;
@@ -365,6 +396,7 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                         return false;
                     });
                 break;
+            }
             case kTRNBrushWaterErosion:
             {
                 const auto& steps = TRNGetTerrainTunables().brushErosionSteps;
