@@ -329,7 +329,6 @@ void cVYRZoneDeveloper::_DropMisplacedLots()
 
 void cVYRZoneDeveloper::_OnPostCityInit()
 {
-    // Waits for terrain/: the terrain view's first decal list, taken here for the planned layout.
     auto* networks = VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
     const std::pair<cKWRefPtr<cIVYRNetworkPlacementTool>*, Uint32> tools[] = {
         {&mpStreetTool, 3}, {&mpDirtRoadTool, 11}, {&mpRoadTool, 0}};
