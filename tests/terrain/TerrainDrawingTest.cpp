@@ -269,3 +269,32 @@ TEST_F(cTerrainDrawing, TheGroundUnderADecalIsDrawnOnlyWithinItsRectangle)
     view->DrawWaterRect(context, points, false);
     EXPECT_TRUE(driver.draws.empty());
 }
+
+// One cell drawn for a caller: from the ground row when it is seen, or from corners of its own.
+TEST_F(cTerrainDrawing, SingleCellsAreDrawnWhereTheyAreSeen)
+{
+    StartTerrain(8);
+    Flat(20.0f);
+    camera.view.boundsMin = {0.0f, 0.0f, 0.0f};
+    camera.view.boundsMax = {40.0f, 0.0f, 40.0f};
+    DrawLayer(kVYRRenderHookBeforeStatic);
+    cTRNTerrainView* view = terrain->GetView();
+    const sTRNViewData& data = TRNGetViewData();
+    driver.draws.clear();
+    view->DrawCell(context, 1, 1);
+    ASSERT_EQ(driver.draws.size(), 1u);
+    EXPECT_EQ(driver.draws[0].vertices, data.ground.data() + data.vertexCountX);
+    EXPECT_EQ(driver.draws[0].count, 6);
+    driver.draws.clear();
+    view->DrawCell(context, 7, 7);
+    EXPECT_TRUE(driver.draws.empty()) << "out of the camera's view";
+
+    const Float32 uv[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    view->DrawCellWithCorners(context, 7, 7, uv, 0.5f, false);
+    EXPECT_TRUE(driver.draws.empty());
+    view->DrawCellWithCorners(context, 7, 7, uv, 0.5f, true);
+    ASSERT_EQ(driver.draws.size(), 1u) << "forced";
+    EXPECT_EQ(driver.draws[0].count, 6);
+    view->DrawCellWithCorners(context, 8, 7, uv, 0.5f, true);
+    EXPECT_EQ(driver.draws.size(), 1u) << "no cell past the grid";
+}
