@@ -56,8 +56,9 @@ public:
     // no region, those of every region.
     virtual void GetTutorialCities(std::vector<sVYRTutorialCityRecord>& out,
                                    cIVYRRegion* region) const = 0;
-    // The availability of the tutorial; the preferences follow a change.
-    virtual void SetUnlockState(Uint32 tutorialId, Uint32 state) = 0;
+    // The availability of the tutorial; the preferences follow a change. False when no
+    // tutorial has the id or it has the state already.
+    virtual bool SetUnlockState(Uint32 tutorialId, Uint32 state) = 0;
 
     // A new script state reloads the table; false when the state is null or the held one.
     virtual bool SetScriptState(cIKWLuaState*) { return false; }
@@ -67,8 +68,8 @@ public:
     virtual bool SetTutorialInProgress(Uint32, bool) { return false; }
 };
 
-inline void VYRSetUnlockState(cIVYRTutorialRegistry* registry, Uint32 tutorialId, Uint32 state)
+// False without a registry, for an unknown id or when the state is already so.
+inline bool VYRSetUnlockState(cIVYRTutorialRegistry* registry, Uint32 tutorialId, Uint32 state)
 {
-    if (registry)
-        registry->SetUnlockState(tutorialId, state);
+    return registry && registry->SetUnlockState(tutorialId, state);
 }

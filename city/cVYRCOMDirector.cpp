@@ -143,6 +143,9 @@
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
+#include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/cTRNTerrainView.h"
+#include "terrain/water/cTRNSurfaceWater.h"
 #include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
@@ -249,6 +252,9 @@ const sGameClass kGameClasses[] = {
     {kVYRFoundationOccupantCID, cVYRFoundationOccupant::Create},
     {kVYRLotRetainingWallOccupantCID, cVYRLotRetainingWallOccupant::Create},
     {kVYRSimulatorCID, cVYRSimulator::Create},
+    {kTRNTerrainCID, cTRNTerrain::Create},
+    {kTRNSurfaceWaterCID, cTRNSurfaceWater::Create},
+    {kTRNTerrainViewCID, cTRNTerrainView::Create},
     {kVYRNetworkManagerCID, cVYRNetworkManager::Create},
     {kVYRDemandCID, cVYRDemand::Create},
     {kVYRHistoryWarehouseCID, cVYRHistoryWarehouse::Create},

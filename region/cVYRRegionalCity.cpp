@@ -6,6 +6,7 @@
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
@@ -28,6 +29,7 @@
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRNeighborDeal.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/PXPath.h"
@@ -440,7 +442,25 @@ void cVYRRegionalCity::UpdateFromCity(cIVYRCity* city)
     mState.commercialJobs = jobs(kCommercialJobTypes);
     mState.industrialJobs = jobs(kIndustrialJobTypes);
     mState.portPositions.clear();
-    // Waits for simulation/: the active airports and seaports of the developers' item lists.
+    // Key 0 the airports, key 1 the seaports: the region view marks the working ones.
+    const eVYRCitySubsystem ports[2] = {kVYRSubsystemAirportDeveloper,
+                                        kVYRSubsystemSeaportDeveloper};
+    for (Uint32 key = 0; key < 2; ++key)
+    {
+        auto* developer = _Subsystem<cIVYRPortDeveloper>(city, ports[key]);
+        if (!developer)
+            continue;
+        std::vector<cKWRefPtr<cIVYRLot>> lots;
+        developer->GetPortLots(lots);
+        for (const cKWRefPtr<cIVYRLot>& lot : lots)
+        {
+            if (!lot || !lot->IsOccupied())
+                continue;
+            Float32 centre[3] = {};
+            lot->GetCenter(centre);
+            mState.portPositions[key].push_back({centre[0], centre[1], centre[2]});
+        }
+    }
 }
 
 void cVYRRegionalCity::SetUpNewCity(cIVYRCity* city)

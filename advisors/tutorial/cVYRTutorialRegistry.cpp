@@ -344,7 +344,7 @@ void cVYRTutorialRegistry::GetTutorialCities(std::vector<sVYRTutorialCityRecord>
         out.push_back({entry.id});
 }
 
-void cVYRTutorialRegistry::SetUnlockState(Uint32 tutorialId, Uint32 state)
+bool cVYRTutorialRegistry::SetUnlockState(Uint32 tutorialId, Uint32 state)
 {
-    SetTutorialInProgress(tutorialId, state != 0);
+    return SetTutorialInProgress(tutorialId, state != 0);
 }

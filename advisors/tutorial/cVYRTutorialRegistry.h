@@ -30,7 +30,7 @@ public:
     void GetDefaultRegionName(Uint32 featureLevel, cPXString& out) const override;
     void GetTutorialCities(std::vector<sVYRTutorialCityRecord>& out,
                            cIVYRRegion* region) const override;
-    void SetUnlockState(Uint32 tutorialId, Uint32 state) override;
+    bool SetUnlockState(Uint32 tutorialId, Uint32 state) override;
 
     // Reads the table, running tutorial_registry.lua when the global is missing; false without
     // a state or a table, the maps then unchanged.

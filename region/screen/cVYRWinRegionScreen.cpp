@@ -651,8 +651,8 @@ bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandPara
             break;
         }
         case kCommandID_RegionBitmapLoad:
-            // Waits for gameui/: the image file chooser picks the picture, which the resource
-            // manager reads and GenerateFromImage then runs on.
+            // Waits for gameui/ and image/: the image file chooser picks the picture and the
+            // image codecs read it; GenerateFromImage then runs on it. Neither exists yet.
             break;
         case kCommandID_SetExpandedToolTips:
             if (cVYRPreferences* preferences = _Preferences())

@@ -3,6 +3,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "city/cVYRCity.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
@@ -169,6 +170,18 @@ bool cVYRZoneDeveloper::Init()
                         std::vector<cIVYRLot*>(static_cast<size_t>(std::max(mCellsZ, 0)), nullptr));
     else
     {
+        // A grid read before the city knew its size keeps only the cells the city has.
+        const size_t columns = static_cast<size_t>(std::max(mCellsX, 0));
+        const size_t rows = static_cast<size_t>(std::max(mCellsZ, 0));
+        if (mLotGrid.size() != columns || mLotGrid[0].size() != rows)
+        {
+            std::vector<std::vector<cIVYRLot*>> fitted(columns,
+                                                       std::vector<cIVYRLot*>(rows, nullptr));
+            for (size_t x = 0; x < std::min(columns, mLotGrid.size()); ++x)
+                for (size_t z = 0; z < std::min(rows, mLotGrid[x].size()); ++z)
+                    fitted[x][z] = mLotGrid[x][z];
+            mLotGrid = std::move(fitted);
+        }
         _DropMisplacedLots();
         _ForEachAnchoredLot([](cIVYRLot* lot) { lot->Init(); });
     }
@@ -316,7 +329,6 @@ void cVYRZoneDeveloper::_DropMisplacedLots()
 
 void cVYRZoneDeveloper::_OnPostCityInit()
 {
-    // Waits for terrain/: the terrain view's first decal list, taken here for the planned layout.
     auto* networks = VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
     const std::pair<cKWRefPtr<cIVYRNetworkPlacementTool>*, Uint32> tools[] = {
         {&mpStreetTool, 3}, {&mpDirtRoadTool, 11}, {&mpRoadTool, 0}};
@@ -500,11 +512,16 @@ bool cVYRZoneDeveloper::Read(cIKWReadStream& stream)
     Uint32 columns = 0, rows = 0;
     if (!stream.ReadUint32(&columns) || !stream.ReadUint32(&rows))
         return false;
-    // The grid must match the city before anything is allocated for it.
+    // The grid must match the city before anything is allocated for it. A city being opened is
+    // read after its subsystems: until it knows its size the grid is bounded by the largest
+    // city, and Init fits it to the city.
     const cIVYRCity* city = VYRGetCity();
     const Uint32 cityX = city ? static_cast<Uint32>(std::max(city->GetCellCountX(), 0)) : 0;
     const Uint32 cityZ = city ? static_cast<Uint32>(std::max(city->GetCellCountZ(), 0)) : 0;
-    if (columns != 0 && (columns != cityX || rows != cityZ))
+    const bool sized = cityX > 0 && cityZ > 0;
+    constexpr Uint32 kMaxCells = static_cast<Uint32>(cVYRCity::kMaxCellCount);
+    if (columns != 0 && (sized ? columns != cityX || rows != cityZ
+                               : columns > kMaxCells || rows > kMaxCells))
         return false;
     if (columns == 0 && rows != 0)
         return false;

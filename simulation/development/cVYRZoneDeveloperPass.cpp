@@ -5,8 +5,11 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/development/cVYRZoneDeveloper.h"
+#include "terrain/cITRNCellOverlay.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
@@ -113,7 +116,8 @@ void cVYRZoneDeveloper::ClearPlanning()
         mpStreetTool->Reset();
     if (mpRoadTool)
         mpRoadTool->Reset();
-    // Waits for terrain/: the clear of the terrain decal layer that draws the planned layout.
+    if (cITRNCellOverlay* overlay = mpTerrain ? mpTerrain->GetCellOverlay() : nullptr)
+        overlay->RefreshOverlayStates();
 }
 
 // ---- The pass
@@ -469,7 +473,13 @@ void cVYRZoneDeveloper::_PreviewCell(Sint32 x, Sint32 z, Uint32 code, Uint32 col
     mPreviewDecals.push_back({x, z, kPassPreviewTextureType, kPassPreviewTextureGroup,
                               piece.piece + static_cast<Uint32>(mZoomLevel), piece.rotation,
                               piece.flip, colour});
-    // Waits for terrain/: the decal layer draws the record at the cell with the constants 3 and 0.
+    // The terrain's cell overlay draws the planned layout as decals of the zone's colour.
+    if (cITRNCellOverlay* overlay = mpTerrain ? mpTerrain->GetCellOverlay() : nullptr)
+    {
+        const sPreviewDecal& decal = mPreviewDecals.back();
+        overlay->SetCellDecalColour({x, z}, {decal.type, decal.group, decal.instance},
+                                    decal.rotation, decal.flip != 0, colour, 3, false);
+    }
 }
 
 void cVYRZoneDeveloper::DrawLayoutPreview(const cPXRectBitGrid& area)

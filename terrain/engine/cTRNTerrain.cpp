@@ -5,6 +5,7 @@
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
@@ -15,10 +16,12 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNTerrainTunables.h"
@@ -27,6 +30,7 @@
 #include "terrain/view/cTRNTerrainView.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -152,8 +156,9 @@ bool cTRNTerrain::Init()
     if (mSizeIndex < tunables.sizeValues.size())
         mSizeValue = tunables.GetSizeValue(mSizeIndex);
     mShoreDistance.assign(mVertexCountZ, std::vector<Uint8>(mVertexCountX, 0));
-    // Waits for simulation/: keep the weather and the flora simulators.
-    // Waits for effects/: keep the effects manager.
+    mpWeather = VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(kVYRSubsystemWeatherSimulator);
+    mpFlora = VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+    mpEffects = VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
     mRandom.Seed(16);
     mSeaLevel = tunables.defaultSeaLevel;
     if (mVertices.size() != mVertexCount)
@@ -170,9 +175,7 @@ bool cTRNTerrain::Init()
     {
         if (mpWater)
             mpWater->Init();
-        // Waits for app/: the new-city parameters (heightmap name or image, terrain segment)
-        // and the region's ground level; without them a new city is flat.
-        CreateGround(sTRNNewGround{});
+        CreateNewCityGround();
     }
     return true;
 }
@@ -184,7 +187,7 @@ bool cTRNTerrain::Shutdown()
     mbInitialized = false;
     _Register(false);
     mpShoreWaves.Reset();
-    // Waits for render/: release the view's decal list 0.
+    mpDecals.Reset();
     if (mpView)
         mpView->Shutdown();
     mpView.Reset();
@@ -198,6 +201,9 @@ bool cTRNTerrain::Shutdown()
 
 void cTRNTerrain::_ReleaseReferences()
 {
+    mpEffects.Reset();
+    mpFlora.Reset();
+    mpWeather.Reset();
     mpSimulator.Reset();
     mpWaterRecords = nullptr;
     mpWater.Reset();
@@ -256,10 +262,14 @@ void cTRNTerrain::OnPostCityInit()
     mpView->Init(this);
     mbViewReady = true;
     mpShoreWaves = mpView->GetShoreWaves();
-    // Waits for render/: keep the view's decal list 0.
+    mpDecals.Reset();
+    if (cIKWUnknown* decals = mpView->GetDecalList(0))
+        decals->QueryInterface(kVYRDecalShadowListIID, mpDecals.AsPPVoid());
     // The weather's moisture follows the ground, so it starts once the ground is there.
     if (cIVYRWeatherSimulator* weather =
-            VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(kVYRSubsystemWeatherSimulator))
+            mpWeather ? mpWeather.get()
+                      : VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(
+                            kVYRSubsystemWeatherSimulator))
         weather->Start();
     _Retexture(mWholeRect);
 }
@@ -289,15 +299,16 @@ bool cTRNTerrain::DoMessage(cIKWMessage* message)
             _OnAnimationTick(message->GetData2());
             break;
         case kTRNMessageDeferredReconcile:
-            // Not while the player drags something: the message comes back later.
-            if (cIKWWinMgr* windows = KWGetCachedWinManager(); windows && windows->GetCapture())
+            // The question must not open while a window holds the mouse: ask again later.
+            if (cIKWWinMgr* windows = KWGetCachedWinManager())
             {
-                if (cIKWMessageServer* server = KWGetCachedMessageServer())
-                    if (cKWRefPtr<cKWMessage> again = KWCreateMessage(kTRNMessageDeferredReconcile))
-                        server->PostToTarget(again.get(), static_cast<cIKWMessageTarget*>(this));
-                break;
+                cIKWMessageServer* server = KWGetCachedMessageServer();
+                if (!windows->GetCapture())
+                    Reconcile(false, true, true);
+                else if (cKWRefPtr<cKWMessage> again =
+                             server ? KWCreateMessage(kTRNMessageDeferredReconcile) : nullptr)
+                    server->PostToTarget(again.get(), static_cast<cIKWMessageTarget*>(this));
             }
-            Reconcile(false, true, true);
             break;
         default:
             for (const sTerrainCommand& command : kTerrainCommands)
@@ -677,12 +688,6 @@ Float32 cTRNTerrain::GetRaiseLowerAllAmount() const
 
 // ---- Later passes
 
-bool cTRNTerrain::TestFootprint(Float32, Float32, Float32, cIKWUnknown*)
-{
-    // Waits for terrain/view/: the footprint test needs the view's second helper object.
-    return false;
-}
-
 void cTRNTerrain::_RebuildCell(Uint32 ix, Uint32 iz)
 {
     if (mpView)
@@ -838,9 +843,15 @@ void cTRNTerrain::_AltitudeBounds(const KWRect& rect, Float32& lower, Float32& u
         if (lower > upper)
             lower = upper = 0.0f;
     }
-    // Waits for render/: with the camera's rotation, a rectangle reaching a tile edge that faces
-    // the camera gets a lower bound of 0. Rotation 0 faces the edges z = 0 and x = 0.
-    if (rect.top <= 0 || rect.left <= 0)
+    // A rectangle reaching a tile edge that faces the camera gets a lower bound of 0, so that
+    // the wall below that edge is redrawn. The corner nearest the camera turns with the rotation:
+    // (0, 0), (x, 0), (x, z), (0, z).
+    const cVYRViewTransform* camera = VYRGetCurrentViewTransform();
+    const Sint32 rotation = camera ? ((camera->rotation % 4) + 4) % 4 : 0;
+    const bool facesLow[2] = {rotation == 0 || rotation == 3, rotation <= 1};
+    const bool reachesX = facesLow[0] ? rect.left <= 0 : rect.right >= static_cast<Sint32>(mCellsX);
+    const bool reachesZ = facesLow[1] ? rect.top <= 0 : rect.bottom >= static_cast<Sint32>(mCellsZ);
+    if (reachesX || reachesZ)
         lower = 0.0f;
     if (mpView)
     {

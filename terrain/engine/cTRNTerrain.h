@@ -14,12 +14,17 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class cIKWCommandServer;
 class cIVYRCity;
+class cIVYRDecalShadowList;
+class cIVYREffectsManager;
+class cIVYRFloraSimulator;
 class cIVYRSimulator;
+class cIVYRWeatherSimulator;
 class cKWCommandParameters;
 class cTRNSurfaceWater;
 class cTRNShoreWaves;
@@ -280,6 +285,9 @@ public:
 
     // New ground.
     void CreateGround(const sTRNNewGround& ground);
+    // The ground of a new city from the application's new-city settings: a pending height map,
+    // else flat ground.
+    void CreateNewCityGround();
     // False, leaving the ground, for an image without usable pixels.
     bool ImportHeightmap(const sTRNGreyImage& image);
     bool LoadHeightmap(const std::string& name);
@@ -455,4 +463,11 @@ private:
     Uint32 mTestWaterTicks = 0;
     bool mbHeightmapImported = false;
     Uint32 mReconcileTickCount = 0;
+    cKWRefPtr<cIVYRWeatherSimulator> mpWeather;
+    cKWRefPtr<cIVYRFloraSimulator> mpFlora;
+    cKWRefPtr<cIVYREffectsManager> mpEffects;
+    // The view's first decal list, where the scatter brush lays its objects.
+    cKWRefPtr<cIVYRDecalShadowList> mpDecals;
+    // What one brush stroke has placed in each cell, by cell index.
+    std::unordered_map<Uint32, Uint32> mStrokeCellCounts;
 };

@@ -1,12 +1,16 @@
 #include "audio/cIKWSoundSystem.h"
 #include "city/VYRCityGlobals.h"
+#include "effects/cIVYREffectsManager.h"
 #include "framework/KWSystemServices.h"
+#include "render/decals/cIVYRDecalShadowList.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "terrain/TRNBrushOperation.h"
+#include "terrain/cITRNFootprintPlacer.h"
 #include "terrain/engine/TRNBrushTable.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,7 +293,9 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
             case kTRNBrushPlantFlora:
             {
                 cIVYRFloraSimulator* flora =
-                    VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(kVYRSubsystemFloraSimulator);
+                    mpFlora ? mpFlora.get()
+                            : VYRGetCachedCitySubsystemAs<cIVYRFloraSimulator>(
+                                  kVYRSubsystemFloraSimulator);
                 if (flora && mFloraTypes.empty())
                     flora->GetFloraTypeIDs(mFloraTypes);
                 if (!flora || mFloraTypes.empty())
@@ -319,13 +325,78 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                 break;
             }
             case kTRNBrushScatterObjects:
-                // Waits for render/: the terrain view's decal list 0 that takes the objects, at
-                // most maxPerCell a cell in one stroke.
+                if (!mpDecals)
+                    break;
+                scan(
+                    [this, &entry, s](Uint32 i, Uint8)
+                    {
+                        Uint32 ix = 0, iz = 0;
+                        GetVertexXZ(i, ix, iz);
+                        const Uint32 cellX = std::min(ix, mCellsX - 1);
+                        const Uint32 cellZ = std::min(iz, mCellsZ - 1);
+                        Uint32& placed = mStrokeCellCounts[cellZ * mCellsX + cellX];
+                        if (placed >= entry.maxPerCell)
+                            return false;
+                        ++placed;
+                        // A random point of the cell, kept inside the world.
+                        const Float32 world[2] = {16.0f * static_cast<Float32>(mCellsX),
+                                                  16.0f * static_cast<Float32>(mCellsZ)};
+                        Float32 at[2] = {16.0f * (static_cast<Float32>(cellX) +
+                                                  static_cast<Float32>(mRandom.NextDouble())),
+                                         16.0f * (static_cast<Float32>(cellZ) +
+                                                  static_cast<Float32>(mRandom.NextDouble()))};
+                        for (Uint32 k = 0; k < 2; ++k)
+                            at[k] = std::clamp(at[k], 0.0f, world[k]);
+                        const Float32 turn =
+                            static_cast<Float32>(mRandom.NextDouble()) * entry.spin;
+                        mpDecals->AddDecalById(entry.objectId, at, s, turn);
+                        return false;
+                    });
                 break;
             case kTRNBrushEffects:
-                // Waits for effects/: the effects manager that starts the effect of the key, at
-                // most maxPerCell a cell in one stroke.
+            {
+                cIVYREffectsManager* effects =
+                    mpEffects ? mpEffects.get()
+                              : VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(
+                                    kVYRSubsystemEffectsManager);
+                if (!effects)
+                    break;
+                scan(
+                    [this, &entry, effects](Uint32 i, Uint8 sample)
+                    {
+                        if (sample == entry.neutral)
+                            return false;
+                        Uint32 ix = 0, iz = 0;
+                        GetVertexXZ(i, ix, iz);
+                        const Uint32 cellX = std::min(ix, mCellsX - 1);
+                        const Uint32 cellZ = std::min(iz, mCellsZ - 1);
+                        Uint32& placed = mStrokeCellCounts[cellZ * mCellsX + cellX];
+                        if (placed >= entry.maxPerCell)
+                            return false;
+                        ++placed;
+                        cIVYREffect* made = nullptr;
+                        if (!effects->CreateEffect(entry.effectKey[0], entry.effectKey[1],
+                                                   &made) ||
+                            !made)
+                            return false;
+                        cKWRefPtr<cIVYREffect> effect;
+                        effect.Attach(made);
+                        cVYRModelTransform at;
+                        at.translation[0] =
+                            16.0f * (static_cast<Float32>(cellX) +
+                                     static_cast<Float32>(mRandom.NextDouble()));
+                        at.translation[2] =
+                            16.0f * (static_cast<Float32>(cellZ) +
+                                     static_cast<Float32>(mRandom.NextDouble()));
+                        at.translation[1] = std::max(GetAltitude(at.translation[0], at.translation[2]),
+                                                     mSeaLevel);
+                        at.kind = cVYRModelTransform::kTranslationSet;
+                        effect->Place(at);
+                        effect->Start(0);
+                        return false;
+                    });
                 break;
+            }
             case kTRNBrushWaterErosion:
             {
                 const auto& steps = TRNGetTerrainTunables().brushErosionSteps;
@@ -387,6 +458,7 @@ const sTRNBrush* TRNFindStrokeBrush(Uint32 brushId)
 // sound belongs to no stroke.
 void cTRNTerrain::BeginBrushStroke(Uint32 brushId, Uint32)
 {
+    mStrokeCellCounts.clear();
     const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
     cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
     if (brush && sounds && brush->startSound != 0)
@@ -396,6 +468,7 @@ void cTRNTerrain::BeginBrushStroke(Uint32 brushId, Uint32)
 
 void cTRNTerrain::EndBrushStroke(Uint32 brushId, Uint32 a, Uint32 b)
 {
+    mStrokeCellCounts.clear();
     const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
     if (cIKWSoundSystem* sounds = KWGetCachedSoundSystem(); brush && sounds)
     {
@@ -441,5 +514,47 @@ bool cTRNTerrain::GetBrushCursor(Uint32 brushId, Uint32 (&out)[10]) const
     }
     out[8] = found->second.cursorIds[0];
     out[9] = found->second.cursorIds[1];
+    return true;
+}
+
+namespace
+{
+
+// The half sides of the footprint's two squares, from a base of 320 m.
+constexpr Float32 kFootprintBase = 320.0f;
+constexpr Float32 kFootprintHalfSides[2] = {kFootprintBase + 10.0f, kFootprintBase * 0.7f};
+
+} // namespace
+
+bool cTRNTerrain::TestFootprint(Float32 x, Float32 z, Float32 angle, cIKWUnknown* placer)
+{
+    cKWRefPtr<cITRNFootprintPlacer> test;
+    if (!placer || mVertices.empty() ||
+        !placer->QueryInterface(kTRNFootprintPlacerIID, test.AsPPVoid()) || !test)
+        return false;
+    const Float32 cosine = std::cos(angle);
+    const Float32 sine = std::sin(angle);
+    for (Uint32 rectangle = 0; rectangle < 2; ++rectangle)
+    {
+        const Float32 side = 2.0f * kFootprintHalfSides[rectangle];
+        const sBrushFootprint footprint{x, z, side, side, cosine, sine, nullptr};
+        Float32 px[4], pz[4];
+        footprint.Corners(px, pz);
+        for (Uint32 k = 0; k < 4; ++k)
+            if (!IsInside(px[k], pz[k]))
+                return false;
+        Uint32 total = 0;
+        Uint32 passed = 0;
+        _BrushScanQuad(px, pz, static_cast<Sint32>(mCellsX), static_cast<Sint32>(mCellsZ),
+                       [&](Sint32 ix, Sint32 iz)
+                       {
+                           ++total;
+                           if (test->IsFootprintVertexFit(rectangle, GetVertexIndex(ix, iz)))
+                               ++passed;
+                       });
+        const Float32 fraction = std::clamp(test->GetFootprintFraction(rectangle), 0.0f, 1.0f);
+        if (static_cast<Uint32>(fraction * static_cast<Float32>(total)) > passed)
+            return false;
+    }
     return true;
 }

@@ -1,9 +1,52 @@
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRNewCitySettings.h"
+#include "resdb/cIKWPixelSurface.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+
+// The grey levels of a height map surface; false when its pixels cannot be read.
+bool TRNReadGreySurface(cIKWPixelSurface& surface, sTRNGreyImage& out)
+{
+    cKWPixelArea area;
+    if (!surface.IsCreated() || !surface.Lock(kKWPixelLockRead, area))
+        return false;
+    out.width = area.width;
+    out.height = area.height;
+    out.pixels.resize(static_cast<size_t>(area.width) * area.height);
+    for (Uint32 z = 0; z < area.height; ++z)
+        for (Uint32 x = 0; x < area.width; ++x)
+            out.pixels[static_cast<size_t>(z) * area.width + x] =
+                static_cast<Uint8>(area.GetPixel(x, z) & 0xFF);
+    surface.Unlock(kKWPixelLockRead);
+    return out.IsUsable();
+}
+
+} // namespace
+
+void cTRNTerrain::CreateNewCityGround()
+{
+    sTRNNewGround ground;
+    sTRNGreyImage image;
+    cIVYRApp* app = VYRGetCachedApp();
+    cVYRNewCitySettings* settings = app ? app->GetNewCitySettings() : nullptr;
+    if (settings && settings->GetPendingTerrain())
+    {
+        // A height map that cannot be read still makes heightmap ground, which the floor raises,
+        // rather than silently becoming flat ground.
+        TRNReadGreySurface(*settings->GetPendingTerrain(), image);
+        ground.image = &image;
+    }
+    // Waits for region/: the region's ground level, which flat ground of a region city takes.
+    CreateGround(ground);
+}
 
 void cTRNTerrain::CreateGround(const sTRNNewGround& ground)
 {

@@ -19,6 +19,7 @@ struct sTRNRenderVertex
     Float32 u2, v2;
 };
 static_assert(sizeof(sTRNRenderVertex) == 32);
+constexpr Uint32 kTRNRenderVertexFormat = 11;
 
 // A levelled cell's corners (x, z), (x, z + 1), (x + 1, z + 1), (x + 1, z).
 struct sTRNLevelledQuad

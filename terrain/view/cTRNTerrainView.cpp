@@ -13,6 +13,9 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/view/cVYRViewTransform.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -205,7 +208,7 @@ bool cTRNTerrainView::Init(cTRNTerrain* terrain)
     if (!mpShoreWaves)
         mpShoreWaves = new cTRNShoreWaves();
     mpShoreWaves->Init(mpTerrain.get());
-    // Waits for render/: create the four decal draw lists and initialise them with this view.
+    _MakeDecalLists();
     const KWRect whole = _WholeMap();
     OnHeightsChanged(whole);
     OnWaterChanged(whole);
@@ -235,7 +238,7 @@ bool cTRNTerrainView::Shutdown()
     mbInitialized = false;
     _RegisterLayers(false);
     _Register(false);
-    // Waits for render/: shut down and release the four decal lists.
+    _DropDecalLists();
     if (mpShoreWaves)
     {
         mpShoreWaves->Shutdown();
@@ -274,22 +277,59 @@ void cTRNTerrainView::_RegisterLayers(bool add)
     if (!renderer)
         return;
     auto* view = static_cast<cIVYRRenderLayer*>(this);
+    const auto listLayer = [this](Uint32 index) -> cIVYRRenderLayer*
+    { return mpDecalLists[index] ? mpDecalLists[index]->GetRenderLayer() : nullptr; };
     if (!add)
     {
-        // Waits for render/: the decal lists and the shore waves leave the renderer too.
+        for (Uint32 index = 0; index < 4; ++index)
+            if (cIVYRRenderLayer* layer = listLayer(index))
+                renderer->RemoveRenderHook(layer);
+        if (mpShoreWaves)
+            renderer->RemoveRenderHook(mpShoreWaves);
         if (mpCellOverlay)
             renderer->RemoveRenderHook(mpCellOverlay);
         renderer->RemoveRenderHook(view);
         return;
     }
-    // The ground before the static view, the water after it.
+    // The ground before the static view; its decals, then the water and the decals on the water
+    // after it; the decals of the secondary volume and the surf after the dynamic view.
     renderer->AddRenderHook(view, kVYRRenderHookBeforeStatic, 0);
-    // Waits for render/: decal list 0 after the static view at 0, before the water.
+    if (cIVYRRenderLayer* layer = listLayer(0))
+        renderer->AddRenderHook(layer, kVYRRenderHookAfterStatic, 0);
     renderer->AddRenderHook(view, kVYRRenderHookAfterStatic, 1000);
-    // Waits for render/: decal lists 1 (after the static view, 1100), 2 (after the dynamic
-    // view, 1000) and 3 and the shore waves (after the dynamic view, 1100).
+    if (cIVYRRenderLayer* layer = listLayer(1))
+        renderer->AddRenderHook(layer, kVYRRenderHookAfterStatic, 1100);
     if (mpCellOverlay)
         renderer->AddRenderHook(mpCellOverlay, kVYRRenderHookAfterDynamic, 1000);
+    if (cIVYRRenderLayer* layer = listLayer(2))
+        renderer->AddRenderHook(layer, kVYRRenderHookAfterDynamic, 1000);
+    if (mpShoreWaves)
+        renderer->AddRenderHook(mpShoreWaves, kVYRRenderHookAfterDynamic, 1100);
+    if (cIVYRRenderLayer* layer = listLayer(3))
+        renderer->AddRenderHook(layer, kVYRRenderHookAfterDynamic, 1100);
+}
+
+void cTRNTerrainView::_MakeDecalLists()
+{
+    // Index: bit 1 the secondary volume, bit 0 on the water.
+    for (Uint32 index = 0; index < 4; ++index)
+    {
+        if (mpDecalLists[index])
+            mpDecalLists[index]->Shutdown();
+        mpDecalLists[index] = new cVYRDecalShadowList();
+        mpDecalLists[index]->Init(static_cast<cIVYRDecalListOwner*>(this), mpTerrain.get(),
+                                  (index & 2) != 0, (index & 1) != 0);
+    }
+}
+
+void cTRNTerrainView::_DropDecalLists()
+{
+    for (cKWRefPtr<cVYRDecalShadowList>& list : mpDecalLists)
+    {
+        if (list)
+            list->Shutdown();
+        list.Reset();
+    }
 }
 
 // ---- Messages, save and commands
@@ -438,10 +478,150 @@ bool cTRNTerrainView::IsWaterColourPending(KWRect& out) const
     return !mbWaterColourRectEmpty;
 }
 
-cIKWUnknown* cTRNTerrainView::GetDecalList(Uint32) const
+cIKWUnknown* cTRNTerrainView::GetDecalList(Uint32 index) const
 {
-    // Waits for render/: the four decal draw lists.
-    return nullptr;
+    return index < 4 && mpDecalLists[index]
+               ? static_cast<cIVYRDecalShadowList*>(mpDecalLists[index].get())
+               : nullptr;
+}
+
+// ---- The ground under the decals
+
+void cTRNTerrainView::GetVisibleRows(Sint32& first, Sint32& end) const
+{
+    first = mRows[0].rowFirst;
+    end = mRows[0].rowEnd;
+}
+
+void cTRNTerrainView::GetVisibleColumns(Sint32 row, Sint32& first, Sint32& end) const
+{
+    const sTRNVolumeColumns& columns = TRNGetViewData().volumes[0];
+    first = end = 0;
+    if (row < 0 || static_cast<size_t>(row) >= columns.colFirst.size())
+        return;
+    first = columns.colFirst[static_cast<size_t>(row)];
+    end = columns.colEnd[static_cast<size_t>(row)];
+}
+
+Uint32 cTRNTerrainView::AcquireVertexBatch(cVYRDrawContext&)
+{
+    // Without hardware vertex buffers every row goes straight from the render copy.
+    return 0;
+}
+
+void cTRNTerrainView::ReleaseVertexBatch(Uint32) {}
+
+void cTRNTerrainView::RedrawCells(const cVYRDecalCellRect& cells, bool)
+{
+    if (!mpTerrain)
+        return;
+    const KWRect rect{cells.x0, cells.z0, cells.x1, cells.z1};
+    mpTerrain->NotifyChanged(false, false, &rect, 0);
+}
+
+Uint32 cTRNTerrainView::CountWetPoints(const cVYRDecalCellRect& points) const
+{
+    if (!mpTerrain)
+        return 0;
+    Uint32 wet = 0;
+    const Sint32 lastX = static_cast<Sint32>(mpTerrain->GetCellCountX());
+    const Sint32 lastZ = static_cast<Sint32>(mpTerrain->GetCellCountZ());
+    for (Sint32 z = std::max(points.z0, 0); z <= std::min(points.z1, lastZ); ++z)
+        for (Sint32 x = std::max(points.x0, 0); x <= std::min(points.x1, lastX); ++x)
+            if (mpTerrain->GetVertexWaterDepth(static_cast<Uint32>(x), static_cast<Uint32>(z)) >
+                0.0f)
+                ++wet;
+    return wet;
+}
+
+void cTRNTerrainView::DrawGroundRect(cVYRDrawContext& context, const Sint32 (&points)[4],
+                                     bool secondary)
+{
+    _DrawRectRows(context, points, secondary, false);
+}
+
+void cTRNTerrainView::DrawGroundRectBatched(cVYRDrawContext& context, const Sint32 (&points)[4],
+                                            Uint32, bool secondary)
+{
+    _DrawRectRows(context, points, secondary, false);
+}
+
+void cTRNTerrainView::DrawWaterRect(cVYRDrawContext& context, const Sint32 (&points)[4],
+                                    bool secondary)
+{
+    _DrawRectRows(context, points, secondary, true);
+}
+
+void cTRNTerrainView::DrawTopSurfaceRect(cVYRDrawContext& context, const Sint32 (&points)[4],
+                                         bool secondary)
+{
+    const sTRNViewData& data = TRNGetViewData();
+    if (!mpTerrain || !context.GetDriver() || data.ground.size() != data.vertexCount ||
+        data.water.size() != data.vertexCount)
+        return;
+    const sTRNVolumeRows& rows = mRows[secondary ? 1 : 0];
+    const sTRNVolumeColumns& columns = data.volumes[secondary ? 1 : 0];
+    const Sint32 z0 = std::max({points[1], 0, rows.rowFirst});
+    const Sint32 z1 = std::min({points[3], static_cast<Sint32>(data.vertexCountZ), rows.rowEnd});
+    for (Sint32 z = z0; z < z1 && z < static_cast<Sint32>(data.cellsZ); ++z)
+    {
+        const size_t zu = static_cast<size_t>(z);
+        if (!columns.groundVisible[zu] && !columns.groundVisible[zu + 1] &&
+            !columns.waterVisible[zu] && !columns.waterVisible[zu + 1])
+            continue;
+        const Sint32 x0 = std::max({points[0], 0, columns.colFirst[zu]});
+        const Sint32 x1 = std::min({points[2], static_cast<Sint32>(data.cellsX),
+                                    columns.colEnd[zu] - 1});
+        for (Sint32 x = x0; x < x1; ++x)
+        {
+            // Corners (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1), each at the higher of the
+            // ground and the water.
+            sTRNRenderVertex corners[4];
+            for (Uint32 k = 0; k < 4; ++k)
+            {
+                const size_t index = (zu + k / 2) * data.vertexCountX +
+                                     static_cast<size_t>(x) + k % 2;
+                corners[k] = data.ground[index];
+                corners[k].y = std::max(corners[k].y, data.water[index].y);
+            }
+            const bool split = mpTerrain->IsCellSplit(static_cast<Uint32>(x), static_cast<Uint32>(z));
+            context.SetVertexStream(kTRNRenderVertexFormat, 0, corners);
+            context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6,
+                                split ? kTRNCellDiagonalB : kTRNCellDiagonalA);
+        }
+    }
+}
+
+void cTRNTerrainView::_DrawRectRows(cVYRDrawContext& context, const Sint32 (&points)[4],
+                                    bool secondary, bool water)
+{
+    const sTRNViewData& data = TRNGetViewData();
+    const std::vector<sTRNRenderVertex>& vertices = water ? data.water : data.ground;
+    if (!mpTerrain || !context.GetDriver() || vertices.size() != data.vertexCount)
+        return;
+    const sTRNVolumeRows& rows = mRows[secondary ? 1 : 0];
+    const sTRNVolumeColumns& columns = data.volumes[secondary ? 1 : 0];
+    const auto& seen = water ? columns.waterVisible : columns.groundVisible;
+    const std::vector<Uint16>& indices = water ? data.rowQuadsDiagonalA : data.rowTriangles;
+    const Sint32 first = std::max({points[1], 0, water ? rows.waterRowFirst : rows.groundRowFirst});
+    const Sint32 end = std::min({points[3], static_cast<Sint32>(data.cellsZ),
+                                 water ? rows.waterRowEnd : rows.groundRowEnd});
+    for (Sint32 z = first; z < end; ++z)
+    {
+        const size_t zu = static_cast<size_t>(z);
+        if (!seen[zu] && !seen[zu + 1])
+            continue;
+        const Sint32 x0 = std::max({points[0], 0, columns.colFirst[zu]});
+        const Sint32 x1 = std::min({points[2], static_cast<Sint32>(data.cellsX),
+                                    columns.colEnd[zu] - 1});
+        if (x0 >= x1)
+            continue;
+        context.SetVertexStream(kTRNRenderVertexFormat, 0, vertices.data() + zu * data.vertexCountX);
+        // The water's cells share one template row; the ground's rows keep their own splits.
+        const size_t at = (water ? 0 : zu * 6 * data.cellsX) + 6 * static_cast<size_t>(x0);
+        context.DrawIndexed(kKWGDriverPrimitive_Triangles, static_cast<Uint32>(6 * (x1 - x0)),
+                            &indices[at]);
+    }
 }
 
 // ---- The cell overlay
@@ -486,19 +666,110 @@ void cTRNTerrainView::RefreshOverlayStates()
 
 // ---- Drawing
 
-bool cTRNTerrainView::Draw(cVYRDrawContext&)
+bool cTRNTerrainView::Draw(cVYRDrawContext& context)
 {
-    // Waits for render/: nothing unless the context's view shows the ground.
     if (mpTerrain)
     {
         mDrawnMaxAltitude = mpTerrain->GetMaxAltitude();
         mDrawnMinAltitude = mpTerrain->GetMinAltitude();
     }
-    // Waits for render/: the vertex-buffer batch, depth bias -3, the ground draw state, the view
-    // transform, then the ground pass in pass 0 and the water pass otherwise.
+    // Nothing to draw on without a driver and a camera whose view shows the ground.
+    cVYRViewTransform* view = context.GetViewTransform();
+    const sTRNViewData& data = TRNGetViewData();
+    if (!mpTerrain || !context.GetDriver() || !view || data.vertexCount == 0 ||
+        data.ground.size() != data.vertexCount || data.water.size() != data.vertexCount)
+        return true;
+    const Sint32 depthOffset = context.GetDepthOffset();
+    context.SetDepthOffset(-3);
+    context.InvalidateViewMatrix();
+    context.FetchViewTransform();
+    context.SetDepthTest(true);
+    context.SetDepthWrite(true);
+    context.SetFaceCulling(false);
+    if (context.drawLayer == kVYRRenderHookBeforeStatic)
+        _DrawGroundPass(context, *view);
+    else
+        _DrawWaterPass(context);
     // Waits for simulation/: in pass 0 of the underground view, the underground overlay from the
     // plumbing simulator's cell status map and the pipe occupants.
+    context.SetDepthOffset(depthOffset);
     return true;
+}
+
+void cTRNTerrainView::_DrawGroundPass(cVYRDrawContext& context, const cVYRViewTransform& view)
+{
+    // The camera's view bounds, widened to the map's columns where they reach, stand for its
+    // volume: the rows and columns outside them are not drawn.
+    const sTRNViewData& data = TRNGetViewData();
+    Vec3 low, high;
+    view.GetViewBounds(low, high);
+    sTRNViewVolume volume;
+    if (!(high.z > low.z) || !(high.x > low.x))
+    {
+        low = {0.0f, 0.0f, 0.0f};
+        high = {data.worldSizeX, 0.0f, data.worldSizeZ};
+    }
+    volume.zMin = low.z;
+    volume.zMax = high.z;
+    volume.edges[0][0][0] = volume.edges[0][1][0] = low.x;
+    volume.edges[1][0][0] = volume.edges[1][1][0] = high.x;
+    volume.edges[0][0][1] = volume.edges[1][0][1] = low.z;
+    volume.edges[0][1][1] = volume.edges[1][1][1] = high.z;
+    // A plane far below the ground: every row with ground or water counts as seen.
+    volume.plane[3] = 1.0e6f;
+    PrepareGroundPass(volume, volume, static_cast<Uint32>(std::clamp(context.zoom, 0, 4)),
+                      static_cast<Uint32>(std::clamp(context.rotation, 0, 3)), 0, 1);
+    if (!data.tuning.drawGroundLayers)
+        return;
+    // The lit ground colours, untextured and opaque.
+    CopyGroundColours(true);
+    context.SetBlending(false);
+    context.SetAlphaTest(false);
+    context.SetTexturing(false, 0);
+    _DrawRows(context, data.ground.data(), false);
+}
+
+void cTRNTerrainView::_DrawWaterPass(cVYRDrawContext& context)
+{
+    const sTRNViewData& data = TRNGetViewData();
+    if (!data.tuning.drawWater || !mpTerrain->IsWaterSurfaceEnabled())
+        return;
+    UpdateWaterColours();
+    // The surface blends over the ground by its depth alpha and does not hide what lies below.
+    context.SetTexturing(false, 0);
+    context.SetBlending(true);
+    context.SetBlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
+    context.SetDepthWrite(false);
+    _DrawRows(context, data.water.data(), true);
+    context.SetDepthWrite(true);
+    context.SetBlending(false);
+}
+
+void cTRNTerrainView::_DrawRows(cVYRDrawContext& context, const sTRNRenderVertex* vertices,
+                                bool water)
+{
+    const sTRNViewData& data = TRNGetViewData();
+    const sTRNVolumeRows& rows = mRows[0];
+    const sTRNVolumeColumns& columns = data.volumes[0];
+    const Sint32 first = water ? rows.waterRowFirst : rows.groundRowFirst;
+    const Sint32 end = std::min(water ? rows.waterRowEnd : rows.groundRowEnd,
+                                static_cast<Sint32>(data.cellsZ));
+    const auto& seen = water ? columns.waterVisible : columns.groundVisible;
+    for (Sint32 z = std::max(first, 0); z < end; ++z)
+    {
+        if (!seen[z] && !seen[z + 1])
+            continue;
+        const Sint32 x0 = std::max(columns.colFirst[z], 0);
+        const Sint32 x1 = std::min(columns.colEnd[z] - 1, static_cast<Sint32>(data.cellsX));
+        if (x0 >= x1)
+            continue;
+        const size_t row = static_cast<size_t>(z) * data.vertexCountX;
+        context.SetVertexStream(kTRNRenderVertexFormat, 0, vertices + row);
+        const size_t at =
+            (water ? 0 : static_cast<size_t>(z) * 6 * data.cellsX) + 6 * static_cast<size_t>(x0);
+        context.DrawIndexed(kKWGDriverPrimitive_Triangles, static_cast<Uint32>(6 * (x1 - x0)),
+                            &(water ? data.rowQuadsDiagonalA : data.rowTriangles)[at]);
+    }
 }
 
 bool cTRNTerrainView::Pick(const Float32 (&origin)[3], const Float32 (&direction)[3],

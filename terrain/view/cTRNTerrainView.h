@@ -3,6 +3,8 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "render/cIVYRRenderLayer.h"
+#include "render/decals/cIVYRDecalListOwner.h"
+#include "render/decals/cVYRDecalShadowList.h"
 #include "terrain/TRNGrid.h"
 #include "terrain/cITRNTerrainView.h"
 #include "terrain/view/TRNViewData.h"
@@ -11,6 +13,8 @@
 class cITRNSurfaceWater;
 class cIVYRCity;
 class cTRNShoreWaves;
+class cVYRViewTransform;
+struct sTRNRenderVertex;
 class cTRNTerrain;
 class cTRNTerrainCellOverlay;
 
@@ -52,7 +56,8 @@ struct sTRNRowSpan
 class cTRNTerrainView final : public cIVYRRenderLayer,
                               public cITRNTerrainView,
                               public cIKWMessageTarget,
-                              public cIKWSerializableObject
+                              public cIKWSerializableObject,
+                              public cIVYRDecalListOwner
 {
 public:
     cTRNTerrainView();
@@ -64,6 +69,23 @@ public:
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return ++mRefCount; }
     Uint32 Release() override;
+
+    // What the decal lists ask of the ground under their decals; the secondary forms use the
+    // secondary view volume.
+    void GetVisibleRows(Sint32& first, Sint32& end) const override;
+    void GetVisibleColumns(Sint32 row, Sint32& first, Sint32& end) const override;
+    Uint32 AcquireVertexBatch(cVYRDrawContext& context) override;
+    void ReleaseVertexBatch(Uint32 token) override;
+    void RedrawCells(const cVYRDecalCellRect& cells, bool water) override;
+    Uint32 CountWetPoints(const cVYRDecalCellRect& points) const override;
+    void DrawGroundRect(cVYRDrawContext& context, const Sint32 (&points)[4],
+                        bool secondary) override;
+    void DrawGroundRectBatched(cVYRDrawContext& context, const Sint32 (&points)[4], Uint32 token,
+                               bool secondary) override;
+    void DrawWaterRect(cVYRDrawContext& context, const Sint32 (&points)[4],
+                       bool secondary) override;
+    void DrawTopSurfaceRect(cVYRDrawContext& context, const Sint32 (&points)[4],
+                            bool secondary) override;
 
     // The render layer.
     bool Draw(cVYRDrawContext& context) override;
@@ -179,6 +201,15 @@ public:
     bool AreVolumesDirty() const { return mbVolumesDirty; }
 
 private:
+    void _DrawGroundPass(cVYRDrawContext& context, const cVYRViewTransform& view);
+    void _DrawWaterPass(cVYRDrawContext& context);
+    // The rows of cells of the primary volume that show ground, or water.
+    void _DrawRows(cVYRDrawContext& context, const sTRNRenderVertex* vertices, bool water);
+    // The rows of the points' rectangle within the volume, ground or water, each with its cells.
+    void _DrawRectRows(cVYRDrawContext& context, const Sint32 (&points)[4], bool secondary,
+                       bool water);
+    void _MakeDecalLists();
+    void _DropDecalLists();
     static void _AddRect(bool& empty, KWRect& pending, const KWRect& rect);
     KWRect _WholeMap() const;
     // Calls function(x, z, index) for every vertex of the rectangle held to the grid, so that a
@@ -225,6 +256,8 @@ private:
     Float32 mDrawnMinAltitude = -3.4028235e38f;
     cKWRefPtr<cTRNTerrainCellOverlay> mpCellOverlay;
     cKWRefPtr<cTRNShoreWaves> mpShoreWaves;
+    // Ground and water, each in the primary and the secondary volume.
+    cKWRefPtr<cVYRDecalShadowList> mpDecalLists[4];
     sTRNVolumeRows mRows[2];
     sTRNViewVolume mPrimaryVolume;
     bool mbVolumesDirty = true;

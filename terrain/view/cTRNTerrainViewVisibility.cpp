@@ -1,5 +1,7 @@
 #include "terrain/view/cTRNTerrainView.h"
 
+#include "gfx/driver/cIKWGDriver.h"
+#include "render/context/cVYRDrawContext.h"
 #include "terrain/cITRNSurfaceWater.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
@@ -280,21 +282,39 @@ bool cTRNTerrainView::IsCellVisible(Uint32 x, Uint32 z) const
            (columns.groundVisible[z] || columns.groundVisible[z + 1]);
 }
 
-void cTRNTerrainView::DrawCell(cVYRDrawContext&, Uint32 x, Uint32 z)
+void cTRNTerrainView::DrawCell(cVYRDrawContext& context, Uint32 x, Uint32 z)
 {
-    if (!IsCellVisible(x, z))
+    const sTRNViewData& data = TRNGetViewData();
+    if (!IsCellVisible(x, z) || !context.GetDriver() || !mpTerrain ||
+        data.ground.size() != data.vertexCount)
         return;
-    // Waits for render/: the vertex stream of rows z and z + 1 and the cell's six indices of
-    // rowQuadsDiagonalB when it is split, else rowQuadsDiagonalA.
+    const std::vector<Uint16>& quads =
+        mpTerrain->IsCellSplit(x, z) ? data.rowQuadsDiagonalB : data.rowQuadsDiagonalA;
+    context.SetVertexStream(kTRNRenderVertexFormat, 0,
+                            data.ground.data() + static_cast<size_t>(z) * data.vertexCountX);
+    context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6, &quads[6 * static_cast<size_t>(x)]);
 }
 
-void cTRNTerrainView::DrawCellWithCorners(cVYRDrawContext&, Uint32 x, Uint32 z,
-                                          const Float32 (&)[8], Float32, bool force)
+void cTRNTerrainView::DrawCellWithCorners(cVYRDrawContext& context, Uint32 x, Uint32 z,
+                                          const Float32 (&uv)[8], Float32 alpha, bool force)
 {
-    if (!force && !IsCellVisible(x, z))
+    const sTRNViewData& data = TRNGetViewData();
+    if ((!force && !IsCellVisible(x, z)) || !context.GetDriver() || !mpTerrain ||
+        x >= data.cellsX || z >= data.cellsZ || data.ground.size() != data.vertexCount)
         return;
-    // Waits for render/: the four ground corners with the given texture coordinates and alpha,
-    // drawn with kTRNCellDiagonalB when the cell is split, else kTRNCellDiagonalA.
+    // Corners (x, z), (x + 1, z), (x, z + 1), (x + 1, z + 1) with the caller's coordinates.
+    sTRNRenderVertex corners[4];
+    const Uint8 opacity = static_cast<Uint8>(TRNClampToInt(std::round(alpha * 255.0f), 0, 255));
+    for (Uint32 k = 0; k < 4; ++k)
+    {
+        corners[k] = data.ground[(z + k / 2) * data.vertexCountX + x + k % 2];
+        corners[k].u = uv[2 * k];
+        corners[k].v = uv[2 * k + 1];
+        corners[k].alpha = opacity;
+    }
+    context.SetVertexStream(kTRNRenderVertexFormat, 0, corners);
+    context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6,
+                        mpTerrain->IsCellSplit(x, z) ? kTRNCellDiagonalB : kTRNCellDiagonalA);
 }
 
 Float32 cTRNTerrainView::_PickAltitude(Uint32 ix, Uint32 iz, bool includeWater) const

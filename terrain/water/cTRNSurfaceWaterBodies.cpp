@@ -157,7 +157,9 @@ bool cTRNSurfaceWater::IsCellNavigable(Sint32 cx, Sint32 cz, Sint32 radius, cIVY
     cVYRCellSpiralIterator spiral;
     spiral.SetBounds(cx - radius, cz - radius, cx + radius, cz + radius);
     spiral.Start(cx, cz);
-    auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper);
+    // The lot interface of the zone developer has a slot of its own; the developer's slot holds
+    // its control interface.
+    auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     const auto* map =
         VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
     auto* occupants =

@@ -98,10 +98,15 @@ TEST_F(TutorialRegistry, ADoneTutorialTakesTheFirstFreeEntryAndFreesItWhenOpenAg
 
 TEST_F(TutorialRegistry, OnlyTheFirstTutorialOfAnIdInRegionOrderChanges)
 {
-    registry.SetUnlockState(0x10, 0);
+    EXPECT_TRUE(VYRSetUnlockState(&registry, 0x10, 0));
     EXPECT_FALSE(registry.GetRegions()[cPXString("a")][1].inProgress);
     EXPECT_TRUE(registry.GetRegions()[cPXString("b")][1].inProgress);
     EXPECT_EQ(Entry(0), 0x10u);
+    // Again, an unknown id, or no registry at all: nothing changes and the answer says so.
+    EXPECT_FALSE(VYRSetUnlockState(&registry, 0x10, 0));
+    EXPECT_FALSE(VYRSetUnlockState(&registry, 0x77, 1));
+    EXPECT_FALSE(VYRSetUnlockState(nullptr, 0x10, 1));
+    EXPECT_TRUE(VYRSetUnlockState(&registry, 0x10, 1));
 }
 
 TEST_F(TutorialRegistry, AFullListOrAMissingEntryChangesOnlyTheState)

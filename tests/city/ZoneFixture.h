@@ -77,6 +77,7 @@ public:
 class cFakeTerrain : public cStandIn<cTestTerrain>
 {
 public:
+    cITRNCellOverlay* GetCellOverlay() const override { return overlay; }
     Float32 GetCellSize() const override { return cellSize; }
     Float32 GetAltitude(Float32, Float32) const override { return altitude; }
     bool CellHasWater(Uint32 x, Uint32 z) const override { return water.count({x, z}) > 0; }
@@ -143,6 +144,7 @@ public:
     Float32 ceiling = 200.0f;
     Uint32 cellsX = 64;
     Float32 cellSize = 16.0f;
+    cITRNCellOverlay* overlay = nullptr;
 };
 
 class cFakeLotDeveloper : public cStandIn<cIVYRLotDeveloper>

@@ -60,7 +60,14 @@ public:
     {
         out = cities;
     }
-    void SetUnlockState(Uint32 id, Uint32 state) override { unlocked[id] = state; }
+    bool SetUnlockState(Uint32 id, Uint32 state) override
+    {
+        const auto found = unlocked.find(id);
+        if (found != unlocked.end() && found->second == state)
+            return false;
+        unlocked[id] = state;
+        return true;
+    }
 
     std::vector<cPXString> names;
     cPXString defaultName;

@@ -1,10 +1,12 @@
 #include "tests/region/RegionFixture.h"
 
 #include "app/VYRAppMessages.h"
+#include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegion.h"
 #include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/simulation/NeighborStandIns.h"
@@ -683,3 +685,64 @@ TEST_F(RegionalCityMessages, PreparesANewCityInTheCurrentRegion)
 }
 
 } // namespace
+
+namespace
+{
+
+// A developer of ports that hands out the lots it was given.
+class cLotPorts : public cIVYRPortDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetFacilityTotal() const override { return static_cast<Uint32>(lots.size()); }
+    void GetPortLots(std::vector<cKWRefPtr<cIVYRLot>>& out) override
+    {
+        out.insert(out.end(), lots.begin(), lots.end());
+    }
+    std::vector<cKWRefPtr<cIVYRLot>> lots;
+};
+
+cKWRefPtr<cIVYRLot> PortLot(Uint8 x, Uint8 z, Uint8 state)
+{
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(x, z, 2, 2, 0));
+    lot->SetState(state, 1, 0);
+    return cKWRefPtr<cIVYRLot>(lot.get());
+}
+
+} // namespace
+
+// Airports under key 0 and seaports under key 1, the working ones only, each time afresh.
+TEST_F(RegionalCityMessages, KeepThePositionsOfTheWorkingPorts)
+{
+    cKWRefPtr<cRegionTestCity> loaded(new cRegionTestCity());
+    cLotPorts airports, seaports;
+    airports.lots = {PortLot(4, 6, kVYRLotStateOccupied), PortLot(10, 2, kVYRLotStateEmpty),
+                     PortLot(7, 7, kVYRLotStateVacant), PortLot(20, 30, kVYRLotStateOccupied)};
+    seaports.lots = {PortLot(1, 1, kVYRLotStateConstructing)};
+    loaded->subsystems[kVYRSubsystemAirportDeveloper] = &airports;
+    loaded->subsystems[kVYRSubsystemSeaportDeveloper] = &seaports;
+    city->UpdateFromCity(loaded.get());
+    std::vector<sVYRPortPoint> points;
+    city->GetPortPositions(0, points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(std::make_pair(points[0].x, points[0].z), std::make_pair(80.0f, 112.0f));
+    EXPECT_EQ(std::make_pair(points[1].x, points[1].z), std::make_pair(336.0f, 496.0f));
+    points.clear();
+    city->GetPortPositions(1, points);
+    EXPECT_TRUE(points.empty()) << "a port being built does not work yet";
+
+    airports.lots.clear();
+    seaports.lots.push_back(PortLot(3, 5, kVYRLotStateOccupied));
+    city->UpdateFromCity(loaded.get());
+    city->GetPortPositions(0, points);
+    EXPECT_TRUE(points.empty()) << "the closed airports are forgotten";
+    city->GetPortPositions(1, points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].x, 64.0f);
+    loaded->subsystems[kVYRSubsystemAirportDeveloper] = nullptr;
+    loaded->subsystems[kVYRSubsystemSeaportDeveloper] = nullptr;
+}

@@ -1,6 +1,8 @@
 #include "city/VYRViewMessages.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "terrain/cITRNCellOverlay.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +167,52 @@ TEST_F(ZoneDevelopmentPass, AStreetIsCarriedOverAStraightRailToTheStreetBeyond)
     }
 }
 
+namespace
+{
+
+// The terrain's cell overlay as the planned layout reaches it.
+class cPlanOverlay : public cITRNCellOverlay
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool HidesControlOverlay() const override { return false; }
+    bool SetCellDecalColour(const KWPoint& cell, const cKWPersistResourceKey& texture, Uint8,
+                            bool, Uint32 rgba, Uint32 mode, bool clearFirst) override
+    {
+        decals.push_back({cell.x, cell.y, texture.instance, rgba, mode, clearFirst});
+        return true;
+    }
+    bool SetCellDecal(const KWPoint&, const cKWPersistResourceKey&, Uint8, bool, Uint32, Uint8,
+                      bool) override
+    {
+        return true;
+    }
+    bool SetCellColour(const KWPoint&, Uint32, bool) override { return true; }
+    bool SetRectColour(const KWRect&, Uint32, bool) override { return true; }
+    bool SetCellsColour(const std::vector<KWPoint>&, Uint32, bool) override { return true; }
+    void RefreshOverlayStates() override
+    {
+        decals.clear();
+        ++clears;
+    }
+    struct sDecal
+    {
+        Sint32 x, z;
+        Uint32 instance, rgba, mode;
+        bool clearFirst;
+    };
+    std::vector<sDecal> decals;
+    int clears = 0;
+};
+
+} // namespace
+
 TEST_F(ZoneDevelopmentPass, APlannedLotBecomesDecalsOfItsSides)
 {
+    cPlanOverlay overlay;
+    terrain.overlay = &overlay;
     const Sint32 record[1] = {2};
     cKWRefPtr<cKWMessage> zoom(new cKWMessage(kVYRMessageViewZRChange3));
     zoom->SetDataPointer(2, record);
@@ -191,6 +237,20 @@ TEST_F(ZoneDevelopmentPass, APlannedLotBecomesDecalsOfItsSides)
         EXPECT_EQ(decal.instance, developer->LookupPreviewPiece(code).piece + 2)
             << std::hex << code;
     }
+    // The same decals reach the terrain's overlay, in the zone's colour, added to what it holds.
+    ASSERT_EQ(overlay.decals.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const cVYRZoneDeveloper::sPreviewDecal& decal = developer->GetPreviewDecals()[i];
+        EXPECT_EQ(std::make_pair(overlay.decals[i].x, overlay.decals[i].z),
+                  std::make_pair(decal.x, decal.z));
+        EXPECT_EQ(overlay.decals[i].instance, decal.instance);
+        EXPECT_EQ(overlay.decals[i].rgba, decal.colour);
+        EXPECT_EQ(overlay.decals[i].mode, 3u);
+        EXPECT_FALSE(overlay.decals[i].clearFirst);
+    }
     developer->ClearPlanning();
     EXPECT_TRUE(developer->GetPreviewDecals().empty());
+    EXPECT_TRUE(overlay.decals.empty()) << "the overlay is cleared with the plan";
+    terrain.overlay = nullptr;
 }

@@ -331,7 +331,7 @@ TEST_F(cLakes, ALotBlocksShipsOfOtherLotsButNotItsOwn)
     cOneLotZones zones;
     zones.lot = pier.get();
     zones.cells = {4, 4, 5, 4};
-    gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = &zones;
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = &zones;
     struct
     {
         const char* name;
@@ -346,7 +346,7 @@ TEST_F(cLakes, ALotBlocksShipsOfOtherLotsButNotItsOwn)
     };
     for (const auto& test : cases)
         EXPECT_EQ(water->IsCellNavigable(test.cx, 4, 0, test.asking), test.navigable) << test.name;
-    gVYRCachedCitySubsystems[kVYRSubsystemZoneDeveloper] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemLotManager] = nullptr;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "city/VYRCityGlobals.h"
+#include "effects/cIVYREffectsManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/cIVYRFloraSimulator.h"
@@ -8,6 +9,7 @@
 #include "util/cPXRandom.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <set>
@@ -377,6 +379,97 @@ TEST_F(cTerrainBrush, ARotatingBrushTurnsItsShapeByItsStepAndAStillOneNever)
         EXPECT_EQ(changed, (std::set<Float32>{50.0f - 78 * 0.5f, 50.0f + 72 * 0.5f})) << test.name;
         EXPECT_EQ(rowsOfOneValue, test.turned) << test.name;
     }
+}
+
+
+// Effects made by the brush, started where it placed them.
+class cBrushEffects : public cIVYREffectsManager
+{
+public:
+    class cEffect : public cIVYREffect
+    {
+    public:
+        explicit cEffect(cBrushEffects& owner) : mOwner(owner) {}
+        bool QueryInterface(Uint32, void**) override { return false; }
+        Uint32 AddRef() override { return ++count; }
+        Uint32 Release() override
+        {
+            if (--count > 0)
+                return count;
+            delete this;
+            return 0;
+        }
+        void Start(Uint32) override { mOwner.started.push_back(at); }
+        void Stop(Uint32) override {}
+        bool IsRunning() const override { return false; }
+        void SetTransform(const cVYRModelTransform&) override {}
+        void Place(const cVYRModelTransform& transform) override
+        {
+            at = {transform.translation[0], transform.translation[1], transform.translation[2]};
+        }
+        Uint32 count = 0;
+        std::array<Float32, 3> at{};
+
+    private:
+        cBrushEffects& mOwner;
+    };
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool CreateEffect(const char*, cIVYREffect** out) override
+    {
+        *out = nullptr;
+        return false;
+    }
+    bool CreateEffect(Uint32 group, Uint32 instance, cIVYREffect** out) override
+    {
+        keys.insert({group, instance});
+        auto* effect = new cEffect(*this);
+        effect->AddRef();
+        *out = effect;
+        return true;
+    }
+    std::set<std::pair<Uint32, Uint32>> keys;
+    std::vector<std::array<Float32, 3>> started;
+};
+
+TEST_F(cTerrainBrush, TheEffectsBrushStartsOneEffectACellAStrokeAboveTheGroundOrTheSea)
+{
+    cBrushEffects effects;
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = &effects;
+    sTRNBrushEntry& entry = AddBrush(kBrushId, kTRNBrushEffects, 40.0f, 1.0f);
+    entry.maxPerCell = 1;
+    entry.effectKey[0] = 0x61;
+    entry.effectKey[1] = 0x62;
+    // The western cells lie below the sea.
+    for (Uint32 z = 0; z <= 8; ++z)
+        for (Uint32 x = 0; x <= 3; ++x)
+            Height(x, z, 1.0f);
+    terrain->BeginBrushStroke(kBrushId, 0);
+    for (int n = 0; n < 3; ++n)
+    {
+        sTRNBrushOperation record = At(4, 4);
+        ASSERT_TRUE(terrain->ApplyBrush(kBrushId, record));
+    }
+    terrain->EndBrushStroke(kBrushId, 0, 0);
+    gVYRCachedCitySubsystems[kVYRSubsystemEffectsManager] = nullptr;
+    EXPECT_EQ(effects.keys, (std::set<std::pair<Uint32, Uint32>>{{0x61, 0x62}}));
+    ASSERT_FALSE(effects.started.empty());
+    std::set<std::pair<Sint32, Sint32>> cells;
+    for (const auto& at : effects.started)
+    {
+        const std::pair<Sint32, Sint32> cell{static_cast<Sint32>(at[0] / 16.0f),
+                                             static_cast<Sint32>(at[2] / 16.0f)};
+        EXPECT_TRUE(cells.insert(cell).second) << "one a cell in one stroke";
+        EXPECT_GE(at[1], terrain->GetSeaLevel());
+        EXPECT_GE(at[1], terrain->GetAltitude(at[0], at[2]) - 0.001f);
+    }
+    // A 40 m square around vertex (4, 4) covers the vertices 3 to 5 each way, each of which
+    // places in its own cell.
+    EXPECT_EQ(cells, (std::set<std::pair<Sint32, Sint32>>{{3, 3}, {3, 4}, {3, 5}, {4, 3}, {4, 4},
+                                                          {4, 5}, {5, 3}, {5, 4}, {5, 5}}));
 }
 
 } // namespace

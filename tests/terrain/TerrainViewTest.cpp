@@ -4,7 +4,9 @@
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
+#include "render/decals/cVYRDecalShadowList.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/city/FakeApp.h"
@@ -278,7 +280,7 @@ TEST_F(cTerrainView, AnswersItsInterfaces)
     EXPECT_EQ(terrain->GetCellOverlay(), view->GetCellOverlay());
 }
 
-TEST_F(cTerrainView, JoinsTheCurrentRendererForTheGroundTheWaterAndTheOverlay)
+TEST_F(cTerrainView, JoinsTheCurrentRendererForTheGroundTheWaterTheDecalsAndTheOverlay)
 {
     cTestRenderScene scene;
     VYRSetCurrent3DRender(&scene);
@@ -286,15 +288,27 @@ TEST_F(cTerrainView, JoinsTheCurrentRendererForTheGroundTheWaterAndTheOverlay)
     ASSERT_TRUE(view->Init(terrain.get()));
     cIVYRRenderLayer* layer = view;
     cIVYRRenderLayer* overlay = view->GetCellOverlay();
-    ASSERT_EQ(scene.hooks.size(), 3u);
+    const auto decals = [this](Uint32 index)
+    {
+        cKWRefPtr<cIVYRDecalShadowList> list;
+        EXPECT_TRUE(view->GetDecalList(index)->QueryInterface(kVYRDecalShadowListIID,
+                                                               list.AsPPVoid()));
+        return static_cast<cVYRDecalShadowList*>(list.get())->GetRenderLayer();
+    };
     const struct
     {
         cIVYRRenderLayer* hook;
         Uint32 phase;
         Uint32 order;
     } expected[] = {{layer, kVYRRenderHookBeforeStatic, 0},
+                    {decals(0), kVYRRenderHookAfterStatic, 0},
                     {layer, kVYRRenderHookAfterStatic, 1000},
-                    {overlay, kVYRRenderHookAfterDynamic, 1000}};
+                    {decals(1), kVYRRenderHookAfterStatic, 1100},
+                    {overlay, kVYRRenderHookAfterDynamic, 1000},
+                    {decals(2), kVYRRenderHookAfterDynamic, 1000},
+                    {view->GetShoreWaves(), kVYRRenderHookAfterDynamic, 1100},
+                    {decals(3), kVYRRenderHookAfterDynamic, 1100}};
+    ASSERT_EQ(scene.hooks.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
     {
         SCOPED_TRACE(i);
