@@ -43,6 +43,7 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <set>
 
 cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
 {
@@ -177,6 +178,59 @@ const cVYROccupantGroup* cVYRAutomatonBase::GetTemplate() const
     const auto* scripts =
         VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
     return mGroupId != 0 && scripts ? scripts->GetOccupantGroup(mGroupId) : nullptr;
+}
+
+void cVYRAutomatonBase::ApplyTemplate(const cVYROccupantGroup* group)
+{
+    if (!group)
+        return;
+    mGroupId = group->mGroupId;
+    const Float32 minimum = group->mSpeedRange[0];
+    if (minimum > 0.0f)
+    {
+        Float32 maximum = group->mSpeedRange[1];
+        if (!(maximum > 0.0f))
+        {
+            maximum = 0.0f;
+            for (const cVYROccupantGroup* ancestor : group->GetAncestors())
+                if (ancestor->mSpeedRange[1] > 0.0f)
+                {
+                    maximum = ancestor->mSpeedRange[1];
+                    break;
+                }
+        }
+        const Float64 kph = VYRGetAutomataRandom().RangeDouble(minimum, maximum);
+        mMaxSpeed = static_cast<Float32>(kph / 3600.0);
+        SetTargetSpeed(mMaxSpeed, 0.0f);
+    }
+    StopDisabledTemplateEffects();
+    CreateTemplateEffects();
+}
+
+bool cVYRAutomatonBase::ResolveTemplate()
+{
+    if (!mLoadedFromSave || mGroupId != 0 || !VYRGetCity())
+        return true;
+    std::set<Uint32> groups;
+    if (!GetGroups(groups))
+        return true;
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    // The most specific group the scripts know names the automaton best.
+    Uint32 chosen = *groups.begin();
+    Uint32 chosenDepth = 0;
+    for (const Uint32 id : groups)
+    {
+        const cVYROccupantGroup* record = scripts ? scripts->GetOccupantGroup(id) : nullptr;
+        const Uint32 depth = record ? record->GetGroupDepth() : 0;
+        if (depth > chosenDepth)
+        {
+            chosen = id;
+            chosenDepth = depth;
+        }
+    }
+    mGroupId = chosen;
+    return true;
 }
 
 Uint32 cVYRAutomatonBase::FindGroupAnimation(const char* name)
@@ -1645,9 +1699,48 @@ void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistRe
 
 bool cVYRAutomatonBase::SetModelKey(const cKWPersistResourceKey& key)
 {
-    if (key.instance != 0 && !mModels.empty())
+    if (key.instance == 0)
+        return true;
+    if (mModels.empty() && !IsInitialized())
+    {
+        // The manager names the model before Init makes the parts: the key becomes the main
+        // one, in place of any the kind was made with.
+        mMainKey = key;
+        mCurrentInstance = key.instance;
+        if (mModelKeys.empty())
+            mModelKeys.push_back(key);
+        else
+            mModelKeys[0] = key;
+        return true;
+    }
+    if (!mModels.empty())
         ReplaceModel(mModels[0], key);
     return true;
+}
+
+void cVYRAutomatonBase::GetModelKey(cKWPersistResourceKey& out, Uint32 index) const
+{
+    out = index < mModelKeys.size() ? mModelKeys[index] : cKWPersistResourceKey{};
+}
+
+bool cVYRAutomatonBase::GetModelTransform(cVYRModelTransform& out) const
+{
+    if (mModels.empty())
+        return false;
+    mModels[0]->GetDrawable()->GetTransform(out);
+    return true;
+}
+
+bool cVYRAutomatonBase::SetModelTransform(const cVYRModelTransform& transform)
+{
+    for (cIVYRAnimatedModel* part : mModels)
+        part->GetDrawable()->SetTransform(transform);
+    return !mModels.empty();
+}
+
+void cVYRAutomatonBase::OnViewChanged(Uint32, Uint32)
+{
+    // Waits for render/: each model part's own view operation with the zoom and rotation.
 }
 
 bool cVYRAutomatonBase::PlayAnimation(Uint32 index)
@@ -1903,6 +1996,18 @@ void cVYRAutomatonBase::StartEffect(const char* effect, Uint32 mode, bool create
 void cVYRAutomatonBase::StopEffect(const char* effect, Uint32 how)
 {
     mEffects.StopNamed(effect, how);
+    UpdateEffectTransforms();
+}
+
+void cVYRAutomatonBase::EffectOp46(const char* effect, Uint32 mode, bool create)
+{
+    mEffects.ToggleNamed(effect, mode, create);
+    UpdateEffectTransforms();
+}
+
+void cVYRAutomatonBase::EffectOp47(const char* effect, Uint32 mode, bool create)
+{
+    mEffects.RestartNamed(effect, mode, create);
     UpdateEffectTransforms();
 }
 

@@ -147,6 +147,8 @@ public:
     static void StartDriveMode(cIVYRAutomaton* automaton, Uint32 mode);
     static void StopDriveMode();
     static bool IsDriveModeOn() { return sDriveController != nullptr; }
+    // The automaton the player drives in drive mode, or null.
+    static cIVYRAutomaton* DrivenAutomaton();
     static bool AreAutomataShadowsOn() { return sAutomataShadows; }
     static cVYRPathDisplay* GetPathDisplay() { return sPathDisplay; }
     static cIVYRAutomaton* GetFollowedAutomaton() { return sFollowedAutomaton; }

@@ -15,7 +15,10 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWVariant.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,8 +117,29 @@ cVYRAutomataManager::CreateAutomaton(Uint32 group, Uint32 flags, const cKWPersis
     automaton->SetFlag(flags, true);
     if (automatonTemplate && automatonTemplate->mSetsFlag100000)
         automaton->SetFlag(0x100000, true);
-    // Waits for automata/ kinds: the model from the key or the template's key, the template's
-    // exemplar as property source, the group list property and ApplyTemplate of the record.
+    automaton->SetModelKey(key.instance != 0 || !automatonTemplate ? key
+                                                                   : automatonTemplate->mKey);
+    cIVYROccupant* occupant = automaton->GetOccupant();
+    cIKWPropertyHolder* properties = occupant ? occupant->GetPropertyHolder() : nullptr;
+    if (properties && automatonTemplate)
+    {
+        cKWRefPtr<cIKWInheritingPropertyHolder> inheriting;
+        if (properties->QueryInterface(kKWInheritingPropertyHolderIID, inheriting.AsPPVoid()))
+            inheriting->SetParent(automatonTemplate->mExemplar.get());
+        const Uint8 count = std::min<Uint8>(automatonTemplate->mGroupCount,
+                                            sVYRAutomatonTemplateRecord::kMaxGroups);
+        cKWVariant groups;
+        groups.SetUint32Array(automatonTemplate->mGroups, count);
+        properties->AddPropertyValue(kVYROccupantGroupsProperty, &groups, false);
+    }
+    else if (properties && record)
+    {
+        const std::vector<Uint32>& ids = record->GetGroupIdList();
+        cKWVariant groups;
+        groups.SetUint32Array(ids.data(), static_cast<Uint32>(ids.size()));
+        properties->AddPropertyValue(kVYROccupantGroupsProperty, &groups, false);
+    }
+    automaton->ApplyTemplate(record);
     automaton->StartFade(0.0f, 0.0f);
     automaton->StartFade(1.0f, sTuning.fadeSeconds);
     return automaton;

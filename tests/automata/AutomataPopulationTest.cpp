@@ -162,8 +162,13 @@ protected:
         SetVYRCity(city);
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
         SetPropertyUint32(exemplar->GetPropertySet(), 0x10, kPopulationType);
-        SetPropertyUint32Array(exemplar->GetPropertySet(), 0xaa1dd396, {kPopulationGroup, 0x1500});
+        SetPropertyUint32Array(exemplar->GetPropertySet(), 0xaa1dd396, {kPopulationGroup});
         manager->AddTemplate(exemplar);
+        // A group of the manager that the automata made for kPopulationGroup only join later.
+        cKWRefPtr<cKWExemplar> other(new cKWExemplar());
+        SetPropertyUint32(other->GetPropertySet(), 0x10, kPopulationType);
+        SetPropertyUint32Array(other->GetPropertySet(), 0xaa1dd396, {0x1500});
+        manager->AddTemplate(other);
         manager->SetMaxAutomata(100);
     }
     void TearDown() override
