@@ -20,6 +20,7 @@
 
 #include <bit>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -48,6 +49,7 @@ public:
     }
     void DetachController(cIVYRAutomataController* controller) override { detached = controller; }
     bool ResolveTemplate() override { return resolves; }
+    void OnViewChanged(Uint32 zoom, Uint32 rotation) override { views.push_back({zoom, rotation}); }
     // A model's box, so that the occupant manager files it.
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
     {
@@ -66,6 +68,7 @@ public:
     bool keepsGoing = true;
     bool resolves = true;
     cIVYRAutomataController* detached = nullptr;
+    std::vector<std::pair<Uint32, Uint32>> views;
 };
 
 // Makes the test kind for its class id, as the game's factory would.
@@ -101,6 +104,7 @@ public:
     void Count(Uint32 group, Uint32 value) { mGroupCounters[group] = value; }
     void SetVisible(bool visible) { mAutomataVisible = visible; }
     void Suspend(bool on) { mUpdatesSuspended = on; }
+    void MinVisibleZoom(Uint8 zoom) { mMinVisibleZoom = zoom; }
 };
 
 class cPopulationSimulator : public cFakeSimulator
@@ -580,5 +584,26 @@ TEST_F(cAutomataPopulation, CameraMovesRefreshTheViewPastTheZoomsDistanceAndNotW
     EXPECT_EQ(view.refreshes, before) << "scrolling";
     send(0xead61e16);
     EXPECT_EQ(view.refreshes, before + 1) << "the end of scrolling refreshes once";
+    VYRSetCachedView3DWin(nullptr);
+}
+
+TEST_F(cAutomataPopulation, TheViewsZoomAndRotationReachEveryAutomatonWhileTheyAreShown)
+{
+    cPopulationView view;
+    VYRSetCachedView3DWin(&view);
+    cPopulationKind* first = Add(10);
+    cPopulationKind* second = Add(10);
+    manager->MinVisibleZoom(3);
+    view.zoom = 4;
+    view.cameraRotation = 2;
+    EXPECT_TRUE(manager->ApplyZoomVisibility());
+    EXPECT_TRUE(manager->GetAutomataVisible());
+    for (cPopulationKind* automaton : {first, second})
+        EXPECT_EQ(automaton->views, (std::vector<std::pair<Uint32, Uint32>>{{4, 2}}));
+
+    view.zoom = 2;
+    EXPECT_TRUE(manager->ApplyZoomVisibility());
+    EXPECT_FALSE(manager->GetAutomataVisible()) << "below the manager's zoom";
+    EXPECT_EQ(first->views.size(), 1u) << "hidden automata hear nothing";
     VYRSetCachedView3DWin(nullptr);
 }
