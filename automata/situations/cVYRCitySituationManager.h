@@ -287,6 +287,8 @@ private:
     bool _PushCallback(eCallback which);
     void _CallWithoutResult(eCallback which);
     bool _CallCheckSuccess(Uint32& state);
+    // What get_time_limit is told the mission automaton drives at, in units per millisecond.
+    Float64 _MissionSpeed() const;
     Float32 _CallGetTimeLimit();
     cKWRefPtr<cIVYROccupant> _CallTargetFunction(eCallback which, const cKindList& kinds);
 
