@@ -170,6 +170,11 @@ public:
     virtual void EffectOp47(const char* effect, Uint32 mode, bool create) = 0;
     // Advances the models' animation; event 1 at the main model's last frame.
     virtual bool StepAnimation(Float32 dt) = 0;
+    // The ground shadow: a second part of the first model key, drawn only near the automaton
+    // the player drives.
+    virtual void CreateShadow() = 0;
+    virtual void RemoveShadow() = 0;
+    virtual void UpdateShadow() = 0;
     // 0 when no occupant group of the automaton names the animation.
     virtual Uint32 FindGroupAnimation(const char* name) = 0;
     virtual void OnArrived() = 0;

@@ -10,6 +10,7 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/managers/VYRAutomataTuning.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
@@ -55,6 +56,8 @@ cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
 
 cVYRAutomatonBase::~cVYRAutomatonBase()
 {
+    if (mShadowModel)
+        mShadowModel->GetDrawable()->Release();
     // Shutdown has ended them; only the storage is left.
     for (cVYRAutomatonStateRecord* state : mStates)
         delete state;
@@ -294,6 +297,10 @@ cKWRefPtr<cIKWSoundSystem> AutomatonSoundSystem()
         sounds.Reset();
     return sounds;
 }
+
+// The shadow copy's draw attribute and colour.
+constexpr Uint8 kShadowDrawBit = 0x20;
+constexpr Float32 kShadowColour[4] = {0.6f, 1.0f, 0.6f, 0.5f};
 
 bool AutomatonPlayerDrives()
 {
@@ -792,7 +799,7 @@ bool cVYRAutomatonBase::Shutdown()
         SetInCity(false);
     if (TestFlags(kVYROccupantFlagShown))
         SetRendered(false);
-    // Waits for automata/managers/: RemoveShadow, with the shadow copy.
+    RemoveShadow();
     ReleaseModels();
     mListeners.clear();
     mController.Reset();
@@ -1736,6 +1743,93 @@ bool cVYRAutomatonBase::SetModelTransform(const cVYRModelTransform& transform)
     for (cIVYRAnimatedModel* part : mModels)
         part->GetDrawable()->SetTransform(transform);
     return !mModels.empty();
+}
+
+// ---- The shadow copy
+
+void cVYRAutomatonBase::CreateShadow()
+{
+    if (mModelKeys.empty())
+        return;
+    RemoveShadow();
+    cIVYRAnimatedModel* part = nullptr;
+    if (!_LoadModelPart(mModelKeys[0], &part) || !part)
+        return;
+    mShadowModel = part;
+    cIVYRModelDrawable* drawable = part->GetDrawable();
+    cVYRModelDrawInfo info;
+    drawable->GetDrawInfo(info);
+    info.bits |= kShadowDrawBit;
+    std::copy(std::begin(kShadowColour), std::end(kShadowColour), info.colour);
+    drawable->SetDrawInfo(info);
+    cVYRModelTransform transform;
+    drawable->GetTransform(transform);
+    transform.SetIdentity();
+    ++transform.serial;
+    drawable->SetTransform(transform);
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderObject(drawable);
+    if (mShadowInstance)
+    {
+        mShadowInstance->SetModel(nullptr);
+        mShadowInstance->SetModel(drawable);
+    }
+}
+
+void cVYRAutomatonBase::RemoveShadow()
+{
+    if (!mShadowModel)
+        return;
+    cIVYRModelDrawable* drawable = mShadowModel->GetDrawable();
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RemoveRenderObject(drawable);
+    if (mShadowInstance && mShadowInstance->GetModel() == drawable)
+        mShadowInstance->SetModel(nullptr);
+    mShadowModel = nullptr;
+    drawable->Release();
+}
+
+void cVYRAutomatonBase::UpdateShadow()
+{
+    if (!cVYRAutomataManager::AreAutomataShadowsOn() || !AutomatonPlayerDrives())
+    {
+        RemoveShadow();
+        return;
+    }
+    if (!mShadowModel)
+    {
+        if (mModels.empty())
+            return;
+        cIVYRAutomaton* driven = cVYRAutomataManager::DrivenAutomaton();
+        const auto* record =
+            driven ? static_cast<const cVYRAutomatonControlledState*>(
+                         driven->FindState(kVYRStateControlled))
+                   : nullptr;
+        cIVYROccupantManager* occupants = AutomatonOccupantManager();
+        if (!record || !occupants)
+            return;
+        Sint32 cell[2] = {};
+        occupants->WorldToCell(mPosition[0], mPosition[2], cell[0], cell[1]);
+        if (static_cast<Uint32>(cell[0]) == record->mCell[0] &&
+            static_cast<Uint32>(cell[1]) == record->mCell[1])
+            CreateShadow();
+        return;
+    }
+    if (mModels.empty())
+        return;
+    // Waits for render/: the view's light direction, against which the copy moves by 1.5
+    // times the main part's extent along its first axis; until then it lies under the part.
+    cVYRModelTransform transform;
+    mModels[0]->GetDrawable()->GetTransform(transform);
+    transform.kind |= cVYRModelTransform::kTranslationSet;
+    ++transform.serial;
+    cIVYRModelDrawable* drawable = mShadowModel->GetDrawable();
+    drawable->SetTransform(transform);
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->MoveRenderObject(drawable);
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        view && mShadowInstance && mShadowInstance->GetModel())
+        mShadowInstance->Pose(*view);
 }
 
 void cVYRAutomatonBase::OnViewChanged(Uint32, Uint32)

@@ -137,6 +137,11 @@ public:
     // Only a restored automaton without a group id takes one: the deepest of its occupant's
     // groups that the script system knows, the lowest id among equals.
     bool ResolveTemplate() override;
+    void CreateShadow() override;
+    void RemoveShadow() override;
+    // Made on the driven automaton's cell, gone when shadows are off or nobody drives.
+    void UpdateShadow() override;
+    cIVYRAnimatedModel* GetShadowModel() const { return mShadowModel; }
     void EffectOp46(const char* effect, Uint32 mode, bool create) override;
     void EffectOp47(const char* effect, Uint32 mode, bool create) override;
     // The first of the automaton's occupant groups that animates the name gives the index; 0
@@ -296,9 +301,10 @@ protected:
     cKWRefPtr<cIVYRAutomaton> mLinkedAutomaton;
     std::vector<cVYRAutomatonStateRecord*> mStates;
     std::vector<cKWPersistResourceKey> mModelKeys;
-    // Waits for automata/managers/: the vehicle manager's drive query, without which no
-    // shadow copy is made.
     std::vector<cIVYRAnimatedModel*> mModels;
+    // One reference, through its drawable.
+    cIVYRAnimatedModel* mShadowModel = nullptr;
+    cKWRefPtr<cIVYRModelInstance> mShadowInstance;
     // Waits for render/: the model instance record, which nothing makes yet; until then the
     // kinds give it.
     cKWRefPtr<cIVYRModelInstance> mModelInstance;
