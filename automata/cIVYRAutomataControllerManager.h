@@ -52,9 +52,10 @@ public:
     virtual void RefreshApproach(cIVYROccupant*, cVYROccupantApproach&) {}
     // Registers the occupant as an attractor of the named kind at the position; a manager that
     // keeps no such registrations refuses.
-    virtual bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) { return false; }
+    virtual bool AddAttractor(const char* name, cIVYROccupant* occupant,
+                              const Float32 (&position)[3]) = 0;
     // Takes the occupant's registered attractors away, and its behaviours with them.
-    virtual void RemoveAttractors(cIVYROccupant*) {}
+    virtual void RemoveAttractors(cIVYROccupant* occupant) = 0;
     // The manager's weekday clock; none while it keeps none.
     virtual const cVYRDayTime* GetDayTime() const { return nullptr; }
     // How strongly the running attractors in range pull at the occupant.

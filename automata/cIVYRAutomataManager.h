@@ -95,7 +95,24 @@ public:
     virtual const sVYRAutomatonTemplateRecord*
     FindTemplateByKey(const cKWPersistResourceKey& key) const = 0;
     // Sends automata of the group within the radius after the chased automaton.
-    virtual bool SendAutomataAfter(Uint32, cIVYRAutomaton*, Float32) { return false; }
+    virtual bool SendAutomataAfter(Uint32 group, cIVYRAutomaton* chased, Float32 radius) = 0;
+    // A point of the group's ground between the two distances from the centre; false when the
+    // manager has no such group. Flag 0x40000 lifts the point off the ground instead.
+    virtual bool GetRandomPointAround(Uint32 group, const Float32 (&center)[3], Float32 minimum,
+                                      Float32 maximum, Float32 (&point)[3], Uint32 flags,
+                                      Uint32 reserved) = 0;
+    // False for a missing occupant or a kind that is none of the four.
+    virtual bool GetLocationPosition(const cVYRAutomatonLocation& where,
+                                     Float32 (&position)[3]) const = 0;
+    virtual bool GetLocationCellRect(const cVYRAutomatonLocation& where,
+                                     Sint32 (&rect)[4]) const = 0;
+    // The group's automata strictly inside the radius of the target wait for it: every one with
+    // all, else the nearest.
+    virtual bool AttachAutomataNear(Uint32 group, Float32 radius, cIVYRAutomaton* target,
+                                    bool all) = 0;
+    // The automaton waits for the target (state 52) and hears its events; refused while it is
+    // driven, already waiting, on a special route or being removed.
+    virtual bool AttachAutomatonTo(cIVYRAutomaton* automaton, cIVYRAutomaton* target) = 0;
 };
 
 // The first of the vehicle, pedestrian, aircraft and watercraft managers that handles the group;

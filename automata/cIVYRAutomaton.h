@@ -4,6 +4,9 @@
 
 class cIKWMessageTarget;
 class cIVYRAutomataController;
+class cKWPersistResourceKey;
+class cVYROccupantGroup;
+struct cVYRModelTransform;
 class cIVYROccupant;
 class cPXString;
 class cVYRAutomatonStateRecord;
@@ -147,6 +150,31 @@ public:
     // The per-tick step; false has the manager fade the automaton out.
     virtual bool Update(Uint32 context, Float32 dt) = 0;
     virtual bool CanCollideWith(cIVYRAutomaton* other) = 0;
+    // The view's zoom and rotation changed; every model part hears of it.
+    virtual void OnViewChanged(Uint32 zoom, Uint32 rotation) = 0;
+    // Set on every model part; false without parts.
+    virtual bool SetModelTransform(const cVYRModelTransform& transform) = 0;
+    // The main part's; false without parts.
+    virtual bool GetModelTransform(cVYRModelTransform& out) const = 0;
+    // Before Init the key becomes the main model's; afterwards it replaces the main part.
+    virtual bool SetModelKey(const cKWPersistResourceKey& key) = 0;
+    // A zero key for an index beyond the parts' keys.
+    virtual void GetModelKey(cKWPersistResourceKey& out, Uint32 index) const = 0;
+    // The automata script system's occupant group the automaton was made from, or null.
+    virtual const cVYROccupantGroup* GetTemplate() const = 0;
+    // The occupant group the manager makes the automaton for: its id, cruising speed and
+    // effects.
+    virtual void ApplyTemplate(const cVYROccupantGroup* group) = 0;
+    // The effect set's toggle and restart of the named effects.
+    virtual void EffectOp46(const char* effect, Uint32 mode, bool create) = 0;
+    virtual void EffectOp47(const char* effect, Uint32 mode, bool create) = 0;
+    // Advances the models' animation; event 1 at the main model's last frame.
+    virtual bool StepAnimation(Float32 dt) = 0;
+    // The ground shadow: a second part of the first model key, drawn only near the automaton
+    // the player drives.
+    virtual void CreateShadow() = 0;
+    virtual void RemoveShadow() = 0;
+    virtual void UpdateShadow() = 0;
     // 0 when no occupant group of the automaton names the animation.
     virtual Uint32 FindGroupAnimation(const char* name) = 0;
     virtual void OnArrived() = 0;
@@ -154,9 +182,9 @@ public:
     // A route to the point was planned from the start occupant (null when it started at a
     // point or where the automaton stands); kinds that keep a target override it.
     virtual void SetTarget(const Float32 (&)[3], cIVYROccupant*) { SignalEvent6(); }
-    // The manager's first update of the automaton: it takes its occupant groups; false has the
-    // manager fade it out.
-    virtual bool ResolveTemplate() { return true; }
+    // The manager's first update of the automaton: one restored without a group id takes one of
+    // its occupant's groups; false has the manager fade it out.
+    virtual bool ResolveTemplate() = 0;
     // Whom the player's drive takes over (a train car answers its train); null for none.
     virtual cIVYRAutomaton* GetDriveTarget() { return this; }
     // Drops every state and link that refers to the controller.

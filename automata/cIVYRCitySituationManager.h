@@ -33,4 +33,8 @@ public:
     virtual void DriveAutomaton(cIVYRAutomaton*, bool /*countdown*/, cIKWMessageTarget*) {}
     // The running mission's current target, without a reference; null while there is none.
     virtual cIVYROccupant* GetCurrentTarget() const { return nullptr; }
+    // What the automata managers ask before they make an automaton: whether a situation of the
+    // advisors starts from the group, and how many automata the situations offer now.
+    virtual bool IsSourceKind(Uint32 kind) const = 0;
+    virtual Uint32 GetOfferCount() const = 0;
 };

@@ -466,7 +466,7 @@ bool cVYRAirplane::Update(Uint32, Float32 dt)
     }
     if (mDropActive && mDropCountdown <= 0.0f && IsInGroup(kVYRWaterBomberGroup))
         mDropActive = false;
-    // Waits for automata/managers/: UpdateShadow moves the shadow copy.
+    UpdateShadow();
     return true;
 }
 

@@ -95,7 +95,7 @@ bool cVYRHelicopter::Update(Uint32, Float32 dt)
         UpdateLights();
         OnMoved(true, true);
     }
-    // Waits for automata/managers/: the shadow follows (UpdateShadow).
+    UpdateShadow();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/managers/VYRAutomataTuning.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
@@ -43,6 +44,7 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <set>
 
 cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
 {
@@ -54,6 +56,8 @@ cVYRAutomatonBase::cVYRAutomatonBase(Uint32, const cKWPersistResourceKey& model)
 
 cVYRAutomatonBase::~cVYRAutomatonBase()
 {
+    if (mShadowModel)
+        mShadowModel->GetDrawable()->Release();
     // Shutdown has ended them; only the storage is left.
     for (cVYRAutomatonStateRecord* state : mStates)
         delete state;
@@ -179,6 +183,59 @@ const cVYROccupantGroup* cVYRAutomatonBase::GetTemplate() const
     return mGroupId != 0 && scripts ? scripts->GetOccupantGroup(mGroupId) : nullptr;
 }
 
+void cVYRAutomatonBase::ApplyTemplate(const cVYROccupantGroup* group)
+{
+    if (!group)
+        return;
+    mGroupId = group->mGroupId;
+    const Float32 minimum = group->mSpeedRange[0];
+    if (minimum > 0.0f)
+    {
+        Float32 maximum = group->mSpeedRange[1];
+        if (!(maximum > 0.0f))
+        {
+            maximum = 0.0f;
+            for (const cVYROccupantGroup* ancestor : group->GetAncestors())
+                if (ancestor->mSpeedRange[1] > 0.0f)
+                {
+                    maximum = ancestor->mSpeedRange[1];
+                    break;
+                }
+        }
+        const Float64 kph = VYRGetAutomataRandom().RangeDouble(minimum, maximum);
+        mMaxSpeed = static_cast<Float32>(kph / 3600.0);
+        SetTargetSpeed(mMaxSpeed, 0.0f);
+    }
+    StopDisabledTemplateEffects();
+    CreateTemplateEffects();
+}
+
+bool cVYRAutomatonBase::ResolveTemplate()
+{
+    if (!mLoadedFromSave || mGroupId != 0 || !VYRGetCity())
+        return true;
+    std::set<Uint32> groups;
+    if (!GetGroups(groups))
+        return true;
+    const auto* scripts =
+        VYRGetCachedCitySubsystemAs<cIVYRAutomataScriptSystem>(kVYRSubsystemAutomataScriptSystem);
+    // The most specific group the scripts know names the automaton best.
+    Uint32 chosen = *groups.begin();
+    Uint32 chosenDepth = 0;
+    for (const Uint32 id : groups)
+    {
+        const cVYROccupantGroup* record = scripts ? scripts->GetOccupantGroup(id) : nullptr;
+        const Uint32 depth = record ? record->GetGroupDepth() : 0;
+        if (depth > chosenDepth)
+        {
+            chosen = id;
+            chosenDepth = depth;
+        }
+    }
+    mGroupId = chosen;
+    return true;
+}
+
 Uint32 cVYRAutomatonBase::FindGroupAnimation(const char* name)
 {
     const auto* scripts =
@@ -240,6 +297,10 @@ cKWRefPtr<cIKWSoundSystem> AutomatonSoundSystem()
         sounds.Reset();
     return sounds;
 }
+
+// The shadow copy's draw attribute and colour.
+constexpr Uint8 kShadowDrawBit = 0x20;
+constexpr Float32 kShadowColour[4] = {0.6f, 1.0f, 0.6f, 0.5f};
 
 bool AutomatonPlayerDrives()
 {
@@ -738,7 +799,7 @@ bool cVYRAutomatonBase::Shutdown()
         SetInCity(false);
     if (TestFlags(kVYROccupantFlagShown))
         SetRendered(false);
-    // Waits for automata/managers/: RemoveShadow, with the shadow copy.
+    RemoveShadow();
     ReleaseModels();
     mListeners.clear();
     mController.Reset();
@@ -1645,9 +1706,135 @@ void cVYRAutomatonBase::ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistRe
 
 bool cVYRAutomatonBase::SetModelKey(const cKWPersistResourceKey& key)
 {
-    if (key.instance != 0 && !mModels.empty())
+    if (key.instance == 0)
+        return true;
+    if (mModels.empty() && !IsInitialized())
+    {
+        // The manager names the model before Init makes the parts: the key becomes the main
+        // one, in place of any the kind was made with.
+        mMainKey = key;
+        mCurrentInstance = key.instance;
+        if (mModelKeys.empty())
+            mModelKeys.push_back(key);
+        else
+            mModelKeys[0] = key;
+        return true;
+    }
+    if (!mModels.empty())
         ReplaceModel(mModels[0], key);
     return true;
+}
+
+void cVYRAutomatonBase::GetModelKey(cKWPersistResourceKey& out, Uint32 index) const
+{
+    out = index < mModelKeys.size() ? mModelKeys[index] : cKWPersistResourceKey{};
+}
+
+bool cVYRAutomatonBase::GetModelTransform(cVYRModelTransform& out) const
+{
+    if (mModels.empty())
+        return false;
+    mModels[0]->GetDrawable()->GetTransform(out);
+    return true;
+}
+
+bool cVYRAutomatonBase::SetModelTransform(const cVYRModelTransform& transform)
+{
+    for (cIVYRAnimatedModel* part : mModels)
+        part->GetDrawable()->SetTransform(transform);
+    return !mModels.empty();
+}
+
+// ---- The shadow copy
+
+void cVYRAutomatonBase::CreateShadow()
+{
+    if (mModelKeys.empty())
+        return;
+    RemoveShadow();
+    cIVYRAnimatedModel* part = nullptr;
+    if (!_LoadModelPart(mModelKeys[0], &part) || !part)
+        return;
+    mShadowModel = part;
+    cIVYRModelDrawable* drawable = part->GetDrawable();
+    cVYRModelDrawInfo info;
+    drawable->GetDrawInfo(info);
+    info.bits |= kShadowDrawBit;
+    std::copy(std::begin(kShadowColour), std::end(kShadowColour), info.colour);
+    drawable->SetDrawInfo(info);
+    cVYRModelTransform transform;
+    drawable->GetTransform(transform);
+    transform.SetIdentity();
+    ++transform.serial;
+    drawable->SetTransform(transform);
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->AddRenderObject(drawable);
+    if (mShadowInstance)
+    {
+        mShadowInstance->SetModel(nullptr);
+        mShadowInstance->SetModel(drawable);
+    }
+}
+
+void cVYRAutomatonBase::RemoveShadow()
+{
+    if (!mShadowModel)
+        return;
+    cIVYRModelDrawable* drawable = mShadowModel->GetDrawable();
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->RemoveRenderObject(drawable);
+    if (mShadowInstance && mShadowInstance->GetModel() == drawable)
+        mShadowInstance->SetModel(nullptr);
+    mShadowModel = nullptr;
+    drawable->Release();
+}
+
+void cVYRAutomatonBase::UpdateShadow()
+{
+    if (!cVYRAutomataManager::AreAutomataShadowsOn() || !AutomatonPlayerDrives())
+    {
+        RemoveShadow();
+        return;
+    }
+    if (!mShadowModel)
+    {
+        if (mModels.empty())
+            return;
+        cIVYRAutomaton* driven = cVYRAutomataManager::DrivenAutomaton();
+        const auto* record =
+            driven ? static_cast<const cVYRAutomatonControlledState*>(
+                         driven->FindState(kVYRStateControlled))
+                   : nullptr;
+        cIVYROccupantManager* occupants = AutomatonOccupantManager();
+        if (!record || !occupants)
+            return;
+        Sint32 cell[2] = {};
+        occupants->WorldToCell(mPosition[0], mPosition[2], cell[0], cell[1]);
+        if (static_cast<Uint32>(cell[0]) == record->mCell[0] &&
+            static_cast<Uint32>(cell[1]) == record->mCell[1])
+            CreateShadow();
+        return;
+    }
+    if (mModels.empty())
+        return;
+    // Waits for render/: the view's light direction, against which the copy moves by 1.5
+    // times the main part's extent along its first axis; until then it lies under the part.
+    cVYRModelTransform transform;
+    mModels[0]->GetDrawable()->GetTransform(transform);
+    transform.kind |= cVYRModelTransform::kTranslationSet;
+    ++transform.serial;
+    cIVYRModelDrawable* drawable = mShadowModel->GetDrawable();
+    drawable->SetTransform(transform);
+    if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        renderer->MoveRenderObject(drawable);
+    if (const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        view && mShadowInstance && mShadowInstance->GetModel())
+        mShadowInstance->Pose(*view);
+}
+
+void cVYRAutomatonBase::OnViewChanged(Uint32, Uint32)
+{
+    // Waits for render/: each model part's own view operation with the zoom and rotation.
 }
 
 bool cVYRAutomatonBase::PlayAnimation(Uint32 index)
@@ -1903,6 +2090,18 @@ void cVYRAutomatonBase::StartEffect(const char* effect, Uint32 mode, bool create
 void cVYRAutomatonBase::StopEffect(const char* effect, Uint32 how)
 {
     mEffects.StopNamed(effect, how);
+    UpdateEffectTransforms();
+}
+
+void cVYRAutomatonBase::EffectOp46(const char* effect, Uint32 mode, bool create)
+{
+    mEffects.ToggleNamed(effect, mode, create);
+    UpdateEffectTransforms();
+}
+
+void cVYRAutomatonBase::EffectOp47(const char* effect, Uint32 mode, bool create)
+{
+    mEffects.RestartNamed(effect, mode, create);
     UpdateEffectTransforms();
 }
 

@@ -127,6 +127,23 @@ public:
     bool SetRendered(bool on) override;
     bool Update(Uint32 context, Float32 dt) override;
     bool CanCollideWith(cIVYRAutomaton* other) override;
+    void OnViewChanged(Uint32 zoom, Uint32 rotation) override;
+    bool SetModelTransform(const cVYRModelTransform& transform) override;
+    bool GetModelTransform(cVYRModelTransform& out) const override;
+    void GetModelKey(cKWPersistResourceKey& out, Uint32 index) const override;
+    // Its group id; a kph range gives a random cruising speed in it, the top inherited from the
+    // nearest ancestor that has one. Then the group's effects.
+    void ApplyTemplate(const cVYROccupantGroup* group) override;
+    // Only a restored automaton without a group id takes one: the deepest of its occupant's
+    // groups that the script system knows, the lowest id among equals.
+    bool ResolveTemplate() override;
+    void CreateShadow() override;
+    void RemoveShadow() override;
+    // Made on the driven automaton's cell, gone when shadows are off or nobody drives.
+    void UpdateShadow() override;
+    cIVYRAnimatedModel* GetShadowModel() const { return mShadowModel; }
+    void EffectOp46(const char* effect, Uint32 mode, bool create) override;
+    void EffectOp47(const char* effect, Uint32 mode, bool create) override;
     // The first of the automaton's occupant groups that animates the name gives the index; 0
     // when none does.
     Uint32 FindGroupAnimation(const char* name) override;
@@ -188,13 +205,14 @@ public:
     bool ReleaseModels();
     // The old part keeps its place when the new model cannot be loaded.
     void ReplaceModel(cIVYRAnimatedModel* old, const cKWPersistResourceKey& key);
-    bool SetModelKey(const cKWPersistResourceKey& key);
+    bool SetModelKey(const cKWPersistResourceKey& key) override;
     cIVYRAnimatedModel* GetMainModel() const { return mModels.empty() ? nullptr : mModels[0]; }
     void ApplyModelTransform(cIVYRAnimatedModel& part) const;
     void UpdateModelInstances();
     // Only when moved or turned far enough for the view's zoom.
     void PoseModelInstances();
-    bool StepAnimation(Float32 dt);
+    // Paused only by an ordinary pause, not by an emergency one.
+    bool StepAnimation(Float32 dt) override;
     // The part leaves the automaton; the key it was made from goes with it.
     void DetachModel(cIVYRAnimatedModel* part);
     // Shows the key's model for the duration in a state 19 of its own; true when it was made.
@@ -205,7 +223,7 @@ public:
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
     // The automata script system's occupant group the automaton was made from; null without a
     // group or a city.
-    const cVYROccupantGroup* GetTemplate() const;
+    const cVYROccupantGroup* GetTemplate() const override;
 
     // Switching it on reads the loop sounds by zoom level from the properties.
     void EnableLoopSound(bool on);
@@ -283,9 +301,10 @@ protected:
     cKWRefPtr<cIVYRAutomaton> mLinkedAutomaton;
     std::vector<cVYRAutomatonStateRecord*> mStates;
     std::vector<cKWPersistResourceKey> mModelKeys;
-    // Waits for automata/managers/: the vehicle manager's drive query, without which no
-    // shadow copy is made.
     std::vector<cIVYRAnimatedModel*> mModels;
+    // One reference, through its drawable.
+    cIVYRAnimatedModel* mShadowModel = nullptr;
+    cKWRefPtr<cIVYRModelInstance> mShadowInstance;
     // Waits for render/: the model instance record, which nothing makes yet; until then the
     // kinds give it.
     cKWRefPtr<cIVYRModelInstance> mModelInstance;

@@ -93,6 +93,13 @@ public:
     bool OnOccupantRemoved(cIVYROccupant* occupant);
     bool OnOccupantMoved(cIVYROccupant* occupant);
     bool OnControllerActivated(cIVYRAutomataController* controller) override;
+    // The named controller group at the occupant's position.
+    bool AddAttractor(const char* name, cIVYROccupant* occupant,
+                      const Float32 (&position)[3]) override
+    {
+        return AttachControllerGroupByName(name, occupant, position);
+    }
+    void RemoveAttractors(cIVYROccupant* occupant) override { OnOccupantRemoved(occupant); }
     // The first controller of the point's cell with the template name nearer than range.
     cIVYRAutomataController* FindController(Float32 x, Float32 y, Float32 z, const char* name,
                                             Float32 range) const;

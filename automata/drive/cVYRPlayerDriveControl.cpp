@@ -5,7 +5,10 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
+#include "automata/cIVYRAutomataController.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomataManager.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
@@ -402,6 +405,23 @@ void cVYRPlayerDriveControl::_RunKeyEffect(const cVYRKeyFx& effect, Uint8 state,
         base->StopEffect(name, (effect.mFlags & cVYRKeyFx::kHardTransition) ? 0 : 1);
 }
 
+void cVYRPlayerDriveControl::_RunKeyController(const cVYRKeyFx& effect, Uint8 state)
+{
+    cIVYRCity* city = VYRGetCity();
+    auto* controllers =
+        city ? static_cast<cIVYRAutomataControllerManager*>(city->GetAutomataControllerManager())
+             : nullptr;
+    cIVYROccupant* occupant = mpDriven ? mpDriven->GetOccupant() : nullptr;
+    const char* name = effect.mController.c_str();
+    if (!controllers || !occupant || effect.mController.str().empty())
+        return;
+    cIVYRAutomataController* controller = controllers->FindOccupantControllerByName(occupant, name);
+    if (!controller && state == 1)
+        controller = controllers->CreateControllerByName(occupant, name, nullptr);
+    if (controller)
+        controller->SetFlag(kVYRControllerEnabled, state == 1);
+}
+
 bool cVYRPlayerDriveControl::ApplyKeyEffect(Uint32 code, bool pressed)
 {
     cVYRAutomatonControlledState* record = _DriveRecord();
@@ -427,8 +447,8 @@ bool cVYRPlayerDriveControl::ApplyKeyEffect(Uint32 code, bool pressed)
     {
         if (effect.mFlags & cVYRKeyFx::kHasEffect)
             _RunKeyEffect(effect, now, fired);
-        // Waits for automata/controllers/: the named controller on the occupant, made when
-        // missing, is enabled while the state is 1 and disabled when it goes back to 0.
+        if (effect.mFlags & cVYRKeyFx::kHasController)
+            _RunKeyController(effect, now);
         mKeyEffectRuns++;
     }
     return (effect.mFlags & cVYRKeyFx::kOverride) != 0;

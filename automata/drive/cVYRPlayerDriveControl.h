@@ -168,6 +168,9 @@ private:
     void _SetControl(Uint32 code, bool on);
     // A fired effect starts once at its bone; otherwise a state of 1 starts it, 0 stops it.
     void _RunKeyEffect(const cVYRKeyFx& effect, Uint8 state, bool fired);
+    // The key effect's named controller on the driven occupant: made when missing and enabled
+    // while the effect is on.
+    void _RunKeyController(const cVYRKeyFx& effect, Uint8 state);
     void _SetCursorFor(const cVYRAutomatonControlledState* record);
     void _TakeCityObjects();
     void _DropCityObjects();

@@ -243,7 +243,7 @@ bool cVYRGroundAutomataManager::_SourceCells(const cVYRAutomatonLocation& source
         return true;
     }
     if (source.kind != cVYRAutomatonLocation::kPoint)
-        return false;
+        return GetLocationCellRect(source, cells);
     cells[0] = cells[2] = static_cast<Sint32>(std::floor(source.x / 16.0f));
     cells[1] = cells[3] = static_cast<Sint32>(std::floor(source.z / 16.0f));
     return true;

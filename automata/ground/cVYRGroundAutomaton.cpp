@@ -123,7 +123,7 @@ bool cVYRGroundAutomaton::Update(Uint32, Float32 dt)
 {
     mSpeed.Advance(dt);
     UpdateFade(dt);
-    // Waits for render/: UpdateAnimation.
+    StepAnimation(dt);
     bool result = true;
     if (IsSelfControlled() && !UpdateState(dt))
     {

@@ -131,7 +131,7 @@ void cVYRTrailerVehicle::SetPath(cIVYRNetworkOccupant* piece, Uint32 key,
 
 void cVYRTrailerVehicle::ApplyTemplate(const cVYROccupantGroup* scriptTemplate)
 {
-    // Waits for automata/base/: the base's ApplyTemplate, which this follows.
+    cVYRVehicle::ApplyTemplate(scriptTemplate);
     if (!scriptTemplate)
         return;
     for (const Uint32 id : scriptTemplate->mTrailerIds)

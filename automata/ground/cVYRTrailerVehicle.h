@@ -31,7 +31,7 @@ public:
     Uint32 GetClassID() const override { return kVYRTrailerVehicleCID; }
 
     // The template's trailer list, in chain order.
-    void ApplyTemplate(const cVYROccupantGroup* scriptTemplate);
+    void ApplyTemplate(const cVYROccupantGroup* scriptTemplate) override;
     void AddTrailerTemplate(Uint32 templateId) { mTrailerTemplates.push_back(templateId); }
     Uint32 GetTrailerCount() const { return static_cast<Uint32>(mTrailers.size()); }
     Uint32 GetTrailerTemplateCount() const { return static_cast<Uint32>(mTrailerTemplates.size()); }

@@ -98,6 +98,19 @@ public:
     Float32 GetTimeOfDayFactor(Uint32 kind) const override;
     const sVYRAutomatonTemplateRecord*
     FindTemplateByKey(const cKWPersistResourceKey& key) const override;
+    bool SendAutomataAfter(Uint32 group, cIVYRAutomaton* chased, Float32 radius) override
+    {
+        return AttachAutomataNear(group, radius, chased, true);
+    }
+    bool GetRandomPointAround(Uint32 group, const Float32 (&center)[3], Float32 minimum,
+                              Float32 maximum, Float32 (&point)[3], Uint32 flags,
+                              Uint32 reserved) override;
+    bool GetLocationPosition(const cVYRAutomatonLocation& where,
+                             Float32 (&position)[3]) const override;
+    bool GetLocationCellRect(const cVYRAutomatonLocation& where, Sint32 (&rect)[4]) const override;
+    bool AttachAutomataNear(Uint32 group, Float32 radius, cIVYRAutomaton* target,
+                            bool all) override;
+    bool AttachAutomatonTo(cIVYRAutomaton* automaton, cIVYRAutomaton* target) override;
 
     // The tick, the view and the city's occupant messages; always true.
     bool DoMessage(cIKWMessage* message) override;
@@ -147,6 +160,8 @@ public:
     static void StartDriveMode(cIVYRAutomaton* automaton, Uint32 mode);
     static void StopDriveMode();
     static bool IsDriveModeOn() { return sDriveController != nullptr; }
+    // The automaton the player drives in drive mode, or null.
+    static cIVYRAutomaton* DrivenAutomaton();
     static bool AreAutomataShadowsOn() { return sAutomataShadows; }
     static cVYRPathDisplay* GetPathDisplay() { return sPathDisplay; }
     static cIVYRAutomaton* GetFollowedAutomaton() { return sFollowedAutomaton; }

@@ -377,6 +377,12 @@ void cVYRAutomataManager::StopDriveMode()
     }
 }
 
+cIVYRAutomaton* cVYRAutomataManager::DrivenAutomaton()
+{
+    const cVYRPlayerDriveControl* control = DriveControlOf(sDriveController);
+    return control ? control->GetDrivenAutomaton() : nullptr;
+}
+
 bool cVYRAutomataManager::IsDriveToolActive() const
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();

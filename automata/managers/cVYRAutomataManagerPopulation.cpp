@@ -2,23 +2,37 @@
 
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomatonBase.h"
+#include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "automata/cVYRAutomatonLocation.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
+#include "city/cIVYRLot.h"
 #include "city/cIVYROccupantManager.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "simulation/cIVYRLandfillDeveloper.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
+#include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWVariant.h"
+#include "util/cKWRefPtr.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -28,6 +42,9 @@ constexpr Uint16 kPopulationVersion = 6;
 constexpr Sint32 kPopulationCeiling = 5000;
 constexpr Uint8 kPriorityKept = 255;
 constexpr Uint8 kPrioritySituation = 254;
+// The groups the landfill developer counts.
+constexpr Uint32 kLandfillGroupA = 0x1402;
+constexpr Uint32 kLandfillGroupB = 0x1406;
 constexpr Uint32 kFlagCreateAnyway = 0x80;
 constexpr Uint32 kFlagKeptWhenLimited = 0x200000;
 constexpr Uint32 kFlagDiscardOnLoad = 0x8000;
@@ -87,9 +104,18 @@ cVYRAutomataManager::CreateAutomaton(Uint32 group, Uint32 flags, const cKWPersis
                                      const sVYRAutomatonTemplateRecord* automatonTemplate,
                                      Uint8 priority)
 {
-    // Waits for simulation/ city situations: a group still below its situation quota raises a
-    // priority under 255 to 254.
-    (void)kPrioritySituation;
+    // A group the situations still need more of is kept before ordinary traffic.
+    if (priority < kPriorityKept)
+    {
+        const cIVYRCity* city = VYRGetCity();
+        const auto* situations =
+            city ? static_cast<const cIVYRCitySituationManager*>(
+                       city->GetSubsystem(kVYRSubsystemCitySituationManager))
+                 : nullptr;
+        if (situations && situations->IsSourceKind(group) &&
+            situations->GetOfferCount() < sTuning.situationQuota)
+            priority = kPrioritySituation;
+    }
     if (priority == 0 && !mAutomataVisible)
         return nullptr;
     if (mAutomataCount > mMaxAutomata && !EvictForPriority(priority) &&
@@ -114,8 +140,29 @@ cVYRAutomataManager::CreateAutomaton(Uint32 group, Uint32 flags, const cKWPersis
     automaton->SetFlag(flags, true);
     if (automatonTemplate && automatonTemplate->mSetsFlag100000)
         automaton->SetFlag(0x100000, true);
-    // Waits for automata/ kinds: the model from the key or the template's key, the template's
-    // exemplar as property source, the group list property and ApplyTemplate of the record.
+    automaton->SetModelKey(key.instance != 0 || !automatonTemplate ? key
+                                                                   : automatonTemplate->mKey);
+    cIVYROccupant* occupant = automaton->GetOccupant();
+    cIKWPropertyHolder* properties = occupant ? occupant->GetPropertyHolder() : nullptr;
+    if (properties && automatonTemplate)
+    {
+        cKWRefPtr<cIKWInheritingPropertyHolder> inheriting;
+        if (properties->QueryInterface(kKWInheritingPropertyHolderIID, inheriting.AsPPVoid()))
+            inheriting->SetParent(automatonTemplate->mExemplar.get());
+        const Uint8 count = std::min<Uint8>(automatonTemplate->mGroupCount,
+                                            sVYRAutomatonTemplateRecord::kMaxGroups);
+        cKWVariant groups;
+        groups.SetUint32Array(automatonTemplate->mGroups, count);
+        properties->AddPropertyValue(kVYROccupantGroupsProperty, &groups, false);
+    }
+    else if (properties && record)
+    {
+        const std::vector<Uint32>& ids = record->GetGroupIdList();
+        cKWVariant groups;
+        groups.SetUint32Array(ids.data(), static_cast<Uint32>(ids.size()));
+        properties->AddPropertyValue(kVYROccupantGroupsProperty, &groups, false);
+    }
+    automaton->ApplyTemplate(record);
     automaton->StartFade(0.0f, 0.0f);
     automaton->StartFade(1.0f, sTuning.fadeSeconds);
     return automaton;
@@ -385,6 +432,198 @@ cIVYRAutomaton* cVYRAutomataManager::FindNearestAutomaton(cIVYRAutomaton* automa
     return nearest;
 }
 
+// ---- Locations and queries
+
+bool cVYRAutomataManager::GetLocationPosition(const cVYRAutomatonLocation& where,
+                                              Float32 (&position)[3]) const
+{
+    switch (where.kind)
+    {
+        case cVYRAutomatonLocation::kOccupant:
+            if (!where.occupant)
+                return false;
+            where.occupant->GetPosition(position);
+            return true;
+        case cVYRAutomatonLocation::kPoint:
+            position[0] = where.x;
+            position[1] = where.y;
+            position[2] = where.z;
+            return true;
+        case cVYRAutomatonLocation::kCell:
+        case cVYRAutomatonLocation::kCellRect:
+        {
+            const cIVYRCity* city = VYRGetCity();
+            if (!city)
+                return false;
+            const Sint32 x1 = where.kind == cVYRAutomatonLocation::kCell ? where.cells[0]
+                                                                          : where.cells[2];
+            const Sint32 z1 = where.kind == cVYRAutomatonLocation::kCell ? where.cells[1]
+                                                                          : where.cells[3];
+            Float32 a[2] = {};
+            Float32 b[2] = {};
+            city->CellToWorld(where.cells[0], where.cells[1], a[0], a[1]);
+            city->CellToWorld(x1, z1, b[0], b[1]);
+            position[0] = (a[0] + b[0]) * 0.5f;
+            position[2] = (a[1] + b[1]) * 0.5f;
+            const cIVYRTrafficNetworkMap* map =
+                mTrafficNetworkMap ? mTrafficNetworkMap.get()
+                                   : static_cast<cIVYRTrafficNetworkMap*>(
+                                         city->GetTrafficNetworkMap());
+            position[1] = map ? map->GetSurfaceHeight(position[0], position[2]) : 0.0f;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool cVYRAutomataManager::GetLocationCellRect(const cVYRAutomatonLocation& where,
+                                              Sint32 (&rect)[4]) const
+{
+    const cIVYRCity* city = VYRGetCity();
+    switch (where.kind)
+    {
+        case cVYRAutomatonLocation::kOccupant:
+        {
+            if (!where.occupant)
+                return false;
+            if (where.occupant->GetOccupantType() == kVYROccupantTypeBuilding)
+            {
+                where.occupant->GetCellRect(rect);
+                // A building stands for its whole lot.
+                const auto* lots =
+                    city ? static_cast<cIVYRZoneDeveloper*>(city->GetZoneDeveloper()) : nullptr;
+                if (const cIVYRLot* lot = lots ? lots->GetLot(rect[0], rect[3], false) : nullptr)
+                    lot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
+                return true;
+            }
+            Float32 at[3];
+            where.occupant->GetPosition(at);
+            Sint32 x = static_cast<Sint32>(std::floor(at[0] / 16.0f));
+            Sint32 z = static_cast<Sint32>(std::floor(at[2] / 16.0f));
+            if (city)
+                city->WorldToCell(at[0], at[2], x, z);
+            rect[0] = rect[2] = x;
+            rect[1] = rect[3] = z;
+            return true;
+        }
+        case cVYRAutomatonLocation::kPoint:
+            rect[0] = rect[2] = static_cast<Sint32>(std::floor(where.x / 16.0f));
+            rect[1] = rect[3] = static_cast<Sint32>(std::floor(where.z / 16.0f));
+            return true;
+        case cVYRAutomatonLocation::kCell:
+            rect[0] = rect[2] = where.cells[0];
+            rect[1] = rect[3] = where.cells[1];
+            return true;
+        case cVYRAutomatonLocation::kCellRect:
+            std::copy(where.cells, where.cells + 4, rect);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool cVYRAutomataManager::GetRandomPointAround(Uint32 group, const Float32 (&center)[3],
+                                               Float32 minimum, Float32 maximum,
+                                               Float32 (&point)[3], Uint32 flags, Uint32)
+{
+    if (!HasGroup(group))
+        return false;
+    const cIVYRCity* city = VYRGetCity();
+    if (maximum < minimum)
+        maximum = minimum;
+    else if (city)
+        maximum = std::min(maximum, static_cast<Float32>(city->GetCellCountX()) * 16.0f);
+    const bool lifted = (flags & kVYRAutomatonFlagKeepHeight) != 0;
+    const Float32 distance = static_cast<Float32>(mRandom.RangeDouble(minimum, maximum));
+    Float32 direction[3] = {static_cast<Float32>(mRandom.RangeDouble(-1.0, 1.0)),
+                            lifted ? static_cast<Float32>(mRandom.NextDouble()) : 0.0f,
+                            static_cast<Float32>(mRandom.RangeDouble(-1.0, 1.0))};
+    const Float32 length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                     direction[2] * direction[2]);
+    // A draw of nothing but zeros has no direction: it goes along x.
+    if (!(length > 0.0f))
+    {
+        direction[0] = 1.0f;
+        direction[1] = direction[2] = 0.0f;
+    }
+    else
+        for (Float32& component : direction)
+            component /= length;
+    for (int i = 0; i < 3; ++i)
+        point[i] = center[i] + direction[i] * distance;
+    if (!lifted)
+    {
+        const auto* terrain = city ? static_cast<const cITRNTerrain*>(city->GetTerrain()) : nullptr;
+        point[1] = terrain ? terrain->GetAltitude(point[0], point[2]) : center[1];
+    }
+    return true;
+}
+
+bool cVYRAutomataManager::AttachAutomataNear(Uint32 group, Float32 radius, cIVYRAutomaton* target,
+                                             bool all)
+{
+    if (!target)
+        return false;
+    std::set<cIVYRAutomaton*> members;
+    if (!GetAutomataInGroup(group, members))
+        return false;
+    Float32 at[3];
+    target->GetPosition(at);
+    const Float32 limit = radius * radius;
+    const auto distanceOf = [&at](cIVYRAutomaton* member)
+    {
+        Float32 p[3];
+        member->GetPosition(p);
+        const Float32 dx = p[0] - at[0];
+        const Float32 dy = p[1] - at[1];
+        const Float32 dz = p[2] - at[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    bool result = false;
+    if (all)
+    {
+        for (cIVYRAutomaton* member : members)
+            if (distanceOf(member) < limit && AttachAutomatonTo(member, target))
+                result = true;
+    }
+    else
+    {
+        cIVYRAutomaton* nearest = nullptr;
+        Float32 nearestDistance = limit;
+        // The target may be of the group itself; it is nearest to itself but cannot wait.
+        for (cIVYRAutomaton* member : members)
+            if (const Float32 d = distanceOf(member); member != target && d < nearestDistance)
+            {
+                nearest = member;
+                nearestDistance = d;
+            }
+        result = nearest && AttachAutomatonTo(nearest, target);
+    }
+    ReleaseAutomatonSet(members);
+    return result;
+}
+
+bool cVYRAutomataManager::AttachAutomatonTo(cIVYRAutomaton* automaton, cIVYRAutomaton* target)
+{
+    if (!automaton || !target || automaton == target)
+        return false;
+    if (automaton->FindState(kVYRStateControlled) || automaton->FindState(kVYRStateWaitForAutomaton) ||
+        automaton->TestFlag(kVYRAutomatonFlagSpecialRoute) ||
+        automaton->TestFlag(kVYRAutomatonFlagRemove))
+        return false;
+    if (!automaton->PushState(kVYRStateWaitForAutomaton, nullptr, -1.0f, false, 0, 0, nullptr))
+        return false;
+    auto* wait = dynamic_cast<cVYRAutomatonWaitState*>(automaton->GetCurrentState());
+    if (!wait)
+        return false;
+    wait->mOther = target;
+    cKWRefPtr<cIKWMessageTarget> listener;
+    if (automaton->QueryInterface(kKWMessageTargetIID, listener.AsPPVoid()) && listener)
+        target->AddListener(listener.get());
+    return true;
+}
+
 // ---- Occupant group counters
 
 bool cVYRAutomataManager::InitGroupCounters()
@@ -431,8 +670,13 @@ bool cVYRAutomataManager::OnOccupantRemoved(cIVYROccupant* occupant)
 
 Uint32 cVYRAutomataManager::GetOccupantGroupCount(Uint32 group) const
 {
-    // Waits for simulation/ landfill: groups 0x1402 and 0x1406 are counted by the landfill
-    // developer.
+    if (group == kLandfillGroupA || group == kLandfillGroupB)
+    {
+        const cIVYRCity* city = VYRGetCity();
+        auto* landfill = city ? static_cast<cIVYRLandfillDeveloper*>(city->GetLandfillDeveloper())
+                              : nullptr;
+        return landfill ? landfill->GetOccupantGroupCount(group) : 0;
+    }
     const auto it = mGroupCounters.find(group);
     return it == mGroupCounters.end() ? 0 : it->second;
 }

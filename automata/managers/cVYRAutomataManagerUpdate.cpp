@@ -3,6 +3,7 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWMessage.h"
@@ -244,12 +245,19 @@ bool cVYRAutomataManager::ApplyZoomVisibility()
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
     if (!view)
         return true;
-    // Waits for automata/ kinds: shown also while the player drives an automaton
-    // of this manager's groups.
-    const bool shown = view->GetZoom() >= mMinVisibleZoom;
+    const Uint32 zoom = view->GetZoom();
+    const cIVYRAutomaton* driven = DrivenAutomaton();
+    const cVYROccupantGroup* drivenGroup = driven ? driven->GetTemplate() : nullptr;
+    const bool shown =
+        zoom >= mMinVisibleZoom || (drivenGroup && HasGroup(drivenGroup->mGroupId));
     if (shown != mAutomataVisible)
         SetAutomataVisible(shown);
-    // Waits for automata/ kinds: each automaton's OnViewChanged(zoom, rotation) while visible.
+    if (mAutomataVisible)
+    {
+        const Uint32 rotation = view->GetCameraRotation();
+        for (const cKWRefPtr<cIVYRAutomaton>& automaton : mAutomata)
+            automaton->OnViewChanged(zoom, rotation);
+    }
     return true;
 }
 

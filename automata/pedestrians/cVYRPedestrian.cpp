@@ -192,31 +192,22 @@ bool cVYRPedestrian::Update(Uint32 context, Float32 dt)
         else if (wasStopped)
             PlayAnimation(0);
     }
-    // The ground update leaves the models' animation to its kinds.
-    AdvanceAnimation(dt);
     return result;
 }
 
-bool cVYRPedestrian::AdvanceAnimation(Float32 dt)
+bool cVYRPedestrian::StepAnimation(Float32 dt)
 {
-    mAnimationClock += dt;
+    // A pedestrian waiting on its route stands frozen; its clock still runs.
     if (TestFlag(kVYRAutomatonFlagStopped) &&
         !TestFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagSelfControl))
+    {
+        mAnimationClock += dt;
         return true;
-    cIVYRCity* city = VYRGetCity();
-    const auto* simulator = city ? static_cast<cIVYRSimulator*>(city->GetSimulator()) : nullptr;
-    if (simulator && simulator->IsPaused() && !simulator->IsEmergencyPaused())
-        return true;
+    }
     mAnimationRate = 0.01f;
     for (cIVYRAnimatedModel* part : mModels)
-    {
         part->SetFrameRate(mAnimationRate);
-        part->Tick(dt);
-    }
-    if (!mListeners.empty() && !mModels.empty() &&
-        mModels[0]->GetFrame() + 1 >= mModels[0]->GetFrameCount())
-        SendEvent(1, 0);
-    return true;
+    return cVYRGroundAutomaton::StepAnimation(dt);
 }
 
 bool cVYRPedestrian::React(const Float32 (&eventPosition)[3], Uint32 reactionKind)

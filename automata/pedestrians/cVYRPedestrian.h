@@ -55,7 +55,7 @@ public:
     Uint32 GetClassID() const override { return kVYRPedestrianCID; }
 
     // A waiting pedestrian on its route freezes; so does everyone while the game is paused.
-    bool AdvanceAnimation(Float32 dt);
+    bool StepAnimation(Float32 dt) override;
     void PlayIdleAnimation() { PlayNamedAnimation("idle"); }
     // Turns to face a crowd event; false, untouched, while it ignores attractors.
     bool React(const Float32 (&eventPosition)[3], Uint32 reactionKind);

@@ -136,7 +136,7 @@ public:
     // The failure's in state 2, else the success's; false without a situation.
     bool GetOutcomeAura(Float32* radius, Float32* magnitude) const;
     bool GetOutcomeMoney(Sint64* money) const;
-    bool IsSourceKind(Uint32 kind) const;
+    bool IsSourceKind(Uint32 kind) const override;
     bool IsSourceAutomaton(cIKWUnknown* object) const;
     bool ActivateSituation(Uint32 situationId, bool ask, Uint32 kind);
     bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation);
@@ -147,7 +147,7 @@ public:
     // The limit is shared by every manager of the process.
     void SetMaxOffers(Uint8 count);
     Uint8 GetMaxOffers() const;
-    Uint32 GetOfferCount() const { return static_cast<Uint32>(mOffered.size()); }
+    Uint32 GetOfferCount() const override { return static_cast<Uint32>(mOffered.size()); }
     void SetShowOfferMarkers(bool show) override;
     bool GetShowOfferMarkers() const override { return mbShowOfferMarkers; }
     bool ApplyMaxOffers();
@@ -287,6 +287,8 @@ private:
     bool _PushCallback(eCallback which);
     void _CallWithoutResult(eCallback which);
     bool _CallCheckSuccess(Uint32& state);
+    // What get_time_limit is told the mission automaton drives at, in units per millisecond.
+    Float64 _MissionSpeed() const;
     Float32 _CallGetTimeLimit();
     cKWRefPtr<cIVYROccupant> _CallTargetFunction(eCallback which, const cKindList& kinds);
 

@@ -25,6 +25,8 @@ constexpr Uint32 kOfferUsedByMission = 0x10000000;
 constexpr Uint32 kOfferCrashed = 0x8000000;
 constexpr Uint32 kOfferMissionAutomaton = 0x4000;
 constexpr Uint32 kOfferPlacementFlags = 0x2010002;
+// How far from its source building a new automaton may start.
+constexpr Float32 kOfferPlacementRadius = 64.0f;
 
 } // namespace
 
@@ -92,14 +94,17 @@ cKWRefPtr<cIVYRAutomaton> cVYRCitySituationManager::_SpawnSourceAutomaton(const 
             continue;
         Float32 position[3];
         building->GetPosition(position);
-        // Waits for automata/managers/: the managers place the new automaton on their network
-        // within 64 m of the building; until then it starts at the building.
         for (const auto& manager : mManagers)
-            if (manager && manager->HasGroup(kind))
+        {
+            Float32 at[3];
+            if (manager &&
+                manager->GetRandomPointAround(kind, position, 0.0f, kOfferPlacementRadius, at,
+                                              kOfferPlacementFlags, 0))
                 if (cIVYRAutomaton* made = manager->CreateAndAddAutomaton(
-                        kind, position, kOfferPlacementFlags, cKWPersistResourceKey(), nullptr, 0,
+                        kind, at, kOfferPlacementFlags, cKWPersistResourceKey(), nullptr, 0,
                         nullptr))
                     return made;
+        }
     }
     return nullptr;
 }

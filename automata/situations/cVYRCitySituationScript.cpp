@@ -3,6 +3,7 @@
 #include "advisors/cIVYRCitySituationAdvice.h"
 #include "automata/VYRAutomataScriptIds.h"
 #include "automata/cIVYRAutomaton.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "automata/situations/VYRCitySituationRules.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/cIVYRBuildingOccupant.h"
@@ -277,6 +278,16 @@ bool cVYRCitySituationManager::_CallCheckSuccess(Uint32& state)
     return changed;
 }
 
+Float64 cVYRCitySituationManager::_MissionSpeed() const
+{
+    // The top of the occupant group's cruising range, else its lowest, per millisecond.
+    const cVYROccupantGroup* group = mpMissionAutomaton ? mpMissionAutomaton->GetTemplate() : nullptr;
+    const Float32 kph = !group                        ? 0.0f
+                        : group->mSpeedRange[1] > 0.0f ? group->mSpeedRange[1]
+                                                       : group->mSpeedRange[0];
+    return kph > 0.0f ? static_cast<Float64>(kph) / 3600.0 : kSituationDefaultSpeed;
+}
+
 Float32 cVYRCitySituationManager::_CallGetTimeLimit()
 {
     if (!mpScript || !mpMissionAutomaton)
@@ -286,8 +297,7 @@ Float32 cVYRCitySituationManager::_CallGetTimeLimit()
     if (_PushCallback(kGetTimeLimit))
     {
         mpScript->PushNumber(static_cast<Float64>(_DistanceToTarget(true)));
-        // Waits for automata/script/: the speed of the automaton's occupant group record.
-        mpScript->PushNumber(kSituationDefaultSpeed * 1000.0);
+        mpScript->PushNumber(_MissionSpeed() * 1000.0);
         if (mpScript->PCall(3, 1) == 0 && mpScript->IsNumber(-1))
             limit = static_cast<Float32>(mpScript->ToNumber(-1));
     }

@@ -254,16 +254,13 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_CreateTarget(bool assign)
         Float32 p[3];
         mpMissionAutomaton->GetPosition(p);
         const Float32 lo = mpSituation->GetMinTargetDistance();
-        const Float32 hi = std::max(lo, mpSituation->GetMaxTargetDistance());
-        const Float32 distance = static_cast<Float32>(mRandom.RangeDouble(lo, hi));
-        const Float32 angle = static_cast<Float32>(mRandom.RangeDouble(0.0, 6.283185307179586));
-        const Float32 at[3] = {p[0] + distance * std::cos(angle), p[1],
-                               p[2] + distance * std::sin(angle)};
-        // Waits for automata/managers/: the managers place the target on their network between
-        // the two distances; until then it starts at a point of that ring.
+        const Float32 hi = mpSituation->GetMaxTargetDistance();
         for (auto manager = mManagers.begin(); !target && manager != mManagers.end(); ++manager)
             for (const Uint32 kind : kinds)
-                if (*manager && (*manager)->HasGroup(kind))
+            {
+                Float32 at[3];
+                if (*manager && (*manager)->GetRandomPointAround(kind, p, lo, hi, at,
+                                                                 kTargetPlacementFlags, 0))
                     if (cIVYRAutomaton* made = (*manager)->CreateAndAddAutomaton(
                             kind, at, kTargetPlacementFlags, cKWPersistResourceKey(), nullptr, 0,
                             nullptr))
@@ -271,6 +268,7 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_CreateTarget(bool assign)
                         target = made->GetOccupant();
                         break;
                     }
+            }
     }
     if (target)
     {

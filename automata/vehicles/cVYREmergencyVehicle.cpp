@@ -541,7 +541,9 @@ const cPXString& cVYREmergencyVehicle::GetStateText() const
 
 void cVYREmergencyVehicle::SetPullover(bool on)
 {
-    if (on == IsPulloverOn())
+    // Without the lights model the mode reads as off, yet its controller may be attached: off
+    // must still take it away.
+    if (on == IsPulloverOn() && (on || !mPulloverController))
         return;
     cIVYRCity* city = VYRGetCity();
     auto* controllers =
@@ -565,7 +567,7 @@ void cVYREmergencyVehicle::SetPullover(bool on)
         mPulloverModel = nullptr;
         LoadExtraModel(2, &mPulloverModel);
     }
-    else
+    else if (mPulloverModel)
     {
         DetachModel(mPulloverModel);
         mPulloverModel->GetDrawable()->Release();

@@ -89,7 +89,7 @@ bool cVYRWatercraft::QueryInterface(Uint32 iid, void** out)
 
 Uint32 cVYRWatercraft::GetTemplateId() const
 {
-    return mTemplate ? mTemplate->mGroupId : 0;
+    return mGroupId;
 }
 
 bool cVYRWatercraft::IsFerry() const
@@ -308,9 +308,9 @@ void cVYRWatercraft::EnterState(cVYRAutomatonStateRecord* state)
             auto& driven = static_cast<cVYRAutomatonControlledState&>(*state);
             driven.mExtra = 0.0f;
             driven.mThrottle[1] = 0.0f;
-            if (mTemplate)
+            if (const cVYROccupantGroup* group = GetTemplate())
             {
-                const cVYRPlayerDriveParams* table = mTemplate->FindPlayerDriveParams();
+                const cVYRPlayerDriveParams* table = group->FindPlayerDriveParams();
                 driven.mThrottle[2] = table ? table->MaxSpeed : 1.0f;
             }
             driven.mRollLimit = mDrive.SideMotionPitchMaxAngle;

@@ -3,6 +3,7 @@
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/ground/VYRAutomataStatics.h"
 #include "automata/script/cVYRDriveParams.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "city/cIVYRLot.h"
 #include "effects/cIVYREffectsManager.h"
 #include "render/models/cIVYRModelDrawable.h"
@@ -223,8 +224,7 @@ public:
     static void ClearDockRecord(cVYRFerryDock& record);
 
     // ---- What the manager and the other parts set and read
-    void SetTemplate(const cVYROccupantGroup* group) { mTemplate = group; }
-    const cVYROccupantGroup* GetTemplate() const { return mTemplate; }
+    void SetTemplate(const cVYROccupantGroup* group) { mGroupId = group ? group->mGroupId : 0; }
     // The script template's group id; 0 without one.
     Uint32 GetTemplateId() const;
     // A ferry's template is of group 0x4400 or 0x4402.
@@ -339,8 +339,6 @@ protected:
     Float32 mSteering = 0.0f;
     Float32 mDials[4] = {};
     cKWRefPtr<cIVYREffect> mEffects[kEffectCount];
-    // Not owned: the script system keeps its groups.
-    const cVYROccupantGroup* mTemplate = nullptr;
     cVYRModelTransform mPose;
     bool mWakesRunning = false;
 

@@ -74,8 +74,9 @@ Float32 cVYRWatercraft::SpeedToThrottle(Float32& speed) const
 
 bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
 {
-    if (!state || state->mStateId != kVYRWatercraftStateDriven || !mTemplate ||
-        !mTemplate->FindPlayerDriveParams())
+    const cVYROccupantGroup* group = GetTemplate();
+    if (!state || state->mStateId != kVYRWatercraftStateDriven || !group ||
+        !group->FindPlayerDriveParams())
         return false;
     auto& record = static_cast<cVYRAutomatonControlledState&>(*state);
     auto& controls = record.mControls;
@@ -161,7 +162,7 @@ bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
         else if (speed <= 0.0f && skier->IsRunning())
             skier->Stop(0);
     }
-    if (mTemplate->IsInGroupChain(kControlsTugGroup) && speed == 0.0f &&
+    if (group->IsInGroupChain(kControlsTugGroup) && speed == 0.0f &&
         record.mEffectEnabled[kControlsTow])
     {
         cIVYREffect* rope = mEffects[kEffectRopeThrow].get();

@@ -77,7 +77,7 @@ Float32 MotionSeaLevel()
 
 void cVYRWatercraft::LoadDriveParameters()
 {
-    const cVYRWatercraftDriveParams* table = MotionTableOf(mTemplate);
+    const cVYRWatercraftDriveParams* table = MotionTableOf(GetTemplate());
     Float32 given[kMotionParameterCount] = {};
     if (table)
         std::memcpy(given, table, sizeof(given));

@@ -146,8 +146,11 @@ cIVYRAutomaton* cVYRWatercraftManager::CreateAutomaton(Uint32 group, const Float
     cVYRWatercraft* boat = VYRWatercraftOf(made.get());
     if (!boat)
         return nullptr;
-    // The group's own template gives the boat its drive table and its ferry test.
-    boat->SetTemplate(mScriptSystem ? mScriptSystem->FindOccupantGroupById(group) : nullptr);
+    // The group's own template gives the boat its drive table and its ferry test; without one
+    // the boat keeps the occupant group it was made for.
+    if (const cVYROccupantGroup* own =
+            mScriptSystem ? mScriptSystem->FindOccupantGroupById(group) : nullptr)
+        boat->SetTemplate(own);
     boat->SetPosition(position);
     if (direction[0] != 0.0f || direction[1] != 0.0f || direction[2] != 0.0f)
         boat->SetDirection(direction);

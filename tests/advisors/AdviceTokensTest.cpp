@@ -42,6 +42,8 @@ public:
 class cTokenSituations final : public cStandIn<cIVYRCitySituationManager>
 {
 public:
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
     cIVYRCitySituationAdvice* GetCurrentMission() override { return mission; }
     Sint32 GetCurrentTargetIndex() override { return 1; }
     Sint32 GetTargetCount() override { return 3; }

@@ -152,6 +152,8 @@ public:
 class cPellSituations : public cStandIn<cIVYRCitySituationManager>
 {
 public:
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
     cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
     Sint32 GetCurrentTargetIndex() override { return 0; }
     Sint32 GetTargetCount() override { return 0; }

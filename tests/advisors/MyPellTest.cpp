@@ -52,6 +52,8 @@ public:
 class cPellControllers : public cStandIn<cIVYRAutomataControllerManager>
 {
 public:
+    bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }
+    void RemoveAttractors(cIVYROccupant*) override {}
     cIVYRAutomataController* CreateControllerByName(cIVYROccupant* occupant, const char* name,
                                                     const Float32* position) override
     {

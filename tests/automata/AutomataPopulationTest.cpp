@@ -10,7 +10,10 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
+#include "automata/cIVYRCitySituationManager.h"
+#include "simulation/cIVYRLandfillDeveloper.h"
 #include "tests/automata/AutomataStandIns.h"
+#include "tests/city/StandIn.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -19,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -48,6 +53,7 @@ public:
     }
     void DetachController(cIVYRAutomataController* controller) override { detached = controller; }
     bool ResolveTemplate() override { return resolves; }
+    void OnViewChanged(Uint32 zoom, Uint32 rotation) override { views.push_back({zoom, rotation}); }
     // A model's box, so that the occupant manager files it.
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
     {
@@ -66,6 +72,7 @@ public:
     bool keepsGoing = true;
     bool resolves = true;
     cIVYRAutomataController* detached = nullptr;
+    std::vector<std::pair<Uint32, Uint32>> views;
 };
 
 // Makes the test kind for its class id, as the game's factory would.
@@ -101,6 +108,7 @@ public:
     void Count(Uint32 group, Uint32 value) { mGroupCounters[group] = value; }
     void SetVisible(bool visible) { mAutomataVisible = visible; }
     void Suspend(bool on) { mUpdatesSuspended = on; }
+    void MinVisibleZoom(Uint8 zoom) { mMinVisibleZoom = zoom; }
 };
 
 class cPopulationSimulator : public cFakeSimulator
@@ -142,10 +150,41 @@ public:
     {
         if (which == kVYRSubsystemSimulator)
             return simulator;
+        if (which == kVYRSubsystemLandfillDeveloper)
+            return landfill;
+        if (which == kVYRSubsystemCitySituationManager)
+            return situations;
         return which == kVYRSubsystemOccupantManager ? occupants.get() : nullptr;
     }
     cKWRefPtr<cVYROccupantManager> occupants;
     cPopulationSimulator* simulator = nullptr;
+    cIVYRCitySubsystem* landfill = nullptr;
+    cIVYRCitySubsystem* situations = nullptr;
+};
+
+// Keeps a count for the landfill's groups.
+class cPopulationLandfill : public cStandIn<cIVYRLandfillDeveloper>
+{
+public:
+    Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return 0; }
+    Uint32 GetOccupantGroupCount(Uint32 group) override { return group == 0x1402 ? 11 : 13; }
+};
+
+// Situations that start from one group and offer some automata now.
+class cPopulationSituations : public cStandIn<cIVYRCitySituationManager>
+{
+public:
+    cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
+    Sint32 GetCurrentTargetIndex() override { return 0; }
+    Sint32 GetTargetCount() override { return 0; }
+    Sint32 GetRemainingTargetCount() override { return 0; }
+    void GetCurrentTargetName(cIKWString&) override {}
+    void GetSuccessAura(Float32& radius, Float32& magnitude) override { radius = magnitude = 0; }
+    Sint64 GetSuccessMoney() override { return 0; }
+    bool IsSourceKind(Uint32 kind) const override { return kind == source; }
+    Uint32 GetOfferCount() const override { return offered; }
+    Uint32 source = 0;
+    Uint32 offered = 0;
 };
 
 class cAutomataPopulation : public ::testing::Test
@@ -162,8 +201,13 @@ protected:
         SetVYRCity(city);
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
         SetPropertyUint32(exemplar->GetPropertySet(), 0x10, kPopulationType);
-        SetPropertyUint32Array(exemplar->GetPropertySet(), 0xaa1dd396, {kPopulationGroup, 0x1500});
+        SetPropertyUint32Array(exemplar->GetPropertySet(), 0xaa1dd396, {kPopulationGroup});
         manager->AddTemplate(exemplar);
+        // A group of the manager that the automata made for kPopulationGroup only join later.
+        cKWRefPtr<cKWExemplar> other(new cKWExemplar());
+        SetPropertyUint32(other->GetPropertySet(), 0x10, kPopulationType);
+        SetPropertyUint32Array(other->GetPropertySet(), 0xaa1dd396, {0x1500});
+        manager->AddTemplate(other);
         manager->SetMaxAutomata(100);
     }
     void TearDown() override
@@ -368,7 +412,7 @@ TEST_F(cAutomataPopulation, TheRecordReadsBackAndAnOldOneRecountsAfterCityInit)
 {
     cScratchSaveFile file;
     manager->Count(0x1503, 4);
-    manager->Count(0x1402, 9);
+    manager->Count(0x1404, 9);
     cKWRefPtr<cPopulationManager> back(new cPopulationManager());
     const std::vector<Uint8> saved = file.SaveRecord(*manager);
     ASSERT_TRUE(file.LoadRecord(*back, nullptr, true));
@@ -381,7 +425,7 @@ TEST_F(cAutomataPopulation, TheRecordReadsBackAndAnOldOneRecountsAfterCityInit)
     for (Uint32 i = 0; i < 3; ++i)
     {
         cKWRefPtr<cTestOccupant> house(new cTestOccupant(i * 16.0f, 0, i * 16.0f + 16, 16));
-        house->AddToGroup(i < 2 ? 0x1503 : 0x1402);
+        house->AddToGroup(i < 2 ? 0x1503 : 0x1404);
         city->occupants->InsertOccupant(house.get(), 0);
     }
     const struct
@@ -403,7 +447,7 @@ TEST_F(cAutomataPopulation, TheRecordReadsBackAndAnOldOneRecountsAfterCityInit)
         old->OnPostCityInit();
         EXPECT_EQ(old->GetOccupantGroupCount(0x1503), c.count1503) << c.version;
         if (c.stale)
-            EXPECT_EQ(old->GetOccupantGroupCount(0x1402), c.version == 4 ? 0u : 1u) << c.version;
+            EXPECT_EQ(old->GetOccupantGroupCount(0x1404), c.version == 4 ? 0u : 1u) << c.version;
     }
 }
 
@@ -576,4 +620,187 @@ TEST_F(cAutomataPopulation, CameraMovesRefreshTheViewPastTheZoomsDistanceAndNotW
     send(0xead61e16);
     EXPECT_EQ(view.refreshes, before + 1) << "the end of scrolling refreshes once";
     VYRSetCachedView3DWin(nullptr);
+}
+
+TEST_F(cAutomataPopulation, TheViewsZoomAndRotationReachEveryAutomatonWhileTheyAreShown)
+{
+    cPopulationView view;
+    VYRSetCachedView3DWin(&view);
+    cPopulationKind* first = Add(10);
+    cPopulationKind* second = Add(10);
+    manager->MinVisibleZoom(3);
+    view.zoom = 4;
+    view.cameraRotation = 2;
+    EXPECT_TRUE(manager->ApplyZoomVisibility());
+    EXPECT_TRUE(manager->GetAutomataVisible());
+    for (cPopulationKind* automaton : {first, second})
+        EXPECT_EQ(automaton->views, (std::vector<std::pair<Uint32, Uint32>>{{4, 2}}));
+
+    view.zoom = 2;
+    EXPECT_TRUE(manager->ApplyZoomVisibility());
+    EXPECT_FALSE(manager->GetAutomataVisible()) << "below the manager's zoom";
+    EXPECT_EQ(first->views.size(), 1u) << "hidden automata hear nothing";
+    VYRSetCachedView3DWin(nullptr);
+}
+
+TEST_F(cAutomataPopulation, TheLandfillsGroupsAreCountedByTheLandfillDeveloper)
+{
+    manager->Count(0x1402, 2);
+    manager->Count(0x1503, 3);
+    EXPECT_EQ(manager->GetOccupantGroupCount(0x1402), 0u) << "no landfill developer";
+    cPopulationLandfill landfill;
+    city->landfill = &landfill;
+    EXPECT_EQ(manager->GetOccupantGroupCount(0x1402), 11u);
+    EXPECT_EQ(manager->GetOccupantGroupCount(0x1406), 13u);
+    EXPECT_EQ(manager->GetOccupantGroupCount(0x1503), 3u) << "the others are the manager's";
+    city->landfill = nullptr;
+}
+
+TEST_F(cAutomataPopulation, ASituationsGroupBelowItsQuotaIsKeptBeforeTraffic)
+{
+    cPopulationSituations situations;
+    situations.source = kPopulationGroup;
+    city->situations = &situations;
+    const struct
+    {
+        Uint32 offered;
+        Uint8 asked;
+        Uint8 given;
+    } cases[] = {{0, 10, 254}, {4, 0, 254}, {5, 10, 10}, {9, 10, 10}, {0, 255, 255}};
+    for (const auto& c : cases)
+    {
+        situations.offered = c.offered;
+        cKWRefPtr<cIVYRAutomaton> made;
+        made.Attach(manager->CreateAutomaton(kPopulationGroup, 0, {}, nullptr, c.asked));
+        ASSERT_TRUE(made) << c.offered;
+        EXPECT_EQ(made->GetPriority(), c.given) << c.offered << " " << int(c.asked);
+    }
+    situations.source = 0x9999;
+    situations.offered = 0;
+    cKWRefPtr<cIVYRAutomaton> other;
+    other.Attach(manager->CreateAutomaton(kPopulationGroup, 0, {}, nullptr, 10));
+    EXPECT_EQ(other->GetPriority(), 10u) << "a group no situation starts from";
+    city->situations = nullptr;
+}
+
+TEST_F(cAutomataPopulation, LocationsOfEveryKindGiveAPositionAndACellRectangle)
+{
+    city->SetCitySize(256.0f, 256.0f);
+    cKWRefPtr<cTestOccupant> thing(new cTestOccupant(40, 40, 56, 56));
+    thing->SetPosition(48.0f, 3.0f, 50.0f);
+    const Float32 point[3] = {33.0f, 1.0f, 70.0f};
+    const struct
+    {
+        cVYRAutomatonLocation where;
+        Float32 position[3];
+        Sint32 rect[4];
+    } cases[] = {
+        {cVYRAutomatonLocation(thing.get()), {48, 3, 50}, {3, 3, 3, 3}},
+        {cVYRAutomatonLocation(point), {33, 1, 70}, {2, 4, 2, 4}},
+        {cVYRAutomatonLocation::Cell(5, 6), {80, 0, 96}, {5, 6, 5, 6}},
+        {cVYRAutomatonLocation::CellRect(2, 4, 6, 8), {64, 0, 96}, {2, 4, 6, 8}},
+    };
+    for (const auto& c : cases)
+    {
+        Float32 position[3] = {};
+        Sint32 rect[4] = {};
+        ASSERT_TRUE(manager->GetLocationPosition(c.where, position)) << c.where.kind;
+        ASSERT_TRUE(manager->GetLocationCellRect(c.where, rect)) << c.where.kind;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(position[i], c.position[i]) << c.where.kind << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(rect[i], c.rect[i]) << c.where.kind << " " << i;
+    }
+    cVYRAutomatonLocation nobody;
+    cVYRAutomatonLocation strange;
+    strange.kind = 7;
+    for (const cVYRAutomatonLocation& where : {nobody, strange})
+    {
+        Float32 position[3];
+        Sint32 rect[4];
+        EXPECT_FALSE(manager->GetLocationPosition(where, position));
+        EXPECT_FALSE(manager->GetLocationCellRect(where, rect));
+    }
+}
+
+TEST_F(cAutomataPopulation, RandomPointsLieInTheRingAndOnlyForTheManagersGroups)
+{
+    city->SetCitySize(256.0f, 256.0f);
+    const Float32 center[3] = {100.0f, 5.0f, 100.0f};
+    Float32 point[3];
+    EXPECT_FALSE(manager->GetRandomPointAround(0x9999, center, 10, 20, point, 0, 0));
+    const struct
+    {
+        Float32 minimum;
+        Float32 maximum;
+        Uint32 flags;
+        Float32 lowest;
+        Float32 highest;
+    } cases[] = {
+        {10, 20, 0, 10, 20},
+        // A maximum below the minimum is the minimum.
+        {30, 5, 0, 30, 30},
+        // No farther than the city is wide.
+        {100, 5000, 0, 100, 256},
+        {10, 20, 0x40000, 10, 20},
+    };
+    for (const auto& c : cases)
+        for (int i = 0; i < 50; ++i)
+        {
+            ASSERT_TRUE(manager->GetRandomPointAround(kPopulationGroup, center, c.minimum,
+                                                      c.maximum, point, c.flags, 0));
+            const Float32 d[3] = {point[0] - center[0], point[1] - center[1],
+                                  point[2] - center[2]};
+            const Float32 distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            EXPECT_GE(distance, c.lowest - 0.01f) << c.minimum;
+            EXPECT_LE(distance, c.highest + 0.01f) << c.maximum;
+            if (c.flags == 0)
+                EXPECT_EQ(point[1], center[1]) << "on the ground; the city here has no terrain";
+            else
+                EXPECT_GE(point[1], center[1]) << "lifted";
+        }
+}
+
+TEST_F(cAutomataPopulation, AutomataNearTheTargetWaitForItAndHearItsEvents)
+{
+    cKWRefPtr<cPopulationKind> target(Add(10, 0.0f));
+    cKWRefPtr<cPopulationKind> near(Add(10, 5.0f));
+    cKWRefPtr<cPopulationKind> nearer(Add(10, 3.0f));
+    cKWRefPtr<cPopulationKind> far(Add(10, 50.0f));
+    for (cPopulationKind* automaton : {target.get(), near.get(), nearer.get(), far.get()})
+        automaton->AddToGroup(0x1500);
+
+    EXPECT_FALSE(manager->AttachAutomataNear(0x1500, 10.0f, nullptr, true));
+    EXPECT_FALSE(manager->AttachAutomataNear(0x7777, 10.0f, target.get(), true)) << "no members";
+    EXPECT_TRUE(manager->AttachAutomataNear(0x1500, 10.0f, target.get(), false));
+    EXPECT_EQ(nearer->GetCurrentStateId(), kVYRStateWaitForAutomaton) << "the nearest alone";
+    EXPECT_EQ(near->GetCurrentStateId(), 0u);
+    EXPECT_EQ(target->GetCurrentStateId(), 0u) << "not itself";
+
+    EXPECT_TRUE(manager->AttachAutomataNear(0x1500, 10.0f, target.get(), true));
+    EXPECT_EQ(near->GetCurrentStateId(), kVYRStateWaitForAutomaton);
+    EXPECT_EQ(far->GetCurrentStateId(), 0u) << "outside the radius";
+    const auto* waiting = static_cast<const cVYRAutomatonWaitState*>(near->GetCurrentState());
+    Float32 offset[3];
+    ASSERT_TRUE(near->GetOffsetToOther(offset));
+    EXPECT_FLOAT_EQ(offset[0], -5.0f);
+    EXPECT_EQ(waiting->mOther.get(), target.get());
+
+    // The target fading out lets its waiters go.
+    target->SendEvent(2, 0);
+    EXPECT_EQ(near->GetCurrentStateId(), 0u);
+    EXPECT_EQ(nearer->GetCurrentStateId(), 0u);
+
+    // Refused: the same automaton, one on a special route, one being removed.
+    EXPECT_FALSE(manager->AttachAutomatonTo(near.get(), near.get()));
+    near->SetFlag(kVYRAutomatonFlagSpecialRoute, true);
+    EXPECT_FALSE(manager->AttachAutomatonTo(near.get(), target.get()));
+    near->SetFlag(kVYRAutomatonFlagSpecialRoute, false);
+    near->SetFlag(kVYRAutomatonFlagRemove, true);
+    EXPECT_FALSE(manager->AttachAutomatonTo(near.get(), target.get()));
+    near->SetFlag(kVYRAutomatonFlagRemove, false);
+    EXPECT_TRUE(manager->AttachAutomatonTo(near.get(), target.get()));
+    EXPECT_FALSE(manager->AttachAutomatonTo(near.get(), far.get())) << "already waiting";
+    EXPECT_TRUE(manager->SendAutomataAfter(0x1500, target.get(), 10.0f)) << "nearer joins";
+    EXPECT_EQ(nearer->GetCurrentStateId(), kVYRStateWaitForAutomaton);
 }

@@ -113,6 +113,8 @@ public:
 class cAutomataControllersByName : public cStandIn<cIVYRAutomataControllerManager>
 {
 public:
+    bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }
+    void RemoveAttractors(cIVYROccupant*) override {}
     cIVYRAutomataController* CreateControllerByName(cIVYROccupant*, const char* name,
                                                     const Float32*) override
     {

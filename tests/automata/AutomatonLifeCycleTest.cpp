@@ -80,6 +80,8 @@ public:
         return nullptr;
     }
     bool DetachControllerByName(cIVYROccupant*, const char*) override { return false; }
+    bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }
+    void RemoveAttractors(cIVYROccupant*) override {}
     cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&pull)[3], Float32& distance,
                                            Float32& strength) override
     {

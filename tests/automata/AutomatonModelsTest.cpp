@@ -459,3 +459,46 @@ TEST(AutomatonModels, AnAttachedModelThatCannotBeMadeLeavesAnEmptyState)
     EXPECT_TRUE(automaton->UpdateState(100.0f)) << "it answers its hold value";
     EXPECT_EQ(automaton->Parts(), std::vector<Uint32>{kMain});
 }
+
+TEST_F(cAutomatonDrawn, TheShadowIsASecondPartOfTheFirstKeyTakenAwayWithNobodyDriving)
+{
+    cKWRefPtr<cModelKind> keyless(new cModelKind({}));
+    keyless->CreateShadow();
+    EXPECT_EQ(keyless->GetShadowModel(), nullptr) << "nothing without a model key";
+
+    cKWRefPtr<cModelKind> automaton(new cModelKind(MainKey()));
+    automaton->Offer(kVYRModelResourceType, kMain);
+    ASSERT_TRUE(automaton->Init());
+
+    automaton->CreateShadow();
+    cIVYRAnimatedModel* shadow = automaton->GetShadowModel();
+    ASSERT_NE(shadow, nullptr);
+    cIVYRModelDrawable* drawable = shadow->GetDrawable();
+    EXPECT_NE(drawable, automaton->Main()) << "a copy of its own";
+    EXPECT_EQ(static_cast<cTestModelInstance*>(drawable)->modelInstance, kMain);
+    cVYRModelDrawInfo info;
+    drawable->GetDrawInfo(info);
+    EXPECT_TRUE(info.bits & 0x20);
+    EXPECT_EQ(std::vector<Float32>(info.colour, info.colour + 4),
+              (std::vector<Float32>{0.6f, 1.0f, 0.6f, 0.5f}));
+    cVYRModelTransform transform;
+    drawable->GetTransform(transform);
+    EXPECT_EQ(transform.kind, 0) << "identity until it is placed";
+    EXPECT_TRUE(renderer.held.count(drawable));
+
+    // Made again, the old copy leaves the scene.
+    automaton->CreateShadow();
+    EXPECT_FALSE(renderer.held.count(drawable));
+    drawable = automaton->GetShadowModel()->GetDrawable();
+
+    // Nobody drives: the update takes it away.
+    automaton->UpdateShadow();
+    EXPECT_EQ(automaton->GetShadowModel(), nullptr);
+    EXPECT_FALSE(renderer.held.count(drawable));
+
+    automaton->CreateShadow();
+    drawable = automaton->GetShadowModel()->GetDrawable();
+    EXPECT_TRUE(automaton->Shutdown());
+    EXPECT_EQ(automaton->GetShadowModel(), nullptr) << "shut down with the automaton";
+    EXPECT_FALSE(renderer.held.count(drawable));
+}

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <list>
 #include <string>
 #include <vector>
@@ -451,7 +453,7 @@ TEST_F(CitySituationOffers, AnAutomatonIsSpawnedAtASourceBuildingAndRemovedWhenI
     EXPECT_EQ(manager->GetMissionAutomaton(), &spawned);
     Float32 at[3];
     spawned.GetPosition(at);
-    EXPECT_EQ(at[0], 208.0f);
+    EXPECT_LE(std::hypot(at[0] - 208.0f, at[2] - 208.0f), 64.0f) << "near the source building";
     EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
     manager->AbandonMission();
 

@@ -1,6 +1,7 @@
 #include "CitySituationStandIns.h"
 
 #include "automata/managers/VYRAutomataScriptFunctions.h"
+#include "automata/script/cVYROccupantGroup.h"
 #include "automata/situations/VYRCitySituationRules.h"
 #include "tests/resdb/PersistObjects.h"
 
@@ -157,6 +158,33 @@ TEST_F(CitySituationScript, TheTimeLimitComesFromTheSituationTheBaseTableOrSixty
         EXPECT_EQ(lua->GetTop(), top);
         manager->AbandonMission();
         car.SetRemoving(true);
+    }
+}
+
+TEST_F(CitySituationScript, TheTimeLimitIsToldTheSpeedOfTheAutomatonsOccupantGroup)
+{
+    const struct
+    {
+        Float32 range[2];
+        Float32 speed;
+    } cases[] = {{{20.0f, 36.0f}, 10.0f}, {{72.0f, 0.0f}, 20.0f}, {{0.0f, 0.0f}, 22.2222f}};
+    ASSERT_EQ(lua.Run("base_citysituation_advice = nil"), 0);
+    Uint32 id = 0x130;
+    Target(300.0f, 100.0f);
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cVYROccupantGroup> group(new cVYROccupantGroup());
+        group->mSpeedRange[0] = c.range[0];
+        group->mSpeedRange[1] = c.range[1];
+        cTestSituation& situation =
+            Scripted(++id, "{ get_time_limit = function(self, d, s) return s end }");
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        car.record = group.get();
+        Start(situation, car);
+        EXPECT_NEAR(manager->GetTimeLimit(), c.speed, 0.001f) << c.range[0] << " " << c.range[1];
+        manager->AbandonMission();
+        car.SetRemoving(true);
+        car.record = nullptr;
     }
 }
 

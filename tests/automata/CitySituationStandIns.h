@@ -54,6 +54,12 @@ public:
         sounds.push_back(id);
         return true;
     }
+    // A record given by the test stands in for the script system's.
+    const cVYROccupantGroup* GetTemplate() const override
+    {
+        return record ? record : cVYRAutomatonBase::GetTemplate();
+    }
+    const cVYROccupantGroup* record = nullptr;
     void Dismiss(bool now) override
     {
         dismissed = true;

@@ -8,6 +8,7 @@
 #include "automata/ground/VYRGroundTuning.h"
 #include "automata/ground/cVYRVehicleManager.h"
 #include "automata/managers/VYRAutomataTuning.h"
+#include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/vehicles/VYREmergencyTuning.h"
 #include "automata/vehicles/cVYREmergencyVehicle.h"
 #include "city/VYRCityGlobals.h"
@@ -73,19 +74,26 @@ protected:
     }
 };
 
-// Makes the test kind wherever the class registry would make a vehicle.
+// Makes the test kind wherever the class registry would make a vehicle; byClass leaves the
+// making to the manager's own creation, through the class registry and the templates.
 class cEmergencyVehicleManager : public cVYRVehicleManager
 {
 public:
-    cIVYRAutomaton* CreateAutomaton(Uint32, Uint32 flags, const cKWPersistResourceKey&,
-                                    const sVYRAutomatonTemplateRecord*, Uint8 priority) override
+    cIVYRAutomaton* CreateAutomaton(Uint32 group, Uint32 flags, const cKWPersistResourceKey& key,
+                                    const sVYRAutomatonTemplateRecord* automatonTemplate,
+                                    Uint8 priority) override
     {
+        if (byClass)
+            return cVYRVehicleManager::CreateAutomaton(group, flags, key, automatonTemplate,
+                                                       priority);
         cIVYRAutomaton* made = new cTestEmergency();
         made->AddRef();
         made->SetPriority(priority);
         made->SetFlag(flags, true);
         return made;
     }
+    void UseScripts(cIVYRAutomataScriptSystem* scripts) { mScriptSystem = scripts; }
+    bool byClass = false;
 };
 
 // A controller manager that may have no pullover template.
@@ -172,6 +180,8 @@ public:
                 return crime;
             case kVYRSubsystemOccupantManager:
                 return occupants;
+            case kVYRSubsystemAutomataScriptSystem:
+                return scripts;
             default:
                 return nullptr;
         }
@@ -184,6 +194,7 @@ public:
     cIVYRCitySubsystem* police = nullptr;
     cIVYRCitySubsystem* crime = nullptr;
     cIVYRCitySubsystem* occupants = nullptr;
+    cIVYRCitySubsystem* scripts = nullptr;
 };
 
 class cEmergencyFixture : public ::testing::Test

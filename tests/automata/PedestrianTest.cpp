@@ -521,6 +521,6 @@ TEST_F(cPedestrianTest, AWalkerThatWasStoppedReturnsToItsFirstAnimationAndAWaiti
     walker->SetFlag(kVYRAutomatonFlagSelfControl | kVYRGroundFlagIgnorePaths, false);
     walker->SetFlag(kVYRAutomatonFlagStopped, true);
     const int before = model.ticks;
-    EXPECT_TRUE(walker->AdvanceAnimation(10.0f));
+    EXPECT_TRUE(walker->StepAnimation(10.0f));
     EXPECT_EQ(model.ticks, before);
 }

@@ -2,6 +2,7 @@
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRCitySituationManager.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cVYRAutomataScriptSystem.h"
@@ -28,6 +29,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -281,6 +283,41 @@ TEST_F(cPlayerDrive, KeyEffectsRunOnTheDrivenAutomaton)
     EXPECT_TRUE(running("spark"));
     Press(kKeyToggle);
     EXPECT_FALSE(running("spark"));
+}
+
+// Finds the controller it made last on any occupant.
+class cKeyControllers : public cAutomataControllersByName
+{
+public:
+    cIVYRAutomataController* FindOccupantControllerByName(cIVYROccupant*,
+                                                          const char*) const override
+    {
+        return made.empty() ? nullptr : made.back().get();
+    }
+};
+
+TEST_F(cPlayerDrive, AKeyEffectsControllerIsMadeOnceAndFollowsTheEffect)
+{
+    constexpr Uint32 kKeySiren = 0x36;
+    cVYRKeyFx effect;
+    effect.mController = cPXString("siren_repulsor");
+    effect.mFlags = cVYRKeyFx::kHasController;
+    group->InsertKeyEffect(10, effect);
+    scripts->SetDriveKey(kKeySiren, 10);
+    cKeyControllers controllers;
+    scope.city->extra[kVYRSubsystemAutomataControllerManager] = &controllers;
+    control->TakeControl(automaton.get());
+
+    Press(kKeySiren);
+    ASSERT_EQ(controllers.log, std::vector<std::string>{"make siren_repulsor"});
+    EXPECT_TRUE(controllers.made[0]->HasFlag(kVYRControllerEnabled));
+    Press(kKeySiren);
+    EXPECT_FALSE(controllers.made[0]->HasFlag(kVYRControllerEnabled)) << "toggled off";
+    Press(kKeySiren);
+    EXPECT_TRUE(controllers.made[0]->HasFlag(kVYRControllerEnabled));
+    EXPECT_EQ(controllers.log, std::vector<std::string>{"make siren_repulsor"})
+        << "the one found is used again";
+    scope.city->extra.erase(kVYRSubsystemAutomataControllerManager);
 }
 
 TEST_F(cPlayerDrive, EscapeEndsTheDriveEvenWithoutAnAutomaton)
@@ -603,6 +640,8 @@ namespace
 class cDriveSituations final : public cStandIn<cIVYRCitySituationManager>
 {
 public:
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
     cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
     Sint32 GetCurrentTargetIndex() override { return 0; }
     Sint32 GetTargetCount() override { return 0; }

@@ -345,6 +345,7 @@ protected:
         city->subsystems[kVYRSubsystemSurfaceWater] = &water;
         city->subsystems[kVYRSubsystemAutomataScriptSystem] = scripts.get();
         SetVYRCity(city.get());
+        CacheCitySubsystems();
         cVYRWatercraftManager::ResetTimers();
     }
     void TearDown() override
@@ -355,6 +356,7 @@ protected:
             city->subsystems.erase(kVYRSubsystemWatercraftManager);
             manager.Reset();
         }
+        ClearCitySubsystemCache();
         ClearVYRCity(city.get());
         KWSetCOM(mpBefore);
         cTestWaterManager::SetSpeedFactor(1.0f);

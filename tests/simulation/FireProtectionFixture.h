@@ -56,6 +56,8 @@ public:
 class cPicketRecorder : public cStandIn<cIVYRAutomataControllerManager>
 {
 public:
+    bool AddAttractor(const char*, cIVYROccupant*, const Float32 (&)[3]) override { return false; }
+    void RemoveAttractors(cIVYROccupant*) override {}
     cIVYRAutomataController* FindAttractor(cIVYROccupant*, Float32 (&)[3], Float32&,
                                            Float32&) override
     {
