@@ -18,6 +18,7 @@
 #include "render/cVYRRayHitQuery.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -281,6 +282,9 @@ bool cVYR3DRender::Init()
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kRenderMessages)
             server->AddTarget(&mMessageTarget, type);
+    if (!mpSceneLighting)
+        mpSceneLighting = new cVYRLightingManager();
+
 
     mpScreenProjection = cVYRViewProjection::New();
     mpScreenProjection->SetScreenSize(static_cast<Float32>(mViewWidth),
@@ -305,7 +309,7 @@ bool cVYR3DRender::Init()
     mContext.SetDriver(RenderDriver().driver);
     mContext.SetRenderSettings(mpSettings);
     mContext.SetCameraControl(mpCamera);
-    mContext.SetSceneLighting(mpSceneLighting);
+    mContext.SetSceneLighting(mpSceneLighting.get());
     mContext.rendererValues[0] = mViewWidth;
     mContext.rendererValues[1] = mViewHeight;
     mContext.zoom = mViewTransform.zoomIndex;
@@ -314,6 +318,7 @@ bool cVYR3DRender::Init()
     mContext.Init();
     mRegistry.SetZoom(mContext.zoom);
     mRegistry.SetRotation(mContext.rotation);
+    mpSceneLighting->Init();
     _ReloadHighlightColours();
     mbInitialised = true;
     return true;
@@ -331,6 +336,10 @@ bool cVYR3DRender::Shutdown()
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kRenderMessages)
             server->RemoveTarget(&mMessageTarget, type);
+    if (mpSceneLighting)
+        mpSceneLighting->Shutdown();
+    mContext.SetSceneLighting(nullptr);
+    mpSceneLighting.Reset();
     if (mBackgroundTexture != 0 && RenderDriver().driver)
         RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
     mBackgroundTexture = 0;
@@ -1597,7 +1606,8 @@ void cVYR3DRender::_OnPostCityInit()
     if (!mpTerrainViewHook && mpTerrain)
         if (cIKWUnknown* view = mpTerrain->GetViewInterface())
             view->QueryInterface(kVYRRenderLayerIID, mpTerrainViewHook.AsPPVoid());
-    // Waits for render/lighting: the scene lighting takes the terrain and its view object.
+    if (auto* lighting = dynamic_cast<cVYRLightingManager*>(mpSceneLighting.get()))
+        lighting->SetTerrain(mpTerrain.get());
     UpdateViewFocus();
 }
 
@@ -2086,7 +2096,7 @@ void cVYR3DRender::MakeCurrent()
     VYRSetCurrent3DRender(this);
     VYRSetCurrentViewTransform(&mViewTransform);
     VYRSetCurrentViewProjection(mpViewProjection);
-    VYRSetCurrentLighting(mpSceneLighting);
+    VYRSetCurrentLighting(mpSceneLighting.get());
 }
 
 void cVYR3DRender::ClearCurrent()
