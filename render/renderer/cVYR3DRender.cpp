@@ -937,12 +937,7 @@ void cVYR3DRender::_DrawStaticRegion(const Sint32 (&rect)[4])
     if (KWRectIsEmpty(rect))
         return;
     mViewTransform.SetRedrawRect(rect[0], rect[1], rect[2], rect[3]);
-    if (_Setting(cIVYRRenderSettings::kUseUpdateRectClipping) && RenderDriver().driver)
-    {
-        RenderDriver().driver->SetViewport(rect[0], mViewHeight - rect[3], rect[2] - rect[0],
-                                           rect[3] - rect[1]);
-        mProjectionMode = 0;
-    }
+    _ApplyUpdateRectClipping(rect);
     DrawBackground(false);
     UseViewProjection();
     if (_Setting(cIVYRRenderSettings::kRenderStaticView))
@@ -953,6 +948,32 @@ void cVYR3DRender::_DrawStaticRegion(const Sint32 (&rect)[4])
     }
 }
 
+void cVYR3DRender::_ApplyUpdateRectClipping(const Sint32 (&rect)[4])
+{
+    if (!_Setting(cIVYRRenderSettings::kUseUpdateRectClipping))
+        return;
+    // The driver draws into the rectangle only; both projections map their own part of the view
+    // onto it, so what lands there is what a full frame would draw there.
+    const Sint32 x = rect[0];
+    const Sint32 y = mViewHeight - rect[3];
+    const Sint32 w = rect[2] - rect[0];
+    const Sint32 h = rect[3] - rect[1];
+    if (cIKWGDriver* driver = RenderDriver().driver)
+        driver->SetViewport(x, y, w, h);
+    for (cVYRViewProjection* projection : {mpViewProjection.get(), mpScreenProjection.get()})
+        if (projection)
+            projection->SetViewport(static_cast<Float32>(x), static_cast<Float32>(y),
+                                    static_cast<Float32>(w), static_cast<Float32>(h));
+    mProjectionMode = 0;
+}
+
+void cVYR3DRender::_ResetSubViewports()
+{
+    for (cVYRViewProjection* projection : {mpViewProjection.get(), mpScreenProjection.get()})
+        if (projection)
+            projection->ResetViewport();
+}
+
 void cVYR3DRender::_RedrawRegion(const Sint32 (&rect)[4], Uint32 passCode)
 {
     if (!IsBackingStoreEnabled() || KWRectIsEmpty(rect))
@@ -961,6 +982,7 @@ void cVYR3DRender::_RedrawRegion(const Sint32 (&rect)[4], Uint32 passCode)
     _DrawStaticRegion(rect);
     if (RenderDriver().driver)
         RenderDriver().driver->ResetViewport();
+    _ResetSubViewports();
     mProjectionMode = 0;
     if (mbBackingStoreValid)
         mbBackingStoreValid =
@@ -1037,6 +1059,9 @@ void cVYR3DRender::_ScrollFrame(Sint32 dx, Sint32 dy)
                                   static_cast<Float32>(mScreenOrigin[1]));
     mContext.ResetAllTextureUnits();
     UseViewProjection();
+    if (mbFogEnabled)
+        mContext.SetFog(true, &mFogColour, mFogStart, mFogEnd);
+    mContext.SetLighting(mbLightingEnabled);
     const Sint32 w = mViewWidth;
     const Sint32 h = mViewHeight;
     // The retained part of the saved image, and the strips the move exposes.
@@ -1056,6 +1081,7 @@ void cVYR3DRender::_ScrollFrame(Sint32 dx, Sint32 dy)
     _DrawStaticRegion(rowStrip);
     if (s.driver)
         s.driver->ResetViewport();
+    _ResetSubViewports();
     std::copy(std::begin(keptRect), std::end(keptRect), mCleanupRect);
     mProjectionMode = 0;
     mbCleanupPending = true;

@@ -254,6 +254,10 @@ private:
     void _ScrollFrame(Sint32 dx, Sint32 dy);
     void _ViewCleanupStep();
     void _ResetViewport();
+    // With update-rect clipping on: the driver's viewport and both projections' sub-viewports
+    // on the rectangle.
+    void _ApplyUpdateRectClipping(const Sint32 (&rect)[4]);
+    void _ResetSubViewports();
     bool _StoreUsable() const;
     bool _Setting(Uint32 id) const;
     Sint32 _SettingInt(Uint32 id) const;

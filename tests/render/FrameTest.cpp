@@ -5,6 +5,7 @@
 #include "render/renderer/cVYR3DRender.h"
 #include "render/renderer/cVYRDirtyRegions.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/view/cVYRViewProjection.h"
 #include "util/cKWRefCount.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,114 @@ private:
     Uint32 mOrder;
     std::string& mLog;
 };
+
+// Keeps the driver's viewport as the renderer last set it.
+class cViewportDriver : public cFrameDriver
+{
+public:
+    void SetViewport(Sint32 x, Sint32 y, Sint32 width, Sint32 height) override
+    {
+        viewport = {static_cast<Float32>(x), static_cast<Float32>(y),
+                    static_cast<Float32>(width), static_cast<Float32>(height)};
+        cFrameDriver::SetViewport(x, y, width, height);
+    }
+    void ResetViewport() override
+    {
+        viewport = {0.0f, 0.0f, 800.0f, 600.0f};
+        cFrameDriver::ResetViewport();
+    }
+    std::array<Float32, 4> viewport{0.0f, 0.0f, 800.0f, 600.0f};
+};
+
+// A static object that notes, each time it is drawn, the driver's viewport and the view
+// projection it is drawn under.
+class cProjectionProbe : public cTestModelInstance
+{
+public:
+    cProjectionProbe(cViewportDriver& driver, cVYRViewProjection& projection)
+        : cTestModelInstance(0, {2040, 0, 2040, 2056, 20, 2056}), mDriver(driver),
+          mProjection(projection)
+    {
+        flags = 0x02;
+    }
+    bool Draw(cVYRDrawContext&, Uint32) override
+    {
+        const Float32* m = mProjection.GetProjectionMatrix();
+        seen.push_back({mDriver.viewport, std::vector<Float32>(m, m + 16)});
+        return true;
+    }
+    struct sSeen
+    {
+        std::array<Float32, 4> viewport;
+        std::vector<Float32> matrix;
+    };
+    // The window pixel (bottom-up) an eye-space point lands on.
+    static std::array<Float32, 2> Pixel(const sSeen& seen, const Float32 (&eye)[3])
+    {
+        const std::vector<Float32>& p = seen.matrix;
+        const Float32 x = p[0] * eye[0] + p[1] * eye[1] + p[2] * eye[2] + p[3];
+        const Float32 y = p[4] * eye[0] + p[5] * eye[1] + p[6] * eye[2] + p[7];
+        return {seen.viewport[0] + (x + 1.0f) * 0.5f * seen.viewport[2],
+                seen.viewport[1] + (y + 1.0f) * 0.5f * seen.viewport[3]};
+    }
+    std::vector<sSeen> seen;
+
+private:
+    cViewportDriver& mDriver;
+    cVYRViewProjection& mProjection;
+};
+
+// With update-rect clipping on (the default), a dirty region's redraw puts every point on the
+// pixel the full frame puts it on, and the projection is whole again afterwards.
+TEST(FrameClipping, ARegionIsDrawnAsTheFullFrameDrawsIt)
+{
+    cViewportDriver driver;
+    sRendererRig rig;
+    rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+    rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+    rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+    ASSERT_TRUE(rig.settings.GetBool(cIVYRRenderSettings::kUseUpdateRectClipping));
+    rig.Start(&driver, 800, 600);
+    rig.render->SetBackingStoreEnabled(true);
+    cKWRefPtr<cProjectionProbe> probe(new cProjectionProbe(driver, *rig.projection));
+    ASSERT_TRUE(rig.render->AddRenderObject(probe));
+    rig.render->Draw();
+    ASSERT_EQ(probe->seen.size(), 1u);
+    const cProjectionProbe::sSeen full = probe->seen[0];
+    EXPECT_EQ(full.viewport, (std::array<Float32, 4>{0, 0, 800, 600}));
+
+    // Each region overlaps the probe's box around the view's centre, off-centre in its own way.
+    const Sint32 regions[][4] = {
+        {300, 200, 500, 400}, {395, 280, 405, 320}, {0, 0, 402, 302}, {398, 298, 800, 600}};
+    for (const auto& region : regions)
+    {
+        probe->seen.clear();
+        rig.render->AddDirtyRegion(3, region, nullptr, 0);
+        rig.render->FlushDirtyRegions();
+        ASSERT_EQ(probe->seen.size(), 1u) << region[0];
+        const cProjectionProbe::sSeen& inRegion = probe->seen[0];
+        // The driver draws into the region only, its y counted from the bottom.
+        EXPECT_EQ(inRegion.viewport,
+                  (std::array<Float32, 4>{static_cast<Float32>(region[0]),
+                                          static_cast<Float32>(600 - region[3]),
+                                          static_cast<Float32>(region[2] - region[0]),
+                                          static_cast<Float32>(region[3] - region[1])}));
+        for (const auto& eye : {std::array<Float32, 3>{0, 0, -100}, {150, -80, -300},
+                                {-400, 290, -50}})
+        {
+            const Float32 e[3] = {eye[0], eye[1], eye[2]};
+            const std::array<Float32, 2> a = cProjectionProbe::Pixel(full, e);
+            const std::array<Float32, 2> b = cProjectionProbe::Pixel(inRegion, e);
+            EXPECT_NEAR(b[0], a[0], 0.01f) << region[0] << ": " << eye[0];
+            EXPECT_NEAR(b[1], a[1], 0.01f) << region[0] << ": " << eye[1];
+        }
+        const Float32* after = rig.projection->GetProjectionMatrix();
+        EXPECT_EQ(std::vector<Float32>(after, after + 16), full.matrix)
+            << "the sub-viewport is reset";
+    }
+    rig.render->RemoveRenderObject(probe);
+    rig.Stop();
+}
 
 TEST_F(Frame, TheStaticViewDrawsByDrawOrderThenFarthestFirst)
 {
