@@ -408,6 +408,93 @@ TEST(FrameClipping, ARegionIsDrawnAsTheFullFrameDrawsIt)
     rig.Stop();
 }
 
+// Buffer regions that copy rectangles of any size, keeping each restore's rectangle.
+class cScrollRegions : public cFrameRegions
+{
+public:
+    bool BufferRegionQueryA() override { return true; }
+    bool RestoreBufferRegion(Uint32 region, Sint32 x, Sint32 y, Sint32 w, Sint32 h, Sint32 toX,
+                             Sint32 toY) override
+    {
+        restored.push_back({static_cast<Sint32>(region), x, y, w, h, toX, toY});
+        return cFrameRegions::RestoreBufferRegion(region, x, y, w, h, toX, toY);
+    }
+    std::vector<std::array<Sint32, 7>> restored;
+};
+
+class cScrollDriver : public cRegionDriverOf<cScrollRegions>
+{
+public:
+    cScrollDriver() : cRegionDriverOf<cScrollRegions>(800, 600) {}
+    void SetViewport(Sint32 x, Sint32 y, Sint32 width, Sint32 height) override
+    {
+        viewports.push_back({x, y, width, height});
+        cRegionDriverOf<cScrollRegions>::SetViewport(x, y, width, height);
+    }
+    std::vector<std::array<Sint32, 4>> viewports;
+};
+
+// Each of the eight directions of a scroll keeps the part of the saved image that stays in view
+// and redraws only the strips the move uncovers.
+TEST(FrameScrolling, EachDirectionKeepsWhatStaysAndRedrawsTheUncoveredStrips)
+{
+    constexpr Sint32 W = 800, H = 600;
+    struct sRect
+    {
+        Sint32 left, top, right, bottom;
+    };
+    const struct
+    {
+        Sint32 dx, dy;
+        Sint32 source[2], size[2], destination[2];
+        std::vector<sRect> strips;
+    } rows[] = {
+        {-10, 0, {0, 0}, {W - 10, H}, {10, 0}, {{0, 0, 10, H}}},
+        {10, 0, {10, 0}, {W - 10, H}, {0, 0}, {{W - 10, 0, W, H}}},
+        {0, 20, {0, 0}, {W, H - 20}, {0, 20}, {{0, 0, W, 20}}},
+        {0, -20, {0, 20}, {W, H - 20}, {0, 0}, {{0, H - 20, W, H}}},
+        {-10, 20, {0, 0}, {W - 10, H - 20}, {10, 20}, {{0, 0, 10, H}, {10, 0, W, 20}}},
+        {10, 20, {10, 0}, {W - 10, H - 20}, {0, 20}, {{W - 10, 0, W, H}, {0, 0, W - 10, 20}}},
+        {-10, -20, {0, 20}, {W - 10, H - 20}, {10, 0}, {{0, 0, 10, H}, {10, H - 20, W, H}}},
+        {10, -20, {10, 20}, {W - 10, H - 20}, {0, 0}, {{W - 10, 0, W, H}, {0, H - 20, W - 10, H}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.dx) + ", " + std::to_string(row.dy));
+        cScrollDriver driver;
+        sRendererRig rig;
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+        rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+        rig.Start(&driver, W, H);
+        rig.render->SetBackingStoreEnabled(true);
+        rig.render->Draw();
+        driver.regions.restored.clear();
+        driver.viewports.clear();
+        ASSERT_TRUE(rig.render->ScrollView(row.dx, row.dy));
+        // The colour region, then the depth region, each the same rectangle.
+        ASSERT_EQ(driver.regions.restored.size(), 2u);
+        EXPECT_NE(driver.regions.restored[0][0], driver.regions.restored[1][0]);
+        for (const auto& restore : driver.regions.restored)
+            EXPECT_EQ((std::array<Sint32, 6>{restore[1], restore[2], restore[3], restore[4],
+                                             restore[5], restore[6]}),
+                      (std::array<Sint32, 6>{row.source[0], row.source[1], row.size[0],
+                                             row.size[1], row.destination[0],
+                                             row.destination[1]}));
+        // Each uncovered strip is drawn on its own, clipped to it (y counted from the bottom).
+        ASSERT_EQ(driver.viewports.size(), row.strips.size());
+        for (size_t i = 0; i < row.strips.size(); ++i)
+        {
+            const sRect& r = row.strips[i];
+            EXPECT_EQ(driver.viewports[i], (std::array<Sint32, 4>{r.left, H - r.bottom,
+                                                                  r.right - r.left,
+                                                                  r.bottom - r.top}))
+                << "strip " << i;
+        }
+        rig.Stop();
+    }
+}
+
 TEST_F(Frame, TheStaticViewDrawsByDrawOrderThenFarthestFirst)
 {
     const std::array<Float32, 6> one = {2000, 0, 2000, 2010, 10, 2010};
