@@ -495,6 +495,48 @@ TEST(FrameScrolling, EachDirectionKeepsWhatStaysAndRedrawsTheUncoveredStrips)
     }
 }
 
+// Notes whether lighting and fog were on each time it was drawn.
+class cLightProbe : public cTestModelInstance
+{
+public:
+    cLightProbe() : cTestModelInstance(0, {2040, 0, 2040, 2056, 20, 2056}) { flags = 0x01; }
+    bool Draw(cVYRDrawContext& context, Uint32) override
+    {
+        lit.push_back(context.IsLightingOn());
+        return true;
+    }
+    std::vector<bool> lit;
+};
+
+// The dynamic view of a scrolled frame is drawn under the frame's lighting, and the frame ends
+// unlit.
+TEST(FrameScrolling, TheScrolledFrameDrawsLitAsTheFrameDoes)
+{
+    cScrollDriver driver;
+    sRendererRig rig;
+    rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+    rig.settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
+    rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+    rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+    rig.Start(&driver, 800, 600);
+    rig.render->SetBackingStoreEnabled(true);
+    cKWRefPtr<cLightProbe> car(new cLightProbe());
+    ASSERT_TRUE(rig.render->AddRenderObject(car));
+    for (const bool on : {true, false})
+    {
+        rig.render->SetLightingEnabled(on);
+        rig.render->Draw();
+        car->lit.clear();
+        ASSERT_TRUE(rig.render->ScrollView(10, 0));
+        ASSERT_FALSE(car->lit.empty()) << "the scroll draws the dynamic view";
+        for (const bool lit : car->lit)
+            EXPECT_EQ(lit, on);
+        EXPECT_FALSE(rig.render->GetDrawContext()->IsLightingOn());
+    }
+    rig.render->RemoveRenderObject(car);
+    rig.Stop();
+}
+
 TEST_F(Frame, TheStaticViewDrawsByDrawOrderThenFarthestFirst)
 {
     const std::array<Float32, 6> one = {2000, 0, 2000, 2010, 10, 2010};
