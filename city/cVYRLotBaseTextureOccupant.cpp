@@ -40,8 +40,6 @@ constexpr Float32 kLotBaseTextureOccupantInset = 0.1f;
 constexpr Float32 kLotBaseTextureOccupantTolerance = 0.0001f;
 constexpr Uint8 kLotBaseTextureOccupantLevelled = 1;
 constexpr Sint16 kLotBaseTextureOccupantMaxItems = 0x7FFF;
-// The resource group of the lot textures.
-constexpr Uint32 kLotBaseTextureGroup = 0x0986135e;
 
 // Whether a box coordinate moved by more than rounding.
 bool LotBaseTextureMoved(Float32 before, Float32 now)
@@ -187,7 +185,7 @@ Sint32 cVYRLotBaseTextureOccupant::_GetVariantCount(Uint32 texture)
     if (KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, manager) && manager)
         for (const Uint32 instance : {texture + 4, texture})
         {
-            const cKWPersistResourceKey key(kVYRTextureResourceType, kLotBaseTextureGroup,
+            const cKWPersistResourceKey key(kVYRTextureResourceType, kVYRLotTextureGroup,
                                             instance);
             cVYRTexture* found = nullptr;
             if (!manager->GetTextureByKey(&key, &found) || !found)

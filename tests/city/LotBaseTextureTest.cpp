@@ -300,7 +300,8 @@ public:
         cVYRTexture& texture = made[key->instance];
         texture.names = names;
         texture.nameCount = found->second;
-        texture.refCount = 2;
+        // The stand-in's own and the caller's.
+        texture.refCount = texture.refCount == 0 ? 2 : texture.refCount + 1;
         *out = &texture;
         return true;
     }
@@ -937,6 +938,9 @@ TEST_F(LotBaseTexture, ModelPassDependsOnBlendModeAndOpacity)
         {"blended", 0xFF, 3, cVYRLotBaseTextureModel::kModeBlended},
         {"blended and translucent", 0x40, 0, cVYRLotBaseTextureModel::kModeBlended},
     };
+    cKWRefPtr<cVariantTextures> textures{new cVariantTextures()};
+    textures->images = {{1, 1}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -952,6 +956,34 @@ TEST_F(LotBaseTexture, ModelPassDependsOnBlendModeAndOpacity)
         EXPECT_EQ(model->Draw(2, 0, 1, false), cVYRLotBaseTextureModel::kDrawn);
         EXPECT_EQ(model->Draw(2, 0, 0, true), cVYRLotBaseTextureModel::kDrawn);
     }
+    frameWork.RemoveSystemService(textures);
+    // Without its texture a square is done at once, whatever its mode.
+    cKWRefPtr<cVYRLotBaseTextureModel> bare(new cVYRLotBaseTextureModel());
+    cVYRLotBaseTextureCell cell = TextureCell(1, 0, 0);
+    cell.opacity = 0x40;
+    bare->SetCell(0, cell);
+    EXPECT_EQ(bare->GetTexture(), nullptr);
+    EXPECT_EQ(bare->Draw(2, 0, 0, false), cVYRLotBaseTextureModel::kDrawn);
+}
+
+TEST_F(LotBaseTexture, AModelTakesTheTextureOfItsZoomLevelOrElseItsOwn)
+{
+    cKWRefPtr<cVariantTextures> textures{new cVariantTextures()};
+    textures->images = {{0x503, 2}, {0x500, 1}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel());
+    model->SetCell(3, TextureCell(0x500, 0, 0));
+    ASSERT_NE(model->GetTexture(), nullptr);
+    EXPECT_EQ(model->GetTexture(), &textures->made[0x503]) << "the zoom level's own";
+    EXPECT_EQ(model->GetMaterialKey(), 1u) << "its first image's driver name";
+    EXPECT_EQ(textures->made[0x503].refCount, 2u) << "the stand-in's and the model's";
+    model->SetCell(1, TextureCell(0x500, 0, 0));
+    EXPECT_EQ(model->GetTexture(), &textures->made[0x500]) << "no texture for level 1";
+    EXPECT_EQ(textures->made[0x503].refCount, 1u) << "the old texture is let go";
+    EXPECT_EQ(textures->asked, (std::vector<Uint32>{0x503, 0x501, 0x500}));
+    model.Reset();
+    EXPECT_EQ(textures->made[0x500].refCount, 1u) << "the last release lets go of it";
+    frameWork.RemoveSystemService(textures);
 }
 
 TEST_F(LotBaseTexture, ModelMeasuresGeometryOnlyOnItsFirstZoom)
