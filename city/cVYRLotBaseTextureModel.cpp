@@ -2,7 +2,10 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "framework/KWSystemServices.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/cIVYRTextureManager.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -118,7 +121,8 @@ Uint32 cVYRLotBaseTextureModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, Uint32
         Update(false, true, nullptr);
         mViewRotation = viewRotation;
     }
-    // Waits for render/: without a loaded texture return kDrawn.
+    if (!mpTexture)
+        return kDrawn;
     if (GetDrawMode() != kModePlain && pass == 0)
         return kDrawLater;
     // Waits for render/: fetch the view transform, restore the ambient colour, bind the variant
@@ -150,18 +154,47 @@ void cVYRLotBaseTextureModel::GetWorldBounds(Float32 (&box)[6]) const
 
 Uint32 cVYRLotBaseTextureModel::GetMaterialKey() const
 {
-    // Waits for render/: the first variant texture's driver name once a texture is loaded.
+    if (mpTexture && mpTexture->names && mpTexture->nameCount > 0)
+        return mpTexture->names[0];
     return mCell.texture;
 }
 
-bool cVYRLotBaseTextureModel::_LoadTexture(Uint8)
+bool cVYRLotBaseTextureModel::_LoadTexture(Uint8 zoomLevel)
 {
     if (mCell.texture == 0)
         return true;
-    // Waits for render/: ask the texture manager for (0x7ab50e44, 0x0986135e, texture + zoom
-    // level), then for the texture itself; keep what was found and its alpha flag.
+    _ReleaseTexture();
     mbHasAlpha = false;
+    cKWRefPtr<cIVYRTextureManager> manager;
+    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, manager) ||
+        !manager)
+        return false;
+    // The zoom level's own texture first, then the texture itself.
+    for (const Uint32 instance : {mCell.texture + zoomLevel, mCell.texture})
+    {
+        const cKWPersistResourceKey key(kVYRTextureResourceType, kVYRLotTextureGroup, instance);
+        cVYRTexture* found = nullptr;
+        if (!manager->GetTextureByKey(&key, &found) || !found)
+            continue;
+        mpTexture = found;
+        cVYRTextureInfo info;
+        manager->GetTextureInfo(found, &info);
+        mbHasAlpha = info.alphaBits > 0;
+        return true;
+    }
     return false;
+}
+
+void cVYRLotBaseTextureModel::_ReleaseTexture()
+{
+    if (mpTexture)
+        mpTexture->Release();
+    mpTexture = nullptr;
+}
+
+cVYRLotBaseTextureModel::~cVYRLotBaseTextureModel()
+{
+    _ReleaseTexture();
 }
 
 void cVYRLotBaseTextureModel::_SetTextureCoordinates()

@@ -5,6 +5,11 @@
 #include "city/cIVYRLotBaseTextureOccupant.h"
 #include "render/models/cVYRModelOwner.h"
 
+struct cVYRTexture;
+
+// The resource group of the lot textures.
+constexpr Uint32 kVYRLotTextureGroup = 0x0986135e;
+
 // One textured square of 16 by 16 units on a city cell. On a levelled lot it lies flat at the
 // lot's elevation and carries lit vertex colours of its own; elsewhere the terrain renderer draws
 // its texture on the terrain cell. Translucent and blended squares wait for the second pass.
@@ -61,17 +66,21 @@ public:
     const sVertex (&GetVertices() const)[4] { return mVertices; }
     const Float32 (&GetCornerCoordinates() const)[8] { return mCornerCoordinates; }
     bool IsFlat() const { return mbFlat; }
+    // With the texture manager's reference; null without a texture.
+    cVYRTexture* GetTexture() const { return mpTexture; }
     Uint8 GetZoomLevel() const { return mZoomLevel; }
     Uint8 GetViewRotation() const { return mViewRotation; }
 
 private:
-    // Waits for render/: release the texture.
-    ~cVYRLotBaseTextureModel() override = default;
+    ~cVYRLotBaseTextureModel() override;
+    // The texture of the zoom level, else the cell's own; false when neither is found.
     bool _LoadTexture(Uint8 zoomLevel);
+    void _ReleaseTexture();
     void _SetTextureCoordinates();
     void _SetZoomLevel(Uint8 zoomLevel);
 
     cVYRLotBaseTextureCell mCell;
+    cVYRTexture* mpTexture = nullptr;
     bool mbHasAlpha = false;
     Uint8 mZoomLevel = kNone;
     Uint8 mViewRotation = kNone;

@@ -8,14 +8,17 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRLotBaseTextureModel.h"
 #include "framework/KWLog.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXRandom.h"
@@ -176,10 +179,23 @@ Sint32 cVYRLotBaseTextureOccupant::_GetVariantCount(Uint32 texture)
     const auto found = counts.find(texture);
     if (found != counts.end())
         return found->second;
-    // Waits for render/: ask the texture manager (service 0x1ac0e11a, interface 0xfac0e219) for
-    // (0x7ab50e44, 0x0986135e, texture + 4), then for the texture itself, and count its variants.
-    counts.emplace(texture, 0);
-    return 0;
+    // The variants are the images of the texture; its fourth-step form first.
+    Sint32 count = 0;
+    cKWRefPtr<cIVYRTextureManager> manager;
+    if (KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, manager) && manager)
+        for (const Uint32 instance : {texture + 4, texture})
+        {
+            const cKWPersistResourceKey key(kVYRTextureResourceType, kVYRLotTextureGroup,
+                                            instance);
+            cVYRTexture* found = nullptr;
+            if (!manager->GetTextureByKey(&key, &found) || !found)
+                continue;
+            count = static_cast<Sint32>(found->nameCount);
+            found->Release();
+            break;
+        }
+    counts.emplace(texture, count);
+    return count;
 }
 
 Uint8 cVYRLotBaseTextureOccupant::_DrawVariant(Uint32 texture)

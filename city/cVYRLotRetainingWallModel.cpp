@@ -2,7 +2,10 @@
 
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "framework/KWSystemServices.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/cIVYRTextureManager.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -204,12 +207,44 @@ bool cVYRLotRetainingWallModel::BuildGeometry(bool positions, bool colours, bool
     return boundsChanged;
 }
 
-void cVYRLotRetainingWallModel::SetZoom(Uint8, Uint8 zoomLevel)
+void cVYRLotRetainingWallModel::SetZoom(Uint8 previous, Uint8 zoomLevel)
 {
     mZoomLevel = zoomLevel;
-    // Waits for render/: build the shared draw state on first use; when the zoom level changed,
-    // release the texture and ask the texture manager for (0x7ab50e44, 0x891b0e1a, the level's
-    // id), falling back to the level + 0x695c00c6 stored in its place.
+    // Waits for render/: build the shared draw state on first use.
+    if (previous == zoomLevel)
+        return;
+    _ReleaseTexture();
+    if (zoomLevel >= kZoomLevels || mTextureIds[zoomLevel] == 0)
+        return;
+    cKWRefPtr<cIVYRTextureManager> manager;
+    if (!KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, manager) ||
+        !manager)
+        return;
+    const auto ask = [&](Uint32 id)
+    {
+        const cKWPersistResourceKey key(kVYRTextureResourceType, kRetainingWallTextureGroup, id);
+        cVYRTexture* found = nullptr;
+        if (manager->GetTextureByKey(&key, &found) && found)
+            mpTexture = found;
+        return mpTexture != nullptr;
+    };
+    if (ask(mTextureIds[zoomLevel]))
+        return;
+    // The level's standard wall texture stands in for a missing one, from now on.
+    mTextureIds[zoomLevel] = zoomLevel + kRetainingWallFallbackTexture;
+    ask(mTextureIds[zoomLevel]);
+}
+
+void cVYRLotRetainingWallModel::_ReleaseTexture()
+{
+    if (mpTexture)
+        mpTexture->Release();
+    mpTexture = nullptr;
+}
+
+cVYRLotRetainingWallModel::~cVYRLotRetainingWallModel()
+{
+    _ReleaseTexture();
 }
 
 bool cVYRLotRetainingWallModel::FacesView(Uint8 viewRotation) const
@@ -248,7 +283,8 @@ void cVYRLotRetainingWallModel::GetWorldBounds(Float32 (&box)[6]) const
 
 Uint32 cVYRLotRetainingWallModel::GetMaterialKey() const
 {
-    // Waits for render/: the loaded texture's driver name OR 0x2a86.
+    if (mpTexture && mpTexture->names && mpTexture->nameCount > 0)
+        return mpTexture->names[0] | 0x2a86;
     return kClassID;
 }
 

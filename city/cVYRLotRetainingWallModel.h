@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct cVYRTexture;
+
 class cITRNTerrain;
 class cIVYRZoneDeveloper;
 
@@ -20,6 +22,9 @@ class cVYRLotRetainingWallModel
 {
 public:
     static constexpr Uint32 kClassID = 0xc9862a86;
+    static constexpr Uint32 kRetainingWallTextureGroup = 0x891b0e1a;
+    // Plus the zoom level: the texture used where a wall's own is missing.
+    static constexpr Uint32 kRetainingWallFallbackTexture = 0x695c00c6;
     static constexpr Uint32 kZoomLevels = 5;
     static constexpr Uint8 kNone = 0xFF;
 
@@ -58,11 +63,15 @@ public:
     const std::vector<sVYRLitVertex>& GetVertices() const { return mVertices; }
     void GetEndVertices(Sint32 (&start)[2], Sint32 (&end)[2]) const;
     const Uint32 (&GetTextureIds() const)[kZoomLevels] { return mTextureIds; }
+    // With the texture manager's reference; null without a texture.
+    cVYRTexture* GetTexture() const { return mpTexture; }
     Float32 GetRepeatLength() const { return mRepeatLength; }
 
 private:
-    // Waits for render/: release the texture.
-    ~cVYRLotRetainingWallModel() override = default;
+    ~cVYRLotRetainingWallModel() override;
+    void _ReleaseTexture();
+
+    cVYRTexture* mpTexture = nullptr;
 
     bool mbBuilt = false;
     Float32 mMinimum[3] = {1, 1, 1};

@@ -839,22 +839,24 @@ void cKWGDriverOpenGL::ActiveTexture(Uint32 unit)
 void cKWGDriverOpenGL::SetTexCoordIndex(Uint32 index)
 {
     mUnits[mCurrentUnit].texCoordIndex = index;
+    // The whole eye-space position is generated, as the other drivers pass it: a projection
+    // through the texture matrix (the decals') reads the depth and w too, which would
+    // otherwise stay 0 and 1.
+    static constexpr GLenum kCoordinates[4] = {GL_S, GL_T, GL_R, GL_Q};
+    static constexpr GLenum kGenerations[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                               GL_TEXTURE_GEN_Q};
     if ((index & ~7u) == kKWGDriverTexCoordEyeLinear)
-    {
-        glEnable(GL_TEXTURE_GEN_S);
-        glEnable(GL_TEXTURE_GEN_T);
-        const GLfloat planeS[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-        const GLfloat planeT[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-        glTexGenfv(GL_S, GL_EYE_PLANE, planeS);
-        glTexGenfv(GL_T, GL_EYE_PLANE, planeT);
-        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-    }
+        for (int i = 0; i < 4; ++i)
+        {
+            GLfloat plane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            plane[i] = 1.0f;
+            glEnable(kGenerations[i]);
+            glTexGenfv(kCoordinates[i], GL_EYE_PLANE, plane);
+            glTexGeni(kCoordinates[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        }
     else
-    {
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-    }
+        for (const GLenum generation : kGenerations)
+            glDisable(generation);
 }
 
 void cKWGDriverOpenGL::SetTextureMatrix(const float* m, Uint32 inputCount, Uint32 outputCount,

@@ -1,14 +1,18 @@
 #include "render/camera/cVYRCameraControl.h"
 
+#include "city/cIVYRCity.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "render/VYRRenderApp.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewProjection.h"
 #include "render/view/cVYRViewTransform.h"
+#include "terrain/cITRNTerrain.h"
+#include "terrain/cITRNTerrainView.h"
 
 #include <cmath>
 
@@ -435,6 +439,33 @@ bool cVYRCameraControl::SetTargetOffset(const Vec3& offset)
     return true;
 }
 
+namespace
+{
+
+// The city terrain's own ray test (water included); false without a terrain view.
+bool CameraTerrainRay(const Vec3& origin, const Vec3& direction, Vec3& hit)
+{
+    cIVYRApp* app = VYRRenderApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    cIVYRCitySubsystem* subsystem = city ? city->GetTerrain() : nullptr;
+    cKWRefPtr<cITRNTerrain> terrain;
+    if (!subsystem || !subsystem->QueryInterface(kTRNTerrainIID, terrain.AsPPVoid()) || !terrain)
+        return false;
+    cIKWUnknown* viewObject = terrain->GetViewInterface();
+    cKWRefPtr<cITRNTerrainView> view;
+    if (!viewObject || !viewObject->QueryInterface(kTRNTerrainViewIID, view.AsPPVoid()) || !view)
+        return false;
+    const Float32 from[3] = {origin.x, origin.y, origin.z};
+    const Float32 along[3] = {direction.x, direction.y, direction.z};
+    Float32 out[3];
+    if (!view->Pick(from, along, 0, out, true))
+        return false;
+    hit = {out[0], out[1], out[2]};
+    return true;
+}
+
+} // namespace
+
 bool cVYRCameraControl::ScrollBy(Float32 angle, Float32 distance)
 {
     if (!mpView)
@@ -445,9 +476,8 @@ bool cVYRCameraControl::ScrollBy(Float32 angle, Float32 distance)
     const VYRViewPoint end{start[0] + std::cos(angle) * distance * step,
                            start[1] - std::sin(angle) * distance * step};
     mTarget = View2DToWorld(ConstrainToBoundary(start, end));
-    // Waits for terrain/: the terrain's ray query along the forward axis comes first.
     Vec3 hit;
-    if (IntersectGroundPlane(mTarget, mForward, hit))
+    if (CameraTerrainRay(mTarget, mForward, hit) || IntersectGroundPlane(mTarget, mForward, hit))
         mTarget = hit;
     _Recompute(false, false);
     _SendTargetMessages();

@@ -812,8 +812,27 @@ void cVYRDrawContext::DrawIndexedFromBase(Uint32 primitive, Uint32 firstIndex, U
 
 void cVYRDrawContext::DrawIndexed(Uint32 primitive, Uint32 indexCount, const Uint16* indices)
 {
+    if (mbLineDrawing && primitive == kKWGDriverPrimitive_Triangles && indices)
+    {
+        mLineIndices.clear();
+        for (Uint32 i = 0; i + 2 < indexCount; i += 3)
+            for (Uint32 k = 0; k < 3; ++k)
+            {
+                mLineIndices.push_back(indices[i + k]);
+                mLineIndices.push_back(indices[i + (k + 1) % 3]);
+            }
+        mpDriver->DrawElements(kKWGDriverPrimitive_Lines, static_cast<Sint32>(mLineIndices.size()),
+                               kKWGDriverType_UnsignedShort, mLineIndices.data());
+        return;
+    }
     mpDriver->DrawElements(primitive, static_cast<Sint32>(indexCount), kKWGDriverType_UnsignedShort,
                            indices);
+}
+
+void cVYRDrawContext::DrawArraysDirect(Uint32 primitive, Uint32 first, Uint32 count)
+{
+    if (mpDriver)
+        mpDriver->DrawArrays(primitive, static_cast<Sint32>(first), static_cast<Sint32>(count));
 }
 
 void cVYRDrawContext::DrawMesh(const cVYRMeshRecord& mesh)

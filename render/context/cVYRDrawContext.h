@@ -127,6 +127,12 @@ public:
     void SetIndexBase(Uint32 /*ignored*/, const Uint16* indices) { mpIndexBase = indices; }
     void DrawIndexedFromBase(Uint32 primitive, Uint32 firstIndex, Uint32 indexCount);
     void DrawIndexed(Uint32 primitive, Uint32 indexCount, const Uint16* indices);
+    // While line drawing is on, indexed triangles are drawn as their edges (outlines over
+    // what was filled).
+    void SetLineDrawing(bool on) { mbLineDrawing = on; }
+    bool IsLineDrawing() const { return mbLineDrawing; }
+    // From the vertex stream as it was set.
+    void DrawArraysDirect(Uint32 primitive, Uint32 first, Uint32 count);
     void DrawMesh(const cVYRMeshRecord& mesh);
     // A blended box {min x, y, z, max x, y, z}, each face shaded by a fixed light; nothing when
     // min x exceeds max x.
@@ -194,6 +200,8 @@ private:
     Uint32 mCache = 0;
     cVYRDrawStateBits mPresetA;
     bool mbLighting = false;
+    bool mbLineDrawing = false;
+    std::vector<Uint16> mLineIndices;
     Float32 mSavedAmbient[3] = {1.0f, 1.0f, 1.0f};
     bool mbFog = false;
     Float32 mFogColour[4];

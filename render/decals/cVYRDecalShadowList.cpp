@@ -5,6 +5,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "render/VYRRenderApp.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/decals/cIVYRDecalListOwner.h"
@@ -523,27 +524,36 @@ Sint32 cVYRDecalShadowList::AddShadowDecalById(Uint32 instance, const Float32 (&
     return AddShadowDecalByKey(key, position, width, rotation, flipV);
 }
 
+cIVYRShadowLighting* cVYRDecalShadowList::_Lighting() const
+{
+    if (mpLighting)
+        return mpLighting;
+    // Without a lighting of its own the list reads the current view's.
+    return dynamic_cast<cIVYRShadowLighting*>(VYRGetSceneLighting());
+}
+
 Sint32 cVYRDecalShadowList::AddShadow(cVYRTexture* silhouette, Uint32 pointCount,
                                       const void* modelData, const Float32* points,
                                       const Float32 (&bounds)[6], const void* projectionData)
 {
-    if (mShadowQuality == 0 || !mpLighting || !points || pointCount == 0)
+    cIVYRShadowLighting* lighting = _Lighting();
+    if (mShadowQuality == 0 || !lighting || !points || pointCount == 0)
         return kVYRNoDecal;
     Float32 projection[16];
-    if (!mpLighting->ComputeShadowProjection(pointCount, modelData, points, projectionData,
-                                             projection))
+    if (!lighting->ComputeShadowProjection(pointCount, modelData, points, projectionData,
+                                           projection))
         return kVYRNoDecal;
     cVYRDecalCellRect cells;
     if (mShadowQuality < 5)
     {
         Float32 sun[3];
-        mpLighting->GetSunDirection(sun);
+        lighting->GetSunDirection(sun);
         cells = mGeometry.ShadowCellRect(sun, bounds);
     }
     else
     {
         Sint32 rect[4];
-        if (!mpLighting->ComputeShadowCells(pointCount, modelData, bounds, rect))
+        if (!lighting->ComputeShadowCells(pointCount, modelData, bounds, rect))
             return kVYRNoDecal;
         cells = {rect[0], rect[1], rect[2], rect[3]};
     }
@@ -1084,9 +1094,8 @@ void cVYRDecalShadowList::_DrawShadowsSimple(const Float32 (&eyeToWorld)[16],
     Float32 alpha = 1.0f;
     Float32 fraction = 0.0f;
     Float32 rgb[3] = {0.0f, 0.0f, 0.0f};
-    // Waits for render/lighting: the lighting manager answers the shadow values.
-    if (mpLighting)
-        mpLighting->GetShadowValues(alpha, fraction, rgb);
+    if (cIVYRShadowLighting* lighting = _Lighting())
+        lighting->GetShadowValues(alpha, fraction, rgb);
     const Float32 constant[4] = {rgb[0], rgb[1], rgb[2], alpha};
     DecalShadowColour(context, constant);
     context.SetAlphaTest(fraction > 0.0f);
@@ -1125,8 +1134,8 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
     Float32 alpha = 1.0f;
     Float32 fraction = 0.0f;
     Float32 rgb[3] = {0.0f, 0.0f, 0.0f};
-    if (mpLighting)
-        mpLighting->GetShadowValues(alpha, fraction, rgb);
+    if (cIVYRShadowLighting* lighting = _Lighting())
+        lighting->GetShadowValues(alpha, fraction, rgb);
     const Float32 constant[4] = {rgb[0], rgb[1], rgb[2], alpha};
     DecalShadowColour(context, constant);
     context.SetAlphaTest(fraction > 0.0f);
@@ -1174,9 +1183,10 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
         }
         const cVYRDecalCellRect& r = record.cellRect;
         Float32 fade = alpha;
-        if (!mbSurfaceVariant && mpLighting)
-            fade *= mpLighting->GetShadowStrength(mCellSize / 2.0f * static_cast<Float32>(r.x0 + r.x1),
-                                                  mCellSize / 2.0f * static_cast<Float32>(r.z0 + r.z1));
+        if (cIVYRShadowLighting* lighting = _Lighting(); !mbSurfaceVariant && lighting)
+            fade *=
+                lighting->GetShadowStrength(mCellSize / 2.0f * static_cast<Float32>(r.x0 + r.x1),
+                                            mCellSize / 2.0f * static_cast<Float32>(r.z0 + r.z1));
         if (fade < kDecalFadeLimit)
             continue;
         if (fraction > 0.0f)

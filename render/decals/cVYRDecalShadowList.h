@@ -131,6 +131,9 @@ public:
     void CollectVisible(std::vector<Uint32>& out);
 
 private:
+    // The lighting given, else the current view's.
+    cIVYRShadowLighting* _Lighting() const;
+
     class cLayer final : public cIVYRRenderLayer
     {
     public:

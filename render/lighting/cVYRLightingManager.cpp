@@ -11,6 +11,7 @@
 #include "render/VYRRenderApp.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -439,6 +440,39 @@ void cVYRLightingManager::GetSunDirection(Float32 (&direction)[3]) const
     std::copy(std::begin(mSunDirView), std::end(mSunDirView), direction);
 }
 
+void cVYRLightingManager::GetSunDirection(Float32 (&direction)[3])
+{
+    static_cast<const cVYRLightingManager*>(this)->GetSunDirection(direction);
+}
+
+void cVYRLightingManager::GetShadowValues(Float32& alpha, Float32& testFraction, Float32 (&rgb)[3])
+{
+    GetProjectedTextureScale(alpha, testFraction, rgb);
+}
+
+Float32 cVYRLightingManager::GetShadowStrength(Float32 x, Float32 z)
+{
+    const Float32 xz[2] = {x, z};
+    return GetShadowFactor(xz);
+}
+
+bool cVYRLightingManager::ComputeShadowProjection(Uint32 pointCount, const void* modelData,
+                                                  const Float32* points, const void* projectionData,
+                                                  Float32 (&matrix)[16])
+{
+    const cVYRModelTransform standing;
+    const auto* transform =
+        projectionData ? static_cast<const cVYRModelTransform*>(projectionData) : &standing;
+    return FitShadowProjection(pointCount, static_cast<const Float32*>(modelData), points,
+                               *transform, matrix);
+}
+
+bool cVYRLightingManager::ComputeShadowCells(Uint32, const void*, const Float32 (&bounds)[6],
+                                             Sint32 (&cells)[4])
+{
+    return GetShadowExtent(bounds, cells);
+}
+
 void cVYRLightingManager::GetProjectedTextureScale(Float32& a, Float32& b, Float32 (&c)[3]) const
 {
     const sVYRLightingTunables& t = VYRLightingTunables();
@@ -713,9 +747,15 @@ void cVYRLightingManager::_TakeTerrain()
 {
     cIVYRApp* app = VYRRenderApp();
     cIVYRCity* city = app ? app->GetCity() : nullptr;
-    mpTerrain.Reset();
+    cKWRefPtr<cITRNTerrain> terrain;
     if (city && city->GetTerrain())
-        city->GetTerrain()->QueryInterface(kTRNTerrainIID, mpTerrain.AsPPVoid());
+        city->GetTerrain()->QueryInterface(kTRNTerrainIID, terrain.AsPPVoid());
+    SetTerrain(terrain.get());
+}
+
+void cVYRLightingManager::SetTerrain(cITRNTerrain* terrain)
+{
+    mpTerrain = terrain;
     if (!mpTerrain)
         return;
     mbDeferring = false;

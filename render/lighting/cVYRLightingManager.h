@@ -2,6 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "render/cIVYRLightingManager.h"
+#include "render/decals/cIVYRShadowLighting.h"
 #include "render/lighting/cVYRColourTable.h"
 #include "util/cKWRefPtr.h"
 
@@ -53,8 +54,11 @@ struct sVYRLightingTunables
 sVYRLightingTunables& VYRLightingTunables();
 
 // The lighting of one 3D view: the renderer creates it, calls Init and hands it to its draw
-// context. The terrain's shadow field lives here too (cVYRLightingShadows.cpp).
-class cVYRLightingManager final : public cIVYRLightingManager, public cIKWMessageTarget
+// context. The terrain's shadow field lives here too (cVYRLightingShadows.cpp); the decal and
+// shadow lists read their shadow values through its shadow face.
+class cVYRLightingManager final : public cIVYRLightingManager,
+                                  public cIVYRShadowLighting,
+                                  public cIKWMessageTarget
 {
 public:
     cVYRLightingManager();
@@ -105,6 +109,21 @@ public:
                               Uint32 normalStride, Uint8* out, Uint32 outStride) const override;
 
     bool DoMessage(cIKWMessage* message) override;
+
+    // The shadow face: the projected-texture scale is the shadow alpha, the alpha-test fraction
+    // and the shadow colour; the strength is the shadow factor. For a model's shadow, the model
+    // data are its points (three floats each), the given points their outline coordinates and
+    // the projection data its placement (null: where it stands).
+    void GetShadowValues(Float32& alpha, Float32& testFraction, Float32 (&rgb)[3]) override;
+    Float32 GetShadowStrength(Float32 x, Float32 z) override;
+    void GetSunDirection(Float32 (&direction)[3]) override;
+    bool ComputeShadowProjection(Uint32 pointCount, const void* modelData, const Float32* points,
+                                 const void* projectionData, Float32 (&matrix)[16]) override;
+    bool ComputeShadowCells(Uint32 pointCount, const void* modelData, const Float32 (&bounds)[6],
+                            Sint32 (&cells)[4]) override;
+
+    // The renderer hands over its terrain once the city is up; null forgets it.
+    void SetTerrain(cITRNTerrain* terrain);
 
     // Reads the program-wide tunables from the set (null keeps them) and rebuilds the colour
     // keys from them.

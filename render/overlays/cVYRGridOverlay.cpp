@@ -103,8 +103,9 @@ bool cVYRGridOverlay::Draw(cVYRDrawContext& context)
     cIVYRRenderSettings* settings = VYRRenderApp() ? VYRRenderApp()->GetRenderSettings() : nullptr;
     if (mbOutlineEnabled && !(settings && settings->GetBool(cIVYRRenderSettings::kPreferOpaque)))
     {
-        // Waits for render/context/: line drawing (1, 4, 1, (1, 1)) on, the cells again in the
-        // outline colour (_DrawCells with outline), and line drawing off.
+        context.SetLineDrawing(true);
+        _DrawCells(context, true);
+        context.SetLineDrawing(false);
     }
     return true;
 }

@@ -18,6 +18,7 @@
 #include "render/cVYRRayHitQuery.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "render/view/VYRCurrentViewTransform.h"
@@ -281,6 +282,9 @@ bool cVYR3DRender::Init()
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kRenderMessages)
             server->AddTarget(&mMessageTarget, type);
+    if (!mpSceneLighting)
+        mpSceneLighting = new cVYRLightingManager();
+
 
     mpScreenProjection = cVYRViewProjection::New();
     mpScreenProjection->SetScreenSize(static_cast<Float32>(mViewWidth),
@@ -305,7 +309,7 @@ bool cVYR3DRender::Init()
     mContext.SetDriver(RenderDriver().driver);
     mContext.SetRenderSettings(mpSettings);
     mContext.SetCameraControl(mpCamera);
-    mContext.SetSceneLighting(mpSceneLighting);
+    mContext.SetSceneLighting(mpSceneLighting.get());
     mContext.rendererValues[0] = mViewWidth;
     mContext.rendererValues[1] = mViewHeight;
     mContext.zoom = mViewTransform.zoomIndex;
@@ -314,6 +318,7 @@ bool cVYR3DRender::Init()
     mContext.Init();
     mRegistry.SetZoom(mContext.zoom);
     mRegistry.SetRotation(mContext.rotation);
+    mpSceneLighting->Init();
     _ReloadHighlightColours();
     mbInitialised = true;
     return true;
@@ -331,6 +336,10 @@ bool cVYR3DRender::Shutdown()
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kRenderMessages)
             server->RemoveTarget(&mMessageTarget, type);
+    if (mpSceneLighting)
+        mpSceneLighting->Shutdown();
+    mContext.SetSceneLighting(nullptr);
+    mpSceneLighting.Reset();
     if (mBackgroundTexture != 0 && RenderDriver().driver)
         RenderDriver().driver->DeleteTextures(1, &mBackgroundTexture);
     mBackgroundTexture = 0;
@@ -928,12 +937,7 @@ void cVYR3DRender::_DrawStaticRegion(const Sint32 (&rect)[4])
     if (KWRectIsEmpty(rect))
         return;
     mViewTransform.SetRedrawRect(rect[0], rect[1], rect[2], rect[3]);
-    if (_Setting(cIVYRRenderSettings::kUseUpdateRectClipping) && RenderDriver().driver)
-    {
-        RenderDriver().driver->SetViewport(rect[0], mViewHeight - rect[3], rect[2] - rect[0],
-                                           rect[3] - rect[1]);
-        mProjectionMode = 0;
-    }
+    _ApplyUpdateRectClipping(rect);
     DrawBackground(false);
     UseViewProjection();
     if (_Setting(cIVYRRenderSettings::kRenderStaticView))
@@ -944,6 +948,32 @@ void cVYR3DRender::_DrawStaticRegion(const Sint32 (&rect)[4])
     }
 }
 
+void cVYR3DRender::_ApplyUpdateRectClipping(const Sint32 (&rect)[4])
+{
+    if (!_Setting(cIVYRRenderSettings::kUseUpdateRectClipping))
+        return;
+    // The driver draws into the rectangle only; both projections map their own part of the view
+    // onto it, so what lands there is what a full frame would draw there.
+    const Sint32 x = rect[0];
+    const Sint32 y = mViewHeight - rect[3];
+    const Sint32 w = rect[2] - rect[0];
+    const Sint32 h = rect[3] - rect[1];
+    if (cIKWGDriver* driver = RenderDriver().driver)
+        driver->SetViewport(x, y, w, h);
+    for (cVYRViewProjection* projection : {mpViewProjection.get(), mpScreenProjection.get()})
+        if (projection)
+            projection->SetViewport(static_cast<Float32>(x), static_cast<Float32>(y),
+                                    static_cast<Float32>(w), static_cast<Float32>(h));
+    mProjectionMode = 0;
+}
+
+void cVYR3DRender::_ResetSubViewports()
+{
+    for (cVYRViewProjection* projection : {mpViewProjection.get(), mpScreenProjection.get()})
+        if (projection)
+            projection->ResetViewport();
+}
+
 void cVYR3DRender::_RedrawRegion(const Sint32 (&rect)[4], Uint32 passCode)
 {
     if (!IsBackingStoreEnabled() || KWRectIsEmpty(rect))
@@ -952,6 +982,7 @@ void cVYR3DRender::_RedrawRegion(const Sint32 (&rect)[4], Uint32 passCode)
     _DrawStaticRegion(rect);
     if (RenderDriver().driver)
         RenderDriver().driver->ResetViewport();
+    _ResetSubViewports();
     mProjectionMode = 0;
     if (mbBackingStoreValid)
         mbBackingStoreValid =
@@ -1028,6 +1059,9 @@ void cVYR3DRender::_ScrollFrame(Sint32 dx, Sint32 dy)
                                   static_cast<Float32>(mScreenOrigin[1]));
     mContext.ResetAllTextureUnits();
     UseViewProjection();
+    if (mbFogEnabled)
+        mContext.SetFog(true, &mFogColour, mFogStart, mFogEnd);
+    mContext.SetLighting(mbLightingEnabled);
     const Sint32 w = mViewWidth;
     const Sint32 h = mViewHeight;
     // The retained part of the saved image, and the strips the move exposes.
@@ -1047,6 +1081,7 @@ void cVYR3DRender::_ScrollFrame(Sint32 dx, Sint32 dy)
     _DrawStaticRegion(rowStrip);
     if (s.driver)
         s.driver->ResetViewport();
+    _ResetSubViewports();
     std::copy(std::begin(keptRect), std::end(keptRect), mCleanupRect);
     mProjectionMode = 0;
     mbCleanupPending = true;
@@ -1597,7 +1632,8 @@ void cVYR3DRender::_OnPostCityInit()
     if (!mpTerrainViewHook && mpTerrain)
         if (cIKWUnknown* view = mpTerrain->GetViewInterface())
             view->QueryInterface(kVYRRenderLayerIID, mpTerrainViewHook.AsPPVoid());
-    // Waits for render/lighting: the scene lighting takes the terrain and its view object.
+    if (auto* lighting = dynamic_cast<cVYRLightingManager*>(mpSceneLighting.get()))
+        lighting->SetTerrain(mpTerrain.get());
     UpdateViewFocus();
 }
 
@@ -2086,7 +2122,7 @@ void cVYR3DRender::MakeCurrent()
     VYRSetCurrent3DRender(this);
     VYRSetCurrentViewTransform(&mViewTransform);
     VYRSetCurrentViewProjection(mpViewProjection);
-    VYRSetCurrentLighting(mpSceneLighting);
+    VYRSetCurrentLighting(mpSceneLighting.get());
 }
 
 void cVYR3DRender::ClearCurrent()

@@ -3,6 +3,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRLightingManager.h"
 #include "render/cIVYRRenderLayer.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/renderer/cVYRDirtyRegions.h"
@@ -47,7 +48,7 @@ public:
     void SetGraphicSystem(cIKWUnknown* system) override;
     void SetDriver(cIKWGDriver* driver) override;
     cVYRViewTransform* GetViewTransform() override { return &mViewTransform; }
-    cIVYRLightingManager* GetSceneLighting() override { return mpSceneLighting; }
+    cIVYRLightingManager* GetSceneLighting() override { return mpSceneLighting.get(); }
     // The scene lighting object is another subsystem's; the renderer borrows it.
     void SetSceneLighting(cIVYRLightingManager* lighting) { mpSceneLighting = lighting; }
     cVYRDrawContext* GetDrawContext() override { return &mContext; }
@@ -253,6 +254,10 @@ private:
     void _ScrollFrame(Sint32 dx, Sint32 dy);
     void _ViewCleanupStep();
     void _ResetViewport();
+    // With update-rect clipping on: the driver's viewport and both projections' sub-viewports
+    // on the rectangle.
+    void _ApplyUpdateRectClipping(const Sint32 (&rect)[4]);
+    void _ResetSubViewports();
     bool _StoreUsable() const;
     bool _Setting(Uint32 id) const;
     Sint32 _SettingInt(Uint32 id) const;
@@ -296,7 +301,7 @@ private:
     bool mbFullRedrawPending = false;
     Float32 mWorldExtent[2] = {4096.0f, 4096.0f};
     cVYRViewTransform mViewTransform;
-    cIVYRLightingManager* mpSceneLighting = nullptr;
+    cKWRefPtr<cIVYRLightingManager> mpSceneLighting;
     cVYRDrawContext mContext;
     cVYRRenderRegistry mRegistry;
     std::vector<sHook> mHooks[4];

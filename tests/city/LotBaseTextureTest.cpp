@@ -6,6 +6,7 @@
 #include "tests/city/OccupantFilterStandIn.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
@@ -283,6 +284,53 @@ TEST_F(LotBaseTexture, AnOpenVariantIsDrawnFromTheTexturesVariantCount)
     EXPECT_EQ(drawn.size(), 5u);
     ASSERT_EQ(counts.count(0x300), 1u);
     EXPECT_EQ(counts[0x300], 0) << "a missing texture is remembered";
+}
+
+// Lot textures of the lot group whose images are their variants.
+class cVariantTextures : public cModelTestTextures
+{
+public:
+    bool GetTextureByKey(const cKWPersistResourceKey* key, cVYRTexture** out) override
+    {
+        asked.push_back(key->instance);
+        const auto found = images.find(key->instance);
+        if (key->type != kVYRTextureResourceType || key->group != 0x0986135e ||
+            found == images.end())
+            return false;
+        cVYRTexture& texture = made[key->instance];
+        texture.names = names;
+        texture.nameCount = found->second;
+        // The stand-in's own and the caller's.
+        texture.refCount = texture.refCount == 0 ? 2 : texture.refCount + 1;
+        *out = &texture;
+        return true;
+    }
+    std::map<Uint32, Uint32> images;
+    std::vector<Uint32> asked;
+    std::map<Uint32, cVYRTexture> made;
+    Uint32 names[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+};
+
+TEST_F(LotBaseTexture, VariantCountsAreTheImagesOfTheLotTexture)
+{
+    cKWRefPtr<cVariantTextures> textures{new cVariantTextures()};
+    textures->images = {{0x104, 3}, {0x100, 6}, {0x200, 2}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cVYRLotBaseTextureOccupant> ground = Made();
+    const cVYRLotBaseTextureCell cells[] = {TextureCell(0x100, 0, 0, 0xFF),
+                                            TextureCell(0x200, 1, 0, 0xFF),
+                                            TextureCell(0x300, 2, 0, 0xFF),
+                                            TextureCell(0x100, 3, 0, 0xFF)};
+    ground->SetTextures(cells, 4, nullptr);
+    frameWork.RemoveSystemService(textures);
+    const auto& counts = cVYRLotBaseTextureOccupant::GetVariantCounts();
+    EXPECT_EQ(counts.at(0x100), 3) << "the texture four steps on comes first";
+    EXPECT_EQ(counts.at(0x200), 2) << "else the texture itself";
+    EXPECT_EQ(counts.at(0x300), 0) << "a texture neither way has none";
+    // Each texture is asked for once; what was learnt is remembered.
+    EXPECT_EQ(textures->asked, (std::vector<Uint32>{0x104, 0x204, 0x200, 0x304, 0x300}));
+    for (const auto& cell : ground->GetTextureCells())
+        EXPECT_LT(cell.variant, cell.texture == 0x300 ? 1 : counts.at(cell.texture));
 }
 
 TEST_F(LotBaseTexture, VariantsAskedForAgainAreDrawnInTheGivenOrder)
@@ -890,6 +938,9 @@ TEST_F(LotBaseTexture, ModelPassDependsOnBlendModeAndOpacity)
         {"blended", 0xFF, 3, cVYRLotBaseTextureModel::kModeBlended},
         {"blended and translucent", 0x40, 0, cVYRLotBaseTextureModel::kModeBlended},
     };
+    cKWRefPtr<cVariantTextures> textures{new cVariantTextures()};
+    textures->images = {{1, 1}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -905,6 +956,34 @@ TEST_F(LotBaseTexture, ModelPassDependsOnBlendModeAndOpacity)
         EXPECT_EQ(model->Draw(2, 0, 1, false), cVYRLotBaseTextureModel::kDrawn);
         EXPECT_EQ(model->Draw(2, 0, 0, true), cVYRLotBaseTextureModel::kDrawn);
     }
+    frameWork.RemoveSystemService(textures);
+    // Without its texture a square is done at once, whatever its mode.
+    cKWRefPtr<cVYRLotBaseTextureModel> bare(new cVYRLotBaseTextureModel());
+    cVYRLotBaseTextureCell cell = TextureCell(1, 0, 0);
+    cell.opacity = 0x40;
+    bare->SetCell(0, cell);
+    EXPECT_EQ(bare->GetTexture(), nullptr);
+    EXPECT_EQ(bare->Draw(2, 0, 0, false), cVYRLotBaseTextureModel::kDrawn);
+}
+
+TEST_F(LotBaseTexture, AModelTakesTheTextureOfItsZoomLevelOrElseItsOwn)
+{
+    cKWRefPtr<cVariantTextures> textures{new cVariantTextures()};
+    textures->images = {{0x503, 2}, {0x500, 1}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel());
+    model->SetCell(3, TextureCell(0x500, 0, 0));
+    ASSERT_NE(model->GetTexture(), nullptr);
+    EXPECT_EQ(model->GetTexture(), &textures->made[0x503]) << "the zoom level's own";
+    EXPECT_EQ(model->GetMaterialKey(), 1u) << "its first image's driver name";
+    EXPECT_EQ(textures->made[0x503].refCount, 2u) << "the stand-in's and the model's";
+    model->SetCell(1, TextureCell(0x500, 0, 0));
+    EXPECT_EQ(model->GetTexture(), &textures->made[0x500]) << "no texture for level 1";
+    EXPECT_EQ(textures->made[0x503].refCount, 1u) << "the old texture is let go";
+    EXPECT_EQ(textures->asked, (std::vector<Uint32>{0x503, 0x501, 0x500}));
+    model.Reset();
+    EXPECT_EQ(textures->made[0x500].refCount, 1u) << "the last release lets go of it";
+    frameWork.RemoveSystemService(textures);
 }
 
 TEST_F(LotBaseTexture, ModelMeasuresGeometryOnlyOnItsFirstZoom)

@@ -5,6 +5,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/PropVariantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
 
@@ -960,3 +961,37 @@ TEST_F(RetainingWall, ModelWithoutALotBuildsNothingAndFacesTwoRotations)
 }
 
 } // namespace
+
+TEST_F(RetainingWall, AModelTakesItsLevelsTextureOrTheStandardOneInItsPlace)
+{
+    cKWRefPtr<cModelTestTextures> textures{new cModelTestTextures()};
+    constexpr Uint32 kFallback = cVYRLotRetainingWallModel::kRetainingWallFallbackTexture;
+    textures->byKey = {{0x1234, 0x40}, {2 + kFallback, 0x50}};
+    ASSERT_TRUE(frameWork.AddSystemService(textures));
+    cKWRefPtr<cVYRLotRetainingWallModel> model(new cVYRLotRetainingWallModel());
+    model->SetTextures({0x1111, 0, 0x1234, 0x9999, 0}, 16.0f);
+    const auto key = [](Uint32 instance)
+    {
+        return "key " + std::to_string(kVYRTextureResourceType) + " " +
+               std::to_string(cVYRLotRetainingWallModel::kRetainingWallTextureGroup) + " " +
+               std::to_string(instance);
+    };
+
+    model->SetZoom(cVYRLotRetainingWallModel::kNone, 2);
+    ASSERT_NE(model->GetTexture(), nullptr);
+    EXPECT_EQ(model->GetMaterialKey(), 0x40u | 0x2a86u);
+    model->SetZoom(2, 2);
+    EXPECT_EQ(textures->lookups, (std::vector<std::string>{key(0x1234)})) << "same level";
+
+    // A level whose texture is missing asks for the standard one, which takes its id's place.
+    model->SetZoom(2, 3);
+    EXPECT_EQ(model->GetTexture(), nullptr);
+    EXPECT_EQ(model->GetMaterialKey(), cVYRLotRetainingWallModel::kClassID);
+    EXPECT_EQ(model->GetTextureIds()[3], 3 + kFallback);
+    // A level without an id asks for nothing.
+    model->SetZoom(3, 1);
+    EXPECT_EQ(model->GetTexture(), nullptr);
+    EXPECT_EQ(textures->lookups, (std::vector<std::string>{key(0x1234), key(0x9999),
+                                                           key(3 + kFallback)}));
+    frameWork.RemoveSystemService(textures);
+}

@@ -125,6 +125,38 @@ TEST_F(OpenGLDrawing, TexturedQuadsModulateTheVertexColor)
     EXPECT_EQ(driver->GetError(), 0u);
 }
 
+// The decals project eye-space positions through the texture matrix, depth included: a
+// matrix that picks the texel by depth must see each quad's own.
+TEST_F(OpenGLDrawing, EyeLinearCoordinatesCarryTheDepthIntoTheTextureMatrix)
+{
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 1, 1, 0);
+    const Uint32 texels[2] = {0xff000000, 0xffffffff};
+    driver->UpdateTexture(name, 0, 0, 0, 2, 1, kKWGDriverPixelFormat_BGRA,
+                          kKWGDriverType_UnsignedByte, 0, texels);
+    for (const Uint32 param : {kKWGDriverTextureParam_MinFilter, kKWGDriverTextureParam_MagFilter})
+        driver->TexParameteri(kKWGDriverTexture2D, param, kKWGDriverTextureValue_Nearest);
+    for (const Uint32 param : {kKWGDriverTextureParam_WrapS, kKWGDriverTextureParam_WrapT})
+        driver->TexParameteri(kKWGDriverTexture2D, param, kKWGDriverTextureValue_Clamp);
+    driver->Enable(kKWGDriverCap_Texture);
+    driver->TexEnvi(kKWGDriverTextureEnv, kKWGDriverTextureEnvMode, kKWGDriverEnvMode_Replace);
+    driver->SetTexCoordIndex(kKWGDriverTexCoordEyeLinear);
+    // s = 0.25 + eye z, t = 0.5 (column-major).
+    const float matrix[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0.25f, 0.5f, 0, 1};
+    driver->SetTextureMatrix(matrix, 4, 4, 0);
+    DrawQuad(0, 0, 32, 64, 0.5f, 0xffffffff);
+    DrawQuad(32, 0, 64, 64, -0.5f, 0xffffffff);
+    EXPECT_EQ(driver->GetError(), 0u);
+    const Uint32 nearer = Pixel(16, 30);
+    const Uint32 farther = Pixel(48, 30);
+    EXPECT_NE(nearer, farther) << "both quads read the texel of a depth of 0";
+    EXPECT_TRUE((nearer == 0xffffffffu && farther == 0xff000000u) ||
+                (nearer == 0xff000000u && farther == 0xffffffffu))
+        << std::hex << nearer << " " << farther;
+
+    driver->SetTexCoordIndex(0);
+    driver->SetTextureMatrix(nullptr, 4, 4, 0);
+}
+
 TEST_F(OpenGLDrawing, ASecondUnitCombinesItsTextureWithThePrevious)
 {
     driver->BindTextureToUnit(_MakeTexture(*driver, 0xffff8000), 0);

@@ -1,4 +1,6 @@
 #include "RenderTestSupport.h"
+#include "TerrainViewStandIn.h"
+#include "tests/render/CityStartStandIns.h"
 
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWFrameWork.h"
@@ -361,11 +363,18 @@ TEST_F(CameraControl, BuildsTheBoundaryAroundTheCity)
     for (int i = 0; i < 40; ++i)
         EXPECT_TRUE(camera.ScrollBy(0.0f, 100.0f));
     const VYRViewPoint centre = camera.WorldToView2D(camera.GetTarget());
-    const VYRViewPoint corner = camera.WorldToView2D({4096, 0, 0});
     EXPECT_LT(centre[0], camera.GetBoundary()[4][0] + 0.01f);
     EXPECT_GT(camera.GetTarget().x, 0.0f);
     EXPECT_NEAR(camera.GetTarget().y, 0.0f, 0.01f);
-    (void)corner;
+    // At the edge a further move outwards is refused: the target stays where it is.
+    const Vec3 atEdge = camera.GetTarget();
+    EXPECT_TRUE(camera.ScrollBy(0.0f, 100.0f));
+    EXPECT_NEAR(camera.GetTarget().x, atEdge.x, 0.01f);
+    EXPECT_NEAR(camera.GetTarget().y, atEdge.y, 0.01f);
+    EXPECT_NEAR(camera.GetTarget().z, atEdge.z, 0.01f);
+    // A move back inwards is not.
+    EXPECT_TRUE(camera.ScrollBy(3.14159265f, 10.0f));
+    EXPECT_LT(camera.WorldToView2D(camera.GetTarget())[0], centre[0] - 1.0f);
 
     // View-plane coordinates go back to the same world point.
     const Vec3 point{1234, 0, 2345};
@@ -374,6 +383,39 @@ TEST_F(CameraControl, BuildsTheBoundaryAroundTheCity)
     const VYRViewPoint first = camera.WorldToView2D(point);
     EXPECT_NEAR(again[0], first[0], 0.01f);
     EXPECT_NEAR(again[1], first[1], 0.01f);
+}
+
+TEST_F(CameraControl, ScrollingDropsTheTargetOntoTheTerrainBeforeTheGroundPlane)
+{
+    cPlaneTerrainView planeView;
+    cPlaneTerrainView* terrainView = &planeView;
+    terrainView->height = -20.0f;
+    cStartTerrain terrain;
+    terrain.view = terrainView;
+    cStartCity city;
+    city.terrain = &terrain;
+    cStartApp app;
+    app.city = &city;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    Attach();
+
+    ASSERT_TRUE(camera.ScrollBy(0.0f, 2.0f));
+    ASSERT_EQ(terrainView->rays.size(), 1u);
+    EXPECT_TRUE(terrainView->options[0]) << "the terrain's ray test counts the water";
+    const Vec3 forward = camera.GetForward();
+    EXPECT_NEAR(terrainView->rays[0][3], forward.x, 1e-5f);
+    EXPECT_NEAR(terrainView->rays[0][4], forward.y, 1e-5f);
+    EXPECT_NEAR(terrainView->rays[0][5], forward.z, 1e-5f);
+    EXPECT_NEAR(camera.GetTarget().y, -20.0f, 0.01f) << "the target lies on the terrain";
+
+    // Where the terrain's test misses, the ground plane takes the target.
+    terrainView->height = 0.0f;
+    terrainView->rays.clear();
+    terrain.view = nullptr;
+    ASSERT_TRUE(camera.ScrollBy(0.0f, 2.0f));
+    EXPECT_TRUE(terrainView->rays.empty());
+    EXPECT_NEAR(camera.GetTarget().y, 0.0f, 0.01f);
+    KWSetApplication(nullptr);
 }
 
 std::vector<Uint8> CameraRecord(Uint16 version, Vec3 target, std::vector<Sint32> pairs)

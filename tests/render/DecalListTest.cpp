@@ -10,6 +10,7 @@
 #include "render/decals/cIVYRDecalListOwner.h"
 #include "render/decals/cIVYRShadowLighting.h"
 #include "render/decals/cVYRDecalShadowList.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "render/settings/cIVYRRenderSettings.h"
 #include "util/cKWRefCount.h"
 #include "util/cPXString.h"
@@ -274,6 +275,28 @@ TEST_F(DecalList, EveryAddFormGivesAHandleOrRefuses)
     EXPECT_EQ(list->GetRecord(contour)->cellRect, (cVYRDecalCellRect{0, 0, 64, 64}));
     EXPECT_FLOAT_EQ(list->GetRecord(contour)->textureMatrix[5], 2.0f / 64.0f);
     EXPECT_EQ(list->AddContourDecal(0x99), kVYRNoDecal);
+}
+
+// A list given no lighting of its own, as the terrain view makes them, casts model shadows
+// through the renderer's scene lighting.
+TEST_F(DecalList, AListWithoutALightingOfItsOwnCastsThroughTheScenes)
+{
+    auto* scene = dynamic_cast<cVYRLightingManager*>(rig.render->GetSceneLighting());
+    ASSERT_NE(scene, nullptr) << "the renderer makes its scene lighting at Init";
+    scene->ApplyView(1, 0);
+    cKWRefPtr<cVYRDecalShadowList> plain{new cVYRDecalShadowList()};
+    plain->Init(&owner, &terrain, false, false);
+    // A box's four top and bottom corners and where each lies on the silhouette texture.
+    const Float32 corners[12] = {100, 0, 100, 140, 0, 100, 100, 20, 140, 140, 20, 140};
+    const Float32 outline[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const Float32 bounds[6] = {100, 0, 100, 140, 20, 140};
+    cVYRTexture* silhouette = textures->Texture(kDecalShadowTexture);
+    const Sint32 shadow = plain->AddShadow(silhouette, 4, corners, outline, bounds, nullptr);
+    EXPECT_GE(shadow, 0) << "a record index";
+    // Points that span nothing cannot be fitted: the lighting refuses the projection.
+    const Float32 same[12] = {100, 0, 100, 100, 0, 100, 100, 0, 100, 100, 0, 100};
+    EXPECT_EQ(plain->AddShadow(silhouette, 4, same, outline, bounds, nullptr), kVYRNoDecal);
+    plain->Shutdown();
 }
 
 TEST_F(DecalList, ShadowsNeedAShadowQuality)

@@ -5,6 +5,7 @@
 #include "render/renderer/cVYR3DRender.h"
 #include "render/renderer/cVYRDirtyRegions.h"
 #include "render/settings/cVYRRenderSettings.h"
+#include "render/view/cVYRViewProjection.h"
 #include "util/cKWRefCount.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +299,243 @@ private:
     Uint32 mOrder;
     std::string& mLog;
 };
+
+// Keeps the driver's viewport as the renderer last set it.
+class cViewportDriver : public cFrameDriver
+{
+public:
+    void SetViewport(Sint32 x, Sint32 y, Sint32 width, Sint32 height) override
+    {
+        viewport = {static_cast<Float32>(x), static_cast<Float32>(y),
+                    static_cast<Float32>(width), static_cast<Float32>(height)};
+        cFrameDriver::SetViewport(x, y, width, height);
+    }
+    void ResetViewport() override
+    {
+        viewport = {0.0f, 0.0f, 800.0f, 600.0f};
+        cFrameDriver::ResetViewport();
+    }
+    std::array<Float32, 4> viewport{0.0f, 0.0f, 800.0f, 600.0f};
+};
+
+// A static object that notes, each time it is drawn, the driver's viewport and the view
+// projection it is drawn under.
+class cProjectionProbe : public cTestModelInstance
+{
+public:
+    cProjectionProbe(cViewportDriver& driver, cVYRViewProjection& projection)
+        : cTestModelInstance(0, {2040, 0, 2040, 2056, 20, 2056}), mDriver(driver),
+          mProjection(projection)
+    {
+        flags = 0x02;
+    }
+    bool Draw(cVYRDrawContext&, Uint32) override
+    {
+        const Float32* m = mProjection.GetProjectionMatrix();
+        seen.push_back({mDriver.viewport, std::vector<Float32>(m, m + 16)});
+        return true;
+    }
+    struct sSeen
+    {
+        std::array<Float32, 4> viewport;
+        std::vector<Float32> matrix;
+    };
+    // The window pixel (bottom-up) an eye-space point lands on.
+    static std::array<Float32, 2> Pixel(const sSeen& seen, const Float32 (&eye)[3])
+    {
+        const std::vector<Float32>& p = seen.matrix;
+        const Float32 x = p[0] * eye[0] + p[1] * eye[1] + p[2] * eye[2] + p[3];
+        const Float32 y = p[4] * eye[0] + p[5] * eye[1] + p[6] * eye[2] + p[7];
+        return {seen.viewport[0] + (x + 1.0f) * 0.5f * seen.viewport[2],
+                seen.viewport[1] + (y + 1.0f) * 0.5f * seen.viewport[3]};
+    }
+    std::vector<sSeen> seen;
+
+private:
+    cViewportDriver& mDriver;
+    cVYRViewProjection& mProjection;
+};
+
+// With update-rect clipping on (the default), a dirty region's redraw puts every point on the
+// pixel the full frame puts it on, and the projection is whole again afterwards.
+TEST(FrameClipping, ARegionIsDrawnAsTheFullFrameDrawsIt)
+{
+    cViewportDriver driver;
+    sRendererRig rig;
+    rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+    rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+    rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+    ASSERT_TRUE(rig.settings.GetBool(cIVYRRenderSettings::kUseUpdateRectClipping));
+    rig.Start(&driver, 800, 600);
+    rig.render->SetBackingStoreEnabled(true);
+    cKWRefPtr<cProjectionProbe> probe(new cProjectionProbe(driver, *rig.projection));
+    ASSERT_TRUE(rig.render->AddRenderObject(probe));
+    rig.render->Draw();
+    ASSERT_EQ(probe->seen.size(), 1u);
+    const cProjectionProbe::sSeen full = probe->seen[0];
+    EXPECT_EQ(full.viewport, (std::array<Float32, 4>{0, 0, 800, 600}));
+
+    // Each region overlaps the probe's box around the view's centre, off-centre in its own way.
+    const Sint32 regions[][4] = {
+        {300, 200, 500, 400}, {395, 280, 405, 320}, {0, 0, 402, 302}, {398, 298, 800, 600}};
+    for (const auto& region : regions)
+    {
+        probe->seen.clear();
+        rig.render->AddDirtyRegion(3, region, nullptr, 0);
+        rig.render->FlushDirtyRegions();
+        ASSERT_EQ(probe->seen.size(), 1u) << region[0];
+        const cProjectionProbe::sSeen& inRegion = probe->seen[0];
+        // The driver draws into the region only, its y counted from the bottom.
+        EXPECT_EQ(inRegion.viewport,
+                  (std::array<Float32, 4>{static_cast<Float32>(region[0]),
+                                          static_cast<Float32>(600 - region[3]),
+                                          static_cast<Float32>(region[2] - region[0]),
+                                          static_cast<Float32>(region[3] - region[1])}));
+        for (const auto& eye : {std::array<Float32, 3>{0, 0, -100}, {150, -80, -300},
+                                {-400, 290, -50}})
+        {
+            const Float32 e[3] = {eye[0], eye[1], eye[2]};
+            const std::array<Float32, 2> a = cProjectionProbe::Pixel(full, e);
+            const std::array<Float32, 2> b = cProjectionProbe::Pixel(inRegion, e);
+            EXPECT_NEAR(b[0], a[0], 0.01f) << region[0] << ": " << eye[0];
+            EXPECT_NEAR(b[1], a[1], 0.01f) << region[0] << ": " << eye[1];
+        }
+        const Float32* after = rig.projection->GetProjectionMatrix();
+        EXPECT_EQ(std::vector<Float32>(after, after + 16), full.matrix)
+            << "the sub-viewport is reset";
+    }
+    rig.render->RemoveRenderObject(probe);
+    rig.Stop();
+}
+
+// Buffer regions that copy rectangles of any size, keeping each restore's rectangle.
+class cScrollRegions : public cFrameRegions
+{
+public:
+    bool BufferRegionQueryA() override { return true; }
+    bool RestoreBufferRegion(Uint32 region, Sint32 x, Sint32 y, Sint32 w, Sint32 h, Sint32 toX,
+                             Sint32 toY) override
+    {
+        restored.push_back({static_cast<Sint32>(region), x, y, w, h, toX, toY});
+        return cFrameRegions::RestoreBufferRegion(region, x, y, w, h, toX, toY);
+    }
+    std::vector<std::array<Sint32, 7>> restored;
+};
+
+class cScrollDriver : public cRegionDriverOf<cScrollRegions>
+{
+public:
+    cScrollDriver() : cRegionDriverOf<cScrollRegions>(800, 600) {}
+    void SetViewport(Sint32 x, Sint32 y, Sint32 width, Sint32 height) override
+    {
+        viewports.push_back({x, y, width, height});
+        cRegionDriverOf<cScrollRegions>::SetViewport(x, y, width, height);
+    }
+    std::vector<std::array<Sint32, 4>> viewports;
+};
+
+// Each of the eight directions of a scroll keeps the part of the saved image that stays in view
+// and redraws only the strips the move uncovers.
+TEST(FrameScrolling, EachDirectionKeepsWhatStaysAndRedrawsTheUncoveredStrips)
+{
+    constexpr Sint32 W = 800, H = 600;
+    struct sRect
+    {
+        Sint32 left, top, right, bottom;
+    };
+    const struct
+    {
+        Sint32 dx, dy;
+        Sint32 source[2], size[2], destination[2];
+        std::vector<sRect> strips;
+    } rows[] = {
+        {-10, 0, {0, 0}, {W - 10, H}, {10, 0}, {{0, 0, 10, H}}},
+        {10, 0, {10, 0}, {W - 10, H}, {0, 0}, {{W - 10, 0, W, H}}},
+        {0, 20, {0, 0}, {W, H - 20}, {0, 20}, {{0, 0, W, 20}}},
+        {0, -20, {0, 20}, {W, H - 20}, {0, 0}, {{0, H - 20, W, H}}},
+        {-10, 20, {0, 0}, {W - 10, H - 20}, {10, 20}, {{0, 0, 10, H}, {10, 0, W, 20}}},
+        {10, 20, {10, 0}, {W - 10, H - 20}, {0, 20}, {{W - 10, 0, W, H}, {0, 0, W - 10, 20}}},
+        {-10, -20, {0, 20}, {W - 10, H - 20}, {10, 0}, {{0, 0, 10, H}, {10, H - 20, W, H}}},
+        {10, -20, {10, 20}, {W - 10, H - 20}, {0, 0}, {{W - 10, 0, W, H}, {0, H - 20, W - 10, H}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.dx) + ", " + std::to_string(row.dy));
+        cScrollDriver driver;
+        sRendererRig rig;
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+        rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+        rig.Start(&driver, W, H);
+        rig.render->SetBackingStoreEnabled(true);
+        rig.render->Draw();
+        driver.regions.restored.clear();
+        driver.viewports.clear();
+        ASSERT_TRUE(rig.render->ScrollView(row.dx, row.dy));
+        // The colour region, then the depth region, each the same rectangle.
+        ASSERT_EQ(driver.regions.restored.size(), 2u);
+        EXPECT_NE(driver.regions.restored[0][0], driver.regions.restored[1][0]);
+        for (const auto& restore : driver.regions.restored)
+            EXPECT_EQ((std::array<Sint32, 6>{restore[1], restore[2], restore[3], restore[4],
+                                             restore[5], restore[6]}),
+                      (std::array<Sint32, 6>{row.source[0], row.source[1], row.size[0],
+                                             row.size[1], row.destination[0],
+                                             row.destination[1]}));
+        // Each uncovered strip is drawn on its own, clipped to it (y counted from the bottom).
+        ASSERT_EQ(driver.viewports.size(), row.strips.size());
+        for (size_t i = 0; i < row.strips.size(); ++i)
+        {
+            const sRect& r = row.strips[i];
+            EXPECT_EQ(driver.viewports[i], (std::array<Sint32, 4>{r.left, H - r.bottom,
+                                                                  r.right - r.left,
+                                                                  r.bottom - r.top}))
+                << "strip " << i;
+        }
+        rig.Stop();
+    }
+}
+
+// Notes whether lighting and fog were on each time it was drawn.
+class cLightProbe : public cTestModelInstance
+{
+public:
+    cLightProbe() : cTestModelInstance(0, {2040, 0, 2040, 2056, 20, 2056}) { flags = 0x01; }
+    bool Draw(cVYRDrawContext& context, Uint32) override
+    {
+        lit.push_back(context.IsLightingOn());
+        return true;
+    }
+    std::vector<bool> lit;
+};
+
+// The dynamic view of a scrolled frame is drawn under the frame's lighting, and the frame ends
+// unlit.
+TEST(FrameScrolling, TheScrolledFrameDrawsLitAsTheFrameDoes)
+{
+    cScrollDriver driver;
+    sRendererRig rig;
+    rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+    rig.settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
+    rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+    rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+    rig.Start(&driver, 800, 600);
+    rig.render->SetBackingStoreEnabled(true);
+    cKWRefPtr<cLightProbe> car(new cLightProbe());
+    ASSERT_TRUE(rig.render->AddRenderObject(car));
+    for (const bool on : {true, false})
+    {
+        rig.render->SetLightingEnabled(on);
+        rig.render->Draw();
+        car->lit.clear();
+        ASSERT_TRUE(rig.render->ScrollView(10, 0));
+        ASSERT_FALSE(car->lit.empty()) << "the scroll draws the dynamic view";
+        for (const bool lit : car->lit)
+            EXPECT_EQ(lit, on);
+        EXPECT_FALSE(rig.render->GetDrawContext()->IsLightingOn());
+    }
+    rig.render->RemoveRenderObject(car);
+    rig.Stop();
+}
 
 TEST_F(Frame, TheStaticViewDrawsByDrawOrderThenFarthestFirst)
 {

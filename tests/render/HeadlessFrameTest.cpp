@@ -3,9 +3,11 @@
 #include "tests/render/RendererRig.h"
 
 #include "render/context/cVYRDrawContext.h"
+#include "render/lighting/cVYRLightingManager.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -32,9 +34,12 @@ public:
         mQuad[1] = {bounds[3], y, bounds[2], mColour};
         mQuad[2] = {bounds[3], y, bounds[5], mColour};
         mQuad[3] = {bounds[0], y, bounds[5], mColour};
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambientSeen);
         context.DrawArrays(kKWGDriverPrimitive_Quads, 1, 4, mQuad);
         return true;
     }
+    // The scene's ambient light while the quad drew.
+    GLfloat ambientSeen[4] = {};
     void MoveBy(Float32 dx)
     {
         bounds[0] += dx;
@@ -119,6 +124,50 @@ TEST_F(HeadlessFrame, AMovedObjectIsDrawnWhereItNowIs)
     EXPECT_NE(plain[0][centre], plain[0][corner]);
     EXPECT_EQ(plain[1][centre], plain[1][corner]);
     EXPECT_NE(plain[0], plain[1]);
+}
+
+// The renderer's own scene lighting lights the frame: what a model draws under at noon is the
+// day's light, at midnight the night's.
+TEST_F(HeadlessFrame, TheSceneLightingLightsTheFrameByTheHour)
+{
+    auto* lighting = dynamic_cast<cVYRLightingManager*>(render->GetSceneLighting());
+    ASSERT_NE(lighting, nullptr) << "the renderer makes its scene lighting at Init";
+    EXPECT_EQ(render->GetDrawContext()->GetLighting(), render->GetSceneLighting());
+    sVYRLightingTunables& tunables = VYRLightingTunables();
+    const sVYRLightingTunables saved = tunables;
+    tunables.nightColour[0] = 0.25f;
+    tunables.nightColour[1] = 0.25f;
+    tunables.nightColour[2] = 0.5f;
+    lighting->LoadTunables(nullptr);
+    render->SetLightingEnabled(true);
+    render->SetBackingStoreEnabled(false);
+    struct sSeen
+    {
+        std::array<GLfloat, 3> ambient;
+        std::vector<Uint32> pixels;
+    };
+    const auto drawAt = [&](Float32 hour)
+    {
+        lighting->SetHour(hour);
+        render->RedrawAll();
+        EXPECT_TRUE(render->Draw());
+        sSeen seen{{car->ambientSeen[0], car->ambientSeen[1], car->ambientSeen[2]}, {}};
+        cKWRefPtr<cIKWBitmap> image = Capture();
+        for (Uint32 y = 0; image && y < 64; ++y)
+            for (Uint32 x = 0; x < 64; ++x)
+                seen.pixels.push_back(image->GetPixel(x, y));
+        return seen;
+    };
+    const sSeen noon = drawAt(12.0f);
+    const sSeen night = drawAt(0.0f);
+    const sSeen nextNoon = drawAt(12.0f);
+    tunables = saved;
+    EXPECT_EQ(noon.ambient, (std::array<GLfloat, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(night.ambient, (std::array<GLfloat, 3>{0.25f, 0.25f, 0.5f}));
+    EXPECT_EQ(nextNoon.ambient, noon.ambient);
+    EXPECT_EQ(nextNoon.pixels, noon.pixels);
+    EXPECT_FALSE(render->GetDrawContext()->IsLightingOn()) << "the frame ends unlit";
+    EXPECT_EQ(driver->GetError(), 0u);
 }
 
 } // namespace

@@ -241,6 +241,34 @@ TEST_F(OverlayTest, GridColoursPerCellUntilSetColour)
         EXPECT_EQ(vertex.colour, 0xffff8000u);
 }
 
+TEST_F(OverlayTest, AnOutlinedGridDrawsItsCellsAgainAsLinesUnlessOpaqueIsPreferred)
+{
+    cKWRefPtr<cVYRGridOverlay> grid{new cVYRGridOverlay()};
+    grid->AddCell(1, 1);
+    grid->AddCell(2, 1);
+    grid->SetOutlineColour({0.0f, 0.0f, 1.0f, 1.0f});
+    grid->Draw(context);
+    ASSERT_EQ(driver.draws.size(), 2u) << "the cells filled, then outlined";
+    EXPECT_EQ(driver.draws[0].primitive, static_cast<Uint32>(kKWGDriverPrimitive_Triangles));
+    const cOverlayCaptureDriver::sDraw& lines = driver.draws[1];
+    EXPECT_EQ(lines.primitive, static_cast<Uint32>(kKWGDriverPrimitive_Lines));
+    // Each triangle's three edges: the first cell's triangles are 0 1 2 and 0 2 3.
+    ASSERT_EQ(lines.indices.size(), 2u * 2 * 3 * 2);
+    EXPECT_EQ(std::vector<Uint16>(lines.indices.begin(), lines.indices.begin() + 12),
+              (std::vector<Uint16>{0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 0}));
+    for (const sGridVertex& vertex : GridVertices(lines))
+        EXPECT_EQ(vertex.colour, 0xff0000ffu) << "in the outline colour";
+    EXPECT_FALSE(context.IsLineDrawing()) << "line drawing is off again";
+
+    // Line drawing is off again: the next frame fills its cells.
+    driver.draws.clear();
+    settings.SetBool(cIVYRRenderSettings::kPreferOpaque, true);
+    grid->Draw(context);
+    ASSERT_EQ(driver.draws.size(), 1u) << "no outline when opaque drawing is preferred";
+    EXPECT_EQ(driver.draws[0].primitive, static_cast<Uint32>(kKWGDriverPrimitive_Triangles));
+    settings.SetBool(cIVYRRenderSettings::kPreferOpaque, false);
+}
+
 TEST_F(OverlayTest, GridBuildsItsStateOnlyWithARenderer)
 {
     VYRSetCurrent3DRender(nullptr);
