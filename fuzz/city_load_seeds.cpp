@@ -100,7 +100,9 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
     cKWRefPtr<cIVYRCity> city = _Make<cIVYRCity>(kVYRCityCID, kVYRCityIID);
     if (!city)
         return false;
-    city->SetCitySize(1024, 1024);
+    // The smallest city that holds the occupants: the grids of a bigger one make the seed slow
+    // to read and write again, and take the same paths.
+    city->SetCitySize(256, 256);
     SetVYRCity(city);
     city->Init();
     // An occupant of every kind, a road piece among them, each on a cell of its own.
@@ -125,7 +127,7 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
     cKWRefPtr<cIVYRBusinessUnit> business =
         _Make<cIVYRBusinessUnit>(kVYRBusinessUnitCID, kVYRBusinessUnitIID);
     lot->SetBusinessUnit(business);
-    Float32 x = 40.0f;
+    Float32 x = 8.0f;
     for (Uint32 kind : kinds)
     {
         cKWRefPtr<cIVYROccupant> occupant = _Make<cIVYROccupant>(kind, kVYROccupantIID);
@@ -140,7 +142,7 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
             wall->SetLot(lot);
         occupant->SetPosition(x, 0.0f, 72.0f);
         occupants->InsertOccupant(occupant, 0);
-        x += 48.0f;
+        x += 16.0f;
     }
     bool written = _SaveCity(scratch.Path(), city);
     city->Shutdown();

@@ -157,6 +157,7 @@ vh_run_test_shard() {
 vh_run_fuzzers() {
     local dir="$1" seconds="$2" parallel="${3:-1}" fuzzer failed=0
     "$dir/fuzz/make_fuzz_seeds" "$dir/seeds"
+    vh_time_seeds "$dir" "$parallel" || return 1
     for fuzzer in "$dir"/fuzz/fuzz_*; do
         [ -x "$fuzzer" ] || continue
         while (($(jobs -rp | wc -l) >= parallel)); do
@@ -175,6 +176,53 @@ vh_run_fuzzers() {
 # target reads in milliseconds, and a save that takes seconds to read hangs the game as surely
 # as one that crashes it.
 VH_FUZZ_INPUT_SECONDS="${VH_FUZZ_INPUT_SECONDS:-3}"
+
+# vh_time_seeds <fuzz build dir> [<at once>]: runs every seed of every target once, as many
+# targets at once as asked, and fails naming each seed that took more than a tenth of
+# VH_FUZZ_INPUT_SECONDS. A seed that close to the limit makes the fuzz run fail on a busy or slow
+# machine though nothing is wrong, so it is caught here, where it is made.
+vh_time_seeds() {
+    local dir parallel="${2:-1}" fuzzer failed=0
+    dir="$(cd "$1" && pwd)"
+    for fuzzer in "$dir"/fuzz/fuzz_*; do
+        [ -x "$fuzzer" ] || continue
+        while (($(jobs -rp | wc -l) >= parallel)); do
+            wait -n || failed=1
+        done
+        vh_time_target_seeds "$dir" "$fuzzer" &
+    done
+    while (($(jobs -rp | wc -l) > 0)); do
+        wait -n || failed=1
+    done
+    return "$failed"
+}
+
+# vh_time_target_seeds <fuzz build dir> <fuzzer>: one target of vh_time_seeds.
+vh_time_target_seeds() {
+    local dir="$1" fuzzer="$2" name seeds=() log most slow
+    name="${fuzzer##*/fuzz_}"
+    [ -d "$dir/seeds/$name" ] || return 0
+    mapfile -t seeds < <(find "$dir/seeds/$name" -type f | sort)
+    ((${#seeds[@]})) || return 0
+    most=$((VH_FUZZ_INPUT_SECONDS * 100))
+    log="$dir/seed-times-$name.log"
+    mkdir -p "$dir/fuzz-tmp/$name"
+    if ! TMPDIR="$dir/fuzz-tmp/$name" "$fuzzer" -timeout="$VH_FUZZ_INPUT_SECONDS" -close_fd_mask=3 \
+        "${seeds[@]}" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "Fuzzer $name failed on one of its seeds; its log is $log" >&2
+        return 1
+    fi
+    # libFuzzer's line per input: "Executed <file> in <n> ms".
+    slow=$(sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' "$log" |
+        awk -v most="$most" -v root="$dir/seeds/" \
+            '$1 > most { sub(root, "", $2)
+                printf "Seed %s took %d ms, more than %d ms (a tenth of the input limit)\n", $2, $1, most }')
+    if [ -n "$slow" ]; then
+        echo "$slow" >&2
+        return 1
+    fi
+}
 
 # vh_run_fuzzer <fuzz build dir> <fuzzer> <seconds>: one run of vh_run_fuzzers.
 vh_run_fuzzer() {
