@@ -157,7 +157,15 @@ vh_run_test_shard() {
 vh_run_fuzzers() {
     local dir="$1" seconds="$2" parallel="${3:-1}" fuzzer failed=0
     "$dir/fuzz/make_fuzz_seeds" "$dir/seeds"
-    vh_time_seeds "$dir" "$parallel" || return 1
+    # The targets' scratch files live in memory where the machine has a memory file system: the
+    # save files they write are synced to disk, which on a busy disk took a seed past its time.
+    local shm=""
+    [ -d /dev/shm ] && [ -w /dev/shm ] && shm="$(mktemp -d /dev/shm/vh-fuzz.XXXXXX 2>/dev/null)" || shm=""
+    VH_FUZZ_SCRATCH="${shm:-$dir/fuzz-tmp}"
+    if ! vh_time_seeds "$dir" "$parallel"; then
+        [ -z "$shm" ] || rm -rf "$shm"
+        return 1
+    fi
     for fuzzer in "$dir"/fuzz/fuzz_*; do
         [ -x "$fuzzer" ] || continue
         while (($(jobs -rp | wc -l) >= parallel)); do
@@ -169,6 +177,7 @@ vh_run_fuzzers() {
     while (($(jobs -rp | wc -l) > 0)); do
         wait -n || failed=1
     done
+    [ -z "$shm" ] || rm -rf "$shm"
     return "$failed"
 }
 
@@ -206,8 +215,8 @@ vh_time_target_seeds() {
     ((${#seeds[@]})) || return 0
     most=$((VH_FUZZ_INPUT_SECONDS * 100))
     log="$dir/seed-times-$name.log"
-    mkdir -p "$dir/fuzz-tmp/$name"
-    if ! TMPDIR="$dir/fuzz-tmp/$name" "$fuzzer" -timeout="$VH_FUZZ_INPUT_SECONDS" -close_fd_mask=3 \
+    mkdir -p "${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name"
+    if ! TMPDIR="${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name" "$fuzzer" -timeout="$VH_FUZZ_INPUT_SECONDS" -close_fd_mask=3 \
         "${seeds[@]}" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "Fuzzer $name failed on one of its seeds; its log is $log" >&2
@@ -229,10 +238,11 @@ vh_run_fuzzer() {
     local dir="$1" fuzzer="$2" seconds="$3" name limit=4096
     name="${fuzzer##*/fuzz_}"
     [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
-    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name" "$dir/fuzz-tmp/$name"
+    local scratch="${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name"
+    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name" "$scratch"
     # Each target's scratch files go to a folder of its own, so that no other run on the machine
     # can take their names.
-    if ! TMPDIR="$dir/fuzz-tmp/$name" "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
+    if ! TMPDIR="$scratch" "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
         -max_len="$limit" -close_fd_mask=3 \
         -artifact_prefix="$dir/crash-$name-" \
         "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then
