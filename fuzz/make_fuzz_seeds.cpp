@@ -10,6 +10,7 @@
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRMayorLimo.h"
 #include "automata/ground/cVYRTank.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
@@ -116,6 +117,7 @@
 #include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/cVYRMyStreetPell.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/avatars/import/VYRFamilyFiles.h"
 #include "advisors/cVYRAdvisor.h"
@@ -1001,8 +1003,8 @@ bool _AvatarSeeds(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const bool written =
-        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell, cVYRMyPellAgentSimulator>(
-            folder, "avatar") &&
+        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell, cVYRMyPellAgentSimulator,
+                               cVYRMyStreetPell>(folder, "avatar") &&
         _WriteRecordSeeds(folder, "dispatch_queued", *dispatch) && !error &&
         _Write(folder, "dispatch_saved", VYRFuzzSaveRecordSeed(*dispatch)) &&
         _Write(folder, "avatar_moved_in", VYRFuzzSaveRecordSeed(*pell));
@@ -1137,6 +1139,7 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
     metro->SetDesiredCarCount(2);
     // Turret and barrel are not attached before Init: their positions go as none.
     cKWRefPtr<cVYRTank> tank(new cVYRTank());
+    cKWRefPtr<cVYRMayorLimo> limo(new cVYRMayorLimo());
     // A road vehicle with a trail behind it and a path point.
     cKWRefPtr<cVYRVehicle> vehicle(new cVYRVehicle());
     vehicle->GetCellRoute() = {{4, 4, 0}, {5, 4, 0}};
@@ -1157,7 +1160,9 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _Write(folder, "train_saved", VYRFuzzSaveRecordSeed(*train)) &&
            _WriteRecordSeeds(folder, "mass_transit_train", *metro) &&
            _WriteRecordSeeds(folder, "tank", *tank) &&
-           _Write(folder, "tank_saved", VYRFuzzSaveRecordSeed(*tank));
+           _Write(folder, "tank_saved", VYRFuzzSaveRecordSeed(*tank)) &&
+           _WriteRecordSeeds(folder, "limo", *limo) &&
+           _Write(folder, "limo_saved", VYRFuzzSaveRecordSeed(*limo));
 }
 
 // A pedestrian with a push pending, an officer and a fire crew with their levels.
