@@ -24,6 +24,7 @@
 #include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextDecalOccupant.h"
 #include "city/cVYRToxicOccupant.h"
+#include "city/cVYRZurGrid.h"
 #include "fuzz/CityLoadFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -87,6 +88,37 @@ bool _SaveCity(const std::string& path, cIVYRCity* city)
     return segment->SaveObjects() && segment->Close();
 }
 
+// A small grid of the city of each element type, with a few cells set, in both byte orders.
+template <typename T>
+bool _WriteGridSeeds(const std::filesystem::path& folder, const std::string& name, Sint32 cellSize)
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid(new cVYRZurGrid<T>());
+    grid->Init();
+    grid->SetCellSize(cellSize);
+    for (Sint32 x = 0; x < grid->GetWidth(); ++x)
+        for (Sint32 z = 0; z < grid->GetHeight(); z += 2)
+            grid->SetCellValue(x, z, T(x * 3 + z));
+    for (const bool leastFirst : {false, true})
+    {
+        std::vector<Uint8> bytes = VYRFuzzWriteRecord(*grid, leastFirst);
+        bytes.insert(bytes.begin(), Uint8(leastFirst));
+        if (!_WriteSeed(folder, name + (leastFirst ? "_little" : "_big"), bytes))
+            return false;
+    }
+    return true;
+}
+
+bool _WriteGridsSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !error && _WriteGridSeeds<Uint8>(folder, "uint8", 4) &&
+           _WriteGridSeeds<Sint16>(folder, "sint16", 2) &&
+           _WriteGridSeeds<Uint32>(folder, "uint32", 4) &&
+           _WriteGridSeeds<Float32>(folder, "float32", 8) &&
+           _WriteGridSeeds<Float64>(folder, "float64", 4);
+}
+
 } // namespace
 
 bool WriteCityLoadSeeds(const std::filesystem::path& root)
@@ -144,7 +176,7 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
         occupants->InsertOccupant(occupant, 0);
         x += 16.0f;
     }
-    bool written = _SaveCity(scratch.Path(), city);
+    bool written = _SaveCity(scratch.Path(), city) && _WriteGridsSeeds(root / "zur_grid_records");
     city->Shutdown();
     SetVYRCity(nullptr);
     city.Reset();

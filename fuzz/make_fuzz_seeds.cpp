@@ -30,6 +30,14 @@
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
+#include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYROccupantTypesFilter.h"
+#include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRTextQueryOccupantFilter.h"
+#include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
@@ -1952,6 +1960,30 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
            _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
+// Each occupant filter fresh, and the filters with settings of their own set.
+bool _OccupantFilterSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYROccupantTypeFilter> type(new cVYROccupantTypeFilter(0x278128a0));
+    cKWRefPtr<cVYROccupantTypesFilter> types(new cVYROccupantTypesFilter());
+    types->GetTypes() = {0x278128a0, 0x6a0d7e0c, 0x8a5a7d6e};
+    cKWRefPtr<cVYROccupantTypesFilterHashed> hashed(new cVYROccupantTypesFilterHashed());
+    for (const Uint32 each : {0x278128a0u, 0x6a0d7e0cu})
+        hashed->AddType(each);
+    cKWRefPtr<cVYRNetworkOccupantFilter> network(new cVYRNetworkOccupantFilter(0x5));
+    cKWRefPtr<cVYRViewLevelOccupantFilter> level(new cVYRViewLevelOccupantFilter(3));
+    cKWRefPtr<cVYRStringSpecificationOccupantFilter> words(
+        new cVYRStringSpecificationOccupantFilter({"park", "road"}));
+    return _WriteFreshRecordSeeds<cVYRDefaultOccupantFilter, cVYRRealisticOccupantFilter,
+                                  cVYROccupantTypeFilter, cVYROccupantTypesFilter,
+                                  cVYROccupantTypesFilterHashed, cVYRNetworkOccupantFilter,
+                                  cVYRViewLevelOccupantFilter,
+                                  cVYRStringSpecificationOccupantFilter>(folder, "fresh") &&
+           _WriteRecordSeeds(folder, "type", *type) && _WriteRecordSeeds(folder, "types", *types) &&
+           _WriteRecordSeeds(folder, "hashed", *hashed) &&
+           _WriteRecordSeeds(folder, "network", *network) &&
+           _WriteRecordSeeds(folder, "level", *level) && _WriteRecordSeeds(folder, "words", *words);
+}
+
 // The situation manager's record: a fresh one, and one with two counts and the markers hidden.
 bool _SituationSeeds(const std::filesystem::path& root)
 {
@@ -2001,7 +2033,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
-        !_SituationSeeds(root) ||
+        !_SituationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
