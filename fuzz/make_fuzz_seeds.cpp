@@ -1960,6 +1960,19 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
            _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
+// Scripts of the kinds plug-ins bring, a damaged one, and the start of a precompiled chunk.
+bool _LuaChunkSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "lua_chunks", "chunk",
+        {"-- a plug-in's table\nmy_table = { name = \"Park\", cost = 250, [3] = {1, 2.5e3} }\n",
+         "function on_new_month(city)\n  local n = 0\n  for i, v in ipairs(city) do\n"
+         "    n = n + v * 2 ^ i .. \"\"\n  end\n  return n ~= 0 and #city or nil\nend\n",
+         "#!/usr/bin/lua\nlocal s = [[long\nstring]] while true do break end",
+         "if x then return end end (",
+         std::string("\x1bLuaQ\0\x01\x04\x08\x04\x08\0", 12)});
+}
+
 // Each occupant filter fresh, and the filters with settings of their own set.
 bool _OccupantFilterSeeds(const std::filesystem::path& folder)
 {
@@ -2033,7 +2046,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
-        !_SituationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
+        !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
