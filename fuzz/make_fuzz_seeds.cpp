@@ -1960,6 +1960,37 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
            _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
+// A plug-in's lot configuration as a text exemplar behind the detail byte: a version 2 lot of
+// 2 by 3 cells with a building and a prop, one of them reaching past the lot; and one of
+// version 1, whose objects have no object id.
+bool _LotConfigurationSeeds(const std::filesystem::path& root)
+{
+    const std::string head = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n";
+    const std::string current =
+        head +
+        "PropCount=0x00000005\r\n"
+        "0x00000020:{\"Exemplar Name\"}=String:0:{\"Corner shop\"}\r\n"
+        "0x88edc789:{\"Version\"}=Uint8:0:{0x02}\r\n"
+        "0x88edc790:{\"Size\"}=Uint8:2:{0x02,0x03}\r\n"
+        "0x88edc900:{\"Object 0\"}=Uint32:13:{0x00000000,0x00000000,0x00000000,0x00080000,"
+        "0x00000000,0x00080000,0x00040000,0x00040000,0x000c0000,0x000c0000,0x00000000,"
+        "0x00000010,0x12345678}\r\n"
+        "0x88edc901:{\"Object 1\"}=Uint32:13:{0x00000001,0x00000002,0x00000001,0x001c0000,"
+        "0x00000000,0x00300000,0x00180000,0x002c0000,0x00200000,0x00340000,0x00000000,"
+        "0x00000011,0x2345678a}\r\n";
+    const std::string old =
+        head +
+        "PropCount=0x00000003\r\n"
+        "0x88edc789:{\"Version\"}=Uint8:0:{0x01}\r\n"
+        "0x88edc790:{\"Size\"}=Uint8:2:{0x01,0x01}\r\n"
+        "0x88edc900:{\"Object 0\"}=Uint32:12:{0x00000001,0x00000000,0x00000000,0x00080000,"
+        "0x00000000,0x00080000,0x00040000,0x00040000,0x000c0000,0x000c0000,0x00000000,"
+        "0x2345678a}\r\n";
+    return _WriteTexts(root / "lot_configuration", "lot",
+                       {std::string(1, '\x03') + current, std::string(1, '\x01') + current,
+                        std::string(1, '\x02') + old});
+}
+
 // Scripts of the kinds plug-ins bring, a damaged one, and the start of a precompiled chunk.
 bool _LuaChunkSeeds(const std::filesystem::path& root)
 {
@@ -2046,7 +2077,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
-        !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
+        !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);

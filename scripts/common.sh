@@ -163,7 +163,7 @@ vh_run_fuzzers() {
     # save files they write are synced to disk, which on a busy disk took a seed past its time.
     local shm=""
     [ -d /dev/shm ] && [ -w /dev/shm ] && shm="$(mktemp -d /dev/shm/vh-fuzz.XXXXXX 2>/dev/null)" || shm=""
-    VH_FUZZ_SCRATCH="${shm:-$dir/fuzz-tmp}"
+    local VH_FUZZ_SCRATCH="${shm:-$dir/fuzz-tmp}"
     if ! vh_time_seeds "$dir" "$parallel"; then
         [ -z "$shm" ] || rm -rf "$shm"
         return 1
