@@ -120,6 +120,38 @@ void BM_RenderAsciiGray(benchmark::State& state)
 }
 BENCHMARK(BM_RenderAsciiGray)->Arg(12)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
+// Every code of the plane mapped through a Type 1 face, most of them to no glyph: text of any
+// script asks a face for codes it lacks.
+void BM_Type1EveryCodeToGlyph(benchmark::State& state)
+{
+    FontSamples::cBytes bytes = FontSamples::ReadFile(FontSamples::kNimbusSansType1);
+    int error = 0;
+    ScalerMemory* memory = ScalerMemoryCreate(&error);
+    ScalerStream* stream =
+        error ? nullptr : StreamOpenMemory(memory, bytes.data(), Uint32(bytes.size()), &error);
+    const Uint16 format = error ? 0 : ScalerDetectFormat(stream, &error);
+    ScalerFont* font =
+        error ? nullptr : ScalerFontOpen(memory, format, 0, stream, 0, nullptr, &error);
+    ScalerContext* context = error ? nullptr : ScalerContextCreate(memory, font, &error);
+    if (bytes.empty() || error)
+    {
+        state.SkipWithError("Nimbus Sans cannot be opened (is fonts-urw-base35 installed?)");
+        return;
+    }
+    Uint32 found = 0;
+    for (auto _ : state)
+    {
+        for (Uint32 code = 0; code <= 0xFFFF; ++code)
+            found += ScalerCharToGlyph(context, code, &error) != 0;
+        benchmark::DoNotOptimize(found);
+    }
+    ScalerContextDestroy(context, &error);
+    ScalerFontClose(font, &error);
+    StreamClose(stream, &error);
+    ScalerMemoryDestroy(memory);
+}
+BENCHMARK(BM_Type1EveryCodeToGlyph)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

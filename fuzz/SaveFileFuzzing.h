@@ -90,6 +90,10 @@ inline cKWRefPtr<cKWDBSegmentPackedFile> FuzzPackedFile(const std::string& path,
     segment->SetPath(cPXString(path));
     if (!segment->Open(true, write))
         segment.Reset();
+    // The target's records are stored as they come: compressing a city's grids took most of a
+    // run, and the readers under test get the same bytes back either way.
+    else if (write)
+        segment->SetCompressAll(false);
     return segment;
 }
 

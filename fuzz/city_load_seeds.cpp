@@ -24,6 +24,7 @@
 #include "city/cVYRSignpostOccupant.h"
 #include "city/cVYRTextDecalOccupant.h"
 #include "city/cVYRToxicOccupant.h"
+#include "city/cVYRZurGrid.h"
 #include "fuzz/CityLoadFuzzing.h"
 #include "fuzz/RecordFuzzing.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -87,6 +88,37 @@ bool _SaveCity(const std::string& path, cIVYRCity* city)
     return segment->SaveObjects() && segment->Close();
 }
 
+// A small grid of the city of each element type, with a few cells set, in both byte orders.
+template <typename T>
+bool _WriteGridSeeds(const std::filesystem::path& folder, const std::string& name, Sint32 cellSize)
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid(new cVYRZurGrid<T>());
+    grid->Init();
+    grid->SetCellSize(cellSize);
+    for (Sint32 x = 0; x < grid->GetWidth(); ++x)
+        for (Sint32 z = 0; z < grid->GetHeight(); z += 2)
+            grid->SetCellValue(x, z, T(x * 3 + z));
+    for (const bool leastFirst : {false, true})
+    {
+        std::vector<Uint8> bytes = VYRFuzzWriteRecord(*grid, leastFirst);
+        bytes.insert(bytes.begin(), Uint8(leastFirst));
+        if (!_WriteSeed(folder, name + (leastFirst ? "_little" : "_big"), bytes))
+            return false;
+    }
+    return true;
+}
+
+bool _WriteGridsSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !error && _WriteGridSeeds<Uint8>(folder, "uint8", 4) &&
+           _WriteGridSeeds<Sint16>(folder, "sint16", 2) &&
+           _WriteGridSeeds<Uint32>(folder, "uint32", 4) &&
+           _WriteGridSeeds<Float32>(folder, "float32", 8) &&
+           _WriteGridSeeds<Float64>(folder, "float64", 4);
+}
+
 } // namespace
 
 bool WriteCityLoadSeeds(const std::filesystem::path& root)
@@ -100,7 +132,9 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
     cKWRefPtr<cIVYRCity> city = _Make<cIVYRCity>(kVYRCityCID, kVYRCityIID);
     if (!city)
         return false;
-    city->SetCitySize(1024, 1024);
+    // The smallest city that holds the occupants: the grids of a bigger one make the seed slow
+    // to read and write again, and take the same paths.
+    city->SetCitySize(256, 256);
     SetVYRCity(city);
     city->Init();
     // An occupant of every kind, a road piece among them, each on a cell of its own.
@@ -125,7 +159,7 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
     cKWRefPtr<cIVYRBusinessUnit> business =
         _Make<cIVYRBusinessUnit>(kVYRBusinessUnitCID, kVYRBusinessUnitIID);
     lot->SetBusinessUnit(business);
-    Float32 x = 40.0f;
+    Float32 x = 8.0f;
     for (Uint32 kind : kinds)
     {
         cKWRefPtr<cIVYROccupant> occupant = _Make<cIVYROccupant>(kind, kVYROccupantIID);
@@ -140,9 +174,9 @@ bool WriteCityLoadSeeds(const std::filesystem::path& root)
             wall->SetLot(lot);
         occupant->SetPosition(x, 0.0f, 72.0f);
         occupants->InsertOccupant(occupant, 0);
-        x += 48.0f;
+        x += 16.0f;
     }
-    bool written = _SaveCity(scratch.Path(), city);
+    bool written = _SaveCity(scratch.Path(), city) && _WriteGridsSeeds(root / "zur_grid_records");
     city->Shutdown();
     SetVYRCity(nullptr);
     city.Reset();

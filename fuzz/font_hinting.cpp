@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace
@@ -23,8 +22,15 @@ const std::vector<Uint8>& _FuzzHintingFont()
 {
     static const std::vector<Uint8> bytes = []
     {
-        std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        return std::vector<Uint8>(std::istreambuf_iterator<char>(file), {});
+        // Read whole: byte by byte, under the sanitizers, it took a quarter of a second.
+        std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           std::ios::binary | std::ios::ate);
+        std::vector<Uint8> bytes(file ? size_t(file.tellg()) : 0);
+        file.seekg(0);
+        file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!file)
+            bytes.clear();
+        return bytes;
     }();
     return bytes;
 }

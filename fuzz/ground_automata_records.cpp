@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as a ground automaton's record, a road vehicle's, a trailer vehicle's,
-// a train car's, a train's, a mass transit train's, a tank's, a ground automata manager's, and
-// those of the pedestrian, the riot police and the fire crew.
+// a train car's, a train's, a mass transit train's, a tank's, the mayor's limousine's, a ground
+// automata manager's, and those of the pedestrian, the riot police and the fire crew.
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRMayorLimo.h"
 #include "automata/ground/cVYRTank.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VYRFuzzRecordRoundTrip<cVYRTrain>(data, size);
     VYRFuzzRecordRoundTrip<cVYRMassTransitTrain>(data, size);
     VYRFuzzRecordRoundTrip<cVYRTank>(data, size);
+    VYRFuzzRecordRoundTrip<cVYRMayorLimo>(data, size);
     VYRFuzzRecordRoundTrip<cVYRPedestrian>(data, size);
     VYRFuzzRecordRoundTrip<cVYRRiotPolice>(data, size);
     VYRFuzzRecordRoundTrip<cVYRZurFireCrew>(data, size);

@@ -10,6 +10,7 @@
 #include "automata/controllers/cVYRAutomataGenerator.h"
 #include "automata/ground/cVYRGroundAutomataManager.h"
 #include "automata/ground/cVYRMassTransitTrain.h"
+#include "automata/ground/cVYRMayorLimo.h"
 #include "automata/ground/cVYRTank.h"
 #include "automata/ground/cVYRTrailerVehicle.h"
 #include "automata/ground/cVYRTrain.h"
@@ -29,6 +30,14 @@
 #include "automata/vehicles/cVYRPatrolCar.h"
 #include "automata/water/cVYRWatercraft.h"
 #include "automata/water/cVYRWatercraftManager.h"
+#include "city/cVYRDefaultOccupantFilter.h"
+#include "city/cVYRNetworkOccupantFilter.h"
+#include "city/cVYROccupantTypeFilter.h"
+#include "city/cVYROccupantTypesFilter.h"
+#include "city/cVYROccupantTypesFilterHashed.h"
+#include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYRTextQueryOccupantFilter.h"
+#include "city/cVYRViewLevelOccupantFilter.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
@@ -116,6 +125,7 @@
 #include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/avatars/cVYRMyPell.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
+#include "advisors/avatars/cVYRMyStreetPell.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/avatars/import/VYRFamilyFiles.h"
 #include "advisors/cVYRAdvisor.h"
@@ -142,6 +152,7 @@
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include "tests/ui/MovieClips.h"
@@ -1000,8 +1011,8 @@ bool _AvatarSeeds(const std::filesystem::path& folder)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const bool written =
-        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell, cVYRMyPellAgentSimulator>(
-            folder, "avatar") &&
+        _WriteFreshRecordSeeds<cVYRMyPellDispatch, cVYRMyPell, cVYRMyPellAgentSimulator,
+                               cVYRMyStreetPell>(folder, "avatar") &&
         _WriteRecordSeeds(folder, "dispatch_queued", *dispatch) && !error &&
         _Write(folder, "dispatch_saved", VYRFuzzSaveRecordSeed(*dispatch)) &&
         _Write(folder, "avatar_moved_in", VYRFuzzSaveRecordSeed(*pell));
@@ -1136,6 +1147,7 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
     metro->SetDesiredCarCount(2);
     // Turret and barrel are not attached before Init: their positions go as none.
     cKWRefPtr<cVYRTank> tank(new cVYRTank());
+    cKWRefPtr<cVYRMayorLimo> limo(new cVYRMayorLimo());
     // A road vehicle with a trail behind it and a path point.
     cKWRefPtr<cVYRVehicle> vehicle(new cVYRVehicle());
     vehicle->GetCellRoute() = {{4, 4, 0}, {5, 4, 0}};
@@ -1156,7 +1168,9 @@ bool _GroundAutomataSeeds(const std::filesystem::path& folder)
            _Write(folder, "train_saved", VYRFuzzSaveRecordSeed(*train)) &&
            _WriteRecordSeeds(folder, "mass_transit_train", *metro) &&
            _WriteRecordSeeds(folder, "tank", *tank) &&
-           _Write(folder, "tank_saved", VYRFuzzSaveRecordSeed(*tank));
+           _Write(folder, "tank_saved", VYRFuzzSaveRecordSeed(*tank)) &&
+           _WriteRecordSeeds(folder, "limo", *limo) &&
+           _Write(folder, "limo_saved", VYRFuzzSaveRecordSeed(*limo));
 }
 
 // A pedestrian with a push pending, an officer and a fire crew with their levels.
@@ -1623,15 +1637,214 @@ bool _LayoutSeeds(const std::filesystem::path& root)
         std::vector<std::string>(std::begin(LayoutScripts::kAll), std::end(LayoutScripts::kAll)));
 }
 
-// The font scaler's test fonts and DejaVu Sans, which must be installed.
+Uint32 _U32At(const cBytes& bytes, size_t at)
+{
+    return Uint32(bytes[at]) << 24 | Uint32(bytes[at + 1]) << 16 | Uint32(bytes[at + 2]) << 8 |
+           Uint32(bytes[at + 3]);
+}
+
+Uint32 _U16At(const cBytes& bytes, size_t at)
+{
+    return Uint32(bytes[at]) << 8 | Uint32(bytes[at + 1]);
+}
+
+// The tags of an sfnt file's tables, in the order of its directory.
+std::vector<Uint32> _SfntTags(const cBytes& font)
+{
+    std::vector<Uint32> tags;
+    const size_t tables = font.size() < 12 ? 0 : _U16At(font, 4);
+    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i)
+        tags.push_back(_U32At(font, 12 + 16 * i));
+    return tags;
+}
+
+// A table of an sfnt file, or nothing.
+cBytes _SfntTable(const cBytes& font, Uint32 tag)
+{
+    if (font.size() < 12)
+        return {};
+    const size_t tables = _U16At(font, 4);
+    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i)
+    {
+        const size_t entry = 12 + 16 * i;
+        const Uint32 offset = _U32At(font, entry + 8), length = _U32At(font, entry + 12);
+        if (_U32At(font, entry) == tag && Uint64(offset) + length <= font.size())
+            return cBytes(font.begin() + offset, font.begin() + offset + length);
+    }
+    return {};
+}
+
+// Some glyphs of a TrueType font with its character map, names and programs: the first ones
+// and the composites asked for (whose parts must be among the first), in that order. A whole
+// system font takes the target seconds under the sanitizers, a seed must take a fraction of a
+// second, and these glyphs take the same paths (simple and composite outlines, hints, the map's
+// subtables). Layout tables and the per-glyph tables are left out; glyph names give way to the
+// form without them.
+cBytes _SfntSomeGlyphs(const cBytes& font, Uint32 first, const std::vector<Uint32>& more)
+{
+    using namespace FontSamples;
+    const cBytes head = _SfntTable(font, Tag("head")), hhea = _SfntTable(font, Tag("hhea"));
+    const cBytes maxp = _SfntTable(font, Tag("maxp")), loca = _SfntTable(font, Tag("loca"));
+    const cBytes glyf = _SfntTable(font, Tag("glyf")), hmtx = _SfntTable(font, Tag("hmtx"));
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6)
+        return {};
+    const Uint32 count = _U16At(maxp, 4), longMetrics = _U16At(hhea, 34);
+    const bool longOffsets = _U16At(head, 50) != 0;
+    if (loca.size() < (count + 1) * (longOffsets ? 4 : 2) || longMetrics == 0 ||
+        hmtx.size() < 4 * longMetrics + 2 * (count - longMetrics))
+        return {};
+    std::vector<Uint32> kept;
+    for (Uint32 glyph = 0; glyph < first; ++glyph)
+        kept.push_back(glyph);
+    kept.insert(kept.end(), more.begin(), more.end());
+    cBytes newGlyf, newLoca, newHmtx;
+    for (const Uint32 glyph : kept)
+    {
+        if (glyph >= count)
+            return {};
+        const auto offset = [&](Uint32 i)
+        { return longOffsets ? _U32At(loca, 4 * i) : 2 * _U16At(loca, 2 * i); };
+        if (offset(glyph + 1) < offset(glyph) || offset(glyph + 1) > glyf.size())
+            return {};
+        PutU32(newLoca, Uint32(newGlyf.size()));
+        newGlyf.insert(newGlyf.end(), glyf.begin() + offset(glyph), glyf.begin() + offset(glyph + 1));
+        // Every glyph gets a long metric: its own advance, or the last one given.
+        const Uint32 metric = 4 * std::min(glyph, longMetrics - 1);
+        newHmtx.insert(newHmtx.end(), hmtx.begin() + metric, hmtx.begin() + metric + 2);
+        const Uint32 bearing = glyph < longMetrics ? 4 * glyph + 2 : 4 * longMetrics + 2 * (glyph - longMetrics);
+        newHmtx.insert(newHmtx.end(), hmtx.begin() + bearing, hmtx.begin() + bearing + 2);
+    }
+    PutU32(newLoca, Uint32(newGlyf.size()));
+    const Uint32 glyphs = Uint32(kept.size());
+    cTables tables;
+    for (const Uint32 tag : _SfntTags(font))
+    {
+        cBytes data = _SfntTable(font, tag);
+        if (tag == Tag("maxp"))
+            data[4] = Uint8(glyphs >> 8), data[5] = Uint8(glyphs);
+        else if (tag == Tag("hhea"))
+            data[34] = Uint8(glyphs >> 8), data[35] = Uint8(glyphs);
+        else if (tag == Tag("head"))
+            data[50] = 0, data[51] = 1;
+        else if (tag == Tag("loca"))
+            data = newLoca;
+        else if (tag == Tag("glyf"))
+            data = newGlyf;
+        else if (tag == Tag("hmtx"))
+            data = newHmtx;
+        else if (tag == Tag("post") && data.size() >= 32)
+        {
+            data.resize(32);
+            data[0] = 0, data[1] = 3, data[2] = 0, data[3] = 0;
+        }
+        else if (tag != Tag("cmap") && tag != Tag("name") && tag != Tag("OS/2") &&
+                 tag != Tag("cvt ") && tag != Tag("fpgm") && tag != Tag("prep") &&
+                 tag != Tag("gasp"))
+            continue;
+        tables.push_back({tag, std::move(data)});
+    }
+    return Sfnt(tables);
+}
+
+// The eexec cipher of Type 1 fonts, both ways.
+constexpr Uint16 kType1EexecKey = 55665;
+
+cBytes _Type1Decrypt(const cBytes& bytes)
+{
+    cBytes plain;
+    Uint16 key = kType1EexecKey;
+    for (const Uint8 byte : bytes)
+    {
+        plain.push_back(Uint8(byte ^ (key >> 8)));
+        key = Uint16((byte + key) * 52845u + 22719u);
+    }
+    return plain;
+}
+
+cBytes _Type1Encrypt(const cBytes& plain)
+{
+    cBytes bytes;
+    Uint16 key = kType1EexecKey;
+    for (const Uint8 byte : plain)
+    {
+        const Uint8 cipher = Uint8(byte ^ (key >> 8));
+        bytes.push_back(cipher);
+        key = Uint16((cipher + key) * 52845u + 22719u);
+    }
+    return bytes;
+}
+
+// A Type 1 font of binary eexec form cut to a few of its charstrings: the first ones and every
+// step-th after them, with all of its subroutines. Empty when the font is not of that form.
+cBytes _Type1SomeGlyphs(const cBytes& font, Sint32 first, Sint32 step)
+{
+    const std::string text(font.begin(), font.end());
+    const size_t eexec = text.find("currentfile eexec");
+    const size_t mark = text.rfind("cleartomark");
+    if (eexec == std::string::npos || mark == std::string::npos || mark < eexec)
+        return {};
+    size_t start = eexec + 17;
+    while (start < mark && (text[start] == '\r' || text[start] == '\n'))
+        ++start;
+    // The cipher ends where the trailer's zeros start.
+    size_t stop = mark;
+    while (stop > start && (text[stop - 1] == '0' || std::isspace(Uint8(text[stop - 1]))))
+        --stop;
+    const cBytes plainBytes =
+        _Type1Decrypt(cBytes(font.begin() + Sint64(start), font.begin() + Sint64(stop)));
+    const std::string plain(plainBytes.begin(), plainBytes.end());
+    const size_t charStrings = plain.find("/CharStrings ");
+    if (charStrings == std::string::npos)
+        return {};
+    size_t at = charStrings + 13;
+    const Sint32 count = std::atoi(plain.c_str() + at);
+    at = plain.find("begin", at);
+    if (at == std::string::npos)
+        return {};
+    at += 5;
+    // Each entry: "/name length RD " or "-| ", the bytes, then the rest of the line.
+    std::string kept;
+    Sint32 keptCount = 0;
+    for (Sint32 glyph = 0; glyph < count; ++glyph)
+    {
+        const size_t entry = plain.find('/', at);
+        const size_t token = entry == std::string::npos ? entry : plain.find_first_of("R-", plain.find(' ', entry));
+        if (token == std::string::npos)
+            return {};
+        const size_t lengthAt = plain.rfind(' ', token - 2);
+        const size_t length = size_t(std::atol(plain.c_str() + lengthAt + 1));
+        const size_t lineEnd = plain.find('\n', token + 3 + length);
+        if (lineEnd == std::string::npos)
+            return {};
+        if (glyph < first || (glyph - first) % step == 0)
+        {
+            kept += plain.substr(entry, lineEnd + 1 - entry);
+            ++keptCount;
+        }
+        at = lineEnd + 1;
+    }
+    const std::string cut = plain.substr(0, charStrings) + "/CharStrings " +
+                            std::to_string(keptCount) + " dict dup begin\n" + kept +
+                            plain.substr(at);
+    cBytes out(font.begin(), font.begin() + Sint64(start));
+    const cBytes cipher = _Type1Encrypt(cBytes(cut.begin(), cut.end()));
+    out.insert(out.end(), cipher.begin(), cipher.end());
+    out.insert(out.end(), font.begin() + Sint64(stop), font.end());
+    return out;
+}
+
+// The font scaler's test fonts and a few glyphs of DejaVu Sans and Nimbus Sans, which must be
+// installed.
 bool _FontSeeds(const std::filesystem::path& root)
 {
     using namespace FontSamples;
     const std::filesystem::path folder = root / "font_scaler";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const cBytes dejaVu = ReadFile(kDejaVuSans);
-    const cBytes nimbus = ReadFile(kNimbusSansType1);
+    // DejaVu Sans's letters, digits and signs before its first composite, and the C with a
+    // cedilla, whose parts are among them.
+    const cBytes dejaVu = _SfntSomeGlyphs(ReadFile(kDejaVuSans), 126, {137});
+    const cBytes nimbus = _Type1SomeGlyphs(ReadFile(kNimbusSansType1), 8, 40);
     if (error || dejaVu.empty() || nimbus.empty())
         return false;
     sType1Sample raw = Type1SampleFont();
@@ -1643,27 +1856,6 @@ bool _FontSeeds(const std::filesystem::path& root)
            _Write(folder, "nimbus_sans_type1", nimbus) &&
            _Write(folder, "type1_hex", Type1Text(Type1SampleFont())) &&
            _Write(folder, "type1_raw", Type1Text(raw));
-}
-
-// A table of an sfnt file, or nothing.
-cBytes _SfntTable(const cBytes& font, Uint32 tag)
-{
-    const auto u32 = [&](size_t at)
-    {
-        return Uint32(font[at]) << 24 | Uint32(font[at + 1]) << 16 | Uint32(font[at + 2]) << 8 |
-               Uint32(font[at + 3]);
-    };
-    if (font.size() < 12)
-        return {};
-    const size_t tables = size_t(font[4] << 8 | font[5]);
-    for (size_t i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i)
-    {
-        const size_t entry = 12 + 16 * i;
-        const Uint32 offset = u32(entry + 8), length = u32(entry + 12);
-        if (u32(entry) == tag && Uint64(offset) + length <= font.size())
-            return cBytes(font.begin() + offset, font.begin() + offset + length);
-    }
-    return {};
 }
 
 // The hinting target's input: both program lengths, the font and size programs, the glyph
@@ -1768,6 +1960,74 @@ bool _TerrainShapingSeeds(const std::filesystem::path& root)
            _Write(folder, "waves", wavesBytes) && _Write(folder, "lava", lavaBytes);
 }
 
+// A plug-in's lot configuration as a text exemplar behind the detail byte: a version 2 lot of
+// 2 by 3 cells with a building and a prop, one of them reaching past the lot; and one of
+// version 1, whose objects have no object id.
+bool _LotConfigurationSeeds(const std::filesystem::path& root)
+{
+    const std::string head = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n";
+    const std::string current =
+        head +
+        "PropCount=0x00000005\r\n"
+        "0x00000020:{\"Exemplar Name\"}=String:0:{\"Corner shop\"}\r\n"
+        "0x88edc789:{\"Version\"}=Uint8:0:{0x02}\r\n"
+        "0x88edc790:{\"Size\"}=Uint8:2:{0x02,0x03}\r\n"
+        "0x88edc900:{\"Object 0\"}=Uint32:13:{0x00000000,0x00000000,0x00000000,0x00080000,"
+        "0x00000000,0x00080000,0x00040000,0x00040000,0x000c0000,0x000c0000,0x00000000,"
+        "0x00000010,0x12345678}\r\n"
+        "0x88edc901:{\"Object 1\"}=Uint32:13:{0x00000001,0x00000002,0x00000001,0x001c0000,"
+        "0x00000000,0x00300000,0x00180000,0x002c0000,0x00200000,0x00340000,0x00000000,"
+        "0x00000011,0x2345678a}\r\n";
+    const std::string old =
+        head +
+        "PropCount=0x00000003\r\n"
+        "0x88edc789:{\"Version\"}=Uint8:0:{0x01}\r\n"
+        "0x88edc790:{\"Size\"}=Uint8:2:{0x01,0x01}\r\n"
+        "0x88edc900:{\"Object 0\"}=Uint32:12:{0x00000001,0x00000000,0x00000000,0x00080000,"
+        "0x00000000,0x00080000,0x00040000,0x00040000,0x000c0000,0x000c0000,0x00000000,"
+        "0x2345678a}\r\n";
+    return _WriteTexts(root / "lot_configuration", "lot",
+                       {std::string(1, '\x03') + current, std::string(1, '\x01') + current,
+                        std::string(1, '\x02') + old});
+}
+
+// Scripts of the kinds plug-ins bring, a damaged one, and the start of a precompiled chunk.
+bool _LuaChunkSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "lua_chunks", "chunk",
+        {"-- a plug-in's table\nmy_table = { name = \"Park\", cost = 250, [3] = {1, 2.5e3} }\n",
+         "function on_new_month(city)\n  local n = 0\n  for i, v in ipairs(city) do\n"
+         "    n = n + v * 2 ^ i .. \"\"\n  end\n  return n ~= 0 and #city or nil\nend\n",
+         "#!/usr/bin/lua\nlocal s = [[long\nstring]] while true do break end",
+         "if x then return end end (",
+         std::string("\x1bLuaQ\0\x01\x04\x08\x04\x08\0", 12)});
+}
+
+// Each occupant filter fresh, and the filters with settings of their own set.
+bool _OccupantFilterSeeds(const std::filesystem::path& folder)
+{
+    cKWRefPtr<cVYROccupantTypeFilter> type(new cVYROccupantTypeFilter(0x278128a0));
+    cKWRefPtr<cVYROccupantTypesFilter> types(new cVYROccupantTypesFilter());
+    types->GetTypes() = {0x278128a0, 0x6a0d7e0c, 0x8a5a7d6e};
+    cKWRefPtr<cVYROccupantTypesFilterHashed> hashed(new cVYROccupantTypesFilterHashed());
+    for (const Uint32 each : {0x278128a0u, 0x6a0d7e0cu})
+        hashed->AddType(each);
+    cKWRefPtr<cVYRNetworkOccupantFilter> network(new cVYRNetworkOccupantFilter(0x5));
+    cKWRefPtr<cVYRViewLevelOccupantFilter> level(new cVYRViewLevelOccupantFilter(3));
+    cKWRefPtr<cVYRStringSpecificationOccupantFilter> words(
+        new cVYRStringSpecificationOccupantFilter({"park", "road"}));
+    return _WriteFreshRecordSeeds<cVYRDefaultOccupantFilter, cVYRRealisticOccupantFilter,
+                                  cVYROccupantTypeFilter, cVYROccupantTypesFilter,
+                                  cVYROccupantTypesFilterHashed, cVYRNetworkOccupantFilter,
+                                  cVYRViewLevelOccupantFilter,
+                                  cVYRStringSpecificationOccupantFilter>(folder, "fresh") &&
+           _WriteRecordSeeds(folder, "type", *type) && _WriteRecordSeeds(folder, "types", *types) &&
+           _WriteRecordSeeds(folder, "hashed", *hashed) &&
+           _WriteRecordSeeds(folder, "network", *network) &&
+           _WriteRecordSeeds(folder, "level", *level) && _WriteRecordSeeds(folder, "words", *words);
+}
+
 // The situation manager's record: a fresh one, and one with two counts and the markers hidden.
 bool _SituationSeeds(const std::filesystem::path& root)
 {
@@ -1817,7 +2077,7 @@ int main(int argc, char** argv)
         !_NetworkRuleTextSeeds(root) || !_SimulationAndNetworkRecordSeeds(root) ||
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
-        !_SituationSeeds(root) ||
+        !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);

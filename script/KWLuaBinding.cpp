@@ -13,9 +13,11 @@
 #include <lua.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -119,6 +121,126 @@ void KWLuaSetRegistry(lua_State* mainThread, cKWLuaThreadRegistry* registry)
     lua_rawset(mainThread, LUA_REGISTRYINDEX);
 }
 
+int KWLuaLoadTextBuffer(lua_State* L, const char* data, size_t size, const char* name)
+{
+    if (size > 0 && data[0] == LUA_SIGNATURE[0])
+    {
+        lua_pushfstring(L, "%s: precompiled chunks are refused", name ? name : "?");
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(L, data, size, name);
+}
+
+int KWLuaLoadTextFile(lua_State* L, const char* path)
+{
+    const std::string name = path ? std::string("@") + path : std::string("=stdin");
+    FILE* file = path ? std::fopen(path, "rb") : stdin;
+    if (!file)
+    {
+        lua_pushfstring(L, "cannot open %s", path);
+        return LUA_ERRFILE;
+    }
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    if (path)
+        std::fclose(file);
+    if (failed)
+    {
+        lua_pushfstring(L, "cannot read %s", name.c_str() + 1);
+        return LUA_ERRFILE;
+    }
+    // A first line for the shell goes, its line end kept so that line numbers stay right.
+    size_t start = 0;
+    if (!text.empty() && text[0] == '#')
+    {
+        const size_t end = text.find('\n');
+        start = end == std::string::npos ? text.size() : end;
+    }
+    return KWLuaLoadTextBuffer(L, text.data() + start, text.size() - start, name.c_str());
+}
+
+namespace
+{
+
+// The function, or nil and the message, as the base library answers a load.
+int _LoadAnswer(lua_State* L, int status)
+{
+    if (status == 0)
+        return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int _LuaLoadString(lua_State* L)
+{
+    size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, text);
+    return _LoadAnswer(L, KWLuaLoadTextBuffer(L, text, size, name));
+}
+
+int _LuaLoad(lua_State* L)
+{
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    std::string chunk;
+    for (;;)
+    {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1))
+        {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            luaL_error(L, "reader function must return a string");
+        size_t size = 0;
+        const char* piece = lua_tolstring(L, -1, &size);
+        chunk.append(piece, size);
+        lua_pop(L, 1);
+        if (size == 0)
+            break;
+    }
+    return _LoadAnswer(L, KWLuaLoadTextBuffer(L, chunk.data(), chunk.size(), name));
+}
+
+int _LuaLoadFile(lua_State* L)
+{
+    return _LoadAnswer(L, KWLuaLoadTextFile(L, luaL_optstring(L, 1, nullptr)));
+}
+
+int _LuaDoFile(lua_State* L)
+{
+    const char* path = luaL_optstring(L, 1, nullptr);
+    const int top = lua_gettop(L);
+    if (KWLuaLoadTextFile(L, path) != 0)
+        lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - top;
+}
+
+} // namespace
+
+void KWLuaLoadTextOnly(lua_State* L)
+{
+    const std::pair<const char*, lua_CFunction> loaders[] = {
+        {"loadstring", &_LuaLoadString},
+        {"load", &_LuaLoad},
+        {"loadfile", &_LuaLoadFile},
+        {"dofile", &_LuaDoFile},
+    };
+    for (const auto& [name, function] : loaders)
+    {
+        lua_pushcfunction(L, function);
+        lua_setfield(L, LUA_GLOBALSINDEX, name);
+    }
+}
+
 namespace
 {
 
@@ -144,7 +266,7 @@ int _RunLoaded(lua_State* L, int status)
 
 int KWLuaDoBuffer(lua_State* L, const char* data, size_t size, const char* name)
 {
-    return _RunLoaded(L, luaL_loadbuffer(L, data, size, name));
+    return _RunLoaded(L, KWLuaLoadTextBuffer(L, data, size, name));
 }
 
 int KWLuaDoString(lua_State* L, const char* text)
@@ -155,7 +277,7 @@ int KWLuaDoString(lua_State* L, const char* text)
 int KWLuaDoFile(lua_State* L, const char* file)
 {
     const std::string path = file ? PXToSystemPath(file) : std::string();
-    return _RunLoaded(L, luaL_loadfile(L, file ? path.c_str() : nullptr));
+    return _RunLoaded(L, KWLuaLoadTextFile(L, file ? path.c_str() : nullptr));
 }
 
 int KWLuaAlert(lua_State* L)

@@ -28,6 +28,17 @@ void KWLuaSetState(lua_State* L, cIKWLua5State* state);
 cKWLuaThreadRegistry* KWLuaFindRegistry(lua_State* L);
 void KWLuaSetRegistry(lua_State* mainThread, cKWLuaThreadRegistry* registry);
 
+// Load a chunk as luaL_loadbuffer and luaL_loadfile do (a file's first line starting with '#'
+// skipped, a null path reading the standard input), answering Lua 5.1's status, but refuse a
+// precompiled chunk with a syntax error: Lua runs byte code unchecked, and a damaged or hostile
+// one from a plug-in could read and write any memory.
+int KWLuaLoadTextBuffer(lua_State* L, const char* data, size_t size, const char* name);
+int KWLuaLoadTextFile(lua_State* L, const char* path);
+
+// Puts the base library's loadstring, load, loadfile and dofile back as the same functions over
+// the loaders above, so that scripts cannot load byte code either.
+void KWLuaLoadTextOnly(lua_State* L);
+
 // Load and run a chunk with every result left on the stack; an error goes to the global _ALERT
 // and is popped. They answer the Lua status.
 int KWLuaDoBuffer(lua_State* L, const char* data, size_t size, const char* name);

@@ -39,6 +39,8 @@ bool cKWLua5::Init(Uint32 libraryFlags)
         return false;
     }
     KWLuaOpenLibrary(L, luaopen_base, "");
+    // Scripts come from plug-in folders: text only, never byte code.
+    KWLuaLoadTextOnly(L);
     if (libraryFlags & kKWLuaLibIO)
     {
         KWLuaOpenLibrary(L, luaopen_io, LUA_IOLIBNAME);

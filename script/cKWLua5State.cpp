@@ -10,6 +10,7 @@
 #include <lua.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -513,7 +514,16 @@ int cKWLua5State::DoBuffer(const char* data, size_t size, const char* name)
 int cKWLua5State::Load(lua_Reader reader, void* data, const char* chunkName)
 {
     const cKWLuaPrecisionGuard guard;
-    return KWLuaStatus(lua_load(mpThread, reader, data, chunkName));
+    // Read whole first, so that a precompiled chunk is refused as from a buffer.
+    std::string chunk;
+    size_t size = 0;
+    while (const char* piece = reader(mpThread, data, &size))
+    {
+        if (size == 0)
+            break;
+        chunk.append(piece, size);
+    }
+    return KWLuaStatus(KWLuaLoadTextBuffer(mpThread, chunk.data(), chunk.size(), chunkName));
 }
 
 int cKWLua5State::_ReportLoad(int status)
@@ -528,19 +538,19 @@ int cKWLua5State::_ReportLoad(int status)
 int cKWLua5State::LoadFile(const char* file)
 {
     const cKWLuaPrecisionGuard guard;
-    return _ReportLoad(luaL_loadfile(mpThread, file));
+    return _ReportLoad(KWLuaLoadTextFile(mpThread, file));
 }
 
 int cKWLua5State::LoadString(const char* text)
 {
     const cKWLuaPrecisionGuard guard;
-    return _ReportLoad(luaL_loadbuffer(mpThread, text, strlen(text), text));
+    return _ReportLoad(KWLuaLoadTextBuffer(mpThread, text, strlen(text), text));
 }
 
 int cKWLua5State::LoadBuffer(const char* data, size_t size, const char* name)
 {
     const cKWLuaPrecisionGuard guard;
-    return _ReportLoad(luaL_loadbuffer(mpThread, data, size, name));
+    return _ReportLoad(KWLuaLoadTextBuffer(mpThread, data, size, name));
 }
 
 void cKWLua5State::Error(const char* message)

@@ -4,10 +4,12 @@
 VH_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-# Debian packages the build needs; tests and fuzzers add their own.
-VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ pkg-config libsdl2-dev liblua5.1-0-dev libgl-dev)
-VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-    lld zlib1g-dev locales)
+# Debian packages the build needs; tests and fuzzers add their own. Every build compiles with
+# clang and links with lld (g++ brings the C++ library's headers).
+VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev liblua5.1-0-dev
+    libgl-dev)
+VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+    zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.
 VH_TEST_PACKAGES+=(libgl1-mesa-dri libegl-mesa0)
 # The font engine's test fonts, and the rasteriser its tests and benchmarks compare with.
@@ -159,6 +161,15 @@ vh_run_test_shard() {
 vh_run_fuzzers() {
     local dir="$1" seconds="$2" parallel="${3:-1}" fuzzer failed=0
     "$dir/fuzz/make_fuzz_seeds" "$dir/seeds"
+    # The targets' scratch files live in memory where the machine has a memory file system: the
+    # save files they write are synced to disk, which on a busy disk took a seed past its time.
+    local shm=""
+    [ -d /dev/shm ] && [ -w /dev/shm ] && shm="$(mktemp -d /dev/shm/vh-fuzz.XXXXXX 2>/dev/null)" || shm=""
+    local VH_FUZZ_SCRATCH="${shm:-$dir/fuzz-tmp}"
+    if ! vh_time_seeds "$dir" "$parallel"; then
+        [ -z "$shm" ] || rm -rf "$shm"
+        return 1
+    fi
     for fuzzer in "$dir"/fuzz/fuzz_*; do
         [ -x "$fuzzer" ] || continue
         while (($(jobs -rp | wc -l) >= parallel)); do
@@ -170,6 +181,7 @@ vh_run_fuzzers() {
     while (($(jobs -rp | wc -l) > 0)); do
         wait -n || failed=1
     done
+    [ -z "$shm" ] || rm -rf "$shm"
     return "$failed"
 }
 
@@ -178,15 +190,63 @@ vh_run_fuzzers() {
 # as one that crashes it.
 VH_FUZZ_INPUT_SECONDS="${VH_FUZZ_INPUT_SECONDS:-3}"
 
+# vh_time_seeds <fuzz build dir> [<at once>]: runs every seed of every target once, as many
+# targets at once as asked, and fails naming each seed that took more than a tenth of
+# VH_FUZZ_INPUT_SECONDS. A seed that close to the limit makes the fuzz run fail on a busy or slow
+# machine though nothing is wrong, so it is caught here, where it is made.
+vh_time_seeds() {
+    local dir parallel="${2:-1}" fuzzer failed=0
+    dir="$(cd "$1" && pwd)"
+    for fuzzer in "$dir"/fuzz/fuzz_*; do
+        [ -x "$fuzzer" ] || continue
+        while (($(jobs -rp | wc -l) >= parallel)); do
+            wait -n || failed=1
+        done
+        vh_time_target_seeds "$dir" "$fuzzer" &
+    done
+    while (($(jobs -rp | wc -l) > 0)); do
+        wait -n || failed=1
+    done
+    return "$failed"
+}
+
+# vh_time_target_seeds <fuzz build dir> <fuzzer>: one target of vh_time_seeds.
+vh_time_target_seeds() {
+    local dir="$1" fuzzer="$2" name seeds=() log most slow
+    name="${fuzzer##*/fuzz_}"
+    [ -d "$dir/seeds/$name" ] || return 0
+    mapfile -t seeds < <(find "$dir/seeds/$name" -type f | sort)
+    ((${#seeds[@]})) || return 0
+    most=$((VH_FUZZ_INPUT_SECONDS * 100))
+    log="$dir/seed-times-$name.log"
+    mkdir -p "${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name"
+    if ! TMPDIR="${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name" "$fuzzer" -timeout="$VH_FUZZ_INPUT_SECONDS" -close_fd_mask=3 \
+        "${seeds[@]}" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "Fuzzer $name failed on one of its seeds; its log is $log" >&2
+        return 1
+    fi
+    # libFuzzer's line per input: "Executed <file> in <n> ms".
+    slow=$(sed -n 's/^Executed \(.*\) in \([0-9]*\) ms$/\2 \1/p' "$log" |
+        awk -v most="$most" -v root="$dir/seeds/" \
+            '$1 > most { sub(root, "", $2)
+                printf "Seed %s took %d ms, more than %d ms (a tenth of the input limit)\n", $2, $1, most }')
+    if [ -n "$slow" ]; then
+        echo "$slow" >&2
+        return 1
+    fi
+}
+
 # vh_run_fuzzer <fuzz build dir> <fuzzer> <seconds>: one run of vh_run_fuzzers.
 vh_run_fuzzer() {
     local dir="$1" fuzzer="$2" seconds="$3" name limit=4096
     name="${fuzzer##*/fuzz_}"
     [ -f "$fuzzer.max_len" ] && limit="$(cat "$fuzzer.max_len")"
-    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name" "$dir/fuzz-tmp/$name"
+    local scratch="${VH_FUZZ_SCRATCH:-$dir/fuzz-tmp}/$name"
+    mkdir -p "$dir/corpus/$name" "$dir/seeds/$name" "$scratch"
     # Each target's scratch files go to a folder of its own, so that no other run on the machine
     # can take their names.
-    if ! TMPDIR="$dir/fuzz-tmp/$name" "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
+    if ! TMPDIR="$scratch" "$fuzzer" -max_total_time="$seconds" -timeout="$VH_FUZZ_INPUT_SECONDS" \
         -max_len="$limit" -close_fd_mask=3 \
         -artifact_prefix="$dir/crash-$name-" \
         "$dir/corpus/$name" "$dir/seeds/$name" >"$dir/$name.log" 2>&1; then

@@ -143,8 +143,8 @@ bool cVYRMyStreetPell::Write(cIKWWriteStream& stream)
 
 bool cVYRMyStreetPell::Read(cIKWReadStream& stream)
 {
-    cVYRMyPell::Read(stream);
-    return !stream.IsError();
+    // The avatar refuses some records (a later version) with the stream still sound.
+    return cVYRMyPell::Read(stream) && !stream.IsError();
 }
 
 // ---- The resident's operations while it rides

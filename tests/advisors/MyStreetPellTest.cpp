@@ -16,6 +16,7 @@
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/resdb/PersistObjects.h"
 #include "tests/simulation/PollutionStandIn.h"
 
 #include <gtest/gtest.h>
@@ -590,5 +591,31 @@ TEST_F(MyStreetPellTest, IsMadeByItsClassIdAndAnswersItsInterfaces)
     auto* object = static_cast<cVYRMyStreetPell*>(static_cast<cIVYRMyStreetPell*>(made.get()));
     EXPECT_EQ(object->GetClassID(), kVYRMyStreetPellCID);
     EXPECT_EQ(object->GetMarkerId(), -1);
+}
+
+TEST_F(MyStreetPellTest, ReadsWhatTheAvatarReadsAndRefusesWhatItRefuses)
+{
+    cKWRefPtr<cVYRMyStreetPell> written(new cVYRMyStreetPell());
+    cPersistBytesWriteStream out(false);
+    ASSERT_TRUE(written->Write(out));
+    struct sCase
+    {
+        const char* name;
+        std::vector<Uint8> record;
+        bool read;
+    };
+    // A later version than the avatar knows leaves the stream sound: the avatar's answer counts.
+    const sCase cases[] = {
+        {"its own record", out.bytes, true},
+        {"a later version", {0xff, 0xff, 0}, false},
+        {"cut after the version", {out.bytes[0], out.bytes[1]}, false},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        cKWRefPtr<cVYRMyStreetPell> read(new cVYRMyStreetPell());
+        cKWRefPtr<cPersistBytesReadStream> in(new cPersistBytesReadStream(test.record, false));
+        EXPECT_EQ(read->Read(*in), test.read);
+    }
 }
 } // namespace

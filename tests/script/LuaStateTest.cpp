@@ -3,9 +3,13 @@
 #include "script/KWLuaBinding.h"
 #include "script/cKWLua5State.h"
 
+#include <lauxlib.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -215,4 +219,64 @@ TEST(LuaState, CollectorThreshold)
     lua->SetGCThreshold(0);
     EXPECT_LT(lua->GetGCCount(), before);
     EXPECT_EQ(0, lua->GetGCThreshold());
+}
+
+namespace
+{
+
+std::string _WriteScratch(const std::string& name, const std::string& bytes)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+} // namespace
+
+TEST(LuaState, ChunksLoadAsTextAndNeverAsByteCode)
+{
+    cLuaUniverse all;
+    // Byte code as Lua's own dump makes it.
+    ASSERT_EQ(0, luaL_loadstring(all.L(), "return string.dump(function() return 7 end)"));
+    ASSERT_EQ(0, lua_pcall(all.L(), 0, 1, 0));
+    size_t size = 0;
+    const char* dumped = lua_tolstring(all.L(), -1, &size);
+    const std::string code(dumped, size);
+    lua_setfield(all.L(), LUA_GLOBALSINDEX, "code");
+    const std::string codeFile = _WriteScratch("vh_lua_code.luac", code);
+    const std::string textFile = _WriteScratch("vh_lua_text.lua", "#!/usr/bin/lua\nreturn 7, x.y\n");
+    lua_pushstring(all.L(), codeFile.c_str());
+    lua_setfield(all.L(), LUA_GLOBALSINDEX, "codeFile");
+    lua_pushstring(all.L(), textFile.c_str());
+    lua_setfield(all.L(), LUA_GLOBALSINDEX, "textFile");
+
+    ReportedErrors().clear();
+    EXPECT_EQ(kKWLuaErrSyntax, all->LoadBuffer(code.data(), code.size(), "=plug-in"));
+    EXPECT_EQ(kKWLuaErrSyntax, all->LoadFile(codeFile.c_str()));
+    EXPECT_EQ(kKWLuaErrSyntax, all->LoadString(code.c_str()));
+    ASSERT_EQ(3u, ReportedErrors().size());
+    for (const auto& report : ReportedErrors())
+        EXPECT_NE(std::string::npos, report.message.find("precompiled chunks are refused"));
+    all->SetTop(0);
+    EXPECT_NE(0, all->DoBuffer(code.data(), code.size(), "=plug-in"));
+    EXPECT_EQ(0, all->GetTop());
+
+    // The same from scripts, through every loader of the base library.
+    for (const char* refused :
+         {"loadstring(code)", "load(function() local c = code; code = nil; return c end)",
+          "loadfile(codeFile)", "select(2, pcall(dofile, codeFile)) and nil"})
+        EXPECT_EQ("nil", all.Eval(refused)) << refused;
+    EXPECT_NE(std::string::npos, all.Eval("select(2, loadfile(codeFile))").find("refused"));
+
+    // Text still loads, a first line for the shell skipped and counted.
+    EXPECT_EQ("7", all.Eval("loadstring('return 7')()"));
+    all.Run("text = 'return 7'");
+    EXPECT_EQ("7", all.Eval("load(function() local t = text; text = nil; return t end)()"));
+    EXPECT_NE(std::string::npos, all.Eval("select(2, pcall(dofile, textFile))").find(":2:"));
+    EXPECT_EQ(0, all->LoadFile(textFile.c_str()));
+    all->SetTop(0);
+    ReportedErrors().clear();
+    EXPECT_EQ(kKWLuaErrFile, all->LoadFile((textFile + ".missing").c_str()));
+    EXPECT_EQ(1u, ReportedErrors().size());
+    all->SetTop(0);
 }

@@ -371,6 +371,11 @@ TEST(Type1Font, EncodingsAndGlyphNames)
          {"A", "B", "C"},
          {{"A", 66, 0}, {"B", 65, 1}, {"C", 256, 2}},
          256},
+        {"own, with an unencoded name given the code of an encoded one: the first glyph",
+         "3 array\n0 1 2 {1 index exch /.notdef put} for\ndup 4 /B put\nreadonly",
+         {".notdef", "B", "A"},
+         {{"B", 4, 1}, {"A", 4, 1}},
+         255},
     };
     for (const sCase& test : cases)
     {

@@ -714,19 +714,12 @@ Uint16 Type1CharToGlyph(Type1Font* font, Uint32 code)
     const Type1CodeEntry* end = index + font->glyphCount;
     const Type1CodeEntry* found = std::lower_bound(
         index, end, code, [](const Type1CodeEntry& e, Uint32 c) { return e.code < c; });
+    // The glyphs of the extra names are in the index with the codes they were given, so a code
+    // missing here is missing from the font.
     if (found != end && found->code == code)
     {
         font->lastCodeFound = 1;
         return found->glyph;
-    }
-    const GlyphNameHash* hash = font->nameHash;
-    for (Sint32 i = 0; i < hash->extraCount; ++i)
-    {
-        if (hash->extra[i].code == code)
-        {
-            font->lastCodeFound = 1;
-            return hash->extra[i].glyph;
-        }
     }
     return 0;
 }

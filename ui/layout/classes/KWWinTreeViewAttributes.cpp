@@ -374,7 +374,10 @@ void _WriteTreeNode(cIKWWinTreeView* tree, cIKWWin* window, const std::string& n
         (parent >= 0 ? _TreeNameOf(nodeNames, parent, kTreeRootName) : std::string(kTreeRootName)) +
         ":" + _TreePositionWord(tree->GetNodePosition(handle));
     for (Uint32 state = 0; state < 4; ++state)
-        record += ":" + _TreeNameOf(imageNames, tree->GetNodeIcon(handle, state), "Default");
+    {
+        record += ':';
+        record += _TreeNameOf(imageNames, tree->GetNodeIcon(handle, state), "Default");
+    }
     for (Uint32 which = 0; which < 4; ++which)
     {
         Uint8 rgb[3] = {};
