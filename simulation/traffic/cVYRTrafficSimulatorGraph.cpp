@@ -1,8 +1,8 @@
+#include "automata/paths/cIVYRPathInfo.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
-#include "automata/paths/cIVYRPathInfo.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/traffic/cVYRTrafficSimulator.h"
@@ -233,9 +233,8 @@ void cVYRTrafficSimulator::SetCarEntryFromPaths(Sint32 x, Sint32 z, const cIVYRP
             continue;
         Uint16 mask = 0;
         for (const cVYRPathPoint& point : firstPoints)
-            for (const Uint32 key : before->GetPathsEndingNear(kCarTraversalKind, point,
-                                                               kVYRPathAnySide, facing,
-                                                               kCarPathJoinRadius))
+            for (const Uint32 key : before->GetPathsEndingNear(
+                     kCarTraversalKind, point, kVYRPathAnySide, facing, kCarPathJoinRadius))
                 if (VYRPathKeyEntry(key) < 4)
                     mask |= static_cast<Uint16>(1u << VYRPathKeyEntry(key));
         Uint16& word = GetCellConnection(x, z).carEntry[from];

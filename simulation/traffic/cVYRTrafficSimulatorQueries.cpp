@@ -26,13 +26,12 @@ Uint8 cVYRTrafficSimulator::GetRoadAccessAt(Sint32 x, Sint32 z) const
     // A cell reaches a road when a car node lies within the trip start radius of it, or of the
     // lot that covers it, as the path finder starts its trips there.
     Sint32 x0 = x, z0 = z, x1 = x, z1 = z;
-    if (const auto* lots =
-            VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
+    if (const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager))
         if (cIVYRLot* lot = lots->GetLot(x, z, false))
             lot->GetCellRect(x0, z0, x1, z1);
     const Sint32 r = static_cast<Sint32>(std::max<Uint32>(mStartRadius, 1));
-    for (Sint32 cx = std::max(std::min(x0, x1) - r, 0); cx <= std::min(std::max(x0, x1) + r, mMaxCellX);
-         ++cx)
+    for (Sint32 cx = std::max(std::min(x0, x1) - r, 0);
+         cx <= std::min(std::max(x0, x1) + r, mMaxCellX); ++cx)
         for (Sint32 cz = std::max(std::min(z0, z1) - r, 0);
              cz <= std::min(std::max(z0, z1) + r, mMaxCellZ); ++cz)
             if (FindCellClassEntry(1, cx, cz))
