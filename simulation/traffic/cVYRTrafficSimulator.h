@@ -298,6 +298,9 @@ public:
     bool _ClearCellModeRecords(Sint32 milliseconds);
     bool _FinishTripStatistics(Sint32 milliseconds);
     bool _ScanLotCapacities(Sint32 milliseconds);
+    // Industrial lots that send no trips take the commute time of their base lot or of the
+    // nearest lot of their zone that does.
+    bool _PropagateCommuteTimes(Sint32 milliseconds);
     Float32 GetAverageTripTime() const { return mAverageTripTime; }
     Uint8 GetKind3TimeIndex() const { return mKind3TimeIndex; }
     cIVYRZurGridFloat32* GetTrafficVolumeGrid() const { return mpTrafficVolumeGrid.get(); }

@@ -11,8 +11,12 @@
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 
+#include "city/cIVYRZoneManager.h"
+#include "tests/simulation/AuraFixture.h"
+
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,18 @@ const char* const kCityRoadPaths = "VYRPATHS\n1.0\n4\n0\n"
 const char* const kCityDeadEndPaths = "VYRPATHS\n1.0\n2\n0\n"
                                       "1\n0\n0\n255\n2\n-8,0,-2\n0,0,-2\n"
                                       "2\n0\n0\n255\n2\n-8,0,-6\n0,0,-6\n";
+
+// The zone of every cell the test names.
+class cCityZones : public cAuraZones
+{
+public:
+    Sint32 GetZoneType(Sint32 x, Sint32 z) const override
+    {
+        const auto it = zones.find({x, z});
+        return it == zones.end() ? kVYRZoneNone : it->second;
+    }
+    std::map<std::pair<Sint32, Sint32>, Sint32> zones;
+};
 
 class TrafficCity : public cTrafficRouteTest
 {
@@ -235,4 +251,54 @@ TEST_F(TrafficCity, ATripIsRoutedOverTheRoadAndTheCityAnswersFromIt)
     const cPXRectBitGrid empty(KWRect{20, 20, 22, 22}, true);
     traffic->GetRegionZones(empty, regionZones);
     EXPECT_TRUE(regionZones.empty());
+}
+
+TEST_F(TrafficCity, IndustryWithoutARoadCommutesAsItsBaseLotOrTheNearestOneOfItsZoneThatHasOne)
+{
+    CityTraffic();
+    StreetAlongX(2, 14, 10);
+    cCityZones zoning;
+    city->subsystems[kVYRSubsystemZoneManager] = &zoning;
+    CacheCitySubsystems();
+    const auto industry = [&](Sint32 x, Sint32 z, Sint32 zone) -> cVYRLot&
+    {
+        zoning.zones[{x, z}] = zone;
+        cVYRLot& lot = CityLot(x, z);
+        lot.RefreshZoneType();
+        return lot;
+    };
+    // A roadside works with two behind it in a row, the last one two cells back.
+    cVYRLot& roadside = industry(10, 11, kVYRZoneHeavyIndustrial);
+    industry(10, 12, kVYRZoneHeavyIndustrial);
+    industry(10, 13, kVYRZoneHeavyIndustrial);
+    // Light industry behind heavy industry finds no lot of its own zone with a road.
+    industry(10, 14, kVYRZoneLightIndustrial);
+    // One far from any road that belongs to a roadside lot's business unit.
+    cVYRLot& owner = industry(4, 11, kVYRZoneLightIndustrial);
+    cVYRLot& member = industry(40, 40, kVYRZoneLightIndustrial);
+    member.SetOwnerLot(&owner);
+    // Homes without a road keep what they have.
+    industry(30, 30, kVYRZoneLowResidential);
+    ASSERT_TRUE(roadside.HasRoadAccess());
+    cIVYRZurGridUint8& commute = *traffic->GetCommuteTimeGrid();
+    commute.SetCellValue(10, 11, 77);
+    commute.SetCellValue(4, 11, 55);
+    commute.SetCellValue(10, 14, 9);
+    commute.SetCellValue(30, 30, 12);
+    member.SetFlags(0x80 | 0x01);
+
+    traffic->BeginTripStage();
+    EXPECT_TRUE(traffic->_PropagateCommuteTimes(1000000));
+    struct sCase
+    {
+        Sint32 x, z;
+        Uint8 commute;
+    };
+    for (const sCase c : {sCase{10, 11, 77}, sCase{10, 12, 77}, sCase{10, 13, 77}, sCase{10, 14, 0},
+                          sCase{4, 11, 55}, sCase{40, 40, 55}, sCase{30, 30, 12}})
+        EXPECT_EQ(commute.GetCellValue(c.x, c.z), c.commute) << c.x << "," << c.z;
+    EXPECT_EQ(member.GetFlags(), 0x01) << "the traffic flag is cleared";
+    member.SetOwnerLot(nullptr);
+    city->subsystems[kVYRSubsystemZoneManager] = nullptr;
+    CacheCitySubsystems();
 }
