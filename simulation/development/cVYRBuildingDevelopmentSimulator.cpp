@@ -721,7 +721,7 @@ bool cVYRBuildingDevelopmentSimulator::CheckDevelopmentSite(
 {
     const Sint32 zone =
         mpZoneManager ? static_cast<Sint8>(mpZoneManager->GetZoneType(request.x, request.z)) : 0;
-    if (!VYRZoneAccepts(request.zoneType, zone))
+    if (!VYRZoneAccepts(zone, request.zoneType))
     {
         reason = kVYRSiteWrongZone;
         return false;
