@@ -140,6 +140,7 @@ public:
     bool QueryInterface(Uint32 iid, void** out) override;
 
     // The table's operations.
+    Uint32 GetSimulatorKind() const override { return kVYRTrafficSimulatorKind; }
     bool CreatePathFinder(cIVYRTrafficPathFinder** out) override;
     cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const override
     {

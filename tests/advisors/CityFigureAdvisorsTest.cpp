@@ -34,6 +34,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <lua.h>
 
@@ -1067,7 +1068,7 @@ TEST_F(CityPlanning, TheRecordKeepsTheCountsAndRefusesDamage)
 
 // ---- Traffic
 
-class cTrafficStandIn final : public cStandIn<cIVYRTrafficSimulator>
+class cTrafficStandIn final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

@@ -6,6 +6,7 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <vector>
 
@@ -132,7 +133,7 @@ public:
     int searches = 0;
 };
 
-class cPellTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cPellTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     bool CreatePathFinder(cIVYRTrafficPathFinder** out) override

@@ -15,12 +15,13 @@
 #include "tests/automata/PathStandIns.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -214,8 +215,8 @@ public:
     {
         return nullptr;
     }
-    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32,
-                                  cVYRNetworkOccupantRefs& out, Sint32) override
+    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32, cVYRNetworkOccupantRefs& out,
+                                  Sint32) override
     {
         for (cIVYRNetworkOccupant* piece : near)
             out.emplace_back(piece);
@@ -369,7 +370,7 @@ public:
 
 // A traffic simulator whose trip counts are one table for every cell and class, and whose path
 // finder, when the test gives one, is handed out.
-class cGroundTrips final : public cStandIn<cIVYRTrafficSimulator>
+class cGroundTrips final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     bool CreatePathFinder(cIVYRTrafficPathFinder** out) override

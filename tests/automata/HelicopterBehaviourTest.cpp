@@ -7,6 +7,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ public:
 };
 
 // Traffic jammed in the listed cells only.
-class cHeliTraffic final : public cStandIn<cIVYRTrafficSimulator>
+class cHeliTraffic final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     bool IsCellCongested(Sint32 x, Sint32 z) const override { return jams.count({x, z}) != 0; }

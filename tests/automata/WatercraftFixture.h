@@ -22,6 +22,7 @@
 #include "terrain/cITRNSurfaceWater.h"
 #include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ public:
     std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cIVYRLot>> cells;
 };
 
-class cWaterTraffic final : public cStandIn<cIVYRTrafficSimulator>
+class cWaterTraffic final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     void GetFerryServices(cVYRFerryServiceList& out) const override

@@ -1,5 +1,6 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
@@ -73,7 +74,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cAccessTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cAccessTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

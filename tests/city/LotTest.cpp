@@ -1,4 +1,5 @@
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRLot.h"
@@ -27,7 +28,7 @@ public:
     Uint32 returned = 0;
 };
 
-class cFakeTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cFakeTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32 column) const override { return values[column]; }

@@ -2,6 +2,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/TrafficMapFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,7 @@ void ExpectControl(const cVYRTrafficSignalApproach& control, const sControlCase&
 }
 
 // The published turn counts of travel type 1 going out, the same at every cell.
-class cSignalTurnCounts final : public cCountedStandIn<cIVYRTrafficSimulator>
+class cSignalTurnCounts final : public cCountedStandIn<cTestTrafficSimulator>
 {
 public:
     bool Init() override { return true; }
@@ -271,9 +272,9 @@ TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
         Float32 greenEven;
     };
     // Entries across edges 0 and 2 load the even axis, across 1 and 3 the odd one.
-    for (const sCase& c : {sCase{"no traffic", 4, kRoadTime},
-                           sCase{"only the odd axis", 1, 2 * kRoadTime / 3},
-                           sCase{"only the even axis", 2, 4 * kRoadTime / 3}})
+    for (const sCase& c :
+         {sCase{"no traffic", 4, kRoadTime}, sCase{"only the odd axis", 1, 2 * kRoadTime / 3},
+          sCase{"only the even axis", 2, 4 * kRoadTime / 3}})
     {
         turns.counts = {};
         if (c.entryEdge < 4)

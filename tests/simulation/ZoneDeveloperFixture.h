@@ -19,6 +19,7 @@
 #include "simulation/development/cVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ public:
 };
 
 // The traffic simulator's lot pass holds one of the developer's iterators.
-class cZoneDevTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cZoneDevTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
