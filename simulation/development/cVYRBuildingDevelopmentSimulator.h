@@ -62,7 +62,8 @@ public:
     bool RemoveBuilding(cIVYRBuildingOccupant* building) override;
     bool SetUpFromFoundationExemplar(cIKWUnknown* kind, Uint32 id) override;
     bool SetUpFromType21Exemplar(cIKWUnknown* kind, Uint32 id) override;
-    cIVYRBuildingOccupant* PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
+    cIVYRBuildingOccupant*
+    PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
     // The building exemplar the parent of the occupant's property set, and its size the box.
     bool SetUpFromBuildingExemplar(cIVYRBuildingOccupant* building, Uint32 id);
 
@@ -90,6 +91,13 @@ public:
     }
     cIVYRTractDeveloper* GetTractDeveloper() const override { return mpTractDeveloper; }
     cIVYRLotDeveloper* GetLotDeveloper() const override { return mpLotDeveloper; }
+    // The lot listener.
+    // Lots need nothing of this simulator when they are made: an optional hook.
+    void OnLotCreated(cIVYRLot*) override {}
+    cIVYROccupant* GetLotBuildingOccupant(cIVYRLot* lot) override;
+    // The simulator keeps no building requests of its own to drop: an optional hook.
+    void OnPendingLotRemoved(cIVYRLot*) override {}
+    bool BuildOnLot(cIVYRLot* lot, Uint32 id) override;
     const cIKWString& GetBuildingDescription(Uint32 id) override;
     const cIKWString& GetBuildingName(Uint32 id) override;
     const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override;

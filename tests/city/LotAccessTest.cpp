@@ -1,5 +1,6 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
 #include "city/cIVYRBuildingOccupant.h"
@@ -104,7 +105,7 @@ public:
     std::pair<Sint32, Sint32> asked;
 };
 
-class cAccessBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cAccessBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override

@@ -15,6 +15,7 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/util/TestFolder.h"
 #include "util/cKWRefPtr.h"
 
@@ -177,7 +178,7 @@ private:
 #include <map>
 
 // The building catalogue: buildings with their sizes and values, families with their members.
-class cFakeCatalogue : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cFakeCatalogue : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     // A building's record holds its size and its value.

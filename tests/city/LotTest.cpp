@@ -1,4 +1,5 @@
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 
 #include "city/cVYRBusinessUnit.h"
@@ -14,7 +15,7 @@ constexpr Uint32 kKeyA = 0xa;
 constexpr Uint32 kKeyB = 0xb;
 
 // Building types by id; the capacity key of a level is family × 100 + level.
-class cFakeBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cFakeBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override

@@ -7,6 +7,7 @@
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <cmath>
 #include <set>
@@ -14,7 +15,7 @@
 namespace
 {
 
-class cFakeBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cFakeBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }

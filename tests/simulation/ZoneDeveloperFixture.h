@@ -19,6 +19,7 @@
 #include "simulation/development/cVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -121,7 +122,7 @@ public:
     Sint16 desirability;
 };
 
-class cZoneDevBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cZoneDevBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
