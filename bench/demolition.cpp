@@ -14,6 +14,7 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
 
@@ -62,7 +63,7 @@ public:
     Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 1; }
 };
 
-class cBenchBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+class cBenchBuildings : public cBenchStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }

@@ -57,6 +57,8 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/PXClock.h"
 #include "util/cPXRectBitGrid.h"
@@ -485,7 +487,7 @@ public:
     std::map<cIVYROccupant*, cKWRefPtr<cIVYRLot>> of;
 };
 
-class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+class cBudgetBenchTypes : public cBenchStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
@@ -1061,7 +1063,7 @@ public:
     }
 };
 
-class cDayBenchTraffic final : public cBenchStandIn<cIVYRTrafficSimulator>
+class cDayBenchTraffic final : public cBenchStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
