@@ -14,9 +14,9 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -57,13 +57,13 @@
 #include "simulation/services/cVYRCrimeSimulator.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/tracts/cVYRTractDeveloper.h"
-#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
-#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/PXClock.h"
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <benchmark/benchmark.h>
 

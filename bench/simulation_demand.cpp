@@ -32,8 +32,8 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
-#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "util/cPXString.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <benchmark/benchmark.h>
 

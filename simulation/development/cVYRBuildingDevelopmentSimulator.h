@@ -62,8 +62,7 @@ public:
     bool RemoveBuilding(cIVYRBuildingOccupant* building) override;
     bool SetUpFromFoundationExemplar(cIKWUnknown* kind, Uint32 id) override;
     bool SetUpFromType21Exemplar(cIKWUnknown* kind, Uint32 id) override;
-    cIVYRBuildingOccupant*
-    PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
+    cIVYRBuildingOccupant* PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
     // The building exemplar the parent of the occupant's property set, and its size the box.
     bool SetUpFromBuildingExemplar(cIVYRBuildingOccupant* building, Uint32 id);
 

@@ -361,7 +361,7 @@ public:
     // What the simulator knows of transfer lots and ferry routes, for views and panels.
     void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const override;
     const cVYRTrafficPathRecord* GetFerryRoutePath(Sint32 x1, Sint32 z1, Sint32 x2,
-                                                   Sint32 z2) const override;
+                                            Sint32 z2) const override;
     void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const override;
 
     // Boat routes, forwarded to the water path finder.
@@ -525,8 +525,14 @@ public:
     Uint32 GetDamagedRoadCount() const { return mDamagedRoadCount; }
     Float32 GetRoadWear() const { return mRoadWear; }
     const std::unordered_multiset<Uint16>& GetIntactRoadCells() const { return mIntactRoadCells; }
-    const std::unordered_multiset<Uint16>& GetDamagedRoadCells() const { return mDamagedRoadCells; }
-    const std::unordered_multiset<Uint16>& GetDamagedRailCells() const { return mDamagedRailCells; }
+    const std::unordered_multiset<Uint16>& GetDamagedRoadCells() const
+    {
+        return mDamagedRoadCells;
+    }
+    const std::unordered_multiset<Uint16>& GetDamagedRailCells() const
+    {
+        return mDamagedRailCells;
+    }
 
 private:
     void _OnInit() override;

@@ -21,8 +21,8 @@ constexpr Sint32 kCycleDaySliceMilliseconds = 4;
 constexpr Uint32 kCycleLotRandomByte = 0x4a611773;
 constexpr Uint32 kCycleStageCount = 20;
 // The stage each stage hands over to.
-constexpr Uint32 kCycleNextStage[kCycleStageCount] = {16, 14, 4,  7,  5,  11, 10, 6,  0,  0,
-                                                      12, 3,  13, 19, 15, 2,  17, 18, 15, 8};
+constexpr Uint32 kCycleNextStage[kCycleStageCount] = {16, 14, 4, 7, 5, 11, 10, 6, 0,  0,
+                                                      12, 3, 13, 19, 15, 2, 17, 18, 15, 8};
 
 cVYRZurTimeSliceTuning gCycleDayTuning;
 cVYRZurTimeSliceTuning gCommuteSpreadTuning;

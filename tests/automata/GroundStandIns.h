@@ -18,10 +18,10 @@
 #include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cmath>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -215,8 +215,8 @@ public:
     {
         return nullptr;
     }
-    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32, cVYRNetworkOccupantRefs& out,
-                                  Sint32) override
+    bool FindNetworkOccupantsNear(const Sint32 (&)[4], Sint32, Uint32,
+                                  cVYRNetworkOccupantRefs& out, Sint32) override
     {
         for (cIVYRNetworkOccupant* piece : near)
             out.emplace_back(piece);

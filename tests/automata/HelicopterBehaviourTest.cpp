@@ -7,8 +7,8 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
-#include "tests/simulation/cTestTrafficSimulator.h"
 #include "util/cPXMersenneTwister.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@
 #include "terrain/cITRNSurfaceWater.h"
 #include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
-#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/terrain/cTestTerrain.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManager.h"
-#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/util/TestFolder.h"
 #include "util/cKWRefPtr.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@ public:
                       cVYROccupantSet* set) override
     {
         ++calls;
-        return cFakeDemolition::DemolishLots(execute, lots, first, flags, player, filter, totalCost,
-                                             set);
+        return cFakeDemolition::DemolishLots(execute, lots, first, flags, player, filter,
+                                             totalCost, set);
     }
     Uint32 calls = 0;
 };

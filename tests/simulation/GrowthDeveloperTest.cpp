@@ -118,12 +118,9 @@ TEST_F(GrowthDeveloper, InitTakesItsGridsAndSubscriptionsOnce)
         EXPECT_EQ(event.modeMask, 2u);
     }
     const std::pair<cIVYRZurGrid*, Uint32> grids[] = {
-        {d.GetZonedCellsGrid(), 0x1001010},
-        {d.GetWorkingDesirabilityGrid(), 0x2101010},
-        {d.GetDesirabilityGrid(), 0x2001010},
-        {d.GetPopulationGrid(), 0x3001010},
-        {d.GetExistingCapacityGrid(), 0x5001010},
-        {d.GetMaximumCapacityGrid(), 0x6001010},
+        {d.GetZonedCellsGrid(), 0x1001010},       {d.GetWorkingDesirabilityGrid(), 0x2101010},
+        {d.GetDesirabilityGrid(), 0x2001010},     {d.GetPopulationGrid(), 0x3001010},
+        {d.GetExistingCapacityGrid(), 0x5001010}, {d.GetMaximumCapacityGrid(), 0x6001010},
         // The land value weighs the finished desirability, never the one at work.
         {d.GetSourceGrid(), 0x2001010}};
     for (const auto& [grid, id] : grids)
@@ -627,8 +624,8 @@ protected:
             d.Step(1000);
         EXPECT_TRUE(d.IsCycleIdle());
     }
-    static std::vector<std::pair<Sint32, Sint32>>
-    Tracts(const std::vector<sVYRGrowthCandidate>& candidates)
+    static std::vector<std::pair<Sint32, Sint32>> Tracts(
+        const std::vector<sVYRGrowthCandidate>& candidates)
     {
         std::vector<std::pair<Sint32, Sint32>> out;
         for (const sVYRGrowthCandidate& c : candidates)
@@ -745,8 +742,8 @@ TEST_F(GrowthDesirability, TheShortestTripOfATractCounts)
 TEST_F(GrowthDesirability, RadiantBuildingsSpreadOnePerStep)
 {
     SetPropertySint32(tuning, 0x87cd6357, 0);
-    const auto place =
-        [this](Sint32 cx, Sint32 cz, std::vector<Uint32> ids, std::vector<Float32> spread)
+    const auto place = [this](Sint32 cx, Sint32 cz, std::vector<Uint32> ids,
+                              std::vector<Float32> spread)
     {
         cKWRefPtr<cTestOccupant> occupant(new cTestOccupant());
         occupant->SetPosition(cx * 16.0f + 8.0f, 0.0f, cz * 16.0f + 8.0f);
@@ -758,11 +755,11 @@ TEST_F(GrowthDesirability, RadiantBuildingsSpreadOnePerStep)
     const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
     const Float32 inf = std::numeric_limits<Float32>::infinity();
     place(2, 2, {7, kDesirabilityTestDemand}, {0, 0, 0, 4, 40, 40});
-    place(10, 2, {kDesirabilityTestDemand}, {4, 40});       // too short
-    place(14, 2, {7}, {4, 40, 40});                         // another developer's
-    place(18, 2, {kDesirabilityTestDemand}, {4, nan, 40});  // no number
-    place(22, 2, {kDesirabilityTestDemand}, {inf, 40, 40}); // no finite radius
-    place(26, 2, {kDesirabilityTestDemand}, {4, 40, -inf}); // no finite edge
+    place(10, 2, {kDesirabilityTestDemand}, {4, 40});               // too short
+    place(14, 2, {7}, {4, 40, 40});                                  // another developer's
+    place(18, 2, {kDesirabilityTestDemand}, {4, nan, 40});           // no number
+    place(22, 2, {kDesirabilityTestDemand}, {inf, 40, 40});          // no finite radius
+    place(26, 2, {kDesirabilityTestDemand}, {4, 40, -inf});          // no finite edge
     place(30, 2, {kDesirabilityTestDemand}, {4, 30, 30});
     cVYRGrowthDeveloper& d = Developer();
     d.GetWorkingDesirabilityGrid()->Fill(0);
@@ -873,8 +870,8 @@ TEST_F(GrowthDesirability, DeclineOrderIsAscendingOrSaltedByPurpose)
     SetPropertySint32(tuning, 0x87cd6357, 0);
     SetPropertySint32(tuning, 0x87cd6355, 50);
     SetPropertySint32(tuning, 0x87cd6354, 40);
-    const std::vector<std::pair<Sint32, Sint32>> ascending = {{5, 0}, {0, 1}, {4, 0}, {1, 1},
-                                                              {3, 0}, {2, 1}, {2, 0}, {3, 1}};
+    const std::vector<std::pair<Sint32, Sint32>> ascending = {
+        {5, 0}, {0, 1}, {4, 0}, {1, 1}, {3, 0}, {2, 1}, {2, 0}, {3, 1}};
     for (size_t i = 0; i < ascending.size(); ++i)
         land->SetCellValue(ascending[i].first, ascending[i].second, static_cast<Uint8>(i * 4));
     land->SetCellValue(6, 6, 60);

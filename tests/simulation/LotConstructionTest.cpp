@@ -157,8 +157,7 @@ TEST_F(cLotConstruction, OnlyLotsWiderThanTwoCellsAndNoFarmsAreLevelledWhole)
         Height(x + 1u, 21, 100.4f);
         cAccessLot& lot = AddLot(x, 20, c.width, 3);
         developer->DevelopLot(&lot, &configurationA, c.building, false);
-        const Float32 inner =
-            terrain->GetVertexAltitudeByIndex(terrain->GetVertexIndex(x + 1u, 21));
+        const Float32 inner = terrain->GetVertexAltitudeByIndex(terrain->GetVertexIndex(x + 1u, 21));
         if (c.levelled)
             EXPECT_LT(inner, 100.4f) << int(c.width);
         else

@@ -272,9 +272,9 @@ TEST_F(TrafficSignals, AWaveIsTimedFromTheSimulatorsTurnCounts)
         Float32 greenEven;
     };
     // Entries across edges 0 and 2 load the even axis, across 1 and 3 the odd one.
-    for (const sCase& c :
-         {sCase{"no traffic", 4, kRoadTime}, sCase{"only the odd axis", 1, 2 * kRoadTime / 3},
-          sCase{"only the even axis", 2, 4 * kRoadTime / 3}})
+    for (const sCase& c : {sCase{"no traffic", 4, kRoadTime},
+                           sCase{"only the odd axis", 1, 2 * kRoadTime / 3},
+                           sCase{"only the even axis", 2, 4 * kRoadTime / 3}})
     {
         turns.counts = {};
         if (c.entryEdge < 4)

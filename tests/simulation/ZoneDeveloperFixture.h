@@ -19,9 +19,9 @@
 #include "simulation/development/cVYRZoneDeveloper.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
+#include "util/cPXRectBitGrid.h"
 #include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
-#include "util/cPXRectBitGrid.h"
 
 #include <algorithm>
 #include <map>
