@@ -331,12 +331,15 @@ void cKWGDriverDirectX::Init()
     mStageCount = 0;
     mCurrentMode.index = 0xffffffff;
     mModes.clear();
-    if (!PXIsWindowClassRegistered(kDirectXClassName) &&
-        !PXRegisterWindowClass(kDirectXClassName, _WindowProcedure))
+    if (!PXIsWindowClassRegistered(kDirectXClassName))
     {
-        mError = kKWGDriverError_OutOfMemory;
-        mModes.clear();
-        return;
+        if (!PXRegisterWindowClass(kDirectXClassName, _WindowProcedure))
+        {
+            mError = kKWGDriverError_OutOfMemory;
+            mModes.clear();
+            return;
+        }
+        mbOwnsWindowClass = true;
     }
     cKWD3DDevice* probe = nullptr;
     if (PXD3DFailed(cKWD3DDevice::CreateDirectDrawOnly(&probe)) || !probe)
@@ -359,7 +362,9 @@ void cKWGDriverDirectX::Shutdown()
     mbInitialised = false;
     SetDisplayMode(-1, nullptr, false, mCreationFlag);
     mModes.clear();
-    PXUnregisterWindowClass(kDirectXClassName);
+    if (mbOwnsWindowClass)
+        PXUnregisterWindowClass(kDirectXClassName);
+    mbOwnsWindowClass = false;
     _ReleaseInterfaces();
 }
 

@@ -293,6 +293,8 @@ private:
     bool mbInScene = false;
     bool mbDeviceLost = false;
     bool mbInitialised = false;
+    // Only a driver that registered the window class unregisters it: another driver may use it.
+    bool mbOwnsWindowClass = false;
     bool mbTextureDeletionReady = false;
     bool mbWindowActive = false;
     bool mbDeviceReady = false;

@@ -70,11 +70,15 @@ void cKWGDriverSoftware::Init()
         mode.perspectiveTextures = 0;
         mode.hardwareRendering = 0;
     }
-    if (!PXIsWindowClassRegistered(kSWWindowClass) &&
-        !PXRegisterWindowClass(kSWWindowClass, _WindowProcedure))
+    if (!PXIsWindowClassRegistered(kSWWindowClass))
     {
-        error = kKWGDriverError_OutOfMemory;
-        modes.clear();
+        if (PXRegisterWindowClass(kSWWindowClass, _WindowProcedure))
+            ownsWindowClass = true;
+        else
+        {
+            error = kKWGDriverError_OutOfMemory;
+            modes.clear();
+        }
     }
     // The display as the display layer describes it.
     std::string& text = SWWindowDescription();
@@ -103,7 +107,9 @@ void cKWGDriverSoftware::Shutdown()
         presentation->presenter->Shutdown();
     SetDisplayMode(-1, nullptr, false, 0);
     modes.clear();
-    PXUnregisterWindowClass(kSWWindowClass);
+    if (ownsWindowClass)
+        PXUnregisterWindowClass(kSWWindowClass);
+    ownsWindowClass = false;
 }
 
 Uint32 cKWGDriverSoftware::GetDisplayModeCount()

@@ -367,6 +367,8 @@ private:
     bool presentationRunning = false;
     bool paintHandled = false;
     bool initialised = false;
+    // Only a driver that registered the window class unregisters it: another driver may use it.
+    bool ownsWindowClass = false;
     void _ProbeSurfaceFormat();
     void _ResizePresentedTiles();
     void _BuildDirtyRuns();
