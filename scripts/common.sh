@@ -16,6 +16,9 @@ VH_TEST_PACKAGES+=(fonts-dejavu-core fonts-urw-base35 libfreetype-dev)
 VH_TEST_PACKAGES+=(libpixman-1-dev)
 # The graph library (headers only) the traffic path finder's benchmark compares with.
 VH_TEST_PACKAGES+=(libboost-dev)
+# The X server, and the tools that find and measure a window, under which the game's own
+# program is started by its test.
+VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils)
 
 vh_install_missing() {
     local missing=() pkg

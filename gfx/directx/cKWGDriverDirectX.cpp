@@ -477,7 +477,9 @@ void cKWGDriverDirectX::SetDisplayMode(Sint32 index, PXWindowProcedure clientPro
     desc.width = mCurrentMode.width;
     desc.height = mCurrentMode.height;
     mbWindowed = !mCurrentMode.fullScreen;
-    desc.style = mbWindowed ? kPXWindowStyleFramed : kPXWindowStyleFullScreen;
+    // A window on the desktop is visible from its creation; a full-screen one waits for show.
+    desc.style = mbWindowed ? kPXWindowStyleFramed | kPXWindowStyleVisible
+                            : std::uint32_t{kPXWindowStyleFullScreen};
     gDirectXDriverUnderConstruction = this;
     mWindow = PXCreateWindow(desc);
     gDirectXDriverUnderConstruction = nullptr;
@@ -641,15 +643,25 @@ void cKWGDriverDirectX::_DestroyDeviceObjects()
 std::intptr_t cKWGDriverDirectX::_WindowProcedure(sPXWindow* window,
                                                   const sPXWindowMessage& message)
 {
-    auto* driver = static_cast<cKWGDriverDirectX*>(PXGetWindowUserData(window));
+    // The window's first messages come while it is made, before the driver holds it: the client
+    // learns its window from them.
+    auto* driver = gDirectXDriverUnderConstruction;
+    if (driver)
+        PXSetWindowUserData(window, driver);
+    else
+        driver = static_cast<cKWGDriverDirectX*>(PXGetWindowUserData(window));
     if (!driver)
         return PXDefaultWindowProcedure(window, message);
-    return driver->WindowMessage(message);
+    return driver->_WindowMessage(window, message);
 }
 
 std::intptr_t cKWGDriverDirectX::WindowMessage(const sPXWindowMessage& message)
 {
-    sPXWindow* window = mWindow;
+    return _WindowMessage(mWindow, message);
+}
+
+std::intptr_t cKWGDriverDirectX::_WindowMessage(sPXWindow* window, const sPXWindowMessage& message)
+{
     switch (message.type)
     {
         case kPXWindowMessageSize:

@@ -181,6 +181,8 @@ public:
 
     // What the driver's window procedure does with a message of its window.
     std::intptr_t WindowMessage(const sPXWindowMessage& message);
+    // The same for a window that may not be the driver's yet.
+    std::intptr_t _WindowMessage(sPXWindow* window, const sPXWindowMessage& message);
 
     bool IsWindowActive() const { return mbWindowActive; }
     sPXWindow* GetWindow() const { return mWindow; }

@@ -18,6 +18,9 @@ namespace
 constexpr char kSWWindowClass[] = "GDriverClass--Software";
 constexpr char kSWWindowName[] = "GDriverWindow--Software";
 
+// The driver whose window is being made: the window's first messages come before it holds it.
+cKWGDriverSoftware* gSWDriverUnderConstruction = nullptr;
+
 std::string& SWWindowDescription()
 {
     static std::string text = kKWSoftDriverIdentification;
@@ -149,17 +152,20 @@ void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientPr
     desc.width = currentMode.width;
     desc.height = currentMode.height;
     if (currentMode.fullScreen)
-        desc.style = kPXWindowStyleFullScreen;
+        desc.style = kPXWindowStyleFullScreen | kPXWindowStyleVisible;
     else
     {
-        // A window larger than the screen loses its frame and keeps the mode's size.
+        // A window larger than the screen loses its frame, keeps the mode's size and is
+        // visible from its creation, as the full-screen one is.
         sPXDisplaySettings desktop;
         const bool fits =
             !PXGetDesktopDisplaySettings(desktop) ||
             (currentMode.width <= desktop.width && currentMode.height <= desktop.height);
-        desc.style = fits ? std::uint32_t{kPXWindowStyleFramed} : 0u;
+        desc.style = fits ? std::uint32_t{kPXWindowStyleFramed} : kPXWindowStyleVisible;
     }
+    gSWDriverUnderConstruction = this;
     window = PXCreateWindow(desc);
+    gSWDriverUnderConstruction = nullptr;
     if (window)
     {
         PXSetWindowUserData(window, this);
@@ -296,7 +302,11 @@ void cKWGDriverSoftware::_RetryStreamingPresenter()
 std::intptr_t cKWGDriverSoftware::_WindowProcedure(sPXWindow* window,
                                                    const sPXWindowMessage& message)
 {
-    auto* driver = static_cast<cKWGDriverSoftware*>(PXGetWindowUserData(window));
+    auto* driver = gSWDriverUnderConstruction;
+    if (driver)
+        PXSetWindowUserData(window, driver);
+    else
+        driver = static_cast<cKWGDriverSoftware*>(PXGetWindowUserData(window));
     if (!driver)
         return PXDefaultWindowProcedure(window, message);
     // A posted activation carries its state in the low word of param1.
