@@ -41,6 +41,10 @@ protected:
         MakeFolder("run");
         std::filesystem::permissions(PathOf("run"), std::filesystem::perms::owner_all);
         std::filesystem::copy_file(VH_GAME_PROGRAM, PathOf("inst/Apps/Varnholt 4"));
+    }
+
+    void WriteGameData()
+    {
         for (const char* name : {"one", "two", "three"})
             WritePackedFile(std::string("inst/") + name + ".dat", name);
     }
@@ -157,8 +161,8 @@ protected:
     }
 
     // The id of the game's first visible window, waiting up to the seconds given; empty when
-    // none appeared or the game ended.
-    std::string WaitForWindow(int seconds)
+    // none appeared or the game ended. Without a name any window of the game's process counts.
+    std::string WaitForWindow(int seconds, const std::string& name = {})
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end && !ChildEnded())
@@ -174,13 +178,38 @@ protected:
             }
             else
             {
-                std::istringstream found(
-                    OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(mGame)));
-                std::string id;
-                if (found >> id)
+                const std::string id = name.empty() ? _WindowOfGame() : _WindowNamed(name);
+                if (!id.empty())
                     return id;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    std::string _WindowOfGame()
+    {
+        std::istringstream found(
+            OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(mGame)));
+        std::string id;
+        found >> id;
+        return id;
+    }
+
+    // A shown top-level window of that title. Looked up in the window tree: the search of
+    // xdotool does not read titles kept only in UTF-8, as the message box's is.
+    std::string _WindowNamed(const std::string& name)
+    {
+        std::istringstream tree(OnDisplay("xwininfo -root -children"));
+        for (std::string line; std::getline(tree, line);)
+        {
+            if (line.find("\"" + name + "\":") == std::string::npos)
+                continue;
+            std::istringstream words(line);
+            std::string id;
+            words >> id;
+            if (OnDisplay("xwininfo -id " + id).find("IsViewable") != std::string::npos)
+                return id;
         }
         return {};
     }
@@ -227,6 +256,7 @@ protected:
 
 TEST_F(GameWindowTest, ShowsItsWindowAndEndsOnTerminate)
 {
+    WriteGameData();
     Launch();
     const std::string window = WaitForWindow(20);
     ASSERT_FALSE(window.empty()) << "no window appeared\n" << Report();
@@ -234,6 +264,16 @@ TEST_F(GameWindowTest, ShowsItsWindowAndEndsOnTerminate)
         << Report();
     ASSERT_EQ(kill(mGame, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(30), 128 + SIGTERM) << Report();
+    mGame = -1;
+}
+
+TEST_F(GameWindowTest, TheMissingDataBoxEndsOnTerminateToo)
+{
+    Launch();
+    const std::string box = WaitForWindow(20, "Varnholt 4");
+    ASSERT_FALSE(box.empty()) << "no message box appeared\n" << Report();
+    ASSERT_EQ(kill(mGame, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(20), 128 + SIGTERM) << Report();
     mGame = -1;
 }
 
