@@ -43,10 +43,22 @@ protected:
         std::filesystem::copy_file(VH_GAME_PROGRAM, PathOf("inst/Apps/Varnholt 4"));
     }
 
+    // Three data files, and the graphics rules as the build puts them into its data folder.
     void WriteGameData()
     {
         for (const char* name : {"one", "two", "three"})
             WritePackedFile(std::string("inst/") + name + ".dat", name);
+        std::filesystem::copy_file(std::string(VH_GAME_DATA_FOLDER) + "/Graphics Rules.sgr",
+                                   PathOf("inst/Graphics Rules.sgr"));
+    }
+
+    // What the graphics rules wrote down of the start, in the program's folder.
+    std::string ConfigLog()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf("inst/Apps")))
+            if (entry.path().filename().string().ends_with("-config-log.txt"))
+                return ReadAbsolute(entry.path().string());
+        return {};
     }
     void TearDown() override
     {
@@ -265,6 +277,10 @@ TEST_F(GameWindowTest, ShowsItsWindowAndEndsOnTerminate)
     ASSERT_EQ(kill(mGame, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(30), 128 + SIGTERM) << Report();
     mGame = -1;
+    // The start-up evaluated the project's graphics rules, not the fallback ones.
+    const std::string rules = ConfigLog();
+    EXPECT_FALSE(rules.empty()) << "the graphics rules ran";
+    EXPECT_EQ(rules.find("Using fallback rules."), std::string::npos) << rules;
 }
 
 TEST_F(GameWindowTest, TheMissingDataBoxEndsOnTerminateToo)
