@@ -189,38 +189,21 @@ void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientPr
     currentMode = modes[static_cast<std::size_t>(index)];
 }
 
-bool cKWGDriverSoftware::_ReplaceByWindowSurface()
-{
-    presentation->presenter->Shutdown();
-    presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterGDI);
-    return presentation->presenter->Init();
-}
-
 bool cKWGDriverSoftware::_StartPresentation()
 {
     if (presentationRunning)
         return true;
     cKWSoftPresentation& state = *presentation;
-    if (!state.presenter || !state.presenter->Init())
-        return false;
     state.window = window;
     state.width = currentMode.width;
     state.height = currentMode.height;
     state.bitsPerPixel = currentMode.bitsPerPixel;
     state.fullScreen = currentMode.fullScreen != 0;
-    bool replaced = false;
-    for (;;)
-    {
-        if (!skipPresenterPrepare)
-            state.presenter->DisableFlipping();
-        const Uint32 result = state.presenter->Create(window, state.width, state.height,
-                                                      state.bitsPerPixel, state.fullScreen);
-        if (result == kKWSoftPresenterCreated)
-            break;
-        if (replaced || !_ReplaceByWindowSurface())
-            return false;
-        replaced = true;
-    }
+    // The mode's flag keeps the presenter's page flipping; without it the presenter is asked
+    // to present by copying.
+    state.flipping = skipPresenterPrepare;
+    if (!KWSoftOpenPresenter(state))
+        return false;
     paintHandled = true;
     presentationRunning = true;
     for (std::vector<Uint32>& words : state.presentedTileWords)
@@ -230,30 +213,9 @@ bool cKWGDriverSoftware::_StartPresentation()
 
 bool cKWGDriverSoftware::ReopenPresentation()
 {
-    cKWSoftPresentation& state = *presentation;
-    if (!state.presenter)
-        return false;
-    if (!skipPresenterPrepare)
-        state.presenter->DisableFlipping();
-    Uint32 result = state.presenter->Create(window, state.width, state.height, state.bitsPerPixel,
-                                            state.fullScreen);
-    if (result == kKWSoftPresenterCannotServe || result > kKWSoftPresenterCannotServe)
-    {
-        if (!_ReplaceByWindowSurface())
-            return false;
-        result = state.presenter->Create(window, state.width, state.height, state.bitsPerPixel,
-                                         state.fullScreen);
-    }
-    if (result == kKWSoftPresenterTryLater)
-    {
-        state.StartRetryTimer();
-        return false;
-    }
-    if (result != kKWSoftPresenterCreated)
-        return false;
-    FreeFrame();
-    SetupFrame();
-    return true;
+    presentation->window = window;
+    presentation->flipping = skipPresenterPrepare;
+    return KWSoftRecreatePresenter(*presentation);
 }
 
 void cKWGDriverSoftware::_StopPresentation()

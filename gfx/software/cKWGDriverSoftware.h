@@ -357,7 +357,6 @@ private:
     void _Present();
     bool _StartPresentation();
     void _StopPresentation();
-    bool _ReplaceByWindowSurface();
     // On activation: a driver left on the window-surface presenter tries the streaming one.
     void _RetryStreamingPresenter();
     static std::intptr_t _WindowProcedure(sPXWindow* window, const sPXWindowMessage& message);
