@@ -60,11 +60,13 @@ protected:
                 return ReadAbsolute(entry.path().string());
         return {};
     }
+    // A game left running is killed; xvfb-run then ends by itself and takes its X server
+    // down, which it would leave running if it were killed first.
     void TearDown() override
     {
         if (mGame > 0)
             kill(mGame, SIGKILL);
-        if (mChild > 0)
+        if (mChild > 0 && WaitForExit(10) < 0 && mChild > 0)
         {
             kill(mChild, SIGKILL);
             waitpid(mChild, nullptr, 0);
