@@ -18,8 +18,9 @@ VH_TEST_PACKAGES+=(fonts-dejavu-core fonts-urw-base35 libfreetype-dev)
 VH_TEST_PACKAGES+=(libpixman-1-dev)
 # The graph library (headers only) the traffic path finder's benchmark compares with.
 VH_TEST_PACKAGES+=(libboost-dev)
-# The virtual display and the input tool under which the window tests click and type.
-VH_TEST_PACKAGES+=(xvfb xauth xdotool)
+# The virtual display under which the window and program tests run, the input tool that clicks
+# and types, and the tools that find and measure a window.
+VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils)
 
 vh_install_missing() {
     local missing=() pkg
