@@ -373,3 +373,37 @@ TEST(ImageResources, AreReadByContentInTheResourcesFormat)
 }
 
 } // namespace
+
+#include "resdb/cKWNamedResourceKey.h"
+
+namespace
+{
+
+class NamedPictures : public cTestFolder
+{
+};
+
+// A key that names a picture file reads it through the image IO of the class registry; a name
+// that reads nothing drops the picture held before.
+TEST_F(NamedPictures, AreReadFromTheirFilesInTheAskedFormat)
+{
+    cKWCOM com;
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(KWGetResDBCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGetImageCOMDirector());
+    const std::vector<Uint8> bytes = BitmapFile({0x80102030}, 1);
+    WriteFile("named.bmp", std::string(bytes.begin(), bytes.end()));
+    cKWNamedResourceKey key(cPXString(PathOf("named.bmp").c_str()), kKWPixelFormat_A8R8G8B8, true);
+    ASSERT_NE(key.GetImage(), nullptr);
+    cKWRefPtr<cIKWBitmap> bitmap;
+    ASSERT_TRUE(key.GetImage()->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()));
+    EXPECT_EQ(bitmap->GetPixel(0, 0), 0x80102030u);
+    bitmap = nullptr;
+    key.SetName(cPXString(PathOf("missing.bmp").c_str()));
+    EXPECT_FALSE(key.Load());
+    EXPECT_EQ(key.GetImage(), nullptr);
+    KWSetCOM(nullptr);
+}
+
+} // namespace
