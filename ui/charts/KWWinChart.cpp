@@ -1,5 +1,6 @@
 #include "ui/charts/KWWinChart.h"
 
+#include "framework/KWFrameWorkIDs.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "resdb/cKWPixelFormat.h"
 #include "ui/charts/KWChartSupport.h"
@@ -74,13 +75,16 @@ void KWWinChart::_DeleteItems()
 bool KWWinChart::QueryInterface(Uint32 iid, void** out)
 {
     if (iid == kKWWinChartIID)
+    {
         *out = static_cast<cIKWWinChart*>(this);
-    else if (iid == kKWUnknownIID || iid == kKWWinIID || iid == kKWWinChartWindowIID)
-        *out = static_cast<cIKWWin*>(this);
-    else
-        return false;
-    AddRef();
-    return true;
+        AddRef();
+        return true;
+    }
+    // The message-target id gets the window's message-target role, which callers of that id
+    // use; the window itself does not serve it.
+    if (iid == kKWUnknownIID || iid == kKWWinIID || iid == kKWWinMsgTargetIID)
+        return KWWin::QueryInterface(iid, out);
+    return false;
 }
 
 bool KWWinChart::Init()

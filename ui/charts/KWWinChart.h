@@ -21,7 +21,7 @@ public:
     KWWinChart();
     KWWinChart(cIKWWinMgr* manager, cKWKeyboardState* context);
 
-    // Its own id, then 1, the window's and kKWWinChartWindowIID; nothing else.
+    // Its own id, then 1, the window's and the message target's; nothing else.
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return KWWin::AddRef(); }
     Uint32 Release() override { return KWWin::Release(); }

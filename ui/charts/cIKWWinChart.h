@@ -15,8 +15,6 @@ class cIKWFont;
 class cIKWString;
 
 constexpr Uint32 kKWWinChartIID = 0x02cf2351;
-// Answered by a chart as its window, besides the window's own ids.
-constexpr Uint32 kKWWinChartWindowIID = 0xe98b2f57;
 
 // Sentinels of the layout values a chart fills in at its next redraw.
 constexpr Sint32 kKWChartRectUnset = 0x7fffffff;
