@@ -72,7 +72,7 @@ protected:
                     ++found;
         return found;
     }
-    // Pixels of the area that are darker than mid grey: text and lines in black.
+    // Pixels of the area whose channels are all darker than mid grey: text and lines in black.
     static Uint32 CountDark(cIKWBitmap* surface, const KWRect& area)
     {
         Uint32 found = 0;
@@ -80,7 +80,7 @@ protected:
             for (Sint32 x = std::max(area.left, 0); x < std::min<Sint32>(area.right, Sint32(surface->GetWidth())); ++x)
             {
                 const Uint32 p = At(surface, x, y);
-                if (((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff) < 3 * 0x60)
+                if (((p >> 16) & 0xff) < 0x60 && ((p >> 8) & 0xff) < 0x60 && (p & 0xff) < 0x60)
                     ++found;
             }
         return found;
