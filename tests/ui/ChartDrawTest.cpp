@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -651,6 +652,79 @@ TEST_F(PieDraw, DiscPicturesPlaceTheImagePieAndItsShadingShows)
     EXPECT_EQ(At(target.get(), 60, 62), 0x7f0000u) << "the side wall below the face";
     EXPECT_EQ(At(target.get(), 12, 65), 0x404040u) << "the shade lies over the plot";
     EXPECT_EQ(At(target.get(), 60, 100), 0x808080u) << "and ends with its picture";
+}
+
+}  // namespace
+
+namespace
+{
+
+class ChartEdges : public cChartWorld
+{
+protected:
+    cKWRefPtr<cKWBitmap> surface = Surface(200, 150);
+};
+
+TEST_F(ChartEdges, TheLastHorizontalLabelMayPassTheRangeByAQuarterStep)
+{
+    const struct
+    {
+        float step, last;
+        bool drawn;
+    } cases[] = {{3.4f, 10.2f, true}, {4.0f, 12.0f, false}, {2.5f, 10.0f, true}};
+    for (const auto& c : cases)
+    {
+        KWWinChart* chart = Make<KWWinChart>(200, 150);
+        chart->SetPlotRect({20, 20, 150, 100});
+        chart->SetAxisMin(0, 0.0f);
+        chart->SetAxisMax(0, 10.0f);
+        chart->SetMajorStep(0, c.step);
+        chart->SetShowTickLabels(0, true);
+        surface->Clear(0x00808080, nullptr);
+        chart->RedrawChart(surface.get());
+        const Sint32 x = chart->ValueToPixel(0, c.last, false);
+        EXPECT_EQ(CountDark(surface.get(), {x - 8, 106, x + 9, 125}) > 0, c.drawn) << c.step;
+    }
+}
+
+TEST_F(ChartEdges, APlotWithoutWidthOrHeightDrawsNoDataTicksOrLabels)
+{
+    for (const KWRect plot : {KWRect{60, 20, 60, 120}, KWRect{30, 70, 180, 70}})
+    {
+        KWWinLineGraph* graph = Make<KWWinLineGraph>(200, 150);
+        graph->SetSeriesCount(1);
+        graph->SetSeriesValues({10, 20, 15}, 0);
+        graph->SetSeriesColor(kRed, 0);
+        graph->SetShowTickLabels(0, true);
+        graph->SetPlotRect(plot);
+        surface->Clear(0x00808080, nullptr);
+        graph->RedrawChart(surface.get());
+        EXPECT_EQ(CountColor(surface.get(), {0, 0, 200, 150}, kRed), 0u);
+        const KWRect outside[] = {{1, 1, plot.left - 1, 149}, {plot.right + 2, 1, 199, 149},
+                                  {1, 1, 199, plot.top - 1}, {1, plot.bottom + 2, 199, 149}};
+        for (const KWRect& area : outside)
+            EXPECT_EQ(CountDark(surface.get(), area), 0u) << "only the plot's own frame";
+    }
+}
+
+TEST_F(ChartEdges, StepsThatCannotAdvanceEndTheGridAndLabelsAtOnce)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float step : {0.0f, -5.0f, nan, 1e-30f})
+    {
+        KWWinChart* chart = Make<KWWinChart>(200, 150);
+        chart->SetPlotRect({40, 20, 180, 120});
+        chart->SetAxisMin(1, 1000.0f);
+        chart->SetAxisMax(1, 2000.0f);
+        chart->SetMajorStep(1, step);
+        chart->SetShowMinorTicks(1, 1);
+        chart->SetMinorStep(1, step);
+        chart->SetMajorStep(0, step);
+        surface->Clear(0x00808080, nullptr);
+        chart->RedrawChart(surface.get());
+        EXPECT_EQ(CountDark(surface.get(), {1, 1, 30, 100}), 0u)
+            << step << ": at most the lowest label";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -268,7 +269,7 @@ void KWWinChart::DrawGrid(cIKWBitmap* surface, Uint32 mask)
                 _GridLineX(surface, at, mMajorGridFull[0], mMajorTickLength[0]);
             else
                 _GridLineY(surface, at, mMajorGridFull[1], mMajorTickLength[1]);
-            if (mShowMinorTicks[a] && KWChartStepAdvances(v, minor))
+            if (mShowMinorTicks[a] && _StepUsable(a, v, minor))
                 for (float m = v + minor; m < v + major; m += minor)
                 {
                     const Sint32 mat = ValueToPixel(a, m, false);
@@ -276,11 +277,10 @@ void KWWinChart::DrawGrid(cIKWBitmap* surface, Uint32 mask)
                         _GridLineX(surface, mat, mMinorGridFull[0], mMinorTickLength[0]);
                     else
                         _GridLineY(surface, mat, mMinorGridFull[1], mMinorTickLength[1]);
-                    if (!KWChartStepAdvances(m, minor))
+                    if (!_StepUsable(a, m, minor))
                         break;
                 }
-            // A step that cannot move the value on would never end the loop.
-            if (!KWChartStepAdvances(v, major))
+            if (!_StepUsable(a, v, major))
                 break;
         }
     }
@@ -317,7 +317,7 @@ void KWWinChart::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
             else if (mTickLabelAlign[0] == 1)
                 r = {x - w / 2 - 1, top, x + w / 2 + 1, bottom};
             KWChartDrawText(font, surface, r, text, mTickLabelAlign[0], mTickLabelColor[0]);
-            if (!KWChartStepAdvances(v, step))
+            if (!_StepUsable(0, v, step))
                 break;
         }
     }
@@ -334,7 +334,7 @@ void KWWinChart::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
             const Sint32 y = ValueToPixel(1, v, false);
             KWChartDrawText(font, surface, {xr - w, y - h / 2, xr, y + h / 2 + 2}, text,
                             mTickLabelAlign[1], mTickLabelColor[1]);
-            if (!KWChartStepAdvances(v, step))
+            if (!_StepUsable(1, v, step))
                 break;
         }
     }
@@ -397,6 +397,13 @@ double KWWinChart::_UnitsPerPixel(Sint32 axis) const
 {
     const Sint32 a = _Axis(axis);
     return double((mAxisMax[a] - mAxisMin[a]) / float(_Extent(a)));
+}
+
+bool KWWinChart::_StepUsable(Sint32 axis, float v, float step) const
+{
+    // A step that cannot move the value on would never end a loop, and one of less than a
+    // hundredth of a pixel would take millions of turns to cross the plot.
+    return KWChartStepAdvances(v, step) && double(step) >= 0.01 * std::fabs(_UnitsPerPixel(axis));
 }
 
 bool KWWinChart::_HasScale() const

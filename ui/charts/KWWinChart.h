@@ -146,6 +146,8 @@ protected:
     double _UnitsPerPixel(Sint32 axis) const;
     // A plot of no width or height has no scale: nothing of the data, ticks or labels is drawn.
     bool _HasScale() const;
+    // The grid and label loops go on with the step only while it moves them visibly on.
+    bool _StepUsable(Sint32 axis, float v, float step) const;
     // A value label in the axis's decimals.
     cPXString _Label(Sint32 axis, float value) const;
     // Both lines of one grid position, to the tick length beyond the plot.
