@@ -90,8 +90,8 @@ TEST_F(ChartDraw, AnUnconfiguredChartIsWhiteFramedWithLabelsOnTheVerticalAxisOnl
     chart->RedrawChart(surface.get());
     KWRect p;
     chart->GetPlotRect(p);
-    for (const KWPoint& corner : {KWPoint{0, 0}, KWPoint{199, 0}, KWPoint{0, 149}, KWPoint{199, 149},
-                                  KWPoint{100, 0}, KWPoint{199, 75}})
+    for (const KWPoint& corner : {KWPoint{0, 0}, KWPoint{199, 0}, KWPoint{0, 149},
+                                  KWPoint{199, 149}, KWPoint{100, 0}, KWPoint{199, 75}})
         EXPECT_EQ(At(surface.get(), corner.x, corner.y), 0u) << corner.x << "," << corner.y;
     EXPECT_EQ(At(surface.get(), 100, 10), kChartWhite);
     EXPECT_EQ(At(surface.get(), p.right, (p.top + p.bottom) / 2), 0u) << "the plot's frame";
@@ -100,8 +100,7 @@ TEST_F(ChartDraw, AnUnconfiguredChartIsWhiteFramedWithLabelsOnTheVerticalAxisOnl
         << "between the grid lines";
     EXPECT_GT(CountDark(surface.get(), {1, p.top - 8, p.left - 5, p.bottom + 8}), 20u)
         << "value labels left of the plot";
-    EXPECT_EQ(CountDark(surface.get(), {1, p.bottom + 5, 199, 149}), 0u)
-        << "no labels below it";
+    EXPECT_EQ(CountDark(surface.get(), {1, p.bottom + 5, 199, 149}), 0u) << "no labels below it";
 
     const std::vector<Uint32> first = Pixels(surface.get());
     chart->RedrawChart(surface.get());
@@ -177,12 +176,16 @@ TEST_F(ChartDraw, ASurfaceRefusingABracketSkipsThatStep)
         Uint32 bracket;
         bool (*draw)(KWWinChart*, cIKWBitmap*, cIKWBitmap*);
     } cases[] = {
-        {kKWChartLockLine,
-         [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap*) { return c->DrawLine(s, 1, 1, 20, 1, 0, 1); }},
+        {kKWChartLockLine, [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap*)
+         { return c->DrawLine(s, 1, 1, 20, 1, 0, 1); }},
         {kKWChartLockFrame,
-         [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap*) { return c->DrawFrame(s, {2, 2, 9, 9}, 0, 1); }},
+         [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap*) {
+             return c->DrawFrame(s, {2, 2, 9, 9}, 0, 1);
+         }},
         {kKWChartLockFill,
-         [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap*) { return c->FillRect(s, 0, {2, 2, 9, 9}); }},
+         [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap*) {
+             return c->FillRect(s, 0, {2, 2, 9, 9});
+         }},
         {kKWChartLockCopy,
          [](KWWinChart* c, cIKWBitmap* s, cIKWBitmap* i) {
              return c->DrawImage(i, s, {0, 0, 4, 4}, {5, 5, 9, 9});
@@ -236,7 +239,8 @@ TEST_F(ChartDraw, TheVerticalTitleTurnsWithItsOrientationAndLeavesNoKeyColour)
 TEST_F(ChartDraw, ATitleBoxReachingPastTheWindowIsCutToTheSurface)
 {
     KWWinChart* chart = Make<KWWinChart>(200, 150);
-    chart->SetAxisTitle(1, cPXString("A long title for the funds of the whole city, year by year"), true);
+    chart->SetAxisTitle(1, cPXString("A long title for the funds of the whole city, year by year"),
+                        true);
     chart->SetAxisTitleOrientation(1, 1);
     chart->SetAxisTitleRect(1, {-10, -400, 30, 40});
     chart->RedrawChart(surface.get());
@@ -262,12 +266,9 @@ TEST_F(ChartDraw, TheRotatedCopyTurnsSkipsTheKeyAndStaysOnTheTarget)
         Sint32 angle;
         std::vector<std::vector<Uint32>> rows;
     } cases[] = {
-        {0, {{1, 2, 3}, {4, 9, 6}}},
-        {90, {{3, 6}, {2, 9}, {1, 4}}},
-        {180, {{6, 9, 4}, {3, 2, 1}}},
-        {270, {{4, 1}, {9, 2}, {6, 3}}},
-        {450, {{3, 6}, {2, 9}, {1, 4}}},
-        {45, {{1, 2, 3}, {4, 9, 6}}},
+        {0, {{1, 2, 3}, {4, 9, 6}}},     {90, {{3, 6}, {2, 9}, {1, 4}}},
+        {180, {{6, 9, 4}, {3, 2, 1}}},   {270, {{4, 1}, {9, 2}, {6, 3}}},
+        {450, {{3, 6}, {2, 9}, {1, 4}}}, {45, {{1, 2, 3}, {4, 9, 6}}},
     };
     for (const auto& c : cases)
     {
@@ -285,8 +286,7 @@ TEST_F(ChartDraw, TheRotatedCopyTurnsSkipsTheKeyAndStaysOnTheTarget)
     EXPECT_EQ(small->GetPixel(0, 0), 9u);
     cKWRefPtr<cKWBitmap> shallow(new cKWBitmap);
     shallow->Create(4, 4, cKWPixelFormat(kKWPixelFormat_R5G6B5));
-    EXPECT_FALSE(KWChartRotatedCopy(source.get(), shallow.get(), 0, 0, 90))
-        << "the depths differ";
+    EXPECT_FALSE(KWChartRotatedCopy(source.get(), shallow.get(), 0, 0, 90)) << "the depths differ";
 }
 
 TEST_F(ChartDraw, ShadingDarkensKeepsAndLightensEachChannel)
@@ -368,7 +368,7 @@ TEST_F(ChartDraw, ItemsPaintOverTheChartAndDieWithIt)
     EXPECT_EQ(At(s.get(), 12, 13), kRed) << "placed from the plot's corner";
 
     EXPECT_TRUE(text->Prepare());
-    EXPECT_EQ(KWChartFontHeight(text->font.get()), KWChartFontHeight(text->font.get()));
+    EXPECT_EQ(text->font->GetSize(), 12u);
     chart->SetPlotRect({30, 20, 90, 90});
     chart->RedrawChart(s.get());
     EXPECT_GT(CountDark(s.get(), {52, 52, 94, 74}), 5u) << "the text in the default font";
@@ -654,7 +654,7 @@ TEST_F(PieDraw, DiscPicturesPlaceTheImagePieAndItsShadingShows)
     EXPECT_EQ(At(target.get(), 60, 100), 0x808080u) << "and ends with its picture";
 }
 
-}  // namespace
+} // namespace
 
 namespace
 {
@@ -700,8 +700,10 @@ TEST_F(ChartEdges, APlotWithoutWidthOrHeightDrawsNoDataTicksOrLabels)
         surface->Clear(0x00808080, nullptr);
         graph->RedrawChart(surface.get());
         EXPECT_EQ(CountColor(surface.get(), {0, 0, 200, 150}, kRed), 0u);
-        const KWRect outside[] = {{1, 1, plot.left - 1, 149}, {plot.right + 2, 1, 199, 149},
-                                  {1, 1, 199, plot.top - 1}, {1, plot.bottom + 2, 199, 149}};
+        const KWRect outside[] = {{1, 1, plot.left - 1, 149},
+                                  {plot.right + 2, 1, 199, 149},
+                                  {1, 1, 199, plot.top - 1},
+                                  {1, plot.bottom + 2, 199, 149}};
         for (const KWRect& area : outside)
             EXPECT_EQ(CountDark(surface.get(), area), 0u) << "only the plot's own frame";
     }
@@ -727,4 +729,86 @@ TEST_F(ChartEdges, StepsThatCannotAdvanceEndTheGridAndLabelsAtOnce)
     }
 }
 
-}  // namespace
+} // namespace
+
+namespace
+{
+
+class ChartCategories : public cChartWorld
+{
+protected:
+    cKWRefPtr<cKWBitmap> surface = Surface(300, 200);
+};
+
+TEST_F(ChartCategories, CategoryLabelsSitUnderTheirBarsAndPoints)
+{
+    KWWinBarGraph* bars = Make<KWWinBarGraph>(300, 200);
+    bars->SetPlotRect({40, 20, 280, 150});
+    bars->SetSeriesCount(1);
+    bars->SetSeriesValues({1, 2, 3}, 0);
+    bars->SetCategoryLabel(cPXString("Jan"), 0);
+    bars->SetCategoryLabel(cPXString("Mar"), 2);
+    bars->RedrawChart(surface.get());
+    const KWRect band{40, 151, 281, 175};
+    for (Sint32 c = 0; c < 3; ++c)
+    {
+        KWRect r;
+        ASSERT_TRUE(bars->GetCategoryRect(c, r));
+        const Sint32 centre = (r.left + r.right) / 2;
+        EXPECT_EQ(CountDark(surface.get(), {centre - 12, band.top, centre + 12, band.bottom}) > 0,
+                  c != 1)
+            << "category " << c;
+    }
+
+    surface->Clear(0x00808080, nullptr);
+    KWWinLineGraph* line = Make<KWWinLineGraph>(300, 200);
+    line->SetPlotRect({40, 20, 280, 150});
+    line->SetShowTickLabels(0, true);
+    line->SetSeriesCount(1);
+    line->SetSeriesValues({1, 2, 3}, 0);
+    line->SetSeriesColor(kRed, 0);
+    line->SetCategoryLabel(cPXString("Jan"), 0);
+    line->SetCategoryLabel(cPXString("Dec"), 2);
+    line->RedrawChart(surface.get());
+    const KWRect first = {40, 151, 80, 175};
+    const KWRect middle = {140, 151, 180, 175};
+    const KWRect last = {240, 151, 281, 175};
+    EXPECT_GT(CountDark(surface.get(), first), 0u) << "pushed inside the plot's left edge";
+    EXPECT_EQ(CountDark(surface.get(), middle), 0u);
+    EXPECT_GT(CountDark(surface.get(), last), 0u);
+    EXPECT_EQ(CountDark(surface.get(), {282, 151, 299, 175}), 0u) << "and its right edge";
+}
+
+TEST_F(ChartCategories, ValuesThatAreNoNumbersAreLeftOutOfThePicture)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    KWWinLineGraph* line = Make<KWWinLineGraph>(300, 200);
+    line->SetPlotRect({40, 20, 280, 150});
+    line->SetSeriesCount(1);
+    line->SetSeriesValues({10, nan, 20, 20}, 0);
+    line->SetSeriesColor(kRed, 0);
+    line->RedrawChart(surface.get());
+    const Sint32 x1 = line->CategoryToPixel(1);
+    EXPECT_EQ(CountColor(surface.get(), {x1 - 8, 20, x1 + 9, 151}, kRed), 0u)
+        << "no marker and no segment through it";
+    const Sint32 x3 = line->CategoryToPixel(3);
+    const Sint32 y20 = line->ValueToPixel(1, 20, true);
+    EXPECT_GT(
+        CountColor(surface.get(), Around({(line->CategoryToPixel(2) + x3) / 2, y20}, 0), kRed), 0u)
+        << "the finite neighbours are still joined";
+
+    surface->Clear(0x00808080, nullptr);
+    KWWinPieChart* pie = Make<KWWinPieChart>(120, 120);
+    pie->SetPlotRect({10, 10, 110, 110});
+    pie->SetSliceValue(1, -1);
+    pie->SetSliceValue(nan, -1);
+    pie->SetSliceValue(1, -1);
+    pie->SetSliceColors(kRed, 0, kChartWhite);
+    pie->SetSliceColors(kGreen, 1, kChartWhite);
+    pie->SetSliceColors(kBlue, 2, kChartWhite);
+    pie->RedrawChart(surface.get());
+    EXPECT_EQ(At(surface.get(), 40, 60), kRed) << "the first half, top to bottom on the left";
+    EXPECT_EQ(At(surface.get(), 80, 60), kBlue) << "the second on the right";
+}
+
+} // namespace

@@ -1,13 +1,13 @@
 #include "tests/ui/ChartWorld.h"
 
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/KWTickMessage.h"
+#include "framework/cIKWWinMsgTarget.h"
 #include "ui/charts/KWChartSupport.h"
 #include "ui/charts/KWWinBarGraph.h"
 #include "ui/charts/KWWinLineGraph.h"
 #include "ui/charts/KWWinPieChart.h"
 #include "ui/charts/KWWinXYGraph.h"
-#include "framework/KWFrameWorkIDs.h"
-#include "framework/KWTickMessage.h"
-#include "framework/cIKWWinMsgTarget.h"
 #include "ui/window/cIKWWin.h"
 
 #include <gtest/gtest.h>
@@ -137,8 +137,8 @@ TEST_F(ChartLayout, SnappedDivisionsAreWholePixelsOfAtLeastFour)
         bool snap;
         float step;
     } cases[] = {
-        {50, true, 4.0f}, {1000, true, 4.0f}, {10, true, 10.0f}, {3, true, 33.0f},
-        {50, false, 2.0f},
+        {50, true, 4.0f}, {1000, true, 4.0f}, {10, true, 10.0f},
+        {3, true, 33.0f}, {50, false, 2.0f},
     };
     for (const auto& c : cases)
     {
@@ -529,4 +529,4 @@ TEST_F(ChartLayout, HitInfoKeepsABlockLargeEnough)
     EXPECT_EQ(chart->GetHitInfo(), nullptr);
 }
 
-}  // namespace
+} // namespace

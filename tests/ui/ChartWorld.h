@@ -66,8 +66,10 @@ protected:
     static Uint32 CountColor(cIKWBitmap* surface, const KWRect& area, Uint32 color)
     {
         Uint32 found = 0;
-        for (Sint32 y = std::max(area.top, 0); y < std::min<Sint32>(area.bottom, Sint32(surface->GetHeight())); ++y)
-            for (Sint32 x = std::max(area.left, 0); x < std::min<Sint32>(area.right, Sint32(surface->GetWidth())); ++x)
+        for (Sint32 y = std::max(area.top, 0);
+             y < std::min<Sint32>(area.bottom, Sint32(surface->GetHeight())); ++y)
+            for (Sint32 x = std::max(area.left, 0);
+                 x < std::min<Sint32>(area.right, Sint32(surface->GetWidth())); ++x)
                 if (At(surface, x, y) == color)
                     ++found;
         return found;
@@ -76,8 +78,10 @@ protected:
     static Uint32 CountDark(cIKWBitmap* surface, const KWRect& area)
     {
         Uint32 found = 0;
-        for (Sint32 y = std::max(area.top, 0); y < std::min<Sint32>(area.bottom, Sint32(surface->GetHeight())); ++y)
-            for (Sint32 x = std::max(area.left, 0); x < std::min<Sint32>(area.right, Sint32(surface->GetWidth())); ++x)
+        for (Sint32 y = std::max(area.top, 0);
+             y < std::min<Sint32>(area.bottom, Sint32(surface->GetHeight())); ++y)
+            for (Sint32 x = std::max(area.left, 0);
+                 x < std::min<Sint32>(area.right, Sint32(surface->GetWidth())); ++x)
             {
                 const Uint32 p = At(surface, x, y);
                 if (((p >> 16) & 0xff) < 0x60 && ((p >> 8) & 0xff) < 0x60 && (p & 0xff) < 0x60)

@@ -352,8 +352,7 @@ TEST_F(DialogFrame, MakesTheChartKindsAsNamedChildren)
          kKWWinLineGraphIID},
         {[](cIKWWinDialogFrame* d, const KWRect& r) { return d->AddBarGraph(r); },
          kKWWinBarGraphIID},
-        {[](cIKWWinDialogFrame* d, const KWRect& r) { return d->AddXYGraph(r); },
-         kKWWinXYGraphIID},
+        {[](cIKWWinDialogFrame* d, const KWRect& r) { return d->AddXYGraph(r); }, kKWWinXYGraphIID},
     };
     for (const auto& kind : kinds)
     {

@@ -4,8 +4,8 @@
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/2d/cIKWContextBitmap.h"
-#include "ui/charts/cIKWWinChart.h"
 #include "ui/cIKWFontManager.h"
+#include "ui/charts/cIKWWinChart.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/services/KWDrawPrimitives.h"
 #include "util/cPXString.h"
@@ -52,7 +52,7 @@ Uint32 ChartTextColor(cIKWFont* font, Uint32 color)
     return color == kKWChartNoColor ? font->GetColor() : color;
 }
 
-}  // namespace
+} // namespace
 
 Sint32 KWChartTrunc(double value)
 {
@@ -96,8 +96,8 @@ Sint32 KWChartTextWidth(cIKWFont* font, const cPXString& text)
     return font ? static_cast<Sint32>(font->GetTextWidth(text.ToChar(), text.Strlen())) : 0;
 }
 
-void KWChartDrawText(cIKWFont* font, cIKWBitmap* surface, const KWRect& rect,
-                     const cPXString& text, Sint32 align, Uint32 color)
+void KWChartDrawText(cIKWFont* font, cIKWBitmap* surface, const KWRect& rect, const cPXString& text,
+                     Sint32 align, Uint32 color)
 {
     if (!font || !surface || text.IsEmpty())
         return;
@@ -140,7 +140,8 @@ void KWChartOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel, Sint3
     }
     // The same four bands as the frame routine, on a surface without a context.
     const Sint64 l = rect.left, t = rect.top, r = rect.right, b = rect.bottom, w = width;
-    const auto band = [&](Sint64 x0, Sint64 y0, Sint64 x1, Sint64 y1) {
+    const auto band = [&](Sint64 x0, Sint64 y0, Sint64 x1, Sint64 y1)
+    {
         surface->FillRect(pixel, KWChartTrunc(double(x0)), KWChartTrunc(double(y0)),
                           KWChartTrunc(double(x1)), KWChartTrunc(double(y1)), nullptr);
     };
@@ -150,8 +151,7 @@ void KWChartOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel, Sint3
     band(l, b - w + 1, r + 1, b + 1);
 }
 
-bool KWChartRotatedCopy(cIKWBitmap* source, cIKWBitmap* target, Sint32 x, Sint32 y,
-                        Sint32 angle)
+bool KWChartRotatedCopy(cIKWBitmap* source, cIKWBitmap* target, Sint32 x, Sint32 y, Sint32 angle)
 {
     if (!source || !target)
         return false;
@@ -215,7 +215,8 @@ bool KWChartShade(cIKWBitmap* target, cIKWBitmap* shade, Sint32 x, Sint32 y)
         target->Unlock(kKWChartLockPixels);
         return false;
     }
-    const auto shaded = [](Sint32 c, Sint32 v) {
+    const auto shaded = [](Sint32 c, Sint32 v)
+    {
         if (v < 125)
             return c * v / 128;
         if (v < 132)
@@ -241,9 +242,9 @@ bool KWChartShade(cIKWBitmap* target, cIKWBitmap* shade, Sint32 x, Sint32 y)
             const Uint32 pixel = target->GetPixel(Uint32(dx), Uint32(dy));
             if (!target->SplitColor(pixel, r, g, b))
                 continue;
-            target->SetPixel(Uint32(dx), Uint32(dy),
-                             target->MakeColor(Uint8(shaded(r, v)), Uint8(shaded(g, v)),
-                                               Uint8(shaded(b, v))));
+            target->SetPixel(
+                Uint32(dx), Uint32(dy),
+                target->MakeColor(Uint8(shaded(r, v)), Uint8(shaded(g, v)), Uint8(shaded(b, v))));
         }
     shade->Unlock(kKWChartLockPixels);
     target->Unlock(kKWChartLockPixels);
@@ -265,7 +266,7 @@ sEllipse EllipseOf(const KWRect& rect)
             (double(rect.bottom) - rect.top) * 0.5};
 }
 
-}  // namespace
+} // namespace
 
 void KWChartFillEllipse(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel)
 {
@@ -288,7 +289,8 @@ void KWChartEllipseOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel
     const sEllipse e = EllipseOf(rect);
     if (!surface || e.rx <= 0 || e.ry <= 0)
         return;
-    const auto plot = [&](Sint64 px, Sint64 py) {
+    const auto plot = [&](Sint64 px, Sint64 py)
+    {
         if (px >= 0 && py >= 0 && px < Sint64(surface->GetWidth()) &&
             py < Sint64(surface->GetHeight()))
             surface->SetPixel(Uint32(px), Uint32(py), pixel);

@@ -25,8 +25,8 @@ Sint32 KWChartFontHeight(cIKWFont* font);
 Sint32 KWChartTextWidth(cIKWFont* font, const cPXString& text);
 // Text in the rectangle with the alignment code (0 left, 1 centre, 2 right), in the colour or
 // the font's own for kKWChartNoColor.
-void KWChartDrawText(cIKWFont* font, cIKWBitmap* surface, const KWRect& rect,
-                     const cPXString& text, Sint32 align, Uint32 color);
+void KWChartDrawText(cIKWFont* font, cIKWBitmap* surface, const KWRect& rect, const cPXString& text,
+                     Sint32 align, Uint32 color);
 // Text with its top-left corner at (x, y).
 void KWChartDrawTextAt(cIKWFont* font, cIKWBitmap* surface, Sint32 x, Sint32 y,
                        const cPXString& text, Uint32 color);
@@ -40,8 +40,7 @@ void KWChartOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel, Sint3
 // (90 counter-clockwise, 180, 270 clockwise; any other angle copies upright); pixels of the
 // source's colour key are left out, and whatever falls outside the target is cut off. Both
 // surfaces must have the same depth of 8, 16 or 32 bits; false otherwise.
-bool KWChartRotatedCopy(cIKWBitmap* source, cIKWBitmap* target, Sint32 x, Sint32 y,
-                        Sint32 angle);
+bool KWChartRotatedCopy(cIKWBitmap* source, cIKWBitmap* target, Sint32 x, Sint32 y, Sint32 angle);
 // The target pixels under the shade picture placed at (x, y) darkened below 125, kept up to
 // 131 and lightened from 132, each channel on its own; 16- and 32-bit targets only.
 bool KWChartShade(cIKWBitmap* target, cIKWBitmap* shade, Sint32 x, Sint32 y);

@@ -18,7 +18,7 @@ const KWBarSeriesStyle& BarDefaultStyle(size_t index)
     return kDefaults[index % 8];
 }
 
-}  // namespace
+} // namespace
 
 KWWinBarGraph::KWWinBarGraph()
 {
@@ -319,8 +319,7 @@ void KWWinBarGraph::DrawBar(cIKWBitmap* surface, const KWRect& rect, Sint32 seri
     if (style.image)
     {
         const cKWChartBracket bracket(surface, kKWChartLockCopy);
-        const KWRect whole{0, 0, Sint32(style.image->GetWidth()),
-                           Sint32(style.image->GetHeight())};
+        const KWRect whole{0, 0, Sint32(style.image->GetWidth()), Sint32(style.image->GetHeight())};
         if (bracket.Ok())
             KWDrawTiled(surface, style.image.get(), &whole, &rect, 0, 0, nullptr);
         return;
@@ -342,8 +341,8 @@ void KWWinBarGraph::DrawGrid(cIKWBitmap* surface, Uint32 mask)
     const cKWChartBracket bracket(surface, kKWChartLockLine);
     if (!bracket.Ok())
         return;
-    const double w = mStacking == 0 || mValues.size() == 1 ? mBarWidth
-                                                            : double(mValues.size()) * mBarWidth;
+    const double w =
+        mStacking == 0 || mValues.size() == 1 ? mBarWidth : double(mValues.size()) * mBarWidth;
     for (size_t c = 0; c < _Categories(); ++c)
     {
         const double s0 = GetBarStart(Sint32(c), 0);
@@ -351,8 +350,7 @@ void KWWinBarGraph::DrawGrid(cIKWBitmap* surface, Uint32 mask)
             _GridLineX(surface, KWChartTrunc(s0 - mBarGap * 0.5), mMajorGridFull[0],
                        mMajorTickLength[0]);
         if (mShowMinorTicks[0])
-            _GridLineX(surface, KWChartTrunc(s0 + w * 0.5), mMinorGridFull[0],
-                       mMinorTickLength[0]);
+            _GridLineX(surface, KWChartTrunc(s0 + w * 0.5), mMinorGridFull[0], mMinorTickLength[0]);
     }
 }
 
@@ -360,8 +358,7 @@ void KWWinBarGraph::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
 {
     if (mask & 2)
         KWWinChart::DrawTickLabels(surface, 2);
-    if (!(mask & 1) || !mShowTickLabels[0] || mValues.empty() || !mTickLabelFont[0] ||
-        !_HasScale())
+    if (!(mask & 1) || !mShowTickLabels[0] || mValues.empty() || !mTickLabelFont[0] || !_HasScale())
         return;
     cIKWFont* font = mTickLabelFont[0].get();
     const Sint32 h = KWChartFontHeight(font);
@@ -392,8 +389,8 @@ void KWWinBarGraph::AddSeries(Sint32 index)
 {
     if (!KWChartInsertAt(mValues, index, std::vector<float>()))
         return;
-    const Sint32 at = index == -1 ? Sint32(mStyles.size())
-                                  : std::min<Sint32>(index, Sint32(mStyles.size()));
+    const Sint32 at =
+        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
     KWChartInsertAt(mStyles, at, BarDefaultStyle(size_t(at)));
 }
 
@@ -446,10 +443,12 @@ void KWWinBarGraph::ClearCategoryLabel(Sint32 index)
 
 void KWWinBarGraph::SetBarFrameAndFill(bool frame, bool fill, Sint32 series)
 {
-    KWChartForEach(mStyles, series, [&](KWBarSeriesStyle& s) {
-        s.frame = frame;
-        s.fill = fill;
-    });
+    KWChartForEach(mStyles, series,
+                   [&](KWBarSeriesStyle& s)
+                   {
+                       s.frame = frame;
+                       s.fill = fill;
+                   });
 }
 
 void KWWinBarGraph::SetBarFillColor(Uint32 color, Sint32 series)

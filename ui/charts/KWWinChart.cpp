@@ -26,7 +26,7 @@ Sint32 ChartRectHeight(const KWRect& r)
     return KWChartTrunc(double(r.bottom) - r.top);
 }
 
-}  // namespace
+} // namespace
 
 float KWChartUnsetFloat()
 {
@@ -173,7 +173,8 @@ void KWWinChart::RedrawChart(cIKWBitmap* surface)
 
 void KWWinChart::_CreateBaseFonts()
 {
-    const auto make = [](Uint32 size) {
+    const auto make = [](Uint32 size)
+    {
         cKWRefPtr<cIKWFont> font;
         font.Attach(KWChartCreateFont("arial", "helvetica", size));
         return font;
@@ -311,11 +312,13 @@ void KWWinChart::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
             const cPXString text = _Label(0, v);
             const Sint32 w = KWChartTextWidth(font, text);
             const Sint32 x = ValueToPixel(0, v, false);
-            KWRect r{x - w - 2, top, x, bottom};
+            const Sint64 at = x;
+            KWRect r{KWChartTrunc(double(at - w - 2)), top, x, bottom};
             if (mTickLabelAlign[0] == 0)
-                r = {x, top, x + 2 + w, bottom};
+                r = {x, top, KWChartTrunc(double(at + 2 + w)), bottom};
             else if (mTickLabelAlign[0] == 1)
-                r = {x - w / 2 - 1, top, x + w / 2 + 1, bottom};
+                r = {KWChartTrunc(double(at - w / 2 - 1)), top,
+                     KWChartTrunc(double(at + w / 2 + 1)), bottom};
             KWChartDrawText(font, surface, r, text, mTickLabelAlign[0], mTickLabelColor[0]);
             if (!_StepUsable(0, v, step))
                 break;
@@ -332,8 +335,11 @@ void KWWinChart::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
             const cPXString text = _Label(1, v);
             const Sint32 w = KWChartTextWidth(font, text);
             const Sint32 y = ValueToPixel(1, v, false);
-            KWChartDrawText(font, surface, {xr - w, y - h / 2, xr, y + h / 2 + 2}, text,
-                            mTickLabelAlign[1], mTickLabelColor[1]);
+            const Sint64 at = y;
+            KWChartDrawText(font, surface,
+                            {KWChartTrunc(double(Sint64(xr) - w)), KWChartTrunc(double(at - h / 2)),
+                             xr, KWChartTrunc(double(at + h / 2 + 2))},
+                            text, mTickLabelAlign[1], mTickLabelColor[1]);
             if (!_StepUsable(1, v, step))
                 break;
         }
@@ -380,7 +386,9 @@ void KWWinChart::DrawTitles(cIKWBitmap* surface)
                 const cKWChartBracket bracket(surface, kKWChartLockRotate);
                 if (bracket.Ok())
                     KWChartRotatedCopy(upright.get(), surface, box.left, box.top,
-                                       orientation == 1 ? 90 : orientation == 2 ? 180 : 270);
+                                       orientation == 1   ? 90
+                                       : orientation == 2 ? 180
+                                                          : 270);
             }
         }
     }
@@ -468,7 +476,8 @@ void KWWinChart::UpdateAxisOrigin(Sint32 axis)
     else
     {
         const Sint32 d = ValueToPixels(a, mAxisMax[a]);
-        mAxisOrigin[a] = a == 0 ? KWChartTrunc(double(p.right) - d) : KWChartTrunc(double(p.top) + d);
+        mAxisOrigin[a] =
+            a == 0 ? KWChartTrunc(double(p.right) - d) : KWChartTrunc(double(p.top) + d);
     }
 }
 
@@ -516,7 +525,7 @@ void KWWinChart::UpdateLayout()
         if (mDecimals[a] == kKWChartDecimalsUnset)
         {
             const float r = mAxisMax[a] - mAxisMin[a];
-            mDecimals[a] = r >= 10.0f     ? 0
+            mDecimals[a] = r >= 10.0f    ? 0
                            : r < 0.0001f ? 5
                            : r < 0.001f  ? 4
                            : r < 0.01f   ? 3
@@ -567,13 +576,11 @@ void KWWinChart::GetDefaultPlotRect(KWRect& out)
                    : !mAxisTitleFont[a]    ? 16
                                            : KWChartFontHeight(mAxisTitleFont[a].get());
     }
-    out = {16, 16, KWChartTrunc(double(GetWidth()) - 16),
-           KWChartTrunc(double(GetHeight()) - 16)};
+    out = {16, 16, KWChartTrunc(double(GetWidth()) - 16), KWChartTrunc(double(GetHeight()) - 16)};
     if (KWChartIsUnset(mTitleRect))
         out.top = KWChartTrunc(double(mTitleHeight) + 4);
     if (KWChartIsUnset(mAxisTitleRect[0]))
-        out.bottom =
-            KWChartTrunc(double(GetHeight()) - 4 - title[0] - double(label[0]) - tick[0]);
+        out.bottom = KWChartTrunc(double(GetHeight()) - 4 - title[0] - double(label[0]) - tick[0]);
     if (KWChartIsUnset(mAxisTitleRect[1]))
         out.left = KWChartTrunc(double(title[1]) + label[1] + 4 + tick[1]);
 }
@@ -587,7 +594,7 @@ void KWWinChart::GetDefaultAxisTitleRect(Sint32 axis, KWRect& out)
     if (mShowTickLabels[a])
         label = !mTickLabelFont[a] ? 16
                 : a == 0           ? KWChartFontHeight(mTickLabelFont[0].get())
-                                   : KWChartTextWidth(mTickLabelFont[1].get(), _Label(1, mAxisMax[1]));
+                         : KWChartTextWidth(mTickLabelFont[1].get(), _Label(1, mAxisMax[1]));
     Sint32 w = 0, h = 0;
     if (!mAxisTitle[a].IsEmpty())
     {
@@ -829,8 +836,7 @@ bool KWWinChart::DrawLine(cIKWBitmap* surface, Sint32 x1, Sint32 y1, Sint32 x2, 
                           Uint32 color, Sint32 width)
 {
     const cKWChartBracket bracket(surface, kKWChartLockLine);
-    return bracket.Ok() &&
-           surface->DrawLine(x1, y1, x2, y2, KWChartPixel(surface, color), width);
+    return bracket.Ok() && surface->DrawLine(x1, y1, x2, y2, KWChartPixel(surface, color), width);
 }
 
 bool KWWinChart::DrawFrame(cIKWBitmap* surface, const KWRect& rect, Uint32 color, Sint32 width)

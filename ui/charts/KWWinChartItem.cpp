@@ -43,7 +43,7 @@ void ChartItemBox(cIKWWinChart* chart, cIKWBitmap* surface, const KWRect& rect, 
     }
 }
 
-}  // namespace
+} // namespace
 
 void KWWinChartItem::Draw(cIKWWinChart*, cIKWBitmap*) {}
 

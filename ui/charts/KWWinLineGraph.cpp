@@ -15,7 +15,7 @@ const KWLineSeriesStyle& LineDefaultStyle(size_t index)
     return kDefaults[index % 8];
 }
 
-}  // namespace
+} // namespace
 
 KWWinLineGraph::KWWinLineGraph()
 {
@@ -87,7 +87,8 @@ Sint32 KWWinLineGraph::CategoryToPixel(Sint32 index)
         n = 2;
     const KWRect& p = mPlotRect;
     if (mOrientation == 1)
-        return KWChartTrunc(double(p.bottom - Sint64(index) * (Sint64(p.bottom) - p.top) / (n - 1)));
+        return KWChartTrunc(
+            double(p.bottom - Sint64(index) * (Sint64(p.bottom) - p.top) / (n - 1)));
     return KWChartTrunc(double(p.left + Sint64(index) * (Sint64(p.right) - p.left) / (n - 1)));
 }
 
@@ -166,7 +167,8 @@ void KWWinLineGraph::DrawGrid(cIKWBitmap* surface, Uint32 mask)
     if (!bracket.Ok())
         return;
     const Sint32 n = Sint32(mValues[0].size());
-    const auto line = [&](Sint32 at, bool full, Sint32 tick) {
+    const auto line = [&](Sint32 at, bool full, Sint32 tick)
+    {
         if (c == 0)
             _GridLineX(surface, at, full, tick);
         else
@@ -246,8 +248,8 @@ void KWWinLineGraph::AddSeries(Sint32 index)
 {
     if (!KWChartInsertAt(mValues, index, std::vector<float>()))
         return;
-    const Sint32 at = index == -1 ? Sint32(mStyles.size())
-                                  : std::min<Sint32>(index, Sint32(mStyles.size()));
+    const Sint32 at =
+        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
     KWChartInsertAt(mStyles, at, LineDefaultStyle(size_t(at)));
 }
 
@@ -268,10 +270,12 @@ void KWWinLineGraph::RemoveAllSeries()
 
 void KWWinLineGraph::SetSeriesVisibility(bool markers, bool line, Sint32 series)
 {
-    KWChartForEach(mStyles, series, [&](KWLineSeriesStyle& s) {
-        s.showMarkers = markers;
-        s.showLine = line;
-    });
+    KWChartForEach(mStyles, series,
+                   [&](KWLineSeriesStyle& s)
+                   {
+                       s.showMarkers = markers;
+                       s.showLine = line;
+                   });
 }
 
 void KWWinLineGraph::SetMarkerGlyph(char marker, Sint32 series)

@@ -23,7 +23,7 @@ bool PieSamePoint(const KWPoint& a, const KWPoint& b)
     return a.x == b.x && a.y == b.y;
 }
 
-}  // namespace
+} // namespace
 
 KWWinPieChart::KWWinPieChart()
 {
@@ -126,7 +126,8 @@ void KWWinPieChart::SetImages(cIKWBitmap* shade, cIKWBitmap* disc)
 void KWWinPieChart::GetPiePoint(float share, KWPoint& centre, KWPoint& rim)
 {
     const KWRect& r = mPieRect;
-    centre = {KWChartTrunc((double(r.left) + r.right) / 2), KWChartTrunc((double(r.top) + r.bottom) / 2)};
+    centre = {KWChartTrunc((double(r.left) + r.right) / 2),
+              KWChartTrunc((double(r.top) + r.bottom) / 2)};
     const float a = share * 6.2831855f + 1.5707964f;
     const float width = float(double(r.right) - r.left), height = float(double(r.bottom) - r.top);
     rim.x = KWChartTrunc(double(centre.x) + KWChartTrunc(std::cos(a) * width * 0.5f));
@@ -170,8 +171,7 @@ void KWWinPieChart::ComputeShares(const std::vector<float>& values, std::vector<
         out.push_back(size(v) / sum);
 }
 
-void KWWinPieChart::_DrawLabel(cIKWBitmap* surface, size_t slice, float share,
-                               const KWPoint& seed)
+void KWWinPieChart::_DrawLabel(cIKWBitmap* surface, size_t slice, float share, const KWPoint& seed)
 {
     if (!mShowPercentages || !mPercentFont)
         return;
@@ -197,7 +197,8 @@ void KWWinPieChart::DrawData(cIKWBitmap* surface)
         KWPoint start, end, seed;
     };
     // The rim points of every slice, the last ending exactly where the first began.
-    const auto slices = [&]() {
+    const auto slices = [&]()
+    {
         std::vector<sSlice> out;
         KWPoint centre, first;
         float from = 0.0f;
@@ -300,8 +301,8 @@ void KWWinPieChart::DrawData(cIKWBitmap* surface)
                 {
                     DrawLine(surface, centre.x, centre.y, rim.x, rim.y, color, 1);
                     if (rim.y > centre.y)
-                        DrawLine(surface, rim.x, rim.y, rim.x,
-                                 KWChartTrunc(double(rim.y) + mDepth), color, 1);
+                        DrawLine(surface, rim.x, rim.y, rim.x, KWChartTrunc(double(rim.y) + mDepth),
+                                 color, 1);
                 }
         }
         if (!PieSamePoint(all[i].seed, all[i].end))
@@ -354,8 +355,8 @@ void KWWinPieChart::AddSlice(Sint32 index)
 {
     if (!KWChartInsertAt(mValues, index, 1.0f))
         return;
-    const Sint32 at = index == -1 ? Sint32(mStyles.size())
-                                  : std::min<Sint32>(index, Sint32(mStyles.size()));
+    const Sint32 at =
+        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
     KWChartInsertAt(mStyles, at, PieDefaultStyle(size_t(at)));
 }
 
@@ -376,10 +377,12 @@ void KWWinPieChart::RemoveAllSlices()
 
 void KWWinPieChart::SetSliceColors(Uint32 color, Sint32 index, Uint32 labelColor)
 {
-    KWChartForEach(mStyles, index, [&](KWPieSliceStyle& s) {
-        s.color = color;
-        s.labelColor = labelColor;
-    });
+    KWChartForEach(mStyles, index,
+                   [&](KWPieSliceStyle& s)
+                   {
+                       s.color = color;
+                       s.labelColor = labelColor;
+                   });
 }
 
 void KWWinPieChart::SetSliceName(const cIKWString& name, Sint32 index)

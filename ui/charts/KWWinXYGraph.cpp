@@ -22,7 +22,7 @@ bool XYFinite(const KWChartPoint& p)
     return KWChartIsFinite(p.x) && KWChartIsFinite(p.y);
 }
 
-}  // namespace
+} // namespace
 
 KWWinXYGraph::KWWinXYGraph()
 {
@@ -176,8 +176,8 @@ void KWWinXYGraph::AddSeries(Sint32 index)
 {
     if (!KWChartInsertAt(mPoints, index, std::vector<KWChartPoint>()))
         return;
-    const Sint32 at = index == -1 ? Sint32(mStyles.size())
-                                  : std::min<Sint32>(index, Sint32(mStyles.size()));
+    const Sint32 at =
+        index == -1 ? Sint32(mStyles.size()) : std::min<Sint32>(index, Sint32(mStyles.size()));
     KWChartInsertAt(mStyles, at, XYDefaultStyle(size_t(at)));
 }
 

@@ -74,8 +74,7 @@ public:
     virtual void RedrawChart(cIKWBitmap* surface) = 0;
     virtual void DrawData(cIKWBitmap* surface) = 0;
     virtual void DrawBars(cIKWBitmap* surface) = 0;
-    virtual void DrawBar(cIKWBitmap* surface, const KWRect& rect, Sint32 series,
-                         bool negative) = 0;
+    virtual void DrawBar(cIKWBitmap* surface, const KWRect& rect, Sint32 series, bool negative) = 0;
     virtual float GetDataMax(Sint32 axis) = 0;
     virtual float GetDataMin(Sint32 axis) = 0;
     virtual void UpdateBarGeometry() = 0;

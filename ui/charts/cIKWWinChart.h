@@ -93,8 +93,7 @@ public:
     virtual bool DrawLine(cIKWBitmap* surface, Sint32 x1, Sint32 y1, Sint32 x2, Sint32 y2,
                           Uint32 color, Sint32 width) = 0;
     // The outline of rect, whose right and bottom are inclusive.
-    virtual bool DrawFrame(cIKWBitmap* surface, const KWRect& rect, Uint32 color,
-                           Sint32 width) = 0;
+    virtual bool DrawFrame(cIKWBitmap* surface, const KWRect& rect, Uint32 color, Sint32 width) = 0;
     virtual bool FillRect(cIKWBitmap* surface, Uint32 color, const KWRect& rect) = 0;
     virtual bool DrawImage(cIKWBitmap* image, cIKWBitmap* surface, const KWRect& source,
                            const KWRect& target) = 0;
