@@ -812,3 +812,42 @@ TEST_F(ChartCategories, ValuesThatAreNoNumbersAreLeftOutOfThePicture)
 }
 
 } // namespace
+
+namespace
+{
+
+class ChartMarkers : public cChartWorld
+{
+};
+
+TEST_F(ChartMarkers, EachValueShowsTheSeriesGlyphCentredOnIt)
+{
+    for (const char glyph : {'A', 'x'})
+    {
+        cKWRefPtr<cKWBitmap> drawn = Surface(200, 150);
+        KWWinLineGraph* graph = Make<KWWinLineGraph>(200, 150);
+        graph->SetSeriesCount(1);
+        graph->SetSeriesValues({10, 20}, 0);
+        graph->SetSeriesVisibility(true, false, -1);
+        graph->SetSeriesColor(kRed, 0);
+        if (glyph != 'A')
+            graph->SetMarkerGlyph(glyph, 0);
+        graph->RedrawChart(drawn.get());
+
+        cIKWFont* font = graph->GetMarkerFont();
+        ASSERT_NE(font, nullptr);
+        cKWRefPtr<cKWBitmap> expected = Surface(200, 150);
+        const cPXString text(std::string(1, glyph).c_str());
+        const Sint32 w = KWChartTextWidth(font, text), h = KWChartFontHeight(font);
+        const KWPoint at{graph->CategoryToPixel(1), graph->ValueToPixel(1, 20, true)};
+        KWChartDrawTextAt(font, expected.get(), at.x - w / 2, at.y - h / 2, text, kRed);
+        const KWRect box = Around(at, 12);
+        for (Sint32 y = box.top; y < box.bottom; ++y)
+            for (Sint32 x = box.left; x < box.right; ++x)
+                ASSERT_EQ(At(drawn.get(), x, y) == kRed, At(expected.get(), x, y) == kRed)
+                    << glyph << " at " << x << "," << y;
+        EXPECT_GT(CountColor(drawn.get(), box, kRed), 5u) << glyph;
+    }
+}
+
+} // namespace
