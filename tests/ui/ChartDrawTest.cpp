@@ -851,3 +851,56 @@ TEST_F(ChartMarkers, EachValueShowsTheSeriesGlyphCentredOnIt)
 }
 
 } // namespace
+
+namespace
+{
+
+class ChartInput : public cChartWorld
+{
+};
+
+TEST_F(ChartInput, TheLeftButtonHoldsTheMouseUntilItIsReleased)
+{
+    KWWinChart* chart = Make<KWWinChart>(100, 80);
+    root->AddChild(chart);
+    EXPECT_TRUE(chart->OnMouseDownL(5, 5, 0));
+    EXPECT_EQ(manager.GetCapture(), chart);
+    EXPECT_TRUE(chart->OnMouseMove(9, 9, 0)) << "taken, with no further effect";
+    EXPECT_EQ(manager.GetCapture(), chart);
+    EXPECT_TRUE(chart->OnMouseUpL(9, 9, 0));
+    EXPECT_EQ(manager.GetCapture(), nullptr);
+    EXPECT_TRUE(chart->OnMouseUpL(9, 9, 0)) << "nothing held: nothing to release";
+    root->DestroyWindow(chart);
+}
+
+} // namespace
+
+namespace
+{
+
+class ChartOrder : public cChartWorld
+{
+};
+
+TEST_F(ChartOrder, ItemsCoverTheDataAndTitlesCoverTheItems)
+{
+    cKWRefPtr<cKWBitmap> s = Surface(200, 150);
+    KWWinLineGraph* graph = Make<KWWinLineGraph>(200, 150);
+    graph->SetSeriesCount(1);
+    graph->SetSeriesValues({10, 20, 15}, 0);
+    graph->SetSeriesColor(kGreen, 0);
+    graph->SetTitle(cPXString("Funds"), true);
+    graph->RedrawChart(s.get());
+    ASSERT_GT(CountColor(s.get(), {0, 0, 200, 150}, kGreen), 20u);
+    graph->SetTitleFont(graph->GetTitleFont(), kBlue);
+    KWWinChartRect* cover = graph->NewRectItem();
+    cover->rect = {0, 0, 199, 149};
+    cover->fill = true;
+    cover->fillColor = kRed;
+    graph->RedrawChart(s.get());
+    EXPECT_EQ(CountColor(s.get(), {0, 0, 200, 150}, kGreen), 0u) << "the data lies below";
+    EXPECT_GT(CountColor(s.get(), graph->GetTitleRect(), kBlue), 20u) << "the title on top";
+    EXPECT_EQ(At(s.get(), 100, 100), kRed);
+}
+
+} // namespace
