@@ -904,3 +904,30 @@ TEST_F(ChartOrder, ItemsCoverTheDataAndTitlesCoverTheItems)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ChartEllipse, AFarLargerEllipseStaysOnItsSurface)
+{
+    cKWRefPtr<cKWBitmap> s(new cKWBitmap);
+    ASSERT_TRUE(s->Create(40, 30, cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+    s->Clear(0, nullptr);
+    const KWRect huge{-2000000000, -2000000000, 2000000000, 2000000000};
+    KWChartFillEllipse(s.get(), huge, kRed);
+    EXPECT_EQ(s->GetPixel(0, 0) & 0xffffff, kRed) << "inside the ellipse everywhere";
+    EXPECT_EQ(s->GetPixel(39, 29) & 0xffffff, kRed);
+    KWChartEllipseOutline(s.get(), huge, kBlue);
+    EXPECT_EQ(s->GetPixel(20, 15) & 0xffffff, kRed) << "the rim is far away";
+
+    s->Clear(0, nullptr);
+    KWChartFillEllipse(s.get(), {10, 5, 30, 25}, kRed);
+    KWChartEllipseOutline(s.get(), {10, 5, 30, 25}, kBlue);
+    EXPECT_EQ(s->GetPixel(20, 15) & 0xffffff, kRed);
+    EXPECT_EQ(s->GetPixel(20, 5) & 0xffffff, kBlue) << "top";
+    EXPECT_EQ(s->GetPixel(10, 15) & 0xffffff, kBlue) << "left";
+    EXPECT_EQ(s->GetPixel(30, 15) & 0xffffff, kBlue) << "right";
+    EXPECT_EQ(s->GetPixel(11, 6) & 0xffffff, 0u) << "outside at the corner";
+}
+
+} // namespace

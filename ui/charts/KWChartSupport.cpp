@@ -10,6 +10,7 @@
 #include "ui/services/KWDrawPrimitives.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -121,6 +122,20 @@ Uint32 KWChartPixel(cIKWBitmap* surface, Uint32 color)
     if (!surface || surface->GetBitsPerPixel() == 32)
         return color;
     return surface->MakeColor(Uint8(color >> 16), Uint8(color >> 8), Uint8(color));
+}
+
+bool KWChartFillOnSurface(cIKWBitmap* surface, Uint32 pixel, const KWRect& rect)
+{
+    if (!surface)
+        return false;
+    // Cut here: the surface's own clipping works in 32 bits and a client's rectangle may not.
+    const KWRect cut{
+        std::max(rect.left, 0), std::max(rect.top, 0),
+        std::min<Sint32>(rect.right, Sint32(std::min<Uint32>(surface->GetWidth(), INT32_MAX))),
+        std::min<Sint32>(rect.bottom, Sint32(std::min<Uint32>(surface->GetHeight(), INT32_MAX)))};
+    if (cut.right <= cut.left || cut.bottom <= cut.top)
+        return false;
+    return surface->FillRect(pixel, &cut, nullptr);
 }
 
 void KWChartOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel, Sint32 width)
@@ -259,9 +274,18 @@ struct sEllipse
     double cx, cy, rx, ry;
 };
 
+// Narrows the offsets from the centre to those that land on the surface's rows (or columns),
+// so that an ellipse far larger than the surface costs no more than the surface.
+void ChartRowsOnSurface(Uint32 size, double centre, Sint64& from, Sint64& to)
+{
+    from = std::max<Sint64>(from, Sint64(std::floor(-centre)) - 1);
+    to = std::min<Sint64>(to, Sint64(std::ceil(double(size) - centre)) + 1);
+}
+
 sEllipse EllipseOf(const KWRect& rect)
 {
-    const Sint32 cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+    const Sint64 cx = (Sint64(rect.left) + rect.right) / 2,
+                 cy = (Sint64(rect.top) + rect.bottom) / 2;
     return {double(cx), double(cy), (double(rect.right) - rect.left) * 0.5,
             (double(rect.bottom) - rect.top) * 0.5};
 }
@@ -274,13 +298,16 @@ void KWChartFillEllipse(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel)
     if (!surface || e.rx <= 0 || e.ry <= 0)
         return;
     const Sint32 reach = KWChartTrunc(e.ry);
-    for (Sint32 dy = -reach; dy <= reach; ++dy)
+    Sint64 from = -reach, to = reach;
+    ChartRowsOnSurface(surface->GetHeight(), e.cy, from, to);
+    for (Sint64 dy = from; dy <= to; ++dy)
     {
         const double f = 1.0 - (double(dy) / e.ry) * (double(dy) / e.ry);
         const Sint32 half = KWChartTrunc(e.rx * std::sqrt(f > 0 ? f : 0));
         const Sint32 row = KWChartTrunc(e.cy + dy);
-        surface->FillRect(pixel, KWChartTrunc(e.cx - half), row, KWChartTrunc(e.cx + half + 1),
-                          row + 1, nullptr);
+        KWChartFillOnSurface(
+            surface, pixel,
+            {KWChartTrunc(e.cx - half), row, KWChartTrunc(e.cx + half + 1), row + 1});
     }
 }
 
@@ -297,7 +324,9 @@ void KWChartEllipseOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel
     };
     // Stepping along both axes leaves no gap where the curve runs steep or flat.
     const Sint32 reachY = KWChartTrunc(e.ry);
-    for (Sint32 dy = -reachY; dy <= reachY; ++dy)
+    Sint64 fromY = -reachY, toY = reachY;
+    ChartRowsOnSurface(surface->GetHeight(), e.cy, fromY, toY);
+    for (Sint64 dy = fromY; dy <= toY; ++dy)
     {
         const double f = 1.0 - (double(dy) / e.ry) * (double(dy) / e.ry);
         const Sint64 half = KWChartTrunc(e.rx * std::sqrt(f > 0 ? f : 0));
@@ -305,7 +334,9 @@ void KWChartEllipseOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel
         plot(Sint64(e.cx) + half, Sint64(e.cy) + dy);
     }
     const Sint32 reachX = KWChartTrunc(e.rx);
-    for (Sint32 dx = -reachX; dx <= reachX; ++dx)
+    Sint64 fromX = -reachX, toX = reachX;
+    ChartRowsOnSurface(surface->GetWidth(), e.cx, fromX, toX);
+    for (Sint64 dx = fromX; dx <= toX; ++dx)
     {
         const double f = 1.0 - (double(dx) / e.rx) * (double(dx) / e.rx);
         const Sint64 half = KWChartTrunc(e.ry * std::sqrt(f > 0 ? f : 0));

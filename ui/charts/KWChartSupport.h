@@ -33,6 +33,8 @@ void KWChartDrawTextAt(cIKWFont* font, cIKWBitmap* surface, Sint32 x, Sint32 y,
 
 // The surface's pixel value of a colour.
 Uint32 KWChartPixel(cIKWBitmap* surface, Uint32 color);
+// rect filled with the pixel value where it lies on the surface; false when nothing of it does.
+bool KWChartFillOnSurface(cIKWBitmap* surface, Uint32 pixel, const KWRect& rect);
 // The outline of rect (right and bottom inclusive), width pixels thick inside it.
 void KWChartOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 pixel, Sint32 width);
 

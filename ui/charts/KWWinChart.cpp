@@ -851,7 +851,7 @@ bool KWWinChart::DrawFrame(cIKWBitmap* surface, const KWRect& rect, Uint32 color
 bool KWWinChart::FillRect(cIKWBitmap* surface, Uint32 color, const KWRect& rect)
 {
     const cKWChartBracket bracket(surface, kKWChartLockFill);
-    return bracket.Ok() && surface->FillRect(KWChartPixel(surface, color), &rect, nullptr);
+    return bracket.Ok() && KWChartFillOnSurface(surface, KWChartPixel(surface, color), rect);
 }
 
 bool KWWinChart::DrawImage(cIKWBitmap* image, cIKWBitmap* surface, const KWRect& source,
