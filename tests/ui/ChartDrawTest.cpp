@@ -1,5 +1,6 @@
 #include "tests/ui/ChartWorld.h"
 
+#include "gfx/2d/cIKWContextBitmap.h"
 #include "ui/charts/KWChartSupport.h"
 #include "ui/charts/KWWinBarGraph.h"
 #include "ui/charts/KWWinLineGraph.h"
@@ -116,6 +117,9 @@ TEST_F(ChartDraw, AChildChartDrawsThroughItsOwnBufferOntoTheScreen)
     root->AddChild(graph);
     EXPECT_TRUE(graph->GetFlag(kKWWinFlagPixelBuffer));
     ASSERT_NE(graph->GetPixelBuffer(), nullptr) << "a chart always draws into a buffer of its own";
+    cIKWContextBitmap* context = nullptr;
+    ASSERT_TRUE(KWQuery(graph->GetPixelBuffer(), kKWContextBitmapIID, &context));
+    context->Release();
     Frame();
     EXPECT_EQ(Pixel(0, 0), 0u);
     EXPECT_EQ(Pixel(119, 59), 0u);
@@ -128,6 +132,8 @@ TEST_F(ChartDraw, AChildChartDrawsThroughItsOwnBufferOntoTheScreen)
         for (Sint32 x = p.left; x <= p.right; ++x)
             red += Pixel(Uint32(x), Uint32(y)) == kRed;
     EXPECT_GT(red, 10u) << "the series reached the screen";
+    EXPECT_GT(CountDark(system->screen.get(), {1, p.top - 6, p.left - 5, p.bottom + 6}), 5u)
+        << "and so did the value labels, drawn past the buffer's draw context";
     root->DestroyWindow(graph);
 }
 
