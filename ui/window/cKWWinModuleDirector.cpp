@@ -13,7 +13,9 @@
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/KWWinSkinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
@@ -65,14 +67,12 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x1aa52ea4, nullptr},
     // Waits for ui/controls/: KWWinTreeView.
     {0x3ae8bae1, nullptr},
-    // Waits for ui/controls/: KWWinPieMenu.
-    {0x86cb8b28, nullptr},
+    {kKWWinPieMenuCID, KWWinPieMenu::Create},
     {kKWWinBtnCID, KWWinBtn::Create},
     {kKWWinBMPCID, KWWinBMP::Create},
     {kKWWinSliderCID, KWWinSlider::Create},
     {kKWWinScrollbarCID, KWWinScrollbar::Create},
-    // Waits for ui/controls/: KWWinSkinScrollbar.
-    {0x4b42da5d, nullptr},
+    {kKWWinSkinScrollbarCID, KWWinSkinScrollbar::Create},
     {kKWWinLineInputCID, KWWinLineInput::Create},
     {kKWWinOptGrpCID, KWWinOptGrp::Create},
     {kKWWinSpinnerCID, KWWinSpinner::Create},
