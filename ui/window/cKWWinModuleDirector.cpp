@@ -8,6 +8,7 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinCombo.h"
+#include "ui/controls/KWWinDragMgr.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinListBox.h"
@@ -52,8 +53,7 @@ struct sWinModuleClass
 // The toolkit's classes in registration order; a class not built yet has no function.
 const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinBuilderServiceID, cKWWinBuilder::Create},
-    // Waits for ui/controls/: KWWinDragMgr, the drag manager.
-    {0xac0874d8, nullptr},
+    {kKWWinDragMgrClassID, KWWinDragMgr::Create},
     // Waits for ui/controls/: the tooltip manager.
     {0x22c010ce, nullptr},
     {kKWWinGenCID, KWWinGen::Create},
