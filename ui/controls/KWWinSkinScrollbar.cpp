@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -532,6 +533,11 @@ void KWWinSkinScrollbar::_DrawPlain()
         else
             mark[0] = {right - w / 4, top + h / 2}, mark[1] = {left + w / 4, top + h / 4},
             mark[2] = {left + w / 4, bottom - h / 4};
+        // The renderer fills triangles of one winding only.
+        const float turn = (mark[1].x - mark[0].x) * (mark[2].y - mark[0].y) -
+                           (mark[1].y - mark[0].y) * (mark[2].x - mark[0].x);
+        if (turn > 0)
+            std::swap(mark[1], mark[2]);
         context->SetColor(kSkinPlainArrowMark);
         context->DrawPrimitives(kKWPrimitive_Triangles, mark, 3);
     }
