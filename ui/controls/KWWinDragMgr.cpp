@@ -235,9 +235,15 @@ void KWWinDragMgr::_CaptureImage()
                       cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
     {
         image->Clear(0, nullptr);
+        KWRect whole;
+        buffer->GetBounds(whole);
         if (buffer->Lock(kKWBitmapLockRenderSource))
         {
-            image->Blit(buffer, nullptr, nullptr, nullptr);
+            if (image->Lock(kKWBitmapLockWrite))
+            {
+                image->Blit(buffer, &whole, &whole, nullptr);
+                image->Unlock(kKWBitmapLockWrite);
+            }
             buffer->Unlock(kKWBitmapLockRenderSource);
         }
         mRecord->image = image;
