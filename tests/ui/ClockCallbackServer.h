@@ -46,9 +46,9 @@ public:
         for (;;)
         {
             const Uint64 now = _Now();
-            auto next = std::min_element(entries.begin(), entries.end(),
-                                         [](const sEntry& a, const sEntry& b)
-                                         { return a.due < b.due; });
+            auto next =
+                std::min_element(entries.begin(), entries.end(),
+                                 [](const sEntry& a, const sEntry& b) { return a.due < b.due; });
             if (next == entries.end() || next->due > now)
                 return;
             cIKWCallbackTarget* target = next->target;

@@ -64,7 +64,10 @@ protected:
     }
     std::string LogName(cIKWWin* window)
     {
-        return window == source ? "source" : window == outer ? "outer" : window == inner ? "inner" : "?";
+        return window == source  ? "source"
+               : window == outer ? "outer"
+               : window == inner ? "inner"
+                                 : "?";
     }
     bool Input(Uint32 type, Sint32 x, Sint32 y)
     {
@@ -234,20 +237,27 @@ TEST_F(DragMgr, WaysToCancelAnActiveDrag)
         std::function<void()> act;
         tDragNotes heard;
     } cases[] = {
-        {"Escape", [&] { manager->HandleKeyInput(KWWinMsg{kKWWinMsgKeyDown, 27, 0, 0}); },
+        {"Escape",
+         [&] {
+             manager->HandleKeyInput(KWWinMsg{kKWWinMsgKeyDown, 27, 0, 0});
+         },
          {{"outer", kKWWinDragMsgCancel}, {"source", kKWWinDragMsgCancel}}},
-        {"another window takes the capture", [&] { manager->SetCapture(outer); },
+        {"another window takes the capture",
+         [&] { manager->SetCapture(outer); },
          {{"outer", kKWWinDragMsgCancel}, {"source", kKWWinDragMsgCancel}}},
-        {"a right press", [&] { Input(kKWWinMsgRButtonDown, 390, 190); },
+        {"a right press",
+         [&] { Input(kKWWinMsgRButtonDown, 390, 190); },
          {{"outer", kKWWinDragMsgCancel}, {"source", kKWWinDragMsgCancel}}},
-        {"a second drag", [&]
+        {"a second drag",
+         [&]
          {
              KWWinDragRecord next;
              next.kind = 9;
              dragPart->StartDrag(&next, true);
          },
          {{"outer", kKWWinDragMsgCancel}, {"source", kKWWinDragMsgCancel}}},
-        {"a target the manager no longer knows", [&]
+        {"a target the manager no longer knows",
+         [&]
          {
              manager->UnregisterWindow(outer);
              dragPart->CancelDrag();

@@ -117,9 +117,9 @@ TEST_F(PieMenuDraw, ItemsAreRoundedBoxesWithTextInTheirStateColours)
     Open(false);
     EXPECT_EQ(part->GetWindowLeft(), 24);
     EXPECT_EQ(part->GetWindowTop(), 0);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{At("i0", 0, 3, 3, kNormal), At("i1", 1, 3, 3, kNormal),
-                                                 At("i2", 2, 3, 3, kHighlight),
-                                                 At("i3", 3, 3, 3, kNormal)}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{
+                           At("i0", 0, 3, 3, kNormal), At("i1", 1, 3, 3, kNormal),
+                           At("i2", 2, 3, 3, kHighlight), At("i3", 3, 3, 3, kNormal)}));
     EXPECT_EQ(font.color, 0x123456u) << "the font's colour is put back";
     // Item 0's box: filled in the fill colour, its corners cut.
     const sKWPieMenuItem& item = menu->GetItems()[0];
@@ -137,9 +137,9 @@ TEST_F(PieMenuDraw, ItemsAreRoundedBoxesWithTextInTheirStateColours)
     const KWRect& c = menu->GetCaptionRect();
     const std::string caption = "Go " + std::to_string(24 + c.left + 3) + "," +
                                 std::to_string(c.top + 3) + " " + std::to_string(kCaption);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{caption, At("i0", 0, 3, 3, kNormal),
-                                                 At("i1", 1, 3, 3, kNormal),
-                                                 At("i2", 2, 3, 3, kCaption)}))
+    EXPECT_EQ(Drawn(),
+              (std::vector<std::string>{caption, At("i0", 0, 3, 3, kNormal),
+                                        At("i1", 1, 3, 3, kNormal), At("i2", 2, 3, 3, kCaption)}))
         << "the disabled item is not drawn";
 }
 
@@ -150,9 +150,9 @@ TEST_F(PieMenuDraw, ARendererMeasuresDrawsAndOffsetsItems)
     Open(false);
     EXPECT_EQ(menu->GetItems()[2].width, 30);
     EXPECT_EQ(menu->GetItems()[2].height, 20);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{At("i0", 0, 5, 1, kNormal),
-                                                 At("i2", 2, 3, 3, kHighlight),
-                                                 At("i3", 3, 3, 3, kNormal)}));
+    EXPECT_EQ(Drawn(),
+              (std::vector<std::string>{At("i0", 0, 5, 1, kNormal), At("i2", 2, 3, 3, kHighlight),
+                                        At("i3", 3, 3, 3, kNormal)}));
     EXPECT_EQ(renderer.after,
               (std::vector<std::string>{"caption", "item 0", "item 1", "item 2", "item 3"}));
     part->SetItemRenderer(nullptr);
@@ -189,11 +189,16 @@ TEST_F(PieMenuModal, TrackPopupAnswersTheItemReleasedOnThroughDoModal)
         Sint32 result;
         std::vector<Uint32> codes;
     } cases[] = {
-        {"released on the left item", 300 - 90, 200, 3,
+        {"released on the left item",
+         300 - 90,
+         200,
+         3,
          // Open, the move onto the item, the commit.
-         {kKWWinPieMsgHighlight, kKWWinPieMsgHighlight, kKWWinPieMsgHighlight,
-          kKWWinPieMsgChosen}},
-        {"released beyond the maximum radius", 300, 200 + 150, -1,
+         {kKWWinPieMsgHighlight, kKWWinPieMsgHighlight, kKWWinPieMsgHighlight, kKWWinPieMsgChosen}},
+        {"released beyond the maximum radius",
+         300,
+         200 + 150,
+         -1,
          {kKWWinPieMsgHighlight, kKWWinPieMsgHighlight, kKWWinPieMsgCancelled}},
     };
     part->SetMaxRadius(120);

@@ -35,8 +35,8 @@ public:
     {
         out = {0, 0, Sint32(8 * length), 10};
     }
-    bool DrawText(cIKWBitmap*, Sint32 x, Sint32 y, const void* text, Uint32 length, Uint32,
-                  Uint32, const KWRect*, KWPoint*) override
+    bool DrawText(cIKWBitmap*, Sint32 x, Sint32 y, const void* text, Uint32 length, Uint32, Uint32,
+                  const KWRect*, KWPoint*) override
     {
         drawn.push_back({std::string(static_cast<const char*>(text), length), x, y, color});
         return true;

@@ -75,7 +75,8 @@ protected:
     std::vector<std::pair<Uint32, Uint32>> Notes()
     {
         std::vector<std::pair<Uint32, Uint32>> out;
-        const Uint32 self = Uint32(reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(menu.get())));
+        const Uint32 self =
+            Uint32(reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(menu.get())));
         for (const tValueNote& note : target->notes)
         {
             EXPECT_EQ(note[0], kKWWinMsgNotify);
@@ -142,8 +143,8 @@ TEST_F(PieMenu, TheDeadZoneDefaultsFromTheHub)
     part->Arrange();
     EXPECT_EQ(part->GetDeadZoneRadius(), 20);
     EXPECT_EQ(ValueRect(menu->GetHubRect()),
-              (tValueRect{part->GetCentreX() - 20, part->GetCentreY() - 12,
-                          part->GetCentreX() + 20, part->GetCentreY() + 12}));
+              (tValueRect{part->GetCentreX() - 20, part->GetCentreY() - 12, part->GetCentreX() + 20,
+                          part->GetCentreY() + 12}));
 
     Remake();
     part->SetDeadZoneRadius(5);
@@ -169,8 +170,8 @@ TEST_F(PieMenu, HitTestByDirectionDistanceAndRectangle)
             menu->SetRotation(rotation);
         };
     };
-    auto then = [](std::function<void(cIKWWinPieMenu*)> first,
-                   std::function<void(cIKWWinPieMenu*)> second)
+    auto then =
+        [](std::function<void(cIKWWinPieMenu*)> first, std::function<void(cIKWWinPieMenu*)> second)
     {
         return [=](cIKWWinPieMenu* menu)
         {
@@ -275,9 +276,9 @@ TEST_F(PieMenu, PressDragAndReleaseCommitsTheItemUnderThePointer)
     Mouse(kKWWinMsgMouseMove, 80, 5);
     EXPECT_EQ(part->GetHighlight(), 1);
     Mouse(kKWWinMsgLButtonUp, 80, 5);
-    EXPECT_EQ(Notes(), (tNotes{{kKWWinPieMsgHighlight, 1},
-                               {kKWWinPieMsgHighlight, 1},
-                               {kKWWinPieMsgChosen, 1}}));
+    EXPECT_EQ(
+        Notes(),
+        (tNotes{{kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgChosen, 1}}));
     EXPECT_FALSE(part->IsShown()) << "a committed choice closes a non-modal menu";
 }
 
@@ -292,11 +293,22 @@ TEST_F(PieMenu, AReleaseInTheDeadZoneSwitchesToClickMode)
         // Checked only when the release is what commits.
         tNotes afterRelease;
     } cases[] = {
-        {"the press commits", 1, 0, 80, {{kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgHighlight, 1},
-                                         {kKWWinPieMsgChosen, 1}}, {}},
-        {"a press on nothing cancels", 1, -80, 70, {{kKWWinPieMsgHighlight, 1},
-                                                    {kKWWinPieMsgCancelled, 1}}, {}},
-        {"with commit on release the press only moves", 0, 0, 80,
+        {"the press commits",
+         1,
+         0,
+         80,
+         {{kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgChosen, 1}},
+         {}},
+        {"a press on nothing cancels",
+         1,
+         -80,
+         70,
+         {{kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgCancelled, 1}},
+         {}},
+        {"with commit on release the press only moves",
+         0,
+         0,
+         80,
          {{kKWWinPieMsgHighlight, 1}},
          {{kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgChosen, 1}}},
     };
@@ -390,7 +402,11 @@ TEST_F(PieMenu, TrackPopupRunsModallyAndAnswersTheChoice)
              Mouse(kKWWinMsgLButtonUp, 90, 0);
          },
          2},
-        {"Escape", [&] { menu->DoWinMsg({kKWWinMsgKeyDown, 0x1b, 0, 0}); }, -1},
+        {"Escape",
+         [&] {
+             menu->DoWinMsg({kKWWinMsgKeyDown, 0x1b, 0, 0});
+         },
+         -1},
         {"a release on nothing", [&] { Mouse(kKWWinMsgLButtonUp, -70, 70); }, -1},
     };
     for (const auto& c : cases)

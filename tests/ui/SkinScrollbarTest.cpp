@@ -66,7 +66,10 @@ protected:
         part->SetMaximum(maximum);
         part->SetPageSize(page);
     }
-    Uint32 BarWord() { return Uint32(reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(bar.get()))); }
+    Uint32 BarWord()
+    {
+        return Uint32(reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(bar.get())));
+    }
 
     cFakeClock clock;
     cKWRefPtr<cClockCallbackServer> timers{new cClockCallbackServer};

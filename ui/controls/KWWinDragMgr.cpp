@@ -86,11 +86,20 @@ bool KWWinDragMgr::QueryInterface(Uint32 iid, void** out)
 {
     switch (iid)
     {
-        case kKWWinIID: *out = static_cast<cIKWWin*>(this); break;
-        case kKWSystemServiceIID: *out = static_cast<cIKWSystemService*>(&mServicePart); break;
-        case kKWWinDragMgrIID: *out = static_cast<cIKWWinDragMgr*>(&mDragPart); break;
-        case kKWWinMsgFilterIID: *out = static_cast<cIKWWinMsgFilter*>(&mFilterPart); break;
-        default: return false;
+        case kKWWinIID:
+            *out = static_cast<cIKWWin*>(this);
+            break;
+        case kKWSystemServiceIID:
+            *out = static_cast<cIKWSystemService*>(&mServicePart);
+            break;
+        case kKWWinDragMgrIID:
+            *out = static_cast<cIKWWinDragMgr*>(&mDragPart);
+            break;
+        case kKWWinMsgFilterIID:
+            *out = static_cast<cIKWWinMsgFilter*>(&mFilterPart);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -124,9 +133,9 @@ bool KWWinDragMgr::Shutdown()
 // Drags
 
 void KWWinDragMgr::cDragPart::InitDragRecord(KWWinDragRecord* record, Uint32 kind,
-                                             const cKWVariant& data, cIKWWin* source,
-                                             Uint32 button, Sint32 hotX, Sint32 hotY,
-                                             cIKWBitmap* image, cIKWBitmap* altImage)
+                                             const cKWVariant& data, cIKWWin* source, Uint32 button,
+                                             Sint32 hotX, Sint32 hotY, cIKWBitmap* image,
+                                             cIKWBitmap* altImage)
 {
     if (!record)
         return;
@@ -397,8 +406,7 @@ bool KWWinDragMgr::OnDraw()
             parent->RemoveChild(this);
         return true;
     }
-    cIKWBitmap* image =
-        mRecord->imageChoice == 1 ? mRecord->altImage.get() : mRecord->image.get();
+    cIKWBitmap* image = mRecord->imageChoice == 1 ? mRecord->altImage.get() : mRecord->image.get();
     cIKW2DDrawContext* context = GetDrawContext();
     if (image && context)
     {
@@ -434,9 +442,9 @@ bool KWWinDragMgr::EnableDragSource(cIKWWin* window, bool on)
 {
     if (!window)
         return true;
-    const auto found = std::find_if(mDragSources.begin(), mDragSources.end(),
-                                    [&](const cKWRefPtr<cIKWWin>& held)
-                                    { return held.get() == window; });
+    const auto found =
+        std::find_if(mDragSources.begin(), mDragSources.end(),
+                     [&](const cKWRefPtr<cIKWWin>& held) { return held.get() == window; });
     if (on)
     {
         if (found != mDragSources.end())
@@ -468,17 +476,21 @@ bool KWWinDragMgr::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
             KWWinDragRecord record;
             const cKWVariant data(static_cast<cIKWUnknown*>(window));
             mDragPart.InitDragRecord(&record, kKWWinDragKindWindow, data, window,
-                                     kKWWinDragButtonLeft, Sint32(Sint16(Uint16(msg.word1 & 0xffff))),
+                                     kKWWinDragButtonLeft,
+                                     Sint32(Sint16(Uint16(msg.word1 & 0xffff))),
                                      Sint32(Sint16(Uint16(msg.word2 & 0xffff))), nullptr, nullptr);
             StartDrag(&record, true);
             break;
         }
-        case kKWWinMsgLButtonUp: CancelDrag(); break;
+        case kKWWinMsgLButtonUp:
+            CancelDrag();
+            break;
         case kKWWinMsgMouseMove:
             if (IsDragging())
                 CaptureMouse();
             break;
-        default: break;
+        default:
+            break;
     }
     return false;
 }

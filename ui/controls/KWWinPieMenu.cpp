@@ -22,7 +22,7 @@ constexpr Uint32 kPieMenuNoFontColor = 0x8000000;
 Sint32 PieClamp32(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -187,7 +187,7 @@ bool KWWinPieMenu::Arrange()
         Sint64 x = 0, y = 0;
         if (i < mSectorCount)
         {
-            const Uint32 step = mSectorCount == 1 ? 0
+            const Uint32 step = mSectorCount == 1   ? 0
                                 : mSectorCount == 2 ? 4 * Uint32(i)
                                 : mSectorCount == 4 ? 2 * Uint32(i)
                                                     : Uint32(i);
@@ -198,14 +198,30 @@ bool KWWinPieMenu::Arrange()
             item.angle = Float32(angle);
             switch (octant)
             {
-                case 0: x = -(iw / 2), y = -(a + ih); break;
-                case 1: x = d, y = -(d + ih); break;
-                case 2: x = a, y = -(ih / 2); break;
-                case 3: x = d, y = d; break;
-                case 4: x = -(iw / 2), y = a; break;
-                case 5: x = -(d + iw), y = d; break;
-                case 6: x = -(a + iw), y = -(ih / 2); break;
-                default: x = -(d + iw), y = -(d + ih); break;
+                case 0:
+                    x = -(iw / 2), y = -(a + ih);
+                    break;
+                case 1:
+                    x = d, y = -(d + ih);
+                    break;
+                case 2:
+                    x = a, y = -(ih / 2);
+                    break;
+                case 3:
+                    x = d, y = d;
+                    break;
+                case 4:
+                    x = -(iw / 2), y = a;
+                    break;
+                case 5:
+                    x = -(d + iw), y = d;
+                    break;
+                case 6:
+                    x = -(a + iw), y = -(ih / 2);
+                    break;
+                default:
+                    x = -(d + iw), y = -(d + ih);
+                    break;
             }
         }
         else
@@ -284,8 +300,8 @@ Sint32 KWWinPieMenu::HitTest(Sint32 x, Sint32 y)
     for (size_t i = 0; i < mItems.size(); ++i)
     {
         const sKWPieMenuItem& item = mItems[i];
-        if (item.enabled && x >= item.x && Sint64(x) < Sint64(item.x) + item.width &&
-            y >= item.y && Sint64(y) < Sint64(item.y) + item.height)
+        if (item.enabled && x >= item.x && Sint64(x) < Sint64(item.x) + item.width && y >= item.y &&
+            Sint64(y) < Sint64(item.y) + item.height)
             return Sint32(i);
     }
     if (mMaxRadius != 0 && double(mMaxRadius) < distance)
@@ -527,8 +543,9 @@ void KWWinPieMenu::DrawItemBackground(Uint32 color, Sint32 x, Sint32 y, Sint32 w
     cIKW2DDrawContext* context = GetDrawContext();
     if (!context)
         return;
-    auto fill = [&](Sint64 l, Sint64 t, Sint64 r, Sint64 b)
-    { context->FillRect({PieClamp32(l), PieClamp32(t), PieClamp32(r), PieClamp32(b)}); };
+    auto fill = [&](Sint64 l, Sint64 t, Sint64 r, Sint64 b) {
+        context->FillRect({PieClamp32(l), PieClamp32(t), PieClamp32(r), PieClamp32(b)});
+    };
     const Sint64 X = x, Y = y, W = w, H = h;
     context->SetColor(color);
     fill(X + 2, Y + 2, X + W - 2, Y + H - 2);
@@ -583,7 +600,8 @@ bool KWWinPieMenu::OnDraw()
     const Uint32 fillPixel = MapFillColor();
     const Uint32 fill = 0xff000000 | (GetFillColorWord() & 0xffffff);
     const KWRect& c = mCaptionRect;
-    const Sint32 cw = PieClamp32(Sint64(c.right) - c.left), ch = PieClamp32(Sint64(c.bottom) - c.top);
+    const Sint32 cw = PieClamp32(Sint64(c.right) - c.left),
+                 ch = PieClamp32(Sint64(c.bottom) - c.top);
     const bool captionDrawn =
         mRenderer && mRenderer->DrawCaption(&mPart, &mMenuCaption, c.left, c.top, cw, ch,
                                             mCaptionPixel, fillPixel);
@@ -601,9 +619,9 @@ bool KWWinPieMenu::OnDraw()
         const bool lit = Sint64(i) == mHighlight;
         const Uint32 color = lit ? (mHeld ? mCaptionPixel : mHighlightPixel) : mNormalPixel;
         const Sint32 index = Sint32(i);
-        const bool drawn = mRenderer && mRenderer->DrawItem(&mPart, index, &item.text, item.x, item.y,
-                                                            item.width, item.height, color,
-                                                            fillPixel);
+        const bool drawn =
+            mRenderer && mRenderer->DrawItem(&mPart, index, &item.text, item.x, item.y, item.width,
+                                             item.height, color, fillPixel);
         if (!drawn)
             DrawItemLabel(item.text, index, item.text.Strlen(), mFont.get(), color, fill, item.x,
                           item.y, item.width, item.height);

@@ -81,8 +81,14 @@ private:
         cIKWWin* GetWindow() override { return &m; }
         Float32 GetPi() override { return 3.1415927f; }
         void ClearItems() override { m.ClearItems(); }
-        bool AddItem(const char* text, cIKWUnknown* child) override { return m.AddItem(text, child); }
-        bool SetHighlight(Sint32 index, bool commit) override { return m.SetHighlight(index, commit); }
+        bool AddItem(const char* text, cIKWUnknown* child) override
+        {
+            return m.AddItem(text, child);
+        }
+        bool SetHighlight(Sint32 index, bool commit) override
+        {
+            return m.SetHighlight(index, commit);
+        }
         Sint32 GetHighlight() override { return m.mHighlight; }
         bool Arrange() override { return m.Arrange(); }
         bool Rearrange() override { return m.Rearrange(); }
@@ -116,14 +122,20 @@ private:
         void SetHubImage(cIKWBitmap* image) override { m.mHubImage = image; }
         void SetFont(cIKWFont* font) override { m.mFont = font; }
         cIKWFont* GetFont() override { return m.mFont.get(); }
-        void SetNormalColor(Uint8 r, Uint8 g, Uint8 b) override { m.mNormalPixel = m.MapColor(r, g, b); }
+        void SetNormalColor(Uint8 r, Uint8 g, Uint8 b) override
+        {
+            m.mNormalPixel = m.MapColor(r, g, b);
+        }
         void SetNormalPixel(Uint32 pixel) override { m.mNormalPixel = pixel; }
         void SetHighlightColor(Uint8 r, Uint8 g, Uint8 b) override
         {
             m.mHighlightPixel = m.MapColor(r, g, b);
         }
         void SetHighlightPixel(Uint32 pixel) override { m.mHighlightPixel = pixel; }
-        void SetCaptionColor(Uint8 r, Uint8 g, Uint8 b) override { m.mCaptionPixel = m.MapColor(r, g, b); }
+        void SetCaptionColor(Uint8 r, Uint8 g, Uint8 b) override
+        {
+            m.mCaptionPixel = m.MapColor(r, g, b);
+        }
         void SetCaptionPixel(Uint32 pixel) override { m.mCaptionPixel = pixel; }
         void SetRotation(Uint32 eighths) override { m.mRotation = eighths; }
         void SetHubMargin(Sint32 pixels) override { m.mHubMargin = pixels; }

@@ -18,7 +18,7 @@ namespace
 Sint32 SkinClamp32(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 Sint64 SkinWidth(cIKWBitmap* image)
@@ -93,8 +93,9 @@ bool KWWinSkinScrollbar::SetPosition(Sint32 position, bool notify)
     mPosition = Sint32(p);
     if (notify && IsInitialized())
         SendWinMsg(GetNotifyTarget(),
-                   {kKWSkinScrollbarPosChanged, reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(this)),
-                    GetID(), Uint32(mPosition)});
+                   {kKWSkinScrollbarPosChanged,
+                    reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(this)), GetID(),
+                    Uint32(mPosition)});
     return true;
 }
 
@@ -136,10 +137,12 @@ void KWWinSkinScrollbar::_ComputeSizes()
         return;
     }
     // Along the bar and across it: a vertical bar swaps widths and heights.
-    auto along = [&](cIKWBitmap* image) { return horizontal ? SkinWidth(image) : SkinHeight(image); };
-    auto across = [&](cIKWBitmap* image) { return horizontal ? SkinHeight(image) : SkinWidth(image); };
-    const Sint64 thickness = std::max({across(mArrowImage.get()) / 4, across(mTrackImage.get()),
-                                       across(mThumbImage.get()) / 4});
+    auto along = [&](cIKWBitmap* image)
+    { return horizontal ? SkinWidth(image) : SkinHeight(image); };
+    auto across = [&](cIKWBitmap* image)
+    { return horizontal ? SkinHeight(image) : SkinWidth(image); };
+    const Sint64 thickness = std::max(
+        {across(mArrowImage.get()) / 4, across(mTrackImage.get()), across(mThumbImage.get()) / 4});
     const Sint64 arrow = along(mArrowImage.get()) / 2;
     const Sint64 trackCap = along(mTrackImage.get()) / 4;
     const Sint64 thumbCap = along(mThumbImage.get()) / 4;
@@ -240,11 +243,20 @@ void KWWinSkinScrollbar::_Step(Uint8 part)
     Sint64 delta = 0;
     switch (part)
     {
-        case kKWSkinPartFirstArrow: delta = -Sint64(mLineStep); break;
-        case kKWSkinPartSecondArrow: delta = mLineStep; break;
-        case kKWSkinPartTrackBefore: delta = -page; break;
-        case kKWSkinPartTrackAfter: delta = page; break;
-        default: return;
+        case kKWSkinPartFirstArrow:
+            delta = -Sint64(mLineStep);
+            break;
+        case kKWSkinPartSecondArrow:
+            delta = mLineStep;
+            break;
+        case kKWSkinPartTrackBefore:
+            delta = -page;
+            break;
+        case kKWSkinPartTrackAfter:
+            delta = page;
+            break;
+        default:
+            return;
     }
     SetPosition(SkinClamp32(Sint64(mPosition) + delta), true);
 }
@@ -286,8 +298,11 @@ bool KWWinSkinScrollbar::OnMouseDownL(Sint32 x, Sint32 y, Uint32)
             _Step(part);
             _StartRepeat();
             break;
-        case kKWSkinPartThumb: mGrabOffset = _Along(x, y) - GetThumbOffset(); break;
-        default: break;
+        case kKWSkinPartThumb:
+            mGrabOffset = _Along(x, y) - GetThumbOffset();
+            break;
+        default:
+            break;
     }
     // The pointer is over what it pressed, so that a repeat goes on without a move first.
     mPressedPart = part;
@@ -521,18 +536,24 @@ void KWWinSkinScrollbar::_DrawPlain()
         const float left = float(r.left), top = float(r.top);
         const float right = float(r.right), bottom = float(r.bottom);
         KWPoint2f mark[3];
-        if (!horizontal && i == 0)
-            mark[0] = {left + w / 2, top + h / 4}, mark[1] = {left + w / 4, bottom - h / 4},
-            mark[2] = {right - w / 4, bottom - h / 4};
-        else if (!horizontal)
-            mark[0] = {left + w / 2, bottom - h / 4}, mark[1] = {left + w / 4, top + h / 4},
-            mark[2] = {right - w / 4, top + h / 4};
-        else if (i == 0)
-            mark[0] = {left + w / 4, top + h / 2}, mark[1] = {right - w / 4, top + h / 4},
-            mark[2] = {right - w / 4, bottom - h / 4};
+        if (!horizontal)
+        {
+            // Up for the first arrow, down for the second.
+            const float tip = i == 0 ? top + h / 4 : bottom - h / 4;
+            const float base = i == 0 ? bottom - h / 4 : top + h / 4;
+            mark[0] = {left + w / 2, tip};
+            mark[1] = {left + w / 4, base};
+            mark[2] = {right - w / 4, base};
+        }
         else
-            mark[0] = {right - w / 4, top + h / 2}, mark[1] = {left + w / 4, top + h / 4},
-            mark[2] = {left + w / 4, bottom - h / 4};
+        {
+            // Left for the first arrow, right for the second.
+            const float tip = i == 0 ? left + w / 4 : right - w / 4;
+            const float base = i == 0 ? right - w / 4 : left + w / 4;
+            mark[0] = {tip, top + h / 2};
+            mark[1] = {base, top + h / 4};
+            mark[2] = {base, bottom - h / 4};
+        }
         // The renderer fills triangles of one winding only.
         const float turn = (mark[1].x - mark[0].x) * (mark[2].y - mark[0].y) -
                            (mark[1].y - mark[0].y) * (mark[2].x - mark[0].x);
@@ -554,8 +575,8 @@ void KWWinSkinScrollbar::_DrawPlain()
     else if (mPressedPart == kKWSkinPartThumb)
         Draw3DBoxColor(context, &thumb, kSkinPlainPressed, false);
     else
-        Draw3DBoxColor(context, &thumb, mHotPart == kKWSkinPartThumb ? kSkinPlainHot : kSkinPlainNormal,
-                       true);
+        Draw3DBoxColor(context, &thumb,
+                       mHotPart == kKWSkinPartThumb ? kSkinPlainHot : kSkinPlainNormal, true);
 }
 
 // The interface

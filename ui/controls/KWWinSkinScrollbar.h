@@ -61,7 +61,10 @@ private:
     {
     public:
         explicit cBarPart(KWWinSkinScrollbar& bar) : mBar(bar) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mBar.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mBar.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mBar.AddRef(); }
         Uint32 Release() override { return mBar.Release(); }
 
@@ -113,7 +116,10 @@ private:
     // The bar's length and thickness, and the track between the arrows.
     Sint64 _Length();
     Sint64 _Track();
-    Sint64 _Along(Sint32 x, Sint32 y) const { return mOrientation == kKWSkinScrollbarHorizontal ? x : y; }
+    Sint64 _Along(Sint32 x, Sint32 y) const
+    {
+        return mOrientation == kKWSkinScrollbarHorizontal ? x : y;
+    }
     // The press repeated: arrows by the line step, the track by a page less the overlap.
     void _Step(Uint8 part);
     void _StartRepeat();
