@@ -108,18 +108,19 @@ protected:
     cIKWWinPieMenu* part = nullptr;
 };
 
-constexpr Uint32 kNormal = 0xb9b9d0;
-constexpr Uint32 kHighlight = 0x00ffff;
-constexpr Uint32 kCaption = 0xffffff;
+constexpr Uint32 kPieDrawNormal = 0xb9b9d0;
+constexpr Uint32 kPieDrawHighlight = 0x00ffff;
+constexpr Uint32 kPieDrawCaption = 0xffffff;
 
 TEST_F(PieMenuDraw, ItemsAreRoundedBoxesWithTextInTheirStateColours)
 {
     Open(false);
     EXPECT_EQ(part->GetWindowLeft(), 24);
     EXPECT_EQ(part->GetWindowTop(), 0);
-    EXPECT_EQ(Drawn(), (std::vector<std::string>{
-                           At("i0", 0, 3, 3, kNormal), At("i1", 1, 3, 3, kNormal),
-                           At("i2", 2, 3, 3, kHighlight), At("i3", 3, 3, 3, kNormal)}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{At("i0", 0, 3, 3, kPieDrawNormal),
+                                                 At("i1", 1, 3, 3, kPieDrawNormal),
+                                                 At("i2", 2, 3, 3, kPieDrawHighlight),
+                                                 At("i3", 3, 3, 3, kPieDrawNormal)}));
     EXPECT_EQ(font.color, 0x123456u) << "the font's colour is put back";
     // Item 0's box: filled in the fill colour, its corners cut.
     const sKWPieMenuItem& item = menu->GetItems()[0];
@@ -136,10 +137,10 @@ TEST_F(PieMenuDraw, ItemsAreRoundedBoxesWithTextInTheirStateColours)
     Open(true);
     const KWRect& c = menu->GetCaptionRect();
     const std::string caption = "Go " + std::to_string(24 + c.left + 3) + "," +
-                                std::to_string(c.top + 3) + " " + std::to_string(kCaption);
-    EXPECT_EQ(Drawn(),
-              (std::vector<std::string>{caption, At("i0", 0, 3, 3, kNormal),
-                                        At("i1", 1, 3, 3, kNormal), At("i2", 2, 3, 3, kCaption)}))
+                                std::to_string(c.top + 3) + " " + std::to_string(kPieDrawCaption);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{caption, At("i0", 0, 3, 3, kPieDrawNormal),
+                                                 At("i1", 1, 3, 3, kPieDrawNormal),
+                                                 At("i2", 2, 3, 3, kPieDrawCaption)}))
         << "the disabled item is not drawn";
 }
 
@@ -150,9 +151,9 @@ TEST_F(PieMenuDraw, ARendererMeasuresDrawsAndOffsetsItems)
     Open(false);
     EXPECT_EQ(menu->GetItems()[2].width, 30);
     EXPECT_EQ(menu->GetItems()[2].height, 20);
-    EXPECT_EQ(Drawn(),
-              (std::vector<std::string>{At("i0", 0, 5, 1, kNormal), At("i2", 2, 3, 3, kHighlight),
-                                        At("i3", 3, 3, 3, kNormal)}));
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{At("i0", 0, 5, 1, kPieDrawNormal),
+                                                 At("i2", 2, 3, 3, kPieDrawHighlight),
+                                                 At("i3", 3, 3, 3, kPieDrawNormal)}));
     EXPECT_EQ(renderer.after,
               (std::vector<std::string>{"caption", "item 0", "item 1", "item 2", "item 3"}));
     part->SetItemRenderer(nullptr);

@@ -15,8 +15,8 @@
 namespace
 {
 
-constexpr Sint32 kPopupX = 400;
-constexpr Sint32 kPopupY = 300;
+constexpr Sint32 kPiePopupX = 400;
+constexpr Sint32 kPiePopupY = 300;
 
 // A menu under a stand-in manager, in an 800 x 600 parent, with a font of 8 x 10 pixels a byte.
 class PieMenu : public ::testing::Test
@@ -55,7 +55,7 @@ protected:
             part->AddItem(("i" + std::to_string(i)).c_str(), nullptr);
     }
     // Opens at the popup point with the pointer on the centre.
-    void Open(bool clickMode, Sint32 closeMode = 1, Sint32 x = kPopupX, Sint32 y = kPopupY)
+    void Open(bool clickMode, Sint32 closeMode = 1, Sint32 x = kPiePopupX, Sint32 y = kPiePopupY)
     {
         manager.cursor[0] = x;
         manager.cursor[1] = y;
@@ -96,7 +96,7 @@ protected:
     cIKWWinPieMenu* part = nullptr;
 };
 
-using tNotes = std::vector<std::pair<Uint32, Uint32>>;
+using tPieNotes = std::vector<std::pair<Uint32, Uint32>>;
 
 TEST_F(PieMenu, ArrangePlacesItemsByOctantAroundTheHub)
 {
@@ -219,16 +219,16 @@ TEST_F(PieMenu, HitTestByDirectionDistanceAndRectangle)
     {
         Remake();
         c.setUp(part);
-        manager.cursor[0] = kPopupX;
-        manager.cursor[1] = kPopupY;
-        part->Popup(kPopupX, kPopupY, false, 1);
+        manager.cursor[0] = kPiePopupX;
+        manager.cursor[1] = kPiePopupY;
+        part->Popup(kPiePopupX, kPiePopupY, false, 1);
         EXPECT_EQ(part->HitTest(X(c.dx), Y(c.dy)), c.expected) << c.what;
     }
 
     // Distance and angle of the last test; the dead zone zeroes the angle.
     Remake();
     AddItems(2);
-    part->Popup(kPopupX, kPopupY, false, 1);
+    part->Popup(kPiePopupX, kPiePopupY, false, 1);
     part->HitTest(X(30), Y(-40));
     EXPECT_FLOAT_EQ(part->GetLastDistance(), 50.0f);
     EXPECT_FLOAT_EQ(part->GetLastAngle(), std::atan2(30.0f, 40.0f));
@@ -249,7 +249,7 @@ TEST_F(PieMenu, SetHighlightClampsAndNotifies)
         EXPECT_TRUE(part->SetHighlight(c.asked, false));
         EXPECT_EQ(part->GetHighlight(), c.expected) << c.asked;
     }
-    EXPECT_EQ(Notes(), (tNotes(4, {kKWWinPieMsgHighlight, 1})));
+    EXPECT_EQ(Notes(), (tPieNotes(4, {kKWWinPieMsgHighlight, 1})));
     part->Arrange();
     part->SetHighlight(1, false);
     EXPECT_EQ(part->GetHighlightCentreX(), menu->GetItems()[1].x + 11);
@@ -276,9 +276,9 @@ TEST_F(PieMenu, PressDragAndReleaseCommitsTheItemUnderThePointer)
     Mouse(kKWWinMsgMouseMove, 80, 5);
     EXPECT_EQ(part->GetHighlight(), 1);
     Mouse(kKWWinMsgLButtonUp, 80, 5);
-    EXPECT_EQ(
-        Notes(),
-        (tNotes{{kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgHighlight, 1}, {kKWWinPieMsgChosen, 1}}));
+    EXPECT_EQ(Notes(), (tPieNotes{{kKWWinPieMsgHighlight, 1},
+                                  {kKWWinPieMsgHighlight, 1},
+                                  {kKWWinPieMsgChosen, 1}}));
     EXPECT_FALSE(part->IsShown()) << "a committed choice closes a non-modal menu";
 }
 
@@ -289,9 +289,9 @@ TEST_F(PieMenu, AReleaseInTheDeadZoneSwitchesToClickMode)
         const char* what;
         Uint32 commitOnPress;
         Sint32 dx, dy;
-        tNotes afterPress;
+        tPieNotes afterPress;
         // Checked only when the release is what commits.
-        tNotes afterRelease;
+        tPieNotes afterRelease;
     } cases[] = {
         {"the press commits",
          1,
@@ -367,10 +367,10 @@ TEST_F(PieMenu, KeysEscapeAndLeavingTheMaximumRadius)
     Open(true);
     menu->DoWinMsg({kKWWinMsgChar, 0xe9, 0, 0});
     menu->DoWinMsg({kKWWinMsgKeyDown, 65, 0, 0});
-    EXPECT_EQ(Notes(), (tNotes{{kKWWinPieMsgChar, 0xffffffe9}, {kKWWinPieMsgKey, 65}}));
+    EXPECT_EQ(Notes(), (tPieNotes{{kKWWinPieMsgChar, 0xffffffe9}, {kKWWinPieMsgKey, 65}}));
     EXPECT_TRUE(menu->DoWinMsg({kKWWinMsgKeyDown, 0x1b, 0, 0}));
     EXPECT_EQ(part->GetHighlight(), -1);
-    EXPECT_EQ(Notes(), (tNotes{{kKWWinPieMsgCancelled, 0x1b}}));
+    EXPECT_EQ(Notes(), (tPieNotes{{kKWWinPieMsgCancelled, 0x1b}}));
     EXPECT_FALSE(part->IsShown());
 
     Remake();
@@ -381,9 +381,9 @@ TEST_F(PieMenu, KeysEscapeAndLeavingTheMaximumRadius)
     Mouse(kKWWinMsgMouseMove, 0, -100);
     EXPECT_TRUE(Notes().size() == 1u) << "still inside at 100";
     Mouse(kKWWinMsgMouseMove, 0, -101);
-    EXPECT_EQ(Notes(), (tNotes{{kKWWinPieMsgHighlight, 1},
-                               {kKWWinPieMsgHighlight, 1},
-                               {kKWWinPieMsgCancelled, 1}}));
+    EXPECT_EQ(Notes(), (tPieNotes{{kKWWinPieMsgHighlight, 1},
+                                  {kKWWinPieMsgHighlight, 1},
+                                  {kKWWinPieMsgCancelled, 1}}));
     EXPECT_FALSE(part->IsShown());
 }
 
@@ -415,9 +415,9 @@ TEST_F(PieMenu, TrackPopupRunsModallyAndAnswersTheChoice)
         AddItems(5);
         manager.endedModal.clear();
         manager.modalLoop = [&] { c.input(); };
-        manager.cursor[0] = kPopupX;
-        manager.cursor[1] = kPopupY;
-        EXPECT_EQ(part->TrackPopup(kPopupX, kPopupY, false, 1), c.result) << c.what;
+        manager.cursor[0] = kPiePopupX;
+        manager.cursor[1] = kPiePopupY;
+        EXPECT_EQ(part->TrackPopup(kPiePopupX, kPiePopupY, false, 1), c.result) << c.what;
         ASSERT_EQ(manager.endedModal.size(), 1u) << c.what;
         EXPECT_EQ(manager.endedModal[0].first, menu.get()) << c.what;
         EXPECT_TRUE(menu->IsModal()) << c.what;

@@ -12,8 +12,8 @@
 namespace
 {
 
-constexpr Sint32 kIntMin = std::numeric_limits<Sint32>::min();
-constexpr Sint32 kIntMax = std::numeric_limits<Sint32>::max();
+constexpr Sint32 kSkinIntMin = std::numeric_limits<Sint32>::min();
+constexpr Sint32 kSkinIntMax = std::numeric_limits<Sint32>::max();
 
 // A bar under the drawing world's stand-in manager, noting what it tells its target.
 class SkinScrollbar : public cControlDrawWorld
@@ -122,9 +122,9 @@ TEST_F(SkinScrollbar, PositionIsClampedIntoTheRangeLessAPage)
         {50, 10, 0, 30, 50},
         {0, 10, 16, 5, 0},
         // The range and the page are taken in 64 bits.
-        {kIntMin, kIntMax, 16, kIntMax, kIntMax - 16},
-        {kIntMin, kIntMax, kIntMax, kIntMax, 0},
-        {kIntMax, kIntMin, 0, 0, kIntMax},
+        {kSkinIntMin, kSkinIntMax, 16, kSkinIntMax, kSkinIntMax - 16},
+        {kSkinIntMin, kSkinIntMax, kSkinIntMax, kSkinIntMax, 0},
+        {kSkinIntMax, kSkinIntMin, 0, 0, kSkinIntMax},
     };
     for (const auto& c : cases)
     {
@@ -239,9 +239,9 @@ TEST_F(SkinScrollbar, ThumbGeometryByItsFormula)
         {"a track of 2 caps + 2 has no thumb", 46, 0, 256, 16, 0, 0, 0},
         {"one pixel more has one", 47, 0, 256, 16, 0, 0, 8},
         // (position - minimum) x free and maximum - minimum overflow 32 bits.
-        {"full int range, middle", 96, kIntMin, kIntMax, 1 << 20, 0, 26, 8},
-        {"full int range, end", 96, kIntMin, kIntMax, 1 << 20, kIntMax, 52, 8},
-        {"full int range, start", 96, kIntMin, kIntMax, 1 << 20, kIntMin, 0, 8},
+        {"full int range, middle", 96, kSkinIntMin, kSkinIntMax, 1 << 20, 0, 26, 8},
+        {"full int range, end", 96, kSkinIntMin, kSkinIntMax, 1 << 20, kSkinIntMax, 52, 8},
+        {"full int range, start", 96, kSkinIntMin, kSkinIntMax, 1 << 20, kSkinIntMin, 0, 8},
     };
     ASSERT_TRUE(bar->Init());
     for (const auto& c : cases)
@@ -348,7 +348,10 @@ TEST_F(SkinScrollbar, TheDraggedThumbReachesExactlyBothEnds)
     const struct
     {
         Sint32 minimum, maximum, page;
-    } ranges[] = {{0, 256, 16}, {-1000, 7, 3}, {kIntMin, kIntMax, 1 << 20}, {kIntMin, kIntMax, 0}};
+    } ranges[] = {{0, 256, 16},
+                  {-1000, 7, 3},
+                  {kSkinIntMin, kSkinIntMax, 1 << 20},
+                  {kSkinIntMin, kSkinIntMax, 0}};
     MakePlain();
     for (const auto& r : ranges)
     {
