@@ -291,6 +291,26 @@ TEST_F(DragMgr, WaysToCancelAnActiveDrag)
     EXPECT_EQ(TakeHeard(), tDragNotes{}) << "neither source nor target to tell";
 }
 
+TEST_F(DragMgr, APendingDragEndsSilentlyOnReleaseButDropStillSendsTheDrop)
+{
+    ASSERT_TRUE(dragPart->Init());
+    dragPart->EnableDragSource(source, true);
+    Input(kKWWinMsgLButtonDown, 110, 110);
+    Input(kKWWinMsgMouseMove, 111, 111);
+    ASSERT_EQ(manager->GetCapture(), drag.get());
+    // The release reaches the drag window, which holds the capture.
+    Input(kKWWinMsgLButtonUp, 111, 111);
+    EXPECT_FALSE(dragPart->IsDragging());
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+    EXPECT_TRUE(TakeHeard().empty());
+
+    Input(kKWWinMsgLButtonDown, 110, 110);
+    ASSERT_TRUE(drag->GetDragRecord()->pending);
+    EXPECT_TRUE(dragPart->Drop());
+    EXPECT_EQ(TakeHeard(), (tDragNotes{{"source", kKWWinDragMsgDrop}}));
+    EXPECT_FALSE(dragPart->IsDragging());
+}
+
 TEST_F(DragMgr, IsAServiceFilterAndWindowWithOneCount)
 {
     cIKWUnknown* made = KWWinDragMgr::Create();
