@@ -9,14 +9,17 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinFolders.h"
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinOutline.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/KWWinTextTicker.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
@@ -76,12 +79,9 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinLineInputCID, KWWinLineInput::Create},
     {kKWWinOptGrpCID, KWWinOptGrp::Create},
     {kKWWinSpinnerCID, KWWinSpinner::Create},
-    // Waits for ui/controls/: KWWinOutline.
-    {0x4303e5b6, nullptr},
-    // Waits for ui/controls/: KWWinTextTicker.
-    {0xe32f0b31, nullptr},
-    // Waits for ui/controls/: KWWinFolders.
-    {0x078e8055, nullptr},
+    {kKWWinOutlineCID, KWWinOutline::Create},
+    {kKWWinTextTickerCID, KWWinTextTicker::Create},
+    {kKWWinFoldersCID, KWWinFolders::Create},
     // Waits for ui/controls/grid/: KWWinGrid.
     {0xdaa6b9bf, nullptr},
     {kKWWinCID, WinModuleCreateWin},
