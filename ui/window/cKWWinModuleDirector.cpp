@@ -1,5 +1,6 @@
 #include "ui/window/cKWWinModuleDirector.h"
 
+#include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
@@ -32,6 +33,8 @@
 #include "ui/window/KWWinGen.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "ui/winmgr/cIKWToolTipManager.h"
+#include "ui/winmgr/cKWToolTipManager.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/cKWRefPtr.h"
@@ -55,8 +58,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinBuilderServiceID, cKWWinBuilder::Create},
     // Waits for ui/controls/: KWWinDragMgr, the drag manager.
     {0xac0874d8, nullptr},
-    // Waits for ui/controls/: the tooltip manager.
-    {0x22c010ce, nullptr},
+    {kKWToolTipManagerCID, cKWToolTipManager::Create},
     {kKWWinGenCID, KWWinGen::Create},
     {kKWWinFlatRectCID, KWWinFlatRect::Create},
     {kKWWinTextCID, KWWinText::Create},
@@ -120,6 +122,30 @@ bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
         if (com->GetClassObject(classId, kKWSystemServiceIID, service.AsPPVoid()) && service)
             frameWork->AddSystemService(service.get());
     }
+    return true;
+}
+
+// Nothing in the toolkit's Parts says who makes the tooltip manager: the window module does,
+// once every service runs and the window manager has its main window, with the builder's default
+// font and margins of 3 and 2, and shuts it down before any service stops.
+bool cKWWinModuleDirector::PostFrameWorkInit()
+{
+    if (mToolTips)
+        return true;
+    cKWRefPtr<cIKWToolTipManager> tips;
+    if (!GetClassObject(kKWToolTipManagerCID, kKWToolTipManagerIID, tips.AsPPVoid()) || !tips)
+        return true;
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (tips->Init(builder ? builder->GetFontStyle(kKWFontStyleDefault) : nullptr, 3, 2))
+        mToolTips = tips;
+    return true;
+}
+
+bool cKWWinModuleDirector::PreFrameWorkShutdown()
+{
+    if (mToolTips)
+        mToolTips->Shutdown();
+    mToolTips = nullptr;
     return true;
 }
 
