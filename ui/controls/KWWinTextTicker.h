@@ -37,6 +37,8 @@ public:
     // One step of the picture, as a paint takes it once the frequency has passed.
     void Step();
     cIKWBitmap* GetSurface() { return mSurface.get(); }
+    // Bytes of the current message's text revealed so far.
+    Uint32 GetRevealedBytes() const { return mRevealed; }
 
 protected:
     ~KWWinTextTicker() override;
