@@ -130,6 +130,14 @@ inline constexpr const char* kSmallRecords =
 <LEGACY clsid=KWWinCustom id=6 area=(1,2,3,4) caption="Mine">
 )--";
 
+// Outlines along their rectangle and along nodes, the last one far out.
+inline constexpr const char* kOutlineRecords =
+    R"--(<LEGACY clsid=KWWinOutline id=1 area=(0,0,40,30) style=raised style=fill colordark=(1,2,3)>
+<LEGACY clsid=KWWinOutline id=2 style=sunken node=(10,0) node=(0,10) node=(20,10)>
+<LEGACY clsid=KWWinOutline id=3 area=(0,0,10,2000000000) style=fill node=(2147483600,0)
+ node=(-2147483600,5) node=(0,100)>
+)--";
+
 // Bars of a generic window, each made once it is in its parent.
 inline constexpr const char* kGenBars =
     R"--(<LEGACY clsid=KWWinGen id=1 divider="(5,40)" divider="(5,60)" divider="(6,2147483639)"
@@ -231,6 +239,7 @@ inline constexpr const char* kAll[] = {
     kBroken,       kTextRecords,      kButtonRecords,  kGenRecords,
     kSmallRecords, kGenBars,          kListBoxRecords, kTextEditRecords,
     kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
-    kBMPRecords,   kTreeViewRecords,  kGridRecords,    kFileBrowserRecords};
+    kBMPRecords,   kTreeViewRecords,  kGridRecords,    kFileBrowserRecords,
+    kOutlineRecords};
 
 } // namespace LayoutScripts

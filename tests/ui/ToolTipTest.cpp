@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinBtn.h"
 #include "ui/fonts/cKWFont.h"
 #include "ui/window/KWWinMsg.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/KWToolTipRequest.h"
 #include "ui/winmgr/cKWToolTipManager.h"
 #include "ui/winmgr/cKWToolTipWin.h"
@@ -431,6 +432,38 @@ TEST_F(ToolTips, ShutdownTakesTheWindowAndTheRegistrationsAway)
     manager->SetMainWindow(nullptr);
     EXPECT_TRUE(other->Init(font, 3, 2));
     EXPECT_FALSE(static_cast<cKWToolTipManager*>(other.get())->IsInitialized());
+}
+
+} // namespace
+
+namespace
+{
+
+using ToolTipsOfTheWindowModule = ToolTips;
+
+TEST_F(ToolTipsOfTheWindowModule, TheModuleStartsTheManagerOnceTheFrameworkRunsAndStopsIt)
+{
+    // The fixture's own manager steps aside.
+    tips->Shutdown();
+    tips.Reset();
+    cKWWinModuleDirector* director = GetWinModuleDirector();
+    ASSERT_TRUE(director->PostFrameWorkInit());
+    cIKWWin* made = manager->GetMainWindow()->GetChildByID(kKWToolTipWinID);
+    ASSERT_NE(made, nullptr);
+    window = dynamic_cast<cKWToolTipWin*>(made);
+    ASSERT_NE(window, nullptr);
+    // A button's request is answered by the module's manager.
+    cPXString text("Query");
+    KWToolTipRequest request;
+    request.text = &text;
+    KWTickMessage message{kKWToolTipMsgShow, reinterpret_cast<std::uintptr_t>(&request), 0, 0};
+    server->Send(&message);
+    EXPECT_EQ(request.tipID, 1u);
+    ASSERT_TRUE(director->PreFrameWorkShutdown());
+    EXPECT_EQ(manager->GetMainWindow()->GetChildByID(kKWToolTipWinID), nullptr);
+    request.tipID = 0;
+    server->Send(&message);
+    EXPECT_EQ(request.tipID, 0u);
 }
 
 } // namespace

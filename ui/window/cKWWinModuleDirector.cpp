@@ -130,14 +130,14 @@ bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
 // font and margins of 3 and 2, and shuts it down before any service stops.
 bool cKWWinModuleDirector::PostFrameWorkInit()
 {
-    if (mToolTips)
-        return true;
-    cKWRefPtr<cIKWToolTipManager> tips;
-    if (!GetClassObject(kKWToolTipManagerCID, kKWToolTipManagerIID, tips.AsPPVoid()) || !tips)
+    // A manager made while there was no main window tries again.
+    if (!mToolTips &&
+        !GetClassObject(kKWToolTipManagerCID, kKWToolTipManagerIID, mToolTips.AsPPVoid()))
         return true;
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
-    if (tips->Init(builder ? builder->GetFontStyle(kKWFontStyleDefault) : nullptr, 3, 2))
-        mToolTips = tips;
+    if (mToolTips &&
+        !mToolTips->Init(builder ? builder->GetFontStyle(kKWFontStyleDefault) : nullptr, 3, 2))
+        mToolTips = nullptr;
     return true;
 }
 
