@@ -248,8 +248,8 @@ TEST_F(FolderTabs, TheSelectedTabIsRaisedAndWidenedExceptAtTheRowsEnds)
     {
         part->Deselect();
         if (c.selected >= 0)
-            row->DoWinMsg({kKWWinMsgLButtonDown, Uint32(Tab(row, Uint32(c.selected)).left + 1), 1,
-                           0});
+            row->DoWinMsg(
+                {kKWWinMsgLButtonDown, Uint32(Tab(row, Uint32(c.selected)).left + 1), 1, 0});
         Draw();
         EXPECT_EQ(Pixel(Uint32(c.x), 6), c.color) << "selected " << c.selected << " x " << c.x;
     }
@@ -299,7 +299,8 @@ TEST_F(FolderTabs, AClickInABackRowBringsItToTheFrontAndNotifies)
     // The row passes the click on to the control in its coordinates.
     back->DoWinMsg({kKWWinMsgLButtonDown, 10, 5, 0});
     EXPECT_EQ(control->GetRows()[0], back);
-    EXPECT_EQ(log, (std::vector<std::string>{"target:notify " + std::to_string(0xe87111beu) + " 55"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"target:notify " + std::to_string(0xe87111beu) + " 55"}));
     Uint32 data = 0;
     ASSERT_TRUE(part->GetSelectedData(&data));
     EXPECT_EQ(data, 101u);

@@ -128,13 +128,9 @@ inline constexpr const char* kSmallRecords =
 <LEGACY clsid=KWWinFolders id=5 font=main9 image={4a00,11} listelement="One" listelement=Two
  listelement="Three">
 <LEGACY clsid=KWWinCustom id=6 area=(1,2,3,4) caption="Mine">
-)--";
-
-// Outlines along their rectangle and along nodes, the last one far out.
-inline constexpr const char* kOutlineRecords =
-    R"--(<LEGACY clsid=KWWinOutline id=1 area=(0,0,40,30) style=raised style=fill colordark=(1,2,3)>
-<LEGACY clsid=KWWinOutline id=2 style=sunken node=(10,0) node=(0,10) node=(20,10)>
-<LEGACY clsid=KWWinOutline id=3 area=(0,0,10,2000000000) style=fill node=(2147483600,0)
+<LEGACY clsid=KWWinOutline id=7 area=(0,0,40,30) style=raised style=fill colordark=(1,2,3)>
+<LEGACY clsid=KWWinOutline id=8 style=sunken node=(10,0) node=(0,10) node=(20,10)>
+<LEGACY clsid=KWWinOutline id=9 area=(0,0,10,2000000000) style=fill node=(2147483600,0)
  node=(-2147483600,5) node=(0,100)>
 )--";
 
@@ -239,7 +235,6 @@ inline constexpr const char* kAll[] = {
     kBroken,       kTextRecords,      kButtonRecords,  kGenRecords,
     kSmallRecords, kGenBars,          kListBoxRecords, kTextEditRecords,
     kComboRecords, kLineInputRecords, kSpinnerRecords, kOptGrpRecords,
-    kBMPRecords,   kTreeViewRecords,  kGridRecords,    kFileBrowserRecords,
-    kOutlineRecords};
+    kBMPRecords,   kTreeViewRecords,  kGridRecords,    kFileBrowserRecords};
 
 } // namespace LayoutScripts

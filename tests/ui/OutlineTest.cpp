@@ -74,8 +74,7 @@ TEST(OutlineScheme, TakesItsColoursFromTheBuilderAtConstruction)
         {
             Uint8 r = 0, g = 0, b = 0;
             part->GetColor(c.which, r, g, b);
-            EXPECT_EQ(std::vector<int>({r, g, b}),
-                      std::vector<int>({c.rgb[0], c.rgb[1], c.rgb[2]}))
+            EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({c.rgb[0], c.rgb[1], c.rgb[2]}))
                 << c.which;
         }
         // Another index leaves the outputs alone.

@@ -175,7 +175,8 @@ TEST_F(TextTicker, MultiByteCharactersAreRevealedWhole)
 {
     Make();
     // Two letters of two bytes each, then one of one.
-    Add("\xc3\xa9\xc3\xa9" "a");
+    Add("\xc3\xa9\xc3\xa9"
+        "a");
     std::vector<Uint32> seen;
     for (int step = 0; step < 120; ++step)
     {

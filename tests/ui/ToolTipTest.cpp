@@ -145,7 +145,8 @@ protected:
         request.top = anchor.top;
         request.right = anchor.right;
         request.bottom = anchor.bottom;
-        KWTickMessage message{kMsgTypeToolTipShow, reinterpret_cast<std::uintptr_t>(&request), 0, 0};
+        KWTickMessage message{kMsgTypeToolTipShow, reinterpret_cast<std::uintptr_t>(&request), 0,
+                              0};
         server->Send(&message);
         Deliver();
         return request.tipID;
@@ -393,9 +394,9 @@ TEST_F(ToolTips, TheTipTakesNoClicksAndNoInput)
     cHookWin* below = Make("below", 0, 0, 800, 600);
     Request("Over", kKWToolTipNoTimeOut, {100, 100, 140, 120});
     ASSERT_TRUE(Shown());
-    EXPECT_EQ(manager->GetMainWindow()->WindowFromPoint(window->GetLeft() + 2,
-                                                        window->GetTop() + 2),
-              below);
+    EXPECT_EQ(
+        manager->GetMainWindow()->WindowFromPoint(window->GetLeft() + 2, window->GetTop() + 2),
+        below);
     EXPECT_FALSE(window->DoWinMsg({kKWWinMsgLButtonDown, 2, 2, 0}));
     EXPECT_FALSE(window->DoWinMsg({kKWWinMsgKeyDown, 65, 0, 0}));
 }

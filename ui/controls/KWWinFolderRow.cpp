@@ -22,7 +22,7 @@ constexpr Sint64 kFolderTextPadding = 10;
 Sint32 RowClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -145,8 +145,9 @@ void KWWinFolderRow::_DrawTab(const sTab& tab, bool selected, bool first, bool l
     // The context's origin is the row's corner.
     context->DrawBitmap(mImage.get(), {s, 0, s + cap, h},
                         {left + dl, 0, RowClamp(Sint64(left) + cap + dl), h});
-    context->DrawBitmap(mImage.get(), {s + cap, 0, s + 2 * cap, h},
-                        {RowClamp(Sint64(left) + cap + dl), 0, RowClamp(Sint64(right) - cap + dr), h});
+    context->DrawBitmap(
+        mImage.get(), {s + cap, 0, s + 2 * cap, h},
+        {RowClamp(Sint64(left) + cap + dl), 0, RowClamp(Sint64(right) - cap + dr), h});
     context->DrawBitmap(mImage.get(), {s + mHalfWidth - cap, 0, s + mHalfWidth, h},
                         {RowClamp(Sint64(right) - cap + dr), 0, RowClamp(Sint64(right) + dr), h});
     cIKWBitmap* surface = GetDrawSurface();
@@ -154,7 +155,8 @@ void KWWinFolderRow::_DrawTab(const sTab& tab, bool selected, bool first, bool l
         return;
     // The font draws on the surface itself, in its coordinates.
     const KWRect& place = GetDrawRect();
-    const Sint64 lowered = (Sint64(tab.rect.bottom) - tab.rect.top - mFont->GetCellHeight(0, 0)) / 2;
+    const Sint64 lowered =
+        (Sint64(tab.rect.bottom) - tab.rect.top - mFont->GetCellHeight(0, 0)) / 2;
     const KWRect box{RowClamp(Sint64(place.left) + tab.rect.left),
                      RowClamp(Sint64(place.top) + tab.rect.top + lowered),
                      RowClamp(Sint64(place.left) + tab.rect.right),

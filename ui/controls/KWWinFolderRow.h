@@ -51,7 +51,10 @@ private:
     {
     public:
         explicit cRowPart(KWWinFolderRow& row) : mRow(row) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mRow.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mRow.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mRow.AddRef(); }
         Uint32 Release() override { return mRow.Release(); }
 

@@ -23,7 +23,7 @@ constexpr Sint32 kFolderRowOverlap = 4;
 Sint32 FoldersClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -38,8 +38,7 @@ KWWinFolders::KWWinFolders()
     SetArea(16, 16, 32, 32);
 }
 
-KWWinFolders::KWWinFolders(cIKWWinMgr* manager, cKWKeyboardState* context)
-    : KWWin(manager, context)
+KWWinFolders::KWWinFolders(cIKWWinMgr* manager, cKWKeyboardState* context) : KWWin(manager, context)
 {
     SetArea(16, 16, 32, 32);
 }
@@ -138,9 +137,8 @@ bool KWWinFolders::_Layout()
     Sint64 widest = 0;
     for (const sTab& tab : mTabs)
     {
-        const Sint64 need =
-            Sint64(mFont->GetTextWidth(tab.text.ToChar(), tab.text.Strlen())) + 2 * cap +
-            kFoldersTextPadding;
+        const Sint64 need = Sint64(mFont->GetTextWidth(tab.text.ToChar(), tab.text.Strlen())) +
+                            2 * cap + kFoldersTextPadding;
         total += need;
         widest = std::max(widest, need);
     }
@@ -256,12 +254,14 @@ bool KWWinFolders::cFoldersPart::AddTab(const cIKWString& text, Uint32 data)
 
 bool KWWinFolders::cFoldersPart::SelectByData(Uint32 data)
 {
-    return mFolders._SelectInRows([data](cIKWWinFolderRow* row) { return row->SelectByData(data); });
+    return mFolders._SelectInRows([data](cIKWWinFolderRow* row)
+                                  { return row->SelectByData(data); });
 }
 
 bool KWWinFolders::cFoldersPart::SelectByText(const cIKWString& text)
 {
-    return mFolders._SelectInRows([&text](cIKWWinFolderRow* row) { return row->SelectByText(text); });
+    return mFolders._SelectInRows([&text](cIKWWinFolderRow* row)
+                                  { return row->SelectByText(text); });
 }
 
 void KWWinFolders::cFoldersPart::ClearTabs()
@@ -272,12 +272,14 @@ void KWWinFolders::cFoldersPart::ClearTabs()
 
 bool KWWinFolders::cFoldersPart::GetSelectedText(cIKWString& out)
 {
-    return !mFolders.mRows.empty() && mFolders.mRows.front()->GetRowInterface()->GetSelectedText(out);
+    return !mFolders.mRows.empty() &&
+           mFolders.mRows.front()->GetRowInterface()->GetSelectedText(out);
 }
 
 bool KWWinFolders::cFoldersPart::GetSelectedData(Uint32* out)
 {
-    return !mFolders.mRows.empty() && mFolders.mRows.front()->GetRowInterface()->GetSelectedData(out);
+    return !mFolders.mRows.empty() &&
+           mFolders.mRows.front()->GetRowInterface()->GetSelectedData(out);
 }
 
 void KWWinFolders::cFoldersPart::SetFont(cIKWFont* font)

@@ -19,7 +19,7 @@ constexpr Uint32 kOutlineFrameBits = kKWWinOutlineFlat | kKWWinOutlineSunken | k
 Sint32 OutlineClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 Uint32 OutlineARGB(Uint8 red, Uint8 green, Uint8 blue)
@@ -39,8 +39,7 @@ KWWinOutline::KWWinOutline()
     _TakeSchemeColors();
 }
 
-KWWinOutline::KWWinOutline(cIKWWinMgr* manager, cKWKeyboardState* context)
-    : KWWin(manager, context)
+KWWinOutline::KWWinOutline(cIKWWinMgr* manager, cKWKeyboardState* context) : KWWin(manager, context)
 {
     _TakeSchemeColors();
 }
@@ -245,10 +244,17 @@ void KWWinOutline::cOutlinePart::SetColor(Sint32 which, Uint8 red, Uint8 green, 
 {
     switch (which)
     {
-    case 0: mOutline.KWWin::SetFillColor(red, green, blue); break;
-    case 1: mOutline.mDarkColor = OutlineARGB(red, green, blue); break;
-    case 2: mOutline.mLightColor = OutlineARGB(red, green, blue); break;
-    default: break;
+        case 0:
+            mOutline.KWWin::SetFillColor(red, green, blue);
+            break;
+        case 1:
+            mOutline.mDarkColor = OutlineARGB(red, green, blue);
+            break;
+        case 2:
+            mOutline.mLightColor = OutlineARGB(red, green, blue);
+            break;
+        default:
+            break;
     }
 }
 
@@ -257,10 +263,17 @@ void KWWinOutline::cOutlinePart::GetColor(Sint32 which, Uint8& red, Uint8& green
     Uint32 color = 0;
     switch (which)
     {
-    case 0: mOutline.KWWin::GetFillColorRGB(red, green, blue); return;
-    case 1: color = mOutline.mDarkColor; break;
-    case 2: color = mOutline.mLightColor; break;
-    default: return;
+        case 0:
+            mOutline.KWWin::GetFillColorRGB(red, green, blue);
+            return;
+        case 1:
+            color = mOutline.mDarkColor;
+            break;
+        case 2:
+            color = mOutline.mLightColor;
+            break;
+        default:
+            return;
     }
     red = static_cast<Uint8>(color >> 16);
     green = static_cast<Uint8>(color >> 8);

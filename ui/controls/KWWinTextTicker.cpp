@@ -27,7 +27,7 @@ constexpr Uint32 kTickerCursor = 18;
 Sint32 TickerClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -284,8 +284,9 @@ bool KWWinTextTicker::OnKeyUp(Uint32 key, Uint32 flags)
 
 bool KWWinTextTicker::OnMouseDownL(Sint32 x, Sint32, Uint32)
 {
-    auto found = std::find_if(mShown.begin(), mShown.end(), [x](const auto& message)
-                              { return message->left <= x && x < message->right; });
+    auto found =
+        std::find_if(mShown.begin(), mShown.end(),
+                     [x](const auto& message) { return message->left <= x && x < message->right; });
     if (found == mShown.end())
         return true;
     const sMessage& message = **found;

@@ -16,9 +16,8 @@ namespace
 
 // The types the manager answers on the tick message server.
 constexpr Uint32 kToolTipMessageTypes[] = {
-    kMsgTypeToolTipTick,      kMsgTypeToolTipShow,      kMsgTypeToolTipUpdate,
-    kMsgTypeToolTipHide,      kMsgTypeToolTipTextColor, kMsgTypeToolTipBackColor,
-    kMsgTypeToolTipHideAll,
+    kMsgTypeToolTipTick,      kMsgTypeToolTipShow,      kMsgTypeToolTipUpdate,  kMsgTypeToolTipHide,
+    kMsgTypeToolTipTextColor, kMsgTypeToolTipBackColor, kMsgTypeToolTipHideAll,
 };
 
 } // namespace
@@ -115,26 +114,31 @@ bool cKWToolTipManager::DoMessage(KWTickMessage* record)
         return false;
     switch (record->type)
     {
-    case kMsgTypeToolTipShow:
-        _Request(reinterpret_cast<KWToolTipRequest*>(record->data1));
-        return true;
-    case kMsgTypeToolTipUpdate:
-        _Update(reinterpret_cast<const KWToolTipRequest*>(record->data1));
-        return true;
-    case kMsgTypeToolTipHide: _Hide(Uint32(record->data1)); return true;
-    case kMsgTypeToolTipHideAll:
-        record->data1 = kKWToolTipCurrent;
-        _Hide(kKWToolTipCurrent);
-        return true;
-    case kMsgTypeToolTipTextColor:
-    case kMsgTypeToolTipBackColor:
-        if (Uint32(record->data1) == mCurrentID)
-            _Command(record->type == kMsgTypeToolTipTextColor ? kKWToolTipCmdTextColor
-                                                              : kKWToolTipCmdBackColor,
-                     Uint32(record->data1));
-        return true;
-    case kMsgTypeToolTipTick: _Tick(); return true;
-    default: return false;
+        case kMsgTypeToolTipShow:
+            _Request(reinterpret_cast<KWToolTipRequest*>(record->data1));
+            return true;
+        case kMsgTypeToolTipUpdate:
+            _Update(reinterpret_cast<const KWToolTipRequest*>(record->data1));
+            return true;
+        case kMsgTypeToolTipHide:
+            _Hide(Uint32(record->data1));
+            return true;
+        case kMsgTypeToolTipHideAll:
+            record->data1 = kKWToolTipCurrent;
+            _Hide(kKWToolTipCurrent);
+            return true;
+        case kMsgTypeToolTipTextColor:
+        case kMsgTypeToolTipBackColor:
+            if (Uint32(record->data1) == mCurrentID)
+                _Command(record->type == kMsgTypeToolTipTextColor ? kKWToolTipCmdTextColor
+                                                                  : kKWToolTipCmdBackColor,
+                         Uint32(record->data1));
+            return true;
+        case kMsgTypeToolTipTick:
+            _Tick();
+            return true;
+        default:
+            return false;
     }
 }
 

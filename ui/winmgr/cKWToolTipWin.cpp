@@ -26,7 +26,7 @@ constexpr Sint64 kToolTipGap = 2;
 Sint32 TipClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 } // namespace
@@ -58,29 +58,32 @@ bool cKWToolTipWin::DoWinMsg(const KWWinMsg& msg)
 {
     switch (msg.type)
     {
-    case kKWToolTipCmdShow:
-        if (Layout())
-        {
-            SetFlag(kKWWinFlagSortable, true);
-            BringToFront();
-            SetFlag(kKWWinFlagSortable, false);
-            Show();
-        }
-        return true;
-    case kKWToolTipCmdHide: Hide(); return true;
-    case kKWToolTipCmdTextColor:
-    case kKWToolTipCmdBackColor:
-    case kKWToolTipCmdBorderColor:
-        if (mSurface)
-        {
-            Uint32& color = msg.type == kKWToolTipCmdTextColor   ? mTextColor
-                            : msg.type == kKWToolTipCmdBackColor ? mBackColor
-                                                                 : mBorderColor;
-            MakeColor(color, msg.word1);
-            Layout();
-        }
-        return true;
-    default: return false;
+        case kKWToolTipCmdShow:
+            if (Layout())
+            {
+                SetFlag(kKWWinFlagSortable, true);
+                BringToFront();
+                SetFlag(kKWWinFlagSortable, false);
+                Show();
+            }
+            return true;
+        case kKWToolTipCmdHide:
+            Hide();
+            return true;
+        case kKWToolTipCmdTextColor:
+        case kKWToolTipCmdBackColor:
+        case kKWToolTipCmdBorderColor:
+            if (mSurface)
+            {
+                Uint32& color = msg.type == kKWToolTipCmdTextColor   ? mTextColor
+                                : msg.type == kKWToolTipCmdBackColor ? mBackColor
+                                                                     : mBorderColor;
+                MakeColor(color, msg.word1);
+                Layout();
+            }
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -117,9 +120,9 @@ bool cKWToolTipWin::OnDraw()
 {
     cIKW2DDrawContext* context = GetDrawContext();
     if (context && mSurface)
-        context->DrawBitmap(mSurface.get(), mTextRect,
-                            {0, 0, mTextRect.right - mTextRect.left,
-                             mTextRect.bottom - mTextRect.top});
+        context->DrawBitmap(
+            mSurface.get(), mTextRect,
+            {0, 0, mTextRect.right - mTextRect.left, mTextRect.bottom - mTextRect.top});
     return true;
 }
 
@@ -240,8 +243,8 @@ void cKWToolTipWin::_FitCaption()
         caption.FromChar("");
         return;
     }
-    const Uint32 kept = mFont->FitChars(caption.ToChar(), length, kSurfaceWidth - ellipsisWidth,
-                                        nullptr);
+    const Uint32 kept =
+        mFont->FitChars(caption.ToChar(), length, kSurfaceWidth - ellipsisWidth, nullptr);
     cPXString shortened;
     shortened.FromChar(caption.ToChar(), kept > 0 ? kept - 1 : 0);
     shortened.Append(ellipsis);
