@@ -283,6 +283,12 @@ TEST_F(FolderTabs, TabsAreDealtOverRowsFrontFirst)
     Uint32 count = 0;
     control->GetFoldersInterface()->GetTabCount(&count);
     EXPECT_EQ(count, 3u);
+    // The front row is drawn over the back row where they overlap: its selected first tab
+    // shows there, and the back row's tab above it.
+    byRow[0]->DoWinMsg({kKWWinMsgLButtonDown, 5, 5, 0});
+    Draw();
+    EXPECT_EQ(Pixel(20, 17), kSelected);
+    EXPECT_EQ(Pixel(20, 1), kMiddle);
 }
 
 TEST_F(FolderTabs, AClickInABackRowBringsItToTheFrontAndNotifies)
