@@ -10,15 +10,18 @@
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinDragMgr.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinFolders.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinOutline.h"
 #include "ui/controls/cIKWWinPieMenu.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSkinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -79,6 +82,9 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinListBoxCID, kKWWinListBoxIID},
         {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
         {kKWWinComboCID, kKWWinComboIID},
+        {kKWWinOutlineCID, kKWWinOutlineIID},
+        {kKWWinTextTickerCID, kKWWinTextTickerIID},
+        {kKWWinFoldersCID, kKWWinFoldersIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
         {kKWWinSkinScrollbarCID, kKWWinSkinScrollbarIID},
@@ -99,8 +105,8 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
 {
-    // A tree view, an outline, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x3ae8bae1u, 0x4303e5b6u, 0x2ac4516du, 0x12345678u})
+    // A tree view, an input-method window, the input-method proxy and an id of nobody's.
+    for (Uint32 classId : {0x3ae8bae1u, 0x2ac45170u, 0x2ac4516du, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))
