@@ -163,9 +163,14 @@ void cVYRWinApp::_LoadKeyAccelerator()
 
 // Screens
 
-cKWRefPtr<cIKWWin> cVYRWinApp::_MakeRegistered(Uint32 classId, const char* name)
+cKWRefPtr<cIKWWin> cVYRWinApp::_MakeScreen(Uint32 classId)
 {
     cKWRefPtr<cIKWWin> screen;
+    if (classId == kVYRWinRegionScreenCID)
+    {
+        screen = new cVYRWinRegionScreen(GetWinMgr(), GetWinMgrContext());
+        return screen;
+    }
     cIKWCOM* com = KWGetCOM();
     void* raw = nullptr;
     if (com && com->GetClassObject(classId, kKWWinIID, &raw) && raw)
@@ -175,9 +180,9 @@ cKWRefPtr<cIKWWin> cVYRWinApp::_MakeRegistered(Uint32 classId, const char* name)
     }
     static std::set<Uint32> logged;
     if (logged.insert(classId).second)
-        KWLogWarning("Warning: cVYRWinApp : The %s cannot be shown: its class is not "
-                     "registered (%08x)\n",
-                     name, classId);
+        KWLogWarning("Warning: cVYRWinApp : The screen %08x cannot be shown: its class is not "
+                     "registered\n",
+                     classId);
     return screen;
 }
 
@@ -199,29 +204,28 @@ bool cVYRWinApp::ShowIntro()
 {
     if (mpScreen)
         return false;
-    return _ShowScreen(_MakeRegistered(kVYRWinIntroVideoScreenCID, "intro").get(), nullptr);
+    return _ShowScreen(_MakeScreen(kVYRWinIntroVideoScreenCID).get(), nullptr);
 }
 
 bool cVYRWinApp::ShowSplashScreen()
 {
     if (mpScreen)
         return false;
-    return _ShowScreen(_MakeRegistered(kVYRWinSplashScreenCID, "splash screen").get(), nullptr);
+    return _ShowScreen(_MakeScreen(kVYRWinSplashScreenCID).get(), nullptr);
 }
 
 bool cVYRWinApp::ShowRegionScreen()
 {
     if (mpScreen)
         return false;
-    const cKWRefPtr<cIKWWin> screen(new cVYRWinRegionScreen(GetWinMgr(), GetWinMgrContext()));
-    return _ShowScreen(screen.get(), nullptr);
+    return _ShowScreen(_MakeScreen(kVYRWinRegionScreenCID).get(), nullptr);
 }
 
 bool cVYRWinApp::ShowCityView()
 {
     if (mpScreen)
         return false;
-    const cKWRefPtr<cIKWWin> screen = _MakeRegistered(kVYRView3DWinCID, "city view");
+    const cKWRefPtr<cIKWWin> screen = _MakeScreen(kVYRView3DWinCID);
     // The view object and its window share one count: the screen's reference covers both.
     return _ShowScreen(screen.get(), screen.get());
 }
@@ -230,7 +234,7 @@ bool cVYRWinApp::ReplaceScreenWithCityView()
 {
     if (mpCityView)
         return true;
-    const cKWRefPtr<cIKWWin> view = _MakeRegistered(kVYRView3DWinCID, "city view");
+    const cKWRefPtr<cIKWWin> view = _MakeScreen(kVYRView3DWinCID);
     if (!view)
         return false;
     HideScreen();

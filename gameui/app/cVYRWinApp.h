@@ -71,6 +71,9 @@ protected:
     ~cVYRWinApp() override;
     // The frame time in microseconds since the last frame; a test sets its own.
     virtual Uint64 _FrameMicroseconds();
+    // The screen of the class: the region screen made here, the others through the class
+    // registry. Null, logged once per class, when the class is not registered.
+    virtual cKWRefPtr<cIKWWin> _MakeScreen(Uint32 classId);
 
 private:
     class cMessageTarget final : public cIKWMessageTarget
@@ -87,8 +90,6 @@ private:
     };
 
     bool _ShowScreen(cIKWWin* screen, cIKWUnknown* cityView);
-    // Made through the class registry; null, logged once per class, when it is not registered.
-    cKWRefPtr<cIKWWin> _MakeRegistered(Uint32 classId, const char* name);
     void _LoadKeyAccelerator();
     bool _HandleKey(const KWWinMsg& msg);
     void _OnFocusChange(const KWWinMsg& msg);
