@@ -39,5 +39,6 @@ public:
     virtual Uint32 GetOfferCount() const = 0;
     // Starts the situation that the object's automaton is offered for, or the given one; false
     // when the object is no automaton or no situation takes it.
-    virtual bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation) = 0;
+    virtual bool SelectOfferedSituation(cIKWUnknown* object,
+                                        cIVYRCitySituationAdvice* situation) = 0;
 };

@@ -119,10 +119,7 @@ private:
         }
         Uint32 AddRef() override { return mControl.AddRef(); }
         Uint32 Release() override { return mControl.Release(); }
-        bool DoMessage(cIKWMessage* message) override
-        {
-            return mControl.DoControlMessage(message);
-        }
+        bool DoMessage(cIKWMessage* message) override { return mControl.DoControlMessage(message); }
 
     private:
         cVYRViewInputControl& mControl;

@@ -80,7 +80,10 @@ private:
     {
     public:
         explicit cMessageTarget(cVYRWinApp& window) : mWindow(window) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mWindow.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mWindow.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mWindow.AddRef(); }
         Uint32 Release() override { return mWindow.Release(); }
         bool DoMessage(cIKWMessage* message) override;

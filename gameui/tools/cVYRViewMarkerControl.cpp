@@ -118,7 +118,8 @@ bool cVYRViewMarkerControl::OnMouseUp(Sint32 x, Sint32 y, Uint32)
         if (found != 0)
         {
             markers->SelectMarker(found, kStateNormal);
-            cIVYROccupant* object = found == mPressed ? markers->GetSelectedMarkerObject() : nullptr;
+            cIVYROccupant* object =
+                found == mPressed ? markers->GetSelectedMarkerObject() : nullptr;
             if (object)
             {
                 mpSituations->SelectOfferedSituation(object, nullptr);

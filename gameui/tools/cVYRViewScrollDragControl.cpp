@@ -35,9 +35,10 @@ constexpr Uint32 kRightButtonKey = 2;
 
 cVYRViewScrollDragControl::~cVYRViewScrollDragControl() = default;
 
-cVYRViewScrollDragControl::sScroll
-cVYRViewScrollDragControl::Evaluate(Sint32 pressX, Sint32 pressY, Sint32 x, Sint32 y,
-                                    Uint32 deadZone, Uint32 fullSpeed)
+cVYRViewScrollDragControl::sScroll cVYRViewScrollDragControl::Evaluate(Sint32 pressX, Sint32 pressY,
+                                                                       Sint32 x, Sint32 y,
+                                                                       Uint32 deadZone,
+                                                                       Uint32 fullSpeed)
 {
     // Halves truncate towards zero, in 64 bits so far-off points cannot overflow.
     const Sint64 hx = -((Sint64{pressX} - x) / 2);
@@ -54,9 +55,8 @@ cVYRViewScrollDragControl::Evaluate(Sint32 pressX, Sint32 pressY, Sint32 x, Sint
     else
         result.cursorId = hx >= r ? kCursorRight : kCursorLeft;
 
-    const Float32 distance =
-        std::sqrt(static_cast<Float32>(hx) * static_cast<Float32>(hx) +
-                  static_cast<Float32>(hy) * static_cast<Float32>(hy));
+    const Float32 distance = std::sqrt(static_cast<Float32>(hx) * static_cast<Float32>(hx) +
+                                       static_cast<Float32>(hy) * static_cast<Float32>(hy));
     const Float32 q = distance / static_cast<Float32>(fullSpeed - deadZone);
     result.speed = q > 1.0f ? 1.0f : q;
     if (inDeadZone)

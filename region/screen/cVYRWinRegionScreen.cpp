@@ -281,10 +281,10 @@ bool cVYRWinRegionScreen::Init()
     BuildTileRecords();
     _ReadTuning();
     // A region without tiles has bounds at both ends of the range: the sum is taken in 64 bits.
-    mViewCentre[0] = static_cast<Float32>(
-        (static_cast<Sint64>(mScrollBounds.left) + mScrollBounds.right) / 2);
-    mViewCentre[1] = static_cast<Float32>(
-        (static_cast<Sint64>(mScrollBounds.top) + mScrollBounds.bottom) / 2);
+    mViewCentre[0] =
+        static_cast<Float32>((static_cast<Sint64>(mScrollBounds.left) + mScrollBounds.right) / 2);
+    mViewCentre[1] =
+        static_cast<Float32>((static_cast<Sint64>(mScrollBounds.top) + mScrollBounds.bottom) / 2);
     cVYRPreferences* preferences = _Preferences();
     if (mbRestoreViewPosition && preferences)
     {

@@ -85,8 +85,7 @@ TEST(ViewScrollDragEvaluate, TheHalfDisplacementChoosesCursorDirectionAndSpeed)
         {"left", -60, 0, C::kCursorLeft, true, 3.14159265f, 30.0f / 68.0f},
         {"straight down", 0, 60, C::kCursorDown, true, 3.14159265f / 2.0f, 30.0f / 68.0f},
         {"down right", 60, 60, C::kCursorDownRight, true, 0.785398f, 1.0f * 42.426407f / 68.0f},
-        {"up left", -60, -60, C::kCursorUpLeft, true, 0.785398f + 3.14159265f,
-         42.426407f / 68.0f},
+        {"up left", -60, -60, C::kCursorUpLeft, true, 0.785398f + 3.14159265f, 42.426407f / 68.0f},
         {"down left", -60, 60, C::kCursorDownLeft, true, -0.785398f + 3.14159265f,
          42.426407f / 68.0f},
         {"up right", 60, -60, C::kCursorUpRight, true, -0.785398f, 42.426407f / 68.0f},
@@ -108,8 +107,7 @@ TEST(ViewScrollDragEvaluate, TuningWithoutRoomAboveTheDeadZoneKeepsBothDefaults)
     {
         Uint32 deadZone, fullSpeed, wantDead, wantFull;
     };
-    const sCase cases[] = {
-        {20, 100, 20, 100}, {40, 40, 12, 80}, {90, 12, 12, 80}, {0, 0, 12, 80}};
+    const sCase cases[] = {{20, 100, 20, 100}, {40, 40, 12, 80}, {90, 12, 12, 80}, {0, 0, 12, 80}};
     for (const sCase& c : cases)
     {
         Uint32 dead = C::kDefaultDeadZone;

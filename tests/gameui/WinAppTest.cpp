@@ -243,8 +243,8 @@ TEST_F(WinApp, FocusReachesTheApplicationFirstThenEveryListenerAtOnce)
     log.clear();
     win.DoWinMsg({kMessageTypeAppGainLoseFocus, 1, 0, 0});
     win.DoWinMsg({kMessageTypeAppGainLoseFocus, 0, 0, 0});
-    EXPECT_EQ(log, (std::vector<std::string>{"app gained", "listener 1", "app lost",
-                                             "listener 0"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"app gained", "listener 1", "app lost", "listener 0"}));
     EXPECT_FALSE(app.HasFocus());
     messages->RemoveTarget(&listener, kMessageTypeAppGainLoseFocus);
 }
@@ -254,8 +254,8 @@ TEST_F(WinApp, AKeyNoCommandTakesIsNotTakenAndGetsNoDefaultHandling)
     cProbeWinApp& win = Start(nullptr);
     const KWWinMsg key{kKWWinMsgKeyDown, 'Q', 0, 0};
     for (const Uint32 sub : {kKWWinMsgKeyDown, kKWWinMsgKeyUp})
-        EXPECT_FALSE(win.DoWinMsg({kKWWinMsgUnhandledKey, 0, sub,
-                                   reinterpret_cast<std::uintptr_t>(&key)}));
+        EXPECT_FALSE(
+            win.DoWinMsg({kKWWinMsgUnhandledKey, 0, sub, reinterpret_cast<std::uintptr_t>(&key)}));
 }
 
 TEST_F(WinApp, TheFrameRateFollowsTheLastFrameAndSurvivesAZeroFrame)
