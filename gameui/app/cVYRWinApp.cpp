@@ -16,6 +16,7 @@
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -340,13 +341,20 @@ bool cVYRWinApp::OpenHiddenPanel()
 {
     cIKWWinMgr* manager = GetWinMgr();
     cIKWWin* main = manager ? manager->GetMainWindow() : nullptr;
-    cIKWWin* panel = main ? main->FindWindowByID(kVYRHiddenPanelID) : nullptr;
-    if (!panel)
-        // Waits for ui/: the panel built from its layout (kVYRHiddenPanelLayoutGroup,
-        // kVYRHiddenPanelLayoutInstance) with its controller, whose closing clears the setting.
+    if (!main)
         return false;
+    cKWRefPtr<cIKWWin> panel(main->GetChildByID(kVYRHiddenPanelID));
+    if (!panel)
+    {
+        // Waits for web/: the panel's controller, whose closing clears the panel-open setting.
+        panel.Attach(CreateWindowFromLayout(
+            cKWPersistResourceKey(0, kVYRHiddenPanelLayoutGroup, kVYRHiddenPanelLayoutInstance),
+            main, kVYRHiddenPanelID));
+        if (!panel)
+            return false;
+    }
     panel->Show();
-    panel->BringToFront();
+    main->BringChildToFront(panel.get());
     return true;
 }
 

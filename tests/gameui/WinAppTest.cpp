@@ -3,6 +3,7 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "tests/city/FakeApp.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,6 +89,32 @@ protected:
 
 private:
     std::vector<std::string>* mpLog;
+};
+
+// Notes the codes and targets the window registers.
+class cCheatCodes final : public cIVYRCheatCodeManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool RegisterCheatCode(Uint32 codeId, const cIKWString& word) override
+    {
+        codes[codeId] = word.ToChar();
+        return true;
+    }
+    bool UnregisterCheatCode(Uint32 codeId) override { return codes.erase(codeId) != 0; }
+    bool AddNotificationTarget(cIKWMessageTarget* target, Uint32 codeId) override
+    {
+        targets.insert({target, codeId});
+        return true;
+    }
+    bool RemoveNotificationTarget(cIKWMessageTarget* target, Uint32 codeId) override
+    {
+        return targets.erase({target, codeId}) != 0;
+    }
+    std::map<Uint32, std::string> codes;
+    std::set<std::pair<cIKWMessageTarget*, Uint32>> targets;
 };
 
 cIKWWin* gDialog = nullptr;
@@ -300,6 +328,38 @@ TEST_F(WinApp, TheCheatCodeCommandRunsTheDialogModallyAndDestroysIt)
     EXPECT_FALSE(manager->IsWindow(gDialog)) << "destroyed after the modal run";
     EXPECT_FALSE(win.OpenCheatCodeDialog(kCommandID_OpenCheatCodeDialog)) << "always false";
     gDialog = nullptr;
+}
+
+TEST_F(WinApp, ItsCheatCodeOpensTheHiddenPanelAndLeavesWithTheWindow)
+{
+    cCheatCodes cheats;
+    VYRSetCachedCheatCodeManager(&cheats);
+    cProbeWinApp& win = Start(nullptr);
+    cKWRefPtr<cIKWMessageTarget> target;
+    ASSERT_TRUE(win.QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));
+    EXPECT_EQ(cheats.codes, (std::map<Uint32, std::string>{{kVYRWinAppCheatCodeID, "OpenDoor"}}));
+    EXPECT_EQ(cheats.targets.count({target.get(), 0u}), 1u) << "every code reaches the window";
+
+    cKWRefPtr<cHookWin> held(new cHookWin(manager.get(), &log, "hidden panel"));
+    cHookWin* panel = held.get();
+    panel->SetID(kVYRHiddenPanelID);
+    manager->GetMainWindow()->AddChild(panel);
+    panel->Hide();
+    cKWRefPtr<cKWMessage> code = KWCreateMessage(kVYRMessageCheatCode);
+    code->SetData(1, kVYRWinAppCheatCodeID);
+    EXPECT_TRUE(target->DoMessage(code));
+    EXPECT_TRUE(panel->IsVisible());
+    cKWRefPtr<cKWMessage> other = KWCreateMessage(kVYRMessageCheatCode);
+    other->SetData(1, 0x1234);
+    panel->Hide();
+    target->DoMessage(other);
+    EXPECT_FALSE(panel->IsVisible()) << "another code opens nothing";
+
+    win.Shutdown();
+    EXPECT_TRUE(cheats.codes.empty());
+    EXPECT_TRUE(cheats.targets.empty());
+    VYRSetCachedCheatCodeManager(nullptr);
+    manager->GetMainWindow()->RemoveChild(panel);
 }
 
 } // namespace
