@@ -22,6 +22,7 @@
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
@@ -82,8 +83,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0xe32f0b31, nullptr},
     // Waits for ui/controls/: KWWinFolders.
     {0x078e8055, nullptr},
-    // Waits for ui/controls/grid/: KWWinGrid.
-    {0xdaa6b9bf, nullptr},
+    {kKWWinGridCID, KWWinGrid::Create},
     {kKWWinCID, WinModuleCreateWin},
     // Waits for ui/ime/: the input-method proxy service cKWIMEProxy.
     {0x2ac4516d, nullptr},
