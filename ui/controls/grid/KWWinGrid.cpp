@@ -126,9 +126,10 @@ bool KWWinGrid::Shutdown()
     if (mHeaderStyle.font)
         mHeaderStyle.font->Release();
     mHeaderStyle.font = nullptr;
-    if (mGridData && mDataMode == 2)
+    if (mGridData && mGridDataObject)
         reinterpret_cast<cIKWUnknown*>(mGridData)->Release();
     mGridData = 0;
+    mGridDataObject = false;
     mVScroll = nullptr;
     mHScroll = nullptr;
     mVScrollImage = nullptr;

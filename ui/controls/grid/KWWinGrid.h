@@ -64,6 +64,8 @@ public:
     bool Init() override;
     bool Shutdown() override;
     bool SetGridArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom) override;
+    // Called on the grid itself, SetArea answers as the grid's.
+    using KWWinGridInterfacePart::SetArea;
 
     // Window overrides.
     bool DoWinMsg(const KWWinMsg& msg) override;
@@ -343,6 +345,7 @@ private:
     std::map<Sint32, Uint32> mRowData;
     std::map<Sint32, Uint32> mColData;
     std::uintptr_t mGridData = 0;
+    bool mGridDataObject = false;
     cKWRefPtr<cIKWWinScrollbar> mVScroll;
     cKWRefPtr<cIKWWinScrollbar> mHScroll;
     cKWRefPtr<cIKWBitmap> mVScrollImage;

@@ -28,4 +28,6 @@ struct KWWinGridCell
     KWWinGridStyle* style = nullptr;
     std::uintptr_t data = 0;
     Uint32 fitFlags = 0;
+    // The data word holds a counted object with a reference, released with it.
+    Uint8 dataObject = 0;
 };

@@ -158,9 +158,10 @@ void KWWinGrid::_DeleteRecord(KWWinGridCell* cell, bool free)
         _FreeStyle(cell->style);
         cell->style = nullptr;
     }
-    if (mDataMode == 2 && cell->data)
+    if (cell->dataObject && cell->data)
         reinterpret_cast<cIKWUnknown*>(cell->data)->Release();
     cell->data = 0;
+    cell->dataObject = 0;
     if (free)
         _FreeCell(cell);
 }
@@ -752,7 +753,10 @@ bool KWWinGrid::SetCellData(Sint32 col, Sint32 row, Uint32 value)
         if (!cell)
             return false;
     }
+    if (cell->dataObject && cell->data)
+        reinterpret_cast<cIKWUnknown*>(cell->data)->Release();
     cell->data = value;
+    cell->dataObject = 0;
     return true;
 }
 
@@ -790,28 +794,33 @@ Uint32 KWWinGrid::GetRowData(Sint32 row)
     return mRowData[row];
 }
 
+// Each word knows whether it holds an object: a grid that mixes plain words and objects releases
+// only the objects.
 bool KWWinGrid::SetGridData(Uint32 value)
 {
     mDataMode = 1;
+    if (mGridDataObject && mGridData)
+        reinterpret_cast<cIKWUnknown*>(mGridData)->Release();
     mGridData = value;
+    mGridDataObject = false;
     return true;
 }
 
-// A previous word is released only when it was kept as an object: a plain value is no object.
 bool KWWinGrid::SetGridDataObject(cIKWUnknown* object)
 {
     if (object)
         object->AddRef();
-    if (mDataMode == 2 && mGridData)
+    if (mGridDataObject && mGridData)
         reinterpret_cast<cIKWUnknown*>(mGridData)->Release();
     mDataMode = 2;
     mGridData = reinterpret_cast<std::uintptr_t>(object);
+    mGridDataObject = true;
     return true;
 }
 
 bool KWWinGrid::QueryGridDataObject(Uint32 iid, void** out)
 {
-    if (mGridData == 0 || mDataMode != 2)
+    if (mGridData == 0 || !mGridDataObject)
         return false;
     return reinterpret_cast<cIKWUnknown*>(mGridData)->QueryInterface(iid, out);
 }
@@ -825,9 +834,10 @@ bool KWWinGrid::SetCellDataObject(Sint32 col, Sint32 row, cIKWUnknown* object)
         return false;
     if (object)
         object->AddRef();
-    if (mDataMode == 2 && cell->data)
+    if (cell->dataObject && cell->data)
         reinterpret_cast<cIKWUnknown*>(cell->data)->Release();
     cell->data = reinterpret_cast<std::uintptr_t>(object);
+    cell->dataObject = 1;
     mDataMode = 2;
     return true;
 }
@@ -835,9 +845,8 @@ bool KWWinGrid::SetCellDataObject(Sint32 col, Sint32 row, cIKWUnknown* object)
 bool KWWinGrid::QueryCellDataObject(Sint32 col, Sint32 row, Uint32 iid, void** out)
 {
     KWWinGridCell** found = mCells.Find(col, row);
-    const bool object = mDataMode == 2;
     mDataMode = 2;
-    if (!object || !found || !*found || (*found)->data == 0)
+    if (!found || !*found || !(*found)->dataObject || (*found)->data == 0)
         return false;
     return reinterpret_cast<cIKWUnknown*>((*found)->data)->QueryInterface(iid, out);
 }
