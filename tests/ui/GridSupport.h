@@ -103,6 +103,10 @@ public:
     std::vector<std::string> notes;
 };
 
+// Flags without scroll bars, headings, grid lines or outlines, rows and columns shown past the
+// last used one.
+constexpr Uint32 kGridPlain = kKWWinGridFlagPastLastCol | kKWWinGridFlagPastLastRow;
+
 class GridWorld : public ::testing::Test
 {
 protected:

@@ -11,11 +11,7 @@ namespace
 
 using Grid = GridWorld;
 
-// Flags without scroll bars, headings, grid lines or outlines, rows and columns shown past the
-// last used one.
-constexpr Uint32 kPlain = kKWWinGridFlagPastLastCol | kKWWinGridFlagPastLastRow;
-
-cIKWWin* _Bar(cIKWWinGrid* g, Uint32 id)
+cIKWWin* _GridBar(cIKWWinGrid* g, Uint32 id)
 {
     return g->GetWin()->GetChildByID(id);
 }
@@ -24,18 +20,14 @@ cIKWWin* _Bar(cIKWWinGrid* g, Uint32 id)
 
 TEST_F(Grid, AnswersItsInterfaceAndItsWindowPartButNotItsClassId)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     const struct
     {
         Uint32 iid;
         void* expected;
     } cases[] = {
-        {kKWWinGridIID, g},
-        {1, g->GetWin()},
-        {kKWWinIID, g->GetWin()},
-        {0xe98b2f57, g->GetWin()},
-        {kKWWinGridCID, nullptr},
-        {0x12345678, nullptr},
+        {kKWWinGridIID, g},        {1, g->GetWin()},         {kKWWinIID, g->GetWin()},
+        {0xe98b2f57, g->GetWin()}, {kKWWinGridCID, nullptr}, {0x12345678, nullptr},
     };
     for (const auto& c : cases)
     {
@@ -57,7 +49,7 @@ TEST_F(Grid, FlagMasksFollowTheirRulesAndTheirSideEffectsHappenAtOnce)
     EXPECT_EQ(g->ClearFlags(kKWWinGridFlagGridOutline), kKWWinGridFlagGridOutline);
     // An unbounded grid shown past its last row has its vertical bar; clearing the flag removes
     // it before any layout runs.
-    ASSERT_NE(_Bar(g, kKWWinGridVScrollID), nullptr);
+    ASSERT_NE(_GridBar(g, kKWWinGridVScrollID), nullptr);
     g->SetFlagsWord(g->GetFlags() & ~kKWWinGridFlagVScroll);
     KWRect data;
     g->GetDataRect(data);
@@ -71,7 +63,7 @@ TEST_F(Grid, FlagMasksFollowTheirRulesAndTheirSideEffectsHappenAtOnce)
 
 TEST_F(Grid, StylesSetBeforeInitSurviveItAndUnsetOnesGetTheDefaults)
 {
-    grid = new KWWinGrid(kPlain);
+    grid = new KWWinGrid(kGridPlain);
     const Uint32 red = grid->MapColor(255, 0, 0);
     grid->SetColor(red, 1);
     target->AddChild(grid->GetWin());
@@ -97,7 +89,7 @@ TEST_F(Grid, StylesSetBeforeInitSurviveItAndUnsetOnesGetTheDefaults)
 
 TEST_F(Grid, StyleFieldsInheritDefaultThenRowThenColumnThenCell)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     cKWRefPtr<cGridFont> cellFont(new cGridFont());
     g->SetRowColor(11, 0, 3, 1);
     g->SetRowColor(12, 1, 3, 1);
@@ -127,7 +119,7 @@ TEST_F(Grid, StyleFieldsInheritDefaultThenRowThenColumnThenCell)
 
 TEST_F(Grid, CellsOutsideTheKeyRangeOrTheCountsAreRefused)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     const Sint32 none = std::numeric_limits<Sint32>::min();
     Uint32 kind = 9;
     g->SetCellText(none, 0, "x", 1, 1, false);
@@ -157,14 +149,17 @@ TEST_F(Grid, NextFreePositionsResolveFromTheCellsThere)
         {"one past the row's last column", {{0, 2}, {4, 2}}, 0x7fffffff, 2, {5, 2}},
         {"an empty row starts at 0", {{0, 1}}, 0x7fffffff, 2, {0, 2}},
         {"one past the column's last row", {{1, 0}, {1, 6}}, 1, 0x7fffffff, {1, 7}},
-        {"both: the largest column, then its next row", {{1, 0}, {3, 2}, {0, 5}}, 0x7fffffff,
-         0x7fffffff, {3, 3}},
+        {"both: the largest column, then its next row",
+         {{1, 0}, {3, 2}, {0, 5}},
+         0x7fffffff,
+         0x7fffffff,
+         {3, 3}},
         {"both on an empty grid", {}, 0x7fffffff, 0x7fffffff, {0, 0}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        cIKWWinGrid* g = Make(kPlain);
+        cIKWWinGrid* g = Make(kGridPlain);
         Texts(c.cells);
         g->SetCellText(c.col, c.row, "new", 0, 1, false);
         Sint32 col = 0;
@@ -179,7 +174,7 @@ TEST_F(Grid, NextFreePositionsResolveFromTheCellsThere)
 
 TEST_F(Grid, ANextFreePositionPastTheLastIndexDropsTheCell)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     g->SetCellText(0x7ffffffe, 4, "a", 0, 1, false);
     g->SetCellText(0x7fffffff, 4, "last", 0, 1, false);
     g->SetCellText(0x7fffffff, 4, "past", 0, 1, false);
@@ -194,7 +189,7 @@ TEST_F(Grid, ANextFreePositionPastTheLastIndexDropsTheCell)
 
 TEST_F(Grid, ContentKindsReadBackAndClearingAlsoUnselects)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     cKWRefPtr<cIKWBitmap> image(ValueCellStrip(1, 1, 4, 6).get());
     cKWRefPtr<KWWin> child(new KWWin(windows.get(), windows->GetKeyboardState()));
     child->SetID(0x99);
@@ -230,7 +225,7 @@ TEST_F(Grid, ContentKindsReadBackAndClearingAlsoUnselects)
 
 TEST_F(Grid, AnEditorCellTakesItsTextThroughTheEmbeddedTextEdit)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     g->SetCellText(1, 1, "edit me", 0, 1, true);
     Uint32 kind = 0;
     ASSERT_TRUE(g->GetCellKind(1, 1, kind));
@@ -250,7 +245,7 @@ TEST_F(Grid, AnEditorCellTakesItsTextThroughTheEmbeddedTextEdit)
 
 TEST_F(Grid, DataWordsMakeRecordsOnlyForWhatTheyKeepAndPlainWordsAreNeverReleased)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     Uint32 kind = 0;
     EXPECT_TRUE(g->SetCellData(0, 0, 0));
     EXPECT_FALSE(g->GetCellKind(0, 0, kind)) << "a zero word makes no record";
@@ -281,7 +276,7 @@ TEST_F(Grid, ColumnWidthsInTheirAreaGiveFractionsAboveAOneTwentiethOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.width);
-        cIKWWinGrid* g = Make(kPlain, c.width, 100);
+        cIKWWinGrid* g = Make(kGridPlain, c.width, 100);
         g->SetColRowCount(3, -1);
         g->UpdateLayout();
         float cols = 0;
@@ -296,7 +291,7 @@ TEST_F(Grid, ColumnWidthsInTheirAreaGiveFractionsAboveAOneTwentiethOnly)
 
 TEST_F(Grid, SizesAreExplicitAutomaticOrDefault)
 {
-    cIKWWinGrid* g = Make(kPlain, 250, 200);
+    cIKWWinGrid* g = Make(kGridPlain, 250, 200);
     KWWinGridLine* line = nullptr;
     EXPECT_EQ(g->GetColsWidth(4, 1), 100);
     EXPECT_FALSE(g->GetColStyle(4, line)) << "reading an empty column makes no record";
@@ -318,7 +313,7 @@ TEST_F(Grid, SizesAreExplicitAutomaticOrDefault)
 
 TEST_F(Grid, SumsOfFarIndexesCountTheRestAtTheDefaultAndSaturate)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     g->SetColWidth(5, 1, 7);
     EXPECT_EQ(g->GetColsWidth(0, 10), 9 * 100 + 7);
     EXPECT_EQ(g->GetColsWidth(0, 0x7fffffff), 0x7fffffff) << "saturated, not wrapped";
@@ -328,7 +323,7 @@ TEST_F(Grid, SumsOfFarIndexesCountTheRestAtTheDefaultAndSaturate)
 
 TEST_F(Grid, RunsOfColumnAndRowRecordsAreClippedAndLongOnesRefused)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     EXPECT_FALSE(g->SetRowHeight(0, 0x7fffffff, 5)) << "two billion records are refused";
     KWWinGridLine* line = nullptr;
     EXPECT_FALSE(g->GetRowStyle(0, line));
@@ -349,7 +344,7 @@ TEST_F(Grid, RunsOfColumnAndRowRecordsAreClippedAndLongOnesRefused)
 
 TEST_F(Grid, ScrollingFillsTheLastPageOfABoundedGrid)
 {
-    cIKWWinGrid* g = Make(kPlain);
+    cIKWWinGrid* g = Make(kGridPlain);
     g->SetColRowCount(10, -1);
     g->UpdateLayout();
     const struct
@@ -378,7 +373,7 @@ TEST_F(Grid, SizeZeroAndNegativeDefaultsEndTheLayoutAndTheScrolling)
     for (const Sint32 size : {0, -5})
     {
         SCOPED_TRACE(size);
-        cIKWWinGrid* g = Make(kPlain);
+        cIKWWinGrid* g = Make(kGridPlain);
         g->SetDefaultColWidth(size);
         g->SetDefaultRowHeight(size);
         g->SetColWidth(3, 1, 40);
@@ -409,7 +404,7 @@ TEST_F(Grid, SizeZeroAndNegativeDefaultsEndTheLayoutAndTheScrolling)
 
 TEST_F(Grid, HitTestsNameThePartsAndTheirCell)
 {
-    cIKWWinGrid* g = Make(kPlain | kKWWinGridFlagColHeading | kKWWinGridFlagRowHeading);
+    cIKWWinGrid* g = Make(kGridPlain | kKWWinGridFlagColHeading | kKWWinGridFlagRowHeading);
     g->SetHeaderSizes(20, 80);
     g->UpdateLayout();
     const struct
@@ -447,7 +442,7 @@ TEST_F(Grid, HitTestsNameThePartsAndTheirCell)
 
 TEST_F(Grid, SetAreaBeforeInitMovesTheWindowButAnswersFalse)
 {
-    grid = new KWWinGrid(kPlain);
+    grid = new KWWinGrid(kGridPlain);
     EXPECT_FALSE(grid->SetArea(3, 4, 53, 44));
     EXPECT_EQ(grid->GetWin()->GetWidth(), 50);
     target->AddChild(grid->GetWin());
@@ -457,13 +452,13 @@ TEST_F(Grid, SetAreaBeforeInitMovesTheWindowButAnswersFalse)
 TEST_F(Grid, ScrollBarsComeWhenTheContentNeedsThemAndReportBack)
 {
     cIKWWinGrid* g = Make(kKWWinGridFlagVScroll | kKWWinGridFlagHScroll, 250, 100);
-    EXPECT_EQ(_Bar(g, kKWWinGridVScrollID), nullptr) << "one cell fits";
+    EXPECT_EQ(_GridBar(g, kKWWinGridVScrollID), nullptr) << "one cell fits";
     for (Sint32 r = 0; r < 12; ++r)
         g->SetCellText(0, r, "r", 0, 1, false);
     g->UpdateLayout();
-    cIKWWin* bar = _Bar(g, kKWWinGridVScrollID);
+    cIKWWin* bar = _GridBar(g, kKWWinGridVScrollID);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(_Bar(g, kKWWinGridHScrollID), nullptr);
+    EXPECT_EQ(_GridBar(g, kKWWinGridHScrollID), nullptr);
     EXPECT_EQ(bar->GetRight(), 250);
     cKWRefPtr<cIKWWinScrollbar> scroll;
     ASSERT_TRUE(bar->QueryInterface(kKWWinScrollbarIID, scroll.AsPPVoid()));
@@ -483,7 +478,7 @@ TEST_F(Grid, ScrollBarsComeWhenTheContentNeedsThemAndReportBack)
 
 TEST_F(Grid, EmbeddedWindowsArePlacedInTheirCellOrHidden)
 {
-    cIKWWinGrid* g = Make(kPlain, 250, 100);
+    cIKWWinGrid* g = Make(kGridPlain, 250, 100);
     cKWRefPtr<KWWin> near(new KWWin(windows.get(), windows->GetKeyboardState()));
     cKWRefPtr<KWWin> far(new KWWin(windows.get(), windows->GetKeyboardState()));
     near->SetArea(0, 0, 10, 10);
