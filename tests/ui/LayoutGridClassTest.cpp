@@ -1,5 +1,6 @@
 #include "tests/ui/LayoutClassFixture.h"
 #include "tests/ui/LayoutScripts.h"
+#include "tests/ui/RealLayoutControls.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 
 #include <gtest/gtest.h>
@@ -31,24 +32,23 @@ const char* const kBlack = "0x1000000";
 
 TEST_F(LayoutGridClass, ABareRecordGivesTheGridItsDefaults)
 {
-    ExpectCalls(
-        "KWWinGrid",
-        {
-            {"", "SetFont", {"SetFont default"}},
-            {"", "SetTextWrapping", {"SetTextWrapping 0"}},
-            {"", "SetGutters", {"SetGutters 0 0 0 0"}},
-            {"", "SetSelectionRule", {"SetSelectionRule 2 1"}},
-            {"", "SetOutline", {std::string("SetOutline 0 ") + kBlack}},
-            {"", "SetDefaultColWidth", {"SetDefaultColWidth 100"}},
-            {"", "SetDefaultRowHeight", {"SetDefaultRowHeight 20"}},
-            {"", "EnableHeaders", {"EnableHeaders 0 0"}},
-            {"", "SetHeaderSizes", {"SetHeaderSizes 0 0"}},
-            {"", "SetGridColors", {std::string("SetGridColors ") + kBlack + " " + kBlack}},
-            {"", "SetColor", {}},
-            {"", "SetTextAlign", {}},
-            {"", "SetFlags", {}},
-            {"", "ClearFlags", {}},
-        });
+    ExpectCalls("KWWinGrid",
+                {
+                    {"", "SetFont", {"SetFont default"}},
+                    {"", "SetTextWrapping", {"SetTextWrapping 0"}},
+                    {"", "SetGutters", {"SetGutters 0 0 0 0"}},
+                    {"", "SetSelectionRule", {"SetSelectionRule 2 1"}},
+                    {"", "SetOutline", {std::string("SetOutline 0 ") + kBlack}},
+                    {"", "SetDefaultColWidth", {"SetDefaultColWidth 100"}},
+                    {"", "SetDefaultRowHeight", {"SetDefaultRowHeight 20"}},
+                    {"", "EnableHeaders", {"EnableHeaders 0 0"}},
+                    {"", "SetHeaderSizes", {"SetHeaderSizes 0 0"}},
+                    {"", "SetGridColors", {std::string("SetGridColors ") + kBlack + " " + kBlack}},
+                    {"", "SetColor", {}},
+                    {"", "SetTextAlign", {}},
+                    {"", "SetFlags", {}},
+                    {"", "ClearFlags", {}},
+                });
     cTestGrid* grid = ReadGrid("");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->style, kBareGridStyle);
@@ -307,6 +307,85 @@ TEST_F(LayoutGridClass, ReadsBackWhatItWrites)
                     "wingridrow=\"2,5,18\">"
                     "<LEGACY clsid=KWWinGrid id=2 font=nameonly fall=no>");
     ExpectRoundTrip(LayoutScripts::kGridRecords);
+}
+
+// The same scripts with the toolkit's own grid made through the class registry.
+class RealLayoutGridClass : public cLayoutClassFixtureOf<cRealControlWorld>
+{
+protected:
+    RealLayoutGridClass()
+    {
+        world.builder->fonts.emplace(kKWFontStyleDefault, new cTestFont("default"));
+    }
+    KWWinGrid* ReadGrid(const std::string& script, Uint32 id)
+    {
+        Read(script);
+        return dynamic_cast<KWWinGrid*>(documents.back()->GetWindowByWindowId(id));
+    }
+};
+
+TEST_F(RealLayoutGridClass, TheRealGridReadsBackWhatItWrites)
+{
+    const char* scripts[] = {
+        "<LEGACY clsid=KWWinGrid id=1 font=title12 "
+        "fontcolor=(1,2,3) textalign=4 textwrapping=1 gutters=(1,2,3,4) selrule=3 "
+        "maxselcount=5 fdoutline=1 olinecolor=(4,5,6) dcolwidth=60 drowheight=16 "
+        "enablehdr=1 colhdrsz=12 rowhdrsz=30 ffixrowcnt=yes fvscroll=no "
+        "colgridclr=(7,8,9) rowgridclr=(10,11,12) "
+        "wingridcell=\"0,0,40000,Name\" wingridcell=\"1,0,2000,4a00,10\" "
+        "wingridcell=\"-1,-1,1000,0,0,main9,16,3,6,10,0x40000000\" "
+        "wingridcell=\"2,-1,141000,Head,nameonly,33,4\" wingridcol=\"3,7,40\" "
+        "wingridrow=\"2,5,18\">"
+        "<LEGACY clsid=KWWinGrid id=2 font=nameonly fall=no>",
+        LayoutScripts::kGridRecords,
+    };
+    for (const char* script : scripts)
+    {
+        SCOPED_TRACE(script);
+        ASSERT_NE(ReadGrid(script, 1), nullptr) << "made by the toolkit's grid";
+        ExpectRoundTrip(script);
+    }
+}
+
+TEST_F(RealLayoutGridClass, ScriptCellsAndSizesReachTheRealGrid)
+{
+    KWWinGrid* grid = ReadGrid("<LEGACY clsid=KWWinGrid id=1 area=(0,0,300,200) dcolwidth=60 "
+                               "wingridcell=\"1,2,40000,Hello\" wingridcol=\"3,7,40\" "
+                               "wingridrow=\"0,2147483646,9\" wingridrow=\"2,3,18\">",
+                               1);
+    ASSERT_NE(grid, nullptr);
+    cPXString text;
+    ASSERT_TRUE(grid->GetCellText(1, 2, text));
+    EXPECT_STREQ(text.ToChar(), "Hello");
+    EXPECT_EQ(grid->GetColsWidth(3, 2), 40 + 60);
+    EXPECT_EQ(grid->GetRowsHeight(2, 2), 36) << "the short run sets its rows";
+    KWWinGridLine* line = nullptr;
+    EXPECT_FALSE(grid->GetRowStyle(0, line)) << "the run of two billion rows makes no records";
+}
+
+TEST_F(RealLayoutGridClass, ScriptSizesOfZeroOrBelowEndTheLayout)
+{
+    for (const char* sizes :
+         {"dcolwidth=0 drowheight=0", "dcolwidth=0xfffffffb drowheight=0xfffffffb"})
+    {
+        SCOPED_TRACE(sizes);
+        KWWinGrid* grid = ReadGrid(std::string("<LEGACY clsid=KWWinGrid id=1 "
+                                               "area=(0,0,300,200) ") +
+                                       sizes + " wingridcell=\"4,9,40000,x\">",
+                                   1);
+        ASSERT_NE(grid, nullptr);
+        grid->UpdateLayout();
+        grid->ScrollCols(1000);
+        grid->ScrollRows(1000);
+        grid->OnDraw();
+        Uint32 part = 0;
+        KWPoint cell;
+        EXPECT_TRUE(grid->HitTest(150, 100, part, cell));
+        float cols = 0;
+        float rows = 0;
+        grid->GetVisibleCounts(cols, rows);
+        EXPECT_GT(cols, 1e9f);
+    }
 }
 
 } // namespace

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-// The grid as the window builder makes it: style 0x19bff, gutters (5, 5, 5, 5), heading sizes
-// (20, 80), selection rule 1 of at most 0x7fffffff cells, text alignment 2, columns 100 wide
-// and rows 20 high, and no colours. Style bits change by the grid's rules: a mask is added only
-// when none of its bits is set, and cleared only when one is.
+// The grid as the window builder makes it (its line colours kept as 0xffrrggbb): style 0x19bff,
+// gutters (5, 5, 5, 5), heading sizes (20, 80), selection rule 1 of at most 0x7fffffff cells, text
+// alignment 2, columns 100 wide and rows 20 high, and no colours. Style bits change by the grid's
+// rules: a mask is added only when none of its bits is set, and cleared only when one is.
 class cTestGrid final : public cTestControlWindow<cTestGridDefaults, kKWWinGridIID>
 {
 public:
@@ -104,8 +104,8 @@ public:
     bool SetGridColors(Uint32 columnLines, Uint32 rowLines) override
     {
         ControlNote("SetGridColors", LayoutHex(columnLines) + " " + LayoutHex(rowLines));
-        columnLineColor = columnLines;
-        rowLineColor = rowLines;
+        columnLineColor = UnmapColor(columnLines);
+        rowLineColor = UnmapColor(rowLines);
         return true;
     }
     bool GetGridColors(Uint32& columnLines, Uint32& rowLines) override

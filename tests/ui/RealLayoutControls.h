@@ -1,8 +1,8 @@
 #pragma once
 
-// The layout world in which the button, the text, the generic window, the line input and the
-// option group are the toolkit's own classes, made through the class registry as the game makes
-// them; the other controls stay the recording stand-ins.
+// The layout world in which the button, the text, the generic window, the line input, the
+// option group and the grid are the toolkit's own classes, made through the class registry as the
+// game makes them; the other controls stay the recording stand-ins.
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "tests/ui/LayoutListControls.h"
@@ -10,18 +10,20 @@
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/window/KWWinGen.h"
 
 // The registry of the real classes.
 inline cKWCOMDirector& RealControlDirector()
 {
     static cKWCOMDirector director;
-    static const bool registered = director.RegisterClass(kKWWinTextCID, KWWinText::Create) &&
-                                   director.RegisterClass(kKWWinBtnCID, KWWinBtn::Create) &&
-                                   director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
-                                   director.RegisterClass(kKWWinLineInputCID,
-                                                          KWWinLineInput::Create) &&
-                                   director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create);
+    static const bool registered =
+        director.RegisterClass(kKWWinTextCID, KWWinText::Create) &&
+        director.RegisterClass(kKWWinBtnCID, KWWinBtn::Create) &&
+        director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
+        director.RegisterClass(kKWWinLineInputCID, KWWinLineInput::Create) &&
+        director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create) &&
+        director.RegisterClass(kKWWinGridCID, KWWinGrid::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -261,6 +261,7 @@ private:
     Sint64 _SumRowHeights(Sint64 first, Sint64 count);
     Sint32 _FindLineAt(Sint64 offset, Sint64 first, Sint64 end, bool rows);
     Sint64 _NextUsedLine(Sint64 index, bool rows);
+    Sint64 _NextDrawnLine(Sint64 index, Sint64 end, bool rows);
     KWWinGridLine& _ColLine(Sint32 col);
     KWWinGridLine& _RowLine(Sint32 row);
     void _ClearColAuto(Sint32 col);

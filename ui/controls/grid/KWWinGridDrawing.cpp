@@ -243,10 +243,14 @@ void KWWinGrid::_DrawGridLines(const KWRect& data, Sint32 endCol, Sint32 endRow)
     info.surface = GetDrawSurface();
     info.context = context;
     info.enabled = GetFlag(kKWWinFlagEnabled);
-    Sint64 x = data.left;
-    for (Sint64 c = mLeftCol; c < Sint64(endCol) - 1; ++c)
+    bool rowsDrawn = false;
+    // Lines of columns and rows without a size fall on their neighbours' and are not walked.
+    for (Sint64 c = _NextDrawnLine(mLeftCol, Sint64(endCol) - 1, false); c < Sint64(endCol) - 1;
+         c = _NextDrawnLine(c + 1, Sint64(endCol) - 1, false))
     {
-        x += _ColWidth(Sint32(c));
+        KWRect cell;
+        GetCellRect(Sint32(c), 0, cell);
+        const Sint64 x = Sint64(cell.right) + GetDrawRect().left;
         if (x >= data.right)
             break;
         if (colGrid)
@@ -265,12 +269,15 @@ void KWWinGrid::_DrawGridLines(const KWRect& data, Sint32 endCol, Sint32 endRow)
                 context->SetLineWidth(1.0f);
             }
         }
-        if (c != mLeftCol || !rowGrid)
+        if (!rowGrid || rowsDrawn)
             continue;
-        Sint64 y = data.top;
-        for (Sint64 r = mTopRow; r < Sint64(endRow) - 1; ++r)
+        rowsDrawn = true;
+        for (Sint64 r = _NextDrawnLine(mTopRow, Sint64(endRow) - 1, true); r < Sint64(endRow) - 1;
+             r = _NextDrawnLine(r + 1, Sint64(endRow) - 1, true))
         {
-            y += _RowHeight(Sint32(r));
+            KWRect rowCell;
+            GetCellRect(0, Sint32(r), rowCell);
+            const Sint64 y = Sint64(rowCell.bottom) + GetDrawRect().top;
             if (y >= data.bottom)
                 break;
             const KWRect line{data.left, GridClamp32(y), data.right, GridClamp32(y)};
@@ -301,7 +308,8 @@ void KWWinGrid::_DrawHeaders(bool columns)
     KWRect window;
     GetArea(window);
     const Sint64 far = columns ? GetWidth() : GetHeight();
-    for (Sint64 index = first; index <= last; ++index)
+    for (Sint64 index = _NextDrawnLine(first, Sint64(last) + 1, !columns); index <= last;
+         index = _NextDrawnLine(index + 1, Sint64(last) + 1, !columns))
     {
         cPXString& title = titles[Sint32(index)];
         if (title.Strlen() == 0 && TestFlags(kKWWinGridFlagNumberedHeaders))
@@ -396,13 +404,15 @@ bool KWWinGrid::OnDraw()
     info.enabled = GetFlag(kKWWinFlagEnabled);
     KWWinGridStyle style;
     // The cells of the range, column by column; a column or row starting past the cell area
-    // shows nothing, so the walk ends there.
+    // shows nothing, so the walk ends there, and cells without a size are not walked.
     const auto walk = [&](auto&& visit)
     {
-        for (Sint64 c = mLeftCol; c < endCol; ++c)
+        for (Sint64 c = _NextDrawnLine(mLeftCol, endCol, false); c < endCol;
+             c = _NextDrawnLine(c + 1, endCol, false))
         {
             bool shown = false;
-            for (Sint64 r = mTopRow; r < endRow; ++r)
+            for (Sint64 r = _NextDrawnLine(mTopRow, endRow, true); r < endRow;
+                 r = _NextDrawnLine(r + 1, endRow, true))
             {
                 KWRect cellLocal;
                 GetCellRect(Sint32(c), Sint32(r), cellLocal);

@@ -1024,6 +1024,28 @@ Sint64 KWWinGrid::_NextUsedLine(Sint64 index, bool rows)
     return next;
 }
 
+// The first line from index on, before end, with a size above 0; end when none. Lines of the
+// default size are passed in one step when that size is not above 0.
+Sint64 KWWinGrid::_NextDrawnLine(Sint64 index, Sint64 end, bool rows)
+{
+    const Sint32 defaultSize = rows ? mDefaultRowHeight : mDefaultColWidth;
+    while (index < end)
+    {
+        const Sint64 used = _NextUsedLine(index, rows);
+        if (used != index)
+        {
+            if (defaultSize > 0)
+                return index;
+            index = used;
+            continue;
+        }
+        if ((rows ? _RowHeight(Sint32(index)) : _ColWidth(Sint32(index))) > 0)
+            return index;
+        ++index;
+    }
+    return end;
+}
+
 // Embedded windows
 
 void KWWinGrid::_PlaceEmbeddedWindow(const sEmbedded& entry)

@@ -140,7 +140,7 @@ void _ReadGridFirstPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList&
     GetAttrUint32(attributes, kGridAttrEnableHeadings, headings);
     grid->EnableHeaders(headings == 0 || headings == 1, headings == 0 || headings == 2);
     grid->SetHeaderSizes(_GridSint32(attributes, kGridAttrColumnHeadingSize, 0),
-                          _GridSint32(attributes, kGridAttrRowHeadingSize, 0));
+                         _GridSint32(attributes, kGridAttrRowHeadingSize, 0));
     KWWinReadBitAttrs(attributes, kGridStyleWords,
                       [&](Uint32 mask, bool on)
                       {
@@ -159,7 +159,7 @@ void _ReadGridFirstPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList&
 void _ReadGridSecondPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList& attributes)
 {
     grid->SetGridColors(_GridColor(window, attributes, kGridAttrColumnGridColor),
-                            _GridColor(window, attributes, kGridAttrRowGridColor));
+                        _GridColor(window, attributes, kGridAttrRowGridColor));
 }
 
 } // namespace
@@ -214,7 +214,10 @@ void WriteKWWinGridAttrs(cIKWWinGrid* grid, cPXString& out)
     Uint32 columnLines = 0;
     Uint32 rowLines = 0;
     grid->GetGridColors(columnLines, rowLines);
-    KWWinWriteColorAttr(out, "colgridclr", columnLines);
-    KWWinWriteColorAttr(out, "rowgridclr", rowLines);
+    // The grid keeps its line colours as 0xffrrggbb; the writer splits display colours.
+    const auto native = [window](Uint32 argb)
+    { return window->MapColor(Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb)); };
+    KWWinWriteColorAttr(out, "colgridclr", native(columnLines));
+    KWWinWriteColorAttr(out, "rowgridclr", native(rowLines));
     WriteKWWinGridRecords(window, out);
 }
