@@ -56,6 +56,11 @@ cIKWUnknown* KWWinGrid::Create()
 
 KWWinGrid::KWWinGrid(Uint32 flags) : mGridFlags(flags) {}
 
+KWWinGrid::KWWinGrid(cIKWWinMgr* manager, cKWKeyboardState* context, Uint32 flags)
+    : KWWinGridWindowPart(manager, context), mGridFlags(flags)
+{
+}
+
 KWWinGrid::~KWWinGrid()
 {
     Shutdown();

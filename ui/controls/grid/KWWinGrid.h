@@ -56,6 +56,8 @@ public:
     // As its grid interface, with the default flags.
     static cIKWUnknown* Create();
     explicit KWWinGrid(Uint32 flags = kKWWinGridFlagsDefault);
+    // Under the given manager (none: the window is not registered).
+    KWWinGrid(cIKWWinMgr* manager, cKWKeyboardState* context, Uint32 flags);
 
     // The grid, and the window part for 1, kKWWinIID and 0xe98b2f57.
     bool QueryInterface(Uint32 iid, void** out) override;
