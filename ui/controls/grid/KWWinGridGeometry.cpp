@@ -368,7 +368,16 @@ Sint64 KWWinGrid::_SumRowHeights(Sint64 first, Sint64 count)
             row = l->first;
         else
             row = c->first;
-        sum += _RowHeight(row);
+        // A line with a size already known is read where the walk stands.
+        const KWWinGridLine* line = lineLeft && l->first == row && !l->second.empty()
+                                        ? &l->second.begin()->second
+                                        : nullptr;
+        if (line && line->size != -1)
+            sum += line->size;
+        else if (line && line->autoSize != -1)
+            sum += line->autoSize;
+        else
+            sum += _RowHeight(row);
         ++counted;
         if (lineLeft && l->first == row)
             ++l;
