@@ -1,5 +1,7 @@
 #include "tests/ui/ControlDrawWorld.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/GridSupport.h"
+#include "ui/fonts/cKWFont.h"
 
 #include <functional>
 #include <string>
@@ -177,4 +179,62 @@ TEST_F(GridDraw, OutlinesFrameTheWindowAndTheCellArea)
     EXPECT_EQ(Pixel(99, 20), 0u);
     EXPECT_EQ(Pixel(5, 20), 0u) << "the cell area's outline";
     EXPECT_EQ(Pixel(2, 20), kGridFill);
+}
+
+TEST_F(GridDraw, DejaVuTextLandsInTheInsetBoxOfItsCell)
+{
+    cKWRefPtr<cKWFont> dejaVu(new cKWFont);
+    dejaVu->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+    dejaVu->SetSize(12);
+    dejaVu->SetEncoding(8);
+    ASSERT_TRUE(dejaVu->Open());
+    dejaVu->SetRenderMode(3);
+    const auto screen = [&]()
+    {
+        std::vector<Uint32> pixels;
+        for (Uint32 y = 0; y < 60; ++y)
+            for (Uint32 x = 0; x < 120; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    const struct
+    {
+        const char* name;
+        Uint8 hAlign;
+        Uint8 vAlign;
+        KWRect box;
+        Uint32 align;
+    } cases[] = {
+        {"top left", 0, 0, {26, 6, 44, 24}, 0},
+        {"bottom right", 4, 7, {26, 24 - 13, 44, 24}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KWWinGrid* g = Make(kOpaque);
+        g->SetFont(dejaVu.get());
+        g->SetDefaultRowHeight(20);
+        const Uint32 red = g->MapColor(200, 0, 0);
+        g->SetColor(red, 0);
+        g->SetCellText(1, 0, "Hi", 0, 1, false);
+        g->SetCellAlign(1, 0, c.hAlign, c.vAlign);
+        Frame();
+        const std::vector<Uint32> drawn = screen();
+        g->SetCellText(1, 0, nullptr, 0, 1, false);
+        g->GetWin()->Invalidate();
+        Frame();
+        ASSERT_EQ(dejaVu->GetLineHeight(), 13);
+        const KWRect clip{25, 5, 45, 25};
+        dejaVu->BeginDraw(system->screen.get());
+        dejaVu->DrawTextInRect(system->screen.get(), &c.box, "Hi", 2, c.align, red,
+                               g->MapColor(255, 255, 255), &clip, nullptr);
+        dejaVu->EndDraw(system->screen.get());
+        EXPECT_EQ(drawn, screen());
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                                [](Uint32 p) { return (p >> 16) > 0x80 && (p & 0xff) < 0x80; }))
+            << "red ink is there";
+        root->RemoveChild(grid->GetWin());
+        grid.Reset();
+        system->screen->Clear(0, nullptr);
+    }
 }
