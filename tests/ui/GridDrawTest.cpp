@@ -238,3 +238,14 @@ TEST_F(GridDraw, DejaVuTextLandsInTheInsetBoxOfItsCell)
         system->screen->Clear(0, nullptr);
     }
 }
+
+TEST_F(GridDraw, AScrollBarTheBuilderCannotMakeClearsItsFlag)
+{
+    KWWinGrid* g = Make(kOpaque | kKWWinGridFlagVScroll | kKWWinGridFlagHScroll);
+    g->UpdateLayout();
+    EXPECT_FALSE(g->TestFlags(kKWWinGridFlagVScroll));
+    EXPECT_FALSE(g->TestFlags(kKWWinGridFlagHScroll));
+    KWRect data;
+    g->GetDataRect(data);
+    EXPECT_EQ(data.right, 95) << "the grid works on without the bars";
+}

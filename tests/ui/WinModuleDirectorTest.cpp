@@ -15,6 +15,7 @@
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -75,6 +76,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinListBoxCID, kKWWinListBoxIID},
         {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
         {kKWWinComboCID, kKWWinComboIID},
+        {kKWWinGridCID, kKWWinGridIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };
@@ -88,6 +90,10 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         EXPECT_EQ(made->AddRef(), 2u) << std::hex << c.classId;
         made->Release();
     }
+    cKWRefPtr<cIKWWinGrid> grid;
+    ASSERT_TRUE(
+        GetWinModuleDirector()->GetClassObject(kKWWinGridCID, kKWWinGridIID, grid.AsPPVoid()));
+    EXPECT_EQ(grid->GetFlags(), kKWWinGridFlagsDefault) << "the factory's grid flags";
 }
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
