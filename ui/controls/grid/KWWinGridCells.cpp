@@ -20,17 +20,18 @@ constexpr Sint32 kNextFree = 0x7fffffff;
 // A run of column or row records longer than this is refused rather than made one by one.
 constexpr Sint64 kMaxRun = 65536;
 
-// Records and styles of every grid come from two pools for the whole program.
+// Records and styles of every grid come from two pools for the whole program. They are never
+// destroyed, so that a grid that goes during the program's exit still gives its blocks back.
 cPXFixedPool& _CellPool()
 {
-    static cPXFixedPool pool(sizeof(KWWinGridCell));
-    return pool;
+    static cPXFixedPool* const pool = new cPXFixedPool(sizeof(KWWinGridCell));
+    return *pool;
 }
 
 cPXFixedPool& _StylePool()
 {
-    static cPXFixedPool pool(sizeof(KWWinGridStyle));
-    return pool;
+    static cPXFixedPool* const pool = new cPXFixedPool(sizeof(KWWinGridStyle));
+    return *pool;
 }
 
 KWWinGridCell* _NewCell(Sint32 col, Sint32 row)
