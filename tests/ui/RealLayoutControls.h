@@ -1,9 +1,9 @@
 #pragma once
 
 // The layout world in which the button, the text, the generic window, the line input, the
-// option group, the outline, the ticker and the folder tabs are the toolkit's own classes, made
-// through the class registry as the game makes them; the other controls stay the recording
-// stand-ins.
+// option group, the outline, the ticker, the folder tabs and the grid are the toolkit's own
+// classes, made through the class registry as the game makes them; the other controls stay the
+// recording stand-ins.
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "tests/ui/LayoutListControls.h"
@@ -14,6 +14,7 @@
 #include "ui/controls/KWWinOutline.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/KWWinTextTicker.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/window/KWWinGen.h"
 
 // The registry of the real classes.
@@ -28,7 +29,8 @@ inline cKWCOMDirector& RealControlDirector()
         director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create) &&
         director.RegisterClass(kKWWinOutlineCID, KWWinOutline::Create) &&
         director.RegisterClass(kKWWinTextTickerCID, KWWinTextTicker::Create) &&
-        director.RegisterClass(kKWWinFoldersCID, KWWinFolders::Create);
+        director.RegisterClass(kKWWinFoldersCID, KWWinFolders::Create) &&
+        director.RegisterClass(kKWWinGridCID, KWWinGrid::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -22,6 +22,7 @@
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -85,6 +86,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinOutlineCID, kKWWinOutlineIID},
         {kKWWinTextTickerCID, kKWWinTextTickerIID},
         {kKWWinFoldersCID, kKWWinFoldersIID},
+        {kKWWinGridCID, kKWWinGridIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
         {kKWWinSkinScrollbarCID, kKWWinSkinScrollbarIID},
@@ -101,6 +103,10 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         EXPECT_EQ(made->AddRef(), 2u) << std::hex << c.classId;
         made->Release();
     }
+    cKWRefPtr<cIKWWinGrid> grid;
+    ASSERT_TRUE(
+        GetWinModuleDirector()->GetClassObject(kKWWinGridCID, kKWWinGridIID, grid.AsPPVoid()));
+    EXPECT_EQ(grid->GetFlags(), kKWWinGridFlagsDefault) << "the factory's grid flags";
 }
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)

@@ -29,6 +29,7 @@
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "resdb/cIKWCursorResource.h"
@@ -86,8 +87,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinOutlineCID, KWWinOutline::Create},
     {kKWWinTextTickerCID, KWWinTextTicker::Create},
     {kKWWinFoldersCID, KWWinFolders::Create},
-    // Waits for ui/controls/grid/: KWWinGrid.
-    {0xdaa6b9bf, nullptr},
+    {kKWWinGridCID, KWWinGrid::Create},
     {kKWWinCID, WinModuleCreateWin},
     // Waits for ui/ime/: the input-method proxy service cKWIMEProxy.
     {0x2ac4516d, nullptr},
