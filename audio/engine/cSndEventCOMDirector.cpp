@@ -2,7 +2,11 @@
 
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndEventService.h"
+#include "audio/cISndDataSourceManager.h"
+#include "audio/engine/cSndDataSourceManager.h"
 #include "audio/engine/cSndEventService.h"
+#include "audio/engine/cSndResourceDataSourceCreator.h"
+#include "audio/engine/cSndWaveFileDataSource.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -27,6 +31,9 @@ void SndAddService(cIKWCOM* com, cKWFrameWork* frameWork, Uint32 classId)
 cSndEventCOMDirector::cSndEventCOMDirector()
 {
     RegisterClass(kSndEventServiceClassID, SndCreateEventService);
+    RegisterClass(kSndDataSourceManagerClassID, cSndDataSourceManager::Create);
+    RegisterClass(kSndResourceDataSourceCreatorClassID, cSndResourceDataSourceCreator::Create);
+    RegisterClass(kSndWaveFileDataSourceClassID, cSndWaveFileDataSource::Create);
 }
 
 bool cSndEventCOMDirector::OnStart(cIKWCOM* com)
@@ -36,6 +43,7 @@ bool cSndEventCOMDirector::OnStart(cIKWCOM* com)
         return true;
     frameWork->AddFrameWorkHook(this);
     SndAddService(com, frameWork, kSndEventServiceClassID);
+    SndAddService(com, frameWork, kSndDataSourceManagerClassID);
     cKWRefPtr<cISndEventHandler> handler;
     if (com->GetClassObject(kSndStandardEventHandlerClassID, kSndEventHandlerIID,
                             handler.AsPPVoid()))
