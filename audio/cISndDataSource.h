@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
 #include "util/PXTypes.h"
+#include "util/cIKWUnknown.h"
 
 class cIKWString;
 class cKWPersistResourceKey;

@@ -44,8 +44,7 @@ public:
     virtual bool PlayAlias(Uint32 id, Uint32 volume) = 0;
     // Held until it has finished playing.
     virtual bool AddPlaying(cIKWStreamingSound* sound) = 0;
-    virtual bool CreateDataSource(Uint32 soundId, Uint32 a, Uint32 b, Uint32 iid,
-                                  void** out) = 0;
+    virtual bool CreateDataSource(Uint32 soundId, Uint32 a, Uint32 b, Uint32 iid, void** out) = 0;
     // Creators are asked in ascending key order.
     virtual bool AddDataSourceCreator(cIKWUnknown* creator, Uint32 key) = 0;
     virtual bool RemoveDataSourceCreator(Uint32 key) = 0;

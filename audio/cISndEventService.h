@@ -34,15 +34,15 @@ public:
 
     // The Send forms make the event and dispatch it at once under the service lock.
     virtual bool SendEventWithObject(Uint32 eventId, cIKWUnknown* object) = 0;
-    virtual bool SendEventFull(Uint32 eventId, cIKWUnknown* object, Uint32 d1, Uint32 d2,
-                               Uint32 d3, Uint32 d4) = 0;
+    virtual bool SendEventFull(Uint32 eventId, cIKWUnknown* object, Uint32 d1, Uint32 d2, Uint32 d3,
+                               Uint32 d4) = 0;
     virtual bool SendEventData(Uint32 eventId, Uint32 d1, Uint32 d2, Uint32 d3, Uint32 d4) = 0;
     // The handlers from the front until one answers true; whether one did.
     virtual bool DispatchEvent(cISndEventMessage* event) = 0;
     // The Post forms queue the event for the next Update.
     virtual bool PostEventWithObject(Uint32 eventId, cIKWUnknown* object) = 0;
-    virtual bool PostEventFull(Uint32 eventId, cIKWUnknown* object, Uint32 d1, Uint32 d2,
-                               Uint32 d3, Uint32 d4) = 0;
+    virtual bool PostEventFull(Uint32 eventId, cIKWUnknown* object, Uint32 d1, Uint32 d2, Uint32 d3,
+                               Uint32 d4) = 0;
     virtual bool PostEventData(Uint32 eventId, Uint32 d1, Uint32 d2, Uint32 d3, Uint32 d4) = 0;
     virtual bool PostEvent(cISndEventMessage* event) = 0;
     // A new event in the interface iid, with a reference for the caller.
@@ -61,8 +61,7 @@ public:
 
     // Extensions are kept lower-cased and trimmed, without their dot.
     virtual bool SetDataSourceClassForExtension(const cIKWString& extension, Uint32 classId) = 0;
-    virtual bool GetDataSourceClassForExtension(const cIKWString& extension,
-                                                Uint32& classId) = 0;
+    virtual bool GetDataSourceClassForExtension(const cIKWString& extension, Uint32& classId) = 0;
     virtual Uint32 GetExtensionCount() = 0;
     virtual bool GetExtensionClassAt(Uint32 index, Uint32& classId) = 0;
     virtual bool GetExtensionAfter(Uint32 steps, cIKWString& extension) = 0;

@@ -387,7 +387,7 @@ void cVYRMyPellBalloonView::_PlayBalloonSound()
     if (!mpAvatar->GetWorldPosition(position))
         return;
     sounds->PostEventData(kBalloonSoundPosition, owner, _BalloonCoordinate(position[0]),
-                      _BalloonCoordinate(position[1]), _BalloonCoordinate(position[2]));
+                          _BalloonCoordinate(position[1]), _BalloonCoordinate(position[2]));
     mbSoundPlaying = true;
 }
 

@@ -137,8 +137,9 @@ void cSndDataSourceManager::RemoveSound(Uint32 id)
 void cSndDataSourceManager::RemoveSoundObject(cIKWUnknown* object)
 {
     cPXCriticalSectionLock hold(mLock);
-    const auto found = std::find_if(mSounds.begin(), mSounds.end(),
-                                    [object](const auto& entry) { return entry.second.get() == object; });
+    const auto found =
+        std::find_if(mSounds.begin(), mSounds.end(),
+                     [object](const auto& entry) { return entry.second.get() == object; });
     if (found != mSounds.end())
         mSounds.erase(found);
 }
@@ -301,8 +302,9 @@ void cSndDataSourceManager::RemovePresetSource(Uint32 soundId)
 void cSndDataSourceManager::RemovePresetSourceObject(cIKWUnknown* source)
 {
     cPXCriticalSectionLock hold(mLock);
-    const auto found = std::find_if(mPresetSources.begin(), mPresetSources.end(),
-                                    [source](const auto& entry) { return entry.second.get() == source; });
+    const auto found =
+        std::find_if(mPresetSources.begin(), mPresetSources.end(),
+                     [source](const auto& entry) { return entry.second.get() == source; });
     if (found != mPresetSources.end())
         mPresetSources.erase(found);
 }

@@ -1,8 +1,8 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 
+#include "audio/cISndDataSourceManager.h"
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndEventService.h"
-#include "audio/cISndDataSourceManager.h"
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/engine/cSndEventService.h"
 #include "audio/engine/cSndResourceDataSourceCreator.h"

@@ -1,9 +1,9 @@
 #include "audio/engine/cSndEventService.h"
 
+#include "audio/cIKWStreamingSound.h"
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndOutput.h"
 #include "audio/cISndUpdatable.h"
-#include "audio/cIKWStreamingSound.h"
 #include "audio/engine/cSndEventMessage.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -81,27 +81,27 @@ bool cSndEventService::QueryInterface(Uint32 iid, void** out)
         return false;
     switch (iid)
     {
-    case kKWUnknownIID:
-    case kSndEventServiceIID:
-        *out = static_cast<cISndEventService*>(this);
-        break;
-    case kKWSystemServiceIID:
-        *out = static_cast<cIKWSystemService*>(this);
-        break;
-    case kKWMessageTargetIID:
-        *out = static_cast<cIKWMessageTarget*>(this);
-        break;
-    case kSndListenerIID:
-        *out = static_cast<cISndListener*>(this);
-        break;
-    case kSndListenerPropsIID:
-        *out = static_cast<cISndListenerProps*>(this);
-        break;
-    case kSndOutputControlIID:
-        *out = static_cast<cISndOutputControl*>(this);
-        break;
-    default:
-        return false;
+        case kKWUnknownIID:
+        case kSndEventServiceIID:
+            *out = static_cast<cISndEventService*>(this);
+            break;
+        case kKWSystemServiceIID:
+            *out = static_cast<cIKWSystemService*>(this);
+            break;
+        case kKWMessageTargetIID:
+            *out = static_cast<cIKWMessageTarget*>(this);
+            break;
+        case kSndListenerIID:
+            *out = static_cast<cISndListener*>(this);
+            break;
+        case kSndListenerPropsIID:
+            *out = static_cast<cISndListenerProps*>(this);
+            break;
+        case kSndOutputControlIID:
+            *out = static_cast<cISndOutputControl*>(this);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -520,8 +520,7 @@ bool cSndEventService::SetDataSourceClassForExtension(const cIKWString& extensio
     return true;
 }
 
-bool cSndEventService::GetDataSourceClassForExtension(const cIKWString& extension,
-                                                      Uint32& classId)
+bool cSndEventService::GetDataSourceClassForExtension(const cIKWString& extension, Uint32& classId)
 {
     const auto found = mExtensions.find(_NormalisedExtension(extension));
     if (found == mExtensions.end())
@@ -620,10 +619,12 @@ bool cSndEventService::_ForwardToOutputs(Uint32 iid, tWork&& work)
 
 void cSndEventService::CommitDeferred()
 {
-    _ForwardToOutputs<cISndListener>(kSndListenerIID, [](cISndListener* listener) {
-        listener->CommitDeferred();
-        return true;
-    });
+    _ForwardToOutputs<cISndListener>(kSndListenerIID,
+                                     [](cISndListener* listener)
+                                     {
+                                         listener->CommitDeferred();
+                                         return true;
+                                     });
 }
 
 void cSndEventService::GetPosition(float& x, float& y, float& z)
@@ -638,9 +639,8 @@ bool cSndEventService::SetPosition(float x, float y, float z)
     mPosition[0] = x;
     mPosition[1] = y;
     mPosition[2] = z;
-    _ForwardToOutputs<cISndListener>(kSndListenerIID, [&](cISndListener* listener) {
-        return listener->SetPosition(x, y, z);
-    });
+    _ForwardToOutputs<cISndListener>(kSndListenerIID, [&](cISndListener* listener)
+                                     { return listener->SetPosition(x, y, z); });
     return true;
 }
 
@@ -664,9 +664,9 @@ bool cSndEventService::SetOrientation(float frontX, float frontY, float frontZ, 
     mTop[0] = topX;
     mTop[1] = topY;
     mTop[2] = topZ;
-    _ForwardToOutputs<cISndListener>(kSndListenerIID, [&](cISndListener* listener) {
-        return listener->SetOrientation(frontX, frontY, frontZ, topX, topY, topZ);
-    });
+    _ForwardToOutputs<cISndListener>(
+        kSndListenerIID, [&](cISndListener* listener)
+        { return listener->SetOrientation(frontX, frontY, frontZ, topX, topY, topZ); });
     return true;
 }
 
@@ -682,9 +682,8 @@ bool cSndEventService::SetVelocity(float x, float y, float z)
     mVelocity[0] = x;
     mVelocity[1] = y;
     mVelocity[2] = z;
-    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props) {
-        return props->SetVelocity(x, y, z);
-    });
+    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props)
+                                          { return props->SetVelocity(x, y, z); });
     return true;
 }
 
@@ -707,50 +706,52 @@ bool cSndEventService::SetAll(float positionX, float positionY, float positionZ,
     std::copy(values + 3, values + 6, mVelocity);
     std::copy(values + 6, values + 9, mFront);
     std::copy(values + 9, values + 12, mTop);
-    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props) {
-        return props->SetAll(positionX, positionY, positionZ, velocityX, velocityY, velocityZ,
-                             frontX, frontY, frontZ, topX, topY, topZ);
-    });
+    _ForwardToOutputs<cISndListenerProps>(
+        kSndListenerPropsIID,
+        [&](cISndListenerProps* props)
+        {
+            return props->SetAll(positionX, positionY, positionZ, velocityX, velocityY, velocityZ,
+                                 frontX, frontY, frontZ, topX, topY, topZ);
+        });
     return true;
 }
 
 bool cSndEventService::SetDopplerFactor(float factor)
 {
     mDopplerFactor = factor;
-    _ForwardToOutputs<cISndListenerProps>(
-        kSndListenerPropsIID, [&](cISndListenerProps* props) { return props->SetDopplerFactor(factor); });
+    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props)
+                                          { return props->SetDopplerFactor(factor); });
     return true;
 }
 
 bool cSndEventService::SetRolloffFactor(float factor)
 {
     mRolloffFactor = factor;
-    _ForwardToOutputs<cISndListenerProps>(
-        kSndListenerPropsIID, [&](cISndListenerProps* props) { return props->SetRolloffFactor(factor); });
+    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props)
+                                          { return props->SetRolloffFactor(factor); });
     return true;
 }
 
 bool cSndEventService::SetDistanceFactor(float factor)
 {
     mDistanceFactor = factor;
-    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props) {
-        return props->SetDistanceFactor(factor);
-    });
+    _ForwardToOutputs<cISndListenerProps>(kSndListenerPropsIID, [&](cISndListenerProps* props)
+                                          { return props->SetDistanceFactor(factor); });
     return true;
 }
 
 bool cSndEventService::Control(Uint32 a, float b, Uint32 c, Uint32 d, Uint32 e)
 {
-    return _ForwardToOutputs<cISndOutputControl>(
-        kSndOutputControlIID,
-        [&](cISndOutputControl* control) { return control->Control(a, b, c, d, e); });
+    return _ForwardToOutputs<cISndOutputControl>(kSndOutputControlIID,
+                                                 [&](cISndOutputControl* control)
+                                                 { return control->Control(a, b, c, d, e); });
 }
 
 bool cSndEventService::ControlAll(Uint32 a, Uint32 b, Uint32 c, Uint32 d)
 {
-    return _ForwardToOutputs<cISndOutputControl>(
-        kSndOutputControlIID,
-        [&](cISndOutputControl* control) { return control->ControlAll(a, b, c, d); });
+    return _ForwardToOutputs<cISndOutputControl>(kSndOutputControlIID,
+                                                 [&](cISndOutputControl* control)
+                                                 { return control->ControlAll(a, b, c, d); });
 }
 
 // Companions
@@ -765,9 +766,8 @@ cISndRegisterSetManager* cSndEventService::GetRegisterSetManagerRaw()
 
 bool cSndEventService::GetRegisterSetManager(cISndRegisterSetManager** out)
 {
-    return mpRegisterSetManager &&
-           mpRegisterSetManager->QueryInterface(kSndRegisterSetManagerIID,
-                                                reinterpret_cast<void**>(out));
+    return mpRegisterSetManager && mpRegisterSetManager->QueryInterface(
+                                       kSndRegisterSetManagerIID, reinterpret_cast<void**>(out));
 }
 
 cISndGroupTable* cSndEventService::GetGroupTableRaw()

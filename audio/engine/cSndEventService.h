@@ -5,8 +5,8 @@
 #include "audio/cISndListenerProps.h"
 #include "audio/cISndOutputControl.h"
 #include "framework/cIKWMessageTarget.h"
-#include "framework/cKWCallbackClient.h"
 #include "framework/cIKWSystemService.h"
+#include "framework/cKWCallbackClient.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
@@ -138,9 +138,9 @@ public:
     void GetAll(float& positionX, float& positionY, float& positionZ, float& velocityX,
                 float& velocityY, float& velocityZ, float& frontX, float& frontY, float& frontZ,
                 float& topX, float& topY, float& topZ) override;
-    bool SetAll(float positionX, float positionY, float positionZ, float velocityX,
-                float velocityY, float velocityZ, float frontX, float frontY, float frontZ,
-                float topX, float topY, float topZ) override;
+    bool SetAll(float positionX, float positionY, float positionZ, float velocityX, float velocityY,
+                float velocityZ, float frontX, float frontY, float frontZ, float topX, float topY,
+                float topZ) override;
     void GetDopplerFactor(float& factor) override { factor = mDopplerFactor; }
     bool SetDopplerFactor(float factor) override;
     void GetRolloffFactor(float& factor) override { factor = mRolloffFactor; }

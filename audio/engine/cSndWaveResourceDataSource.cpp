@@ -18,8 +18,8 @@ bool WaveResourceWord(cIKWDBRecord* record, Uint32& out)
     Uint8 bytes[4];
     if (!record->Read(bytes, sizeof bytes))
         return false;
-    out = Uint32{bytes[0]} | Uint32{bytes[1]} << 8 | Uint32{bytes[2]} << 16 |
-          Uint32{bytes[3]} << 24;
+    out =
+        Uint32{bytes[0]} | Uint32{bytes[1]} << 8 | Uint32{bytes[2]} << 16 | Uint32{bytes[3]} << 24;
     return true;
 }
 

@@ -351,8 +351,8 @@ void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
     }
     if (mLoopSoundHandle != 0)
         sounds->PostEventData(kAutomatonLoopSoundMove, mLoopSoundHandle,
-                          VYRSoundCoordinate(mPosition[0]), VYRSoundCoordinate(mPosition[1]),
-                          VYRSoundCoordinate(mPosition[2]));
+                              VYRSoundCoordinate(mPosition[0]), VYRSoundCoordinate(mPosition[1]),
+                              VYRSoundCoordinate(mPosition[2]));
 }
 
 void cVYRAutomatonBase::_StopLoopSound()

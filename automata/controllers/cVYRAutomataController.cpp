@@ -230,7 +230,7 @@ void cVYRAutomataController::StartSound()
     const Uint32 key = VYRSoundOwnerKey(this);
     sounds->PostEventData(kControllerSoundStart, mSoundId, key, 0, 0);
     sounds->PostEventData(kControllerSoundMove, key, VYRSoundCoordinate(at[0]),
-                      VYRSoundCoordinate(at[1]), VYRSoundCoordinate(at[2]));
+                          VYRSoundCoordinate(at[1]), VYRSoundCoordinate(at[2]));
 }
 
 void cVYRAutomataController::StopSound()

@@ -189,7 +189,8 @@ TEST_F(SndManagerTest, PlayedSoundsAreHeldUntilTheyEndOnePerUpdate)
     for (auto& sound : creator->made)
         sound->playing = false;
     creator->made[0]->playing = true;
-    const auto refs = [&] {
+    const auto refs = [&]
+    {
         std::vector<Uint32> counts;
         for (auto& sound : creator->made)
             counts.push_back(sound->GetRefCount());
@@ -334,10 +335,9 @@ TEST(SndEventCOMDirector, RegistersItsClassesAndStartsTheTwoServices)
         Uint32 classId;
         Uint32 iid;
     };
-    for (const sCase& c : {sCase{0xe41ce9fd, kSndEventServiceIID},
-                           sCase{0x7af85b98, kSndDataSourceManagerIID},
-                           sCase{0xdc1f73d6, kSndDataSourceCreatorIID},
-                           sCase{0xbb7051f5, kSndDataSourceIID}})
+    for (const sCase& c :
+         {sCase{0xe41ce9fd, kSndEventServiceIID}, sCase{0x7af85b98, kSndDataSourceManagerIID},
+          sCase{0xdc1f73d6, kSndDataSourceCreatorIID}, sCase{0xbb7051f5, kSndDataSourceIID}})
     {
         void* out = nullptr;
         ASSERT_TRUE(director->GetClassObject(c.classId, c.iid, &out)) << std::hex << c.classId;
@@ -365,8 +365,8 @@ TEST(SndEventCOMDirector, RegistersItsClassesAndStartsTheTwoServices)
     cKWRefPtr<cISndEventService> events;
     ASSERT_TRUE(KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, events));
     cKWRefPtr<cISndDataSourceManager> manager;
-    ASSERT_TRUE(KWGetSystemService(kSndDataSourceManagerServiceID, kSndDataSourceManagerIID,
-                                   manager));
+    ASSERT_TRUE(
+        KWGetSystemService(kSndDataSourceManagerServiceID, kSndDataSourceManagerIID, manager));
     EXPECT_FALSE(frameWork.AddHook(static_cast<cIKWFrameWorkHook*>(director))) << "hooked";
 
     // The first shutdown step stops the update walks; posted events are still drained.

@@ -63,8 +63,8 @@ TEST_F(SndEventTest, AnswersExactlyItsInterfaces)
         Uint32 iid;
         bool answered;
     };
-    const sCase cases[] = {{1, true},          {0x106077d2, true}, {0x287fb697, true},
-                           {0x452294aa, true}, {0x406077d2, true}, {0x5b30e7b3, true},
+    const sCase cases[] = {{1, true},          {0x106077d2, true},  {0x287fb697, true},
+                           {0x452294aa, true}, {0x406077d2, true},  {0x5b30e7b3, true},
                            {0xab79e31c, true}, {0x206077d2, false}, {0xc9d25f29, false},
                            {0x5b523ba4, false}};
     for (const sCase& c : cases)
@@ -79,8 +79,8 @@ TEST_F(SndEventTest, AnswersExactlyItsInterfaces)
 TEST_F(SndEventTest, EventsCarryTheirIdWordsAndOnlyTheFirstObject)
 {
     cISndEventMessage* raw = nullptr;
-    ASSERT_TRUE(mpService->CreateEvent(7, kSndEventMessageIID, reinterpret_cast<void**>(&raw), 1,
-                                       2, 3, 4));
+    ASSERT_TRUE(
+        mpService->CreateEvent(7, kSndEventMessageIID, reinterpret_cast<void**>(&raw), 1, 2, 3, 4));
     cKWRefPtr<cISndEventMessage> event;
     event.Attach(raw);
     EXPECT_TRUE(event->HasEventID());
@@ -106,8 +106,7 @@ TEST_F(SndEventTest, EventsCarryTheirIdWordsAndOnlyTheFirstObject)
     event->Release();
 
     cISndEventMessage* empty = nullptr;
-    ASSERT_TRUE(
-        mpService->CreateEmptyEvent(kSndEventMessageIID, reinterpret_cast<void**>(&empty)));
+    ASSERT_TRUE(mpService->CreateEmptyEvent(kSndEventMessageIID, reinterpret_cast<void**>(&empty)));
     EXPECT_FALSE(empty->HasEventID());
     empty->Release();
 }
@@ -121,7 +120,8 @@ TEST_F(SndEventTest, DispatchAsksFromTheFrontAndDefersListChangesToItsEnd)
     mpService->AddEventHandler(second.get());
     mpService->AddEventHandler(first.get()); // newest first
     cKWRefPtr<cSndHandlerStandIn> deferred = MakeHandler(mJournal, "deferred", false);
-    first->action = [&] {
+    first->action = [&]
+    {
         mpService->AddEventHandler(late.get());
         mpService->RemoveEventHandler(second.get());
         mpService->DeferRelease(deferred.get());
@@ -166,8 +166,8 @@ TEST_F(SndEventTest, PostedEventsWaitForUpdateAndNeedAnOutput)
 
     // DoMessage takes only sound events.
     cISndEventMessage* event = nullptr;
-    ASSERT_TRUE(mpService->CreateEvent(9, kSndEventMessageIID, reinterpret_cast<void**>(&event),
-                                       0, 0, 0, 0));
+    ASSERT_TRUE(mpService->CreateEvent(9, kSndEventMessageIID, reinterpret_cast<void**>(&event), 0,
+                                       0, 0, 0));
     cIKWMessage* message = event->GetMessage();
     message->SetType(0x1234);
     EXPECT_FALSE(mpService->DoMessage(message));
@@ -184,7 +184,8 @@ TEST_F(SndEventTest, UpdateStepsFastClientsEveryCallAndSlowOnesPast250Ms)
     cKWRefPtr<cSndClientStandIn> added(new cSndClientStandIn(mJournal, "added"));
     mpService->AddUpdateClient(fast.get(), 20);
     mpService->AddUpdateClient(slow.get(), 100); // only 20 is fast
-    fast->action = [&] {
+    fast->action = [&]
+    {
         mpService->AddUpdateClient(added.get(), 20);
         mpService->RemoveUpdateClient(fast.get());
     };

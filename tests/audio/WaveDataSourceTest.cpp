@@ -70,12 +70,11 @@ TEST_F(WaveFileTest, OpensPCMWavesAndReportsWhyOthersFail)
     const sCase cases[] = {
         {"16", WaveImage({{"fmt ", WaveFormatBody(16)}, {"data", data}}), true, 0},
         {"18", WaveImage({{"fmt ", WaveFormatBody(18)}, {"data", data}}), true, 0},
-        {"list", WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "abcde"}, {"data", data}}),
-         true, 0},
+        {"list", WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "abcde"}, {"data", data}}), true,
+         0},
         {"14", WaveImage({{"fmt ", WaveFormatBody(14)}, {"data", data}}), false, 3},
         {"tag2", WaveImage({{"fmt ", WaveFormatBody(16, 2)}, {"data", data}}), false, 3},
-        {"rmid", WaveImage({{"fmt ", WaveFormatBody(16)}, {"data", data}}, true, "RMID"), false,
-         3},
+        {"rmid", WaveImage({{"fmt ", WaveFormatBody(16)}, {"data", data}}, true, "RMID"), false, 3},
         {"nodata", WaveImage({{"fmt ", WaveFormatBody(16)}}), false, 5},
         {"short", "RIFF", false, 5},
     };
@@ -144,10 +143,10 @@ TEST_F(WaveFileTest, LyingChunkSizesNeitherLoopNorOverreach)
         Uint32 error;
     };
     const sCase cases[] = {
-        {"past-end", WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "ab", 5000}, {"data", data}}),
-         5},
-        {"wraps", WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "ab", 0xfffffff8}, {"data", data}}),
-         5},
+        {"past-end",
+         WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "ab", 5000}, {"data", data}}), 5},
+        {"wraps",
+         WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "ab", 0xfffffff8}, {"data", data}}), 5},
         {"fmt-past-end", WaveImage({{"fmt ", WaveFormatBody(16), 0xfffffff0}, {"data", data}}), 5},
     };
     for (const sCase& c : cases)
@@ -187,11 +186,11 @@ TEST_F(WaveResourceTest, FindsChunksOnFourByteStepsAndReadsAtMostTwentyFormatByt
         {"16", WaveImage({{"fmt ", WaveFormatBody(16)}, {"data", data}}, false), true},
         {"24", WaveImage({{"fmt ", WaveFormatBody(24)}, {"data", data}}, false), true},
         {"tag2", WaveImage({{"fmt ", WaveFormatBody(16, 2)}, {"data", data}}, false), true},
-        {"list8", WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "abcdefgh"}, {"data", data}},
-                            false),
+        {"list8",
+         WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "abcdefgh"}, {"data", data}}, false),
          true},
-        {"list6", WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "abcdef"}, {"data", data}},
-                            false),
+        {"list6",
+         WaveImage({{"fmt ", WaveFormatBody(16)}, {"LIST", "abcdef"}, {"data", data}}, false),
          false},
         {"nofmt", WaveImage({{"data", data}}, false), false},
         {"fmt-too-long",

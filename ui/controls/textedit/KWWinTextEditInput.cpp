@@ -642,8 +642,8 @@ bool KWWinTextEdit::PlaySound(Uint32 event)
         return false;
     cISndEventMessage* sound = nullptr;
     bool played = false;
-    if (system->CreateEvent(kEditSoundKind, kSndEventMessageIID, reinterpret_cast<void**>(&sound), soundId,
-                            0, 0, 0) &&
+    if (system->CreateEvent(kEditSoundKind, kSndEventMessageIID, reinterpret_cast<void**>(&sound),
+                            soundId, 0, 0, 0) &&
         sound)
         played = system->DispatchEvent(sound);
     if (sound)
