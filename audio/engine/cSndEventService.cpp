@@ -854,10 +854,12 @@ bool cSndEventService::Init()
 bool cSndEventService::Shutdown()
 {
     mbShuttingDown = true;
+    // Stopped before the service lock is taken: Stop waits for a call under way, and that call
+    // may be waiting for the service lock in Update.
+    if (mpUpdateCallback)
+        mpUpdateCallback->Stop();
     {
         cPXCriticalSectionLock hold(mServiceLock);
-        if (mpUpdateCallback)
-            mpUpdateCallback->Stop();
         if (mpFrameTimer)
             mpFrameTimer->Stop();
     }

@@ -47,6 +47,8 @@ public:
     }
     bool Unregister(cIKWCallbackTarget* target) override
     {
+        if (onUnregister)
+            onUnregister();
         if (mpTarget == target)
             mpTarget = nullptr;
         return true;
@@ -67,6 +69,8 @@ public:
 
     Uint32 period = 0;
     Uint32 resolution = 1;
+    // Called as a real server's Unregister would wait for a call under way.
+    std::function<void()> onUnregister;
 
 private:
     cIKWCallbackTarget* mpTarget = nullptr;

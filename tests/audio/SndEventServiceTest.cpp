@@ -44,6 +44,18 @@ TEST_F(SndEventTest, StartsWithThePartsValuesAndEnablesSoundOnlyWhenItsTimerStar
     EXPECT_FALSE(mpService->Update(20)) << "no update after Shutdown";
 }
 
+// A real server's Unregister waits for a call under way, and that call may be waiting for the
+// service lock in Update: the service must not hold it while it stops its timer.
+TEST_F(SndEventTest, ShutdownStopsItsTimerWithoutHoldingTheServiceLock)
+{
+    StartService();
+    Sint32 heldWhileStopping = -1;
+    mpTimer->onUnregister = [&] { heldWhileStopping = mpService->GetLock()->GetLockCount(); };
+    mpService->Shutdown();
+    mpTimer->onUnregister = nullptr;
+    EXPECT_EQ(heldWhileStopping, 0);
+}
+
 TEST_F(SndEventTest, WithoutACallbackServerSoundStaysOff)
 {
     cKWRefPtr<cSndEventService> lone(new cSndEventService());
