@@ -1,6 +1,8 @@
 #include "audio/cISndEventService.h"
 #include "audio/engine/cSndEventMessage.h"
+#include "framework/cKWMessageServer.h"
 #include "tests/audio/SndEventFixture.h"
+#include "tests/resdb/FolderSegmentFixture.h"
 #include "util/cPXString.h"
 
 #include <gmock/gmock.h>
@@ -357,4 +359,53 @@ TEST_F(SndEventTest, ShutdownStopsSoundsAndEmptiesEverything)
     EXPECT_EQ(mpService->GetExtensionCount(), 0u);
     EXPECT_FALSE(mpService->SendEventData(1, 0, 0, 0, 0)) << "no handler left";
     EXPECT_TRUE(mpService->RemoveUpdateClient(sound.get())) << "ignored while shutting down";
+}
+
+TEST_F(SndEventTest, SoundEventsSentThroughTheMessageServerReachTheHandlers)
+{
+    cKWRefPtr<cKWMessageServer> messages(new cKWMessageServer());
+    ASSERT_TRUE(mFrameWork.AddSystemService(messages.get()));
+    messages->Init();
+    StartService();
+    cKWRefPtr<cSndHandlerStandIn> handler = MakeHandler(mJournal, "handler", true);
+    mpService->AddEventHandler(handler.get());
+    cKWRefPtr<cSndOutputStandIn> output(new cSndOutputStandIn(mJournal));
+    mpService->AddOutput(output.get());
+
+    cISndEventMessage* event = nullptr;
+    ASSERT_TRUE(mpService->CreateEvent(12, kSndEventMessageIID, reinterpret_cast<void**>(&event),
+                                       120, 0, 0, 0));
+    EXPECT_TRUE(messages->Send(event->GetMessage()));
+    event->Release();
+    EXPECT_THAT(mJournal, ElementsAre("handler:12/120"));
+
+    mpService->Shutdown();
+    mJournal.clear();
+    cISndEventMessage* late = nullptr;
+    ASSERT_TRUE(mpService->CreateEvent(13, kSndEventMessageIID, reinterpret_cast<void**>(&late), 0,
+                                       0, 0, 0));
+    messages->Send(late->GetMessage());
+    late->Release();
+    EXPECT_TRUE(mJournal.empty()) << "the service left the message server";
+    messages->Shutdown();
+    mFrameWork.RemoveSystemService(messages.get());
+}
+
+TEST_F(SndEventTest, TakesTheDataFolderOfTheFileSystemUnlessOneWasSet)
+{
+    cKWRefPtr<cSndEventService> early(new cSndEventService());
+    cKWRefPtr<cFakeFileSystemService> files(new cFakeFileSystemService());
+    files->dataDirectory = "/games/data/";
+    ASSERT_TRUE(mFrameWork.AddSystemService(files.get()));
+    EXPECT_TRUE(early->Init());
+    EXPECT_STREQ(early->GetDataDirectory()->ToChar(), "/games/data/") << "from Init";
+    early->Shutdown();
+    cKWRefPtr<cSndEventService> made(new cSndEventService());
+    EXPECT_STREQ(made->GetDataDirectory()->ToChar(), "/games/data/") << "from construction";
+
+    EXPECT_STREQ(mpService->GetDataDirectory()->ToChar(), "") << "made before the service came";
+    mpService->SetDataDirectory(cPXString("/mine/"));
+    StartService();
+    EXPECT_STREQ(mpService->GetDataDirectory()->ToChar(), "/mine/");
+    mFrameWork.RemoveSystemService(files.get());
 }
