@@ -25,11 +25,11 @@ TEST_F(LayoutTreeViewClass, TheLookIsSetBeforeInitialisation)
     ExpectCalls("KWWinTreeView",
                 {
                     {"displayroot=yes multiselect=yes displaytreelines=no",
-                     "SetTreeFlag",
-                     {"SetTreeFlag 0x2 1", "SetTreeFlag 0x8 0", "SetTreeFlag 0x10 1"}},
-                    {"", "SetTreeFlag", {}},
+                     "SetStyle",
+                     {"SetStyle 0x2 1", "SetStyle 0x8 0", "SetStyle 0x10 1"}},
+                    {"", "SetStyle", {}},
                     // The tree lines are always black and one pixel wide.
-                    {"", "SetLinePen", {"SetLinePen 0x1000000 1"}},
+                    {"", "SetLineStyle", {"SetLineStyle 0x1000000 1"}},
                 });
 }
 

@@ -15,6 +15,7 @@
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/cIKWWinTreeView.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -75,6 +76,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinListBoxCID, kKWWinListBoxIID},
         {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
         {kKWWinComboCID, kKWWinComboIID},
+        {kKWWinTreeViewCID, kKWWinTreeViewIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
     };
@@ -92,8 +94,8 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
 {
-    // A tree view, an outline, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x3ae8bae1u, 0x4303e5b6u, 0x2ac4516du, 0x12345678u})
+    // An outline, the input-method proxy and an id of nobody's.
+    for (Uint32 classId : {0x4303e5b6u, 0x2ac4516du, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))

@@ -24,6 +24,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
@@ -63,8 +64,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinComboCID, KWWinCombo::Create},
     // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
     {0x1aa52ea4, nullptr},
-    // Waits for ui/controls/: KWWinTreeView.
-    {0x3ae8bae1, nullptr},
+    {kKWWinTreeViewCID, KWWinTreeView::Create},
     // Waits for ui/controls/: KWWinPieMenu.
     {0x86cb8b28, nullptr},
     {kKWWinBtnCID, KWWinBtn::Create},
