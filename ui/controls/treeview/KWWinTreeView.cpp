@@ -2,6 +2,7 @@
 
 #include "framework/KWServiceLookups.h"
 #include "gfx/2d/cIKW2DDrawContext.h"
+#include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "resdb/cKWPixelFormat.h"
@@ -98,12 +99,23 @@ KWRect TreeWholePart(cIKWBitmap* image, const KWRect* part)
     return whole;
 }
 
-cKWRefPtr<cIKWBitmap> TreeMakeSurface(Uint64 width, Uint64 height)
+// A surface of the graphic system; one that fonts draw on is the 2D service's when there is
+// one, as windows' buffers are.
+cKWRefPtr<cIKWBitmap> TreeMakeSurface(Uint64 width, Uint64 height, bool forText = true)
 {
     cKWRefPtr<cIKWBitmap> surface;
+    if (width == 0 || height == 0 || width > kTreeCanvasMaxSide || height > kTreeCanvasMaxSide)
+        return surface;
+    cKWRefPtr<cIKW2DGraphicsService> service;
+    if (forText && Get2DGraphicsService(service))
+    {
+        if (!service->CreateContextBitmap(surface.AsOutParam(), Uint32(width), Uint32(height),
+                                          kTreeFormatCode))
+            surface.Reset();
+        return surface;
+    }
     cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
-    if (!system || width == 0 || height == 0 || width > kTreeCanvasMaxSide ||
-        height > kTreeCanvasMaxSide || !system->CreateBitmap(surface.AsOutParam()) || !surface ||
+    if (!system || !system->CreateBitmap(surface.AsOutParam()) || !surface ||
         !surface->Create(Uint32(width), Uint32(height), cKWPixelFormat(kTreeFormatCode)))
         surface.Reset();
     return surface;
@@ -184,7 +196,7 @@ void KWWinTreeView::_MakeStateImages()
     {
         if (entry < mImages.size() && mImages[entry].image)
             continue;
-        cKWRefPtr<cIKWBitmap> image = TreeMakeSurface(side, side);
+        cKWRefPtr<cIKWBitmap> image = TreeMakeSurface(side, side, false);
         if (!image)
             continue;
         const Uint32 mark = entry % 2 == 0 ? MapColor(0, 0, 150) : MapColor(220, 0, 0);
@@ -1239,18 +1251,18 @@ bool KWWinTreeView::OnDraw()
 
 void KWWinTreeView::_Line(Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1)
 {
-    // Ends are exclusive, so that a row's segments meet the next row's without overlapping.
-    if (x0 == x1 && y0 == y1)
+    // Every line runs across or down; drawn as a rectangle, its end is exclusive, so that a row's
+    // segments meet the next row's without overlapping.
+    const Sint32 width = Sint32(std::max<Uint32>(mLineWidth, 1));
+    KWRect line;
+    if (y0 == y1)
+        line = {std::min(x0, x1), y0, std::max(x0, x1), y0 + width};
+    else
+        line = {x0, std::min(y0, y1), x0 + width, std::max(y0, y1)};
+    if (line.right <= line.left || line.bottom <= line.top || !mCanvas->Lock(kTreeLockLine))
         return;
-    if (x1 > x0)
-        --x1;
-    else if (y1 > y0)
-        --y1;
-    if (mCanvas->Lock(kTreeLockLine))
-    {
-        mCanvas->DrawLine(x0, y0, x1, y1, mLineColor, Sint32(mLineWidth));
-        mCanvas->Unlock(kTreeLockLine);
-    }
+    mCanvas->FillRect(mLineColor, &line, nullptr);
+    mCanvas->Unlock(kTreeLockLine);
 }
 
 void KWWinTreeView::_DrawNodeLines(KWWinTreeViewNode& node, Sint32 x, Sint32 y, Uint32 counter,
@@ -1273,13 +1285,13 @@ void KWWinTreeView::_DrawNodeLines(KWWinTreeViewNode& node, Sint32 x, Sint32 y, 
         node.hasBox = 1;
         if (box > 0 && mCanvas->Lock(kTreeLockBox))
         {
-            const Sint32 right = x + box - 1;
-            const Sint32 bottom = boxTop + box - 1;
-            const Sint32 width = Sint32(mLineWidth);
-            mCanvas->DrawLine(x, boxTop, right, boxTop, mLineColor, width);
-            mCanvas->DrawLine(x, bottom, right, bottom, mLineColor, width);
-            mCanvas->DrawLine(x, boxTop, x, bottom, mLineColor, width);
-            mCanvas->DrawLine(right, boxTop, right, bottom, mLineColor, width);
+            const Sint32 width = std::min(Sint32(std::max<Uint32>(mLineWidth, 1)), box);
+            const KWRect edges[4] = {{x, boxTop, x + box, boxTop + width},
+                                     {x, boxTop + box - width, x + box, boxTop + box},
+                                     {x, boxTop, x + width, boxTop + box},
+                                     {x + box - width, boxTop, x + box, boxTop + box}};
+            for (const KWRect& edge : edges)
+                mCanvas->FillRect(mLineColor, &edge, nullptr);
             mCanvas->Unlock(kTreeLockBox);
         }
         // An odd remainder centres the sign.
@@ -1526,9 +1538,10 @@ void KWWinTreeView::_Activate(KWWinTreeViewNode& node)
         _ClickSelect(node, false);
 }
 
-bool KWWinTreeView::OnMouseDownL(Sint32 x, Sint32 y, Uint32)
+bool KWWinTreeView::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
 {
-    const bool ctrl = PXIsKeyDown(kTreeKeyControl);
+    // The record's own modifier counts as well as the key's state.
+    const bool ctrl = PXIsKeyDown(kTreeKeyControl) || (flags & kKWWinModControl) != 0;
     KWWinTreeViewNode* node = NodeAtPoint(x, y);
     if (!node)
         return false;

@@ -11,6 +11,12 @@ KWWinTreeViewDragWin::KWWinTreeViewDragWin(cIKWWinMgr* manager, cKWKeyboardState
 {
 }
 
+KWWinTreeViewDragWin::~KWWinTreeViewDragWin()
+{
+    // The capture goes with the window, however its run ended.
+    Shutdown();
+}
+
 bool KWWinTreeViewDragWin::Init()
 {
     if (IsInitialized())

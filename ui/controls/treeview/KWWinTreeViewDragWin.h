@@ -20,6 +20,9 @@ public:
     bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags) override;
     bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
 
+protected:
+    ~KWWinTreeViewDragWin() override;
+
 private:
     KWWinTreeView* mpTree;
     cIKWBitmap* mpImage;
