@@ -1,9 +1,11 @@
 #include "tests/ui/LayoutClassFixture.h"
 #include "tests/ui/LayoutScripts.h"
+#include "tests/ui/RealLayoutControls.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -126,14 +128,43 @@ TEST_F(LayoutTreeViewClass, TheWriterUsesTheScriptsNames)
     EXPECT_EQ(written.find("lost"), std::string::npos) << written;
 }
 
+// The scripts read back on the stand-in and on the toolkit's own tree view.
+std::vector<std::string> TreeRoundTripScripts()
+{
+    return {"<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,200) displayroot=yes "
+            "image=\"leaf:{4a00,10}:(0,0,0,0)\"" +
+                TreeNode("b", "Root") + TreeNode("a", "Root") + TreeNode("c", "a", "first") + ">",
+            LayoutScripts::kTreeViewRecords};
+}
+
 TEST_F(LayoutTreeViewClass, ReadsBackWhatItWrites)
 {
-    ExpectRoundTrip(("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,200) displayroot=yes "
-                     "image=\"leaf:{4a00,10}:(0,0,0,0)\"" +
-                     TreeNode("b", "Root") + TreeNode("a", "Root") + TreeNode("c", "a", "first") +
-                     ">")
-                        .c_str());
-    ExpectRoundTrip(LayoutScripts::kTreeViewRecords);
+    for (const std::string& script : TreeRoundTripScripts())
+        ExpectRoundTrip(script.c_str());
+}
+
+using RealLayoutTreeView = cLayoutClassFixtureOf<cRealControlWorld>;
+
+TEST_F(RealLayoutTreeView, TheToolkitsTreeReadsBackWhatItWrites)
+{
+    for (const std::string& script : TreeRoundTripScripts())
+        ExpectRoundTrip(script.c_str());
+    Read(LayoutScripts::kTreeViewRecords);
+    cIKWWin* window = documents.back()->GetWindowByWindowId(1);
+    auto* tree = dynamic_cast<KWWinTreeView*>(window);
+    ASSERT_NE(tree, nullptr) << "made by the toolkit's class, not a stand-in";
+    // c sits below a, which its selection opened; the records of a node whose parent never
+    // came ("s" below itself, "x" and "y" below each other) are dropped.
+    EXPECT_EQ(tree->GetChildCount(0), 1u);
+    const Uint32 a = tree->GetFirstSelectedId() == kKWWinTreeViewNoNode
+                         ? kKWWinTreeViewNoNode
+                         : tree->GetParentId(tree->GetFirstSelectedId());
+    ASSERT_NE(a, kKWWinTreeViewNoNode);
+    EXPECT_STREQ(tree->GetNodeText(a).ToChar(), "A");
+    EXPECT_TRUE(tree->IsNodeExpanded(a));
+    EXPECT_STREQ(tree->GetNodeText(tree->GetFirstSelectedId()).ToChar(), "C");
+    EXPECT_STREQ(tree->GetNodeText(0).ToChar(), "All");
+    EXPECT_TRUE(tree->GetStyle(kKWTreeShowRoot));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// The layout world in which the button, the text, the generic window, the line input and the
-// option group are the toolkit's own classes, made through the class registry as the game makes
+// The layout world in which the button, the text, the generic window, the line input, the
+// option group and the tree view are the toolkit's own classes, made through the class registry as the game makes
 // them; the other controls stay the recording stand-ins.
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
@@ -10,6 +10,7 @@
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinOptGrp.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/window/KWWinGen.h"
 
 // The registry of the real classes.
@@ -21,7 +22,9 @@ inline cKWCOMDirector& RealControlDirector()
                                    director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
                                    director.RegisterClass(kKWWinLineInputCID,
                                                           KWWinLineInput::Create) &&
-                                   director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create);
+                                   director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create) &&
+                                   director.RegisterClass(kKWWinTreeViewCID,
+                                                          KWWinTreeView::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -345,7 +345,13 @@ void KWWinTreeView::SetMinMaxBoxSize(Uint32 pixels)
 
 void KWWinTreeView::SetBackgroundColor(Uint32 pixel)
 {
-    const Uint32 color = UnmapColor(pixel) | 0xff000000;
+    // The pixel is the display's, as the layout reader makes it; the window's own surface may
+    // have another format, so the display splits it.
+    Uint8 rgb[3] = {};
+    cIKWGraphicSystem* system = KWGetCachedGraphicSystem();
+    const Uint32 color = system && system->SplitDisplayColor(pixel, rgb[0], rgb[1], rgb[2])
+                             ? 0xff000000 | (Uint32(rgb[0]) << 16) | (Uint32(rgb[1]) << 8) | rgb[2]
+                             : UnmapColor(pixel) | 0xff000000;
     if (color == mBackgroundColor)
         return;
     mBackgroundColor = color;
@@ -354,6 +360,10 @@ void KWWinTreeView::SetBackgroundColor(Uint32 pixel)
 
 Uint32 KWWinTreeView::GetBackgroundColor()
 {
+    // A display pixel, as SetBackgroundColor takes it, whatever the window's own surface is.
+    if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+        return system->MakeDisplayColor(Uint8(mBackgroundColor >> 16), Uint8(mBackgroundColor >> 8),
+                                        Uint8(mBackgroundColor));
     return MapColorValue(mBackgroundColor & 0xffffff);
 }
 
