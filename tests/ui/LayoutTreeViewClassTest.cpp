@@ -2,6 +2,8 @@
 #include "tests/ui/LayoutScripts.h"
 #include "tests/ui/RealLayoutControls.h"
 
+#include "gfx/2d/cIKWBitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,15 +26,14 @@ std::string TreeNode(const std::string& name, const std::string& parent,
 
 TEST_F(LayoutTreeViewClass, TheLookIsSetBeforeInitialisation)
 {
-    ExpectCalls("KWWinTreeView",
-                {
-                    {"displayroot=yes multiselect=yes displaytreelines=no",
-                     "SetStyle",
-                     {"SetStyle 0x2 1", "SetStyle 0x8 0", "SetStyle 0x10 1"}},
-                    {"", "SetStyle", {}},
-                    // The tree lines are always black and one pixel wide.
-                    {"", "SetLineStyle", {"SetLineStyle 0x1000000 1"}},
-                });
+    ExpectCalls("KWWinTreeView", {
+                                     {"displayroot=yes multiselect=yes displaytreelines=no",
+                                      "SetStyle",
+                                      {"SetStyle 0x2 1", "SetStyle 0x8 0", "SetStyle 0x10 1"}},
+                                     {"", "SetStyle", {}},
+                                     // The tree lines are always black and one pixel wide.
+                                     {"", "SetLineStyle", {"SetLineStyle 0x1000000 1"}},
+                                 });
 }
 
 TEST_F(LayoutTreeViewClass, NodesAreBuiltFromTheWholeListLevelByLevel)
@@ -165,6 +166,20 @@ TEST_F(RealLayoutTreeView, TheToolkitsTreeReadsBackWhatItWrites)
     EXPECT_STREQ(tree->GetNodeText(tree->GetFirstSelectedId()).ToChar(), "C");
     EXPECT_STREQ(tree->GetNodeText(0).ToChar(), "All");
     EXPECT_TRUE(tree->GetStyle(kKWTreeShowRoot));
+    // A script's sizes that would divide by zero or ask for gigabytes.
+    Read("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,50) rowheight=0" + TreeNode("a", "Root") +
+         ">");
+    tree = dynamic_cast<KWWinTreeView*>(documents.back()->GetWindowByWindowId(1));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_GE(tree->GetRowHeight(), 1u);
+    EXPECT_NE(tree->NodeAtPoint(5, 3), nullptr);
+    Read("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,50) rowheight=100000000" +
+         TreeNode("a", "Root") + ">");
+    tree = dynamic_cast<KWWinTreeView*>(documents.back()->GetWindowByWindowId(1));
+    ASSERT_NE(tree, nullptr);
+    tree->Layout();
+    if (cIKWBitmap* canvas = tree->GetCanvas())
+        EXPECT_LE(Uint64(canvas->GetWidth()) * canvas->GetHeight(), Uint64(4096) * 4096);
 }
 
 } // namespace

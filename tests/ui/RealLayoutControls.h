@@ -1,8 +1,8 @@
 #pragma once
 
 // The layout world in which the button, the text, the generic window, the line input, the
-// option group and the tree view are the toolkit's own classes, made through the class registry as the game makes
-// them; the other controls stay the recording stand-ins.
+// option group and the tree view are the toolkit's own classes, made through the class registry as
+// the game makes them; the other controls stay the recording stand-ins.
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "tests/ui/LayoutListControls.h"
@@ -17,14 +17,13 @@
 inline cKWCOMDirector& RealControlDirector()
 {
     static cKWCOMDirector director;
-    static const bool registered = director.RegisterClass(kKWWinTextCID, KWWinText::Create) &&
-                                   director.RegisterClass(kKWWinBtnCID, KWWinBtn::Create) &&
-                                   director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
-                                   director.RegisterClass(kKWWinLineInputCID,
-                                                          KWWinLineInput::Create) &&
-                                   director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create) &&
-                                   director.RegisterClass(kKWWinTreeViewCID,
-                                                          KWWinTreeView::Create);
+    static const bool registered =
+        director.RegisterClass(kKWWinTextCID, KWWinText::Create) &&
+        director.RegisterClass(kKWWinBtnCID, KWWinBtn::Create) &&
+        director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
+        director.RegisterClass(kKWWinLineInputCID, KWWinLineInput::Create) &&
+        director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create) &&
+        director.RegisterClass(kKWWinTreeViewCID, KWWinTreeView::Create);
     static_cast<void>(registered);
     return director;
 }

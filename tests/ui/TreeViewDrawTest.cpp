@@ -129,8 +129,8 @@ TEST_F(TreeViewDraw, StateImagesAreBuiltInWhenMissing)
         Uint32 index;
         Uint32 mark;
         bool triangle;
-    } cases[] = {{0, 0x000096, false}, {1, 0xdc0000, false}, {2, 0x000096, true},
-                 {3, 0xdc0000, true}};
+    } cases[] = {
+        {0, 0x000096, false}, {1, 0xdc0000, false}, {2, 0x000096, true}, {3, 0xdc0000, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.index);
@@ -193,6 +193,33 @@ TEST_F(TreeViewDraw, TextIsDrawnInTheNodesColoursAndShownInsideTheMargins)
             }
         EXPECT_TRUE(inked);
     }
+}
+
+TEST_F(TreeViewDraw, ATargetBetweenRowsShowsAHalfToneAndABandAtItsTop)
+{
+    Make();
+    Add(0, "first");
+    const Uint32 second = Add(0, "second");
+    Draw();
+    const Sint32 rowHeight = Sint32(tree->GetRowHeight());
+    // The drag image's top-left a quarter row above the second row: its upper half.
+    tree->TrackDropTarget(3, 3 + rowHeight - rowHeight / 4 + 1);
+    ASSERT_EQ(tree->GetFirstSelectedId(), second);
+    Draw();
+    const KWRect text = tree->FindNode(second)->textRect;
+    const Sint32 bandBottom = (4 * text.top + rowHeight + 2) / 4;
+    // Left of the text, between the image and the text.
+    const Sint32 gap = text.left - 1;
+    EXPECT_EQ(CanvasPixel(*tree, gap, text.top), 0u) << "the band spans the row";
+    EXPECT_EQ(CanvasPixel(*tree, gap, bandBottom - 1), 0u);
+    EXPECT_EQ(CanvasPixel(*tree, gap, bandBottom), kTreeWhite);
+    EXPECT_EQ(CanvasPixel(*tree, text.right - 1, text.bottom - 1), 0x7f7f7fu)
+        << "the half-tone of the background and the highlight";
+    // In the lower half the target is shown as selected.
+    tree->TrackDropTarget(3, 3 + rowHeight + rowHeight / 2 - rowHeight / 4 + 1);
+    Draw();
+    EXPECT_EQ(CanvasPixel(*tree, text.right - 1, text.bottom - 1), 0u);
+    EXPECT_EQ(CanvasPixel(*tree, gap, text.top), kTreeWhite);
 }
 
 TEST_F(TreeViewDraw, ScrollBarsAppearWhenTheRowsOverflow)

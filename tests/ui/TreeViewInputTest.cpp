@@ -97,7 +97,10 @@ public:
             texts += (texts.empty() ? "" : " ") + std::string(tree->GetNodeText(id).ToChar());
         return texts;
     }
-    std::string N(const char* what, Uint32 id) { return std::string(what) + " " + std::to_string(id); }
+    std::string N(const char* what, Uint32 id)
+    {
+        return std::string(what) + " " + std::to_string(id);
+    }
 
     Uint32 p = 0, c1 = 0, c2 = 0, c3 = 0, q = 0, r = 0;
     cDragWinMgr dragManager;
@@ -121,6 +124,28 @@ TEST_F(TreeViewInput, TheBoxTogglesWithoutTouchingTheSelection)
     EXPECT_FALSE(Press(-5, -5)) << "no node off the rows";
 }
 
+TEST_F(TreeViewInput, RightClicksSelectOnlyOnAnImageOrAText)
+{
+    MakeFamily();
+    tree->SelectNode(q, true);
+    TakeNotes();
+    const auto right = [this](const KWRect& r)
+    {
+        Sint32 x = 0;
+        Sint32 y = 0;
+        Centre(r, *tree, x, y);
+        return tree->DoWinMsg(
+            {kKWWinMsgRButtonDown, std::uintptr_t(Uint32(x)), std::uintptr_t(Uint32(y)), 0});
+    };
+    EXPECT_TRUE(right(tree->FindNode(p)->boxRect));
+    EXPECT_EQ(TakeNotes(), tNotes{}) << "the box is neither";
+    EXPECT_TRUE(right(tree->FindNode(r)->imageRect));
+    EXPECT_EQ(TakeNotes(), (tNotes{"changed", N("right", r), N("click", r)}));
+    EXPECT_TRUE(right(tree->FindNode(c2)->textRect));
+    EXPECT_EQ(TakeNotes(), (tNotes{"changed", N("right", c2), N("click", c2)}));
+    EXPECT_EQ(Selected(), "c2");
+}
+
 TEST_F(TreeViewInput, DoubleClicksNeedTheSameRectangleWithinTheTime)
 {
     struct Case
@@ -138,7 +163,9 @@ TEST_F(TreeViewInput, DoubleClicksNeedTheSameRectangleWithinTheTime)
              t.PressText(t.q);
              return t.q;
          },
-         [](TreeViewInput& t) { return tNotes{t.N("activate", t.q), t.N("click", t.q)}; }},
+         [](TreeViewInput& t) {
+             return tNotes{t.N("activate", t.q), t.N("click", t.q)};
+         }},
         {"twice on the text of a node with a box",
          [](TreeViewInput& t)
          {
@@ -147,8 +174,9 @@ TEST_F(TreeViewInput, DoubleClicksNeedTheSameRectangleWithinTheTime)
              t.PressText(t.p);
              return t.p;
          },
-         [](TreeViewInput& t)
-         { return tNotes{t.N("activate", t.p), t.N("collapsed", t.p), t.N("click", t.p)}; }},
+         [](TreeViewInput& t) {
+             return tNotes{t.N("activate", t.p), t.N("collapsed", t.p), t.N("click", t.p)};
+         }},
         {"image then text",
          [](TreeViewInput& t)
          {

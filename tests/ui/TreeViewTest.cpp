@@ -32,7 +32,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              EXPECT_EQ(t.tree->GetRowCount(), 0u);
              EXPECT_EQ(t.Add(0, "first"), 1u);
          },
-         "(first)", {}},
+         "(first)",
+         {}},
         {"sorted inserts go by byte order, before equal texts",
          [](TreeView& t)
          {
@@ -44,7 +45,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              t.tree->GetChildIds(0, ids);
              EXPECT_EQ(ids[1], second) << "the second B goes before the first";
          },
-         "(A B B a)", {}},
+         "(A B B a)",
+         {}},
         {"a named sibling is inserted before; another parent's child appends; no node fails",
          [none](TreeView& t)
          {
@@ -59,7 +61,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              EXPECT_EQ(t.tree->GetInsertPosition(inP), kKWWinTreeViewInsertLast);
              EXPECT_EQ(t.tree->GetInsertPosition(999), -1);
          },
-         "(P(p0 p1 p2) beforeQ Q)", {}},
+         "(P(p0 p1 p2) beforeQ Q)",
+         {}},
         {"a move goes after the named sibling; the root and moves below oneself stay",
          [](TreeView& t)
          {
@@ -73,7 +76,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              t.tree->MoveNode(a, a, kKWWinTreeViewInsertLast);
              t.tree->MoveNode(b, a, 999);
          },
-         "(a(b a1) c)", {}},
+         "(a(b a1) c)",
+         {}},
         {"removing the root empties it, one notification per selected node",
          [none](TreeView& t)
          {
@@ -90,7 +94,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              EXPECT_EQ(t.Add(0, "again"), 4u) << "ids are never reused";
              EXPECT_EQ(t.tree->GetParentId(0), none);
          },
-         "(again)", {"changed", "changed"}},
+         "(again)",
+         {"changed", "changed"}},
         {"expansion reports only changes",
          [](TreeView& t)
          {
@@ -100,7 +105,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              t.tree->SetNodeExpanded(a, false);
              EXPECT_FALSE(t.tree->SetNodeExpanded(99, true));
          },
-         "(a)", {"expanded 1", "collapsed 1"}},
+         "(a)",
+         {"expanded 1", "collapsed 1"}},
         {"sizes keep their limits",
          [](TreeView& t)
          {
@@ -121,7 +127,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              EXPECT_TRUE(t.tree->GetImage(3, kept, part));
              EXPECT_FALSE(t.tree->GetImage(4, kept, part));
          },
-         "", {}},
+         "",
+         {}},
         {"unknown ids answer their nothing",
          [none](TreeView& t)
          {
@@ -134,7 +141,8 @@ TEST_F(TreeView, NodeOperationsKeepTheirOrderAndIds)
              EXPECT_EQ(t.tree->GetFirstSelectedId(), none);
              EXPECT_FALSE(t.tree->GetChildIds(0, nullptr));
          },
-         "", {}},
+         "",
+         {}},
     };
     for (const Case& c : cases)
     {

@@ -49,8 +49,8 @@ public:
             case kKWWinTreeViewMsgClick:
                 return _Note(w2 == 0 && w3 == 0, "click " + std::to_string(w1));
             case kKWWinTreeViewMsgDrop:
-                return _Note(w1 == kTreeTestWindowId,
-                             "drop " + std::to_string(Sint32(w2)) + " " + std::to_string(Sint32(w3)));
+                return _Note(w1 == kTreeTestWindowId, "drop " + std::to_string(Sint32(w2)) + " " +
+                                                          std::to_string(Sint32(w3)));
             case kKWWinTreeViewMsgDragQuery:
                 ++queries;
                 if (allowDrags)
@@ -106,8 +106,8 @@ public:
         ASSERT_TRUE(font->Open());
         font->SetRenderMode(3);
         builder->fonts[kKWFontStyleDefault] = font;
-        builder->makeScrollbar = [this](Uint32 id, Uint32 direction, Sint32 minimum,
-                                        Sint32 maximum, Sint32 value) -> cIKWWinScrollbar*
+        builder->makeScrollbar = [this](Uint32 id, Uint32 direction, Sint32 minimum, Sint32 maximum,
+                                        Sint32 value) -> cIKWWinScrollbar*
         {
             auto* bar = new KWWinScrollbar(&manager, manager.GetKeyboardState());
             cIKWWinScrollbar* part = bar->GetScrollbarInterface();
@@ -169,8 +169,8 @@ public:
         tree->Layout();
         std::string rows;
         for (Uint32 row = 0; row < tree->GetRowCount(); ++row)
-            rows += (rows.empty() ? "" : " ") + std::string(tree->GetNodeText(
-                                                     tree->GetDisplayRow(row)->id).ToChar());
+            rows += (rows.empty() ? "" : " ") +
+                    std::string(tree->GetNodeText(tree->GetDisplayRow(row)->id).ToChar());
         return rows;
     }
     // The node's subtree as "text(child child)".

@@ -67,7 +67,7 @@ sTreeClicks& TreeClicks()
 Sint32 TreeClamp32(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 bool TreeRectContains(const KWRect& r, Sint64 x, Sint64 y)
@@ -433,9 +433,9 @@ KWWinTreeViewNode* KWWinTreeView::FindNode(Uint32 id) const
     return found == mNodes.end() ? nullptr : found->second.get();
 }
 
-Uint32 KWWinTreeView::InsertNodeWithImages(Uint32 parentId, Sint32 position,
-                                           const cIKWString& text, Sint32 image0, Sint32 image1,
-                                           Sint32 image2, Sint32 image3)
+Uint32 KWWinTreeView::InsertNodeWithImages(Uint32 parentId, Sint32 position, const cIKWString& text,
+                                           Sint32 image0, Sint32 image1, Sint32 image2,
+                                           Sint32 image3)
 {
     KWWinTreeViewNewNode record;
     record.parentId = parentId;
@@ -550,7 +550,8 @@ void KWWinTreeView::MoveNode(Uint32 id, Uint32 newParentId, Sint32 position)
     else if (position > 0)
     {
         at = std::find_if(siblings.begin(), siblings.end(),
-                          [position](const KWWinTreeViewNode* s) { return s->id == Uint32(position); });
+                          [position](const KWWinTreeViewNode* s)
+                          { return s->id == Uint32(position); });
         at = at == siblings.end() ? siblings.begin() : std::next(at);
     }
     siblings.insert(at, node);
@@ -888,8 +889,7 @@ bool KWWinTreeView::SelectNode(Uint32 id, bool exclusive)
         EnsureNodeVisible(id);
         node->selected = 1;
         // A node deselected by a collapse may still wait in the list.
-        mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), node),
-                         mSelection.end());
+        mSelection.erase(std::remove(mSelection.begin(), mSelection.end(), node), mSelection.end());
         mSelection.push_back(node);
         changed = true;
     }
@@ -931,7 +931,7 @@ bool KWWinTreeView::ClearSelection()
 Uint32 KWWinTreeView::_Pad() const
 {
     return (mStyle & kKWTreeShowNodeIcons) && mIconWidth > mBoxSize ? (mIconWidth - mBoxSize) / 2
-                                                                     : 0;
+                                                                    : 0;
 }
 
 Uint32 KWWinTreeView::_Step() const
@@ -1015,8 +1015,8 @@ void KWWinTreeView::_MakeScrollbar(Uint32 id, Uint32 orientation)
     cIKWBitmap* image = nullptr;
     Uint32 reserved = 0;
     if (bar->GetImage(cell, image, reserved))
-        mScrollBarThickness = Uint32(std::max(
-            0, orientation == 1 ? window->GetHeight() : window->GetWidth()));
+        mScrollBarThickness =
+            Uint32(std::max(0, orientation == 1 ? window->GetHeight() : window->GetWidth()));
     else
     {
         mScrollBarThickness = kTreeDefaultThickness;
@@ -1086,8 +1086,8 @@ void KWWinTreeView::_UpdateScrollRanges()
     if (const cKWRefPtr<cIKWWinScrollbar> bar = _Scrollbar(kKWWinTreeViewHScrollID))
     {
         const Sint64 canvasWidth = mCanvas ? mCanvas->GetWidth() : 1;
-        const Sint32 most = TreeClamp32(
-            std::max<Sint64>(0, canvasWidth + 2 * Sint64(mMarginX) - width + (mVScrollShown ? t : 0)));
+        const Sint32 most = TreeClamp32(std::max<Sint64>(0, canvasWidth + 2 * Sint64(mMarginX) -
+                                                                width + (mVScrollShown ? t : 0)));
         Sint32 low = 0;
         Sint32 high = 0;
         bar->GetRange(low, high);
@@ -1111,8 +1111,8 @@ void KWWinTreeView::_UpdateScrollRanges()
         if (high != most)
         {
             bar->SetRange(0, most);
-            bar->SetLinePageCount(Uint32(most), fit > 0 ? Uint32((Sint64(mRowCount) + fit - 1) / fit)
-                                                        : Uint32(most));
+            bar->SetLinePageCount(
+                Uint32(most), fit > 0 ? Uint32((Sint64(mRowCount) + fit - 1) / fit) : Uint32(most));
             if (bar->GetValue() > most)
                 bar->SetValue(most);
         }
@@ -1206,8 +1206,8 @@ bool KWWinTreeView::DoWinMsg(const KWWinMsg& msg)
             if (const cKWRefPtr<cIKWWinScrollbar> bar = _Scrollbar(kKWWinTreeViewVScrollID))
             {
                 mFirstRow = Uint32(std::max(0, bar->GetValue()));
-                mLastRow = Uint32(std::clamp<Sint64>(Sint64(mFirstRow) + mRowsPartlyVisible - 1,
-                                                     0, std::max<Sint64>(0, Sint64(mRowCount) - 1)));
+                mLastRow = Uint32(std::clamp<Sint64>(Sint64(mFirstRow) + mRowsPartlyVisible - 1, 0,
+                                                     std::max<Sint64>(0, Sint64(mRowCount) - 1)));
             }
             Invalidate();
         }
@@ -1249,7 +1249,8 @@ bool KWWinTreeView::OnDraw()
     _DrawRows();
     if (context)
     {
-        const KWRect source{mHScrollOffset, 0, TreeClamp32(Sint64(mHScrollOffset) + mViewRect.right),
+        const KWRect source{mHScrollOffset, 0,
+                            TreeClamp32(Sint64(mHScrollOffset) + mViewRect.right),
                             mViewRect.bottom};
         const KWRect target{Sint32(mMarginX), Sint32(mMarginY),
                             TreeClamp32(Sint64(mMarginX) + mViewRect.right),
@@ -1357,25 +1358,30 @@ void KWWinTreeView::_DrawRows()
         const Sint64 y = (Sint64(counter) - Sint64(mFirstRow)) * Sint64(mRowHeight);
         if (counter >= mFirstRow)
         {
-            if (y >= canvasHeight || x > Sint64(kTreeCanvasMaxSide))
+            if (y >= canvasHeight)
             {
-                // Beyond the canvas: the rows are counted but not drawn.
+                // Below the canvas: no later row can be drawn.
                 stop = true;
                 return false;
             }
-            const Sint32 nx = Sint32(x);
-            const Sint32 ny = Sint32(y);
-            if (lines)
+            // A row indented beyond the canvas is counted but not drawn.
+            if (x <= Sint64(kTreeCanvasMaxSide))
             {
-                _DrawNodeLines(node, nx, ny, counter, levelBits, depth, last);
-                if (node.expanded && node.childCount > 0)
+                const Sint32 nx = Sint32(x);
+                const Sint32 ny = Sint32(y);
+                if (lines)
                 {
-                    const Sint32 lx = TreeClamp32(x + mIconGutter + mBoxSize + _Pad() + mBoxSize / 2);
-                    const Sint32 half = TreeClamp32(mRowHeight / 2);
-                    _Line(lx, TreeClamp32(y + half), lx, TreeClamp32(y + 2 * Sint64(half)));
+                    _DrawNodeLines(node, nx, ny, counter, levelBits, depth, last);
+                    if (node.expanded && node.childCount > 0)
+                    {
+                        const Sint32 lx =
+                            TreeClamp32(x + mIconGutter + mBoxSize + _Pad() + mBoxSize / 2);
+                        const Sint32 half = TreeClamp32(mRowHeight / 2);
+                        _Line(lx, TreeClamp32(y + half), lx, TreeClamp32(y + 2 * Sint64(half)));
+                    }
                 }
+                DrawNodeContent(mCanvas.get(), node, TreeClamp32(x + mBoxSize + mIconGutter), ny);
             }
-            DrawNodeContent(mCanvas.get(), node, TreeClamp32(x + mBoxSize + mIconGutter), ny);
         }
         ++counter;
         if (counter > mLastRow)
@@ -1569,8 +1575,8 @@ bool KWWinTreeView::OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags)
         const Uint64 now = clicks.timer.GetElapsed();
         cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
         const Uint64 limit = builder ? builder->GetDoubleClickTime() : 0;
-        doubleClick = node->id == clicks.lastId && now >= clicks.lastTime &&
-                      now - clicks.lastTime < limit;
+        doubleClick =
+            node->id == clicks.lastId && now >= clicks.lastTime && now - clicks.lastTime < limit;
         clicks.lastTime = now;
     }
     clicks.lastId = node->id;
@@ -1740,6 +1746,8 @@ bool KWWinTreeView::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
 
 void KWWinTreeView::_RunDrag()
 {
+    // The modal run pumps messages: the owner may let go of the tree meanwhile.
+    const cKWRefPtr<cIKWWin> hold(static_cast<cIKWWin*>(this));
     Sint64 left = 0;
     Sint64 right = 0;
     for (const KWWinTreeViewNode* node : mSelection)

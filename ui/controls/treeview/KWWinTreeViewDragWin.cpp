@@ -51,8 +51,8 @@ bool KWWinTreeViewDragWin::OnDraw()
         return true;
     KWRect bounds;
     mpImage->GetBounds(bounds);
-    context->DrawBitmap(mpImage, bounds, {0, 0, bounds.right - bounds.left,
-                                          bounds.bottom - bounds.top});
+    context->DrawBitmap(mpImage, bounds,
+                        {0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top});
     return true;
 }
 
