@@ -4,6 +4,7 @@
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinSkinScrollbar.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,33 @@ TEST_F(ControlsOnDisplay, APieMenuOpensAndTheClickedItemIsChosen)
     WriteFile("tracked", "");
     EXPECT_EQ(chosen, std::vector<Uint32>{1});
     EXPECT_FALSE(part->IsShown());
+}
+
+TEST_F(ControlsOnDisplay, AClickedRowOfAListGridIsTheSelection)
+{
+    cKWRefPtr<KWWinGrid> grid(new KWWinGrid(manager.get(), manager->GetKeyboardState(),
+                                            kKWWinGridFlagPastLastCol | kKWWinGridFlagPastLastRow));
+    manager->GetMainWindow()->AddChild(grid->GetWin());
+    windows.emplace_back(grid->GetWin());
+    grid->SetGutters(0, 0, 0, 0);
+    grid->SetArea(20, 20, 260, 220);
+    ASSERT_TRUE(grid->ConfigureAsList(2, 1, false));
+    for (Sint32 row = 0; row < 6; ++row)
+        grid->SetCellText(0, row, ("row " + std::to_string(row)).c_str(), 0, 1, false);
+    grid->UpdateLayout();
+    KWRect cell;
+    ASSERT_TRUE(grid->GetCellRect(0, 3, cell));
+    const Sint32 x = 20 + (cell.left + cell.right) / 2;
+    const Sint32 y = 20 + (cell.top + cell.bottom) / 2;
+    ASSERT_TRUE(Tool({"mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y),
+                      "mousedown 1", "mouseup 1"}));
+    const auto selected = [&] {
+        std::vector<KWPoint> cells(grid->GetSelectionCount());
+        Uint32 count = Uint32(cells.size());
+        grid->GetSelection(cells.data(), count);
+        return count == 1 && cells[0].y == 3;
+    };
+    EXPECT_TRUE(Settle(1000, selected)) << "the list took no click on its fourth row";
 }
 
 } // namespace
