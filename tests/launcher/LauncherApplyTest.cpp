@@ -232,7 +232,7 @@ TEST_F(LauncherApply, ShortcutsTakeTheLastIconParamAndOnlyAllowedFilesAreWritten
           "AdditionalIcon=Editor\nAdditionalExe=Editor\nAdditionalExeWorkingDir=Tools\n"
           "AdditionalIcon2=../Evil\nAdditionalExe2=Evil\n"
           "AdditionalIcon3=Outside\nAdditionalExe3=../../outside/prog\n"
-          "AdditionalIcon5=Never\nAdditionalExe5=x\n"
+          "AdditionalIcon5=Unlisted\nAdditionalExe5=x\n"
           "AdditionalIcon4=Skipped\n",
           "French");
     const std::vector<std::string> once = {
@@ -271,9 +271,15 @@ TEST_F(LauncherApply, ShortcutsElsewhereOrMissingAreNeverWritten)
     EXPECT_TRUE(mWritten.empty());
 
     // Without any IconParam the launch values keep their old values.
+    SetGame("STARTMENULINK", mScratch.Path("menu/Town"));
+    mScratch.Write("menu/Town.desktop", "old");
     SetGame("LAUNCHPARAM", "kept");
+    SetGame("LAUNCHCOMMAND", "kept too");
     Apply("[French]\nRegPath=HKLM\\Software\\A\nValueName=V\nValue=1\n", "French");
+    EXPECT_TRUE(mWritten.empty());
+    EXPECT_EQ(mScratch.Read("menu/Town.desktop"), "old");
     EXPECT_EQ(Game("LAUNCHPARAM"), "kept");
+    EXPECT_EQ(Game("LAUNCHCOMMAND"), "kept too");
 }
 
 TEST_F(LauncherApply, NoSectionChangesNothing)
