@@ -153,7 +153,8 @@ TEST(LauncherProgram, MissingSettingsFileEndsWithOneBeforeAnyWindow)
 {
     cLauncherScratch scratch;
     // The settings file beside the program does not count: only the working folder's.
-    const std::string command = "cd '" + scratch.Root() + "' && QT_QPA_PLATFORM=offscreen '" +
+    const std::string command = "cd '" + scratch.Root() + "' && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions='" +
+                                VH_SOURCE_DIR + "/tests/launcher/qt-leaks.supp' '" +
                                 VH_LAUNCHER_PROGRAM + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
