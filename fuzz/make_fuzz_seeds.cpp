@@ -1427,6 +1427,10 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
     std::filesystem::remove_all(scratch, error);
     return stored && saved && !registry.empty() && !settings.empty() &&
            _WriteTexts(root / "registry_store", "store", {registry}) &&
+           _WriteTexts(root / "launcher_texts", "text",
+                       {std::string("{app}\\Data\\..\\Lang.dat\0/games/town", 34),
+                        "pre{reg:|HKCU/Software/Town|Dir}post", "{group}\\Manual.desktop",
+                        "\"a b\" c\\\"d $HOME %f `x`"}) &&
            _WriteTexts(root / "feature_packs", "pack",
                        {"[Features]\n10=on\n0x20=OFF\nff=1\n",
                         "[features]\n10=off\nname=\n[Other]\n11=on\n"}) &&

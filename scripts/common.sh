@@ -7,7 +7,7 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # Debian packages the build needs; tests and fuzzers add their own. Every build compiles with
 # clang and links with lld (g++ brings the C++ library's headers).
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev liblua5.1-0-dev
-    libgl-dev)
+    libgl-dev qtbase5-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.
