@@ -12,14 +12,14 @@
 namespace
 {
 
-constexpr Sint64 kNow = 1000000000;
+constexpr Sint64 kCookieNow = 1000000000;
 
 class CookieJar : public ::testing::Test
 {
 protected:
     CookieJar() : mFolder("cookies")
     {
-        mClock.SetCalendarSeconds(kNow);
+        mClock.SetCalendarSeconds(kCookieNow);
         mFile = mFolder.Path("CookieData.ini");
     }
     // A jar on the scratch file that has read it (an empty file name change would not).
@@ -115,14 +115,14 @@ TEST_F(CookieJar, LaterAttributesWinAndExpiriesAreClamped)
         const char* text;
         Uint32 expiry;
     } cases[] = {
-        {"a=1; Expires=never", kNow + 86400},
-        {"a=1; Max-Age=60", kNow + 60},
-        {"a=1; Max-Age=60; Max-Age=120", kNow + 120},
-        {"a=1; Discard; Max-Age=5", kNow + 5},
+        {"a=1; Expires=never", kCookieNow + 86400},
+        {"a=1; Max-Age=60", kCookieNow + 60},
+        {"a=1; Max-Age=60; Max-Age=120", kCookieNow + 120},
+        {"a=1; Discard; Max-Age=5", kCookieNow + 5},
         {"a=1; Max-Age=5; Discard", kKWCookieDiscard},
         {"a=1; Max-Age=99999999999999999999", 0xFFFFFFFFu},
         {"a=1; Expires=Sun, 06 Nov 1994 08:49:37 GMT", 784111777u},
-        {"a=1; max-age=-1", kNow},
+        {"a=1; max-age=-1", kCookieNow},
     };
     for (const auto& c : cases)
     {
@@ -183,7 +183,7 @@ TEST_F(CookieJar, MatchesBySchemePortAndExpiry)
     EXPECT_EQ(_Header("https://a.b.c/"), "s=1; p=1; $Port=80,8080; t=1; q=1; $Port=");
     EXPECT_EQ(_Header("http://a.b.c:8080/"), "p=1; $Port=80,8080; t=1");
     EXPECT_EQ(_Header("http://a.b.c:81/"), "t=1");
-    mClock.SetCalendarSeconds(kNow + 10);
+    mClock.SetCalendarSeconds(kCookieNow + 10);
     EXPECT_EQ(_Header("http://a.b.c:81/"), "");
 
     cKWCookie second;
@@ -310,7 +310,7 @@ TEST_F(CookieJar, FullJarDropsExpiredThenEarliestExpiring)
     ASSERT_TRUE(jar.AddCookieText("mid=1; Max-Age=50", &url));
     ASSERT_TRUE(jar.AddCookieText("later=1; Max-Age=6000", &url));
     ASSERT_TRUE(jar.AddCookieText("latest=1; Max-Age=7000", &url));
-    mClock.SetCalendarSeconds(kNow + 10);
+    mClock.SetCalendarSeconds(kCookieNow + 10);
     ASSERT_TRUE(jar.AddCookieText("new=1", &url));
     cPXString header;
     jar.GetCookieHeader(cPXString("http://a.b.c/"), header);
