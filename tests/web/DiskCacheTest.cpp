@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -335,10 +336,21 @@ TEST_F(DiskCache, DefaultFolderAndDirectorySetUp)
     EXPECT_EQ(folder.str(), nested + "/");
     EXPECT_TRUE(std::filesystem::is_directory(nested));
 
+    // The default folder lies in the temporary folder: point that into the scratch folder, so the
+    // orphan sweep of Init never meets another program's files.
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TMPDIR", mScratch.Path("tmp").c_str(), 1);
+    std::filesystem::create_directories(mScratch.Path("tmp"));
     cKWDiskCache fresh;
-    ASSERT_TRUE(fresh.Init());
+    const bool started = fresh.Init();
+    if (previous != nullptr)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_TRUE(started);
     fresh.GetDirectory(folder);
-    EXPECT_TRUE(folder.EndsWith("Kelvor Network Cache/")) << folder.c_str();
+    EXPECT_EQ(folder.str(), mScratch.Path("tmp") + "/Kelvor Network Cache/");
     EXPECT_TRUE(std::filesystem::is_directory(folder.str()));
     EXPECT_EQ(fresh.GetSizeLimit(), 3000000u);
     EXPECT_EQ(fresh.GetItemSizeLimit(), 500000u);
