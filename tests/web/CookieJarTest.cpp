@@ -293,6 +293,29 @@ TEST_F(CookieJar, InitReadsAndShutdownWritesTheFile)
     EXPECT_TRUE(std::filesystem::exists(mFile));
 }
 
+TEST_F(CookieJar, StoresACookieGivenOnlyItsTextAndCopiesCookiesOut)
+{
+    const cPXString url("http://a.b.c/x/y.html");
+    cKWCookie unparsed;
+    unparsed.text = "a=1";
+    ASSERT_TRUE(mJar.AddCookie(unparsed, &url)) << "parsed on the way in";
+    cKWCookie blank;
+    blank.text = "\"\"";
+    EXPECT_FALSE(mJar.AddCookie(blank, &url));
+    EXPECT_FALSE(mJar.AddCookie(cKWCookie(), &url));
+    ASSERT_TRUE(mJar.AddCookieText("b=2", &url));
+
+    cKWCookie out[4];
+    Uint32 count = 4;
+    ASSERT_TRUE(mJar.GetCookies(out, count));
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(out[0].text.c_str(), "a=1;  domain=.b.c; path=/x/y.html");
+    EXPECT_STREQ(out[1].attributes.at(0).first.c_str(), "b");
+    count = 1;
+    ASSERT_TRUE(mJar.GetCookies(out, count));
+    EXPECT_EQ(count, 1u);
+}
+
 // A jar of a small capacity, to fill it.
 class cSmallCookieJar : public cKWCookieJar
 {
