@@ -175,6 +175,27 @@ TEST_F(DiskCache, FileNamesCarryTheCleanedExtension)
     EXPECT_EQ(path.str(), mScratch.Folder("") + "1000000000.png.cache");
 }
 
+TEST_F(DiskCache, GivesUpAfterTenThousandTakenNames)
+{
+    cKWDiskCache cache;
+    _Start(cache);
+    for (Sint64 n = kCacheNow; n > kCacheNow - 10000; --n)
+        cWebScratchFolder::Write(mFolder + std::to_string(n) + ".cache", "");
+    cPXString name;
+    EXPECT_FALSE(cache.MakeFileName("http://h/none", name));
+    const std::string outside = mScratch.Path("page");
+    cWebScratchFolder::Write(outside, "outside");
+    EXPECT_FALSE(cache.AddFile("http://h/none", cPXString(outside), true, 0, -1));
+
+    ASSERT_TRUE(_AddText(cache, "http://h/memory", "kept in memory"));
+    cPXString path;
+    EXPECT_FALSE(cache.GetFilePath("http://h/memory", &path)) << "no name left for its file";
+    EXPECT_EQ(_Data(cache, "http://h/memory"), "kept in memory");
+
+    ASSERT_TRUE(cache.MakeFileName("http://h/one.gif", name));
+    EXPECT_STREQ(name.c_str(), "1000000000.gif.cache") << "another extension is free";
+}
+
 TEST_F(DiskCache, GetDataReadsFilesAndDropsBrokenOnes)
 {
     cKWDiskCache cache;
