@@ -2056,6 +2056,27 @@ bool _SituationSeeds(const std::filesystem::path& root)
            _WriteFreshRecordSeeds<cVYRCitySituationManager>(folder, "fresh");
 }
 
+// URLs of every kind, cookie headers one a line, and cache indexes that name the target's files.
+bool _WebSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(root / "url_parse", "url",
+                       {"http://user:pw@host.example:8080/a/b;p?q#f", "HTTPS://H.example",
+                        "ftp://name:word@ftp.example/pub;type=i", "www.example.com/x",
+                        "mailto:someone@example.com", "news:group.talk",
+                        "file:///C|/dir/a%20b.html", "../c/./d/../e.html", "URL:http://h:99999"}) &&
+           _WriteTexts(root / "cookie_text", "cookies",
+                       {"SID=31d4; Path=/; Version=1\nlang=en; Max-Age=600; Port=\"80,8080\"\n",
+                        "a=1; Domain=example.com; Expires=Sun, 06 Nov 1994 08:49:37 GMT\n"
+                        "b=2; Secure; Discard\nc=\"x;y\"; Max-Age=99999999999\n"}) &&
+           _WriteTexts(root / "cache_index", "index",
+                       {"[Cache Entries]\n"
+                        "CacheEntry00000 = http://h/a,1.cache,3,0,600,999999000,999999000,1000000600\n"
+                        "CacheEntry00001 = http://h/b.gif,2.gif.cache,0,0,4294967295,1,1,2147483647\n",
+                        "[Cache Entries]\n"
+                        "CacheEntry00000 = http://h/a,b,1.cache,3,0,600,999999000,999999000,1000000600\n"
+                        "CacheEntry00001 = http://h/x,../sentinel.cache,4000001,0,0,0,0,5\n"});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -2110,6 +2131,11 @@ int main(int argc, char** argv)
     if (!WriteCityLoadSeeds(root) || !WriteSaveRecordSeeds(root) || !_RegionSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the city seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_WebSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the web seeds in %s\n", argv[1]);
         return 1;
     }
     if (!_TerrainViewSeeds(root) || !_TerrainShapingSeeds(root))
