@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -198,6 +199,16 @@ private:
         }
     }
 
+    // A file kept elsewhere in the repository, copied into the data folder after the same
+    // checks as a loose file.
+    void _CopyFile(const fs::path& source, const std::string& name)
+    {
+        _CheckLoose(source);
+        const fs::path target = fs::path(mBuild.dataFolder) / name;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    }
+
     void _CheckLoose(const fs::path& path)
     {
         const std::string name = path.filename().string();
@@ -345,7 +356,8 @@ private:
             const sWhere where = SourceWhere(path, i + 1);
             std::istringstream in(lines[i]);
             std::vector<std::string> words;
-            for (std::string word; in >> word;)
+            // A word with blanks in it is quoted.
+            for (std::string word; in >> std::quoted(word);)
                 words.push_back(word);
             const std::string& kind = words[0];
             const auto need = [&](size_t count, const char* form)
@@ -353,7 +365,12 @@ private:
                 if (words.size() != count)
                     Refuse(where, std::string("the form is \"") + form + "\"");
             };
-            if (kind == "texts")
+            if (kind == "copy")
+            {
+                need(3, "copy <source file> <data folder file>");
+                _CopyFile(Source(words[1]), words[2]);
+            }
+            else if (kind == "texts")
             {
                 need(2, "texts <file>");
                 _AddTexts(Source(words[1]));

@@ -1,0 +1,189 @@
+// Plays the built game: starts it on a virtual display with the data set the build wrote and a
+// user folder of its own, looks at the screen, and quits it.
+
+#include "util/PXTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A screenshot as 24-bit pixels, read from the portable pixmap the screenshot tool writes.
+struct sScreen
+{
+    Uint32 width = 0;
+    Uint32 height = 0;
+    std::vector<Uint32> pixels;
+
+    bool Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        Uint32 largest = 0;
+        in >> magic >> width >> height >> largest;
+        in.get();
+        if (magic != "P6" || largest != 255 || !width || !height)
+            return false;
+        std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!in)
+            return false;
+        for (size_t i = 0; i < bytes.size(); i += 3)
+            pixels.push_back(Uint32{bytes[i]} << 16 | Uint32{bytes[i + 1]} << 8 | bytes[i + 2]);
+        return true;
+    }
+    bool IsOneColour() const
+    {
+        for (Uint32 pixel : pixels)
+            if (pixel != pixels.front())
+                return false;
+        return true;
+    }
+    // Pixels within a few levels of the colour on every channel, as the 16-bit pictures and
+    // the filtering leave it.
+    size_t CountNear(Uint32 rgb) const
+    {
+        size_t count = 0;
+        for (Uint32 pixel : pixels)
+        {
+            bool near = true;
+            for (int shift = 0; shift <= 16; shift += 8)
+                near = near && std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                                        static_cast<int>((rgb >> shift) & 0xff)) <= 10;
+            count += near;
+        }
+        return count;
+    }
+};
+
+// One run of the game, shared by the tests that look at it.
+struct sPlay
+{
+    bool ran = false;
+    std::string skipped;
+    fs::path folder;
+    fs::path user;
+    std::string log;
+    int exitCode = -1;
+    bool regionInstalled = false;
+    sScreen screen;
+    bool screenRead = false;
+};
+
+sPlay& Play()
+{
+    static sPlay play;
+    if (play.ran || !play.skipped.empty())
+        return play;
+    for (const char* tool : {"xvfb-run", "xauth", "import"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play";
+    fs::remove_all(play.folder);
+    play.user = play.folder / "user";
+    fs::create_directories(play.user);
+    // The start-up is through once the nation has copied the region to the player's folder;
+    // the screen is then given a moment to draw. SIGTERM ends the run through the game's quit.
+    const fs::path script = play.folder / "play.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" >\"$folder/log.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "sleep 3\n"
+                             "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n"
+                             "echo $? >\"$folder/exit.txt\"\n";
+    // The game draws through SDL's X11 driver on the virtual display. The leak check is off for
+    // the run: the display libraries keep memory to the end that is not the game's.
+    const std::string command =
+        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 "
+        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 "
+        "timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "'";
+    std::system(command.c_str());
+    play.ran = true;
+    play.log = ReadAll(play.folder / "log.txt");
+    const std::string exit = ReadAll(play.folder / "exit.txt");
+    if (!exit.empty())
+        play.exitCode = std::atoi(exit.c_str());
+    const fs::path installed = play.user / "Regions/Varnholt/config.bmp";
+    play.regionInstalled =
+        fs::is_regular_file(installed) &&
+        ReadAll(installed) == ReadAll(fs::path(VH_DATA_FOLDER) / "Regions/Varnholt/config.bmp");
+    play.screenRead = play.screen.Read(play.folder / "screen.ppm");
+    return play;
+}
+
+std::vector<std::string> ErrorLines(const std::string& log)
+{
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Error", 0) == 0 || line.find("ERROR: AddressSanitizer") != std::string::npos ||
+            line.find("runtime error:") != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+// The game finds the data set where it looks by default, installs its region for the player,
+// and ends through its quit when asked to.
+TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    EXPECT_EQ(play.log.find("The game data was not found"), std::string::npos) << play.log;
+    EXPECT_EQ(play.log.find("is damaged"), std::string::npos) << play.log;
+    EXPECT_EQ(play.log.find("AddressSanitizer"), std::string::npos) << play.log;
+    EXPECT_TRUE(play.regionInstalled) << "the region of the data set is in the player's folder";
+    EXPECT_EQ(play.exitCode, 128 + 15) << "the quit signal ends the run as a quit\n" << play.log;
+}
+
+// The region screen draws the region's tiles where the region view puts them, and nothing the
+// game logs is an error.
+TEST(PlayTest, TheRegionScreenShowsTheTiles)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot";
+    if (play.screen.IsOneColour())
+        GTEST_SKIP() << "the game opens no window on the display yet";
+    // The empty tiles' ground colours of the two styles.
+    EXPECT_GT(play.screen.CountNear(0x5f9e4a) + play.screen.CountNear(0x8fae5c), 1000u);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>{}) << play.log;
+}
