@@ -75,9 +75,12 @@
 #include "resdb/cIKWReadRecord.h"
 #include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWCohortFactory.h"
+#include "resdb/cKWCursorFactory.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWImageFactory.h"
+#include "resdb/cTRHBuffer.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWTextResource.h"
@@ -149,20 +152,35 @@ struct sFactoryEntry
     Uint32 factoryClassId;
     Uint32 type;
 };
+// The effects' resources; the effects module brings their factory.
+constexpr Uint32 kVYREffectsResourceFactoryCID = 0xea5118b5;
+constexpr Uint32 kVYREffectsResourceType = 0xea5118b0;
 constexpr sFactoryEntry kFactories[] = {
     {kKWRawDataResourceFactoryCID, kKWRawDataResourceType},
     {kKWTextResourceFactoryCID, kKWTextResourceType},
-    {kKWExemplarFactoryCID, kKWExemplarType},
-    {kKWCohortFactoryCID, kKWCohortType},
+    {kKWCursorFactoryCID, kKWCursorResourceType},
+    // Pictures named by key, read through the picture library.
     {kKWImageIOCID, kKWImageResourceType},
-    {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
     {kVYRTextureImageFactoryCID, kVYRTextureResourceType},
     {kVYRTextureImageFactoryCID, kVYRTextureImageAltType},
-    {kVYRModelResourceFactoryID, kVYRModelResourceType},
     {kVYRBillboardResourceFactoryID, kVYRBillboardDescriptionType},
     {kVYRBillboardResourceFactoryID, kVYRBillboardLayerType},
+    {kVYRModelResourceFactoryID, kVYRModelResourceType},
+    {kKWExemplarFactoryCID, kKWExemplarType},
+    {kKWCohortFactoryCID, kKWCohortType},
+    {kVYRPropPlacementPropertiesFactoryCID, kVYRPropPlacementPropertiesType},
     {kVYRPathInfoFactoryCID, kVYRPathInfoResourceType},
+    {kVYREffectsResourceFactoryCID, kVYREffectsResourceType},
 };
+
+// The game writes only inside the user folder: a missing plug-in folder of the data folder is
+// left missing (making it would make a missing data folder too), the user's is made.
+bool _HasPlugInFolder(const cPXString& folder, const cPXString& userPlugIns)
+{
+    if (PXDirectoryExists(folder))
+        return true;
+    return !userPlugIns.IsEmpty() && folder == userPlugIns && PXCreateDirectoryTree(folder);
+}
 
 cPXString _WithSeparator(const cPXString& folder)
 {
@@ -810,11 +828,12 @@ void cVYRApp::_WatchPlugInFolders()
     {
         if (folder->IsEmpty())
             continue;
-        if (!PXDirectoryExists(*folder) && !PXCreateDirectoryTree(*folder))
+        if (!_HasPlugInFolder(*folder, userPlugIns))
         {
-            KWLogWarning("Warning: cVYRApp::PostFrameWorkInit : Cannot create the plug-in "
-                         "folder \"%s\"\n",
-                         folder->ToChar());
+            if (*folder == userPlugIns)
+                KWLogWarning("Warning: cVYRApp::PostFrameWorkInit : Cannot create the plug-in "
+                             "folder \"%s\"\n",
+                             folder->ToChar());
             continue;
         }
         watcher->SetFolder(*folder);
@@ -1360,10 +1379,16 @@ void cVYRApp::_AddPlugInFolder(const cPXString& folder)
 {
     if (folder.IsEmpty())
         return;
-    if (!PXDirectoryExists(folder) && !PXCreateDirectoryTree(folder))
-        KWLogWarning("Warning: cVYRApp::_InitResourceDatabase : Cannot create the plug-in "
-                     "folder \"%s\"\n",
-                     folder.ToChar());
+    cPXString userPlugIns;
+    GetUserPlugInFolder(userPlugIns);
+    if (!_HasPlugInFolder(folder, userPlugIns))
+    {
+        if (folder == userPlugIns)
+            KWLogWarning("Warning: cVYRApp::_InitResourceDatabase : Cannot create the plug-in "
+                         "folder \"%s\"\n",
+                         folder.ToChar());
+        return;
+    }
     std::vector<cPXString> files;
     cPXDirectoryIterator search(folder, cPXString("*"));
     search.CollectFiles(folder, files, true);

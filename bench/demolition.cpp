@@ -16,6 +16,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "util/KWRect.h"
 #include "util/cPXRectBitGrid.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +63,7 @@ public:
     Sint64 GetFloraDemolitionCost(cIVYROccupant*) const override { return 1; }
 };
 
-class cBenchBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+class cBenchBuildings : public cBenchStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }

@@ -62,6 +62,8 @@
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -485,7 +487,7 @@ public:
     std::map<cIVYROccupant*, cKWRefPtr<cIVYRLot>> of;
 };
 
-class cBudgetBenchTypes : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+class cBudgetBenchTypes : public cBenchStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
@@ -1061,7 +1063,7 @@ public:
     }
 };
 
-class cDayBenchTraffic final : public cBenchStandIn<cIVYRTrafficSimulator>
+class cDayBenchTraffic final : public cBenchStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

@@ -33,6 +33,7 @@
 #include "simulation/demand/cVYRDemand.h"
 #include "simulation/demand/cVYRDemandSimulator.h"
 #include "util/cPXString.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -252,7 +253,7 @@ public:
 
 // Four building types: residential of wealth 1 to 3 and one commercial, each with its type's
 // percentage grid as its developer's desirability.
-class cCensusBuildings : public cBenchStandIn<cIVYRBuildingDevelopmentSimulator>
+class cCensusBuildings : public cBenchStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override

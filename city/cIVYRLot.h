@@ -127,6 +127,8 @@ public:
     virtual void ClearTotals() = 0;
     virtual void AddTotalsFrom(cIVYRLot* lot) = 0;
     virtual cIVYRLot* GetOwnerLot() const = 0;
+    // The base lot whose trips stand for this lot's: the owner lot of its business unit.
+    cIVYRLot* GetBaseLot() const { return GetOwnerLot(); }
     virtual void SetOwnerLot(cIVYRLot* lot) = 0;
     virtual void GetOccupancyRatio(Float32& out) = 0;
     virtual void GetKeyShares(std::map<Uint32, Float32>& out) = 0;

@@ -173,7 +173,8 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
     // The layout module's director adds the window layout service when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetWinLayoutCOMDirector(); }, true},
-    {[]() -> cIKWCOMDirector* { return KWGetGraphicsCOMDirector(); }, false},
+    // Adds the graphics system and the canvas, which the texture manager needs, when it starts.
+    {[]() -> cIKWCOMDirector* { return KWGetGraphicsCOMDirector(); }, true},
     // Not started: the application makes the font service itself.
     {[]() -> cIKWCOMDirector* { return KWGetFontDirector(); }, false},
     // Adds the window manager and the window builder when it starts.

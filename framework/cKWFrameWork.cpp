@@ -6,6 +6,7 @@
 #include "framework/cKWMemoryService.h"
 #include "platform/PXMessagePump.h"
 #include "platform/PXModule.h"
+#include "platform/PXPlatformWindow.h"
 #include "util/PXSystemInfo.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 
 namespace
 {
+
+// The longest an idle pass waits for a message before the next pass.
+constexpr Uint32 kIdlePassPauseMilliseconds = 1;
 
 std::atomic<cKWFrameWork*> gFrameWork{nullptr};
 std::atomic<cIKWUnknown*> gApplication{nullptr};
@@ -534,6 +538,12 @@ bool cKWFrameWork::Init(cPXCommandLine* commandLine)
     return true;
 }
 
+bool cKWFrameWork::_MainWindowAsleep() const
+{
+    auto* window = static_cast<sPXWindow*>(mW32.GetMainWindowHandle());
+    return window && (PXIsWindowMinimized(window) || !PXIsWindowVisible(window));
+}
+
 Sint32 cKWFrameWork::RunMessageLoop()
 {
     if (mState != kKWStateStarted)
@@ -560,10 +570,16 @@ Sint32 cKWFrameWork::RunMessageLoop()
         }
         if (quit)
             break;
-        if (GetIdleTicking())
-            Tick();
-        else
+        // A minimised or hidden main window shows no frames: its next message wakes the loop.
+        // Otherwise each idle pass gives the processor back for a moment when no message
+        // waits, so a pass that finds nothing due does not spin a core.
+        if (!GetIdleTicking() || _MainWindowAsleep())
             PXWaitMessage();
+        else
+        {
+            Tick();
+            PXWaitMessageTimeout(kIdlePassPauseMilliseconds);
+        }
     }
     return mExitCode;
 }

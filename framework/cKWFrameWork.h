@@ -180,6 +180,8 @@ private:
         cKWFrameWork& mFrameWork;
     };
 
+    // Whether the main window is minimised or hidden, so that no frame needs drawing.
+    bool _MainWindowAsleep() const;
     bool _AddToList(cServiceList& list, cIKWSystemService* service);
     bool _RemoveFromList(cServiceList& list, cIKWSystemService* service);
     bool _StartService(const cKWRefPtr<cIKWSystemService>& service);

@@ -36,7 +36,8 @@ inline bool WriteImageSeeds(const std::filesystem::path& root)
 {
     using namespace ImageSamples;
     std::error_code error;
-    for (const char* target : {"image_bmp", "image_tga", "image_record", "cursor_record"})
+    for (const char* target :
+         {"image_bmp", "image_tga", "image_record", "cursor_record", "codec_bmp", "codec_tga"})
         std::filesystem::create_directories(root / target, error);
     if (error)
         return false;
@@ -96,14 +97,19 @@ inline bool WriteImageSeeds(const std::filesystem::path& root)
     sCursor colorful;
     colorful.colors = 16;
 
-    return _WriteImageSeed(root / "image_bmp", "truecolor", MakeBMP(trueColor)) &&
-           _WriteImageSeed(root / "image_bmp", "indexed", MakeBMP(indexed)) &&
-           _WriteImageSeed(root / "image_bmp", "nibbles", MakeBMP(nibbles)) &&
-           _WriteImageSeed(root / "image_bmp", "runs", MakeBMP(runs)) &&
-           _WriteImageSeed(root / "image_tga", "plain", MakeTGA(plain)) &&
-           _WriteImageSeed(root / "image_tga", "packets", MakeTGA(packets)) &&
-           _WriteImageSeed(root / "image_tga", "sixteen", MakeTGA(sixteen)) &&
-           _WriteImageSeed(root / "image_record", "argb", argb) &&
+    // The picture library's codecs read the same files as the record decoders.
+    for (const char* target : {"image_bmp", "codec_bmp"})
+        if (!_WriteImageSeed(root / target, "truecolor", MakeBMP(trueColor)) ||
+            !_WriteImageSeed(root / target, "indexed", MakeBMP(indexed)) ||
+            !_WriteImageSeed(root / target, "nibbles", MakeBMP(nibbles)) ||
+            !_WriteImageSeed(root / target, "runs", MakeBMP(runs)))
+            return false;
+    for (const char* target : {"image_tga", "codec_tga"})
+        if (!_WriteImageSeed(root / target, "plain", MakeTGA(plain)) ||
+            !_WriteImageSeed(root / target, "packets", MakeTGA(packets)) ||
+            !_WriteImageSeed(root / target, "sixteen", MakeTGA(sixteen)))
+            return false;
+    return _WriteImageSeed(root / "image_record", "argb", argb) &&
            _WriteImageSeed(root / "image_record", "raw", raw) &&
            _WriteImageSeed(root / "image_record", "bmp", MakeBMP(indexed)) &&
            _WriteImageSeed(root / "cursor_record", "cursor", MakeCursor(cursor)) &&

@@ -586,13 +586,16 @@ bool cKWImageIO::ReadResourceData(cIKWPersistResource* resource, cIKWDBTypedReco
     if (!resource || !record || resource->GetType() != kKWImageResourceType)
         return false;
     cKWRefPtr<cIKWBuffer> buffer;
-    if (!resource->QueryInterface(kKWBufferIID, buffer.AsPPVoid()) || !buffer->GetBitmap())
+    if (!resource->QueryInterface(kKWBufferIID, buffer.AsPPVoid()))
         return false;
-    cIKWBitmap* bitmap = buffer->GetBitmap();
-    Uint32 format = _Code(*bitmap);
-    if (format == kKWPixelFormat_None)
-        format = mSetting & 0xffff;
-    return ReadFromObject(record, kKWImageSelectByContent, bitmap, format);
+    cKWRefPtr<cIKWBitmap> bitmap;
+    bitmap.Attach(buffer->GetBitmap());
+    if (!bitmap)
+        return false;
+    // The resource manager hands a factory only the resources it made: this one's buffers.
+    const Uint32 format = static_cast<cTRHBuffer*>(buffer.get())->GetFormat().code;
+    return ReadFromObject(record, kKWImageSelectByContent, bitmap.get(),
+                          format != kKWPixelFormat_None ? format : mSetting & 0xffff);
 }
 
 bool cKWImageIO::WriteResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record)
@@ -600,7 +603,9 @@ bool cKWImageIO::WriteResourceData(cIKWPersistResource* resource, cIKWDBTypedRec
     if (!resource || !record || resource->GetType() != kKWImageResourceType)
         return false;
     cKWRefPtr<cIKWBuffer> buffer;
-    if (!resource->QueryInterface(kKWBufferIID, buffer.AsPPVoid()) || !buffer->GetBitmap())
+    if (!resource->QueryInterface(kKWBufferIID, buffer.AsPPVoid()))
         return false;
-    return WriteToSourceRect(record, kPixmetCodecPNG, buffer->GetBitmap(), 100);
+    cKWRefPtr<cIKWBitmap> bitmap;
+    bitmap.Attach(buffer->GetBitmap());
+    return bitmap && WriteToSourceRect(record, kPixmetCodecPNG, bitmap.get(), 100);
 }

@@ -101,6 +101,11 @@ void PXWaitMessage()
     SDL_WaitEvent(nullptr);
 }
 
+bool PXWaitMessageTimeout(std::uint32_t milliseconds)
+{
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds)) == 1;
+}
+
 void PXDispatchMessage(const PXMessage& message)
 {
     if (message.type != kPXMessageNative)

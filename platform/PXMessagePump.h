@@ -32,6 +32,8 @@ bool PXPeekMessage(PXMessage& message);
 bool PXGetMessage(PXMessage& message);
 // Blocks until a message is waiting, without removing it.
 void PXWaitMessage();
+// The same for at most the milliseconds; false when none came in that time.
+bool PXWaitMessageTimeout(std::uint32_t milliseconds);
 // Hands a native message to the dispatcher; a quit message goes nowhere.
 void PXDispatchMessage(const PXMessage& message);
 // Queues the quit message from any thread; false when the pump is not running.

@@ -371,6 +371,8 @@ sPXWindow* PXCreateWindow(const sPXWindowDesc& desc)
     sPXWindowMessage created;
     created.type = kPXWindowMessageCreate;
     _SendWindowMessage(window, created);
+    if (desc.style & kPXWindowStyleVisible)
+        PXShowWindow(window);
     return window;
 }
 
@@ -447,6 +449,21 @@ void PXSetWindowRect(sPXWindow* window, std::int32_t x, std::int32_t y, std::uin
     SDL_SetWindowPosition(window->window, x, y);
     if (width > 0 && height > 0)
         SDL_SetWindowSize(window->window, static_cast<int>(width), static_cast<int>(height));
+    // The procedure learns the new place and size before this returns, as the window system's
+    // own events may come late or, for a hidden window, not at all.
+    sPXWindowMessage moved;
+    moved.type = kPXWindowMessageMove;
+    moved.x = x;
+    moved.y = y;
+    _SendWindowMessage(window, moved);
+    std::uint32_t clientWidth = 0;
+    std::uint32_t clientHeight = 0;
+    PXGetWindowClientSize(window, clientWidth, clientHeight);
+    sPXWindowMessage sized;
+    sized.type = kPXWindowMessageSize;
+    sized.width = static_cast<std::int32_t>(clientWidth);
+    sized.height = static_cast<std::int32_t>(clientHeight);
+    _SendWindowMessage(window, sized);
 }
 
 void PXGetWindowClientRect(sPXWindow* window, sPXRect& out)

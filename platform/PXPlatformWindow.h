@@ -117,6 +117,8 @@ enum : std::uint32_t
     kPXWindowStyleFullScreen = 0x1,
     // A title bar and a frame around the client area.
     kPXWindowStyleFramed = 0x2,
+    // Shown as soon as it is made, right after its creation message.
+    kPXWindowStyleVisible = 0x4,
 };
 
 struct sPXWindowDesc
@@ -132,8 +134,9 @@ struct sPXWindowDesc
     sPXGLPixelFormat pixelFormat;
 };
 
-// A hidden window of a registered class; null when the class is unknown or the window system
-// cannot make it. Its procedure gets kPXWindowMessageCreate before this returns.
+// A window of a registered class, hidden unless its style asks otherwise; null when the class
+// is unknown or the window system cannot make it. Its procedure gets kPXWindowMessageCreate
+// (and, for a visible one, the size message of its showing) before this returns.
 sPXWindow* PXCreateWindow(const sPXWindowDesc& desc);
 void PXDestroyWindow(sPXWindow* window);
 void PXShowWindow(sPXWindow* window);
@@ -154,7 +157,8 @@ struct sPXRect
 bool PXGetWorkArea(sPXRect& out);
 
 void PXSetWindowTitle(sPXWindow* window, const char* title);
-// The client area at x, y on the screen, of that size.
+// The client area at x, y on the screen, of that size; the window's procedure gets a move and a
+// size message before this returns.
 void PXSetWindowRect(sPXWindow* window, std::int32_t x, std::int32_t y, std::uint32_t width,
                      std::uint32_t height);
 // The client area in screen coordinates.

@@ -1,6 +1,8 @@
 #include "resdb/cKWNamedResourceKey.h"
 
+#include "framework/cIKWCOM.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "image/cIKWImageIO.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -32,8 +34,17 @@ bool cKWNamedResourceKey::Load()
         return true;
     if (!mName.IsEmpty())
     {
-        // Waits for image/: read the image file through cKWImageIO in the pixel format and let
-        // its result, even null, replace the held image.
+        // The picture file through the image IO, in the asked format (32-bit when kept as
+        // stored); its result, even none, replaces the held image.
+        cKWRefPtr<cIKWImageIO> io;
+        if (cIKWCOM* com = KWGetCOM())
+            com->GetClassObject(kKWImageIOCID, kKWImageIOIID, io.AsPPVoid());
+        cKWRefPtr<cIKWBitmap> bitmap;
+        if (io)
+            io->ReadFromPathNew(mName, bitmap.AsOutParam(),
+                                mPixelFormat == kStoredFormat ? kKWPixelFormat_A8R8G8B8
+                                                              : mPixelFormat);
+        mpImage = bitmap ? static_cast<cIKWUnknown*>(bitmap.get()) : nullptr;
         return mpImage != nullptr;
     }
     cKWPersistResourceKey key = mKey;

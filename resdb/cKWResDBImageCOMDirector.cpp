@@ -1,13 +1,15 @@
 #include "resdb/cKWResDBImageCOMDirector.h"
 
 #include "resdb/cKWBitmapFactory.h"
+#include "resdb/cKWCursorFactory.h"
 #include "resdb/cKWImageFactory.h"
 
 cKWResDBImageCOMDirector::cKWResDBImageCOMDirector()
 {
     RegisterClass(kKWImageFactoryCID, cKWImageFactory::Create);
     RegisterClass(kKWBitmapFactoryCID, cKWBitmapFactory::Create);
-    // Waits for ui/: the cursor resource factory (0xc8696797) and the cursor (0x286a98a8).
+    // The cursor object the cursor resources hold comes with the window toolkit.
+    RegisterClass(kKWCursorFactoryCID, cKWCursorFactory::Create);
 }
 
 cKWResDBImageCOMDirector* KWGetResDBImageCOMDirector()

@@ -29,6 +29,8 @@ public:
     // buffer's format, then makes the held bitmap at its size and format and copies it in. The
     // held bitmap is untouched when the record does not decode.
     bool ReadImageRecord(cIKWDBTypedRecord& record);
+    // The format the resource's pictures are read in.
+    const cKWPixelFormat& GetFormat() const { return mFormat; }
 
 private:
     ~cTRHBuffer() override = default;

@@ -20,9 +20,10 @@ VH_TEST_PACKAGES+=(fonts-urw-base35 libfreetype-dev)
 VH_TEST_PACKAGES+=(libpixman-1-dev)
 # The graph library (headers only) the traffic path finder's benchmark compares with.
 VH_TEST_PACKAGES+=(libboost-dev)
-# The virtual display and the input tool under which the window tests click and type, and the
-# screenshots the play test looks at.
-VH_TEST_PACKAGES+=(xvfb xauth xdotool imagemagick)
+# The virtual display under which the window and program tests run, the input tool that clicks
+# and types, the tools that find and measure a window, and the screenshots the play test looks
+# at.
+VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils imagemagick)
 
 vh_install_missing() {
     local missing=() pkg

@@ -141,10 +141,10 @@ public:
     // What the zone developer tells of its lots: a new lot, the building standing on a lot (no
     // reference added), a lot with a pending building request going away, and a building of a
     // lot configuration or building type wanted on a lot.
-    virtual void OnLotCreated(cIVYRLot*) {}
-    virtual cIVYROccupant* GetLotBuildingOccupant(cIVYRLot*) { return nullptr; }
-    virtual void OnPendingLotRemoved(cIVYRLot*) {}
-    virtual bool BuildOnLot(cIVYRLot*, Uint32) { return false; }
+    virtual void OnLotCreated(cIVYRLot* lot) = 0;
+    virtual cIVYROccupant* GetLotBuildingOccupant(cIVYRLot* lot) = 0;
+    virtual void OnPendingLotRemoved(cIVYRLot* lot) = 0;
+    virtual bool BuildOnLot(cIVYRLot* lot, Uint32 id) = 0;
     // The shown name (localised or custom) and the exemplar name; an unknown id gets empty ones.
     virtual const cIKWString& GetBuildingDescription(Uint32) { return _EmptyName(); }
     virtual const cIKWString& GetBuildingName(Uint32) { return _EmptyName(); }

@@ -129,78 +129,53 @@ struct sVYRTrafficCellRect
 class cIVYRTrafficSimulator : public cIVYRCitySubsystem
 {
 public:
-    virtual Uint32 GetSimulatorKind() const { return kVYRTrafficSimulatorKind; }
-    virtual bool CreatePathFinder(cIVYRTrafficPathFinder** out)
-    {
-        *out = nullptr;
-        return false;
-    }
-    virtual bool SetupPathFinderForOccupant(cIVYRTrafficPathFinder*, cIVYROccupant*)
-    {
-        return false;
-    }
+    virtual Uint32 GetSimulatorKind() const = 0;
+    virtual bool CreatePathFinder(cIVYRTrafficPathFinder** out) = 0;
+    virtual bool SetupPathFinderForOccupant(cIVYRTrafficPathFinder*, cIVYROccupant*) = 0;
     // The grids carry no new reference.
-    virtual cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const { return nullptr; }
-    virtual cIVYRZurGridUint8* GetCoarseGridA() const { return nullptr; }
-    virtual cIVYRZurGridUint8* GetCongestionByteGrid() const { return nullptr; }
-    virtual Float32 GetCellActivity(Sint32, Sint32) const { return 0.0f; }
+    virtual cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const = 0;
+    virtual cIVYRZurGridUint8* GetCoarseGridA() const = 0;
+    virtual cIVYRZurGridUint8* GetCongestionByteGrid() const = 0;
+    virtual Float32 GetCellActivity(Sint32, Sint32) const = 0;
     // A shared record of zeros when the cell has none.
-    virtual const sVYRCellModeRecord& GetCellModeRecord(Sint32, Sint32, Uint32, bool) const
-    {
-        static const sVYRCellModeRecord kNone;
-        return kNone;
-    }
-    virtual cIVYRZurGridUint8* GetCommuteTimeGrid() const { return nullptr; }
-    virtual Float32 GetMaxCommuteTime() const { return 0.0f; }
-    virtual Float32 GetQueryValueB() const { return 0.0f; }
-    virtual bool IsCellPairFlagged(Uint8, Uint8) const { return false; }
-    virtual bool IsCellBlockedByDamage(Sint32, Sint32) { return false; }
-    virtual Float32 GetTotalStepCount() const { return 0.0f; }
-    virtual void SetLotCapacityValue(cIKWPropertyHolder*, Uint32, Uint32) {}
-    virtual Uint32 GetLotCapacity(const cIKWPropertyHolder*, Uint32) const { return 0; }
-    virtual Uint32 GetLotCapacityLastUsed(const cIKWPropertyHolder*, Uint32) const { return 0; }
+    virtual const sVYRCellModeRecord& GetCellModeRecord(Sint32, Sint32, Uint32, bool) const = 0;
+    virtual cIVYRZurGridUint8* GetCommuteTimeGrid() const = 0;
+    virtual Float32 GetMaxCommuteTime() const = 0;
+    virtual Float32 GetQueryValueB() const = 0;
+    virtual bool IsCellPairFlagged(Uint8, Uint8) const = 0;
+    virtual bool IsCellBlockedByDamage(Sint32, Sint32) = 0;
+    virtual Float32 GetTotalStepCount() const = 0;
+    virtual void SetLotCapacityValue(cIKWPropertyHolder*, Uint32, Uint32) = 0;
+    virtual Uint32 GetLotCapacity(const cIKWPropertyHolder*, Uint32) const = 0;
+    virtual Uint32 GetLotCapacityLastUsed(const cIKWPropertyHolder*, Uint32) const = 0;
     // The lot iterator while the lot pass runs, else null.
-    virtual cIVYRLotListIterator* GetScanLotList() const { return nullptr; }
-    virtual Float32 GetCellClassCapacity(Uint32, Sint32, Sint32) const { return 0.0f; }
-    virtual Float32 GetCongestionFactor(Sint32, Sint32, Uint32) const { return 1.0f; }
-    virtual Uint8 GetCellClassByte(Uint32, Sint32, Sint32) const { return 0; }
+    virtual cIVYRLotListIterator* GetScanLotList() const = 0;
+    virtual Float32 GetCellClassCapacity(Uint32, Sint32, Sint32) const = 0;
+    virtual Float32 GetCongestionFactor(Sint32, Sint32, Uint32) const = 0;
+    virtual Uint8 GetCellClassByte(Uint32, Sint32, Sint32) const = 0;
     // Row 0..3 of the trip mode percentages as fractions.
-    virtual void GetTripModeShares(Uint32, std::vector<Float32>& out) const { out.assign(3, 0.0f); }
-    virtual Float32 GetQueryValueA() const { return 0.0f; }
-    virtual void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const { out.clear(); }
+    virtual void GetTripModeShares(Uint32, std::vector<Float32>& out) const = 0;
+    virtual Float32 GetQueryValueA() const = 0;
+    virtual void GetTrafficLotOccupants(cVYRTrafficLotOccupantList& out) const = 0;
     // Into the simulator's own data, valid until the ferry routes next change.
-    virtual const cVYRTrafficPathRecord* GetFerryRoutePath(Sint32, Sint32, Sint32, Sint32) const
-    {
-        return nullptr;
-    }
-    virtual void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const { out.clear(); }
-    virtual void GetFerryServices(cVYRFerryServiceList& out) const { out.clear(); }
-    virtual Uint32 GetFerryTerminalCount(Uint32) const { return 0; }
-    virtual bool FindWaterPath(Sint32, Sint32, Sint32, Sint32, cVYRTrafficPathRecord&)
-    {
-        return false;
-    }
-    virtual const sVYRTripStatistics* GetTripStatistics() const { return nullptr; }
-    virtual bool GetTransitStopInfo(Sint32, Sint32, sVYRTransitStopInfo&) { return false; }
-    virtual bool SharesRoadComponent(const cIKWPropertyHolder*, const cIKWPropertyHolder*) const
-    {
-        return false;
-    }
-    virtual Uint32 GetComponentValue(const cIKWPropertyHolder*, Uint32) const { return 0; }
-    virtual Uint32 GetComponentCapacity(const cIKWPropertyHolder*, Uint32) const { return 0; }
-    virtual void GetLotComponents(const cIKWPropertyHolder*, std::vector<Uint32>& out) const
-    {
-        out.clear();
-    }
-    virtual void GetRoadComponentsInRect(const sVYRTrafficCellRect&, std::vector<Uint32>& out) const
-    {
-        out.clear();
-    }
-    virtual void GetRoadComponentsInShape(const cPXRectBitGrid&, std::vector<Uint32>& out) const
-    {
-        out.clear();
-    }
-    virtual void GetComponentGroupTotals(Uint32, std::vector<Uint32>& out) const { out.clear(); }
+    virtual const cVYRTrafficPathRecord* GetFerryRoutePath(Sint32, Sint32, Sint32,
+                                                           Sint32) const = 0;
+    virtual void GetAllFerryRoutePaths(cVYRFerryRouteList& out) const = 0;
+    virtual void GetFerryServices(cVYRFerryServiceList& out) const = 0;
+    virtual Uint32 GetFerryTerminalCount(Uint32) const = 0;
+    virtual bool FindWaterPath(Sint32, Sint32, Sint32, Sint32, cVYRTrafficPathRecord&) = 0;
+    virtual const sVYRTripStatistics* GetTripStatistics() const = 0;
+    virtual bool GetTransitStopInfo(Sint32, Sint32, sVYRTransitStopInfo&) = 0;
+    virtual bool SharesRoadComponent(const cIKWPropertyHolder*,
+                                     const cIKWPropertyHolder*) const = 0;
+    virtual Uint32 GetComponentValue(const cIKWPropertyHolder*, Uint32) const = 0;
+    virtual Uint32 GetComponentCapacity(const cIKWPropertyHolder*, Uint32) const = 0;
+    virtual void GetLotComponents(const cIKWPropertyHolder*, std::vector<Uint32>& out) const = 0;
+    virtual void GetRoadComponentsInRect(const sVYRTrafficCellRect&,
+                                         std::vector<Uint32>& out) const = 0;
+    virtual void GetRoadComponentsInShape(const cPXRectBitGrid&,
+                                          std::vector<Uint32>& out) const = 0;
+    virtual void GetComponentGroupTotals(Uint32, std::vector<Uint32>& out) const = 0;
 
     // The names the lots call: the last-pass use of capacity kind 0 or 1 (GetLotCapacityLastUsed);
     // the stored traffic figure of kind 0..2 and its replacement (GetLotCapacity,
@@ -218,30 +193,27 @@ public:
     }
     // The aura simulator's and the developers' two 8-bit grids over the residential lots: index
     // 0, the commute time grid, in which 0 means no value, and index 1; null for another index.
-    virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const { return nullptr; }
+    virtual cIVYRZurGridUint8* GetTrafficGrid(Uint32) const = 0;
     // The developers' road-access map's byte at a city cell; 0 means the cell reaches no road.
-    virtual Uint8 GetRoadAccessAt(Sint32, Sint32) const { return 0; }
+    virtual Uint8 GetRoadAccessAt(Sint32, Sint32) const = 0;
     // The developers' test whether the lot has a trip of the kind (0 to 3).
-    virtual bool HasLotTrip(cIVYRLot*, Uint32) const { return false; }
+    virtual bool HasLotTrip(cIVYRLot*, Uint32) const = 0;
     // The pollution simulator's traffic load of each city cell, no reference added; null
     // without one.
-    virtual const cIVYRZurGridUint8* GetTrafficGrid() const { return nullptr; }
+    virtual const cIVYRZurGridUint8* GetTrafficGrid() const = 0;
     // The helicopters' test whether a city cell's traffic is congested.
-    virtual bool IsCellCongested(Sint32, Sint32) const { return false; }
+    virtual bool IsCellCongested(Sint32, Sint32) const = 0;
 
     // The trips of the type (a demand id) in every traffic zone, by zone index.
-    virtual void GetZoneTrips(Uint32, std::vector<Uint32>& trips) const { trips.clear(); }
-    virtual Uint32 GetZoneTripCount(Uint32, Uint32) const { return 0; }
+    virtual void GetZoneTrips(Uint32, std::vector<Uint32>& trips) const = 0;
+    virtual Uint32 GetZoneTripCount(Uint32, Uint32) const = 0;
     // The traffic zones the lot serves, from its property 0x2a4f9c74.
-    virtual void GetLotZones(cIVYRLot*, std::vector<Uint32>& zones) const { zones.clear(); }
+    virtual void GetLotZones(cIVYRLot*, std::vector<Uint32>& zones) const = 0;
     // The traffic zones the cells of the region lie in.
-    virtual void GetRegionZones(const cPXRectBitGrid&, std::vector<Uint32>& zones) const
-    {
-        zones.clear();
-    }
+    virtual void GetRegionZones(const cPXRectBitGrid&, std::vector<Uint32>& zones) const = 0;
     // The trip rate of a trip kind at a cell, by which the ground managers scale the trips they
     // spawn there; 0 spawns nothing.
-    virtual Float32 GetCellTripRate(Uint32, Sint32, Sint32) const { return 0.0f; }
+    virtual Float32 GetCellTripRate(Uint32, Sint32, Sint32) const = 0;
 
     // The names the advisors use: the published statistics and the congestion by city cell.
     const sVYRTripStatistics* GetStatistics() const { return GetTripStatistics(); }

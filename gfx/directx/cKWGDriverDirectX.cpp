@@ -331,12 +331,15 @@ void cKWGDriverDirectX::Init()
     mStageCount = 0;
     mCurrentMode.index = 0xffffffff;
     mModes.clear();
-    if (!PXIsWindowClassRegistered(kDirectXClassName) &&
-        !PXRegisterWindowClass(kDirectXClassName, _WindowProcedure))
+    if (!PXIsWindowClassRegistered(kDirectXClassName))
     {
-        mError = kKWGDriverError_OutOfMemory;
-        mModes.clear();
-        return;
+        if (!PXRegisterWindowClass(kDirectXClassName, _WindowProcedure))
+        {
+            mError = kKWGDriverError_OutOfMemory;
+            mModes.clear();
+            return;
+        }
+        mbOwnsWindowClass = true;
     }
     cKWD3DDevice* probe = nullptr;
     if (PXD3DFailed(cKWD3DDevice::CreateDirectDrawOnly(&probe)) || !probe)
@@ -359,7 +362,9 @@ void cKWGDriverDirectX::Shutdown()
     mbInitialised = false;
     SetDisplayMode(-1, nullptr, false, mCreationFlag);
     mModes.clear();
-    PXUnregisterWindowClass(kDirectXClassName);
+    if (mbOwnsWindowClass)
+        PXUnregisterWindowClass(kDirectXClassName);
+    mbOwnsWindowClass = false;
     _ReleaseInterfaces();
 }
 
@@ -472,7 +477,9 @@ void cKWGDriverDirectX::SetDisplayMode(Sint32 index, PXWindowProcedure clientPro
     desc.width = mCurrentMode.width;
     desc.height = mCurrentMode.height;
     mbWindowed = !mCurrentMode.fullScreen;
-    desc.style = mbWindowed ? kPXWindowStyleFramed : kPXWindowStyleFullScreen;
+    // A window on the desktop is visible from its creation; a full-screen one waits for show.
+    desc.style = mbWindowed ? kPXWindowStyleFramed | kPXWindowStyleVisible
+                            : std::uint32_t{kPXWindowStyleFullScreen};
     gDirectXDriverUnderConstruction = this;
     mWindow = PXCreateWindow(desc);
     gDirectXDriverUnderConstruction = nullptr;
@@ -636,15 +643,25 @@ void cKWGDriverDirectX::_DestroyDeviceObjects()
 std::intptr_t cKWGDriverDirectX::_WindowProcedure(sPXWindow* window,
                                                   const sPXWindowMessage& message)
 {
-    auto* driver = static_cast<cKWGDriverDirectX*>(PXGetWindowUserData(window));
+    // The window's first messages come while it is made, before the driver holds it: the client
+    // learns its window from them.
+    auto* driver = gDirectXDriverUnderConstruction;
+    if (driver)
+        PXSetWindowUserData(window, driver);
+    else
+        driver = static_cast<cKWGDriverDirectX*>(PXGetWindowUserData(window));
     if (!driver)
         return PXDefaultWindowProcedure(window, message);
-    return driver->WindowMessage(message);
+    return driver->_WindowMessage(window, message);
 }
 
 std::intptr_t cKWGDriverDirectX::WindowMessage(const sPXWindowMessage& message)
 {
-    sPXWindow* window = mWindow;
+    return _WindowMessage(mWindow, message);
+}
+
+std::intptr_t cKWGDriverDirectX::_WindowMessage(sPXWindow* window, const sPXWindowMessage& message)
+{
     switch (message.type)
     {
         case kPXWindowMessageSize:

@@ -181,6 +181,8 @@ public:
 
     // What the driver's window procedure does with a message of its window.
     std::intptr_t WindowMessage(const sPXWindowMessage& message);
+    // The same for a window that may not be the driver's yet.
+    std::intptr_t _WindowMessage(sPXWindow* window, const sPXWindowMessage& message);
 
     bool IsWindowActive() const { return mbWindowActive; }
     sPXWindow* GetWindow() const { return mWindow; }
@@ -293,6 +295,8 @@ private:
     bool mbInScene = false;
     bool mbDeviceLost = false;
     bool mbInitialised = false;
+    // Only a driver that registered the window class unregisters it: another driver may use it.
+    bool mbOwnsWindowClass = false;
     bool mbTextureDeletionReady = false;
     bool mbWindowActive = false;
     bool mbDeviceReady = false;

@@ -935,7 +935,11 @@ void cKWGDriverOpenGL::SetCombineMode(Uint32 channel, Uint32 function)
 void cKWGDriverOpenGL::BindTextureToUnit(Uint32 texture, Uint32 unit)
 {
     // The driver's unit follows the selection, so that later unit operations and the
-    // coordinate arrays address the unit the texture went to.
+    // coordinate arrays address the unit the texture went to. A refused unit binds nothing:
+    // the texture would land on whichever unit happens to be selected.
+    const bool single = !mCurrentMode.multitexture || !gOpenGL.activeTexture;
+    if (single ? unit != 0 : unit >= mUnitCount)
+        return _StoreError(GL_INVALID_VALUE);
     ActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
 }
@@ -1316,7 +1320,9 @@ void cKWGDriverOpenGL::Init()
     {
         mModes.clear();
         _StoreError(GL_OUT_OF_MEMORY);
+        return;
     }
+    mbOwnsWindowClass = true;
 }
 
 void cKWGDriverOpenGL::Shutdown()
@@ -1326,7 +1332,9 @@ void cKWGDriverOpenGL::Shutdown()
     if (mCurrentMode.index != 0xffffffff)
         SetDisplayMode(-1, nullptr, false, 0);
     mModes.clear();
-    PXUnregisterWindowClass(kOpenGLClassName);
+    if (mbOwnsWindowClass)
+        PXUnregisterWindowClass(kOpenGLClassName);
+    mbOwnsWindowClass = false;
 }
 
 void cKWGDriverOpenGL::PolygonOffset(Uint32 units)

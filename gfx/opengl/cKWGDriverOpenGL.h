@@ -221,6 +221,8 @@ private:
     bool mbColorMaterialDiffuse = true;
 
     std::vector<GDriverDisplayMode> mModes;
+    // Only a driver that registered the window class unregisters it: another driver may use it.
+    bool mbOwnsWindowClass = false;
     bool mbResolutionChanged = false;
     GDriverDisplayMode mCurrentMode;
 

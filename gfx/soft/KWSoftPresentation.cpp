@@ -44,21 +44,23 @@ bool KWSoftOpenPresenter(cKWSoftPresentation& state)
     return KWSoftReplaceByGDI(state) && KWSoftCreateSurfaces(state) == kKWSoftPresenterCreated;
 }
 
-void KWSoftRecreatePresenter(cKWSoftPresentation& state)
+bool KWSoftRecreatePresenter(cKWSoftPresentation& state)
 {
     if (!state.presenter)
-        return;
+        return false;
     Uint32 result = KWSoftCreateSurfaces(state);
-    if (result == kKWSoftPresenterCannotServe)
+    // A result the presenters do not name cannot serve either.
+    if (result >= kKWSoftPresenterCannotServe)
     {
         if (!KWSoftReplaceByGDI(state))
-            return;
+            return false;
         result = KWSoftCreateSurfaces(state);
     }
     if (result == kKWSoftPresenterTryLater)
         state.StartRetryTimer();
     else if (result == kKWSoftPresenterCreated)
         state.ResetFrame();
+    return result == kKWSoftPresenterCreated;
 }
 
 void KWSoftHandlePresentFailure(cKWSoftPresentation& state)

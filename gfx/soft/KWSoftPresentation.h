@@ -37,8 +37,8 @@ public:
 // Opens the current presenter for the mode; when it cannot, a new window-surface presenter
 // takes its place once. False when that fails too.
 bool KWSoftOpenPresenter(cKWSoftPresentation& state);
-// Makes the surfaces again after a resize or on the retry timer.
-void KWSoftRecreatePresenter(cKWSoftPresentation& state);
+// Makes the surfaces again after a resize or on the retry timer; true when they were made.
+bool KWSoftRecreatePresenter(cKWSoftPresentation& state);
 // After a failed Present: surfaces that cannot be restored are released and retried on the
 // timer; every buffer's presented tiles are forgotten.
 void KWSoftHandlePresentFailure(cKWSoftPresentation& state);

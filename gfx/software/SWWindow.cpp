@@ -18,6 +18,9 @@ namespace
 constexpr char kSWWindowClass[] = "GDriverClass--Software";
 constexpr char kSWWindowName[] = "GDriverWindow--Software";
 
+// The driver whose window is being made: the window's first messages come before it holds it.
+cKWGDriverSoftware* gSWDriverUnderConstruction = nullptr;
+
 std::string& SWWindowDescription()
 {
     static std::string text = kKWSoftDriverIdentification;
@@ -70,11 +73,15 @@ void cKWGDriverSoftware::Init()
         mode.perspectiveTextures = 0;
         mode.hardwareRendering = 0;
     }
-    if (!PXIsWindowClassRegistered(kSWWindowClass) &&
-        !PXRegisterWindowClass(kSWWindowClass, _WindowProcedure))
+    if (!PXIsWindowClassRegistered(kSWWindowClass))
     {
-        error = kKWGDriverError_OutOfMemory;
-        modes.clear();
+        if (PXRegisterWindowClass(kSWWindowClass, _WindowProcedure))
+            ownsWindowClass = true;
+        else
+        {
+            error = kKWGDriverError_OutOfMemory;
+            modes.clear();
+        }
     }
     // The display as the display layer describes it.
     std::string& text = SWWindowDescription();
@@ -103,7 +110,9 @@ void cKWGDriverSoftware::Shutdown()
         presentation->presenter->Shutdown();
     SetDisplayMode(-1, nullptr, false, 0);
     modes.clear();
-    PXUnregisterWindowClass(kSWWindowClass);
+    if (ownsWindowClass)
+        PXUnregisterWindowClass(kSWWindowClass);
+    ownsWindowClass = false;
 }
 
 Uint32 cKWGDriverSoftware::GetDisplayModeCount()
@@ -143,17 +152,20 @@ void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientPr
     desc.width = currentMode.width;
     desc.height = currentMode.height;
     if (currentMode.fullScreen)
-        desc.style = kPXWindowStyleFullScreen;
+        desc.style = kPXWindowStyleFullScreen | kPXWindowStyleVisible;
     else
     {
-        // A window larger than the screen loses its frame and keeps the mode's size.
+        // A window larger than the screen loses its frame, keeps the mode's size and is
+        // visible from its creation, as the full-screen one is.
         sPXDisplaySettings desktop;
         const bool fits =
             !PXGetDesktopDisplaySettings(desktop) ||
             (currentMode.width <= desktop.width && currentMode.height <= desktop.height);
-        desc.style = fits ? std::uint32_t{kPXWindowStyleFramed} : 0u;
+        desc.style = fits ? std::uint32_t{kPXWindowStyleFramed} : kPXWindowStyleVisible;
     }
+    gSWDriverUnderConstruction = this;
     window = PXCreateWindow(desc);
+    gSWDriverUnderConstruction = nullptr;
     if (window)
     {
         PXSetWindowUserData(window, this);
@@ -177,38 +189,21 @@ void cKWGDriverSoftware::SetDisplayMode(Sint32 index, PXWindowProcedure clientPr
     currentMode = modes[static_cast<std::size_t>(index)];
 }
 
-bool cKWGDriverSoftware::_ReplaceByWindowSurface()
-{
-    presentation->presenter->Shutdown();
-    presentation->presenter = cKWRefPtr<cIKWSoftPresenter>(new cKWSoftPresenterGDI);
-    return presentation->presenter->Init();
-}
-
 bool cKWGDriverSoftware::_StartPresentation()
 {
     if (presentationRunning)
         return true;
     cKWSoftPresentation& state = *presentation;
-    if (!state.presenter || !state.presenter->Init())
-        return false;
     state.window = window;
     state.width = currentMode.width;
     state.height = currentMode.height;
     state.bitsPerPixel = currentMode.bitsPerPixel;
     state.fullScreen = currentMode.fullScreen != 0;
-    bool replaced = false;
-    for (;;)
-    {
-        if (!skipPresenterPrepare)
-            state.presenter->DisableFlipping();
-        const Uint32 result = state.presenter->Create(window, state.width, state.height,
-                                                      state.bitsPerPixel, state.fullScreen);
-        if (result == kKWSoftPresenterCreated)
-            break;
-        if (replaced || !_ReplaceByWindowSurface())
-            return false;
-        replaced = true;
-    }
+    // The mode's flag keeps the presenter's page flipping; without it the presenter is asked
+    // to present by copying.
+    state.flipping = skipPresenterPrepare;
+    if (!KWSoftOpenPresenter(state))
+        return false;
     paintHandled = true;
     presentationRunning = true;
     for (std::vector<Uint32>& words : state.presentedTileWords)
@@ -218,30 +213,9 @@ bool cKWGDriverSoftware::_StartPresentation()
 
 bool cKWGDriverSoftware::ReopenPresentation()
 {
-    cKWSoftPresentation& state = *presentation;
-    if (!state.presenter)
-        return false;
-    if (!skipPresenterPrepare)
-        state.presenter->DisableFlipping();
-    Uint32 result = state.presenter->Create(window, state.width, state.height, state.bitsPerPixel,
-                                            state.fullScreen);
-    if (result == kKWSoftPresenterCannotServe || result > kKWSoftPresenterCannotServe)
-    {
-        if (!_ReplaceByWindowSurface())
-            return false;
-        result = state.presenter->Create(window, state.width, state.height, state.bitsPerPixel,
-                                         state.fullScreen);
-    }
-    if (result == kKWSoftPresenterTryLater)
-    {
-        state.StartRetryTimer();
-        return false;
-    }
-    if (result != kKWSoftPresenterCreated)
-        return false;
-    FreeFrame();
-    SetupFrame();
-    return true;
+    presentation->window = window;
+    presentation->flipping = skipPresenterPrepare;
+    return KWSoftRecreatePresenter(*presentation);
 }
 
 void cKWGDriverSoftware::_StopPresentation()
@@ -290,7 +264,11 @@ void cKWGDriverSoftware::_RetryStreamingPresenter()
 std::intptr_t cKWGDriverSoftware::_WindowProcedure(sPXWindow* window,
                                                    const sPXWindowMessage& message)
 {
-    auto* driver = static_cast<cKWGDriverSoftware*>(PXGetWindowUserData(window));
+    auto* driver = gSWDriverUnderConstruction;
+    if (driver)
+        PXSetWindowUserData(window, driver);
+    else
+        driver = static_cast<cKWGDriverSoftware*>(PXGetWindowUserData(window));
     if (!driver)
         return PXDefaultWindowProcedure(window, message);
     // A posted activation carries its state in the low word of param1.

@@ -357,7 +357,6 @@ private:
     void _Present();
     bool _StartPresentation();
     void _StopPresentation();
-    bool _ReplaceByWindowSurface();
     // On activation: a driver left on the window-surface presenter tries the streaming one.
     void _RetryStreamingPresenter();
     static std::intptr_t _WindowProcedure(sPXWindow* window, const sPXWindowMessage& message);
@@ -367,6 +366,8 @@ private:
     bool presentationRunning = false;
     bool paintHandled = false;
     bool initialised = false;
+    // Only a driver that registered the window class unregisters it: another driver may use it.
+    bool ownsWindowClass = false;
     void _ProbeSurfaceFormat();
     void _ResizePresentedTiles();
     void _BuildDirtyRuns();

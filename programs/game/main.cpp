@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 extern const sPXModuleVersion gPXModuleVersion{
     {VH_GAME_VERSION_LIST}, "Varnholt 4", VH_GAME_VERSION, ""};
@@ -25,9 +26,11 @@ namespace
 {
 
 // SIGINT and SIGTERM end the run like a quit, with exit code 128 + signal; one that comes
-// before the run ends it as soon as its start-up is through.
+// before the run ends it as soon as its start-up is through. After the run only a message box
+// may be left, which waits for the player and has nothing to save: the process ends at once.
 std::mutex gQuitLock;
 cKWFrameWork* gRunningFrameWork = nullptr;
+bool gRunEnded = false;
 int gQuitSignal = 0;
 
 void _OnQuitSignal(int signal, void*)
@@ -36,6 +39,8 @@ void _OnQuitSignal(int signal, void*)
     gQuitSignal = signal;
     if (gRunningFrameWork)
         gRunningFrameWork->Quit(128 + signal);
+    else if (gRunEnded)
+        _exit(128 + signal);
 }
 
 } // namespace
@@ -61,6 +66,9 @@ int main(int argc, char** argv)
     {
         std::lock_guard lock(gQuitLock);
         gRunningFrameWork = nullptr;
+        gRunEnded = true;
+        if (gQuitSignal)
+            return result;
     }
     frameWork.reset();
     // Data that is there but damaged is named, not reported as missing; so is a folder that a

@@ -2,6 +2,7 @@
 
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
+#include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRNewCitySettings.h"
@@ -224,6 +225,10 @@ bool cVYRWinRegionScreen::Init()
     KWWin::Init();
     SetID(kVYRWinRegionScreenCID);
     _LoadKeyAccelerator();
+    // The tiles' pictures are read through the application's image IO unless one was given.
+    if (!mpImageIO)
+        if (cIVYRApp* app = VYRGetCachedApp())
+            mpImageIO = app->GetImageIO();
 
     cIVYRNation* nation = _Nation();
     Sint32 remembered = -1;

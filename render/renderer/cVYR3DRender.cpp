@@ -1,18 +1,24 @@
 #include "render/renderer/cVYR3DRender.h"
 
+#include "framework/cIKWCOM.h"
+#include "image/cIKWImageIO.h"
+
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRApp.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
 #include "render/VYRRenderApp.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/cVYRRayHitQuery.h"
@@ -456,10 +462,18 @@ void cVYR3DRender::RedrawAll()
     InvalidateAll(kPassRedrawAll);
 }
 
-bool cVYR3DRender::SaveScreenshot(const char*, Uint32)
+bool cVYR3DRender::SaveScreenshot(const char* destination, Uint32)
 {
-    // Waits for image/: capture the screen and write it with quality 100.
-    return false;
+    cIKWGDriverScreenCapture* capture = RenderDriver().capture.get();
+    if (!destination || !capture || mViewWidth <= 0 || mViewHeight <= 0)
+        return false;
+    // A capture into no target is a new bitmap of the caller's.
+    cKWRefPtr<cIKWBitmap> shot;
+    shot.Attach(capture->CaptureScreen(0, 0, mViewWidth, mViewHeight, nullptr));
+    cKWRefPtr<cIKWImageIO> io;
+    if (cIKWCOM* com = KWGetCOM())
+        com->GetClassObject(kKWImageIOCID, kKWImageIOIID, io.AsPPVoid());
+    return shot && io && io->WriteToPath(cPXString(destination), shot.get(), 100);
 }
 
 void cVYR3DRender::UseViewProjection()

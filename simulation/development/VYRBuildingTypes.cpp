@@ -57,26 +57,26 @@ Uint8 VYRPurposeWealthCode(Uint32 purpose, Uint32 wealth)
     return static_cast<Uint8>(purpose * 4 + wealth + 1);
 }
 
-bool VYRZoneAccepts(Sint32 requested, Sint32 atCell)
+bool VYRZoneAccepts(Sint32 zoneAtCell, Sint32 requested)
 {
-    if (requested == atCell)
+    if (zoneAtCell == requested)
         return true;
-    switch (requested)
+    switch (zoneAtCell)
     {
         case 2:
-            return atCell == 1;
+            return requested == 1;
         case 3:
-            return atCell == 1 || atCell == 2;
+            return requested == 1 || requested == 2;
         case 5:
-            return atCell == 4;
+            return requested == 4;
         case 6:
-            return atCell == 4 || atCell == 5;
+            return requested == 4 || requested == 5;
         case 9:
-            return atCell == 8;
+            return requested == 8;
         case 11:
         case 12:
         case 15:
-            return atCell == 0;
+            return requested == 0;
         default:
             return false;
     }

@@ -30,9 +30,9 @@ Uint32 VYRDemandIdOf(Uint32 purpose, Uint32 wealth);
 // The wealth a demand id serves; 0 for an unknown id.
 Uint32 VYRWealthOfDemandId(Uint32 demandId);
 Uint8 VYRPurposeWealthCode(Uint32 purpose, Uint32 wealth);
-// Whether a cell zoned atCell takes a building that asks for the requested zone type: the
-// denser zones of a kind also take the lighter ones.
-bool VYRZoneAccepts(Sint32 requested, Sint32 atCell);
+// Whether the zone at a cell takes a request of the zone type or category: the denser zones
+// of a kind also take the lighter ones (a high density zone takes a low density building).
+bool VYRZoneAccepts(Sint32 zoneAtCell, Sint32 requested);
 // 1 for zone types 1 to 3, 2 for 4 to 6, 3 for 7 to 9, else 0.
 Uint32 VYRZoneGroupOfZoneType(Sint32 zoneType);
 // Whether a lot in the state holds a building that counts: under construction or occupied.

@@ -6,6 +6,7 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
@@ -714,6 +715,37 @@ Float32 cVYRBuildingDevelopmentSimulator::GetMaxDensity(Sint32 zoneType, Uint32 
     return _Catalogue().GetMaxDensity(zoneType, VYRPurposeWealthCode(purpose, wealth));
 }
 
+// ---- The lot listener
+
+cIVYROccupant* cVYRBuildingDevelopmentSimulator::GetLotBuildingOccupant(cIVYRLot* lot)
+{
+    cIVYRBuildingOccupant* building = lot ? lot->GetBuilding() : nullptr;
+    return building ? building->GetOccupant() : nullptr;
+}
+
+bool cVYRBuildingDevelopmentSimulator::BuildOnLot(cIVYRLot* lot, Uint32 id)
+{
+    auto* configurations = VYRGetCachedCitySubsystemAs<cIVYRLotConfigurationManager>(
+        kVYRSubsystemLotConfigurationManager);
+    if (!lot || !mpLotDeveloper || !configurations)
+        return false;
+    // A configuration id builds what the configuration's own building object names.
+    if (cIVYRLotConfiguration* configuration = configurations->GetLotConfiguration(id))
+        return mpLotDeveloper->DevelopLotWithFamilies(lot, configuration, 0, false);
+    if (!IsBuildingId(id))
+        return false;
+    // A building goes on the configuration of lowest id that lists it, the same every time.
+    cVYRLotConfigurationSet listing;
+    configurations->GetLotConfigurationsByListedId(listing, id);
+    cIVYRLotConfiguration* chosen = nullptr;
+    for (cIVYRLotConfiguration* configuration : listing)
+        if (configuration && (!chosen || configuration->GetID() < chosen->GetID()))
+            chosen = configuration;
+    const bool built = chosen && mpLotDeveloper->DevelopLot(lot, chosen, id, false);
+    configurations->ReleaseLotConfigurations(listing);
+    return built;
+}
+
 // ---- Sites and construction
 
 bool cVYRBuildingDevelopmentSimulator::CheckDevelopmentSite(
@@ -721,7 +753,7 @@ bool cVYRBuildingDevelopmentSimulator::CheckDevelopmentSite(
 {
     const Sint32 zone =
         mpZoneManager ? static_cast<Sint8>(mpZoneManager->GetZoneType(request.x, request.z)) : 0;
-    if (!VYRZoneAccepts(request.zoneType, zone))
+    if (!VYRZoneAccepts(zone, request.zoneType))
     {
         reason = kVYRSiteWrongZone;
         return false;

@@ -90,6 +90,13 @@ public:
     }
     cIVYRTractDeveloper* GetTractDeveloper() const override { return mpTractDeveloper; }
     cIVYRLotDeveloper* GetLotDeveloper() const override { return mpLotDeveloper; }
+    // The lot listener.
+    // Lots need nothing of this simulator when they are made: an optional hook.
+    void OnLotCreated(cIVYRLot*) override {}
+    cIVYROccupant* GetLotBuildingOccupant(cIVYRLot* lot) override;
+    // The simulator keeps no building requests of its own to drop: an optional hook.
+    void OnPendingLotRemoved(cIVYRLot*) override {}
+    bool BuildOnLot(cIVYRLot* lot, Uint32 id) override;
     const cIKWString& GetBuildingDescription(Uint32 id) override;
     const cIKWString& GetBuildingName(Uint32 id) override;
     const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override;

@@ -184,9 +184,13 @@ bool cVYRLotDeveloper::_BuildOnLot(cIVYRLot* lot, cIVYRLotConfiguration* configu
             kVYRConstructionOccupantCID, kVYRConstructionOccupantIID,
             cVYRConstructionOccupant::Create);
         if (site)
-        {
             site->SetLot(lot);
-            mpOccupantManager->InsertOccupant(site->GetOccupant(), 0);
+        // A site the city refuses would leave the lot under construction for good: the
+        // placement fails and takes its building off again.
+        if (!site || !mpOccupantManager->InsertOccupant(site->GetOccupant(), 0))
+        {
+            mpOccupantManager->RemoveOccupant(building->GetOccupant(), true, 0);
+            return false;
         }
     }
     return true;

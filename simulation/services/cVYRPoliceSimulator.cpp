@@ -321,7 +321,6 @@ cVYRProtectionSimulator::sVYRStrikeRules cVYRPoliceSimulator::_StrikeRules() con
 
 void cVYRPoliceSimulator::_SetController(const char* name, cIVYROccupant* at, bool add)
 {
-    // Waits for automata/: the pickets and jailbreak crowds the controllers stand for.
     auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
         kVYRSubsystemAutomataControllerManager);
     if (!controllers)

@@ -552,7 +552,28 @@ void cVYRTrafficPathFinder::_Expand(cVYRTrafficPathNode* node, Uint16 allowed)
             for (Uint8 e = 0; e < 4; ++e)
                 _Relax(x, z, e, other, 0.0f, node, false, mCostLimit[other]);
     }
-    // The ferry terminal's same-type links and its crossings come with the ferry routes.
+    // A ferry terminal's entry sails to the exits of the terminals it has routes to, and
+    // across the city's edge to the water connections it lands at.
+    if (!(mFlags & kVYRPathNoFerries) && (record.flags & kVYRTrafficCellFerryEntry))
+        if (const auto found = owner.mFerryTerminalsByEntry.find(VYRTrafficCellKey(x, z));
+            found != owner.mFerryTerminalsByEntry.end() &&
+            (found->second->travelTypeMask & (1u << t)))
+        {
+            const sVYRFerryTerminal& terminal = *found->second;
+            for (const sVYRFerryTerminalRoute& route : terminal.terminalRoutes)
+                if (IsInCity(route.targetExitX, route.targetExitZ))
+                    _Relax(route.targetExitX, route.targetExitZ, 0, t, route.cost, node, false,
+                           mCostLimit[t]);
+            for (const sVYRFerryLandingRoute& landing : terminal.landingRoutes)
+            {
+                const Uint8 side = landing.connX < 0                 ? 0
+                                   : landing.connZ < 0               ? 1
+                                   : landing.connX > owner.mMaxCellX ? 2
+                                                                     : 3;
+                _Relax(landing.landingX, landing.landingZ, side, t, landing.cost, node, true,
+                       mCostLimit[t]);
+            }
+        }
     if ((mFlags & kVYRPathKeepParking) && x == mParkingX && z == mParkingZ)
     {
         const Uint8 d = mParkingDirection & 3;

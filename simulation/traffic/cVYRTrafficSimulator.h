@@ -24,6 +24,7 @@
 class cIKWMessage;
 class cIVYRCity;
 class cIVYRNetworkOccupant;
+class cIVYRPathInfo;
 class cIVYRLotTripSource;
 class cIVYRNeighborConnection;
 class cIVYRTrafficNetworkMap;
@@ -139,6 +140,7 @@ public:
     bool QueryInterface(Uint32 iid, void** out) override;
 
     // The table's operations.
+    Uint32 GetSimulatorKind() const override { return kVYRTrafficSimulatorKind; }
     bool CreatePathFinder(cIVYRTrafficPathFinder** out) override;
     cIVYRZurGridUint8* GetTrafficVolumeByteGrid() const override
     {
@@ -172,6 +174,15 @@ public:
                              const cIKWPropertyHolder* b) const override;
     void GetLotComponents(const cIKWPropertyHolder* holder,
                           std::vector<Uint32>& out) const override;
+    Uint32 GetComponentValue(const cIKWPropertyHolder* holder, Uint32 key) const override;
+    Uint32 GetComponentCapacity(const cIKWPropertyHolder* holder, Uint32 kind) const override;
+    Uint8 GetRoadAccessAt(Sint32 x, Sint32 z) const override;
+    bool HasLotTrip(cIVYRLot* lot, Uint32 kind) const override;
+    void GetZoneTrips(Uint32 type, std::vector<Uint32>& trips) const override;
+    Uint32 GetZoneTripCount(Uint32 zone, Uint32 type) const override;
+    void GetLotZones(cIVYRLot* lot, std::vector<Uint32>& zones) const override;
+    void GetRegionZones(const cPXRectBitGrid& region, std::vector<Uint32>& zones) const override;
+    Float32 GetCellTripRate(Uint32 kind, Sint32 x, Sint32 z) const override;
 
     // The lots' names of the table's operations.
     Uint32 GetLotValue(cIVYRLot* lot, Uint32 column) const override;
@@ -224,6 +235,13 @@ public:
     void ApplyJunctionSlowdown(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
     void SetCellConnectionBit(Sint32 x, Sint32 z, Uint32 from, Uint32 to, Uint32 travelType);
     void ExtendDirtyRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1);
+    // What a real piece lets through: its connection table's turns per class, and the edges
+    // where its paths start but lead nowhere else, as turn-arounds.
+    static sVYRPieceTraversal ReadPieceTraversal(cIVYRNetworkOccupant& piece);
+    // Narrows the car entry of the turn from -> to at the cell to the previous cell's entry
+    // edges whose car paths end where the turn's paths begin.
+    void SetCarEntryFromPaths(Sint32 x, Sint32 z, const cIVYRPathInfo& info, Uint32 from,
+                              Uint32 to);
     // One piece's turns and class nodes at its cell, over a record that was reset.
     void AddPieceConnections(Sint32 x, Sint32 z, const sVYRPieceTraversal& piece);
     // The rebuild's step over the traffic lots' cells, once the pieces' turns are in.
@@ -253,8 +271,6 @@ public:
     void OnTunnelChanged(cIVYRNetworkOccupant* tunnel, bool inserted);
     sVYRTunnelLink& GetOrCreateTunnelLink(Uint16 key) { return mTunnelLinks[key]; }
     const sVYRTunnelLink* FindTunnelLink(Uint16 key) const;
-    // Waits for automata/: the car turns narrowed by the travel paths of the pieces' path
-    // information.
 
     // Traffic lots and ferry terminals.
     void AddTrafficLot(cIVYRLot* lot);
@@ -283,6 +299,9 @@ public:
     bool _ClearCellModeRecords(Sint32 milliseconds);
     bool _FinishTripStatistics(Sint32 milliseconds);
     bool _ScanLotCapacities(Sint32 milliseconds);
+    // Industrial lots that send no trips take the commute time of their base lot or of the
+    // nearest lot of their zone that does.
+    bool _PropagateCommuteTimes(Sint32 milliseconds);
     Float32 GetAverageTripTime() const { return mAverageTripTime; }
     Uint8 GetKind3TimeIndex() const { return mKind3TimeIndex; }
     cIVYRZurGridFloat32* GetTrafficVolumeGrid() const { return mpTrafficVolumeGrid.get(); }

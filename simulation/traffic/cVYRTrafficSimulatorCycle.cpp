@@ -1,5 +1,6 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
+#include "city/cIVYRZoneManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
@@ -24,6 +25,10 @@ constexpr Uint32 kCycleNextStage[kCycleStageCount] = {16, 14, 4, 7, 5, 11, 10, 6
                                                       12, 3, 13, 19, 15, 2, 17, 18, 15, 8};
 
 cVYRZurTimeSliceTuning gCycleDayTuning;
+cVYRZurTimeSliceTuning gCommuteSpreadTuning;
+
+constexpr Uint8 kCycleLotTrafficFlag = 0x80;
+constexpr Sint32 kCycleSideStep[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
 Sint64 _CycleWhole(Float32 value)
 {
@@ -168,6 +173,8 @@ bool cVYRTrafficSimulator::_RunStage(Sint32 milliseconds)
             return _FinishTripStatistics(milliseconds);
         case 10:
             return _ScanLotCapacities(milliseconds);
+        case 15:
+            return _PropagateCommuteTimes(milliseconds);
         case 16:
             return RevalidateTrips(milliseconds);
         case 17:
@@ -243,5 +250,75 @@ void cVYRTrafficSimulator::_EnterStage(Uint32 stage)
             break;
         default:
             break;
+    }
+}
+
+bool cVYRTrafficSimulator::_PropagateCommuteTimes(Sint32 milliseconds)
+{
+    if (!mpLotIterator || !mpCommuteTimeGrid)
+        return true;
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cVYRZurTimeSlice slice(milliseconds, &gCommuteSpreadTuning);
+    for (;;)
+    {
+        if (slice.CountItemAndCheckExpired())
+        {
+            slice.AdaptStepSize();
+            return false;
+        }
+        cIVYRLot* lot = nullptr;
+        if (!mpLotIterator->Next(lot))
+        {
+            slice.AdaptStepSize();
+            return true;
+        }
+        if (!lot)
+            continue;
+        lot->SetFlags(static_cast<Uint8>(lot->GetFlags() & ~kCycleLotTrafficFlag));
+        Sint32 x = 0;
+        Sint32 z = 0;
+        lot->GetAnchor(x, z);
+        mCurrentSourceCell[0] = static_cast<Sint16>(x);
+        mCurrentSourceCell[1] = static_cast<Sint16>(z);
+        const Uint8 zone = lot->GetZoneType();
+        // Industry that sends no trips of its own commutes as its base lot or the nearest
+        // lot of its zone that does.
+        if ((zone != kVYRZoneLightIndustrial && zone != kVYRZoneHeavyIndustrial) ||
+            lot->HasRoadAccess())
+            continue;
+        Uint8 b = 0;
+        if (cIVYRLot* base = lot->GetBaseLot())
+        {
+            Sint32 bx = 0;
+            Sint32 bz = 0;
+            base->GetAnchor(bx, bz);
+            if (IsInsideCity(bx, bz))
+                b = mpCommuteTimeGrid->GetCellValue(bx, bz);
+        }
+        else if (lots)
+        {
+            Uint32 sides = 0xF;
+            for (Sint32 ring = 1; sides != 0; ++ring)
+                for (Uint32 d = 0; d < 4 && sides != 0; ++d)
+                {
+                    if (!(sides & (1u << d)))
+                        continue;
+                    const Sint32 px = x + ring * kCycleSideStep[d][0];
+                    const Sint32 pz = z + ring * kCycleSideStep[d][1];
+                    cIVYRLot* probe = IsInsideCity(px, pz) ? lots->GetLot(px, pz, false) : nullptr;
+                    if (!probe || probe->GetZoneType() != zone)
+                        sides &= ~(1u << d);
+                    else if (probe != lot && probe->HasRoadAccess())
+                    {
+                        b = mpCommuteTimeGrid->GetCellValue(px, pz);
+                        sides = 0;
+                    }
+                }
+        }
+        Sint32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+        lot->GetCellRect(x0, z0, x1, z1);
+        for (Sint32 cx = std::max(x0, 0); cx <= std::min(x1, mMaxCellX); ++cx)
+            for (Sint32 cz = std::max(z0, 0); cz <= std::min(z1, mMaxCellZ); ++cz)
+                mpCommuteTimeGrid->SetCellValue(cx, cz, b);
     }
 }

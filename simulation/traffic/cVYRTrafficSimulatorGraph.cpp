@@ -1,3 +1,4 @@
+#include "automata/paths/cIVYRPathInfo.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -152,6 +153,95 @@ void cVYRTrafficSimulator::AddPieceConnections(Sint32 x, Sint32 z, const sVYRPie
     }
 }
 
+namespace
+{
+
+// The traversal kind each class passes to a piece's connection table: the path type it walks.
+constexpr Uint32 kClassTraversalKind[kVYRNetworkClassCount] = {2, 1, 3, 4, 6, 7};
+constexpr Uint32 kCarTraversalKind = 1;
+// Network types whose pieces carry car paths a turn can follow: all but pipe, power and subway.
+constexpr Uint32 kCarPathNetworkTypes = 0x1f4f;
+// How near a previous cell's car path must end to a turn's first point to feed it.
+constexpr Float32 kCarPathJoinRadius = 4.0f;
+
+struct sCarPiece
+{
+    Sint32 x;
+    Sint32 z;
+    cKWRefPtr<cIVYRNetworkOccupant> piece;
+};
+
+} // namespace
+
+sVYRPieceTraversal cVYRTrafficSimulator::ReadPieceTraversal(cIVYRNetworkOccupant& piece)
+{
+    sVYRPieceTraversal traversal;
+    traversal.flags = piece.GetFlags();
+    cIVYRPathInfo* info = piece.GetPathInfo();
+    tVYRPathKeyList starting;
+    for (Uint32 c = 0; c < kVYRNetworkClassCount; ++c)
+    {
+        const Uint32 kind = kClassTraversalKind[c];
+        for (Uint32 from = 0; from < 4; ++from)
+        {
+            for (Uint32 to = 0; to < 4; ++to)
+                if (piece.CountConnections(kind, static_cast<Uint8>(from), static_cast<Uint8>(to)))
+                    traversal.turns[c] |= static_cast<Uint16>(1u << (4 * from + to));
+            // A dead end whose paths start at the edge lets travellers turn back there.
+            if (info && info->GetPathsByEntry(kind, static_cast<Uint8>(from), starting) != 0)
+                traversal.turnArounds[c] |= static_cast<Uint8>(1u << from);
+        }
+    }
+    return traversal;
+}
+
+void cVYRTrafficSimulator::SetCarEntryFromPaths(Sint32 x, Sint32 z, const cIVYRPathInfo& info,
+                                                Uint32 from, Uint32 to)
+{
+    if (!IsInsideCity(x, z) || from > 3 || to > 3)
+        return;
+    tVYRPathKeyList starting;
+    info.GetPathsByEntry(kCarTraversalKind, static_cast<Uint8>(from), starting);
+    std::vector<cVYRPathPoint> firstPoints;
+    for (const Uint32 key : starting)
+        if (VYRPathKeyExit(key) == to)
+            if (const cVYRPathRecord* path = info.FindPath(key, nullptr);
+                path && !path->points.empty())
+                firstPoints.push_back(path->points.front());
+    if (firstPoints.empty())
+        return;
+    static constexpr Sint32 kStep[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    const Sint32 px = x + kStep[from][0];
+    const Sint32 pz = z + kStep[from][1];
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    if (!occupants)
+        return;
+    cVYROccupantRefList previous;
+    const Sint32 cell[2] = {px, pz};
+    occupants->GetOccupantsInCellRectOfType(previous, cell, cell, kVYROccupantTypeNetwork,
+                                            0xffffffff);
+    const Uint8 facing = static_cast<Uint8>((from + 2) & 3);
+    for (const cKWRefPtr<cIVYROccupant>& occupant : previous)
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> piece;
+        if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, piece.AsPPVoid()) ||
+            !piece || !(piece->GetFlags() & kCarPathNetworkTypes))
+            continue;
+        const cIVYRPathInfo* before = piece->GetPathInfo();
+        if (!before)
+            continue;
+        Uint16 mask = 0;
+        for (const cVYRPathPoint& point : firstPoints)
+            for (const Uint32 key : before->GetPathsEndingNear(
+                     kCarTraversalKind, point, kVYRPathAnySide, facing, kCarPathJoinRadius))
+                if (VYRPathKeyEntry(key) < 4)
+                    mask |= static_cast<Uint16>(1u << VYRPathKeyEntry(key));
+        Uint16& word = GetCellConnection(x, z).carEntry[from];
+        word = static_cast<Uint16>((word & ~(0xFu << (4 * to))) | (mask << (4 * to)));
+    }
+}
+
 void cVYRTrafficSimulator::RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
 {
     if (!mCellConnections || mCellClassEntries.empty() || mMaxCellX < 0 || mMaxCellZ < 0)
@@ -174,6 +264,8 @@ void cVYRTrafficSimulator::RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x
             VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager))
     {
         cVYROccupantRefList pieces;
+        // The car turns are narrowed once every piece has set its coarse entries.
+        std::vector<sCarPiece> carPieces;
         const Sint32 minimum[2] = {rx0, rz0};
         const Sint32 maximum[2] = {rx1, rz1};
         occupants->GetOccupantsInCellRectOfType(pieces, minimum, maximum, kVYROccupantTypeNetwork,
@@ -193,14 +285,19 @@ void cVYRTrafficSimulator::RebuildCellConnections(Sint32 x1, Sint32 z1, Sint32 x
             // A piece whose cell lies outside the rectangle keeps the data it was built with.
             if (x < rx0 || x > rx1 || z < rz0 || z > rz1)
                 continue;
-            sVYRPieceTraversal traversal;
-            traversal.flags = piece->GetFlags();
-            // Waits for networks/: the piece's traversal test of each class's traversal kind
-            // (class 0 kind 2, 1 kind 1, 2 kind 3, 3 kind 4, 4 kind 6, 5 kind 7), the car turns
-            // it registers, and the turn-arounds its path information offers; until then a piece
-            // gives no turns and no nodes.
+            sVYRPieceTraversal traversal = ReadPieceTraversal(*piece);
             AddPieceConnections(x, z, traversal);
+            if (IsInsideCity(x, z) && (traversal.flags & kVYRTransportTypeMask) &&
+                !(traversal.flags & kGraphSkipPiece))
+                carPieces.push_back({x, z, piece});
         }
+        for (const sCarPiece& car : carPieces)
+            if (cIVYRPathInfo* info = car.piece->GetPathInfo())
+                for (Uint32 from = 0; from < 4; ++from)
+                    for (Uint32 to = 0; to < 4; ++to)
+                        if (car.piece->CountConnections(kCarTraversalKind, static_cast<Uint8>(from),
+                                                        static_cast<Uint8>(to)))
+                            SetCarEntryFromPaths(car.x, car.z, *info, from, to);
     }
     const Sint32 lx0 = std::max(rx0 - 1, 0);
     const Sint32 lz0 = std::max(rz0 - 1, 0);

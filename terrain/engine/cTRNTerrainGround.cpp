@@ -1,10 +1,14 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRNewCitySettings.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "image/cIKWImageIO.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,9 +116,26 @@ bool cTRNTerrain::LoadHeightmap(const std::string& name)
 {
     if (name.empty())
         return false;
-    // Waits for image/: the image reader (class 0xa2ffb5d3, interface 0x02ffbb60) that reads the
-    // named file as a grey image for ImportHeightmap.
-    return false;
+    cIVYRApp* app = VYRGetCachedApp();
+    cIKWImageIO* io = app ? app->GetImageIO() : nullptr;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (!io || !io->ReadFromPathNew(cPXString(name.c_str()), bitmap.AsOutParam(),
+                                    kKWPixelFormat_A8R8G8B8) ||
+        !bitmap)
+        return false;
+    // A height map is grey: each pixel's level is the mean of its channels.
+    sTRNGreyImage grey;
+    grey.width = bitmap->GetWidth();
+    grey.height = bitmap->GetHeight();
+    grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
+    for (Uint32 z = 0; z < grey.height; ++z)
+        for (Uint32 x = 0; x < grey.width; ++x)
+        {
+            const Uint32 pixel = bitmap->GetPixel(x, z);
+            grey.pixels[static_cast<size_t>(z) * grey.width + x] = static_cast<Uint8>(
+                ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3);
+        }
+    return ImportHeightmap(grey);
 }
 
 void cTRNTerrain::ClampToFloor()

@@ -229,6 +229,9 @@ constexpr Uint16 kTRNCellDiagonalB[6] = {0, 2, 1, 1, 2, 3};
 // A strata thickness profile from its 8-bit image: (sample(i, 0) - 127) / 2 + base; zero
 // without the image.
 void TRNBuildStrataProfile(const sTRNImage& image, Float32 base, Float32 (&out)[257]);
+// The picture of the resource read through the application's image IO in 32-bit words; an empty
+// image when it cannot be read.
+sTRNImage TRNLoadImage(Uint32 type, Uint32 group, Uint32 instance);
 
 // The grid fades in between 2 m and 4 m above the water surface.
 Uint8 TRNGridAlpha(Float32 groundY, Float32 waterY);

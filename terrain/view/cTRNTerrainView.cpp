@@ -15,7 +15,10 @@
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/view/cVYRViewTransform.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -78,7 +81,6 @@ void _LoadViewData()
     sTRNViewData& data = TRNGetViewData();
     if (cIVYRApp* app = VYRGetCachedApp())
         app->AddShutdownCallback([](void*) { TRNReleaseViewData(); }, nullptr);
-    // Waits for render/: the image reader; without it nothing but the tuning loads.
     data.tuning = {};
     _ReadViewTuning(data.tuning);
     data.textures =
@@ -88,12 +90,34 @@ void _LoadViewData()
         data.groundTextures[zoom].assign(data.textureMapSize, nullptr);
         data.texturesLoaded[zoom] = false;
     }
+    data.edgeColour = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0xc9efb727);
+    data.waterGradient = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0x69efb6f8);
     // Waits for render/: the texture manager's two sets of five water textures, texture
-    // 0x0912220f, the edge colour and water gradient images and the strata profiles.
+    // 0x0912220f and the strata profiles.
     data.loaded = true;
 }
 
 } // namespace
+
+sTRNImage TRNLoadImage(Uint32 type, Uint32 group, Uint32 instance)
+{
+    sTRNImage image;
+    cIVYRApp* app = VYRGetCachedApp();
+    cIKWImageIO* io = app ? app->GetImageIO() : nullptr;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (!io || !io->ReadFromResourceNew(cKWPersistResourceKey(type, group, instance),
+                                        kKWImageSelectByContent, bitmap.AsOutParam(),
+                                        kKWPixelFormat_A8R8G8B8) ||
+        !bitmap)
+        return image;
+    image.width = bitmap->GetWidth();
+    image.height = bitmap->GetHeight();
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (Uint32 y = 0; y < image.height; ++y)
+        for (Uint32 x = 0; x < image.width; ++x)
+            image.pixels[static_cast<size_t>(y) * image.width + x] = bitmap->GetPixel(x, y);
+    return image;
+}
 
 sTRNViewData& TRNGetViewData()
 {

@@ -81,7 +81,7 @@ void TRNSetGridSize(Uint32 cellsX, Uint32 cellsZ)
     data.textureRows.assign(rowSlots, {});
     data.dirtyTextureRows.assign(rowSlots, true);
     TRNSetEdgeGrid();
-    // Waits for render/: load the water shading image through the image reader.
+    data.waterShading = TRNLoadImage(0x7ab50e44, 0x891b0e1a, 0x69efb7da);
 }
 
 void TRNFreeMeshBuffers()

@@ -12,6 +12,7 @@
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,7 +62,7 @@ public:
 };
 
 // Building key 0x500 unlocks the advice 0x101.
-class cRewardDevelopment final : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cRewardDevelopment final : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }

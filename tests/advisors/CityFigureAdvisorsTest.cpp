@@ -34,6 +34,8 @@
 #include "tests/city/StandIn.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <lua.h>
 
@@ -850,7 +852,7 @@ public:
 };
 
 // Building key 0x700 + r is a reward building of reward r.
-class cPlanningDevelopment final : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cPlanningDevelopment final : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
@@ -1067,7 +1069,7 @@ TEST_F(CityPlanning, TheRecordKeepsTheCountsAndRefusesDamage)
 
 // ---- Traffic
 
-class cTrafficStandIn final : public cStandIn<cIVYRTrafficSimulator>
+class cTrafficStandIn final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

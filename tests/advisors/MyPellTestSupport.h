@@ -6,6 +6,8 @@
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "tests/render/CityStartStandIns.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <vector>
 
@@ -132,7 +134,7 @@ public:
     int searches = 0;
 };
 
-class cPellTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cPellTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     bool CreatePathFinder(cIVYRTrafficPathFinder** out) override
@@ -155,7 +157,7 @@ public:
 #include <map>
 
 // Building types by key, each with only a purpose.
-class cPellBuildingTypes : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cPellBuildingTypes : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 key) const override

@@ -196,8 +196,8 @@ TEST_F(AppStartUpTest, FoldersComeFromTheProgramAndTheHomeFolder)
     EXPECT_STREQ(data.ToChar(), PathOf("inst/").c_str());
     EXPECT_TRUE(app->GetDataFolder(data, 0));
     EXPECT_STREQ(data.ToChar(), PathOf("inst/English/").c_str());
-    EXPECT_TRUE(Exists("home/Varnholt 4/Plugins")) << "the plug-in folders are made";
-    EXPECT_TRUE(Exists("inst/Plugins"));
+    EXPECT_TRUE(Exists("home/Varnholt 4/Plugins")) << "the user's plug-in folder is made";
+    EXPECT_FALSE(Exists("inst/Plugins")) << "nothing is made in the data folder";
 }
 
 TEST_F(AppStartUpTest, UserDirReplacesTheUserFolder)
@@ -484,12 +484,12 @@ TEST_F(AppStartUpTest, APlugInFolderThatCannotBeMadeLeavesTheStartUpGoing)
     WritePackedFile("inst/one.dat", {{kOwnKey, "one"}});
     WritePackedFile("inst/two.dat", {{kOwnKey, "two"}});
     WritePackedFile("inst/English/three.dat", {{kOwnKey, "three"}});
-    WriteFile("inst/Plugins", "a file where the folder belongs");
+    WriteFile("home/Varnholt 4/Plugins", "a file where the folder belongs");
     ASSERT_TRUE(Start());
     EXPECT_FALSE(app->IsGameDataMissing());
-    EXPECT_NE(
-        ReadFile("log.txt").find("Cannot create the plug-in folder \"" + PathOf("inst/Plugins/")),
-        std::string::npos);
+    EXPECT_NE(ReadFile("log.txt").find("Cannot create the plug-in folder \"" +
+                                       PathOf("home/Varnholt 4/Plugins/")),
+              std::string::npos);
 }
 
 namespace

@@ -198,6 +198,14 @@ TEST_F(ProgramStartUpTest, BadSetUpsAreNamedInTheMessage)
         if (!c.arguments.empty())
             EXPECT_FALSE(Exists("home/Varnholt 4")) << "no quiet fall-back to the home folder";
     }
+    // The game makes folders only in the user folder: the next start still names the missing
+    // data folder.
+    EXPECT_FALSE(Exists("nowhere"));
+    Launch({});
+    EXPECT_EQ(WaitForExit(), 255);
+    const std::string again = ReadFile("stderr.txt");
+    EXPECT_NE(again.find("The data folder \"" + PathOf("nowhere") + "/\""), std::string::npos)
+        << again;
 }
 
 TEST_F(ProgramStartUpTest, AKelvorIniThatIsNoIniFileIsReportedOnce)

@@ -15,6 +15,7 @@
 #include "tests/automata/PathStandIns.h"
 #include "tests/city/StandIn.h"
 #include "tests/networks/cTestNetworkOccupant.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <algorithm>
 #include <iterator>
@@ -372,7 +373,7 @@ public:
 
 // A traffic simulator whose trip counts are one table for every cell and class, and whose path
 // finder, when the test gives one, is handed out.
-class cGroundTrips final : public cStandIn<cIVYRTrafficSimulator>
+class cGroundTrips final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     bool CreatePathFinder(cIVYRTrafficPathFinder** out) override

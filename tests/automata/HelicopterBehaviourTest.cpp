@@ -8,6 +8,7 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/HelicopterStandIns.h"
 #include "util/cPXMersenneTwister.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ public:
 };
 
 // Traffic jammed in the listed cells only.
-class cHeliTraffic final : public cStandIn<cIVYRTrafficSimulator>
+class cHeliTraffic final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     bool IsCellCongested(Sint32 x, Sint32 z) const override { return jams.count({x, z}) != 0; }

@@ -23,6 +23,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/terrain/cTestTerrain.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ public:
     std::map<std::pair<Sint32, Sint32>, cKWRefPtr<cIVYRLot>> cells;
 };
 
-class cWaterTraffic final : public cStandIn<cIVYRTrafficSimulator>
+class cWaterTraffic final : public cStandIn<cTestTrafficSimulator>
 {
 public:
     void GetFerryServices(cVYRFerryServiceList& out) const override

@@ -1,5 +1,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
@@ -73,7 +75,7 @@ public:
     Uint32 refs = 0;
 };
 
-class cAccessTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cAccessTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
@@ -103,7 +105,7 @@ public:
     std::pair<Sint32, Sint32> asked;
 };
 
-class cAccessBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cAccessBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override

@@ -17,6 +17,7 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "tests/util/TestFolder.h"
 #include "util/cKWRefPtr.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ private:
 #include <map>
 
 // The building catalogue: buildings with their sizes and values, families with their members.
-class cFakeCatalogue : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cFakeCatalogue : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     // A building's record holds its size and its value.

@@ -1,4 +1,6 @@
 #include "tests/city/ZoneFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRLot.h"
@@ -13,7 +15,7 @@ constexpr Uint32 kKeyA = 0xa;
 constexpr Uint32 kKeyB = 0xb;
 
 // Building types by id; the capacity key of a level is family × 100 + level.
-class cFakeBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cFakeBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override
@@ -27,7 +29,7 @@ public:
     Uint32 returned = 0;
 };
 
-class cFakeTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cFakeTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32 column) const override { return values[column]; }

@@ -8,6 +8,7 @@
 #include "tests/render/ModelTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/WrappedLot.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <cmath>
 #include <set>
@@ -15,7 +16,7 @@
 namespace
 {
 
-class cFakeBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cFakeBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }

@@ -3,6 +3,7 @@
 #include "framework/cKWFrameWork.h"
 #include "platform/PXMessagePump.h"
 #include "platform/PXModule.h"
+#include "platform/PXPlatformWindow.h"
 #include "tests/framework/FrameWorkTestSupport.h"
 #include "util/cPXCommandLine.h"
 
@@ -472,6 +473,66 @@ TEST_F(FrameWork, DebugLevelReachesTheEnvironment)
         EXPECT_EQ(mFrameWork->GetDebugLevel(), level);
         ASSERT_NE(std::getenv("KWFRAMEWORK_DEBUG_LEVEL"), nullptr);
         EXPECT_EQ(std::string(std::getenv("KWFRAMEWORK_DEBUG_LEVEL")), std::to_string(level));
+    }
+}
+
+std::intptr_t _PlainWindowProcedure(sPXWindow* window, const sPXWindowMessage& message)
+{
+    return PXDefaultWindowProcedure(window, message);
+}
+
+TEST_F(FrameWork, AHiddenMainWindowRunsNoIdlePassesUntilItIsShown)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    for (const bool shown : {false, true})
+    {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        cKWFrameWork frameWork;
+        KWSetFrameWork(&frameWork);
+        KWSetApplication(&mApplication);
+        cKWRefPtr<cRecordingService> service(new cRecordingService(0xc01, 0, "s", nullptr));
+        frameWork.AddIdleService(service);
+        cKWRefPtr<cIKWFrameWorkW32> w32;
+        ASSERT_TRUE(frameWork.QueryInterface(kKWIIDFrameWorkW32, w32.AsPPVoid()));
+        sPXWindow* window = nullptr;
+        mApplication.onNotification = [&](const std::string& notification)
+        {
+            if (notification == "PreFrameWorkShutdown")
+            {
+                w32->SetMainWindowHandle(nullptr);
+                PXDestroyWindow(window);
+                PXUnregisterWindowClass("RunLoopTestWindow");
+            }
+            if (notification != "PostFrameWorkInit")
+                return;
+            ASSERT_TRUE(PXRegisterWindowClass("RunLoopTestWindow", _PlainWindowProcedure));
+            sPXWindowDesc desc;
+            desc.className = "RunLoopTestWindow";
+            desc.width = 64;
+            desc.height = 48;
+            window = PXCreateWindow(desc);
+            ASSERT_NE(window, nullptr);
+            if (shown)
+                PXShowWindow(window);
+            w32->SetMainWindowHandle(window);
+        };
+        service->onIdle = [&](Uint32 pass)
+        {
+            if (pass == 3)
+                frameWork.Quit(1);
+        };
+        std::thread quitter(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                frameWork.Quit(2);
+            });
+        const Sint32 code = frameWork.Run(nullptr);
+        quitter.join();
+        mApplication.onNotification = nullptr;
+        EXPECT_EQ(code, shown ? 1 : 2);
+        EXPECT_EQ(service->idlePasses.empty(), !shown);
+        w32.Reset();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "OpenGLTestSupport.h"
 
+#include "platform/PXPlatformWindow.h"
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,11 @@ TEST_F(OpenGLDriver, InitListsTheModesOnceAndASecondDriverFindsTheClassTaken)
     EXPECT_EQ(second->GetDisplayModeCount(), 5u);
     EXPECT_EQ(second->GetError(), kKWGDriverError_OutOfMemory);
     EXPECT_EQ(second->GetError(), 0u);
+    // Closing the second leaves the first its window class.
+    second->Shutdown();
+    EXPECT_TRUE(PXIsWindowClassRegistered("GDriverClass--OpenGL"));
+    driver->Shutdown();
+    EXPECT_FALSE(PXIsWindowClassRegistered("GDriverClass--OpenGL"));
 }
 
 TEST_F(OpenGLDriver, BadModeIndicesAreInvalidValues)
@@ -187,9 +194,15 @@ TEST_F(OpenGLDriver, MissingExtensionsTakeTheirCapabilitiesAway)
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidValue);
     driver->SetCombineMode(kKWGDriverCombine_Color, kKWGDriverCombineFn_Modulate);
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidValue);
-    // Without a second unit, binding to it changes nothing either.
-    driver->BindTextureToUnit(0, 1);
+    // Without a second unit, binding to it changes nothing either: the first unit keeps its
+    // texture.
+    const Uint32 kept = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 1, 0);
+    const Uint32 refused = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 1, 0);
+    driver->BindTextureToUnit(kept, 0);
+    ASSERT_EQ(driver->GetError(), 0u);
+    driver->BindTextureToUnit(refused, 1);
     EXPECT_EQ(driver->GetError(), kKWGDriverError_InvalidValue);
+    EXPECT_EQ(driver->GetBoundTexture(0), kept);
 
     const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 1, 0);
     const Uint8 block[8] = {};

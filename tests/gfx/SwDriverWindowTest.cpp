@@ -91,6 +91,26 @@ protected:
     cKWGDriverSoftware driver{false};
 };
 
+TEST_F(SwWinFixture, OnlyTheDriverThatRegisteredTheWindowClassUnregistersIt)
+{
+    constexpr char kClass[] = "GDriverClass--Software";
+    driver.Init();
+    ASSERT_TRUE(PXIsWindowClassRegistered(kClass));
+    {
+        cKWGDriverSoftware second{false};
+        second.Init();
+        EXPECT_EQ(second.GetError(), 0u);
+        second.Shutdown();
+    }
+    EXPECT_TRUE(PXIsWindowClassRegistered(kClass)) << "the duplicate closed";
+    const Sint32 windowed = FindMode(640, false);
+    ASSERT_GE(windowed, 0);
+    driver.SetDisplayMode(windowed, nullptr, false, 0);
+    EXPECT_EQ(driver.GetError(), 0u) << "the first driver still makes its window";
+    driver.Shutdown();
+    EXPECT_FALSE(PXIsWindowClassRegistered(kClass));
+}
+
 TEST_F(SwWinFixture, InitListsModesWithTheSoftwareCapabilities)
 {
     EXPECT_EQ(driver.GetDisplayModeCount(), 0u);

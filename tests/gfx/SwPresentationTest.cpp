@@ -152,6 +152,7 @@ TEST(SoftPresentation, RecreateRetriesOnTheTimerOrReplacesThePresenter)
         {0, 0, 1, false},
         {1, 1, 0, false},
         {2, 0, 1, true}, // the window-surface presenter then creates its surfaces
+        {7, 0, 1, true}, // a result no presenter names cannot serve either
     };
     for (const Case& c : cases)
     {
@@ -159,7 +160,7 @@ TEST(SoftPresentation, RecreateRetriesOnTheTimerOrReplacesThePresenter)
         standIn->createResults = {c.result};
         standIn->AddRef();
         SwPresentationState state(standIn);
-        KWSoftRecreatePresenter(state);
+        EXPECT_EQ(KWSoftRecreatePresenter(state), c.resets == 1) << c.result;
         EXPECT_EQ(state.timers, c.timers) << c.result;
         EXPECT_EQ(state.resets, c.resets) << c.result;
         EXPECT_EQ(state.presenter.get() != standIn, c.replaced) << c.result;

@@ -6,6 +6,7 @@
 #include "framework/cKWMessageServer.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
+#include "platform/PXPlatformWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,24 @@ TEST_F(DirectXDriver, StartsOnceAndDescribesTheDisplay)
     NewDriver();
     driver->Init();
     EXPECT_STREQ(driver->GetDriverInfo(), "Kelvor 3D GDriver\nDirectX\n2.0\n");
+}
+
+TEST_F(DirectXDriver, ASecondDriverLeavesTheWindowClassToTheOneThatRegisteredIt)
+{
+    constexpr char kClass[] = "GDriverClass--DirectX";
+    driver->Init();
+    ASSERT_TRUE(PXIsWindowClassRegistered(kClass));
+    cIKWGDriver* second = nullptr;
+    ASSERT_TRUE(KWQuery(cKWGDriverDirectX::Create(), kKWGDriverIID, &second));
+    second->Init();
+    EXPECT_EQ(second->GetError(), 0u);
+    second->Shutdown();
+    second->Release();
+    EXPECT_TRUE(PXIsWindowClassRegistered(kClass)) << "the duplicate closed";
+    Enter();
+    EXPECT_NE(dx->GetDevice(), nullptr) << "the first driver still makes its window";
+    driver->Shutdown();
+    EXPECT_FALSE(PXIsWindowClassRegistered(kClass));
 }
 
 TEST_F(DirectXDriver, ReportsAMissingDisplaySystemInABox)

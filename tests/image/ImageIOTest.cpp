@@ -320,3 +320,90 @@ TEST(ImageDirector, MakesTheImageClasses)
 }
 
 } // namespace
+
+#include "framework/cKWCOM.h"
+#include "framework/cKWCOMDirector.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "resdb/cIKWBuffer.h"
+#include "resdb/cIKWPersistResource.h"
+#include "resdb/cKWResDBCOMDirector.h"
+#include "resdb/cTRHBuffer.h"
+#include "tests/resdb/ResDBTestSupport.h"
+
+namespace
+{
+
+// Image resources read through the registry's classes: the buffer's bitmap, the record-file
+// adaptor and the picture library.
+TEST(ImageResources, AreReadByContentInTheResourcesFormat)
+{
+    cKWCOM com;
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(KWGetResDBCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGetImageCOMDirector());
+    cKWRefPtr<cKWImageIO> io;
+    io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    for (const auto& [bytes, read] : std::vector<std::pair<std::vector<Uint8>, bool>>{
+             {BitmapFile({0xFF102030, 0xFF405060}, 2), true}, {{'n', 'o', 'n', 'e'}, false}})
+    {
+        cKWRefPtr<cIKWPersistResource> resource;
+        ASSERT_TRUE(io->CreateInstance(kKWImageResourceType, kKWPersistResourceIID,
+                                       resource.AsPPVoid(), kKWPixelFormat_R5G6B5, 0));
+        // The resource manager keys each resource it makes by its record.
+        resource->SetKey(cKWPersistResourceKey(kKWImageResourceType, 1, 2));
+        cKWRefPtr<cTestRecord> record(
+            new cTestRecord(cKWPersistResourceKey(kKWImageResourceType, 1, 2), nullptr, true,
+                            cBytes(bytes.begin(), bytes.end())));
+        // Opened for reading, as the resource manager hands records to factories.
+        record->SetOpenMode(1);
+        EXPECT_EQ(io->ReadResourceData(resource.get(), record.get()), read);
+        cKWRefPtr<cIKWBuffer> buffer;
+        ASSERT_TRUE(resource->QueryInterface(kKWBufferIID, buffer.AsPPVoid()));
+        cKWRefPtr<cIKWBitmap> bitmap;
+        bitmap.Attach(buffer->GetBitmap());
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->IsCreated(), read);
+        if (read)
+            EXPECT_EQ(PixelsOf(*bitmap), (std::vector<Uint32>{(0x10u >> 3) << 11 | (0x20 >> 2) << 5 | 0x30 >> 3,
+                                                              (0x40u >> 3) << 11 | (0x50 >> 2) << 5 | 0x60 >> 3}));
+    }
+    EXPECT_FALSE(io->CreateInstance(0x1234, kKWPersistResourceIID, nullptr));
+    KWSetCOM(nullptr);
+}
+
+} // namespace
+
+#include "resdb/cKWNamedResourceKey.h"
+
+namespace
+{
+
+class NamedPictures : public cTestFolder
+{
+};
+
+// A key that names a picture file reads it through the image IO of the class registry; a name
+// that reads nothing drops the picture held before.
+TEST_F(NamedPictures, AreReadFromTheirFilesInTheAskedFormat)
+{
+    cKWCOM com;
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(KWGetResDBCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGetImageCOMDirector());
+    const std::vector<Uint8> bytes = BitmapFile({0x80102030}, 1);
+    WriteFile("named.bmp", std::string(bytes.begin(), bytes.end()));
+    cKWNamedResourceKey key(cPXString(PathOf("named.bmp").c_str()), kKWPixelFormat_A8R8G8B8, true);
+    ASSERT_NE(key.GetImage(), nullptr);
+    cKWRefPtr<cIKWBitmap> bitmap;
+    ASSERT_TRUE(key.GetImage()->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()));
+    EXPECT_EQ(bitmap->GetPixel(0, 0), 0x80102030u);
+    bitmap = nullptr;
+    key.SetName(cPXString(PathOf("missing.bmp").c_str()));
+    EXPECT_FALSE(key.Load());
+    EXPECT_EQ(key.GetImage(), nullptr);
+    KWSetCOM(nullptr);
+}
+
+} // namespace

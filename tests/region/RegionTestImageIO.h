@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,10 +107,25 @@ public:
     {
         return false;
     }
-    bool ReadFromResourceNew(const cKWPersistResourceKey&, Uint32, cIKWBitmap**, Uint32) override
+    // Pictures by instance, 32-bit words row by row, for callers that read resources.
+    bool ReadFromResourceNew(const cKWPersistResourceKey& key, Uint32, cIKWBitmap** out,
+                             Uint32) override
     {
-        return false;
+        *out = nullptr;
+        const auto found = resources.find(key.instance);
+        cIKWBitmap* bitmap = nullptr;
+        if (found == resources.end() || !MakeBitmap(&bitmap))
+            return false;
+        const auto& [width, pixels] = found->second;
+        const Uint32 height = static_cast<Uint32>(pixels.size()) / width;
+        bitmap->Create(width, height, cKWPixelFormat(kKWPixelFormat_A8R8G8B8));
+        for (Uint32 y = 0; y < height; ++y)
+            for (Uint32 x = 0; x < width; ++x)
+                bitmap->SetPixel(x, y, pixels[y * width + x]);
+        *out = bitmap;
+        return true;
     }
+    std::map<Uint32, std::pair<Uint32, std::vector<Uint32>>> resources;
     bool ReadFromObject(cIKWUnknown*, Uint32, cIKWBitmap*, Uint32) override { return false; }
     bool ReadFromObjectNew(cIKWUnknown*, cIKWBitmap**, Uint32) override { return false; }
     bool WriteToResourceRect(const cKWPersistResourceKey&, cIKWDBSegment*, cIKWBitmap*,

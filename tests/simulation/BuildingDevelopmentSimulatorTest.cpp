@@ -550,7 +550,8 @@ TEST_F(BuildingDevelopment, SiteChecksStopAtTheFirstFailure)
     ASSERT_TRUE(Zone({2, 2, 2, 2}, 1));
     ASSERT_TRUE(Zone({4, 4, 4, 4}, 8));
     ASSERT_TRUE(Zone({6, 6, 6, 6}, 2));
-    for (Uint8 at : {2, 4})
+    ASSERT_TRUE(Zone({8, 8, 8, 8}, 9));
+    for (Uint8 at : {2, 4, 8})
     {
         cKWRefPtr<cVYRLot> lot(new cVYRLot(at, at, 1, 1, 0));
         lot->SetState(kVYRLotStateEmpty, 0, 0);
@@ -578,7 +579,10 @@ TEST_F(BuildingDevelopment, SiteChecksStopAtTheFirstFailure)
         {"unpowered before the wealth", 2, 1, 1, 0, 0, false, 3, 0, 1, 5},
         {"wrong wealth", 2, 1, 1, 0, 0, true, 2, 0, 1, 2},
         {"industry takes any wealth", 4, 8, 1, 0, 0, true, 3, 0, 1, 99},
-        {"a heavy industry on a light industrial zone", 4, 9, 1, 0, 0, true, 3, 0, 1, 99},
+        // A denser zone takes the lighter buildings of its kind, never the other way round.
+        {"a heavy industry on a light industrial zone", 4, 9, 1, 0, 0, true, 3, 0, 1, 0},
+        {"a light industry on a heavy industrial zone", 8, 8, 1, 0, 0, true, 3, 0, 1, 99},
+        {"medium homes on a low density zone", 2, 2, 1, 0, 0, true, 1, 0, 1, 0},
         {"land value below", 2, 1, 3, 10, 20, true, 1, 9, 1, 1},
         {"land value above", 2, 1, 3, 10, 20, true, 1, 21, 1, 1},
         {"land value at the bounds ignores the wealth", 2, 1, 3, 10, 20, true, 1, 20, 1, 99},

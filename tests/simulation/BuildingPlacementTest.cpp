@@ -234,3 +234,21 @@ TEST_F(cBuildingPlacement, ATerrainChangeDemolishesTheLotsItMovesTooFarInOneGo)
 }
 
 } // namespace
+
+TEST_F(cBuildingPlacement, TheLotListenerFindsTheBuildingOnALotAndBuildsOnlyWhatItKnows)
+{
+    cIVYRBuildingOccupant* building = Place(kWide, 160.0f, -1.0f, 160.0f, 0);
+    ASSERT_NE(building, nullptr);
+    cAccessLot& built = AddLot(9, 9, 3, 3);
+    built.SetBuildingTypeId(kWide);
+    cAccessLot& bare = AddLot(30, 30, 1, 1);
+    bare.SetBuildingTypeId(kWide);
+    EXPECT_EQ(simulator->GetLotBuildingOccupant(&built), building->GetOccupant());
+    EXPECT_EQ(simulator->GetLotBuildingOccupant(&bare), nullptr);
+    EXPECT_EQ(simulator->GetLotBuildingOccupant(nullptr), nullptr);
+    // Neither a configuration nor a building of that id: nothing is built.
+    const Uint8 state = bare.GetState();
+    EXPECT_FALSE(simulator->BuildOnLot(&bare, 0x12345));
+    EXPECT_EQ(bare.GetState(), state);
+    EXPECT_FALSE(simulator->BuildOnLot(nullptr, kWide));
+}

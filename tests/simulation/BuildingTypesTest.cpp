@@ -32,6 +32,7 @@ TEST(BuildingTypes, DemandIdsGoBothWays)
 
 TEST(BuildingTypes, DenserZonesTakeTheirLighterKinds)
 {
+    // By the zone at the cell, the lighter kinds it also takes.
     std::vector<std::vector<Sint32>> accepted(16);
     accepted[2] = {1};
     accepted[3] = {1, 2};
@@ -39,12 +40,12 @@ TEST(BuildingTypes, DenserZonesTakeTheirLighterKinds)
     accepted[6] = {4, 5};
     accepted[9] = {8};
     accepted[11] = accepted[12] = accepted[15] = {0};
-    for (Sint32 requested = 0; requested < 16; ++requested)
-        for (Sint32 cell = 0; cell < 16; ++cell)
+    for (Sint32 cell = 0; cell < 16; ++cell)
+        for (Sint32 requested = 0; requested < 16; ++requested)
         {
-            const bool listed = std::find(accepted[requested].begin(), accepted[requested].end(),
-                                          cell) != accepted[requested].end();
-            EXPECT_EQ(VYRZoneAccepts(requested, cell), requested == cell || listed)
+            const bool listed = std::find(accepted[cell].begin(), accepted[cell].end(),
+                                          requested) != accepted[cell].end();
+            EXPECT_EQ(VYRZoneAccepts(cell, requested), requested == cell || listed)
                 << requested << " at " << cell;
         }
 }

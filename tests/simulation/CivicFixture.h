@@ -36,6 +36,7 @@ public:
         out = mLots[mNext++];
         return true;
     }
+    void Rewind() override { mNext = 0; }
     void Destroy() override { delete this; }
 
 private:

@@ -6,6 +6,7 @@
 #include "simulation/cIVYRSeaportDeveloper.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/simulation/DemandSimulatorFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <cmath>
 
@@ -66,7 +67,7 @@ public:
     Float32 workforceShare = 0.5f;
 };
 
-class cTrafficCounts : public cStandIn<cIVYRTrafficSimulator>
+class cTrafficCounts : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

@@ -205,6 +205,19 @@ inline std::string ExemplarLine(Uint32 id, const char* type, Uint32 count,
     return head + values + "}";
 }
 
+// The city's occupant manager, which a test can have refuse construction sites.
+class cSiteRefusingOccupants : public cVYROccupantManager
+{
+public:
+    bool InsertOccupant(cIVYROccupant* occupant, Uint32 data) override
+    {
+        if (refuseSites && occupant && occupant->GetOccupantType() == kVYROccupantTypeConstruction)
+            return false;
+        return cVYROccupantManager::InsertOccupant(occupant, data);
+    }
+    bool refuseSites = false;
+};
+
 class cDevelopmentTest : public cSimulatorFrameTest
 {
 protected:
@@ -214,7 +227,10 @@ protected:
         KWSetCOM(&com);
         services = std::make_unique<cExemplarServices>(frameWork);
         cVYRBuildingCatalogue::Get().Clear();
-        occupants = NewOccupantManager(64);
+        sites = new cSiteRefusingOccupants();
+        occupants = sites;
+        occupants->SetSize(64 * 16.0f, 64 * 16.0f);
+        occupants->Init();
         cIVYRCitySubsystem** s = testCity->subsystems;
         s[kVYRSubsystemOccupantManager] = occupants;
         s[kVYRSubsystemPowerSimulator] = &power;
@@ -287,6 +303,8 @@ protected:
     cDevelopmentCOM com{log};
     std::unique_ptr<cExemplarServices> services;
     cKWRefPtr<cVYROccupantManager> occupants;
+    // The same manager, no reference of its own.
+    cSiteRefusingOccupants* sites = nullptr;
     cTestPower power;
     cTestLandValue landValue;
     cTestTraffic traffic;

@@ -120,7 +120,9 @@ TEST_F(GrowthDeveloper, InitTakesItsGridsAndSubscriptionsOnce)
     const std::pair<cIVYRZurGrid*, Uint32> grids[] = {
         {d.GetZonedCellsGrid(), 0x1001010},       {d.GetWorkingDesirabilityGrid(), 0x2101010},
         {d.GetDesirabilityGrid(), 0x2001010},     {d.GetPopulationGrid(), 0x3001010},
-        {d.GetExistingCapacityGrid(), 0x5001010}, {d.GetMaximumCapacityGrid(), 0x6001010}};
+        {d.GetExistingCapacityGrid(), 0x5001010}, {d.GetMaximumCapacityGrid(), 0x6001010},
+        // The land value weighs the finished desirability, never the one at work.
+        {d.GetSourceGrid(), 0x2001010}};
     for (const auto& [grid, id] : grids)
     {
         ASSERT_NE(grid, nullptr) << std::hex << id;

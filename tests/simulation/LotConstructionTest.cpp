@@ -105,6 +105,16 @@ TEST_F(cLotConstruction, DevelopmentSetsTheStatesAndAFailedSiteGivesTheLotBack)
     EXPECT_EQ(failed.GetLotConfiguration(), nullptr);
     EXPECT_EQ(failed.GetBuildingTypeId(false), 0u);
     EXPECT_EQ(ConstructionOn(failed), nullptr);
+    // A site the city refuses fails the same way, and its building goes with it.
+    cAccessLot& refused = AddLot(24, 4, 1, 1);
+    refused.SetState(kVYRLotStateEmpty, 0, 0);
+    sites->refuseSites = true;
+    EXPECT_FALSE(developer->DevelopLot(&refused, &configurationA, kHouse, true));
+    sites->refuseSites = false;
+    EXPECT_EQ(refused.GetState(), kVYRLotStateEmpty);
+    EXPECT_EQ(refused.GetBuildingTypeId(false), 0u);
+    EXPECT_EQ(BuildingOn(refused), nullptr);
+    EXPECT_EQ(ConstructionOn(refused), nullptr);
     cAccessLot& failedAtOnce = AddLot(20, 4, 1, 1);
     EXPECT_FALSE(developer->DevelopLot(&failedAtOnce, &configurationA, kMissing, false));
     EXPECT_EQ(failedAtOnce.GetState(), kVYRLotStateOccupied) << "without a site it is developed";

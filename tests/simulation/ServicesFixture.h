@@ -13,6 +13,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/simulation/SimulatorFrameFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <map>
 #include <set>
@@ -84,7 +85,7 @@ public:
 };
 
 // A traffic simulator with no traffic.
-class cTestTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cTestTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

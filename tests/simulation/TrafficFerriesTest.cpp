@@ -240,3 +240,42 @@ TEST_F(TrafficFerries, TrafficLotOccupantsReplaceTheList)
     traffic->GetTrafficLotOccupants(occupants);
     EXPECT_TRUE(occupants.empty());
 }
+
+TEST_F(TrafficFerries, ASearchSailsFromATerminalsEntryToTheExitOfTheTerminalItHasARouteTo)
+{
+    // Two roads with no land between them; a ferry joins the end of one to the start of the
+    // other.
+    RoadAlongX(3, 6, 10);
+    RoadAlongX(20, 29, 10);
+    sVYRFerryTerminal near;
+    near.entryX = 6;
+    near.entryZ = 10;
+    near.exitX = 6;
+    near.exitZ = 11;
+    near.travelTypeMask = 0xFFFF;
+    sVYRFerryTerminal& a = traffic->EnterFerryTerminal(near);
+    sVYRFerryTerminalRoute& crossing = a.terminalRoutes.emplace_back();
+    crossing.targetExitX = 20;
+    crossing.targetExitZ = 10;
+    crossing.cost = 5.0f;
+    traffic->GetCellConnection(6, 10).flags |= kVYRTrafficCellFerryEntry;
+
+    cVYRTrafficPathFinder& finder = CarSearch(2, 10, 30, 10);
+    ASSERT_EQ(finder.FindPath(), 1u);
+    std::vector<Uint8> record;
+    Uint32 types = 0;
+    finder.BuildPathRecord(record, types);
+    EXPECT_FALSE(record.empty());
+    bool sailed = false;
+    for (const cVYRTrafficPathNode* node = finder.GetResult(); node && node->parent;
+         node = node->parent)
+        sailed |= node->x == 20 && node->parent->x == 6;
+    EXPECT_TRUE(sailed) << "the route crosses from the entry to the far exit";
+
+    // Without ferries there is no way across; nor for a type the terminal refuses.
+    cVYRTrafficPathFinder& landBound = CarSearch(2, 10, 30, 10);
+    landBound.SetFlags(kVYRPathNoFerries);
+    EXPECT_EQ(landBound.FindPath(), 0u);
+    a.travelTypeMask = 0x1;
+    EXPECT_EQ(CarSearch(2, 10, 30, 10).FindPath(), 0u);
+}

@@ -2,6 +2,7 @@
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "tests/simulation/NeighborStandIns.h"
 #include "tests/simulation/TrafficMapFixture.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,7 @@ void ExpectControl(const cVYRTrafficSignalApproach& control, const sControlCase&
 }
 
 // The published turn counts of travel type 1 going out, the same at every cell.
-class cSignalTurnCounts final : public cCountedStandIn<cIVYRTrafficSimulator>
+class cSignalTurnCounts final : public cCountedStandIn<cTestTrafficSimulator>
 {
 public:
     bool Init() override { return true; }

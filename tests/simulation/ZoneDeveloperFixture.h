@@ -20,6 +20,8 @@
 #include "tests/city/FakeApp.h"
 #include "tests/city/ZoneFixture.h"
 #include "util/cPXRectBitGrid.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <algorithm>
 #include <map>
@@ -120,7 +122,7 @@ public:
     Sint16 desirability;
 };
 
-class cZoneDevBuildings : public cStandIn<cIVYRBuildingDevelopmentSimulator>
+class cZoneDevBuildings : public cStandIn<cTestBuildingDevelopmentSimulator>
 {
 public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
@@ -148,7 +150,7 @@ public:
 };
 
 // The traffic simulator's lot pass holds one of the developer's iterators.
-class cZoneDevTraffic : public cStandIn<cIVYRTrafficSimulator>
+class cZoneDevTraffic : public cStandIn<cTestTrafficSimulator>
 {
 public:
     Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }

@@ -10,6 +10,7 @@
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/city/FakeApp.h"
+#include "tests/region/RegionTestImageIO.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
 #include "tests/resdb/PersistObjects.h"
@@ -103,6 +104,33 @@ TEST_F(cTerrainTest, TheApplicationsShutdownReleasesTheViewData)
     EXPECT_FALSE(TRNGetViewData().loaded);
     first->Shutdown();
     second->Shutdown();
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
+}
+
+// The view's pictures come through the application's image IO.
+TEST_F(cTerrainTest, TheViewReadsItsWaterAndEdgePictures)
+{
+    class cImageApp : public cFakeApp
+    {
+    public:
+        cIKWImageIO* GetImageIO() override { return &io; }
+        cRegionTestImageIO io;
+    } app;
+    app.io.resources[0xc9efb727] = {1, {0xFF102030}};
+    app.io.resources[0x69efb6f8] = {1, {0xFF000010, 0xFF000020, 0xFF000030}};
+    app.io.resources[0x69efb7da] = {2, {1, 2, 3, 4}};
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    TRNReleaseViewData();
+    cKWRefPtr<cTRNTerrainView> view(new cTRNTerrainView());
+    ASSERT_TRUE(view->Init(nullptr));
+    EXPECT_EQ(TRNGetViewData().edgeColour.GetPixel(0, 0), 0xFF102030u);
+    EXPECT_EQ(TRNGetViewData().waterGradient.height, 3u);
+    TRNSetGridSize(4, 4);
+    EXPECT_EQ(TRNGetViewData().waterShading.GetPixel(1, 1), 4u);
+    view->Shutdown();
+    app.RunShutdownCallbacks();
     VYRClearServiceCache();
     KWSetApplication(nullptr);
 }

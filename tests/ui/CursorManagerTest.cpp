@@ -1,7 +1,15 @@
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 
+#include "framework/cKWCOM.h"
+#include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "resdb/cIKWCursorResource.h"
+#include "resdb/cKWCursorFactory.h"
+#include "resdb/cKWResDBImageCOMDirector.h"
+#include "tests/resdb/ExemplarFixture.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "platform/PXPlatformInputState.h"
 #include "resdb/KWCursorRecords.h"
@@ -214,6 +222,61 @@ TEST_F(CursorManagerTest, FileCursorBecomesAPictureWithItsHotSpot)
     EXPECT_EQ(graphics->given[0].image, image);
     EXPECT_EQ(graphics->given[0].hotX, 5);
     EXPECT_EQ(graphics->given[0].hotY, 7);
+}
+
+// The resource manager loads a cursor record by key through the cursor factory, which the
+// object factory makes, into the window toolkit's cursor object, drawn with the picture's
+// transparent colour where the transparency mask is set.
+TEST_F(CursorManagerTest, ACursorRecordLoadsByKeyIntoTheToolkitsCursor)
+{
+    cKWCOM com;
+    KWSetCOM(&com);
+    KWGetCOMDirector()->AddDirector(GetWinModuleDirector());
+    KWGetCOMDirector()->AddDirector(KWGetResDBImageCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+    UseGraphics(false);
+    {
+        const std::vector<Uint8> bytes = CursorFileBytes();
+        const cKWPersistResourceKey key{kKWCursorResourceType, 0x4a01, 2};
+        cExemplarServices services(frameWork);
+        ASSERT_TRUE(
+            services.manager->RegisterFactory(kKWCursorFactoryCID, kKWCursorResourceType, nullptr));
+        services.segment->Put(key, cBytes(bytes.begin(), bytes.end()));
+        cKWRefPtr<cIKWCursor> cursor = services.Get<cIKWCursor>(key, kKWCursorIID);
+        ASSERT_TRUE(cursor);
+        // The resource answers the cursor's interfaces as its own, and its own face holds it.
+        cKWRefPtr<cIKWCursorResource> resource =
+            services.Get<cIKWCursorResource>(key, kKWCursorResourceIID);
+        ASSERT_TRUE(resource);
+        cKWRefPtr<cIKWCursor> held;
+        resource->GetCursorObject(held.AsOutParam());
+        EXPECT_EQ(held.get(), cursor.get());
+        cIKWBitmap* image = cursor->GetImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), 32u);
+        EXPECT_EQ(image->GetHeight(), 32u);
+        Uint32 transparent = 0;
+        ASSERT_TRUE(image->GetColorKey(transparent));
+        const Uint32 opaque = image->GetPixel(0, 0);
+        EXPECT_NE(opaque, transparent);
+        EXPECT_EQ(image->GetPixel(1, 0), transparent) << "under the transparency mask";
+        EXPECT_EQ(image->GetPixel(0, 1), transparent);
+        EXPECT_NE(image->GetPixel(2, 0), transparent);
+        EXPECT_NE(image->GetPixel(2, 0), opaque) << "the other palette entry";
+        Sint16 x = 0, y = 0;
+        cursor->GetHotspot(x, y);
+        EXPECT_EQ(x, 5);
+        EXPECT_EQ(y, 7);
+        // Cursors are not written back.
+        cKWRefPtr<cIKWPersistResource> asResource =
+            services.Get<cIKWPersistResource>(key, kKWPersistResourceIID);
+        ASSERT_TRUE(asResource);
+        cKWRefPtr<cKWCursorFactory> factory(
+            static_cast<cKWCursorFactory*>(static_cast<cIKWPersistResourceFactory*>(
+                cKWCursorFactory::Create())));
+        EXPECT_FALSE(factory->WriteResourceData(asResource.get(), nullptr));
+    }
+    KWSetCOM(nullptr);
 }
 
 TEST_F(CursorManagerTest, UnreadableFilesStillRegisterACursorWithoutAPicture)

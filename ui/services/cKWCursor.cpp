@@ -97,6 +97,11 @@ cKWFileCursor::cKWFileCursor(const cIKWString& path)
     LoadFromFile(path);
 }
 
+cIKWUnknown* cKWFileCursor::Create()
+{
+    return static_cast<cIKWCursor*>(new (std::nothrow) cKWFileCursor);
+}
+
 cKWFileCursor::~cKWFileCursor()
 {
     PXDestroyCursor(mpHandle);

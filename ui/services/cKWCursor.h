@@ -72,6 +72,9 @@ class cKWFileCursor final : public cKWCursor
 {
 public:
     explicit cKWFileCursor(const cIKWString& path);
+    // One without a picture yet, as the cursor resources hold them.
+    cKWFileCursor() = default;
+    static cIKWUnknown* Create();
 
     // True when the file gave a handle (system-cursor mode) or a picture.
     bool LoadFromFile(const cIKWString& path) override;

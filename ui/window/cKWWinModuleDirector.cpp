@@ -24,6 +24,8 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "resdb/cIKWCursorResource.h"
+#include "ui/services/cKWCursor.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
@@ -92,6 +94,8 @@ const sWinModuleClass kWinModuleClasses[] = {
     // Waits for ui/ime/: KWWinIMECandidates.
     {0x2ac45173, nullptr},
     {kPXWinKeyAcceleratorCID, cPXWinKeyAccelerator::Create},
+    // The cursor object that the resource database's cursor resources hold.
+    {kKWCursorObjectCID, cKWFileCursor::Create},
 };
 
 } // namespace

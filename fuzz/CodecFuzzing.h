@@ -1,0 +1,61 @@
+#pragma once
+
+// What the picture library's codec targets share: the bytes through the codec's own operations,
+// then through the image IO by content into bitmaps of two formats.
+
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
+#include "image/pixmet/Pixmet.h"
+#include "tests/image/MemoryStream.h"
+#include "util/cPXCriticalSection.h"
+
+#include <cstdlib>
+#include <vector>
+
+inline void FuzzCodecCheck(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
+{
+    const std::vector<Uint8> bytes(data, data + size);
+    {
+        cPXCriticalSectionLock lock(PixmetLibraryLock());
+        cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
+        PixmetSelectCodec(codec);
+        const int score = PixmetProbe(stream.get());
+        FuzzCodecCheck(score >= 0 && score <= 100);
+        PixmetFile* file = nullptr;
+        if (PixmetOpen(&file, stream.get(), nullptr, 1))
+        {
+            if (PixmetImageInfo* info = PixmetInfo(file, 0))
+            {
+                const Sint64 width = info->width;
+                const Sint64 height = info->height;
+                const Sint64 bytesPerPixel = info->bitsPerPixel / 8;
+                // The picture the caller sizes its buffer for, as the image IO does.
+                if (width > 0 && height > 0 && width * height <= (1 << 20) &&
+                    (bytesPerPixel == 1 || bytesPerPixel == 4))
+                {
+                    std::vector<Uint8> pixels(static_cast<std::size_t>(width * height * bytesPerPixel));
+                    PixmetRead(file, info, pixels.data(), static_cast<int>(width * bytesPerPixel));
+                }
+                PixmetFree(info);
+            }
+            PixmetClose(file);
+        }
+    }
+    cKWRefPtr<cKWImageIO> io;
+    io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    for (Uint32 format : {kKWPixelFormat_A8R8G8B8, kKWPixelFormat_A4R4G4B4})
+    {
+        cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
+        const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+        cKWRefPtr<cIKWBitmap> bitmap;
+        made->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid());
+        if (io->ReadFromStream(stream.get(), 50, bitmap.get(), format))
+            FuzzCodecCheck(bitmap->IsCreated() && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0);
+    }
+}

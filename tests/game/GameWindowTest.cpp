@@ -1,0 +1,298 @@
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "tests/util/TestFolder.h"
+#include "util/cKWRefPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// The size the game's window takes when nothing else is asked of the graphics system. The
+// virtual screen offers only its own size, so it is that size too.
+constexpr int kConfiguredWidth = 640;
+constexpr int kConfiguredHeight = 480;
+constexpr char kScreen[] = "-screen 0 640x480x24";
+
+// The game program copied into a fresh install folder "inst/Apps/" with three data files in
+// "inst/", started through xvfb-run with a private home, settings and runtime folder.
+class GameWindowTest : public cTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        cTestFolder::SetUp();
+        MakeFolder("inst/Apps");
+        MakeFolder("home");
+        MakeFolder("config");
+        MakeFolder("run");
+        std::filesystem::permissions(PathOf("run"), std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(VH_GAME_PROGRAM, PathOf("inst/Apps/Varnholt 4"));
+    }
+
+    // Three data files, and the graphics rules as the build puts them into its data folder.
+    void WriteGameData()
+    {
+        for (const char* name : {"one", "two", "three"})
+            WritePackedFile(std::string("inst/") + name + ".dat", name);
+        std::filesystem::copy_file(std::string(VH_GAME_DATA_FOLDER) + "/Graphics Rules.sgr",
+                                   PathOf("inst/Graphics Rules.sgr"));
+    }
+
+    // What the graphics rules wrote down of the start, in the program's folder.
+    std::string ConfigLog()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf("inst/Apps")))
+            if (entry.path().filename().string().ends_with("-config-log.txt"))
+                return ReadAbsolute(entry.path().string());
+        return {};
+    }
+    // A game left running is killed; xvfb-run then ends by itself and takes its X server
+    // down, which it would leave running if it were killed first.
+    void TearDown() override
+    {
+        if (mGame > 0)
+            kill(mGame, SIGKILL);
+        if (mChild > 0 && WaitForExit(10) < 0 && mChild > 0)
+        {
+            kill(mChild, SIGKILL);
+            waitpid(mChild, nullptr, 0);
+        }
+        cTestFolder::TearDown();
+    }
+
+    void WritePackedFile(const std::string& relative, const std::string& data)
+    {
+        WriteFile(relative, "");
+        cKWRefPtr<cKWDBSegmentPackedFile> segment = new cKWDBSegmentPackedFile();
+        ASSERT_TRUE(segment->InitDefault());
+        ASSERT_TRUE(segment->SetPath(cPXString(PathOf(relative).c_str())));
+        ASSERT_TRUE(segment->Open(true, true));
+        const cKWPersistResourceKey key{0x1000, 0x2000, 0x3000};
+        ASSERT_TRUE(segment->WriteRecord(key, data.data(), static_cast<Uint32>(data.size())));
+        ASSERT_TRUE(segment->Close());
+    }
+
+    // Starts the game under a display of its own. The shell between xvfb-run and the game
+    // writes down the display and its own process id, which the game takes over; xvfb-run
+    // ends with the game's exit code.
+    void Launch()
+    {
+        const std::string script = "echo \"$DISPLAY $XAUTHORITY\" >'" + PathOf("display.txt") +
+                                   "'; echo $$ >'" + PathOf("pid.txt") + "'; exec '" +
+                                   PathOf("inst/Apps/Varnholt 4") + "' -KWLog:'" +
+                                   PathOf("log.txt") + "',all";
+        const std::string errors = PathOf("stderr.txt");
+        const std::string leaks = _LeakSuppressions();
+        const std::string home = PathOf("home"), config = PathOf("config"), run = PathOf("run");
+        mChild = fork();
+        ASSERT_GE(mChild, 0);
+        if (mChild == 0)
+        {
+            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(file, 1);
+            dup2(file, 2);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("DISPLAY");
+            if (!leaks.empty())
+                setenv("LSAN_OPTIONS", leaks.c_str(), 1);
+            execlp("xvfb-run", "xvfb-run", "-a", "-s", kScreen, "/bin/sh",
+                   "-c", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    // The desktop bus library that the window system's layer loads keeps a buffer to the end
+    // of the process: the leak check of a sanitised game is told so, on top of what it was
+    // told already.
+    std::string _LeakSuppressions()
+    {
+        const char* options = std::getenv("LSAN_OPTIONS");
+        std::string kept = options ? options : "";
+        std::string suppressions = "leak:libdbus-1.so\n";
+        const std::string key = "suppressions=";
+        if (const size_t at = kept.find(key); at != std::string::npos)
+        {
+            const size_t end = kept.find(':', at);
+            suppressions += ReadAbsolute(kept.substr(at + key.size(), end - at - key.size()));
+            kept.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        }
+        WriteFile("leaks.supp", suppressions);
+        if (!kept.empty() && kept.back() != ':')
+            kept += ':';
+        return kept + key + PathOf("leaks.supp");
+    }
+
+    static std::string ReadAbsolute(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    bool ChildEnded()
+    {
+        int status = 0;
+        if (waitpid(mChild, &status, WNOHANG) != mChild)
+            return false;
+        mChild = -1;
+        mExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
+    // The output of the command run on the game's display, or empty.
+    std::string OnDisplay(const std::string& command)
+    {
+        const std::string line = "DISPLAY='" + mDisplay + "' XAUTHORITY='" + mAuthority + "' " +
+                                 command + " 2>/dev/null";
+        FILE* pipe = popen(line.c_str(), "r");
+        if (!pipe)
+            return {};
+        std::string out;
+        char buffer[512];
+        while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, read);
+        pclose(pipe);
+        return out;
+    }
+
+    // The id of the game's first visible window, waiting up to the seconds given; empty when
+    // none appeared or the game ended. Without a name any window of the game's process counts.
+    std::string WaitForWindow(int seconds, const std::string& name = {})
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end && !ChildEnded())
+        {
+            if (mDisplay.empty())
+            {
+                std::istringstream display(ReadFile("display.txt"));
+                std::istringstream pid(ReadFile("pid.txt"));
+                std::string text;
+                if (display >> mDisplay >> mAuthority && pid >> mGame)
+                    continue;
+                mDisplay.clear();
+            }
+            else
+            {
+                const std::string id = name.empty() ? _WindowOfGame() : _WindowNamed(name);
+                if (!id.empty())
+                    return id;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    std::string _WindowOfGame()
+    {
+        std::istringstream found(
+            OnDisplay("xdotool search --onlyvisible --pid " + std::to_string(mGame)));
+        std::string id;
+        found >> id;
+        return id;
+    }
+
+    // A shown top-level window of that title. Looked up in the window tree: the search of
+    // xdotool does not read titles kept only in UTF-8, as the message box's is.
+    std::string _WindowNamed(const std::string& name)
+    {
+        std::istringstream tree(OnDisplay("xwininfo -root -children"));
+        for (std::string line; std::getline(tree, line);)
+        {
+            if (line.find("\"" + name + "\":") == std::string::npos)
+                continue;
+            std::istringstream words(line);
+            std::string id;
+            words >> id;
+            if (OnDisplay("xwininfo -id " + id).find("IsViewable") != std::string::npos)
+                return id;
+        }
+        return {};
+    }
+
+    // The "Width:" and "Height:" lines of xwininfo for the window.
+    std::pair<int, int> WindowSize(const std::string& id)
+    {
+        std::istringstream info(OnDisplay("xwininfo -id " + id));
+        int width = -1, height = -1;
+        for (std::string line; std::getline(info, line);)
+        {
+            std::istringstream words(line);
+            std::string key;
+            words >> key;
+            if (key == "Width:")
+                words >> width;
+            else if (key == "Height:")
+                words >> height;
+        }
+        return {width, height};
+    }
+
+    // The exit code, or -1 when the program did not end within the seconds.
+    int WaitForExit(int seconds)
+    {
+        for (int i = 0; i < seconds * 100; ++i)
+        {
+            if (mChild < 0 || ChildEnded())
+                return mExit;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    std::string Report() { return ReadFile("stderr.txt") + "\n--- log ---\n" + ReadFile("log.txt"); }
+
+    pid_t mChild = -1;
+    pid_t mGame = -1;
+    int mExit = -1;
+    // The display the game runs on and the file of its access key.
+    std::string mDisplay;
+    std::string mAuthority;
+};
+
+TEST_F(GameWindowTest, ShowsItsWindowAndEndsOnTerminate)
+{
+    WriteGameData();
+    Launch();
+    const std::string window = WaitForWindow(20);
+    ASSERT_FALSE(window.empty()) << "no window appeared\n" << Report();
+    EXPECT_EQ(WindowSize(window), std::make_pair(kConfiguredWidth, kConfiguredHeight))
+        << Report();
+    ASSERT_EQ(kill(mGame, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(30), 128 + SIGTERM) << Report();
+    mGame = -1;
+    // The start-up evaluated the project's graphics rules, not the fallback ones.
+    const std::string rules = ConfigLog();
+    EXPECT_FALSE(rules.empty()) << "the graphics rules ran";
+    EXPECT_EQ(rules.find("Using fallback rules."), std::string::npos) << rules;
+}
+
+TEST_F(GameWindowTest, TheMissingDataBoxEndsOnTerminateToo)
+{
+    Launch();
+    const std::string box = WaitForWindow(20, "Varnholt 4");
+    ASSERT_FALSE(box.empty()) << "no message box appeared\n" << Report();
+    ASSERT_EQ(kill(mGame, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(20), 128 + SIGTERM) << Report();
+    mGame = -1;
+}
+
+} // namespace

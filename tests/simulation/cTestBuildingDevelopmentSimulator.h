@@ -1,0 +1,15 @@
+#pragma once
+
+// A building development simulator whose lot listener does nothing, for stand-ins that give
+// only the operations their tests need.
+
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+
+class cTestBuildingDevelopmentSimulator : public cIVYRBuildingDevelopmentSimulator
+{
+public:
+    void OnLotCreated(cIVYRLot*) override {}
+    cIVYROccupant* GetLotBuildingOccupant(cIVYRLot*) override { return nullptr; }
+    void OnPendingLotRemoved(cIVYRLot*) override {}
+    bool BuildOnLot(cIVYRLot*, Uint32) override { return false; }
+};
