@@ -86,6 +86,7 @@ struct sPlay
     fs::path folder;
     fs::path user;
     std::string log;
+    std::string errors;
     int exitCode = -1;
     bool regionInstalled = false;
     sScreen screen;
@@ -113,7 +114,8 @@ sPlay& Play()
     const fs::path script = play.folder / "play.sh";
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" >\"$folder/log.txt\" 2>&1 &\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
                              "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
@@ -125,16 +127,18 @@ sPlay& Play()
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
                              "echo $? >\"$folder/exit.txt\"\n";
-    // The game draws through SDL's X11 driver on the virtual display. The leak check is off for
+    // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
+    // size the game's window takes on a first start. The leak check is off for
     // the run: the display libraries keep memory to the end that is not the game's.
     const std::string command =
         "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 "
         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 "
-        "timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + script.string() + "' '" +
+        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "'";
     std::system(command.c_str());
     play.ran = true;
     play.log = ReadAll(play.folder / "log.txt");
+    play.errors = ReadAll(play.folder / "stderr.txt");
     const std::string exit = ReadAll(play.folder / "exit.txt");
     if (!exit.empty())
         play.exitCode = std::atoi(exit.c_str());
@@ -166,9 +170,15 @@ TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
     sPlay& play = Play();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
+    for (const char* file : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"})
+        EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/" +
+                                file + "\""),
+                  std::string::npos)
+            << file << "\n" << play.log;
     EXPECT_EQ(play.log.find("The game data was not found"), std::string::npos) << play.log;
     EXPECT_EQ(play.log.find("is damaged"), std::string::npos) << play.log;
-    EXPECT_EQ(play.log.find("AddressSanitizer"), std::string::npos) << play.log;
+    EXPECT_EQ(play.errors.find("AddressSanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     EXPECT_TRUE(play.regionInstalled) << "the region of the data set is in the player's folder";
     EXPECT_EQ(play.exitCode, 128 + 15) << "the quit signal ends the run as a quit\n" << play.log;
 }
@@ -182,8 +192,8 @@ TEST(PlayTest, TheRegionScreenShowsTheTiles)
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot";
     if (play.screen.IsOneColour())
-        GTEST_SKIP() << "the game opens no window on the display yet";
+        GTEST_SKIP() << "the game draws nothing on its window yet: nothing opens the region screen";
     // The empty tiles' ground colours of the two styles.
     EXPECT_GT(play.screen.CountNear(0x5f9e4a) + play.screen.CountNear(0x8fae5c), 1000u);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>{}) << play.log;
+    EXPECT_EQ(ErrorLines(play.log + play.errors), std::vector<std::string>{}) << play.log;
 }
