@@ -3,12 +3,17 @@
 #include "gfx/config/cVYRConfigRuleParser.h"
 #include "region/cVYRRegion.h"
 #include "region/cIVYRRegion.h"
+#include "render/models/VYRShapeContainerWriter.h"
+#include "render/models/cVYRTextureImage.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWBitmapRecords.h"
 #include "resdb/KWImageDecoders.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
 #include "resdb/cKWTextResource.h"
@@ -149,7 +154,9 @@ struct sWritten
         kRaw,
         kText,
         kKeys,
-        kImage
+        kImage,
+        kTexture,
+        kExemplar
     } kind;
     std::string expectedText;
     Uint32 width = 0;
@@ -380,6 +387,12 @@ private:
                 need(4, "keys <group> <instance> <file>");
                 _AddKeys(Hex(words[1], where), Hex(words[2], where), Source(words[3]));
             }
+            else if (kind == "exemplar")
+            {
+                need(4, "exemplar <group> <instance> <file>");
+                _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
+                             Source(words[3]));
+            }
             else if (kind == "layout")
             {
                 need(3, "layout <instance> <file>");
@@ -448,8 +461,21 @@ private:
     void _AddRaw(eDataFile file, const cKWPersistResourceKey& key, const fs::path& path)
     {
         const sWhere where = SourceWhere(path, 1);
+        if (path.extension() == ".ini")
+            _CheckIni(path, Lines(ReadWhole(path, where)));
         _WriteRaw(file, key, ReadWhole(path, where), where);
         mWritten.push_back({file, key, where, sWritten::kRaw, ReadWhole(path, where)});
+    }
+
+    // An exemplar in its text form, stored as it stands: the exemplar reader reads it so.
+    void _AddExemplar(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere where = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, where);
+        if (text.compare(0, 8, "EQZT1###") != 0)
+            Refuse(where, "an exemplar's text starts with EQZT1###");
+        _WriteRaw(kBaseFile, key, text, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
     }
 
     // "<group> <instance> <text>" a line; the text runs to the line's end.
@@ -653,43 +679,32 @@ private:
     }
 
     // A square ground texture: the colour with a little noise, so that the ground does not
-    // look painted.
+    // look painted, as a texture image with its mipmap levels.
     void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                     Uint32 rgb)
     {
         if (side == 0 || (side & (side - 1)))
             Refuse(where, "a ground texture's side is a power of two");
-        sPicture picture;
-        _StartPicture(where, picture, side, side);
-        Uint32 seed = key.instance | 1;
-        for (Uint32 y = 0; y < side; ++y)
-            for (Uint32 x = 0; x < side; ++x)
+        std::vector<Uint32> pixels;
+        Uint32 seed = key.instance * 2654435761u | 1;
+        for (Uint32 i = 0; i < side * side; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const int shift = static_cast<int>((seed >> 24) % 25) - 12;
+            Uint32 out = 0xff000000;
+            for (int channel = 16; channel >= 0; channel -= 8)
             {
-                seed = seed * 1664525u + 1013904223u;
-                const int shift = static_cast<int>((seed >> 24) % 25) - 12;
-                Uint32 out = 0;
-                for (int channel = 16; channel >= 0; channel -= 8)
-                {
-                    const int value = static_cast<int>((rgb >> channel) & 0xff) + shift;
-                    out |= static_cast<Uint32>(std::clamp(value, 0, 255)) << channel;
-                }
-                picture.area.SetPixel(x, y, Pixel(picture.area, out));
+                const int value = static_cast<int>((rgb >> channel) & 0xff) + shift;
+                out |= static_cast<Uint32>(std::clamp(value, 0, 255)) << channel;
             }
-        // Ground textures are images too; their records are of the type the manifest gives.
-        picture.surface.Unlock(kKWPixelLockWrite);
-        _Claim(key, where);
-        cIKWDBRecord* record = nullptr;
-        cKWRefPtr<cIKWDBTypedRecord> typed;
-        if (!mFiles[kArtFile]->CreateNewRecord(key, &record) || !record)
-            Refuse(where, "the texture record could not be made");
-        const bool written =
-            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-            KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
-        typed.Reset();
-        mFiles[kArtFile]->CloseRecord(record);
-        if (!written)
-            Refuse(where, "the texture could not be written");
-        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {}, side, side});
+            pixels.push_back(out);
+        }
+        sVYRShapeEntry entry;
+        entry.blocks.push_back(VYRShapeTextureBlock(side, side, pixels));
+        const std::vector<Uint8> bytes = VYRMakeShapeContainer({entry});
+        _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
+        sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
+        mWritten.push_back(written);
     }
 
     // Every record is read back from the finished files through the game's readers.
@@ -727,6 +742,40 @@ private:
         std::string bytes(size, '\0');
         if (file.ReadRecord(key, bytes.data(), size) < 0)
             Refuse(written.where, "the record cannot be read back");
+        if (written.kind == sWritten::kExemplar)
+        {
+            cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+            cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+            exemplar->SetKey(key);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                              record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                              factory->ReadExemplar(exemplar.get(), typed.get());
+            typed.Reset();
+            if (record)
+                file.CloseRecord(record);
+            if (!read)
+                Refuse(written.where, "the exemplar reader refuses the exemplar");
+            return;
+        }
+        if (written.kind == sWritten::kTexture)
+        {
+            cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
+            texture->SetType(key.type);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                        record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                        texture->Read(typed.get());
+            typed.Reset();
+            if (record)
+                file.CloseRecord(record);
+            const cVYRTextureDesc* desc = read ? texture->GetImageInfo() : nullptr;
+            if (!desc || desc->width != written.width || desc->height != written.height)
+                Refuse(written.where, "the texture does not read back as a texture image");
+            return;
+        }
         if (written.kind == sWritten::kRaw || written.kind == sWritten::kKeys)
         {
             if (bytes != written.expectedText)
