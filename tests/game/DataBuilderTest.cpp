@@ -1,6 +1,14 @@
 #include "programs/makedata/VYRDataBuilder.h"
 
 #include "region/cIVYRRegion.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/models/cVYRTextureImage.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
+#include "terrain/engine/TRNTerrainTunables.h"
+#include "util/cPXIniFile.h"
+#include "util/cPXRandom.h"
 #include "region/cVYRRegion.h"
 #include "resdb/KWImageDecoders.h"
 #include "resdb/cIKWDBTypedRecord.h"
@@ -16,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -158,6 +167,72 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKe
     EXPECT_EQ(table[escape].type, 0x6a935e3cu);
     art->Close();
     text->Close();
+    fs::remove_all(out);
+}
+
+// The empty city's ground: the terrain reads its tunables text and tuning exemplar from the
+// base file, and every texture index the tunables name is a ground texture of the art file.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTextures)
+{
+    const fs::path out = Scratch("terrain");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(base && art);
+
+    const cKWPersistResourceKey textKey(0, sTRNTerrainTunables::kTextGroup,
+                                        sTRNTerrainTunables::kTextInstance);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(base->GetRecordSize(textKey), 0));
+    std::string text(size, '\0');
+    ASSERT_GE(base->ReadRecord(textKey, text.data(), size), 0);
+    cPXIniFile ini;
+    ASSERT_TRUE(ini.SetText(cPXString(text.c_str())));
+    sTRNTerrainTunables tunables;
+    tunables.ReadText(ini);
+    // Sand by the water, rock on the heights, grass where it is wet and dirt where it is dry.
+    EXPECT_EQ(tunables.textureMap[0][0][8], 1u);
+    EXPECT_EQ(tunables.textureMap[0][31][8], 2u);
+    EXPECT_EQ(tunables.textureMap[0][10][15], 0u);
+    EXPECT_EQ(tunables.textureMap[0][10][0], 3u);
+    EXPECT_EQ(tunables.texturesInUse[0], (std::set<Uint32>{0, 1, 2, 3}));
+
+    const cKWPersistResourceKey tuningKey(kKWExemplarType, sTRNTerrainTunables::kExemplarGroup,
+                                          sTRNTerrainTunables::kExemplarInstance);
+    cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+    exemplar->SetKey(tuningKey);
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(base->OpenRecord(tuningKey, &record, kKWDBRecordModeRead) && record);
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+    EXPECT_TRUE(factory->ReadExemplar(exemplar.get(), typed.get()));
+    typed.Reset();
+    base->CloseRecord(record);
+    cPXRandom random(1);
+    tunables.ReadExemplar(exemplar->GetPropertySet(), random);
+    EXPECT_EQ(tunables.textureBandScale, 8.0f);
+
+    for (Uint32 index : tunables.texturesInUse[0])
+    {
+        SCOPED_TRACE(index);
+        const cKWPersistResourceKey key(kVYRTextureResourceType, 0x891b0e1a, index);
+        cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
+        texture->SetType(kVYRTextureResourceType);
+        ASSERT_TRUE(art->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
+        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+        EXPECT_TRUE(texture->Read(typed.get()));
+        typed.Reset();
+        art->CloseRecord(record);
+        const cVYRTextureDesc* desc = texture->GetImageInfo();
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(desc->width, 128u);
+        EXPECT_EQ(desc->height, 128u);
+        EXPECT_EQ(desc->levels, 8u) << "mipmaps down to one pixel";
+    }
+    base->Close();
+    art->Close();
     fs::remove_all(out);
 }
 
