@@ -1,5 +1,10 @@
 #include "programs/makedata/VYRDataBuilder.h"
 
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWSystemService.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
 #include "region/cVYRRegion.h"
 #include "region/cIVYRRegion.h"
@@ -18,7 +23,14 @@
 #include "resdb/cKWPixelArea.h"
 #include "resdb/cKWTextResource.h"
 #include "script/cParseError.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
 #include "ui/services/KWFontStyle.h"
+#include "ui/window/cKWWinModuleDirector.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
@@ -398,6 +410,7 @@ private:
                 need(3, "layout <instance> <file>");
                 _AddRaw(kTextFile, {kLayoutScriptType, kLayoutScriptGroup, Hex(words[1], where)},
                         Source(words[2]));
+                mLayouts.push_back(mWritten.back());
             }
             else if (kind == "raw")
             {
@@ -725,6 +738,77 @@ private:
             _ReadBackRegion(*files[kArtFile], layout);
         for (auto& file : files)
             file->Close();
+        _ReadBackLayouts();
+    }
+
+    // The layouts are read as the game reads them, by the layout service into the toolkit's
+    // own windows; the first that the reader refuses or that gives no window fails the build.
+    void _ReadBackLayouts()
+    {
+        if (mLayouts.empty())
+            return;
+        class cLayoutCOM final : public cIKWCOM
+        {
+        public:
+            bool QueryInterface(Uint32, void**) override { return false; }
+            Uint32 AddRef() override { return 1; }
+            Uint32 Release() override { return 1; }
+            bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+            {
+                return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+                       KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+                       KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
+            }
+            cKWFrameWork* FrameWork() const override { return nullptr; }
+            bool AddLibrary(const cIKWString&) override { return false; }
+            Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+            bool GenerateGUID(Uint32&) override { return false; }
+        };
+        cKWFrameWork frameWork;
+        KWSetFrameWork(&frameWork);
+        cLayoutCOM com;
+        KWSetCOM(&com);
+        const cKWRefPtr<cKWWinLayoutService> layout(new cKWWinLayoutService());
+        frameWork.AddSystemService(layout.get());
+        layout->Init();
+        // The toolkit's director adds the window manager and the window builder.
+        GetWinModuleDirector()->OnStart(&com);
+        cKWRefPtr<cIKWSystemService> windows;
+        if (KWGetSystemService(kKWWinMgrDefaultSysServiceID, kKWSystemServiceIID, windows))
+            windows->Init();
+        std::string refusal;
+        for (const sWritten& written : mLayouts)
+        {
+            cKWRefPtr<cIKWWinLayoutDocument> document;
+            document.Attach(
+                layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
+            if (!document || document->GetElementCount() == 0 || !document->GetWindowByIndex(0))
+            {
+                refusal = written.where.Say("the layout reader makes no window of the layout");
+                break;
+            }
+        }
+        cKWRefPtr<cIKWWinBuilder> builder;
+        if (GetWindowBuilderService(builder))
+        {
+            cKWRefPtr<cIKWSystemService> service;
+            if (builder->QueryInterface(kKWSystemServiceIID, service.AsPPVoid()))
+                frameWork.RemoveSystemService(service.get());
+        }
+        builder.Reset();
+        frameWork.RemoveHook(static_cast<cIKWFrameWorkHook*>(GetWinModuleDirector()));
+        layout->Shutdown();
+        frameWork.RemoveSystemService(layout.get());
+        if (windows)
+        {
+            windows->Shutdown();
+            frameWork.RemoveSystemService(windows.get());
+            windows.Reset();
+        }
+        KWSetCOM(nullptr);
+        KWSetFrameWork(nullptr);
+        if (!refusal.empty())
+            throw sRefusal{refusal};
     }
 
     void _ReadBackRecord(cKWDBSegmentPackedFile& file, const sWritten& written)
@@ -854,6 +938,7 @@ private:
     std::map<std::string, sWhere> mKeys;
     std::vector<sWritten> mWritten;
     std::vector<sRegionLayout> mRegionLayouts;
+    std::vector<sWritten> mLayouts;
 };
 
 } // namespace

@@ -128,11 +128,25 @@ sPlay& Play()
                              "wait $pid\n"
                              "echo $? >\"$folder/exit.txt\"\n";
     // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
-    // size the game's window takes on a first start. The leak check is off for
-    // the run: the display libraries keep memory to the end that is not the game's.
+    // size the game's window takes on a first start. The desktop bus library that the window
+    // system's layer loads keeps a buffer to the end of the process, which the leak check is
+    // told of, on top of what it was told already.
+    std::string suppressions = "leak:libdbus-1.so\n";
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(play.folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    leakOptions += given + (play.folder / "leaks.supp").string();
     const std::string command =
         "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 "
-        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 "
+        "LSAN_OPTIONS='" + leakOptions + "' "
         "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "'";
     std::system(command.c_str());
@@ -177,7 +191,7 @@ TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
             << file << "\n" << play.log;
     EXPECT_EQ(play.log.find("The game data was not found"), std::string::npos) << play.log;
     EXPECT_EQ(play.log.find("is damaged"), std::string::npos) << play.log;
-    EXPECT_EQ(play.errors.find("AddressSanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     EXPECT_TRUE(play.regionInstalled) << "the region of the data set is in the player's folder";
     EXPECT_EQ(play.exitCode, 128 + 15) << "the quit signal ends the run as a quit\n" << play.log;
