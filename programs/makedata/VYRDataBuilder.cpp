@@ -387,6 +387,7 @@ private:
             if (kind == "copy")
             {
                 need(3, "copy <source file> <data folder file>");
+                _CheckInsideDataFolder(words[2], where);
                 _CopyFile(Source(words[1]), words[2]);
             }
             else if (kind == "texts")
@@ -438,6 +439,7 @@ private:
             else if (kind == "region")
             {
                 need(5, "region <layout file> <group> <instance> <loose file>");
+                _CheckInsideDataFolder(words[4], where);
                 _AddRegionLayout(Source(words[1]), {kImageType, Hex(words[2], where),
                                                      Hex(words[3], where)},
                                  words[4]);
@@ -451,6 +453,17 @@ private:
             else
                 Refuse(where, "no such kind of record: \"" + kind + "\"");
         }
+    }
+
+    // A file the manifest names in the data folder stays inside it.
+    static void _CheckInsideDataFolder(const std::string& name, const sWhere& where)
+    {
+        const fs::path path(name);
+        bool leaves = path.empty() || path.is_absolute();
+        for (const fs::path& part : path)
+            leaves = leaves || part == "..";
+        if (leaves)
+            Refuse(where, "\"" + name + "\" is not a file inside the data folder");
     }
 
     void _Claim(const cKWPersistResourceKey& key, const sWhere& where)
