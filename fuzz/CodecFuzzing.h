@@ -39,7 +39,8 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
                 if (width > 0 && height > 0 && width * height <= (1 << 20) &&
                     (bytesPerPixel == 1 || bytesPerPixel == 4))
                 {
-                    std::vector<Uint8> pixels(static_cast<std::size_t>(width * height * bytesPerPixel));
+                    std::vector<Uint8> pixels(
+                        static_cast<std::size_t>(width * height * bytesPerPixel));
                     PixmetRead(file, info, pixels.data(), static_cast<int>(width * bytesPerPixel));
                 }
                 PixmetFree(info);
@@ -56,6 +57,7 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
         cKWRefPtr<cIKWBitmap> bitmap;
         made->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid());
         if (io->ReadFromStream(stream.get(), 50, bitmap.get(), format))
-            FuzzCodecCheck(bitmap->IsCreated() && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0);
+            FuzzCodecCheck(bitmap->IsCreated() && bitmap->GetWidth() > 0 &&
+                           bitmap->GetHeight() > 0);
     }
 }

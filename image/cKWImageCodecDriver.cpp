@@ -2,10 +2,12 @@
 
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
+#include "image/pixmet/Pixmet.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWStreamAdapter.h"
 #include "util/PXPath.h"
 #include "util/cIPXFile.h"
+#include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
 
 #include <cstring>
@@ -27,7 +29,8 @@ cKWRefPtr<cIPXFile> cKWImageCodecDriver::AdaptObject(cIKWUnknown* object)
         !com->GetClassObject(kKWObjectFileAdapterCID, kKWStreamAdapterIID, adapter.AsPPVoid()))
         return nullptr;
     cKWRefPtr<cIKWDBTypedRecord> record;
-    if (!object->QueryInterface(kKWDBTypedRecordIID, record.AsPPVoid()) || !adapter->Attach(record.get()))
+    if (!object->QueryInterface(kKWDBTypedRecordIID, record.AsPPVoid()) ||
+        !adapter->Attach(record.get()))
         return nullptr;
     return cKWRefPtr<cIPXFile>(adapter->GetFile());
 }
@@ -43,7 +46,8 @@ bool cKWImageCodecDriver::StreamExtension(char* out, Uint32 size) const
     if (!PXGetPathExtension(path, extension) || extension.IsEmpty())
         return false;
     out[0] = '.';
-    std::strncpy(out + 1, extension.ToChar()[0] == '.' ? extension.ToChar() + 1 : extension.ToChar(),
+    std::strncpy(out + 1,
+                 extension.ToChar()[0] == '.' ? extension.ToChar() + 1 : extension.ToChar(),
                  size - 2);
     out[size - 1] = 0;
     return true;
@@ -52,4 +56,21 @@ bool cKWImageCodecDriver::StreamExtension(char* out, Uint32 size) const
 void cKWImageCodecDriver::DropStream()
 {
     mpStream = nullptr;
+}
+
+bool cKWImageCodecDriver::ClosePicture(int (*close)(PixmetFile*))
+{
+    if (!mbOpen)
+        return false;
+    bool closed = true;
+    if (mpFile)
+    {
+        cPXCriticalSectionLock lock(PixmetLibraryLock());
+        PixmetSelectCodec(mCodec);
+        closed = close(mpFile) != 0;
+    }
+    mCodec = 0;
+    mpFile = nullptr;
+    mbOpen = false;
+    return closed;
 }

@@ -20,6 +20,9 @@ public:
     // The extension of the stream's path with its dot; empty without one.
     bool StreamExtension(char* out, Uint32 size) const;
     void DropStream();
+    // Closes the open picture through the codec's close, under the library lock; false when
+    // none is open.
+    bool ClosePicture(int (*close)(PixmetFile*));
 
     cKWRefPtr<cIPXFile> mpStream;
     bool mbOpen = false;

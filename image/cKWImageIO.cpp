@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace
@@ -63,18 +64,23 @@ bool cKWImageIO::QueryInterface(Uint32 iid, void** out)
     return cKWPersistResourceFactoryBase::QueryInterface(iid, out);
 }
 
-bool cKWImageIO::_NewBitmap(cKWRefPtr<cIKWBitmap>& out)
+bool cKWImageIO::_ReadNew(cIKWBitmap** out, const std::function<bool(cIKWBitmap*)>& read)
 {
-    out = KWNewBitmap();
     if (!out)
-        out = KWNewImageBitmap();
-    return out != nullptr;
+        return false;
+    *out = nullptr;
+    cKWRefPtr<cIKWBitmap> bitmap = KWNewBitmap();
+    if (!bitmap)
+        bitmap = KWNewImageBitmap();
+    if (!bitmap || !read(bitmap.get()))
+        return false;
+    *out = bitmap.Detach();
+    return true;
 }
 
 // Reading
 
-bool cKWImageIO::_Read(cIKWImageReader* reader, Uint32 selector, cIKWBitmap* bitmap,
-                       Uint32 format)
+bool cKWImageIO::_Read(cIKWImageReader* reader, Uint32 selector, cIKWBitmap* bitmap, Uint32 format)
 {
     if (!reader || !bitmap)
         return false;
@@ -169,7 +175,8 @@ bool cKWImageIO::_ConvertWords(const PixmetImageInfo& info, cIKWBitmap& bitmap)
                     v = (p >> 9 & 0x7C00) | (p >> 6 & 0x3E0) | (p >> 3 & 0x1F) | (p >> 16 & 0x8000);
                     break;
                 default:
-                    v = (p >> 16 & 0xF000) | (p >> 12 & 0x0F00) | (p >> 8 & 0x00F0) | (p >> 4 & 0x000F);
+                    v = (p >> 16 & 0xF000) | (p >> 12 & 0x0F00) | (p >> 8 & 0x00F0) |
+                        (p >> 4 & 0x000F);
                     break;
             }
             target[x] = static_cast<Uint16>(v);
@@ -184,13 +191,15 @@ bool cKWImageIO::_ConvertWords(const PixmetImageInfo& info, cIKWBitmap& bitmap)
 void cKWImageIO::_DitherRow(const Uint32* source, Uint16* target, Sint64 width, bool leftToRight,
                             Uint32* current, Uint32* next)
 {
-    const auto times = [](Uint32 word, Uint32 factor) {
+    const auto times = [](Uint32 word, Uint32 factor)
+    {
         Uint32 out = 0;
         for (int c = 0; c < 4; ++c)
             out |= ((word >> (8 * c) & 0xFF) * factor & 0xFF) << (8 * c);
         return out;
     };
-    const auto add = [](Uint32 a, Uint32 b) {
+    const auto add = [](Uint32 a, Uint32 b)
+    {
         Uint32 out = 0;
         for (int c = 0; c < 4; ++c)
             out |= (((a >> (8 * c)) + (b >> (8 * c))) & 0xFF) << (8 * c);
@@ -232,7 +241,8 @@ bool cKWImageIO::_ConvertIndices(const PixmetImageInfo& info, cIKWBitmap& bitmap
 {
     const Uint32 code = _Code(bitmap);
     const Uint32 bitsPerPixel = bitmap.GetBitsPerPixel();
-    if ((bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32) || !bitmap.Lock(kLockConvert))
+    if ((bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32) ||
+        !bitmap.Lock(kLockConvert))
         return false;
     const Sint64 width = info.width;
     const Sint64 height = info.height;
@@ -256,7 +266,8 @@ bool cKWImageIO::_ConvertIndices(const PixmetImageInfo& info, cIKWBitmap& bitmap
             if (!cached[index])
             {
                 const Uint32 entry = info.palette[index];
-                const Uint32 red = entry >> 16 & 0xFF, green = entry >> 8 & 0xFF, blue = entry & 0xFF;
+                const Uint32 red = entry >> 16 & 0xFF, green = entry >> 8 & 0xFF,
+                             blue = entry & 0xFF;
                 Uint32 v = 0;
                 if (bitsPerPixel == 32)
                     // Palette pictures in 32-bit bitmaps take the entry's colour as it is laid out.
@@ -298,7 +309,8 @@ bool cKWImageIO::ReadFromPath(const cPXString& path, cIKWBitmap* bitmap, Uint32 
     file->SetPath(path);
     if (!file->Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
         return false;
-    const bool read = ReadFromStream(file.get(), kKWImageSelectByExtensionThenContent, bitmap, format);
+    const bool read =
+        ReadFromStream(file.get(), kKWImageSelectByExtensionThenContent, bitmap, format);
     if (file->IsOpen())
         file->Close();
     return read;
@@ -306,27 +318,14 @@ bool cKWImageIO::ReadFromPath(const cPXString& path, cIKWBitmap* bitmap, Uint32 
 
 bool cKWImageIO::ReadFromPathNew(const cPXString& path, cIKWBitmap** out, Uint32 format)
 {
-    if (!out)
-        return false;
-    *out = nullptr;
-    cKWRefPtr<cIKWBitmap> bitmap;
-    if (!_NewBitmap(bitmap) || !ReadFromPath(path, bitmap.get(), format))
-        return false;
-    *out = bitmap.Detach();
-    return true;
+    return _ReadNew(out, [&](cIKWBitmap* bitmap) { return ReadFromPath(path, bitmap, format); });
 }
 
 bool cKWImageIO::ReadFromStreamNew(cIPXFile* stream, cIKWBitmap** out, Uint32 format)
 {
-    if (!out)
-        return false;
-    *out = nullptr;
-    cKWRefPtr<cIKWBitmap> bitmap;
-    if (!_NewBitmap(bitmap) ||
-        !ReadFromStream(stream, kKWImageSelectByExtensionThenContent, bitmap.get(), format))
-        return false;
-    *out = bitmap.Detach();
-    return true;
+    return _ReadNew(
+        out, [&](cIKWBitmap* bitmap)
+        { return ReadFromStream(stream, kKWImageSelectByExtensionThenContent, bitmap, format); });
 }
 
 bool cKWImageIO::ReadFromObject(cIKWUnknown* object, Uint32 selector, cIKWBitmap* bitmap,
@@ -338,15 +337,9 @@ bool cKWImageIO::ReadFromObject(cIKWUnknown* object, Uint32 selector, cIKWBitmap
 
 bool cKWImageIO::ReadFromObjectNew(cIKWUnknown* object, cIKWBitmap** out, Uint32 format)
 {
-    if (!out)
-        return false;
-    *out = nullptr;
-    cKWRefPtr<cIKWBitmap> bitmap;
-    if (!_NewBitmap(bitmap) ||
-        !ReadFromObject(object, kKWImageSelectByExtensionThenContent, bitmap.get(), format))
-        return false;
-    *out = bitmap.Detach();
-    return true;
+    return _ReadNew(
+        out, [&](cIKWBitmap* bitmap)
+        { return ReadFromObject(object, kKWImageSelectByExtensionThenContent, bitmap, format); });
 }
 
 bool cKWImageIO::ReadFromResourceToBitmap(const cKWPersistResourceKey& key, Uint32 selector,
@@ -368,14 +361,8 @@ bool cKWImageIO::ReadFromResourceToBitmap(const cKWPersistResourceKey& key, Uint
 bool cKWImageIO::ReadFromResourceNew(const cKWPersistResourceKey& key, Uint32 selector,
                                      cIKWBitmap** out, Uint32 format)
 {
-    if (!out)
-        return false;
-    *out = nullptr;
-    cKWRefPtr<cIKWBitmap> bitmap;
-    if (!_NewBitmap(bitmap) || !ReadFromResourceToBitmap(key, selector, bitmap.get(), format))
-        return false;
-    *out = bitmap.Detach();
-    return true;
+    return _ReadNew(out, [&](cIKWBitmap* bitmap)
+                    { return ReadFromResourceToBitmap(key, selector, bitmap, format); });
 }
 
 // Writing
@@ -499,7 +486,8 @@ bool cKWImageIO::WriteToPathRect(const cPXString& path, cIKWBitmap* bitmap, cons
     file->SetPath(path);
     if (!file->Open(kPXFileAccessWrite, kPXFileCreateAlways, kPXFileShareRead))
         return false;
-    const bool written = WriteToStream(file.get(), kKWImageSelectByExtension, bitmap, rect, quality);
+    const bool written =
+        WriteToStream(file.get(), kKWImageSelectByExtension, bitmap, rect, quality);
     return file->Close() && written;
 }
 
@@ -572,13 +560,7 @@ bool cKWImageIO::CreateInstance(Uint32 type, Uint32 iid, void** out)
 
 bool cKWImageIO::CreateInstance(Uint32 type, Uint32 iid, void** out, Uint32 hint1, Uint32)
 {
-    if (type != kKWImageResourceType || !out)
-        return false;
-    cTRHBuffer* created = new (std::nothrow) cTRHBuffer(cKWPixelFormat(hint1 & 0xffff));
-    if (!created)
-        return false;
-    const cKWRefPtr<cTRHBuffer> buffer = created;
-    return buffer->QueryInterface(iid, out);
+    return KWCreateImageResource(type, iid, out, hint1);
 }
 
 bool cKWImageIO::ReadResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record)

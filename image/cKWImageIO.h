@@ -4,6 +4,7 @@
 #include "resdb/cKWPersistResourceFactoryBase.h"
 #include "util/cKWRefPtr.h"
 
+#include <functional>
 #include <vector>
 
 class cIKWImageReader;
@@ -43,13 +44,12 @@ public:
     bool ReadFromObjectNew(cIKWUnknown* object, cIKWBitmap** out, Uint32 format) override;
     bool WriteToResourceRect(const cKWPersistResourceKey& key, cIKWDBSegment* segment,
                              cIKWBitmap* bitmap, Uint32 quality) override;
-    bool WriteToResource(const cKWPersistResourceKey& key, cIKWDBSegment* segment,
-                         Uint32 selector, cIKWBitmap* bitmap, const KWRect& rect,
-                         Uint32 quality) override;
+    bool WriteToResource(const cKWPersistResourceKey& key, cIKWDBSegment* segment, Uint32 selector,
+                         cIKWBitmap* bitmap, const KWRect& rect, Uint32 quality) override;
     bool WriteToSourceRect(cIKWUnknown* object, Uint32 selector, cIKWBitmap* bitmap,
                            Uint32 quality) override;
-    bool WriteToSource(cIKWUnknown* object, Uint32 selector, cIKWBitmap* bitmap,
-                       const KWRect& rect, Uint32 quality) override;
+    bool WriteToSource(cIKWUnknown* object, Uint32 selector, cIKWBitmap* bitmap, const KWRect& rect,
+                       Uint32 quality) override;
 
     // The resource factory of image resources (type 0x856ddbac).
     bool CreateInstance(Uint32 type, Uint32 iid, void** out) override;
@@ -72,7 +72,8 @@ private:
     void _DitherRow(const Uint32* source, Uint16* target, Sint64 width, bool leftToRight,
                     Uint32* current, Uint32* next);
     bool _CopyOut(cIKWBitmap& bitmap, const KWRect& rect, Uint32 width, Uint32 height);
-    static bool _NewBitmap(cKWRefPtr<cIKWBitmap>& out);
+    // A new bitmap filled by the read; null on failure.
+    static bool _ReadNew(cIKWBitmap** out, const std::function<bool(cIKWBitmap*)>& read);
 
     // The dithering mode and the pixel format of the image resources this factory makes.
     Uint32 mSetting = 1;

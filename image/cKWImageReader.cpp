@@ -134,19 +134,7 @@ void cKWImageReader::FreeInfo(PixmetImageInfo* info)
 
 bool cKWImageReader::Close()
 {
-    if (!mDriver.mbOpen)
-        return false;
-    bool closed = true;
-    if (mDriver.mpFile)
-    {
-        cPXCriticalSectionLock lock(PixmetLibraryLock());
-        PixmetSelectCodec(mDriver.mCodec);
-        closed = PixmetClose(mDriver.mpFile) != 0;
-    }
-    mDriver.mCodec = 0;
-    mDriver.mpFile = nullptr;
-    mDriver.mbOpen = false;
-    return closed;
+    return mDriver.ClosePicture(PixmetClose);
 }
 
 cIKWUnknown* cKWImageWriter::Create()
@@ -241,17 +229,5 @@ bool cKWImageWriter::Write(const PixmetImageInfo* info, const void* buffer, Sint
 
 bool cKWImageWriter::Close()
 {
-    if (!mDriver.mbOpen)
-        return false;
-    bool closed = true;
-    if (mDriver.mpFile)
-    {
-        cPXCriticalSectionLock lock(PixmetLibraryLock());
-        PixmetSelectCodec(mDriver.mCodec);
-        closed = PixmetCloseWrite(mDriver.mpFile) != 0;
-    }
-    mDriver.mCodec = 0;
-    mDriver.mpFile = nullptr;
-    mDriver.mbOpen = false;
-    return closed;
+    return mDriver.ClosePicture(PixmetCloseWrite);
 }

@@ -27,15 +27,20 @@ bool cKWImageFactory::CreateInstance(Uint32 type, Uint32 iid, void** out)
     return CreateInstance(type, iid, out, mDefaultFormat.code, 0);
 }
 
-bool cKWImageFactory::CreateInstance(Uint32 type, Uint32 iid, void** out, Uint32 hint1, Uint32)
+bool KWCreateImageResource(Uint32 type, Uint32 iid, void** out, Uint32 format)
 {
     if (type != kKWImageResourceType || !out)
         return false;
-    cTRHBuffer* created = new (std::nothrow) cTRHBuffer(cKWPixelFormat(hint1 & 0xffff));
+    cTRHBuffer* created = new (std::nothrow) cTRHBuffer(cKWPixelFormat(format & 0xffff));
     if (!created)
         return false;
     const cKWRefPtr<cTRHBuffer> buffer = created;
     return buffer->QueryInterface(iid, out);
+}
+
+bool cKWImageFactory::CreateInstance(Uint32 type, Uint32 iid, void** out, Uint32 hint1, Uint32)
+{
+    return KWCreateImageResource(type, iid, out, hint1);
 }
 
 bool cKWImageFactory::ReadResourceData(cIKWPersistResource* resource, cIKWDBTypedRecord* record)

@@ -39,3 +39,7 @@ private:
     cKWPixelFormat mFormat;
     cKWDitherScratch mDitherScratch;
 };
+
+// A new image resource of the type 0x856ddbac whose pictures are read in the pixel-format code
+// of the low 16 bits of format, in the asked interface; false for any other type.
+bool KWCreateImageResource(Uint32 type, Uint32 iid, void** out, Uint32 format);

@@ -76,17 +76,38 @@ PixmetCodecAbout* _NullAbout()
     _CopyText(about->longName, sizeof(about->longName), "Not Pixmet");
     return about;
 }
-int _NullProbe(void*) { return 0; }
-int _NullOpen(PixmetFile**, void*, const char*, Uint8) { return 0; }
-PixmetImageInfo* _NullInfo(PixmetFile*, int) { return nullptr; }
-int _NullRead(PixmetFile*, PixmetImageInfo*, void*, int) { return 0; }
-int _NullClose(PixmetFile*) { return 0; }
-int _NullOpenWrite(PixmetFile**, void*, const char*, int) { return 0; }
-int _NullWrite(PixmetFile*, const PixmetImageInfo*, const void*, int) { return 0; }
+int _NullProbe(void*)
+{
+    return 0;
+}
+int _NullOpen(PixmetFile**, void*, const char*, Uint8)
+{
+    return 0;
+}
+PixmetImageInfo* _NullInfo(PixmetFile*, int)
+{
+    return nullptr;
+}
+int _NullRead(PixmetFile*, PixmetImageInfo*, void*, int)
+{
+    return 0;
+}
+int _NullClose(PixmetFile*)
+{
+    return 0;
+}
+int _NullOpenWrite(PixmetFile**, void*, const char*, int)
+{
+    return 0;
+}
+int _NullWrite(PixmetFile*, const PixmetImageInfo*, const void*, int)
+{
+    return 0;
+}
 
 } // namespace
 
-const PixmetCodec kPixmetNullRow = {_NullAbout, _NullProbe,    _NullOpen,  _NullInfo,  _NullRead,
+const PixmetCodec kPixmetNullRow = {_NullAbout, _NullProbe,     _NullOpen,  _NullInfo, _NullRead,
                                     _NullClose, _NullOpenWrite, _NullWrite, _NullClose};
 
 int PixmetCodecCount()
@@ -224,7 +245,8 @@ int PixmetPlainClose(PixmetFile* file)
 
 PixmetCodecAbout* PixmetNewAbout(Uint32 tag, Uint32 flags, Sint32 quality)
 {
-    PixmetCodecAbout* about = static_cast<PixmetCodecAbout*>(PixmetMalloc(sizeof(PixmetCodecAbout)));
+    PixmetCodecAbout* about =
+        static_cast<PixmetCodecAbout*>(PixmetMalloc(sizeof(PixmetCodecAbout)));
     if (!about)
         return nullptr;
     std::memset(about, 0, sizeof(PixmetCodecAbout));

@@ -286,8 +286,8 @@ void _DecodePixels(const sReadLayout& layout, const Uint8* bytes, Sint64 n, cRow
                 out.Put(bytes[i]);
                 break;
             case 24:
-                out.Put(0xFF000000 | Uint32{bytes[i * 3 + 2]} << 16 | Uint32{bytes[i * 3 + 1]} << 8 |
-                        bytes[i * 3]);
+                out.Put(0xFF000000 | Uint32{bytes[i * 3 + 2]} << 16 |
+                        Uint32{bytes[i * 3 + 1]} << 8 | bytes[i * 3]);
                 break;
             case 15:
             case 16:
@@ -437,7 +437,8 @@ int _Read(PixmetFile* file, PixmetImageInfo* info, void* pixels, int pitch)
     const Sint64 height = info->height;
     const Sint64 rowBytes = (_StoredBits(layout.depth) * width + 31) / 32 * 4;
     std::vector<Uint8> row(static_cast<std::size_t>(rowBytes));
-    const bool topDown = info->variant != kCoreHeader && static_cast<Sint32>(PixmetLE32(header + 22)) < 0;
+    const bool topDown =
+        info->variant != kCoreHeader && static_cast<Sint32>(PixmetLE32(header + 22)) < 0;
     Uint8* base = static_cast<Uint8*>(pixels);
     for (Sint64 y = 0; y < height; ++y)
     {
@@ -502,7 +503,8 @@ void _EncodeRow(const PixmetImageInfo& info, const sWriteLayout& layout, Uint32 
                 out[x / 8] |= static_cast<Uint8>((source[x] & 1) << (7 - x % 8));
                 break;
             case 4:
-                out[x / 2] |= static_cast<Uint8>(x % 2 ? source[x] & 0x0F : (source[x] & 0x0F) << 4);
+                out[x / 2] |=
+                    static_cast<Uint8>(x % 2 ? source[x] & 0x0F : (source[x] & 0x0F) << 4);
                 break;
             case 8:
                 out[x] = source[x];
@@ -516,7 +518,8 @@ void _EncodeRow(const PixmetImageInfo& info, const sWriteLayout& layout, Uint32 
                 break;
             }
             case 16:
-                PixmetPutLE16(out.data() + x * 2, _PackWord(layout, PixmetGetPixel(source, x)) >> 16);
+                PixmetPutLE16(out.data() + x * 2,
+                              _PackWord(layout, PixmetGetPixel(source, x)) >> 16);
                 break;
             default:
                 PixmetPutLE32(out.data() + x * 4, _PackWord(layout, PixmetGetPixel(source, x)));
@@ -588,7 +591,12 @@ int _Write(PixmetFile* file, const PixmetImageInfo* info, const void* pixels, in
     const Sint32 depth = indexed ? std::clamp(info->sourceDepth, 0, 8)
                                  : std::max(0, info->alphaBits) + std::max(0, info->redBits) +
                                        std::max(0, info->greenBits) + std::max(0, info->blueBits);
-    Uint32 fileBits = depth <= 1 ? 1 : depth <= 4 ? 4 : depth <= 8 ? 8 : depth <= 16 ? 16 : depth <= 24 ? 24 : 32;
+    Uint32 fileBits = depth <= 1    ? 1
+                      : depth <= 4  ? 4
+                      : depth <= 8  ? 8
+                      : depth <= 16 ? 16
+                      : depth <= 24 ? 24
+                                    : 32;
     // An 8-bit buffer holds indices whatever the channel bits say, a 32-bit one words.
     if (indexed)
         fileBits = std::min<Uint32>(fileBits, 8);
@@ -598,7 +606,8 @@ int _Write(PixmetFile* file, const PixmetImageInfo* info, const void* pixels, in
     Uint32 maskBytes = 0;
     Uint32 compression = 0;
     sWriteLayout layout;
-    const auto setLayout = [&layout](Sint32 a, Sint32 r, Sint32 g, Sint32 b) {
+    const auto setLayout = [&layout](Sint32 a, Sint32 r, Sint32 g, Sint32 b)
+    {
         layout.bits[0] = a;
         layout.bits[1] = r;
         layout.bits[2] = g;
@@ -751,4 +760,6 @@ int _Write(PixmetFile* file, const PixmetImageInfo* info, const void* pixels, in
 } // namespace
 } // namespace PixmetBMP
 
-const PixmetCodec kPixmetBMPRow = {PixmetBMP::_About, PixmetBMP::_Probe, PixmetBMP::_Open, PixmetBMP::_Info, PixmetBMP::_Read, PixmetPlainClose, PixmetPlainOpenWrite, PixmetBMP::_Write, PixmetPlainClose};
+const PixmetCodec kPixmetBMPRow = {PixmetBMP::_About,    PixmetBMP::_Probe, PixmetBMP::_Open,
+                                   PixmetBMP::_Info,     PixmetBMP::_Read,  PixmetPlainClose,
+                                   PixmetPlainOpenWrite, PixmetBMP::_Write, PixmetPlainClose};

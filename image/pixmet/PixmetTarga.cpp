@@ -85,11 +85,10 @@ int _Probe(void* stream)
     if (header.mapType > 1 || !((type >= 1 && type <= 3) || (type >= 9 && type <= 11)) ||
         !_KnownBits(header.bits))
         return 0;
-    const bool plausible = header.width >= 1 && header.width <= 4096 && header.height >= 1 &&
-                           header.height <= 2048 && header.mapOrigin <= 255 &&
-                           header.mapLength <= 256 && header.entrySize <= 32 &&
-                           static_cast<Uint16>(header.xOrigin) <= 4096 &&
-                           static_cast<Uint16>(header.yOrigin) <= 2048;
+    const bool plausible =
+        header.width >= 1 && header.width <= 4096 && header.height >= 1 && header.height <= 2048 &&
+        header.mapOrigin <= 255 && header.mapLength <= 256 && header.entrySize <= 32 &&
+        static_cast<Uint16>(header.xOrigin) <= 4096 && static_cast<Uint16>(header.yOrigin) <= 2048;
     return plausible ? 100 : 60;
 }
 
@@ -100,9 +99,9 @@ int _Open(PixmetFile** out, void* stream, const char*, Uint8)
 
 Sint32 _AlphaBits(const sHeader& header)
 {
-    const bool sixteen = header.bits == 15 || header.bits == 16 ||
-                         (header.bits == 8 && header.mapType &&
-                          (header.entrySize == 15 || header.entrySize == 16));
+    const bool sixteen =
+        header.bits == 15 || header.bits == 16 ||
+        (header.bits == 8 && header.mapType && (header.entrySize == 15 || header.entrySize == 16));
     if (sixteen)
         return (header.descriptor & 0x0F) == 1 ? 1 : 0;
     return std::clamp(static_cast<Sint32>(header.bits) - 24, 0, 8);
@@ -112,9 +111,7 @@ Sint32 _AlphaBits(const sHeader& header)
 bool _ReadPalette(void* stream, const sHeader& header, Uint32 count, Sint32 alphaBits,
                   PixmetImageInfo& info)
 {
-    const Uint32 entryBytes = header.entrySize == 32   ? 4
-                              : header.entrySize == 24 ? 3
-                                                       : 2;
+    const Uint32 entryBytes = header.entrySize == 32 ? 4 : header.entrySize == 24 ? 3 : 2;
     std::vector<Uint8> bytes(std::size_t{count} * entryBytes);
     if (!PixmetReadAll(stream, bytes.data(), static_cast<Sint64>(bytes.size())))
         return false;
@@ -126,7 +123,8 @@ bool _ReadPalette(void* stream, const sHeader& header, Uint32 count, Sint32 alph
         const Uint8* entry = bytes.data() + std::size_t{i} * entryBytes;
         Uint32 word = 0;
         if (entryBytes == 4)
-            word = Uint32{entry[3]} << 24 | Uint32{entry[2]} << 16 | Uint32{entry[1]} << 8 | entry[0];
+            word =
+                Uint32{entry[3]} << 24 | Uint32{entry[2]} << 16 | Uint32{entry[1]} << 8 | entry[0];
         else if (entryBytes == 3)
             word = 0xFF000000 | Uint32{entry[2]} << 16 | Uint32{entry[1]} << 8 | entry[0];
         else
@@ -238,7 +236,8 @@ Uint32 _DecodePixel(const Uint8* bytes, Sint32 depth, bool alpha)
         case 24:
             return 0xFF000000 | Uint32{bytes[2]} << 16 | Uint32{bytes[1]} << 8 | bytes[0];
         default:
-            return Uint32{bytes[3]} << 24 | Uint32{bytes[2]} << 16 | Uint32{bytes[1]} << 8 | bytes[0];
+            return Uint32{bytes[3]} << 24 | Uint32{bytes[2]} << 16 | Uint32{bytes[1]} << 8 |
+                   bytes[0];
     }
 }
 
@@ -377,7 +376,8 @@ void _EncodePixel(const sWriter& w, const Uint8* source, Sint64 x, std::vector<U
 
 bool _Same(const sWriter& w, const Uint8* source, Sint64 a, Sint64 b)
 {
-    return w.depth == 8 ? source[a] == source[b] : PixmetGetPixel(source, a) == PixmetGetPixel(source, b);
+    return w.depth == 8 ? source[a] == source[b]
+                        : PixmetGetPixel(source, a) == PixmetGetPixel(source, b);
 }
 
 Sint64 _Run(const sWriter& w, const Uint8* source, Sint64 position, Sint64 end)
@@ -462,7 +462,8 @@ int _Write(PixmetFile* file, const PixmetImageInfo* info, const void* pixels, in
         for (Uint32 i = 0; i < entries && grey; ++i)
         {
             const Uint32 p = info->palette[i];
-            grey = (p >> 24) == 255 && (p >> 16 & 0xFF) == (p >> 8 & 0xFF) && (p >> 8 & 0xFF) == (p & 0xFF);
+            grey = (p >> 24) == 255 && (p >> 16 & 0xFF) == (p >> 8 & 0xFF) &&
+                   (p >> 8 & 0xFF) == (p & 0xFF);
         }
         if (grey)
         {
@@ -486,7 +487,8 @@ int _Write(PixmetFile* file, const PixmetImageInfo* info, const void* pixels, in
             {
                 entrySize = 16;
                 const Uint32 top = alphaBits ? p >> 31 : 1;
-                const Uint32 word = top << 15 | (p >> 19 & 31) << 10 | (p >> 11 & 31) << 5 | (p >> 3 & 31);
+                const Uint32 word =
+                    top << 15 | (p >> 19 & 31) << 10 | (p >> 11 & 31) << 5 | (p >> 3 & 31);
                 map.push_back(static_cast<Uint8>(word));
                 map.push_back(static_cast<Uint8>(word >> 8));
                 continue;
@@ -536,4 +538,6 @@ int _Write(PixmetFile* file, const PixmetImageInfo* info, const void* pixels, in
 } // namespace
 } // namespace PixmetTarga
 
-const PixmetCodec kPixmetTargaRow = {PixmetTarga::_About, PixmetTarga::_Probe, PixmetTarga::_Open, PixmetTarga::_Info, PixmetTarga::_Read, PixmetPlainClose, PixmetPlainOpenWrite, PixmetTarga::_Write, PixmetPlainClose};
+const PixmetCodec kPixmetTargaRow = {PixmetTarga::_About,  PixmetTarga::_Probe, PixmetTarga::_Open,
+                                     PixmetTarga::_Info,   PixmetTarga::_Read,  PixmetPlainClose,
+                                     PixmetPlainOpenWrite, PixmetTarga::_Write, PixmetPlainClose};

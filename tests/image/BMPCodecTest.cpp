@@ -47,8 +47,8 @@ TEST(BMPCodec, ProbesItsSignature)
 {
     cPXCriticalSectionLock lock(PixmetLibraryLock());
     PixmetSelectCodec(5);
-    for (const auto& [bytes, score] :
-         std::vector<std::pair<std::vector<Uint8>, int>>{{{'B', 'M'}, 100}, {{'B', 'A'}, 0}, {{'B'}, 0}})
+    for (const auto& [bytes, score] : std::vector<std::pair<std::vector<Uint8>, int>>{
+             {{'B', 'M'}, 100}, {{'B', 'A'}, 0}, {{'B'}, 0}})
     {
         cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
         EXPECT_EQ(PixmetProbe(stream.get()), score);
@@ -128,7 +128,9 @@ TEST(BMPCodec, PicturesComeBackAsTheyWereWritten)
         }
         const std::vector<Uint8> file = TestWritePicture(5, info, pixels);
         ASSERT_FALSE(file.empty());
-        EXPECT_EQ(file[30], c.packed ? 1 : c.variant == 3 || (c.variant == 2 && c.red == 5) ? 3 : 0)
+        EXPECT_EQ(file[30], c.packed                                           ? 1
+                            : c.variant == 3 || (c.variant == 2 && c.red == 5) ? 3
+                                                                               : 0)
             << "compression";
         const sTestPicture back = TestReadPicture(5, file);
         ASSERT_TRUE(back.ok);
@@ -172,8 +174,7 @@ TEST(BMPCodec, HandMadeFilesReadByTheirHeaders)
     EXPECT_EQ(picture.pixels, (std::vector<Uint32>{4, 5, 6, 1, 2, 3}));
 
     // A top-down 24-bit file keeps its first stored row at the top.
-    const std::vector<Uint8> topDown =
-        BitmapFile(40, 1, -2, 24, 0, {1, 2, 3, 0, 4, 5, 6, 0});
+    const std::vector<Uint8> topDown = BitmapFile(40, 1, -2, 24, 0, {1, 2, 3, 0, 4, 5, 6, 0});
     picture = TestReadPicture(5, topDown);
     ASSERT_TRUE(picture.ok);
     EXPECT_EQ(picture.height, 2);
@@ -271,12 +272,12 @@ TEST(BMPCodec, DamagedFilesAreRefusedOrKeptInsideTheirRows)
 
     // A run longer than its row, and a literal longer than its row whose bytes are still
     // consumed: the second row reads from its own packets.
-    std::vector<Uint8> runs = BitmapFile(40, 2, 2, 8, 1,
-                                         {0, 0, 0, 0, 0, 0, 0, 0, // two palette entries
-                                          0, 4, 7, 8, 9, 10,      // a literal of 4 for a row of 2
-                                          0, 0,                   // the row's padding
-                                          9, 3,                   // a run of 9 for a row of 2
-                                          0, 1});
+    std::vector<Uint8> runs =
+        BitmapFile(40, 2, 2, 8, 1, {0, 0, 0, 0, 0, 0,  0, 0, // two palette entries
+                                    0, 4, 7, 8, 9, 10,       // a literal of 4 for a row of 2
+                                    0, 0,                    // the row's padding
+                                    9, 3,                    // a run of 9 for a row of 2
+                                    0, 1});
     ColoursUsed(runs, 2);
     picture = TestReadPicture(5, runs);
     ASSERT_TRUE(picture.ok);

@@ -56,7 +56,8 @@ std::vector<Uint32> PixelsOf(cIKWBitmap& bitmap)
 // A 32-bit picture file made by the BMP codec.
 std::vector<Uint8> BitmapFile(const std::vector<Uint32>& pixels, Sint32 width)
 {
-    PixmetImageInfo info = TestInfo(width, static_cast<Sint32>(pixels.size()) / width, 32, 8, 8, 8, 8);
+    PixmetImageInfo info =
+        TestInfo(width, static_cast<Sint32>(pixels.size()) / width, 32, 8, 8, 8, 8);
     info.variant = 2;
     return TestWritePicture(5, info, pixels);
 }
@@ -98,14 +99,9 @@ TEST_F(ImageIO, TheSelectorChoosesTheCodecByRowContentOrName)
         bool read;
     } cases[] = {
         // The extension chooses the Targa row, and nothing is probed.
-        {"picture.tga", 52, false},
-        {"picture.tga", 50, true},
-        {"picture.tga", 5, true},
-        {"picture.tga", 6, false},
-        {"picture.xyz", 52, true},
-        {"picture.xyz", 51, false},
-        {"picture.bmp", 51, true},
-        {"picture.bmp", 53, false},
+        {"picture.tga", 52, false}, {"picture.tga", 50, true},  {"picture.tga", 5, true},
+        {"picture.tga", 6, false},  {"picture.xyz", 52, true},  {"picture.xyz", 51, false},
+        {"picture.bmp", 51, true},  {"picture.bmp", 53, false},
     };
     for (const auto& c : cases)
     {
@@ -120,9 +116,11 @@ TEST_F(ImageIO, TheSelectorChoosesTheCodecByRowContentOrName)
             EXPECT_EQ(PixelsOf(*bitmap), (std::vector<Uint32>{0xFF102030, 0x80405060}));
     }
     cKWRefPtr<cIKWBitmap> read;
-    ASSERT_TRUE(io->ReadFromPathNew(Path("picture.xyz"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+    ASSERT_TRUE(
+        io->ReadFromPathNew(Path("picture.xyz"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
     EXPECT_EQ(read->GetWidth(), 2u);
-    EXPECT_FALSE(io->ReadFromPathNew(Path("missing.bmp"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+    EXPECT_FALSE(
+        io->ReadFromPathNew(Path("missing.bmp"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
     EXPECT_EQ(read, nullptr);
 
     // Writing never probes, and needs a codec the extension names.
@@ -188,7 +186,8 @@ TEST_F(ImageIO, PicturesAreConvertedIntoEveryBitmapFormat)
     Write("indexed.bmp", TestWritePicture(5, indexed, {1, 0}));
     cKWRefPtr<cIKWBitmap> sixteen = NewBitmap();
     ASSERT_TRUE(io->ReadFromPath(Path("indexed.bmp"), sixteen.get(), kKWPixelFormat_R5G6B5));
-    EXPECT_EQ(PixelsOf(*sixteen), (std::vector<Uint32>{0xFFFF, (0x48u << 8) | (0x8C << 3) | 0x17 >> 3}));
+    EXPECT_EQ(PixelsOf(*sixteen),
+              (std::vector<Uint32>{0xFFFF, (0x48u << 8) | (0x8C << 3) | 0x17 >> 3}));
     cKWRefPtr<cIKWBitmap> words = NewBitmap();
     ASSERT_TRUE(io->ReadFromPath(Path("indexed.bmp"), words.get(), kKWPixelFormat_A8R8G8B8));
     EXPECT_EQ(PixelsOf(*words), (std::vector<Uint32>{0xFFFFFF, 0x4A8F17}));
@@ -198,7 +197,8 @@ TEST_F(ImageIO, PicturesAreConvertedIntoEveryBitmapFormat)
 // framed by guards, serpentine, the weights 7, 5, 3 and 1 sixteenths.
 std::vector<Uint32> DitherReference(const std::vector<Uint32>& pixels, int width, int height)
 {
-    std::vector<std::vector<std::array<int, 4>>> errors(2, std::vector<std::array<int, 4>>(width + 2));
+    std::vector<std::vector<std::array<int, 4>>> errors(2,
+                                                        std::vector<std::array<int, 4>>(width + 2));
     for (int x = 1; x <= width; ++x)
         errors[0][x] = {0x48, 0x48, 0x48, 0x48};
     int current = 0;
@@ -365,8 +365,9 @@ TEST(ImageResources, AreReadByContentInTheResourcesFormat)
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(bitmap->IsCreated(), read);
         if (read)
-            EXPECT_EQ(PixelsOf(*bitmap), (std::vector<Uint32>{(0x10u >> 3) << 11 | (0x20 >> 2) << 5 | 0x30 >> 3,
-                                                              (0x40u >> 3) << 11 | (0x50 >> 2) << 5 | 0x60 >> 3}));
+            EXPECT_EQ(PixelsOf(*bitmap),
+                      (std::vector<Uint32>{(0x10u >> 3) << 11 | (0x20 >> 2) << 5 | 0x30 >> 3,
+                                           (0x40u >> 3) << 11 | (0x50 >> 2) << 5 | 0x60 >> 3}));
     }
     EXPECT_FALSE(io->CreateInstance(0x1234, kKWPersistResourceIID, nullptr));
     KWSetCOM(nullptr);

@@ -33,11 +33,14 @@ inline sTestPicture TestReadPicture(int codec, const std::vector<Uint8>& bytes)
     if (!PixmetOpen(&file, stream.get(), nullptr, 1))
         return picture;
     PixmetImageInfo* info = PixmetInfo(file, 0);
-    if (info && info->width > 0 && info->height > 0 && Sint64{info->width} * info->height < (1 << 22))
+    if (info && info->width > 0 && info->height > 0 &&
+        Sint64{info->width} * info->height < (1 << 22))
     {
         const Sint64 bytesPerPixel = info->bitsPerPixel / 8;
-        std::vector<Uint8> buffer(static_cast<std::size_t>(bytesPerPixel * info->width * info->height));
-        picture.ok = PixmetRead(file, info, buffer.data(), static_cast<int>(bytesPerPixel * info->width));
+        std::vector<Uint8> buffer(
+            static_cast<std::size_t>(bytesPerPixel * info->width * info->height));
+        picture.ok =
+            PixmetRead(file, info, buffer.data(), static_cast<int>(bytesPerPixel * info->width));
         picture.width = info->width;
         picture.height = info->height;
         picture.bitsPerPixel = info->bitsPerPixel;

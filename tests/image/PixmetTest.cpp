@@ -74,10 +74,9 @@ TEST(PixmetTable, ExtensionsFindTheirCodec)
         int codec;
         int index;
     } cases[] = {
-        {"bmp", 5, 0},   {".bmp", 5, 0},  {"-bmp", 5, 0}, {".BMP", 5, 0},
-        {"bmp?x", 5, 0}, {"+tga", 6, 0},  {".vst", 6, 3}, {".Vda", 6, 1},
-        {"", 0, -1},     {" bmp", 0, -1}, {".", 0, -1},   {".xyz", 0, -1},
-        {"bm", 0, -1},   {"bmpx", 0, -1},
+        {"bmp", 5, 0},  {".bmp", 5, 0},  {"-bmp", 5, 0}, {".BMP", 5, 0},  {"bmp?x", 5, 0},
+        {"+tga", 6, 0}, {".vst", 6, 3},  {".Vda", 6, 1}, {"", 0, -1},     {" bmp", 0, -1},
+        {".", 0, -1},   {".xyz", 0, -1}, {"bm", 0, -1},  {"bmpx", 0, -1},
     };
     cPXCriticalSectionLock lock(PixmetLibraryLock());
     for (const auto& c : cases)

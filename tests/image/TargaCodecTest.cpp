@@ -169,11 +169,15 @@ TEST(TargaCodec, WritingChoosesDepthTypeAndPackets)
     EXPECT_EQ(TestReadPicture(6, file).pixels, std::vector<Uint32>(200, 0x80112233));
 
     // Two equal pixels then different ones: a run at depth 32, a raw packet at depth 8.
-    file = TestWritePicture(6, words = [] {
-        PixmetImageInfo i = TestInfo(4, 1, 32, 8, 8, 8, 8);
-        i.packed = 1;
-        return i;
-    }(), {5, 5, 6, 7});
+    file = TestWritePicture(6,
+                            words =
+                                []
+                            {
+                                PixmetImageInfo i = TestInfo(4, 1, 32, 8, 8, 8, 8);
+                                i.packed = 1;
+                                return i;
+                            }(),
+                            {5, 5, 6, 7});
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file[18], 0x81);
     PixmetImageInfo indices = TestInfo(4, 1, 8, 0, 8, 8, 8);
@@ -222,9 +226,11 @@ TEST(TargaCodec, DamagedFilesStayInsideThePaletteAndTheRows)
 
     // Packets longer than their row: a run of 5 and a raw packet of 3 for rows of 2.
     sTargaHeader packets{0, 10, 0, 0, 0, 0, 0, 2, 2, 24, 0x20};
-    picture = TestReadPicture(6, TargaFile(packets, {0x84, 1, 0, 0, 0x02, 2, 0, 0, 3, 0, 0, 4, 0, 0}));
+    picture =
+        TestReadPicture(6, TargaFile(packets, {0x84, 1, 0, 0, 0x02, 2, 0, 0, 3, 0, 0, 4, 0, 0}));
     ASSERT_TRUE(picture.ok);
-    EXPECT_EQ(picture.pixels, (std::vector<Uint32>{0xFF000001, 0xFF000001, 0xFF000002, 0xFF000003}));
+    EXPECT_EQ(picture.pixels,
+              (std::vector<Uint32>{0xFF000001, 0xFF000001, 0xFF000002, 0xFF000003}));
 
     // A file cut inside its rows fails.
     sTargaHeader cut{0, 2, 0, 0, 0, 0, 0, 4, 4, 24, 0};

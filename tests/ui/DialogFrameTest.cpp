@@ -7,6 +7,9 @@
 #include "gfx/2d/cKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cKWWinBuilder.h"
+#include "ui/charts/cIKWWinBarGraph.h"
+#include "ui/charts/cIKWWinLineGraph.h"
+#include "ui/charts/cIKWWinXYGraph.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinDialogFrame.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -335,6 +338,34 @@ TEST_F(DialogFrame, MakesListsAndCombosWithTheBodyFontAndControlFill)
     ASSERT_TRUE(combo->QueryInterface(kKWWinComboIID, asCombo.AsPPVoid()));
     EXPECT_FALSE(asCombo->IsEditable());
     EXPECT_GT(body->refs, 1u) << "both hold the body font";
+}
+
+TEST_F(DialogFrame, MakesTheChartKindsAsNamedChildren)
+{
+    KWWinDialogFrame* dialog = Make(kKWDialogFrameModePlain);
+    const struct
+    {
+        cIKWWin* (*add)(cIKWWinDialogFrame*, const KWRect&);
+        Uint32 iid;
+    } kinds[] = {
+        {[](cIKWWinDialogFrame* d, const KWRect& r) { return d->AddLineGraph(r); },
+         kKWWinLineGraphIID},
+        {[](cIKWWinDialogFrame* d, const KWRect& r) { return d->AddBarGraph(r); },
+         kKWWinBarGraphIID},
+        {[](cIKWWinDialogFrame* d, const KWRect& r) { return d->AddXYGraph(r); }, kKWWinXYGraphIID},
+    };
+    for (const auto& kind : kinds)
+    {
+        cIKWWin* chart = kind.add(Part(dialog), {10, 20, 150, 90});
+        ASSERT_NE(chart, nullptr) << std::hex << kind.iid;
+        EXPECT_TRUE(dialog->IsChild(chart));
+        EXPECT_NE(chart->GetID(), 0u);
+        EXPECT_EQ(chart->GetAreaRef()->right, 150);
+        void* out = nullptr;
+        ASSERT_TRUE(chart->QueryInterface(kind.iid, &out)) << std::hex << kind.iid;
+        static_cast<cIKWUnknown*>(out)->Release();
+        EXPECT_TRUE(chart->GetFlag(kKWWinFlagPixelBuffer)) << "initialised as a child";
+    }
 }
 
 // The dialog drawn on the 120 x 60 screen: frame image cells, plain fill and the image mode.

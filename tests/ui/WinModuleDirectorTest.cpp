@@ -1,3 +1,4 @@
+#include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWFrameWorkHook.h"
@@ -7,11 +8,14 @@
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinCombo.h"
+#include "ui/controls/cIKWWinDragMgr.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinPieMenu.h"
 #include "ui/controls/cIKWWinScrollbar.h"
+#include "ui/controls/cIKWWinSkinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
@@ -77,6 +81,9 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinComboCID, kKWWinComboIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
+        {kKWWinSkinScrollbarCID, kKWWinSkinScrollbarIID},
+        {kKWWinPieMenuCID, kKWWinPieMenuIID},
+        {kKWWinDragMgrClassID, kKWSystemServiceIID},
     };
     for (const sCase& c : cases)
     {

@@ -6,6 +6,9 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cIKWWinBuilder.h"
+#include "ui/charts/KWWinBarGraph.h"
+#include "ui/charts/KWWinLineGraph.h"
+#include "ui/charts/KWWinXYGraph.h"
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/cIKWWinBMP.h"
@@ -365,4 +368,25 @@ cIKWWin* KWWinDialogFrame::cDialogPart::AddOptionGroup(const KWRect& area,
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     cIKWWinOptGrp* group = builder ? builder->CreateOptGrp(0, caption, &area) : nullptr;
     return group ? mDialog._Adopt(group, group->GetWindow(), area) : nullptr;
+}
+
+cIKWWin* KWWinDialogFrame::cDialogPart::AddLineGraph(const KWRect& area)
+{
+    auto* graph = new KWWinLineGraph;
+    graph->AddRef();
+    return mDialog._Adopt(static_cast<cIKWWinLineGraph*>(graph), graph, area);
+}
+
+cIKWWin* KWWinDialogFrame::cDialogPart::AddBarGraph(const KWRect& area)
+{
+    auto* graph = new KWWinBarGraph;
+    graph->AddRef();
+    return mDialog._Adopt(static_cast<cIKWWinBarGraph*>(graph), graph, area);
+}
+
+cIKWWin* KWWinDialogFrame::cDialogPart::AddXYGraph(const KWRect& area)
+{
+    auto* graph = new KWWinXYGraph;
+    graph->AddRef();
+    return mDialog._Adopt(static_cast<cIKWWinXYGraph*>(graph), graph, area);
 }

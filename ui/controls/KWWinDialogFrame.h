@@ -57,6 +57,9 @@ private:
         cIKWWin* AddTextEdit(const KWRect& area, const cIKWString& text) override;
         cIKWWin* AddCheckButton(const KWRect& area, const cIKWString& caption) override;
         cIKWWin* AddOptionGroup(const KWRect& area, const cIKWString& caption) override;
+        cIKWWin* AddLineGraph(const KWRect& area) override;
+        cIKWWin* AddBarGraph(const KWRect& area) override;
+        cIKWWin* AddXYGraph(const KWRect& area) override;
         void GetMargins(KWRect& out) override { out = mDialog.mMargins; }
         Uint32 GetDrawMode() override { return mDialog.mDrawMode; }
         void SetNotifyCallback(KWDialogNotifyCallback callback, void* context) override;

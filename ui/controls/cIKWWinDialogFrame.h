@@ -55,9 +55,12 @@ public:
     virtual cIKWWin* AddTextEdit(const KWRect& area, const cIKWString& text) = 0;
     virtual cIKWWin* AddCheckButton(const KWRect& area, const cIKWString& caption) = 0;
     virtual cIKWWin* AddOptionGroup(const KWRect& area, const cIKWString& caption) = 0;
+    // Chart windows, configured afterwards through their interfaces.
+    virtual cIKWWin* AddLineGraph(const KWRect& area) = 0;
+    virtual cIKWWin* AddBarGraph(const KWRect& area) = 0;
+    virtual cIKWWin* AddXYGraph(const KWRect& area) = 0;
     // The space the frame takes on each side, as distances.
     virtual void GetMargins(KWRect& out) = 0;
     virtual Uint32 GetDrawMode() = 0;
     virtual void SetNotifyCallback(KWDialogNotifyCallback callback, void* context) = 0;
-    // Waits for ui/charts/: AddLineGraph, AddBarGraph and AddXYGraph.
 };

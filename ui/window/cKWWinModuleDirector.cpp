@@ -8,12 +8,15 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinCombo.h"
+#include "ui/controls/KWWinDragMgr.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/KWWinSkinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
@@ -52,8 +55,7 @@ struct sWinModuleClass
 // The toolkit's classes in registration order; a class not built yet has no function.
 const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinBuilderServiceID, cKWWinBuilder::Create},
-    // Waits for ui/controls/: KWWinDragMgr, the drag manager.
-    {0xac0874d8, nullptr},
+    {kKWWinDragMgrClassID, KWWinDragMgr::Create},
     // Waits for ui/controls/: the tooltip manager.
     {0x22c010ce, nullptr},
     {kKWWinGenCID, KWWinGen::Create},
@@ -67,14 +69,12 @@ const sWinModuleClass kWinModuleClasses[] = {
     {0x1aa52ea4, nullptr},
     // Waits for ui/controls/: KWWinTreeView.
     {0x3ae8bae1, nullptr},
-    // Waits for ui/controls/: KWWinPieMenu.
-    {0x86cb8b28, nullptr},
+    {kKWWinPieMenuCID, KWWinPieMenu::Create},
     {kKWWinBtnCID, KWWinBtn::Create},
     {kKWWinBMPCID, KWWinBMP::Create},
     {kKWWinSliderCID, KWWinSlider::Create},
     {kKWWinScrollbarCID, KWWinScrollbar::Create},
-    // Waits for ui/controls/: KWWinSkinScrollbar.
-    {0x4b42da5d, nullptr},
+    {kKWWinSkinScrollbarCID, KWWinSkinScrollbar::Create},
     {kKWWinLineInputCID, KWWinLineInput::Create},
     {kKWWinOptGrpCID, KWWinOptGrp::Create},
     {kKWWinSpinnerCID, KWWinSpinner::Create},

@@ -1,0 +1,155 @@
+#include "framework/cKWTickMessageServer.h"
+#include "tests/gfx/GraphicDriverStandIn.h"
+#include "tests/ui/PieMenuSupport.h"
+#include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/KWWinPieMenu.h"
+#include "ui/controls/KWWinSkinScrollbar.h"
+#include "ui/winmgr/cKWWinMgrW32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr char kDisplayTitle[] = "controls on a display";
+
+// The skinned scroll bar and the pie menu in the canvas window of a real display, driven by the
+// input tool as a player's mouse would: run under a virtual display with the window system's
+// driver (see the ui_controls_on_display test); skipped anywhere else.
+class ControlsOnDisplay : public cGraphicSystemFixture
+{
+protected:
+    void SetUp() override
+    {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!std::getenv("DISPLAY") || !driver || std::strcmp(driver, "x11") != 0 ||
+            std::system("command -v xdotool > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs a display with the x11 driver and xdotool";
+        cGraphicSystemFixture::SetUp();
+        display.desktop = {1024, 768, 32, 60};
+        com.drivers[kKWGDriverSoftwareID].modes = {_Mode(800, 600, 32)};
+        system = new cSurfaceGraphicSystem;
+        system->SetStartWindowed(true);
+        system->SetDefaultMode(KWDisplayMode{800, 600, 32});
+        ASSERT_TRUE(StartSystem());
+        ASSERT_TRUE(StartCanvas());
+        frameWork.AddSystemService(ticks.get());
+        manager = new cKWWinMgrW32();
+        ASSERT_TRUE(manager->Init());
+        ASSERT_NE(CanvasWindowId(kDisplayTitle), 0u);
+        started = true;
+        // The test driver's canvas window is not shown by itself.
+        ASSERT_TRUE(Tool({"windowmap --sync"}));
+        Settle(200);
+    }
+    void TearDown() override
+    {
+        if (!started)
+            return;
+        windows.clear();
+        manager->Shutdown();
+        manager.Reset();
+        frameWork.RemoveSystemService(ticks.get());
+        PXMessage message;
+        while (PXPeekMessage(message))
+        {
+        }
+        cGraphicSystemFixture::TearDown();
+    }
+    // Pumps the platform's messages for a while, or until the condition holds.
+    static bool Settle(int ms, const std::function<bool()>& done = {})
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            Pump();
+            if (done && done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Pump();
+        return done && done();
+    }
+    // Runs the input tool on the canvas window: its words after "--window <id>" for each step.
+    static bool Tool(const std::vector<std::string>& steps)
+    {
+        for (const std::string& step : steps)
+        {
+            const std::string command = "xdotool search --name '" + std::string(kDisplayTitle) +
+                                        "' " + step + " > /dev/null";
+            if (std::system(command.c_str()) != 0)
+                return false;
+            Settle(60);
+        }
+        return true;
+    }
+
+    cPieTestFont font;
+    cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
+    cKWRefPtr<cKWWinMgrW32> manager;
+    std::vector<cKWRefPtr<cIKWWin>> windows;
+    bool started = false;
+};
+
+TEST_F(ControlsOnDisplay, TheMouseDragsASkinnedBarsThumbToTheEnd)
+{
+    cKWRefPtr<KWWinSkinScrollbar> bar(
+        new KWWinSkinScrollbar(manager.get(), manager->GetKeyboardState()));
+    bar->SetArea(10, 10, 40, 310);
+    manager->GetMainWindow()->AddChild(bar.get());
+    windows.emplace_back(bar.get());
+    ASSERT_EQ(bar->GetWidth(), 18);
+    const Sint32 grab = 10 + 18 + bar->GetThumbOffset() + 4;
+    ASSERT_TRUE(Tool({"mousemove --window %1 19 " + std::to_string(grab), "mousedown 1",
+                      "mousemove --window %1 19 " + std::to_string(grab + 100),
+                      "mousemove --window %1 19 " + std::to_string(grab + 400), "mouseup 1"}));
+    EXPECT_TRUE(Settle(1000, [&] { return bar->GetBarInterface()->GetPositionValue() == 240; }))
+        << "at " << bar->GetBarInterface()->GetPositionValue();
+    EXPECT_EQ(manager->GetCapture(), nullptr) << "the release let go";
+}
+
+TEST_F(ControlsOnDisplay, APieMenuOpensAndTheClickedItemIsChosen)
+{
+    cKWRefPtr<cHookWin> owner(new cHookWin(manager.get(), nullptr, "owner"));
+    owner->SetArea(0, 0, 800, 600);
+    manager->GetMainWindow()->AddChild(owner.get());
+    windows.emplace_back(owner.get());
+    std::vector<Uint32> chosen;
+    cKWRefPtr<KWWinPieMenu> menu(new KWWinPieMenu(manager.get(), manager->GetKeyboardState()));
+    owner->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type == kKWWinMsgNotify && msg.word1 == kKWWinPieMsgChosen)
+            chosen.push_back(Uint32(menu->GetMenuInterface()->GetHighlight()));
+    };
+    cIKWWinPieMenu* part = menu->GetMenuInterface();
+    part->SetFont(&font);
+    for (const char* text : {"Build", "Demolish", "Query", "Zone"})
+        part->AddItem(text, nullptr);
+    menu->SetNotifyTarget(owner.get());
+    owner->AddChild(menu.get());
+    windows.emplace_back(menu.get());
+
+    ASSERT_TRUE(Tool({"mousemove --window %1 400 300"}));
+    // The tool acts while the modal run pumps the messages; Escape later ends a run that missed.
+    const std::string search = "xdotool search --name '" + std::string(kDisplayTitle) + "'";
+    const std::string done = PathOf("tracked");
+    const std::string script =
+        "(sleep 0.4; " + search + " mousemove --window %1 490 302; sleep 0.2; " + search +
+        " click 1; sleep 3; [ -e '" + done + "' ] || " + search + " key Escape) >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    // Right of the centre lies item 1.
+    EXPECT_EQ(part->TrackPopup(400, 300, true, 1), 1);
+    WriteFile("tracked", "");
+    EXPECT_EQ(chosen, std::vector<Uint32>{1});
+    EXPECT_FALSE(part->IsShown());
+}
+
+} // namespace
