@@ -2,8 +2,12 @@
 
 #include "util/PXTypes.h"
 
+#include <vector>
+
 class cIKWString;
 class cIKWUnknown;
+class cIKWWin;
+class cPXString;
 class cIPXFile;
 class cKWPersistResourceKey;
 class cKWVariant;
@@ -38,3 +42,11 @@ void VYRFormatMoneyReal(Float64 amount, const char* option, cIKWString& out);
 const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uint32 propertyId);
 // The record of the key opened as a file; on failure the record is closed again and file is null.
 bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write);
+// Keeps the screen alive in a modal run for count milliseconds, or count frames when
+// milliseconds is false.
+void VYRModalWait(Uint32 count, bool milliseconds);
+// Shows the entries as a list at (x, y) of the parent (the main window when null) and runs it
+// modally: answers the chosen row with its text in out, or -1 with out emptied for Escape or a
+// click outside.
+Sint32 VYRDoModalListChoice(cIKWWin* parent, Sint32 x, Sint32 y,
+                            const std::vector<cPXString>& entries, cPXString& out);

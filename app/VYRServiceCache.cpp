@@ -13,7 +13,7 @@ std::atomic<cIVYRApp*> gApp{nullptr};
 std::atomic<cVYRPreferences*> gPreferences{nullptr};
 std::atomic<cIKWMessageServer*> gMessageServer{nullptr};
 std::atomic<cIKWCommandServer*> gCommandServer{nullptr};
-std::atomic<cIKWSoundSystem*> gSoundSystem{nullptr};
+std::atomic<cISndEventService*> gSoundSystem{nullptr};
 std::atomic<cVYRRenderSettings*> gRenderSettings{nullptr};
 
 } // namespace
@@ -43,7 +43,7 @@ cIKWCommandServer* VYRGetCachedCommandServer()
     return gCommandServer.load();
 }
 
-cIKWSoundSystem* VYRGetCachedSoundSystem()
+cISndEventService* VYRGetCachedSoundSystem()
 {
     return gSoundSystem.load();
 }
@@ -66,7 +66,7 @@ void CacheSystemServices()
 {
     gMessageServer.store(KWGetCachedMessageServer());
     gCommandServer.store(KWGetCachedCommandServer());
-    gSoundSystem.store(KWGetCachedSoundSystem());
+    gSoundSystem.store(KWGetCachedService23CECBA0());
 }
 
 void VYRClearServiceCache()

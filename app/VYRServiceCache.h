@@ -7,7 +7,7 @@
 
 class cIKWCommandServer;
 class cIKWMessageServer;
-class cIKWSoundSystem;
+class cISndEventService;
 class cIKWString;
 class cIVYRApp;
 class cVYRPreferences;
@@ -18,7 +18,7 @@ cVYRPreferences* VYRGetCachedPreferences();
 cVYRRenderSettings* VYRGetCachedRenderSettings();
 cIKWMessageServer* VYRGetCachedMessageServer();
 cIKWCommandServer* VYRGetCachedCommandServer();
-cIKWSoundSystem* VYRGetCachedSoundSystem();
+cISndEventService* VYRGetCachedSoundSystem();
 
 // The application (the framework's application object) and the services it owns.
 void CacheAppServices();

@@ -128,4 +128,7 @@ public:
     // takes out the pair that matches both.
     virtual void AddShutdownCallback(VYRShutdownCallback callback, void* context) = 0;
     virtual void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) = 0;
+    // The program gained (true) or lost the focus.
+    virtual void OnFocusChange(bool hasFocus) = 0;
+    virtual bool HasFocus() const = 0;
 };

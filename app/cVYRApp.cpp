@@ -50,6 +50,7 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
+#include "gameui/app/cVYRWinApp.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
@@ -106,6 +107,7 @@
 #include "ui/services/KWFontStyle.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/winmgr/cIKWCursorManager.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWScopedCursor.h"
 #include "util/PXFields.h"
 #include "util/PXFileSystem.h"
@@ -674,7 +676,57 @@ bool cVYRApp::PostFrameWorkInit()
     _RunCommandLineScripts();
     _CreateNation();
     _CreateFeatureRegistry();
+    _CreateAppWindow();
     return true;
+}
+
+void cVYRApp::_CreateAppWindow()
+{
+    if (mpAppWindow)
+        return;
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    cIKWWin* root = manager ? manager->GetMainWindow() : nullptr;
+    if (!root)
+    {
+        KWLogError("Error: cVYRApp::PostFrameWorkInit : There is no root window for the "
+                   "application window\n");
+        return;
+    }
+    mpAppWindow = new cVYRWinApp(this, manager, manager->GetKeyboardState());
+    // Adding the child initialises it, which shows its first screen.
+    root->AddChild(mpAppWindow.get());
+    mpAppWindow->Show();
+}
+
+void cVYRApp::_ReleaseAppWindow()
+{
+    if (!mpAppWindow)
+        return;
+    const cKWRefPtr<cIKWWin> window = std::move(mpAppWindow);
+    mpAppWindow.Reset();
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    if (!manager || !manager->IsWindow(window.get()) || !manager->DestroyWindow(window.get()))
+        window->Shutdown();
+}
+
+cVYRWinApp* cVYRApp::_AppWindow() const
+{
+    return static_cast<cVYRWinApp*>(mpAppWindow.get());
+}
+
+void cVYRApp::_ShowCityScreen()
+{
+    if (cVYRWinApp* window = _AppWindow())
+        window->ReplaceScreenWithCityView();
+}
+
+void cVYRApp::_ShowRegionScreen()
+{
+    cVYRWinApp* window = _AppWindow();
+    if (!window)
+        return;
+    window->HideScreen();
+    window->ShowRegionScreen();
 }
 
 void cVYRApp::_CreateFeatureRegistry()
@@ -997,6 +1049,8 @@ bool cVYRApp::Shutdown()
 {
     SendGameMessageNow(kVYRMessagePreAppShutdown);
     KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
+    // The screens use the nation and the services: the window goes first.
+    _ReleaseAppWindow();
     mpTutorialRegistry->Clear();
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
@@ -1787,7 +1841,7 @@ bool cVYRApp::_CreateCity()
         return false;
     const cKWScopedCursor busy(kKWCursorWait);
     cVYRScreenKeepAlive keepAlive(kKeepAliveIntervalMs);
-    // Waits for gameui/: hide the region screen and make sure the city view window exists.
+    _ShowCityScreen();
     cIKWCOM* com = KWGetCOM();
     void* raw = nullptr;
     if (!com || !com->GetClassObject(kVYRCityCID, kVYRCityIID, &raw))
@@ -1850,7 +1904,7 @@ bool cVYRApp::LoadCity(const cIKWString& path, cIKWUnknown* regionalCity)
             // Waits for region/: the city takes the regional city's region link.
             mpCity->SetSaveFilePath(file);
             // Waits for city/: clear the city's name-changed flag.
-            // Waits for gameui/: hide the region screen and make sure the city view exists.
+            _ShowCityScreen();
             _SendSegmentMessage(kVYRMessageLoad, segment->GetDBSegment(), &file);
             _SendSegmentMessage(kVYRMessagePostLoad, segment->GetDBSegment(), &file);
             _InitCity(false);
@@ -2246,7 +2300,8 @@ bool cVYRApp::ExitToRegion(bool ask)
         return false;
     _UpdateGraphicsTwice();
     CloseCity();
-    // Waits for gameui/: with no city left, hide and show the region screen again.
+    if (!mpCity)
+        _ShowRegionScreen();
     return true;
 }
 
@@ -2257,7 +2312,8 @@ bool cVYRApp::_Quit()
     mbQuitOnce = true;
     _UpdateGraphicsTwice();
     CloseCity();
-    // Waits for gameui/: hide the region screen.
+    if (cVYRWinApp* window = _AppWindow())
+        window->HideScreen();
     if (cKWFrameWork* frameWork = KWFrameWork())
         frameWork->Quit(0);
     return true;

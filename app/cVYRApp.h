@@ -19,6 +19,8 @@
 #include <vector>
 
 class cIKWCOMDirector;
+class cIKWWin;
+class cVYRWinApp;
 class cIKWDBSegment;
 class cIVYRCity;
 class cIVYRConfigRuleManager;
@@ -123,6 +125,8 @@ public:
     Uint32 GetCurrentTutorialID() const override;
     void AddShutdownCallback(VYRShutdownCallback callback, void* context) override;
     void RemoveShutdownCallback(VYRShutdownCallback callback, void* context) override;
+    void OnFocusChange(bool hasFocus) override { mbHasFocus = hasFocus; }
+    bool HasFocus() const override { return mbHasFocus; }
 
     // The game program hands over the accessor of the game class director before the framework
     // starts; the start-up makes and adopts the director through it.
@@ -195,6 +199,13 @@ private:
     void _ReleaseNation();
     void _CreateFeatureRegistry();
     void _ReleaseFeatureRegistry();
+    // The application window, a child of the root window.
+    void _CreateAppWindow();
+    void _ReleaseAppWindow();
+    cVYRWinApp* _AppWindow() const;
+    // Hides the current screen and shows the city view, or the region screen.
+    void _ShowCityScreen();
+    void _ShowRegionScreen();
     // The current region read again from its folder; the current regional city becomes the
     // region's record at its tile while a city is open.
     void _RefreshRegion();
@@ -303,4 +314,7 @@ private:
     cIVYRConfirmDialog* mpConfirmDialog = nullptr;
     bool mbQuitOnce = false;
     bool mbPopupModalDialogs = false;
+    bool mbHasFocus = true;
+    // The top window of the interface, made once at the start-up.
+    cKWRefPtr<cIKWWin> mpAppWindow;
 };

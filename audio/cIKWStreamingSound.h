@@ -21,6 +21,8 @@ public:
     // Plays again from the kept position.
     virtual void Resume() = 0;
     virtual bool IsPaused() = 0;
+    // The tag the sound event service finds sounds by.
+    virtual Uint32 GetTag() = 0;
 };
 
 // The streaming sound's second face: where its samples come from.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
 #include "util/PXTypes.h"
+#include "util/cIKWUnknown.h"
 
 class cIKWString;
 class cKWPersistResourceKey;
@@ -22,29 +22,32 @@ struct cSndFormat
 };
 static_assert(sizeof(cSndFormat) == 20);
 
-// Where a sound's 16-bit PCM comes from. A source answers the operations its kind has; the
-// others keep these bodies.
+// Where a sound's 16-bit PCM comes from: a file on disk or a resource of the database. File
+// sources refuse the key operations and resource sources the name operations.
 class cISndDataSource : public cIKWUnknown
 {
 public:
-    virtual bool SetFileName(const char*) { return false; }
-    virtual bool GetFileName(cIKWString&) { return false; }
-    virtual bool SetResourceKey(const cKWPersistResourceKey&) { return false; }
-    virtual bool GetResourceKey(cKWPersistResourceKey&) { return false; }
-    virtual bool Open() { return true; }
-    virtual bool Close() { return true; }
-    virtual bool IsOpen() { return true; }
-    virtual Uint32 GetDataSize() { return 0; }
-    virtual bool Lock(void**, Uint32*) { return false; }
-    virtual bool Unlock() { return false; }
-    virtual bool IsLocked() { return false; }
+    virtual bool SetFileName(const char* path) = 0;
+    virtual bool GetFileName(cIKWString& out) = 0;
+    virtual bool SetResourceKey(const cKWPersistResourceKey& key) = 0;
+    virtual bool GetResourceKey(cKWPersistResourceKey& out) = 0;
+    virtual bool Open() = 0;
+    virtual bool Close() = 0;
+    virtual bool IsOpen() = 0;
+    virtual Uint32 GetDataSize() = 0;
+    // The whole decoded data as one block; locks nest.
+    virtual bool Lock(void** data, Uint32* size) = 0;
+    // The last unlock frees the block.
+    virtual bool Unlock() = 0;
+    virtual bool IsLocked() = 0;
     // Copies up to count decoded bytes and advances; the count delivered, 0 at the end.
     virtual Uint32 Read(void* dest, Uint32 count) = 0;
-    virtual bool Rewind() { return false; }
+    virtual bool Rewind() = 0;
     // Valid while the source lives.
     virtual const cSndFormat* GetFormat() = 0;
-    virtual bool IsValid() { return true; }
-    virtual bool SetValid(bool) { return true; }
-    virtual Uint32 GetPosition() { return 0; }
-    virtual bool SetPosition(Uint32) { return false; }
+    // Whether the stored sound can be opened; the answer is cached.
+    virtual bool IsValid() = 0;
+    virtual bool SetValid(bool valid) = 0;
+    virtual Uint32 GetPosition() = 0;
+    virtual bool SetPosition(Uint32 position) = 0;
 };

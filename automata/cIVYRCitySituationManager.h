@@ -37,4 +37,8 @@ public:
     // advisors starts from the group, and how many automata the situations offer now.
     virtual bool IsSourceKind(Uint32 kind) const = 0;
     virtual Uint32 GetOfferCount() const = 0;
+    // Starts the situation that the object's automaton is offered for, or the given one; false
+    // when the object is no automaton or no situation takes it.
+    virtual bool SelectOfferedSituation(cIKWUnknown* object,
+                                        cIVYRCitySituationAdvice* situation) = 0;
 };

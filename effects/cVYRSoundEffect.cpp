@@ -1,6 +1,6 @@
 #include "effects/cVYRSoundEffect.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWFrameWork.h"
@@ -107,7 +107,7 @@ bool cVYRSoundEffectInstance::QueryInterface(Uint32 iid, void** out)
 void cVYRSoundEffectInstance::_Send(Uint32 command, Uint32 a, Uint32 b, Uint32 c, Uint32 d)
 {
     if (mpSound)
-        mpSound->DoCommand(command, a, b, c, d);
+        mpSound->PostEventData(command, a, b, c, d);
 }
 
 void cVYRSoundEffectInstance::Start(Uint32)
@@ -118,8 +118,8 @@ void cVYRSoundEffectInstance::Start(Uint32)
     if (cKWFrameWork* frameWork = KWFrameWork())
     {
         void* raw = nullptr;
-        if (frameWork->GetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, &raw))
-            mpSound.Attach(static_cast<cIKWSoundSystem*>(raw));
+        if (frameWork->GetSystemService(kSndEventServiceID, kSndEventServiceIID, &raw))
+            mpSound.Attach(static_cast<cISndEventService*>(raw));
     }
     mElapsed = 0;
     mNextUpdate = 0;

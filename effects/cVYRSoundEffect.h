@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class cIKWSoundSystem;
+class cISndEventService;
 class cPXString;
 using cKWTokenList = std::vector<cPXString>;
 
@@ -69,7 +69,7 @@ private:
     Uint32 mOwnerKey = 0;
     Float32 mElapsed = 0;
     Float32 mNextUpdate = 0;
-    cKWRefPtr<cIKWSoundSystem> mpSound;
+    cKWRefPtr<cISndEventService> mpSound;
 };
 
 // Float to signed, truncated toward zero; NaN gives 0, huge values the nearest limit.

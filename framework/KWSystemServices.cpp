@@ -1,6 +1,6 @@
 #include "framework/KWSystemServices.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWFileSystemService.h"
 #include "framework/cIKWMessageServer.h"
@@ -94,19 +94,19 @@ bool KWCopyFileSystemPath7(cPXString& out)
     return service && service->GetDataDirectory(out);
 }
 
-bool GetSoundSystemService(cKWRefPtr<cIKWSoundSystem>& out)
+bool GetSoundSystemService(cKWRefPtr<cISndEventService>& out)
 {
-    return KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, out);
+    return KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, out);
 }
 
-cIKWSoundSystem* KWGetCachedSoundSystem()
+cISndEventService* KWGetCachedService23CECBA0()
 {
-    return KWGetCachedService<cIKWSoundSystem, kKWSoundSystemServiceID, kKWSoundSystemIID>();
+    return KWGetCachedService<cISndEventService, kSndEventServiceID, kSndEventServiceIID>();
 }
 
 bool KWPlayUISound(Uint32 soundId)
 {
     // Command 1 is the sound system's one-shot play.
-    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
-    return sounds && sounds->DoCommand(1, soundId, 0, 0, 0);
+    cISndEventService* sounds = KWGetCachedService23CECBA0();
+    return sounds && sounds->PostEventData(1, soundId, 0, 0, 0);
 }

@@ -13,7 +13,7 @@
 class cIKWCommandServer;
 class cIKWFileSystemService;
 class cIKWMessageServer;
-class cIKWSoundSystem;
+class cISndEventService;
 class cIKWTickMessageServer;
 class cPXString;
 
@@ -103,7 +103,7 @@ bool KWCopyFileSystemPath4(cPXString& out);
 bool KWCopyFileSystemPath7(cPXString& out);
 
 // The sound system (the sound event server).
-bool GetSoundSystemService(cKWRefPtr<cIKWSoundSystem>& out);
-cIKWSoundSystem* KWGetCachedSoundSystem();
+bool GetSoundSystemService(cKWRefPtr<cISndEventService>& out);
+cISndEventService* KWGetCachedService23CECBA0();
 // Plays the sound once, with no owner and no position; false without the sound system.
 bool KWPlayUISound(Uint32 soundId);

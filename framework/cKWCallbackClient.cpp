@@ -84,6 +84,18 @@ Uint32 cKWCallbackClient::GetPeriod() const
     return mPeriod;
 }
 
+bool cKWCallbackClient::SetTimerSetting(Uint32 value)
+{
+    cIKWCallbackServer* server = GetCallbackServer();
+    return server && server->SetTimerResolution(value);
+}
+
+Uint32 cKWCallbackClient::GetTimerSetting() const
+{
+    const cIKWCallbackServer* server = GetCallbackServer();
+    return server ? server->GetTimerResolution() : 0;
+}
+
 cIKWCallbackServer* cKWCallbackClient::GetCallbackServer()
 {
     return KWGetCachedService<cIKWCallbackServer, kKWCallbackSysServiceID, kKWCallbackServerIID>();

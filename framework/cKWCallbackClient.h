@@ -16,7 +16,7 @@
 // engine's update and fades, a socket's connect time-out, the resource folders' rescans, and
 // controls that only post a window message) or on the main thread, from the framework's frame
 // (window and tool timers that act on their window directly).
-class cKWCallbackClient : private cIKWCallbackTarget
+class cKWCallbackClient final : private cIKWCallbackTarget
 {
 public:
     using tCallback = void (*)(void* context);
@@ -46,6 +46,11 @@ public:
     bool SetPeriod(Uint32 periodMs);
     bool SetInterval(Uint32 periodMs) { return SetPeriod(periodMs); }
     Uint32 GetPeriod() const;
+
+    // The timer server's one setting, its granularity in milliseconds: false, and 0 reported,
+    // without a callback server.
+    bool SetTimerSetting(Uint32 value);
+    Uint32 GetTimerSetting() const;
 
     // The framework's callback server; null when there is none.
     static cIKWCallbackServer* GetCallbackServer();

@@ -5,6 +5,7 @@
 // for the next, with only its base words, and releasing the document must take every window the
 // script made down again.
 #include "tests/ui/RealLayoutControls.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWMarkupReader.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutNode.h"
@@ -91,6 +92,31 @@ std::size_t _ChildCount(cIKWWin* window)
     return count;
 }
 
+// Lays out, scrolls, hit-tests and draws every grid the script made, so that the sizes and
+// counts a script gives reach the grid's walks.
+void _ExerciseGrids(cIKWWin* window)
+{
+    cKWRefPtr<cIKWWinGrid> grid;
+    if (window->QueryInterface(kKWWinGridIID, grid.AsPPVoid()))
+    {
+        grid->UpdateLayout();
+        grid->ScrollRows(0x7fffffff);
+        grid->ScrollCols(0x7fffffff);
+        Uint32 part = 0;
+        KWPoint cell;
+        grid->HitTest(window->GetWidth() / 2, window->GetHeight() / 2, part, cell);
+        window->OnDraw();
+    }
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void*)
+        {
+            _ExerciseGrids(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        nullptr);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -115,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cKWRefPtr<cIKWWinLayoutDocument> document = world.Parse(bytes.c_str());
         if (document)
         {
+            _ExerciseGrids(host.get());
             for (Uint32 index = 0; index < document->GetElementCount(); ++index)
             {
                 cIKWWinLayoutElement* element = document->GetElement(index);

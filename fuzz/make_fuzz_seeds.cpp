@@ -143,6 +143,7 @@
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/audio/WaveImages.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
 #include "util/KWRect.h"
@@ -1571,6 +1572,18 @@ bool _AlphaBitmapSeeds(const std::filesystem::path& root)
                         _AlphaBitmapSeed(32, 0, 9, 9, 50)});
 }
 
+// WAVE images as files pad them and as resources store them, with a list chunk and a long format.
+bool _WaveSeeds(const std::filesystem::path& root)
+{
+    const std::string data = WaveCountingData(64);
+    return _WriteTexts(
+        root / "wave_sources", "wave",
+        {WaveImage({{"fmt ", WaveFormatBody(16)}, {"data", data}}),
+         WaveImage({{"fmt ", WaveFormatBody(18)}, {"LIST", "abcde"}, {"data", data}}),
+         WaveImage({{"fmt ", WaveFormatBody(24, 1, 1)}, {"LIST", "abcdefgh"}, {"data", data}},
+                   false)});
+}
+
 // Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
 bool _MovieClipSeeds(const std::filesystem::path& root)
 {
@@ -2078,7 +2091,7 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root))
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

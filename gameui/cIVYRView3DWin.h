@@ -95,6 +95,13 @@ public:
     }
     // The cursor the view shows while no control sets its own.
     virtual void SetViewCursor(Uint32) {}
+    // Starts (on) or stops the continuous scroll in the screen direction (radians, 0 right,
+    // pi/2 down) at a speed of 0 to 1 of the full scroll speed.
+    virtual void SetScroll(bool /*on*/, Float32 /*angle*/, Float32 /*speed*/) {}
+    // A running scroll slows down to a stop.
+    virtual void BeginScrollStop() {}
+    // 1 after construction; markers are clickable only there.
+    virtual Uint32 GetViewLevel() const { return 1; }
     // The item menu's popup; ClosePopups closes it with every other popup.
     virtual void CloseItemMenuPopup() {}
     virtual void ClosePopups() {}

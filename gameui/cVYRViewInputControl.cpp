@@ -15,9 +15,12 @@ cVYRViewInputControl::~cVYRViewInputControl() = default;
 
 bool cVYRViewInputControl::QueryInterface(Uint32 iid, void** out)
 {
-    if (iid != kKWUnknownIID && iid != kVYRViewInputControlIID)
+    if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(&mMessageTarget);
+    else if (iid == kKWUnknownIID || iid == kVYRViewInputControlIID)
+        *out = static_cast<cVYRViewInputControl*>(this);
+    else
         return false;
-    *out = static_cast<cVYRViewInputControl*>(this);
     AddRef();
     return true;
 }
@@ -48,8 +51,8 @@ bool cVYRViewInputControl::Init()
     if (KWWin* window = dynamic_cast<KWWin*>(_CursorWin()))
         if (cIKWCursor* cursor = _CursorFace())
             window->SetCursor(cursor, true);
-    // The view is the window's own until the city screen keeps a current city view.
-    mpView = mpWindow;
+    // The program's current city view; a control driven without one works on its own window.
+    mpView = VYRGetCachedView3DWin() ? VYRGetCachedView3DWin() : mpWindow;
     mbInitialized = true;
     return true;
 }

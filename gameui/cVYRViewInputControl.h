@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/cIKWMessageTarget.h"
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
@@ -32,6 +33,7 @@ public:
     cVYRViewInputControl(const cVYRViewInputControl&) = delete;
     cVYRViewInputControl& operator=(const cVYRViewInputControl&) = delete;
 
+    // The control, and its message target under kKWMessageTargetIID.
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return ++mRefCount; }
     // The last reference destroys the control through Destroy.
@@ -89,8 +91,15 @@ public:
     const Float32 (&GetCellOverlayPoint() const)[3] { return mOverlayPoint; }
 
     bool IsInitialized() const { return mbInitialized; }
+    // The message target the tools register with the message server; it counts on the control.
+    cIKWMessageTarget* GetMessageTarget() { return &mMessageTarget; }
+    // A message for the message target; the default takes none.
+    virtual bool DoControlMessage(cIKWMessage*) { return false; }
     Uint32 GetCursorID() const { return mCursorId; }
     cIVYRView3DWin* GetWindow() const { return mpWindow; }
+    // The cursor window as a window of the window manager, without a reference; null when it
+    // has none.
+    cIKWWin* GetCursorWin() const { return _CursorWin(); }
     cIVYRView3DWin* GetView() const { return mpView.get(); }
 
 protected:
@@ -100,6 +109,23 @@ protected:
     Uint32 mCursorId = 0;
 
 private:
+    class cMessageTarget final : public cIKWMessageTarget
+    {
+    public:
+        explicit cMessageTarget(cVYRViewInputControl& control) : mControl(control) {}
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mControl.QueryInterface(iid, out);
+        }
+        Uint32 AddRef() override { return mControl.AddRef(); }
+        Uint32 Release() override { return mControl.Release(); }
+        bool DoMessage(cIKWMessage* message) override { return mControl.DoControlMessage(message); }
+
+    private:
+        cVYRViewInputControl& mControl;
+    };
+
+    cMessageTarget mMessageTarget{*this};
     cKWRefPtr<cIKWUnknown> mpCursor;
     cIVYRView3DWin* mpWindow = nullptr;
     // The cursor window as a window of the window manager, or null.

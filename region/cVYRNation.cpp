@@ -9,9 +9,11 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/app/cVYRWinApp.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
+#include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -454,7 +456,19 @@ void cVYRNation::InstallTutorialRegions()
     cIVYRTutorialRegistry* registry = _NationRegistry();
     if (!app || app->GetCity() || !registry)
         return;
-    // Waits for gameui/: hide the region screen while the regions change, and show it again.
+    // The region screen shows the regions: it is hidden while they change.
+    cVYRWinApp* window = VYRGetCachedWinApp();
+    cIKWWin* screen = window ? window->GetScreen() : nullptr;
+    const bool regionShown = screen && screen->GetID() == kVYRWinRegionScreenCID;
+    if (regionShown)
+        window->HideScreen();
+    _InstallTutorialRegionsFrom(registry);
+    if (regionShown)
+        window->ShowRegionScreen();
+}
+
+void cVYRNation::_InstallTutorialRegionsFrom(cIVYRTutorialRegistry* registry)
+{
     std::vector<cPXString> names;
     registry->GetTutorialRegionNames(names);
     const cPXString defaultName = _DefaultTutorialRegionName();

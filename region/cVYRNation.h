@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class cIVYRTutorialRegistry;
+
 // The nation: it owns the regions and their folders, opens the current one, installs the default
 // and tutorial regions and answers the tuning curves.
 class cVYRNation : public cIVYRNation, public cIKWMessageTarget
@@ -108,5 +110,6 @@ private:
     // Every city file of the folder that is no tutorial's goes to the downloads folder.
     static void _RescuePlayerCities(const cPXString& folder);
     // False when the region could not be had: the installation stops.
+    void _InstallTutorialRegionsFrom(cIVYRTutorialRegistry* registry);
     bool _InstallTutorialRegion(const cPXString& name);
 };

@@ -3,7 +3,7 @@
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellBalloonAdvice.h"
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -63,10 +63,10 @@ Uint32 _BalloonCoordinate(Float32 value)
     return static_cast<Uint32>(static_cast<Sint32>(value));
 }
 
-cKWRefPtr<cIKWSoundSystem> _BalloonSounds()
+cKWRefPtr<cISndEventService> _BalloonSounds()
 {
-    cKWRefPtr<cIKWSoundSystem> sounds;
-    KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, sounds);
+    cKWRefPtr<cISndEventService> sounds;
+    KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, sounds);
     return sounds;
 }
 } // namespace
@@ -371,7 +371,7 @@ void cVYRMyPellBalloonView::_DrawIcons()
 
 void cVYRMyPellBalloonView::_PlayBalloonSound()
 {
-    const cKWRefPtr<cIKWSoundSystem> sounds = _BalloonSounds();
+    const cKWRefPtr<cISndEventService> sounds = _BalloonSounds();
     if (!sounds || !mpCurrent || !mpAvatar)
         return;
     const Uint32 sound = mpCurrent->GetSound(mpAvatar->IsMale());
@@ -382,12 +382,12 @@ void cVYRMyPellBalloonView::_PlayBalloonSound()
         !mpAvatar->PassBalloonThrottle())
         return;
     const Uint32 owner = _BalloonOwner(mpAvatar.get());
-    sounds->DoCommand(kBalloonSoundPlay, sound, owner, 0, 0);
+    sounds->PostEventData(kBalloonSoundPlay, sound, owner, 0, 0);
     Float32 position[3] = {0.0f, 0.0f, 0.0f};
     if (!mpAvatar->GetWorldPosition(position))
         return;
-    sounds->DoCommand(kBalloonSoundPosition, owner, _BalloonCoordinate(position[0]),
-                      _BalloonCoordinate(position[1]), _BalloonCoordinate(position[2]));
+    sounds->PostEventData(kBalloonSoundPosition, owner, _BalloonCoordinate(position[0]),
+                          _BalloonCoordinate(position[1]), _BalloonCoordinate(position[2]));
     mbSoundPlaying = true;
 }
 
@@ -395,9 +395,9 @@ void cVYRMyPellBalloonView::_StopSound(bool fade)
 {
     if (!mbSoundPlaying)
         return;
-    const cKWRefPtr<cIKWSoundSystem> sounds = _BalloonSounds();
+    const cKWRefPtr<cISndEventService> sounds = _BalloonSounds();
     if (!sounds)
         return;
-    sounds->DoCommand(kBalloonSoundStop, _BalloonOwner(mpAvatar.get()), fade ? 1 : 0, 0, 0);
+    sounds->PostEventData(kBalloonSoundStop, _BalloonOwner(mpAvatar.get()), fade ? 1 : 0, 0, 0);
     mbSoundPlaying = false;
 }

@@ -1,6 +1,6 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "automata/base/VYRAutomatonSounds.h"
 
 #include "automata/VYRAutomataGlobals.h"
@@ -290,10 +290,10 @@ constexpr Uint32 kAutomatonLoopSoundStart = 0xea451903;
 constexpr Uint32 kAutomatonLoopSoundMove = 0xca45190f;
 constexpr Uint32 kAutomatonLoopSoundStop = 0x6a451908;
 
-cKWRefPtr<cIKWSoundSystem> AutomatonSoundSystem()
+cKWRefPtr<cISndEventService> AutomatonSoundSystem()
 {
-    cKWRefPtr<cIKWSoundSystem> sounds;
-    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, sounds))
+    cKWRefPtr<cISndEventService> sounds;
+    if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, sounds))
         sounds.Reset();
     return sounds;
 }
@@ -325,7 +325,7 @@ void cVYRAutomatonBase::EnableLoopSound(bool on)
 
 void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
 {
-    cKWRefPtr<cIKWSoundSystem> sounds = AutomatonSoundSystem();
+    cKWRefPtr<cISndEventService> sounds = AutomatonSoundSystem();
     if (!sounds || mLoopSounds.empty())
         return;
     // A NaN tick would hold the timer at NaN, and the loop would never be looked at again.
@@ -347,18 +347,18 @@ void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
     {
         mLoopSoundHandle = AutomatonNewSoundHandle();
         mLoopSoundId = wanted;
-        sounds->DoCommand(kAutomatonLoopSoundStart, mLoopSoundId, mLoopSoundHandle, 0, 0);
+        sounds->PostEventData(kAutomatonLoopSoundStart, mLoopSoundId, mLoopSoundHandle, 0, 0);
     }
     if (mLoopSoundHandle != 0)
-        sounds->DoCommand(kAutomatonLoopSoundMove, mLoopSoundHandle,
-                          VYRSoundCoordinate(mPosition[0]), VYRSoundCoordinate(mPosition[1]),
-                          VYRSoundCoordinate(mPosition[2]));
+        sounds->PostEventData(kAutomatonLoopSoundMove, mLoopSoundHandle,
+                              VYRSoundCoordinate(mPosition[0]), VYRSoundCoordinate(mPosition[1]),
+                              VYRSoundCoordinate(mPosition[2]));
 }
 
 void cVYRAutomatonBase::_StopLoopSound()
 {
-    if (cKWRefPtr<cIKWSoundSystem> sounds = AutomatonSoundSystem())
-        sounds->DoCommand(kAutomatonLoopSoundStop, mLoopSoundHandle, 0, 0, 0);
+    if (cKWRefPtr<cISndEventService> sounds = AutomatonSoundSystem())
+        sounds->PostEventData(kAutomatonLoopSoundStop, mLoopSoundHandle, 0, 0, 0);
     mLoopSoundHandle = 0;
     mLoopSoundId = 0;
 }

@@ -1,6 +1,6 @@
 #include "automata/controllers/cVYRAutomataController.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/VYRAutomatonSounds.h"
 #include "automata/cIVYRAutomataControllerManager.h"
@@ -218,7 +218,7 @@ void cVYRAutomataController::SetActive(bool on)
 
 void cVYRAutomataController::StartSound()
 {
-    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    cISndEventService* sounds = KWGetCachedService23CECBA0();
     if (!sounds || !mTemplate || mTemplate->mSounds.empty())
         return;
     cPXRandom random(cPXRandom::kSeedFromClock);
@@ -228,16 +228,16 @@ void cVYRAutomataController::StartSound()
     Float32 at[3];
     GetPosition(at);
     const Uint32 key = VYRSoundOwnerKey(this);
-    sounds->DoCommand(kControllerSoundStart, mSoundId, key, 0, 0);
-    sounds->DoCommand(kControllerSoundMove, key, VYRSoundCoordinate(at[0]),
-                      VYRSoundCoordinate(at[1]), VYRSoundCoordinate(at[2]));
+    sounds->PostEventData(kControllerSoundStart, mSoundId, key, 0, 0);
+    sounds->PostEventData(kControllerSoundMove, key, VYRSoundCoordinate(at[0]),
+                          VYRSoundCoordinate(at[1]), VYRSoundCoordinate(at[2]));
 }
 
 void cVYRAutomataController::StopSound()
 {
-    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    cISndEventService* sounds = KWGetCachedService23CECBA0();
     if (sounds && mSoundId != 0)
-        sounds->DoCommand(kControllerSoundStop, VYRSoundOwnerKey(this), 0, 0, 0);
+        sounds->PostEventData(kControllerSoundStop, VYRSoundOwnerKey(this), 0, 0, 0);
 }
 
 void cVYRAutomataController::GetArea(Float32 (&minimum)[3], Float32 (&maximum)[3]) const

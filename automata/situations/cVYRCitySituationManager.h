@@ -139,7 +139,7 @@ public:
     bool IsSourceKind(Uint32 kind) const override;
     bool IsSourceAutomaton(cIKWUnknown* object) const;
     bool ActivateSituation(Uint32 situationId, bool ask, Uint32 kind);
-    bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation);
+    bool SelectOfferedSituation(cIKWUnknown* object, cIVYRCitySituationAdvice* situation) override;
     bool StartForKinds(const cKindList& kinds, bool, bool);
     void DriveAutomaton(cIVYRAutomaton* automaton, bool countdown,
                         cIKWMessageTarget* callback) override;

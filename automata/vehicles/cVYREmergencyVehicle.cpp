@@ -1,5 +1,5 @@
 #include "automata/vehicles/cVYREmergencyVehicle.h"
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "automata/base/VYRAutomatonSounds.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataControllerManager.h"
@@ -76,9 +76,9 @@ Float32 EmergencyArrivalMetres()
 
 void EmergencySoundEvent(Uint32 event, Uint32 a, Uint32 b, Uint32 c, Uint32 d)
 {
-    cKWRefPtr<cIKWSoundSystem> sounds;
-    if (KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, sounds) && sounds)
-        sounds->DoCommand(event, a, b, c, d);
+    cKWRefPtr<cISndEventService> sounds;
+    if (KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, sounds) && sounds)
+        sounds->PostEventData(event, a, b, c, d);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "effects/cIVYREffectsManager.h"
+#include "framework/KWSystemServices.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkManager.h"
@@ -28,6 +29,8 @@ constexpr Sint32 kCrossingsSideDx[4] = {-1, 0, 1, 0};
 constexpr Sint32 kCrossingsSideDz[4] = {0, -1, 0, 1};
 // Road, Street, Avenue and DirtRoad: a one-way direction never crosses them.
 constexpr Uint32 kCrossingsTwoWayStreets = 0x849;
+// Played once a confirmed intersection is in place.
+constexpr Uint32 kCrossingsConfirmedSound = 0xea5ec59f;
 constexpr Sint32 kCrossingsOverrideBudget = 100;
 constexpr Sint32 kCrossingsOverrideRetries = 100;
 
@@ -818,7 +821,7 @@ void cVYRNetworkPlacementTool::RunIntersectionQueries()
             {
                 tool->PlaceIntersectionAt(query.x, query.z, id, true);
                 budget->SpendFunds(cost);
-                // Waits for sound/: the confirmation sound 0xea5ec59f.
+                KWPlayUISound(kCrossingsConfirmedSound);
             }
             if (preview)
                 preview->Stop(0);

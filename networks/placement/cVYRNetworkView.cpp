@@ -291,7 +291,7 @@ void cVYRNetworkView::_SolveDrag(bool commit, bool allowExtension)
 void cVYRNetworkView::_PlaySound(Uint32 soundId)
 {
     if (mpSoundSystem)
-        mpSoundSystem->DoCommand(1, soundId, 0, 0, 0);
+        mpSoundSystem->PostEventData(1, soundId, 0, 0, 0);
 }
 
 void cVYRNetworkView::Commit()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "networks/placement/VYRNetworkCellRecord.h"
 #include "networks/placement/cIVYRNetworkView.h"
 #include "networks/rules/NetworkTypeRules.h"
@@ -67,7 +67,7 @@ private:
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIVYRNetworkPlacementTool> mpTool;
-    cKWRefPtr<cIKWSoundSystem> mpSoundSystem;
+    cKWRefPtr<cISndEventService> mpSoundSystem;
     cIVYRView3DWin* mpView = nullptr;
     bool mbInitialized = false;
     bool mbDragging = false;

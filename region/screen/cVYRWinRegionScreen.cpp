@@ -285,8 +285,11 @@ bool cVYRWinRegionScreen::Init()
 
     BuildTileRecords();
     _ReadTuning();
-    mViewCentre[0] = static_cast<Float32>((mScrollBounds.left + mScrollBounds.right) / 2);
-    mViewCentre[1] = static_cast<Float32>((mScrollBounds.top + mScrollBounds.bottom) / 2);
+    // A region without tiles has bounds at both ends of the range: the sum is taken in 64 bits.
+    mViewCentre[0] =
+        static_cast<Float32>((static_cast<Sint64>(mScrollBounds.left) + mScrollBounds.right) / 2);
+    mViewCentre[1] =
+        static_cast<Float32>((static_cast<Sint64>(mScrollBounds.top) + mScrollBounds.bottom) / 2);
     cVYRPreferences* preferences = _Preferences();
     if (mbRestoreViewPosition && preferences)
     {

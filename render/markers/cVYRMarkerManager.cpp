@@ -346,8 +346,19 @@ void cVYRMarkerManager::SetMarkerBlinking(Uint32 handle, bool on, Float32 period
 
 void cVYRMarkerManager::SelectMarker(Uint32 handle, Uint8 frame)
 {
-    if (handle == mSelected)
+    if (handle == 0 && mSelected == 0)
         return;
+    if (handle != 0 && handle == mSelected)
+    {
+        // The selected marker takes the new state: hovered, pressed and released again.
+        const auto it = _Find(handle);
+        if (it != mMarkers.end() && it->second.frame != frame)
+        {
+            it->second.frame = frame;
+            _BuildGeometry(it->second);
+        }
+        return;
+    }
     const auto previous = _Find(mSelected);
     if (previous != mMarkers.end())
     {

@@ -105,6 +105,8 @@ public:
     void SetKindHidden(Uint32 kind, bool hidden);
     void SetMarkerFrozen(Uint32 handle, bool on);
     void SetMarkerBlinking(Uint32 handle, bool on, Float32 period);
+    // The old selection returns to frame 1 and the marker (none for 0) shows the frame; the
+    // selected marker itself only changes its frame.
     void SelectMarker(Uint32 handle, Uint8 frame);
     // Without a new reference.
     cIVYROccupant* GetSelectedMarkerObject() const;

@@ -1,4 +1,4 @@
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "city/VYRCityGlobals.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWSystemServices.h"
@@ -460,9 +460,9 @@ void cTRNTerrain::BeginBrushStroke(Uint32 brushId, Uint32)
 {
     mStrokeCellCounts.clear();
     const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
-    cIKWSoundSystem* sounds = KWGetCachedSoundSystem();
+    cISndEventService* sounds = KWGetCachedService23CECBA0();
     if (brush && sounds && brush->startSound != 0)
-        sounds->DoCommand(kTRNBrushSoundStart, brush->startSound, brushId, 0, 0);
+        sounds->PostEventData(kTRNBrushSoundStart, brush->startSound, brushId, 0, 0);
     PostLongOperationBegin();
 }
 
@@ -470,12 +470,12 @@ void cTRNTerrain::EndBrushStroke(Uint32 brushId, Uint32 a, Uint32 b)
 {
     mStrokeCellCounts.clear();
     const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
-    if (cIKWSoundSystem* sounds = KWGetCachedSoundSystem(); brush && sounds)
+    if (cISndEventService* sounds = KWGetCachedService23CECBA0(); brush && sounds)
     {
         if (brush->startSound != 0)
-            sounds->DoCommand(kTRNBrushSoundStop, brushId, 0, 0, 0);
+            sounds->PostEventData(kTRNBrushSoundStop, brushId, 0, 0, 0);
         if (brush->endSound != 0)
-            sounds->DoCommand(kTRNBrushSoundStart, brush->endSound, 0, 0, 0);
+            sounds->PostEventData(kTRNBrushSoundStart, brush->endSound, 0, 0, 0);
     }
     if (mpWaterRecords)
         mpWaterRecords->RebuildWaterBodies(a, b);

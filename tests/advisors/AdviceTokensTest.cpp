@@ -44,6 +44,10 @@ class cTokenSituations final : public cStandIn<cIVYRCitySituationManager>
 public:
     bool IsSourceKind(Uint32) const override { return false; }
     Uint32 GetOfferCount() const override { return 0; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override
+    {
+        return false;
+    }
     cIVYRCitySituationAdvice* GetCurrentMission() override { return mission; }
     Sint32 GetCurrentTargetIndex() override { return 1; }
     Sint32 GetTargetCount() override { return 3; }

@@ -1,7 +1,7 @@
 #include "advisors/avatars/cVYRMyPellBalloonView.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellBalloonAdvice.h"
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "framework/cKWSystemService.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "tests/advisors/AdvisorTestSupport.h"

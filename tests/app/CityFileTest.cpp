@@ -275,6 +275,8 @@ protected:
             VYRGetCOMDirector().RegisterClass(kTestOccupantCID, MakeTestOccupant);
         ASSERT_TRUE(registered);
         ASSERT_TRUE(Start());
+        // What the start-up's screen posted belongs to the start, not to the first city.
+        Drain();
         ASSERT_TRUE(KWAddNotifications(Keys(), &keeper));
     }
     void TearDown() override

@@ -14,7 +14,7 @@ TEST(ServiceCache, KeepsTheSoundSystemWithoutAReferenceUntilCleared)
     cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
     ASSERT_TRUE(frameWork.AddSystemService(sounds));
     CacheSystemServices();
-    EXPECT_EQ(VYRGetCachedSoundSystem(), static_cast<cIKWSoundSystem*>(sounds.get()));
+    EXPECT_EQ(VYRGetCachedSoundSystem(), static_cast<cISndEventService*>(sounds.get()));
     EXPECT_EQ(sounds->Release(), 1u) << "the cache holds no reference";
     sounds->AddRef();
 

@@ -183,6 +183,10 @@ public:
     Sint64 GetSuccessMoney() override { return 0; }
     bool IsSourceKind(Uint32 kind) const override { return kind == source; }
     Uint32 GetOfferCount() const override { return offered; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override
+    {
+        return false;
+    }
     Uint32 source = 0;
     Uint32 offered = 0;
 };

@@ -642,6 +642,10 @@ class cDriveSituations final : public cStandIn<cIVYRCitySituationManager>
 public:
     bool IsSourceKind(Uint32) const override { return false; }
     Uint32 GetOfferCount() const override { return 0; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override
+    {
+        return false;
+    }
     cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
     Sint32 GetCurrentTargetIndex() override { return 0; }
     Sint32 GetTargetCount() override { return 0; }

@@ -74,6 +74,9 @@ public:
         if (it != callbacks.end())
             callbacks.erase(it);
     }
+    void OnFocusChange(bool on) override { hasFocus = on; }
+    bool HasFocus() const override { return hasFocus; }
+    bool hasFocus = true;
     // What the application's shutdown does with the callbacks.
     void RunShutdownCallbacks()
     {

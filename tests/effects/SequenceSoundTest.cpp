@@ -1,4 +1,4 @@
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "city/VYRCityGlobals.h"
 #include "effects/VYREffectsGlobals.h"
 #include "effects/cIVYREffectsManager.h"

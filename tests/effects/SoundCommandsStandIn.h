@@ -1,6 +1,6 @@
 #pragma once
 
-// A sound system service that makes no sounds and keeps every command it is sent, with its four
+// A sound system service that makes no sounds and keeps every event posted to it, with its four
 // words, in order.
 #include "tests/ui/SoundSystemStandIn.h"
 
@@ -10,12 +10,7 @@
 class cSoundCommandsStandIn final : public cSoundServiceStandInBase
 {
 public:
-    bool CreateSound(Uint32, Uint32, void**, Uint32, Uint32, Uint32, Uint32) override
-    {
-        return false;
-    }
-    bool PlaySound(cIKWUnknown*) override { return false; }
-    bool DoCommand(Uint32 id, Uint32 a, Uint32 b, Uint32 c, Uint32 d) override
+    bool PostEventData(Uint32 id, Uint32 a, Uint32 b, Uint32 c, Uint32 d) override
     {
         commands.push_back({id, a, b, c, d});
         return true;

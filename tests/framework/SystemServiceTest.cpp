@@ -124,9 +124,9 @@ TEST(SystemService, InterfaceSoundsGoToTheSoundSystemAsOneShotPlays)
 
     cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
     ASSERT_TRUE(frameWork.AddSystemService(sounds));
-    cKWRefPtr<cIKWSoundSystem> found;
+    cKWRefPtr<cISndEventService> found;
     EXPECT_TRUE(GetSoundSystemService(found));
-    EXPECT_EQ(found.get(), static_cast<cIKWSoundSystem*>(sounds.get()));
+    EXPECT_EQ(found.get(), static_cast<cISndEventService*>(sounds.get()));
     found.Reset();
     EXPECT_TRUE(KWPlayUISound(0x495a6c6e));
     const std::array<Uint32, 5> play = {1, 0x495a6c6e, 0, 0, 0};

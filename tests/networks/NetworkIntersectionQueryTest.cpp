@@ -1,7 +1,9 @@
+#include "framework/cKWFrameWork.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/rules/IntersectionRule.h"
+#include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/networks/NetworkEffectStandIns.h"
 #include "tests/networks/PlacementToolFixture.h"
 #include "tests/networks/TestCityView.h"
@@ -192,6 +194,30 @@ TEST_F(cIntersectionQueryTest, QueryIsAskedOnlyWhenTheCityCanPayAndChargesOnlyAY
                       dialog.asked[0]);
         EXPECT_EQ(c.fundsAfter, budget.funds);
     }
+}
+
+TEST_F(cIntersectionQueryTest, AConfirmedIntersectionPlaysItsSoundOnce)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
+    ASSERT_TRUE(frameWork.AddSystemService(sounds.get()));
+    AddRule(0x60, 0x77);
+    for (const bool answer : {false, true})
+    {
+        budget.funds = 100;
+        cAnsweringDialog dialog;
+        dialog.answer = answer;
+        cQueryTool& tool = QueryTool();
+        tool.SetConfirmDialog(&dialog);
+        tool.AddQuery(6, 6);
+        tool.RunIntersectionQueries();
+        ASSERT_EQ(dialog.asked.size(), 1u);
+    }
+    ASSERT_EQ(sounds->commands.size(), 1u) << "the declined query plays nothing";
+    EXPECT_EQ(sounds->commands[0], (std::array<Uint32, 5>{1, 0xea5ec59f, 0, 0, 0}));
+    frameWork.RemoveSystemService(sounds.get());
+    KWSetFrameWork(nullptr);
 }
 
 TEST_F(cIntersectionQueryTest, TheRulesPreviewShowsWhileThePlayerIsAsked)

@@ -213,6 +213,12 @@ TEST_F(CallbackTest, ServerKeepsItsResolutionSetting)
     EXPECT_EQ(cKWCallbackClient::GetCallbackServer()->GetTimerResolution(), 4u);
     EXPECT_TRUE(mpServer->SetTimerResolution(0));
     EXPECT_EQ(mpServer->GetTimerResolution(), 1u);
+
+    // A client passes its setting to the server and reports the server's.
+    cKWCallbackClient client;
+    EXPECT_TRUE(client.SetTimerSetting(4));
+    EXPECT_EQ(client.GetTimerSetting(), 4u);
+    EXPECT_EQ(mpServer->GetTimerResolution(), 4u);
 }
 
 TEST(CallbackServerMissing, ClientsDoNotStartWithoutARunningServer)
@@ -226,6 +232,8 @@ TEST(CallbackServerMissing, ClientsDoNotStartWithoutARunningServer)
         cKWFrameWork frameWork;
         KWSetFrameWork(&frameWork);
         EXPECT_FALSE(client.Start(1, &keepAlive)) << "no server";
+        EXPECT_FALSE(client.SetTimerSetting(4));
+        EXPECT_EQ(client.GetTimerSetting(), 0u);
         ASSERT_TRUE(frameWork.AddSystemService(new cKWCallbackServer()));
         EXPECT_FALSE(client.Start(1, &keepAlive)) << "a server that has not started refuses";
         EXPECT_EQ(keepAlive.GetRefCount(), 1u);

@@ -2,7 +2,7 @@
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/SoundSystemStandIn.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventService.h"
 #include "framework/KWTickMessage.h"
 #include "framework/cIKWWinMsgTarget.h"
 #include "framework/cKWSystemService.h"

@@ -876,6 +876,14 @@ public:
                                       " -> " + std::to_string(id));
         return id;
     }
+    // What the layout scripts never reach.
+    Uint32 AddMessageWithCallback(cIKWString*, Uint32, Uint32, Uint32, tKWTickerCallback,
+                                  Uint32) override
+    {
+        return 0;
+    }
+    bool RemoveMessage(Uint32) override { return false; }
+    bool ClearMessages() override { return true; }
     bool SetFont(cIKWFont* value) override
     {
         ControlNote("SetFont", LayoutFontName(value));
@@ -921,6 +929,13 @@ public:
         ControlNote("ClearTabs", "");
         tabs.clear();
     }
+    // What the layout scripts never reach.
+    bool SelectByData(Uint32) override { return false; }
+    bool SelectByText(const cIKWString&) override { return false; }
+    bool GetSelectedText(cIKWString&) override { return false; }
+    bool GetSelectedData(Uint32*) override { return false; }
+    bool Layout() override { return true; }
+    void GetTabCount(Uint32* out) override { *out = Uint32(tabs.size()); }
     void SetFont(cIKWFont* font) override { ControlNote("SetFont", LayoutFontName(font)); }
     void SetTabImage(cIKWBitmap* image) override
     {

@@ -1,5 +1,6 @@
 #include "tests/ui/LayoutClassFixture.h"
 #include "tests/ui/LayoutScripts.h"
+#include "tests/ui/RealLayoutControls.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 
 #include <gtest/gtest.h>
@@ -25,30 +26,29 @@ protected:
 };
 
 // What a bare record leaves: the builder's style without wrapping, outline and headings.
-constexpr Uint32 kBareGridStyle = kKWWinGridStyleDefault & ~0xa18u;
+constexpr Uint32 kBareGridStyle = kKWWinGridFlagsDefault & ~0xa18u;
 // Black on the test display.
 const char* const kBlack = "0x1000000";
 
 TEST_F(LayoutGridClass, ABareRecordGivesTheGridItsDefaults)
 {
-    ExpectCalls(
-        "KWWinGrid",
-        {
-            {"", "SetFont", {"SetFont default"}},
-            {"", "SetTextWrapping", {"SetTextWrapping 0"}},
-            {"", "SetGutters", {"SetGutters 0 0 0 0"}},
-            {"", "SetSelectionRule", {"SetSelectionRule 2 1"}},
-            {"", "SetOutline", {std::string("SetOutline 0 ") + kBlack}},
-            {"", "SetDefaultColumnWidth", {"SetDefaultColumnWidth 100"}},
-            {"", "SetDefaultRowHeight", {"SetDefaultRowHeight 20"}},
-            {"", "EnableHeadings", {"EnableHeadings 0 0"}},
-            {"", "SetHeadingSizes", {"SetHeadingSizes 0 0"}},
-            {"", "SetGridLineColors", {std::string("SetGridLineColors ") + kBlack + " " + kBlack}},
-            {"", "SetTextColor", {}},
-            {"", "SetTextAlign", {}},
-            {"", "AddStyle", {}},
-            {"", "ClearStyle", {}},
-        });
+    ExpectCalls("KWWinGrid",
+                {
+                    {"", "SetFont", {"SetFont default"}},
+                    {"", "SetTextWrapping", {"SetTextWrapping 0"}},
+                    {"", "SetGutters", {"SetGutters 0 0 0 0"}},
+                    {"", "SetSelectionRule", {"SetSelectionRule 2 1"}},
+                    {"", "SetOutline", {std::string("SetOutline 0 ") + kBlack}},
+                    {"", "SetDefaultColWidth", {"SetDefaultColWidth 100"}},
+                    {"", "SetDefaultRowHeight", {"SetDefaultRowHeight 20"}},
+                    {"", "EnableHeaders", {"EnableHeaders 0 0"}},
+                    {"", "SetHeaderSizes", {"SetHeaderSizes 0 0"}},
+                    {"", "SetGridColors", {std::string("SetGridColors ") + kBlack + " " + kBlack}},
+                    {"", "SetColor", {}},
+                    {"", "SetTextAlign", {}},
+                    {"", "SetFlags", {}},
+                    {"", "ClearFlags", {}},
+                });
     cTestGrid* grid = ReadGrid("");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->style, kBareGridStyle);
@@ -59,8 +59,8 @@ TEST_F(LayoutGridClass, GridWideAttributesReachTheGrid)
     ExpectCalls(
         "KWWinGrid",
         {
-            {"fontcolor=(1,2,3)", "SetTextColor", {"SetTextColor 0x1030201 0"}},
-            {"fontcolor=(1,2)", "SetTextColor", {}},
+            {"fontcolor=(1,2,3)", "SetColor", {"SetColor 0x1030201 0"}},
+            {"fontcolor=(1,2)", "SetColor", {}},
             {"font=title12", "SetFont", {"SetFont title12"}},
             // A name is only kept: the grid keeps its font.
             {"font=nameonly", "SetFont", {}},
@@ -73,17 +73,17 @@ TEST_F(LayoutGridClass, GridWideAttributesReachTheGrid)
             {"fdoutline=1 olinecolor=(9,8,7)", "SetOutline", {"SetOutline 1 0x1070809"}},
             // The outline switch is on only for exactly 1; the style word still sets the bit.
             {"fdoutline=2", "SetOutline", {std::string("SetOutline 0 ") + kBlack}},
-            {"fdoutline=2", "AddStyle", {"AddStyle 0x200"}},
-            {"dcolwidth=40 drowheight=9", "SetDefaultColumnWidth", {"SetDefaultColumnWidth 40"}},
+            {"fdoutline=2", "SetFlags", {"SetFlags 0x200"}},
+            {"dcolwidth=40 drowheight=9", "SetDefaultColWidth", {"SetDefaultColWidth 40"}},
             {"dcolwidth=40 drowheight=9", "SetDefaultRowHeight", {"SetDefaultRowHeight 9"}},
-            {"enablehdr=0", "EnableHeadings", {"EnableHeadings 1 1"}},
-            {"enablehdr=1", "EnableHeadings", {"EnableHeadings 1 0"}},
-            {"enablehdr=2", "EnableHeadings", {"EnableHeadings 0 1"}},
-            {"enablehdr=3", "EnableHeadings", {"EnableHeadings 0 0"}},
-            {"colhdrsz=12 rowhdrsz=30", "SetHeadingSizes", {"SetHeadingSizes 12 30"}},
+            {"enablehdr=0", "EnableHeaders", {"EnableHeaders 1 1"}},
+            {"enablehdr=1", "EnableHeaders", {"EnableHeaders 1 0"}},
+            {"enablehdr=2", "EnableHeaders", {"EnableHeaders 0 1"}},
+            {"enablehdr=3", "EnableHeaders", {"EnableHeaders 0 0"}},
+            {"colhdrsz=12 rowhdrsz=30", "SetHeaderSizes", {"SetHeaderSizes 12 30"}},
             {"colgridclr=(1,1,1) rowgridclr=(2,2,2)",
-             "SetGridLineColors",
-             {"SetGridLineColors 0x1010101 0x1020202"}},
+             "SetGridColors",
+             {"SetGridColors 0x1010101 0x1020202"}},
         });
 }
 
@@ -222,13 +222,13 @@ TEST_F(LayoutGridClass, RecordsAreAppliedInOrderAndWrittenInTableOrder)
               nullptr);
     cLayoutLines calls;
     for (const std::string& line : LayoutLog())
-        if (line.rfind("SetCellText", 0) == 0 || line.rfind("SetColumnWidths", 0) == 0 ||
-            line.rfind("SetRowHeights", 0) == 0)
+        if (line.rfind("SetCellText", 0) == 0 || line.rfind("SetColWidth", 0) == 0 ||
+            line.rfind("SetRowHeight", 0) == 0)
             calls.push_back(line);
     EXPECT_EQ(calls,
               (cLayoutLines{"SetCellText 5 0 \"first\" 5 1 0", "SetCellText 1 2 \"b\" 1 1 0",
                             "SetCellText 0 2 \"a\" 1 1 0", "SetCellText 5 0 \"second\" 6 1 0",
-                            "SetColumnWidths 4 1 10", "SetRowHeights 9 1 30"}));
+                            "SetColWidth 4 1 10", "SetRowHeight 9 1 30"}));
     const std::string written = ClassPart(1);
     EXPECT_NE(written.find("wingridcell=\"5,0,00040000,second\" wingridcell=\"0,2,00040000,a\" "
                            "wingridcell=\"1,2,00040000,b\" wingridcol=\"4,0,10 \" "
@@ -249,38 +249,38 @@ TEST_F(LayoutGridClass, ColumnAndRowRecordsSizeTheirColumnAndRowRun)
     const Case cases[] = {
         // The second number of a column has no effect, but is kept.
         {"wingridcol=\"3,7,40\"",
-         "SetColumnWidths",
-         {"SetColumnWidths 3 1 40"},
+         "SetColWidth",
+         {"SetColWidth 3 1 40"},
          "wingridcol=\"3,7,40 \" >\n"},
         {"wingridrow=\"2,5,18\"",
-         "SetRowHeights",
-         {"SetRowHeights 2 4 18"},
+         "SetRowHeight",
+         {"SetRowHeight 2 4 18"},
          "wingridrow=\"2,5,18 \" >\n"},
         // The grid changes nothing for a count below 1; the record stays.
         {"wingridrow=\"5,2,18\"",
-         "SetRowHeights",
-         {"SetRowHeights 5 -2 18"},
+         "SetRowHeight",
+         {"SetRowHeight 5 -2 18"},
          "wingridrow=\"5,2,18 \" >\n"},
         {"wingridrow=\"0,2147483646,9\"",
-         "SetRowHeights",
-         {"SetRowHeights 0 2147483647 9"},
+         "SetRowHeight",
+         {"SetRowHeight 0 2147483647 9"},
          "wingridrow=\"0,2147483646,9 \" >\n"},
         // Counts that 32 bits do not hold are refused; cut to 32 bits the second would give 2.
         {"wingridrow=\"-2147483647,2147483647,18\"",
-         "SetRowHeights",
+         "SetRowHeight",
          {},
          "wingridrow=\"-2147483647,2147483647,18 \" >\n"},
         {"wingridrow=\"2147483647,-2147483648,9\"",
-         "SetRowHeights",
+         "SetRowHeight",
          {},
          "wingridrow=\"2147483647,-2147483648,9 \" >\n"},
         // Row -2147483648 lies outside the table's bounds: nothing is kept.
         {"wingridrow=\"-2147483648,-2147483648,9\"",
-         "SetRowHeights",
-         {"SetRowHeights -2147483648 1 9"},
+         "SetRowHeight",
+         {"SetRowHeight -2147483648 1 9"},
          "rowgridclr=(0,0,0) >\n"},
-        {"wingridrow=\"1,2\"", "SetRowHeights", {}, "rowgridclr=(0,0,0) >\n"},
-        {"wingridcol=\"1,2 3\"", "SetColumnWidths", {}, "rowgridclr=(0,0,0) >\n"},
+        {"wingridrow=\"1,2\"", "SetRowHeight", {}, "rowgridclr=(0,0,0) >\n"},
+        {"wingridcol=\"1,2 3\"", "SetColWidth", {}, "rowgridclr=(0,0,0) >\n"},
     };
     for (const Case& c : cases)
     {
@@ -307,6 +307,85 @@ TEST_F(LayoutGridClass, ReadsBackWhatItWrites)
                     "wingridrow=\"2,5,18\">"
                     "<LEGACY clsid=KWWinGrid id=2 font=nameonly fall=no>");
     ExpectRoundTrip(LayoutScripts::kGridRecords);
+}
+
+// The same scripts with the toolkit's own grid made through the class registry.
+class RealLayoutGridClass : public cLayoutClassFixtureOf<cRealControlWorld>
+{
+protected:
+    RealLayoutGridClass()
+    {
+        world.builder->fonts.emplace(kKWFontStyleDefault, new cTestFont("default"));
+    }
+    KWWinGrid* ReadGrid(const std::string& script, Uint32 id)
+    {
+        Read(script);
+        return dynamic_cast<KWWinGrid*>(documents.back()->GetWindowByWindowId(id));
+    }
+};
+
+TEST_F(RealLayoutGridClass, TheRealGridReadsBackWhatItWrites)
+{
+    const char* scripts[] = {
+        "<LEGACY clsid=KWWinGrid id=1 font=title12 "
+        "fontcolor=(1,2,3) textalign=4 textwrapping=1 gutters=(1,2,3,4) selrule=3 "
+        "maxselcount=5 fdoutline=1 olinecolor=(4,5,6) dcolwidth=60 drowheight=16 "
+        "enablehdr=1 colhdrsz=12 rowhdrsz=30 ffixrowcnt=yes fvscroll=no "
+        "colgridclr=(7,8,9) rowgridclr=(10,11,12) "
+        "wingridcell=\"0,0,40000,Name\" wingridcell=\"1,0,2000,4a00,10\" "
+        "wingridcell=\"-1,-1,1000,0,0,main9,16,3,6,10,0x40000000\" "
+        "wingridcell=\"2,-1,141000,Head,nameonly,33,4\" wingridcol=\"3,7,40\" "
+        "wingridrow=\"2,5,18\">"
+        "<LEGACY clsid=KWWinGrid id=2 font=nameonly fall=no>",
+        LayoutScripts::kGridRecords,
+    };
+    for (const char* script : scripts)
+    {
+        SCOPED_TRACE(script);
+        ASSERT_NE(ReadGrid(script, 1), nullptr) << "made by the toolkit's grid";
+        ExpectRoundTrip(script);
+    }
+}
+
+TEST_F(RealLayoutGridClass, ScriptCellsAndSizesReachTheRealGrid)
+{
+    KWWinGrid* grid = ReadGrid("<LEGACY clsid=KWWinGrid id=1 area=(0,0,300,200) dcolwidth=60 "
+                               "wingridcell=\"1,2,40000,Hello\" wingridcol=\"3,7,40\" "
+                               "wingridrow=\"0,2147483646,9\" wingridrow=\"2,3,18\">",
+                               1);
+    ASSERT_NE(grid, nullptr);
+    cPXString text;
+    ASSERT_TRUE(grid->GetCellText(1, 2, text));
+    EXPECT_STREQ(text.ToChar(), "Hello");
+    EXPECT_EQ(grid->GetColsWidth(3, 2), 40 + 60);
+    EXPECT_EQ(grid->GetRowsHeight(2, 2), 36) << "the short run sets its rows";
+    KWWinGridLine* line = nullptr;
+    EXPECT_FALSE(grid->GetRowStyle(0, line)) << "the run of two billion rows makes no records";
+}
+
+TEST_F(RealLayoutGridClass, ScriptSizesOfZeroOrBelowEndTheLayout)
+{
+    for (const char* sizes :
+         {"dcolwidth=0 drowheight=0", "dcolwidth=0xfffffffb drowheight=0xfffffffb"})
+    {
+        SCOPED_TRACE(sizes);
+        KWWinGrid* grid = ReadGrid(std::string("<LEGACY clsid=KWWinGrid id=1 "
+                                               "area=(0,0,300,200) ") +
+                                       sizes + " wingridcell=\"4,9,40000,x\">",
+                                   1);
+        ASSERT_NE(grid, nullptr);
+        grid->UpdateLayout();
+        grid->ScrollCols(1000);
+        grid->ScrollRows(1000);
+        grid->OnDraw();
+        Uint32 part = 0;
+        KWPoint cell;
+        EXPECT_TRUE(grid->HitTest(150, 100, part, cell));
+        float cols = 0;
+        float rows = 0;
+        grid->GetVisibleCounts(cols, rows);
+        EXPECT_GT(cols, 1e9f);
+    }
 }
 
 } // namespace

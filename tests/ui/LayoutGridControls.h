@@ -4,56 +4,57 @@
 // registered under the real class ids. As the other control stand-ins, each keeps what its
 // writer asks back, applies the rules the readers rely on and notes every call in the layout
 // log.
+#include "tests/ui/GridStandIn.h"
 #include "tests/ui/LayoutControls.h"
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
-#include "ui/controls/grid/KWWinGridCellStyle.h"
+#include "ui/controls/grid/KWWinGridStyle.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 
 #include <string>
 #include <vector>
 
-// The grid as the window builder makes it: style 0x19bff, gutters (5, 5, 5, 5), heading sizes
-// (20, 80), selection rule 1 of at most 0x7fffffff cells, text alignment 2, columns 100 wide
-// and rows 20 high, and no colours. Style bits change by the grid's rules: a mask is added only
-// when none of its bits is set, and cleared only when one is.
-class cTestGrid final : public cTestControlWindow<cIKWWinGrid, kKWWinGridIID>
+// The grid as the window builder makes it (its line colours kept as 0xffrrggbb): style 0x19bff,
+// gutters (5, 5, 5, 5), heading sizes (20, 80), selection rule 1 of at most 0x7fffffff cells, text
+// alignment 2, columns 100 wide and rows 20 high, and no colours. Style bits change by the grid's
+// rules: a mask is added only when none of its bits is set, and cleared only when one is.
+class cTestGrid final : public cTestControlWindow<cTestGridDefaults, kKWWinGridIID>
 {
 public:
     cTestGrid() : cTestControlWindow(kKWWinGridCID) {}
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestGrid()); }
 
-    cIKWWin* GetWindow() override { return this; }
-    Uint32 AddStyle(Uint32 mask) override
+    cIKWWin* GetWin() override { return this; }
+    Uint32 SetFlags(Uint32 mask) override
     {
-        ControlNote("AddStyle", LayoutHex(mask));
+        ControlNote("SetFlags", LayoutHex(mask));
         if (!(style & mask))
             style |= mask;
         return style;
     }
-    Uint32 ClearStyle(Uint32 mask) override
+    Uint32 ClearFlags(Uint32 mask) override
     {
-        ControlNote("ClearStyle", LayoutHex(mask));
+        ControlNote("ClearFlags", LayoutHex(mask));
         if (style & mask)
             style &= ~mask;
         return style;
     }
-    bool HasStyle(Uint32 mask) override { return (style & mask) != 0; }
+    bool TestFlags(Uint32 mask) override { return (style & mask) != 0; }
     void SetFont(cIKWFont* value) override
     {
         ControlNote("SetFont", LayoutFontName(value));
         font = value;
     }
-    bool SetTextColor(Uint32 color, Uint32 slot) override
+    bool SetColor(Uint32 color, Uint32 slot) override
     {
-        ControlNote("SetTextColor", LayoutHex(color) + " " + std::to_string(slot));
-        if (slot >= KWWinGridCellStyle::kColorSlots)
+        ControlNote("SetColor", LayoutHex(color) + " " + std::to_string(slot));
+        if (slot >= KWWinGridStyle::kColorSlots)
             return false;
         textColors[slot] = color;
         return true;
     }
-    bool GetTextColor(Uint32& color, Uint32 slot) override
+    bool GetColor(Uint32& color, Uint32 slot) override
     {
-        if (slot >= KWWinGridCellStyle::kColorSlots)
+        if (slot >= KWWinGridStyle::kColorSlots)
             return false;
         color = textColors[slot];
         return true;
@@ -61,10 +62,10 @@ public:
     bool SetTextWrapping(bool on) override
     {
         ControlNote("SetTextWrapping", on ? "1" : "0");
-        Turn(kKWWinGridStyleCellWrap, on);
+        Turn(kKWWinGridFlagCellWrap, on);
         return true;
     }
-    bool GetTextWrapping() override { return HasStyle(kKWWinGridStyleCellWrap); }
+    bool GetTextWrapping() override { return TestFlags(kKWWinGridFlagCellWrap); }
     bool GetGutters(Sint32& left, Sint32& top, Sint32& right, Sint32& bottom) override
     {
         left = gutters.left;
@@ -82,7 +83,7 @@ public:
     Uint32 SetOutline(bool on, Uint32 color) override
     {
         ControlNote("SetOutline", std::string(on ? "1 " : "0 ") + LayoutHex(color));
-        Turn(kKWWinGridStyleOutline, on);
+        Turn(kKWWinGridFlagOutline, on);
         outlineColor = color;
         return style;
     }
@@ -100,34 +101,34 @@ public:
         maxSelection = maximum;
         return true;
     }
-    bool SetGridLineColors(Uint32 columnLines, Uint32 rowLines) override
+    bool SetGridColors(Uint32 columnLines, Uint32 rowLines) override
     {
-        ControlNote("SetGridLineColors", LayoutHex(columnLines) + " " + LayoutHex(rowLines));
-        columnLineColor = columnLines;
-        rowLineColor = rowLines;
+        ControlNote("SetGridColors", LayoutHex(columnLines) + " " + LayoutHex(rowLines));
+        columnLineColor = UnmapColor(columnLines);
+        rowLineColor = UnmapColor(rowLines);
         return true;
     }
-    bool GetGridLineColors(Uint32& columnLines, Uint32& rowLines) override
+    bool GetGridColors(Uint32& columnLines, Uint32& rowLines) override
     {
         columnLines = columnLineColor;
         rowLines = rowLineColor;
         return true;
     }
-    bool SetTextAlign(Sint32 value) override
+    bool SetTextAlign(Uint32 value) override
     {
-        ControlNote("SetTextAlign", LayoutInts({value}));
+        ControlNote("SetTextAlign", LayoutInts({Sint32(value)}));
         textAlign = value;
         return true;
     }
-    Sint32 GetTextAlign() override { return textAlign; }
-    Sint32 SetDefaultColumnWidth(Sint32 width) override
+    Uint32 GetTextAlign() override { return textAlign; }
+    Sint32 SetDefaultColWidth(Sint32 width) override
     {
-        ControlNote("SetDefaultColumnWidth", LayoutInts({width}));
+        ControlNote("SetDefaultColWidth", LayoutInts({width}));
         return columnWidth = width;
     }
-    bool SetColumnWidths(Sint32 first, Sint32 count, Sint32 width) override
+    bool SetColWidth(Sint32 first, Sint32 count, Sint32 width) override
     {
-        ControlNote("SetColumnWidths", LayoutInts({first, count, width}));
+        ControlNote("SetColWidth", LayoutInts({first, count, width}));
         return true;
     }
     Sint32 SetDefaultRowHeight(Sint32 height) override
@@ -135,40 +136,40 @@ public:
         ControlNote("SetDefaultRowHeight", LayoutInts({height}));
         return rowHeight = height;
     }
-    bool SetRowHeights(Sint32 first, Sint32 count, Sint32 height) override
+    bool SetRowHeight(Sint32 first, Sint32 count, Sint32 height) override
     {
-        ControlNote("SetRowHeights", LayoutInts({first, count, height}));
+        ControlNote("SetRowHeight", LayoutInts({first, count, height}));
         return true;
     }
-    Sint32 GetDefaultColumnWidth() override { return columnWidth; }
+    Sint32 GetDefaultColWidth() override { return columnWidth; }
     Sint32 GetDefaultRowHeight() override { return rowHeight; }
-    bool EnableHeadings(bool columnHeading, bool rowHeading) override
+    bool EnableHeaders(bool columnHeading, bool rowHeading) override
     {
-        ControlNote("EnableHeadings", LayoutInts({columnHeading, rowHeading}));
-        Turn(kKWWinGridStyleColumnHeading, columnHeading);
-        Turn(kKWWinGridStyleRowHeading, rowHeading);
+        ControlNote("EnableHeaders", LayoutInts({columnHeading, rowHeading}));
+        Turn(kKWWinGridFlagColHeading, columnHeading);
+        Turn(kKWWinGridFlagRowHeading, rowHeading);
         return false;
     }
-    bool GetHeadingSizes(Sint32& columnHeading, Sint32& rowHeading) override
+    bool GetHeaderSizes(Sint32& columnHeading, Sint32& rowHeading) override
     {
         columnHeading = columnHeadingSize;
         rowHeading = rowHeadingSize;
         return true;
     }
-    bool SetHeadingSizes(Sint32 columnHeading, Sint32 rowHeading) override
+    bool SetHeaderSizes(Sint32 columnHeading, Sint32 rowHeading) override
     {
-        ControlNote("SetHeadingSizes", LayoutInts({columnHeading, rowHeading}));
+        ControlNote("SetHeaderSizes", LayoutInts({columnHeading, rowHeading}));
         columnHeadingSize = columnHeading;
         rowHeadingSize = rowHeading;
         return true;
     }
     // Notes the font, the colour slots that do not inherit, the switch bytes, the alignments
     // and the paired colour word.
-    bool SetCellStyle(Sint32 column, Sint32 row, const KWWinGridCellStyle& cell) override
+    bool SetCellStyle(Sint32 column, Sint32 row, const KWWinGridStyle& cell) override
     {
         std::string colors;
-        for (Uint32 slot = 0; slot < KWWinGridCellStyle::kColorSlots; ++slot)
-            if (cell.colors[slot] != KWWinGridCellStyle::kInheritColor)
+        for (Uint32 slot = 0; slot < KWWinGridStyle::kColorSlots; ++slot)
+            if (cell.colors[slot] != KWWinGridStyle::kInheritColor)
                 colors += " " + std::to_string(slot) + ":" + LayoutHex(cell.colors[slot]);
         ControlNote("SetCellStyle",
                     LayoutInts({column, row}) + " " + LayoutFontName(cell.font) + colors + " " +
@@ -176,11 +177,11 @@ public:
                         " " + LayoutHex(cell.auxColor));
         return true;
     }
-    bool SetCellText(Sint32 column, Sint32 row, const char* text, Sint32 length, Uint32 lines,
+    bool SetCellText(Sint32 column, Sint32 row, const char* text, Sint32 length, Uint32 shiftMode,
                      bool editable) override
     {
         ControlNote("SetCellText", LayoutInts({column, row}) + " \"" + text + "\" " +
-                                       LayoutInts({length, lines, editable}));
+                                       LayoutInts({length, shiftMode, editable}));
         return true;
     }
     bool SetCellImage(Sint32 column, Sint32 row, cIKWBitmap* image, Uint32 flag) override
@@ -197,16 +198,16 @@ public:
 
     void Turn(Uint32 mask, bool on) { style = on ? style | mask : style & ~mask; }
 
-    Uint32 style = kKWWinGridStyleDefault;
+    Uint32 style = kKWWinGridFlagsDefault;
     cKWRefPtr<cIKWFont> font;
-    Uint32 textColors[KWWinGridCellStyle::kColorSlots] = {};
+    Uint32 textColors[KWWinGridStyle::kColorSlots] = {};
     KWRect gutters = {5, 5, 5, 5};
     Uint32 outlineColor = 0;
     Uint32 selectionRule = 1;
     Sint32 maxSelection = 0x7fffffff;
     Uint32 columnLineColor = 0;
     Uint32 rowLineColor = 0;
-    Sint32 textAlign = 2;
+    Uint32 textAlign = 2;
     Sint32 columnWidth = 100;
     Sint32 rowHeight = 20;
     Sint32 columnHeadingSize = 20;

@@ -1,4 +1,5 @@
 #include "tests/ui/LayoutClassFixture.h"
+#include "tests/ui/RealLayoutControls.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,61 @@ TEST_F(LayoutOutlineClass, TheWriterWritesColoursStylesAndNodes)
     }
 }
 
-TEST_F(LayoutOutlineClass, ReadsBackWhatItWrites)
+using RealLayoutOutlineClass = cLayoutClassFixtureOf<cRealControlWorld>;
+
+TEST_F(RealLayoutOutlineClass, ReadsBackWhatItWrites)
 {
     ExpectRoundTrip("<LEGACY clsid=KWWinOutline id=1 area=(0,0,40,30) style=raised "
                     "colorlight=(9,8,7)>"
                     "<LEGACY clsid=KWWinOutline id=2 node=(5,0) node=(0,5) node=(10,5)>");
+}
+
+} // namespace
+
+namespace
+{
+
+using RealLayoutDecorClasses = cLayoutClassFixtureOf<cRealControlWorld>;
+
+// The outline, the ticker and the folder tabs read from scripts are the toolkit's own classes,
+// and what they write reads back the same.
+TEST_F(RealLayoutDecorClasses, OutlinesTickersAndFoldersRoundTripOnTheRealClasses)
+{
+    const struct
+    {
+        const char* script;
+        bool (*isReal)(cIKWWin*);
+    } cases[] = {
+        {"<LEGACY clsid=KWWinOutline id=1 area=(0,0,40,30) style=sunken style=fill "
+         "node=(10,0) node=(0,10) node=(20,10)>",
+         [](cIKWWin* w) { return dynamic_cast<KWWinOutline*>(w) != nullptr; }},
+        {"<LEGACY clsid=KWWinTextTicker id=1 area=(0,0,100,12) font=title12 speed=3 "
+         "frequency=40 message=\"Hello\">",
+         [](cIKWWin* w) { return dynamic_cast<KWWinTextTicker*>(w) != nullptr; }},
+        {"<LEGACY clsid=KWWinFolders id=1 area=(0,0,200,30) font=main9 image={4a00,11} "
+         "listelement=\"One\" listelement=Two>",
+         [](cIKWWin* w) { return dynamic_cast<KWWinFolders*>(w) != nullptr; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        Read(c.script);
+        cIKWWin* first = documents.back()->GetWindowByWindowId(1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(c.isReal(first)) << "made by the toolkit's class, not a stand-in";
+        ExpectRoundTrip(c.script);
+    }
+    // What the real classes took from their records.
+    Read("<LEGACY clsid=KWWinOutline id=1 node=(10,0) node=(0,10) node=(20,10)>");
+    cIKWWin* outline = documents.back()->GetWindowByWindowId(1);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->GetWidth(), 20);
+    EXPECT_EQ(outline->GetHeight(), 10);
+    Read("<LEGACY clsid=KWWinTextTicker id=1 area=(0,0,100,12) speed=3>");
+    EXPECT_NE(ClassPart(1).find("speed=3"), std::string::npos) << ClassPart(1);
+    Read("<LEGACY clsid=KWWinFolders id=1 listelement=\"One\" listelement=Two>");
+    EXPECT_NE(ClassPart(1).find("listelement=\"One\" listelement=\"Two\""), std::string::npos)
+        << ClassPart(1);
 }
 
 } // namespace

@@ -128,6 +128,10 @@ inline constexpr const char* kSmallRecords =
 <LEGACY clsid=KWWinFolders id=5 font=main9 image={4a00,11} listelement="One" listelement=Two
  listelement="Three">
 <LEGACY clsid=KWWinCustom id=6 area=(1,2,3,4) caption="Mine">
+<LEGACY clsid=KWWinOutline id=7 area=(0,0,40,30) style=raised style=fill colordark=(1,2,3)>
+<LEGACY clsid=KWWinOutline id=8 style=sunken node=(10,0) node=(0,10) node=(20,10)>
+<LEGACY clsid=KWWinOutline id=9 area=(0,0,10,2000000000) style=fill node=(2147483600,0)
+ node=(-2147483600,5) node=(0,100)>
 )--";
 
 // Bars of a generic window, each made once it is in its parent.

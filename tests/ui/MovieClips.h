@@ -139,6 +139,7 @@ public:
         paused = false;
     }
     bool IsPaused() override { return paused; }
+    Uint32 GetTag() override { return 0; }
     bool SetSource(cISndDataSource* given, Uint32 mode) override
     {
         source = given;

@@ -1,27 +1,36 @@
 #pragma once
 
-// The layout world in which the button, the text, the generic window, the line input and the
-// option group are the toolkit's own classes, made through the class registry as the game makes
-// them; the other controls stay the recording stand-ins.
+// The layout world in which the button, the text, the generic window, the line input, the
+// option group, the outline, the ticker, the folder tabs and the grid are the toolkit's own
+// classes, made through the class registry as the game makes them; the other controls stay the
+// recording stand-ins.
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "tests/ui/LayoutListControls.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinFolders.h"
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinOutline.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/KWWinTextTicker.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/window/KWWinGen.h"
 
 // The registry of the real classes.
 inline cKWCOMDirector& RealControlDirector()
 {
     static cKWCOMDirector director;
-    static const bool registered = director.RegisterClass(kKWWinTextCID, KWWinText::Create) &&
-                                   director.RegisterClass(kKWWinBtnCID, KWWinBtn::Create) &&
-                                   director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
-                                   director.RegisterClass(kKWWinLineInputCID,
-                                                          KWWinLineInput::Create) &&
-                                   director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create);
+    static const bool registered =
+        director.RegisterClass(kKWWinTextCID, KWWinText::Create) &&
+        director.RegisterClass(kKWWinBtnCID, KWWinBtn::Create) &&
+        director.RegisterClass(kKWWinGenCID, KWWinGen::Create) &&
+        director.RegisterClass(kKWWinLineInputCID, KWWinLineInput::Create) &&
+        director.RegisterClass(kKWWinOptGrpCID, KWWinOptGrp::Create) &&
+        director.RegisterClass(kKWWinOutlineCID, KWWinOutline::Create) &&
+        director.RegisterClass(kKWWinTextTickerCID, KWWinTextTicker::Create) &&
+        director.RegisterClass(kKWWinFoldersCID, KWWinFolders::Create) &&
+        director.RegisterClass(kKWWinGridCID, KWWinGrid::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -1,3 +1,4 @@
+#include "audio/engine/cSndDataSourceManager.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/LayoutListControls.h"
@@ -249,6 +250,22 @@ TEST_F(WinBuilderService, KeepsTheDoubleClickTimeAndHasNoSoundsWithoutTheAudioSe
     builder->SetDefaultUISound(1, 0x99);
     EXPECT_EQ(builder->GetUISoundParam(), 0u);
     EXPECT_EQ(builder->GetDefaultUISound(1), 0u);
+}
+
+TEST_F(WinBuilderService, ForwardsTheSoundSettingsToTheDataSourceManager)
+{
+    cKWRefPtr<cSndDataSourceManager> audio(new cSndDataSourceManager());
+    ASSERT_TRUE(frameWork.AddSystemService(audio.get()));
+    ASSERT_TRUE(builder->Init());
+    builder->SetUISoundParam(700);
+    builder->SetDefaultUISound(2, 0x99);
+    EXPECT_EQ(audio->GetDefaultVolume(), 700u);
+    EXPECT_EQ(audio->GetAlias(2), 0x99u);
+    audio->SetAlias(0, 0x42);
+    EXPECT_EQ(builder->GetDefaultUISound(0), 0x42u);
+    EXPECT_EQ(builder->GetUISoundParam(), 700u);
+    builder->Shutdown();
+    frameWork.RemoveSystemService(audio.get());
 }
 
 TEST_F(WinBuilderService, MakesButtonsOfEachStyleWithTheSharedLook)

@@ -10,15 +10,19 @@
 #include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinDragMgr.h"
 #include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/controls/cIKWWinFolders.h"
 #include "ui/controls/cIKWWinListBox.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/controls/cIKWWinOutline.h"
 #include "ui/controls/cIKWWinPieMenu.h"
 #include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/controls/cIKWWinSkinScrollbar.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/cIKWWinTextTicker.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -79,6 +83,10 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinListBoxCID, kKWWinListBoxIID},
         {kKWWinMsgBoxCID, kKWWinMsgBoxIID},
         {kKWWinComboCID, kKWWinComboIID},
+        {kKWWinOutlineCID, kKWWinOutlineIID},
+        {kKWWinTextTickerCID, kKWWinTextTickerIID},
+        {kKWWinFoldersCID, kKWWinFoldersIID},
+        {kKWWinGridCID, kKWWinGridIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
         {kKWWinSkinScrollbarCID, kKWWinSkinScrollbarIID},
@@ -95,12 +103,16 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         EXPECT_EQ(made->AddRef(), 2u) << std::hex << c.classId;
         made->Release();
     }
+    cKWRefPtr<cIKWWinGrid> grid;
+    ASSERT_TRUE(
+        GetWinModuleDirector()->GetClassObject(kKWWinGridCID, kKWWinGridIID, grid.AsPPVoid()));
+    EXPECT_EQ(grid->GetFlags(), kKWWinGridFlagsDefault) << "the factory's grid flags";
 }
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
 {
-    // A tree view, an outline, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x3ae8bae1u, 0x4303e5b6u, 0x2ac4516du, 0x12345678u})
+    // A tree view, an input-method window, the input-method proxy and an id of nobody's.
+    for (Uint32 classId : {0x3ae8bae1u, 0x2ac45170u, 0x2ac4516du, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))

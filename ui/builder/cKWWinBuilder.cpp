@@ -1,5 +1,6 @@
 #include "ui/builder/cKWWinBuilder.h"
 
+#include "audio/cISndDataSourceManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCOMDirector.h"
@@ -154,7 +155,7 @@ bool cKWWinBuilder::Init()
         return true;
     mbInitialized = true;
     KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicSystemIID, mGraphicSystem);
-    // Waits for audio/: the data-source manager (0x1af85bfb) that the sound settings go to.
+    KWGetSystemService(kSndDataSourceManagerServiceID, kSndDataSourceManagerIID, mpAudio);
     for (const sBuilderColor& color : kBuilderInitColors)
         SetColor(color.id, color.red, color.green, color.blue);
     return true;
@@ -170,6 +171,7 @@ bool cKWWinBuilder::Shutdown()
     while (!mFactories.empty())
         RemoveFactory(mFactories.front().get());
     mGraphicSystem.Reset();
+    mpAudio.Reset();
     mbInitialized = false;
     return true;
 }
@@ -262,19 +264,27 @@ void cKWWinBuilder::SetColorNative(Uint32 id, Uint32 pixel)
 
 // Sounds: the audio service keeps them; without it there is nothing to keep.
 
-void cKWWinBuilder::SetUISoundParam(Uint32) {}
+void cKWWinBuilder::SetUISoundParam(Uint32 value)
+{
+    if (mpAudio)
+        mpAudio->SetDefaultVolume(value);
+}
 
 Uint32 cKWWinBuilder::GetUISoundParam()
 {
-    return 0;
+    return mpAudio ? mpAudio->GetDefaultVolume() : 0;
 }
 
-Uint32 cKWWinBuilder::GetDefaultUISound(Uint32)
+Uint32 cKWWinBuilder::GetDefaultUISound(Uint32 index)
 {
-    return 0;
+    return mpAudio ? mpAudio->GetAlias(index) : 0;
 }
 
-void cKWWinBuilder::SetDefaultUISound(Uint32, Uint32) {}
+void cKWWinBuilder::SetDefaultUISound(Uint32 index, Uint32 soundId)
+{
+    if (mpAudio)
+        mpAudio->SetAlias(index, soundId);
+}
 
 // Creating controls
 

@@ -9,6 +9,7 @@
 
 class cIKWGraphicSystem;
 class cIKWWinListBox;
+class cISndDataSourceManager;
 
 // The window builder service: the shared colours, font styles, images, texts and font-style
 // names of the program's windows, and the one-call creators of the standard controls.
@@ -89,6 +90,7 @@ private:
 
     bool mbInitialized = false;
     cKWRefPtr<cIKWGraphicSystem> mGraphicSystem;
+    cKWRefPtr<cISndDataSourceManager> mpAudio;
     std::unordered_map<Uint32, Uint32> mColors;
     std::unordered_map<Uint32, cKWRefPtr<cIKWFont>> mFontStyles;
     std::unordered_map<Uint32, cKWRefPtr<cIKWBitmap>> mImages;

@@ -1,6 +1,7 @@
 #include "ui/controls/KWWinBtn.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventMessage.h"
+#include "audio/cISndEventService.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
@@ -740,14 +741,14 @@ void KWWinBtn::_PlaySound(Uint32 event)
     const Uint32 soundId = GetSound(event);
     if (soundId == 0)
         return;
-    cKWRefPtr<cIKWSoundSystem> system;
-    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, system))
+    cKWRefPtr<cISndEventService> system;
+    if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, system))
         return;
-    cIKWUnknown* sound = nullptr;
-    const bool made = system->CreateSound(1, kKWSoundIID, reinterpret_cast<void**>(&sound), soundId,
+    cISndEventMessage* sound = nullptr;
+    const bool made = system->CreateEvent(1, kSndEventMessageIID, reinterpret_cast<void**>(&sound), soundId,
                                           0, 0, 0);
     if (made && sound)
-        system->PlaySound(sound);
+        system->DispatchEvent(sound);
     if (sound)
         sound->Release();
 }

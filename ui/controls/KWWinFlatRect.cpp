@@ -51,9 +51,9 @@ bool KWWinFlatRect::QueryInterface(Uint32 iid, void** out)
     return true;
 }
 
-bool KWWinFlatRect::DoWinMsg(const KWWinMsg& msg)
+bool KWWinPassInputToParent(KWWin& window, const KWWinMsg& msg)
 {
-    cIKWWin* parent = GetParent();
+    cIKWWin* parent = window.GetParent();
     if (!parent)
         return false;
     KWWinMsg passed = msg;
@@ -62,10 +62,15 @@ bool KWWinFlatRect::DoWinMsg(const KWWinMsg& msg)
         // In the parent's coordinates.
         const Sint64 x = static_cast<Sint32>(static_cast<Uint32>(msg.word1));
         const Sint64 y = static_cast<Sint32>(static_cast<Uint32>(msg.word2));
-        passed.word1 = static_cast<Uint32>(FlatClamp(x + GetLeft()));
-        passed.word2 = static_cast<Uint32>(FlatClamp(y + GetTop()));
+        passed.word1 = static_cast<Uint32>(FlatClamp(x + window.GetLeft()));
+        passed.word2 = static_cast<Uint32>(FlatClamp(y + window.GetTop()));
     }
     return parent->DoWinMsg(passed);
+}
+
+bool KWWinFlatRect::DoWinMsg(const KWWinMsg& msg)
+{
+    return KWWinPassInputToParent(*this, msg);
 }
 
 bool KWWinFlatRect::OnKeyDown(Uint32 key, Uint32 flags)

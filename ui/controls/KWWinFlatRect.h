@@ -3,6 +3,10 @@
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/window/KWWin.h"
 
+// Hands a record on to the window's parent, a mouse record with its point moved into the
+// parent's coordinates; false without a parent. Decorative windows take no input of their own.
+bool KWWinPassInputToParent(KWWin& window, const KWWinMsg& msg);
+
 // A decorative window: a filled rectangle with one-pixel edges in four colours of their own,
 // raised and sunken presets from the window builder's scheme, and a fit mode by which a frame
 // keeps it along its edges. Its input goes on to its parent.

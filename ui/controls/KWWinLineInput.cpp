@@ -1,6 +1,7 @@
 #include "ui/controls/KWWinLineInput.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventMessage.h"
+#include "audio/cISndEventService.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "gfx/2d/cIKW2DDrawContext.h"
@@ -287,15 +288,15 @@ bool KWWinLineInput::PlaySound(Sint32 event)
     // Another event has no sound.
     if (event < 0 || event > 2 || mSounds[event] == 0)
         return false;
-    cKWRefPtr<cIKWSoundSystem> system;
-    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, system))
+    cKWRefPtr<cISndEventService> system;
+    if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, system))
         return false;
-    cIKWUnknown* sound = nullptr;
+    cISndEventMessage* sound = nullptr;
     bool played = false;
-    if (system->CreateSound(kInputSoundKind, kKWSoundIID, reinterpret_cast<void**>(&sound),
+    if (system->CreateEvent(kInputSoundKind, kSndEventMessageIID, reinterpret_cast<void**>(&sound),
                             mSounds[event], 0, 0, 0) &&
         sound)
-        played = system->PlaySound(sound);
+        played = system->DispatchEvent(sound);
     if (sound)
         sound->Release();
     return played;

@@ -17,8 +17,25 @@ public:
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
+    // A ring that is always open, not named and not held in one block.
+    bool SetFileName(const char*) override { return false; }
+    bool GetFileName(cIKWString&) override { return false; }
+    bool SetResourceKey(const cKWPersistResourceKey&) override { return false; }
+    bool GetResourceKey(cKWPersistResourceKey&) override { return false; }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+    bool IsOpen() override { return true; }
+    Uint32 GetDataSize() override { return 0; }
+    bool Lock(void**, Uint32*) override { return false; }
+    bool Unlock() override { return false; }
+    bool IsLocked() override { return false; }
     Uint32 Read(void* dest, Uint32 count) override { return ReadPCM(dest, count); }
+    bool Rewind() override { return false; }
     const cSndFormat* GetFormat() override { return &mFormat; }
+    bool IsValid() override { return true; }
+    bool SetValid(bool) override { return true; }
+    Uint32 GetPosition() override { return 0; }
+    bool SetPosition(Uint32) override { return false; }
 
     // Filled by the movie window from the clip's sound header.
     cSndFormat& Format() { return mFormat; }

@@ -1,5 +1,6 @@
 #include "ui/window/cKWWinModuleDirector.h"
 
+#include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
 #include "framework/cKWFrameWork.h"
@@ -10,21 +11,25 @@
 #include "ui/controls/KWWinCombo.h"
 #include "ui/controls/KWWinDragMgr.h"
 #include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinFolders.h"
 #include "ui/controls/KWWinLineInput.h"
 #include "ui/controls/KWWinListBox.h"
 #include "ui/controls/KWWinMsgBox.h"
 #include "ui/controls/KWWinOptGrp.h"
+#include "ui/controls/KWWinOutline.h"
 #include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinScrollbar.h"
 #include "ui/controls/KWWinSkinScrollbar.h"
 #include "ui/controls/KWWinSlider.h"
 #include "ui/controls/KWWinSpinner.h"
 #include "ui/controls/KWWinText.h"
+#include "ui/controls/KWWinTextTicker.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinLineInput.h"
 #include "ui/controls/cIKWWinText.h"
+#include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "resdb/cIKWCursorResource.h"
@@ -33,7 +38,9 @@
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
 #include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIKWToolTipManager.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
+#include "ui/winmgr/cKWToolTipManager.h"
 #include "ui/winmgr/cKWWinMgrDirector.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/cKWRefPtr.h"
@@ -56,8 +63,7 @@ struct sWinModuleClass
 const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinBuilderServiceID, cKWWinBuilder::Create},
     {kKWWinDragMgrClassID, KWWinDragMgr::Create},
-    // Waits for ui/controls/: the tooltip manager.
-    {0x22c010ce, nullptr},
+    {kKWToolTipManagerCID, cKWToolTipManager::Create},
     {kKWWinGenCID, KWWinGen::Create},
     {kKWWinFlatRectCID, KWWinFlatRect::Create},
     {kKWWinTextCID, KWWinText::Create},
@@ -78,14 +84,10 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinLineInputCID, KWWinLineInput::Create},
     {kKWWinOptGrpCID, KWWinOptGrp::Create},
     {kKWWinSpinnerCID, KWWinSpinner::Create},
-    // Waits for ui/controls/: KWWinOutline.
-    {0x4303e5b6, nullptr},
-    // Waits for ui/controls/: KWWinTextTicker.
-    {0xe32f0b31, nullptr},
-    // Waits for ui/controls/: KWWinFolders.
-    {0x078e8055, nullptr},
-    // Waits for ui/controls/grid/: KWWinGrid.
-    {0xdaa6b9bf, nullptr},
+    {kKWWinOutlineCID, KWWinOutline::Create},
+    {kKWWinTextTickerCID, KWWinTextTicker::Create},
+    {kKWWinFoldersCID, KWWinFolders::Create},
+    {kKWWinGridCID, KWWinGrid::Create},
     {kKWWinCID, WinModuleCreateWin},
     // Waits for ui/ime/: the input-method proxy service cKWIMEProxy.
     {0x2ac4516d, nullptr},
@@ -124,6 +126,30 @@ bool cKWWinModuleDirector::OnStart(cIKWCOM* com)
         if (com->GetClassObject(classId, kKWSystemServiceIID, service.AsPPVoid()) && service)
             frameWork->AddSystemService(service.get());
     }
+    return true;
+}
+
+// Nothing in the toolkit's Parts says who makes the tooltip manager: the window module does,
+// once every service runs and the window manager has its main window, with the builder's default
+// font and margins of 3 and 2, and shuts it down before any service stops.
+bool cKWWinModuleDirector::PostFrameWorkInit()
+{
+    // A manager made while there was no main window tries again.
+    if (!mToolTips &&
+        !GetClassObject(kKWToolTipManagerCID, kKWToolTipManagerIID, mToolTips.AsPPVoid()))
+        return true;
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    if (mToolTips &&
+        !mToolTips->Init(builder ? builder->GetFontStyle(kKWFontStyleDefault) : nullptr, 3, 2))
+        mToolTips = nullptr;
+    return true;
+}
+
+bool cKWWinModuleDirector::PreFrameWorkShutdown()
+{
+    if (mToolTips)
+        mToolTips->Shutdown();
+    mToolTips = nullptr;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/controls/textedit/KWWinTextEdit.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventMessage.h"
+#include "audio/cISndEventService.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "ui/controls/KWWinKeys.h"
@@ -636,15 +637,15 @@ bool KWWinTextEdit::PlaySound(Uint32 event)
     const Uint32 soundId = event < std::size(mSounds) ? mSounds[event] : 0;
     if (soundId == 0)
         return false;
-    cKWRefPtr<cIKWSoundSystem> system;
-    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, system))
+    cKWRefPtr<cISndEventService> system;
+    if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, system))
         return false;
-    cIKWUnknown* sound = nullptr;
+    cISndEventMessage* sound = nullptr;
     bool played = false;
-    if (system->CreateSound(kEditSoundKind, kKWSoundIID, reinterpret_cast<void**>(&sound), soundId,
-                            0, 0, 0) &&
+    if (system->CreateEvent(kEditSoundKind, kSndEventMessageIID, reinterpret_cast<void**>(&sound),
+                            soundId, 0, 0, 0) &&
         sound)
-        played = system->PlaySound(sound);
+        played = system->DispatchEvent(sound);
     if (sound)
         sound->Release();
     return played;

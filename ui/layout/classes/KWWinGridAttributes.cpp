@@ -38,16 +38,16 @@ const KWWinBitAttr kGridStyleWords[] = {
     {0x160c, "fnone", 0, false, false},
     {0x160d, "fedit", 0x1, false, false},
     {0x160e, "fhscroll", 0x2, false, false},
-    {0x160f, "fvscroll", kKWWinGridStyleVScroll, false, false},
-    {0x1610, "fcolheading", kKWWinGridStyleColumnHeading, false, false},
-    {0x1611, "frowheading", kKWWinGridStyleRowHeading, false, false},
+    {0x160f, "fvscroll", kKWWinGridFlagVScroll, false, false},
+    {0x1610, "fcolheading", kKWWinGridFlagColHeading, false, false},
+    {0x1611, "frowheading", kKWWinGridFlagRowHeading, false, false},
     {0x1612, "fcolgrid", 0x20, false, false},
     {0x1613, "frowgrid", 0x40, false, false},
     {0x1614, "finsmode", 0x80, false, false},
     {0x1615, "fopqbkgnd", 0x100, false, false},
-    {kGridAttrDrawOutline, "fdoutline", kKWWinGridStyleOutline, false, false},
+    {kGridAttrDrawOutline, "fdoutline", kKWWinGridFlagOutline, false, false},
     {0x1617, "fdgridoutline", 0x400, false, false},
-    {0x1618, "fcellwrap", kKWWinGridStyleCellWrap, false, false},
+    {0x1618, "fcellwrap", kKWWinGridFlagCellWrap, false, false},
     {0x1619, "fallownosel", 0x1000, false, false},
     {0x161a, "ffixcolcnt", 0x2000, false, false},
     {0x161b, "ffixrowcnt", 0x4000, false, false},
@@ -56,7 +56,7 @@ const KWWinBitAttr kGridStyleWords[] = {
     {0x161e, "fcelloverlap", 0x20000, false, false},
     {0x161f, "fdrpdnmenu", 0x40000, false, false},
     {0x1620, "fhlcelldata", 0x80000, false, false},
-    {0x1621, "fdefault", kKWWinGridStyleDefault, false, false},
+    {0x1621, "fdefault", kKWWinGridFlagsDefault, false, false},
     {0x1622, "fall", 0xffffffff, false, false},
 };
 
@@ -119,11 +119,11 @@ void _ReadGridFirstPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList&
 {
     Uint8 rgb[3] = {};
     if (GetAttrColor(attributes, kGridAttrFontColor, rgb[0], rgb[1], rgb[2]))
-        grid->SetTextColor(window->MapColor(rgb[0], rgb[1], rgb[2]), 0);
+        grid->SetColor(window->MapColor(rgb[0], rgb[1], rgb[2]), 0);
     _ReadGridFont(window, grid, attributes);
     Sint32 align = 0;
     if (GetAttrSint32(attributes, kGridAttrTextAlign, align))
-        grid->SetTextAlign(align);
+        grid->SetTextAlign(Uint32(align));
     grid->SetTextWrapping(_GridUint32(attributes, kGridAttrTextWrapping) != 0);
     KWRect gutters;
     if (!GetAttrRect(attributes, kKWWinAttrGutters, gutters))
@@ -133,24 +133,24 @@ void _ReadGridFirstPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList&
                            _GridSint32(attributes, kGridAttrMaxSelection, 1));
     grid->SetOutline(_GridUint32(attributes, kGridAttrDrawOutline) == 1,
                      _GridColor(window, attributes, kGridAttrOutlineColor));
-    grid->SetDefaultColumnWidth(_GridSint32(attributes, kGridAttrColumnWidth, 100));
+    grid->SetDefaultColWidth(_GridSint32(attributes, kGridAttrColumnWidth, 100));
     grid->SetDefaultRowHeight(_GridSint32(attributes, kGridAttrRowHeight, 20));
     // Absent is as any value past 2: both headings off.
     Uint32 headings = 3;
     GetAttrUint32(attributes, kGridAttrEnableHeadings, headings);
-    grid->EnableHeadings(headings == 0 || headings == 1, headings == 0 || headings == 2);
-    grid->SetHeadingSizes(_GridSint32(attributes, kGridAttrColumnHeadingSize, 0),
-                          _GridSint32(attributes, kGridAttrRowHeadingSize, 0));
+    grid->EnableHeaders(headings == 0 || headings == 1, headings == 0 || headings == 2);
+    grid->SetHeaderSizes(_GridSint32(attributes, kGridAttrColumnHeadingSize, 0),
+                         _GridSint32(attributes, kGridAttrRowHeadingSize, 0));
     KWWinReadBitAttrs(attributes, kGridStyleWords,
                       [&](Uint32 mask, bool on)
                       {
                           if (on)
                           {
-                              grid->AddStyle(mask);
+                              grid->SetFlags(mask);
                               return;
                           }
-                          grid->ClearStyle(mask);
-                          if (mask == kKWWinGridStyleVScroll)
+                          grid->ClearFlags(mask);
+                          if (mask == kKWWinGridFlagVScroll)
                               window->Invalidate();
                       });
     ReadKWWinGridRecords(window, grid, attributes);
@@ -158,8 +158,8 @@ void _ReadGridFirstPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList&
 
 void _ReadGridSecondPass(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList& attributes)
 {
-    grid->SetGridLineColors(_GridColor(window, attributes, kGridAttrColumnGridColor),
-                            _GridColor(window, attributes, kGridAttrRowGridColor));
+    grid->SetGridColors(_GridColor(window, attributes, kGridAttrColumnGridColor),
+                        _GridColor(window, attributes, kGridAttrRowGridColor));
 }
 
 } // namespace
@@ -184,14 +184,14 @@ void ReadKWWinGridAttrs(cIKWWin* window, const KWWinAttrList& attributes, bool f
 
 void WriteKWWinGridAttrs(cIKWWinGrid* grid, cPXString& out)
 {
-    cIKWWin* window = grid->GetWindow();
+    cIKWWin* window = grid->GetWin();
     cPXString font;
     if (FormatKeptFont(window, font, 0))
         WriteAttrWord(out, "font", font.ToChar());
     Uint32 color = 0;
-    grid->GetTextColor(color, 0);
+    grid->GetColor(color, 0);
     KWWinWriteColorAttr(out, "fontcolor", color);
-    WriteAttrInt(out, "textalign", grid->GetTextAlign());
+    WriteAttrInt(out, "textalign", Sint32(grid->GetTextAlign()));
     WriteAttrInt(out, "textwrapping", grid->GetTextWrapping() ? 1 : 0);
     KWRect gutters;
     grid->GetGutters(gutters.left, gutters.top, gutters.right, gutters.bottom);
@@ -202,19 +202,22 @@ void WriteKWWinGridAttrs(cIKWWinGrid* grid, cPXString& out)
     WriteAttrInt(out, "selrule", Sint32(rule));
     WriteAttrInt(out, "maxselcount", maximum);
     KWWinWriteColorAttr(out, "olinecolor", grid->GetOutlineColor());
-    WriteAttrInt(out, "dcolwidth", grid->GetDefaultColumnWidth());
+    WriteAttrInt(out, "dcolwidth", grid->GetDefaultColWidth());
     WriteAttrInt(out, "drowheight", grid->GetDefaultRowHeight());
     Sint32 columnHeading = 0;
     Sint32 rowHeading = 0;
-    grid->GetHeadingSizes(columnHeading, rowHeading);
+    grid->GetHeaderSizes(columnHeading, rowHeading);
     WriteAttrInt(out, "colhdrsz", columnHeading);
     WriteAttrInt(out, "rowhdrsz", rowHeading);
     // The headings travel as their style words; "enablehdr" is never written.
-    KWWinWriteBitAttrs(out, kGridStyleWords, [&](Uint32 mask) { return grid->HasStyle(mask); });
+    KWWinWriteBitAttrs(out, kGridStyleWords, [&](Uint32 mask) { return grid->TestFlags(mask); });
     Uint32 columnLines = 0;
     Uint32 rowLines = 0;
-    grid->GetGridLineColors(columnLines, rowLines);
-    KWWinWriteColorAttr(out, "colgridclr", columnLines);
-    KWWinWriteColorAttr(out, "rowgridclr", rowLines);
+    grid->GetGridColors(columnLines, rowLines);
+    // The grid keeps its line colours as 0xffrrggbb; the writer splits display colours.
+    const auto native = [window](Uint32 argb)
+    { return window->MapColor(Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb)); };
+    KWWinWriteColorAttr(out, "colgridclr", native(columnLines));
+    KWWinWriteColorAttr(out, "rowgridclr", native(rowLines));
     WriteKWWinGridRecords(window, out);
 }

@@ -1,7 +1,7 @@
 #include "ui/layout/classes/KWWinGridRecords.h"
 
 #include "gfx/2d/cIKWBitmap.h"
-#include "ui/controls/grid/KWWinGridCellStyle.h"
+#include "ui/controls/grid/KWWinGridStyle.h"
 #include "ui/controls/grid/KWWinGridSparseTable.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/KWLayoutScan.h"
@@ -135,7 +135,7 @@ void _ApplyGridCellStyle(cIKWWinGrid* grid, Sint32 column, Sint32 row, const cPX
     record.fontId = KWLayoutFontIdForName(next[0].ToChar());
     for (Uint32 i = 0; i < kGridStyleNumbers; ++i)
         record.style[i] = PXStrToUint32(next[1 + i].ToChar());
-    KWWinGridCellStyle style;
+    KWWinGridStyle style;
     if (record.fontId != 0)
         style.font = KWLayoutFontForId(record.fontId);
     style.colors[0] = record.style[0];
@@ -203,7 +203,7 @@ void _ReadGridBands(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList& att
             if (!rows)
             {
                 bands->table().Set(n[0], 0, record);
-                grid->SetColumnWidths(n[0], 1, n[2]);
+                grid->SetColWidth(n[0], 1, n[2]);
                 return;
             }
             bands->table().Set(0, n[0], record);
@@ -211,7 +211,7 @@ void _ReadGridBands(cIKWWin* window, cIKWWinGrid* grid, const KWWinAttrList& att
             const Sint64 count = Sint64(n[1]) - Sint64(n[0]) + 1;
             if (count >= std::numeric_limits<Sint32>::min() &&
                 count <= std::numeric_limits<Sint32>::max())
-                grid->SetRowHeights(n[0], Sint32(count), n[2]);
+                grid->SetRowHeight(n[0], Sint32(count), n[2]);
         });
 }
 

@@ -4,14 +4,14 @@
 
 class cIKWFont;
 
-// A cell style: a cell is drawn with the grid's default style overlaid by its column's, its
-// row's and its own, each field taken where it is not "inherit". A new one inherits everything.
-struct KWWinGridCellStyle
+// A grid style: a cell is drawn with the grid's default style overlaid by its row's, its
+// column's and its own, each field taken where it is not "inherit". A new one inherits everything.
+struct KWWinGridStyle
 {
     static constexpr Uint32 kInheritColor = 0x40000000;
     static constexpr Uint8 kInheritStyleFlags = 0xff;
-    // Colour slots: text and background when the grid is enabled, when it is disabled and for
-    // selected cells.
+    // Colour slots in this order: text, background, disabled text, disabled background,
+    // selected text, selected background.
     static constexpr Uint32 kColorSlots = 6;
 
     // Null inherits; whoever keeps the style keeps a reference.
@@ -19,9 +19,9 @@ struct KWWinGridCellStyle
     Uint32 colors[kColorSlots] = {kInheritColor, kInheritColor, kInheritColor,
                                   kInheritColor, kInheritColor, kInheritColor};
     Uint8 styleFlags = kInheritStyleFlags;
-    // 0 inherits; 3 centres, 4 aligns right.
+    // 0 inherits; 2 left, 3 centres, 4 aligns right.
     Uint8 hAlign = 0;
-    // 0 inherits; 6 centres, 7 aligns an image to the bottom.
+    // 0 inherits; 5 top, 6 centres, 7 bottom.
     Uint8 vAlign = 0;
     // 0 inherits; kept with its colour word and inherited, not drawn.
     Uint8 auxByte = 0;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/controls/grid/KWWinGrid.h"
+
+// The pop-up list of a modal choice: a one-column grid that holds the mouse capture while it
+// runs. A click on a row ends the run with the row, Escape or a click outside it with -1.
+class cVYRPopupListWin : public KWWinGrid
+{
+public:
+    cVYRPopupListWin();
+
+    bool Init() override;
+    bool OnKeyDown(Uint32 key, Uint32 modifiers) override;
+    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 modifiers) override;
+    // The cell last pressed.
+    virtual bool GetCurrentCell(Sint32& col, Sint32& row);
+
+protected:
+    ~cVYRPopupListWin() override;
+
+private:
+    void _End(Sint32 result);
+
+    KWPoint mCurrent{-1, -1};
+    bool mEnded = false;
+};
