@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a layout script, with the markup reader alone and with the window
-// layout service building the windows, the toolkit's own button, text, generic window, line input
-// and option group among them (the other controls are recording ones), under a parent, and
-// writes every window's record back. Whatever the text, each parse must leave the reader ready
+// layout service building the windows, the toolkit's own button, text, generic window, line
+// input, option group and tree view among them (the other controls are recording ones), under a
+// parent, and writes every window's record back. Whatever the text, each parse must leave the reader ready
 // for the next, with only its base words, and releasing the document must take every window the
 // script made down again.
 #include "tests/ui/RealLayoutControls.h"

@@ -13,6 +13,7 @@
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/LayoutTestSupport.h"
+#include "tests/ui/TreeViewStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/KWWinBMP.h"
@@ -703,7 +704,7 @@ public:
 // The tree view as its callers see it: nodes inserted by their position rules, selection with
 // and without multiple selection (selecting expands the ancestors), the image list and the box
 // size's limit of 11.
-class cTestTreeView final : public cTestControlWindow<cIKWWinTreeView, kKWWinTreeViewIID>
+class cTestTreeView final : public cTestControlWindow<cTreeViewStandIn, kKWWinTreeViewIID>
 {
 public:
     struct Node
@@ -722,17 +723,17 @@ public:
     cTestTreeView() : cTestControlWindow(kKWWinTreeViewCID), nodes(1) {}
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestTreeView()); }
 
-    void SetTreeFlag(Uint32 mask, bool on) override
+    void SetStyle(Uint32 mask, bool on) override
     {
-        ControlNote("SetTreeFlag", LayoutHex(mask) + (on ? " 1" : " 0"));
+        ControlNote("SetStyle", LayoutHex(mask) + (on ? " 1" : " 0"));
         flags = on ? flags | mask : flags & ~mask;
     }
-    bool GetTreeFlag(Uint32 mask) override { return (flags & mask) != 0; }
+    bool GetStyle(Uint32 mask) override { return (flags & mask) != 0; }
     void SetIconGutter(Uint32 pixels) override { gutter = pixels; }
     Uint32 GetIconGutter() override { return gutter; }
-    void SetLinePen(Uint32 color, Uint32 width) override
+    void SetLineStyle(Uint32 color, Uint32 width) override
     {
-        ControlNote("SetLinePen", LayoutHex(color) + " " + std::to_string(width));
+        ControlNote("SetLineStyle", LayoutHex(color) + " " + std::to_string(width));
     }
     void SetRowHeight(Uint32 pixels) override { rowHeight = pixels; }
     Uint32 GetRowHeight() override { return rowHeight; }
@@ -742,27 +743,28 @@ public:
     Uint32 GetBackgroundColor() override { return background; }
     void SetHighlightColor(Uint32 color) override { highlight = color; }
     Uint32 GetHighlightColor() override { return highlight; }
-    Sint32 AddImage(cIKWBitmap* image, const KWRect& rect) override
+    Sint32 AddImage(cIKWBitmap* image, const KWRect* part) override
     {
         if (!image)
             return -1;
+        const KWRect rect = part ? *part : KWRect{};
         images.push_back({image, rect});
         if (Uint32(rect.bottom - rect.top) > rowHeight)
             rowHeight = Uint32(rect.bottom - rect.top) + 2;
         return Sint32(images.size()) - 1;
     }
-    bool GetImage(Sint32 index, cIKWBitmap*& image, KWRect& rect) override
+    bool GetImage(Uint32 index, cIKWBitmap*& image, KWRect& rect) override
     {
-        if (index < 0 || std::size_t(index) >= images.size())
+        if (std::size_t(index) >= images.size())
             return false;
         image = images[std::size_t(index)].first;
         rect = images[std::size_t(index)].second;
         return true;
     }
-    Sint32 InsertNode(Uint32 parent, Sint32 position, const cIKWString& text, Uint32) override
+    Uint32 InsertNode(Uint32 parent, Sint32 position, const cIKWString& text, Uint32) override
     {
         if (!Has(parent))
-            return -1;
+            return kKWWinTreeViewNoNode;
         Node node;
         node.text = text.ToChar();
         node.parent = Sint32(parent);
@@ -771,34 +773,35 @@ public:
         const Uint32 handle = Uint32(nodes.size());
         std::vector<Uint32>& siblings = nodes[parent].children;
         auto at = siblings.end();
-        if (position == kKWTreeFirstChild)
+        if (position == kKWWinTreeViewInsertFirst)
             at = siblings.begin();
-        else if (position == kKWTreeSorted)
+        else if (position == kKWWinTreeViewInsertSorted)
             at = std::find_if(siblings.begin(), siblings.end(),
                               [&](Uint32 s) { return !(nodes[s].text < node.text); });
-        else if (position != kKWTreeLastChild)
+        else if (position != kKWWinTreeViewInsertLast)
         {
             if (!Has(Uint32(position)))
-                return -1;
+                return kKWWinTreeViewNoNode;
             at = std::find(siblings.begin(), siblings.end(), Uint32(position));
         }
         siblings.insert(at, handle);
         nodes.push_back(node);
-        return Sint32(handle);
+        return handle;
     }
-    void GetNodeText(Uint32 handle, cIKWString& out) override
+    const cIKWString& GetNodeText(Uint32 handle) override
     {
-        out.FromChar(Has(handle) ? nodes[handle].text.c_str() : "");
+        text.FromChar(Has(handle) ? nodes[handle].text.c_str() : "");
+        return text;
     }
     bool SetNodeText(Uint32 handle, const cIKWString& text) override
     {
         return Has(handle) && (nodes[handle].text = text.ToChar(), true);
     }
-    Sint32 GetNodeIcon(Uint32 handle, Uint32 state) override
+    Sint32 GetNodeImage(Uint32 handle, Uint32 state) override
     {
         return Has(handle) && state < 4 ? nodes[handle].icons[state] : -1;
     }
-    bool SetNodeIcon(Uint32 handle, Uint32 state, Sint32 index) override
+    bool SetNodeImage(Uint32 handle, Uint32 state, Sint32 index) override
     {
         return Has(handle) && state < 4 && (nodes[handle].icons[state] = index, true);
     }
@@ -820,8 +823,11 @@ public:
         return Has(handle) && (nodes[handle].expanded = on, true);
     }
     bool IsNodeSelected(Uint32 handle) override { return Has(handle) && nodes[handle].selected; }
-    Sint32 GetNodeParent(Uint32 handle) override { return Has(handle) ? nodes[handle].parent : -1; }
-    Sint32 GetNodePosition(Uint32 handle) override
+    Uint32 GetParentId(Uint32 handle) override
+    {
+        return Has(handle) ? Uint32(nodes[handle].parent) : kKWWinTreeViewNoNode;
+    }
+    Sint32 GetInsertPosition(Uint32 handle) override
     {
         return Has(handle) ? nodes[handle].position : -1;
     }
@@ -857,6 +863,7 @@ public:
     Uint32 highlight = 0;
     std::vector<std::pair<cIKWBitmap*, KWRect>> images;
     std::vector<Node> nodes;
+    cPXString text;
 };
 
 // The ticker: speed 2, frequency 50 and no font; a message is kept only while it has one.

@@ -1,9 +1,13 @@
 #include "tests/ui/LayoutClassFixture.h"
 #include "tests/ui/LayoutScripts.h"
+#include "tests/ui/RealLayoutControls.h"
+
+#include "gfx/2d/cIKWBitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -22,15 +26,14 @@ std::string TreeNode(const std::string& name, const std::string& parent,
 
 TEST_F(LayoutTreeViewClass, TheLookIsSetBeforeInitialisation)
 {
-    ExpectCalls("KWWinTreeView",
-                {
-                    {"displayroot=yes multiselect=yes displaytreelines=no",
-                     "SetTreeFlag",
-                     {"SetTreeFlag 0x2 1", "SetTreeFlag 0x8 0", "SetTreeFlag 0x10 1"}},
-                    {"", "SetTreeFlag", {}},
-                    // The tree lines are always black and one pixel wide.
-                    {"", "SetLinePen", {"SetLinePen 0x1000000 1"}},
-                });
+    ExpectCalls("KWWinTreeView", {
+                                     {"displayroot=yes multiselect=yes displaytreelines=no",
+                                      "SetStyle",
+                                      {"SetStyle 0x2 1", "SetStyle 0x8 0", "SetStyle 0x10 1"}},
+                                     {"", "SetStyle", {}},
+                                     // The tree lines are always black and one pixel wide.
+                                     {"", "SetLineStyle", {"SetLineStyle 0x1000000 1"}},
+                                 });
 }
 
 TEST_F(LayoutTreeViewClass, NodesAreBuiltFromTheWholeListLevelByLevel)
@@ -126,14 +129,57 @@ TEST_F(LayoutTreeViewClass, TheWriterUsesTheScriptsNames)
     EXPECT_EQ(written.find("lost"), std::string::npos) << written;
 }
 
+// The scripts read back on the stand-in and on the toolkit's own tree view.
+std::vector<std::string> TreeRoundTripScripts()
+{
+    return {"<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,200) displayroot=yes "
+            "image=\"leaf:{4a00,10}:(0,0,0,0)\"" +
+                TreeNode("b", "Root") + TreeNode("a", "Root") + TreeNode("c", "a", "first") + ">",
+            LayoutScripts::kTreeViewRecords};
+}
+
 TEST_F(LayoutTreeViewClass, ReadsBackWhatItWrites)
 {
-    ExpectRoundTrip(("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,200) displayroot=yes "
-                     "image=\"leaf:{4a00,10}:(0,0,0,0)\"" +
-                     TreeNode("b", "Root") + TreeNode("a", "Root") + TreeNode("c", "a", "first") +
-                     ">")
-                        .c_str());
-    ExpectRoundTrip(LayoutScripts::kTreeViewRecords);
+    for (const std::string& script : TreeRoundTripScripts())
+        ExpectRoundTrip(script.c_str());
+}
+
+using RealLayoutTreeView = cLayoutClassFixtureOf<cRealControlWorld>;
+
+TEST_F(RealLayoutTreeView, TheToolkitsTreeReadsBackWhatItWrites)
+{
+    for (const std::string& script : TreeRoundTripScripts())
+        ExpectRoundTrip(script.c_str());
+    Read(LayoutScripts::kTreeViewRecords);
+    cIKWWin* window = documents.back()->GetWindowByWindowId(1);
+    auto* tree = dynamic_cast<KWWinTreeView*>(window);
+    ASSERT_NE(tree, nullptr) << "made by the toolkit's class, not a stand-in";
+    // c sits below a, which its selection opened; the records of a node whose parent never
+    // came ("s" below itself, "x" and "y" below each other) are dropped.
+    EXPECT_EQ(tree->GetChildCount(0), 1u);
+    const Uint32 a = tree->GetFirstSelectedId() == kKWWinTreeViewNoNode
+                         ? kKWWinTreeViewNoNode
+                         : tree->GetParentId(tree->GetFirstSelectedId());
+    ASSERT_NE(a, kKWWinTreeViewNoNode);
+    EXPECT_STREQ(tree->GetNodeText(a).ToChar(), "A");
+    EXPECT_TRUE(tree->IsNodeExpanded(a));
+    EXPECT_STREQ(tree->GetNodeText(tree->GetFirstSelectedId()).ToChar(), "C");
+    EXPECT_STREQ(tree->GetNodeText(0).ToChar(), "All");
+    EXPECT_TRUE(tree->GetStyle(kKWTreeShowRoot));
+    // A script's sizes that would divide by zero or ask for gigabytes.
+    Read("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,50) rowheight=0" + TreeNode("a", "Root") +
+         ">");
+    tree = dynamic_cast<KWWinTreeView*>(documents.back()->GetWindowByWindowId(1));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_GE(tree->GetRowHeight(), 1u);
+    EXPECT_NE(tree->NodeAtPoint(5, 3), nullptr);
+    Read("<LEGACY clsid=KWWinTreeView id=1 area=(0,0,100,50) rowheight=100000000" +
+         TreeNode("a", "Root") + ">");
+    tree = dynamic_cast<KWWinTreeView*>(documents.back()->GetWindowByWindowId(1));
+    ASSERT_NE(tree, nullptr);
+    tree->Layout();
+    if (cIKWBitmap* canvas = tree->GetCanvas())
+        EXPECT_LE(Uint64(canvas->GetWidth()) * canvas->GetHeight(), Uint64(4096) * 4096);
 }
 
 } // namespace

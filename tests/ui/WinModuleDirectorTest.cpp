@@ -23,6 +23,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/cIKWWinTextTicker.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/controls/cIKWWinTreeView.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -87,6 +88,7 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
         {kKWWinTextTickerCID, kKWWinTextTickerIID},
         {kKWWinFoldersCID, kKWWinFoldersIID},
         {kKWWinGridCID, kKWWinGridIID},
+        {kKWWinTreeViewCID, kKWWinTreeViewIID},
         {kKWWinCID, kKWWinIID},
         {kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID},
         {kKWWinSkinScrollbarCID, kKWWinSkinScrollbarIID},
@@ -111,8 +113,8 @@ TEST(WinModuleDirector, MakesEachBuiltClassInItsInterface)
 
 TEST(WinModuleDirector, RefusesUnknownAndUnbuiltClasses)
 {
-    // A tree view, an input-method window, the input-method proxy and an id of nobody's.
-    for (Uint32 classId : {0x3ae8bae1u, 0x2ac45170u, 0x2ac4516du, 0x12345678u})
+    // An input-method window, the input-method proxy and an id of nobody's.
+    for (Uint32 classId : {0x2ac45170u, 0x2ac4516du, 0x12345678u})
     {
         void* out = &out;
         EXPECT_FALSE(GetWinModuleDirector()->GetClassObject(classId, kKWWinIID, &out))

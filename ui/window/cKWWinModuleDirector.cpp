@@ -34,6 +34,7 @@
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "resdb/cIKWCursorResource.h"
 #include "ui/services/cKWCursor.h"
+#include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinGen.h"
@@ -73,8 +74,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinComboCID, KWWinCombo::Create},
     // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
     {0x1aa52ea4, nullptr},
-    // Waits for ui/controls/: KWWinTreeView.
-    {0x3ae8bae1, nullptr},
+    {kKWWinTreeViewCID, KWWinTreeView::Create},
     {kKWWinPieMenuCID, KWWinPieMenu::Create},
     {kKWWinBtnCID, KWWinBtn::Create},
     {kKWWinBMPCID, KWWinBMP::Create},

@@ -1,6 +1,7 @@
 #include "ui/controls/grid/KWWinGrid.h"
 
-#include "audio/cIKWSoundSystem.h"
+#include "audio/cISndEventMessage.h"
+#include "audio/cISndEventService.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "ui/controls/cIKWWinScrollbar.h"
@@ -157,15 +158,15 @@ bool KWWinGrid::PlaySound(Uint32 index)
 {
     if (index > 2 || mSounds[index] == 0)
         return false;
-    cKWRefPtr<cIKWSoundSystem> system;
-    if (!KWGetSystemService(kKWSoundSystemServiceID, kKWSoundSystemIID, system))
+    cKWRefPtr<cISndEventService> system;
+    if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, system))
         return false;
-    cIKWUnknown* sound = nullptr;
-    const bool made = system->CreateSound(5, kKWSoundIID, reinterpret_cast<void**>(&sound),
+    cISndEventMessage* sound = nullptr;
+    const bool made = system->CreateEvent(5, kSndEventMessageIID, reinterpret_cast<void**>(&sound),
                                           mSounds[index], 0, 0, 0);
     bool played = false;
     if (made && sound)
-        played = system->PlaySound(sound);
+        played = system->DispatchEvent(sound);
     if (sound)
         sound->Release();
     return played;

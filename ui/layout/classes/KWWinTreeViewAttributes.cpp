@@ -145,7 +145,7 @@ struct sTreeNodeRecord
     std::string name;
     std::string text;
     std::string parent;
-    Sint32 position = kKWTreeLastChild;
+    Sint32 position = kKWWinTreeViewInsertLast;
     Sint32 icons[4] = {};
     Uint32 colors[4] = {};
     cIKWFont* font = nullptr;
@@ -166,9 +166,9 @@ sTreeNodeRecord _TreeNodeRecord(const cPXString& value, const cKWWinTreeNames& i
     record.text = fields[1];
     record.parent = fields[2];
     if (fields[3] == "first")
-        record.position = kKWTreeFirstChild;
+        record.position = kKWWinTreeViewInsertFirst;
     else if (fields[3] == "sorted")
-        record.position = kKWTreeSorted;
+        record.position = kKWWinTreeViewInsertSorted;
     for (Uint32 state = 0; state < 4; ++state)
     {
         record.icons[state] = _TreeIconIndex(images, fields[4 + state], state);
@@ -187,7 +187,7 @@ void _ReadTreeFirstPass(cIKWWin*, cIKWWinTreeView* tree, const KWWinAttrList& at
     {
         Uint32 value = 0;
         if (GetAttrUint32(attributes, flag.id, value))
-            tree->SetTreeFlag(flag.bit, value != 0);
+            tree->SetStyle(flag.bit, value != 0);
     }
     Uint32 value = 0;
     if (GetAttrUint32(attributes, kTreeAttrIconGutter, value))
@@ -227,7 +227,7 @@ void _ReadTreeImages(cIKWWin* window, cIKWWinTreeView* tree, const KWWinAttrList
             continue;
         if (rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0)
             image->GetBounds(rect);
-        const Sint32 index = tree->AddImage(image.get(), rect);
+        const Sint32 index = tree->AddImage(image.get(), &rect);
         byName.numbers.emplace(name, index);
         byIndex.names.emplace(index, name);
     }
@@ -244,7 +244,7 @@ void _ReadTreeRoot(cIKWWin* window, cIKWWinTreeView* tree, const KWWinAttrList& 
         tree->SetNodeText(0, text);
     for (Uint32 state = 0; state < 4; ++state)
         if (GetAttrString(attributes, kTreeAttrRootIcon + state, text))
-            tree->SetNodeIcon(0, state, _TreeIconIndex(images, text.ToChar(), state));
+            tree->SetNodeImage(0, state, _TreeIconIndex(images, text.ToChar(), state));
     for (Uint32 which = 0; which < 4; ++which)
     {
         Uint32 color = 0;
@@ -259,7 +259,7 @@ void _ReadTreeRoot(cIKWWin* window, cIKWWinTreeView* tree, const KWWinAttrList& 
         tree->SetNodeExpanded(0, value == 1);
     if (GetAttrUint32(attributes, kTreeAttrRootSelected, value) && value == 1)
         tree->SelectNode(0, false);
-    tree->SetLinePen(KWLayoutColorFromRGB(0, 0, 0), 1);
+    tree->SetLineStyle(KWLayoutColorFromRGB(0, 0, 0), 1);
 }
 
 // Breadth first from the root: a parent's children go in in the script order of their records,
@@ -292,13 +292,12 @@ void _ReadTreeNodes(cIKWWin* window, cIKWWinTreeView* tree, const KWWinAttrList&
             queue.pop_front();
             continue;
         }
-        const Sint32 made =
+        const Uint32 handle =
             tree->InsertNode(parent, child->position, cPXString(child->text.c_str()), 0);
-        if (made >= 0)
+        if (handle != kKWWinTreeViewNoNode)
         {
-            const Uint32 handle = Uint32(made);
             for (Uint32 state = 0; state < 4; ++state)
-                tree->SetNodeIcon(handle, state, child->icons[state]);
+                tree->SetNodeImage(handle, state, child->icons[state]);
             tree->SetNodeFont(handle, child->font);
             for (Uint32 which = 0; which < 4; ++which)
                 tree->SetNodeColor(handle, which, child->colors[which]);
@@ -349,11 +348,11 @@ const char* _TreePositionWord(Sint32 position)
 {
     switch (position)
     {
-        case kKWTreeSorted:
+        case kKWWinTreeViewInsertSorted:
             return "sorted";
-        case kKWTreeLastChild:
+        case kKWWinTreeViewInsertLast:
             return "last";
-        case kKWTreeFirstChild:
+        case kKWWinTreeViewInsertFirst:
             return "first";
         default:
             return "Last";
@@ -366,17 +365,16 @@ void _WriteTreeNode(cIKWWinTreeView* tree, cIKWWin* window, const std::string& n
     const cKWRefPtr<cKWWinTreeNames> imageNames = _TreeNames(window, kTreeImageNameByIndex);
     const cKWRefPtr<cKWWinTreeNames> nodeNames = _TreeNames(window, kTreeNodeNameByHandle);
     const cKWRefPtr<cKWWinTreeNames> fonts = _TreeNames(window, kTreeNodeFontByName);
-    cPXString text;
-    tree->GetNodeText(handle, text);
-    const Sint32 parent = tree->GetNodeParent(handle);
+    const Uint32 parent = tree->GetParentId(handle);
     std::string record =
-        name + ":" + text.ToChar() + ":" +
-        (parent >= 0 ? _TreeNameOf(nodeNames, parent, kTreeRootName) : std::string(kTreeRootName)) +
-        ":" + _TreePositionWord(tree->GetNodePosition(handle));
+        name + ":" + tree->GetNodeText(handle).ToChar() + ":" +
+        (parent != kKWWinTreeViewNoNode ? _TreeNameOf(nodeNames, parent, kTreeRootName)
+                                        : std::string(kTreeRootName)) +
+        ":" + _TreePositionWord(tree->GetInsertPosition(handle));
     for (Uint32 state = 0; state < 4; ++state)
     {
         record += ':';
-        record += _TreeNameOf(imageNames, tree->GetNodeIcon(handle, state), "Default");
+        record += _TreeNameOf(imageNames, tree->GetNodeImage(handle, state), "Default");
     }
     for (Uint32 which = 0; which < 4; ++which)
     {
@@ -415,7 +413,7 @@ void WriteKWWinTreeViewAttrs(cIKWWinTreeView* tree, cPXString& out)
 {
     cIKWWin* window = tree->GetWindow();
     for (const sTreeFlagAttr& flag : kTreeFlagAttrs)
-        WriteAttrWord(out, flag.name, tree->GetTreeFlag(flag.bit) ? "yes" : "no");
+        WriteAttrWord(out, flag.name, tree->GetStyle(flag.bit) ? "yes" : "no");
     WriteAttrInt(out, "icongutter", Sint32(tree->GetIconGutter()));
     WriteAttrInt(out, "rowheight", Sint32(tree->GetRowHeight()));
     WriteAttrInt(out, "minmaxboxsize", Sint32(tree->GetMinMaxBoxSize()));
@@ -432,19 +430,17 @@ void WriteKWWinTreeViewAttrs(cIKWWinTreeView* tree, cPXString& out)
                     key = found->second;
             cIKWBitmap* image = nullptr;
             KWRect rect;
-            tree->GetImage(Sint32(index), image, rect);
+            tree->GetImage(Uint32(index), image, rect);
             char text[64];
             std::snprintf(text, sizeof(text), ":{%08x,%08x}:(%d,%d,%d,%d)", key.first, key.second,
                           rect.left, rect.top, rect.right, rect.bottom);
             WriteAttrString(out, "image", (name + text).c_str());
         }
     }
-    cPXString text;
-    tree->GetNodeText(0, text);
-    WriteAttrString(out, "roottext", text.ToChar());
+    WriteAttrString(out, "roottext", tree->GetNodeText(0).ToChar());
     if (const cKWRefPtr<cKWWinTreeNames> names = _TreeNames(window, kTreeImageNameByIndex))
         for (Uint32 state = 0; state < 4; ++state)
-            if (const auto found = names->names.find(tree->GetNodeIcon(0, state));
+            if (const auto found = names->names.find(tree->GetNodeImage(0, state));
                 found != names->names.end())
                 WriteAttrString(out, kTreeRootIconNames[state], found->second.c_str());
     for (Uint32 which = 0; which < 4; ++which)
