@@ -8,19 +8,22 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # clang and links with lld (g++ brings the C++ library's headers).
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev liblua5.1-0-dev
     libgl-dev qtbase5-dev)
+# The faces the data set's "Fonts/" folder is copied from when the data set is built.
+VH_BUILD_PACKAGES+=(fonts-dejavu-core)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.
 VH_TEST_PACKAGES+=(libgl1-mesa-dri libegl-mesa0)
 # The font engine's test fonts, and the rasteriser its tests and benchmarks compare with.
-VH_TEST_PACKAGES+=(fonts-dejavu-core fonts-urw-base35 libfreetype-dev)
+VH_TEST_PACKAGES+=(fonts-urw-base35 libfreetype-dev)
 # The compositor the span blitters' tests and benchmark compare with.
 VH_TEST_PACKAGES+=(libpixman-1-dev)
 # The graph library (headers only) the traffic path finder's benchmark compares with.
 VH_TEST_PACKAGES+=(libboost-dev)
 # The virtual display under which the window and program tests run, the input tool that clicks
-# and types, and the tools that find and measure a window.
-VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils)
+# and types, the tools that find and measure a window, and the screenshots the play test looks
+# at.
+VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils imagemagick)
 
 vh_install_missing() {
     local missing=() pkg

@@ -1,0 +1,976 @@
+#include "programs/makedata/VYRDataBuilder.h"
+
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWSystemService.h"
+#include "gfx/config/cVYRConfigRuleParser.h"
+#include "region/cVYRRegion.h"
+#include "region/cIVYRRegion.h"
+#include "render/models/VYRShapeContainerWriter.h"
+#include "render/models/cVYRTextureImage.h"
+#include "render/settings/cVYRRenderSettings.h"
+#include "resdb/KWBitmapRecords.h"
+#include "resdb/KWImageDecoders.h"
+#include "resdb/VYRLocalizedText.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWMemoryPixelSurface.h"
+#include "resdb/cKWPixelArea.h"
+#include "resdb/cKWTextResource.h"
+#include "script/cParseError.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/services/KWFontStyle.h"
+#include "ui/window/cKWWinModuleDirector.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXIniFile.h"
+#include "util/cPXString.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Layout scripts are read by every caller as records of type 0 in this group.
+constexpr Uint32 kLayoutScriptType = 0;
+constexpr Uint32 kLayoutScriptGroup = 0x96a006b0;
+constexpr Uint32 kImageType = 0x856ddbac;
+
+// One isometric step of a square kilometre on the region picture, along x and along z; a tile
+// picture of size code n is the parallelogram of 2^n such steps each way.
+constexpr double kStepAlongX[2] = {90.51, 18.75};
+constexpr double kStepAlongZ[2] = {-37.49, 45.25};
+constexpr Uint32 kSmallTileWidth = 128;
+constexpr Uint32 kSmallTileHeight = 64;
+
+// The three packed files, by what they hold.
+enum eDataFile
+{
+    kBaseFile,
+    kArtFile,
+    kTextFile,
+    kDataFileCount
+};
+constexpr const char* kDataFileNames[kDataFileCount] = {
+    "Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"};
+
+// Where a source line is, for the message of its refusal.
+struct sWhere
+{
+    std::string file;
+    Uint32 line = 0;
+    std::string Say(const std::string& why) const
+    {
+        return file + ":" + std::to_string(line) + ": " + why;
+    }
+};
+
+struct sRefusal
+{
+    std::string message;
+};
+
+[[noreturn]] void Refuse(const sWhere& where, const std::string& why)
+{
+    throw sRefusal{where.Say(why)};
+}
+
+std::string ReadWhole(const fs::path& path, const sWhere& where)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Refuse(where, "cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+bool IsBlankOrComment(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string::npos || line[first] == '#' || line[first] == ';';
+}
+
+Uint32 Hex(const std::string& word, const sWhere& where)
+{
+    if (word.size() < 3 || word.compare(0, 2, "0x") != 0 ||
+        word.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos ||
+        word.size() > 10)
+        Refuse(where, "\"" + word + "\" is not a hexadecimal number (0x...)");
+    return static_cast<Uint32>(std::stoul(word.substr(2), nullptr, 16));
+}
+
+Uint32 Number(const std::string& word, Uint32 largest, const sWhere& where)
+{
+    if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos ||
+        word.size() > 9 || std::stoul(word) > largest)
+        Refuse(where, "\"" + word + "\" is not a number from 0 to " + std::to_string(largest));
+    return static_cast<Uint32>(std::stoul(word));
+}
+
+Uint32 Colour(const std::string& word, const sWhere& where)
+{
+    if (word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        Refuse(where, "\"" + word + "\" is not a colour (RRGGBB)");
+    return static_cast<Uint32>(std::stoul(word, nullptr, 16));
+}
+
+std::string KeyText(Uint32 type, Uint32 group, Uint32 instance)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%08x-%08x", type, group, instance);
+    return text;
+}
+
+// A record written, with where its source is, so a refusal on reading back names it.
+struct sWritten
+{
+    eDataFile file;
+    cKWPersistResourceKey key;
+    sWhere where;
+    enum eKind
+    {
+        kRaw,
+        kText,
+        kKeys,
+        kImage,
+        kTexture,
+        kExemplar
+    } kind;
+    std::string expectedText;
+    Uint32 width = 0;
+    Uint32 height = 0;
+};
+
+class cBuilder
+{
+public:
+    explicit cBuilder(const sVYRDataBuild& build) : mBuild(build) {}
+
+    void Run()
+    {
+        const fs::path data(mBuild.dataFolder);
+        fs::create_directories(data / "English");
+        _CopyLoose();
+        _CopyFonts();
+        _OpenPackedFiles();
+        _ReadManifest();
+        _ClosePackedFiles();
+        _ReadBack();
+    }
+
+private:
+    fs::path Source(const std::string& name) const { return fs::path(mBuild.sourceFolder) / name; }
+    sWhere SourceWhere(const fs::path& path, Uint32 line) const
+    {
+        return {fs::relative(path, fs::path(mBuild.sourceFolder).parent_path()).string(), line};
+    }
+
+    // The loose files are copied as they are; those the game reads as settings are read first
+    // by the game's own readers.
+    void _CopyLoose()
+    {
+        const fs::path loose = Source("loose");
+        if (!fs::is_directory(loose))
+            return;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(loose))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            const fs::path relative = fs::relative(entry.path(), loose);
+            _CheckLoose(entry.path());
+            const fs::path target = fs::path(mBuild.dataFolder) / relative;
+            fs::create_directories(target.parent_path());
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
+
+    // A file kept elsewhere in the repository, copied into the data folder after the same
+    // checks as a loose file.
+    void _CopyFile(const fs::path& source, const std::string& name)
+    {
+        _CheckLoose(source);
+        const fs::path target = fs::path(mBuild.dataFolder) / name;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    }
+
+    void _CheckLoose(const fs::path& path)
+    {
+        const std::string name = path.filename().string();
+        const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        if (name == "FontStyle.ini")
+            _CheckFontStyles(path, lines);
+        else if (path.extension() == ".sgr")
+            _CheckRules(path, lines);
+        else if (path.extension() == ".ini")
+            _CheckIni(path, lines);
+    }
+
+    // Every line of a settings file is a section, an entry or a comment.
+    void _CheckIni(const fs::path& path, const std::vector<std::string>& lines)
+    {
+        bool inSection = false;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const std::string& line = lines[i];
+            if (IsBlankOrComment(line))
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            if (line[0] == '[')
+            {
+                if (line.find(']') == std::string::npos)
+                    Refuse(where, "a section name without \"]\"");
+                inSection = true;
+                continue;
+            }
+            if (line.find('=') == std::string::npos)
+                Refuse(where, "neither a section nor an entry (name = value)");
+            if (!inSection)
+                Refuse(where, "an entry before the first section");
+        }
+        cPXIniFile ini(cPXString(path.string().c_str()));
+        cPXString value;
+        if (!ini.GetValueString(cPXString("Regional Settings"), cPXString("Name"), value) &&
+            path.filename() == "region.ini")
+            Refuse(SourceWhere(path, 1), "a region without a name in [Regional Settings]");
+    }
+
+    void _CheckFontStyles(const fs::path& path, const std::vector<std::string>& lines)
+    {
+        _CheckIni(path, lines);
+        std::string section;
+        std::map<Uint32, Uint32> ids;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const std::string& line = lines[i];
+            if (IsBlankOrComment(line))
+                continue;
+            if (line[0] == '[')
+            {
+                section = line.substr(1, line.find(']') - 1);
+                continue;
+            }
+            if (section != "Font Styles")
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            const std::string value = line.substr(line.find('=') + 1);
+            sKWFontStyle style;
+            KWParseFontStyle(value.c_str(), static_cast<Uint32>(value.size()), style);
+            if (style.face.IsEmpty() || style.size == 0)
+                Refuse(where, "a font style needs a face and a size");
+            if (style.fontId == 0)
+                Refuse(where, "a font style needs its id");
+            if (!ids.emplace(style.fontId, i + 1).second)
+                Refuse(where, "the style id is given on line " + std::to_string(ids[style.fontId]));
+        }
+    }
+
+    void _CheckRules(const fs::path& path, const std::vector<std::string>& lines)
+    {
+        cKWRefPtr<cVYRRenderSettings> settings = cVYRRenderSettings::New();
+        cKWRefPtr<cVYRConfigRuleParser> parser(cVYRConfigRuleParser::New());
+        parser->SetRenderSettings(settings.get());
+        parser->Init();
+        parser->Reset();
+        Uint32 at = 0;
+        try
+        {
+            for (; at < lines.size(); ++at)
+                parser->ParseLine(lines[at].c_str());
+        }
+        catch (const cParseError& error)
+        {
+            parser->Shutdown();
+            Refuse(SourceWhere(path, at + 1), error.GetMessage());
+        }
+        parser->Shutdown();
+    }
+
+    void _CopyFonts()
+    {
+        if (mBuild.fontsFolder.empty())
+            return;
+        const fs::path fonts(mBuild.fontsFolder);
+        const sWhere where{mBuild.fontsFolder, 0};
+        if (!fs::is_directory(fonts))
+            Refuse(where, "the DejaVu fonts are not installed (Debian's fonts-dejavu-core)");
+        const fs::path target = fs::path(mBuild.dataFolder) / "Fonts";
+        fs::create_directories(target);
+        bool copied = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(fonts))
+            if (entry.path().extension() == ".ttf")
+            {
+                fs::copy_file(entry.path(), target / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+                copied = true;
+            }
+        if (!copied)
+            Refuse(where, "no font faces (.ttf) in the folder");
+    }
+
+    void _OpenPackedFiles()
+    {
+        for (Uint32 i = 0; i < kDataFileCount; ++i)
+        {
+            const fs::path path = fs::path(mBuild.dataFolder) / kDataFileNames[i];
+            // A fresh file each build: what a source no longer holds leaves the data set.
+            fs::remove(path);
+            mFiles[i] = new cKWDBSegmentPackedFile();
+            if (!mFiles[i]->InitDefault() ||
+                !mFiles[i]->SetPath(cPXString(path.string().c_str())) ||
+                !mFiles[i]->Open(true, true))
+                Refuse({path.string(), 0}, "cannot be written");
+        }
+    }
+
+    void _ClosePackedFiles()
+    {
+        for (Uint32 i = 0; i < kDataFileCount; ++i)
+            if (!mFiles[i]->Close())
+                Refuse({kDataFileNames[i], 0}, "could not be completed");
+    }
+
+    void _ReadManifest()
+    {
+        const fs::path path = Source("manifest.txt");
+        const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            if (IsBlankOrComment(lines[i]))
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            std::istringstream in(lines[i]);
+            std::vector<std::string> words;
+            // A word with blanks in it is quoted.
+            for (std::string word; in >> std::quoted(word);)
+                words.push_back(word);
+            const std::string& kind = words[0];
+            const auto need = [&](size_t count, const char* form)
+            {
+                if (words.size() != count)
+                    Refuse(where, std::string("the form is \"") + form + "\"");
+            };
+            if (kind == "copy")
+            {
+                need(3, "copy <source file> <data folder file>");
+                _CheckInsideDataFolder(words[2], where);
+                _CopyFile(Source(words[1]), words[2]);
+            }
+            else if (kind == "texts")
+            {
+                need(2, "texts <file>");
+                _AddTexts(Source(words[1]));
+            }
+            else if (kind == "keys")
+            {
+                need(4, "keys <group> <instance> <file>");
+                _AddKeys(Hex(words[1], where), Hex(words[2], where), Source(words[3]));
+            }
+            else if (kind == "exemplar")
+            {
+                need(4, "exemplar <group> <instance> <file>");
+                _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
+                             Source(words[3]));
+            }
+            else if (kind == "layout")
+            {
+                need(3, "layout <instance> <file>");
+                _AddRaw(kTextFile, {kLayoutScriptType, kLayoutScriptGroup, Hex(words[1], where)},
+                        Source(words[2]));
+                mLayouts.push_back(mWritten.back());
+            }
+            else if (kind == "raw")
+            {
+                need(6, "raw <Base|Art|Text> <type> <group> <instance> <file>");
+                const eDataFile file = words[1] == "Base"  ? kBaseFile
+                                       : words[1] == "Art" ? kArtFile
+                                       : words[1] == "Text"
+                                           ? kTextFile
+                                           : (Refuse(where, "no packed file \"" + words[1] + "\""),
+                                              kBaseFile);
+                _AddRaw(file,
+                        {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
+                        Source(words[5]));
+            }
+            else if (kind == "tile")
+            {
+                need(7, "tile <group> <instance> <size 0-2> <colour|mask> <RRGGBB> <RRGGBB edge>");
+                const bool mask = words[4] == "mask";
+                if (!mask && words[4] != "colour")
+                    Refuse(where, "a tile picture is \"colour\" or \"mask\"");
+                _AddTile(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                         Number(words[3], 2, where), mask, Colour(words[5], where),
+                         Colour(words[6], where));
+            }
+            else if (kind == "region")
+            {
+                need(5, "region <layout file> <group> <instance> <loose file>");
+                _CheckInsideDataFolder(words[4], where);
+                _AddRegionLayout(Source(words[1]), {kImageType, Hex(words[2], where),
+                                                     Hex(words[3], where)},
+                                 words[4]);
+            }
+            else if (kind == "ground")
+            {
+                need(6, "ground <type> <group> <instance> <side> <RRGGBB>");
+                _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                           Number(words[4], 1024, where), Colour(words[5], where));
+            }
+            else
+                Refuse(where, "no such kind of record: \"" + kind + "\"");
+        }
+    }
+
+    // A file the manifest names in the data folder stays inside it.
+    static void _CheckInsideDataFolder(const std::string& name, const sWhere& where)
+    {
+        const fs::path path(name);
+        bool leaves = path.empty() || path.is_absolute();
+        for (const fs::path& part : path)
+            leaves = leaves || part == "..";
+        if (leaves)
+            Refuse(where, "\"" + name + "\" is not a file inside the data folder");
+    }
+
+    void _Claim(const cKWPersistResourceKey& key, const sWhere& where)
+    {
+        const std::string text = KeyText(key.type, key.group, key.instance);
+        const auto [at, fresh] = mKeys.emplace(text, where);
+        if (!fresh)
+            Refuse(where, "the key " + text + " is written at " + at->second.file + ":" +
+                              std::to_string(at->second.line));
+    }
+
+    void _WriteRaw(eDataFile file, const cKWPersistResourceKey& key, const std::string& bytes,
+                   const sWhere& where)
+    {
+        _Claim(key, where);
+        if (!mFiles[file]->WriteRecord(key, bytes.data(), static_cast<Uint32>(bytes.size())))
+            Refuse(where, "the record " + KeyText(key.type, key.group, key.instance) +
+                              " could not be written");
+    }
+
+    void _AddRaw(eDataFile file, const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere where = SourceWhere(path, 1);
+        if (path.extension() == ".ini")
+            _CheckIni(path, Lines(ReadWhole(path, where)));
+        _WriteRaw(file, key, ReadWhole(path, where), where);
+        mWritten.push_back({file, key, where, sWritten::kRaw, ReadWhole(path, where)});
+    }
+
+    // An exemplar in its text form, stored as it stands: the exemplar reader reads it so.
+    void _AddExemplar(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere where = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, where);
+        if (text.compare(0, 8, "EQZT1###") != 0)
+            Refuse(where, "an exemplar's text starts with EQZT1###");
+        _WriteRaw(kBaseFile, key, text, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+    }
+
+    // "<group> <instance> <text>" a line; the text runs to the line's end.
+    void _AddTexts(const fs::path& path)
+    {
+        const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            if (IsBlankOrComment(lines[i]))
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            std::istringstream in(lines[i]);
+            std::string group;
+            std::string instance;
+            in >> group >> instance;
+            std::string text;
+            std::getline(in, text);
+            const size_t first = text.find_first_not_of(" \t");
+            if (first == std::string::npos)
+                Refuse(where, "a text line is \"<group> <instance> <text>\"");
+            text = text.substr(first);
+            const cKWPersistResourceKey key(kKWTextResourceType, Hex(group, where),
+                                            Hex(instance, where));
+            _Claim(key, where);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            if (!mFiles[kTextFile]->CreateNewRecord(key, &record) || !record)
+                Refuse(where, "the text record could not be made");
+            const bool written = record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                                 typed->WriteString(cPXString(text.c_str()));
+            typed.Reset();
+            mFiles[kTextFile]->CloseRecord(record);
+            if (!written)
+                Refuse(where, "the text could not be written");
+            mWritten.push_back({kTextFile, key, where, sWritten::kText, text});
+        }
+    }
+
+    // Every line that is not blank or a comment must give a binding: the game's reader skips
+    // one it cannot read without a word.
+    void _AddKeys(Uint32 group, Uint32 instance, const fs::path& path)
+    {
+        const std::string bytes = ReadWhole(path, SourceWhere(path, 0));
+        const std::vector<std::string> lines = Lines(bytes);
+        tPXKeyAcceleratorTable all;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const std::string& line = lines[i];
+            const size_t first = line.find_first_not_of(" \t");
+            if (first == std::string::npos || line[first] == ';' ||
+                line.compare(first, 2, "//") == 0)
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            tPXKeyAcceleratorTable one;
+            PXParseKeyAccelerators(line.data(), line.size(), one);
+            if (one.size() != 1 || one.begin()->second.type == 0)
+                Refuse(where, "not a key binding (\"<key> = 0x<command>\")");
+            if (!all.emplace(*one.begin()).second)
+                Refuse(where, "the key is bound on an earlier line");
+        }
+        const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, group, instance);
+        const sWhere where = SourceWhere(path, 1);
+        _WriteRaw(kTextFile, key, bytes, where);
+        mWritten.push_back({kTextFile, key, where, sWritten::kKeys, bytes});
+    }
+
+    // A 16-bit surface, which the bitmap record writer stores as a 24-bit Windows bitmap.
+    struct sPicture
+    {
+        cKWMemoryPixelSurface surface{kKWPixelFormat_R5G6B5};
+        cKWPixelArea area;
+    };
+
+    void _WriteImage(const sWhere& where, const cKWPersistResourceKey& key, sPicture& picture)
+    {
+        picture.surface.Unlock(kKWPixelLockWrite);
+        _Claim(key, where);
+        cIKWDBRecord* record = nullptr;
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        if (!mFiles[kArtFile]->CreateNewRecord(key, &record) || !record)
+            Refuse(where, "the image record could not be made");
+        const bool written =
+            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+            KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
+        typed.Reset();
+        mFiles[kArtFile]->CloseRecord(record);
+        if (!written)
+            Refuse(where, "the image could not be written");
+        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {},
+                            picture.area.width, picture.area.height});
+    }
+
+    void _StartPicture(const sWhere& where, sPicture& picture, Uint32 width, Uint32 height)
+    {
+        if (!picture.surface.Create(width, height, cKWPixelFormat(kKWPixelFormat_R5G6B5)) ||
+            !picture.surface.Lock(kKWPixelLockWrite, picture.area))
+            Refuse(where, "no picture of " + std::to_string(width) + "x" +
+                              std::to_string(height) + " can be made");
+    }
+
+    static Uint32 Pixel(const cKWPixelArea& area, Uint32 rgb)
+    {
+        return area.MapRGB(static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                           static_cast<Uint8>(rgb));
+    }
+
+    // The tile's parallelogram: its colour with a darker edge, or in the mask white inside and
+    // black outside, so that what a click hits is the tile's own ground.
+    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode,
+                  bool mask, Uint32 fill, Uint32 edge)
+    {
+        const Uint32 scale = 1u << sizeCode;
+        const Uint32 width = kSmallTileWidth * scale;
+        const Uint32 height = kSmallTileHeight * scale;
+        sPicture picture;
+        _StartPicture(where, picture, width, height);
+        // The top corner, where the steps start.
+        const double originX = -kStepAlongZ[0] * scale;
+        const double determinant = kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
+        for (Uint32 y = 0; y < height; ++y)
+            for (Uint32 x = 0; x < width; ++x)
+            {
+                const double dx = (x + 0.5 - originX) / scale;
+                const double dy = (y + 0.5) / scale;
+                const double alongX = (dx * kStepAlongZ[1] - dy * kStepAlongZ[0]) / determinant;
+                const double alongZ = (kStepAlongX[0] * dy - kStepAlongX[1] * dx) / determinant;
+                const bool inside = alongX >= 0 && alongX <= 1 && alongZ >= 0 && alongZ <= 1;
+                const double border = 0.03;
+                const bool onEdge = inside && (alongX < border || alongX > 1 - border ||
+                                               alongZ < border || alongZ > 1 - border);
+                Uint32 rgb = 0;
+                if (mask)
+                    rgb = inside ? 0xffffff : 0;
+                else if (inside)
+                    rgb = onEdge ? edge : fill;
+                picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+            }
+        _WriteImage(where, key, picture);
+    }
+
+    // A grid of letters, one per square kilometre: "S" the corner of a small tile, "M" of a
+    // medium one (2 by 2), "L" of a large one (4 by 4), "." the rest of a tile. It becomes the
+    // region's configuration bitmap: red, green and blue pixels.
+    void _AddRegionLayout(const fs::path& path, const cKWPersistResourceKey& key,
+                          const std::string& looseName)
+    {
+        const std::vector<std::string> all = Lines(ReadWhole(path, SourceWhere(path, 0)));
+        std::vector<std::string> rows;
+        std::vector<Uint32> rowLines;
+        for (Uint32 i = 0; i < all.size(); ++i)
+            if (!IsBlankOrComment(all[i]))
+            {
+                rows.push_back(all[i]);
+                rowLines.push_back(i + 1);
+            }
+        if (rows.empty())
+            Refuse(SourceWhere(path, 1), "a region layout needs rows");
+        const Uint32 width = static_cast<Uint32>(rows[0].size());
+        const Uint32 height = static_cast<Uint32>(rows.size());
+        sPicture picture;
+        _StartPicture(SourceWhere(path, rowLines[0]), picture, width, height);
+        std::vector<int> cover(static_cast<size_t>(width) * height, 0);
+        Uint32 corners = 0;
+        for (Uint32 z = 0; z < height; ++z)
+        {
+            const sWhere where = SourceWhere(path, rowLines[z]);
+            if (rows[z].size() != width)
+                Refuse(where, "every row of a region layout is as long as the first");
+            for (Uint32 x = 0; x < width; ++x)
+            {
+                const char letter = rows[z][x];
+                const Uint32 size = letter == 'S' ? 1 : letter == 'M' ? 2 : letter == 'L' ? 4 : 0;
+                if (letter != '.' && size == 0)
+                    Refuse(where, std::string("\"") + letter + "\" is not S, M, L or .");
+                picture.area.SetPixel(x, z, Pixel(picture.area, 0));
+                if (!size)
+                    continue;
+                if (x + size > width || z + size > height)
+                    Refuse(where, "the tile runs past the region's edge");
+                for (Uint32 dz = 0; dz < size; ++dz)
+                    for (Uint32 dx = 0; dx < size; ++dx)
+                        if (cover[(z + dz) * width + x + dx]++)
+                            Refuse(where, "the tile overlaps another");
+                ++corners;
+            }
+        }
+        for (Uint32 z = 0; z < height; ++z)
+            for (Uint32 x = 0; x < width; ++x)
+            {
+                if (!cover[z * width + x])
+                    Refuse(SourceWhere(path, rowLines[z]), "a square that no tile covers");
+                const char letter = rows[z][x];
+                const Uint32 rgb = letter == 'S' ? 0xff0000 : letter == 'M' ? 0x00ff00
+                                   : letter == 'L' ? 0x0000ff
+                                                   : 0;
+                picture.area.SetPixel(x, z, Pixel(picture.area, rgb));
+            }
+        const sWhere where = SourceWhere(path, rowLines[0]);
+        _WriteImage(where, key, picture);
+        mRegionLayouts.push_back({key, where, looseName, corners});
+    }
+
+    // A square ground texture: the colour with a little noise, so that the ground does not
+    // look painted, as a texture image with its mipmap levels.
+    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                    Uint32 rgb)
+    {
+        if (side == 0 || (side & (side - 1)))
+            Refuse(where, "a ground texture's side is a power of two");
+        std::vector<Uint32> pixels;
+        Uint32 seed = key.instance * 2654435761u | 1;
+        for (Uint32 i = 0; i < side * side; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const int shift = static_cast<int>((seed >> 24) % 25) - 12;
+            Uint32 out = 0xff000000;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const int value = static_cast<int>((rgb >> channel) & 0xff) + shift;
+                out |= static_cast<Uint32>(std::clamp(value, 0, 255)) << channel;
+            }
+            pixels.push_back(out);
+        }
+        sVYRShapeEntry entry;
+        entry.blocks.push_back(VYRShapeTextureBlock(side, side, pixels));
+        const std::vector<Uint8> bytes = VYRMakeShapeContainer({entry});
+        _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
+        sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
+        mWritten.push_back(written);
+    }
+
+    // Every record is read back from the finished files through the game's readers.
+    void _ReadBack()
+    {
+        cKWRefPtr<cKWDBSegmentPackedFile> files[kDataFileCount];
+        for (Uint32 i = 0; i < kDataFileCount; ++i)
+        {
+            const fs::path path = fs::path(mBuild.dataFolder) / kDataFileNames[i];
+            files[i] = new cKWDBSegmentPackedFile();
+            if (!files[i]->InitDefault() || !files[i]->SetPath(cPXString(path.string().c_str())) ||
+                !files[i]->Open(true, false))
+                Refuse({path.string(), 0}, "the written file cannot be read back");
+        }
+        for (const sWritten& written : mWritten)
+            _ReadBackRecord(*files[written.file], written);
+        for (const sRegionLayout& layout : mRegionLayouts)
+            _ReadBackRegion(*files[kArtFile], layout);
+        for (auto& file : files)
+            file->Close();
+        _ReadBackLayouts();
+    }
+
+    // The layouts are read as the game reads them, by the layout service into the toolkit's
+    // own windows; the first that the reader refuses or that gives no window fails the build.
+    void _ReadBackLayouts()
+    {
+        if (mLayouts.empty())
+            return;
+        class cLayoutCOM final : public cIKWCOM
+        {
+        public:
+            bool QueryInterface(Uint32, void**) override { return false; }
+            Uint32 AddRef() override { return 1; }
+            Uint32 Release() override { return 1; }
+            bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+            {
+                return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+                       KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+                       KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
+            }
+            cKWFrameWork* FrameWork() const override { return nullptr; }
+            bool AddLibrary(const cIKWString&) override { return false; }
+            Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+            bool GenerateGUID(Uint32&) override { return false; }
+        };
+        cKWFrameWork frameWork;
+        KWSetFrameWork(&frameWork);
+        cLayoutCOM com;
+        KWSetCOM(&com);
+        const cKWRefPtr<cKWWinLayoutService> layout(new cKWWinLayoutService());
+        frameWork.AddSystemService(layout.get());
+        layout->Init();
+        // The toolkit's director adds the window manager and the window builder.
+        GetWinModuleDirector()->OnStart(&com);
+        cKWRefPtr<cIKWSystemService> windows;
+        if (KWGetSystemService(kKWWinMgrDefaultSysServiceID, kKWSystemServiceIID, windows))
+            windows->Init();
+        std::string refusal;
+        for (const sWritten& written : mLayouts)
+        {
+            cKWRefPtr<cIKWWinLayoutDocument> document;
+            document.Attach(
+                layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
+            if (!document || document->GetElementCount() == 0 || !document->GetWindowByIndex(0))
+            {
+                refusal = written.where.Say("the layout reader makes no window of the layout");
+                break;
+            }
+        }
+        cKWRefPtr<cIKWWinBuilder> builder;
+        if (GetWindowBuilderService(builder))
+        {
+            cKWRefPtr<cIKWSystemService> service;
+            if (builder->QueryInterface(kKWSystemServiceIID, service.AsPPVoid()))
+                frameWork.RemoveSystemService(service.get());
+        }
+        builder.Reset();
+        frameWork.RemoveHook(static_cast<cIKWFrameWorkHook*>(GetWinModuleDirector()));
+        layout->Shutdown();
+        frameWork.RemoveSystemService(layout.get());
+        if (windows)
+        {
+            windows->Shutdown();
+            frameWork.RemoveSystemService(windows.get());
+            windows.Reset();
+        }
+        KWSetCOM(nullptr);
+        KWSetFrameWork(nullptr);
+        if (!refusal.empty())
+            throw sRefusal{refusal};
+    }
+
+    void _ReadBackRecord(cKWDBSegmentPackedFile& file, const sWritten& written)
+    {
+        const cKWPersistResourceKey& key = written.key;
+        if (written.kind == sWritten::kText)
+        {
+            cPXString text;
+            if (!VYRReadTextRecord(&file, key.group, key.instance, text) ||
+                written.expectedText != text.ToChar())
+                Refuse(written.where, "the text does not read back as written");
+            return;
+        }
+        Uint32 size = static_cast<Uint32>(std::max<Sint32>(file.GetRecordSize(key), 0));
+        std::string bytes(size, '\0');
+        if (file.ReadRecord(key, bytes.data(), size) < 0)
+            Refuse(written.where, "the record cannot be read back");
+        if (written.kind == sWritten::kExemplar)
+        {
+            cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+            cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+            exemplar->SetKey(key);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                              record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                              factory->ReadExemplar(exemplar.get(), typed.get());
+            typed.Reset();
+            if (record)
+                file.CloseRecord(record);
+            if (!read)
+                Refuse(written.where, "the exemplar reader refuses the exemplar");
+            return;
+        }
+        if (written.kind == sWritten::kTexture)
+        {
+            cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
+            texture->SetType(key.type);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                        record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                        texture->Read(typed.get());
+            typed.Reset();
+            if (record)
+                file.CloseRecord(record);
+            const cVYRTextureDesc* desc = read ? texture->GetImageInfo() : nullptr;
+            if (!desc || desc->width != written.width || desc->height != written.height)
+                Refuse(written.where, "the texture does not read back as a texture image");
+            return;
+        }
+        if (written.kind == sWritten::kRaw || written.kind == sWritten::kKeys)
+        {
+            if (bytes != written.expectedText)
+                Refuse(written.where, "the record does not read back as written");
+            if (written.kind == sWritten::kKeys)
+            {
+                tPXKeyAcceleratorTable table;
+                PXParseKeyAccelerators(bytes.data(), bytes.size(), table);
+                if (table.empty())
+                    Refuse(written.where, "the key table reads back empty");
+            }
+            return;
+        }
+        cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
+        if (!_DecodeImage(file, key, surface))
+            Refuse(written.where, "the image does not read back");
+        cKWPixelArea area;
+        if (!surface.Lock(kKWPixelLockRead, area) || area.width != written.width ||
+            area.height != written.height)
+            Refuse(written.where, "the image reads back at another size");
+        surface.Unlock(kKWPixelLockRead);
+    }
+
+    static bool _DecodeImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key,
+                             cKWMemoryPixelSurface& surface)
+    {
+        cIKWDBRecord* record = nullptr;
+        if (!file.OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
+            return false;
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        cKWDitherScratch scratch;
+        const bool decoded =
+            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+            KWDecodeImageRecord(*typed, surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8), scratch);
+        typed.Reset();
+        file.CloseRecord(record);
+        return decoded;
+    }
+
+    struct sRegionLayout
+    {
+        cKWPersistResourceKey key;
+        sWhere where;
+        std::string looseName;
+        Uint32 tiles = 0;
+    };
+
+    // The region's configuration bitmap is the resource's bytes, as a new region's is; read as
+    // the region reads it, it gives as many tiles as the layout has corners.
+    void _ReadBackRegion(cKWDBSegmentPackedFile& file, const sRegionLayout& layout)
+    {
+        Uint32 size = static_cast<Uint32>(std::max<Sint32>(file.GetRecordSize(layout.key), 0));
+        std::string bytes(size, '\0');
+        if (file.ReadRecord(layout.key, bytes.data(), size) < 0)
+            Refuse(layout.where, "the region layout cannot be read back");
+        const fs::path target = fs::path(mBuild.dataFolder) / layout.looseName;
+        fs::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary).write(bytes.data(),
+                                                       static_cast<std::streamsize>(bytes.size()));
+        cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
+        cKWPixelArea area;
+        if (!KWLoadBMPFile(cPXString(target.string().c_str()), surface,
+                           cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+            !surface.Lock(kKWPixelLockRead, area))
+            Refuse(layout.where, "the configuration bitmap does not read back");
+        std::vector<sVYRRegionTile> tiles;
+        cVYRRegion::BuildTiles(area, tiles);
+        surface.Unlock(kKWPixelLockRead);
+        if (tiles.size() != layout.tiles)
+            Refuse(layout.where, "the configuration bitmap gives " + std::to_string(tiles.size()) +
+                                     " tiles, not " + std::to_string(layout.tiles));
+    }
+
+    const sVYRDataBuild& mBuild;
+    cKWRefPtr<cKWDBSegmentPackedFile> mFiles[kDataFileCount];
+    std::map<std::string, sWhere> mKeys;
+    std::vector<sWritten> mWritten;
+    std::vector<sRegionLayout> mRegionLayouts;
+    std::vector<sWritten> mLayouts;
+};
+
+} // namespace
+
+bool VYRBuildDataSet(const sVYRDataBuild& build, std::string& failure)
+{
+    try
+    {
+        cBuilder(build).Run();
+    }
+    catch (const sRefusal& refusal)
+    {
+        failure = refusal.message;
+        return false;
+    }
+    catch (const fs::filesystem_error& error)
+    {
+        failure = std::string(error.what());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Builds the game's data set from its readable sources.
+
+#include <string>
+
+struct sVYRDataBuild
+{
+    // The readable sources: "manifest.txt", the files it names and "loose/", copied as they are.
+    std::string sourceFolder;
+    // The data folder written: the three packed files and the loose files.
+    std::string dataFolder;
+    // The folder of the DejaVu faces copied to "Fonts/"; none are copied when empty.
+    std::string fontsFolder;
+};
+
+// False with "<file>:<line>: <why>" of the first source that a writer or a reader refused.
+bool VYRBuildDataSet(const sVYRDataBuild& build, std::string& failure);

@@ -1,0 +1,322 @@
+#include "programs/makedata/VYRDataBuilder.h"
+
+#include "region/cIVYRRegion.h"
+#include "render/cIVYRTextureManager.h"
+#include "render/models/cVYRTextureImage.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWExemplarFactory.h"
+#include "terrain/engine/TRNTerrainTunables.h"
+#include "util/cPXIniFile.h"
+#include "util/cPXRandom.h"
+#include "region/cVYRRegion.h"
+#include "resdb/KWImageDecoders.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cKWDBSegmentPackedFile.h"
+#include "resdb/cKWMemoryPixelSurface.h"
+#include "resdb/cKWPixelArea.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+fs::path Scratch(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("vh-makedata-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void Write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+cKWRefPtr<cKWDBSegmentPackedFile> OpenPacked(const fs::path& path)
+{
+    cKWRefPtr<cKWDBSegmentPackedFile> file(new cKWDBSegmentPackedFile());
+    if (!file->InitDefault() || !file->SetPath(cPXString(path.string().c_str())) ||
+        !file->Open(true, false))
+        return nullptr;
+    return file;
+}
+
+// The colour of a pixel of an image record, read as the region screen reads its pictures.
+struct sImage
+{
+    bool read = false;
+    Uint32 width = 0;
+    Uint32 height = 0;
+    std::vector<Uint32> pixels;
+    Uint32 At(Uint32 x, Uint32 y) const { return pixels[y * width + x] & 0xffffff; }
+};
+
+sImage ReadImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key)
+{
+    sImage image;
+    cIKWDBRecord* record = nullptr;
+    if (!file.OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
+        return image;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
+    cKWDitherScratch scratch;
+    image.read = record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                 KWDecodeImageRecord(*typed, surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8),
+                                     scratch);
+    typed.Reset();
+    file.CloseRecord(record);
+    cKWPixelArea area;
+    if (image.read && surface.Lock(kKWPixelLockRead, area))
+    {
+        image.width = area.width;
+        image.height = area.height;
+        for (Uint32 y = 0; y < area.height; ++y)
+            for (Uint32 x = 0; x < area.width; ++x)
+                image.pixels.push_back(area.GetPixel(x, y));
+        surface.Unlock(kKWPixelLockRead);
+    }
+    return image;
+}
+
+constexpr Uint32 kImageType = 0x856ddbac;
+constexpr Uint32 kRegionImageGroup = 0x6a1eed2c;
+
+} // namespace
+
+// The repository's own sources, built afresh, give the region screen what it reads: a region
+// whose configuration bitmap the region turns into tiles, tile pictures whose mask is the
+// diamond, and the screen's keys.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAndKeys)
+{
+    const fs::path out = Scratch("repository");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+
+    for (const char* name : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat",
+                             "FontStyle.ini", "Graphics Rules.sgr", "Fonts/DejaVuSans.ttf",
+                             "Regions/Varnholt/region.ini"})
+        EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+
+    // The region folder's bitmap, read as a region reads it: the layout's 16 tiles of three sizes.
+    cKWMemoryPixelSurface layout(kKWPixelFormat_A8R8G8B8);
+    ASSERT_TRUE(KWLoadBMPFile(cPXString((out / "Regions/Varnholt/config.bmp").string().c_str()),
+                              layout, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    cKWPixelArea area;
+    ASSERT_TRUE(layout.Lock(kKWPixelLockRead, area));
+    std::vector<sVYRRegionTile> tiles;
+    cVYRRegion::BuildTiles(area, tiles);
+    layout.Unlock(kKWPixelLockRead);
+    ASSERT_EQ(tiles.size(), 16u);
+    EXPECT_EQ(tiles[0].x, 0);
+    EXPECT_EQ(tiles[0].z, 0);
+    EXPECT_EQ(tiles[0].sizeCode, 2) << "the large tile in the corner";
+    std::map<Sint32, int> sizes;
+    for (const sVYRRegionTile& tile : tiles)
+        ++sizes[tile.sizeCode];
+    EXPECT_EQ(sizes, (std::map<Sint32, int>{{0, 8}, {1, 6}, {2, 2}}));
+
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    // The small tile of the first style: a diamond, opaque in the middle of the picture and
+    // clear in its corners, coloured where the mask is.
+    const sImage colour = ReadImage(*art, {kImageType, kRegionImageGroup, 0x6a231946});
+    const sImage mask = ReadImage(*art, {kImageType, kRegionImageGroup, 0x6a231947});
+    ASSERT_TRUE(colour.read && mask.read);
+    EXPECT_EQ(colour.width, 128u);
+    EXPECT_EQ(colour.height, 64u);
+    EXPECT_EQ(mask.At(64, 32), 0xffffffu);
+    for (auto [x, y] : {std::pair{0u, 0u}, {127u, 0u}, {0u, 63u}, {127u, 63u}})
+    {
+        EXPECT_EQ(mask.At(x, y), 0u) << x << "," << y;
+        EXPECT_EQ(colour.At(x, y), 0u) << x << "," << y;
+    }
+    EXPECT_NE(colour.At(64, 32), 0u);
+    // The large picture is four times the small one each way.
+    const sImage large = ReadImage(*art, {kImageType, kRegionImageGroup, 0x0a2312d8});
+    EXPECT_EQ(large.width, 512u);
+    EXPECT_EQ(large.height, 256u);
+
+    // Escape quits from the region screen.
+    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(out / "English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    const cKWPersistResourceKey keys(kPXWinKeyAcceleratorResType, 0x6a231eaa, 0x6a9362f0);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(text->GetRecordSize(keys), 0));
+    std::string bytes(size, '\0');
+    ASSERT_GE(text->ReadRecord(keys, bytes.data(), size), 0);
+    tPXKeyAcceleratorTable table;
+    PXParseKeyAccelerators(bytes.data(), bytes.size(), table);
+    Uint32 escape = 0;
+    ASSERT_TRUE(PXParseKeyDescription("Escape", 6, escape));
+    ASSERT_EQ(table.count(escape), 1u);
+    EXPECT_EQ(table[escape].type, 0x6a935e3cu);
+    art->Close();
+    text->Close();
+    fs::remove_all(out);
+}
+
+// The empty city's ground: the terrain reads its tunables text and tuning exemplar from the
+// base file, and every texture index the tunables name is a ground texture of the art file.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTextures)
+{
+    const fs::path out = Scratch("terrain");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(base && art);
+
+    const cKWPersistResourceKey textKey(0, sTRNTerrainTunables::kTextGroup,
+                                        sTRNTerrainTunables::kTextInstance);
+    Uint32 size = static_cast<Uint32>(std::max<Sint32>(base->GetRecordSize(textKey), 0));
+    std::string text(size, '\0');
+    ASSERT_GE(base->ReadRecord(textKey, text.data(), size), 0);
+    cPXIniFile ini;
+    ASSERT_TRUE(ini.SetText(cPXString(text.c_str())));
+    sTRNTerrainTunables tunables;
+    tunables.ReadText(ini);
+    // Sand by the water, rock on the heights, grass where it is wet and dirt where it is dry.
+    EXPECT_EQ(tunables.textureMap[0][0][8], 1u);
+    EXPECT_EQ(tunables.textureMap[0][31][8], 2u);
+    EXPECT_EQ(tunables.textureMap[0][10][15], 0u);
+    EXPECT_EQ(tunables.textureMap[0][10][0], 3u);
+    EXPECT_EQ(tunables.texturesInUse[0], (std::set<Uint32>{0, 1, 2, 3}));
+
+    const cKWPersistResourceKey tuningKey(kKWExemplarType, sTRNTerrainTunables::kExemplarGroup,
+                                          sTRNTerrainTunables::kExemplarInstance);
+    cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
+    cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
+    exemplar->SetKey(tuningKey);
+    cIKWDBRecord* record = nullptr;
+    ASSERT_TRUE(base->OpenRecord(tuningKey, &record, kKWDBRecordModeRead) && record);
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+    EXPECT_TRUE(factory->ReadExemplar(exemplar.get(), typed.get()));
+    typed.Reset();
+    base->CloseRecord(record);
+    cPXRandom random(1);
+    tunables.ReadExemplar(exemplar->GetPropertySet(), random);
+    EXPECT_EQ(tunables.textureBandScale, 8.0f);
+
+    for (Uint32 index : tunables.texturesInUse[0])
+    {
+        SCOPED_TRACE(index);
+        const cKWPersistResourceKey key(kVYRTextureResourceType, 0x891b0e1a, index);
+        cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
+        texture->SetType(kVYRTextureResourceType);
+        ASSERT_TRUE(art->OpenRecord(key, &record, kKWDBRecordModeRead) && record);
+        ASSERT_TRUE(record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+        EXPECT_TRUE(texture->Read(typed.get()));
+        typed.Reset();
+        art->CloseRecord(record);
+        const cVYRTextureDesc* desc = texture->GetImageInfo();
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(desc->width, 128u);
+        EXPECT_EQ(desc->height, 128u);
+        EXPECT_EQ(desc->levels, 8u) << "mipmaps down to one pixel";
+    }
+    base->Close();
+    art->Close();
+    fs::remove_all(out);
+}
+
+// A broken source fails the build with the file and the line the reader refused, and nothing
+// is skipped in silence.
+TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* manifest;
+        const char* where;
+    } cases[] = {
+        {"a key line the key reader would skip", "keys/k.txt", "Escape = 0x1\nbogus line\n",
+         "keys 0x1 0x2 keys/k.txt\n", "src/keys/k.txt:2: "},
+        {"a key bound twice", "keys/k.txt", "Escape = 0x1\n; note\nEscape = 0x2\n",
+         "keys 0x1 0x2 keys/k.txt\n", "src/keys/k.txt:3: "},
+        {"tiles that overlap", "r.txt", "M.\nSS\n", "region r.txt 0x1 0x2 Regions/R/config.bmp\n",
+         "src/r.txt:2: "},
+        {"a square no tile covers", "r.txt", "# a comment\nS.\nSS\n",
+         "region r.txt 0x1 0x2 Regions/R/config.bmp\n", "src/r.txt:2: "},
+        {"a text line without its text", "t.txt", "0x1 0x2 Hello\n0x1 0x3\n", "texts t.txt\n",
+         "src/t.txt:2: "},
+        {"two records under one key", "t.txt", "0x1 0x2 Hello\n", "texts t.txt\ntexts t.txt\n",
+         "src/t.txt:1: "},
+        {"a layout of a window class the toolkit does not have", "l.txt",
+         "<LEGACY clsid=NoSuchClass id=1 area=(0,0,10,10)>\n", "layout 0x1 l.txt\n",
+         "src/l.txt:1: "},
+        {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n",
+         "exemplar 0x1 0x2 e.txt\n", "src/e.txt:1: "},
+        {"a ground texture whose side is no power of two", "t.txt", "",
+         "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
+        {"a copy that would leave the data folder", "f.txt", "text\n",
+         "# one file\ncopy f.txt ../../outside.txt\n", "src/manifest.txt:2: "},
+        {"a region bitmap written outside the data folder", "r.txt", "S\n",
+         "region r.txt 0x1 0x2 /tmp/config.bmp\n", "src/manifest.txt:1: "},
+        {"a manifest line of no kind", "t.txt", "", "# records\n\nsound 0x1 s.wav\n",
+         "src/manifest.txt:3: "},
+        {"a tile larger than the three sizes", "t.txt", "",
+         "tile 0x1 0x2 3 colour 000000 000000\n", "src/manifest.txt:1: "},
+        {"a font style without its id", "loose/FontStyle.ini",
+         "[Font Styles]\nDefault = DejaVu Sans,9,,68963c4c\nBroken = DejaVu Sans,9\n", "",
+         "src/loose/FontStyle.ini:3: "},
+        {"a font style id given twice", "loose/FontStyle.ini",
+         "[Font Styles]\nA = DejaVu Sans,9,,68963c4c\nB = DejaVu Sans,10,,68963c4c\n", "",
+         "src/loose/FontStyle.ini:3: "},
+        {"a graphics rule the rule reader refuses", "loose/Graphics Rules.sgr",
+         "optionGroup 2\n option 0\n  property NoSuchProperty false\nend\n", "",
+         "src/loose/Graphics Rules.sgr:3: "},
+        {"a region without its name", "loose/Regions/R/region.ini", "[Regional Settings]\nTerrain type = 0\n",
+         "", "src/loose/Regions/R/region.ini:1: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("broken");
+        Write(root / "src" / c.file, c.text);
+        Write(root / "src/manifest.txt", c.manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
+// What a source no longer holds leaves the data set when it is built again.
+TEST(DataBuilder, ARebuildWritesThePackedFilesAfresh)
+{
+    const fs::path root = Scratch("rebuild");
+    Write(root / "src/t.txt", "0x1 0x2 First\n0x1 0x3 Second\n");
+    Write(root / "src/manifest.txt", "texts t.txt\n");
+    sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    Write(root / "src/t.txt", "0x1 0x2 Changed\n");
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+
+    cKWRefPtr<cKWDBSegmentPackedFile> text = OpenPacked(root / "out/English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->DoesRecordExist({0x2026960b, 0x1, 0x3}));
+    EXPECT_TRUE(text->DoesRecordExist({0x2026960b, 0x1, 0x2}));
+    text->Close();
+    fs::remove_all(root);
+}

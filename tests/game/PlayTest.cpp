@@ -1,0 +1,209 @@
+// Plays the built game: starts it on a virtual display with the data set the build wrote and a
+// user folder of its own, looks at the screen, and quits it.
+
+#include "util/PXTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+bool OnPath(const char* program)
+{
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A screenshot as 24-bit pixels, read from the portable pixmap the screenshot tool writes.
+struct sScreen
+{
+    Uint32 width = 0;
+    Uint32 height = 0;
+    std::vector<Uint32> pixels;
+
+    bool Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        Uint32 largest = 0;
+        in >> magic >> width >> height >> largest;
+        in.get();
+        if (magic != "P6" || largest != 255 || !width || !height)
+            return false;
+        std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!in)
+            return false;
+        for (size_t i = 0; i < bytes.size(); i += 3)
+            pixels.push_back(Uint32{bytes[i]} << 16 | Uint32{bytes[i + 1]} << 8 | bytes[i + 2]);
+        return true;
+    }
+    Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// One run of the game, shared by the tests that look at it.
+struct sPlay
+{
+    bool ran = false;
+    std::string skipped;
+    fs::path folder;
+    fs::path user;
+    std::string log;
+    std::string errors;
+    int exitCode = -1;
+    bool regionInstalled = false;
+    sScreen screen;
+    bool screenRead = false;
+};
+
+sPlay& Play()
+{
+    static sPlay play;
+    if (play.ran || !play.skipped.empty())
+        return play;
+    for (const char* tool : {"xvfb-run", "xauth", "import"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play";
+    fs::remove_all(play.folder);
+    play.user = play.folder / "user";
+    fs::create_directories(play.user);
+    // The start-up is through once the nation has copied the region to the player's folder;
+    // the screen is then given a moment to draw. SIGTERM ends the run through the game's quit.
+    const fs::path script = play.folder / "play.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "sleep 3\n"
+                             "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n"
+                             "echo $? >\"$folder/exit.txt\"\n";
+    // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
+    // size the game's window takes on a first start. The desktop bus library that the window
+    // system's layer loads keeps a buffer to the end of the process, which the leak check is
+    // told of, on top of what it was told already.
+    std::string suppressions = "leak:libdbus-1.so\n";
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(play.folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    leakOptions += given + (play.folder / "leaks.supp").string();
+    const std::string command =
+        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 "
+        "LSAN_OPTIONS='" + leakOptions + "' "
+        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "'";
+    std::system(command.c_str());
+    play.ran = true;
+    play.log = ReadAll(play.folder / "log.txt");
+    play.errors = ReadAll(play.folder / "stderr.txt");
+    const std::string exit = ReadAll(play.folder / "exit.txt");
+    if (!exit.empty())
+        play.exitCode = std::atoi(exit.c_str());
+    const fs::path installed = play.user / "Regions/Varnholt/config.bmp";
+    play.regionInstalled =
+        fs::is_regular_file(installed) &&
+        ReadAll(installed) == ReadAll(fs::path(VH_DATA_FOLDER) / "Regions/Varnholt/config.bmp");
+    play.screenRead = play.screen.Read(play.folder / "screen.ppm");
+    return play;
+}
+
+std::vector<std::string> ErrorLines(const std::string& log)
+{
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Error", 0) == 0 || line.find("ERROR: AddressSanitizer") != std::string::npos ||
+            line.find("runtime error:") != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+// The game finds the data set where it looks by default, installs its region for the player,
+// and ends through its quit when asked to.
+TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    for (const char* file : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"})
+        EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/" +
+                                file + "\""),
+                  std::string::npos)
+            << file << "\n" << play.log;
+    EXPECT_EQ(play.log.find("The game data was not found"), std::string::npos) << play.log;
+    EXPECT_EQ(play.log.find("is damaged"), std::string::npos) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    EXPECT_TRUE(play.regionInstalled) << "the region of the data set is in the player's folder";
+    EXPECT_EQ(play.exitCode, 128 + 15) << "the quit signal ends the run as a quit\n" << play.log;
+}
+
+// The game opens into the region screen, whose bottom panel shows the region's name in the data
+// set's font, and nothing the game logs is an error.
+TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot";
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    ASSERT_EQ(screen.height, 480u);
+    // The panel lies along the bottom edge from the left, in its fill colour, 58 pixels high and
+    // 2 of them below the edge.
+    for (auto [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
+        EXPECT_EQ(screen.At(x, y), 0x2e402cu) << x << "," << y;
+    EXPECT_NE(screen.At(100, 420), 0x2e402cu) << "above the panel";
+    EXPECT_NE(screen.At(430, 450), 0x2e402cu) << "right of the panel";
+    // The region's name, white on the panel.
+    size_t light = 0;
+    for (Uint32 y = 428; y < 448; ++y)
+        for (Uint32 x = 15; x < 255; ++x)
+            light += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(light, 30u) << "the name \"Varnholt\" in the title font";
+    // Waits for effects/: the effects resource factory, whose registration is logged as an
+    // error until it is built.
+    const std::vector<std::string> expected = {
+        "Error: cKWPersistResourceManager::RegisterFactory : could not create the factory "
+        "(ea5118b5)"};
+    EXPECT_EQ(ErrorLines(play.log), expected) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), expected) << play.errors;
+}
