@@ -11,6 +11,9 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -370,26 +373,32 @@ void cVYRWinRegionScreen::_LoadKeyAccelerator()
 
 void cVYRWinRegionScreen::_LoadDefaultImages()
 {
-    // Waits for gfx/: the pairs are read by named resource key (type 0x856ddbac, group
-    // 0x6a1eed2c, kRegionScreenDefaultImages) once images come from the resource manager; until
-    // then every pair is the blank 1x1 stand-in of a missing member.
-    (void)kRegionScreenImageType;
-    (void)kRegionScreenImageGroup;
-    (void)kRegionScreenDefaultImages;
+    // Each pair is read by key through the image IO; a member that cannot be read is the blank
+    // 1x1 stand-in of a missing one.
     for (Uint32 style = 0; style < 2; ++style)
         for (Uint32 size = 0; size < 3; ++size)
-            for (std::shared_ptr<cIKWPixelSurface>* slot :
-                 {&mDefaults.colour[style][size], &mDefaults.mask[style][size]})
+            for (Uint32 member = 0; member < 2; ++member)
             {
-                std::shared_ptr<cIKWPixelSurface> blank = mMakeImage ? mMakeImage() : nullptr;
+                std::shared_ptr<cIKWPixelSurface>& slot =
+                    member == 0 ? mDefaults.colour[style][size] : mDefaults.mask[style][size];
+                slot = mMakeImage ? mMakeImage() : nullptr;
+                cKWRefPtr<cIKWBitmap> bitmap;
+                const cKWPersistResourceKey key(kRegionScreenImageType, kRegionScreenImageGroup,
+                                                kRegionScreenDefaultImages[style][size][member]);
+                const bool read = mpImageIO &&
+                                  mpImageIO->ReadFromResourceNew(key, kKWImageSelectByContent,
+                                                                 bitmap.AsOutParam(),
+                                                                 kKWPixelFormat_A8R8G8B8) &&
+                                  bitmap;
                 cKWPixelArea area;
-                if (blank && blank->Create(1, 1, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) &&
-                    blank->Lock(kKWPixelLockWrite, area))
-                {
-                    area.SetPixel(0, 0, 0);
-                    blank->Unlock(kKWPixelLockWrite);
-                }
-                *slot = blank;
+                if (!slot || !slot->Create(read ? bitmap->GetWidth() : 1, read ? bitmap->GetHeight() : 1,
+                                           cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+                    !slot->Lock(kKWPixelLockWrite, area))
+                    continue;
+                for (Uint32 y = 0; y < area.height; ++y)
+                    for (Uint32 x = 0; x < area.width; ++x)
+                        area.SetPixel(x, y, read ? bitmap->GetPixel(x, y) : 0);
+                slot->Unlock(kKWPixelLockWrite);
             }
 }
 

@@ -1011,3 +1011,30 @@ TEST_F(RegionScreenPanels, ACityOfAnotherRegionMovesOntoTheTile)
 }
 
 } // namespace
+
+#include "tests/region/RegionTestImageIO.h"
+
+namespace
+{
+
+// The default tile pictures are read by key through the image IO; one it cannot read is the
+// blank stand-in of a missing picture.
+TEST_F(RegionScreen, TheDefaultTilePicturesAreReadByKey)
+{
+    cRegionTestImageIO io;
+    io.resources[0x6a231946] = {2, {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC}};
+    screen->SetImageIO(&io);
+    ASSERT_TRUE(screen->Init());
+    const sVYRDefaultTileImages& images = screen->GetDefaultImages();
+    cKWPixelArea area;
+    ASSERT_TRUE(images.colour[0][0] && images.colour[0][0]->Lock(kKWPixelLockRead, area));
+    EXPECT_EQ(area.width, 2u);
+    EXPECT_EQ(area.GetPixel(1, 1), 0xFFAABBCCu);
+    images.colour[0][0]->Unlock(kKWPixelLockRead);
+    ASSERT_TRUE(images.mask[0][0] && images.mask[0][0]->Lock(kKWPixelLockRead, area));
+    EXPECT_EQ(area.width, 1u) << "the missing mask is the blank stand-in";
+    EXPECT_EQ(area.GetPixel(0, 0), 0u);
+    images.mask[0][0]->Unlock(kKWPixelLockRead);
+}
+
+} // namespace
