@@ -8,6 +8,8 @@ VH_JOBS="${VH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # clang and links with lld (g++ brings the C++ library's headers).
 VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev liblua5.1-0-dev
     libgl-dev)
+# The picture codecs' libraries: PNG (with its compressor) and JPEG.
+VH_BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev zlib1g-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.

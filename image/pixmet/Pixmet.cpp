@@ -11,8 +11,9 @@
 namespace
 {
 
-// Rows without a codec of their own are Null rows; the shape-file and Intel JPEG rows stay Null
-// until their codecs are built, and so do the rows of the codecs that need outside libraries.
+// Rows without a codec of their own are Null rows; the shape-file row stays Null until its codec
+// is built, and so does the Intel JPEG row, whose library this platform never has (".jpg" then
+// picks the JPEG row).
 constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
 {
     std::array<const PixmetCodec*, kPixmetRowCount> rows{};
@@ -20,6 +21,8 @@ constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
         row = &kPixmetNullRow;
     rows[kPixmetCodecBMP] = &kPixmetBMPRow;
     rows[kPixmetCodecTarga] = &kPixmetTargaRow;
+    rows[kPixmetCodecPNG] = &kPixmetPNGRow;
+    rows[kPixmetCodecJPEG] = &kPixmetJPEGRow;
     return rows;
 }
 

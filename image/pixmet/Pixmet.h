@@ -17,6 +17,10 @@ constexpr Uint32 kPixmetAboutSize = 256;
 constexpr Uint32 kPixmetInfoSize = 10864;
 constexpr Uint32 kPixmetFileSize = 24;
 constexpr Sint32 kPixmetRowCount = 50;
+// The largest picture a codec decodes or encodes: the image IO's bound, so no codec makes a
+// buffer for a picture the game would refuse anyway.
+constexpr Sint64 kPixmetMaxPixels = Sint64{1} << 28;
+constexpr Uint32 kPixmetMaxSide = 1u << 20;
 
 // Codec rows the game selects by number.
 constexpr Sint32 kPixmetCodecNull = 0;
@@ -33,6 +37,8 @@ constexpr Sint32 kPixmetCodecJPEG2000 = 8;
 constexpr Uint32 kPixmetTagNull = 0x4E554C4C;
 constexpr Uint32 kPixmetTagBMP = 0x2E424D50;
 constexpr Uint32 kPixmetTagTarga = 0x2E544741;
+constexpr Uint32 kPixmetTagPNG = 0x00504E47;
+constexpr Uint32 kPixmetTagJPEG = 0x4A504547;
 
 struct PixmetCodecAbout
 {

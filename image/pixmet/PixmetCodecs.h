@@ -7,3 +7,5 @@
 extern const PixmetCodec kPixmetNullRow;
 extern const PixmetCodec kPixmetBMPRow;
 extern const PixmetCodec kPixmetTargaRow;
+extern const PixmetCodec kPixmetPNGRow;
+extern const PixmetCodec kPixmetJPEGRow;
