@@ -23,6 +23,7 @@ constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
     rows[kPixmetCodecTarga] = &kPixmetTargaRow;
     rows[kPixmetCodecPNG] = &kPixmetPNGRow;
     rows[kPixmetCodecJPEG] = &kPixmetJPEGRow;
+    rows[kPixmetCodecGIF] = &kPixmetGIFRow;
     return rows;
 }
 

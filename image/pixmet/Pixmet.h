@@ -39,6 +39,7 @@ constexpr Uint32 kPixmetTagBMP = 0x2E424D50;
 constexpr Uint32 kPixmetTagTarga = 0x2E544741;
 constexpr Uint32 kPixmetTagPNG = 0x00504E47;
 constexpr Uint32 kPixmetTagJPEG = 0x4A504547;
+constexpr Uint32 kPixmetTagGIF = 0x2E474946;
 
 struct PixmetCodecAbout
 {

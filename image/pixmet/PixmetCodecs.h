@@ -9,3 +9,4 @@ extern const PixmetCodec kPixmetBMPRow;
 extern const PixmetCodec kPixmetTargaRow;
 extern const PixmetCodec kPixmetPNGRow;
 extern const PixmetCodec kPixmetJPEGRow;
+extern const PixmetCodec kPixmetGIFRow;

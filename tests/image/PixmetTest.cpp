@@ -28,6 +28,7 @@ TEST(PixmetTable, RowsDescribeThemselves)
         {6, 0x2E544741, 0x93D7, 0x54504943, ".tga", "TGA", "Targa"},
         {4, 0x00504E47, 0xA3D7, 0x00504E47, ".png", "PNG", "Portable Network Graphics"},
         {2, 0x4A504547, 0xB3D7, 0x4A504547, ".jpg", "JPG", "JPeg", 80},
+        {7, 0x2E474946, 0x0201B4D7, 0x47494666, ".gif", "GIF", "Compuserve GIF"},
         // This platform never has the Intel library: its row stays Null.
         {3, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
         // Rows whose codecs are not built yet describe the Null codec.
