@@ -72,10 +72,40 @@ inline std::vector<Uint8> _Cut(std::vector<Uint8> bytes)
     return bytes;
 }
 
+// Three frames of a small animation: the second shifted and transparent, the third larger.
+inline std::vector<Uint8> _Animation()
+{
+    cPXCriticalSectionLock lock(PixmetLibraryLock());
+    cKWRefPtr<cTestMemoryStream> stream(
+        new cTestMemoryStream({}, kPXFileAccessRead | kPXFileAccessWrite));
+    PixmetSelectCodec(kPixmetCodecGIF);
+    PixmetFile* file = nullptr;
+    if (!PixmetOpenWrite(&file, stream.get(), nullptr, 0))
+        return {};
+    bool written = true;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        const Sint32 side = frame == 2 ? 12 : 8;
+        PixmetImageInfo info = TestInfo(side, side, 8, 8, 8, 8, 8);
+        info.sourceDepth = 4;
+        info.paletteCount = 16;
+        for (Uint32 i = 0; i < 16; ++i)
+            info.palette[i] = (i == 3 ? 0u : 0xFF000000u) | i * 0x100F01u;
+        info.frameRate = 10;
+        info.positionX = frame == 1 ? 3 : 0;
+        std::vector<Uint8> pixels;
+        for (Sint32 i = 0; i < side * side; ++i)
+            pixels.push_back(static_cast<Uint8>((i * (frame + 1)) % 16));
+        written = written && PixmetWrite(file, &info, pixels.data(), side);
+    }
+    written = PixmetCloseWrite(file) && written;
+    return written ? stream->mBytes : std::vector<Uint8>{};
+}
+
 inline bool WriteCodecSeeds(const std::filesystem::path& root)
 {
     std::error_code error;
-    for (const char* target : {"codec_png", "codec_jpeg"})
+    for (const char* target : {"codec_png", "codec_jpeg", "codec_gif"})
         std::filesystem::create_directories(root / target, error);
     if (error)
         return false;
@@ -108,5 +138,9 @@ inline bool WriteCodecSeeds(const std::filesystem::path& root)
            _WriteImageSeed(pngs, "interlaced", _DeepPNG(true)) &&
            _WriteImageSeed(jpegs, "rgb", jpeg) && _WriteImageSeed(jpegs, "cut", _Cut(jpeg)) &&
            _WriteImageSeed(jpegs, "grey", TestWritePicture(kPixmetCodecJPEG, grey, indices)) &&
-           _WriteImageSeed(jpegs, "argb", TestWritePicture(kPixmetCodecJPEG, argb, pixels));
+           _WriteImageSeed(jpegs, "argb", TestWritePicture(kPixmetCodecJPEG, argb, pixels)) &&
+           _WriteImageSeed(root / "codec_gif", "animation", _Animation()) &&
+           _WriteImageSeed(root / "codec_gif", "cut", _Cut(_Animation())) &&
+           _WriteImageSeed(root / "codec_gif", "still",
+                           TestWritePicture(kPixmetCodecGIF, palette, indices));
 }
