@@ -6,6 +6,7 @@
 #include "util/cPXCriticalSection.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -24,6 +25,7 @@ constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
     rows[kPixmetCodecPNG] = &kPixmetPNGRow;
     rows[kPixmetCodecJPEG] = &kPixmetJPEGRow;
     rows[kPixmetCodecGIF] = &kPixmetGIFRow;
+    rows[kPixmetCodecJPEG2000] = &kPixmetJPEG2000Row;
     return rows;
 }
 
@@ -343,7 +345,28 @@ int PixmetStreamClose(void* stream)
     return stream && static_cast<cIPXFile*>(stream)->Close() ? 1 : 0;
 }
 
-void* PixmetStreamOpenByName(const char*)
+namespace
 {
-    return nullptr;
+std::atomic<PixmetOpenByName> gOpenByName{nullptr};
+}
+
+void* PixmetStreamOpenByName(const char* name)
+{
+    const PixmetOpenByName opener = gOpenByName.load();
+    return opener && name ? opener(name) : nullptr;
+}
+
+int PixmetStreamCloseByName(void* stream)
+{
+    if (!stream)
+        return 0;
+    cIPXFile* file = static_cast<cIPXFile*>(stream);
+    const bool closed = file->Close();
+    file->Release();
+    return closed ? 1 : 0;
+}
+
+void PixmetSetOpenByName(PixmetOpenByName opener)
+{
+    gOpenByName.store(opener);
 }

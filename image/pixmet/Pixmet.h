@@ -40,6 +40,7 @@ constexpr Uint32 kPixmetTagTarga = 0x2E544741;
 constexpr Uint32 kPixmetTagPNG = 0x00504E47;
 constexpr Uint32 kPixmetTagJPEG = 0x4A504547;
 constexpr Uint32 kPixmetTagGIF = 0x2E474946;
+constexpr Uint32 kPixmetTagJPEG2000 = 0x2E4A5032;
 
 struct PixmetCodecAbout
 {
@@ -163,5 +164,9 @@ int PixmetStreamSeek(void* stream, int offset, int origin);
 int PixmetStreamLength(void* stream);
 int PixmetStreamTell(void* stream);
 int PixmetStreamClose(void* stream);
-// The game opens no stream by name: always null.
+// The game opens no stream by name: null unless an opener is installed, which only tests do.
+// A stream so opened holds a reference of its own and ends with PixmetStreamCloseByName.
 void* PixmetStreamOpenByName(const char* name);
+int PixmetStreamCloseByName(void* stream);
+using PixmetOpenByName = void* (*)(const char* name);
+void PixmetSetOpenByName(PixmetOpenByName opener);
