@@ -9,6 +9,7 @@
 #include "tests/image/MemoryStream.h"
 #include "util/cPXCriticalSection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +22,10 @@ inline void FuzzCodecCheck(bool condition)
 inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
 {
     const std::vector<Uint8> bytes(data, data + size);
+    // The image IO takes pictures far beyond what a fuzzer's memory and time allow (a header of
+    // a few bytes can ask for one): the largest picture the codec describes decides whether the
+    // IO reads it too.
+    Sint64 largest = 0;
     {
         cPXCriticalSectionLock lock(PixmetLibraryLock());
         cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
@@ -38,6 +43,7 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
             const Sint64 width = info->width;
             const Sint64 height = info->height;
             const Sint64 bytesPerPixel = info->bitsPerPixel / 8;
+            largest = std::max(largest, width * height);
             // The picture the caller sizes its buffer for, as the image IO does.
             if (width > 0 && height > 0 && width * height <= (1 << 20) &&
                 (bytesPerPixel == 1 || bytesPerPixel == 4))
@@ -51,6 +57,8 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
         if (file)
             PixmetClose(file);
     }
+    if (largest > (1 << 20))
+        return;
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
     for (Uint32 format : {kKWPixelFormat_A8R8G8B8, kKWPixelFormat_A4R4G4B4})
