@@ -9,6 +9,7 @@
 #include "tests/image/MemoryStream.h"
 #include "util/cPXCriticalSection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +22,10 @@ inline void FuzzCodecCheck(bool condition)
 inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
 {
     const std::vector<Uint8> bytes(data, data + size);
+    // The image IO takes pictures far beyond what a fuzzer's memory and time allow (a header of
+    // a few bytes can ask for one): the largest picture the codec describes decides whether the
+    // IO reads it too.
+    Sint64 largest = 0;
     {
         cPXCriticalSectionLock lock(PixmetLibraryLock());
         cKWRefPtr<cTestMemoryStream> stream(new cTestMemoryStream(bytes));
@@ -28,26 +33,32 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
         const int score = PixmetProbe(stream.get());
         FuzzCodecCheck(score >= 0 && score <= 100);
         PixmetFile* file = nullptr;
-        if (PixmetOpen(&file, stream.get(), nullptr, 1))
+        const int frames = PixmetOpen(&file, stream.get(), nullptr, 1);
+        // Every frame of an animation, up to a bound.
+        for (int frame = 0; frame < frames && frame < 8; ++frame)
         {
-            if (PixmetImageInfo* info = PixmetInfo(file, 0))
+            PixmetImageInfo* info = PixmetInfo(file, frame);
+            if (!info)
+                continue;
+            const Sint64 width = info->width;
+            const Sint64 height = info->height;
+            const Sint64 bytesPerPixel = info->bitsPerPixel / 8;
+            largest = std::max(largest, width * height);
+            // The picture the caller sizes its buffer for, as the image IO does.
+            if (width > 0 && height > 0 && width * height <= (1 << 20) &&
+                (bytesPerPixel == 1 || bytesPerPixel == 4))
             {
-                const Sint64 width = info->width;
-                const Sint64 height = info->height;
-                const Sint64 bytesPerPixel = info->bitsPerPixel / 8;
-                // The picture the caller sizes its buffer for, as the image IO does.
-                if (width > 0 && height > 0 && width * height <= (1 << 20) &&
-                    (bytesPerPixel == 1 || bytesPerPixel == 4))
-                {
-                    std::vector<Uint8> pixels(
-                        static_cast<std::size_t>(width * height * bytesPerPixel));
-                    PixmetRead(file, info, pixels.data(), static_cast<int>(width * bytesPerPixel));
-                }
-                PixmetFree(info);
+                std::vector<Uint8> pixels(static_cast<std::size_t>(width * height * bytesPerPixel));
+                PixmetRead(file, info, pixels.data(), static_cast<int>(width * bytesPerPixel));
             }
-            PixmetClose(file);
+            PixmetFree(info);
         }
+        // A codec may keep its record of a file it could not open.
+        if (file)
+            PixmetClose(file);
     }
+    if (largest > (1 << 20))
+        return;
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
     for (Uint32 format : {kKWPixelFormat_A8R8G8B8, kKWPixelFormat_A4R4G4B4})

@@ -29,6 +29,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "image/cKWImageIO.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionCellMap.h"
 #include "gfx/2d/cIKWBitmap.h"
@@ -1236,8 +1237,12 @@ bool cVYRMyPell::GetPortrait(cIKWUnknown** out)
     }
     else if (!mPictureFile.IsEmpty())
     {
-        // Waits for image/: the image reader's codecs read the picture file (options 8) into
-        // the image; until then a family's own picture shows none.
+        // A family's own picture is read from its file in the avatars' folder.
+        cKWRefPtr<cKWImageIO> io;
+        io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+        if (io)
+            io->ReadFromPathNew(_PellPicturePath(mPictureFile), image.AsOutParam(),
+                                kKWPixelFormat_X8R8G8B8);
     }
     if (!image)
         return false;

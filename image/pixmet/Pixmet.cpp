@@ -6,13 +6,15 @@
 #include "util/cPXCriticalSection.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace
 {
 
-// Rows without a codec of their own are Null rows; the shape-file and Intel JPEG rows stay Null
-// until their codecs are built, and so do the rows of the codecs that need outside libraries.
+// Rows without a codec of their own are Null rows; the shape-file row stays Null until its codec
+// is built, and so does the Intel JPEG row, whose library this platform never has (".jpg" then
+// picks the JPEG row).
 constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
 {
     std::array<const PixmetCodec*, kPixmetRowCount> rows{};
@@ -20,6 +22,10 @@ constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
         row = &kPixmetNullRow;
     rows[kPixmetCodecBMP] = &kPixmetBMPRow;
     rows[kPixmetCodecTarga] = &kPixmetTargaRow;
+    rows[kPixmetCodecPNG] = &kPixmetPNGRow;
+    rows[kPixmetCodecJPEG] = &kPixmetJPEGRow;
+    rows[kPixmetCodecGIF] = &kPixmetGIFRow;
+    rows[kPixmetCodecJPEG2000] = &kPixmetJPEG2000Row;
     return rows;
 }
 
@@ -339,7 +345,28 @@ int PixmetStreamClose(void* stream)
     return stream && static_cast<cIPXFile*>(stream)->Close() ? 1 : 0;
 }
 
-void* PixmetStreamOpenByName(const char*)
+namespace
 {
-    return nullptr;
+std::atomic<PixmetOpenByName> gOpenByName{nullptr};
+}
+
+void* PixmetStreamOpenByName(const char* name)
+{
+    const PixmetOpenByName opener = gOpenByName.load();
+    return opener && name ? opener(name) : nullptr;
+}
+
+int PixmetStreamCloseByName(void* stream)
+{
+    if (!stream)
+        return 0;
+    cIPXFile* file = static_cast<cIPXFile*>(stream);
+    const bool closed = file->Close();
+    file->Release();
+    return closed ? 1 : 0;
+}
+
+void PixmetSetOpenByName(PixmetOpenByName opener)
+{
+    gOpenByName.store(opener);
 }

@@ -17,6 +17,10 @@ constexpr Uint32 kPixmetAboutSize = 256;
 constexpr Uint32 kPixmetInfoSize = 10864;
 constexpr Uint32 kPixmetFileSize = 24;
 constexpr Sint32 kPixmetRowCount = 50;
+// The largest picture a codec decodes or encodes: the image IO's bound, so no codec makes a
+// buffer for a picture the game would refuse anyway.
+constexpr Sint64 kPixmetMaxPixels = Sint64{1} << 28;
+constexpr Uint32 kPixmetMaxSide = 1u << 20;
 
 // Codec rows the game selects by number.
 constexpr Sint32 kPixmetCodecNull = 0;
@@ -33,6 +37,10 @@ constexpr Sint32 kPixmetCodecJPEG2000 = 8;
 constexpr Uint32 kPixmetTagNull = 0x4E554C4C;
 constexpr Uint32 kPixmetTagBMP = 0x2E424D50;
 constexpr Uint32 kPixmetTagTarga = 0x2E544741;
+constexpr Uint32 kPixmetTagPNG = 0x00504E47;
+constexpr Uint32 kPixmetTagJPEG = 0x4A504547;
+constexpr Uint32 kPixmetTagGIF = 0x2E474946;
+constexpr Uint32 kPixmetTagJPEG2000 = 0x2E4A5032;
 
 struct PixmetCodecAbout
 {
@@ -156,5 +164,9 @@ int PixmetStreamSeek(void* stream, int offset, int origin);
 int PixmetStreamLength(void* stream);
 int PixmetStreamTell(void* stream);
 int PixmetStreamClose(void* stream);
-// The game opens no stream by name: always null.
+// The game opens no stream by name: null unless an opener is installed, which only tests do.
+// A stream so opened holds a reference of its own and ends with PixmetStreamCloseByName.
 void* PixmetStreamOpenByName(const char* name);
+int PixmetStreamCloseByName(void* stream);
+using PixmetOpenByName = void* (*)(const char* name);
+void PixmetSetOpenByName(PixmetOpenByName opener);

@@ -21,12 +21,18 @@
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "resdb/cKWPixelFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <tuple>
 #include <vector>
+#include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -507,6 +513,49 @@ TEST_F(MyPellTest, APortraitNeedsItsPicture)
     EXPECT_FALSE(pell->GetPortrait(&image));
     EXPECT_EQ(image, nullptr);
     EXPECT_FALSE(pell->GetPortrait(nullptr));
+}
+
+bool MakePortraitBitmap(cIKWBitmap** out)
+{
+    const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+    return made->QueryInterface(kKWBitmapIID, reinterpret_cast<void**>(out));
+}
+
+TEST_F(MyPellTest, AFamilyPortraitIsReadFromItsFile)
+{
+    // The graphics system makes the bitmaps pictures are read into.
+    KWSetImageBitmapMaker(&MakePortraitBitmap);
+    struct sMakerReset
+    {
+        ~sMakerReset() { KWSetImageBitmapMaker(nullptr); }
+    } reset;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vh_portrait_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    app.pellFolder = folder.string() + "/";
+    cKWRefPtr<cKWImageIO> io;
+    io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+    cKWRefPtr<cIKWBitmap> picture;
+    made->QueryInterface(kKWBitmapIID, picture.AsPPVoid());
+    ASSERT_TRUE(picture->Create(3, 2, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    picture->Clear(0xFF102030, nullptr);
+    picture->SetPixel(2, 1, 0xFFA0B0C0);
+    ASSERT_TRUE(io->WriteToPath(cPXString((folder / "ada_2b.png").c_str()), picture.get(), 100));
+    ASSERT_TRUE(pell->SetIdentity(1, cPXString("Ada"), false, 3, cPXString("Lind"), 0,
+                                  cPXString("ada_2b.png")));
+    cIKWUnknown* image = nullptr;
+    ASSERT_TRUE(pell->GetPortrait(&image));
+    cKWRefPtr<cIKWUnknown> held;
+    held.Attach(image);
+    cKWRefPtr<cIKWBitmap> bitmap;
+    ASSERT_TRUE(image->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid()));
+    EXPECT_EQ(bitmap->GetWidth(), 3u);
+    EXPECT_EQ(bitmap->GetPixel(2, 1) & 0xFFFFFF, 0xA0B0C0u);
+    EXPECT_EQ(bitmap->GetPixel(0, 0) & 0xFFFFFF, 0x102030u);
+    // A file that is gone gives no portrait.
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(pell->GetPortrait(&image));
 }
 
 TEST_F(MyPellTest, JobKindTextByPurposeAndWealth)

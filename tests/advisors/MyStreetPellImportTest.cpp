@@ -2,6 +2,11 @@
 #include "advisors/avatars/import/cVYRMyPellFamilyImporter.h"
 #include "app/VYRRegistryHelpers.h"
 #include "app/VYRServiceCache.h"
+#include "framework/cKWCOM.h"
+#include "gfx/2d/cKW2DCOMDirector.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
+#include "resdb/cKWPixelFormat.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWTextResource.h"
@@ -322,6 +327,101 @@ TEST_F(MyPellFamilyImportTest, ImportRewritesMyPellsDataAndRemovesTheIniTwins)
     EXPECT_EQ(ReadText(root / "MyPell" / "MyPells.dat"), std::string("\xaa\xe4\x32\x4a"));
     EXPECT_FALSE(fs::exists(data / "UserData" / "Export" / "smith.ini"));
     EXPECT_FALSE(fs::exists(data / "UserData3" / "Export" / "jones.ini"));
+}
+
+// The faces of a family as the family program leaves them: JPEG files made by our writer.
+class FamilyFaces
+{
+public:
+    FamilyFaces()
+    {
+        mComBefore = KWGetCOM();
+        KWSetCOM(&mCom);
+        KWGetCOMDirector()->AddDirector(KWGet2DCOMDirector());
+        mIO.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    }
+    ~FamilyFaces() { KWSetCOM(mComBefore); }
+
+    bool Write(const fs::path& path, bool flat)
+    {
+        fs::create_directories(path.parent_path());
+        const cKWRefPtr<cIKWUnknown> made(cKWBitmap::Create());
+        cKWRefPtr<cIKWBitmap> bitmap;
+        made->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid());
+        if (!bitmap->Create(48, 48, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)))
+            return false;
+        for (Uint32 y = 0; y < 48; ++y)
+            for (Uint32 x = 0; x < 48; ++x)
+                bitmap->SetPixel(x, y, flat ? 0xFF406080u
+                                            : 0xFF000000u | (x * 5) << 16 | (y * 5) << 8 | 0x80);
+        return mIO->WriteToPath(cPXString(path.c_str()), bitmap.get(), 100);
+    }
+
+    cKWRefPtr<cIKWBitmap> Read(const fs::path& path)
+    {
+        cKWRefPtr<cIKWBitmap> bitmap;
+        mIO->ReadFromPathNew(cPXString(path.c_str()), bitmap.AsOutParam(),
+                             kKWPixelFormat_A8R8G8B8);
+        return bitmap;
+    }
+
+private:
+    cKWCOM mCom;
+    cIKWCOM* mComBefore = nullptr;
+    cKWRefPtr<cKWImageIO> mIO;
+};
+
+TEST_F(MyPellFamilyImportTest, FacesBecomeKeyedPortraits)
+{
+    FamilyFaces faces;
+    const fs::path face = root / "faces" / "face.jpg";
+    ASSERT_TRUE(faces.Write(face, false));
+    const fs::path portrait = root / "faces" / "portrait.bmp";
+    ASSERT_TRUE(cVYRMyPellFamilyImporter::MakeFaceThumbnail(cPXString(face.c_str()),
+                                                            cPXString(portrait.c_str())));
+    const cKWRefPtr<cIKWBitmap> cut = faces.Read(portrait);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->GetWidth(), 36u);
+    EXPECT_EQ(cut->GetHeight(), 41u);
+    for (const auto& [x, y] : std::vector<std::pair<Uint32, Uint32>>{
+             {0, 0}, {1, 0}, {0, 1}, {34, 0}, {35, 0}, {35, 1}, {0, 39}, {0, 40}, {1, 40},
+             {35, 39}, {35, 40}, {34, 40}})
+        EXPECT_EQ(cut->GetPixel(x, y) & 0xFFFFFF, 0xFF00FFu) << x << "," << y;
+    // Inside, the face as cut at (5, 2), within what the compression changes.
+    const Uint32 inside = cut->GetPixel(10, 20);
+    EXPECT_NEAR(static_cast<int>(inside >> 16 & 0xFF), 15 * 5, 6);
+    EXPECT_NEAR(static_cast<int>(inside >> 8 & 0xFF), 22 * 5, 6);
+    EXPECT_NEAR(static_cast<int>(inside & 0xFF), 0x80, 6);
+
+    const fs::path flat = root / "faces" / "flat.jpg";
+    ASSERT_TRUE(faces.Write(flat, true));
+    EXPECT_FALSE(cVYRMyPellFamilyImporter::MakeFaceThumbnail(
+        cPXString(flat.c_str()), cPXString((root / "faces" / "none.bmp").c_str())));
+    EXPECT_FALSE(fs::exists(root / "faces" / "none.bmp"));
+    EXPECT_FALSE(cVYRMyPellFamilyImporter::MakeFaceThumbnail(
+        cPXString((root / "faces" / "missing.jpg").c_str()), cPXString(portrait.c_str())));
+}
+
+TEST_F(MyPellFamilyImportTest, ImportedMembersGetTheirPortraits)
+{
+    FamilyFaces faces;
+    const fs::path data = root / "Pellstead";
+    SetFolder("PELLS_DATA", data);
+    WriteBytes(data / "UserData" / "Export" / "smith.pub", ScrambleFamily(kSmithFamily));
+    ASSERT_TRUE(faces.Write(
+        data / "UserData" / "Web Pages" / "smith_home" / "FamilyGFX" / "family1_face.jpg", false));
+    cKWRefPtr<cVYRMyPellFamilyImporter> importer(new cVYRMyPellFamilyImporter());
+    Uint32 imported = 0;
+    EXPECT_TRUE(importer->ImportPellsteadFamilies(imported));
+    EXPECT_EQ(imported, 1u);
+    const cKWRefPtr<cIKWBitmap> cut = faces.Read(root / "MyPell" / "Ann_2b.bmp");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->GetWidth(), 36u);
+    std::vector<cVYRMyPellCandidate> read;
+    const std::string bytes = ReadText(root / "MyPell" / "MyPells.dat");
+    VYRReadMyPellsData(reinterpret_cast<const Uint8*>(bytes.data()), bytes.size(), read);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(S(read[0].pictureFile), "Ann_2b.bmp");
 }
 
 TEST_F(MyPellFamilyImportTest, CandidatesAreReadOnceFromMyPellsData)

@@ -309,6 +309,48 @@ TEST_F(ImageIO, HeadersThatPromiseTooManyPixelsAreRefused)
     EXPECT_FALSE(bitmap->IsCreated());
 }
 
+// Screenshots and snapshots are written by their extension and read back by content.
+TEST_F(ImageIO, PicturesTravelAsPNGAndJPEGByTheirExtension)
+{
+    std::vector<Uint32> values;
+    for (Uint32 y = 0; y < 6; ++y)
+        for (Uint32 x = 0; x < 8; ++x)
+            values.push_back(0xFF000000 | (40 + x * 8) << 16 | (90 + y * 6) << 8 | (150 + x + y));
+    const cKWRefPtr<cIKWBitmap> bitmap = BitmapOf(kKWPixelFormat_A8R8G8B8, 8, 6, values);
+    for (const char* name : {"shot.png", "shot.jpg"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(io->WriteToPath(Path(name), bitmap.get(), 90));
+        const std::string bytes = ReadFile(name);
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 4), std::string(name)[5] == 'p' ? std::string("\x89PNG")
+                                                                  : std::string("\xFF\xD8\xFF\xE0"));
+        cKWRefPtr<cIKWBitmap> read;
+        ASSERT_TRUE(io->ReadFromPathNew(Path(name), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+        ASSERT_EQ(read->GetWidth(), 8u);
+        ASSERT_EQ(read->GetHeight(), 6u);
+        const std::vector<Uint32> pixels = PixelsOf(*read);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                EXPECT_NEAR(static_cast<int>(pixels[i] >> shift & 0xFF),
+                            static_cast<int>(values[i] >> shift & 0xFF),
+                            std::string(name)[5] == 'p' ? 0 : 8)
+                    << i;
+    }
+    // A GIF's indices come through its palette, whose colours the image IO takes as they are.
+    PixmetImageInfo info = TestInfo(2, 1, 8, 0, 8, 8, 8);
+    info.sourceDepth = 2;
+    info.paletteCount = 4;
+    info.palette[1] = 0xFF102030;
+    info.palette[2] = 0xFFA0B0C0;
+    const std::vector<Uint8> gif = TestWritePicture(7, info, {2, 1});
+    ASSERT_FALSE(gif.empty());
+    Write("picture.gif", gif);
+    cKWRefPtr<cIKWBitmap> read;
+    ASSERT_TRUE(io->ReadFromPathNew(Path("picture.gif"), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+    EXPECT_EQ(PixelsOf(*read), (std::vector<Uint32>{0x00A0B0C0, 0x00102030}));
+}
+
 TEST(ImageDirector, MakesTheImageClasses)
 {
     for (Uint32 id : {kKWImageIOCID, kKWImageReaderCID, kKWImageWriterCID})

@@ -31,7 +31,12 @@ inline sTestPicture TestReadPicture(int codec, const std::vector<Uint8>& bytes)
     PixmetSelectCodec(codec);
     PixmetFile* file = nullptr;
     if (!PixmetOpen(&file, stream.get(), nullptr, 1))
+    {
+        // A codec may keep its record of a file it could not open; it is closed all the same.
+        if (file)
+            PixmetClose(file);
         return picture;
+    }
     PixmetImageInfo* info = PixmetInfo(file, 0);
     if (info && info->width > 0 && info->height > 0 &&
         Sint64{info->width} * info->height < (1 << 22))

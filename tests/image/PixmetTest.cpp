@@ -17,6 +17,7 @@ struct sAboutCase
     const char* firstExtension;
     const char* shortName;
     const char* longName;
+    Sint32 quality = 100;
 };
 
 TEST(PixmetTable, RowsDescribeThemselves)
@@ -25,6 +26,11 @@ TEST(PixmetTable, RowsDescribeThemselves)
         {0, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
         {5, 0x2E424D50, 0x93D7, 0x42494E41, ".bmp", "BMP", "Windows BMP"},
         {6, 0x2E544741, 0x93D7, 0x54504943, ".tga", "TGA", "Targa"},
+        {4, 0x00504E47, 0xA3D7, 0x00504E47, ".png", "PNG", "Portable Network Graphics"},
+        {2, 0x4A504547, 0xB3D7, 0x4A504547, ".jpg", "JPG", "JPeg", 80},
+        {7, 0x2E474946, 0x0201B4D7, 0x47494666, ".gif", "GIF", "Compuserve GIF"},
+        // This platform never has the Intel library: its row stays Null.
+        {3, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
         // Rows whose codecs are not built yet describe the Null codec.
         {1, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
         {49, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
@@ -41,7 +47,7 @@ TEST(PixmetTable, RowsDescribeThemselves)
         EXPECT_EQ(about->size, 256u);
         EXPECT_EQ(about->version, 345u);
         EXPECT_EQ(about->flags, c.flags);
-        EXPECT_EQ(about->quality, 100);
+        EXPECT_EQ(about->quality, c.quality);
         EXPECT_EQ(about->fileType, c.fileType);
         EXPECT_STREQ(about->extensions[0], c.firstExtension);
         EXPECT_STREQ(about->shortName, c.shortName);
@@ -77,6 +83,7 @@ TEST(PixmetTable, ExtensionsFindTheirCodec)
         {"bmp", 5, 0},  {".bmp", 5, 0},  {"-bmp", 5, 0}, {".BMP", 5, 0},  {"bmp?x", 5, 0},
         {"+tga", 6, 0}, {".vst", 6, 3},  {".Vda", 6, 1}, {"", 0, -1},     {" bmp", 0, -1},
         {".", 0, -1},   {".xyz", 0, -1}, {"bm", 0, -1},  {"bmpx", 0, -1},
+        {".jpg", 2, 0}, {"JPEG", 2, 1},  {".jfif", 2, 2}, {"png", 4, 0},
     };
     cPXCriticalSectionLock lock(PixmetLibraryLock());
     for (const auto& c : cases)

@@ -3,10 +3,14 @@
 #include "app/VYRRegistryHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "image/cKWImageIO.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWBitmapPixelSurface.h"
+#include "resdb/cKWPixelFormat.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "util/PXFileSystem.h"
@@ -184,7 +188,6 @@ bool cVYRMyPellFamilyImporter::ImportPellsteadFamilies(Uint32& imported)
     if (!_ImportResidentFolder(residents) ||
         (!PXDirectoryExists(residents) && !PXCreateDirectoryTree(residents)))
         return false;
-    // Waits for image/: the image reader and writer (class 0xa2ffb5d3) that cuts the portraits.
     std::vector<Uint8> entries = {
         static_cast<Uint8>(kVYRMyPellsMagic), static_cast<Uint8>(kVYRMyPellsMagic >> 8),
         static_cast<Uint8>(kVYRMyPellsMagic >> 16), static_cast<Uint8>(kVYRMyPellsMagic >> 24)};
@@ -276,11 +279,46 @@ void cVYRMyPellFamilyImporter::_ImportFolder(const cPXString& folder, const cPXS
     }
 }
 
-bool cVYRMyPellFamilyImporter::MakeFaceThumbnail(const cPXString&, const cPXString&)
+bool cVYRMyPellFamilyImporter::MakeFaceThumbnail(const cPXString& source,
+                                                 const cPXString& destination)
 {
-    // Waits for image/: read the face through the image reader (pixel format 9), cut it with
-    // VYRCutFacePortrait and write the portrait with quality 100.
-    return false;
+    cKWRefPtr<cKWImageIO> io;
+    io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    cKWRefPtr<cIKWBitmap> read;
+    if (!io || !io->ReadFromPathNew(source, read.AsOutParam(), kKWPixelFormat_A8R8G8B8) || !read)
+        return false;
+    cKWPixelFormat format;
+    read->GetPixelFormat(format);
+    cKWRefPtr<cIKWBitmap> made = KWNewBitmap();
+    if (!made)
+        made = KWNewImageBitmap();
+    if (!made || !made->Create(kVYRPortraitWidth, kVYRPortraitHeight, format))
+        return false;
+    sVYRFacePicture face;
+    face.width = static_cast<Sint32>(read->GetWidth());
+    face.height = static_cast<Sint32>(read->GetHeight());
+    face.pixels.reserve(static_cast<size_t>(face.width) * static_cast<size_t>(face.height));
+    for (Sint32 y = 0; y < face.height; ++y)
+        for (Sint32 x = 0; x < face.width; ++x)
+        {
+            Uint8 red = 0, green = 0, blue = 0;
+            read->SplitColor(read->GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)), red,
+                             green, blue);
+            face.pixels.push_back(Uint32{red} << 16 | Uint32{green} << 8 | blue);
+        }
+    sVYRFacePicture portrait;
+    if (!VYRCutFacePortrait(face, portrait))
+        return false;
+    for (Sint32 y = 0; y < portrait.height; ++y)
+        for (Sint32 x = 0; x < portrait.width; ++x)
+        {
+            const Uint32 pixel = portrait.pixels[static_cast<size_t>(y) * portrait.width + x];
+            made->SetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y),
+                           made->MakeColor(static_cast<Uint8>(pixel >> 16),
+                                           static_cast<Uint8>(pixel >> 8),
+                                           static_cast<Uint8>(pixel)));
+        }
+    return io->WriteToPath(destination, made.get(), 100);
 }
 
 Uint8 cVYRMyPellFamilyImporter::ZodiacIndexFromText(const cPXString& text)
