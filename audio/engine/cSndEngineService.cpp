@@ -84,7 +84,11 @@ cSndEngineService::cSndEngineService()
 {
 }
 
-cSndEngineService::~cSndEngineService() = default;
+cSndEngineService::~cSndEngineService()
+{
+    // The registry may still hold the embedded mappers, which go before it as members.
+    mMappers.clear();
+}
 
 cIKWUnknown* cSndEngineService::Create()
 {
