@@ -120,5 +120,6 @@ private:
 };
 
 // Storage that holds a copy of any value type.
-constexpr std::size_t kSndAnyValueStorage =
-    sizeof(AnyString) > sizeof(AnyUint32) ? sizeof(AnyString) : sizeof(AnyUint32);
+constexpr std::size_t kSndAnyValueStorage = sizeof(AnyString) > sizeof(AnyUint32)
+                                                ? sizeof(AnyString)
+                                                : sizeof(AnyUint32);

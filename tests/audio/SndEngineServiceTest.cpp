@@ -25,32 +25,70 @@ using tSndPairs = std::vector<std::pair<Uint32, Uint32>>;
 
 // The register tables as they are written; a later pair of an id wins.
 const tSndPairs kSoundDefaultTable = {
-    {0xff4c97be, 0},       {0xff1cdf6a, 0xfffa9106}, {0xff5f15e1, 0x492106eb},
-    {0xffaec905, 0},       {0xff4dcd0d, 0},          {0xff050a94, 32},
-    {0xffb0333d, 0},       {0xff706616, 0},          {0xff303b1b, 0},
-    {0xffcc156f, 0},       {0xffcc3b29, 4},          {0xff891eaa, 0x7dcded2d},
-    {0xffae9ddb, 32},      {0xfff7b8df, 0},          {0xffb4335c, 0xbaadb0de},
-    {0xff90aac8, 1024},    {0xff53dbf3, 1024},       {0xff3c2160, 0},
-    {0xffd7ee4d, 0},       {0xff59fdd8, 0},          {0xff2d7cd1, 0},
-    {0xff0246fe, 0},       {0xff8dcfd8, 0},          {0xff69510b, 0},
-    {0xff3ec880, 512},     {0xffff4e79, 0},          {0xff595ffd, 0},
-    {0xff47f685, 0xff53dbf3}, {0xff2d16f2, 0},       {0xffd1c82f, 10},
-    {0xff0ad592, 0},       {0xffcaa344, 0},          {0xffcc156f, 0},
-    {0xffa6a614, 1000000}, {0xffaab623, 1000000},    {0xffcc4d2d, 0},
-    {0xff4a01d6, 0},       {0xff469820, 0},          {0xff444c9a, 0},
-    {0xffc20061, 0},       {0xffce9997, 0},          {0xffc6b36d, 0},
-    {0xff40ff96, 0},       {0xff4c6660, 0},          {0xffc6e666, 0},
-    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    {0xff4c97be, 0},
+    {0xff1cdf6a, 0xfffa9106},
+    {0xff5f15e1, 0x492106eb},
+    {0xffaec905, 0},
+    {0xff4dcd0d, 0},
+    {0xff050a94, 32},
+    {0xffb0333d, 0},
+    {0xff706616, 0},
+    {0xff303b1b, 0},
+    {0xffcc156f, 0},
+    {0xffcc3b29, 4},
+    {0xff891eaa, 0x7dcded2d},
+    {0xffae9ddb, 32},
+    {0xfff7b8df, 0},
+    {0xffb4335c, 0xbaadb0de},
+    {0xff90aac8, 1024},
+    {0xff53dbf3, 1024},
+    {0xff3c2160, 0},
+    {0xffd7ee4d, 0},
+    {0xff59fdd8, 0},
+    {0xff2d7cd1, 0},
+    {0xff0246fe, 0},
+    {0xff8dcfd8, 0},
+    {0xff69510b, 0},
+    {0xff3ec880, 512},
+    {0xffff4e79, 0},
+    {0xff595ffd, 0},
+    {0xff47f685, 0xff53dbf3},
+    {0xff2d16f2, 0},
+    {0xffd1c82f, 10},
+    {0xff0ad592, 0},
+    {0xffcaa344, 0},
+    {0xffcc156f, 0},
+    {0xffa6a614, 1000000},
+    {0xffaab623, 1000000},
+    {0xffcc4d2d, 0},
+    {0xff4a01d6, 0},
+    {0xff469820, 0},
+    {0xff444c9a, 0},
+    {0xffc20061, 0},
+    {0xffce9997, 0},
+    {0xffc6b36d, 0},
+    {0xff40ff96, 0},
+    {0xff4c6660, 0},
+    {0xffc6e666, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
 };
 const tSndPairs kSampleDefaultTable = {
-    {0xff4c97be, 0},      {0xffaab623, 100}, {0xffaab623, 10000}, {0xff050a94, 32},
-    {0xff53dbf3, 1024},   {0xff90aac8, 1024}, {0xff3ec880, 512},  {0xffb36659, 0},
-    {0xffae9ddb, 0},      {0xffcc156f, 0},   {0xffcaa344, 0},     {0xffcc4d2d, 0},
-    {0xff4a01d6, 0},      {0xff469820, 0},   {0xff706616, 0},     {0xff2d16f2, 0},
-    {0xff47f685, 0xff53dbf3}, {0xffd1c82f, 0}, {0xfff7b8df, 0},   {0xff0ad592, 0},
-    {0xffff4e79, 0},      {0xff595ffd, 0},   {0xff3c2160, 0},     {0xff444c9a, 0},
-    {0xffc20061, 0},      {0xffce9997, 0},   {0xffc6b36d, 0},     {0xff40ff96, 0},
-    {0xff4c6660, 0},      {0xffaec905, 0},
+    {0xff4c97be, 0},          {0xffaab623, 100},  {0xffaab623, 10000}, {0xff050a94, 32},
+    {0xff53dbf3, 1024},       {0xff90aac8, 1024}, {0xff3ec880, 512},   {0xffb36659, 0},
+    {0xffae9ddb, 0},          {0xffcc156f, 0},    {0xffcaa344, 0},     {0xffcc4d2d, 0},
+    {0xff4a01d6, 0},          {0xff469820, 0},    {0xff706616, 0},     {0xff2d16f2, 0},
+    {0xff47f685, 0xff53dbf3}, {0xffd1c82f, 0},    {0xfff7b8df, 0},     {0xff0ad592, 0},
+    {0xffff4e79, 0},          {0xff595ffd, 0},    {0xff3c2160, 0},     {0xff444c9a, 0},
+    {0xffc20061, 0},          {0xffce9997, 0},    {0xffc6b36d, 0},     {0xff40ff96, 0},
+    {0xff4c6660, 0},          {0xffaec905, 0},
 };
 
 std::map<Uint32, Uint32> LaterPairsWin(const tSndPairs& pairs)
@@ -404,9 +442,9 @@ TEST_F(SndEngineTest, DuckLevelsSetTheGlobalRegisterAndRefreshEverySoundOnChange
         int refreshesAfter;
     };
     const sStep steps[] = {
-        {a, 40, 40, 1}, {a, 40, 40, 1}, // an equal level changes nothing
+        {a, 40, 40, 1}, {a, 40, 40, 1},                // an equal level changes nothing
         {b, 32, 40, 2}, {a, 0, 32, 3},  {a, 0, 32, 3}, // 0 for an absent sound changes nothing
-        {b, -5, 0, 4},  // the highest level is at least 0
+        {b, -5, 0, 4},                                 // the highest level is at least 0
     };
     for (const sStep& s : steps)
     {
@@ -450,7 +488,8 @@ TEST_F(SndEngineTest, KeepsNamedObjectsSegmentsProvidersAndTheErrorHandler)
     ASSERT_TRUE(mpEngine->Init());
     cKWRefPtr<cRefreshableClient> one(new cRefreshableClient());
     cKWRefPtr<cRefreshableClient> two(new cRefreshableClient());
-    auto count = [](cRefreshableClient* object) {
+    auto count = [](cRefreshableClient* object)
+    {
         object->AddRef();
         return object->Release();
     };
@@ -484,9 +523,9 @@ TEST_F(SndEngineTest, KeepsNamedObjectsSegmentsProvidersAndTheErrorHandler)
     static std::vector<std::string> reports;
     reports.clear();
     mpEngine->ReportError(one->Unknown(), "ignored by the default handler");
-    mpEngine->SetErrorHandler([](cIKWUnknown* object, const char* text) {
-        reports.push_back(std::string(object ? "object: " : "none: ") + text);
-    });
+    mpEngine->SetErrorHandler(
+        [](cIKWUnknown* object, const char* text)
+        { reports.push_back(std::string(object ? "object: " : "none: ") + text); });
     mpEngine->ReportError(nullptr, "Sample file not found");
     mpEngine->ReportError(one->Unknown(), "again");
     EXPECT_EQ(reports, (std::vector<std::string>{"none: Sample file not found", "object: again"}));

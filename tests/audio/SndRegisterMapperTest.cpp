@@ -155,8 +155,8 @@ TEST_F(SndRegisterMapperTest, ThreeDimensionalRuleCopiesPositionDistancesAndVolu
     mSource.values[20] = 1024;
     EXPECT_TRUE(m3D->Update(&mSource, &mTarget));
     EXPECT_EQ(mTarget.writes,
-              (std::vector<std::string>{"32=132", "33=133", "34=134", "64=164", "65=165",
-                                        "66=166", "30=130", "31=131", "21=1024!"}));
+              (std::vector<std::string>{"32=132", "33=133", "34=134", "64=164", "65=165", "66=166",
+                                        "30=130", "31=131", "21=1024!"}));
 
     struct sCase
     {
@@ -186,8 +186,8 @@ TEST_F(SndRegisterMapperTest, ThreeDimensionalRuleCopiesPositionDistancesAndVolu
     EXPECT_TRUE(m3D->Attach(&mSource, &mTarget));
     EXPECT_EQ(mTarget.writes,
               (std::vector<std::string>{"28=1", "29=129", "19=119", "25=125", "26=126", "27=127",
-                                        "35=135", "36=136", "37=137", "38=138", "51=151",
-                                        "30=130", "31=0"}));
+                                        "35=135", "36=136", "37=137", "38=138", "51=151", "30=130",
+                                        "31=0"}));
 }
 
 TEST_F(SndRegisterMapperTest, BuiltInMappersAreEmbeddedAndAnotherModulesMapperReplacesThem)

@@ -108,16 +108,15 @@ TEST(SndAnyValue, NumbersCompareByteWiseFromTheLowestByteAsSignedBytes)
     const sCase cases[] = {
         {0x00000100, 0x00000001, -1}, // the lowest bytes 0x00 and 0x01 decide
         {0x00000080, 0x00000001, -1}, // 0x80 is -128
-        {0x00000001, 0x00000080, 1},
-        {0x12345678, 0x12345678, 0},
+        {0x00000001, 0x00000080, 1},  {0x12345678, 0x12345678, 0},
         {0x7f000005, 0x80000005, 1}, // the top byte decides last, signed too
     };
     for (const sCase& c : cases)
     {
         EXPECT_EQ(AnyUint32(c.a).Compare(AnyUint32(c.b)), c.expected) << std::hex << c.a;
-        EXPECT_EQ(AnySint32(static_cast<Sint32>(c.a)).CompareAgain(
-                      AnySint32(static_cast<Sint32>(c.b))),
-                  c.expected);
+        EXPECT_EQ(
+            AnySint32(static_cast<Sint32>(c.a)).CompareAgain(AnySint32(static_cast<Sint32>(c.b))),
+            c.expected);
     }
     EXPECT_EQ(AnyBoolean(true).Compare(AnyBoolean(true)), 0);
     EXPECT_EQ(AnyBoolean(false).Compare(AnyBoolean(false)), 0);
@@ -206,7 +205,8 @@ TEST(SndRegisterSet, WalksInUnsignedIdOrderAndSurvivesRemovalBehindTheCursor)
 
 TEST(SndRegisterSetResource, KeyOperationsAndCloneOfBothClasses)
 {
-    auto check = [](auto* made, const char* name) {
+    auto check = [](auto* made, const char* name)
+    {
         SCOPED_TRACE(name);
         cKWRefPtr<cISndRegisterSet> set(static_cast<cISndRegisterSet*>(made));
         cKWRefPtr<cISndResource> resource;
