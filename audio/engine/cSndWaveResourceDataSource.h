@@ -1,12 +1,11 @@
 #pragma once
 
 #include "audio/cISndDataSource.h"
+#include "resdb/cIKWDBRecord.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/cKWRefPtr.h"
 
 #include <atomic>
-
-class cIKWDBRecord;
 
 // A RIFF WAVE image stored as a sound resource. Chunks are found by scanning the record word by
 // word; the sizes found are trusted only as far as the record reaches behind them.

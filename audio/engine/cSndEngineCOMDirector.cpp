@@ -1,0 +1,83 @@
+#include "audio/engine/cSndEngineCOMDirector.h"
+
+#include "audio/cISndCreator.h"
+#include "audio/cISndDataSourceManager.h"
+#include "audio/cISndEngine.h"
+#include "audio/engine/cSndEngineService.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWSystemService.h"
+#include "framework/cKWFrameWork.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "util/cKWRefPtr.h"
+
+namespace
+{
+void SndEngineAddService(cIKWCOM* com, cKWFrameWork* frameWork, Uint32 classId)
+{
+    cKWRefPtr<cIKWSystemService> service;
+    if (com->GetClassObject(classId, kKWSystemServiceIID, service.AsPPVoid()))
+        frameWork->AddSystemService(service.get());
+}
+
+constexpr Uint32 kSndFactoryTypes[] = {0xdb9a4f83, kSndTrackClassID, kSndHitListType,
+                                       kSndRegisterSetType};
+} // namespace
+
+cSndEngineCOMDirector::cSndEngineCOMDirector()
+{
+    RegisterClass(kSndEngineServiceClassID, cSndEngineService::Create);
+    // Waits for audio/engine/: the track data service, the resource factory, the track and
+    // sample sound creators, the track, the sample, the configuration reader, the element
+    // handler of register sets and the hit list, each registered here under its class id.
+}
+
+bool cSndEngineCOMDirector::OnStart(cIKWCOM* com)
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    if (!com || !frameWork)
+        return true;
+    frameWork->AddFrameWorkHook(this);
+    SndEngineAddService(com, frameWork, kSndEngineServiceClassID);
+    SndEngineAddService(com, frameWork, kSndTrackDataServiceClassID);
+    return true;
+}
+
+bool cSndEngineCOMDirector::PreAppInit()
+{
+    // The manager would log a failure for each type while the factory class is not here yet.
+    if (mClasses.count(kSndResourceFactoryClassID) != 0)
+    {
+        cKWPersistResourceManagerPtr resources;
+        if (resources)
+            for (Uint32 type : kSndFactoryTypes)
+                resources->RegisterFactory(kSndResourceFactoryClassID, type, nullptr);
+    }
+    cIKWCOM* com = GetCOM() ? GetCOM() : KWGetCOM();
+    cKWRefPtr<cIKWUnknown> creator;
+    if (com &&
+        com->GetClassObject(kSndSampleSoundCreatorClassID, kSndCreatorIID, creator.AsPPVoid()))
+    {
+        cKWRefPtr<cISndDataSourceManager> manager;
+        if (KWGetSystemService(kSndDataSourceManagerServiceID, kSndDataSourceManagerIID, manager))
+            manager->AddSoundCreator(creator.get());
+    }
+    return true;
+}
+
+bool cSndEngineCOMDirector::PreFrameWorkShutdown()
+{
+    cKWRefPtr<cISndEngine> engine;
+    if (KWGetSystemService(kSndEngineServiceID, kSndEngineIID, engine))
+        engine->Shutdown();
+    cKWRefPtr<cIKWSystemService> trackData;
+    if (KWGetSystemService(kSndTrackDataServiceID, kKWSystemServiceIID, trackData))
+        trackData->Shutdown();
+    return true;
+}
+
+cSndEngineCOMDirector* GetSndEngineCOMDirector()
+{
+    static cSndEngineCOMDirector director;
+    return &director;
+}
