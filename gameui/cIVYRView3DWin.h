@@ -68,8 +68,8 @@ public:
     virtual bool DoWindowNotification(const Uint32 (&)[4]) { return false; }
     // The camera's zoom level, 0 (farthest) to 5.
     virtual Uint32 GetZoom() const { return 0; }
-    // Kept within the view's zoom range.
-    virtual void SetZoom(Sint32) {}
+    // Kept within the view's zoom range; false when the camera did not take it.
+    virtual bool SetZoom(Sint32) { return false; }
     // Where the camera stands; false while it has none.
     virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.

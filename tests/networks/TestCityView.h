@@ -169,7 +169,11 @@ public:
     }
     void OnControlDragBegin() override { ++dragBegins; }
     Uint32 GetCameraRotation() const override { return cameraRotation; }
-    void SetZoom(Sint32 level) override { zooms.push_back(level); }
+    bool SetZoom(Sint32 level) override
+    {
+        zooms.push_back(level);
+        return true;
+    }
     void CloseItemMenuPopup() override { closes.push_back("item menu"); }
     void ClosePopups() override { closes.push_back("popups"); }
 
