@@ -121,3 +121,14 @@ inline void VYRSetCachedView3DWin(cIVYRView3DWin* window)
 {
     VYRView3DWinSlot() = window;
 }
+
+// Whether the city view's mode suits the feature (1 to 10): feature 6 wants mode 2, the others
+// mode 1. Without a view the mode is the one a new view starts in, 1.
+inline bool VYRViewModeAllows(Uint32 feature)
+{
+    if (feature < 1 || feature > 10)
+        return false;
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    const Uint32 mode = view ? view->GetViewMode() : 1;
+    return mode == (feature == 6 ? 2u : 1u);
+}

@@ -17,7 +17,9 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "render/cIVYR3DRender.h"
+#include "resdb/VYRLocalizedText.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
@@ -237,8 +239,11 @@ bool cVYRView3DWin::Init()
         SetKeyAccelerator(accelerator.get());
     }
     mStarted = true;
-    // Waits for gameui/panels/: the city loading screen over the view's area, started with the
-    // application's loading record.
+    // Waits for app/: the plain mode when the application's loading record holds an entry.
+    KWRect area;
+    GetArea(area);
+    mLoadingScreen = new cVYRCityLoadingScreen(area, false);
+    mLoadingScreen->Show();
     return mInitResult;
 }
 
@@ -251,6 +256,9 @@ bool cVYRView3DWin::Shutdown()
     PopAllInputControls(true);
     RemoveAllSecondaryInputControls();
     SetKeyAccelerator(nullptr);
+    if (mLoadingScreen)
+        mLoadingScreen->Hide();
+    mLoadingScreen.Reset();
     _RegisterNotifications(false);
     if (gView3DCurrent == this)
         gView3DCurrent = nullptr;
@@ -293,6 +301,21 @@ void cVYRView3DWin::SetUpForCity()
             mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
         }
     }
+    if (mLoadingScreen)
+    {
+        cPXString text;
+        VYRLoadLocalizedText(text, kView3DTextGroup, mNewCity ? 0xaa76563a : 0xaa765647);
+        if (!mNewCity)
+            if (const cIVYRCity* city = mpOpeningCity)
+            {
+                cPXString named;
+                city->GetCityName(named);
+                named.Append(" ", 1);
+                named.Append(text);
+                text = named;
+            }
+        mLoadingScreen->Update(0, text);
+    }
     if (!mViewFilter)
     {
         // Made without a count: the hold takes the first.
@@ -327,7 +350,9 @@ void cVYRView3DWin::SetUpForCity()
     }
     if (!mModelLoader)
         _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader);
-    // Waits for gameui/panels/: the loading screen's text and steps, and the child windows.
+    if (mLoadingScreen)
+        mLoadingScreen->Update(1, cPXString());
+    // Waits for gameui/: the city screen's child windows.
 }
 
 // Frames
@@ -497,9 +522,23 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
     switch (message->GetType())
     {
         case kView3DPreCityInit:
+            mNewCity = message->GetData(2) != 0;
+            mpOpeningCity = static_cast<cIVYRCity*>(message->GetDataPointer(1));
             SetUpForCity();
             return true;
+        case kVYRMessageProgressMessage:
+            if (mLoadingScreen)
+            {
+                cPXString text;
+                if (const auto* given = dynamic_cast<const cIKWString*>(message->GetObject(1)))
+                    text.Copy(*given);
+                mLoadingScreen->Update(message->GetData(1), text);
+            }
+            return true;
         case kView3DPostCityInit:
+            if (mLoadingScreen)
+                mLoadingScreen->Hide();
+            mLoadingScreen.Reset();
             mFrameUpdatesOn = true;
             mCitySetUp = false;
             mFrameClockStarted = false;

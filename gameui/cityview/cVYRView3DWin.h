@@ -19,6 +19,8 @@ class cIVYR3DRender;
 class cIVYRAnimationTickManager;
 class cVYRCameraControl;
 class cVYRViewProjection;
+class cVYRCityLoadingScreen;
+class cIVYRCity;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
 constexpr Uint32 kVYRView3DWinClassID = 0x9a47b417;
@@ -182,6 +184,7 @@ public:
     void DeferMessage(cIKWMessage* message);
     size_t GetDeferredMessageCount() const { return mDeferredMessages.size(); }
     bool IsInitialised() const { return mInitialised; }
+    cVYRCityLoadingScreen* GetLoadingScreen() const { return mLoadingScreen.get(); }
 
     // The game's current city view, without a reference.
     static cVYRView3DWin* GetCurrent();
@@ -283,4 +286,8 @@ private:
     Uint32 mOptionalValueB = 0;
     bool mOptionalValueASet = false;
     bool mOptionalValueBSet = false;
+    cKWRefPtr<cVYRCityLoadingScreen> mLoadingScreen;
+    bool mNewCity = true;
+    // The city of the pre-city message, while it is set up.
+    cIVYRCity* mpOpeningCity = nullptr;
 };

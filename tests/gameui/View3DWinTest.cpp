@@ -1,4 +1,5 @@
 #include "app/VYRServiceCache.h"
+#include "app/cVYRSuspendScope.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRViewMessages.h"
 #include "city/cVYRCOMDirector.h"
@@ -11,6 +12,8 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "app/VYRGameHelpers.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
@@ -418,6 +421,19 @@ TEST_F(View3DWin, TwoPreCityInitsMakeEachRenderObjectOnce)
     EXPECT_FALSE(v.IsCitySetUp());
 }
 
+TEST_F(View3DWin, TheLoadingScreenShowsFromInitTakesProgressAndGoesWithTheCity)
+{
+    cProbeView& v = Start();
+    cVYRCityLoadingScreen* screen = v.GetLoadingScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsActive());
+    Deliver(0x26d31ec0);
+    VYRSendProgressMessage(0, cPXString("Reticulating"));
+    EXPECT_STREQ(screen->GetLine(0).ToChar(), "Reticulating");
+    Deliver(0x26d31ec1);
+    EXPECT_EQ(v.GetLoadingScreen(), nullptr);
+}
+
 TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClampedTime)
 {
     cProbeView& v = Start();
@@ -453,6 +469,28 @@ TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClamped
     EXPECT_NEAR(moved.x, twin->GetTarget().x, 1e-3);
     EXPECT_NEAR(moved.z, twin->GetTarget().z, 1e-3);
     EXPECT_TRUE(v.IsCameraHeld());
+}
+
+TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
+{
+    cProbeView& v = StartCity();
+    {
+        const cVYRSuspendScope suspended(false, false, false, true);
+        v.now += 20000;
+        v.OnFrame();
+        EXPECT_EQ(com.ticks.ticks, 0);
+    }
+    v.now += 20000;
+    v.OnFrame();
+    EXPECT_EQ(com.ticks.ticks, 1);
+
+    EXPECT_TRUE(VYRViewModeAllows(7));
+    EXPECT_FALSE(VYRViewModeAllows(6));
+    v.SetViewLevel(2);
+    EXPECT_FALSE(VYRViewModeAllows(7)) << "generators hold outside mode 1";
+    EXPECT_TRUE(VYRViewModeAllows(6));
+    EXPECT_FALSE(VYRViewModeAllows(0));
+    EXPECT_FALSE(VYRViewModeAllows(11));
 }
 
 TEST_F(View3DWin, TheCameraHoldIsOnePauseReleasedAfterTwoQuietSeconds)
