@@ -272,6 +272,7 @@ bool cVYRView3DWin::Shutdown()
         mRenderer->Shutdown();
     mRenderer.Reset();
     mRendererStarted = false;
+    mRendererReady = false;
     mViewFilter.Reset();
     if (mCameraControl)
         mCameraControl->DetachView();
@@ -333,7 +334,7 @@ void cVYRView3DWin::SetUpForCity()
                                static_cast<Uint32>(std::max(height, 0)));
         mRenderer->SetViewProjection(mViewProjection.get());
         mRenderer->SetCameraControl(mCameraControl.get());
-        mRenderer->Init();
+        mRendererReady = mRenderer->Init();
     }
     if (!mAnimationTickManager)
     {
@@ -380,6 +381,9 @@ bool cVYRView3DWin::_PopupsEnabled()
 bool cVYRView3DWin::OnDraw()
 {
     OnFrame();
+    // The city is drawn once it runs; before that the loading screen stands in for it.
+    if (mFrameUpdatesOn && !mSuspended && mRenderer && mRendererReady)
+        mRenderer->Draw();
     return true;
 }
 

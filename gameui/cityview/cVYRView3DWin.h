@@ -71,13 +71,13 @@ public:
     void OnMouseExitView();
 
     // The view interface.
-    KWWin* GetWindow() { return this; }
+    cIKWWin* GetWindow() override { return this; }
     cIVYR3DRender* GetRenderer() const { return mRenderer.get(); }
     cIKWUnknown* GetModelLoader() const { return mModelLoader.get(); }
     bool SetZoom(Sint32 level) override;
     bool ZoomIn();
     bool ZoomOut();
-    bool SetZoomRange(Sint32 minimum, Sint32 maximum);
+    bool SetZoomRange(Sint32 minimum, Sint32 maximum) override;
     bool CanZoomIn() const;
     bool CanZoomOut() const;
     bool SetRotation(Sint32 rotation);
@@ -240,6 +240,7 @@ private:
     cKWRefPtr<cVYRCameraControl> mCameraControl;
     cKWRefPtr<cIVYR3DRender> mRenderer;
     bool mRendererStarted = false;
+    bool mRendererReady = false;
     cKWRefPtr<cIKWUnknown> mModelLoader;
     Float32 mMinFrameInterval = 0.0f;
     Uint64 mLastFrameMicroseconds = 0;

@@ -67,7 +67,13 @@ public:
         picks.push_back({x, y});
         return true;
     }
+    bool Draw() override
+    {
+        ++draws;
+        return true;
+    }
     int inits = 0;
+    int draws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
 };
 
@@ -437,12 +443,15 @@ TEST_F(View3DWin, TheLoadingScreenShowsFromInitTakesProgressAndGoesWithTheCity)
 TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClampedTime)
 {
     cProbeView& v = Start();
-    v.OnFrame();
+    v.OnDraw();
     EXPECT_EQ(com.ticks.ticks, 0) << "no city yet";
     Deliver(0x26d31ec0);
+    v.OnDraw();
+    EXPECT_EQ(com.renderer.draws, 0) << "the city is still being set up";
     Deliver(0x26d31ec1);
-    v.OnFrame();
+    v.OnDraw();
     EXPECT_EQ(com.ticks.ticks, 1);
+    EXPECT_EQ(com.renderer.draws, 1);
 
     v.SetMinFrameInterval(10000.0f);
     v.now += 10000;

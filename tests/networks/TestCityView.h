@@ -174,9 +174,15 @@ public:
         zooms.push_back(level);
         return true;
     }
+    bool SetZoomRange(Sint32 minimum, Sint32 maximum) override
+    {
+        zoomRanges.push_back({minimum, maximum});
+        return true;
+    }
     void CloseItemMenuPopup() override { closes.push_back("item menu"); }
     void ClosePopups() override { closes.push_back("popups"); }
 
+    std::vector<std::pair<Sint32, Sint32>> zoomRanges;
     Float32 height = 0.0f;
     bool picks = true;
     std::vector<Float32> planes;
