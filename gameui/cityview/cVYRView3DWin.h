@@ -99,6 +99,11 @@ public:
     // Modes: 0 keeps the stack, 1 pops the top first, 2 empties it first. Always true.
     bool PushInputControl(cVYRViewInputControl* control, Uint32 mode);
     bool PopInputControl(bool quiet) override;
+    // The tool as a control pushed in the mode; no tool takes the current one away (all of the
+    // stack in mode 2). False for a tool that is no input control.
+    bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override;
+    // The current control's id, 0 without one.
+    Uint32 GetCurrentToolClassId() const override;
     bool PopAllInputControls(bool quiet) override;
     bool AddSecondaryInputControl(cVYRViewInputControl* control);
     bool RemoveSecondaryInputControl(cVYRViewInputControl* control);

@@ -164,7 +164,6 @@ void cVYRView3DWin::_CentreOnCursor(Sint32 x, Sint32 y)
 {
     if (!mRenderer || !mCameraControl)
         return;
-    cKWRefPtr<cIVYRModelDrawable> hit;
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
     // Waits for terrain/: an object hit is brought to the terrain height of its cell.
     if (Pick(x, y, point, 0))

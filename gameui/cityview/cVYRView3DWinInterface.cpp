@@ -254,6 +254,22 @@ bool cVYRView3DWin::PopInputControl(bool quiet)
     return true;
 }
 
+bool cVYRView3DWin::SetCurrentTool(cIKWUnknown* tool, Uint32 mode)
+{
+    if (!tool)
+        return mode == 2 ? PopAllInputControls(false) : PopInputControl(false);
+    cKWRefPtr<cVYRViewInputControl> control;
+    if (!tool->QueryInterface(kVYRViewInputControlIID, control.AsPPVoid()) || !control)
+        return false;
+    return PushInputControl(control.get(), mode);
+}
+
+Uint32 cVYRView3DWin::GetCurrentToolClassId() const
+{
+    const cVYRViewInputControl* current = GetCurrentInputControl();
+    return current ? current->GetId() : 0;
+}
+
 bool cVYRView3DWin::PopAllInputControls(bool quiet)
 {
     bool any = false;

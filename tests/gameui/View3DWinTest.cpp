@@ -679,6 +679,26 @@ TEST_F(View3DWin, PushPostsBeforeTheStackChangesAndModeTwoLeavesOnlyTheNewContro
     EXPECT_TRUE(changes.empty()) << "a pop that empties the stack posts nothing";
 }
 
+TEST_F(View3DWin, ToolsGoOnTheStackAndNoToolTakesTheCurrentOneAway)
+{
+    cProbeView& v = Start();
+    cKWRefPtr<cNoteControl> a(new cNoteControl(log, "a"));
+    cKWRefPtr<cNoteControl> b(new cNoteControl(log, "b"));
+    a->SetId(0x88f154fb);
+    b->SetId(0x22);
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
+    EXPECT_TRUE(v.SetCurrentTool(a.get(), 0));
+    EXPECT_TRUE(v.SetCurrentTool(b.get(), 0));
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0x22u);
+    EXPECT_TRUE(v.SetCurrentTool(nullptr, 0));
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0x88f154fbu);
+    v.SetCurrentTool(b.get(), 0);
+    EXPECT_TRUE(v.SetCurrentTool(nullptr, 2));
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
+    cViewTicks notATool;
+    EXPECT_FALSE(v.SetCurrentTool(&notATool, 0));
+}
+
 TEST_F(View3DWin, SecondaryControlsAreAddedOnlyWhenTheyStartAndRemovedEveryTime)
 {
     cProbeView& v = Start();
