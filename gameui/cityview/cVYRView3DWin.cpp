@@ -113,6 +113,7 @@ void cVYRView3DWin::_Construct()
         mMenuStates[state - 1][1] = item;
     for (Uint32 id : kView3DNotifications)
         mNotifications.insert(id);
+    _AddCommandNotifications();
     gView3DCurrent = this;
     VYRSetCachedView3DWin(this);
 }
@@ -214,6 +215,7 @@ bool cVYRView3DWin::Init()
     if (mInitialised)
         return mInitResult;
     _RegisterNotifications(true);
+    _RegisterCommands(true);
     const cIVYRApp* app = VYRGetCachedApp();
     mCheatCodesWithDeveloperFlag = app && app->GetDeveloperFlag();
     _RegisterCheatCodes(true);
@@ -259,6 +261,7 @@ bool cVYRView3DWin::Shutdown()
     if (mLoadingScreen)
         mLoadingScreen->Hide();
     mLoadingScreen.Reset();
+    _RegisterCommands(false);
     _RegisterNotifications(false);
     if (gView3DCurrent == this)
         gView3DCurrent = nullptr;
@@ -552,7 +555,10 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             mFrameUpdatesOn = false;
             return true;
         default:
-            return false;
+            if (mNotifications.count(message->GetType()) == 0)
+                return false;
+            DoCommand(message->GetType(), 0, 0);
+            return true;
     }
 }
 

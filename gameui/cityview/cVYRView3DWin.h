@@ -21,6 +21,7 @@ class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRCityLoadingScreen;
 class cIVYRCity;
+struct KWCommandRecord;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
 constexpr Uint32 kVYRView3DWinClassID = 0x9a47b417;
@@ -173,6 +174,10 @@ public:
         y = mCursor[1];
     }
 
+    // The view's commands; the camera and scroll commands act here.
+    static const KWCommandRecord* GetCommandTable(Uint32& count);
+    bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
+
     // The set-up before a city starts; a later city reuses what exists.
     void SetUpForCity();
     bool IsCitySetUp() const { return mCitySetUp; }
@@ -226,6 +231,8 @@ private:
     bool _HandleKey(const KWWinMsg& msg);
     void _RegisterNotifications(bool on);
     void _RegisterCheatCodes(bool on);
+    void _RegisterCommands(bool on);
+    void _AddCommandNotifications();
     void _CentreOnCursor(Sint32 x, Sint32 y);
     void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
 

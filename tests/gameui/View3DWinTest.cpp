@@ -5,6 +5,7 @@
 #include "city/cVYRCOMDirector.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
@@ -834,6 +835,42 @@ TEST_F(View3DWin, AKeyBothTheControlsAndTheAcceleratorDeclineIsNotTaken)
     msg.word2 = kKWWinMsgKeyDown;
     msg.word3 = reinterpret_cast<std::uintptr_t>(&key);
     EXPECT_FALSE(v.DoWinMsg(msg));
+}
+
+TEST_F(View3DWin, TheCameraAndScrollCommandsReachTheViewAsTheirMessages)
+{
+    cProbeView& v = StartCity();
+    Uint32 count = 0;
+    const KWCommandRecord* table = cVYRView3DWin::GetCommandTable(count);
+    ASSERT_GT(count, 0u);
+    EXPECT_STREQ(table[0].name, "ToggleGodPanel");
+    EXPECT_EQ(table[count - 1].id, 0xcab22c64u);
+    EXPECT_STREQ(table[count - 1].name, "AnimationRecorder");
+
+    v.SetZoom(2);
+    Deliver(0x6a935cb7); // ZoomIn
+    EXPECT_EQ(v.GetZoom(), 3u);
+    Deliver(0x6a935cbd); // Zoom0
+    EXPECT_EQ(v.GetZoom(), 0u);
+
+    Deliver(0x6a935cd8); // ScrollLeft
+    EXPECT_TRUE(v.IsScrolling());
+    EXPECT_NEAR(v.GetScrollAngle(), kPi, 1e-5);
+    Deliver(0x6a935cdd); // ScrollUp, while left is held: nothing
+    EXPECT_NEAR(v.GetScrollAngle(), kPi, 1e-5);
+    Deliver(0x2a948272); // ScrollUpStop stops both axes
+    v.OnMouseMove(400, 300, 0);
+    for (int frame = 0; frame < 100 && v.IsScrolling(); ++frame)
+    {
+        v.now += 16000;
+        v.OnFrame();
+    }
+    EXPECT_FALSE(v.IsScrolling());
+
+    const Vec3 before = v.GetCameraControl()->GetTarget();
+    Deliver(0x2a9484ff); // ScrollRightOnce
+    EXPECT_NE(v.GetCameraControl()->GetTarget().x + v.GetCameraControl()->GetTarget().z,
+              before.x + before.z);
 }
 
 TEST_F(View3DWin, ToolTipsByDescendingPriorityNewestFirstAmongEquals)
