@@ -930,8 +930,12 @@ TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
     EXPECT_EQ(asWindow->GetID(), 0x9a47b417u);
     EXPECT_EQ(asWindow->GetParent(), window.get());
     shown->Release();
+    // Leaving the city while the manager dispatches: the view is shut down at once, so that
+    // its commands are gone before the region screen registers the ones they share.
+    manager->BeginDispatch();
     window->HideScreen();
     EXPECT_EQ(VYRGetCachedView3DWin(), nullptr);
+    manager->EndDispatch();
     window->Shutdown();
     manager->GetMainWindow()->RemoveChild(window.get());
     frameWork.RemoveSystemService(manager.get());
