@@ -3,12 +3,13 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
-#include "app/cVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
+#include "app/cVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -19,19 +20,18 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "render/cIVYR3DRender.h"
-#include "resdb/VYRLocalizedText.h"
-#include "render/renderer/cVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "render/view/cVYRViewProjection.h"
-#include "simulation/cIVYRSimulator.h"
-#include "ui/services/cPXWinKeyAcceleratorRes.h"
-#include "ui/window/KWWinMsg.h"
-#include "ui/winmgr/cIPXWinKeyAccelerator.h"
-#include "ui/winmgr/cIKWWinMgr.h"
+#include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
-#include "framework/KWFrameWorkIDs.h"
+#include "simulation/cIVYRSimulator.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,11 +47,10 @@ constexpr Uint32 kView3DModelLoaderCID = 0xa9c741b3;
 
 // The message types the view listens to.
 constexpr Uint32 kView3DNotifications[] = {
-    0xa6b79602, 0xa6b79612, 0xa6b79621, 0x06cdb65b, 0xaa7fb7e0, 0x4a7fb7e2, 0x4a7fb7e9,
-    0xabbbca64, 0x26d31ec0, 0x26d31ec1, 0x26d31ec4, 0x26d31ec5, 0x0ab99380, 0x26c63341,
-    0x26c63343, 0x26c63344, 0x0772fad4, 0x08dac3e8, 0x08dac3e7, 0x66956816, 0x66956814,
-    0x44778231, 0x44778233, 0x26d31ec2, 0xaa5cf1e3, 0xca1b1e64, 0xaa1b2002, 0x4a44667f,
-    0xac083d7d,
+    0xa6b79602, 0xa6b79612, 0xa6b79621, 0x06cdb65b, 0xaa7fb7e0, 0x4a7fb7e2, 0x4a7fb7e9, 0xabbbca64,
+    0x26d31ec0, 0x26d31ec1, 0x26d31ec4, 0x26d31ec5, 0x0ab99380, 0x26c63341, 0x26c63343, 0x26c63344,
+    0x0772fad4, 0x08dac3e8, 0x08dac3e7, 0x66956816, 0x66956814, 0x44778231, 0x44778233, 0x26d31ec2,
+    0xaa5cf1e3, 0xca1b1e64, 0xaa1b2002, 0x4a44667f, 0xac083d7d,
 };
 
 constexpr Uint32 kView3DPreCityInit = 0x26d31ec0;
@@ -193,13 +192,16 @@ void cVYRView3DWin::_RegisterCheatCodes(bool on)
     cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
     if (!cheats)
         return;
-    const size_t count = mCheatCodesWithDeveloperFlag ? std::size(kView3DCheatCodes) : kView3DAlwaysCheatCodes;
+    const size_t count =
+        mCheatCodesWithDeveloperFlag ? std::size(kView3DCheatCodes) : kView3DAlwaysCheatCodes;
     for (size_t i = 0; i < count; ++i)
     {
         if (on)
         {
-            cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this), kView3DCheatCodes[i].id);
-            cheats->RegisterCheatCode(kView3DCheatCodes[i].id, cPXString(kView3DCheatCodes[i].word));
+            cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this),
+                                          kView3DCheatCodes[i].id);
+            cheats->RegisterCheatCode(kView3DCheatCodes[i].id,
+                                      cPXString(kView3DCheatCodes[i].word));
         }
         else
         {
@@ -230,7 +232,8 @@ bool cVYRView3DWin::Init()
 
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIPXWinKeyAcceleratorRes> keys;
-    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, kView3DTextGroup, kView3DKeysInstance);
+    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, kView3DTextGroup,
+                                    kView3DKeysInstance);
     cKWRefPtr<cIPXWinKeyAccelerator> accelerator;
     if (resources &&
         resources->GetResource(key, kPXWinKeyAcceleratorResIID, keys.AsPPVoid(), 0, 0) && keys &&
@@ -292,8 +295,8 @@ void cVYRView3DWin::SetUpForCity()
     const Sint32 width = GetWidth();
     const Sint32 height = GetHeight();
     mCitySetUp = true;
-    if (!mViewProjection && !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID,
-                                         mViewProjection))
+    if (!mViewProjection &&
+        !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID, mViewProjection))
         mViewProjection = cVYRViewProjection::New();
     if (!mCameraControl)
     {
@@ -346,8 +349,7 @@ void cVYRView3DWin::SetUpForCity()
         {
             const cKWRefPtr<cIKWUnknown> made(cVYRAnimationTickManager::Create());
             if (made)
-                made->QueryInterface(kVYRAnimationTickManagerIID,
-                                     mAnimationTickManager.AsPPVoid());
+                made->QueryInterface(kVYRAnimationTickManagerIID, mAnimationTickManager.AsPPVoid());
         }
         if (mAnimationTickManager)
             mAnimationTickManager->Init();

@@ -33,8 +33,10 @@ constexpr Uint32 kVYRMessagePostViewLevelChange = 0xc6cdbf1b;
 // (view projection, camera control, renderer, animation ticks, model loader), holds the stack
 // of input controls the tools are, and turns the mouse and keys into calls on them, or into
 // its own zooming and scrolling when no control takes them.
-class cVYRView3DWin : public cIVYRView3DWin, public cIKWMessageTarget,
-                            public cIKWWinMsgFilter, public KWWin
+class cVYRView3DWin : public cIVYRView3DWin,
+                      public cIKWMessageTarget,
+                      public cIKWWinMsgFilter,
+                      public KWWin
 {
 public:
     cVYRView3DWin();

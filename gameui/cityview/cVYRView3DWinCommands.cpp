@@ -186,7 +186,8 @@ void cVYRView3DWin::_RegisterCommands(bool on)
     if (!commands)
         return;
     if (on)
-        commands->RegisterCommands(kView3DCommands, static_cast<Uint32>(std::size(kView3DCommands)));
+        commands->RegisterCommands(kView3DCommands,
+                                   static_cast<Uint32>(std::size(kView3DCommands)));
     else
         commands->UnregisterCommands(kView3DCommands,
                                      static_cast<Uint32>(std::size(kView3DCommands)));

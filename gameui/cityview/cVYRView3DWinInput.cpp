@@ -58,8 +58,7 @@ bool cVYRView3DWin::_WalkSecondary(F call, bool all)
 
 bool cVYRView3DWin::_TutorialAllows(Sint32& x, Sint32& y, Sint32 code, bool* edgeScroll)
 {
-    auto* tutorial =
-        VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
+    auto* tutorial = VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
     if (!tutorial || !tutorial->IsTutorialRunning())
         return true;
     if (edgeScroll)
@@ -87,8 +86,8 @@ bool cVYRView3DWin::OnKeyDown(Uint32 key, Uint32 modifiers)
     mMouseFlags = modifiers;
     const bool stack =
         _WalkStack([&](cVYRViewInputControl& c) { return c.OnKeyDown(key, modifiers); });
-    const bool secondary = _WalkSecondary(
-        [&](cVYRViewInputControl& c) { return c.OnKeyDown(key, modifiers); }, true);
+    const bool secondary =
+        _WalkSecondary([&](cVYRViewInputControl& c) { return c.OnKeyDown(key, modifiers); }, true);
     return stack || secondary;
 }
 
@@ -97,8 +96,8 @@ bool cVYRView3DWin::OnKeyUp(Uint32 key, Uint32 modifiers)
     mMouseFlags = modifiers;
     const bool stack =
         _WalkStack([&](cVYRViewInputControl& c) { return c.OnKeyUp(key, modifiers); });
-    const bool secondary = _WalkSecondary(
-        [&](cVYRViewInputControl& c) { return c.OnKeyUp(key, modifiers); }, true);
+    const bool secondary =
+        _WalkSecondary([&](cVYRViewInputControl& c) { return c.OnKeyUp(key, modifiers); }, true);
     return stack || secondary;
 }
 
@@ -282,8 +281,8 @@ void cVYRView3DWin::_EvaluateScroll()
     }
     const Float32 speed = (keys ? mKeyScrollSpeed : mMouseScrollSpeed) *
                           std::pow(1.2f, static_cast<Float32>(GetZoom()));
-    Float32 angle = std::atan2(static_cast<Float32>(direction[1]),
-                               static_cast<Float32>(direction[0]));
+    Float32 angle =
+        std::atan2(static_cast<Float32>(direction[1]), static_cast<Float32>(direction[0]));
     if (angle < 0.0f)
         angle += 2.0f * std::numbers::pi_v<Float32>;
     SetScroll(true, angle, speed);

@@ -376,10 +376,9 @@ void cVYRView3DWin::SetToolTip(Uint32 id, Uint32 priority, const cIKWString* tit
             tip.body.Copy(*body);
         tip.mode = mode;
         // Before the first entry of the same or a lower priority: the newest of equals leads.
-        auto at = std::find_if(mToolTips.begin(), mToolTips.end(),
-                               [priority](const sToolTip& other) {
-                                   return other.priority <= priority;
-                               });
+        auto at =
+            std::find_if(mToolTips.begin(), mToolTips.end(),
+                         [priority](const sToolTip& other) { return other.priority <= priority; });
         mToolTips.insert(at, std::move(tip));
     }
     _RefreshToolTip();
@@ -442,8 +441,8 @@ void cVYRView3DWin::AddViewTag(Uint32 tag)
     if (++mViewTags[tag] != 1)
         return;
     cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(kVYRMessageViewConditionChanged)
-                                           : nullptr;
+    cKWRefPtr<cKWMessage> message =
+        server ? KWCreateMessage(kVYRMessageViewConditionChanged) : nullptr;
     if (!message)
         return;
     message->SetData(1, tag);
@@ -463,8 +462,8 @@ void cVYRView3DWin::RemoveViewTag(Uint32 tag)
     }
     mViewTags.erase(it);
     cIKWMessageServer* server = KWGetCachedMessageServer();
-    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(kVYRMessageViewConditionChanged)
-                                           : nullptr;
+    cKWRefPtr<cKWMessage> message =
+        server ? KWCreateMessage(kVYRMessageViewConditionChanged) : nullptr;
     if (!message)
         return;
     message->SetData(1, tag);

@@ -185,8 +185,7 @@ void cVYRCityLoadingScreen::_Draw()
     if (!mPlainMode && mCityPicture && mCityPictureMask)
     {
         const Sint32 left = (mArea.right - static_cast<Sint32>(mCityPicture->GetWidth())) / 2;
-        const Sint32 top =
-            (mArea.bottom - 60 - static_cast<Sint32>(mCityPicture->GetHeight())) / 2;
+        const Sint32 top = (mArea.bottom - 60 - static_cast<Sint32>(mCityPicture->GetHeight())) / 2;
         BlendPictureWithMask(*mSurface, *mCityPicture, *mCityPictureMask, left, top);
     }
     // Waits for ui/: the background picture, and the status and tip lines in the window
@@ -243,12 +242,11 @@ void cVYRCityLoadingScreen::BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap
         for (Sint64 y = y0; y < y1; ++y)
         {
             auto* d = reinterpret_cast<Uint32*>(destinationBits + y * surface.GetPitch()) + x0;
-            const auto* p = reinterpret_cast<const Uint32*>(
-                                pictureBits + (sy + y - y0) * picture.GetPitch()) +
-                            sx;
-            const auto* m =
-                reinterpret_cast<const Uint32*>(maskBits + (sy + y - y0) * mask.GetPitch()) +
+            const auto* p =
+                reinterpret_cast<const Uint32*>(pictureBits + (sy + y - y0) * picture.GetPitch()) +
                 sx;
+            const auto* m =
+                reinterpret_cast<const Uint32*>(maskBits + (sy + y - y0) * mask.GetPitch()) + sx;
             for (Sint64 x = 0, n = x1 - x0; x < n; ++x)
             {
                 const Uint32 a = m[x] & 0xff;
@@ -258,8 +256,7 @@ void cVYRCityLoadingScreen::BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap
                 const Uint32 dst = d[x];
                 const Uint32 src = p[x];
                 d[x] = alphaBits |
-                       _LoadingBlendChannel((dst >> 16) & 0xff, inverse, (src >> 16) & 0xff)
-                           << 16 |
+                       _LoadingBlendChannel((dst >> 16) & 0xff, inverse, (src >> 16) & 0xff) << 16 |
                        _LoadingBlendChannel((dst >> 8) & 0xff, inverse, (src >> 8) & 0xff) << 8 |
                        _LoadingBlendChannel(dst & 0xff, inverse, src & 0xff);
             }
@@ -277,8 +274,8 @@ void cVYRCityLoadingScreen::BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap
                     continue;
                 const Uint32 inverse = 255 - a;
                 Uint8 r = 0, g = 0, b = 0;
-                surface.SplitColor(
-                    surface.GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)), r, g, b);
+                surface.SplitColor(surface.GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)),
+                                   r, g, b);
                 const Uint32 src = picture.GetPixel(px, py);
                 surface.SetPixel(
                     static_cast<Uint32>(x), static_cast<Uint32>(y),

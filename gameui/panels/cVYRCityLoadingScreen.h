@@ -48,8 +48,8 @@ public:
     // Blends the picture, whose colours are already multiplied by coverage, onto the surface
     // through the mask, the picture's corner at (left, top). Clipped against the surface, the
     // picture and the mask: a mask smaller than the picture covers only its own pixels.
-    static void BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap& picture,
-                                     cIKWBitmap& mask, Sint32 left, Sint32 top);
+    static void BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap& picture, cIKWBitmap& mask,
+                                     Sint32 left, Sint32 top);
 
 protected:
     virtual ~cVYRCityLoadingScreen();

@@ -92,9 +92,8 @@ TEST(CityLoadingScreenBlend, ClipsAgainstTheSurfaceThePictureAndASmallerMask)
         Uint32 x, y;
         bool drawn;
     };
-    const sCase cases[] = {{-30, -30, 1, 1, true},  {-30, -30, 2, 2, false},
-                           {90, 90, 99, 99, true},  {98, -31, 99, 0, true},
-                           {-64, 0, 0, 0, false},   {100, 0, 99, 0, false}};
+    const sCase cases[] = {{-30, -30, 1, 1, true}, {-30, -30, 2, 2, false}, {90, 90, 99, 99, true},
+                           {98, -31, 99, 0, true}, {-64, 0, 0, 0, false},   {100, 0, 99, 0, false}};
     for (const sCase& c : cases)
     {
         cKWRefPtr<cKWBitmap> target = Filled(100, 100, 0);
@@ -165,9 +164,9 @@ TEST(CityLoadingScreen, TipsComeOnceEachASecondApartAndAStatusEmptiesTheTipLine)
 
 TEST(CityLoadingScreen, TheSameSeedShufflesTheSameWayAndAStatusCallStillTakesADueTip)
 {
-    auto order = [](Uint32 seed) {
-        cKWRefPtr<cProbeLoadingScreen> screen(
-            new cProbeLoadingScreen(KWRect{0, 0, 64, 64}, false));
+    auto order = [](Uint32 seed)
+    {
+        cKWRefPtr<cProbeLoadingScreen> screen(new cProbeLoadingScreen(KWRect{0, 0, 64, 64}, false));
         screen->tips = {"a", "b", "c", "d", "e"};
         screen->SetShuffleSeed(seed);
         screen->Show();

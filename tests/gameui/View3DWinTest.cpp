@@ -1,6 +1,7 @@
+#include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
-#include "app/cVYRSuspendScope.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRSuspendScope.h"
 #include "city/VYRViewMessages.h"
 #include "city/cVYRCOMDirector.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -14,7 +15,6 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
-#include "app/VYRGameHelpers.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
@@ -621,8 +621,8 @@ TEST_F(View3DWin, FilterSendsBothMessagesAlwaysAndLevelIsStoredBeforeItsMessages
     v.SetViewLevel(1);
     EXPECT_TRUE(recorder.seen.empty());
     v.SetViewLevel(3);
-    EXPECT_EQ(recorder.Types(), (std::vector<Uint32>{kVYRMessagePreViewLevelChange,
-                                                     kVYRMessagePostViewLevelChange}));
+    EXPECT_EQ(recorder.Types(),
+              (std::vector<Uint32>{kVYRMessagePreViewLevelChange, kVYRMessagePostViewLevelChange}));
     EXPECT_EQ(levelsSeen, (std::vector<Uint32>{3, 3}));
 
     EXPECT_TRUE(v.ToolWantsOtherViewLevel(0x4a2b2467, 0x299237bf));
@@ -750,12 +750,9 @@ TEST_F(View3DWin, EdgeScrollAnglesAndTheirCombinationWithKeys)
     };
     const Float32 zoomScale = std::pow(1.2f, static_cast<Float32>(v.GetZoom()));
     const sCase cases[] = {
-        {1, 300, 0, 0, true, kPi, 0.2f},
-        {799, 300, 0, 0, true, 0.0f, 0.2f},
-        {1, 1, 0, 0, true, 5 * kPi / 4, 0.2f},
-        {400, 599, 0, 0, true, kPi / 2, 0.2f},
-        {400, 1, 1, 0, true, 7 * kPi / 4, 0.5f},
-        {400, 300, 0, 0, false, 0.0f, 0.0f},
+        {1, 300, 0, 0, true, kPi, 0.2f},         {799, 300, 0, 0, true, 0.0f, 0.2f},
+        {1, 1, 0, 0, true, 5 * kPi / 4, 0.2f},   {400, 599, 0, 0, true, kPi / 2, 0.2f},
+        {400, 1, 1, 0, true, 7 * kPi / 4, 0.5f}, {400, 300, 0, 0, false, 0.0f, 0.0f},
     };
     for (const sCase& c : cases)
     {
@@ -786,8 +783,11 @@ TEST_F(View3DWin, ARightClickCentresOnlyWithoutADragOrModifier)
         Uint32 flags;
         bool centres;
     };
-    const sCase cases[] = {{3, 0, true}, {4, 0, false}, {0, cVYRViewInputControl::kFlagShift, false},
-                           {0, cVYRViewInputControl::kFlagAlt, false}, {0, 0x10, true}};
+    const sCase cases[] = {{3, 0, true},
+                           {4, 0, false},
+                           {0, cVYRViewInputControl::kFlagShift, false},
+                           {0, cVYRViewInputControl::kFlagAlt, false},
+                           {0, 0x10, true}};
     cProbeView& v = StartCity();
     for (const sCase& c : cases)
     {
@@ -905,9 +905,9 @@ TEST_F(View3DWin, ViewTagsAnnounceOnlyTheFirstUseAndTheLastEnd)
     v.RemoveViewTag(7);
     v.RemoveViewTag(7);
     EXPECT_FALSE(v.HasViewTag(7));
-    EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{
-                                 {kVYRMessageViewConditionChanged, 7, 1},
-                                 {kVYRMessageViewConditionChanged, 7, 0}}));
+    EXPECT_EQ(recorder.seen,
+              (std::vector<cRecorder::sSeen>{{kVYRMessageViewConditionChanged, 7, 1},
+                                             {kVYRMessageViewConditionChanged, 7, 0}}));
 }
 
 TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
@@ -915,8 +915,8 @@ TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
     // The view is made as the game makes it, with the program's window manager.
     frameWork.AddSystemService(manager.get());
     cFakeApp shellApp;
-    cKWRefPtr<cVYRWinApp> window(new cVYRWinApp(&shellApp, manager.get(),
-                                                 manager->GetKeyboardState()));
+    cKWRefPtr<cVYRWinApp> window(
+        new cVYRWinApp(&shellApp, manager.get(), manager->GetKeyboardState()));
     manager->GetMainWindow()->AddChild(window.get());
     ASSERT_TRUE(window->ReplaceScreenWithCityView());
     void* raw = nullptr;
