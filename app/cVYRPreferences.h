@@ -73,6 +73,14 @@ public:
     void SetRegionInfoMode(Uint8 mode) { mRegionInfoMode = mode; }
     Uint8 GetRegionIconMode() const { return mRegionIconMode; }
     void SetRegionIconMode(Uint8 mode) { mRegionIconMode = mode; }
+    // The city view's closest zoom level, scrolling by the pointer at the window's edge, and
+    // the second city-view option. Kept for the run only, like the background copy.
+    bool GetClosestZoom() const { return mbClosestZoom; }
+    void SetClosestZoom(bool on) { mbClosestZoom = on; }
+    bool GetEdgeScrolling() const { return mbEdgeScrolling; }
+    void SetEdgeScrolling(bool on) { mbEdgeScrolling = on; }
+    bool GetOption2() const { return mOption2; }
+    void SetOption2(bool on) { mOption2 = on; }
 
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
@@ -89,5 +97,8 @@ private:
     bool mbRegionBorders = false;
     Uint8 mRegionInfoMode = 0;
     Uint8 mRegionIconMode = 0;
+    bool mbClosestZoom = true;
+    bool mbEdgeScrolling = true;
+    bool mOption2 = false;
     Sint32 mRegionView[2] = {static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u)};
 };

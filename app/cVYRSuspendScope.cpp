@@ -2,6 +2,7 @@
 
 #include "app/cIVYRAnimationTickManager.h"
 #include "framework/KWSystemServices.h"
+#include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRSimulator.h"
@@ -48,5 +49,8 @@ void cVYRSuspendScope::Apply(bool suspend)
                 simulator->Unpause();
         }
     }
-    // Waits for gameui/: switch the pause of the city view's render object.
+    // The city view's frame steps (camera, scrolling, animation ticks) hold while suspended.
+    if (mbView)
+        if (cVYRView3DWin* view = cVYRView3DWin::GetCurrent())
+            view->SetSuspended(suspend);
 }

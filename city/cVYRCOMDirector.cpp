@@ -66,6 +66,7 @@
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
 #include "framework/KWLog.h"
+#include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -365,6 +366,7 @@ const sGameClass kGameClasses[] = {
     {kVYRMyStreetPellCID, cVYRMyStreetPell::Create},
     {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
+    {kVYRView3DWinClassID, cVYRView3DWin::Create},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 class cIKWString;
+class cIKWWin;
 class cIVYROccupant;
 class cIVYROccupantFilter;
 class cIVYRViewCamera;
@@ -39,6 +40,9 @@ public:
     virtual void SetCostDisplay(bool on) = 0;
     virtual void ShowCost(Sint64 cost) = 0;
 
+    // The view's own window, which holds its child windows; no reference.
+    virtual cIKWWin* GetWindow() { return nullptr; }
+
     // What the input controls ask of the view.
     // The control on top of the view's stack, without a reference; null when there is none.
     virtual cVYRViewInputControl* GetCurrentInputControl() const = 0;
@@ -68,8 +72,11 @@ public:
     virtual bool DoWindowNotification(const Uint32 (&)[4]) { return false; }
     // The camera's zoom level, 0 (farthest) to 5.
     virtual Uint32 GetZoom() const { return 0; }
-    // Kept within the view's zoom range.
-    virtual void SetZoom(Sint32) {}
+    // Kept within the view's zoom range; false when the camera did not take it.
+    virtual bool SetZoom(Sint32) { return false; }
+    // Zoom limits; a top of 5 or more is the closest zoom the preferences allow. The current
+    // level moves into the range.
+    virtual bool SetZoomRange(Sint32 /*minimum*/, Sint32 /*maximum*/) { return false; }
     // Where the camera stands; false while it has none.
     virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
@@ -120,4 +127,15 @@ inline cIVYRView3DWin* VYRGetCachedView3DWin()
 inline void VYRSetCachedView3DWin(cIVYRView3DWin* window)
 {
     VYRView3DWinSlot() = window;
+}
+
+// Whether the city view's mode suits the feature (1 to 10): feature 6 wants mode 2, the others
+// mode 1. Without a view the mode is the one a new view starts in, 1.
+inline bool VYRViewModeAllows(Uint32 feature)
+{
+    if (feature < 1 || feature > 10)
+        return false;
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    const Uint32 mode = view ? view->GetViewMode() : 1;
+    return mode == (feature == 6 ? 2u : 1u);
 }

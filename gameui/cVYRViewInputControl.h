@@ -55,6 +55,8 @@ public:
     virtual void SetCursorWindow(cIVYRView3DWin* window) { mpWindow = window; }
     virtual bool SuppressesEdgeScroll() const { return false; }
     virtual bool IsStackable() const { return true; }
+    // Edge scrolling goes on for this control even where the graphics mode would not allow it.
+    virtual bool WantsEdgeScroll() const { return false; }
     virtual bool OnChar(Uint8) { return false; }
     virtual bool OnKeyDown(Uint32, Uint32) { return false; }
     virtual bool OnKeyUp(Uint32, Uint32) { return false; }

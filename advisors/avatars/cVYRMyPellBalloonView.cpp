@@ -9,6 +9,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "resdb/cIKWBuffer.h"
 #include "ui/window/KWWinGen.h"
@@ -112,7 +113,9 @@ bool cVYRMyPellBalloonView::Init()
         if (com && com->GetClassObject(kKWWinGenCID, kKWWinGenIID, mpWindow.AsPPVoid()) && mpWindow)
         {
             cIKWWin* win = mpWindow->GetWindow();
-            // Waits for gameui/: the city view's main window takes the balloon as a child.
+            if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+                if (cIKWWin* main = view->GetWindow())
+                    main->AddChild(win);
             win->EnablePixelBuffer(true);
             win->SetFlag(kKWWinFlagFade, true);
             win->SetFadeTimes(static_cast<Sint32>(mFadeTime), static_cast<Sint32>(mFadeTime));
@@ -146,7 +149,10 @@ bool cVYRMyPellBalloonView::Shutdown()
     if (mpWindow)
     {
         mpWindow->SetMsgHandler(nullptr);
-        mpWindow->GetWindow()->Shutdown();
+        cIKWWin* win = mpWindow->GetWindow();
+        win->Shutdown();
+        if (cIKWWin* parent = win->GetParent())
+            parent->RemoveChild(win);
         mpWindow = nullptr;
     }
     mbWindowCreated = false;

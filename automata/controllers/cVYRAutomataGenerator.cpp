@@ -11,6 +11,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "terrain/cITRNTerrain.h"
@@ -181,9 +182,8 @@ void cVYRAutomataGenerator::Update(Float32 elapsedMs, const void* tickData,
     const cVYRAutomataGeneratorTemplate* own = GeneratorTemplateOf(mTemplate);
     // A rate of 0 or below gives no interval: such a generator never generates.
     if (!own || !(own->mRate > 0.0f) || IsExpired() || HasFlag(kVYRControllerWaiting) ||
-        !HasFlag(kVYRControllerVisible))
+        !HasFlag(kVYRControllerVisible) || !VYRViewModeAllows(7))
         return;
-    // Waits for gameui/: the view mode must allow generation.
     OnDayTimeStep(mAccumulated, elapsed);
     if (!cVYRDayTime::AtLeast(mAccumulated, mInterval))
         return;

@@ -280,8 +280,17 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     mMaxSpeed = 0.042f;
     if (const cVYROccupantGroup* group = DriveGroup(target))
         if (const cVYRPlayerDriveParams* drive = group->FindPlayerDriveParams())
+        {
             mMaxSpeed = drive->MaxSpeed;
-    // Waits for gameui/: the view's zoom held to [MinZoom - 1, top] and set to StartingZoom - 1.
+            // The parameters count zoom levels from 1; a missing one (0) leaves the range open.
+            if (cIVYRView3DWin* view = GetView())
+            {
+                view->SetZoomRange(std::max<Sint32>(static_cast<Sint32>(drive->MinZoom) - 1, 0),
+                                   5);
+                if (drive->StartingZoom != 0)
+                    view->SetZoom(static_cast<Sint32>(drive->StartingZoom) - 1);
+            }
+        }
     mbControl4Latch = true;
     mbControl10Latch = false;
     if (mpMarkers)
@@ -317,7 +326,8 @@ void cVYRPlayerDriveControl::ReleaseControl()
     mMarkerHandle = 0;
     if (mpManagers[0])
         mpManagers[0]->SetFollowedAutomaton(nullptr);
-    // Waits for gameui/: the view's zoom range goes back to [0, 5].
+    if (cIVYRView3DWin* view = GetView())
+        view->SetZoomRange(0, 5);
     // Waits for audio/: audio event 0 and the automaton's sound set stop.
     if (driven->GetCurrentStateId() == kVYRStateControlled)
     {

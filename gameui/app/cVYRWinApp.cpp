@@ -249,6 +249,9 @@ bool cVYRWinApp::HideScreen()
     const cKWRefPtr<cIKWWin> screen = mpScreen;
     mpScreen.Reset();
     mpCityView = nullptr;
+    // Shut down now, even when the manager destroys it later: the screens share command ids,
+    // and the next screen registers them as it starts.
+    screen->Shutdown();
     if (!KWWin::DestroyWindow(screen.get()))
     {
         // Without a manager nothing would take it down later.

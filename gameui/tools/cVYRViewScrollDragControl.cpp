@@ -12,6 +12,7 @@
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/window/cIKWWin.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "simulation/ordinances/cVYROrdinanceKinds.h"
 
 #include "city/VYRCityGlobals.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "simulation/budget/VYRBudgetArithmetic.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
@@ -170,8 +171,9 @@ bool cVYROrdinanceDemolishing::SetOn(bool on)
             copy.status = 1;
             civic->SetBuildingRecord(kLotKind, copy);
         }
-    // Waits for gameui/: remove the city view's active input control when its id is
-    // kInputControl.
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
+        view && view->GetCurrentToolClassId() == kInputControl)
+        view->SetCurrentTool(nullptr, 0);
     return result;
 }
 

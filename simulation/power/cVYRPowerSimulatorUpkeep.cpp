@@ -5,6 +5,7 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWMessages.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -239,8 +240,9 @@ void cVYRPowerSimulator::_OnOrdinanceUpdated()
                 removed.emplace_back(lot);
     if (mpDemolition)
         mpDemolition->DemolishLots(true, &removed, 0, 1, false, nullptr, nullptr, nullptr);
-    // Waits for gameui/: when the city view's current tool reports the id 0x88f154fb, the view's
-    // tool is set to none.
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
+        view && view->GetCurrentToolClassId() == 0x88f154fb)
+        view->SetCurrentTool(nullptr, 0);
 }
 
 // ---- Plant queries

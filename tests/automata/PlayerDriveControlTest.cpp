@@ -193,6 +193,17 @@ TEST_F(cPlayerDrive, TakingControlPushesTheDriveStateAndSetsTheLatches)
     EXPECT_TRUE(IsOn(4));
 }
 
+TEST_F(cPlayerDrive, TheDriveHoldsTheViewsZoomToItsParametersUntilReleased)
+{
+    group->mPlayerDrive->MinZoom = 3;
+    group->mPlayerDrive->StartingZoom = 4;
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(view.zoomRanges, (std::vector<std::pair<Sint32, Sint32>>{{2, 5}}));
+    EXPECT_EQ(view.zooms, std::vector<Sint32>{3});
+    control->ReleaseControl();
+    EXPECT_EQ(view.zoomRanges, (std::vector<std::pair<Sint32, Sint32>>{{2, 5}, {0, 5}}));
+}
+
 TEST_F(cPlayerDrive, KeysBecomeControlCodes)
 {
     control->TakeControl(automaton.get());

@@ -169,10 +169,20 @@ public:
     }
     void OnControlDragBegin() override { ++dragBegins; }
     Uint32 GetCameraRotation() const override { return cameraRotation; }
-    void SetZoom(Sint32 level) override { zooms.push_back(level); }
+    bool SetZoom(Sint32 level) override
+    {
+        zooms.push_back(level);
+        return true;
+    }
+    bool SetZoomRange(Sint32 minimum, Sint32 maximum) override
+    {
+        zoomRanges.push_back({minimum, maximum});
+        return true;
+    }
     void CloseItemMenuPopup() override { closes.push_back("item menu"); }
     void ClosePopups() override { closes.push_back("popups"); }
 
+    std::vector<std::pair<Sint32, Sint32>> zoomRanges;
     Float32 height = 0.0f;
     bool picks = true;
     std::vector<Float32> planes;

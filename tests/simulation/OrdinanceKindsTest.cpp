@@ -10,6 +10,8 @@
 #include "tests/simulation/PoliceStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 
+#include "tests/networks/TestCityView.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -245,6 +247,37 @@ TEST_F(OrdinanceKinds, SwitchingDemolishingOffMarksItsBuildingRecord)
     EXPECT_EQ(marked.count, 4);
     EXPECT_EQ(marked.text, "kept");
     EXPECT_EQ(civic.records.size(), 1u);
+}
+
+// The view's tool as the ordinance sees it.
+class cToolView final : public cTestCityView
+{
+public:
+    Uint32 GetCurrentToolClassId() const override { return tool; }
+    bool SetCurrentTool(cIKWUnknown* given, Uint32 mode) override
+    {
+        sets.push_back({given, mode});
+        tool = 0;
+        return true;
+    }
+    Uint32 tool = 0;
+    std::vector<std::pair<cIKWUnknown*, Uint32>> sets;
+};
+
+TEST_F(OrdinanceKinds, SwitchingDemolishingOffPutsAwayOnlyItsOwnTool)
+{
+    cKWRefPtr<cIVYROrdinance> kind = Kind(cVYROrdinanceDemolishing::kClassID);
+    cToolView view;
+    VYRSetCachedView3DWin(&view);
+    view.tool = 0x12345678;
+    kind->SetOn(false);
+    EXPECT_TRUE(view.sets.empty());
+    view.tool = cVYROrdinanceDemolishing::kInputControl;
+    kind->SetOn(true);
+    EXPECT_TRUE(view.sets.empty()) << "switching on keeps the tool";
+    kind->SetOn(false);
+    EXPECT_EQ(view.sets, (std::vector<std::pair<cIKWUnknown*, Uint32>>{{nullptr, 0}}));
+    VYRSetCachedView3DWin(nullptr);
 }
 
 } // namespace

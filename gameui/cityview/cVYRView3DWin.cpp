@@ -1,0 +1,571 @@
+#include "gameui/cityview/cVYRView3DWin.h"
+
+#include "app/VYRGameHelpers.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "app/cIVYRApp.h"
+#include "app/cVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYROccupantFilter.h"
+#include "city/cVYRRealisticOccupantFilter.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWMessage.h"
+#include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/renderer/cVYR3DRender.h"
+#include "render/view/cVYRViewProjection.h"
+#include "resdb/VYRLocalizedText.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/cIVYRSimulator.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/winmgr/cIPXWinKeyAccelerator.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+
+cVYRView3DWin* gView3DCurrent = nullptr;
+
+constexpr Uint32 kView3DTextGroup = 0x6a231eaa;
+constexpr Uint32 kView3DKeysInstance = 0x6a9362ef;
+constexpr Uint32 kView3DModelLoaderCID = 0xa9c741b3;
+
+// The message types the view listens to.
+constexpr Uint32 kView3DNotifications[] = {
+    0xa6b79602, 0xa6b79612, 0xa6b79621, 0x06cdb65b, 0xaa7fb7e0, 0x4a7fb7e2, 0x4a7fb7e9, 0xabbbca64,
+    0x26d31ec0, 0x26d31ec1, 0x26d31ec4, 0x26d31ec5, 0x0ab99380, 0x26c63341, 0x26c63343, 0x26c63344,
+    0x0772fad4, 0x08dac3e8, 0x08dac3e7, 0x66956816, 0x66956814, 0x44778231, 0x44778233, 0x26d31ec2,
+    0xaa5cf1e3, 0xca1b1e64, 0xaa1b2002, 0x4a44667f, 0xac083d7d,
+};
+
+constexpr Uint32 kView3DPreCityInit = 0x26d31ec0;
+constexpr Uint32 kView3DPostCityInit = 0x26d31ec1;
+constexpr Uint32 kView3DPreCityShutdown = 0x26d31ec2;
+
+struct sView3DCheatCode
+{
+    Uint32 id;
+    const char* word;
+};
+// The last three only for developers.
+constexpr sView3DCheatCode kView3DCheatCodes[] = {
+    {0x6546c45d, "VXN"},          {0xca7bc5b5, "MassIn"},
+    {0xaa7a2746, "CrispyNib"},    {0x6a7a276e, "Plotopy"},
+    {0x8ab730ae, "GroundLookup"}, {0x88f3d4bb, "MosaicFlag"},
+    {0x88f3d4bc, "ZJ"},           {0x6976afa0, "Capturer"},
+    {0x4a972f37, "LookAtMeRun"},  {0x4a82253e, "We shall not permit!"},
+    {0x4ac096c6, "ParcelX"},      {0x4ac096ca, "StructureDip"},
+    {0x8dab1879, "levy"},
+};
+constexpr size_t kView3DAlwaysCheatCodes = 10;
+
+// Selected item ids of the remembered item menus, by state number from 1.
+constexpr std::pair<Uint32, Uint32> kView3DMenuDefaults[] = {
+    {1, 1},           {2, 4},           {3, 7},           {14, 0x8c329937},
+    {15, 0x31},       {16, 0x29},       {17, 0x299237bf}, {20, 0x6a33e1ba},
+    {21, 0x2a33e1a3}, {22, 0xea353064}, {23, 0x2a312f97}, {24, 0x0a5242df},
+};
+
+Uint64 _View3DMicroseconds()
+{
+    return static_cast<Uint64>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+cIVYRSimulator* _View3DSimulator()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+}
+
+} // namespace
+
+cVYRView3DWin::cVYRView3DWin()
+{
+    _Construct();
+}
+
+cVYRView3DWin::cVYRView3DWin(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWin(manager, context)
+{
+    _Construct();
+}
+
+void cVYRView3DWin::_Construct()
+{
+    for (const auto& [state, item] : kView3DMenuDefaults)
+        mMenuStates[state - 1][1] = item;
+    for (Uint32 id : kView3DNotifications)
+        mNotifications.insert(id);
+    _AddCommandNotifications();
+    gView3DCurrent = this;
+    VYRSetCachedView3DWin(this);
+}
+
+cVYRView3DWin::~cVYRView3DWin()
+{
+    if (gView3DCurrent == this)
+        gView3DCurrent = nullptr;
+    if (VYRGetCachedView3DWin() == this)
+        VYRSetCachedView3DWin(nullptr);
+}
+
+cIKWUnknown* cVYRView3DWin::Create()
+{
+    auto* view = new cVYRView3DWin();
+    return static_cast<cIVYRView3DWin*>(view);
+}
+
+cVYRView3DWin* cVYRView3DWin::GetCurrent()
+{
+    return gView3DCurrent;
+}
+
+bool cVYRView3DWin::QueryInterface(Uint32 iid, void** out)
+{
+    if (!out)
+        return false;
+    void* answer = nullptr;
+    if (iid == 1 || iid == kVYRView3DWinIID)
+        answer = static_cast<cIVYRView3DWin*>(this);
+    else if (iid == kKWMessageTargetIID)
+        answer = static_cast<cIKWMessageTarget*>(this);
+    else if (iid == kKWWinMsgFilterIID)
+        answer = static_cast<cIKWWinMsgFilter*>(this);
+    else if (iid == kKWWinIID)
+        answer = static_cast<cIKWWin*>(static_cast<KWWin*>(this));
+    else
+        return false;
+    AddRef();
+    *out = answer;
+    return true;
+}
+
+template <class T>
+bool cVYRView3DWin::_MakeObject(Uint32 classId, Uint32 iid, cKWRefPtr<T>& out)
+{
+    if (out)
+        return false;
+    cIKWCOM* com = KWGetCOM();
+    void* raw = nullptr;
+    if (com && com->GetClassObject(classId, iid, &raw) && raw)
+    {
+        out.Attach(static_cast<T*>(raw));
+        return true;
+    }
+    return false;
+}
+
+// Start-up
+
+void cVYRView3DWin::_RegisterNotifications(bool on)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    for (Uint32 id : mNotifications)
+    {
+        if (on)
+            server->AddTarget(static_cast<cIKWMessageTarget*>(this), id);
+        else
+            server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), id);
+    }
+}
+
+void cVYRView3DWin::_RegisterCheatCodes(bool on)
+{
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    if (!cheats)
+        return;
+    const size_t count =
+        mCheatCodesWithDeveloperFlag ? std::size(kView3DCheatCodes) : kView3DAlwaysCheatCodes;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (on)
+        {
+            cheats->AddNotificationTarget(static_cast<cIKWMessageTarget*>(this),
+                                          kView3DCheatCodes[i].id);
+            cheats->RegisterCheatCode(kView3DCheatCodes[i].id,
+                                      cPXString(kView3DCheatCodes[i].word));
+        }
+        else
+        {
+            cheats->RemoveNotificationTarget(static_cast<cIKWMessageTarget*>(this),
+                                             kView3DCheatCodes[i].id);
+            cheats->UnregisterCheatCode(kView3DCheatCodes[i].id);
+        }
+    }
+}
+
+bool cVYRView3DWin::Init()
+{
+    if (mInitialised)
+        return mInitResult;
+    _RegisterNotifications(true);
+    _RegisterCommands(true);
+    const cIVYRApp* app = VYRGetCachedApp();
+    mCheatCodesWithDeveloperFlag = app && app->GetDeveloperFlag();
+    _RegisterCheatCodes(true);
+    mInitResult = KWWin::Init();
+    mInitialised = true;
+    SetCaption(cPXString("cVYRView3DWin"));
+    SetID(kVYRView3DWinClassID);
+    if (cIKWWin* parent = GetParent())
+        SetArea(0, 0, parent->GetWidth(), parent->GetHeight());
+    mFrameUpdatesOn = false;
+    mFrameClockStarted = false;
+
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIPXWinKeyAcceleratorRes> keys;
+    const cKWPersistResourceKey key(kPXWinKeyAcceleratorResType, kView3DTextGroup,
+                                    kView3DKeysInstance);
+    cKWRefPtr<cIPXWinKeyAccelerator> accelerator;
+    if (resources &&
+        resources->GetResource(key, kPXWinKeyAcceleratorResIID, keys.AsPPVoid(), 0, 0) && keys &&
+        _MakeObject(kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID, accelerator))
+    {
+        accelerator->Init();
+        keys->CopyTo(accelerator.get());
+        SetKeyAccelerator(accelerator.get());
+    }
+    mStarted = true;
+    // Waits for app/: the plain mode when the application's loading record holds an entry.
+    KWRect area;
+    GetArea(area);
+    mLoadingScreen = new cVYRCityLoadingScreen(area, false);
+    mLoadingScreen->Show();
+    return mInitResult;
+}
+
+bool cVYRView3DWin::Shutdown()
+{
+    if (!mInitialised)
+        return true;
+    mFrameUpdatesOn = false;
+    _RegisterCheatCodes(false);
+    PopAllInputControls(true);
+    RemoveAllSecondaryInputControls();
+    SetKeyAccelerator(nullptr);
+    if (mLoadingScreen)
+        mLoadingScreen->Hide();
+    mLoadingScreen.Reset();
+    _RegisterCommands(false);
+    _RegisterNotifications(false);
+    if (gView3DCurrent == this)
+        gView3DCurrent = nullptr;
+    if (VYRGetCachedView3DWin() == this)
+        VYRSetCachedView3DWin(nullptr);
+    if (mAnimationTickManager)
+        mAnimationTickManager->Shutdown();
+    mAnimationTickManager.Reset();
+    mModelLoader.Reset();
+    if (mRenderer)
+        mRenderer->Shutdown();
+    mRenderer.Reset();
+    mRendererStarted = false;
+    mRendererReady = false;
+    mViewFilter.Reset();
+    if (mCameraControl)
+        mCameraControl->DetachView();
+    mCameraControl.Reset();
+    mViewProjection.Reset();
+    mInitialised = false;
+    return KWWin::Shutdown();
+}
+
+// Set-up for a city
+
+void cVYRView3DWin::SetUpForCity()
+{
+    const Sint32 width = GetWidth();
+    const Sint32 height = GetHeight();
+    mCitySetUp = true;
+    if (!mViewProjection &&
+        !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID, mViewProjection))
+        mViewProjection = cVYRViewProjection::New();
+    if (!mCameraControl)
+    {
+        if (!_MakeObject(kVYRCameraControlCID, kVYRCameraControlCID, mCameraControl))
+            mCameraControl = cVYRCameraControl::New();
+        if (mCameraControl)
+        {
+            mCameraControl->SetViewSize(width, height);
+            mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
+        }
+    }
+    if (mLoadingScreen)
+    {
+        cPXString text;
+        VYRLoadLocalizedText(text, kView3DTextGroup, mNewCity ? 0xaa76563a : 0xaa765647);
+        if (!mNewCity)
+            if (const cIVYRCity* city = mpOpeningCity)
+            {
+                cPXString named;
+                city->GetCityName(named);
+                named.Append(" ", 1);
+                named.Append(text);
+                text = named;
+            }
+        mLoadingScreen->Update(0, text);
+    }
+    if (!mViewFilter)
+    {
+        // Made without a count: the hold takes the first.
+        const cKWRefPtr<cIKWUnknown> made(cVYRRealisticOccupantFilter::Create());
+        cKWRefPtr<cIVYROccupantFilter> filter;
+        if (made && made->QueryInterface(kVYROccupantFilterIID, filter.AsPPVoid()))
+            mViewFilter = filter;
+    }
+    if (!mRenderer && !_MakeObject(kVYR3DRenderCID, kVYR3DRenderIID, mRenderer))
+        mRenderer = new cVYR3DRender();
+    if (mRenderer && !mRendererStarted)
+    {
+        mRendererStarted = true;
+        mRenderer->SetViewSize(static_cast<Uint32>(std::max(width, 0)),
+                               static_cast<Uint32>(std::max(height, 0)));
+        mRenderer->SetViewProjection(mViewProjection.get());
+        mRenderer->SetCameraControl(mCameraControl.get());
+        mRendererReady = mRenderer->Init();
+    }
+    if (!mAnimationTickManager)
+    {
+        if (!_MakeObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID,
+                         mAnimationTickManager))
+        {
+            const cKWRefPtr<cIKWUnknown> made(cVYRAnimationTickManager::Create());
+            if (made)
+                made->QueryInterface(kVYRAnimationTickManagerIID, mAnimationTickManager.AsPPVoid());
+        }
+        if (mAnimationTickManager)
+            mAnimationTickManager->Init();
+    }
+    if (!mModelLoader)
+        _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader);
+    if (mLoadingScreen)
+        mLoadingScreen->Update(1, cPXString());
+    // Waits for gameui/: the city screen's child windows.
+}
+
+// Frames
+
+Uint64 cVYRView3DWin::_FrameMicroseconds()
+{
+    return _View3DMicroseconds();
+}
+
+Uint64 cVYRView3DWin::_HoldMilliseconds()
+{
+    return _View3DMicroseconds() / 1000;
+}
+
+bool cVYRView3DWin::_PopupsSafe()
+{
+    return ArePopupModalDialogsSafe();
+}
+
+bool cVYRView3DWin::_PopupsEnabled()
+{
+    return IsPopupModalDialogsEnabled();
+}
+
+bool cVYRView3DWin::OnDraw()
+{
+    OnFrame();
+    // The city is drawn once it runs; before that the loading screen stands in for it.
+    if (mFrameUpdatesOn && !mSuspended && mRenderer && mRendererReady)
+        mRenderer->Draw();
+    return true;
+}
+
+bool cVYRView3DWin::OnFrame()
+{
+    if (mFrameUpdatesOn && !mSuspended)
+    {
+        const Uint64 now = _FrameMicroseconds();
+        if (!mFrameClockStarted)
+        {
+            mFrameClockStarted = true;
+            mLastFrameMicroseconds = now;
+        }
+        const Uint64 elapsed = now - mLastFrameMicroseconds;
+        if (mMinFrameInterval == 0.0f || static_cast<Float32>(elapsed) > mMinFrameInterval)
+        {
+            mLastFrameMicroseconds = now;
+            const Float32 dt = std::min(static_cast<Float32>(elapsed) * 0.000001f, 0.5f);
+            _UpdateCostLabel(dt);
+            if (mScrolling)
+            {
+                bool moved = false;
+                _MoveCamera(mScrollAngle, dt * mScrollSpeed * 25.0f, moved);
+                if (mScrollStopping)
+                {
+                    mScrollSpeed -= mScrollStopStep;
+                    if (mScrollSpeed <= 0.0f)
+                    {
+                        _ScrollEnd();
+                        mScrolling = false;
+                        mScrollStopping = false;
+                    }
+                }
+                if (moved)
+                    _EngageCameraHold();
+            }
+            if (mCameraHoldOn && _HoldMilliseconds() - mCameraHoldStart > mCameraHoldDelay)
+                _ReleaseCameraHold();
+            if (mAnimationTickManager)
+                mAnimationTickManager->Tick();
+        }
+    }
+    if (!mDeferredMessages.empty() && _PopupsSafe())
+    {
+        cKWRefPtr<cIKWMessage> message = mDeferredMessages.front();
+        mDeferredMessages.pop_front();
+        cIKWMessageServer* server = KWGetCachedMessageServer();
+        if (server && _PopupsEnabled())
+            server->Post(message.get(), false);
+    }
+    return true;
+}
+
+void cVYRView3DWin::_MoveCamera(Float32 angle, Float32 distance, bool& moved)
+{
+    moved = mCameraControl && mCameraControl->ScrollBy(angle, distance);
+}
+
+void cVYRView3DWin::DeferMessage(cIKWMessage* message)
+{
+    if (message)
+        mDeferredMessages.emplace_back(message);
+}
+
+void cVYRView3DWin::_EngageCameraHold()
+{
+    if (!mCameraHoldOn)
+        if (cIVYRSimulator* simulator = _View3DSimulator())
+            simulator->HiddenPause();
+    mCameraHoldOn = true;
+    mCameraHoldStart = _HoldMilliseconds();
+}
+
+void cVYRView3DWin::_ReleaseCameraHold()
+{
+    if (!mCameraHoldOn)
+        return;
+    mCameraHoldOn = false;
+    if (cIVYRSimulator* simulator = _View3DSimulator())
+        simulator->HiddenUnpause();
+}
+
+// Window messages and game messages
+
+bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
+{
+    switch (msg.type)
+    {
+        case kKWWinMsgMouseMove:
+            return KWWin::DoWinMsg(msg);
+        case kKWWinMsgMouseEnter:
+            mMouseInside = true;
+            return KWWin::DoWinMsg(msg);
+        case kKWWinMsgMouseLeave:
+            mMouseInside = false;
+            return KWWin::DoWinMsg(msg);
+        case kKWWinMsgKillFocus:
+            if (mCitySetUp || mFrameUpdatesOn)
+            {
+                mKeyScroll[0] = mKeyScroll[1] = 0;
+                mEdgeScroll[0] = mEdgeScroll[1] = 0;
+                _EvaluateScroll();
+                BeginScrollStop();
+                OnMouseExitView();
+            }
+            return true;
+        case kKWWinMsgUnhandledKey:
+            if (msg.word2 == kKWWinMsgKeyDown || msg.word2 == kKWWinMsgKeyUp)
+                return _HandleKey(msg);
+            break;
+        default:
+            break;
+    }
+    return KWWin::DoWinMsg(msg);
+}
+
+bool cVYRView3DWin::_HandleKey(const KWWinMsg& msg)
+{
+    const auto* key = reinterpret_cast<const KWWinMsg*>(msg.word3);
+    if (!key)
+        return false;
+    const bool down = msg.word2 == kKWWinMsgKeyDown;
+    const auto code = static_cast<Uint32>(key->word1);
+    const auto modifiers = static_cast<Uint32>(key->word2);
+    if (down ? OnKeyDown(code, modifiers) : OnKeyUp(code, modifiers))
+        return true;
+    cIPXWinKeyAccelerator* accelerator = KWWin::GetKeyAccelerator();
+    Uint32 command = 0;
+    if (!accelerator || !accelerator->LookupType(code, modifiers, down, &command) || command == 0)
+        return false;
+    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+        commands->ExecuteCommand(command, nullptr, nullptr);
+    return true;
+}
+
+bool cVYRView3DWin::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return false;
+    switch (message->GetType())
+    {
+        case kView3DPreCityInit:
+            mNewCity = message->GetData(2) != 0;
+            mpOpeningCity = static_cast<cIVYRCity*>(message->GetDataPointer(1));
+            SetUpForCity();
+            return true;
+        case kVYRMessageProgressMessage:
+            if (mLoadingScreen)
+            {
+                cPXString text;
+                if (const auto* given = dynamic_cast<const cIKWString*>(message->GetObject(1)))
+                    text.Copy(*given);
+                mLoadingScreen->Update(message->GetData(1), text);
+            }
+            return true;
+        case kView3DPostCityInit:
+            if (mLoadingScreen)
+                mLoadingScreen->Hide();
+            mLoadingScreen.Reset();
+            mFrameUpdatesOn = true;
+            mCitySetUp = false;
+            mFrameClockStarted = false;
+            return true;
+        case kView3DPreCityShutdown:
+            _ResetInputControls();
+            mFrameUpdatesOn = false;
+            return true;
+        default:
+            if (mNotifications.count(message->GetType()) == 0)
+                return false;
+            DoCommand(message->GetType(), 0, 0);
+            return true;
+    }
+}
+
+bool cVYRView3DWin::FilterWinMsg(cIKWWin*, const KWWinMsg&)
+{
+    // The city screen's panel buttons and building menus are not built yet: nothing is taken.
+    return false;
+}

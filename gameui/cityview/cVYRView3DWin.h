@@ -1,0 +1,308 @@
+#pragma once
+
+#include "city/cIVYROccupantFilter.h"
+#include "framework/cIKWMessageTarget.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "ui/window/KWWin.h"
+#include "ui/window/cIKWWinMsgFilter.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXTimer.h"
+
+#include <array>
+#include <list>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class cIKWMessage;
+class cIVYR3DRender;
+class cIVYRAnimationTickManager;
+class cVYRCameraControl;
+class cVYRViewProjection;
+class cVYRCityLoadingScreen;
+class cIVYRCity;
+struct KWCommandRecord;
+
+constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
+constexpr Uint32 kVYRView3DWinClassID = 0x9a47b417;
+
+constexpr Uint32 kVYRMessagePreViewFilterChange = 0x06cdb65a;
+constexpr Uint32 kVYRMessagePostViewLevelChange = 0xc6cdbf1b;
+
+// The window in which the player sees and edits the open city. It owns what draws the city
+// (view projection, camera control, renderer, animation ticks, model loader), holds the stack
+// of input controls the tools are, and turns the mouse and keys into calls on them, or into
+// its own zooming and scrolling when no control takes them.
+class cVYRView3DWin : public cIVYRView3DWin,
+                      public cIKWMessageTarget,
+                      public cIKWWinMsgFilter,
+                      public KWWin
+{
+public:
+    cVYRView3DWin();
+    cVYRView3DWin(cIKWWinMgr* manager, cKWKeyboardState* context);
+    // For the class registry, under the base interface.
+    static cIKWUnknown* Create();
+
+    // One implementation for every base; every base counts on the window's count.
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return KWWin::AddRef(); }
+    Uint32 Release() override { return KWWin::Release(); }
+
+    bool Init() override;
+    bool Shutdown() override;
+    bool DoWinMsg(const KWWinMsg& msg) override;
+    // The window manager draws the view every frame; the frame update rides on it.
+    bool OnDraw() override;
+    // Always true.
+    bool OnFrame();
+    bool DoMessage(cIKWMessage* message) override;
+    bool FilterWinMsg(cIKWWin* window, const KWWinMsg& msg) override;
+
+    // Input.
+    bool OnChar(Uint8 ch) override;
+    bool OnKeyDown(Uint32 key, Uint32 modifiers) override;
+    bool OnKeyUp(Uint32 key, Uint32 modifiers) override;
+    bool OnMouseDownL(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseDownR(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUpL(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseUpR(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseMove(Sint32 x, Sint32 y, Uint32 flags) override;
+    bool OnMouseWheel(Sint32 x, Sint32 y, Uint32 flags, Sint32 delta) override;
+    bool OnMouseLeave(cIKWWin* to) override;
+    // The pointer left the view: edge scrolling ends and the tool tip moves away.
+    void OnMouseExitView();
+
+    // The view interface.
+    cIKWWin* GetWindow() override { return this; }
+    cIVYR3DRender* GetRenderer() const { return mRenderer.get(); }
+    cIKWUnknown* GetModelLoader() const { return mModelLoader.get(); }
+    bool SetZoom(Sint32 level) override;
+    bool ZoomIn();
+    bool ZoomOut();
+    bool SetZoomRange(Sint32 minimum, Sint32 maximum) override;
+    bool CanZoomIn() const;
+    bool CanZoomOut() const;
+    bool SetRotation(Sint32 rotation);
+    bool RotateNext();
+    bool RotatePrevious();
+    bool SetZoomAndRotation(Sint32 level, Sint32 rotation);
+    Uint32 GetZoom() const override;
+    Uint32 GetCameraRotation() const override;
+    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const { return mViewFilter; }
+    bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter);
+    Uint32 GetViewLevel() const override { return mViewLevel; }
+    void SetViewLevel(const Uint32& level);
+    Uint32 GetViewMode() const override { return mViewLevel; }
+    void SetViewLevelValue(Uint32 level);
+    // Whether a tool of the kind and sub-kind wants another view level than the current one.
+    bool ToolWantsOtherViewLevel(Uint32 kind, Uint32 subKind) const;
+
+    cVYRViewInputControl* GetCurrentInputControl() const override;
+    // Modes: 0 keeps the stack, 1 pops the top first, 2 empties it first. Always true.
+    bool PushInputControl(cVYRViewInputControl* control, Uint32 mode);
+    bool PopInputControl(bool quiet) override;
+    // The tool as a control pushed in the mode; no tool takes the current one away (all of the
+    // stack in mode 2). False for a tool that is no input control.
+    bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override;
+    // The current control's id, 0 without one.
+    Uint32 GetCurrentToolClassId() const override;
+    bool PopAllInputControls(bool quiet) override;
+    bool AddSecondaryInputControl(cVYRViewInputControl* control);
+    bool RemoveSecondaryInputControl(cVYRViewInputControl* control);
+    bool RemoveAllSecondaryInputControls();
+    size_t GetInputControlCount() const { return mInputControls.size(); }
+    size_t GetSecondaryInputControlCount() const { return mSecondaryInputControls.size(); }
+
+    void SetScroll(bool on, Float32 angle, Float32 speed) override;
+    void BeginScrollStop() override;
+    // The key scroll direction ends, as when a control begins to drag over the view.
+    void StopKeyScroll();
+    void OnControlDragBegin() override { StopKeyScroll(); }
+    bool IsScrolling() const { return mScrolling; }
+    Float32 GetScrollAngle() const { return mScrollAngle; }
+    Float32 GetScrollSpeed() const { return mScrollSpeed; }
+    // The scroll keys' commands hold an axis at -1, 0 or 1.
+    void SetKeyScroll(Sint32 x, Sint32 y);
+    void SetScrollSpeeds(Float32 mouse, Float32 key);
+
+    bool Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32 flags) override;
+    bool PickAtHeight(Sint32 x, Sint32 y, Float32 height, Float32 (&point)[3]) override;
+    bool PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
+                      cIVYROccupant** out) override;
+
+    // Tool tips: shown by descending priority, the newest first among equals.
+    struct sToolTip
+    {
+        Uint32 id = 0;
+        Uint32 priority = 0;
+        cPXString title;
+        cPXString body;
+        Uint32 mode = 0;
+    };
+    // Null title and body remove the entry.
+    void SetToolTip(Uint32 id, Uint32 priority, const cIKWString* title, const cIKWString* body,
+                    Uint32 mode);
+    void RemoveToolTip(Uint32 id);
+    const std::list<sToolTip>& GetToolTips() const { return mToolTips; }
+    void SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32 flags) override;
+    void ClearPointerText(Uint32 id) override { RemoveToolTip(id); }
+
+    // The cost label keeps its state until it has a window of its own.
+    void ShowCostLabel(Uint32 amount, Uint32 cost);
+    void ShowAmountLabel(Uint32 amount) { ShowCostLabel(amount, amount); }
+    void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
+    void FreezeCostLabel(bool on);
+    void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
+    Uint32 GetCostLabelMode() const { return mCostMode; }
+
+    bool HasViewTag(Uint32 tag) const;
+    void AddViewTag(Uint32 tag);
+    void RemoveViewTag(Uint32 tag);
+    bool IsConditionActive(Uint32 tag) const override { return HasViewTag(tag); }
+    void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
+    void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
+
+    Uint32 GetOptionalValueA() const { return mOptionalValueASet ? mOptionalValueA : 0; }
+    Uint32 GetOptionalValueB() const { return mOptionalValueBSet ? mOptionalValueB : 0; }
+    void SetOptionalValueA(Uint32 value);
+    void SetOptionalValueB(Uint32 value);
+    bool GetGroundProbeFlag() const { return mGroundProbeFlag; }
+    void IgnoreTwoValues(Uint32, Uint32) {}
+    void ReportText(const char*) {}
+    void GetCursorPosition(Sint32& x, Sint32& y) const
+    {
+        x = mCursor[0];
+        y = mCursor[1];
+    }
+
+    // The view's commands; the camera and scroll commands act here.
+    static const KWCommandRecord* GetCommandTable(Uint32& count);
+    bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
+
+    // The set-up before a city starts; a later city reuses what exists.
+    void SetUpForCity();
+    bool IsCitySetUp() const { return mCitySetUp; }
+    cVYRCameraControl* GetCameraControl() const { return mCameraControl.get(); }
+    cVYRViewProjection* GetViewProjection() const { return mViewProjection.get(); }
+
+    // Frames closer together than this (microseconds, 0 none) are not updated.
+    void SetMinFrameInterval(Float32 microseconds) { mMinFrameInterval = microseconds; }
+    void SetFrameUpdatesOn(bool on) { mFrameUpdatesOn = on; }
+    bool IsCameraHeld() const { return mCameraHoldOn; }
+    // The game holds the view's frame steps while it is suspended.
+    void SetSuspended(bool on) { mSuspended = on; }
+    // Held back until pop-up dialogs are safe; one goes out a frame.
+    void DeferMessage(cIKWMessage* message);
+    size_t GetDeferredMessageCount() const { return mDeferredMessages.size(); }
+    bool IsInitialised() const { return mInitialised; }
+    cVYRCityLoadingScreen* GetLoadingScreen() const { return mLoadingScreen.get(); }
+
+    // The game's current city view, without a reference.
+    static cVYRView3DWin* GetCurrent();
+
+protected:
+    ~cVYRView3DWin() override;
+    // Seams for the tests: the frame clock, the camera-hold clock, whether pop-ups are safe
+    // and allowed, the preferences and the graphics system's edge-scroll mode test.
+    virtual Uint64 _FrameMicroseconds();
+    virtual Uint64 _HoldMilliseconds();
+    virtual bool _PopupsSafe();
+    virtual bool _PopupsEnabled();
+    virtual bool _ClosestZoomAllowed();
+    virtual bool _EdgeScrollAllowed();
+    virtual bool _GraphicsModeAllowsEdgeScroll() { return true; }
+    // The tutorial system's say on a press (-1), release (1) or move (0); false drops it.
+    virtual bool _TutorialAllows(Sint32& x, Sint32& y, Sint32 code, bool* edgeScroll);
+
+private:
+    void _Construct();
+    template <class T>
+    static bool _MakeObject(Uint32 classId, Uint32 iid, cKWRefPtr<T>& out);
+    void _EngageCameraHold();
+    void _ReleaseCameraHold();
+    void _EvaluateScroll();
+    void _ScrollBegin();
+    void _ScrollEnd();
+    void _RefreshToolTip();
+    void _UpdateCostLabel(Float32 dt);
+    void _PostChangeInputControl(cVYRViewInputControl* previous, cVYRViewInputControl* next);
+    void _ShowControlCursor(cVYRViewInputControl* control);
+    void _ResetInputControls();
+    void _SendViewMessage(Uint32 type, const void* word1, const void* word2);
+    bool _HandleKey(const KWWinMsg& msg);
+    void _RegisterNotifications(bool on);
+    void _RegisterCheatCodes(bool on);
+    void _RegisterCommands(bool on);
+    void _AddCommandNotifications();
+    void _CentreOnCursor(Sint32 x, Sint32 y);
+    void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
+
+    // Walks: the stack from the top, the secondary list from the last added.
+    template <class F>
+    bool _WalkStack(F call);
+    template <class F>
+    bool _WalkSecondary(F call, bool all);
+
+    bool mInitialised = false;
+    bool mInitResult = false;
+    bool mStarted = false;
+    bool mCitySetUp = false;
+    bool mSuspended = false;
+    cKWRefPtr<cIVYRAnimationTickManager> mAnimationTickManager;
+    cKWRefPtr<cVYRViewProjection> mViewProjection;
+    cKWRefPtr<cVYRCameraControl> mCameraControl;
+    cKWRefPtr<cIVYR3DRender> mRenderer;
+    bool mRendererStarted = false;
+    bool mRendererReady = false;
+    cKWRefPtr<cIKWUnknown> mModelLoader;
+    Float32 mMinFrameInterval = 0.0f;
+    Uint64 mLastFrameMicroseconds = 0;
+    bool mFrameClockStarted = false;
+    bool mMouseInside = false;
+    Uint32 mMouseFlags = 0;
+    bool mGroundProbeFlag = false;
+    bool mCheatCodesWithDeveloperFlag = false;
+    std::set<Uint32> mNotifications;
+    std::vector<cKWRefPtr<cVYRViewInputControl>> mInputControls;
+    std::vector<cKWRefPtr<cVYRViewInputControl>> mSecondaryInputControls;
+    std::list<cKWRefPtr<cIKWMessage>> mDeferredMessages;
+    bool mFrameUpdatesOn = false;
+    Uint64 mCameraHoldStart = 0;
+    bool mCameraHoldOn = false;
+    Uint32 mCameraHoldDelay = 2000;
+    std::array<std::array<Uint32, 2>, 25> mMenuStates{};
+    cKWRefPtr<cIVYROccupantFilter> mViewFilter;
+    Uint32 mViewLevel = 1;
+    Float32 mScrollAngle = 0.0f;
+    Float32 mScrollSpeed = 0.0f;
+    bool mScrolling = false;
+    Float32 mScrollSpeedFactor = 1.0f;
+    bool mScrollScaled = false;
+    bool mScrollStopping = false;
+    Float32 mScrollStopStep = 0.0f;
+    Float32 mMouseScrollSpeed = 0.2f;
+    Float32 mKeyScrollSpeed = 0.2f;
+    Sint32 mKeyScroll[2] = {0, 0};
+    Sint32 mEdgeScroll[2] = {0, 0};
+    Sint32 mRightButtonAnchor[2] = {0, 0};
+    bool mDragged = false;
+    Sint32 mMinZoom = 0;
+    Sint32 mMaxZoom = 5;
+    Sint32 mCursor[2] = {0, 0};
+    std::list<sToolTip> mToolTips;
+    // The cost label: 0 hidden, 1 following the cursor, 2 frozen and fading.
+    Uint32 mCostMode = 0;
+    Uint32 mCostAmount = 0;
+    Uint32 mCost = 0;
+    Float32 mCostRemainingMs = 0.0f;
+    std::unordered_map<Uint32, Uint32> mViewTags;
+    Uint32 mOptionalValueA = 0;
+    Uint32 mOptionalValueB = 0;
+    bool mOptionalValueASet = false;
+    bool mOptionalValueBSet = false;
+    cKWRefPtr<cVYRCityLoadingScreen> mLoadingScreen;
+    bool mNewCity = true;
+    // The city of the pre-city message, while it is set up.
+    cIVYRCity* mpOpeningCity = nullptr;
+};

@@ -1,0 +1,247 @@
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cIKWMessage.h"
+#include "gameui/cityview/cVYRView3DWin.h"
+
+#include <iterator>
+#include <numbers>
+
+namespace
+{
+
+// The view's command vocabulary, registered whole; the help texts are empty.
+const KWCommandRecord kView3DCommands[] = {
+    {0x6a935c34, "ToggleGodPanel", ""},
+    {0x6a935ca4, "ToggleMayorPanel", ""},
+    {0x6a935ca8, "ToggleMyPellPanel", ""},
+    {0x6a935cab, "ToggleOptionsPanel", ""},
+    {0x6a935cad, "ZurSpeedPause", ""},
+    {0x6a935cb0, "ZurSpeedSlow", ""},
+    {0x6a935cb2, "ZurSpeedMedium", ""},
+    {0x6a935cb5, "ZurSpeedFast", ""},
+    {0x6a935cb7, "ZoomIn", ""},
+    {0x6a935cba, "ZoomOut", ""},
+    {0x6a935cbd, "Zoom0", ""},
+    {0x6a935cbf, "Zoom1", ""},
+    {0x6a935cc2, "Zoom2", ""},
+    {0x6a935cc4, "Zoom3", ""},
+    {0x6a935cc7, "Zoom4", ""},
+    {0x2bcbd5f1, "Zoom5", ""},
+    {0x6a935cc9, "RotateCW", ""},
+    {0x6a935ccc, "RotateCCW", ""},
+    {0x6a935cd5, "RotateLotCW", ""},
+    {0x6a935cd1, "RotateLotCCW", ""},
+    {0x6a935cd8, "ScrollLeft", ""},
+    {0x2a9484da, "ScrollLeftOnce", ""},
+    {0x2a948275, "ScrollLeftStop", ""},
+    {0x6a935cdd, "ScrollUp", ""},
+    {0x2a9484f2, "ScrollUpOnce", ""},
+    {0x2a948272, "ScrollUpStop", ""},
+    {0x6a935ce0, "ScrollRight", ""},
+    {0x2a9484ff, "ScrollRightOnce", ""},
+    {0x2a94826e, "ScrollRightStop", ""},
+    {0x6a935ce2, "ScrollDown", ""},
+    {0x2a94850b, "ScrollDownOnce", ""},
+    {0x2a94826b, "ScrollDownStop", ""},
+    {0x6a935ce5, "CenterOnCursor", ""},
+    {0x6a935ce8, "ToggleGridVisibility", ""},
+    {0x6a935cf1, "Cancel", ""},
+    {0x6a935cf3, "QueryTool", ""},
+    {0x6a935cf4, "TrafficQueryTool", ""},
+    {0x6a935cf7, "ZoneLowResidentialTool", ""},
+    {0x6a935d0b, "ZoneMediumResidentialTool", ""},
+    {0x6a935d0e, "ZoneHighResidentialTool", ""},
+    {0x6a935d11, "ZoneLowCommercialTool", ""},
+    {0x6a935d17, "ZoneMediumCommercialTool", ""},
+    {0x6a935d1a, "ZoneHighCommercialTool", ""},
+    {0x6a935d1d, "ZoneAgriculturalTool", ""},
+    {0x6a935d25, "ZoneMediumIndustrialTool", ""},
+    {0x6a935d2b, "ZoneHighIndustrialTool", ""},
+    {0x6a935d28, "ZoneLandfillTool", ""},
+    {0x6a935d2e, "DeZoneTool", ""},
+    {0x6a935d36, "DemolishTool", ""},
+    {0x6a935d39, "DispatchFireTool", ""},
+    {0xca935dbd, "DispatchPoliceTool", ""},
+    {0x6a935dc0, "RoadTool", ""},
+    {0x6a935dc2, "StreetTool", ""},
+    {0x6a935dc5, "HighwayTool", ""},
+    {0x6b730f78, "AvenueTool", ""},
+    {0x6a935dc9, "PlaceBusStopTool", ""},
+    {0x6a935dda, "RailTool", ""},
+    {0x2b79e72b, "LightRailTool", ""},
+    {0x6a935ddd, "PlacePassengerDepotTool", ""},
+    {0x6a935ddf, "PlaceFreightDepotTool", ""},
+    {0x2bfe11c9, "PlaceLightRailStationTool", ""},
+    {0x6a935de3, "SubwayTool", ""},
+    {0x6a935de6, "PlaceSubwayStationTool", ""},
+    {0x6a935deb, "PowerLinesTool", ""},
+    {0x6a935dee, "PipesTool", ""},
+    {0x6a935df1, "PlaceSmallPoliceStationTool", ""},
+    {0x6a935df4, "PlaceLargePoliceStationTool", ""},
+    {0x2bfe0bea, "PlacePoliceKioskTool", ""},
+    {0x6a935df7, "PlaceJailTool", ""},
+    {0x6a935dfa, "PlaceSmallFireStationTool", ""},
+    {0x6a935dfd, "PlaceLargeFireStationTool", ""},
+    {0x6a935e0a, "PlaceClinicTool", ""},
+    {0x6a935e0d, "PlaceHospitalTool", ""},
+    {0x6a935e14, "PlaceElementarySchoolTool", ""},
+    {0x6a935e11, "PlaceHighSchoolTool", ""},
+    {0x6a935e17, "PlaceCollegeTool", ""},
+    {0x2bfe1095, "PlaceFerryTerminalTool", ""},
+    {0xec3e82f8, "PlaceLotTool", ""},
+    {0x6a935e1e, "EnableDayOnly", ""},
+    {0x6a935e21, "EnableNightOnly", ""},
+    {0x6a935e27, "EnableDayAndNight", ""},
+    {0x6a935e2a, "OpenPlayOptionsDialog", ""},
+    {0x6a935e2d, "OpenGraphicOptionsDialog", ""},
+    {0x6a935e34, "OpenAudioOptionsDialog", ""},
+    {0x6a935e45, "OpenPhotoAlbumDialog", ""},
+    {0x6a935e4b, "OpenSnapshotDialog", ""},
+    {0x6a935e36, "SaveCity", ""},
+    {0x6a935e37, "SaveCityQuick", ""},
+    {0x6a935e39, "QuitCity", ""},
+    {0x6a935e3c, "QuitGame", ""},
+    {0x6a935e3f, "ToggleUIVisibility", ""},
+    {0x2a9496c9, "OpenCheatCodeDialog", ""},
+    {0x2a94a04b, "ToggleTerrainContourDisplay", ""},
+    {0x2a94a5b6, "OpenObliterateCityDialog", ""},
+    {0x6aa9fe51, "SetExpandedToolTips", ""},
+    {0x0b980581, "SignTool", ""},
+    {0x0b980587, "LabelTool", ""},
+    {0x6b98058a, "ToggleSignsAndLabels", ""},
+    {0xabcdee11, "DemolishSignsAndLabels", ""},
+    {0x6a9391a0, "FullScreenRefresh", ""},
+    {0x6a9753ea, "PauseAnimation", ""},
+    {0x6a9753ed, "StepAnimation", ""},
+    {0x6a9757c2, "RegionBitmapLoad", ""},
+    {0xcab22c64, "AnimationRecorder", ""},
+};
+
+constexpr Uint32 kView3DOpenCheatCodeDialog = 0x2a9496c9;
+
+enum class eView3DCommand
+{
+    kNone,
+    kZoomIn,
+    kZoomOut,
+    kZoomLevel,
+    kRotateNext,
+    kRotatePrevious,
+    kScroll,
+    kScrollOnce,
+    kScrollStop,
+};
+
+struct sView3DCommand
+{
+    Uint32 id;
+    eView3DCommand kind;
+    Sint32 x, y;
+};
+
+// What the view does itself; the other commands belong to the city screen's panels and tools.
+constexpr sView3DCommand kView3DCameraCommands[] = {
+    {0x6a935cb7, eView3DCommand::kZoomIn, 0, 0},
+    {0x6a935cba, eView3DCommand::kZoomOut, 0, 0},
+    {0x6a935cbd, eView3DCommand::kZoomLevel, 0, 0},
+    {0x6a935cbf, eView3DCommand::kZoomLevel, 1, 0},
+    {0x6a935cc2, eView3DCommand::kZoomLevel, 2, 0},
+    {0x6a935cc4, eView3DCommand::kZoomLevel, 3, 0},
+    {0x6a935cc7, eView3DCommand::kZoomLevel, 4, 0},
+    {0x2bcbd5f1, eView3DCommand::kZoomLevel, 5, 0},
+    {0x6a935cc9, eView3DCommand::kRotateNext, 0, 0},
+    {0x6a935ccc, eView3DCommand::kRotatePrevious, 0, 0},
+    {0x6a935cd8, eView3DCommand::kScroll, -1, 0},
+    {0x6a935cdd, eView3DCommand::kScroll, 0, -1},
+    {0x6a935ce0, eView3DCommand::kScroll, 1, 0},
+    {0x6a935ce2, eView3DCommand::kScroll, 0, 1},
+    {0x2a9484da, eView3DCommand::kScrollOnce, -1, 0},
+    {0x2a9484f2, eView3DCommand::kScrollOnce, 0, -1},
+    {0x2a9484ff, eView3DCommand::kScrollOnce, 1, 0},
+    {0x2a94850b, eView3DCommand::kScrollOnce, 0, 1},
+    {0x2a948275, eView3DCommand::kScrollStop, 0, 0},
+    {0x2a948272, eView3DCommand::kScrollStop, 0, 0},
+    {0x2a94826e, eView3DCommand::kScrollStop, 0, 0},
+    {0x2a94826b, eView3DCommand::kScrollStop, 0, 0},
+};
+
+} // namespace
+
+const KWCommandRecord* cVYRView3DWin::GetCommandTable(Uint32& count)
+{
+    count = static_cast<Uint32>(std::size(kView3DCommands));
+    return kView3DCommands;
+}
+
+void cVYRView3DWin::_AddCommandNotifications()
+{
+    for (const KWCommandRecord& command : kView3DCommands)
+        if (command.id != kView3DOpenCheatCodeDialog)
+            mNotifications.insert(command.id);
+}
+
+void cVYRView3DWin::_RegisterCommands(bool on)
+{
+    cIKWCommandServer* commands = KWGetCachedCommandServer();
+    if (!commands)
+        return;
+    if (on)
+        commands->RegisterCommands(kView3DCommands,
+                                   static_cast<Uint32>(std::size(kView3DCommands)));
+    else
+        commands->UnregisterCommands(kView3DCommands,
+                                     static_cast<Uint32>(std::size(kView3DCommands)));
+}
+
+bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
+{
+    const sView3DCommand* found = nullptr;
+    for (const sView3DCommand& command : kView3DCameraCommands)
+        if (command.id == id)
+            found = &command;
+    if (!found)
+        return false;
+    const bool keysHeld = mKeyScroll[0] != 0 || mKeyScroll[1] != 0;
+    switch (found->kind)
+    {
+        case eView3DCommand::kZoomIn:
+            ZoomIn();
+            break;
+        case eView3DCommand::kZoomOut:
+            ZoomOut();
+            break;
+        case eView3DCommand::kZoomLevel:
+            SetZoom(found->x);
+            break;
+        case eView3DCommand::kRotateNext:
+            RotateNext();
+            break;
+        case eView3DCommand::kRotatePrevious:
+            RotatePrevious();
+            break;
+        case eView3DCommand::kScroll:
+            // A held axis keeps the scroll it started.
+            if (!keysHeld)
+                SetKeyScroll(found->x, found->y);
+            break;
+        case eView3DCommand::kScrollOnce:
+            if (!keysHeld)
+            {
+                const Float32 pi = std::numbers::pi_v<Float32>;
+                const Float32 angle = found->x < 0   ? pi
+                                      : found->x > 0 ? 0.0f
+                                      : found->y < 0 ? 3.0f * pi / 2.0f
+                                                     : pi / 2.0f;
+                bool moved = false;
+                _MoveCamera(angle, 1.0f, moved);
+            }
+            break;
+        case eView3DCommand::kScrollStop:
+            StopKeyScroll();
+            break;
+        case eView3DCommand::kNone:
+            break;
+    }
+    // Callers do not use the answer.
+    return false;
+}

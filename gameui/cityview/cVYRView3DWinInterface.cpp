@@ -1,0 +1,484 @@
+#include "app/VYRServiceCache.h"
+#include "city/VYRViewMessages.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantFilter.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWMessage.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "gameui/cityview/cVYRView3DWin.h"
+#include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/models/cIVYRModelDrawable.h"
+
+#include <algorithm>
+
+// The camera
+
+bool cVYRView3DWin::SetZoom(Sint32 level)
+{
+    level = std::clamp(level, mMinZoom, std::max(mMinZoom, mMaxZoom));
+    if (!mRenderer || !mRenderer->SetZoom(level))
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+bool cVYRView3DWin::ZoomIn()
+{
+    if (!CanZoomIn() || !mRenderer || !mRenderer->ZoomIn())
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+bool cVYRView3DWin::ZoomOut()
+{
+    if (!CanZoomOut() || !mRenderer || !mRenderer->ZoomOut())
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+bool cVYRView3DWin::_ClosestZoomAllowed()
+{
+    const cVYRPreferences* preferences = VYRGetCachedPreferences();
+    return !preferences || preferences->GetClosestZoom();
+}
+
+bool cVYRView3DWin::SetZoomRange(Sint32 minimum, Sint32 maximum)
+{
+    if (maximum >= 5)
+        maximum = _ClosestZoomAllowed() ? 5 : 4;
+    mMinZoom = minimum;
+    mMaxZoom = maximum;
+    const Sint32 current = static_cast<Sint32>(GetZoom());
+    if (mCameraControl && current < mMinZoom)
+        SetZoom(mMinZoom);
+    else if (mCameraControl && current > mMaxZoom)
+        SetZoom(mMaxZoom);
+    return true;
+}
+
+Uint32 cVYRView3DWin::GetZoom() const
+{
+    return mCameraControl ? static_cast<Uint32>(std::max(mCameraControl->GetZoom(), 0)) : 0;
+}
+
+bool cVYRView3DWin::CanZoomIn() const
+{
+    return static_cast<Sint32>(GetZoom()) < mMaxZoom;
+}
+
+bool cVYRView3DWin::CanZoomOut() const
+{
+    return static_cast<Sint32>(GetZoom()) > mMinZoom;
+}
+
+Uint32 cVYRView3DWin::GetCameraRotation() const
+{
+    return mCameraControl ? static_cast<Uint32>(mCameraControl->rotation & 3) : 0;
+}
+
+bool cVYRView3DWin::SetRotation(Sint32 rotation)
+{
+    if (!mRenderer || !mRenderer->SetRotation(rotation))
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+bool cVYRView3DWin::RotateNext()
+{
+    if (!mRenderer || !mRenderer->RotateNext())
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+bool cVYRView3DWin::RotatePrevious()
+{
+    if (!mRenderer || !mRenderer->RotatePrevious())
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+bool cVYRView3DWin::SetZoomAndRotation(Sint32 level, Sint32 rotation)
+{
+    level = std::clamp(level, mMinZoom, std::max(mMinZoom, mMaxZoom));
+    if (!mRenderer || !mRenderer->SetZoomAndRotation(level, rotation))
+        return false;
+    _EngageCameraHold();
+    return true;
+}
+
+// Filter and level
+
+void cVYRView3DWin::_SendViewMessage(Uint32 type, const void* word1, const void* word2)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
+    if (!message)
+        return;
+    message->SetDataPointer(1, word1);
+    message->SetDataPointer(2, word2);
+    server->Send(message.get());
+}
+
+bool cVYRView3DWin::SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter)
+{
+    const cKWRefPtr<cIVYROccupantFilter> old = mViewFilter;
+    const cKWRefPtr<cIVYROccupantFilter> next = filter;
+    _SendViewMessage(kVYRMessagePreViewFilterChange, &old, &next);
+    if (next.get() != mViewFilter.get())
+        mViewFilter = next;
+    _SendViewMessage(kVYRMessagePostViewFilterChange, &old, &next);
+    return true;
+}
+
+void cVYRView3DWin::SetViewLevel(const Uint32& level)
+{
+    if (level == mViewLevel)
+        return;
+    const Uint32 old = mViewLevel;
+    const Uint32 next = level;
+    // Receivers of either message already see the new level.
+    mViewLevel = next;
+    _SendViewMessage(kVYRMessagePreViewLevelChange, &old, &next);
+    _SendViewMessage(kVYRMessagePostViewLevelChange, &old, &next);
+}
+
+void cVYRView3DWin::SetViewLevelValue(Uint32 level)
+{
+    if (level != mViewLevel)
+        SetViewLevel(level);
+}
+
+bool cVYRView3DWin::ToolWantsOtherViewLevel(Uint32 kind, Uint32 subKind) const
+{
+    Uint32 wanted = 1;
+    if (kind == 0x4a2b2467 && subKind == 0x299237bf)
+        wanted = 2;
+    else if (kind == 0x4a2b2467 && subKind == 0x2992f72c)
+        wanted = 3;
+    return wanted != mViewLevel;
+}
+
+// The input-control stack
+
+cVYRViewInputControl* cVYRView3DWin::GetCurrentInputControl() const
+{
+    return mInputControls.empty() ? nullptr : mInputControls.back().get();
+}
+
+namespace
+{
+
+// The change message holds both controls for as long as it lives.
+class cChangeInputControlMessage final : public cKWMessage
+{
+public:
+    cChangeInputControlMessage(cVYRViewInputControl* previous, cVYRViewInputControl* next)
+        : cKWMessage(kVYRMessageChangeInputControl), mNext(next)
+    {
+        SetDataPointer(1, previous);
+        SetDataPointer(2, next);
+        SetObject(2, previous);
+    }
+
+private:
+    cKWRefPtr<cVYRViewInputControl> mNext;
+};
+
+} // namespace
+
+void cVYRView3DWin::_PostChangeInputControl(cVYRViewInputControl* previous,
+                                            cVYRViewInputControl* next)
+{
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    const cKWRefPtr<cKWMessage> message(new cChangeInputControlMessage(previous, next));
+    server->Post(message.get(), false);
+}
+
+void cVYRView3DWin::_ShowControlCursor(cVYRViewInputControl*)
+{
+    // The controls set their own cursors on the view's window as they are activated.
+}
+
+bool cVYRView3DWin::PushInputControl(cVYRViewInputControl* control, Uint32 mode)
+{
+    const cKWRefPtr<cVYRViewInputControl> held(control);
+    if (control)
+        control->SetCursorWindow(this);
+    const cKWRefPtr<cVYRViewInputControl> current(GetCurrentInputControl());
+    _PostChangeInputControl(current.get(), control);
+    if (mode == 1)
+        PopInputControl(false);
+    else if (mode == 2)
+        PopAllInputControls(false);
+    if (cVYRViewInputControl* top = GetCurrentInputControl())
+    {
+        top->OnMouseLeave();
+        top->OnDeactivate();
+    }
+    if (control && control->Init())
+    {
+        mInputControls.push_back(held);
+        control->OnActivate();
+        _ShowControlCursor(control);
+    }
+    return true;
+}
+
+bool cVYRView3DWin::PopInputControl(bool quiet)
+{
+    if (mInputControls.empty())
+        return false;
+    if (HasMouseCapture())
+        ReleaseMouseCapture();
+    const cKWRefPtr<cVYRViewInputControl> popped = mInputControls.back();
+    mInputControls.pop_back();
+    popped->OnDeactivate();
+    popped->Shutdown();
+    if (!quiet)
+    {
+        if (cVYRViewInputControl* top = GetCurrentInputControl())
+        {
+            _ShowControlCursor(top);
+            _PostChangeInputControl(popped.get(), top);
+        }
+    }
+    return true;
+}
+
+bool cVYRView3DWin::SetCurrentTool(cIKWUnknown* tool, Uint32 mode)
+{
+    if (!tool)
+        return mode == 2 ? PopAllInputControls(false) : PopInputControl(false);
+    cKWRefPtr<cVYRViewInputControl> control;
+    if (!tool->QueryInterface(kVYRViewInputControlIID, control.AsPPVoid()) || !control)
+        return false;
+    return PushInputControl(control.get(), mode);
+}
+
+Uint32 cVYRView3DWin::GetCurrentToolClassId() const
+{
+    const cVYRViewInputControl* current = GetCurrentInputControl();
+    return current ? current->GetId() : 0;
+}
+
+bool cVYRView3DWin::PopAllInputControls(bool quiet)
+{
+    bool any = false;
+    while (PopInputControl(quiet))
+        any = true;
+    return any;
+}
+
+bool cVYRView3DWin::AddSecondaryInputControl(cVYRViewInputControl* control)
+{
+    const cKWRefPtr<cVYRViewInputControl> held(control);
+    if (control)
+        control->SetCursorWindow(this);
+    if (control && control->Init())
+    {
+        mSecondaryInputControls.push_back(held);
+        control->OnActivate();
+    }
+    return true;
+}
+
+bool cVYRView3DWin::RemoveSecondaryInputControl(cVYRViewInputControl* control)
+{
+    bool found = false;
+    for (auto it = mSecondaryInputControls.begin(); it != mSecondaryInputControls.end();)
+    {
+        if (it->get() != control)
+        {
+            ++it;
+            continue;
+        }
+        const cKWRefPtr<cVYRViewInputControl> held = *it;
+        it = mSecondaryInputControls.erase(it);
+        held->OnDeactivate();
+        held->Shutdown();
+        found = true;
+    }
+    return found;
+}
+
+bool cVYRView3DWin::RemoveAllSecondaryInputControls()
+{
+    while (!mSecondaryInputControls.empty())
+    {
+        const cKWRefPtr<cVYRViewInputControl> held = mSecondaryInputControls.back();
+        mSecondaryInputControls.pop_back();
+        held->OnDeactivate();
+        held->Shutdown();
+    }
+    return true;
+}
+
+void cVYRView3DWin::_ResetInputControls()
+{
+    mDeferredMessages.clear();
+    PopAllInputControls(true);
+    RemoveAllSecondaryInputControls();
+}
+
+// Picks
+
+bool cVYRView3DWin::Pick(Sint32 x, Sint32 y, Float32 (&point)[3], Uint32 flags)
+{
+    point[0] = point[1] = point[2] = 0.0f;
+    return mRenderer &&
+           mRenderer->PickTerrainAtScreen(x, y, point, true, static_cast<Sint32>(flags));
+}
+
+bool cVYRView3DWin::PickAtHeight(Sint32 x, Sint32 y, Float32 height, Float32 (&point)[3])
+{
+    point[0] = point[1] = point[2] = 0.0f;
+    if (!mRenderer || !mRenderer->PickGroundAtScreen(x, y, point, 0))
+        return false;
+    point[1] = height;
+    return true;
+}
+
+bool cVYRView3DWin::PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter,
+                                 cIVYROccupant** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    cKWRefPtr<cIVYRModelDrawable> hit;
+    if (!mRenderer || !mRenderer->PickObjectAtScreen(x, y, filter, hit) || !hit)
+        return false;
+    return hit->QueryInterface(kVYROccupantIID, reinterpret_cast<void**>(out)) && *out;
+}
+
+// Tool tips
+
+void cVYRView3DWin::SetToolTip(Uint32 id, Uint32 priority, const cIKWString* title,
+                               const cIKWString* body, Uint32 mode)
+{
+    mToolTips.remove_if([id](const sToolTip& tip) { return tip.id == id; });
+    if (title || body)
+    {
+        sToolTip tip;
+        tip.id = id;
+        tip.priority = priority;
+        if (title)
+            tip.title.Copy(*title);
+        if (body)
+            tip.body.Copy(*body);
+        tip.mode = mode;
+        // Before the first entry of the same or a lower priority: the newest of equals leads.
+        auto at =
+            std::find_if(mToolTips.begin(), mToolTips.end(),
+                         [priority](const sToolTip& other) { return other.priority <= priority; });
+        mToolTips.insert(at, std::move(tip));
+    }
+    _RefreshToolTip();
+}
+
+void cVYRView3DWin::SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32 flags)
+{
+    SetToolTip(id, 0, &text, nullptr, flags);
+}
+
+void cVYRView3DWin::RemoveToolTip(Uint32 id)
+{
+    mToolTips.remove_if([id](const sToolTip& tip) { return tip.id == id; });
+    _RefreshToolTip();
+}
+
+void cVYRView3DWin::_RefreshToolTip()
+{
+    // The tool tip window comes with the city screen's child windows; the list is its content.
+}
+
+// Cost label
+
+void cVYRView3DWin::ShowCostLabel(Uint32 amount, Uint32 cost)
+{
+    mCostAmount = amount;
+    mCost = cost;
+    mCostMode = 1;
+}
+
+void cVYRView3DWin::FreezeCostLabel(bool on)
+{
+    if (on)
+    {
+        mCostMode = 2;
+        mCostRemainingMs = 1500.0f;
+    }
+    else
+        mCostMode = 0;
+}
+
+void cVYRView3DWin::_UpdateCostLabel(Float32 dt)
+{
+    if (mCostMode != 2)
+        return;
+    mCostRemainingMs -= dt * 1000.0f;
+    if (mCostRemainingMs <= 0.0f)
+        mCostMode = 0;
+}
+
+// View tags
+
+bool cVYRView3DWin::HasViewTag(Uint32 tag) const
+{
+    return mViewTags.count(tag) != 0;
+}
+
+void cVYRView3DWin::AddViewTag(Uint32 tag)
+{
+    if (++mViewTags[tag] != 1)
+        return;
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message =
+        server ? KWCreateMessage(kVYRMessageViewConditionChanged) : nullptr;
+    if (!message)
+        return;
+    message->SetData(1, tag);
+    message->SetData(2, 1);
+    server->Send(message.get());
+}
+
+void cVYRView3DWin::RemoveViewTag(Uint32 tag)
+{
+    const auto it = mViewTags.find(tag);
+    if (it == mViewTags.end())
+        return;
+    if (it->second > 1)
+    {
+        --it->second;
+        return;
+    }
+    mViewTags.erase(it);
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    cKWRefPtr<cKWMessage> message =
+        server ? KWCreateMessage(kVYRMessageViewConditionChanged) : nullptr;
+    if (!message)
+        return;
+    message->SetData(1, tag);
+    message->SetData(2, 0);
+    server->Send(message.get());
+}
+
+void cVYRView3DWin::SetOptionalValueA(Uint32 value)
+{
+    mOptionalValueA = value;
+    mOptionalValueASet = true;
+}
+
+void cVYRView3DWin::SetOptionalValueB(Uint32 value)
+{
+    mOptionalValueB = value;
+    mOptionalValueBSet = true;
+}

@@ -1,0 +1,944 @@
+#include "app/VYRGameHelpers.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRSuspendScope.h"
+#include "city/VYRViewMessages.h"
+#include "city/cVYRCOMDirector.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWCommandServer.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "gameui/app/cVYRWinApp.h"
+#include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cVYRViewInputControl.h"
+#include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/tools/cVYRViewScrollDragControl.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/view/cVYRViewProjection.h"
+#include "tests/city/FakeApp.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/ui/WinMgrSupport.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinMsgFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr Float32 kPi = std::numbers::pi_v<Float32>;
+
+// The renderer under its real class id: the camera calls go to the view's camera control, and
+// the terrain under every screen point is (screen x, 0, screen y).
+class cViewRenderer final : public cTestRenderScene
+{
+public:
+    bool Init() override
+    {
+        ++inits;
+        return true;
+    }
+    void SetCameraControl(cVYRCameraControl* control) override { camera = control; }
+    bool SetZoom(Sint32 level) override { return camera && camera->SetZoom(level); }
+    bool ZoomIn() override { return camera && camera->ZoomIn(); }
+    bool ZoomOut() override { return camera && camera->ZoomOut(); }
+    bool SetRotation(Sint32 r) override { return camera && camera->SetRotation(r); }
+    bool RotateNext() override { return camera && camera->RotateNext(); }
+    bool RotatePrevious() override { return camera && camera->RotatePrevious(); }
+    bool SetZoomAndRotation(Sint32 z, Sint32 r) override
+    {
+        return camera && camera->SetZoomAndRotation(z, r);
+    }
+    bool PickTerrainAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], bool, Sint32) override
+    {
+        out[0] = static_cast<Float32>(x);
+        out[1] = 0.0f;
+        out[2] = static_cast<Float32>(y);
+        picks.push_back({x, y});
+        return true;
+    }
+    bool Draw() override
+    {
+        ++draws;
+        return true;
+    }
+    int inits = 0;
+    int draws = 0;
+    std::vector<std::pair<Sint32, Sint32>> picks;
+};
+
+// The animation ticks under their real class id.
+class cViewTicks final : public cIVYRAnimationTickManager
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAnimationTickManagerIID && iid != 1)
+            return false;
+        *out = static_cast<cIVYRAnimationTickManager*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool AddTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    bool RemoveTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    void Tick() override { ++ticks; }
+    bool IsPaused() const override { return false; }
+    void SetPaused(bool) override {}
+    void Suspend(bool) override {}
+    void SetStepTime(Uint32) override {}
+    void RequestStep() override {}
+    Uint32 GetCurrentFrame() const override { return 0; }
+    Uint64 GetAnimationClock() const override { return 0; }
+    Uint32 refs = 0;
+    int ticks = 0;
+};
+
+// The object factory: the stand-ins under the real ids, the camera control and view
+// projection as the game makes them, and the rest from the game's class director.
+class cViewCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        ++made[classId];
+        if (classId == kVYR3DRenderCID)
+            return renderer.QueryInterface(iid, out);
+        if (classId == kVYRAnimationTickManagerCID)
+            return ticks.QueryInterface(iid, out);
+        if (classId == kVYRCameraControlCID)
+        {
+            cKWRefPtr<cVYRCameraControl> camera(cVYRCameraControl::New());
+            return camera->QueryInterface(iid, out);
+        }
+        if (classId == kVYRViewProjectionCID)
+        {
+            cKWRefPtr<cVYRViewProjection> projection(cVYRViewProjection::New());
+            *out = projection.get();
+            projection->AddRef();
+            return true;
+        }
+        if (refused.count(classId))
+            return false;
+        return VYRGetCOMDirector().GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+
+    cViewRenderer renderer;
+    cViewTicks ticks;
+    std::map<Uint32, int> made;
+    std::set<Uint32> refused{0xa9c741b3};
+};
+
+// Records every message of the types it was given, with its first two data words.
+class cRecorder final : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        seen.push_back({message->GetType(), message->GetData(1), message->GetData(2)});
+        if (onMessage)
+            onMessage(message);
+        return true;
+    }
+    struct sSeen
+    {
+        Uint32 type;
+        Uint32 word1;
+        Uint32 word2;
+        bool operator==(const sSeen&) const = default;
+    };
+    std::vector<sSeen> seen;
+    std::function<void(cIKWMessage*)> onMessage;
+    std::vector<Uint32> Types() const
+    {
+        std::vector<Uint32> types;
+        for (const sSeen& s : seen)
+            types.push_back(s.type);
+        return types;
+    }
+};
+
+class cCheats final : public cIVYRCheatCodeManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool RegisterCheatCode(Uint32 codeId, const cIKWString& word) override
+    {
+        ++registrations;
+        codes[codeId] = word.ToChar();
+        return true;
+    }
+    bool UnregisterCheatCode(Uint32 codeId) override { return codes.erase(codeId) != 0; }
+    bool AddNotificationTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    std::map<Uint32, std::string> codes;
+    int registrations = 0;
+};
+
+class cDeveloperApp final : public cFakeAppBase
+{
+public:
+    bool GetDeveloperFlag() const override { return developer; }
+    cVYRPreferences* GetPreferences() override { return &preferences; }
+    bool developer = false;
+    cVYRPreferences preferences;
+};
+
+// The view with its clocks, pop-up state and camera scroll under the test's hand.
+class cProbeView final : public cVYRView3DWin
+{
+public:
+    using cVYRView3DWin::cVYRView3DWin;
+    Uint64 now = 1000000;
+    Uint64 holdNow = 0;
+    bool safe = true;
+    bool enabled = true;
+
+protected:
+    Uint64 _FrameMicroseconds() override { return now; }
+    Uint64 _HoldMilliseconds() override { return holdNow; }
+    bool _PopupsSafe() override { return safe; }
+    bool _PopupsEnabled() override { return enabled; }
+};
+
+// A control that notes what reaches it and takes what the test says.
+class cNoteControl final : public cVYRViewInputControl
+{
+public:
+    cNoteControl(std::vector<std::string>& log, std::string name) : mLog(log), mName(name) {}
+    bool Init() override
+    {
+        mLog.push_back(mName + " init");
+        return initOk;
+    }
+    bool Shutdown() override
+    {
+        mLog.push_back(mName + " shutdown");
+        return true;
+    }
+    bool OnMouseWheel(Sint32, Sint32, Uint32, Sint32) override
+    {
+        mLog.push_back(mName + " wheel");
+        return takes;
+    }
+    bool OnRightMouseDown(Sint32, Sint32, Uint32) override { return takes; }
+    bool OnMouseLeave() override
+    {
+        mLog.push_back(mName + " exit");
+        return false;
+    }
+    void OnActivate() override { mLog.push_back(mName + " activate"); }
+    void OnDeactivate() override { mLog.push_back(mName + " deactivate"); }
+    bool SuppressesEdgeScroll() const override { return blocksEdge; }
+    bool initOk = true;
+    bool takes = false;
+    bool blocksEdge = false;
+
+private:
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+
+class View3DWin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(ticks.get());
+        frameWork.AddSystemService(messages.get());
+        messages->Init();
+        mpComBefore = KWGetCOM();
+        KWSetCOM(&com);
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+        VYRSetCachedCheatCodeManager(&cheats);
+        manager = new cTestBaseWinMgr();
+        manager->Init();
+        manager->GetMainWindow()->SetArea(0, 0, 800, 600);
+    }
+    void TearDown() override
+    {
+        if (view)
+        {
+            view->Shutdown();
+            manager->GetMainWindow()->RemoveChild(view.get());
+            view.Reset();
+        }
+        for (Uint32 type : listened)
+            messages->RemoveTarget(&recorder, type);
+        VYRSetCachedCheatCodeManager(nullptr);
+        manager->Shutdown();
+        manager.Reset();
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        KWSetCOM(mpComBefore);
+        messages->Shutdown();
+        frameWork.RemoveSystemService(messages.get());
+        frameWork.RemoveSystemService(ticks.get());
+        KWSetFrameWork(nullptr);
+    }
+    // The view as the application window makes it: a child of the root, initialised there.
+    cProbeView& Start()
+    {
+        view = new cProbeView(manager.get(), manager->GetKeyboardState());
+        manager->GetMainWindow()->AddChild(view.get());
+        return *view;
+    }
+    // Started and set up for a city that runs.
+    cProbeView& StartCity()
+    {
+        cProbeView& v = Start();
+        Deliver(0x26d31ec0);
+        Deliver(0x26d31ec1);
+        return v;
+    }
+    void Deliver(Uint32 type)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        messages->Send(message.get());
+    }
+    void Listen(std::initializer_list<Uint32> types)
+    {
+        for (Uint32 type : types)
+        {
+            messages->AddTarget(&recorder, type);
+            listened.push_back(type);
+        }
+    }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cViewCOM com;
+    cIKWCOM* mpComBefore = nullptr;
+    cDeveloperApp app;
+    cCheats cheats;
+    cKWRefPtr<cTestBaseWinMgr> manager;
+    cKWRefPtr<cProbeView> view;
+    cRecorder recorder;
+    std::vector<Uint32> listened;
+    std::vector<std::string> log;
+};
+
+TEST_F(View3DWin, EveryInterfaceIsOneObjectOnOneCount)
+{
+    cProbeView& v = Start();
+    const Uint32 ids[] = {1, kVYRView3DWinIID, kKWMessageTargetIID, kKWWinMsgFilterIID, kKWWinIID};
+    const Uint32 before = v.KWWin::AddRef() - 1;
+    v.KWWin::Release();
+    std::vector<void*> answers;
+    for (Uint32 id : ids)
+    {
+        void* out = nullptr;
+        ASSERT_TRUE(v.QueryInterface(id, &out)) << std::hex << id;
+        answers.push_back(out);
+    }
+    EXPECT_EQ(v.KWWin::AddRef() - 1, before + std::size(ids));
+    v.KWWin::Release();
+    EXPECT_EQ(answers[0], static_cast<cIVYRView3DWin*>(&v));
+    EXPECT_EQ(answers[1], static_cast<cIVYRView3DWin*>(&v));
+    EXPECT_EQ(answers[2], static_cast<cIKWMessageTarget*>(&v));
+    EXPECT_EQ(answers[3], static_cast<cIKWWinMsgFilter*>(&v));
+    EXPECT_EQ(answers[4], static_cast<cIKWWin*>(static_cast<KWWin*>(&v)));
+    for (size_t i = 0; i < std::size(ids); ++i)
+        static_cast<cIVYRView3DWin*>(&v)->Release();
+
+    void* untouched = &untouched;
+    EXPECT_FALSE(v.QueryInterface(0x12345678, &untouched));
+    EXPECT_EQ(untouched, &untouched);
+}
+
+TEST_F(View3DWin, InitNamesCoversAndRegistersOnceAndShutdownTwiceIsHarmless)
+{
+    struct sCase
+    {
+        bool developer;
+        size_t codes;
+    };
+    for (const sCase c : {sCase{false, 10}, sCase{true, 13}})
+    {
+        app.developer = c.developer;
+        cheats.registrations = 0;
+        cProbeView& v = Start();
+        EXPECT_TRUE(v.IsInitialised());
+        EXPECT_STREQ(v.GetCaption().ToChar(), "cVYRView3DWin");
+        EXPECT_EQ(v.GetID(), 0x9a47b417u);
+        EXPECT_EQ(v.GetWidth(), 800);
+        EXPECT_EQ(v.GetHeight(), 600);
+        EXPECT_EQ(cheats.codes.size(), c.codes);
+        EXPECT_EQ(cheats.codes.count(0x8dab1879), c.developer ? 1u : 0u);
+        EXPECT_EQ(cheats.codes[0x4a82253e], "We shall not permit!");
+        EXPECT_EQ(VYRGetCachedView3DWin(), static_cast<cIVYRView3DWin*>(&v));
+
+        EXPECT_TRUE(v.Init());
+        EXPECT_EQ(cheats.registrations, static_cast<int>(c.codes)) << "a second Init repeats";
+
+        EXPECT_TRUE(v.Shutdown());
+        EXPECT_TRUE(cheats.codes.empty());
+        EXPECT_EQ(VYRGetCachedView3DWin(), nullptr);
+        EXPECT_TRUE(v.Shutdown());
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+}
+
+TEST_F(View3DWin, TwoPreCityInitsMakeEachRenderObjectOnce)
+{
+    cProbeView& v = Start();
+    Deliver(0x26d31ec0);
+    Deliver(0x26d31ec0);
+    EXPECT_EQ(com.made[kVYRViewProjectionCID], 1);
+    EXPECT_EQ(com.made[kVYRCameraControlCID], 1);
+    EXPECT_EQ(com.made[kVYR3DRenderCID], 1);
+    EXPECT_EQ(com.made[kVYRAnimationTickManagerCID], 1);
+    EXPECT_EQ(com.renderer.inits, 1);
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    EXPECT_EQ(com.renderer.camera, v.GetCameraControl());
+    EXPECT_EQ(v.GetCameraControl()->GetView(), v.GetViewProjection());
+    EXPECT_NE(v.GetViewFilter().get(), nullptr);
+    EXPECT_TRUE(v.IsCitySetUp());
+    Deliver(0x26d31ec1);
+    EXPECT_FALSE(v.IsCitySetUp());
+}
+
+TEST_F(View3DWin, TheLoadingScreenShowsFromInitTakesProgressAndGoesWithTheCity)
+{
+    cProbeView& v = Start();
+    cVYRCityLoadingScreen* screen = v.GetLoadingScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsActive());
+    Deliver(0x26d31ec0);
+    VYRSendProgressMessage(0, cPXString("Reticulating"));
+    EXPECT_STREQ(screen->GetLine(0).ToChar(), "Reticulating");
+    Deliver(0x26d31ec1);
+    EXPECT_EQ(v.GetLoadingScreen(), nullptr);
+}
+
+TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClampedTime)
+{
+    cProbeView& v = Start();
+    v.OnDraw();
+    EXPECT_EQ(com.ticks.ticks, 0) << "no city yet";
+    Deliver(0x26d31ec0);
+    v.OnDraw();
+    EXPECT_EQ(com.renderer.draws, 0) << "the city is still being set up";
+    Deliver(0x26d31ec1);
+    v.OnDraw();
+    EXPECT_EQ(com.ticks.ticks, 1);
+    EXPECT_EQ(com.renderer.draws, 1);
+
+    v.SetMinFrameInterval(10000.0f);
+    v.now += 10000;
+    v.OnFrame();
+    EXPECT_EQ(com.ticks.ticks, 1) << "not above the interval";
+    v.now += 1;
+    v.OnFrame();
+    EXPECT_EQ(com.ticks.ticks, 2);
+    v.SetMinFrameInterval(0.0f);
+
+    // A two-second gap counts as half a second: 0.5 x 1.0 x 25 along the view's right axis.
+    cVYRCameraControl* camera = v.GetCameraControl();
+    const Vec3 start = camera->GetTarget();
+    v.SetScroll(true, 0.0f, 1.0f);
+    v.now += 2000000;
+    v.OnFrame();
+    const Vec3 moved = camera->GetTarget();
+    cKWRefPtr<cVYRCameraControl> twin(cVYRCameraControl::New());
+    cKWRefPtr<cVYRViewProjection> projection(cVYRViewProjection::New());
+    twin->SetViewSize(800, 600);
+    twin->AttachView(Vec3{512.0f, 0.0f, 512.0f}, projection.get());
+    twin->SetTarget(start);
+    twin->ScrollBy(0.0f, 12.5f);
+    EXPECT_NEAR(moved.x, twin->GetTarget().x, 1e-3);
+    EXPECT_NEAR(moved.z, twin->GetTarget().z, 1e-3);
+    EXPECT_TRUE(v.IsCameraHeld());
+}
+
+TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
+{
+    cProbeView& v = StartCity();
+    {
+        const cVYRSuspendScope suspended(false, false, false, true);
+        v.now += 20000;
+        v.OnFrame();
+        EXPECT_EQ(com.ticks.ticks, 0);
+    }
+    v.now += 20000;
+    v.OnFrame();
+    EXPECT_EQ(com.ticks.ticks, 1);
+
+    EXPECT_TRUE(VYRViewModeAllows(7));
+    EXPECT_FALSE(VYRViewModeAllows(6));
+    v.SetViewLevel(2);
+    EXPECT_FALSE(VYRViewModeAllows(7)) << "generators hold outside mode 1";
+    EXPECT_TRUE(VYRViewModeAllows(6));
+    EXPECT_FALSE(VYRViewModeAllows(0));
+    EXPECT_FALSE(VYRViewModeAllows(11));
+}
+
+TEST_F(View3DWin, TheCameraHoldIsOnePauseReleasedAfterTwoQuietSeconds)
+{
+    cProbeView& v = StartCity();
+    v.holdNow = 100;
+    EXPECT_TRUE(v.ZoomIn());
+    v.holdNow = 1000;
+    EXPECT_TRUE(v.RotateNext());
+    EXPECT_TRUE(v.IsCameraHeld());
+    v.holdNow = 3000;
+    v.OnFrame();
+    EXPECT_TRUE(v.IsCameraHeld()) << "2000 ms since the last move is not above the delay";
+    v.holdNow = 3001;
+    v.OnFrame();
+    EXPECT_FALSE(v.IsCameraHeld());
+}
+
+TEST_F(View3DWin, DeferredMessagesGoOneAFrameWhenSafeAndAreDroppedWhileDisabled)
+{
+    cProbeView& v = Start();
+    Listen({0x11111111});
+    for (int i = 0; i < 3; ++i)
+        v.DeferMessage(KWCreateMessage(0x11111111).get());
+    v.safe = false;
+    v.OnFrame();
+    EXPECT_EQ(v.GetDeferredMessageCount(), 3u);
+    v.safe = true;
+    v.OnFrame();
+    EXPECT_EQ(v.GetDeferredMessageCount(), 2u);
+    v.enabled = false;
+    v.OnFrame();
+    EXPECT_EQ(v.GetDeferredMessageCount(), 1u);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(recorder.seen.size(), 1u) << "the second was dropped";
+}
+
+TEST_F(View3DWin, ScrollMessagesComeInPairsAndAStopRunsDownBySteps)
+{
+    cProbeView& v = StartCity();
+    Listen({kVYRMessageMouseScrollBegin, kVYRMessageMouseScrollEnd});
+    v.SetScroll(false, 0.0f, 1.0f);
+    EXPECT_TRUE(recorder.seen.empty());
+    v.SetScroll(true, 0.0f, 3.0f);
+    v.SetScroll(true, kPi, 3.0f);
+    EXPECT_EQ(recorder.Types(), std::vector<Uint32>{kVYRMessageMouseScrollBegin});
+    EXPECT_FLOAT_EQ(v.GetScrollAngle(), kPi);
+
+    v.BeginScrollStop();
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        v.now += 16000;
+        v.OnFrame();
+        EXPECT_EQ(v.IsScrolling(), frame < 3) << frame;
+    }
+    EXPECT_EQ(recorder.Types(),
+              (std::vector<Uint32>{kVYRMessageMouseScrollBegin, kVYRMessageMouseScrollEnd}));
+}
+
+TEST_F(View3DWin, ZoomRangeFollowsTheClosestZoomPreferenceAndMovesTheLevel)
+{
+    for (bool closest : {true, false})
+    {
+        app.preferences.SetClosestZoom(closest);
+        cProbeView& v = StartCity();
+        v.SetZoomRange(0, 5);
+        ASSERT_TRUE(v.SetZoom(9));
+        const Sint32 top = closest ? 5 : 4;
+        EXPECT_EQ(static_cast<Sint32>(v.GetZoom()), top);
+        EXPECT_FALSE(v.CanZoomIn());
+        EXPECT_FALSE(v.ZoomIn());
+        v.SetZoomRange(0, 3);
+        EXPECT_EQ(v.GetZoom(), 3u) << "the level moves into the range";
+        v.SetZoomRange(0, 7);
+        EXPECT_TRUE(v.CanZoomIn());
+        EXPECT_TRUE(v.SetZoom(-4));
+        EXPECT_EQ(v.GetZoom(), 0u);
+        EXPECT_FALSE(v.ZoomOut());
+        v.Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+}
+
+TEST_F(View3DWin, FourRotationsComeBackAndPicksWithoutRendererGiveZeros)
+{
+    cProbeView& v = Start();
+    Float32 point[3] = {7.0f, 7.0f, 7.0f};
+    EXPECT_FALSE(v.Pick(10, 20, point, 0));
+    EXPECT_EQ(point[0] + point[1] + point[2], 0.0f);
+    EXPECT_FALSE(v.RotateNext());
+    cIVYROccupant* hit = reinterpret_cast<cIVYROccupant*>(&v);
+    EXPECT_FALSE(v.PickOccupant(1, 1, nullptr, &hit));
+    EXPECT_EQ(hit, nullptr);
+
+    Deliver(0x26d31ec0);
+    const Uint32 start = v.GetCameraRotation();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(v.RotateNext());
+    EXPECT_EQ(v.GetCameraRotation(), start);
+    EXPECT_TRUE(v.RotatePrevious());
+    EXPECT_EQ(v.GetCameraRotation(), (start + 3) % 4);
+}
+
+TEST_F(View3DWin, FilterSendsBothMessagesAlwaysAndLevelIsStoredBeforeItsMessages)
+{
+    cProbeView& v = Start();
+    Listen({kVYRMessagePreViewFilterChange, kVYRMessagePostViewFilterChange,
+            kVYRMessagePreViewLevelChange, kVYRMessagePostViewLevelChange});
+    const cKWRefPtr<cIVYROccupantFilter> none;
+    v.SetViewFilter(none);
+    EXPECT_EQ(recorder.Types(), (std::vector<Uint32>{kVYRMessagePreViewFilterChange,
+                                                     kVYRMessagePostViewFilterChange}));
+    recorder.seen.clear();
+
+    std::vector<Uint32> levelsSeen;
+    recorder.onMessage = [&](cIKWMessage*) { levelsSeen.push_back(v.GetViewLevel()); };
+    v.SetViewLevel(1);
+    EXPECT_TRUE(recorder.seen.empty());
+    v.SetViewLevel(3);
+    EXPECT_EQ(recorder.Types(),
+              (std::vector<Uint32>{kVYRMessagePreViewLevelChange, kVYRMessagePostViewLevelChange}));
+    EXPECT_EQ(levelsSeen, (std::vector<Uint32>{3, 3}));
+
+    EXPECT_TRUE(v.ToolWantsOtherViewLevel(0x4a2b2467, 0x299237bf));
+    EXPECT_FALSE(v.ToolWantsOtherViewLevel(0x4a2b2467, 0x2992f72c));
+    EXPECT_TRUE(v.ToolWantsOtherViewLevel(0x1, 0x2992f72c));
+}
+
+TEST_F(View3DWin, PushPostsBeforeTheStackChangesAndModeTwoLeavesOnlyTheNewControl)
+{
+    cProbeView& v = Start();
+    std::vector<std::pair<const void*, const void*>> changes;
+    std::vector<size_t> depths;
+    Listen({kVYRMessageChangeInputControl});
+    recorder.onMessage = [&](cIKWMessage* m) {
+        changes.push_back({m->GetDataPointer(1), m->GetDataPointer(2)});
+    };
+    cKWRefPtr<cNoteControl> a(new cNoteControl(log, "a"));
+    cKWRefPtr<cNoteControl> b(new cNoteControl(log, "b"));
+    cKWRefPtr<cNoteControl> c(new cNoteControl(log, "c"));
+    v.PushInputControl(a.get(), 0);
+    v.PushInputControl(b.get(), 0);
+    EXPECT_NE(std::find(log.begin(), log.end(), "a exit"), log.end())
+        << "the covered control hears the pointer leave";
+    EXPECT_NE(std::find(log.begin(), log.end(), "a deactivate"), log.end());
+    v.PushInputControl(c.get(), 0);
+    messages->ProcessQueue(100);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0], (std::pair<const void*, const void*>{nullptr, a.get()}));
+    EXPECT_EQ(changes[2], (std::pair<const void*, const void*>{b.get(), c.get()}));
+    changes.clear();
+
+    cKWRefPtr<cNoteControl> d(new cNoteControl(log, "d"));
+    v.PushInputControl(d.get(), 2);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    EXPECT_EQ(v.GetCurrentInputControl(), d.get());
+    // The push, then the pops that left a control on top: c over b, b over a.
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0], (std::pair<const void*, const void*>{c.get(), d.get()}));
+    EXPECT_EQ(changes[1], (std::pair<const void*, const void*>{c.get(), b.get()}));
+    EXPECT_EQ(changes[2], (std::pair<const void*, const void*>{b.get(), a.get()}));
+    changes.clear();
+
+    cKWRefPtr<cNoteControl> failing(new cNoteControl(log, "f"));
+    failing->initOk = false;
+    v.PushInputControl(failing.get(), 0);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(v.GetCurrentInputControl(), d.get()) << "a failed Init is not pushed";
+    EXPECT_EQ(changes.size(), 1u) << "but its change message went out";
+    changes.clear();
+
+    EXPECT_TRUE(v.PopInputControl(false));
+    EXPECT_FALSE(v.PopInputControl(false));
+    messages->ProcessQueue(100);
+    EXPECT_TRUE(changes.empty()) << "a pop that empties the stack posts nothing";
+}
+
+TEST_F(View3DWin, ToolsGoOnTheStackAndNoToolTakesTheCurrentOneAway)
+{
+    cProbeView& v = Start();
+    cKWRefPtr<cNoteControl> a(new cNoteControl(log, "a"));
+    cKWRefPtr<cNoteControl> b(new cNoteControl(log, "b"));
+    a->SetId(0x88f154fb);
+    b->SetId(0x22);
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0u);
+    EXPECT_TRUE(v.SetCurrentTool(a.get(), 0));
+    EXPECT_TRUE(v.SetCurrentTool(b.get(), 0));
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0x22u);
+    EXPECT_TRUE(v.SetCurrentTool(nullptr, 0));
+    EXPECT_EQ(v.GetCurrentToolClassId(), 0x88f154fbu);
+    v.SetCurrentTool(b.get(), 0);
+    EXPECT_TRUE(v.SetCurrentTool(nullptr, 2));
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
+    cViewTicks notATool;
+    EXPECT_FALSE(v.SetCurrentTool(&notATool, 0));
+}
+
+TEST_F(View3DWin, SecondaryControlsAreAddedOnlyWhenTheyStartAndRemovedEveryTime)
+{
+    cProbeView& v = Start();
+    cKWRefPtr<cNoteControl> a(new cNoteControl(log, "a"));
+    cKWRefPtr<cNoteControl> failing(new cNoteControl(log, "f"));
+    failing->initOk = false;
+    EXPECT_TRUE(v.AddSecondaryInputControl(a.get()));
+    EXPECT_TRUE(v.AddSecondaryInputControl(failing.get()));
+    EXPECT_TRUE(v.AddSecondaryInputControl(a.get()));
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 2u);
+    EXPECT_FALSE(v.RemoveSecondaryInputControl(failing.get()));
+    EXPECT_TRUE(v.RemoveSecondaryInputControl(a.get()));
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 0u);
+}
+
+TEST_F(View3DWin, TheWheelZoomsOnlyWhenNoStackedControlTakesIt)
+{
+    cProbeView& v = StartCity();
+    v.SetZoom(2);
+    struct sCase
+    {
+        bool taken;
+        Sint32 delta;
+        Uint32 zoom;
+    };
+    const sCase cases[] = {{true, 120, 2}, {false, 1, 3}, {false, 0, 2}, {false, -120, 1}};
+    cKWRefPtr<cNoteControl> tool(new cNoteControl(log, "tool"));
+    v.PushInputControl(tool.get(), 0);
+    for (const sCase& c : cases)
+    {
+        tool->takes = c.taken;
+        v.OnMouseWheel(10, 10, 0, c.delta);
+        EXPECT_EQ(v.GetZoom(), c.zoom) << c.taken << " " << c.delta;
+    }
+}
+
+TEST_F(View3DWin, EdgeScrollAnglesAndTheirCombinationWithKeys)
+{
+    cProbeView& v = StartCity();
+    v.SetScrollSpeeds(0.2f, 0.5f);
+    struct sCase
+    {
+        Sint32 x, y;
+        Sint32 keyX, keyY;
+        bool scrolling;
+        Float32 angle;
+        Float32 speed;
+    };
+    const Float32 zoomScale = std::pow(1.2f, static_cast<Float32>(v.GetZoom()));
+    const sCase cases[] = {
+        {1, 300, 0, 0, true, kPi, 0.2f},         {799, 300, 0, 0, true, 0.0f, 0.2f},
+        {1, 1, 0, 0, true, 5 * kPi / 4, 0.2f},   {400, 599, 0, 0, true, kPi / 2, 0.2f},
+        {400, 1, 1, 0, true, 7 * kPi / 4, 0.5f}, {400, 300, 0, 0, false, 0.0f, 0.0f},
+    };
+    for (const sCase& c : cases)
+    {
+        v.SetScroll(false, 0.0f, 0.0f);
+        v.SetKeyScroll(c.keyX, c.keyY);
+        v.SetScroll(false, 0.0f, 0.0f);
+        v.OnMouseMove(c.x, c.y, 0);
+        EXPECT_EQ(v.IsScrolling(), c.scrolling) << c.x << "," << c.y;
+        if (c.scrolling)
+        {
+            EXPECT_NEAR(v.GetScrollAngle(), c.angle, 1e-5) << c.x << "," << c.y;
+            EXPECT_NEAR(v.GetScrollSpeed(), c.speed * zoomScale, 1e-5);
+        }
+        v.SetKeyScroll(0, 0);
+    }
+
+    app.preferences.SetEdgeScrolling(false);
+    v.SetScroll(false, 0.0f, 0.0f);
+    v.OnMouseMove(1, 300, 0);
+    EXPECT_FALSE(v.IsScrolling()) << "the preference is off";
+}
+
+TEST_F(View3DWin, ARightClickCentresOnlyWithoutADragOrModifier)
+{
+    struct sCase
+    {
+        Sint32 dragX;
+        Uint32 flags;
+        bool centres;
+    };
+    const sCase cases[] = {{3, 0, true},
+                           {4, 0, false},
+                           {0, cVYRViewInputControl::kFlagShift, false},
+                           {0, cVYRViewInputControl::kFlagAlt, false},
+                           {0, 0x10, true}};
+    cProbeView& v = StartCity();
+    for (const sCase& c : cases)
+    {
+        com.renderer.picks.clear();
+        v.OnMouseDownR(200, 100, c.flags);
+        EXPECT_NE(dynamic_cast<cVYRViewScrollDragControl*>(v.GetCurrentInputControl()), nullptr)
+            << "an unclaimed press starts the drag control";
+        v.OnMouseMove(200 + c.dragX, 100, c.flags);
+        v.OnMouseUpR(200 + c.dragX, 100, c.flags);
+        EXPECT_EQ(!com.renderer.picks.empty(), c.centres) << c.dragX << " " << c.flags;
+        if (c.centres)
+        {
+            EXPECT_FLOAT_EQ(v.GetCameraControl()->GetTarget().x,
+                            static_cast<Float32>(200 + c.dragX));
+        }
+        v.PopAllInputControls(true);
+    }
+}
+
+TEST_F(View3DWin, LeavingTheViewMovesTheCursorAwayAndTellsTheControls)
+{
+    cProbeView& v = StartCity();
+    cKWRefPtr<cNoteControl> tool(new cNoteControl(log, "tool"));
+    cKWRefPtr<cNoteControl> side(new cNoteControl(log, "side"));
+    v.PushInputControl(tool.get(), 0);
+    v.AddSecondaryInputControl(side.get());
+    v.OnMouseMove(1, 300, 0);
+    EXPECT_TRUE(v.IsScrolling());
+    log.clear();
+    v.OnMouseExitView();
+    Sint32 x = 0, y = 0;
+    v.GetCursorPosition(x, y);
+    EXPECT_EQ(x, -10000);
+    EXPECT_EQ(y, -10000);
+    EXPECT_EQ(log, (std::vector<std::string>{"tool exit", "side exit"}));
+}
+
+TEST_F(View3DWin, AKeyBothTheControlsAndTheAcceleratorDeclineIsNotTaken)
+{
+    cProbeView& v = Start();
+    KWWinMsg key;
+    key.word1 = 0x41;
+    KWWinMsg msg;
+    msg.type = kKWWinMsgUnhandledKey;
+    msg.word2 = kKWWinMsgKeyDown;
+    msg.word3 = reinterpret_cast<std::uintptr_t>(&key);
+    EXPECT_FALSE(v.DoWinMsg(msg));
+}
+
+TEST_F(View3DWin, TheCameraAndScrollCommandsReachTheViewAsTheirMessages)
+{
+    cProbeView& v = StartCity();
+    Uint32 count = 0;
+    const KWCommandRecord* table = cVYRView3DWin::GetCommandTable(count);
+    ASSERT_GT(count, 0u);
+    EXPECT_STREQ(table[0].name, "ToggleGodPanel");
+    EXPECT_EQ(table[count - 1].id, 0xcab22c64u);
+    EXPECT_STREQ(table[count - 1].name, "AnimationRecorder");
+
+    v.SetZoom(2);
+    Deliver(0x6a935cb7); // ZoomIn
+    EXPECT_EQ(v.GetZoom(), 3u);
+    Deliver(0x6a935cbd); // Zoom0
+    EXPECT_EQ(v.GetZoom(), 0u);
+
+    Deliver(0x6a935cd8); // ScrollLeft
+    EXPECT_TRUE(v.IsScrolling());
+    EXPECT_NEAR(v.GetScrollAngle(), kPi, 1e-5);
+    Deliver(0x6a935cdd); // ScrollUp, while left is held: nothing
+    EXPECT_NEAR(v.GetScrollAngle(), kPi, 1e-5);
+    Deliver(0x2a948272); // ScrollUpStop stops both axes
+    v.OnMouseMove(400, 300, 0);
+    for (int frame = 0; frame < 100 && v.IsScrolling(); ++frame)
+    {
+        v.now += 16000;
+        v.OnFrame();
+    }
+    EXPECT_FALSE(v.IsScrolling());
+
+    const Vec3 before = v.GetCameraControl()->GetTarget();
+    Deliver(0x2a9484ff); // ScrollRightOnce
+    EXPECT_NE(v.GetCameraControl()->GetTarget().x + v.GetCameraControl()->GetTarget().z,
+              before.x + before.z);
+}
+
+TEST_F(View3DWin, ToolTipsByDescendingPriorityNewestFirstAmongEquals)
+{
+    cProbeView& v = Start();
+    const cPXString first("first"), second("second"), high("high"), low("low");
+    v.SetToolTip(1, 5, &first, nullptr, 0);
+    v.SetToolTip(2, 5, &second, nullptr, 0);
+    v.SetToolTip(3, 9, &high, nullptr, 0);
+    v.SetToolTip(4, 1, &low, nullptr, 0);
+    std::vector<Uint32> order;
+    for (const auto& tip : v.GetToolTips())
+        order.push_back(tip.id);
+    EXPECT_EQ(order, (std::vector<Uint32>{3, 2, 1, 4}));
+    v.SetToolTip(1, 5, nullptr, nullptr, 0);
+    v.RemoveToolTip(42);
+    v.RemoveToolTip(3);
+    order.clear();
+    for (const auto& tip : v.GetToolTips())
+        order.push_back(tip.id);
+    EXPECT_EQ(order, (std::vector<Uint32>{2, 4}));
+}
+
+TEST_F(View3DWin, ViewTagsAnnounceOnlyTheFirstUseAndTheLastEnd)
+{
+    cProbeView& v = Start();
+    Listen({kVYRMessageViewConditionChanged});
+    v.AddViewTag(7);
+    v.AddViewTag(7);
+    v.RemoveViewTag(7);
+    EXPECT_TRUE(v.HasViewTag(7));
+    v.RemoveViewTag(7);
+    v.RemoveViewTag(7);
+    EXPECT_FALSE(v.HasViewTag(7));
+    EXPECT_EQ(recorder.seen,
+              (std::vector<cRecorder::sSeen>{{kVYRMessageViewConditionChanged, 7, 1},
+                                             {kVYRMessageViewConditionChanged, 7, 0}}));
+}
+
+TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
+{
+    // The view is made as the game makes it, with the program's window manager.
+    frameWork.AddSystemService(manager.get());
+    cFakeApp shellApp;
+    cKWRefPtr<cVYRWinApp> window(
+        new cVYRWinApp(&shellApp, manager.get(), manager->GetKeyboardState()));
+    manager->GetMainWindow()->AddChild(window.get());
+    ASSERT_TRUE(window->ReplaceScreenWithCityView());
+    void* raw = nullptr;
+    ASSERT_NE(window->GetCityView(), nullptr);
+    ASSERT_TRUE(window->GetCityView()->QueryInterface(kVYRView3DWinIID, &raw));
+    auto* shown = static_cast<cIVYRView3DWin*>(raw);
+    EXPECT_EQ(shown, VYRGetCachedView3DWin());
+    auto* asWindow = dynamic_cast<KWWin*>(shown);
+    ASSERT_NE(asWindow, nullptr);
+    EXPECT_TRUE(asWindow->IsVisible());
+    EXPECT_EQ(asWindow->GetID(), 0x9a47b417u);
+    EXPECT_EQ(asWindow->GetParent(), window.get());
+    shown->Release();
+    // Leaving the city while the manager dispatches: the view is shut down at once, so that
+    // its commands are gone before the region screen registers the ones they share.
+    manager->BeginDispatch();
+    window->HideScreen();
+    EXPECT_EQ(VYRGetCachedView3DWin(), nullptr);
+    manager->EndDispatch();
+    window->Shutdown();
+    manager->GetMainWindow()->RemoveChild(window.get());
+    frameWork.RemoveSystemService(manager.get());
+}
+
+} // namespace
