@@ -6,6 +6,7 @@
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/filebrowser/KWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -664,6 +665,61 @@ TEST_F(FileBrowser, SettersCostOneRefreshAtTheNextDraw)
     browser->OnDraw();
     EXPECT_EQ(NoteTypes(), (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
     EXPECT_EQ(Rows(*browser).front(), "up");
+}
+
+TEST_F(FileBrowser, ClosePostsTheDestroyToTheParentOrEndsTheModalRun)
+{
+    Open();
+    browser->Close(1);
+    ASSERT_EQ(NoteTypes(), std::vector<Uint32>{}) << "posted, not sent";
+    manager->ProcessPostedMessages();
+    ASSERT_EQ(NoteTypes(), (std::vector<Uint32>{kKWWinMsgDestroyWindow}));
+    EXPECT_EQ(owner->notes[0][1], Uint32(reinterpret_cast<std::uintptr_t>(browser->AsWin())));
+
+    owner->notes.clear();
+    browser->SetFlag(kKWWinFlagModal, true);
+    browser->Close(7);
+    manager->ProcessPostedMessages();
+    EXPECT_TRUE(NoteTypes().empty());
+    EXPECT_EQ(PostedModalResult(-1), 7);
+    browser->SetFlag(kKWWinFlagModal, false);
+}
+
+TEST_F(FileBrowser, ChildReportsReachTheBrowser)
+{
+    Open();
+    browser->SetFilterSetName(cPXString("All"), 0);
+    browser->SetFilterSetName(cPXString("Pictures"), 1);
+    browser->AddFilter(cPXString("*.bmp"), nullptr, 2, 1);
+    cKWRefPtr<cIKWWinCombo> combo;
+    ASSERT_TRUE(browser->GetChild(kKWFileBrowserTypesID)->QueryInterface(kKWWinComboIID, combo.AsPPVoid()));
+    combo->SetSelection(1, false);
+    KWWinMsg msg;
+    msg.type = kKWWinMsgNotify;
+    msg.word1 = kKWWinComboSelectionNotification;
+    msg.word2 = kKWFileBrowserTypesID;
+    browser->DoWinMsg(msg);
+    browser->OnDraw();
+    EXPECT_EQ(Rows(*browser), (std::vector<std::string>{"..", "Alpha/", "beta/", "Zed.bmp"}));
+
+    // A change of the typed name is reported again with the selection; another edit's is not.
+    owner->notes.clear();
+    msg.type = kKWMsgTextEditChanged;
+    msg.word1 = reinterpret_cast<std::uintptr_t>(Edit());
+    browser->DoWinMsg(msg);
+    msg.word1 = 0;
+    browser->DoWinMsg(msg);
+    EXPECT_EQ(NoteTypes(), (std::vector<Uint32>{kKWFileBrowserSelChanged}));
+
+    // A row picked in the list becomes the selection.
+    cKWRefPtr<cIKWWinGrid> list;
+    browser->GetChild(kKWFileBrowserListID)->QueryInterface(kKWWinGridIID, list.AsPPVoid());
+    KWPoint cell{2, Row("Zed.bmp")};
+    msg.type = kKWWinGridNotifySelChange;
+    msg.word1 = reinterpret_cast<std::uintptr_t>(list.get());
+    msg.word2 = reinterpret_cast<std::uintptr_t>(&cell);
+    browser->DoWinMsg(msg);
+    EXPECT_EQ(EditText(), "Zed.bmp");
 }
 
 } // namespace
