@@ -72,6 +72,17 @@ cIKWUnknown* KWWinFileBrowser::Create()
 
 KWWinFileBrowser::KWWinFileBrowser() : KWWin()
 {
+    SetDefaults();
+}
+
+KWWinFileBrowser::KWWinFileBrowser(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWin(manager, context)
+{
+    SetDefaults();
+}
+
+void KWWinFileBrowser::SetDefaults()
+{
     std::fill(std::begin(mChildEnabled), std::end(mChildEnabled), true);
     mColumnKinds[kBrowserKindIcon] = {true, 0, 10};
     mColumnKinds[kBrowserKindName] = {true, 2, 10};

@@ -71,6 +71,7 @@ public:
 
     static cIKWUnknown* Create();
     KWWinFileBrowser();
+    KWWinFileBrowser(cIKWWinMgr* manager, cKWKeyboardState* context);
 
     bool QueryInterface(Uint32 iid, void** out) override;
     Uint32 AddRef() override { return KWWin::AddRef(); }
@@ -224,6 +225,7 @@ protected:
     static cPXString AsFolder(const cIKWString& path);
 
 private:
+    void SetDefaults();
     Uint32 StyleColor(const KWWinGridStyle& style, Uint32 index) const;
     bool SetStyleFont(KWWinGridStyle& style, cIKWFont* font);
     bool SetStyleColor(KWWinGridStyle& style, Uint32 index, Uint32 color);
