@@ -32,9 +32,9 @@ void WriteFileAt(const std::string& path)
     std::ofstream(path) << "x";
 }
 
-// The skinned scroll bar, the pie menu and the file browser in the canvas window of a real display, driven by the
-// input tool as a player's mouse would: run under a virtual display with the window system's
-// driver (see the ui_controls_on_display test); skipped anywhere else.
+// The skinned scroll bar, the pie menu and the file browser in the canvas window of a real
+// display, driven by the input tool as a player's mouse would: run under a virtual display with
+// the window system's driver (see the ui_controls_on_display test); skipped anywhere else.
 class ControlsOnDisplay : public cGraphicSystemFixture
 {
 protected:
