@@ -4,14 +4,20 @@
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinSkinScrollbar.h"
+#include "ui/controls/filebrowser/KWWinFileBrowser.h"
 #include "ui/controls/grid/KWWinGrid.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
+#include "util/PXFileSystem.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,9 +28,14 @@ namespace
 
 constexpr char kDisplayTitle[] = "controls on a display";
 
-// The skinned scroll bar and the pie menu in the canvas window of a real display, driven by the
-// input tool as a player's mouse would: run under a virtual display with the window system's
-// driver (see the ui_controls_on_display test); skipped anywhere else.
+void WriteFileAt(const std::string& path)
+{
+    std::ofstream(path) << "x";
+}
+
+// The skinned scroll bar, the pie menu and the file browser in the canvas window of a real
+// display, driven by the input tool as a player's mouse would: run under a virtual display with
+// the window system's driver (see the ui_controls_on_display test); skipped anywhere else.
 class ControlsOnDisplay : public cGraphicSystemFixture
 {
 protected:
@@ -178,6 +189,56 @@ TEST_F(ControlsOnDisplay, AClickedRowOfAListGridIsTheSelection)
         return count == 1 && cells[0].y == 3;
     };
     EXPECT_TRUE(Settle(1000, selected)) << "the list took no click on its fourth row";
+}
+
+TEST_F(ControlsOnDisplay, DoubleClicksInTheFileBrowserEnterAFolderAndChooseAFile)
+{
+    char name[] = "/tmp/vhbrowserdisplayXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string root = std::string(name) + "/";
+    ASSERT_TRUE(PXCreateDirectoryTree(cPXString(root + "beta")));
+    WriteFileAt(root + "a.txt");
+    WriteFileAt(root + "beta/c.txt");
+    cKWRefPtr<cHookWin> owner(new cHookWin(manager.get(), nullptr, "owner"));
+    owner->SetArea(0, 0, 1, 1);
+    manager->GetMainWindow()->AddChild(owner.get());
+    windows.emplace_back(owner.get());
+    std::vector<std::string> activated;
+    owner->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type == kKWFileBrowserActivated)
+        {
+            const auto* chosen = reinterpret_cast<const KWFileBrowserSelection*>(msg.word2);
+            activated.push_back(std::to_string(chosen->kind) + " " + chosen->fullPath->ToChar());
+        }
+    };
+    // The browser's children find the manager as the game's windows do, among the services.
+    frameWork.AddSystemService(manager.get());
+    cKWRefPtr<KWWinFileBrowser> browser(new KWWinFileBrowser());
+    browser->SetDefaultPath(cPXString(root));
+    browser->SetNotifyTarget(owner.get());
+    manager->GetMainWindow()->AddChild(browser->AsWin());
+    windows.emplace_back(browser->AsWin());
+    ASSERT_TRUE(browser->Init());
+    Settle(200);
+    // Rows of 20 pixels below the list's top at 32 and its one-pixel gutter: the back-folder
+    // entry, then the folder, then the file.
+    const auto doubleClickRow = [&](int row)
+    {
+        return Tool({"mousemove --window %1 120 " + std::to_string(32 + 1 + 20 * row + 10),
+                     "click --repeat 2 --delay 80 1"});
+    };
+    ASSERT_TRUE(doubleClickRow(1));
+    cPXString path;
+    EXPECT_TRUE(Settle(1000, [&] { return browser->GetPath(path) && root + "beta/" == path.ToChar(); }))
+        << path.ToChar();
+    ASSERT_TRUE(doubleClickRow(1));
+    EXPECT_TRUE(Settle(1000, [&] { return activated.size() == 2; }));
+    EXPECT_EQ(activated, (std::vector<std::string>{"1 " + root + "beta/", "2 " + root + "beta/c.txt"}));
+    manager->GetMainWindow()->RemoveChild(browser->AsWin());
+    browser.Reset();
+    frameWork.RemoveSystemService(manager.get());
+    PXRemoveDirectory(cPXString(root), true);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // log.
 #include "tests/ui/GridStandIn.h"
 #include "tests/ui/LayoutControls.h"
+#include "tests/ui/FileBrowserDefaults.h"
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/KWWinGridStyle.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
@@ -218,7 +219,7 @@ public:
 // icon, name and extension 20, 20 and 20 wide, rows 20 high, no grids (their colour
 // 0x40000000), a drive list of 8 rows and ".." for the parent folder. Its three text parts keep
 // their font, colours and alignment (2) each.
-class cTestFileBrowser final : public cTestControlWindow<cIKWWinFileBrowser, kKWWinFileBrowserIID>
+class cTestFileBrowser final : public cTestControlWindow<cFileBrowserDefaults, kKWWinFileBrowserIID>
 {
 public:
     struct TextPart
@@ -230,7 +231,7 @@ public:
     struct Filter
     {
         std::string name;
-        cIKWBitmap* icon;
+        cIKWUnknown* icon;
         Uint32 number;
     };
     static constexpr Uint32 kNoGrid = 0x40000000;
@@ -238,7 +239,8 @@ public:
     cTestFileBrowser() : cTestControlWindow(kKWWinFileBrowserCID) {}
     static cIKWUnknown* Create() { return static_cast<cIKWWin*>(new cTestFileBrowser()); }
 
-    cIKWWin* GetWindow() override { return this; }
+    cIKWWin* AsWin() override { return this; }
+    cIKWWin* GetChildByID(Uint32 id) override { return cTestWindow::GetChildByID(id); }
     bool GetDefaultPath(cIKWString& out) override
     {
         out.FromChar(path.c_str());
@@ -250,7 +252,7 @@ public:
         path = value.ToChar();
         return true;
     }
-    bool GetFilter(Uint32 index, cIKWString& name, cIKWBitmap*& icon, Uint32& number,
+    bool GetFilter(Uint32 index, cIKWString& name, cIKWUnknown*& icon, Uint32& number,
                    Uint32 set) override
     {
         if (set != 0 || index >= filters.size())
@@ -260,10 +262,11 @@ public:
         number = filters[index].number;
         return true;
     }
-    bool AddFilter(const cIKWString& name, cIKWBitmap* icon, Uint32 number, Uint32 set) override
+    bool AddFilter(const cIKWString& name, cIKWUnknown* icon, Uint32 number, Uint32 set) override
     {
         ControlNote("AddFilter", std::string("\"") + name.ToChar() + "\" " +
-                                     LayoutBitmapSize(icon) + " " + LayoutInts({number, set}));
+                                     LayoutBitmapSize(dynamic_cast<cIKWBitmap*>(icon)) + " " +
+                                     LayoutInts({number, set}));
         if (set == 0)
             filters.push_back({name.ToChar(), icon, number});
         return true;
@@ -298,14 +301,14 @@ public:
         sorts[1] = secondary;
         return true;
     }
-    bool GetDirectorySort(Uint32& order) override
+    bool GetFolderOrder(Uint32& order) override
     {
         order = folderOrder;
         return true;
     }
-    bool SetDirectorySort(Uint32 order) override
+    bool SetFolderOrder(Uint32 order) override
     {
-        ControlNote("SetDirectorySort", LayoutInts({order}));
+        ControlNote("SetFolderOrder", LayoutInts({order}));
         folderOrder = order;
         return true;
     }
@@ -419,17 +422,17 @@ public:
         backDirText = text.ToChar();
         return true;
     }
-    bool IsOutline() override { return outline; }
+    bool GetOutline() override { return outline; }
     bool SetOutline(bool on) override
     {
         ControlNote("SetOutline", on ? "1" : "0");
         outline = on;
         return true;
     }
-    Uint32 GetDriveListSize() override { return driveListSize; }
-    bool SetDriveListSize(Uint32 rows) override
+    Uint32 GetDropListRows() override { return driveListSize; }
+    bool SetDropListRows(Uint32 rows) override
     {
-        ControlNote("SetDriveListSize", LayoutInts({rows}));
+        ControlNote("SetDropListRows", LayoutInts({rows}));
         driveListSize = rows < 4 ? 4 : rows;
         return true;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The layout world in which the button, the text, the generic window, the line input, the
-// option group, the outline, the ticker, the folder tabs, the grid and the tree view are the
-// toolkit's own classes, made through the class registry as the game makes them; the other
-// controls stay the recording stand-ins.
+// option group, the outline, the ticker, the folder tabs, the grid, the tree view and the file
+// browser are the toolkit's own classes, made through the class registry as the game makes
+// them; the other controls stay the recording stand-ins.
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "tests/ui/LayoutListControls.h"
@@ -14,6 +14,7 @@
 #include "ui/controls/KWWinOutline.h"
 #include "ui/controls/KWWinText.h"
 #include "ui/controls/KWWinTextTicker.h"
+#include "ui/controls/filebrowser/KWWinFileBrowser.h"
 #include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/window/KWWinGen.h"
@@ -32,7 +33,8 @@ inline cKWCOMDirector& RealControlDirector()
         director.RegisterClass(kKWWinTextTickerCID, KWWinTextTicker::Create) &&
         director.RegisterClass(kKWWinFoldersCID, KWWinFolders::Create) &&
         director.RegisterClass(kKWWinGridCID, KWWinGrid::Create) &&
-        director.RegisterClass(kKWWinTreeViewCID, KWWinTreeView::Create);
+        director.RegisterClass(kKWWinTreeViewCID, KWWinTreeView::Create) &&
+        director.RegisterClass(kKWWinFileBrowserCID, KWWinFileBrowser::Create);
     static_cast<void>(registered);
     return director;
 }

@@ -9,6 +9,7 @@
 #include "ui/controls/KWWinBMP.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinCombo.h"
+#include "ui/controls/filebrowser/KWWinFileBrowser.h"
 #include "ui/controls/KWWinDragMgr.h"
 #include "ui/controls/KWWinFlatRect.h"
 #include "ui/controls/KWWinFolders.h"
@@ -72,8 +73,7 @@ const sWinModuleClass kWinModuleClasses[] = {
     {kKWWinMsgBoxCID, KWWinMsgBox::Create},
     {kKWWinListBoxCID, KWWinListBox::Create},
     {kKWWinComboCID, KWWinCombo::Create},
-    // Waits for ui/controls/filebrowser/: KWWinFileBrowser.
-    {0x1aa52ea4, nullptr},
+    {kKWWinFileBrowserCID, KWWinFileBrowser::Create},
     {kKWWinTreeViewCID, KWWinTreeView::Create},
     {kKWWinPieMenuCID, KWWinPieMenu::Create},
     {kKWWinBtnCID, KWWinBtn::Create},

@@ -270,7 +270,7 @@ void _ReadBrowserChoices(cIKWWinFileBrowser* browser, const KWWinAttrList& attri
     browser->SetFileSort(primary, secondary);
     Uint32 order = 0;
     if (_ReadBrowserKeyword(attributes, kBrowserAttrDirectorySort, kBrowserFolderSorts, order))
-        browser->SetDirectorySort(order);
+        browser->SetFolderOrder(order);
     Uint32 columns[kBrowserColumns] = {};
     browser->GetColumnData(columns[0], columns[1], columns[2]);
     for (Uint32 column = 0; column < kBrowserColumns; ++column)
@@ -382,7 +382,7 @@ void _ReadBrowserFirstPass(cIKWWin* window, cIKWWinFileBrowser* browser,
         browser->SetBackDirText(text);
     Uint32 value = 0;
     if (GetAttrUint32(attributes, kBrowserAttrDriveListSize, value))
-        browser->SetDriveListSize(value);
+        browser->SetDropListRows(value);
     Uint32 color = 0;
     if (KWWinReadColorAttr(attributes, kBrowserAttrBackgroundColor, color))
         browser->SetBackgroundColor(color);
@@ -409,7 +409,7 @@ void _WriteBrowserTextPart(cIKWWin* window, cIKWWinFileBrowser* browser,
 void _WriteBrowserFilters(cIKWWin* window, cIKWWinFileBrowser* browser, cPXString& out)
 {
     cPXString name;
-    cIKWBitmap* icon = nullptr;
+    cIKWUnknown* icon = nullptr;
     Uint32 number = 0;
     for (Uint32 index = 0; browser->GetFilter(index, name, icon, number, 0); ++index)
     {
@@ -438,7 +438,7 @@ void ReadKWWinFileBrowserAttrs(cIKWWin* window, const KWWinAttrList& attributes,
 
 void WriteKWWinFileBrowserAttrs(cIKWWinFileBrowser* browser, cPXString& out)
 {
-    cIKWWin* window = browser->GetWindow();
+    cIKWWin* window = browser->AsWin();
     cPXString text;
     browser->GetDefaultPath(text);
     WriteAttrString(out, "defaultpath", text.ToChar());
@@ -454,7 +454,7 @@ void WriteKWWinFileBrowserAttrs(cIKWWinFileBrowser* browser, cPXString& out)
     _WriteBrowserKeyword(out, "filesortprimary", kBrowserFileSorts, primary);
     _WriteBrowserKeyword(out, "filesortsecondary", kBrowserFileSorts, secondary);
     Uint32 order = 0;
-    browser->GetDirectorySort(order);
+    browser->GetFolderOrder(order);
     _WriteBrowserKeyword(out, "directorysort", kBrowserFolderSorts, order);
     Uint32 columns[kBrowserColumns] = {};
     browser->GetColumnData(columns[0], columns[1], columns[2]);
@@ -480,10 +480,10 @@ void WriteKWWinFileBrowserAttrs(cIKWWinFileBrowser* browser, cPXString& out)
     KWWinWriteColorAttr(out, "highlightcolorbackground", background);
     browser->GetBackDirText(text);
     WriteAttrString(out, "backdirtext", text.ToChar());
-    WriteAttrInt(out, "drivelistsize", Sint32(browser->GetDriveListSize()));
+    WriteAttrInt(out, "drivelistsize", Sint32(browser->GetDropListRows()));
     KWWinWriteColorAttr(out, "backgroundcolor", browser->GetBackgroundColor());
     WriteAttrBool(out, "backgroundtransparent", browser->IsBackgroundTransparent());
-    WriteAttrBool(out, "outline", browser->IsOutline());
+    WriteAttrBool(out, "outline", browser->GetOutline());
     Uint32 group = 0;
     Uint32 instance = 0;
     if (GetKeptPair(window, group, instance, 0))
