@@ -7,6 +7,8 @@ class cISndDataSource;
 class cISndDevice;
 class cPXSoundBuffer;
 
+// The output layer's sound, made through the class registry.
+constexpr Uint32 kSndDSSoundClassID = 0xfded7f31;
 constexpr Uint32 kSndSoundIID = 0x206077d2;
 constexpr Uint32 kSnd3DSystemIID = 0x49d28669;
 constexpr Uint32 kSndSoundConfigIID = 0x3b143f0a;

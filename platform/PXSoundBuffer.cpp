@@ -32,6 +32,9 @@ public:
 struct sPXSoundMixer
 {
     std::recursive_mutex lock;
+    // Guards opening and closing SDL apart from the buffers, as closing waits for the callback,
+    // which takes the buffer lock.
+    std::mutex openLock;
     std::vector<cPXSoundBuffer*> buffers;
     Uint32 users = 0;
     SDL_AudioDeviceID device = 0;
@@ -190,7 +193,7 @@ void PXSoundMix(Sint16* out, Uint32 frames)
 bool PXSoundIsOutputOpen()
 {
     sPXSoundMixer& mixer = sPXSoundMixer::Get();
-    std::lock_guard<std::recursive_mutex> hold(mixer.lock);
+    std::lock_guard<std::mutex> hold(mixer.openLock);
     return mixer.users > 0;
 }
 
@@ -231,7 +234,7 @@ Uint32 PXSoundCreateDevice(const Uint8*, cPXSoundDevice** out)
         return kPXSoundErrInvalidParam;
     *out = nullptr;
     sPXSoundMixer& mixer = sPXSoundMixer::Get();
-    std::lock_guard<std::recursive_mutex> hold(mixer.lock);
+    std::lock_guard<std::mutex> hold(mixer.openLock);
     if (mixer.users == 0)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -251,7 +254,7 @@ Uint32 PXSoundCreateDevice(const Uint8*, cPXSoundDevice** out)
 
 cPXSoundDevice::~cPXSoundDevice()
 {
-    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    std::lock_guard<std::mutex> hold(sPXSoundMixer::Get().openLock);
     PXSoundCloseOutput();
 }
 
@@ -377,6 +380,9 @@ Uint32 cPXSoundBuffer::Release()
         return --mpData->refCount;
     mixer.buffers.erase(std::remove(mixer.buffers.begin(), mixer.buffers.end(), this),
                         mixer.buffers.end());
+    // The next device's primary buffer starts at full volume.
+    if (mpData->flags & kPXSoundBufferPrimary)
+        mixer.primaryVolume = 0;
     delete this;
     return 0;
 }

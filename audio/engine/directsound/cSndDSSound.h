@@ -14,7 +14,6 @@ class cISndEventService;
 class cPXSoundDevice;
 struct cPXSoundBufferDesc;
 
-constexpr Uint32 kSndDSSoundClassID = 0xfded7f31;
 constexpr Uint32 kSndVoiceSlots = 8;
 constexpr Uint32 kSndSoundBufferFlags = 0x100e0;
 
