@@ -38,6 +38,9 @@ bool cSndDSSound::CreateStreamBuffer(bool force)
     if (!mpSource && !OpenSource())
         return false;
     stream.reader = mpSource;
+    // A source's format is known once it is open; a given one may not be yet.
+    if (!mpSource->IsOpen() && !mpSource->Open())
+        return false;
     if (const cSndFormat* format = mpSource->GetFormat())
         mFormat = *format;
     if (mVoices[0])
