@@ -1,7 +1,13 @@
+#include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "framework/cKWCOM.h"
+#include "tests/audio/WaveImages.h"
 #include "tests/audio/SndOutputFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 TEST_F(SndOutputTest, InitOpensTheOutputOnceAndShutdownLetsGo)
 {
@@ -173,4 +179,67 @@ TEST_F(SndOutputTest, DirectorMakesTheDeviceAService)
     raw = nullptr;
     ASSERT_TRUE(director->GetClassObject(kSndDeviceClassID, kSndOutputIID, &raw));
     static_cast<cISndOutput*>(raw)->Release();
+}
+
+namespace
+{
+// Classes of both sound directors, as the game's class registry finds them.
+class cSndBothDirectorsCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetSndOutputCOMDirector()->GetClassObject(classId, iid, out) ||
+               GetSndEventCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+} // namespace
+
+TEST_F(SndOutputTest, TheDirectorStartsTheDeviceAndSoundsOpenFilesByExtension)
+{
+    cSndBothDirectorsCOM com;
+    KWSetCOM(&com);
+    // The fixture's own device leaves the service id to the director's.
+    mpDevice->SetServiceID(0);
+    cSndOutputCOMDirector* director = GetSndOutputCOMDirector();
+    ASSERT_TRUE(director->OnStart(&com));
+    cKWRefPtr<cISndDevice> device;
+    ASSERT_TRUE(KWGetSystemService(kSndDeviceServiceID, kSndDeviceIID, device));
+    cKWRefPtr<cIKWSystemService> service;
+    ASSERT_TRUE(device->QueryInterface(kKWSystemServiceIID, service.AsPPVoid()));
+    EXPECT_EQ(service->GetServicePriority(), 500000);
+    ASSERT_TRUE(service->Init());
+    EXPECT_TRUE(device->IsInitialised());
+
+    const std::string path = ::testing::TempDir() + "sndoutput-tone.wav";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << WaveImage({{"fmt ", WaveFormatBody(16, 1, 1, 22050)},
+                           {"data", WaveCountingData(4000)}});
+    }
+    ASSERT_TRUE(mpService->SetDataSourceClassForExtension(cPXString("wav"), 0xbb7051f5));
+    cISndSound* raw = nullptr;
+    ASSERT_TRUE(device->CreateSoundFromFile(&raw, cPXString(path.c_str()), kSndStreamWhenLarge));
+    cKWRefPtr<cISndSound> sound;
+    sound.Attach(raw);
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(static_cast<cSndDSSound*>(raw)->GetBufferBytes(), 4000u);
+    EXPECT_EQ(sound->GetBaseFrequency(), 22050u);
+    sound->Stop();
+    sound.Reset();
+
+    EXPECT_TRUE(director->PreFrameWorkShutdown());
+    service->Shutdown();
+    mFrameWork.RemoveSystemService(service.get());
+    mFrameWork.RemoveHook(static_cast<cIKWFrameWorkHook*>(director));
+    KWSetCOM(nullptr);
+    std::remove(path.c_str());
 }
