@@ -3,7 +3,7 @@
 #include "util/cIKWUnknown.h"
 
 class cIKWString;
-class cIKWStreamingSound;
+class cISndSound;
 class cKWPersistResourceKey;
 
 constexpr Uint32 kSndDataSourceManagerServiceID = 0x1af85bfb;
@@ -43,7 +43,7 @@ public:
     virtual bool PlayAliasDefault(Uint32 id) = 0;
     virtual bool PlayAlias(Uint32 id, Uint32 volume) = 0;
     // Held until it has finished playing.
-    virtual bool AddPlaying(cIKWStreamingSound* sound) = 0;
+    virtual bool AddPlaying(cISndSound* sound) = 0;
     virtual bool CreateDataSource(Uint32 soundId, Uint32 a, Uint32 b, Uint32 iid, void** out) = 0;
     // Creators are asked in ascending key order.
     virtual bool AddDataSourceCreator(cIKWUnknown* creator, Uint32 key) = 0;

@@ -19,10 +19,9 @@ Uint32 cSndCategory::Release()
     return --mRefCount;
 }
 
-bool cSndCategory::SetName(const cIKWString& name)
+void cSndCategory::SetName(const cIKWString& name)
 {
     mName.Copy(name);
-    return true;
 }
 
 bool cSndCategory::GetName(cIKWString& name)

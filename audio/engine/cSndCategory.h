@@ -57,7 +57,7 @@ public:
     bool Stop() override { return true; }
     bool StopNow() override { return true; }
     bool StopAllVoices() override { return false; }
-    Uint32 GetVoiceSlotCount() override { return 0; }
+    Uint32 CountVoiceSlots() override { return 0; }
     Uint32 GetSoundId() override { return mSoundId; }
     void SetSoundId(Uint32 id) override { mSoundId = id; }
     bool Prepare() override { return true; }
@@ -76,15 +76,15 @@ public:
     bool Fade(Uint32, Uint32, Uint32, bool) override { return false; }
     bool IsFading() override { return false; }
     Sint32 GetPan() override { return 0; }
-    bool SetPan(Uint32) override { return true; }
+    bool SetPan(Sint32) override { return true; }
     Uint32 GetFrequency() override { return 0; }
     bool SetFrequency(Uint32) override { return false; }
     Uint32 GetBaseFrequency() override { return 0; }
-    bool SetParameterPair(Uint32, Uint32) override { return true; }
+    bool SetTwoArguments(Uint32, Uint32) override { return true; }
     bool SetReverbMix(Uint32) override { return true; }
-    Uint32 GetPriority() override { return 0; }
-    void SetPriority(Uint32) override {}
-    bool SetName(const cIKWString& name) override;
+    Sint32 GetPriority() override { return 0; }
+    void SetPriority(Sint32) override {}
+    void SetName(const cIKWString& name) override;
     bool GetName(cIKWString& name) override;
     bool SetFileRange(const char*, Uint32, Uint32) override { return false; }
     bool SetFile(const cIKWString&, Uint32) override { return false; }

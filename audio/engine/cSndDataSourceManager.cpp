@@ -1,6 +1,6 @@
 #include "audio/engine/cSndDataSourceManager.h"
 
-#include "audio/cIKWStreamingSound.h"
+#include "audio/cISndSound.h"
 #include "audio/cISndCreator.h"
 #include "audio/cISndDataSourceCreator.h"
 #include "audio/cISndEventService.h"
@@ -201,18 +201,18 @@ bool cSndDataSourceManager::PlayDefault(Uint32 id)
 bool cSndDataSourceManager::Play(Uint32 id, Uint32 volume)
 {
     cPXCriticalSectionLock hold(mLock);
-    cIKWStreamingSound* raw = nullptr;
+    cISndSound* raw = nullptr;
     const auto found = mSounds.find(id);
     const bool have =
         found != mSounds.end()
-            ? KWQuery(found->second.get(), kKWStreamingSoundIID, &raw)
-            : CreateSound(id, 0, 0, kKWStreamingSoundIID, reinterpret_cast<void**>(&raw));
+            ? KWQuery(found->second.get(), kSndSoundIID, &raw)
+            : CreateSound(id, 0, 0, kSndSoundIID, reinterpret_cast<void**>(&raw));
     if (!have || !raw)
         return false;
-    cKWRefPtr<cIKWStreamingSound> sound;
+    cKWRefPtr<cISndSound> sound;
     sound.Attach(raw);
     AddPlaying(sound.get());
-    return sound->Play(volume, 0, 1);
+    return sound->Play(volume, false, kSndPlayRestart);
 }
 
 bool cSndDataSourceManager::PlayAliasDefault(Uint32 id)
@@ -225,7 +225,7 @@ bool cSndDataSourceManager::PlayAlias(Uint32 id, Uint32 volume)
     return Play(GetAlias(id), volume);
 }
 
-bool cSndDataSourceManager::AddPlaying(cIKWStreamingSound* sound)
+bool cSndDataSourceManager::AddPlaying(cISndSound* sound)
 {
     cPXCriticalSectionLock hold(mLock);
     if (sound)

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 class cIKWPersistResourceManager;
-class cIKWStreamingSound;
+class cISndSound;
 class cISndDataSourceCreator;
 class cISndEventService;
 
@@ -53,7 +53,7 @@ public:
     bool Play(Uint32 id, Uint32 volume) override;
     bool PlayAliasDefault(Uint32 id) override;
     bool PlayAlias(Uint32 id, Uint32 volume) override;
-    bool AddPlaying(cIKWStreamingSound* sound) override;
+    bool AddPlaying(cISndSound* sound) override;
     bool CreateDataSource(Uint32 soundId, Uint32 a, Uint32 b, Uint32 iid, void** out) override;
     bool AddDataSourceCreator(cIKWUnknown* creator, Uint32 key) override;
     bool RemoveDataSourceCreator(Uint32 key) override;
@@ -93,7 +93,7 @@ private:
     std::unordered_map<Uint32, Uint32> mAliases;
     cPXCriticalSection mLock;
     std::list<cKWRefPtr<cIKWUnknown>> mSoundCreators;
-    std::list<cKWRefPtr<cIKWStreamingSound>> mPlaying;
+    std::list<cKWRefPtr<cISndSound>> mPlaying;
     std::map<Uint32, cKWRefPtr<cISndDataSourceCreator>> mDataSourceCreators;
     std::map<Uint32, cKWRefPtr<cIKWUnknown>> mPresetSources;
     Uint32 mSettingA = 0;

@@ -1,6 +1,6 @@
 #include "audio/engine/cSndEventService.h"
 
-#include "audio/cIKWStreamingSound.h"
+#include "audio/cISndSound.h"
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndOutput.h"
 #include "audio/cISndUpdatable.h"
@@ -428,7 +428,7 @@ bool cSndEventService::ClearActive()
 
 void cSndEventService::StopAllSounds()
 {
-    std::vector<cKWRefPtr<cIKWStreamingSound>> sounds;
+    std::vector<cKWRefPtr<cISndSound>> sounds;
     {
         cPXCriticalSectionLock service(mServiceLock);
         cPXCriticalSectionLock updates(mUpdateLock);
@@ -437,14 +437,14 @@ void cSndEventService::StopAllSounds()
             for (const tUpdatables* list : {&mFastClients, &mSlowClients})
                 for (const cKWRefPtr<cISndUpdatable>& client : *list)
                 {
-                    cIKWStreamingSound* sound = nullptr;
-                    if (KWQuery(client.get(), kKWStreamingSoundIID, &sound))
+                    cISndSound* sound = nullptr;
+                    if (KWQuery(client.get(), kSndSoundIID, &sound))
                     {
                         sounds.emplace_back(sound);
                         sound->Release();
                     }
                 }
-            for (const cKWRefPtr<cIKWStreamingSound>& sound : sounds)
+            for (const cKWRefPtr<cISndSound>& sound : sounds)
                 sound->Stop();
         }
         if (mUpdateDepth == 0)
@@ -459,16 +459,16 @@ namespace
 struct sSndEventTagSearch
 {
     Uint32 tag;
-    cIKWStreamingSound* found;
+    cISndSound* found;
 };
 
 bool SndEventMatchTag(cISndUpdatable* client, std::uintptr_t context, std::uintptr_t)
 {
     sSndEventTagSearch& search = *reinterpret_cast<sSndEventTagSearch*>(context);
-    cIKWStreamingSound* sound = nullptr;
-    if (!KWQuery(client, kKWStreamingSoundIID, &sound))
+    cISndSound* sound = nullptr;
+    if (!KWQuery(client, kSndSoundIID, &sound))
         return true;
-    const bool match = sound->GetTag() == search.tag;
+    const bool match = sound->GetSoundId() == search.tag;
     if (match)
         search.found = sound;
     sound->Release();
@@ -878,8 +878,8 @@ bool cSndEventService::Shutdown()
         for (const tUpdatables* list : {&mFastClients, &mSlowClients})
             for (const cKWRefPtr<cISndUpdatable>& client : *list)
             {
-                cIKWStreamingSound* sound = nullptr;
-                if (KWQuery(client.get(), kKWStreamingSoundIID, &sound))
+                cISndSound* sound = nullptr;
+                if (KWQuery(client.get(), kSndSoundIID, &sound))
                 {
                     sound->Stop();
                     sound->Release();

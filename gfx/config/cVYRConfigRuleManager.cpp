@@ -2,6 +2,8 @@
 
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
+#include "audio/cISndDevice.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
@@ -177,10 +179,22 @@ void cVYRConfigRuleManager::_DescribeMachine()
     mStrings[kVYRConfigString_BuildType] = "Release";
     _DescribeSystem();
     _DescribeGraphics();
-    // Waits for audio/: the audio system service (0xe9d27715, interface 0x49d28666) names the
-    // sound driver and card through GetSoundDeviceNames.
+    _DescribeSound();
+}
+
+void cVYRConfigRuleManager::_DescribeSound()
+{
     mStrings[kVYRConfigString_SoundDriverName] = "Unknown";
     mStrings[kVYRConfigString_SoundCardName] = "Unknown";
+    cKWRefPtr<cISndDevice> device;
+    if (!KWGetSystemService(kSndDeviceServiceID, kSndDeviceIID, device))
+        return;
+    cPXString card;
+    cPXString driver;
+    if (!device->GetPreferredDeviceInfo(card, driver))
+        return;
+    mStrings[kVYRConfigString_SoundCardName] = card;
+    mStrings[kVYRConfigString_SoundDriverName] = driver;
 }
 
 void cVYRConfigRuleManager::_DescribeSystem()

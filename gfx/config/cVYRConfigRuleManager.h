@@ -64,6 +64,8 @@ protected:
 
 private:
     void _DescribeMachine();
+    // Card and driver of the preferred sound device; "Unknown" without one.
+    void _DescribeSound();
     bool _LoadRules();
     void _UseFallbackRules();
     void _EvaluateRules();

@@ -558,7 +558,7 @@ TEST_F(SndEngineTest, CategoriesAreMadeAtFullVolumeAndAnswerTheSoundInterface)
     }
     sound->SetSoundId(0xabc);
     EXPECT_EQ(sound->GetSoundId(), 0xabcu);
-    EXPECT_TRUE(sound->SetName(cPXString("Ambience")));
+    sound->SetName(cPXString("Ambience"));
     cPXString name;
     EXPECT_TRUE(sound->GetName(name));
     EXPECT_STREQ(name.ToChar(), "Ambience");

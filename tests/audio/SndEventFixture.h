@@ -4,13 +4,13 @@
 // and never calls on its own (tests step the service by hand), a clock the test sets, and
 // stand-ins for outputs, handlers and update clients that write down what reaches them.
 
-#include "audio/cIKWStreamingSound.h"
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndEventMessage.h"
 #include "audio/cISndListener.h"
 #include "audio/cISndOutput.h"
 #include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndEventService.h"
+#include "tests/audio/SndSoundDefaults.h"
 #include "framework/cIKWCallbackServer.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWFrameWork.h"
@@ -113,7 +113,7 @@ private:
 };
 
 // An update client that is also a sound, with a tag, and notes updates and stops.
-class cSndClientStandIn : public cKWRefCountOf<cISndUpdatable>, public cIKWStreamingSound
+class cSndClientStandIn : public cKWRefCountOf<cISndUpdatable>, public cSndSoundDefaults
 {
 public:
     cSndClientStandIn(tSndJournal& journal, std::string name, Uint32 tag = 0, bool sound = true)
@@ -126,8 +126,8 @@ public:
     {
         if (iid == kSndUpdatableIID || iid == kKWUnknownIID)
             *out = static_cast<cISndUpdatable*>(this);
-        else if (iid == kKWStreamingSoundIID && mbSound)
-            *out = static_cast<cIKWStreamingSound*>(this);
+        else if (iid == kSndSoundIID && mbSound)
+            *out = static_cast<cISndSound*>(this);
         else
             return false;
         AddRef();
@@ -142,13 +142,13 @@ public:
             action();
         return true;
     }
-    bool Play(Uint32, Uint32, Uint32) override { return true; }
     bool IsPlaying() override { return playing; }
-    void Stop() override { mJournal.push_back(mName + " stop"); }
-    void Pause(Uint32) override {}
-    void Resume() override {}
-    bool IsPaused() override { return false; }
-    Uint32 GetTag() override { return mTag; }
+    bool Stop() override
+    {
+        mJournal.push_back(mName + " stop");
+        return true;
+    }
+    Uint32 GetSoundId() override { return mTag; }
 
     std::function<void()> action;
     bool playing = true;

@@ -1,3 +1,5 @@
+#include "audio/engine/directsound/cSndDevice.h"
+#include "framework/cKWFrameWork.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -272,6 +274,29 @@ TEST_F(ConfigRules, ARulesRecommendedValueIsAnyUnsignedNumber)
     EXPECT_EQ(manager->GetOption(3), 300u);
     EXPECT_EQ(manager->GetOption(4), 4000000000u);
     EXPECT_EQ(Log().find("Using fallback rules"), std::string::npos);
+}
+
+TEST_F(ConfigRules, TheSoundDeviceNamesCardAndDriver)
+{
+    cKWFrameWork frameWork;
+    KWSetFrameWork(&frameWork);
+    Start();
+    EXPECT_STREQ(manager->GetString(kVYRConfigString_SoundCardName).ToChar(), "Unknown");
+    EXPECT_STREQ(manager->GetString(kVYRConfigString_SoundDriverName).ToChar(), "Unknown");
+    // A device without devices answers nothing; one with the default device first names the
+    // second.
+    cSndDevice* device = static_cast<cSndDevice*>(static_cast<cISndDevice*>(cSndDevice::Create()));
+    ASSERT_TRUE(frameWork.AddSystemService(static_cast<cIKWSystemService*>(device)));
+    Start();
+    EXPECT_STREQ(manager->GetString(kVYRConfigString_SoundCardName).ToChar(), "Unknown");
+    const Uint8 id[16] = {1};
+    device->AddDeviceRecord(cSndDeviceRecord(nullptr, "Primary output", "dummy"));
+    device->AddDeviceRecord(cSndDeviceRecord(id, "System audio output device", "dummy"));
+    Start();
+    EXPECT_STREQ(manager->GetString(kVYRConfigString_SoundCardName).ToChar(),
+                 "System audio output device");
+    EXPECT_STREQ(manager->GetString(kVYRConfigString_SoundDriverName).ToChar(), "dummy");
+    KWSetFrameWork(nullptr);
 }
 
 TEST_F(ConfigRules, TheDriverDescriptionFillsSixStrings)

@@ -3,7 +3,8 @@
 // Movie clips built chunk by chunk, and a streaming sound with its object factory, for the movie
 // window's tests and its fuzz target.
 
-#include "audio/cIKWStreamingSound.h"
+#include "audio/cISndDataSource.h"
+#include "tests/audio/SndSoundDefaults.h"
 #include "framework/cIKWCOM.h"
 #include "util/PXTypes.h"
 
@@ -104,15 +105,15 @@ inline Bytes StereoSoundData(Uint32 blocks)
 }
 
 // A streaming sound that notes how it is played.
-class cMovieSoundStandIn final : public cIKWStreamingSound, public cIKWSoundSourceHolder
+class cMovieSoundStandIn final : public cSndSoundDefaults, public cISndSourceAttach
 {
 public:
     bool QueryInterface(Uint32 iid, void** out) override
     {
-        if (iid == kKWSoundSourceHolderIID)
-            *out = static_cast<cIKWSoundSourceHolder*>(this);
-        else if (iid == kKWStreamingSoundIID)
-            *out = static_cast<cIKWStreamingSound*>(this);
+        if (iid == kSndSourceAttachIID)
+            *out = static_cast<cISndSourceAttach*>(this);
+        else if (iid == kSndSoundIID)
+            *out = static_cast<cISndSound*>(this);
         else
             return false;
         ++refs;
@@ -120,32 +121,38 @@ public:
     }
     Uint32 AddRef() override { return ++refs; }
     Uint32 Release() override { return --refs; }
-    bool Play(Uint32 a, Uint32 b, Uint32 c) override
+    bool Play(Uint32 a, bool b, Uint32 c) override
     {
-        plays.push_back({a, b, c});
+        plays.push_back({a, Uint32(b), c});
         playing = true;
         return true;
     }
     bool IsPlaying() override { return playing; }
-    void Stop() override { playing = false; }
-    void Pause(Uint32) override
+    bool Stop() override
+    {
+        playing = false;
+        return true;
+    }
+    bool Pause(bool) override
     {
         playing = false;
         paused = true;
+        return true;
     }
-    void Resume() override
+    bool Resume() override
     {
         playing = true;
         paused = false;
+        return true;
     }
     bool IsPaused() override { return paused; }
-    Uint32 GetTag() override { return 0; }
-    bool SetSource(cISndDataSource* given, Uint32 mode) override
+    bool SetDataSource(cISndDataSource* given, Uint32 mode) override
     {
         source = given;
         sourceMode = mode;
         return true;
     }
+    cISndDataSource* GetDataSource() override { return source; }
 
     Uint32 refs = 0;
     bool playing = false;
@@ -163,7 +170,7 @@ public:
     Uint32 Release() override { return 1; }
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
-        if (classId != kKWStreamingSoundCID || !sound)
+        if (classId != kSndDSSoundClassID || !sound)
             return false;
         return sound->QueryInterface(iid, out);
     }

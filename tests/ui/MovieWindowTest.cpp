@@ -3,7 +3,7 @@
 #include "tests/ui/WinMgrStandIn.h"
 #include "tests/util/FakeClock.h"
 
-#include "audio/cIKWStreamingSound.h"
+#include "audio/cISndSound.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/platform/cKWCanvasMessage.h"
@@ -316,7 +316,7 @@ TEST_F(MovieWindowTest, SoundIsBufferedBeforeThePlayerStarts)
     MakeMovie();
     ASSERT_TRUE(movie->IsSoundAvailable());
     EXPECT_EQ(sound.source, &movie->GetSoundStream());
-    EXPECT_EQ(sound.sourceMode, cIKWSoundSourceHolder::kModeStreaming);
+    EXPECT_EQ(sound.sourceMode, kSndStreamAlways);
     // 4777 blocks of 28 samples stay below the start level; one block more passes it.
     Queue(JoinChunks({SoundHeader({0x82, 1, 1, 0x84, 2, 0x56, 0x22}), MonoSoundData(4777),
                       VideoChunk("MADk", 16, 16, 1), MonoSoundData(1),

@@ -1,6 +1,6 @@
 #include "ui/services/cKWMovieWindow.h"
 
-#include "audio/cIKWStreamingSound.h"
+#include "audio/cISndSound.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
@@ -118,12 +118,12 @@ bool cKWMovieWindow::Init()
             void* raw = nullptr;
             cIKWCOM* com = KWGetCOM();
             mSoundAvailable = 0;
-            if (com && com->GetClassObject(kKWStreamingSoundCID, kKWStreamingSoundIID, &raw) && raw)
+            if (com && com->GetClassObject(kSndDSSoundClassID, kSndSoundIID, &raw) && raw)
             {
-                mSoundPlayer.Attach(static_cast<cIKWStreamingSound*>(raw));
-                cKWRefPtr<cIKWSoundSourceHolder> holder;
-                if (mSoundPlayer->QueryInterface(kKWSoundSourceHolderIID, holder.AsPPVoid()) &&
-                    holder->SetSource(&mSoundStream, cIKWSoundSourceHolder::kModeStreaming))
+                mSoundPlayer.Attach(static_cast<cISndSound*>(raw));
+                cKWRefPtr<cISndSourceAttach> holder;
+                if (mSoundPlayer->QueryInterface(kSndSourceAttachIID, holder.AsPPVoid()) &&
+                    holder->SetDataSource(&mSoundStream, kSndStreamAlways))
                     mSoundAvailable = 1;
                 else
                     mSoundPlayer.Reset();
@@ -572,7 +572,7 @@ bool cKWMovieWindow::_DecodeSoundChunk()
                              : mSoundStream.DecodeMono(mChannelBuffers[0].data(), blocks);
     if (decoded && mSoundPlayer && !mSoundPlayer->IsPlaying() &&
         mSoundStream.GetAvailableSamples() > kSoundStartSamples)
-        mSoundPlayer->Play(1024, 0, 1);
+        mSoundPlayer->Play(1024, false, kSndPlayRestart);
     return decoded;
 }
 
@@ -585,7 +585,7 @@ bool cKWMovieWindow::DoMessage(cIKWMessage* message)
     if (code == kKWCanvasCodeDeactivated && !mPaused)
     {
         if (mSoundPlayer && mSoundPlayer->IsPlaying())
-            mSoundPlayer->Pause(0);
+            mSoundPlayer->Pause(true);
         mClipClock.Stop();
         mPaused = 1;
     }

@@ -13,7 +13,7 @@ class cIKWBitmap;
 class cIKWGraphicDriverHost;
 class cIKWMessage;
 class cIKWMessageServer;
-class cIKWStreamingSound;
+class cISndSound;
 class cIPXFile;
 class cKWPersistResourceKey;
 
@@ -120,7 +120,7 @@ private:
     Uint8 mPaused = 0;
     cKWRefPtr<cIKWWin> mNotifyTarget;
     Uint32 mNotifyMessageId = 0;
-    cKWRefPtr<cIKWStreamingSound> mSoundPlayer;
+    cKWRefPtr<cISndSound> mSoundPlayer;
     Uint8 mSoundEnabled = 1;
     Uint8 mSoundAvailable = 0;
     cKWMovieSoundStream mSoundStream;

@@ -1,0 +1,195 @@
+#pragma once
+
+// Sound buffers mixed in software into one SDL audio device: a device object, a primary buffer
+// and secondary buffers with the operations, flags and answers the sound output layers rely on.
+// Every device object shares the one SDL device; it is opened by the first and closed by the
+// last one let go.
+
+#include "util/PXTypes.h"
+
+#include <string>
+#include <vector>
+
+enum ePXSoundResult : Uint32
+{
+    kPXSoundOk = 0,
+    kPXSoundErrNoDriver = 0x80a10001,
+    kPXSoundErrBusy = 0x80a10002,
+    kPXSoundErrInvalidParam = 0x80a10003,
+    kPXSoundErrBadFormat = 0x80a10004,
+    kPXSoundErrBufferLost = 0x80a10005,
+    kPXSoundErrUnsupported = 0x80a10006,
+    kPXSoundErrRefused = 0x80a10007,
+};
+
+enum ePXSoundBufferFlags : Uint32
+{
+    kPXSoundBufferPrimary = 0x1,
+    kPXSoundBufferStatic = 0x2,
+    kPXSoundBufferLocHardware = 0x4,
+    kPXSoundBufferLocSoftware = 0x8,
+    kPXSoundBufferCtrl3D = 0x10,
+    kPXSoundBufferCtrlFrequency = 0x20,
+    kPXSoundBufferCtrlPan = 0x40,
+    kPXSoundBufferCtrlVolume = 0x80,
+    kPXSoundBufferCursorAccurate = 0x10000,
+};
+
+enum ePXSoundStatus : Uint32
+{
+    kPXSoundStatusPlaying = 0x1,
+    kPXSoundStatusLost = 0x2,
+    kPXSoundStatusLooping = 0x4,
+};
+
+constexpr Uint32 kPXSoundPlayLooping = 0x1;
+constexpr Uint32 kPXSoundLockWhole = 0x2;
+constexpr Uint32 kPXSoundBufferMinBytes = 4;
+constexpr Uint32 kPXSoundBufferMaxBytes = 0x0fffffff;
+constexpr Sint32 kPXSoundVolumeMin = -10000;
+constexpr Sint32 kPXSoundVolumeMax = 0;
+constexpr Sint32 kPXSoundPanLeft = -10000;
+constexpr Sint32 kPXSoundPanRight = 10000;
+constexpr Uint32 kPXSoundFrequencyMin = 100;
+constexpr Uint32 kPXSoundFrequencyMax = 100000;
+constexpr Uint32 kPXSoundMixRate = 44100;
+constexpr Uint32 kPXSoundMixPeriodFrames = 256;
+
+// A PCM format in the wave-format layout.
+struct cPXSoundFormat
+{
+    Uint16 formatTag = 1;
+    Uint16 channels = 0;
+    Uint32 samplesPerSecond = 0;
+    Uint32 averageBytesPerSecond = 0;
+    Uint16 blockAlign = 0;
+    Uint16 bitsPerSample = 0;
+    Uint16 extraSize = 0;
+};
+
+// 8- or 16-bit PCM of one or two channels with a block align that matches.
+bool PXSoundFormatIsValid(const cPXSoundFormat& format);
+
+struct cPXSoundCaps
+{
+    Uint32 minSecondaryRate = 0;
+    Uint32 maxSecondaryRate = 0;
+    Uint32 primaryBuffers = 0;
+    Uint32 maxHwMixingAll = 0;
+    Uint32 maxHwMixingStatic = 0;
+    Uint32 maxHwMixingStreaming = 0;
+    Uint32 freeHwMixingAll = 0;
+    Uint32 freeHwMixingStatic = 0;
+    Uint32 freeHwMixingStreaming = 0;
+    Uint32 totalHwMemBytes = 0;
+    Uint32 freeHwMemBytes = 0;
+    Uint32 maxHw3DAll = 0;
+    Uint32 freeHw3DAll = 0;
+    bool emulated = false;
+    bool eax = false;
+};
+
+struct cPXSoundDeviceEntry
+{
+    bool hasId = false;
+    Uint8 id[16] = {};
+    std::string description;
+    std::string module;
+};
+
+struct cPXSoundBufferDesc
+{
+    Uint32 flags = 0;
+    Uint32 bytes = 0;
+    const cPXSoundFormat* format = nullptr;
+};
+
+class cPXSoundBufferData;
+
+// One buffer: the primary one (format, play, volume) or a secondary one holding PCM.
+class cPXSoundBuffer
+{
+public:
+    Uint32 AddRef();
+    Uint32 Release();
+
+    Uint32 GetFlags() const;
+    Uint32 GetBytes() const;
+    Uint32 GetFormat(cPXSoundFormat& out) const;
+    // The primary buffer only.
+    Uint32 SetFormat(const cPXSoundFormat& format);
+    // One or two parts: the second is the wrap to the buffer's start.
+    Uint32 Lock(Uint32 offset, Uint32 bytes, void** part1, Uint32* bytes1, void** part2,
+                Uint32* bytes2, Uint32 flags);
+    Uint32 Unlock(void* part1, Uint32 bytes1, void* part2, Uint32 bytes2);
+    Uint32 Play(Uint32 reserved, Uint32 priority, Uint32 flags);
+    Uint32 Stop();
+    Uint32 GetStatus(Uint32* status);
+    Uint32 GetCurrentPosition(Uint32* play, Uint32* write);
+    Uint32 SetCurrentPosition(Uint32 offset);
+    Uint32 SetVolume(Sint32 volume);
+    Uint32 GetVolume(Sint32* volume);
+    Uint32 SetPan(Sint32 pan);
+    Uint32 GetPan(Sint32* pan);
+    // 0 plays at the format's own rate.
+    Uint32 SetFrequency(Uint32 hertz);
+    Uint32 GetFrequency(Uint32* hertz);
+    Uint32 Restore();
+    Uint32 Set3DPosition(float x, float y, float z);
+    Uint32 Get3DPosition(float* x, float* y, float* z);
+    Uint32 Set3DMode(Uint32 mode);
+    Uint32 Get3DMode(Uint32* mode);
+
+private:
+    friend class cPXSoundDevice;
+    friend struct sPXSoundMixer;
+    friend void PXSoundMix(Sint16* out, Uint32 frames);
+    cPXSoundBuffer() = default;
+    ~cPXSoundBuffer();
+    cPXSoundBufferData* mpData = nullptr;
+};
+
+class cPXSoundDevice
+{
+public:
+    Uint32 AddRef();
+    Uint32 Release();
+
+    Uint32 GetCaps(cPXSoundCaps& out);
+    // 1 normal, 2 priority, 3 exclusive; no window is needed.
+    Uint32 SetCooperativeLevel(void* window, Uint32 level);
+    Uint32 CreateBuffer(const cPXSoundBufferDesc& desc, cPXSoundBuffer** out);
+    // A new secondary buffer sharing the original's data, stopped at 0.
+    Uint32 DuplicateBuffer(cPXSoundBuffer* original, cPXSoundBuffer** out);
+
+private:
+    friend Uint32 PXSoundCreateDevice(const Uint8* id, cPXSoundDevice** out);
+    cPXSoundDevice() = default;
+    ~cPXSoundDevice();
+    Uint32 mRefCount = 1;
+    Uint32 mLevel = 0;
+};
+
+// The default device first (no id, "Primary output"), then SDL's output devices.
+Uint32 PXSoundEnumerate(std::vector<cPXSoundDeviceEntry>& out);
+// Opens (or shares) the SDL device; null id for the default one.
+Uint32 PXSoundCreateDevice(const Uint8* id, cPXSoundDevice** out);
+
+// Mixes every playing buffer into frames of S16 stereo at kPXSoundMixRate, as the SDL callback
+// does; tests call it for exact checks.
+void PXSoundMix(Sint16* out, Uint32 frames);
+// Whether the SDL device is open.
+bool PXSoundIsOutputOpen();
+
+// Switches for tests: refuse a cooperative level or buffers, lose buffers, freeze cursors.
+struct cPXSoundTestSwitch
+{
+    Uint32 refusedLevels = 0; // bit n refuses level n
+    bool refuseBuffers = false;
+    // A buffer not yet restored is lost at its next Play.
+    bool loseBuffers = false;
+    bool freezeCursors = false;
+    // Stops the SDL callback from mixing, so only PXSoundMix moves cursors.
+    bool holdCallback = false;
+};
+cPXSoundTestSwitch& PXSoundTestSwitch();

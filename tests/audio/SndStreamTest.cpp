@@ -1,0 +1,168 @@
+#include "tests/audio/SndOutputFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The ring's bytes, read through a lock as the refills write them.
+std::vector<Uint8> RingBytes(cPXSoundBuffer* ring)
+{
+    void* part = nullptr;
+    Uint32 bytes = 0;
+    std::vector<Uint8> out;
+    if (ring->Lock(0, 0, &part, &bytes, nullptr, nullptr, kPXSoundLockWhole) != kPXSoundOk)
+        return out;
+    out.assign(static_cast<Uint8*>(part), static_cast<Uint8*>(part) + bytes);
+    ring->Unlock(part, bytes, nullptr, 0);
+    return out;
+}
+
+std::vector<Uint8> Counting(Uint32 bytes)
+{
+    std::vector<Uint8> data(bytes);
+    for (Uint32 i = 0; i < bytes; ++i)
+        data[i] = Uint8(1 + i % 251);
+    return data;
+}
+} // namespace
+
+TEST_F(SndOutputTest, RingAndChunkSizesFollowTheRate)
+{
+    InitDevice();
+    auto source = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(400000), 16, 1, 22050));
+    cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    const cSndStreamState* stream = sound->GetStreamState();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->chunkSize, 22048u);
+    EXPECT_EQ(stream->ringSize, 132288u);
+    EXPECT_EQ(sound->GetBufferBytes(), 132288u);
+    EXPECT_TRUE(stream->loopRing);
+    EXPECT_EQ(source->reads, 132288u);
+    Uint32 status = 0;
+    sound->GetVoice(0)->GetStatus(&status);
+    EXPECT_EQ(status, kPXSoundStatusPlaying | kPXSoundStatusLooping);
+    EXPECT_TRUE(sound->IsRegistered());
+
+    cKWRefPtr<cISndSoundConfig> config;
+    ASSERT_TRUE(sound->QueryInterface(kSndSoundConfigIID, config.AsPPVoid()));
+    // A new length (clamped to 6) makes the next ring, after the stream stopped.
+    config->SetStreamLength(9);
+    ASSERT_TRUE(sound->Stop());
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    EXPECT_EQ(sound->GetStreamState()->ringSize, 132288u * 6);
+}
+
+TEST_F(SndOutputTest, RefillsOnlyOnceTheCursorLeftTheNextChunk)
+{
+    InitDevice();
+    auto source = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(400000), 16, 1, 22050));
+    cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    const cSndStreamState* stream = sound->GetStreamState();
+    // 22048 bytes are 11024 frames at 22050 Hz, twice as many mixed frames.
+    Mix(22000);
+    mpService->Update(20);
+    EXPECT_EQ(source->reads, 132288u);
+    EXPECT_EQ(stream->writeOffset, 0u);
+    Mix(100);
+    mpService->Update(20);
+    EXPECT_EQ(source->reads, 132288u + 22048u);
+    EXPECT_EQ(stream->writeOffset, 22048u);
+    EXPECT_EQ(stream->bytesPlayed, CursorOf(sound->GetVoice(0)));
+    // The refilled chunk holds the data that follows the first fill.
+    const std::vector<Uint8> ring = RingBytes(sound->GetVoice(0));
+    EXPECT_EQ(ring[0], Uint8(1 + 132288 % 251));
+    mpService->Update(20);
+    EXPECT_EQ(source->reads, 132288u + 22048u);
+}
+
+TEST_F(SndOutputTest, AShortOneShotStreamPlaysOnceAndStopsWhenPlayedOut)
+{
+    InitDevice();
+    const struct
+    {
+        Uint16 bits;
+        Uint8 silence;
+    } cases[] = {{16, 0x00}, {8, 0x80}};
+    for (const auto& c : cases)
+    {
+        auto source =
+            cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(30000), c.bits, 1, 22050));
+        cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+        ASSERT_TRUE(sound->Play(1024, false, 0));
+        const cSndStreamState* stream = sound->GetStreamState();
+        EXPECT_FALSE(stream->loopRing);
+        EXPECT_TRUE(stream->endWritten);
+        EXPECT_EQ(stream->drainCount, 30000u / stream->chunkSize);
+        Uint32 status = 0;
+        sound->GetVoice(0)->GetStatus(&status);
+        EXPECT_EQ(status, kPXSoundStatusPlaying);
+        const std::vector<Uint8> ring = RingBytes(sound->GetVoice(0));
+        EXPECT_EQ(ring[29999], Uint8(1 + 29999 % 251));
+        EXPECT_EQ(std::count(ring.begin() + 30000, ring.end(), c.silence),
+                  std::ptrdiff_t(ring.size() - 30000));
+        EXPECT_EQ(source->rewinds, 0u);
+        // Played past what was read, the stream stops at an update.
+        Uint32 updates = 0;
+        while (sound->IsStreamRunning() && updates < 200)
+        {
+            Mix(2000);
+            mpService->Update(20);
+            ++updates;
+        }
+        EXPECT_FALSE(sound->IsStreamRunning());
+        EXPECT_FALSE(sound->IsPlaying());
+        EXPECT_FALSE(sound->IsRegistered());
+        EXPECT_GE(stream->bytesPlayed, 30000u);
+        EXPECT_LT(stream->bytesPlayed, 30000u + 2 * stream->chunkSize);
+    }
+}
+
+TEST_F(SndOutputTest, AShortLoopingStreamRepeatsWithinTheRing)
+{
+    InitDevice();
+    auto source = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(50000), 16, 1, 22050));
+    cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+    ASSERT_TRUE(sound->Play(1024, true, 0));
+    const cSndStreamState* stream = sound->GetStreamState();
+    EXPECT_TRUE(stream->loopRing);
+    EXPECT_FALSE(stream->endWritten);
+    EXPECT_EQ(source->rewinds, 2u);
+    const std::vector<Uint8> ring = RingBytes(sound->GetVoice(0));
+    EXPECT_EQ(ring[50000], ring[0]);
+    EXPECT_EQ(ring[100000 + 123], ring[123]);
+    cKWRefPtr<cISndNotify> notify;
+    ASSERT_TRUE(sound->QueryInterface(kSndNotifyIID, notify.AsPPVoid()));
+    EXPECT_EQ(notify->GetTimeRemaining(), 0xFFFFFFFFu);
+    // Refills go on reading round the data without ever stopping.
+    for (int i = 0; i < 40; ++i)
+    {
+        Mix(5000);
+        mpService->Update(20);
+    }
+    EXPECT_TRUE(sound->IsStreamRunning());
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_TRUE(sound->Stop());
+    EXPECT_FALSE(sound->IsStreamRunning());
+    EXPECT_FALSE(sound->IsRegistered());
+}
+
+TEST_F(SndOutputTest, StreamSizesFromBadFormatsAreRefused)
+{
+    InitDevice();
+    // A rate whose ring would pass the layer's maximum, or wrap in 32 bits.
+    for (Uint32 rate : {0xfffffff0u, 0x2aaaaab0u, 7u})
+    {
+        auto source =
+            cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(1000), 16, 1, 22050));
+        source->mFormat.averageBytesPerSecond = rate;
+        cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamAlways);
+        EXPECT_FALSE(sound->CreateStreamBuffer(true)) << rate;
+        EXPECT_FALSE(sound->Prepare()) << rate;
+        EXPECT_EQ(sound->GetVoice(0), nullptr) << rate;
+    }
+    auto odd = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(Counting(1000), 12, 1, 22050));
+    cKWRefPtr<cSndDSSound> sound = MakeSound(odd.get(), kSndStreamAlways);
+    EXPECT_FALSE(sound->CreateStreamBuffer(true));
+}
