@@ -155,4 +155,48 @@ TEST_F(RealDriverReadBack, AFilledRectangleLandsInThePresentedFrame)
     }
 }
 
+// A triangle with a colour at each corner, drawn in the graphics system's 2D state, comes back
+// from the presented frame shaded between its corners, and nothing is drawn outside it.
+TEST_F(RealDriverReadBack, AGradientTriangleComesBackShadedOnOpenGL)
+{
+    ASSERT_TRUE(Start(kKWGDriverOpenGLID));
+    cIKWGDriver* driver = system->GetDriver();
+    driver->ClearColor(0, 0, 0, 1);
+    driver->Clear(kKWGDriverClearColor);
+    system->Set2DRenderState();
+    struct sVertex
+    {
+        float x, y, z;
+        Uint32 color;
+    } triangle[3] = {{0, 0, 0, 0xffff0000}, {200, 0, 0, 0xff00ff00}, {0, 200, 0, 0xff0000ff}};
+    driver->ShadeModel(kKWGDriverShade_Smooth);
+    driver->SetVertexArray(1, 0, triangle);
+    driver->DrawArrays(kKWGDriverPrimitive_Triangles, 0, 3);
+    EXPECT_TRUE(system->Update());
+
+    cKWRefPtr<cIKWBitmap> frame = Capture(0, 0, 640, 480);
+    ASSERT_TRUE(frame);
+    // Each channel follows its corner's share at the pixel's centre.
+    const auto expected = [](Uint32 x, Uint32 y) -> Uint32
+    {
+        const float green = (static_cast<float>(x) + 0.5f) / 200.0f;
+        const float blue = (static_cast<float>(y) + 0.5f) / 200.0f;
+        const float red = 1.0f - green - blue;
+        if (red < 0.0f)
+            return 0;
+        const auto byte = [](float share) { return static_cast<Uint32>(share * 255.0f + 0.5f); };
+        return byte(red) << 16 | byte(green) << 8 | byte(blue);
+    };
+    const Uint32 probes[][2] = {{1, 1},   {10, 10},  {190, 2}, {2, 190},
+                                {100, 50}, {50, 100}, {66, 66}, {150, 150}};
+    for (const auto& p : probes)
+    {
+        const Uint32 pixel = frame->GetPixel(p[0], p[1]);
+        EXPECT_TRUE(_Near(pixel, expected(p[0], p[1]), 3))
+            << p[0] << "," << p[1] << " reads " << std::hex << pixel << " for "
+            << expected(p[0], p[1]);
+    }
+    EXPECT_EQ(driver->GetError(), 0u);
+}
+
 } // namespace
