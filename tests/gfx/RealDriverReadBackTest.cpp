@@ -142,7 +142,7 @@ TEST_F(RealDriverReadBack, AFilledRectangleLandsInThePresentedFrame)
         {
             Uint32 x, y;
             bool inside;
-        } probes[] = {{100, 50, true},  {139, 89, true},  {120, 70, true}, {99, 70, false},
+        } probes[] = {{100, 50, true},  {139, 89, true},  {120, 70, true},  {99, 70, false},
                       {140, 70, false}, {120, 49, false}, {120, 90, false}, {5, 5, false}};
         for (const auto& p : probes)
         {
@@ -187,7 +187,7 @@ TEST_F(RealDriverReadBack, AGradientTriangleComesBackShadedOnOpenGL)
         const auto byte = [](float share) { return static_cast<Uint32>(share * 255.0f + 0.5f); };
         return byte(red) << 16 | byte(green) << 8 | byte(blue);
     };
-    const Uint32 probes[][2] = {{1, 1},   {10, 10},  {190, 2}, {2, 190},
+    const Uint32 probes[][2] = {{1, 1},    {10, 10},  {190, 2}, {2, 190},
                                 {100, 50}, {50, 100}, {66, 66}, {150, 150}};
     for (const auto& p : probes)
     {
