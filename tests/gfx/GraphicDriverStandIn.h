@@ -48,7 +48,8 @@ namespace
 constexpr char kTestDriverWindowClass[] = "TestDriverWindow";
 
 // A display mode of the test drivers: windowed unless said otherwise.
-GDriverDisplayMode _Mode(Uint32 width, Uint32 height, Uint32 bits, bool fullScreen = false)
+[[maybe_unused]] GDriverDisplayMode _Mode(Uint32 width, Uint32 height, Uint32 bits,
+                                          bool fullScreen = false)
 {
     GDriverDisplayMode mode;
     mode.width = width;
