@@ -2,11 +2,14 @@
 // through the class registry, the city's occupant manager, path sets served as resources, and
 // days run through the traffic stage cycle with no stand-in for the traffic simulator.
 
+#include "automata/ground/VYRGroundTuning.h"
+#include "automata/ground/cVYRVehicleManager.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYROccupantManager.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
+#include "tests/automata/GroundStandIns.h"
 #include "tests/automata/PathResources.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/TrafficRouteFixture.h"
@@ -48,6 +51,24 @@ public:
         return it == zones.end() ? kVYRZoneNone : it->second;
     }
     std::map<std::pair<Sint32, Sint32>, Sint32> zones;
+};
+
+// A vehicle manager that keeps the spawns it decides on instead of making automata.
+class cCitySpawnLog : public cVYRVehicleManager
+{
+public:
+    bool IsDriveToolActive() const override { return false; }
+    void SpawnForOccupant(cIVYRNetworkOccupant* piece, cVYRTrafficMapPiece*, Uint32 kind, Uint8,
+                          Uint8, Float32) override
+    {
+        spawns.emplace_back(piece, kind);
+    }
+    void DespawnForOccupant(cVYRTrafficMapPiece*, Uint32 automatonClass) override
+    {
+        despawns.push_back(automatonClass);
+    }
+    std::vector<std::pair<cIVYRNetworkOccupant*, Uint32>> spawns;
+    std::vector<Uint32> despawns;
 };
 
 class TrafficCity : public cTrafficRouteTest
@@ -301,4 +322,51 @@ TEST_F(TrafficCity, IndustryWithoutARoadCommutesAsItsBaseLotOrTheNearestOneOfIts
     member.SetOwnerLot(nullptr);
     city->subsystems[kVYRSubsystemZoneManager] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST_F(TrafficCity, CarsSpawnWhereTheRoutedTripsRunAndNotOnAnEmptyRoad)
+{
+    CityTraffic();
+    StreetAlongX(2, 14, 10);
+    cVYRLot& home = CityLot(4, 11);
+    CityLot(12, 11, 1, 60);
+    sVYRTripRequest commute;
+    commute.needed = 20;
+    commute.capacityKind = 1;
+    home.GetTripSource()->GetTripRecords() = {commute};
+    // The car trips' travel type is the one the manager asks for its cars.
+    const Uint32 carTrips = 1;
+    const int days = RunDays(400, [&] { return traffic->GetCellTripRate(carTrips, 8, 10) > 0.0f; });
+    ASSERT_LE(days, 400) << "no pass published the routed trips: trip state "
+                         << int(home.GetTripSource()->GetTripRecords()[0].state);
+    cIVYRNetworkOccupant& between = *placed[8 - 2];
+    cIVYRNetworkOccupant& beyond = *placed[14 - 2];
+    ASSERT_EQ(traffic->GetCellTripRate(carTrips, 14, 10), 0.0f) << "past the work lot";
+
+    const sVYRGroundTuning kept = VYRGetGroundTuning();
+    sVYRSpawnStatistics& road = VYRGetGroundTuning().GetSpawnStatistics(kVYRNetworkRoad);
+    road.curve.SetPoints({{0.0f, 5.0f}});
+    road.spawnProbability = 1.0f;
+    road.spawnRatioLimit = 10.0f;
+    cGroundMap counts;
+    cKWRefPtr<cCitySpawnLog> vehicles(new cCitySpawnLog());
+    vehicles->UseTrafficSimulator(traffic.get());
+    vehicles->UseTrafficMap(&counts);
+    vehicles->GetRandom().Seed(5);
+    // Layer 1's cars weigh their turns by the car trips too.
+    vehicles->SetLayerOneClass(carTrips);
+    for (const auto& [piece, x] : {std::pair{&between, 8}, std::pair{&beyond, 14}})
+    {
+        cVYRTrafficMapPiece record;
+        record.occupant = piece;
+        vehicles->SpawnOnPieceByKind(piece, &record, x, 10, 0.0f);
+    }
+    vehicles->UseTrafficSimulator(nullptr);
+    vehicles->UseTrafficMap(nullptr);
+    VYRGetGroundTuning() = kept;
+
+    ASSERT_EQ(vehicles->spawns.size(), 1u) << "one car, on the piece the trips run over";
+    EXPECT_EQ(vehicles->spawns[0].first, &between);
+    EXPECT_EQ(vehicles->KindToCategory(vehicles->spawns[0].second), 1u) << "a car's kind";
+    EXPECT_TRUE(vehicles->despawns.empty());
 }
