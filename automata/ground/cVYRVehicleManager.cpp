@@ -70,6 +70,8 @@ cVYRVehicleManager::cVYRVehicleManager()
     mExemplarType = kExemplarType;
     mDefaultGroup = kDefaultGroup;
     mDefaultClassId = kVYRVehicleCID;
+    // Spawn layer 1 is the cars: their trips are counted and planned as car trips, not walks.
+    SetLayerOneClass(1);
     for (const Uint32 kind : kTrafficKinds)
         AddSpawnLayer(kind);
 }

@@ -353,8 +353,7 @@ TEST_F(TrafficCity, CarsSpawnWhereTheRoutedTripsRunAndNotOnAnEmptyRoad)
     vehicles->UseTrafficSimulator(traffic.get());
     vehicles->UseTrafficMap(&counts);
     vehicles->GetRandom().Seed(5);
-    // Layer 1's cars weigh their turns by the car trips too.
-    vehicles->SetLayerOneClass(carTrips);
+    // The manager's own spawn layer 1 weighs the cars' turns by the car trips.
     for (const auto& [piece, x] : {std::pair{&between, 8}, std::pair{&beyond, 14}})
     {
         cVYRTrafficMapPiece record;
