@@ -1,15 +1,19 @@
 #include "framework/cKWTickMessageServer.h"
 #include "tests/gfx/GraphicDriverStandIn.h"
+#include "tests/ui/ClockCallbackServer.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/PieMenuSupport.h"
 #include "tests/ui/TreeViewWorld.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinSkinScrollbar.h"
 #include "ui/controls/filebrowser/KWWinFileBrowser.h"
 #include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/fonts/cKWFont.h"
+#include "ui/winmgr/cKWToolTipManager.h"
+#include "ui/winmgr/cKWToolTipWin.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXString.h"
@@ -296,6 +300,58 @@ TEST_F(ControlsOnDisplay, AMouseDragMovesATreeNodeOntoAnother)
         << (owner->notes.empty() ? std::string("no notes") : owner->notes.back());
     EXPECT_TRUE(tree->IsNodeSelected(q));
     EXPECT_EQ(manager->GetCapture(), nullptr);
+}
+
+TEST_F(ControlsOnDisplay, AHoveredButtonShowsItsTipAfterTheDelay)
+{
+    // The tip manager finds the window manager and the timer among the services, as in the game.
+    frameWork.AddSystemService(manager.get());
+    cKWRefPtr<cClockCallbackServer> callbacks(new cClockCallbackServer);
+    frameWork.AddSystemService(callbacks.get());
+    cKWRefPtr<cKWFont> tipFont(new cKWFont);
+    tipFont->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+    tipFont->SetSize(12);
+    tipFont->SetEncoding(8);
+    ASSERT_TRUE(tipFont->Open());
+    cKWRefPtr<cIKWToolTipManager> tips(
+        static_cast<cIKWToolTipManager*>(cKWToolTipManager::Create()));
+    ASSERT_TRUE(tips->Init(tipFont.get(), 3, 2));
+    auto* tip = dynamic_cast<cKWToolTipWin*>(
+        manager->GetMainWindow()->GetChildByID(kKWToolTipWinID));
+    ASSERT_NE(tip, nullptr);
+    cKWRefPtr<KWWinBtn> button(new KWWinBtn(manager.get(), manager->GetKeyboardState()));
+    button->SetArea(300, 200, 380, 230);
+    button->SetTipText(cPXString("Demolish"));
+    // A button's tip shows at once and stays by default; this one waits for the timer.
+    button->SetBtnFlag(kKWWinBtnFlagNoTipDelay, false);
+    button->SetBtnFlag(kKWWinBtnFlagNoTipTimeOut, false);
+    manager->GetMainWindow()->AddChild(button.get());
+    windows.emplace_back(button.get());
+    // What the framework's frame does besides the platform's messages.
+    const auto frame = [&]
+    {
+        callbacks->RunDue();
+        ticks->ProcessQueue(100);
+        manager->ProcessPostedMessages();
+    };
+    const auto hovered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Tool({"mousemove --window %1 340 215"}));
+    EXPECT_FALSE(Settle(500, [&] { frame(); return tip->IsVisible(); })) << "shown too soon";
+    ASSERT_TRUE(Settle(2000, [&] { frame(); return tip->IsVisible(); })) << "never shown";
+    EXPECT_GE(std::chrono::steady_clock::now() - hovered, std::chrono::milliseconds(700));
+    EXPECT_STREQ(tip->GetCaption().ToChar(), "Demolish");
+
+    // Below the button and centred on it, inside the canvas.
+    EXPECT_EQ(tip->GetTop(), 232);
+    EXPECT_NEAR(tip->GetLeft() + tip->GetWidth() / 2, 340, 1);
+    EXPECT_GT(tip->GetWidth(), 8);
+
+    ASSERT_TRUE(Tool({"mousemove --window %1 600 500"}));
+    EXPECT_TRUE(Settle(500, [&] { frame(); return !tip->IsVisible(); })) << "leaving hides it";
+    tips->Shutdown();
+    tips.Reset();
+    frameWork.RemoveSystemService(callbacks.get());
+    frameWork.RemoveSystemService(manager.get());
 }
 
 } // namespace
