@@ -1,11 +1,19 @@
 #include "framework/cKWTickMessageServer.h"
 #include "tests/gfx/GraphicDriverStandIn.h"
+#include "tests/ui/ClockCallbackServer.h"
+#include "tests/ui/FontSamples.h"
 #include "tests/ui/PieMenuSupport.h"
+#include "tests/ui/TreeViewWorld.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinSkinScrollbar.h"
 #include "ui/controls/filebrowser/KWWinFileBrowser.h"
 #include "ui/controls/grid/KWWinGrid.h"
+#include "ui/controls/treeview/KWWinTreeView.h"
+#include "ui/fonts/cKWFont.h"
+#include "ui/winmgr/cKWToolTipManager.h"
+#include "ui/winmgr/cKWToolTipWin.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "util/PXFileSystem.h"
 #include "util/cPXString.h"
@@ -239,6 +247,111 @@ TEST_F(ControlsOnDisplay, DoubleClicksInTheFileBrowserEnterAFolderAndChooseAFile
     browser.Reset();
     frameWork.RemoveSystemService(manager.get());
     PXRemoveDirectory(cPXString(root), true);
+}
+
+TEST_F(ControlsOnDisplay, AMouseDragMovesATreeNodeOntoAnother)
+{
+    cKWRefPtr<cKWFont> treeFont(new cKWFont);
+    treeFont->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+    treeFont->SetSize(12);
+    treeFont->SetEncoding(8);
+    ASSERT_TRUE(treeFont->Open());
+    cKWRefPtr<cTreeOwner> owner(new cTreeOwner(manager.get()));
+    cKWRefPtr<KWWinTreeView> tree(new KWWinTreeView(manager.get(), manager->GetKeyboardState()));
+    tree->SetDefaultFont(treeFont.get());
+    tree->SetID(kTreeTestWindowId);
+    tree->SetArea(10, 10, 210, 210);
+    tree->SetNotifyTarget(owner.get());
+    ASSERT_TRUE(manager->GetMainWindow()->AddChild(tree.get()));
+    windows.emplace_back(tree.get());
+    const auto add = [&](Uint32 parent, const char* text)
+    { return tree->InsertNode(parent, kKWWinTreeViewInsertLast, cPXString(text), 0); };
+    const Uint32 p = add(0, "P");
+    add(p, "c1");
+    const Uint32 c2 = add(p, "c2");
+    add(p, "c3");
+    const Uint32 q = add(0, "Q");
+    tree->SetNodeExpanded(p, true);
+    tree->Layout();
+    owner->allowDrags = true;
+    // No frame loop draws here, and a node's text takes a press only once it has been drawn.
+    manager->GetMainWindow()->Invalidate();
+    manager->GetMainWindow()->Redraw();
+    Settle(200);
+    ASSERT_TRUE(tree->FindNode(q)->textDrawn) << "the tree was drawn on the display";
+    owner->notes.clear();
+
+    const Sint32 rowHeight = Sint32(tree->GetRowHeight());
+    ASSERT_GT(rowHeight, 0);
+    // Press on Q's row, the fifth; let go over the upper half of c3, the fourth.
+    const std::string x = std::to_string(10 + 20);
+    const std::string fromY = std::to_string(10 + 3 + 4 * rowHeight + rowHeight / 2);
+    const std::string toY = std::to_string(10 + 3 + 3 * rowHeight - rowHeight / 4 + 1);
+    ASSERT_TRUE(Tool({"mousemove --window %1 " + x + " " + fromY, "mousedown 1"}));
+    EXPECT_TRUE(Settle(500, [&] { return tree->IsNodeSelected(q); })) << "the press chose Q";
+    // The drag runs modally: the tool acts while that run pumps the messages.
+    const std::string search = "xdotool search --name '" + std::string(kDisplayTitle) + "'";
+    const std::string script = "(sleep 0.3; " + search + " mousemove --window %1 " + x + " " +
+                               toY + "; sleep 0.3; " + search + " mouseup 1) >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    ASSERT_TRUE(Tool({"mousemove --window %1 " + x + " " + std::to_string(10 + 3 + rowHeight * 2)}));
+    const std::string drop = "drop " + std::to_string(p) + " " + std::to_string(c2);
+    EXPECT_TRUE(Settle(2000, [&] { return !owner->notes.empty() && owner->notes.back() == drop; }))
+        << (owner->notes.empty() ? std::string("no notes") : owner->notes.back());
+    EXPECT_TRUE(tree->IsNodeSelected(q));
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+}
+
+TEST_F(ControlsOnDisplay, AHoveredButtonShowsItsTipAfterTheDelay)
+{
+    // The tip manager finds the window manager and the timer among the services, as in the game.
+    frameWork.AddSystemService(manager.get());
+    cKWRefPtr<cClockCallbackServer> callbacks(new cClockCallbackServer);
+    frameWork.AddSystemService(callbacks.get());
+    cKWRefPtr<cKWFont> tipFont(new cKWFont);
+    tipFont->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+    tipFont->SetSize(12);
+    tipFont->SetEncoding(8);
+    ASSERT_TRUE(tipFont->Open());
+    cKWRefPtr<cIKWToolTipManager> tips(
+        static_cast<cIKWToolTipManager*>(cKWToolTipManager::Create()));
+    ASSERT_TRUE(tips->Init(tipFont.get(), 3, 2));
+    auto* tip = dynamic_cast<cKWToolTipWin*>(
+        manager->GetMainWindow()->GetChildByID(kKWToolTipWinID));
+    ASSERT_NE(tip, nullptr);
+    cKWRefPtr<KWWinBtn> button(new KWWinBtn(manager.get(), manager->GetKeyboardState()));
+    button->SetArea(300, 200, 380, 230);
+    button->SetTipText(cPXString("Demolish"));
+    // A button's tip shows at once and stays by default; this one waits for the timer.
+    button->SetBtnFlag(kKWWinBtnFlagNoTipDelay, false);
+    button->SetBtnFlag(kKWWinBtnFlagNoTipTimeOut, false);
+    manager->GetMainWindow()->AddChild(button.get());
+    windows.emplace_back(button.get());
+    // What the framework's frame does besides the platform's messages.
+    const auto frame = [&]
+    {
+        callbacks->RunDue();
+        ticks->ProcessQueue(100);
+        manager->ProcessPostedMessages();
+    };
+    const auto hovered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Tool({"mousemove --window %1 340 215"}));
+    EXPECT_FALSE(Settle(500, [&] { frame(); return tip->IsVisible(); })) << "shown too soon";
+    ASSERT_TRUE(Settle(2000, [&] { frame(); return tip->IsVisible(); })) << "never shown";
+    EXPECT_GE(std::chrono::steady_clock::now() - hovered, std::chrono::milliseconds(700));
+    EXPECT_STREQ(tip->GetCaption().ToChar(), "Demolish");
+
+    // Below the button and centred on it, inside the canvas.
+    EXPECT_EQ(tip->GetTop(), 232);
+    EXPECT_NEAR(tip->GetLeft() + tip->GetWidth() / 2, 340, 1);
+    EXPECT_GT(tip->GetWidth(), 8);
+
+    ASSERT_TRUE(Tool({"mousemove --window %1 600 500"}));
+    EXPECT_TRUE(Settle(500, [&] { frame(); return !tip->IsVisible(); })) << "leaving hides it";
+    tips->Shutdown();
+    tips.Reset();
+    frameWork.RemoveSystemService(callbacks.get());
+    frameWork.RemoveSystemService(manager.get());
 }
 
 } // namespace

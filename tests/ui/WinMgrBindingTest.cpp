@@ -119,6 +119,17 @@ protected:
     cKWRefPtr<cIdleScript> script{new cIdleScript()};
 };
 
+TEST_F(WinMgrBinding, AManagerStartedAfterTheCanvasTakesItsSize)
+{
+    // The fixture's canvas was running before the manager began.
+    KWRect area;
+    manager->GetMainWindow()->GetArea(area);
+    EXPECT_EQ(area.left, 0);
+    EXPECT_EQ(area.top, 0);
+    EXPECT_EQ(area.right, 800);
+    EXPECT_EQ(area.bottom, 600);
+}
+
 TEST_F(WinMgrBinding, CanvasMessagesSizeActivateAndPaint)
 {
     cIKWWin* main = manager->GetMainWindow();

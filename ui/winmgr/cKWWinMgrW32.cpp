@@ -158,6 +158,8 @@ bool cKWWinMgrW32::Init()
                         mpMessageServer->AddTarget(listener, listener->Type());
             }
         }
+    // A canvas started before the manager sends no start message any more.
+    _SizeMainToCanvas(mpMain.get());
     mbInitialized = true;
     return true;
 }
