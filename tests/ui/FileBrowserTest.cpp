@@ -313,7 +313,7 @@ TEST_F(FileBrowser, FilterCaptionsAreKeptWithAReference)
     cKWRefPtr<cKWBitmap> caption(new cKWBitmap());
     const Uint32 before = caption->AddRef() - 1;
     caption->Release();
-    browser->AddFilter(cPXString("*.sc4"), static_cast<cIKWBitmap*>(caption.get()), 7, 0);
+    browser->AddFilter(cPXString("*.vyr"), static_cast<cIKWBitmap*>(caption.get()), 7, 0);
     cPXString pattern;
     cIKWUnknown* kept = nullptr;
     Uint32 number = 0;
@@ -321,7 +321,7 @@ TEST_F(FileBrowser, FilterCaptionsAreKeptWithAReference)
     EXPECT_EQ(kept, static_cast<cIKWUnknown*>(static_cast<cIKWBitmap*>(caption.get())));
     EXPECT_EQ(number, 7u);
     EXPECT_FALSE(browser->GetFilter(1, pattern, kept, number, 0));
-    EXPECT_FALSE(browser->RemoveFilter(cPXString("*.SC4"), 0)) << "removal matches letter case";
+    EXPECT_FALSE(browser->RemoveFilter(cPXString("*.VYR"), 0)) << "removal matches letter case";
     EXPECT_TRUE(browser->RemoveFilterByNumber(7, 0));
     EXPECT_EQ(caption->AddRef() - 1, before);
     caption->Release();
@@ -566,11 +566,11 @@ TEST_F(FileBrowser, ResultTakesATypedName)
     KWFileBrowserSelection result;
     browser->GetResult(result);
     EXPECT_EQ(result.kind, 1u) << "a folder with nothing typed stays a folder";
-    Edit()->SetText("town.sc4", 8, false);
+    Edit()->SetText("town.vyr", 8, false);
     browser->GetResult(result);
     EXPECT_EQ(result.kind, 2u);
-    EXPECT_EQ(Text(result.name), "town.sc4");
-    EXPECT_EQ(Text(result.fullPath), disk.root + "town.sc4");
+    EXPECT_EQ(Text(result.name), "town.vyr");
+    EXPECT_EQ(Text(result.fullPath), disk.root + "town.vyr");
     KWFileBrowserSelection stored;
     browser->GetSelection(stored);
     EXPECT_EQ(stored.kind, 1u);
@@ -579,13 +579,13 @@ TEST_F(FileBrowser, ResultTakesATypedName)
 TEST_F(FileBrowser, SetSelectedFileRefusesMissingFoldersAndOverlongParts)
 {
     Open();
-    EXPECT_TRUE(browser->SetSelectedFile(cPXString(disk.root + "beta/city.sc4")));
+    EXPECT_TRUE(browser->SetSelectedFile(cPXString(disk.root + "beta/city.vyr")));
     KWFileBrowserSelection selection;
     browser->GetSelection(selection);
     EXPECT_EQ(selection.kind, 2u);
-    EXPECT_EQ(Text(selection.fullPath), disk.root + "beta/city.sc4");
+    EXPECT_EQ(Text(selection.fullPath), disk.root + "beta/city.vyr");
     EXPECT_EQ(Path(), disk.root + "beta/");
-    EXPECT_FALSE(browser->SetSelectedFile(cPXString(disk.root + "gone/city.sc4")));
+    EXPECT_FALSE(browser->SetSelectedFile(cPXString(disk.root + "gone/city.vyr")));
     // Cut at 255 characters this part would name "beta/" + 251 letters of an existing folder.
     const std::string kept(250, 'k');
     disk.Folder(kept);
