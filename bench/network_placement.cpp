@@ -1,5 +1,6 @@
 // Laying networks and building them. Each pair is timed in the same run; the counters give
 // both times per iteration and the ratio (ours over the reference).
+#include "tests/gameui/View3DWinDefaults.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "bench/support/BenchStandIn.h"
 #include "bench/support/PairedTimes.h"
@@ -844,7 +845,7 @@ public:
 };
 
 // A view over flat ground: the screen position is the world's x and z.
-class cInputBenchView final : public cIVYRView3DWin
+class cInputBenchView final : public cView3DWinDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -107,20 +107,16 @@ public:
     // With a reference; null for a kind it does not know.
     virtual cIVYRDisasterManager* GetDisasterManager(Uint32 kind) = 0;
     // The current period's statistics; null without them.
-    virtual const sVYRDisasterPeriodStatistics* GetPeriodStatistics() { return nullptr; }
-    virtual bool IsDisasterInProgress() const { return false; }
+    virtual const sVYRDisasterPeriodStatistics* GetPeriodStatistics() = 0;
+    virtual bool IsDisasterInProgress() const = 0;
     // The running disaster instances whose state is the one given.
-    virtual Uint32 CountDisastersInState(Uint32) const { return 0; }
+    virtual Uint32 CountDisastersInState(Uint32 state) const = 0;
     // The disasters under way, in the order they started.
-    virtual Uint32 GetDisasterCount() const { return 0; }
+    virtual Uint32 GetDisasterCount() const = 0;
     // Without a new reference, with the cell it started at; null past the count.
-    virtual cIVYRDisaster* GetDisaster(Uint32, Sint32& cellX, Sint32& cellZ) const
-    {
-        cellX = cellZ = -1;
-        return nullptr;
-    }
+    virtual cIVYRDisaster* GetDisaster(Uint32 index, Sint32& cellX, Sint32& cellZ) const = 0;
     // Disables nest: no disaster starts until every disable was followed by an enable.
-    virtual void SetEnabled(bool) {}
+    virtual void SetEnabled(bool on) = 0;
 };
 
 // The fire kind's manager of the layer, or null without a layer or a fire kind.

@@ -41,7 +41,7 @@ public:
     virtual void ShowCost(Sint64 cost) = 0;
 
     // The view's own window, which holds its child windows; no reference.
-    virtual cIKWWin* GetWindow() { return nullptr; }
+    virtual cIKWWin* GetWindow() = 0;
 
     // What the input controls ask of the view.
     // The control on top of the view's stack, without a reference; null when there is none.
@@ -73,10 +73,10 @@ public:
     // The camera's zoom level, 0 (farthest) to 5.
     virtual Uint32 GetZoom() const { return 0; }
     // Kept within the view's zoom range; false when the camera did not take it.
-    virtual bool SetZoom(Sint32) { return false; }
+    virtual bool SetZoom(Sint32 zoom) = 0;
     // Zoom limits; a top of 5 or more is the closest zoom the preferences allow. The current
     // level moves into the range.
-    virtual bool SetZoomRange(Sint32 /*minimum*/, Sint32 /*maximum*/) { return false; }
+    virtual bool SetZoomRange(Sint32 minimum, Sint32 maximum) = 0;
     // Where the camera stands; false while it has none.
     virtual bool GetCameraPoint(Float32 (&)[3]) const { return false; }
     // The ground the view shows: minimum x, z, then maximum x, z; false while it has none.
@@ -104,11 +104,11 @@ public:
     virtual void SetViewCursor(Uint32) {}
     // Starts (on) or stops the continuous scroll in the screen direction (radians, 0 right,
     // pi/2 down) at a speed of 0 to 1 of the full scroll speed.
-    virtual void SetScroll(bool /*on*/, Float32 /*angle*/, Float32 /*speed*/) {}
+    virtual void SetScroll(bool on, Float32 angle, Float32 speed) = 0;
     // A running scroll slows down to a stop.
-    virtual void BeginScrollStop() {}
+    virtual void BeginScrollStop() = 0;
     // 1 after construction; markers are clickable only there.
-    virtual Uint32 GetViewLevel() const { return 1; }
+    virtual Uint32 GetViewLevel() const = 0;
     // The item menu's popup; ClosePopups closes it with every other popup.
     virtual void CloseItemMenuPopup() {}
     virtual void ClosePopups() {}

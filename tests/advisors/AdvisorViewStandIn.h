@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/gameui/View3DWinDefaults.h"
 #include "gameui/cIVYRView3DWin.h"
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <vector>
 
 // A city view that counts its effect uses and keeps the commands and notifications it gets.
-class cAdvisorViewStandIn final : public cIVYRView3DWin
+class cAdvisorViewStandIn final : public cView3DWinDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "advisors/VYRGameScriptFunctions.h"
 #include "advisors/advisors/cVYRAdvisorCityPlanning.h"
 #include "advisors/advisors/cVYRAdvisorFinance.h"
@@ -705,7 +706,7 @@ private:
     Uint32 mCause;
 };
 
-class cTestDisasterLayer final : public cStandIn<cIVYRDisasterLayer>
+class cTestDisasterLayer final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

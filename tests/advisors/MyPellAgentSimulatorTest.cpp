@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "advisors/avatars/cVYRMyPellAgentSimulator.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "advisors/cIVYRMyPell.h"
@@ -93,7 +94,7 @@ private:
     Uint32 mID;
 };
 
-class cBusyDisasterLayer : public cStandIn<cIVYRDisasterLayer>
+class cBusyDisasterLayer : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

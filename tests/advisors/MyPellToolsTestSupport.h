@@ -3,6 +3,7 @@
 // A city view with a stack of input controls, and an avatar that records what the tools ask of
 // it.
 
+#include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/cIVYRMyPell.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYROccupant.h"
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-class cToolViewStandIn final : public cIVYRView3DWin
+class cToolViewStandIn final : public cView3DWinDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

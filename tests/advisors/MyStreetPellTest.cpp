@@ -1,3 +1,5 @@
+#include "tests/effects/DisasterLayerDefaults.h"
+#include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/avatars/cVYRMyStreetPell.h"
 #include "advisors/avatars/cVYRMyStreetPellRideTool.h"
 #include "automata/cIVYRAutomaton.h"
@@ -114,7 +116,7 @@ public:
 };
 
 // A view whose current control and ground point are the test's.
-class cStreetView final : public cIVYRView3DWin
+class cStreetView final : public cView3DWinDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -195,7 +197,7 @@ private:
 };
 
 // The disasters under way, each at its cell.
-class cStreetDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cStreetDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     struct sEntry

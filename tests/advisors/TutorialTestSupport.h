@@ -3,6 +3,7 @@
 // An application whose game Lua state, nation and region a tutorial test gives it; the region
 // holds regional cities made from an identifier and a save file name.
 
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "app/VYRServiceCache.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/cKWFrameWork.h"
@@ -148,7 +149,7 @@ public:
     Uint32 burning = 0;
 };
 
-class cTutorialTestDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cTutorialTestDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

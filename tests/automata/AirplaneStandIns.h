@@ -4,6 +4,7 @@
 // aircraft manager with runway points on an airfield lot, the occupant manager, an effects
 // manager that makes counting effects by name, and an airplane whose group, effect set and box
 // the test gives.
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAirplane.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -106,7 +107,7 @@ public:
     std::vector<std::string> asked;
 };
 
-class cRunningDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cRunningDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

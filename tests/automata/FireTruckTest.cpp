@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/vehicles/cVYRFireTruck.h"
 #include "city/cVYROccupantManager.h"
@@ -68,7 +69,7 @@ public:
     std::array<Sint32, 4> rect = {};
 };
 
-class cTruckDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cTruckDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
@@ -96,7 +97,7 @@ public:
     Float32 value = 0.3f;
 };
 
-class cPatrolDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cPatrolDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

@@ -5,6 +5,7 @@
 // effects manager of logging effects, a controller manager that makes controllers by name, and
 // a listener for the messages the pedestrians post.
 
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
 #include "automata/pedestrians/cVYRPedestrian.h"
 #include "automata/pedestrians/cVYRPedestrianManager.h"
@@ -228,7 +229,7 @@ public:
     std::vector<Uint32> causes;
 };
 
-class cPedDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cPedDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

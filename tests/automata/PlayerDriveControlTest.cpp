@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
@@ -691,7 +692,7 @@ namespace
 {
 
 // Counts what the drive does to the disaster layer.
-class cDriveDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cDriveDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/script/cVYRDriveParams.h"
@@ -431,7 +432,7 @@ public:
     Float32 intensity = 0.0f;
 };
 
-class cDamagingDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cDamagingDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

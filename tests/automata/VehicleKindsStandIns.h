@@ -5,6 +5,7 @@
 // a disaster layer with a switch, a controller covering what the test says, and a message
 // server whose messages are counted by type.
 
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/cIVYRAutomataController.h"
 #include "city/cVYRCity.h"
 #include "effects/cIVYRDisasterLayer.h"
@@ -102,7 +103,7 @@ public:
     cKindsEffect effect;
 };
 
-class cKindsDisasters : public cStandIn<cIVYRDisasterLayer>
+class cKindsDisasters : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "effects/cVYRGameEffect.h"
 
 #include "advisors/cIVYR24HourClock.h"
@@ -141,7 +142,7 @@ private:
     cGameLog& mLog;
 };
 
-class cGameTestLayer final : public cIVYRDisasterLayer
+class cGameTestLayer final : public cDisasterLayerDefaults
 {
 public:
     explicit cGameTestLayer(cGameTestFire& fire) : mFire(fire) {}

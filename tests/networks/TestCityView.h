@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/gameui/View3DWinDefaults.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cIVYRViewCamera.h"
 #include "tests/ui/CursorStandIn.h"
@@ -113,7 +114,7 @@ public:
 
 // A city view over flat ground: screen positions are world x and z, the picked height is what
 // the test sets. Its window belongs to a window manager of its own, which keeps the capture.
-class cTestCityView : public cIVYRView3DWin
+class cTestCityView : public cView3DWinDefaults
 {
 public:
     cTestCityView() { winMgr.cursorManager = &cursors; }

@@ -4,6 +4,7 @@
 // strikes the aura reads, a zone manager that zones every cell alike, a disaster layer that
 // records riots, and the aura's tuning exemplar.
 
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
 #include "effects/cIVYRDisasterLayer.h"
@@ -181,7 +182,7 @@ public:
     std::vector<std::pair<Sint32, Sint32>> started;
 };
 
-class cAuraDisasters : public cStandIn<cIVYRDisasterLayer>
+class cAuraDisasters : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
@@ -734,7 +735,7 @@ public:
     std::vector<std::pair<Sint32, Sint32>> starts;
 };
 
-class cCheatDisasters : public cStandIn<cIVYRDisasterLayer>
+class cCheatDisasters : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

@@ -5,6 +5,7 @@
 // the plumbing, the tutorial and the fire disaster, and a clock that stands still, so that no
 // time slice runs out unless a test lets the clock move.
 
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "advisors/cIVYRTutorialSystem.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
@@ -117,7 +118,7 @@ public:
     std::vector<Uint32> forwarded;
 };
 
-class cFireDisasters : public cStandIn<cIVYRDisasterLayer>
+class cFireDisasters : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32 kind) override

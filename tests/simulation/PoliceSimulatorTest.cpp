@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "tests/city/ScratchSaveFile.h"
@@ -15,7 +16,7 @@ namespace
 
 using cPoliceSimulator = cPoliceTest;
 
-class cPoliceDisasters final : public cStandIn<cIVYRDisasterLayer>
+class cPoliceDisasters final : public cStandIn<cDisasterLayerDefaults>
 {
 public:
     cIVYRDisasterManager* GetDisasterManager(Uint32) override { return nullptr; }

@@ -1,5 +1,6 @@
 // The prop developer: the prop properties it reads, its own wealth requester, its life and
 // requesters, the block pass that shares a block's props among the requesters, and its record.
+#include "tests/gameui/View3DWinDefaults.h"
 #include "advisors/cIVYR24HourClock.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/cVYRPropManager.h"
@@ -661,7 +662,7 @@ public:
     std::set<std::pair<Sint32, Sint32>> cells;
 };
 
-class cConditionView final : public cIVYRView3DWin
+class cConditionView final : public cView3DWinDefaults
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

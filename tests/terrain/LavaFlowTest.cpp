@@ -1,3 +1,4 @@
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "app/VYRAppMessages.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cIVYREffectsManager.h"
@@ -71,7 +72,7 @@ private:
     cLavaFire& mFire;
 };
 
-class cLavaDisasters : public cIVYRDisasterLayer
+class cLavaDisasters : public cDisasterLayerDefaults
 {
 public:
     explicit cLavaDisasters(cLavaFire& fire) : mKind(fire) {}

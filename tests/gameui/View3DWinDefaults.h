@@ -1,0 +1,16 @@
+#pragma once
+
+// The city view's answers for stand-ins that serve only some of its operations.
+
+#include "gameui/cIVYRView3DWin.h"
+
+class cView3DWinDefaults : public cIVYRView3DWin
+{
+public:
+    cIKWWin* GetWindow() override { return nullptr; }
+    bool SetZoom(Sint32) override { return false; }
+    bool SetZoomRange(Sint32, Sint32) override { return false; }
+    void SetScroll(bool, Float32, Float32) override {}
+    void BeginScrollStop() override {}
+    Uint32 GetViewLevel() const override { return 1; }
+};
