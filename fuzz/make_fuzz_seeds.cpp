@@ -832,6 +832,38 @@ bool _TrafficSeeds(const std::filesystem::path& folder)
            _Write(folder, "refused", refused);
 }
 
+// The lighting tunables in the traffic seeds' form; an entry's first byte is the index of its
+// property in the lighting target's table (0 ambient scale, 5 day colour, 6 night colour, 11 haze
+// strength, 20 and 21 the sun's azimuth and elevation).
+bool _LightingSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cFuzzTrafficBytes day;
+    FuzzTrafficFloats(day, 5, {1.0f, 0.95f, 0.8f});
+    FuzzTrafficFloats(day, 6, {0.2f, 0.25f, 0.5f});
+    FuzzTrafficEntry(day, 0, kFuzzTrafficFloat, {0xcd, 0xcc, 0x4c, 0x3e}, 1);
+    FuzzTrafficEntry(day, 11, kFuzzTrafficFloat, {0, 0, 0, 0x3f}, 1);
+    cFuzzTrafficBytes sun;
+    FuzzTrafficFloats(sun, 20, {135.0f});
+    FuzzTrafficFloats(sun, 21, {30.0f, 60.0f});
+    return !error && _Write(folder, "day", day) && _Write(folder, "sun", sun);
+}
+
+// A loose file with a list of reads and seeks before it: seek to 4, read 8, seek back 2, read a
+// word and a text, seek from the end, read past it.
+bool _LooseFileSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> seed = {6,  0, 0, 4, 0, 3, 0, 8, 0, 1, 0, 0xfe, 0xff, 5, 0, 0, 0,
+                               2,  2, 0xf8, 0xff, 4, 0, 0x20, 0};
+    const char file[] = "\x89PNG\r\n\x1a\n\x05\x00\x00\x00hello, plug-in";
+    seed.insert(seed.end(), file, file + sizeof file - 1);
+    const std::vector<Uint8> empty = {1, 3, 0, 4, 0};
+    return !error && _Write(folder, "reads", seed) && _Write(folder, "empty", empty);
+}
+
 // Path records as the writer makes them, cut short and with a run of no steps, and a stored trip
 // with both routes in each byte order.
 bool _TrafficPathSeeds(const std::filesystem::path& folder)
@@ -1285,6 +1317,8 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _AircraftSeeds(root / "aircraft_records") &&
            _EmergencyVehicleSeeds(root / "emergency_vehicle_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
+           _LightingSeeds(root / "lighting_tunables") &&
+           _LooseFileSeeds(root / "loose_file_records") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
