@@ -47,6 +47,7 @@
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
+#include "fuzz/AutomataTableFuzzing.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
@@ -864,6 +865,47 @@ bool _LooseFileSeeds(const std::filesystem::path& folder)
     return !error && _Write(folder, "reads", seed) && _Write(folder, "empty", empty);
 }
 
+// Configuration tables as a plug-in's script leaves them: an attractor and a generator with
+// behaviours, a group with a parent, models and key effects, the tracked buildings, and a group
+// that is its own parent.
+bool _AutomataTableSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> seed;
+    auto word = [&](const char* name) { seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(name)}); };
+    auto number = [&](int quarters) { seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)}); };
+    auto table = [&] { seed.push_back(kFuzzTableNewTable); };
+    auto field = [&] { seed.push_back(kFuzzTableSetField); };
+    auto append = [&] { seed.push_back(kFuzzTableAppend); };
+    auto global = [&](const char* name) { seed.insert(seed.end(), {kFuzzTableSetGlobal, FuzzTableWord(name)}); };
+    // attractor = { a = { radius = 2, behavior = { { radius = 1, random_walk = { turn = { 1, 2 } } } } } }
+    table(); word("a"); table();
+    word("radius"); number(8); field();
+    word("behavior"); table(); table(); word("radius"); number(4); field();
+    word("random_walk"); table(); word("turn"); table(); number(4); append(); number(8); append();
+    field(); field(); append(); field(); field(); global("attractor");
+    // generator = { a = { rate = 1, max_count = 3, automata = { "vehicle" } } }
+    table(); word("a"); table(); word("rate"); number(4); field(); word("max_count"); number(12);
+    field(); word("automata"); table(); word("vehicle"); append(); field(); field(); global("generator");
+    // automata_group = { a = { group_id = 5, _parent = "vehicle", models = { { "0x1234" } },
+    //   key_effects = { { cmd = 1, fx = "a" } } } }
+    table(); word("a"); table(); word("group_id"); number(20); field(); word("_parent");
+    word("vehicle"); field(); word("models"); table(); table(); word("0x1234"); append(); append();
+    field(); word("key_effects"); table(); table(); word("cmd"); number(4); field(); word("fx");
+    word("a"); field(); append(); field(); field(); global("automata_group");
+    // track_buildings = { 4660 }
+    table(); seed.insert(seed.end(), {kFuzzTableFloat, 0x45, 0x91, 0xa0, 0x00}); append();
+    global("track_buildings");
+    std::vector<Uint8> cycle;
+    seed.swap(cycle);
+    // occupant_group = { a = <t> } where t._parent = t
+    table(); word("a"); table(); word("_parent"); seed.insert(seed.end(), {kFuzzTableRepeat, 1});
+    field(); field(); global("occupant_group");
+    seed.swap(cycle);
+    return !error && _Write(folder, "sections", seed) && _Write(folder, "cycle", cycle);
+}
+
 // Path records as the writer makes them, cut short and with a run of no steps, and a stored trip
 // with both routes in each byte order.
 bool _TrafficPathSeeds(const std::filesystem::path& folder)
@@ -1319,6 +1361,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _TrafficSeeds(root / "traffic_tunables") &&
            _LightingSeeds(root / "lighting_tunables") &&
            _LooseFileSeeds(root / "loose_file_records") &&
+           _AutomataTableSeeds(root / "automata_script_tables") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
