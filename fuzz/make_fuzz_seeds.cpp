@@ -906,6 +906,20 @@ bool _AutomataTableSeeds(const std::filesystem::path& folder)
     return !error && _Write(folder, "sections", seed) && _Write(folder, "cycle", cycle);
 }
 
+// Calls of the game's script functions by their place in its table: the first with two numbers,
+// the fifth with a text and a table, the tenth with none.
+bool _GameScriptFunctionSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::vector<Uint8> numbers = {0, kFuzzTableSmallNumber, 8, kFuzzTableFloat, 0x47, 0x00, 0x00, 0x00};
+    const std::vector<Uint8> mixed = {4, kFuzzTableText, 5, 'h', 'e', 'l', 'l', 'o', kFuzzTableNewTable,
+                                      kFuzzTableSmallNumber, 4, kFuzzTableAppend};
+    const std::vector<Uint8> none = {9};
+    return !error && _Write(folder, "numbers", numbers) && _Write(folder, "mixed", mixed) &&
+           _Write(folder, "none", none);
+}
+
 // Path records as the writer makes them, cut short and with a run of no steps, and a stored trip
 // with both routes in each byte order.
 bool _TrafficPathSeeds(const std::filesystem::path& folder)
@@ -1362,6 +1376,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _LightingSeeds(root / "lighting_tunables") &&
            _LooseFileSeeds(root / "loose_file_records") &&
            _AutomataTableSeeds(root / "automata_script_tables") &&
+           _GameScriptFunctionSeeds(root / "game_script_functions") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
