@@ -26,6 +26,5 @@ bool VYRCreateWWWSystem(cKWFrameWork* frameWork, cIKWCOM* com, const cPXString& 
     www->EnableCookies(true);
     www->Start();
     // Waits for web/: the game's link-scheme handler, added with AddProtocolHandler.
-    KWLogInfo("VYRCreateWWWSystem : The WWW system started in \"%s\"\n", cacheFolder.ToChar());
     return true;
 }

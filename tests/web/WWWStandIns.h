@@ -50,6 +50,12 @@ public:
         return mHolds;
     }
     Sint32 Holds() const { return mHolds; }
+    // The address of the request of that handle; empty while there is none.
+    std::string AskedURL(Uint32 handle)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return handle >= 1 && handle <= asked.size() ? asked[handle - 1].url : std::string();
+    }
 
     bool refuse = false;
     std::vector<sAsked> asked;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -542,6 +543,61 @@ TEST_F(WWWSystem, ProgressIsPassedOnToTheRequester)
     EXPECT_EQ(got[0].progress[2], 50u);
     EXPECT_EQ(got[1].request.id, ftp);
     EXPECT_EQ(got[1].progress[2], 3u);
+}
+
+TEST_F(WWWSystem, RequestsFromManyThreadsAreEachAnsweredOnceWhileReportsArrive)
+{
+    mWWW->EnableCache(false);
+    constexpr int kLoaders = 4;
+    constexpr int kLoadsEach = 40;
+    std::vector<cRecordingTarget*> targets;
+    for (int i = 0; i < kLoaders; ++i)
+        targets.push_back(&_NewTarget());
+    std::atomic<int> loadersLeft{kLoaders};
+    std::vector<std::thread> loaders;
+    for (int i = 0; i < kLoaders; ++i)
+        loaders.emplace_back(
+            [&, i]
+            {
+                for (int n = 0; n < kLoadsEach; ++n)
+                    EXPECT_NE(_Load("http://host/" + std::to_string(n % 5) + ".html", *targets[i], 0),
+                              0u);
+                --loadersLeft;
+            });
+    // The client's worker: reports every transfer it was given, in order, as they come.
+    std::thread reporter(
+        [&]
+        {
+            Uint32 handle = 1;
+            for (;;)
+            {
+                const std::string url = mHttp->AskedURL(handle);
+                if (url.empty())
+                {
+                    if (loadersLeft == 0 && mHttp->AskedURL(handle).empty())
+                        return;
+                    std::this_thread::yield();
+                    continue;
+                }
+                sStandInTransaction transaction(handle++, url);
+                transaction.response->body = url;
+                const cKWRefPtr<cKWMessage> message(new cKWMessage(kPXHTTPMessageRequestDone));
+                message->SetData(2, 1);
+                message->SetDataPointer(3, &transaction.entry);
+                static_cast<cIKWMessageTarget*>(mWWW.get())->DoMessage(message.get());
+            }
+        });
+    for (std::thread& loader : loaders)
+        loader.join();
+    reporter.join();
+    for (cRecordingTarget* target : targets)
+    {
+        const auto got = target->Received();
+        EXPECT_EQ(got.size(), static_cast<size_t>(kLoadsEach));
+        for (const auto& answer : got)
+            EXPECT_EQ(answer.request.data.str(), answer.request.url.str());
+        EXPECT_EQ(target->refCount, 0u);
+    }
 }
 
 // The cache entry's expiry for a response with these headers, or 0 when nothing was stored.

@@ -1,5 +1,6 @@
 #include "web/www/cKWWWWSystem.h"
 
+#include "framework/KWLog.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWMessage.h"
 #include "util/PXClock.h"
@@ -127,6 +128,18 @@ Uint32 cKWWWWSystem::AddRef()
 Uint32 cKWWWWSystem::Release()
 {
     return cKWSystemService::Release();
+}
+
+void cKWWWWSystem::SetServiceRunning(bool running)
+{
+    const bool starting = running && !IsServiceRunning();
+    cKWSystemService::SetServiceRunning(running);
+    if (!starting)
+        return;
+    cPXString folder;
+    GetCacheDirectory(folder);
+    KWLogInfo("cKWWWWSystem::SetServiceRunning : The WWW system started, its cache in \"%s\"\n",
+              folder.ToChar());
 }
 
 bool cKWWWWSystem::Init()

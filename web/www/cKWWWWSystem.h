@@ -30,6 +30,9 @@ public:
     Uint32 AddRef() override;
     Uint32 Release() override;
 
+    // Notes in the log when the framework has started the service.
+    void SetServiceRunning(bool running) override;
+
     // cIKWWWWSystem; Init and Shutdown are the service's too.
     bool Init() override;
     bool Shutdown() override;
