@@ -197,6 +197,19 @@ TEST_F(WWWSystem, AMissingFileIsAnsweredAsFailedAndRefused)
     EXPECT_EQ(target.refCount, 0u);
 }
 
+TEST_F(WWWSystem, AFileNotFoundAtItsPathIsTakenFromTheCurrentFolder)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(mScratch.Root());
+    cWebScratchFolder::Write(mScratch.Path("here.txt"), "beside");
+    cRecordingTarget& target = _NewTarget();
+    const Uint32 id = _Load("file:///no/such/folder/here.txt", target, 0);
+    std::filesystem::current_path(before);
+    EXPECT_NE(id, 0u);
+    ASSERT_EQ(target.Received().size(), 1u);
+    EXPECT_EQ(target.Received()[0].request.data.str(), "beside");
+}
+
 TEST_F(WWWSystem, ModeByTypeTakesTheExtensionWithoutRegardToCase)
 {
     struct

@@ -8,6 +8,7 @@
 #include "web/www/cIKWWWWSystem.h"
 #include "web/www/cKWWWWRequest.h"
 
+#include <atomic>
 #include <vector>
 
 class cIKWMessage;
@@ -102,8 +103,9 @@ private:
     Uint32 mDefaultCallerData = 0;
     std::vector<cKWWWWRequest> mActiveRequests;
     std::vector<cKWWWWRequest> mWaitingRequests;
-    bool mbCookiesEnabled = true;
-    bool mbCacheEnabled = false;
+    // Switched from the main thread, read on the clients' threads too.
+    std::atomic<bool> mbCookiesEnabled{true};
+    std::atomic<bool> mbCacheEnabled{false};
     cKWRefPtr<cKWDiskCache> mDiskCache;
     cKWRefPtr<cPXHTTPClient> mHttpClient;
     cKWRefPtr<cPXFTPClient> mFtpClient;
