@@ -34,7 +34,8 @@ public:
         holdsSeenAtRequest.push_back(mHolds);
         if (refuse)
             return 0;
-        asked.push_back({method, url.str(), std::vector<tPXHTTPHeader>(headers, headers + headerCount)});
+        asked.push_back(
+            {method, url.str(), std::vector<tPXHTTPHeader>(headers, headers + headerCount)});
         return ++mLastId;
     }
     bool Cancel(Uint32 id) override

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <thread>
 
@@ -216,8 +216,8 @@ TEST_F(WWWSystem, ModeByTypeTakesTheExtensionWithoutRegardToCase)
     {
         const char* name;
         Sint32 mode;
-    } const cases[] = {{"PAGE.HTM", 1}, {"a.shtml", 1}, {"a.asp", 1}, {"a.plg", 1},
-                       {"pic.png", 3}, {"noextension", 3}};
+    } const cases[] = {{"PAGE.HTM", 1}, {"a.shtml", 1}, {"a.asp", 1},
+                       {"a.plg", 1},    {"pic.png", 3}, {"noextension", 3}};
     for (const auto& c : cases)
     {
         const std::string path = mScratch.Path(c.name);
@@ -573,8 +573,9 @@ TEST_F(WWWSystem, RequestsFromManyThreadsAreEachAnsweredOnceWhileReportsArrive)
             [&, i]
             {
                 for (int n = 0; n < kLoadsEach; ++n)
-                    EXPECT_NE(_Load("http://host/" + std::to_string(n % 5) + ".html", *targets[i], 0),
-                              0u);
+                    EXPECT_NE(
+                        _Load("http://host/" + std::to_string(n % 5) + ".html", *targets[i], 0),
+                        0u);
                 --loadersLeft;
             });
     // The client's worker: reports every transfer it was given, in order, as they come.
@@ -645,7 +646,9 @@ TEST_F(WWWCacheResponse, KeepsAResponseUntilItsComputedExpiry)
         bool stored;
         Sint64 expiry;
     } const cases[] = {
-        {"max-age from the date", {{"Date", date}, {"Cache-Control", "max-age=60"}}, true,
+        {"max-age from the date",
+         {{"Date", date}, {"Cache-Control", "max-age=60"}},
+         true,
          kWWWNow + 60},
         {"three days by default", {}, true, kWWWNow + 259200},
         {"three days from the date", {{"Date", date}}, true, kWWWNow + 259200},
@@ -659,12 +662,18 @@ TEST_F(WWWCacheResponse, KeepsAResponseUntilItsComputedExpiry)
         {"a date that is no date", {{"Date", "yesterday"}}, false, 0},
         {"max-age that is no number", {{"Cache-Control", "max-age=soon"}}, false, 0},
         {"max-age of zero", {{"Cache-Control", "max-age=0"}}, false, 0},
-        {"a seventh directive is not read", {{"Cache-Control", "a, b, c, d, e, f, private"}},
-         true, kWWWNow + 259200},
+        {"a seventh directive is not read",
+         {{"Cache-Control", "a, b, c, d, e, f, private"}},
+         true,
+         kWWWNow + 259200},
         {"max-age beyond the clock never expires",
-         {{"Cache-Control", "max-age=99999999999999999999"}}, true, kKWDiskCacheNever},
-        {"an expiry past 2038 never expires", {{"Expires", "Sun, 06 Nov 2094 08:49:37 GMT"}},
-         true, kKWDiskCacheNever},
+         {{"Cache-Control", "max-age=99999999999999999999"}},
+         true,
+         kKWDiskCacheNever},
+        {"an expiry past 2038 never expires",
+         {{"Expires", "Sun, 06 Nov 2094 08:49:37 GMT"}},
+         true,
+         kKWDiskCacheNever},
     };
     for (const auto& c : cases)
     {

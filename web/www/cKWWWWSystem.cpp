@@ -39,7 +39,8 @@ Uint32 WWWNow()
 // Whether a document of this size is handed over in memory for a network or cache result.
 bool WWWFitsInMemory(Sint32 mode, Uint32 size)
 {
-    return mode == kKWWWWModeMemory || (mode == kKWWWWModeMemoryBelowLarge && size < kLargeMemoryLimit) ||
+    return mode == kKWWWWModeMemory ||
+           (mode == kKWWWWModeMemoryBelowLarge && size < kLargeMemoryLimit) ||
            (mode == kKWWWWModeMemoryBelowSmall && size < kSmallMemoryLimit);
 }
 
@@ -75,16 +76,11 @@ void WWWFileToMemory(Sint32 mode, cPXString& data, bool& isFile)
 
 } // namespace
 
-cKWWWWSystem::cKWWWWSystem()
-    : cKWWWWSystem(new cPXHTTPClient(), new cPXFTPClient())
-{
-}
+cKWWWWSystem::cKWWWWSystem() : cKWWWWSystem(new cPXHTTPClient(), new cPXFTPClient()) {}
 
 cKWWWWSystem::cKWWWWSystem(cPXHTTPClient* httpClient, cPXFTPClient* ftpClient)
     : cKWSystemService(kKWWWWSystem_SystemServiceID, kKWWWWSystemPriority),
-      mDiskCache(new cKWDiskCache()),
-      mHttpClient(httpClient),
-      mFtpClient(ftpClient),
+      mDiskCache(new cKWDiskCache()), mHttpClient(httpClient), mFtpClient(ftpClient),
       mCookieJar(new cKWCookieJar())
 {
     mCookieJar->SetFileName(cPXString("CookieData.ini"));
@@ -103,18 +99,18 @@ bool cKWWWWSystem::QueryInterface(Uint32 iid, void** out)
         return false;
     switch (iid)
     {
-    case kKWUnknownIID:
-    case kKWWWWSystemIID:
-        *out = static_cast<cIKWWWWSystem*>(this);
-        break;
-    case kKWSystemServiceIID:
-        *out = static_cast<cIKWSystemService*>(this);
-        break;
-    case kKWMessageTargetIID:
-        *out = static_cast<cIKWMessageTarget*>(this);
-        break;
-    default:
-        return false;
+        case kKWUnknownIID:
+        case kKWWWWSystemIID:
+            *out = static_cast<cIKWWWWSystem*>(this);
+            break;
+        case kKWSystemServiceIID:
+            *out = static_cast<cIKWSystemService*>(this);
+            break;
+        case kKWMessageTargetIID:
+            *out = static_cast<cIKWMessageTarget*>(this);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -250,16 +246,16 @@ Uint32 cKWWWWSystem::Load(const cPXURL& url, cIKWMessageTarget* target, Sint32 m
 
     switch (parsed.GetSchemeCode())
     {
-    case kPXURLSchemeHTTP:
-        return LoadHttp(parsed, held.get(), mode, callerData, useCache);
-    case kPXURLSchemeFile:
-        return LoadFile(parsed, held.get(), mode, callerData);
-    case kPXURLSchemeFTP:
-        return LoadFtp(parsed, held.get(), mode, callerData);
-    case kPXURLSchemeNews:
-        return LoadNews(parsed, held.get(), mode, callerData);
-    default:
-        return 0;
+        case kPXURLSchemeHTTP:
+            return LoadHttp(parsed, held.get(), mode, callerData, useCache);
+        case kPXURLSchemeFile:
+            return LoadFile(parsed, held.get(), mode, callerData);
+        case kPXURLSchemeFTP:
+            return LoadFtp(parsed, held.get(), mode, callerData);
+        case kPXURLSchemeNews:
+            return LoadNews(parsed, held.get(), mode, callerData);
+        default:
+            return 0;
     }
 }
 
@@ -365,8 +361,9 @@ void cKWWWWSystem::RemoveProtocolHandler(cIKWWWWProtocolHandler* handler)
     cKWRefPtr<cIKWWWWProtocolHandler> removed;
     {
         cPXCriticalSectionLock lock(mLock);
-        const auto found = std::find_if(mHandlers.begin(), mHandlers.end(),
-                                        [handler](const auto& held) { return held.get() == handler; });
+        const auto found =
+            std::find_if(mHandlers.begin(), mHandlers.end(),
+                         [handler](const auto& held) { return held.get() == handler; });
         if (found == mHandlers.end())
             return;
         removed = *found;
@@ -392,16 +389,16 @@ bool cKWWWWSystem::DoMessage(cIKWMessage* message)
         return true;
     switch (message->GetType())
     {
-    case kPXHTTPMessageProgress:
-        return OnHttpProgress(message);
-    case kPXHTTPMessageRequestDone:
-        return OnHttpDone(message);
-    case kPXFTPMessageProgress:
-        return OnFtpProgress(message);
-    case kPXFTPMessageJobDone:
-        return OnFtpDone(message);
-    default:
-        return true;
+        case kPXHTTPMessageProgress:
+            return OnHttpProgress(message);
+        case kPXHTTPMessageRequestDone:
+            return OnHttpDone(message);
+        case kPXFTPMessageProgress:
+            return OnFtpProgress(message);
+        case kPXFTPMessageJobDone:
+            return OnFtpDone(message);
+        default:
+            return true;
     }
 }
 
@@ -442,7 +439,8 @@ Uint32 cKWWWWSystem::LoadFile(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
             file.SetPath(path);
             if (!file.Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
                 delivery = kKWWWWModeFile;
-            else if (delivery == kKWWWWModeMemoryBelowLarge && file.GetSize() >= kLocalFileMemoryLimit)
+            else if (delivery == kKWWWWModeMemoryBelowLarge &&
+                     file.GetSize() >= kLocalFileMemoryLimit)
                 delivery = kKWWWWModeFile;
         }
         if (delivery == kKWWWWModeMemory || delivery == kKWWWWModeMemoryBelowLarge)
@@ -491,7 +489,8 @@ Uint32 cKWWWWSystem::LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
             const Uint32 size = mDiskCache->GetSize(text);
             bool answered = false;
             if (mode <= kKWWWWModeMemoryBelowSmall &&
-                (size < kSmallMemoryLimit || (mode == kKWWWWModeMemoryBelowLarge && size < kLargeMemoryLimit) ||
+                (size < kSmallMemoryLimit ||
+                 (mode == kKWWWWModeMemoryBelowLarge && size < kLargeMemoryLimit) ||
                  mode == kKWWWWModeMemory))
             {
                 cKWDiskCacheData* block = nullptr;
@@ -537,9 +536,10 @@ Uint32 cKWWWWSystem::LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
     // The lock stays held from the join test until the record is listed, so that a second Load
     // of the address joins it and a done report that comes at once finds it.
     cPXCriticalSectionLock lock(mLock);
-    const auto fetching = std::find_if(mActiveRequests.begin(), mActiveRequests.end(),
-                                       [&text](const cKWWWWRequest& active)
-                                       { return active.kind == kKWWWWRequestHttp && active.url == text; });
+    const auto fetching =
+        std::find_if(mActiveRequests.begin(), mActiveRequests.end(),
+                     [&text](const cKWWWWRequest& active)
+                     { return active.kind == kKWWWWRequestHttp && active.url == text; });
     if (fetching != mActiveRequests.end())
     {
         record.id = ++mLastRequestId;
@@ -558,8 +558,7 @@ Uint32 cKWWWWSystem::LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mod
     return record.id;
 }
 
-Uint32 cKWWWWSystem::LoadFtp(cPXURL& url, cIKWMessageTarget* target, Sint32 mode,
-                             Uint32 callerData)
+Uint32 cKWWWWSystem::LoadFtp(cPXURL& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData)
 {
     if (target == nullptr)
         return 0;
@@ -684,9 +683,10 @@ bool cKWWWWSystem::_OnProgress(Uint32 kind, cIKWMessage* message)
     cKWWWWRequest request;
     {
         cPXCriticalSectionLock lock(mLock);
-        const auto found = std::find_if(mActiveRequests.begin(), mActiveRequests.end(),
-                                        [kind, handle](const cKWWWWRequest& active)
-                                        { return active.kind == kind && active.transferHandle == *handle; });
+        const auto found =
+            std::find_if(mActiveRequests.begin(), mActiveRequests.end(),
+                         [kind, handle](const cKWWWWRequest& active)
+                         { return active.kind == kind && active.transferHandle == *handle; });
         if (found == mActiveRequests.end())
             return true;
         request = *found;
@@ -710,9 +710,10 @@ bool cKWWWWSystem::_TakeActive(Uint32 kind, Uint32 handle, cKWWWWRequest& out)
 {
     cPXCriticalSectionLock lock(mLock);
     // HTTP and FTP number their transfers each from 1: the kind tells them apart.
-    const auto found = std::find_if(mActiveRequests.begin(), mActiveRequests.end(),
-                                    [kind, handle](const cKWWWWRequest& active)
-                                    { return active.kind == kind && active.transferHandle == handle; });
+    const auto found =
+        std::find_if(mActiveRequests.begin(), mActiveRequests.end(),
+                     [kind, handle](const cKWWWWRequest& active)
+                     { return active.kind == kind && active.transferHandle == handle; });
     if (found == mActiveRequests.end())
         return false;
     out = std::move(*found);

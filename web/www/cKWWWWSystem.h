@@ -69,14 +69,11 @@ public:
 
     // The message-target part: the clients' reports, and the steps of a request.
     bool DoMessage(cIKWMessage* message) override;
-    virtual Uint32 LoadFile(cPXURL& url, cIKWMessageTarget* target, Sint32 mode,
-                            Uint32 callerData);
-    virtual Uint32 LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mode,
-                            Uint32 callerData, bool useCache);
-    virtual Uint32 LoadFtp(cPXURL& url, cIKWMessageTarget* target, Sint32 mode,
-                           Uint32 callerData);
-    virtual Uint32 LoadNews(cPXURL& url, cIKWMessageTarget* target, Sint32 mode,
-                            Uint32 callerData);
+    virtual Uint32 LoadFile(cPXURL& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData);
+    virtual Uint32 LoadHttp(cPXURL& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData,
+                            bool useCache);
+    virtual Uint32 LoadFtp(cPXURL& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData);
+    virtual Uint32 LoadNews(cPXURL& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData);
     virtual bool CacheResponse(const cKWWWWRequest& request,
                                const cPXHTTPRequestEntry* transaction);
     virtual bool GetDocumentType(cPXURL& url, Sint32& type);
