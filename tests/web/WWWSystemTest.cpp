@@ -489,6 +489,20 @@ TEST_F(WWWSystem, StaleAndCancelledReportsChangeNothing)
     EXPECT_EQ(target.refCount, 0u);
 }
 
+TEST_F(WWWSystem, AFoundRequestStaysValidWhileOthersStartAndEnd)
+{
+    cRecordingTarget& target = _NewTarget();
+    const Uint32 first = _Load("http://host/first.html", target, 0);
+    const cKWWWWRequest* found = mWWW->FindRequest(first);
+    ASSERT_NE(found, nullptr);
+    for (int i = 0; i < 40; ++i)
+        _Load("http://host/other" + std::to_string(i) + ".html", target, 0);
+    mWWW->Cancel(first + 1);
+    EXPECT_EQ(found->id, first);
+    EXPECT_EQ(found->url.str(), "http://host/first.html");
+    EXPECT_EQ(found->transferHandle, 1u);
+}
+
 TEST_F(WWWSystem, CancelAllCountsEveryPendingRequest)
 {
     cRecordingTarget& target = _NewTarget();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <strings.h>
 
 namespace
@@ -770,18 +771,16 @@ bool cKWWWWSystem::OnHttpDone(cIKWMessage* message)
     }
     NotifyDone(result.target.get(), result);
 
-    std::vector<cKWWWWRequest> joined;
+    std::list<cKWWWWRequest> joined;
     {
         cPXCriticalSectionLock lock(mLock);
-        auto keep = mWaitingRequests.begin();
-        for (auto it = mWaitingRequests.begin(); it != mWaitingRequests.end(); ++it)
+        for (auto it = mWaitingRequests.begin(); it != mWaitingRequests.end();)
         {
+            const auto next = std::next(it);
             if (it->url == result.url)
-                joined.push_back(std::move(*it));
-            else
-                *keep++ = std::move(*it);
+                joined.splice(joined.end(), mWaitingRequests, it);
+            it = next;
         }
-        mWaitingRequests.erase(keep, mWaitingRequests.end());
     }
     for (const cKWWWWRequest& waiting : joined)
     {

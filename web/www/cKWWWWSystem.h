@@ -9,6 +9,7 @@
 #include "web/www/cKWWWWRequest.h"
 
 #include <atomic>
+#include <list>
 #include <vector>
 
 class cIKWMessage;
@@ -98,8 +99,9 @@ private:
     cPXCriticalSection mLock;
     cKWRefPtr<cIKWMessageTarget> mDefaultTarget;
     Uint32 mDefaultCallerData = 0;
-    std::vector<cKWWWWRequest> mActiveRequests;
-    std::vector<cKWWWWRequest> mWaitingRequests;
+    // Lists, so that a record FindRequest gave stays where it is while others come and go.
+    std::list<cKWWWWRequest> mActiveRequests;
+    std::list<cKWWWWRequest> mWaitingRequests;
     // Switched from the main thread, read on the clients' threads too.
     std::atomic<bool> mbCookiesEnabled{true};
     std::atomic<bool> mbCacheEnabled{false};
