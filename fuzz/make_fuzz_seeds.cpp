@@ -2167,7 +2167,14 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "CacheEntry00001 = http://h/b.gif,2.gif.cache,0,0,4294967295,1,1,2147483647\n",
                         "[Cache Entries]\n"
                         "CacheEntry00000 = http://h/a,b,1.cache,3,0,600,999999000,999999000,1000000600\n"
-                        "CacheEntry00001 = http://h/x,../sentinel.cache,4000001,0,0,0,0,5\n"});
+                        "CacheEntry00001 = http://h/x,../sentinel.cache,4000001,0,0,0,0,5\n"}) &&
+           _WriteTexts(root / "www_response", "response",
+                       {"HTTP/1.1 200 OK\nDate: Sun, 09 Sep 2001 01:46:40 GMT\n"
+                        "Cache-Control: max-age=60\nSet-Cookie: id=1; Path=/\n",
+                        "Pragma: no-cache\nExpires: Sun, 06 Nov 1994 08:49:37 GMT\n"
+                        "Set-Cookie2: a=1; Version=1\nCache-Control: \"private, x\", max-age=9\n",
+                        "Cache-Control: max-age=99999999999999999999\n"
+                        "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"});
 }
 
 int main(int argc, char** argv)
