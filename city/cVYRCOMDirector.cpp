@@ -65,6 +65,7 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
+#include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
@@ -244,6 +245,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
     {kVYREffectsManagerCID, cVYREffectsManager::Create},
+    {kVYREffectsResourceFactoryCID, cVYREffectsResourceFactory::Create},
     {kVYRDisasterLayerCID, cVYRDisasterLayer::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
     {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},

@@ -44,6 +44,7 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectSequence.h"
+#include "effects/cVYREffectsResource.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
@@ -1031,7 +1032,28 @@ bool _EffectRecordSeeds(const std::filesystem::path& folder)
         bytes.insert(bytes.end(), text.begin(), text.end());
         return _Write(folder, name, bytes);
     };
-    return _WriteRecordSeeds(folder, "game", *game, 0) &&
+    // A compiled resource holding an effect of each component kind and the sequence.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYREffectsResource> compiled(new cVYREffectsResource);
+    sVYREffectDescription effect;
+    effect.name = cPXString("flare_burst");
+    effect.followUp = cPXString("smoke");
+    for (cIVYREffectDescription* part : {static_cast<cIVYREffectDescription*>(game.get()),
+                                         static_cast<cIVYREffectDescription*>(sequence.get()),
+                                         static_cast<cIVYREffectDescription*>(sound.get())})
+    {
+        sVYREffectComponent component;
+        component.description = part;
+        component.flags = 1;
+        effect.components.push_back(component);
+    }
+    compiled->effects.push_back(effect);
+    compiled->sequences.emplace_back(cPXString("flare"), sequence.get());
+    cBytes resource{0, 6};
+    const std::vector<Uint8> resourceBytes = compiled->GetRecordBytes();
+    resource.insert(resource.end(), resourceBytes.begin(), resourceBytes.end());
+    return !error && _Write(folder, "compiled", resource) && _WriteRecordSeeds(folder, "game", *game, 0) &&
            _WriteRecordSeeds(folder, "game_fresh", *freshGame, 0) &&
            _WriteRecordSeeds(folder, "sequence", *sequence, 1) &&
            _WriteRecordSeeds(folder, "sequence_fresh", *freshSequence, 1) &&

@@ -1,5 +1,6 @@
 #include "programs/makedata/VYRDataBuilder.h"
 
+#include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
@@ -168,7 +169,8 @@ struct sWritten
         kKeys,
         kImage,
         kTexture,
-        kExemplar
+        kExemplar,
+        kEffects
     } kind;
     std::string expectedText;
     Uint32 width = 0;
@@ -406,6 +408,12 @@ private:
                 _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
                              Source(words[3]));
             }
+            else if (kind == "effects")
+            {
+                need(4, "effects <group> <instance> <file>");
+                _AddEffects({kVYREffectsResourceType, Hex(words[1], where), Hex(words[2], where)},
+                            Source(words[3]));
+            }
             else if (kind == "layout")
             {
                 need(3, "layout <instance> <file>");
@@ -502,6 +510,27 @@ private:
             Refuse(where, "an exemplar's text starts with EQZT1###");
         _WriteRaw(kBaseFile, key, text, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+    }
+
+    // An effects description file, compiled: parsed by the game's parser, written in the form
+    // the effects resource factory reads.
+    void _AddEffects(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere where = SourceWhere(path, 1);
+        ReadWhole(path, where);
+        cKWRefPtr<cVYREffectsResource> effects(new cVYREffectsResource);
+        cPXString failure;
+        if (!cVYREffectsResource::ParseDescriptionFiles({cPXString(path.string().c_str())},
+                                                        *effects, failure))
+            Refuse(where, std::string("the effects parser refuses the file: ") + failure.ToChar());
+        if (effects->effects.empty())
+            Refuse(where, "the file describes no effect");
+        const std::vector<Uint8> bytes = effects->GetRecordBytes();
+        const std::string record(bytes.begin(), bytes.end());
+        _WriteRaw(kBaseFile, key, record, where);
+        sWritten written{kBaseFile, key, where, sWritten::kEffects, record};
+        written.width = static_cast<Uint32>(effects->effects.size());
+        mWritten.push_back(written);
     }
 
     // "<group> <instance> <text>" a line; the text runs to the line's end.
@@ -854,6 +883,23 @@ private:
                 file.CloseRecord(record);
             if (!read)
                 Refuse(written.where, "the exemplar reader refuses the exemplar");
+            return;
+        }
+        if (written.kind == sWritten::kEffects)
+        {
+            cKWRefPtr<cVYREffectsResourceFactory> factory(new cVYREffectsResourceFactory);
+            cKWRefPtr<cVYREffectsResource> effects(new cVYREffectsResource);
+            effects->SetKey(key);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                              record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                              factory->ReadResourceData(effects.get(), typed.get());
+            typed.Reset();
+            if (record)
+                file.CloseRecord(record);
+            if (!read || effects->effects.size() != written.width)
+                Refuse(written.where, "the effects do not read back as written");
             return;
         }
         if (written.kind == sWritten::kTexture)

@@ -199,11 +199,6 @@ TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
         for (Uint32 x = 15; x < 255; ++x)
             light += (screen.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
     EXPECT_GT(light, 30u) << "the name \"Varnholt\" in the title font";
-    // Waits for effects/: the effects resource factory, whose registration is logged as an
-    // error until it is built.
-    const std::vector<std::string> expected = {
-        "Error: cKWPersistResourceManager::RegisterFactory : could not create the factory "
-        "(ea5118b5)"};
-    EXPECT_EQ(ErrorLines(play.log), expected) << play.log;
-    EXPECT_EQ(ErrorLines(play.errors), expected) << play.errors;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
