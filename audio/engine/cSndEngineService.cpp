@@ -280,7 +280,6 @@ bool cSndEngineService::CreateSample(Uint32, cISndSound** out)
     if (!out)
         return false;
     *out = nullptr;
-    // Waits for audio/engine/: the sound sample, registered under its class id.
     cIKWCOM* com = KWGetCOM();
     void* sound = nullptr;
     if (!com || !com->GetClassObject(kSndSampleClassID, kSndSoundIID, &sound) || !sound)
