@@ -322,12 +322,14 @@ void cSndEngineConfig::ApplyTrackData()
     if (!KWGetSystemService(kSndEngineServiceID, kSndEngineIID, engine))
         return;
     for (const auto& [number, value] : ReadNumbered("TrackDataBlocks"))
-    {
-        // The data folder goes in front of every path, placeholder or not.
-        std::string path = std::string(mDataDirectory.ToChar()) + value;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        engine->LoadTrackData(cPXString(path));
-    }
+        engine->LoadTrackData(cPXString(MakeTrackDataPath(value)));
+}
+
+std::string cSndEngineConfig::MakeTrackDataPath(const std::string& text) const
+{
+    std::string path = std::string(mDataDirectory.ToChar()) + text;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 void cSndEngineConfig::ApplyTypeGroups()

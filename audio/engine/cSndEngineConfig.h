@@ -40,14 +40,18 @@ public:
     // Data-source type to the section of its creator's settings, for the whole process.
     static std::map<Uint32, std::string>& CreatorSections();
 
+    // A segment's path from its text: trimmed, the data folder for a placeholder at its start,
+    // and '/' between folders.
+    std::string MakePath(const std::string& text) const;
+    // A track data file's path: the data folder in front of the text, whatever it holds.
+    std::string MakeTrackDataPath(const std::string& text) const;
+
 private:
     using tNumbered = std::map<Uint32, std::string>;
 
     void ReadDataDirectory();
     // The section's lines by their keys read as numbers; a later equal number wins.
     tNumbered ReadNumbered(const char* section);
-    // The value's path with the data folder for its placeholder and '/' between folders.
-    std::string MakePath(const std::string& text) const;
 
     void ApplyPlayerClasses();
     void ApplyFileExtensions();

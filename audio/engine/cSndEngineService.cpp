@@ -462,6 +462,12 @@ void cSndEngineService::RemoveSegment(Uint32 group)
     mSegments.erase(group);
 }
 
+std::vector<Uint32> cSndEngineService::GetTypeGroups(Uint32 type) const
+{
+    const auto found = mTypeGroups.find(type);
+    return found == mTypeGroups.end() ? std::vector<Uint32>() : found->second;
+}
+
 bool cSndEngineService::AddTypeGroup(Uint32 type, Uint32 group)
 {
     std::vector<Uint32>& groups = mTypeGroups[type];

@@ -100,6 +100,8 @@ public:
     bool AddTypeGroup(Uint32 type, Uint32 group) override;
 
     bool IsInitialised() const { return mbInitialised; }
+    // The groups of a type in the order added; empty for a type without any.
+    std::vector<Uint32> GetTypeGroups(Uint32 type) const;
 
 private:
     // Makes a template of class tSet under its key, hands it to the resource manager's cache

@@ -11,6 +11,7 @@
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/engine/cSndEngineCOMDirector.h"
 #include "audio/engine/cSndEngineService.h"
+#include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/cSndRegisterSet.h"
 #include "framework/cIKWCOM.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -164,7 +165,7 @@ private:
 };
 
 // The object factory of the stand: extra classes the test adds, the two players, then the
-// engine's and the resource database's directors.
+// engine's, the event module's and the resource database's directors.
 class cSndStandCOM final : public cIKWCOM
 {
 public:
@@ -192,6 +193,7 @@ public:
             return answered;
         }
         return GetSndEngineCOMDirector()->GetClassObject(classId, iid, out) ||
+               GetSndEventCOMDirector()->GetClassObject(classId, iid, out) ||
                KWGetResDBCOMDirector()->GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
