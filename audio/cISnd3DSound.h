@@ -19,8 +19,8 @@ public:
     virtual bool SetVelocity(Float32 x, Float32 y, Float32 z) = 0;
     virtual void GetPositionAndVelocity(Float32* px, Float32* py, Float32* pz, Float32* vx,
                                         Float32* vy, Float32* vz) = 0;
-    virtual bool SetPositionAndVelocity(Float32 px, Float32 py, Float32 pz, Float32 vx,
-                                        Float32 vy, Float32 vz) = 0;
+    virtual bool SetPositionAndVelocity(Float32 px, Float32 py, Float32 pz, Float32 vx, Float32 vy,
+                                        Float32 vz) = 0;
     // Classes 1..10 of growing distance.
     virtual void SetDistanceClass(Uint32 distanceClass) = 0;
     virtual void GetMinDistance(Float32* out) = 0;

@@ -160,8 +160,7 @@ bool cSndEngineConfig::SetPath(const cIKWString& path)
     return true;
 }
 
-bool cSndEngineConfig::GetValue(const cIKWString& section, const cIKWString& key,
-                                cIKWString& out)
+bool cSndEngineConfig::GetValue(const cIKWString& section, const cIKWString& key, cIKWString& out)
 {
     return cPXIniFile::GetValue(cPXString(section), cPXString(key), out);
 }
@@ -292,11 +291,13 @@ bool cSndEngineConfig::ReadDatabaseSegments()
                                          directory.AsPPVoid()) ||
             !directory)
             continue;
-        ConfigForEachListItem(value, [&, group = group](std::string pair) {
-            const Uint32 type = ConfigNumber(ConfigSplit(pair, ':'));
-            directory->AddTypeRule(type, cPXString(pair));
-            services.engine->AddTypeGroup(type, group);
-        });
+        ConfigForEachListItem(value,
+                              [&, group = group](std::string pair)
+                              {
+                                  const Uint32 type = ConfigNumber(ConfigSplit(pair, ':'));
+                                  directory->AddTypeRule(type, cPXString(pair));
+                                  services.engine->AddTypeGroup(type, group);
+                              });
     }
 
     for (const auto& [group, value] : segments)
@@ -307,8 +308,8 @@ bool cSndEngineConfig::ReadDatabaseSegments()
         ConfigSplit(rest, ';');
         const cPXString path(MakePath(rest));
         cKWRefPtr<cIKWDBSegment> segment;
-        if (!services.engine->GetSegment(group, kKWDBSegmentIID, segment.AsPPVoid()) ||
-            !segment || !segment->Init(group, &path, kConfigLooseInitFlags))
+        if (!services.engine->GetSegment(group, kKWDBSegmentIID, segment.AsPPVoid()) || !segment ||
+            !segment->Init(group, &path, kConfigLooseInitFlags))
             continue;
         if (services.resources)
             services.resources->AddSegmentToBack(segment.get());
@@ -338,9 +339,8 @@ void cSndEngineConfig::ApplyTypeGroups()
     if (!KWGetSystemService(kSndEngineServiceID, kSndEngineIID, engine))
         return;
     for (const auto& [type, value] : ReadNumbered("HitManTypeGroups"))
-        ConfigForEachListItem(value, [&, type = type](const std::string& group) {
-            engine->AddTypeGroup(type, ConfigNumber(group));
-        });
+        ConfigForEachListItem(value, [&, type = type](const std::string& group)
+                              { engine->AddTypeGroup(type, ConfigNumber(group)); });
 }
 
 void cSndEngineConfig::ApplyDataSourceCreators()
@@ -355,8 +355,7 @@ void cSndEngineConfig::ApplyDataSourceCreators()
         const Uint32 type = ConfigNumber(typeText);
         cKWRefPtr<cIKWUnknown> creator;
         if (services.com &&
-            services.com->GetClassObject(classId, kSndDataSourceCreatorIID,
-                                         creator.AsPPVoid()) &&
+            services.com->GetClassObject(classId, kSndDataSourceCreatorIID, creator.AsPPVoid()) &&
             creator && services.manager)
             services.manager->AddDataSourceCreator(creator.get(), type);
         CreatorSections()[type] = section;
@@ -395,8 +394,8 @@ void cSndEngineConfig::ApplySoundCreators()
             continue;
         services.manager->AddSoundCreator(creator.get());
         cKWRefPtr<cISndCreatorConfig> config;
-        if (section.empty() ||
-            !creator->QueryInterface(kSndCreatorConfigIID, config.AsPPVoid()) || !config)
+        if (section.empty() || !creator->QueryInterface(kSndCreatorConfigIID, config.AsPPVoid()) ||
+            !config)
             continue;
         tConfigLines settings;
         ForEachEntry(cPXString(section), ConfigCollectLines, &settings);

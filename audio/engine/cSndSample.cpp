@@ -102,26 +102,26 @@ bool cSndSample::QueryInterface(Uint32 iid, void** out)
         return false;
     switch (iid)
     {
-    case kSndSoundIID:
-        *out = static_cast<cISndSound*>(this);
-        break;
-    case kSnd3DSoundIID:
-        *out = static_cast<cISnd3DSound*>(this);
-        break;
-    case kSndUpdatableIID:
-        *out = static_cast<cISndUpdatable*>(this);
-        break;
-    case kSndRegistersIID:
-        *out = static_cast<cISndRegisters*>(this);
-        break;
-    case kSndRefreshableIID:
-        *out = static_cast<cISndRefreshable*>(this);
-        break;
-    case kSndSourceAttachIID:
-        *out = static_cast<cISndSourceAttach*>(this);
-        break;
-    default:
-        return false;
+        case kSndSoundIID:
+            *out = static_cast<cISndSound*>(this);
+            break;
+        case kSnd3DSoundIID:
+            *out = static_cast<cISnd3DSound*>(this);
+            break;
+        case kSndUpdatableIID:
+            *out = static_cast<cISndUpdatable*>(this);
+            break;
+        case kSndRegistersIID:
+            *out = static_cast<cISndRegisters*>(this);
+            break;
+        case kSndRefreshableIID:
+            *out = static_cast<cISndRefreshable*>(this);
+            break;
+        case kSndSourceAttachIID:
+            *out = static_cast<cISndSourceAttach*>(this);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -297,8 +297,8 @@ void cSndSample::GetPositionAndVelocity(Float32* px, Float32* py, Float32* pz, F
             *output.out = static_cast<Float32>(GetRegister(output.number));
 }
 
-bool cSndSample::SetPositionAndVelocity(Float32 px, Float32 py, Float32 pz, Float32 vx,
-                                        Float32 vy, Float32 vz)
+bool cSndSample::SetPositionAndVelocity(Float32 px, Float32 py, Float32 pz, Float32 vx, Float32 vy,
+                                        Float32 vz)
 {
     SetVelocity(vx, vy, vz);
     SetPosition(px, py, pz);
@@ -517,8 +517,8 @@ void cSndSample::ApplyPitch()
 bool cSndSample::OnRegisterChanged(Uint32 id)
 {
     for (Uint32 number : {kSampleFade, kSampleVolume, kSamplePan, kSampleMinDistance,
-                          kSampleMaxDistance, kSamplePositionX, kSamplePositionY,
-                          kSamplePositionZ, kSampleVelocityX, kSampleVelocityY, kSampleVelocityZ})
+                          kSampleMaxDistance, kSamplePositionX, kSamplePositionY, kSamplePositionZ,
+                          kSampleVelocityX, kSampleVelocityY, kSampleVelocityZ})
     {
         if (SampleIs(id, number))
         {
@@ -574,16 +574,16 @@ bool cSndSample::SetEffectB(Uint32 slot, Uint32 number)
         return false;
     switch (slot)
     {
-    case 0:
-        return effect->SetEffectFloat1(GetRegisterFloat(number));
-    case 1:
-        return effect->SetEffectFloat2(GetRegisterFloat(number));
-    case 2:
-        return effect->SetEffectUint1(static_cast<Uint32>(GetRegister(number)));
-    case 3:
-        return effect->SetEffectUint2(static_cast<Uint32>(GetRegister(number)));
-    default:
-        return effect->SetEffectFloat3(GetRegisterFloat(number));
+        case 0:
+            return effect->SetEffectFloat1(GetRegisterFloat(number));
+        case 1:
+            return effect->SetEffectFloat2(GetRegisterFloat(number));
+        case 2:
+            return effect->SetEffectUint1(static_cast<Uint32>(GetRegister(number)));
+        case 3:
+            return effect->SetEffectUint2(static_cast<Uint32>(GetRegister(number)));
+        default:
+            return effect->SetEffectFloat3(GetRegisterFloat(number));
     }
 }
 

@@ -57,8 +57,7 @@ Uint32 cSndSampleSoundCreator::Release()
     return 0;
 }
 
-bool cSndSampleSoundCreator::CreateSound(Uint32 soundId, Uint32 a, Uint32 b, Uint32 iid,
-                                         void** out)
+bool cSndSampleSoundCreator::CreateSound(Uint32 soundId, Uint32 a, Uint32 b, Uint32 iid, void** out)
 {
     cKWRefPtr<cISndDataSource> source;
     if (!mpManager ||

@@ -77,15 +77,12 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(mFolder);
         mpService->SetDataDirectory(cPXString(mFolder.string() + "/"));
-        mCOM.classes[kJournalingCreatorClassID] = [this] {
-            return static_cast<cISndCreator*>(new cSndNotingCreator(mJournal, true));
-        };
-        mCOM.classes[kPlainCreatorClassID] = [this] {
-            return static_cast<cISndCreator*>(new cSndNotingCreator(mJournal, false));
-        };
-        mCOM.classes[kTestFactoryClassID] = [] {
-            return static_cast<cIKWPersistResourceFactory*>(new cTestFactory({0x7777}));
-        };
+        mCOM.classes[kJournalingCreatorClassID] = [this]
+        { return static_cast<cISndCreator*>(new cSndNotingCreator(mJournal, true)); };
+        mCOM.classes[kPlainCreatorClassID] = [this]
+        { return static_cast<cISndCreator*>(new cSndNotingCreator(mJournal, false)); };
+        mCOM.classes[kTestFactoryClassID] = []
+        { return static_cast<cIKWPersistResourceFactory*>(new cTestFactory({0x7777})); };
     }
     void TearDown() override
     {
@@ -128,8 +125,8 @@ protected:
 TEST_F(SndEngineConfigTest, IsMadeByClassIdAndAnswersItsInterface)
 {
     cKWRefPtr<cISndEngineConfig> config;
-    ASSERT_TRUE(mCOM.GetClassObject(kSndEngineConfigClassID, kSndEngineConfigIID,
-                                    config.AsPPVoid()));
+    ASSERT_TRUE(
+        mCOM.GetClassObject(kSndEngineConfigClassID, kSndEngineConfigIID, config.AsPPVoid()));
     void* out = nullptr;
     EXPECT_TRUE(config->QueryInterface(1, &out));
     static_cast<cIKWUnknown*>(out)->Release();
@@ -144,7 +141,8 @@ TEST_F(SndEngineConfigTest, IsMadeByClassIdAndAnswersItsInterface)
     std::vector<std::string> lines;
     EXPECT_TRUE(config->EnumerateSection(
         cPXString("Lines"),
-        [](const cPXString& key, const cPXString& text, void* context) {
+        [](const cPXString& key, const cPXString& text, void* context)
+        {
             static_cast<std::vector<std::string>*>(context)->push_back(std::string(key.ToChar()) +
                                                                        text.ToChar());
         },
@@ -326,8 +324,8 @@ TEST_F(SndEngineConfigTest, CreatorsAreRegisteredWithTheirSettingsAndFactoriesBy
     EXPECT_EQ(cSndEngineConfig::CreatorSections()[0x78], "Nowhere")
         << "recorded though its class is missing";
     cKWRefPtr<cISndDataSourceCreator> creator;
-    ASSERT_TRUE(mpManager->GetDataSourceCreator(0x77, kSndDataSourceCreatorIID,
-                                                creator.AsPPVoid()));
+    ASSERT_TRUE(
+        mpManager->GetDataSourceCreator(0x77, kSndDataSourceCreatorIID, creator.AsPPVoid()));
     EXPECT_THAT(static_cast<cSndResourceDataSourceCreator*>(creator.get())->GetGroups(),
                 ElementsAre(0x1cu, 5u));
     EXPECT_THAT(mJournal, ElementsAre("setting 256 first 0 0", "setting 2 second 0 0"))

@@ -75,8 +75,8 @@ public:
     bool Play(Uint32 volume, bool loop, Uint32 mode) override
     {
         playing = true;
-        return Note("play " + std::to_string(volume) + " loop " + std::to_string(loop) +
-                    " mode " + std::to_string(mode));
+        return Note("play " + std::to_string(volume) + " loop " + std::to_string(loop) + " mode " +
+                    std::to_string(mode));
     }
     bool IsPlaying() override { return playing; }
     bool Stop() override
@@ -95,10 +95,7 @@ public:
     bool SetVolume(Uint32 volume) override { return Note("volume " + std::to_string(volume)); }
     bool SetPan(Sint32 pan) override { return Note("pan " + std::to_string(pan)); }
     Uint32 GetFrequency() override { return frequency; }
-    bool SetFrequency(Uint32 hertz) override
-    {
-        return Note("frequency " + std::to_string(hertz));
-    }
+    bool SetFrequency(Uint32 hertz) override { return Note("frequency " + std::to_string(hertz)); }
 
     // cISndSourceAttach
     bool SetDataSource(cISndDataSource* source, Uint32 mode) override
@@ -121,8 +118,7 @@ public:
     {
         return Note("velocity " + SndNumber(x) + "," + SndNumber(y) + "," + SndNumber(z));
     }
-    void GetPositionAndVelocity(Float32*, Float32*, Float32*, Float32*, Float32*,
-                                Float32*) override
+    void GetPositionAndVelocity(Float32*, Float32*, Float32*, Float32*, Float32*, Float32*) override
     {
     }
     bool SetPositionAndVelocity(Float32, Float32, Float32, Float32, Float32, Float32) override

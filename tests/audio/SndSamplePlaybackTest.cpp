@@ -51,8 +51,8 @@ std::string SineTone(Uint32 samples, double amplitude)
 {
     std::string data;
     for (Uint32 i = 0; i < samples; ++i)
-        WaveAppendHalf(data, Uint32(Sint16(std::lround(
-                                 amplitude * std::sin(2 * M_PI * i / 50.0)))) & 0xffff);
+        WaveAppendHalf(
+            data, Uint32(Sint16(std::lround(amplitude * std::sin(2 * M_PI * i / 50.0)))) & 0xffff);
     return data;
 }
 
@@ -103,9 +103,8 @@ protected:
         ASSERT_TRUE(mFrameWork.AddSystemService(mpEngine.get()));
         ASSERT_TRUE(mpEngine->Init());
         mpService->SetDataDirectory(cPXString(mFolder.string() + "/"));
-        std::ofstream(mFolder / "Sounds" / "0000a11c.wav", std::ios::binary)
-            << WaveImage({{"fmt ", WaveFormatBody(16, 1, 1, 22050)},
-                          {"data", SineTone(22050, 16000)}});
+        std::ofstream(mFolder / "Sounds" / "0000a11c.wav", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
     }
     void TearDown() override
     {

@@ -47,8 +47,8 @@ protected:
     void Forget() { mJournal.clear(); }
 
     cKWRefPtr<cSndSample> mpSample;
-    cKWRefPtr<cSndMemorySource> mpSource{new cSndMemorySource(SndConstant16(64, 100), 16, 1,
-                                                              22050)};
+    cKWRefPtr<cSndMemorySource> mpSource{
+        new cSndMemorySource(SndConstant16(64, 100), 16, 1, 22050)};
 };
 } // namespace
 
@@ -59,9 +59,9 @@ TEST(SndRegisterTable, NumbersUpTo79StandForTheirIdsUnlessTheTableLeavesThemAlon
         Uint32 given;
         Uint32 id;
     } cases[] = {
-        {0, 0xff141c48}, {12, 0xff4da274}, {13, 13},          {15, 15},
-        {18, 0xffaec905}, {21, 0xff90aac8}, {43, 43},          {73, 73},
-        {74, 0xff734343}, {79, 0xff0150f2}, {80, 80},          {200, 200},
+        {0, 0xff141c48},  {12, 0xff4da274},         {13, 13},       {15, 15},
+        {18, 0xffaec905}, {21, 0xff90aac8},         {43, 43},       {73, 73},
+        {74, 0xff734343}, {79, 0xff0150f2},         {80, 80},       {200, 200},
         {255, 255},       {0xff90aac8, 0xff90aac8}, {0x100, 0x100},
     };
     for (const auto& c : cases)
@@ -70,8 +70,8 @@ TEST(SndRegisterTable, NumbersUpTo79StandForTheirIdsUnlessTheTableLeavesThemAlon
 
 TEST_F(SndSampleTest, AnswersExactlyItsSixInterfacesAndCountsItsHolders)
 {
-    for (Uint32 iid : {0x206077d2u, 0x306077d2u, 0x5b34f0afu, 0xfd584467u, 0xaa11a64fu,
-                       0x09d002d2u})
+    for (Uint32 iid :
+         {0x206077d2u, 0x306077d2u, 0x5b34f0afu, 0xfd584467u, 0xaa11a64fu, 0x09d002d2u})
     {
         void* out = nullptr;
         ASSERT_TRUE(mpSample->QueryInterface(iid, &out)) << std::hex << iid;
@@ -131,11 +131,7 @@ TEST_F(SndSampleTest, ReadsThroughTheParentChainAndStopsBeforeARepeatedSet)
         Uint32 parent;
         std::vector<Uint32> chain;
     } cases[] = {
-        {0xa, {0xa, 0xb, 0xc}},
-        {0xbad, {}},
-        {0x5e1f, {0x5e1f}},
-        {0x1, {0x1, 0x2}},
-        {0, {}},
+        {0xa, {0xa, 0xb, 0xc}}, {0xbad, {}}, {0x5e1f, {0x5e1f}}, {0x1, {0x1, 0x2}}, {0, {}},
     };
     for (const auto& c : cases)
     {
@@ -144,8 +140,8 @@ TEST_F(SndSampleTest, ReadsThroughTheParentChainAndStopsBeforeARepeatedSet)
         for (std::size_t i = 1; i < mpSample->GetChain().size(); ++i)
         {
             cKWRefPtr<cISndResource> resource;
-            ASSERT_TRUE(mpSample->GetChain()[i]->QueryInterface(kSndResourceIID,
-                                                                resource.AsPPVoid()));
+            ASSERT_TRUE(
+                mpSample->GetChain()[i]->QueryInterface(kSndResourceIID, resource.AsPPVoid()));
             chain.push_back(resource->GetInstance());
         }
         EXPECT_EQ(chain, c.chain) << std::hex << c.parent;
@@ -330,12 +326,9 @@ TEST_F(SndSampleTest, PitchRecordsThePlayersFrequencyOrSendsTheOwnOneScaled)
         Float32 factor;
         const char* sent;
     } cases[] = {
-        {22050, 2.0f, "frequency 44100"},
-        {11025, 1.0f, "frequency 11025"},
-        {1001, 0.5f, "frequency 500"},
-        {0xffffffff, 4.0f, "frequency 4294967295"},
-        {22050, -1.0f, "frequency 0"},
-        {22050, nan, "frequency 0"},
+        {22050, 2.0f, "frequency 44100"}, {11025, 1.0f, "frequency 11025"},
+        {1001, 0.5f, "frequency 500"},    {0xffffffff, 4.0f, "frequency 4294967295"},
+        {22050, -1.0f, "frequency 0"},    {22050, nan, "frequency 0"},
     };
     for (const auto& c : cases)
     {
@@ -404,6 +397,5 @@ TEST_F(SndSampleTest, EffectRegistersGoToTheEffectInterfacesOfPlayersThatHaveThe
     EXPECT_TRUE(mpSample->SetRegister(76, 3, false));
     EXPECT_TRUE(mpSample->SetRegister(77, 4, false));
     EXPECT_TRUE(mpSample->SetRegisterFloat(78, -1.0f, false));
-    EXPECT_THAT(mJournal, ElementsAre("A float 0.5", "B1 1.25", "B2 2.5", "B3 3", "B4 4",
-                                      "B5 -1"));
+    EXPECT_THAT(mJournal, ElementsAre("A float 0.5", "B1 1.25", "B2 2.5", "B3 3", "B4 4", "B5 -1"));
 }

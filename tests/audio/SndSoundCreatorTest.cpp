@@ -39,8 +39,8 @@ protected:
         return key;
     }
 
-    cKWRefPtr<cSndMemorySource> mpSource{new cSndMemorySource(SndConstant16(64, 100), 16, 1,
-                                                              22050)};
+    cKWRefPtr<cSndMemorySource> mpSource{
+        new cSndMemorySource(SndConstant16(64, 100), 16, 1, 22050)};
     cKWRefPtr<cSndOutputStandIn> mpOutput{new cSndOutputStandIn(mJournal)};
 };
 } // namespace
