@@ -178,8 +178,12 @@ bool cSndSample::Prepare()
     if (!mpPlayer)
         return true;
     const bool prepared = mpPlayer->Prepare();
+    // A frequency that EnsurePlayer has just recorded already holds the pitch factor: applying
+    // the factor once more would send the player its square.
+    const bool hadFrequency = HasRegister(kSampleFrequency);
     EnsurePlayer();
-    ApplyPitch();
+    if (hadFrequency)
+        ApplyPitch();
     return prepared;
 }
 

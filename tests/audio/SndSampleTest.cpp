@@ -318,6 +318,8 @@ TEST_F(SndSampleTest, PitchRecordsThePlayersFrequencyOrSendsTheOwnOneScaled)
     mpSample->Prepare();
     EXPECT_EQ(mpSample->GetRegister(23), 33075) << "22050 x 1.5, recorded quietly";
     EXPECT_TRUE(mpSample->HasRegister(23));
+    for (const std::string& line : mJournal)
+        EXPECT_EQ(line.rfind("frequency", 0), std::string::npos) << "the player keeps its own";
 
     const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
     const struct
