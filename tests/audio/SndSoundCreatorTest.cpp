@@ -1,4 +1,5 @@
 #include "audio/cISndCreator.h"
+#include "audio/cISndEngineConfig.h"
 #include "audio/cISndRegisters.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
 #include "audio/engine/cSndTrackSoundCreator.h"
@@ -151,4 +152,27 @@ TEST_F(SndSoundCreatorTest, TheDirectorsStartRegistersTheSampleCreatorWithTheMan
     EXPECT_FALSE(mpManager->CreateSound(kToneId + 1, 0, 0, kSndSoundIID, &out));
     EXPECT_THAT(mJournal, IsEmpty());
     mpService->RemoveOutput(mpOutput.get());
+}
+
+TEST_F(SndSoundCreatorTest, TheEngineDirectorMakesTheSampleCreatorsAndConfigurationByClassId)
+{
+    const struct
+    {
+        Uint32 classId;
+        Uint32 iid;
+    } cases[] = {
+        {0x3b1ea5be, kSndRegistersIID},    {0x3b1ea5be, kSnd3DSoundIID},
+        {0x2b2eb869, kSndCreatorIID},      {0x2b2eb869, kSndCreatorConfigIID},
+        {0xdc45dcb1, kSndCreatorIID},      {0xdc45dcb1, kSndCreatorConfigIID},
+        {0x3d802d67, kSndEngineConfigIID},
+    };
+    for (const auto& c : cases)
+    {
+        void* out = nullptr;
+        ASSERT_TRUE(GetSndEngineCOMDirector()->GetClassObject(c.classId, c.iid, &out))
+            << std::hex << c.classId << " " << c.iid;
+        static_cast<cIKWUnknown*>(out)->Release();
+    }
+    void* out = nullptr;
+    EXPECT_FALSE(GetSndEngineCOMDirector()->GetClassObject(0x2b2eb869, kSndSoundIID, &out));
 }
