@@ -1703,6 +1703,26 @@ bool _WaveSeeds(const std::filesystem::path& root)
                    false)});
 }
 
+// Sound-engine configurations with every section, the packed and loose segments of one group,
+// lists with empty elements and numbers in both bases.
+bool _SoundConfigSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "sound_config", "config",
+        {"[Config]\nDefaultSndDataSourcePlayer2DClassId=0xfded7f31\n"
+         "DefaultSndDataSourcePlayer3DClassId=12\nAllowTextAsKey=true\n"
+         "[SndFileDefaultDataSourceClassIds]\n1=0xbb7051f5,wav\n"
+         "[DBSegments]\n0x1c=0xa079ce1b;%DataDirectory%Sounds\n"
+         "[DBSegmentDirectoryFiles]\n0x1c=0x2026960b:wav,0x0b8d821a:txt\n"
+         "[SndDataSourceCreators]\nGroups=0xdc1f73d6,1\n[Groups]\n0=0x1c\n"
+         "[SndCreators]\n0x2b2eb869=Settings\n0xdc45dcb1=,Settings\n[Settings]\n5=x\n",
+         "[PackedDbSegments]\n7=0x086d4a89;Skip;%DataDirectory%sounds.dat\n[Skip]\n8=\n"
+         "[DBSegments]\n8=0xa079ce1b;%DataDirectory%loose\n"
+         "[TrackDataBlocks]\n1=tracks\\a.dat\n010=%DataDirectory%b.dat\n"
+         "[HitManTypeGroups]\n0x7b1acfcd=1,,2,3\n10=\n0x10=4,\n"
+         "[ResourceFactories]\n0x7b1acfcd=0x5b945038\n"});
+}
+
 // Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
 bool _MovieClipSeeds(const std::filesystem::path& root)
 {
@@ -2238,7 +2258,8 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root))
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) ||
+        !_SoundConfigSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
