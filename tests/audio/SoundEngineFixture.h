@@ -3,8 +3,8 @@
 // The engine's global state set up for a test: initialised, with a voice table of the test's own
 // and an output that writes down what it is handed.
 
-#include "audio/engine/SoundEngineState.h"
-#include "audio/engine/cISndVoiceOutput.h"
+#include "audio/soundengine/SoundEngineState.h"
+#include "audio/soundengine/cISndVoiceOutput.h"
 
 #include <gtest/gtest.h>
 

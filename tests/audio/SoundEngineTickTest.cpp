@@ -1,6 +1,6 @@
-#include "audio/engine/SoundEngineTick.h"
-#include "audio/engine/SoundEngine.h"
-#include "audio/engine/SoundEngineVoice.h"
+#include "audio/soundengine/SoundEngineTick.h"
+#include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineVoice.h"
 #include "tests/audio/SoundEngineFixture.h"
 
 #include <gtest/gtest.h>

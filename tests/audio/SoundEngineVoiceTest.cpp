@@ -1,4 +1,4 @@
-#include "audio/engine/SoundEngineVoice.h"
+#include "audio/soundengine/SoundEngineVoice.h"
 #include "tests/audio/SoundEngineFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "audio/engine/SoundEngine.h"
+#include "audio/soundengine/SoundEngine.h"
 
 void SoundEngineLock()
 {

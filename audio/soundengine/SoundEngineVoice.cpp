@@ -1,6 +1,6 @@
-#include "audio/engine/SoundEngineVoice.h"
+#include "audio/soundengine/SoundEngineVoice.h"
 
-#include "audio/engine/SoundEngineState.h"
+#include "audio/soundengine/SoundEngineState.h"
 
 #include <algorithm>
 #include <limits>

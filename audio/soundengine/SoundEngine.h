@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/SoundEngineState.h"
+#include "audio/soundengine/SoundEngineState.h"
 
 // Results of the engine's entry points: 0 on success, negative on failure.
 constexpr Sint32 kSoundEngineOK = 0;

@@ -1,8 +1,8 @@
-#include "audio/engine/SoundEngineTick.h"
+#include "audio/soundengine/SoundEngineTick.h"
 
-#include "audio/engine/SoundEngineState.h"
-#include "audio/engine/SoundEngineVoice.h"
-#include "audio/engine/cISndVoiceOutput.h"
+#include "audio/soundengine/SoundEngineState.h"
+#include "audio/soundengine/SoundEngineVoice.h"
+#include "audio/soundengine/cISndVoiceOutput.h"
 
 #include <algorithm>
 
