@@ -4,6 +4,8 @@
 
 struct SndVoice;
 struct SoundEnvelopePoint;
+struct SndPatchRegion;
+struct SndPlayRequest;
 
 // Pitch, volume and envelope computations of the voices in the engine's voice table.
 
@@ -18,6 +20,9 @@ void SoundEngineComputePitch(Sint32 voiceIndex);
 // volume, its volume table entry and its volume curve.
 void SoundEngineComputeVolume(Sint32 voiceIndex);
 
+// The send to the environment of the voice's kind.
+void SoundEngineComputeSend(Sint32 voiceIndex);
+
 // The output buffer attenuation of a volume, in hundredths of a decibel: -10000 (silence) at 0,
 // 0 at 127.
 Sint16 SoundEngineVolumeToAttenuation(Sint32 volume);
@@ -25,3 +30,41 @@ Sint16 SoundEngineVolumeToAttenuation(Sint32 volume);
 // Puts the voice's envelope on a point: its ticks and the rate that leads from the current level
 // to the point's. Used when a voice starts (on point 0) and when a segment ends.
 void SoundEngineEnterEnvelopePoint(SndVoice& voice, const SoundEnvelopePoint& point);
+// Point i of the voice's envelope, read where the bank keeps it.
+SoundEnvelopePoint SoundEngineEnvelopePoint(const SndVoice& voice, Uint32 index);
+
+// The engine's random generator.
+void SoundEngineSeedRandom(Uint32 seed);
+Uint32 SoundEngineRandom();
+// Uniform in [-range, range), range taken as 0..65536.
+Sint32 SoundEngineRandomSpread(Sint32 range);
+
+// The angle of a pan value: 0 left (49152), 64 front (0), 127 right (16383).
+Uint16 SoundEnginePanAngle(Uint8 pan);
+
+// Whether the handle names a set that is playing now.
+bool SoundEngineIsHandleCurrent(Sint32 handle);
+
+// Takes count voices of [lowest, highest) at priority: free ones first, the longest free first,
+// then the lowest priority ones are stolen. Answers the first voice's index, or -9 with nothing
+// changed.
+Sint32 SoundEngineAllocateVoices(Uint8 count, Uint8 priority, Sint32 lowest, Sint32 highest);
+
+// Starts one voice set of the region on the next voice class it accepts; the set's handle or
+// the last error.
+Sint32 SoundEngineStartRegion(const SndPatchRegion& region, const Uint8* bank, Uint16 slot,
+                              Uint16 soundIndex, const SndPlayRequest& request, Sint32 randomPitch);
+
+// Stops the handle's play group, or its own set without one; answers the voice index, -8 / -10.
+Sint32 SoundEngineStopVoice(Sint32 handle);
+// Frees one voice record once its output is gone; the mixer calls it for ended software voices.
+void SoundEngineReleaseVoice(Sint32 voiceIndex);
+
+// The next play-group number: 1..255, past the ones still in use.
+Uint8 SoundEngineNextPlayGroup();
+
+// Set over the handle's group; the handle's voice index, -8 / -10.
+Sint32 SoundEngineSetVoiceMixGain(Sint32 handle, Uint8 gain);
+Sint32 SoundEngineSetVoiceSend(Sint32 handle, Uint8 send);
+// The longest time left of the group's voices that do not loop, in 10 ms units; -7 when none.
+Sint32 SoundEngineGetRemainingTime(Sint32 handle);
