@@ -264,8 +264,9 @@ Sint32 SoundEngineStartRegion(const SndPatchRegion& region, const Uint8* bank, U
         voice.volumeCurve = region.volumeCurve;
         voice.bendCurve = region.bendCurve;
         voice.envelope = region.envelope ? region.envelope : kSndHoldEnvelope;
-        voice.volumeTable = region.volumeTable;
-        voice.pitchTable = region.pitchTable;
+        // A table of no entries would be read at its first byte: it counts as none.
+        voice.volumeTable = region.volumeTableLength ? region.volumeTable : nullptr;
+        voice.pitchTable = region.pitchTableLength ? region.pitchTable : nullptr;
         voice.fadeStep = 0;
         voice.fadeTarget = 0;
         voice.fadeLevel = request.volume << 16;
@@ -278,8 +279,8 @@ Sint32 SoundEngineStartRegion(const SndPatchRegion& region, const Uint8* bank, U
         voice.segment = 0;
         voice.segmentCount = region.envelope ? region.segmentCount : 1;
         SoundEngineEnterEnvelopePoint(voice, SoundEngineEnvelopePoint(voice, 0));
-        voice.volumeTableLength = region.volumeTable ? region.volumeTableLength : 0;
-        voice.pitchTableLength = region.pitchTable ? region.pitchTableLength : 0;
+        voice.volumeTableLength = voice.volumeTable ? region.volumeTableLength : 0;
+        voice.pitchTableLength = voice.pitchTable ? region.pitchTableLength : 0;
         voice.pitchDepth = static_cast<Sint16>(SndClampInt(region.pitchDepth, -32768, 32767));
         voice.volumeTableIndex = 0;
         if (region.volumeStartRange != 0 && voice.volumeTableLength != 0)
