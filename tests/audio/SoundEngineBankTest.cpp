@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <list>
+#include <set>
 #include <string>
 
 namespace
@@ -760,4 +761,77 @@ TEST_F(SoundEngineBankTest, ShutdownUnloadsEveryBank)
     EXPECT_GE(SoundEngineShutdown(), 0);
     EXPECT_EQ(mOutput.calls, "S" + std::to_string(handle) + " h1 o");
     EXPECT_EQ(gSoundEngine.hardwareSamples[1].data, nullptr);
+}
+
+TEST_F(SoundEngineBankTest, ARegionTakesTheNextClassWhenVoicesOrTheOutputFail)
+{
+    ASSERT_EQ(Start(2, 1, {145, 36}), kSoundEngineOK);
+    const std::vector<Uint8>& bank =
+        Keep(OneSoundBank({[](cSoundBankWriter& w) { w.Tag(6, 101, 1); }}));
+    const Sint32 slot = Load(bank);
+    const SndPlayRequest request;
+    // The one hardware voice first, then, with it never to be stolen, the software ones.
+    const Sint32 hardware = SoundEnginePlaySound(slot, 0, &request);
+    ASSERT_EQ(hardware & 0xFF, 2);
+    EXPECT_EQ(gSoundEngine.voices[2].voiceClass, 145);
+    const Sint32 software = SoundEnginePlaySound(slot, 0, &request);
+    ASSERT_EQ(software & 0xFF, 0);
+    EXPECT_EQ(gSoundEngine.voices[0].voiceClass, 36);
+    SoundEngineStopVoice(hardware);
+
+    // A hardware output that fails gives the set back and the software class plays it.
+    mOutput.hardwareStartResult = kSoundEngineFailed;
+    mOutput.calls.clear();
+    const Sint32 fallback = SoundEnginePlaySound(slot, 0, &request);
+    ASSERT_EQ(fallback & 0xFF, 1);
+    EXPECT_EQ(mOutput.calls, "P2 P1");
+    EXPECT_EQ(gSoundEngine.voices[2].state, kSndVoiceFree);
+    // The hardware output fails again and no software voice is left: the last error counts.
+    mOutput.calls.clear();
+    EXPECT_EQ(SoundEnginePlaySound(slot, 0, &request), kSoundEngineNoFreeEntry);
+    EXPECT_EQ(mOutput.calls, "P2");
+}
+
+TEST_F(SoundEngineBankTest, TablesStartAtRandomPlacesInsideTheirRanges)
+{
+    StartSoftware(1);
+    cSoundBankWriter writer(1);
+    const size_t data = writer.Blob(Samples16(100));
+    const size_t table = writer.Blob({64, 64, 64, 64, 64, 64, 64, 64, 64, 64});
+    writer.BeginSound(0);
+    WriteRegion(writer, data,
+                [&](cSoundBankWriter& w)
+                {
+                    w.Tag(30, 10, 1);
+                    w.Tag(31, 4, 1);
+                    w.TagTo(29, table);
+                    w.Tag(33, 7, 1);
+                    w.Tag(35, 1, 1);
+                    w.TagTo(32, table);
+                });
+    writer.End();
+    const Sint32 slot = Load(Keep(writer.Finish()));
+    const SndPlayRequest request;
+    std::set<int> volumeStarts, pitchStarts;
+    for (int i = 0; i < 200; ++i)
+    {
+        const Sint32 handle = SoundEnginePlaySound(slot, 0, &request);
+        ASSERT_GE(handle, 0);
+        volumeStarts.insert(gSoundEngine.voices[0].volumeTableIndex);
+        pitchStarts.insert(gSoundEngine.voices[0].pitchTableIndex);
+    }
+    EXPECT_EQ(volumeStarts, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(pitchStarts, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SoundEngineBankTest, TheTickCountsItsNesting)
+{
+    StartSoftware(1);
+    static Uint8 seen;
+    seen = 0;
+    ASSERT_EQ(SoundEngineAddTickCallback([] { seen = gSoundEngine.tickNesting; }), kSoundEngineOK);
+    SoundEngineTick();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(gSoundEngine.tickNesting, 0);
+    EXPECT_EQ(gSoundEngine.engineTime, 1u);
 }

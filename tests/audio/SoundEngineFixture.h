@@ -13,7 +13,8 @@
 
 // Writes each call as "R<index>=<rate factor>", "V<index>=<volume>", "S<handle>" (a set let go),
 // "P<index>" (a set started), "H<index>" (a hardware sample made) and "h<index>" (one let go).
-// Starts answer startResult; hardware samples are made unless refuseSamples.
+// Starts answer startResult (hardwareStartResult for hardware classes); hardware samples are made
+// unless refuseSamples.
 class cRecordingVoiceOutput : public cISndVoiceOutput
 {
 public:
@@ -33,6 +34,8 @@ public:
     {
         Note("P" + std::to_string(voiceIndex));
         lastStart = start;
+        if (gSoundEngine.voices[voiceIndex].voiceClass & kSndClassHardware)
+            return hardwareStartResult;
         return startResult;
     }
     void Release(Sint32 voiceIndex) override
@@ -63,6 +66,7 @@ public:
     std::string calls;
     Sint32 startOutputResult = 0;
     Sint32 startResult = 0;
+    Sint32 hardwareStartResult = 0; // what starts of hardware classes answer
     bool refuseSamples = false;
     Sint32 playPosition = 0;
     SndOutputStart lastStart;
