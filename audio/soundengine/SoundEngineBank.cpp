@@ -602,8 +602,23 @@ Sint32 SoundEngineMoveBank(Sint32 slot, Uint8* to)
     if (!to || !SndSlotUsable(slot, error))
         return to ? error : kSoundEngineBadArgument;
     const Uint8* from = engine.bankSlots[slot].bank;
-    std::memmove(to, from, SoundEngineBankSize(from));
+    const Uint32 size = SoundEngineBankSize(from);
+    std::memmove(to, from, size);
     engine.bankSlots[slot].bank = to;
+    // Regions are known by their address: the hardware samples follow the bank, or unloading
+    // it could no longer find and release them.
+    const auto moved = [&](const Uint8*& address)
+    {
+        if (address >= from && address < from + size)
+            address = to + (address - from);
+    };
+    if (engine.hardwareMap)
+    {
+        for (Uint32 i = 0; i < kSndHardwareSampleCount; ++i)
+            moved(engine.hardwareMap[i].region);
+    }
+    for (SndHardwareSample& sample : engine.hardwareSamples)
+        moved(sample.data);
     return kSoundEngineOK;
 }
 

@@ -835,3 +835,18 @@ TEST_F(SoundEngineBankTest, TheTickCountsItsNesting)
     EXPECT_EQ(gSoundEngine.tickNesting, 0);
     EXPECT_EQ(gSoundEngine.engineTime, 1u);
 }
+
+TEST_F(SoundEngineBankTest, AMovedBanksHardwareSamplesAreStillReleasedAtUnload)
+{
+    ASSERT_EQ(Start(4, 4, {145, 36}), kSoundEngineOK);
+    const std::vector<Uint8>& bank = Keep(OneSoundBank({{}}));
+    const Sint32 slot = Load(bank);
+    ASSERT_EQ(gSoundEngine.hardwareMap[0].sample, 1u);
+    std::vector<Uint8>& moved = Keep(std::vector<Uint8>(bank.size(), 0));
+    ASSERT_EQ(SoundEngineMoveBank(slot, moved.data()), kSoundEngineOK);
+    EXPECT_EQ(gSoundEngine.hardwareMap[0].region, moved.data() + 28);
+    mOutput.calls.clear();
+    EXPECT_EQ(SoundEngineUnloadBank(slot), kSoundEngineOK);
+    EXPECT_EQ(mOutput.calls, "h1");
+    EXPECT_EQ(gSoundEngine.hardwareSamples[1].data, nullptr);
+}
