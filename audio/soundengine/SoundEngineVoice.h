@@ -68,3 +68,14 @@ Sint32 SoundEngineSetVoiceMixGain(Sint32 handle, Uint8 gain);
 Sint32 SoundEngineSetVoiceSend(Sint32 handle, Uint8 send);
 // The longest time left of the group's voices that do not loop, in 10 ms units; -7 when none.
 Sint32 SoundEngineGetRemainingTime(Sint32 handle);
+
+// What the control graph's player gives the first voice of a set: each goes to the set's
+// output. -8 for a voice that is not a playing first voice, -10 when not initialised.
+Sint32 SoundEngineSetVoiceRateFactor(Sint32 voiceIndex, Uint16 rateFactor);
+Sint32 SoundEngineSetVoiceSpeed(Sint32 voiceIndex, Uint16 speed);
+Sint32 SoundEngineSetVoiceLowPass(Sint32 voiceIndex, Uint16 hertz);
+Sint32 SoundEngineSetVoiceHighPass(Sint32 voiceIndex, Uint16 hertz);
+Sint32 SoundEngineSetVoicePosition(Sint32 voiceIndex, Uint16 azimuth, Sint16 elevation);
+Sint32 SoundEngineSetVoiceSendValue(Sint32 voiceIndex, Uint16 sendValue);
+// The output's play position in samples, or a negative code.
+Sint32 SoundEngineGetVoicePlayPosition(Sint32 voiceIndex);

@@ -492,3 +492,98 @@ Sint32 SoundEngineGetRemainingTime(Sint32 handle)
                 });
     return longest;
 }
+
+// Per-voice operations
+
+namespace
+{
+
+// Runs apply on a playing first voice that has an output; its result, or -8 / -10.
+template <typename tApply>
+Sint32 SndWithFirstVoice(Sint32 voiceIndex, tApply apply)
+{
+    SoundEngineState& engine = gSoundEngine;
+    if (!engine.initialised)
+        return kSoundEngineNotInitialised;
+    cPXCriticalSectionLock hold(engine.lock);
+    if (voiceIndex < 0 || voiceIndex >= engine.voiceCount)
+        return kSoundEngineBadArgument;
+    SndVoice& voice = engine.voices[voiceIndex];
+    if (voice.state != kSndVoicePlaying || voice.firstVoice != kSndFirstVoice || voice.handle < 0 ||
+        !engine.voiceOutput)
+        return kSoundEngineBadArgument;
+    return apply(voice, *engine.voiceOutput);
+}
+
+} // namespace
+
+Sint32 SoundEngineSetVoiceRateFactor(Sint32 voiceIndex, Uint16 rateFactor)
+{
+    return SndWithFirstVoice(voiceIndex,
+                             [&](SndVoice& voice, cISndVoiceOutput& output)
+                             {
+                                 voice.rateFactor = rateFactor;
+                                 output.ApplyRate(voiceIndex);
+                                 return kSoundEngineOK;
+                             });
+}
+
+Sint32 SoundEngineSetVoiceSpeed(Sint32 voiceIndex, Uint16 speed)
+{
+    return SndWithFirstVoice(voiceIndex,
+                             [&](SndVoice& voice, cISndVoiceOutput& output)
+                             {
+                                 voice.speed = speed;
+                                 output.ApplySpeed(voiceIndex);
+                                 return kSoundEngineOK;
+                             });
+}
+
+Sint32 SoundEngineSetVoiceLowPass(Sint32 voiceIndex, Uint16 hertz)
+{
+    return SndWithFirstVoice(voiceIndex,
+                             [&](SndVoice&, cISndVoiceOutput& output)
+                             {
+                                 output.SetLowPass(voiceIndex, hertz);
+                                 return kSoundEngineOK;
+                             });
+}
+
+Sint32 SoundEngineSetVoiceHighPass(Sint32 voiceIndex, Uint16 hertz)
+{
+    return SndWithFirstVoice(voiceIndex,
+                             [&](SndVoice&, cISndVoiceOutput& output)
+                             {
+                                 output.SetHighPass(voiceIndex, hertz);
+                                 return kSoundEngineOK;
+                             });
+}
+
+Sint32 SoundEngineSetVoicePosition(Sint32 voiceIndex, Uint16 azimuth, Sint16 elevation)
+{
+    return SndWithFirstVoice(voiceIndex,
+                             [&](SndVoice& voice, cISndVoiceOutput& output)
+                             {
+                                 voice.azimuth = azimuth;
+                                 voice.elevation = elevation;
+                                 output.ApplyPosition(voiceIndex);
+                                 return kSoundEngineOK;
+                             });
+}
+
+Sint32 SoundEngineSetVoiceSendValue(Sint32 voiceIndex, Uint16 sendValue)
+{
+    return SndWithFirstVoice(voiceIndex,
+                             [&](SndVoice& voice, cISndVoiceOutput& output)
+                             {
+                                 voice.sendValue = sendValue;
+                                 output.ApplySend(voiceIndex);
+                                 return kSoundEngineOK;
+                             });
+}
+
+Sint32 SoundEngineGetVoicePlayPosition(Sint32 voiceIndex)
+{
+    return SndWithFirstVoice(voiceIndex, [&](SndVoice&, cISndVoiceOutput& output)
+                             { return output.GetPlayPosition(voiceIndex); });
+}

@@ -348,3 +348,28 @@ TEST(SoundEnginePan, AnglesRunLeftFrontRight)
         previous = SoundEnginePanAngle(static_cast<Uint8>(pan));
     }
 }
+
+TEST_F(SoundEngineTest, PerVoiceOperationsReachTheOutputOfAPlayingFirstVoice)
+{
+    UseVoices(3);
+    ASSERT_EQ(SoundEngineAllocateVoices(2, 0, 0, 3), 0);
+    mOutput.playPosition = 321;
+    EXPECT_EQ(SoundEngineSetVoiceRateFactor(0, 5000), kSoundEngineOK);
+    EXPECT_EQ(SoundEngineSetVoiceSpeed(0, 2048), kSoundEngineOK);
+    EXPECT_EQ(SoundEngineSetVoiceLowPass(0, 3000), kSoundEngineOK);
+    EXPECT_EQ(SoundEngineSetVoiceHighPass(0, 80), kSoundEngineOK);
+    EXPECT_EQ(SoundEngineSetVoicePosition(0, 1234, -20), kSoundEngineOK);
+    EXPECT_EQ(SoundEngineSetVoiceSendValue(0, 999), kSoundEngineOK);
+    EXPECT_EQ(SoundEngineGetVoicePlayPosition(0), 321);
+    EXPECT_EQ(mOutput.calls, "R0=5000 T0=2048 L0=3000 K0=80 A0=1234,-20 E0=999");
+    // The set's second channel, a free voice and indices outside the table are refused.
+    mOutput.calls.clear();
+    for (const Sint32 index : {1, 2, -1, 3})
+    {
+        EXPECT_EQ(SoundEngineSetVoiceSpeed(index, 1), kSoundEngineBadArgument) << index;
+        EXPECT_EQ(SoundEngineGetVoicePlayPosition(index), kSoundEngineBadArgument) << index;
+    }
+    EXPECT_EQ(mOutput.calls, "");
+    gSoundEngine.initialised = 0;
+    EXPECT_EQ(SoundEngineSetVoiceSpeed(0, 1), kSoundEngineNotInitialised);
+}

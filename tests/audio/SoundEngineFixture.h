@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-// Writes each call as "R<index>=<rate factor>", "V<index>=<volume>", "S<handle>" (a set let go),
+// Writes each call as "R<index>=<rate factor>", "V<index>=<volume>", "T<index>=<speed>",
+// "A<index>=<azimuth>,<elevation>", "E<index>=<send value>", "L"/"K"<index>=<low/high-pass Hz>,
+// "S<handle>" (a set let go),
 // "P<index>" (a set started), "H<index>" (a hardware sample made) and "h<index>" (one let go).
 // Starts answer startResult (hardwareStartResult for hardware classes); hardware samples are made
 // unless refuseSamples.
@@ -52,15 +54,30 @@ public:
         Note("V" + std::to_string(voiceIndex) + "=" +
              std::to_string(gSoundEngine.voices[voiceIndex].volume));
     }
-    void ApplySpeed(Sint32) override {}
-    void ApplyPosition(Sint32) override {}
+    void ApplySpeed(Sint32 voiceIndex) override
+    {
+        Note("T" + std::to_string(voiceIndex) + "=" +
+             std::to_string(gSoundEngine.voices[voiceIndex].speed));
+    }
+    void ApplyPosition(Sint32 voiceIndex) override
+    {
+        Note("A" + std::to_string(voiceIndex) + "=" +
+             std::to_string(gSoundEngine.voices[voiceIndex].azimuth) + "," +
+             std::to_string(gSoundEngine.voices[voiceIndex].elevation));
+    }
     void ApplySend(Sint32 voiceIndex) override
     {
         Note("E" + std::to_string(voiceIndex) + "=" +
              std::to_string(gSoundEngine.voices[voiceIndex].sendValue));
     }
-    void SetLowPass(Sint32, Uint16) override {}
-    void SetHighPass(Sint32, Uint16) override {}
+    void SetLowPass(Sint32 voiceIndex, Uint16 hertz) override
+    {
+        Note("L" + std::to_string(voiceIndex) + "=" + std::to_string(hertz));
+    }
+    void SetHighPass(Sint32 voiceIndex, Uint16 hertz) override
+    {
+        Note("K" + std::to_string(voiceIndex) + "=" + std::to_string(hertz));
+    }
     Sint32 GetPlayPosition(Sint32) override { return playPosition; }
 
     std::string calls;
