@@ -85,6 +85,7 @@ Sint32 SndProbeDevice(SndEngineConfig& config)
         device->Release();
         return kSoundEngineFailed;
     }
+    gSoundEngine.emulatedDriver = caps.emulated ? 1 : 0;
     const Uint32 hardware = std::min(caps.maxHw3DAll, kSndMaxHardwareVoicesByte);
     config.mostHardwareVoices = static_cast<Uint8>(hardware);
     config.mostSpeakers = hardware >= 5 ? 4 : 2;

@@ -254,6 +254,7 @@ struct SoundEngineState
     // The probe's stored answer; the device is probed once per process.
     Uint8 probed = 0;
     Sint32 probeResult = 0;
+    Uint8 emulatedDriver = 0; // the device mixes in software: the output keeps its lead fixed
     Uint8 exitRegistered = 0;
     SndEngineConfig config = {};
     SndEngineConfig backup = {};

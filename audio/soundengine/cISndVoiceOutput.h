@@ -27,7 +27,8 @@ class cISndVoiceOutput
 public:
     virtual ~cISndVoiceOutput() = default;
 
-    // Opens the device and starts the mixer thread; 0 or the engine's error code.
+    // Takes its channel records and decode buffers from the engine's heap, opens the device and
+    // starts the mixer thread; 0 or the engine's error code.
     virtual Sint32 StartOutput() = 0;
     virtual void StopOutput() = 0;
     // Fills the buffer of hardware sample entry index; answers index, or 0 on failure.
