@@ -11,7 +11,7 @@
 class cSoundBankWriter
 {
 public:
-    explicit cSoundBankWriter(Uint16 soundCount) : mSoundCount(soundCount)
+    explicit cSoundBankWriter(Uint16 soundCount)
     {
         mBytes.assign(20 + 4u * soundCount, 0);
         mBytes[6] = static_cast<Uint8>(soundCount);
@@ -108,7 +108,6 @@ private:
         std::memcpy(mBytes.data() + at, &value, sizeof(value));
     }
 
-    Uint16 mSoundCount;
     std::vector<Uint8> mBytes;
     std::vector<std::vector<Uint8>> mBlobs;
     std::vector<sFixup> mFixups;
