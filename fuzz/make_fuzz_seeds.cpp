@@ -160,6 +160,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "tests/ui/MovieClips.h"
+#include "tests/audio/SoundBankWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -2219,6 +2220,49 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"});
 }
 
+// Banks of a mono and a stereo sound with envelopes, tables, curves and two regions.
+bool _SoundBankSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "sound_banks";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cSoundBankWriter writer(3);
+    const size_t samples = writer.Blob(std::vector<Uint8>(400, 0x21));
+    const size_t envelope = writer.Blob(SoundBankEnvelope({{3, 127}, {5, 40}, {-1, 40}}));
+    const size_t curve = writer.Blob(std::vector<Uint8>(128, 90));
+    const size_t table = writer.Blob({64, 70, 80, 70, 64, 50});
+    writer.BeginSound(0);
+    writer.Tag(160, 8, 1);
+    writer.Tag(133, 100, 2);
+    writer.TagAt(136, samples);
+    writer.Tag(9, 3, 1);
+    writer.TagTo(25, envelope);
+    writer.TagTo(18, curve);
+    writer.Tag(30, 6, 1);
+    writer.TagTo(29, table);
+    writer.Tag(33, 6, 1);
+    writer.TagTo(32, table);
+    writer.Tag(34, 50, 1);
+    writer.Tag(36, 300, 2);
+    writer.Tag(4, 64, 1);
+    writer.NextRegion();
+    writer.Tag(160, 9, 1);
+    writer.Tag(3, 50, 1);
+    writer.Tag(133, 200, 2);
+    writer.TagAt(136, samples);
+    writer.End();
+    writer.BeginSound(2);
+    writer.Tag(130, 2, 1);
+    writer.Tag(160, 8, 1);
+    writer.Tag(133, 100, 2);
+    writer.TagAt(136, samples);
+    writer.TagAt(137, samples);
+    writer.Tag(135, 90, 1);
+    writer.Raw(200, std::vector<Uint8>(300, 1));
+    writer.End();
+    return !error && _Write(folder, "bank", writer.Finish());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -2279,6 +2323,11 @@ int main(int argc, char** argv)
     if (!_WebSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the web seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_SoundBankSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the sound bank seeds in %s\n", argv[1]);
         return 1;
     }
     if (!_TerrainViewSeeds(root) || !_TerrainShapingSeeds(root))

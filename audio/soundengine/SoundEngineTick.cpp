@@ -1,8 +1,8 @@
-#include "audio/engine/SoundEngineTick.h"
+#include "audio/soundengine/SoundEngineTick.h"
 
-#include "audio/engine/SoundEngineState.h"
-#include "audio/engine/SoundEngineVoice.h"
-#include "audio/engine/cISndVoiceOutput.h"
+#include "audio/soundengine/SoundEngineState.h"
+#include "audio/soundengine/SoundEngineVoice.h"
+#include "audio/soundengine/cISndVoiceOutput.h"
 
 #include <algorithm>
 
@@ -51,7 +51,7 @@ bool SndStepEnvelope(SndVoice& voice, bool& changed)
     // Compared as signed bytes: a count of 128 or more ends at the first change.
     if (static_cast<Sint8>(voice.segment) >= static_cast<Sint8>(voice.segmentCount))
         return false;
-    SoundEngineEnterEnvelopePoint(voice, voice.envelope[voice.segment]);
+    SoundEngineEnterEnvelopePoint(voice, SoundEngineEnvelopePoint(voice, voice.segment));
     return true;
 }
 
@@ -60,6 +60,7 @@ bool SndStepEnvelope(SndVoice& voice, bool& changed)
 void SoundEngineTick()
 {
     SoundEngineState& engine = gSoundEngine;
+    ++engine.tickNesting;
     ++engine.engineTime;
     // The count is read on every call: a callback may remove entries.
     for (Uint8 i = 0; i < engine.tickCallbackCount; ++i)
@@ -77,7 +78,8 @@ void SoundEngineTick()
             SndAdvanceTableIndex(voice.pitchTableIndex, voice.pitchTableLength);
             voice.pitchRatio = 0;
             SoundEngineComputePitch(i);
-            engine.voiceOutput->ApplyRate(i);
+            if (engine.voiceOutput)
+                engine.voiceOutput->ApplyRate(i);
         }
         if (voice.volumeTable)
         {
@@ -90,21 +92,23 @@ void SoundEngineTick()
             changed = true;
             if (voice.fadeLevel < 0)
             {
-                engine.voiceOutput->StopVoice(voice.handle);
+                SoundEngineStopVoice(voice.handle);
                 continue;
             }
         }
         if (!SndStepEnvelope(voice, changed))
         {
-            engine.voiceOutput->StopVoice(voice.handle);
+            SoundEngineStopVoice(voice.handle);
             continue;
         }
         if (changed)
         {
             SoundEngineComputeVolume(i);
-            engine.voiceOutput->ApplyVolume(i);
+            if (voice.firstVoice == kSndFirstVoice && engine.voiceOutput)
+                engine.voiceOutput->ApplyVolume(i);
         }
     }
+    --engine.tickNesting;
 }
 
 void SoundEngineMixWithTicks(SndTickSchedule& schedule, Uint16 outputRate, Sint32 frames,

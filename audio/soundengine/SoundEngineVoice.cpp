@@ -1,29 +1,30 @@
-#include "audio/engine/SoundEngineVoice.h"
+#include "audio/soundengine/SoundEngineVoice.h"
 
-#include "audio/engine/SoundEngineState.h"
+#include "audio/soundengine/SoundEngineState.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace
 {
 
-// The fraction of 2^(k/256) in 256ths, rounded up.
+// The fraction of 2^(k/256) in 256ths, rounded to nearest.
 constexpr Uint8 kSndPitchFractions[256] = {
-    0,   1,   2,   3,   3,   4,   5,   5,   6,   7,   8,   8,   9,   10,  10,  11,  12,  13,  13,
-    14,  15,  15,  16,  17,  18,  18,  19,  20,  21,  21,  22,  23,  24,  24,  25,  26,  27,  27,
-    28,  29,  30,  31,  31,  32,  33,  34,  34,  35,  36,  37,  38,  38,  39,  40,  41,  42,  42,
-    43,  44,  45,  46,  46,  47,  48,  49,  50,  51,  51,  52,  53,  54,  55,  56,  56,  57,  58,
-    59,  60,  61,  62,  62,  63,  64,  65,  66,  67,  68,  68,  69,  70,  71,  72,  73,  74,  75,
-    76,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  87,  88,  89,  90,  91,  92,
-    93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 109, 110,
-    111, 112, 113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130,
-    131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 143, 144, 145, 146, 147, 148, 149, 150,
-    151, 152, 153, 155, 156, 157, 158, 159, 160, 161, 162, 164, 165, 166, 167, 168, 169, 170, 172,
-    173, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184, 186, 187, 188, 189, 190, 192, 193, 194,
-    195, 197, 198, 199, 200, 201, 203, 204, 205, 206, 208, 209, 210, 211, 213, 214, 215, 217, 218,
-    219, 220, 222, 223, 224, 226, 227, 228, 230, 231, 232, 233, 235, 236, 237, 239, 240, 241, 243,
-    244, 246, 247, 248, 250, 251, 252, 254, 255,
+    0,   1,   1,   2,   3,   3,   4,   5,   6,   6,   7,   8,   8,   9,   10,  11,  11,  12,  13,
+    14,  14,  15,  16,  16,  17,  18,  19,  19,  20,  21,  22,  22,  23,  24,  25,  25,  26,  27,
+    28,  29,  29,  30,  31,  32,  32,  33,  34,  35,  36,  36,  37,  38,  39,  40,  40,  41,  42,
+    43,  44,  44,  45,  46,  47,  48,  48,  49,  50,  51,  52,  53,  53,  54,  55,  56,  57,  58,
+    58,  59,  60,  61,  62,  63,  64,  65,  65,  66,  67,  68,  69,  70,  71,  72,  72,  73,  74,
+    75,  76,  77,  78,  79,  80,  81,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,
+    93,  94,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+    111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129,
+    130, 131, 132, 133, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 149, 150,
+    151, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 165, 166, 168, 169, 170, 171,
+    172, 173, 175, 176, 177, 178, 179, 180, 182, 183, 184, 185, 186, 188, 189, 190, 191, 192, 194,
+    195, 196, 197, 198, 200, 201, 202, 203, 205, 206, 207, 208, 210, 211, 212, 214, 215, 216, 217,
+    219, 220, 221, 222, 224, 225, 226, 228, 229, 230, 232, 233, 234, 236, 237, 238, 240, 241, 242,
+    244, 245, 246, 248, 249, 250, 252, 253, 255,
 };
 
 // 2000 x log10(volume / 127), rounded, with the low end bent down to silence.
@@ -77,7 +78,7 @@ Sint32 SoundEnginePitchToFactor(Sint32 cents)
         scale >>= std::min(octaves, kSndMaxOctavesDown);
     }
     // 256 steps per octave.
-    const Sint32 step = std::max((cents * 13981) >> 16, -255);
+    const Sint32 step = std::max((cents * 13980) >> 16, -255);
     if (step >= 0)
         return static_cast<Sint32>(((256 + kSndPitchFractions[step]) * scale) >> 8);
     return static_cast<Sint32>(((256 + kSndPitchFractions[256 + step]) * scale) >> 9);
@@ -102,6 +103,10 @@ void SoundEngineComputePitch(Sint32 voiceIndex)
     }
     voice.rateFactor =
         SndSaturate16((static_cast<Uint32>(voice.pitchFactor) * voice.pitchRatio) >> 12);
+    // A streaming hardware buffer plays at most twice its rate.
+    constexpr Uint16 kStreaming = kSndClassHardware | kSndClassStreaming;
+    if ((voice.voiceClass & kStreaming) == kStreaming)
+        voice.rateFactor = std::min<Uint16>(voice.rateFactor, 8192);
 }
 
 void SoundEngineComputeVolume(Sint32 voiceIndex)
@@ -133,4 +138,21 @@ void SoundEngineEnterEnvelopePoint(SndVoice& voice, const SoundEnvelopePoint& po
         voice.segmentTicks;
     voice.envelopeRate = static_cast<Sint32>(std::clamp<Sint64>(
         rate, std::numeric_limits<Sint32>::min(), std::numeric_limits<Sint32>::max()));
+}
+
+SoundEnvelopePoint SoundEngineEnvelopePoint(const SndVoice& voice, Uint32 index)
+{
+    SoundEnvelopePoint point;
+    std::memcpy(&point, reinterpret_cast<const Uint8*>(voice.envelope) + index * sizeof(point),
+                sizeof(point));
+    return point;
+}
+
+void SoundEngineComputeSend(Sint32 voiceIndex)
+{
+    SndVoice& voice = gSoundEngine.voices[voiceIndex];
+    const Uint8 environment =
+        gSoundEngine.environmentSend[(voice.voiceClass & kSndClassHardware) ? 1 : 0];
+    voice.sendValue =
+        SndSaturate16((static_cast<Uint32>(voice.send) * voice.sendFactor * environment) >> 6);
 }
