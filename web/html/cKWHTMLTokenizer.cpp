@@ -116,6 +116,16 @@ void cKWHTMLTokenizer::SkipWhiteSpace()
 
 void cKWHTMLTokenizer::NextToken(bool skipText)
 {
+    // A start tag past the nesting limit is dropped, so what it holds joins the enclosing
+    // element.
+    do
+        ReadToken(skipText);
+    while (mbRefusedStartTag);
+}
+
+void cKWHTMLTokenizer::ReadToken(bool skipText)
+{
+    mbRefusedStartTag = false;
     if (mbPushBack)
     {
         mbPushBack = false;
@@ -156,8 +166,12 @@ void cKWHTMLTokenizer::NextToken(bool skipText)
     UpperCaseASCII(mTag);
 
     const Uint32 id = LookupTag(mTag);
-    if (!(mNesting >= kHTMLMaxNesting && IsStartTag(id)))
-        mToken = id;
+    if (mNesting >= kHTMLMaxNesting && IsStartTag(id))
+    {
+        mbRefusedStartTag = true;
+        return;
+    }
+    mToken = id;
     if (id != kHTMLTag_DOCTYPE)
         ParseAttributes();
 }

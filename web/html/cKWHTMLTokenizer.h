@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-// Start tags nested deeper than this read as unknown tokens, so that the parser's recursion, and
+// Start tags nested deeper than this are dropped, so that the parser's recursion, and
 // the tree's layout, drawing and destruction after it, stay within the stack.
 constexpr Uint32 kHTMLMaxNesting = 200;
 
@@ -55,16 +55,18 @@ public:
     }
 
 protected:
-    // Start tags within the parser's productions; deeper ones read as unknown tokens.
+    // Start tags within the parser's productions; deeper ones are dropped.
     Uint32 mNesting = 0;
 
 private:
+    void ReadToken(bool skipText);
     void ParseAttributes();
 
     std::string mSource;
     Uint32 mPosition = 0;
     Uint32 mToken = kHTMLToken_Unknown;
     bool mbPushBack = false;
+    bool mbRefusedStartTag = false;
     // Set once a search for '>' failed: none follows anywhere after, so no later '<' searches
     // again (a page of '<' would rescan to its end at each one).
     bool mbNoCloseFollows = false;
