@@ -2075,7 +2075,22 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "CacheEntry00001 = http://h/b.gif,2.gif.cache,0,0,4294967295,1,1,2147483647\n",
                         "[Cache Entries]\n"
                         "CacheEntry00000 = http://h/a,b,1.cache,3,0,600,999999000,999999000,1000000600\n"
-                        "CacheEntry00001 = http://h/x,../sentinel.cache,4000001,0,0,0,0,5\n"});
+                        "CacheEntry00001 = http://h/x,../sentinel.cache,4000001,0,0,0,0,5\n"}) &&
+           _WriteTexts(root / "html_document", "page",
+                       {"<HTML><BODY>Hello <B>world</B></BODY></HTML>",
+                        "<HTML><BODY><P>one<P>two<UL><LI>a<LI>b</UL><OL><LI>c</OL>",
+                        "<HTML><BODY><TABLE BORDER=1><COLGROUP><COL></COLGROUP><TR><TD>x</TD>"
+                        "</TR></TABLE><TABLE><TR><TD>open",
+                        "<HTML><BODY><FONT SIZE=+1 FACE=\"courier new, arial\">f</FONT>"
+                        "<FONT SIZE=-5>s</FONT><FONT SIZE=9>b</FONT><IMG WIDTH=5>",
+                        "<HTML><BODY><SPAN STYLE=\"color: rgb(255,0,0); font-size: 20px\">s"
+                        "</SPAN><Q>q</Q><SUB>u</SUB><A HREF=x NAME=top>go</A>",
+                        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML><HEAD>"
+                        "<TITLE>t</TITLE><BASE HREF=http://h/><META NAME=a CONTENT=b>"
+                        "<LINK HREF=n REV=p></HEAD><BODY BGCOLOR=navy TEXT=#ff0000>&eacute;&#65;"
+                        "<DL><DT>t<DD>d</DL><SELECT><OPTION>o</SELECT><BLINK>b</BLINK>",
+                        "plain text &amp; <b>tags</b>", "<!DOCTYPE svg>", "a<!-- x -->b<",
+                        "<HTML><BODY><B><B><B><DIV><DIV>deep"});
 }
 
 int main(int argc, char** argv)

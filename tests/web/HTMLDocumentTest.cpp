@@ -156,6 +156,20 @@ TEST_F(HTMLDocument, APictureForAReplacedPageReachesNoOldElement)
     EXPECT_EQ(ImageAt(0)->width, 3);
 }
 
+TEST_F(HTMLDocument, ElementsDroppedWithTheirAncestorsAreNeitherFoundNorServed)
+{
+    const std::string path = scratch.Path("pic.png");
+    WritePicture(path, 3, 2);
+    // Both tables lack their end tag and are dropped with the anchor and image inside.
+    ASSERT_TRUE(document->Parse("<HTML><BODY><IMG SRC=pic.png><TABLE><TR><TD>"
+                                "<A NAME=gone>a</A><IMG SRC=pic.png>"));
+    EXPECT_EQ(Outline(document->GetRoot()), "BODY(IMG0x0)");
+    EXPECT_EQ(document->FindAnchor("gone"), nullptr);
+    document->QueueImageArrival("pic.png", true, path);
+    document->TakeImageArrivals();
+    EXPECT_EQ(ImageAt(0)->width, 3);
+}
+
 TEST_F(HTMLDocument, TheBodysBackgroundIsRequestedOnlyWithABase)
 {
     const std::string path = scratch.Path("back.png");

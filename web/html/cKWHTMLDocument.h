@@ -170,6 +170,9 @@ private:
     // A content loop over inline and block tokens into the parent; its last result.
     bool ParseInlineAndBlock(cKWHTMLElement* parent);
     void AddText(const std::string& text, cKWHTMLElement* parent);
+    // After a parse: the named anchors of the finished tree, and only its elements left waiting
+    // for pictures.
+    void TakeStockOfTree();
 
     void PushStyle() { mStyleStack.push_back(mStyle); }
     void PopStyle();

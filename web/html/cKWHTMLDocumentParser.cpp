@@ -12,6 +12,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -111,7 +112,43 @@ bool cKWHTMLDocument::ParseHTML()
     NextToken(true);
     if (GetToken() != kHTMLTag_EndHTML)
         PushBack();
+    TakeStockOfTree();
     return true;
+}
+
+void cKWHTMLDocument::TakeStockOfTree()
+{
+    // Elements kept when they closed may still have gone with an ancestor dropped later (a
+    // table without its end tag, an anchor never closed): only what the finished tree holds may
+    // be found by name or served a picture.
+    mAnchors.clear();
+    std::set<cIKWHTMLImageConsumer*> consumers{mRoot.get()};
+    std::vector<cKWHTMLElement*> pending{mRoot.get()};
+    while (!pending.empty())
+    {
+        cKWHTMLElement* element = pending.back();
+        pending.pop_back();
+        if (element->GetKind() == kHTMLKind_Image)
+            consumers.insert(static_cast<cKWHTMLImageElement*>(element));
+        else if (element->GetKind() == kHTMLKind_Anchor)
+        {
+            auto* anchor = static_cast<cKWHTMLAnchorElement*>(element);
+            if (anchor->name)
+                mAnchors.push_back(anchor);
+        }
+        if (element->IsContainer())
+        {
+            const auto& children = static_cast<cKWHTMLContainer*>(element)->GetChildren();
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+    }
+    cPXCriticalSectionLock lock(mLock);
+    for (auto& [url, request] : mImages)
+        request.waiting.erase(std::remove_if(request.waiting.begin(), request.waiting.end(),
+                                             [&](cIKWHTMLImageConsumer* consumer) {
+                                                 return !consumers.count(consumer);
+                                             }),
+                              request.waiting.end());
 }
 
 bool cKWHTMLDocument::ParseHEAD()
@@ -801,8 +838,6 @@ bool cKWHTMLDocument::ParseA(cKWHTMLElement* parent)
     PopStyle();
     if (!result)
         return false;
-    if (anchor->name)
-        mAnchors.push_back(anchor.get());
     parent->AddChild(anchor.release());
     return true;
 }
