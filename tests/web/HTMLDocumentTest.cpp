@@ -1,11 +1,13 @@
 #include "tests/web/HTMLTestSupport.h"
 #include "tests/web/WebScratch.h"
 
+#include "framework/cKWMessage.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "image/cIKWImageIO.h"
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -123,6 +125,26 @@ TEST_F(HTMLDocument, TwoImagesOfOneSourceAreBothServedFromOneArrival)
     sized.height = 2;
     document->RequestImage(&sized, "pic.png");
     EXPECT_TRUE(document->IsLaidOut());
+}
+
+TEST_F(HTMLDocument, ArrivalsFromAWorkerThreadAreDecodedOnTheWindowsThread)
+{
+    const std::string path = scratch.Path("pic.png");
+    WritePicture(path, 3, 2);
+    std::string page = "<HTML><BODY>";
+    for (int i = 0; i < 50; ++i)
+        page += "<IMG SRC=p" + std::to_string(i) + ".png>";
+    ASSERT_TRUE(document->Parse(page));
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            document->QueueImageArrival("p" + std::to_string(i) + ".png", true, path);
+    });
+    for (int frame = 0; frame < 1000; ++frame)
+        document->TakeImageArrivals();
+    worker.join();
+    document->TakeImageArrivals();
+    for (std::size_t i = 0; i < 50; ++i)
+        EXPECT_EQ(ImageAt(i)->width, 3) << i;
 }
 
 TEST_F(HTMLDocument, BytesInMemoryAreDecodedThroughATemporaryFile)
@@ -245,6 +267,12 @@ TEST_F(HTMLDocument, AnswersItsInterfaces)
     cIKWMessageTarget* target = nullptr;
     ASSERT_TRUE(document->QueryInterface(kKWMessageTargetIID, reinterpret_cast<void**>(&target)));
     EXPECT_FALSE(target->DoMessage(nullptr));
+    // Completions are taken, progress and other messages are not.
+    cKWRefPtr<cKWMessage> done(new cKWMessage(0x75758483));
+    done->SetData(2, 0);
+    EXPECT_TRUE(target->DoMessage(done.get()));
+    cKWRefPtr<cKWMessage> progress(new cKWMessage(0x75758484));
+    EXPECT_FALSE(target->DoMessage(progress.get()));
     target->Release();
     EXPECT_FALSE(document->QueryInterface(0x1234, &out));
 }

@@ -21,6 +21,9 @@
 
 namespace
 {
+// The WWW system's completion message (data word 2 success, word 3 the request).
+constexpr Uint32 kHTMLDocumentRequestDone = 0x75758483;
+
 struct HTMLBullet
 {
     Uint32 diameter;
@@ -358,7 +361,7 @@ void cKWHTMLDocument::RequestImage(cIKWHTMLImageConsumer* consumer, const std::s
 
 bool cKWHTMLDocument::DoMessage(cIKWMessage* message)
 {
-    if (!message || message->GetType() != kKWWWWMessageRequestDone)
+    if (!message || message->GetType() != kHTMLDocumentRequestDone)
         return false;
     // Waits for web/www/: the cKWWWWRequest in data word 3, when word 2 reports success, goes
     // to QueueImageArrival(record.url, record.isFile, record.data).

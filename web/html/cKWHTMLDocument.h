@@ -26,8 +26,6 @@ class cIKWMessage;
 class cIKWWin;
 
 constexpr Uint32 kKWHTMLDocumentIID = 0xe0eca23a;
-// The WWW system's completion message (data word 2 success, word 3 the request).
-constexpr Uint32 kKWWWWMessageRequestDone = 0x75758483;
 constexpr Uint32 kHTMLFontSizeCount = 7;
 
 // The text style the parser carries from element to element.
