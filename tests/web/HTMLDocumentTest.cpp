@@ -31,7 +31,8 @@ protected:
     }
     const cKWHTMLImageElement* ImageAt(std::size_t index) const
     {
-        return static_cast<const cKWHTMLImageElement*>(document->GetRoot()->GetChildren().at(index));
+        return static_cast<const cKWHTMLImageElement*>(
+            document->GetRoot()->GetChildren().at(index));
     }
 
     cWebScratchFolder scratch{"html_document"};
@@ -135,10 +136,12 @@ TEST_F(HTMLDocument, ArrivalsFromAWorkerThreadAreDecodedOnTheWindowsThread)
     for (int i = 0; i < 50; ++i)
         page += "<IMG SRC=p" + std::to_string(i) + ".png>";
     ASSERT_TRUE(document->Parse(page));
-    std::thread worker([&] {
-        for (int i = 0; i < 50; ++i)
-            document->QueueImageArrival("p" + std::to_string(i) + ".png", true, path);
-    });
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                document->QueueImageArrival("p" + std::to_string(i) + ".png", true, path);
+        });
     for (int frame = 0; frame < 1000; ++frame)
         document->TakeImageArrivals();
     worker.join();
@@ -218,7 +221,8 @@ TEST_F(HTMLDocument, BulletsAreSizedFromTheStyleAndShared)
                                 "<FONT SIZE=6><UL><LI>c</UL></FONT>"));
     const auto& lists = document->GetRoot()->GetChildren();
     ASSERT_EQ(lists.size(), 2u);
-    auto bulletOf = [&](std::size_t list, std::size_t item) {
+    auto bulletOf = [&](std::size_t list, std::size_t item)
+    {
         const auto* l = static_cast<const cKWHTMLContainer*>(lists[list]);
         const auto* i = static_cast<const cKWHTMLContainer*>(l->GetChildren().at(item));
         return static_cast<const cKWHTMLImageElement*>(i->GetChildren().at(0));

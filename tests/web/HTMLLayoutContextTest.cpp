@@ -17,8 +17,7 @@ class cWordStandIn : public cIKWHTMLInlineItem
 public:
     cWordStandIn(std::string name, Sint32 width, Sint32 height, Sint32 alignment,
                  std::vector<std::string>& log)
-        : mName(std::move(name)), mWidth(width), mHeight(height), mAlignment(alignment),
-          mLog(log)
+        : mName(std::move(name)), mWidth(width), mHeight(height), mAlignment(alignment), mLog(log)
     {
     }
     Sint32 GetAlignment() override { return mAlignment; }
@@ -111,7 +110,7 @@ TEST_F(HTMLLayoutContext, VisibilityIsStrictOverlapWithTheView)
         KWRect rect;
         bool visible;
     } const cases[] = {
-        {{0, 50, 10, 100}, false}, {{0, 50, 10, 101}, true}, {{0, 199, 10, 300}, true},
+        {{0, 50, 10, 100}, false},  {{0, 50, 10, 101}, true},      {{0, 199, 10, 300}, true},
         {{0, 200, 10, 300}, false}, {{300, 150, 310, 160}, false}, {{299, 150, 310, 160}, true},
         {{5, 150, 5, 160}, true},
     };

@@ -68,20 +68,13 @@ TEST(HTMLModel, HitTestReportsTheInnermostAnchorOrTheRoot)
         Sint32 hit;
         const cKWHTMLElement* found;
     } const cases[] = {
-        {0, 0, kHTMLHit_Content, tree.body.get()},
-        {49, 9, kHTMLHit_Content, tree.body.get()},
-        {50, 5, kHTMLHit_Miss, nullptr},
-        {5, 10, kHTMLHit_Miss, nullptr},
-        {65, 5, kHTMLHit_Link, tree.outer},
-        {75, 15, kHTMLHit_Miss, nullptr},
-        {69, 19, kHTMLHit_Link, tree.outer},
-        {110, 10, kHTMLHit_Link, tree.inner},
-        {119, 19, kHTMLHit_Link, tree.inner},
-        {120, 10, kHTMLHit_Miss, nullptr},
-        {150, 75, kHTMLHit_Miss, nullptr},
-        {10, 55, kHTMLHit_Content, tree.body.get()},
-        {200, 50, kHTMLHit_Miss, nullptr},
-        {-1, 0, kHTMLHit_Miss, nullptr},
+        {0, 0, kHTMLHit_Content, tree.body.get()}, {49, 9, kHTMLHit_Content, tree.body.get()},
+        {50, 5, kHTMLHit_Miss, nullptr},           {5, 10, kHTMLHit_Miss, nullptr},
+        {65, 5, kHTMLHit_Link, tree.outer},        {75, 15, kHTMLHit_Miss, nullptr},
+        {69, 19, kHTMLHit_Link, tree.outer},       {110, 10, kHTMLHit_Link, tree.inner},
+        {119, 19, kHTMLHit_Link, tree.inner},      {120, 10, kHTMLHit_Miss, nullptr},
+        {150, 75, kHTMLHit_Miss, nullptr},         {10, 55, kHTMLHit_Content, tree.body.get()},
+        {200, 50, kHTMLHit_Miss, nullptr},         {-1, 0, kHTMLHit_Miss, nullptr},
     };
     for (const sCase& c : cases)
     {
@@ -149,9 +142,9 @@ TEST(HTMLModel, ContainersDrawOnlyChildrenThatStrictlyOverlapTheView)
         KWRect bounds;
         bool drawn;
     } const cases[] = {
-        {{0, 50, 10, 100}, false},   {{0, 50, 10, 101}, true}, {{0, 199, 10, 300}, true},
-        {{0, 200, 10, 300}, false},  {{300, 150, 310, 160}, false},
-        {{-10, 150, 0, 160}, false}, {{-10, 150, 1, 160}, true},
+        {{0, 50, 10, 100}, false},  {{0, 50, 10, 101}, true},      {{0, 199, 10, 300}, true},
+        {{0, 200, 10, 300}, false}, {{300, 150, 310, 160}, false}, {{-10, 150, 0, 160}, false},
+        {{-10, 150, 1, 160}, true},
     };
     for (const sCase& c : cases)
     {
@@ -204,9 +197,8 @@ TEST(HTMLModel, AlignmentWordsParseWithoutRegardToCase)
         Uint32 horizontal;
         Uint32 vertical;
     } const cases[] = {
-        {"center", 1, 4}, {"Center", 1, 4}, {"CENTER", 1, 4}, {"left", 0, 0},
-        {"Right", 2, 1},  {"top", 0, 2},    {"MIDDLE", 0, 3}, {"bottom", 0, 4},
-        {"baseline", 0, 4}, {"", 0, 4},
+        {"center", 1, 4}, {"Center", 1, 4}, {"CENTER", 1, 4}, {"left", 0, 0},     {"Right", 2, 1},
+        {"top", 0, 2},    {"MIDDLE", 0, 3}, {"bottom", 0, 4}, {"baseline", 0, 4}, {"", 0, 4},
     };
     for (const sCase& c : cases)
     {

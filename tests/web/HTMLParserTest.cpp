@@ -19,8 +19,10 @@ TEST_F(HTMLParser, BuildsTheTreeOfEachPage)
         {"<HTML><BODY>Hello <B>world</B></BODY></HTML>", "BODY('Hello ' 'world')"},
         {"<HTML><BODY><P>one<P>two", "BODY(P('one') P('two'))"},
         {"<HTML><BODY><P></P>x", "BODY(P() 'x')"},
-        {"<HTML><BODY><UL><LI>a<LI>b</UL>", "BODY(UL(LI(IMG11x9 INDENT 'a') LI(IMG11x9 INDENT 'b')))"},
-        {"<HTML><BODY><OL><LI>a<LI>b</OL>", "BODY(OL(LI(' 1. ' INDENT 'a') LI(' 2. ' INDENT 'b')))"},
+        {"<HTML><BODY><UL><LI>a<LI>b</UL>",
+         "BODY(UL(LI(IMG11x9 INDENT 'a') LI(IMG11x9 INDENT 'b')))"},
+        {"<HTML><BODY><OL><LI>a<LI>b</OL>",
+         "BODY(OL(LI(' 1. ' INDENT 'a') LI(' 2. ' INDENT 'b')))"},
         {"<HTML><BODY><UL></UL>after", "BODY()"},
         {"<HTML><BODY><TABLE><TR><TD>x</TD></TR></TABLE>", "BODY(TABLE(TR(TD('x'))))"},
         {"<HTML><BODY><TABLE><TR><TD>a<TD>b<TR><TH>c</TABLE>",
@@ -37,8 +39,7 @@ TEST_F(HTMLParser, BuildsTheTreeOfEachPage)
         {"<HTML><BODY><ADDRESS>x</ADDRESS><NOSCRIPT>n</NOSCRIPT>y", "BODY('y')"},
         {"<HTML><BODY><A HREF=x>go</A>", "BODY(A[x](*'go'))"},
         {"<HTML><BODY><A NAME=top>t</A>", "BODY(A#top(*'t'))"},
-        {"<HTML><BODY><A HREF=a>one<A HREF=b>two</A></A>",
-         "BODY(A[a](*'one' A[b](*'two')))"},
+        {"<HTML><BODY><A HREF=a>one<A HREF=b>two</A></A>", "BODY(A[a](*'one' A[b](*'two')))"},
         {"<HTML><BODY><A HREF=x>never closed", "BODY()"},
         {"<HTML><BODY><DIV ALIGN=right>r</DIV><CENTER>c</CENTER>", "BODY(DIV('r') DIV('c'))"},
         {"<HTML><BODY><BLOCKQUOTE></BLOCKQUOTE><BLOCKQUOTE>q<P>p</BLOCKQUOTE>",
@@ -84,12 +85,10 @@ TEST_F(HTMLParser, TextRunsTakeTheStyleOfTheirTags)
         Uint32 size;
         Uint32 style;
     } const expected[] = {
-        {"plain ", "arial", 0, 14, 0},     {"bold ", "arial", 0, 14, 1},
-        {"both", "arial", 0, 14, 3},       {"u", "arial", 0, 14, 4},
-        {"s", "arial", 0, 14, 8},          {"head", "arial", 0, 28, 1},
-        {"tt", "courier new", 0, 14, 0},   {"big", "arial", 0, 18, 0},
-        {"small", "arial", 0, 12, 0},      {"strong", "arial", 0, 14, 1},
-        {"em", "arial", 0, 14, 2},
+        {"plain ", "arial", 0, 14, 0},   {"bold ", "arial", 0, 14, 1}, {"both", "arial", 0, 14, 3},
+        {"u", "arial", 0, 14, 4},        {"s", "arial", 0, 14, 8},     {"head", "arial", 0, 28, 1},
+        {"tt", "courier new", 0, 14, 0}, {"big", "arial", 0, 18, 0},   {"small", "arial", 0, 12, 0},
+        {"strong", "arial", 0, 14, 1},   {"em", "arial", 0, 14, 2},
     };
     const auto runs = Runs();
     ASSERT_EQ(runs.size(), std::size(expected));
@@ -113,9 +112,9 @@ TEST_F(HTMLParser, FontSizesIndexTheTableWithinItsSevenEntries)
         const char* size;
         Uint32 points;
     } const cases[] = {
-        {"+1", 18}, {"-5", 8}, {"9", 36}, {"2", 12}, {"+3", 36}, {"-1", 12}, {"0", 8},
-        {"+4294967295", 36}, {"-4294967295", 8}, {"-4294967296", 8}, {"4294967295", 36},
-        {"x", 8},
+        {"+1", 18},         {"-5", 8},          {"9", 36},          {"2", 12},
+        {"+3", 36},         {"-1", 12},         {"0", 8},           {"+4294967295", 36},
+        {"-4294967295", 8}, {"-4294967296", 8}, {"4294967295", 36}, {"x", 8},
     };
     for (const sCase& c : cases)
     {
@@ -165,9 +164,9 @@ TEST_F(HTMLParser, ColoursComeFromAttributesAndSpanStyles)
         Uint32 style;
         bool link;
     } const expected[] = {
-        {0xFF000080, "arial", 14, 0, false},  {0xFFAA0000, "arial", 14, 0, false},
-        {0xFFFF0000, "arial", 20, 0, false},  {0xFF00FF00, "x", 14, 4, false},
-        {0xFF000080, "arial", 12, 8, false},  {0xFF00FF00, "arial", 14, 4, true},
+        {0xFF000080, "arial", 14, 0, false}, {0xFFAA0000, "arial", 14, 0, false},
+        {0xFFFF0000, "arial", 20, 0, false}, {0xFF00FF00, "x", 14, 4, false},
+        {0xFF000080, "arial", 12, 8, false}, {0xFF00FF00, "arial", 14, 4, true},
         {0xFF0000FF, "arial", 14, 4, false},
     };
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -218,7 +217,8 @@ TEST_F(HTMLParser, TheHeadFillsTitleBaseMetasAndLinks)
     EXPECT_EQ(link.title, std::optional<std::string>("Next"));
     const auto* anchor =
         static_cast<const cKWHTMLAnchorElement*>(document->GetRoot()->GetChildren().at(0));
-    EXPECT_EQ(anchor->resolvedHref, std::optional<std::string>("http://host.example/dir/other.html"));
+    EXPECT_EQ(anchor->resolvedHref,
+              std::optional<std::string>("http://host.example/dir/other.html"));
 }
 
 TEST_F(HTMLParser, RulesCellsAndAlignmentsTakeTheirAttributes)
@@ -312,9 +312,12 @@ TEST_F(HTMLParser, DeepNestingJoinsTheEnclosingElement)
         const char* close;
         bool deepShown;
     } const nests[] = {
-        {"<B>", "", true},         {"<DIV>", "", true},
-        {"<UL><LI>", "", true},    {"<TABLE><TR><TD>x", "</TABLE>", false},
-        {"<A HREF=x>", "</A>", true}, {"<SPAN>", "</SPAN>", true},
+        {"<B>", "", true},
+        {"<DIV>", "", true},
+        {"<UL><LI>", "", true},
+        {"<TABLE><TR><TD>x", "</TABLE>", false},
+        {"<A HREF=x>", "</A>", true},
+        {"<SPAN>", "</SPAN>", true},
     };
     for (const sNest& nest : nests)
     {

@@ -115,56 +115,102 @@ protected:
         std::string out;
         switch (element->GetKind())
         {
-        case kHTMLKind_Text:
-        {
-            const auto* text = static_cast<const cKWHTMLTextElement*>(element);
-            return (text->IsLinkText() ? "*'" : "'") + text->GetText() + "'";
-        }
-        case kHTMLKind_Image:
-        {
-            const auto* image = static_cast<const cKWHTMLImageElement*>(element);
-            return "IMG" + std::to_string(image->width) + "x" + std::to_string(image->height);
-        }
-        case kHTMLKind_Body: out = "BODY"; break;
-        case kHTMLKind_Heading: out = "H"; break;
-        case kHTMLKind_Anchor:
-        {
-            const auto* anchor = static_cast<const cKWHTMLAnchorElement*>(element);
-            out = "A";
-            if (anchor->href)
-                out += "[" + *anchor->href + "]";
-            if (anchor->name)
-                out += "#" + *anchor->name;
-            break;
-        }
-        case kHTMLKind_Rule: return "HR";
-        case kHTMLKind_UnorderedList: out = "UL"; break;
-        case kHTMLKind_OrderedList: out = "OL"; break;
-        case kHTMLKind_DefinitionList: out = "DL"; break;
-        case kHTMLKind_Term: out = "DT"; break;
-        case kHTMLKind_Definition: out = "DD"; break;
-        case kHTMLKind_ListItem:
-            if (dynamic_cast<const cKWHTMLListIndentElement*>(element))
-                return "INDENT";
-            out = "LI";
-            break;
-        case kHTMLKind_Table: out = "TABLE"; break;
-        case kHTMLKind_Row: out = "TR"; break;
-        case kHTMLKind_Cell: out = "TD"; break;
-        case kHTMLKind_HeaderCell: out = "TH"; break;
-        case kHTMLKind_Division: out = "DIV"; break;
-        case kHTMLKind_Quote: out = "BQ"; break;
-        case kHTMLKind_Paragraph: out = "P"; break;
-        case kHTMLKind_Break: return "BR";
-        case kHTMLKind_Map: out = "MAP"; break;
-        case kHTMLKind_Area: out = "AREA"; break;
-        case kHTMLKind_Form: out = "FORM"; break;
-        case kHTMLKind_Input: return "INPUT";
-        case kHTMLKind_Select: out = "SELECT"; break;
-        case kHTMLKind_Option: out = "OPTION"; break;
-        case kHTMLKind_Blink: out = "BLINK"; break;
-        case kHTMLKind_Span: out = "SPAN"; break;
-        default: return "?" + std::to_string(element->GetKind());
+            case kHTMLKind_Text:
+            {
+                const auto* text = static_cast<const cKWHTMLTextElement*>(element);
+                return (text->IsLinkText() ? "*'" : "'") + text->GetText() + "'";
+            }
+            case kHTMLKind_Image:
+            {
+                const auto* image = static_cast<const cKWHTMLImageElement*>(element);
+                return "IMG" + std::to_string(image->width) + "x" + std::to_string(image->height);
+            }
+            case kHTMLKind_Body:
+                out = "BODY";
+                break;
+            case kHTMLKind_Heading:
+                out = "H";
+                break;
+            case kHTMLKind_Anchor:
+            {
+                const auto* anchor = static_cast<const cKWHTMLAnchorElement*>(element);
+                out = "A";
+                if (anchor->href)
+                    out += "[" + *anchor->href + "]";
+                if (anchor->name)
+                    out += "#" + *anchor->name;
+                break;
+            }
+            case kHTMLKind_Rule:
+                return "HR";
+            case kHTMLKind_UnorderedList:
+                out = "UL";
+                break;
+            case kHTMLKind_OrderedList:
+                out = "OL";
+                break;
+            case kHTMLKind_DefinitionList:
+                out = "DL";
+                break;
+            case kHTMLKind_Term:
+                out = "DT";
+                break;
+            case kHTMLKind_Definition:
+                out = "DD";
+                break;
+            case kHTMLKind_ListItem:
+                if (dynamic_cast<const cKWHTMLListIndentElement*>(element))
+                    return "INDENT";
+                out = "LI";
+                break;
+            case kHTMLKind_Table:
+                out = "TABLE";
+                break;
+            case kHTMLKind_Row:
+                out = "TR";
+                break;
+            case kHTMLKind_Cell:
+                out = "TD";
+                break;
+            case kHTMLKind_HeaderCell:
+                out = "TH";
+                break;
+            case kHTMLKind_Division:
+                out = "DIV";
+                break;
+            case kHTMLKind_Quote:
+                out = "BQ";
+                break;
+            case kHTMLKind_Paragraph:
+                out = "P";
+                break;
+            case kHTMLKind_Break:
+                return "BR";
+            case kHTMLKind_Map:
+                out = "MAP";
+                break;
+            case kHTMLKind_Area:
+                out = "AREA";
+                break;
+            case kHTMLKind_Form:
+                out = "FORM";
+                break;
+            case kHTMLKind_Input:
+                return "INPUT";
+            case kHTMLKind_Select:
+                out = "SELECT";
+                break;
+            case kHTMLKind_Option:
+                out = "OPTION";
+                break;
+            case kHTMLKind_Blink:
+                out = "BLINK";
+                break;
+            case kHTMLKind_Span:
+                out = "SPAN";
+                break;
+            default:
+                return "?" + std::to_string(element->GetKind());
         }
         const auto* container = static_cast<const cKWHTMLContainer*>(element);
         out += "(";

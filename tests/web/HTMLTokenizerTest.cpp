@@ -14,7 +14,8 @@ namespace
 
 // The tokens of a source as a compact line: "T(text)" for text, the tag name for a known tag,
 // "?name" for an unknown one, "END" at the end; attributes follow a known tag as [NAME=value].
-std::string TokenLine(cKWHTMLTokenizer& tokens, bool skipText, const std::vector<std::string>& names)
+std::string TokenLine(cKWHTMLTokenizer& tokens, bool skipText,
+                      const std::vector<std::string>& names)
 {
     std::string line;
     for (int guard = 0; guard < 100; ++guard)
@@ -193,11 +194,11 @@ TEST(HTMLTags, MapsTheNamesToTheirIds)
         const char* name;
         Uint32 id;
     } const cases[] = {
-        {"!DOCTYPE", 2}, {"HTML", 4},   {"/HTML", 5},      {"BASE", 12},  {"IMG", 56},
-        {"OBJECT", 57},  {"BR", 59},    {"INPUT", 76},     {"H1", 89},    {"/H6", 100},
-        {"HR", 119},     {"TABLE", 120}, {"COL", 134},     {"COLGROUP", 135}, {"AREA", 155},
-        {"FRAME", 158},  {"NOBR", 161}, {"/NOBR", 162},    {"html", 0},   {"/IMG", 0},
-        {"/BR", 0},      {"TEXT", 0},   {"", 0},
+        {"!DOCTYPE", 2}, {"HTML", 4},    {"/HTML", 5},   {"BASE", 12},      {"IMG", 56},
+        {"OBJECT", 57},  {"BR", 59},     {"INPUT", 76},  {"H1", 89},        {"/H6", 100},
+        {"HR", 119},     {"TABLE", 120}, {"COL", 134},   {"COLGROUP", 135}, {"AREA", 155},
+        {"FRAME", 158},  {"NOBR", 161},  {"/NOBR", 162}, {"html", 0},       {"/IMG", 0},
+        {"/BR", 0},      {"TEXT", 0},    {"", 0},
     };
     for (const sCase& c : cases)
         EXPECT_EQ(LookupTag(c.name), c.id) << c.name;
@@ -289,9 +290,12 @@ TEST(HTMLValues, ReadsLengthsClampedToTheAttributeRange)
         Uint32 kind;
         Sint32 value;
     } const cases[] = {
-        {"50%", kHTMLLength_Percent, 50}, {"120", kHTMLLength_Pixels, 120},
-        {"", kHTMLLength_Pixels, 0},      {"50px", kHTMLLength_Pixels, 50},
-        {"1f", kHTMLLength_Pixels, 31},   {"4294967295", kHTMLLength_Pixels, 32767},
+        {"50%", kHTMLLength_Percent, 50},
+        {"120", kHTMLLength_Pixels, 120},
+        {"", kHTMLLength_Pixels, 0},
+        {"50px", kHTMLLength_Pixels, 50},
+        {"1f", kHTMLLength_Pixels, 31},
+        {"4294967295", kHTMLLength_Pixels, 32767},
         {"99999%", kHTMLLength_Percent, 32767},
     };
     for (const sCase& c : cases)

@@ -172,7 +172,8 @@ constexpr HTMLTagName kHTMLTagNames[] = {
     {"NOFRAMES", kHTMLTag_NOFRAMES},
     {"/NOFRAMES", kHTMLTag_EndNOFRAMES},
     {"NOBR", kHTMLTag_NOBR},
-    {"/NOBR", kHTMLTag_EndNOBR},};
+    {"/NOBR", kHTMLTag_EndNOBR},
+};
 static_assert(sizeof(kHTMLTagNames) / sizeof(kHTMLTagNames[0]) == kHTMLTagCount);
 
 // The table and sets are built once per process; a function-local static makes two documents
@@ -191,15 +192,15 @@ struct HTMLTagTables
             startTag[tag.id] = tag.name[0] != '/';
         }
         std::vector<Uint32>& fontStyle = Set(eHTMLTagSet::kFontStyle);
-        fontStyle = {kHTMLTag_TT,     kHTMLTag_I,     kHTMLTag_B,    kHTMLTag_STRIKE,
-                     kHTMLTag_BIG,    kHTMLTag_SMALL, kHTMLTag_FONT, kHTMLTag_U};
+        fontStyle = {kHTMLTag_TT,  kHTMLTag_I,     kHTMLTag_B,    kHTMLTag_STRIKE,
+                     kHTMLTag_BIG, kHTMLTag_SMALL, kHTMLTag_FONT, kHTMLTag_U};
         std::vector<Uint32>& phrase = Set(eHTMLTagSet::kPhrase);
         phrase = {kHTMLTag_EM,  kHTMLTag_STRONG, kHTMLTag_DFN,  kHTMLTag_CODE, kHTMLTag_SAMP,
                   kHTMLTag_KBD, kHTMLTag_VAR,    kHTMLTag_CITE, kHTMLTag_ABBR, kHTMLTag_ACRONYM};
         std::vector<Uint32>& special = Set(eHTMLTagSet::kSpecial);
-        special = {kHTMLTag_A,   kHTMLTag_IMG, kHTMLTag_OBJECT, kHTMLTag_BR,
-                   kHTMLTag_SCRIPT, kHTMLTag_MAP, kHTMLTag_Q,   kHTMLTag_SUB,
-                   kHTMLTag_SUP, kHTMLTag_SPAN, kHTMLTag_BDO,   kHTMLTag_BLINK};
+        special = {kHTMLTag_A,      kHTMLTag_IMG,  kHTMLTag_OBJECT, kHTMLTag_BR,
+                   kHTMLTag_SCRIPT, kHTMLTag_MAP,  kHTMLTag_Q,      kHTMLTag_SUB,
+                   kHTMLTag_SUP,    kHTMLTag_SPAN, kHTMLTag_BDO,    kHTMLTag_BLINK};
         std::vector<Uint32>& formCtrl = Set(eHTMLTagSet::kFormCtrl);
         formCtrl = {kHTMLTag_INPUT, kHTMLTag_SELECT, kHTMLTag_TEXTAREA, kHTMLTag_LABEL,
                     kHTMLTag_BUTTON};
@@ -215,10 +216,9 @@ struct HTMLTagTables
         block = {kHTMLTag_P};
         block.insert(block.end(), heading.begin(), heading.end());
         block.insert(block.end(), list.begin(), list.end());
-        block.insert(block.end(),
-                     {kHTMLTag_PRE, kHTMLTag_DL, kHTMLTag_DIV, kHTMLTag_NOSCRIPT,
-                      kHTMLTag_BLOCKQUOTE, kHTMLTag_FORM, kHTMLTag_HR, kHTMLTag_TABLE,
-                      kHTMLTag_FIELDSET, kHTMLTag_ADDRESS, kHTMLTag_CENTER});
+        block.insert(block.end(), {kHTMLTag_PRE, kHTMLTag_DL, kHTMLTag_DIV, kHTMLTag_NOSCRIPT,
+                                   kHTMLTag_BLOCKQUOTE, kHTMLTag_FORM, kHTMLTag_HR, kHTMLTag_TABLE,
+                                   kHTMLTag_FIELDSET, kHTMLTag_ADDRESS, kHTMLTag_CENTER});
         std::vector<Uint32>& flow = Set(eHTMLTagSet::kFlow);
         flow = inlineSet;
         flow.insert(flow.end(), block.begin(), block.end());

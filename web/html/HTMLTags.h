@@ -173,7 +173,8 @@ enum eHTMLToken : Uint32
     kHTMLTag_NOFRAMES = 159,
     kHTMLTag_EndNOFRAMES = 160,
     kHTMLTag_NOBR = 161,
-    kHTMLTag_EndNOBR = 162,};
+    kHTMLTag_EndNOBR = 162,
+};
 
 // Number of names in the tag table.
 constexpr Uint32 kHTMLTagCount = 160;

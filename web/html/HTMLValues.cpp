@@ -11,25 +11,25 @@
 namespace
 {
 constexpr const char* kLatin1EntityNames[] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",
-    "uml",    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",
-    "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",   "middot",
-    "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest",
-    "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
-    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",
-    "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
-    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
-    "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
-    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
-    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 static_assert(sizeof(kLatin1EntityNames) / sizeof(kLatin1EntityNames[0]) == 96);
 
 // Built once and never changed, so documents on any thread share it.
 const std::map<std::string, Uint8, std::less<>>& EntityTable()
 {
-    static const std::map<std::string, Uint8, std::less<>> table = [] {
+    static const std::map<std::string, Uint8, std::less<>> table = []
+    {
         std::map<std::string, Uint8, std::less<>> entries{
             {"quot", 34}, {"amp", 38}, {"lt", 60}, {"gt", 62}};
         Uint32 code = 160;
@@ -47,10 +47,10 @@ struct HTMLColourName
 };
 
 constexpr HTMLColourName kHTMLColourNames[] = {
-    {"BLACK", "#000000"},  {"SILVER", "#C0C0C0"}, {"GRAY", "#808080"},  {"WHITE", "#FFFFFF"},
+    {"BLACK", "#000000"},  {"SILVER", "#C0C0C0"}, {"GRAY", "#808080"},   {"WHITE", "#FFFFFF"},
     {"MAROON", "#800000"}, {"RED", "#FF0000"},    {"PURPLE", "#800080"}, {"FUCHSIA", "#FF00FF"},
-    {"GREEN", "#008000"},  {"LIME", "#00FF00"},   {"OLIVE", "#808000"}, {"YELLOW", "#FFFF00"},
-    {"NAVY", "#000080"},   {"BLUE", "#0000FF"},   {"TEAL", "#008080"},  {"AQUA", "#00FFFF"},
+    {"GREEN", "#008000"},  {"LIME", "#00FF00"},   {"OLIVE", "#808000"},  {"YELLOW", "#FFFF00"},
+    {"NAVY", "#000080"},   {"BLUE", "#0000FF"},   {"TEAL", "#008080"},   {"AQUA", "#00FFFF"},
 };
 } // namespace
 

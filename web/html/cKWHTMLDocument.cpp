@@ -75,7 +75,8 @@ void HTMLSplitColour(cIKWGraphicSystem* graphics, Uint32 colour, Uint8& red, Uin
 
 const Uint32* cKWHTMLDocument::DefaultColours()
 {
-    static const Uint32* colours = [] {
+    static const Uint32* colours = []
+    {
         static Uint32 made[4];
         const cKWRefPtr<cIKWGraphicSystem> graphics = FindGraphicSystem();
         made[0] = HTMLDrawingColour(graphics.get(), 0, 0, 0);
@@ -332,9 +333,9 @@ void cKWHTMLDocument::AddText(const std::string& text, cKWHTMLElement* parent)
 {
     cKWRefPtr<cIKWFont> font;
     font.Attach(ChooseFont(mStyle));
-    parent->AddChild(new cKWHTMLTextElement(MakeDisplayText(text, mStyle.preformatted),
-                                            font.get(), mStyle.colour, mStyle.preformatted,
-                                            mStyle.link, mAlignment));
+    parent->AddChild(new cKWHTMLTextElement(MakeDisplayText(text, mStyle.preformatted), font.get(),
+                                            mStyle.colour, mStyle.preformatted, mStyle.link,
+                                            mAlignment));
 }
 
 void cKWHTMLDocument::RequestImage(cIKWHTMLImageConsumer* consumer, const std::string& url)

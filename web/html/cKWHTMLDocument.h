@@ -109,7 +109,10 @@ private:
     {
     public:
         explicit cMessageTarget(cKWHTMLDocument& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mOwner.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mOwner.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mOwner.AddRef(); }
         Uint32 Release() override { return mOwner.Release(); }
         bool DoMessage(cIKWMessage* message) override { return mOwner.DoMessage(message); }

@@ -145,9 +145,8 @@ void cKWHTMLDocument::TakeStockOfTree()
     cPXCriticalSectionLock lock(mLock);
     for (auto& [url, request] : mImages)
         request.waiting.erase(std::remove_if(request.waiting.begin(), request.waiting.end(),
-                                             [&](cIKWHTMLImageConsumer* consumer) {
-                                                 return !consumers.count(consumer);
-                                             }),
+                                             [&](cIKWHTMLImageConsumer* consumer)
+                                             { return !consumers.count(consumer); }),
                               request.waiting.end());
 }
 
@@ -159,38 +158,38 @@ bool cKWHTMLDocument::ParseHEAD()
     {
         switch (GetToken())
         {
-        case kHTMLTag_TITLE:
-            NextToken(false);
-            if (GetToken() == kHTMLToken_Text)
-                mTitle = GetText();
-            NextToken(true);
-            break;
-        case kHTMLTag_BASE:
-            if (const std::optional<std::string> href = Attribute("HREF"))
-                SetBaseURL(*href);
-            break;
-        case kHTMLTag_META:
-            ParseMETA();
-            break;
-        case kHTMLTag_LINK:
-            ParseLINK();
-            break;
-        case kHTMLTag_STYLE:
-            SkipTo(kHTMLTag_EndSTYLE);
-            break;
-        case kHTMLTag_SCRIPT:
-            SkipTo(kHTMLTag_EndSCRIPT);
-            break;
-        case kHTMLTag_OBJECT:
-            SkipTo(kHTMLTag_EndOBJECT);
-            break;
-        case kHTMLTag_ISINDEX:
-            break;
-        case kHTMLTag_EndHEAD:
-            return true;
-        default:
-            PushBack();
-            return true;
+            case kHTMLTag_TITLE:
+                NextToken(false);
+                if (GetToken() == kHTMLToken_Text)
+                    mTitle = GetText();
+                NextToken(true);
+                break;
+            case kHTMLTag_BASE:
+                if (const std::optional<std::string> href = Attribute("HREF"))
+                    SetBaseURL(*href);
+                break;
+            case kHTMLTag_META:
+                ParseMETA();
+                break;
+            case kHTMLTag_LINK:
+                ParseLINK();
+                break;
+            case kHTMLTag_STYLE:
+                SkipTo(kHTMLTag_EndSTYLE);
+                break;
+            case kHTMLTag_SCRIPT:
+                SkipTo(kHTMLTag_EndSCRIPT);
+                break;
+            case kHTMLTag_OBJECT:
+                SkipTo(kHTMLTag_EndOBJECT);
+                break;
+            case kHTMLTag_ISINDEX:
+                break;
+            case kHTMLTag_EndHEAD:
+                return true;
+            default:
+                PushBack();
+                return true;
         }
     }
 }
@@ -286,8 +285,7 @@ bool cKWHTMLDocument::ParseFlow(cKWHTMLElement* parent)
 bool cKWHTMLDocument::ParseInlineAndBlock(cKWHTMLElement* parent)
 {
     bool result = true;
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken());
-         NextToken(false))
+    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
         result = IsInlineToken(GetToken()) ? ParseInline(parent) : ParseBlock(parent);
     return result;
 }
@@ -297,63 +295,63 @@ bool cKWHTMLDocument::ParseBlock(cKWHTMLElement* parent)
     const cHTMLNestingLevel level(mNesting);
     switch (GetToken())
     {
-    case kHTMLTag_P:
-    {
-        auto paragraph = std::make_unique<cKWHTMLParagraphElement>();
-        for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
-            ParseInline(paragraph.get());
-        if (GetToken() != kHTMLTag_EndP)
-            PushBack();
-        parent->AddChild(paragraph.release());
-        return true;
-    }
-    case kHTMLTag_PRE:
-        PushStyle();
-        mStyle.family = 2;
-        mStyle.preformatted = true;
-        for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
-            ParseInline(parent);
-        if (GetToken() != kHTMLTag_EndPRE)
-            SkipTo(kHTMLTag_EndPRE);
-        PopStyle();
-        return true;
-    case kHTMLTag_H1:
-    case kHTMLTag_H2:
-    case kHTMLTag_H3:
-    case kHTMLTag_H4:
-    case kHTMLTag_H5:
-    case kHTMLTag_H6:
-        return ParseHeading(parent);
-    case kHTMLTag_UL:
-    case kHTMLTag_OL:
-        return ParseList(parent);
-    case kHTMLTag_DL:
-        return ParseDL(parent);
-    case kHTMLTag_DIV:
-    {
-        const std::optional<std::string> align = Attribute("ALIGN");
-        return ParseAlignedBlock(parent, kHTMLTag_EndDIV,
-                                 align ? ParseHorizontalAlign(*align) : mAlignment);
-    }
-    case kHTMLTag_CENTER:
-        return ParseAlignedBlock(parent, kHTMLTag_EndCENTER, 1);
-    case kHTMLTag_BLOCKQUOTE:
-        return ParseBlockContainer(parent, std::make_unique<cKWHTMLQuoteElement>(),
-                                   kHTMLTag_EndBLOCKQUOTE);
-    case kHTMLTag_FORM:
-        return ParseBlockContainer(parent, std::make_unique<cKWHTMLFormElement>(),
-                                   kHTMLTag_EndFORM);
-    case kHTMLTag_HR:
-        return ParseHR(parent);
-    case kHTMLTag_TABLE:
-        return ParseTABLE(parent);
-    case kHTMLTag_NOSCRIPT:
-    case kHTMLTag_FIELDSET:
-    case kHTMLTag_ADDRESS:
-        SkipTo(GetToken() + 1);
-        return true;
-    default:
-        return false;
+        case kHTMLTag_P:
+        {
+            auto paragraph = std::make_unique<cKWHTMLParagraphElement>();
+            for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
+                ParseInline(paragraph.get());
+            if (GetToken() != kHTMLTag_EndP)
+                PushBack();
+            parent->AddChild(paragraph.release());
+            return true;
+        }
+        case kHTMLTag_PRE:
+            PushStyle();
+            mStyle.family = 2;
+            mStyle.preformatted = true;
+            for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
+                ParseInline(parent);
+            if (GetToken() != kHTMLTag_EndPRE)
+                SkipTo(kHTMLTag_EndPRE);
+            PopStyle();
+            return true;
+        case kHTMLTag_H1:
+        case kHTMLTag_H2:
+        case kHTMLTag_H3:
+        case kHTMLTag_H4:
+        case kHTMLTag_H5:
+        case kHTMLTag_H6:
+            return ParseHeading(parent);
+        case kHTMLTag_UL:
+        case kHTMLTag_OL:
+            return ParseList(parent);
+        case kHTMLTag_DL:
+            return ParseDL(parent);
+        case kHTMLTag_DIV:
+        {
+            const std::optional<std::string> align = Attribute("ALIGN");
+            return ParseAlignedBlock(parent, kHTMLTag_EndDIV,
+                                     align ? ParseHorizontalAlign(*align) : mAlignment);
+        }
+        case kHTMLTag_CENTER:
+            return ParseAlignedBlock(parent, kHTMLTag_EndCENTER, 1);
+        case kHTMLTag_BLOCKQUOTE:
+            return ParseBlockContainer(parent, std::make_unique<cKWHTMLQuoteElement>(),
+                                       kHTMLTag_EndBLOCKQUOTE);
+        case kHTMLTag_FORM:
+            return ParseBlockContainer(parent, std::make_unique<cKWHTMLFormElement>(),
+                                       kHTMLTag_EndFORM);
+        case kHTMLTag_HR:
+            return ParseHR(parent);
+        case kHTMLTag_TABLE:
+            return ParseTABLE(parent);
+        case kHTMLTag_NOSCRIPT:
+        case kHTMLTag_FIELDSET:
+        case kHTMLTag_ADDRESS:
+            SkipTo(GetToken() + 1);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -363,8 +361,7 @@ bool cKWHTMLDocument::ParseAlignedBlock(cKWHTMLElement* parent, Uint32 endTag, U
     parent->AddChild(block);
     PushAlignment();
     mAlignment = alignment;
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken());
-         NextToken(false))
+    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
         ParseFlow(block);
     if (GetToken() != endTag)
         SkipTo(endTag);
@@ -475,8 +472,7 @@ bool cKWHTMLDocument::ParseLI(cKWHTMLElement* list, Sint32 number)
     else if (cKWHTMLImageElement* bullet = MakeBullet(false))
         item->AddChild(bullet);
     item->AddChild(new cKWHTMLListIndentElement);
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken());
-         NextToken(false))
+    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
         ParseFlow(item);
     if (GetToken() != kHTMLTag_EndLI)
         PushBack();
@@ -490,8 +486,7 @@ bool cKWHTMLDocument::ParseDL(cKWHTMLElement* parent)
     {
         NextToken(true);
         if (GetToken() == kHTMLTag_DT)
-            ParseDefinitionPart(list.get(), std::make_unique<cKWHTMLTermElement>(),
-                                kHTMLTag_EndDT);
+            ParseDefinitionPart(list.get(), std::make_unique<cKWHTMLTermElement>(), kHTMLTag_EndDT);
         else if (GetToken() == kHTMLTag_DD)
             ParseDefinitionPart(list.get(), std::make_unique<cKWHTMLDefinitionElement>(),
                                 kHTMLTag_EndDD);
@@ -657,8 +652,7 @@ bool cKWHTMLDocument::ParseTD(cKWHTMLRowElement* row)
     const std::optional<std::string> align = Attribute("ALIGN");
     PushAlignment();
     mAlignment = align ? ParseHorizontalAlign(*align) : 0;
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken());
-         NextToken(false))
+    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
         ParseFlow(cell);
     if (GetToken() != kHTMLTag_EndTD)
         PushBack();
@@ -670,8 +664,7 @@ bool cKWHTMLDocument::ParseTH(cKWHTMLRowElement* row)
 {
     cKWHTMLHeaderCellElement* cell = new cKWHTMLHeaderCellElement;
     row->AddChild(cell);
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken());
-         NextToken(false))
+    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
         ParseFlow(cell);
     if (GetToken() != kHTMLTag_EndTH)
         PushBack();
@@ -704,44 +697,44 @@ bool cKWHTMLDocument::ParseFontStyle(cKWHTMLElement* parent)
     PushStyle();
     switch (token)
     {
-    case kHTMLTag_TT:
-        mStyle.faces.clear();
-        mStyle.family = 10;
-        break;
-    case kHTMLTag_I:
-        mStyle.style |= 2;
-        break;
-    case kHTMLTag_B:
-        mStyle.style |= 1;
-        break;
-    case kHTMLTag_U:
-        mStyle.style |= 4;
-        break;
-    case kHTMLTag_STRIKE:
-        mStyle.style |= 8;
-        break;
-    case kHTMLTag_BIG:
-        mStyle.size = mFontSizes[4];
-        break;
-    case kHTMLTag_SMALL:
-        mStyle.size = mFontSizes[2];
-        break;
-    case kHTMLTag_FONT:
-        if (const std::optional<std::string> size = Attribute("SIZE"))
-            mStyle.size = mFontSizes[FontSizeIndex(*size)];
-        if (const std::optional<Uint32> colour = AttributeColour("COLOR"))
-        {
-            mStyle.colour = *colour;
-            mStyle.link = false;
-        }
-        if (const std::optional<std::string> faces = Attribute("FACE"))
-        {
-            mStyle.faces = *faces;
-            mStyle.family = 0;
-        }
-        break;
-    default:
-        break;
+        case kHTMLTag_TT:
+            mStyle.faces.clear();
+            mStyle.family = 10;
+            break;
+        case kHTMLTag_I:
+            mStyle.style |= 2;
+            break;
+        case kHTMLTag_B:
+            mStyle.style |= 1;
+            break;
+        case kHTMLTag_U:
+            mStyle.style |= 4;
+            break;
+        case kHTMLTag_STRIKE:
+            mStyle.style |= 8;
+            break;
+        case kHTMLTag_BIG:
+            mStyle.size = mFontSizes[4];
+            break;
+        case kHTMLTag_SMALL:
+            mStyle.size = mFontSizes[2];
+            break;
+        case kHTMLTag_FONT:
+            if (const std::optional<std::string> size = Attribute("SIZE"))
+                mStyle.size = mFontSizes[FontSizeIndex(*size)];
+            if (const std::optional<Uint32> colour = AttributeColour("COLOR"))
+            {
+                mStyle.colour = *colour;
+                mStyle.link = false;
+            }
+            if (const std::optional<std::string> faces = Attribute("FACE"))
+            {
+                mStyle.faces = *faces;
+                mStyle.family = 0;
+            }
+            break;
+        default:
+            break;
     }
     ParseInlineAndBlock(parent);
     const bool result = GetToken() == token + 1 || SkipTo(token + 1);
@@ -757,23 +750,23 @@ bool cKWHTMLDocument::ParsePhrase(cKWHTMLElement* parent)
     PushStyle();
     switch (token)
     {
-    case kHTMLTag_EM:
-    case kHTMLTag_DFN:
-    case kHTMLTag_CITE:
-        mStyle.style |= 2;
-        break;
-    case kHTMLTag_STRONG:
-        mStyle.style |= 1;
-        break;
-    case kHTMLTag_CODE:
-    case kHTMLTag_SAMP:
-    case kHTMLTag_KBD:
-    case kHTMLTag_VAR:
-        mStyle.faces.clear();
-        mStyle.family = 10;
-        break;
-    default:
-        break;
+        case kHTMLTag_EM:
+        case kHTMLTag_DFN:
+        case kHTMLTag_CITE:
+            mStyle.style |= 2;
+            break;
+        case kHTMLTag_STRONG:
+            mStyle.style |= 1;
+            break;
+        case kHTMLTag_CODE:
+        case kHTMLTag_SAMP:
+        case kHTMLTag_KBD:
+        case kHTMLTag_VAR:
+            mStyle.faces.clear();
+            mStyle.family = 10;
+            break;
+        default:
+            break;
     }
     for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
         ParseInline(parent);
@@ -787,29 +780,29 @@ bool cKWHTMLDocument::ParseSpecial(cKWHTMLElement* parent)
 {
     switch (GetToken())
     {
-    case kHTMLTag_A:
-        return ParseA(parent);
-    case kHTMLTag_IMG:
-        return ParseIMG(parent);
-    case kHTMLTag_BR:
-        parent->AddChild(new cKWHTMLBreakElement);
-        return true;
-    case kHTMLTag_SPAN:
-        return ParseSPAN(parent);
-    case kHTMLTag_BLINK:
-        return ParseBLINK(parent);
-    case kHTMLTag_MAP:
-        return ParseMAP(parent);
-    case kHTMLTag_SCRIPT:
-    case kHTMLTag_OBJECT:
-    case kHTMLTag_Q:
-    case kHTMLTag_SUB:
-    case kHTMLTag_SUP:
-    case kHTMLTag_BDO:
-        SkipTo(GetToken() + 1);
-        return true;
-    default:
-        return false;
+        case kHTMLTag_A:
+            return ParseA(parent);
+        case kHTMLTag_IMG:
+            return ParseIMG(parent);
+        case kHTMLTag_BR:
+            parent->AddChild(new cKWHTMLBreakElement);
+            return true;
+        case kHTMLTag_SPAN:
+            return ParseSPAN(parent);
+        case kHTMLTag_BLINK:
+            return ParseBLINK(parent);
+        case kHTMLTag_MAP:
+            return ParseMAP(parent);
+        case kHTMLTag_SCRIPT:
+        case kHTMLTag_OBJECT:
+        case kHTMLTag_Q:
+        case kHTMLTag_SUB:
+        case kHTMLTag_SUP:
+        case kHTMLTag_BDO:
+            SkipTo(GetToken() + 1);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -884,8 +877,8 @@ bool cKWHTMLDocument::ParseSPAN(cKWHTMLElement* parent)
             if (std::sscanf(value.c_str(), "#%lx", &hex) == 1)
                 mStyle.colour = MakeColour(Uint32(hex));
             else if (std::sscanf(value.c_str(), "rgb(%ld,%ld,%ld)", &red, &green, &blue) == 3)
-                mStyle.colour =
-                    MakeColour(Uint32(red & 0xFF) << 16 | Uint32(green & 0xFF) << 8 | (blue & 0xFF));
+                mStyle.colour = MakeColour(Uint32(red & 0xFF) << 16 | Uint32(green & 0xFF) << 8 |
+                                           (blue & 0xFF));
         }
         else if (property == "text-decoration")
         {
@@ -945,11 +938,11 @@ bool cKWHTMLDocument::ParseMAP(cKWHTMLElement* parent)
             if (const std::optional<std::string> shape = Attribute("SHAPE"))
             {
                 const std::string upper = UpperASCII(*shape);
-                area->shape = upper == "DEFAULT" ? 1
-                              : upper == "RECT"  ? 2
+                area->shape = upper == "DEFAULT"  ? 1
+                              : upper == "RECT"   ? 2
                               : upper == "CIRCLE" ? 3
-                              : upper == "POLY"  ? 4
-                                                 : 0;
+                              : upper == "POLY"   ? 4
+                                                  : 0;
             }
             map->AddChild(area.release());
             result = true;
@@ -972,18 +965,18 @@ bool cKWHTMLDocument::ParseFormCtrl(cKWHTMLElement* parent)
 {
     switch (GetToken())
     {
-    case kHTMLTag_INPUT:
-        parent->AddChild(new cKWHTMLInputElement);
-        return true;
-    case kHTMLTag_SELECT:
-        return ParseSELECT(parent);
-    case kHTMLTag_TEXTAREA:
-    case kHTMLTag_LABEL:
-    case kHTMLTag_BUTTON:
-        SkipTo(GetToken() + 1);
-        return true;
-    default:
-        return false;
+        case kHTMLTag_INPUT:
+            parent->AddChild(new cKWHTMLInputElement);
+            return true;
+        case kHTMLTag_SELECT:
+            return ParseSELECT(parent);
+        case kHTMLTag_TEXTAREA:
+        case kHTMLTag_LABEL:
+        case kHTMLTag_BUTTON:
+            SkipTo(GetToken() + 1);
+            return true;
+        default:
+            return false;
     }
 }
 

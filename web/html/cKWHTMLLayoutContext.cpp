@@ -98,17 +98,17 @@ void cKWHTMLLayoutContext::FlushLine(bool force)
         free = std::max(free, 0);
         switch (pending.back()->GetAlignment())
         {
-        case 0:
-            penX = left;
-            break;
-        case 1:
-            penX = left + free / 2;
-            break;
-        case 2:
-            penX = left + free;
-            break;
-        default:
-            break;
+            case 0:
+                penX = left;
+                break;
+            case 1:
+                penX = left + free / 2;
+                break;
+            case 2:
+                penX = left + free;
+                break;
+            default:
+                break;
         }
         bool removed = false;
         for (auto it = pending.begin(); it != pending.end();)

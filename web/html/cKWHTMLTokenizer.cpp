@@ -31,9 +31,8 @@ bool IsAttributeNameChar(char c)
 
 Uint32 CharLength(const std::string& text, std::size_t at)
 {
-    const Uint32 length =
-        PXCharByteLength(reinterpret_cast<const Uint8*>(text.data()) + at,
-                         static_cast<Uint32>(text.size() - at), kPXEncodingUTF8);
+    const Uint32 length = PXCharByteLength(reinterpret_cast<const Uint8*>(text.data()) + at,
+                                           static_cast<Uint32>(text.size() - at), kPXEncodingUTF8);
     return length == 0 ? 1 : length;
 }
 
@@ -98,8 +97,8 @@ bool cKWHTMLTokenizer::CollectText()
             if (mSource.size() - open < 4 || mSource.compare(open + 1, 3, "!--") != 0)
                 break;
             const std::size_t close = mSource.find("-->", open + 4);
-            mPosition = static_cast<Uint32>(close == std::string::npos ? mSource.size()
-                                                                        : close + 3);
+            mPosition =
+                static_cast<Uint32>(close == std::string::npos ? mSource.size() : close + 3);
             continue;
         }
         mText.append(mSource, mPosition, open - mPosition);
