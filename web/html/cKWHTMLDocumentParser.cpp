@@ -27,17 +27,17 @@ private:
     Uint32& mNesting;
 };
 
-bool IsInlineToken(Uint32 token)
+bool IsHTMLInlineToken(Uint32 token)
 {
     return InSet(eHTMLTagSet::kInline, token);
 }
 
-bool IsBlockToken(Uint32 token)
+bool IsHTMLBlockToken(Uint32 token)
 {
     return InSet(eHTMLTagSet::kBlock, token);
 }
 
-std::string TrimmedLower(std::string_view text)
+std::string HTMLTrimmedLower(std::string_view text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -52,7 +52,7 @@ std::string TrimmedLower(std::string_view text)
     return out;
 }
 
-std::string UpperASCII(std::string text)
+std::string HTMLUpperASCII(std::string text)
 {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -61,7 +61,7 @@ std::string UpperASCII(std::string text)
 }
 
 // The size table's index of a FONT SIZE value, reckoned in 64 bits so that huge numbers clamp.
-Uint32 FontSizeIndex(const std::string& value)
+Uint32 HTMLFontSizeIndex(const std::string& value)
 {
     Sint64 index;
     if (!value.empty() && value[0] == '+')
@@ -251,11 +251,11 @@ bool cKWHTMLDocument::ParseBODY()
     for (;;)
     {
         const Uint32 token = GetToken();
-        if (IsBlockToken(token))
+        if (IsHTMLBlockToken(token))
             result = ParseBlock(body);
         else if (token == kHTMLTag_SCRIPT)
             result = SkipTo(kHTMLTag_EndSCRIPT);
-        else if (IsInlineToken(token))
+        else if (IsHTMLInlineToken(token))
             result = ParseInline(body);
         else if (token == kHTMLToken_End)
             break;
@@ -275,9 +275,9 @@ bool cKWHTMLDocument::ParseBODY()
 
 bool cKWHTMLDocument::ParseFlow(cKWHTMLElement* parent)
 {
-    if (IsInlineToken(GetToken()))
+    if (IsHTMLInlineToken(GetToken()))
         return ParseInline(parent);
-    if (IsBlockToken(GetToken()))
+    if (IsHTMLBlockToken(GetToken()))
         return ParseBlock(parent);
     return false;
 }
@@ -285,8 +285,9 @@ bool cKWHTMLDocument::ParseFlow(cKWHTMLElement* parent)
 bool cKWHTMLDocument::ParseInlineAndBlock(cKWHTMLElement* parent)
 {
     bool result = true;
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
-        result = IsInlineToken(GetToken()) ? ParseInline(parent) : ParseBlock(parent);
+    for (NextToken(false); IsHTMLInlineToken(GetToken()) || IsHTMLBlockToken(GetToken());
+         NextToken(false))
+        result = IsHTMLInlineToken(GetToken()) ? ParseInline(parent) : ParseBlock(parent);
     return result;
 }
 
@@ -298,7 +299,7 @@ bool cKWHTMLDocument::ParseBlock(cKWHTMLElement* parent)
         case kHTMLTag_P:
         {
             auto paragraph = std::make_unique<cKWHTMLParagraphElement>();
-            for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
+            for (NextToken(false); IsHTMLInlineToken(GetToken()); NextToken(false))
                 ParseInline(paragraph.get());
             if (GetToken() != kHTMLTag_EndP)
                 PushBack();
@@ -309,7 +310,7 @@ bool cKWHTMLDocument::ParseBlock(cKWHTMLElement* parent)
             PushStyle();
             mStyle.family = 2;
             mStyle.preformatted = true;
-            for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
+            for (NextToken(false); IsHTMLInlineToken(GetToken()); NextToken(false))
                 ParseInline(parent);
             if (GetToken() != kHTMLTag_EndPRE)
                 SkipTo(kHTMLTag_EndPRE);
@@ -361,7 +362,8 @@ bool cKWHTMLDocument::ParseAlignedBlock(cKWHTMLElement* parent, Uint32 endTag, U
     parent->AddChild(block);
     PushAlignment();
     mAlignment = alignment;
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
+    for (NextToken(false); IsHTMLInlineToken(GetToken()) || IsHTMLBlockToken(GetToken());
+         NextToken(false))
         ParseFlow(block);
     if (GetToken() != endTag)
         SkipTo(endTag);
@@ -380,9 +382,9 @@ bool cKWHTMLDocument::ParseBlockContainer(cKWHTMLElement* parent,
             SkipTo(kHTMLTag_EndSCRIPT);
         else if (token == kHTMLTag_FORM && endTag == kHTMLTag_EndFORM)
             SkipTo(kHTMLTag_EndFORM);
-        else if (IsBlockToken(token))
+        else if (IsHTMLBlockToken(token))
             ParseBlock(block.get());
-        else if (IsInlineToken(token))
+        else if (IsHTMLInlineToken(token))
             ParseInline(block.get());
         else
             break;
@@ -443,9 +445,9 @@ bool cKWHTMLDocument::ParseList(cKWHTMLElement* parent)
         NextToken(false);
         if (GetToken() == kHTMLTag_LI)
             result = ParseLI(list.get(), ordered ? ++items : -1);
-        else if (IsBlockToken(GetToken()))
+        else if (IsHTMLBlockToken(GetToken()))
             result = ParseBlock(list.get());
-        else if (IsInlineToken(GetToken()))
+        else if (IsHTMLInlineToken(GetToken()))
             result = ParseInline(list.get());
         else
             break;
@@ -472,7 +474,8 @@ bool cKWHTMLDocument::ParseLI(cKWHTMLElement* list, Sint32 number)
     else if (cKWHTMLImageElement* bullet = MakeBullet(false))
         item->AddChild(bullet);
     item->AddChild(new cKWHTMLListIndentElement);
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
+    for (NextToken(false); IsHTMLInlineToken(GetToken()) || IsHTMLBlockToken(GetToken());
+         NextToken(false))
         ParseFlow(item);
     if (GetToken() != kHTMLTag_EndLI)
         PushBack();
@@ -490,7 +493,7 @@ bool cKWHTMLDocument::ParseDL(cKWHTMLElement* parent)
         else if (GetToken() == kHTMLTag_DD)
             ParseDefinitionPart(list.get(), std::make_unique<cKWHTMLDefinitionElement>(),
                                 kHTMLTag_EndDD);
-        else if (IsBlockToken(GetToken()))
+        else if (IsHTMLBlockToken(GetToken()))
             ParseBlock(list.get());
         else
             break;
@@ -507,7 +510,7 @@ bool cKWHTMLDocument::ParseDefinitionPart(cKWHTMLElement* list,
 {
     const cHTMLNestingLevel level(mNesting);
     bool result = false;
-    for (NextToken(false); IsInlineToken(GetToken());)
+    for (NextToken(false); IsHTMLInlineToken(GetToken());)
     {
         result = ParseInline(part.get());
         NextToken(false);
@@ -633,7 +636,7 @@ bool cKWHTMLDocument::ParseTD(cKWHTMLRowElement* row)
     }
     if (const std::optional<std::string> valign = Attribute("VALIGN"))
     {
-        const std::string upper = UpperASCII(*valign);
+        const std::string upper = HTMLUpperASCII(*valign);
         cell->verticalAlign = upper == "TOP"        ? 1
                               : upper == "MIDDLE"   ? 2
                               : upper == "BOTTOM"   ? 3
@@ -652,7 +655,8 @@ bool cKWHTMLDocument::ParseTD(cKWHTMLRowElement* row)
     const std::optional<std::string> align = Attribute("ALIGN");
     PushAlignment();
     mAlignment = align ? ParseHorizontalAlign(*align) : 0;
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
+    for (NextToken(false); IsHTMLInlineToken(GetToken()) || IsHTMLBlockToken(GetToken());
+         NextToken(false))
         ParseFlow(cell);
     if (GetToken() != kHTMLTag_EndTD)
         PushBack();
@@ -664,7 +668,8 @@ bool cKWHTMLDocument::ParseTH(cKWHTMLRowElement* row)
 {
     cKWHTMLHeaderCellElement* cell = new cKWHTMLHeaderCellElement;
     row->AddChild(cell);
-    for (NextToken(false); IsInlineToken(GetToken()) || IsBlockToken(GetToken()); NextToken(false))
+    for (NextToken(false); IsHTMLInlineToken(GetToken()) || IsHTMLBlockToken(GetToken());
+         NextToken(false))
         ParseFlow(cell);
     if (GetToken() != kHTMLTag_EndTH)
         PushBack();
@@ -721,7 +726,7 @@ bool cKWHTMLDocument::ParseFontStyle(cKWHTMLElement* parent)
             break;
         case kHTMLTag_FONT:
             if (const std::optional<std::string> size = Attribute("SIZE"))
-                mStyle.size = mFontSizes[FontSizeIndex(*size)];
+                mStyle.size = mFontSizes[HTMLFontSizeIndex(*size)];
             if (const std::optional<Uint32> colour = AttributeColour("COLOR"))
             {
                 mStyle.colour = *colour;
@@ -768,7 +773,7 @@ bool cKWHTMLDocument::ParsePhrase(cKWHTMLElement* parent)
         default:
             break;
     }
-    for (NextToken(false); IsInlineToken(GetToken()); NextToken(false))
+    for (NextToken(false); IsHTMLInlineToken(GetToken()); NextToken(false))
         ParseInline(parent);
     if (GetToken() != token + 1)
         SkipTo(token + 1);
@@ -867,9 +872,10 @@ bool cKWHTMLDocument::ParseSPAN(cKWHTMLElement* parent)
             break;
         const std::size_t semicolon = style.find(';', colon + 1);
         const std::size_t end = semicolon == std::string::npos ? style.size() : semicolon;
-        const std::string property = TrimmedLower(std::string_view(style).substr(at, colon - at));
+        const std::string property =
+            HTMLTrimmedLower(std::string_view(style).substr(at, colon - at));
         const std::string value =
-            TrimmedLower(std::string_view(style).substr(colon + 1, end - colon - 1));
+            HTMLTrimmedLower(std::string_view(style).substr(colon + 1, end - colon - 1));
         if (property == "color")
         {
             unsigned long hex = 0;
@@ -937,7 +943,7 @@ bool cKWHTMLDocument::ParseMAP(cKWHTMLElement* parent)
             auto area = std::make_unique<cKWHTMLAreaElement>();
             if (const std::optional<std::string> shape = Attribute("SHAPE"))
             {
-                const std::string upper = UpperASCII(*shape);
+                const std::string upper = HTMLUpperASCII(*shape);
                 area->shape = upper == "DEFAULT"  ? 1
                               : upper == "RECT"   ? 2
                               : upper == "CIRCLE" ? 3
@@ -950,7 +956,7 @@ bool cKWHTMLDocument::ParseMAP(cKWHTMLElement* parent)
     }
     else
     {
-        for (; IsBlockToken(GetToken()); NextToken(false))
+        for (; IsHTMLBlockToken(GetToken()); NextToken(false))
             result = ParseBlock(map.get());
     }
     if (GetToken() != kHTMLTag_EndMAP)

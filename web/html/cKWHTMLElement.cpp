@@ -112,7 +112,7 @@ void cKWHTMLContainer::SetLinkColour(Uint32 colour)
 
 namespace
 {
-std::string UpperCased(std::string_view value)
+std::string HTMLAlignWord(std::string_view value)
 {
     std::string upper(value);
     for (char& c : upper)
@@ -124,7 +124,7 @@ std::string UpperCased(std::string_view value)
 
 Uint32 ParseHorizontalAlign(std::string_view value)
 {
-    const std::string upper = UpperCased(value);
+    const std::string upper = HTMLAlignWord(value);
     if (upper == "RIGHT")
         return 2;
     if (upper == "CENTER")
@@ -134,7 +134,7 @@ Uint32 ParseHorizontalAlign(std::string_view value)
 
 Uint32 ParseVerticalAlign(std::string_view value)
 {
-    const std::string upper = UpperCased(value);
+    const std::string upper = HTMLAlignWord(value);
     if (upper == "LEFT")
         return 0;
     if (upper == "RIGHT")

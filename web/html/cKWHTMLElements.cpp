@@ -81,7 +81,7 @@ bool cKWHTMLImageElement::SetImage(cIKWBitmap* bitmap)
 namespace
 {
 // The document's body colours, or its defaults when it has no body.
-Uint32 AnchorColour(const cKWHTMLLayoutContext& context, bool active)
+Uint32 HTMLAnchorColour(const cKWHTMLLayoutContext& context, bool active)
 {
     cKWHTMLDocument* document = context.document;
     if (!document)
@@ -95,14 +95,14 @@ Uint32 AnchorColour(const cKWHTMLLayoutContext& context, bool active)
 
 void cKWHTMLAnchorElement::Highlight(cKWHTMLLayoutContext& context)
 {
-    SetLinkColour(AnchorColour(context, true));
+    SetLinkColour(HTMLAnchorColour(context, true));
     if (context.document)
         context.document->RequestRedraw();
 }
 
 void cKWHTMLAnchorElement::Unhighlight(cKWHTMLLayoutContext& context)
 {
-    SetLinkColour(AnchorColour(context, false));
+    SetLinkColour(HTMLAnchorColour(context, false));
     if (context.document)
         context.document->RequestRedraw();
 }

@@ -17,19 +17,19 @@ void TrimHTMLWhiteSpace(std::string& text)
     text = text.substr(begin, end - begin);
 }
 
-void UpperCaseASCII(std::string& text)
+void HTMLUpperCaseASCII(std::string& text)
 {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
 }
 
-bool IsAttributeNameChar(char c)
+bool IsHTMLAttributeNameChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '/';
 }
 
-Uint32 CharLength(const std::string& text, std::size_t at)
+Uint32 HTMLCharLength(const std::string& text, std::size_t at)
 {
     const Uint32 length = PXCharByteLength(reinterpret_cast<const Uint8*>(text.data()) + at,
                                            static_cast<Uint32>(text.size() - at), kPXEncodingUTF8);
@@ -37,7 +37,7 @@ Uint32 CharLength(const std::string& text, std::size_t at)
 }
 
 // The low 8 bits of a numeric reference's number, however many digits it has.
-Uint32 ReferenceByte(std::string_view digits, bool hex)
+Uint32 HTMLReferenceByte(std::string_view digits, bool hex)
 {
     std::size_t at = 0;
     while (at < digits.size() && cKWHTMLTokenizer::IsWhiteSpace(digits[at]))
@@ -162,7 +162,7 @@ void cKWHTMLTokenizer::ReadToken(bool skipText)
     mAttributeText = space < tagText.size() ? tagText.substr(space + 1) : std::string();
     TrimHTMLWhiteSpace(mTag);
     TrimHTMLWhiteSpace(mAttributeText);
-    UpperCaseASCII(mTag);
+    HTMLUpperCaseASCII(mTag);
 
     const Uint32 id = LookupTag(mTag);
     if (mNesting >= kHTMLMaxNesting && IsStartTag(id))
@@ -214,8 +214,8 @@ void cKWHTMLTokenizer::ParseAttributes()
             continue;
         }
         const std::size_t nameStart = at;
-        at += CharLength(text, at);
-        while (at < text.size() && IsAttributeNameChar(text[at]))
+        at += HTMLCharLength(text, at);
+        while (at < text.size() && IsHTMLAttributeNameChar(text[at]))
             ++at;
         std::string name = text.substr(nameStart, at - nameStart);
         while (at < text.size() && IsWhiteSpace(text[at]))
@@ -235,13 +235,13 @@ void cKWHTMLTokenizer::ParseAttributes()
             {
                 // The first character belongs to the value whatever it is.
                 const std::size_t valueStart = at;
-                at += CharLength(text, at);
+                at += HTMLCharLength(text, at);
                 while (at < text.size() && !IsWhiteSpace(text[at]))
                     ++at;
                 value = text.substr(valueStart, at - valueStart);
             }
         }
-        UpperCaseASCII(name);
+        HTMLUpperCaseASCII(name);
         if (!name.empty())
             mAttributes.emplace(std::move(name), std::move(value));
     }
@@ -269,9 +269,9 @@ std::string cKWHTMLTokenizer::MakeDisplayText(std::string_view text, bool prefor
         }
         const std::string_view name = text.substr(amp + 1, semicolon - amp - 1);
         if (name.size() >= 2 && name[0] == '#' && (name[1] == 'x' || name[1] == 'X'))
-            decoded.append(DecodeLatin1(ReferenceByte(name.substr(2), true)));
+            decoded.append(DecodeLatin1(HTMLReferenceByte(name.substr(2), true)));
         else if (!name.empty() && name[0] == '#')
-            decoded.append(DecodeLatin1(ReferenceByte(name.substr(1), false)));
+            decoded.append(DecodeLatin1(HTMLReferenceByte(name.substr(1), false)));
         else
             decoded.append(DecodeHtmlEntity(name));
         at = semicolon + 1;
