@@ -168,7 +168,11 @@ TEST(HTMLModel, LinkColourReachesOnlyLinkText)
     EXPECT_EQ(plain->GetColour(), 0x11u);
 }
 
-TEST_F(cHTMLWorld, AnchorsHighlightInTheBodysColoursOrTheDefaults)
+class HTMLAnchors : public cHTMLWorld
+{
+};
+
+TEST_F(HTMLAnchors, HighlightInTheBodysColoursOrTheDefaults)
 {
     ASSERT_TRUE(document->Parse("<HTML><BODY ALINK=#010203 VLINK=#040506><A HREF=x>go</A>"));
     cKWHTMLLayoutContext context;

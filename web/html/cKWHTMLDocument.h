@@ -196,7 +196,7 @@ private:
     bool mbLaidOut = false;
     bool mbHasBlink = false;
     cKWRefPtr<cIKWWin> mOwner;
-    // Waits for web/www/: held as the WWW system's interface once it exists.
+    // The WWW system, held by its base interface until its own is part of the build.
     cKWRefPtr<cIKWUnknown> mWWWSystem;
     cPXCriticalSection mLock;
     cKWRefPtr<cIKWGraphicSystem> mGraphics;
