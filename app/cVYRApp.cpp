@@ -13,6 +13,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/VYRShellHelpers.h"
 #include "app/VYRSystemHelpers.h"
+#include "app/VYRWebServices.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRBackgroundFileCopier.h"
 #include "app/cVYRFramework.h"
@@ -534,6 +535,9 @@ void cVYRApp::CreateServices()
         held.Attach(static_cast<cIKWSystemService*>(clock));
         held->Init();
     }
+    cPXString httpCache;
+    GetHTTPCacheFolder(httpCache);
+    VYRCreateWWWSystem(frameWork, com, httpCache);
     _CreateFontService();
     // Layouts take the texts and images they name from the game's resource database.
     cKWRefPtr<cIKWWinLayoutService> layouts;

@@ -99,6 +99,7 @@
 #include "resdb/cKWResDBCOMDirector.h"
 #include "resdb/cKWResDBImageCOMDirector.h"
 #include "image/cKWImageCOMDirector.h"
+#include "web/www/cKWWWWDirector.h"
 #include "script/KWScriptCOMDirector.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
@@ -182,6 +183,8 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return GetWinModuleDirector(); }, true},
     // Automata, their managers, controllers and the automata script system.
     {[]() -> cIKWCOMDirector* { return GetAutomataModuleDirector(); }, true},
+    // The WWW module's registry, which holds the HTML window.
+    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, false},
 };
 
 struct sGameClass

@@ -55,13 +55,15 @@ inline void FuzzTrafficFloats(cFuzzTrafficBytes& out, Uint8 property,
     FuzzTrafficEntry(out, property, kFuzzTrafficFloats, bytes, static_cast<Uint16>(values.size()));
 }
 
-// Fills the set from the entries; an entry cut short takes what remains.
-inline void FuzzTrafficReadSet(const Uint8* data, size_t size, cIKWPropertyHolder& set)
+// Fills the set from the entries, an entry's first byte picking its property from the ids; an
+// entry cut short takes what remains. Other readers of tunables use the same form.
+inline void FuzzReadEntrySet(const Uint8* data, size_t size, const Uint32* ids, size_t idCount,
+                             cIKWPropertyHolder& set)
 {
     size_t at = 0;
     while (at + 4 <= size)
     {
-        const Uint32 id = kFuzzTrafficIds[data[at] % std::size(kFuzzTrafficIds)];
+        const Uint32 id = ids[data[at] % idCount];
         const Uint8 kind = static_cast<Uint8>(data[at + 1] % kFuzzTrafficKindCount);
         size_t count = static_cast<size_t>(data[at + 2]) | static_cast<size_t>(data[at + 3]) << 8;
         at += 4;
@@ -106,4 +108,9 @@ inline void FuzzTrafficReadSet(const Uint8* data, size_t size, cIKWPropertyHolde
         at += count * width;
         set.AddPropertyValue(id, &value, false);
     }
+}
+
+inline void FuzzTrafficReadSet(const Uint8* data, size_t size, cIKWPropertyHolder& set)
+{
+    FuzzReadEntrySet(data, size, kFuzzTrafficIds, std::size(kFuzzTrafficIds), set);
 }

@@ -47,6 +47,7 @@
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
+#include "fuzz/AutomataTableFuzzing.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
@@ -832,6 +833,93 @@ bool _TrafficSeeds(const std::filesystem::path& folder)
            _Write(folder, "refused", refused);
 }
 
+// The lighting tunables in the traffic seeds' form; an entry's first byte is the index of its
+// property in the lighting target's table (0 ambient scale, 5 day colour, 6 night colour, 11 haze
+// strength, 20 and 21 the sun's azimuth and elevation).
+bool _LightingSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cFuzzTrafficBytes day;
+    FuzzTrafficFloats(day, 5, {1.0f, 0.95f, 0.8f});
+    FuzzTrafficFloats(day, 6, {0.2f, 0.25f, 0.5f});
+    FuzzTrafficEntry(day, 0, kFuzzTrafficFloat, {0xcd, 0xcc, 0x4c, 0x3e}, 1);
+    FuzzTrafficEntry(day, 11, kFuzzTrafficFloat, {0, 0, 0, 0x3f}, 1);
+    cFuzzTrafficBytes sun;
+    FuzzTrafficFloats(sun, 20, {135.0f});
+    FuzzTrafficFloats(sun, 21, {30.0f, 60.0f});
+    return !error && _Write(folder, "day", day) && _Write(folder, "sun", sun);
+}
+
+// A loose file with a list of reads and seeks before it: seek to 4, read 8, seek back 2, read a
+// word and a text, seek from the end, read past it.
+bool _LooseFileSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> seed = {6,  0, 0, 4, 0, 3, 0, 8, 0, 1, 0, 0xfe, 0xff, 5, 0, 0, 0,
+                               2,  2, 0xf8, 0xff, 4, 0, 0x20, 0};
+    const char file[] = "\x89PNG\r\n\x1a\n\x05\x00\x00\x00hello, plug-in";
+    seed.insert(seed.end(), file, file + sizeof file - 1);
+    const std::vector<Uint8> empty = {1, 3, 0, 4, 0};
+    return !error && _Write(folder, "reads", seed) && _Write(folder, "empty", empty);
+}
+
+// Configuration tables as a plug-in's script leaves them: an attractor and a generator with
+// behaviours, a group with a parent, models and key effects, the tracked buildings, and a group
+// that is its own parent.
+bool _AutomataTableSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> seed;
+    auto word = [&](const char* name) { seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(name)}); };
+    auto number = [&](int quarters) { seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)}); };
+    auto table = [&] { seed.push_back(kFuzzTableNewTable); };
+    auto field = [&] { seed.push_back(kFuzzTableSetField); };
+    auto append = [&] { seed.push_back(kFuzzTableAppend); };
+    auto global = [&](const char* name) { seed.insert(seed.end(), {kFuzzTableSetGlobal, FuzzTableWord(name)}); };
+    // attractor = { a = { radius = 2, behavior = { { radius = 1, random_walk = { turn = { 1, 2 } } } } } }
+    table(); word("a"); table();
+    word("radius"); number(8); field();
+    word("behavior"); table(); table(); word("radius"); number(4); field();
+    word("random_walk"); table(); word("turn"); table(); number(4); append(); number(8); append();
+    field(); field(); append(); field(); field(); global("attractor");
+    // generator = { a = { rate = 1, max_count = 3, automata = { "vehicle" } } }
+    table(); word("a"); table(); word("rate"); number(4); field(); word("max_count"); number(12);
+    field(); word("automata"); table(); word("vehicle"); append(); field(); field(); global("generator");
+    // automata_group = { a = { group_id = 5, _parent = "vehicle", models = { { "0x1234" } },
+    //   key_effects = { { cmd = 1, fx = "a" } } } }
+    table(); word("a"); table(); word("group_id"); number(20); field(); word("_parent");
+    word("vehicle"); field(); word("models"); table(); table(); word("0x1234"); append(); append();
+    field(); word("key_effects"); table(); table(); word("cmd"); number(4); field(); word("fx");
+    word("a"); field(); append(); field(); field(); global("automata_group");
+    // track_buildings = { 4660 }
+    table(); seed.insert(seed.end(), {kFuzzTableFloat, 0x45, 0x91, 0xa0, 0x00}); append();
+    global("track_buildings");
+    std::vector<Uint8> cycle;
+    seed.swap(cycle);
+    // occupant_group = { a = <t> } where t._parent = t
+    table(); word("a"); table(); word("_parent"); seed.insert(seed.end(), {kFuzzTableRepeat, 1});
+    field(); field(); global("occupant_group");
+    seed.swap(cycle);
+    return !error && _Write(folder, "sections", seed) && _Write(folder, "cycle", cycle);
+}
+
+// Calls of the game's script functions by their place in its table: the first with two numbers,
+// the fifth with a text and a table, the tenth with none.
+bool _GameScriptFunctionSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::vector<Uint8> numbers = {0, kFuzzTableSmallNumber, 8, kFuzzTableFloat, 0x47, 0x00, 0x00, 0x00};
+    const std::vector<Uint8> mixed = {4, kFuzzTableText, 5, 'h', 'e', 'l', 'l', 'o', kFuzzTableNewTable,
+                                      kFuzzTableSmallNumber, 4, kFuzzTableAppend};
+    const std::vector<Uint8> none = {9};
+    return !error && _Write(folder, "numbers", numbers) && _Write(folder, "mixed", mixed) &&
+           _Write(folder, "none", none);
+}
+
 // Path records as the writer makes them, cut short and with a run of no steps, and a stored trip
 // with both routes in each byte order.
 bool _TrafficPathSeeds(const std::filesystem::path& folder)
@@ -1285,6 +1373,10 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _AircraftSeeds(root / "aircraft_records") &&
            _EmergencyVehicleSeeds(root / "emergency_vehicle_records") &&
            _TrafficSeeds(root / "traffic_tunables") &&
+           _LightingSeeds(root / "lighting_tunables") &&
+           _LooseFileSeeds(root / "loose_file_records") &&
+           _AutomataTableSeeds(root / "automata_script_tables") &&
+           _GameScriptFunctionSeeds(root / "game_script_functions") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
@@ -2076,6 +2168,13 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "[Cache Entries]\n"
                         "CacheEntry00000 = http://h/a,b,1.cache,3,0,600,999999000,999999000,1000000600\n"
                         "CacheEntry00001 = http://h/x,../sentinel.cache,4000001,0,0,0,0,5\n"}) &&
+           _WriteTexts(root / "www_response", "response",
+                       {"HTTP/1.1 200 OK\nDate: Sun, 09 Sep 2001 01:46:40 GMT\n"
+                        "Cache-Control: max-age=60\nSet-Cookie: id=1; Path=/\n",
+                        "Pragma: no-cache\nExpires: Sun, 06 Nov 1994 08:49:37 GMT\n"
+                        "Set-Cookie2: a=1; Version=1\nCache-Control: \"private, x\", max-age=9\n",
+                        "Cache-Control: max-age=99999999999999999999\n"
+                        "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"}) &&
            _WriteTexts(root / "html_document", "page",
                        {"<HTML><BODY>Hello <B>world</B></BODY></HTML>",
                         "<HTML><BODY><P>one<P>two<UL><LI>a<LI>b</UL><OL><LI>c</OL>",

@@ -221,12 +221,19 @@ Uint32 cKWDBFileRecord::GetPosition()
     return mbOpen ? mFile.GetPosition() : kPXFileInvalidPosition;
 }
 
+// A record read from a file is the file's bytes: a position past their end is refused, as the
+// file-face seek and the packed records refuse it, rather than left for the next read to find.
 bool cKWDBFileRecord::Seek(Uint32 position)
 {
-    return _CanRead() && mFile.SeekTo(position) != kPXFileInvalidPosition;
+    return _CanRead() && position <= mFile.GetSize() &&
+           mFile.SeekTo(position) != kPXFileInvalidPosition;
 }
 
 bool cKWDBFileRecord::SeekRelative(Sint32 offset)
 {
-    return _CanRead() && mFile.SeekRelative(offset) != kPXFileInvalidPosition;
+    if (!_CanRead())
+        return false;
+    const Sint64 target = static_cast<Sint64>(mFile.GetPosition()) + offset;
+    return target >= 0 && target <= static_cast<Sint64>(mFile.GetSize()) &&
+           mFile.SeekTo(static_cast<Uint32>(target)) != kPXFileInvalidPosition;
 }

@@ -52,12 +52,23 @@ constexpr Uint32 kLightingMessages[6] = {
     kVYRMessageViewZRChange2,           kVYRMessageLongTerrainOperationBegin,
     kVYRMessageLongTerrainOperationEnd, kVYRMessageTerrainHeightsChanged};
 
+// A plug-in's tunables may hold anything: a value that is no finite number would turn every
+// colour of the view into one, so it keeps the default as a missing one does.
 void ReadLightingArray(const cIKWPropertyHolder* set, Uint32 id, Float32* out, size_t count)
 {
     std::vector<Float32> values;
     // A property with fewer values than the tunable has keeps the default.
-    if (GetPropertyFloat32Array(set, id, values) && values.size() >= count)
+    if (GetPropertyFloat32Array(set, id, values) && values.size() >= count &&
+        std::all_of(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count),
+                    [](Float32 v) { return std::isfinite(v); }))
         std::copy_n(values.begin(), count, out);
+}
+
+void ReadLightingFloat(const cIKWPropertyHolder* set, Uint32 id, Float32& out)
+{
+    Float32 value = out;
+    if (GetPropertyFloat32(set, id, value) && std::isfinite(value))
+        out = value;
 }
 
 void NormaliseLighting(Float32 (&v)[3])
@@ -110,38 +121,38 @@ void sVYRLightingTunables::Read(const cIKWPropertyHolder* set)
 {
     if (!set)
         return;
-    GetPropertyFloat32(set, 0x29189beb, ambientScale);
+    ReadLightingFloat(set, 0x29189beb, ambientScale);
     GetPropertyBool(set, 0x29189bec, useShadingTables);
     GetPropertyBool(set, 0x29189bed, buildTestTables);
-    GetPropertyFloat32(set, 0x29189bee, terrainPointWeight);
+    ReadLightingFloat(set, 0x29189bee, terrainPointWeight);
     GetPropertyBool(set, 0x29189bef, randomOccupantColours);
     ReadLightingArray(set, 0x29189bf0, dayColour, 3);
     ReadLightingArray(set, 0x09b6d6ae, nightColour, 3);
-    GetPropertyFloat32(set, 0x29189bf1, occupantWeightGroupA);
-    GetPropertyFloat32(set, 0x29189bf2, occupantWeight);
-    GetPropertyFloat32(set, 0x29189bf3, occupantWeightGroupB);
+    ReadLightingFloat(set, 0x29189bf1, occupantWeightGroupA);
+    ReadLightingFloat(set, 0x29189bf2, occupantWeight);
+    ReadLightingFloat(set, 0x29189bf3, occupantWeightGroupB);
     ReadLightingArray(set, 0x29189bf4, hazeColour, 3);
-    GetPropertyFloat32(set, 0x29189bf5, hazeStrengthByDay);
-    GetPropertyFloat32(set, 0x29189bf6, changeThreshold);
-    GetPropertyFloat32(set, 0x29189bf7, nightThreshold);
+    ReadLightingFloat(set, 0x29189bf5, hazeStrengthByDay);
+    ReadLightingFloat(set, 0x29189bf6, changeThreshold);
+    ReadLightingFloat(set, 0x29189bf7, nightThreshold);
     ReadProjected(set);
-    GetPropertyFloat32(set, 0x085489ce, sunAzimuth);
-    GetPropertyFloat32(set, 0x085489cf, sunElevation);
-    GetPropertyFloat32(set, 0x085489d0, shadowBend);
-    GetPropertyFloat32(set, 0x085489d1, shadowSlope);
-    GetPropertyFloat32(set, 0x085489d2, shadowDepthRange);
-    GetPropertyFloat32(set, 0x085489d3, shadowDarkening);
+    ReadLightingFloat(set, 0x085489ce, sunAzimuth);
+    ReadLightingFloat(set, 0x085489cf, sunElevation);
+    ReadLightingFloat(set, 0x085489d0, shadowBend);
+    ReadLightingFloat(set, 0x085489d1, shadowSlope);
+    ReadLightingFloat(set, 0x085489d2, shadowDepthRange);
+    ReadLightingFloat(set, 0x085489d3, shadowDarkening);
 }
 
 void sVYRLightingTunables::ReadProjected(const cIKWPropertyHolder* set)
 {
     if (!set)
         return;
-    GetPropertyFloat32(set, 0x085489cc, projectedA);
-    GetPropertyFloat32(set, 0x085489cd, projectedB);
+    ReadLightingFloat(set, 0x085489cc, projectedA);
+    ReadLightingFloat(set, 0x085489cd, projectedB);
     GetPropertyUint32(set, 0x085489c8, projectedInstance);
     ReadLightingArray(set, 0x085489c9, projectedD, 2);
-    GetPropertyFloat32(set, 0x085489ca, projectedC);
+    ReadLightingFloat(set, 0x085489ca, projectedC);
     ReadLightingArray(set, 0x085489cb, projectedE, 3);
 }
 

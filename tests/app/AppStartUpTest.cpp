@@ -32,6 +32,10 @@
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "util/PXSystemInfo.h"
 #include "util/cPXCommandLine.h"
+#include "web/url/cPXURL.h"
+#include "web/www/cKWCookieJar.h"
+#include "web/www/cKWWWWRequest.h"
+#include "web/www/cKWWWWSystem.h"
 
 #include <atomic>
 #include <memory>
@@ -380,6 +384,50 @@ TEST_F(AppStartUpTest, TheMaterialServiceRunsAndTheTextureManagerWaitsForAGraphi
     EXPECT_FALSE(KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures));
     ASSERT_TRUE(KWGetCOM()->GetClassObject(kVYRTextureManagerCID, kVYRTextureManagerIID,
                                            textures.AsPPVoid()));
+}
+
+// Keeps the last document the WWW system handed over.
+class cDocumentTarget : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return ++refCount; }
+    Uint32 Release() override { return --refCount; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        if (message->GetType() == kKWWWWMessageRequestDone)
+            document = message->GetDataAs<const cKWWWWRequest>(3)->data.str();
+        return true;
+    }
+    Uint32 refCount = 0;
+    std::string document;
+};
+
+TEST_F(AppStartUpTest, TheWWWSystemRunsWithItsCacheAndCookiesInTheUserFolder)
+{
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cIKWWWWSystem> www;
+    ASSERT_TRUE(KWGetSystemService(kKWWWWSystem_SystemServiceID, kKWWWWSystemIID, www));
+    cPXString cache;
+    ASSERT_TRUE(www->GetCacheDirectory(cache));
+    EXPECT_EQ(cache.str(), PathOf("home/Varnholt 4/HTTPCache/"));
+    EXPECT_TRUE(www->CacheEnabled());
+    EXPECT_TRUE(www->CookiesEnabled());
+    EXPECT_NE(ReadFile("log.txt").find("The WWW system started"), std::string::npos);
+
+    WriteFile("page.html", "<p>local</p>");
+    cDocumentTarget target;
+    EXPECT_NE(www->Load(cPXString("file://" + PathOf("page.html")), &target, 4, 0, true), 0u);
+    EXPECT_EQ(target.document, "<p>local</p>");
+    EXPECT_EQ(target.refCount, 0u);
+
+    const cPXString site("http://www.example.com/");
+    ASSERT_TRUE(www->GetCookieJar()->AddCookieText(
+        cPXString("id=1; Path=/; Max-Age=86400"), &site));
+    www.Reset();
+    Stop();
+    EXPECT_NE(ReadFile("home/Varnholt 4/HTTPCache/CookieData.ini").find("id=1"), std::string::npos)
+        << "the cookies are saved when the framework shuts the service down";
 }
 
 TEST_F(AppStartUpTest, LayoutsTakeTheirResourcesFromTheGame)

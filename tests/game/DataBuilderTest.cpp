@@ -1,3 +1,5 @@
+#include "city/cVYRZoneManager.h"
+#include "framework/cKWFrameWork.h"
 #include "programs/makedata/VYRDataBuilder.h"
 
 #include "region/cIVYRRegion.h"
@@ -6,6 +8,7 @@
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "util/cPXIniFile.h"
 #include "util/cPXRandom.h"
@@ -231,6 +234,50 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTexture
         EXPECT_EQ(desc->height, 128u);
         EXPECT_EQ(desc->levels, 8u) << "mipmaps down to one pixel";
     }
+    base->Close();
+    art->Close();
+    fs::remove_all(out);
+}
+
+// The zone manager of a city on the data set takes its tuning from it: every zone the player
+// draws may be drawn (sizes and slopes above 0), costs money and is tinted with an overlay the
+// art file holds.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
+{
+    const fs::path out = Scratch("zones");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(base && art);
+    cKWFrameWork frameWork;
+    cKWFrameWork* previous = KWFrameWork();
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
+    ASSERT_TRUE(frameWork.AddSystemService(resources));
+    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
+                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
+    ASSERT_TRUE(resources->AddSegment(base));
+    {
+        cKWRefPtr<cVYRZoneManager> zones(new cVYRZoneManager());
+        ASSERT_TRUE(zones->Init());
+        for (Uint32 zone = 1; zone <= 14; ++zone)
+        {
+            SCOPED_TRACE(zone);
+            EXPECT_GE(zones->GetZoneMinSize(zone), 1);
+            EXPECT_GE(zones->GetZoneMaxSize(zone), zones->GetZoneMinSize(zone));
+            EXPECT_NE(zones->GetZoneOverlayColor(zone), 0u);
+            cKWPersistResourceKey overlay;
+            ASSERT_TRUE(zones->GetZoneOverlayKey(zone, overlay));
+            EXPECT_TRUE(art->DoesRecordExist(overlay)) << std::hex << overlay.instance;
+        }
+        EXPECT_EQ(zones->GetZoneOverlayAlpha(), 0x80);
+        zones->Shutdown();
+    }
+    resources->RemoveSegment(base);
+    frameWork.RemoveSystemService(resources);
+    KWSetFrameWork(previous);
     base->Close();
     art->Close();
     fs::remove_all(out);

@@ -92,6 +92,31 @@ TEST_F(LightingTest, TunablesKeepTheirDefaultsUnlessTheSetHoldsThemWhole)
     LightExpectColour(light, {1.0f, 1.0f, 1.0f}, "the night keys");
 }
 
+// A plug-in's tunables may hold values that are no numbers; each keeps its default, so the view
+// is not lit with them.
+TEST_F(LightingTest, TunablesThatAreNoFiniteNumbersKeepTheirDefaults)
+{
+    Start();
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const Float32 inf = std::numeric_limits<Float32>::infinity();
+    cKWPropertyHolder set;
+    SetPropertyFloat32(&set, 0x29189beb, nan);
+    SetPropertyFloat32Array(&set, 0x29189bf0, {0.9f, nan, 0.7f});
+    SetPropertyFloat32Array(&set, 0x09b6d6ae, {0.2f, 0.3f, 0.4f});
+    SetPropertyFloat32(&set, 0x085489ce, inf);
+    SetPropertyFloat32(&set, 0x085489cf, -inf);
+    lighting->LoadTunables(&set);
+    const sVYRLightingTunables& t = VYRLightingTunables();
+    EXPECT_FLOAT_EQ(t.ambientScale, 0.1f);
+    LightExpectColour(t.dayColour, {1.0f, 1.0f, 1.0f}, "day");
+    LightExpectColour(t.nightColour, {0.2f, 0.3f, 0.4f}, "night: every value a number");
+    EXPECT_FLOAT_EQ(t.sunAzimuth, 90.0f);
+    EXPECT_FLOAT_EQ(t.sunElevation, 45.0f);
+    Float32 sun[3];
+    lighting->GetSunDirection(sun);
+    EXPECT_NEAR(sun[1], -std::sqrt(0.5f), 1e-5f);
+}
+
 TEST_F(LightingTest, TheHourPicksTheSunColourFromTheKeys)
 {
     LightSetDayAndNight({1.0f, 0.9f, 0.8f}, {0.2f, 0.3f, 0.4f});

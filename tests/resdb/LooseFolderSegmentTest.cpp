@@ -1,4 +1,5 @@
 #include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cKWResourceKeyList.h"
 #include "tests/resdb/FolderSegmentFixture.h"
 #include "tests/resdb/SegmentChangeCases.h"
@@ -212,6 +213,46 @@ TEST_F(LooseFolderSegment, ReadsNoMoreThanTheBufferHolds)
     size = 10;
     EXPECT_EQ(segment->ReadRecord(Key(0x2a), buffer, size), -1) << "the file vanished";
     EXPECT_EQ(segment->GetRecordSize(Key(0x2a)), -1);
+}
+
+// A file read as a record keeps its position within the file's bytes, however it is moved.
+TEST_F(LooseFolderSegment, ARecordReadFromAFileRefusesPositionsPastItsEnd)
+{
+    WriteFolderFile("0000002a.png", "0123456789");
+    cLooseSegmentPtr segment = Segment();
+    cSegmentRecordPtr record = _Open(*segment, Key(0x2a), kKWDBRecordModeRead);
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    ASSERT_TRUE(record && record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()));
+    const struct
+    {
+        const char* what;
+        bool absolute;
+        Sint32 amount;
+        bool moved;
+        Uint32 position;
+    } kCases[] = {
+        {"to the middle", true, 4, true, 4},
+        {"to the end", true, 10, true, 10},
+        {"past the end", true, 11, false, 10},
+        {"back to the start", false, -10, true, 0},
+        {"before the start", false, -1, false, 0},
+        {"forward past the end", false, 11, false, 0},
+        {"forward to the end", false, 10, true, 10},
+    };
+    for (const auto& c : kCases)
+    {
+        const bool moved = c.absolute ? typed->Seek(static_cast<Uint32>(c.amount))
+                                      : typed->SeekRelative(c.amount);
+        EXPECT_EQ(moved, c.moved) << c.what;
+        EXPECT_EQ(typed->GetPosition(), c.position) << c.what;
+    }
+    char byte = 0;
+    EXPECT_FALSE(typed->ReadBytes(&byte, 1)) << "nothing past the end";
+    ASSERT_TRUE(typed->Seek(9));
+    EXPECT_TRUE(typed->ReadBytes(&byte, 1));
+    EXPECT_EQ(byte, '9');
+    typed.Reset();
+    EXPECT_TRUE(record->Close());
 }
 
 TEST_F(LooseFolderSegment, DeletingARecordDeletesItsFile)
