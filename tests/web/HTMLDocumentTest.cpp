@@ -291,3 +291,95 @@ TEST_F(HTMLDocument, BlinkIsNotedForTheWindow)
 }
 
 } // namespace
+
+namespace
+{
+
+// Pages whose pictures come through the WWW system.
+class HTMLPictures : public HTMLDocument
+{
+protected:
+    void SetUp() override
+    {
+        HTMLDocument::SetUp();
+        page = new cKWHTMLDocument;
+        page->Init(nullptr, &www, "file://" + scratch.Path("page.html"));
+    }
+    void TearDown() override
+    {
+        page->Shutdown();
+        page.Reset();
+        HTMLDocument::TearDown();
+    }
+    const cKWHTMLImageElement* PageImage(std::size_t index) const
+    {
+        return static_cast<const cKWHTMLImageElement*>(page->GetRoot()->GetChildren().at(index));
+    }
+
+    cHTMLWWWStandIn www;
+    cKWRefPtr<cKWHTMLDocument> page;
+};
+
+TEST_F(HTMLPictures, OneLoadPerAddressServesEveryImageOfIt)
+{
+    WritePicture(scratch.Path("pic.png"), 3, 2);
+    ASSERT_TRUE(page->Parse("<HTML><BODY><IMG SRC=pic.png><IMG SRC=pic.png HEIGHT=7>"
+                            "<IMG SRC=http://host.example/far.png>"));
+    ASSERT_EQ(www.loads.size(), 2u);
+    EXPECT_EQ(www.loads[0].url, "file://" + scratch.Path("pic.png"));
+    EXPECT_EQ(www.loads[0].mode, 3);
+    EXPECT_EQ(www.loads[0].callerData, 0u);
+    EXPECT_TRUE(www.loads[0].useCache);
+    EXPECT_EQ(www.loads[1].url, "http://host.example/far.png");
+    page->TakeImageArrivals();
+    EXPECT_EQ(PageImage(0)->width, 3);
+    EXPECT_EQ(PageImage(1)->width, 3);
+    EXPECT_EQ(PageImage(1)->height, 7);
+    EXPECT_EQ(PageImage(2)->image.get(), nullptr);
+}
+
+TEST_F(HTMLPictures, AHeldTransferCompletesFromItsWorkerThread)
+{
+    const std::string bytes = WritePicture(scratch.Path("pic.bmp"), 5, 4);
+    ASSERT_TRUE(page->Parse("<HTML><BODY><IMG SRC=http://host.example/a.bmp>"
+                            "<IMG SRC=http://host.example/fails.bmp>"));
+    page->SetLaidOut(true);
+    std::thread worker([&] {
+        EXPECT_TRUE(www.Complete("http://host.example/a.bmp", true, false, bytes));
+        EXPECT_TRUE(www.Complete("http://host.example/fails.bmp", false, false, bytes));
+    });
+    worker.join();
+    page->TakeImageArrivals();
+    EXPECT_EQ(PageImage(0)->width, 5);
+    EXPECT_FALSE(page->IsLaidOut());
+    // A failed transfer leaves its image waiting without a picture.
+    EXPECT_EQ(PageImage(1)->image.get(), nullptr);
+}
+
+TEST_F(HTMLPictures, ShutdownCancelsOnlyTheRequestsStillWaiting)
+{
+    WritePicture(scratch.Path("pic.png"), 3, 2);
+    ASSERT_TRUE(page->Parse("<HTML><BODY><IMG SRC=pic.png><IMG SRC=http://host.example/x.png>"));
+    page->TakeImageArrivals();
+    ASSERT_EQ(www.loads.size(), 2u);
+    page->Shutdown();
+    EXPECT_EQ(www.cancelled, (std::vector<Uint32>{www.loads[1].id}));
+    EXPECT_EQ(www.refs, 0u);
+}
+
+TEST_F(HTMLPictures, CachedLinksAreShownVisited)
+{
+    www.cached.insert("file://" + scratch.Path("seen.html"));
+    ASSERT_TRUE(page->Parse("<HTML><BODY VLINK=#010203 LINK=#040506><A HREF=seen.html>s</A>"
+                            "<A HREF=new.html>n</A>"));
+    const auto runs = [&] {
+        std::vector<const cKWHTMLTextElement*> out;
+        TextRuns(page->GetRoot(), out);
+        return out;
+    }();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]->GetColour(), 0xFF010203u);
+    EXPECT_EQ(runs[1]->GetColour(), 0xFF040506u);
+}
+
+} // namespace

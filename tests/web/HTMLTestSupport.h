@@ -6,6 +6,7 @@
 #include "framework/cKWCOM.h"
 #include "framework/cKWCOMDirector.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "image/cKWImageCOMDirector.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
@@ -14,9 +15,15 @@
 #include "util/cPXString.h"
 #include "web/html/cKWHTMLDocument.h"
 #include "web/html/cKWHTMLElements.h"
+#include "web/url/cPXURL.h"
+#include "web/www/cIKWWWWSystem.h"
+#include "web/www/cKWWWWRequest.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +86,132 @@ public:
         green = Uint8(value >> 8);
         blue = Uint8(value);
         return true;
+    }
+};
+
+// A WWW system that writes down what it is asked: "file://" addresses are answered during the
+// Load from the local file, any other address is held until the test completes it.
+class cHTMLWWWStandIn final : public cIKWWWWSystem
+{
+public:
+    struct sLoad
+    {
+        Uint32 id;
+        std::string url;
+        Sint32 mode;
+        Uint32 callerData;
+        bool useCache;
+        cKWRefPtr<cIKWMessageTarget> target;
+    };
+
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWUnknownIID && iid != kKWWWWSystemIID)
+            return false;
+        *out = static_cast<cIKWWWWSystem*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return ++refs; }
+    Uint32 Release() override { return --refs; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool Start() override { return true; }
+    void SetDefaultTarget(cIKWMessageTarget*) override {}
+    cIKWMessageTarget* GetDefaultTarget() override { return nullptr; }
+    void SetDefaultCallerData(Uint32) override {}
+    Uint32 GetDefaultCallerData() override { return 0; }
+    bool GetCacheDirectory(cPXString&) override { return false; }
+    bool SetDirectory(const cPXString&) override { return false; }
+    void EnableCookies(bool) override {}
+    bool CookiesEnabled() override { return false; }
+    void EnableCache(bool) override {}
+    bool CacheEnabled() override { return false; }
+    Uint32 Load(const cPXURL& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData,
+                bool useCache) override
+    {
+        return Load(url.GetText(), target, mode, callerData, useCache);
+    }
+    Uint32 Load(const cPXString& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData,
+                bool useCache) override
+    {
+        sLoad load{++lastId, url.str(), mode, callerData, useCache, target};
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            loads.push_back(load);
+        }
+        if (load.url.rfind("file://", 0) == 0)
+        {
+            const std::string path = load.url.substr(7);
+            Deliver(load, std::ifstream(path).good(), true, path);
+        }
+        else
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held.push_back(load);
+        }
+        return load.id;
+    }
+    Uint32 GetRequestState(Uint32) override { return 0; }
+    cKWWWWRequest* FindRequest(Uint32) override { return nullptr; }
+    Uint32 GetHttpTransfer(Uint32) override { return 0; }
+    Uint32 GetFtpTransfer(Uint32) override { return 0; }
+    bool Cancel(Uint32 id) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled.push_back(id);
+        return true;
+    }
+    Uint32 CancelAll() override { return 0; }
+    bool IsCached(const cPXString& url) override { return cached.count(url.str()) != 0; }
+    bool AddProtocolHandler(cIKWWWWProtocolHandler*) override { return false; }
+    void RemoveProtocolHandler(cIKWWWWProtocolHandler*) override {}
+    void RemoveAllProtocolHandlers() override {}
+    cPXHTTPClient* GetHttpClient() override { return nullptr; }
+    cPXFTPClient* GetFtpClient() override { return nullptr; }
+    cKWDiskCache* GetDiskCache() override { return nullptr; }
+    cKWCookieJar* GetCookieJar() override { return nullptr; }
+
+    // Answers the held request of the address, as its transfer's worker would; false when none.
+    bool Complete(const std::string& url, bool success, bool isFile, const std::string& data)
+    {
+        sLoad load;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = held.begin();
+            while (it != held.end() && it->url != url)
+                ++it;
+            if (it == held.end())
+                return false;
+            load = *it;
+            held.erase(it);
+        }
+        Deliver(load, success, isFile, data);
+        return true;
+    }
+
+    Uint32 refs = 0;
+    Uint32 lastId = 1;
+    std::mutex mutex;
+    std::vector<sLoad> loads;
+    std::vector<sLoad> held;
+    std::vector<Uint32> cancelled;
+    std::set<std::string> cached;
+
+private:
+    void Deliver(const sLoad& load, bool success, bool isFile, const std::string& data)
+    {
+        cKWWWWRequest request;
+        request.id = load.id;
+        request.url = load.url;
+        request.status = success ? 1 : 0;
+        request.isFile = isFile;
+        request.data = data;
+        const cKWRefPtr<cKWMessage> message(new cKWMessage(kKWWWWMessageRequestDone));
+        message->SetDataPointer(1, static_cast<cIKWWWWSystem*>(this));
+        message->SetData(2, success ? 1 : 0);
+        message->SetDataPointer(3, &request);
+        load.target->DoMessage(message.get());
     }
 };
 

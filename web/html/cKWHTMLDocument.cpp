@@ -14,6 +14,8 @@
 #include "util/PXFileSystem.h"
 #include "util/cPXString.h"
 #include "web/html/cIKWHTMLImageConsumer.h"
+#include "web/www/cIKWWWWSystem.h"
+#include "web/www/cKWWWWRequest.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +23,6 @@
 
 namespace
 {
-// The WWW system's completion message (data word 2 success, word 3 the request).
-constexpr Uint32 kHTMLDocumentRequestDone = 0x75758483;
-
 struct HTMLBullet
 {
     Uint32 diameter;
@@ -177,7 +176,7 @@ Uint32 cKWHTMLDocument::GetFixedFace(std::string& face, Uint32& size) const
     return size;
 }
 
-bool cKWHTMLDocument::Init(cIKWWin* owner, cIKWUnknown* wwwSystem, const std::string& baseURL)
+bool cKWHTMLDocument::Init(cIKWWin* owner, cIKWWWWSystem* wwwSystem, const std::string& baseURL)
 {
     if (mbInitialised)
         return true;
@@ -212,10 +211,8 @@ void cKWHTMLDocument::Shutdown()
     {
         cPXCriticalSectionLock lock(mLock);
         for (auto& [url, request] : mImages)
-            if (!request.bitmap && request.requestId != 0)
-            {
-                // Waits for web/www/: the WWW system's Cancel(request.requestId).
-            }
+            if (!request.bitmap && request.requestId != 0 && mWWWSystem)
+                mWWWSystem->Cancel(request.requestId);
         mImages.clear();
         mArrivals.clear();
     }
@@ -356,16 +353,23 @@ void cKWHTMLDocument::RequestImage(cIKWHTMLImageConsumer* consumer, const std::s
         }
         mImages[url].waiting.push_back(consumer);
     }
-    // Waits for web/www/: the WWW system's Load(url, &mMessageTarget, 3, 0, true), its id kept
-    // in the entry's requestId.
+    if (!mWWWSystem)
+        return;
+    // Called unlocked: a local file is answered during the call.
+    const Uint32 id = mWWWSystem->Load(cPXString(url), &mMessageTarget, kKWWWWModeFile, 0, true);
+    cPXCriticalSectionLock lock(mLock);
+    const auto entry = mImages.find(url);
+    if (entry != mImages.end())
+        entry->second.requestId = id;
 }
 
 bool cKWHTMLDocument::DoMessage(cIKWMessage* message)
 {
-    if (!message || message->GetType() != kHTMLDocumentRequestDone)
+    if (!message || message->GetType() != kKWWWWMessageRequestDone)
         return false;
-    // Waits for web/www/: the cKWWWWRequest in data word 3, when word 2 reports success, goes
-    // to QueueImageArrival(record.url, record.isFile, record.data).
+    if (message->GetData(2) != 0)
+        if (const auto* request = static_cast<const cKWWWWRequest*>(message->GetDataPointer(3)))
+            QueueImageArrival(request->url.str(), request->isFile, request->data.str());
     return true;
 }
 

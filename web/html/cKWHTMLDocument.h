@@ -24,6 +24,7 @@ class cIKWHTMLImageConsumer;
 class cIKWImageIO;
 class cIKWMessage;
 class cIKWWin;
+class cIKWWWWSystem;
 
 constexpr Uint32 kKWHTMLDocumentIID = 0xe0eca23a;
 constexpr Uint32 kHTMLFontSizeCount = 7;
@@ -81,7 +82,7 @@ public:
     virtual Uint32 GetFixedFace(std::string& face, Uint32& size) const;
 
     // Called by the window once after construction; the WWW system may be null.
-    bool Init(cIKWWin* owner, cIKWUnknown* wwwSystem, const std::string& baseURL);
+    bool Init(cIKWWin* owner, cIKWWWWSystem* wwwSystem, const std::string& baseURL);
     void SetBaseURL(const std::string& url);
     void Shutdown();
     // A bullet picture in the current style's size and colour (hollow unused by the parser).
@@ -196,8 +197,7 @@ private:
     bool mbLaidOut = false;
     bool mbHasBlink = false;
     cKWRefPtr<cIKWWin> mOwner;
-    // The WWW system, held by its base interface until its own is part of the build.
-    cKWRefPtr<cIKWUnknown> mWWWSystem;
+    cKWRefPtr<cIKWWWWSystem> mWWWSystem;
     cPXCriticalSection mLock;
     cKWRefPtr<cIKWGraphicSystem> mGraphics;
     FaceRecord mProportionalFace{"arial", 0};

@@ -7,6 +7,7 @@
 #include "util/cPXString.h"
 #include "web/html/HTMLValues.h"
 #include "web/url/cPXURL.h"
+#include "web/www/cIKWWWWSystem.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -825,9 +826,10 @@ bool cKWHTMLDocument::ParseA(cKWHTMLElement* parent)
     mStyle.link = true;
     if (anchor->IsLink())
     {
-        // Waits for web/www/: the visited colour when the WWW system reports the resolved HREF
-        // as cached (its IsCached).
-        const Uint32 colour = mRoot ? mRoot->linkColour : DefaultColours()[1];
+        const bool visited = mWWWSystem && anchor->resolvedHref &&
+                             mWWWSystem->IsCached(cPXString(*anchor->resolvedHref));
+        const Uint32 colour = visited ? (mRoot ? mRoot->visitedColour : DefaultColours()[2])
+                                      : (mRoot ? mRoot->linkColour : DefaultColours()[1]);
         mStyle.style |= 4;
         mStyle.colour = colour;
     }
