@@ -208,14 +208,20 @@ void cKWHTMLDocument::Shutdown()
     mBaseURL.reset();
     mMetas.clear();
     mLinks.clear();
+    std::vector<Uint32> unanswered;
     {
         cPXCriticalSectionLock lock(mLock);
-        for (auto& [url, request] : mImages)
-            if (!request.bitmap && request.requestId != 0 && mWWWSystem)
-                mWWWSystem->Cancel(request.requestId);
+        for (const auto& entry : mImages)
+            if (!entry.second.bitmap && entry.second.requestId != 0)
+                unanswered.push_back(entry.second.requestId);
         mImages.clear();
         mArrivals.clear();
     }
+    // Outside the lock: a transfer's worker may hold the WWW system's lock while it reports to
+    // this document.
+    if (mWWWSystem)
+        for (const Uint32 id : unanswered)
+            mWWWSystem->Cancel(id);
     mImageIO.Reset();
     mWWWSystem.Reset();
     mOwner.Reset();
