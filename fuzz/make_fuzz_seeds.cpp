@@ -2217,7 +2217,22 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "Pragma: no-cache\nExpires: Sun, 06 Nov 1994 08:49:37 GMT\n"
                         "Set-Cookie2: a=1; Version=1\nCache-Control: \"private, x\", max-age=9\n",
                         "Cache-Control: max-age=99999999999999999999\n"
-                        "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"});
+                        "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"}) &&
+           _WriteTexts(root / "html_document", "page",
+                       {"<HTML><BODY>Hello <B>world</B></BODY></HTML>",
+                        "<HTML><BODY><P>one<P>two<UL><LI>a<LI>b</UL><OL><LI>c</OL>",
+                        "<HTML><BODY><TABLE BORDER=1><COLGROUP><COL></COLGROUP><TR><TD>x</TD>"
+                        "</TR></TABLE><TABLE><TR><TD>open",
+                        "<HTML><BODY><FONT SIZE=+1 FACE=\"courier new, arial\">f</FONT>"
+                        "<FONT SIZE=-5>s</FONT><FONT SIZE=9>b</FONT><IMG WIDTH=5>",
+                        "<HTML><BODY><SPAN STYLE=\"color: rgb(255,0,0); font-size: 20px\">s"
+                        "</SPAN><Q>q</Q><SUB>u</SUB><A HREF=x NAME=top>go</A>",
+                        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML><HEAD>"
+                        "<TITLE>t</TITLE><BASE HREF=http://h/><META NAME=a CONTENT=b>"
+                        "<LINK HREF=n REV=p></HEAD><BODY BGCOLOR=navy TEXT=#ff0000>&eacute;&#65;"
+                        "<DL><DT>t<DD>d</DL><SELECT><OPTION>o</SELECT><BLINK>b</BLINK>",
+                        "plain text &amp; <b>tags</b>", "<!DOCTYPE svg>", "a<!-- x -->b<",
+                        "<HTML><BODY><B><B><B><DIV><DIV>deep"});
 }
 
 // Banks of a mono and a stereo sound with envelopes, tables, curves and two regions.
