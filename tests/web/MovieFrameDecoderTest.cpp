@@ -149,6 +149,23 @@ TEST(MovieFrameDecoder, CoefficientsLieAlongTheTransposedScan)
     }
 }
 
+TEST(MovieFrameDecoder, OneCoefficientGivesTheReferenceSamples)
+{
+    // Level 64 at scan position 2 with quantiser 1: D = 16 x 4096 x 5906 / 65536 = 5906 for it,
+    // and the transform's rows, worked by hand, come out as these samples.
+    const tBytes coded = IntraMacroblock([](cFrameBits& bits, int block) {
+        bits.DC(0);
+        if (block == 0)
+            bits.Escape(1, 64);
+        bits.End();
+    });
+    const sFrame out = DecodeFrame(coded, sFrame(16, 16), false, 1);
+    const Uint8 rows[8] = {75, 73, 70, 66, 61, 57, 54, 52};
+    for (Uint32 y = 0; y < 8; ++y)
+        for (Uint32 x = 0; x < 8; ++x)
+            EXPECT_EQ(Luma(out, x, y), rows[y]) << x << "," << y;
+}
+
 TEST(MovieFrameDecoder, EscapesAndExtremeLevelsStayInStep)
 {
     // Escapes of -512 and 511 at every position with the largest quantiser: the arithmetic
