@@ -450,6 +450,24 @@ TEST(BlockColourFit, AnswersTheFitsEdgeCases)
     for (int i = 1; i < 16; ++i)
         EXPECT_EQ(solid.indices[i], solid.indices[0]);
 
+    // Two tight clusters of three distinct colours: the single split's short upper end point
+    // is carried out to the cluster by the refinement, so both ends are the clusters' colours.
+    PixmetBlockColourFit clusters = fit;
+    for (int i = 0; i < 16; ++i)
+    {
+        const double v = i < 8 ? 0.0 : i == 15 ? 254.0 / 255.0 : 1.0;
+        clusters.colours[i][0] = clusters.colours[i][1] = clusters.colours[i][2] = v;
+    }
+    PixmetBlockFitColours(clusters);
+    const bool blackFirst = clusters.endPoints[0][1] == 0;
+    EXPECT_EQ(clusters.endPoints[blackFirst ? 0 : 1][0], 0);
+    EXPECT_EQ(clusters.endPoints[blackFirst ? 0 : 1][1], 0);
+    EXPECT_EQ(clusters.endPoints[blackFirst ? 1 : 0][0], 31);
+    EXPECT_EQ(clusters.endPoints[blackFirst ? 1 : 0][1], 63);
+    EXPECT_EQ(clusters.endPoints[blackFirst ? 1 : 0][2], 31);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(clusters.indices[i], (i < 8) == blackFirst ? 0u : 1u) << i;
+
     // Asked for three colours, the fit never answers four nor uses index 3.
     std::mt19937 random(5);
     for (int trial = 0; trial < 50; ++trial)

@@ -513,9 +513,9 @@ sClusterResult _ClusterFit(Sint32 intervals, const sDistinct& d, const Sint32* o
     Sint32 T = (bi < n) + (bj < n) + (bk < n);
     if (distinctBounds == 1)
     {
-        // One split only: its two clusters sit on the line's first two levels, whatever
-        // boundaries named it, so that the upper end point is the second cluster's own.
-        bj = bk = n;
+        // One split only: the upper end point then lies short of the second cluster, and the
+        // refinement's variants for two levels reach out to it.
+        bj = bi;
         T = 1;
     }
     _Levels(n, bi, bj, bk, levels);
