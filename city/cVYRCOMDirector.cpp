@@ -153,6 +153,7 @@
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "web/movie/cKWMovieFrameDecoder.h"
 
 namespace
 {
@@ -171,6 +172,8 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     // The image IO and the picture reader and writer.
     {[]() -> cIKWCOMDirector* { return KWGetImageCOMDirector(); }, false},
+    // Installs the movie clips' frame decoder when it starts.
+    {[]() -> cIKWCOMDirector* { return KWGetMovieDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},

@@ -1,4 +1,5 @@
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYRMovieWriter.h"
 
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
@@ -140,6 +141,16 @@ Uint32 Number(const std::string& word, Uint32 largest, const sWhere& where)
         word.size() > 9 || std::stoul(word) > largest)
         Refuse(where, "\"" + word + "\" is not a number from 0 to " + std::to_string(largest));
     return static_cast<Uint32>(std::stoul(word));
+}
+
+// A motion step of a clip: an even number from -16 to 16.
+Sint32 Step(const std::string& word, const sWhere& where)
+{
+    const bool negative = !word.empty() && word[0] == '-';
+    const Sint32 magnitude = Sint32(Number(negative ? word.substr(1) : word, 16, where));
+    if (magnitude % 2)
+        Refuse(where, "\"" + word + "\" is not an even step from -16 to 16");
+    return negative ? -magnitude : magnitude;
 }
 
 Uint32 Colour(const std::string& word, const sWhere& where)
@@ -458,6 +469,14 @@ private:
                 _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "movie")
+            {
+                need(9, "movie <type> <group> <instance> <width> <height> <frames> <dx> <dy>");
+                _AddMovie(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                          Number(words[4], 4096, where), Number(words[5], 4096, where),
+                          Number(words[6], 1000, where), Step(words[7], where),
+                          Step(words[8], where));
+            }
             else
                 Refuse(where, "no such kind of record: \"" + kind + "\"");
         }
@@ -735,6 +754,19 @@ private:
 
     // A square ground texture: the colour with a little noise, so that the ground does not
     // look painted, as a texture image with its mipmap levels.
+    // A movie clip of coloured blocks that move by (dx, dy) every frame, 40 ms a frame.
+    void _AddMovie(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                   Uint32 height, Uint32 frames, Sint32 dx, Sint32 dy)
+    {
+        if (width == 0 || height == 0 || width % 16 || height % 16 || frames == 0)
+            Refuse(where, "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
+        const VYRMovie::tBytes clip =
+            VYRMovie::BlocksClip(width, height, frames, dx, dy, 40, key.instance);
+        const std::string bytes(clip.begin(), clip.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
     void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                     Uint32 rgb)
     {
