@@ -2,6 +2,8 @@
 
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/VYRRegionTilePainting.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
 
@@ -12,6 +14,16 @@
 
 namespace
 {
+// The region world's renderer draws the cache; without one nothing is drawn.
+constexpr Uint32 kRegionViewHookList = 0;
+constexpr Uint32 kRegionViewHookPriority = 1000;
+
+void RegionViewRequestFrame()
+{
+    if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+        render->RedrawAll();
+}
+
 // Signed for the view's coordinate arithmetic.
 bool RegionViewImageSize(cIKWPixelSurface* image, Sint32& width, Sint32& height)
 {
@@ -122,7 +134,9 @@ bool cVYRRegionView::Init(Sint32 width, Sint32 height, Uint32 displayBits,
     if (!mCache.Init(width, height, kVYRRegionViewTileSize, kVYRRegionViewTileSize, this,
                      displayBits, makeImage))
         return false;
-    // Waits for render/: register the cache as a draw hook (list 0, priority 1000).
+    mpRender = VYRGetCurrent3DRender();
+    if (mpRender)
+        mpRender->AddRenderHook(&mCache, kRegionViewHookList, kRegionViewHookPriority);
     mbInitialized = true;
     return true;
 }
@@ -132,6 +146,9 @@ void cVYRRegionView::Shutdown()
     if (!mbInitialized)
         return;
     RemoveAllTiles();
+    if (mpRender)
+        mpRender->RemoveRenderHook(&mCache);
+    mpRender = nullptr;
     mCache.Clear();
     mBackground.reset();
     mbInitialized = false;
@@ -164,7 +181,7 @@ void cVYRRegionView::RemoveAllTiles()
         tile->prepared = 0;
     mTiles.clear();
     mCache.FlagAllDirty();
-    // Waits for render/: ask the renderer to update.
+    RegionViewRequestFrame();
 }
 
 void cVYRRegionView::SetScrollOffset(Sint32 x, Sint32 y)
@@ -237,7 +254,8 @@ void cVYRRegionView::RedrawTile(sVYRTileRecord* tile)
     if (!tile)
         return;
     FlagTileDirty(*tile);
-    // Waits for render/: ask the renderer to update. Waits for ui/: rebuild the tile's balloon.
+    RegionViewRequestFrame();
+    // Waits for ui/: rebuild the tile's balloon.
 }
 
 void cVYRRegionView::Hover(Sint32 x, Sint32 y)
@@ -295,7 +313,7 @@ void cVYRRegionView::InvalidateAll()
     mCache.FlagAllDirty();
     for (sVYRTileRecord* tile : mTiles)
         tile->prepared = 0;
-    // Waits for render/: ask the renderer to update.
+    RegionViewRequestFrame();
 }
 
 bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY)

@@ -6,7 +6,9 @@
 // window toolkit.
 
 #include "region/screen/cVYRRegionTileCache.h"
+#include "render/cIVYR3DRender.h"
 #include "util/cKWRefCount.h"
+#include "util/cKWRefPtr.h"
 
 #include <memory>
 #include <utility>
@@ -58,6 +60,8 @@ void VYRProjectToRegionPicture(Float32 x, Float32 y, Float32 z, Sint32& pictureX
 class cVYRRegionView final : public cKWRefCountOf<cIVYRRegionTilePainter>
 {
 public:
+    // The renderer lets go of the cache before it goes.
+    ~cVYRRegionView() override { Shutdown(); }
     bool QueryInterface(Uint32 iid, void** out) override;
 
     // The cache for the window's size; false when its tiles cannot be made.
@@ -109,6 +113,8 @@ private:
     void FlagTileDirty(const sVYRTileRecord& tile);
 
     bool mbInitialized = false;
+    // The renderer the cache is a draw hook of, from Init to Shutdown; it outlives the view.
+    cKWRefPtr<cIVYR3DRender> mpRender;
     Sint32 mRegionIndex = -1;
     std::shared_ptr<cIKWPixelSurface> mBackground;
     sVYRTileRecord* mpHovered = nullptr;
