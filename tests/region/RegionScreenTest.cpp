@@ -10,13 +10,20 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWin3DHost.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/renderer/cVYR3DRender.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
+#include "tests/region/RegionTestImageIO.h"
 #include "tests/region/RegionTestImages.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -42,6 +49,7 @@ class cScreenTestApp : public cRegionTestApp
 public:
     cIVYRNation* GetNation() const override { return VYRNationSlot(); }
     cVYRNewCitySettings* GetNewCitySettings() override { return &settings; }
+    cVYRRenderSettings* GetRenderSettings() override { return &renderSettings; }
     bool SavePreferences() override
     {
         ++preferenceSaves;
@@ -80,6 +88,7 @@ public:
     }
 
     cVYRNewCitySettings settings;
+    cVYRRenderSettings renderSettings;
     std::vector<cKWRefPtr<cIVYRRegionalCity>> newCities;
     std::vector<bool> terrainAtNewCity;
     std::vector<std::string> loads;
@@ -956,8 +965,11 @@ TEST_F(RegionScreen, TheDriftLayerSeedsThePictureAndFollowsThePreference)
     EXPECT_TRUE(drift->IsVisible());
     screen->SetViewCentre(static_cast<Float32>(b.left), static_cast<Float32>(b.top));
     screen->OnDraw();
-    EXPECT_EQ(drift->GetOffsetX(), b.left);
-    EXPECT_EQ(drift->GetOffsetY(), b.top);
+    // The offset comes through the camera, which snaps to whole pixels.
+    EXPECT_NEAR(drift->GetOffsetX(), b.left, 1);
+    EXPECT_NEAR(drift->GetOffsetY(), b.top, 1);
+    EXPECT_EQ(drift->GetOffsetX(), screen->GetRegionView()->GetScrollX());
+    EXPECT_EQ(drift->GetOffsetY(), screen->GetRegionView()->GetScrollY());
 
     drift->SetSpriteArea(0.0f, 0.0f, 1e6f, 1e6f);
     EXPECT_EQ(drift->GetSprites().size(), kVYRDriftMaxSprites) << "a huge region keeps a bound";
@@ -1035,6 +1047,94 @@ TEST_F(RegionScreen, TheDefaultTilePicturesAreReadByKey)
     EXPECT_EQ(area.width, 1u) << "the missing mask is the blank stand-in";
     EXPECT_EQ(area.GetPixel(0, 0), 0u);
     images.mask[0][0]->Unlock(kKWPixelLockRead);
+}
+
+// The region world's render draws the tile pictures from its draw hook, in the 3D host window
+// behind the screen's other children, onto the frame where the region view places the tiles.
+TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
+{
+    constexpr Uint32 kTileColour = 0xFFCC2211;
+    constexpr Uint32 kFrameColour = 0xFF0000FF;
+    cRegionTestImageIO io;
+    // Every default picture an opaque block with a full mask.
+    const Uint32 side = 96;
+    for (Uint32 instance : {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu,
+                            0x0a6cab89u})
+        io.resources[instance] = {side, std::vector<Uint32>(side * side, kTileColour)};
+    for (Uint32 instance : {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu,
+                            0x0a6cab88u})
+        io.resources[instance] = {side, std::vector<Uint32>(side * side, 0xFFFFFFFF)};
+    screen->SetImageIO(&io);
+    // The game's own pictures: bitmaps, which the frame takes in one copy each.
+    screen->SetImageMaker(nullptr);
+    ASSERT_TRUE(screen->Init());
+
+    cVYR3DRender* render = screen->GetRender();
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(VYRGetCurrent3DRender(), static_cast<cIVYR3DRender*>(render));
+    cVYRWin3DHost* host = screen->Get3DHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetRender(), static_cast<cIVYR3DRender*>(render));
+    std::vector<cIKWWin*> children;
+    screen->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back(), static_cast<cIKWWin*>(host)) << "behind the others";
+    EXPECT_TRUE(host->GetFlag(kKWWinFlagIgnoreMouse));
+    EXPECT_FALSE(host->IsVisible()) << "hidden until the region world has started";
+    messages->OnIdle(1);
+    EXPECT_TRUE(host->IsVisible());
+    cVYRRegionTileCache& cache = screen->GetRegionView()->GetTileCache();
+    const std::vector<cIVYRRenderLayer*> hooks = render->GetRenderHooks(kVYRRenderHookBeforeStatic);
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), static_cast<cIVYRRenderLayer*>(&cache)), 1);
+    Float32 extent[2] = {0.0f, 0.0f};
+    screen->GetCameraControl()->GetViewParams(extent[0], extent[1]);
+    Sint32 bounds[4] = {0, 0, 0, 0};
+    Region()->GetTileBounds(bounds);
+    EXPECT_EQ(extent[0], static_cast<Float32>((bounds[3] - bounds[1] + 1) * 1024));
+    EXPECT_EQ(extent[1], static_cast<Float32>((bounds[2] - bounds[0] + 1) * 1024));
+
+    cKWRefPtr<cIKWBitmap> frame;
+    ASSERT_TRUE(cRegionTestImageIO::MakeBitmap(frame.AsOutParam()));
+    ASSERT_TRUE(frame->Create(800, 600, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    frame->Clear(kFrameColour, nullptr);
+    cache.SetFrameTarget(frame.get());
+    screen->OnDraw();
+    host->OnDraw();
+
+    // The middle of each tile's picture shows the tile where the view's hit test finds it.
+    const cVYRRegionView& view = *screen->GetRegionView();
+    ASSERT_FALSE(screen->GetTileRecords().empty());
+    size_t shown = 0;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+    {
+        Sint32 x = 0;
+        Sint32 y = 0;
+        view.GetTileOrigin(tile, x, y);
+        x += static_cast<Sint32>(side / 2);
+        y += static_cast<Sint32>(side / 2);
+        ASSERT_GE(x, 0);
+        ASSERT_GE(y, 0);
+        if (view.HitTest(x, y) != &tile)
+            continue;
+        EXPECT_EQ(frame->GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)) & 0xFFFFFF,
+                  kTileColour & 0xFFFFFF)
+            << "tile " << tile.x << ", " << tile.z;
+        ++shown;
+    }
+    EXPECT_EQ(shown, screen->GetTileRecords().size()) << "each tile is in front at its middle";
+    EXPECT_EQ(view.HitTest(2, 2), nullptr);
+    EXPECT_NE(frame->GetPixel(2, 2) & 0xFFFFFF, kTileColour & 0xFFFFFF) << "no tile, no picture";
+
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_EQ(VYRGetCurrent3DRender(), nullptr);
+    EXPECT_EQ(screen->GetRender(), nullptr);
 }
 
 } // namespace
