@@ -305,6 +305,8 @@ bool cVYRWinRegionScreen::Init()
     {
         BringChildToFront(mpDrift.get());
         mpDrift->SetFlag(kKWWinFlagSortable, false);
+        // The sprites lie over the whole picture; clicks on it are the screen's.
+        mpDrift->SetFlag(kKWWinFlagIgnoreMouse, true);
         if (_Preferences() && !_Preferences()->GetDriftLayerVisible())
             mpDrift->Hide();
         else

@@ -158,6 +158,19 @@ protected:
         std::ofstream(Folder(name) + "region.ini") << "[Regional Settings]\nName=" << name << "\n";
     }
     cIVYRRegion* Region() const { return nation->GetCurrentRegion(); }
+    // Every default tile picture an opaque square of the colour with a full mask, read through
+    // the image IO into the game's own bitmap pictures.
+    void GiveDefaultPictures(cRegionTestImageIO& io, Uint32 side, Uint32 colour)
+    {
+        for (Uint32 instance : {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu,
+                                0x0a6cab89u})
+            io.resources[instance] = {side, std::vector<Uint32>(side * side, colour)};
+        for (Uint32 instance : {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu,
+                                0x0a6cab88u})
+            io.resources[instance] = {side, std::vector<Uint32>(side * side, 0xFFFFFFFF)};
+        screen->SetImageIO(&io);
+        screen->SetImageMaker(nullptr);
+    }
     // Runs the command line; the result code, and output 0 as text.
     Sint32 Run(const char* line, std::string* output = nullptr)
     {
@@ -1056,17 +1069,8 @@ TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
     constexpr Uint32 kTileColour = 0xFFCC2211;
     constexpr Uint32 kFrameColour = 0xFF0000FF;
     cRegionTestImageIO io;
-    // Every default picture an opaque block with a full mask.
     const Uint32 side = 96;
-    for (Uint32 instance : {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu,
-                            0x0a6cab89u})
-        io.resources[instance] = {side, std::vector<Uint32>(side * side, kTileColour)};
-    for (Uint32 instance : {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu,
-                            0x0a6cab88u})
-        io.resources[instance] = {side, std::vector<Uint32>(side * side, 0xFFFFFFFF)};
-    screen->SetImageIO(&io);
-    // The game's own pictures: bitmaps, which the frame takes in one copy each.
-    screen->SetImageMaker(nullptr);
+    GiveDefaultPictures(io, side, kTileColour);
     ASSERT_TRUE(screen->Init());
 
     cVYR3DRender* render = screen->GetRender();
@@ -1135,6 +1139,56 @@ TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
     EXPECT_TRUE(screen->Shutdown());
     EXPECT_EQ(VYRGetCurrent3DRender(), nullptr);
     EXPECT_EQ(screen->GetRender(), nullptr);
+}
+
+// The pointer reaches the screen through the children it stacks over the picture: a move over
+// a tile hovers it, and a double click on a free tile starts a new city there.
+TEST_F(RegionScreen, ThePointerReachesTheScreenThroughItsChildren)
+{
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, 0xFF808080);
+    Uint32 now = 1000;
+    screen->SetClock([&now] { return now; });
+    screen->SetDoubleClickTime(500);
+    ASSERT_TRUE(screen->Init());
+    messages->OnIdle(1);
+    screen->OnDraw();
+    screen->OnDraw();
+    // The drift layer spans the root window in the game.
+    ASSERT_NE(screen->GetDriftLayer(), nullptr);
+    screen->GetDriftLayer()->SetArea(0, 0, 800, 600);
+    screen->GetDriftLayer()->Show();
+    cVYRRegionView& view = *screen->GetRegionView();
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (!Region()->GetCityAt(tile.x, tile.z))
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    Sint32 x = 0;
+    Sint32 y = 0;
+    view.GetTileOrigin(*free, x, y);
+    x += 48;
+    y += 48;
+    ASSERT_EQ(view.HitTest(x, y), free);
+    const auto route = [&](Uint32 type)
+    {
+        KWWinMsg message{type, static_cast<Uint32>(x), static_cast<Uint32>(y), 0};
+        return screen->RouteMouseMsg(message);
+    };
+    route(kKWWinMsgMouseMove);
+    EXPECT_EQ(view.GetHoveredTile(), free) << "the drift layer and the view let it through";
+    route(kKWWinMsgLButtonDown);
+    EXPECT_TRUE(screen->IsTileSelected());
+    EXPECT_TRUE(screenApp.newCities.empty()) << "one click only selects";
+    now += 100;
+    route(kKWWinMsgLButtonDown);
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    Sint32 cityX = -1;
+    Sint32 cityZ = -1;
+    screenApp.newCities[0]->GetLocation(cityX, cityZ);
+    EXPECT_EQ(cityX, free->x);
+    EXPECT_EQ(cityZ, free->z);
+    ClearFreeTiles();
 }
 
 } // namespace
