@@ -286,6 +286,7 @@ bool cVYRWinRegionScreen::Init()
         mpRegionViewWindow->Show();
     }
     mpRegionView = &mpRegionViewWindow->GetView();
+    mpRegionView->SetBalloonHost(mpRegionViewWindow.get(), this);
     mpRegionView->SetRegionIndex(mCurrentRegion);
     mpRegionView->SetBorderColour(mBorderColour);
     mpRegionView->SetHighlightColour(mHighlightColour);

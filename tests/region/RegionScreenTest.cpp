@@ -1,6 +1,7 @@
 #include "tests/region/RegionFixture.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRGameHelpers.h"
 #include "app/cVYRNewCitySettings.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWCommandParameters.h"
@@ -25,6 +26,7 @@
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImageIO.h"
 #include "tests/region/RegionTestImages.h"
+#include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ImageSamples.h"
@@ -1189,6 +1191,146 @@ TEST_F(RegionScreen, ThePointerReachesTheScreenThroughItsChildren)
     EXPECT_EQ(cityX, free->x);
     EXPECT_EQ(cityZ, free->z);
     ClearFreeTiles();
+}
+
+// A selected free tile shows the balloon of an empty tile over its picture, with the founding
+// cost and a button that tells the screen, which founds a city there; the balloon follows the
+// scrolling and goes when the tile is let go.
+TEST_F(RegionScreen, ASelectedFreeTileShowsItsBalloonWhoseButtonFoundsACity)
+{
+    cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    frameWork.AddSystemService(layouts.get());
+    cKWRefPtr<KWWin> balloon(new KWWin(nullptr, nullptr));
+    balloon->SetArea(0, 0, 150, 64);
+    cKWRefPtr<KWWin> cost(new KWWin(nullptr, nullptr));
+    cost->SetID(kVYRBalloonFundsChild);
+    cost->SetArea(8, 6, 142, 24);
+    balloon->AddChild(cost.get());
+    cKWRefPtr<KWWinBtn> found(new KWWinBtn(nullptr, nullptr));
+    found->SetID(kVYRRegionOpenTileID);
+    found->SetArea(8, 32, 142, 56);
+    balloon->AddChild(found.get());
+    // The empty tile's layout and the balloons' window id.
+    layouts->windows[{0x0a8cd184, 0x0a551c50}] = cKWRefPtr<cIKWWin>(balloon.get());
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, 0xFF808080);
+    ASSERT_TRUE(screen->Init());
+    messages->OnIdle(1);
+    screen->OnDraw();
+    screen->OnDraw();
+    cVYRRegionView& view = *screen->GetRegionView();
+    sVYRTileRecord* free = nullptr;
+    for (sVYRTileRecord* tile : view.GetTiles())
+        if (!Region()->GetCityAt(tile->x, tile->z))
+            free = tile;
+    ASSERT_NE(free, nullptr);
+    for (const sVYRTileRecord* tile : view.GetTiles())
+        EXPECT_EQ(tile->balloon, nullptr) << "no balloons before a tile is chosen";
+    Sint32 x = 0;
+    Sint32 y = 0;
+    view.GetTileOrigin(*free, x, y);
+    screen->OnMouseMove(x + 48, y + 48, 0);
+    screen->OnMouseDownL(x + 48, y + 48, 0);
+    ASSERT_TRUE(screen->IsTileSelected());
+    ASSERT_EQ(free->balloon, static_cast<cIKWWin*>(balloon.get()));
+    cIKWWin* viewWindow = screen->GetChildByID(kVYRWinRegionViewCID);
+    EXPECT_TRUE(viewWindow->IsChild(balloon.get()));
+    // Centred over the picture (the square moved into a frame a pixel wider on each side), the
+    // bottom at its middle.
+    sVYRIntRect picture;
+    view.GetTileRect(*free, picture);
+    ASSERT_EQ(picture.right - picture.left, 98);
+    ASSERT_EQ(picture.bottom - picture.top, 98);
+    EXPECT_EQ(balloon->GetLeft(), x + 49 - 75);
+    EXPECT_EQ(balloon->GetTop(), y + 49 - 64);
+    cPXString money;
+    VYRFormatMoney(10000, money);
+    EXPECT_STREQ(cost->GetCaption().ToChar(), money.ToChar()) << "what founding costs";
+    EXPECT_EQ(found->GetNotifyTarget(), static_cast<cIKWWin*>(screen.get()));
+    EXPECT_FALSE(found->GetFlag(kKWWinFlagAcceptFocus));
+    // The view lets the pointer through beside the balloon, not over it.
+    const Sint32 buttonX = balloon->GetLeft() + 20;
+    const Sint32 buttonY = balloon->GetTop() + 40;
+    EXPECT_EQ(screen->MouseWindowFromPoint(buttonX, buttonY), static_cast<cIKWWin*>(found.get()));
+    EXPECT_TRUE(viewWindow->IsPointTransparent(balloon->GetLeft() - 2, buttonY));
+    EXPECT_FALSE(viewWindow->IsPointTransparent(buttonX, buttonY));
+
+    view.SetScrollOffset(view.GetScrollX() + 10, view.GetScrollY() + 5);
+    EXPECT_EQ(balloon->GetLeft(), x + 49 - 75 - 10);
+    EXPECT_EQ(balloon->GetTop(), y + 49 - 64 - 5);
+
+    screen->OnNotification(kKWWinBtnMsgClicked, kVYRRegionOpenTileID);
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    Sint32 cityX = -1;
+    Sint32 cityZ = -1;
+    screenApp.newCities[0]->GetLocation(cityX, cityZ);
+    EXPECT_EQ(cityX, free->x);
+    EXPECT_EQ(cityZ, free->z);
+
+    screen->Deselect();
+    EXPECT_EQ(free->balloon, nullptr);
+    EXPECT_FALSE(viewWindow->IsChild(balloon.get()));
+    ClearFreeTiles();
+    screen->Shutdown();
+    frameWork.RemoveSystemService(layouts.get());
+}
+
+// A founded city's balloon names the city and its mayor, and shows its funds in the child of
+// their sign, the other hidden: debts in their own child, nothing owed in the funds child.
+TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
+{
+    cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    frameWork.AddSystemService(layouts.get());
+    cKWRefPtr<KWWin> balloon(new KWWin(nullptr, nullptr));
+    balloon->SetArea(0, 0, 150, 84);
+    std::map<Uint32, cKWRefPtr<KWWin>> children;
+    for (Uint32 id : {0x4A552000u, 0x4A552001u, kVYRBalloonFundsChild, kVYRBalloonDebtChild})
+    {
+        children[id] = new KWWin(nullptr, nullptr);
+        children[id]->SetID(id);
+        balloon->AddChild(children[id].get());
+    }
+    layouts->windows[{0xca539340, 0x0a551c50}] = cKWRefPtr<cIKWWin>(balloon.get());
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, 0xFF808080);
+    ASSERT_TRUE(screen->Init());
+    cIVYRRegionalCity* harbor = Region()->GetCityAt(0, 0)->city.get();
+    harbor->SetMayorName(cPXString("Ida"));
+    cVYRRegionView& view = *screen->GetRegionView();
+    sVYRTileRecord* tile = nullptr;
+    for (sVYRTileRecord* record : view.GetTiles())
+        if (record->x == 0 && record->z == 0)
+            tile = record;
+    ASSERT_NE(tile, nullptr);
+    Sint32 x = 0;
+    Sint32 y = 0;
+    view.GetTileOrigin(*tile, x, y);
+    struct sCase
+    {
+        Float64 funds;
+        Uint32 shown;
+        Uint32 hidden;
+        Sint64 written;
+    };
+    for (const sCase& c : {sCase{0.0, kVYRBalloonFundsChild, kVYRBalloonDebtChild, 0},
+                           sCase{-1250.75, kVYRBalloonDebtChild, kVYRBalloonFundsChild, -1250},
+                           sCase{98000.5, kVYRBalloonFundsChild, kVYRBalloonDebtChild, 98000}})
+    {
+        harbor->SetFunds(c.funds);
+        screen->Deselect();
+        screen->OnMouseMove(x + 48, y + 48, 0);
+        screen->OnMouseDownL(x + 48, y + 48, 0);
+        ASSERT_EQ(tile->balloon, static_cast<cIKWWin*>(balloon.get())) << c.funds;
+        EXPECT_STREQ(children[0x4A552000]->GetCaption().ToChar(), "Harbor");
+        EXPECT_STREQ(children[0x4A552001]->GetCaption().ToChar(), "Ida");
+        cPXString money;
+        VYRFormatMoney(c.written, money);
+        EXPECT_STREQ(children[c.shown]->GetCaption().ToChar(), money.ToChar()) << c.funds;
+        EXPECT_TRUE(children[c.shown]->IsVisible()) << c.funds;
+        EXPECT_FALSE(children[c.hidden]->IsVisible()) << c.funds;
+    }
+    screen->Shutdown();
+    frameWork.RemoveSystemService(layouts.get());
 }
 
 } // namespace
