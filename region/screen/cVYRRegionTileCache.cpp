@@ -192,9 +192,9 @@ bool cVYRRegionTileCache::DrawHook(cIKWBitmap& target)
             if (tile.dirty)
             {
                 if (mPainter)
-                    mPainter->PaintTile(*tile.image,
-                                        static_cast<Sint32>((Sint64{mOriginTileX} + i) * mTileWidth),
-                                        static_cast<Sint32>((Sint64{mOriginTileY} + j) * mTileHeight));
+                    mPainter->PaintTile(
+                        *tile.image, static_cast<Sint32>((Sint64{mOriginTileX} + i) * mTileWidth),
+                        static_cast<Sint32>((Sint64{mOriginTileY} + j) * mTileHeight));
                 tile.dirty = 0;
             }
             cIKWBitmap* bitmap = VYRRegionImageBitmap(tile.image.get());

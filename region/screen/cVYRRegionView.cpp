@@ -3,15 +3,19 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
-#include "framework/cIKWLanguageManager.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/cIKWLanguageManager.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/VYRRegionTilePainting.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPixelArea.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/layout/cIKWWinLayoutService.h"
@@ -19,10 +23,6 @@
 #include "util/cIKWLanguage.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
-#include "render/VYRCurrentView.h"
-#include "render/cIVYR3DRender.h"
-#include "resdb/cIKWPixelSurface.h"
-#include "resdb/cKWPixelArea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -463,8 +463,8 @@ void cVYRRegionView::_FillBalloon(cIKWWin& balloon, const sVYRTileRecord& tile,
                 city->GetDifficulty() == level ? child->Show() : child->Hide();
         const Float64 funds = city->GetFunds();
         const Uint32 shown = VYRBalloonFundsChild(funds);
-        const Uint32 hidden = shown == kVYRBalloonFundsChild ? kVYRBalloonDebtChild
-                                                             : kVYRBalloonFundsChild;
+        const Uint32 hidden =
+            shown == kVYRBalloonFundsChild ? kVYRBalloonDebtChild : kVYRBalloonFundsChild;
         RegionViewSetChildMoney(balloon, shown, VYRBalloonFundsValue(funds));
         if (cIKWWin* child = balloon.FindWindowByID(shown))
             child->Show();

@@ -11,9 +11,6 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
-#include "gfx/2d/cIKWBitmap.h"
-#include "image/cIKWImageIO.h"
-#include "image/cIKWImageReader.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -21,6 +18,10 @@
 #include "framework/cKWCommandMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
@@ -35,7 +36,6 @@
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionView.h"
-#include "gfx/platform/cIKWGraphicSystem.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
@@ -47,9 +47,9 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWPixelArea.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
-#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cKWVariant.h"
@@ -507,7 +507,8 @@ void cVYRWinRegionScreen::StartRegionWorld()
             mpCamera = cVYRCameraControl::New();
     }
     mpCamera->SetViewSize(GetWidth(), GetHeight());
-    mpCamera->SetViewParams(static_cast<Float32>(size.viewDepth), static_cast<Float32>(size.viewWidth));
+    mpCamera->SetViewParams(static_cast<Float32>(size.viewDepth),
+                            static_cast<Float32>(size.viewWidth));
     mpCamera->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mpProjection.get());
 
     mpRender = new cVYR3DRender();

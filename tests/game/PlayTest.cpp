@@ -70,18 +70,24 @@ struct sPlay
     bool regionInstalled = false;
     sScreen screen;
     bool screenRead = false;
-    // The run that points at a tile: the screen with the pointer over it.
+    // The run that points at a tile: the screen with the pointer over it, and once it is
+    // clicked, with its balloon.
     sScreen hovered;
     bool hoveredRead = false;
+    sScreen balloon;
+    bool balloonRead = false;
 };
 
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
-// lies at the top of the centred view of the 8 x 8 tile region.
+// lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
+// that the click opens over the tile, on its caption "Found a city".
 constexpr Uint32 kPlayTileX = 310;
 constexpr Uint32 kPlayTileY = 160;
+constexpr Uint32 kPlayButtonX = 220;
+constexpr Uint32 kPlayButtonY = 137;
 
-// The plain run only looks; the pointing run moves the pointer onto a tile, looks again and
-// double-clicks it.
+// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
+// it, looks at its balloon and presses the balloon's button.
 sPlay& Play(bool point = false)
 {
     static sPlay plain;
@@ -122,7 +128,9 @@ sPlay& Play(bool point = false)
                              "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
                              "  xdotool mousemove $5 $6; sleep 1.5\n"
                              "  import -window root -depth 8 \"$folder/hovered.ppm\"\n"
-                             "  xdotool click --repeat 2 --delay 80 1; sleep 5\n"
+                             "  xdotool click 1; sleep 1.5\n"
+                             "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
+                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 5\n"
                              "fi\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
@@ -152,7 +160,9 @@ sPlay& Play(bool point = false)
         "LSAN_OPTIONS='" + leakOptions + "' "
         "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
-        (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) : "");
+        (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
+                     std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
+               : "");
     std::system(command.c_str());
     play.ran = true;
     play.log = ReadAll(play.folder / "log.txt");
@@ -166,6 +176,7 @@ sPlay& Play(bool point = false)
         ReadAll(installed) == ReadAll(fs::path(VH_DATA_FOLDER) / "Regions/Varnholt/config.bmp");
     play.screenRead = play.screen.Read(play.folder / "screen.ppm");
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
+    play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
     return play;
 }
 
@@ -241,8 +252,12 @@ namespace
 bool NearColour(Uint32 pixel, Uint32 colour)
 {
     for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((pixel >> shift) & 0xff) - static_cast<int>((colour >> shift) & 0xff)) > 8)
+    {
+        const int have = static_cast<int>((pixel >> shift) & 0xff);
+        const int want = static_cast<int>((colour >> shift) & 0xff);
+        if (std::abs(have - want) > 8)
             return false;
+    }
     return true;
 }
 
@@ -292,14 +307,15 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
     EXPECT_GT(edges, 1000u) << "the tiles' edges between their fills";
 }
 
-// The pointer over a tile lights the tile up in the highlight colour, and a double click on it
-// opens a new city there: the city's simulators start.
-TEST(PlayTest, APointedTileLightsUpAndADoubleClickOpensItsCity)
+// The pointer over a tile lights the tile up in the highlight colour; a click on it opens the
+// balloon of an empty tile over it, whose button opens a new city there: the city's simulators
+// start.
+TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
 {
     sPlay& play = Play(true);
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
-    ASSERT_TRUE(play.screenRead && play.hoveredRead) << "no screenshots";
+    ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
     for (auto [x, y] : {std::pair{kPlayTileX, kPlayTileY}, {320u, 100u}, {200u, 150u}})
     {
         EXPECT_TRUE(NearColour(play.screen.At(x, y), kPlayTileFill)) << x << "," << y;
@@ -307,6 +323,15 @@ TEST(PlayTest, APointedTileLightsUpAndADoubleClickOpensItsCity)
             << std::hex << play.hovered.At(x, y) << std::dec << " at " << x << "," << y;
     }
     EXPECT_TRUE(NearColour(play.hovered.At(320, 300), kPlayTileFill)) << "another tile stays";
+    // The balloon's fill around its button, over the tile that stays lit.
+    for (auto [x, y] :
+         {std::pair{kPlayButtonX - 25, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
+        EXPECT_TRUE(NearColour(play.balloon.At(x, y), 0xfaf6dc))
+            << std::hex << play.balloon.At(x, y) << std::dec << " at " << x << "," << y;
+    EXPECT_TRUE(Highlighted(play.balloon.At(150, 80)));
+    EXPECT_FALSE(NearColour(play.balloon.At(kPlayButtonX, kPlayButtonY), 0xfaf6dc) &&
+                 NearColour(play.balloon.At(kPlayButtonX + 10, kPlayButtonY), 0xfaf6dc))
+        << "the button's caption";
     EXPECT_EQ(Play().log.find("cVYRBudgetSimulator"), std::string::npos)
         << "no city without the click";
     EXPECT_NE(play.log.find("cVYRBudgetSimulator"), std::string::npos)

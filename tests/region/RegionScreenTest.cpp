@@ -7,29 +7,29 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWCommandServer.h"
 #include "gameui/VYRGameDialogs.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
-#include "gfx/2d/cKWBitmap.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
 #include "region/screen/cVYRWin3DHost.h"
+#include "region/screen/cVYRWinRegionDrift.h"
+#include "region/screen/cVYRWinRegionPan.h"
+#include "region/screen/cVYRWinRegionScreen.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
-#include "region/screen/cVYRWinRegionDrift.h"
-#include "region/screen/cVYRWinRegionPan.h"
-#include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImageIO.h"
 #include "tests/region/RegionTestImages.h"
-#include "tests/ui/LayoutServiceStandIn.h"
-#include "tests/ui/WinMgrServiceStandIn.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ImageSamples.h"
+#include "tests/ui/LayoutServiceStandIn.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
@@ -164,11 +164,11 @@ protected:
     // the image IO into the game's own bitmap pictures.
     void GiveDefaultPictures(cRegionTestImageIO& io, Uint32 side, Uint32 colour)
     {
-        for (Uint32 instance : {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu,
-                                0x0a6cab89u})
+        for (Uint32 instance :
+             {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu, 0x0a6cab89u})
             io.resources[instance] = {side, std::vector<Uint32>(side * side, colour)};
-        for (Uint32 instance : {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu,
-                                0x0a6cab88u})
+        for (Uint32 instance :
+             {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu, 0x0a6cab88u})
             io.resources[instance] = {side, std::vector<Uint32>(side * side, 0xFFFFFFFF)};
         screen->SetImageIO(&io);
         screen->SetImageMaker(nullptr);
