@@ -11,6 +11,7 @@
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/VYRRegionTilePainting.h"
+#include "region/screen/cVYRBalloonBouncer.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "resdb/cIKWPixelSurface.h"
@@ -19,6 +20,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinOptGrp.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/cIKWWinGen.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cIKWLanguage.h"
 #include "util/cKWVariant.h"
@@ -425,7 +427,9 @@ void cVYRRegionView::_BuildBalloon(sVYRTileRecord& tile)
     tile.balloon = balloon;
     _FillBalloon(*balloon, tile, city, special || choice.established);
     RegionViewPrepareBalloon(balloon.get(), mpBalloonTarget);
-    // Waits for ui/: the bounce animator of a balloon that answers the generic window interface.
+    cKWRefPtr<cIKWWinGen> generic;
+    if (balloon->QueryInterface(kKWWinGenIID, generic.AsPPVoid()) && generic)
+        generic->SetMsgHandler(cKWRefPtr<cVYRBalloonBouncer>(new cVYRBalloonBouncer()).get());
     if (manager && focus && manager->IsWindow(focus))
         manager->SetFocus(focus);
 }

@@ -12,6 +12,7 @@
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRBalloonBouncer.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
 #include "region/screen/cVYRWin3DHost.h"
 #include "region/screen/cVYRWinRegionDrift.h"
@@ -32,6 +33,7 @@
 #include "tests/ui/WinMgrServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 
 #include <cmath>
@@ -1281,10 +1283,12 @@ TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
 {
     cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
     frameWork.AddSystemService(layouts.get());
-    cKWRefPtr<KWWin> balloon(new KWWin(nullptr, nullptr));
+    // A generic window, which bounces its child 0x4A630000.
+    cKWRefPtr<KWWinGen> balloon(new KWWinGen(nullptr, nullptr));
     balloon->SetArea(0, 0, 150, 84);
     std::map<Uint32, cKWRefPtr<KWWin>> children;
-    for (Uint32 id : {0x4A552000u, 0x4A552001u, kVYRBalloonFundsChild, kVYRBalloonDebtChild})
+    for (Uint32 id : {0x4A552000u, 0x4A552001u, kVYRBalloonFundsChild, kVYRBalloonDebtChild,
+                      kVYRBalloonBouncingChild})
     {
         children[id] = new KWWin(nullptr, nullptr);
         children[id]->SetID(id);
@@ -1328,6 +1332,12 @@ TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
         EXPECT_STREQ(children[c.shown]->GetCaption().ToChar(), money.ToChar()) << c.funds;
         EXPECT_TRUE(children[c.shown]->IsVisible()) << c.funds;
         EXPECT_FALSE(children[c.hidden]->IsVisible()) << c.funds;
+        cKWRefPtr<cIKWWinGen> generic;
+        ASSERT_TRUE(balloon->QueryInterface(kKWWinGenIID, generic.AsPPVoid()));
+        const auto* bouncer = dynamic_cast<cVYRBalloonBouncer*>(generic->GetMsgHandler());
+        ASSERT_NE(bouncer, nullptr);
+        EXPECT_EQ(bouncer->GetChild(),
+                  static_cast<cIKWWin*>(children[kVYRBalloonBouncingChild].get()));
     }
     screen->Shutdown();
     frameWork.RemoveSystemService(layouts.get());

@@ -1,7 +1,9 @@
 #include "region/screen/VYRRegionTileImages.h"
+#include "region/screen/cVYRBalloonBouncer.h"
 #include "region/screen/cVYRRegionView.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
+#include "ui/window/KWWinGen.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,40 @@ TEST(RegionViewBalloons, FundsAuraAndBounce)
                            : c.offset;
         EXPECT_EQ(VYRBalloonBounceOffset(c.now, c.start, 100, 20), expected) << c.now;
     }
+}
+
+// The bouncer takes the bouncing child when a generic window takes it as its handler, moves it
+// down by the bounce offset before each draw (letting the window draw), and lets go of it when
+// the window drops the handler.
+TEST(RegionViewBalloons, TheBouncerMovesTheChildWhileItIsAttached)
+{
+    cKWRefPtr<KWWinGen> balloon(new KWWinGen(nullptr, nullptr));
+    balloon->SetArea(0, 0, 150, 100);
+    cKWRefPtr<KWWin> child(new KWWin(nullptr, nullptr));
+    child->SetID(kVYRBalloonBouncingChild);
+    child->SetArea(0, 0, 30, 20);
+    balloon->AddChild(child.get());
+    Uint32 now = 5000;
+    cKWRefPtr<cVYRBalloonBouncer> bouncer(new cVYRBalloonBouncer());
+    bouncer->SetClock([&now] { return now; });
+    cKWRefPtr<cIKWWinGen> generic;
+    ASSERT_TRUE(balloon->QueryInterface(kKWWinGenIID, generic.AsPPVoid()));
+    generic->SetMsgHandler(bouncer.get());
+    EXPECT_EQ(bouncer->GetChild(), static_cast<cIKWWin*>(child.get()));
+    for (const auto& [elapsed, top] : {std::pair{0u, 80}, {375u, 0}, {125u, 40}, {1500u, 80}})
+    {
+        now = 5000 + elapsed;
+        EXPECT_FALSE(bouncer->HandleMsgFields(generic.get(), kKWWinGenMsgPreDraw, 0, 0, 0))
+            << "the window still draws";
+        EXPECT_EQ(child->GetTop(), top) << elapsed;
+        EXPECT_EQ(child->GetLeft(), 0);
+    }
+    EXPECT_FALSE(bouncer->HandleMsgFields(generic.get(), 0x12345678, 0, 0, 0));
+    generic->SetMsgHandler(nullptr);
+    EXPECT_EQ(bouncer->GetChild(), nullptr);
+    now = 5375;
+    bouncer->HandleMsgFields(generic.get(), kKWWinGenMsgPreDraw, 0, 0, 0);
+    EXPECT_EQ(child->GetTop(), 80) << "a detached bouncer moves nothing";
 }
 
 TEST(RegionViewIcons, ProjectionRoundsTiesToEven)
