@@ -565,7 +565,9 @@ void cVYRWinRegionScreen::UpdateCameraTarget()
 {
     if (!mpRender || !mpCamera)
         return;
-    const cVYRViewTransform* view = mpRender->GetViewTransform();
+    // The view's scale and axes come from the camera as it is now (its zoom included).
+    cVYRViewTransform* view = mpRender->GetViewTransform();
+    view->UpdateFromCamera(*mpCamera);
     const Float32 right[3] = {view->right.x, view->right.y, view->right.z};
     const Float32 up[3] = {view->up.x, view->up.y, view->up.z};
     Float32 target[3] = {0.0f, 0.0f, 0.0f};
