@@ -1,6 +1,8 @@
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/cVYRBalloonBouncer.h"
 #include "region/screen/cVYRRegionView.h"
+#include "render/VYRCurrentView.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
 #include "ui/window/KWWinGen.h"
@@ -264,6 +266,46 @@ TEST(RegionViewBalloons, TheBouncerMovesTheChildWhileItIsAttached)
     now = 5375;
     bouncer->HandleMsgFields(generic.get(), kKWWinGenMsgPreDraw, 0, 0, 0);
     EXPECT_EQ(child->GetTop(), 80) << "a detached bouncer moves nothing";
+}
+
+// The view's tile cache draws from the current renderer's first hook list at priority 1000,
+// between hooks of lower and higher priority, from the view's Init to its Shutdown.
+TEST(RegionViewHook, TheCacheIsAHookOfTheCurrentRendererWhileTheViewRuns)
+{
+    // Two more hooks around it; they outlive the renderer.
+    cVYRRegionTileCache beforeHook;
+    cVYRRegionTileCache afterHook;
+    cIVYRRenderLayer* before = &beforeHook;
+    cIVYRRenderLayer* after = &afterHook;
+    cKWRefPtr<cVYR3DRender> render(new cVYR3DRender());
+    ASSERT_TRUE(render->Init());
+    render->AddRenderHook(before, kVYRRenderHookBeforeStatic, 999);
+    render->AddRenderHook(after, kVYRRenderHookBeforeStatic, 1001);
+    VYRSetCurrent3DRender(render.get());
+    {
+        cVYRRegionView view;
+        view.AddRef();
+        ASSERT_TRUE(view.Init(300, 200, 32, kRegionViewMaker));
+        cIVYRRenderLayer* cache = &view.GetTileCache();
+        EXPECT_EQ(render->GetRenderHooks(kVYRRenderHookBeforeStatic),
+                  (std::vector<cIVYRRenderLayer*>{before, cache, after}));
+        for (Uint32 phase :
+             {kVYRRenderHookAfterStatic, kVYRRenderHookBeforeDynamic, kVYRRenderHookAfterDynamic})
+            EXPECT_TRUE(render->GetRenderHooks(phase).empty()) << phase;
+        void* layer = nullptr;
+        EXPECT_TRUE(view.GetTileCache().QueryInterface(kVYRRenderLayerIID, &layer));
+        EXPECT_EQ(layer, static_cast<void*>(cache));
+        view.GetTileCache().Release();
+        view.Shutdown();
+        EXPECT_FALSE(render->IsRenderHook(cache)) << "the renderer lets go before the view goes";
+        ASSERT_TRUE(view.Init(300, 200, 32, kRegionViewMaker));
+        EXPECT_TRUE(render->IsRenderHook(cache));
+    }
+    EXPECT_EQ(render->GetRenderHooks(kVYRRenderHookBeforeStatic),
+              (std::vector<cIVYRRenderLayer*>{before, after}))
+        << "a view that goes shuts down first";
+    VYRSetCurrent3DRender(nullptr);
+    render->Shutdown();
 }
 
 TEST(RegionViewIcons, ProjectionRoundsTiesToEven)
