@@ -1,7 +1,11 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRZoneManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRZoningTool.h"
 
 #include <iterator>
 #include <numbers>
@@ -118,6 +122,25 @@ const KWCommandRecord kView3DCommands[] = {
 };
 
 constexpr Uint32 kView3DOpenCheatCodeDialog = 0x2a9496c9;
+constexpr Uint32 kView3DDemolishTool = 0x6a935d36;
+
+// The zoning commands and the zone kind each one selects.
+constexpr struct
+{
+    Uint32 id;
+    Uint32 kind;
+} kView3DZoneCommands[] = {
+    {0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2}, {0x6a935d0e, 3},
+    {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6}, {0x6a935d1d, 7},
+    {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14},
+};
+
+// Zoning and demolishing belong to a city that has been founded.
+bool View3DCityEstablished()
+{
+    const cIVYRCity* city = VYRGetCity();
+    return city && city->IsEstablished();
+}
 
 enum class eView3DCommand
 {
@@ -193,8 +216,37 @@ void cVYRView3DWin::_RegisterCommands(bool on)
                                      static_cast<Uint32>(std::size(kView3DCommands)));
 }
 
+void cVYRView3DWin::PushZoneTool(Uint32 zoneKind)
+{
+    if (zoneKind >= kVYRZoneTypeCount)
+        return;
+    const cKWRefPtr<cVYRViewInputControl> tool(new cVYRZoningTool(zoneKind));
+    PushInputControl(tool.get(), 2);
+}
+
 bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
 {
+    for (const auto& zoning : kView3DZoneCommands)
+        if (zoning.id == id)
+        {
+            if (View3DCityEstablished())
+                PushZoneTool(zoning.kind);
+            return false;
+        }
+    if (id == kView3DDemolishTool)
+    {
+        if (!View3DCityEstablished())
+            return false;
+        if (const cVYRViewInputControl* current = GetCurrentInputControl();
+            current && !current->IsStackable())
+            PopInputControl(false);
+        if (GetCurrentToolClassId() != kVYRDemolishToolID)
+        {
+            const cKWRefPtr<cVYRViewInputControl> tool(new cVYRDemolishTool());
+            PushInputControl(tool.get(), 0);
+        }
+        return false;
+    }
     const sView3DCommand* found = nullptr;
     for (const sView3DCommand& command : kView3DCameraCommands)
         if (command.id == id)
