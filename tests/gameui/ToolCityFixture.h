@@ -13,9 +13,13 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "terrain/cITRNCellOverlay.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/gameui/View3DWinDefaults.h"
+#include "tests/resdb/ExemplarFixture.h"
+#include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/ZoneDeveloperFixture.h"
 #include "util/cKWVariant.h"
 
@@ -167,6 +171,8 @@ protected:
     // Zone kinds 0 to 15 cost 7 a cell to zone and 3 to take away; kind 1 needs 2 x 2 cells.
     static constexpr Sint64 kZoningCost = 7;
     static constexpr Sint64 kRemovalCost = 3;
+    // A cell changing zone pays the removal of the old one and the new zone.
+    static constexpr Sint64 kCellCost = kZoningCost + kRemovalCost;
     static constexpr Sint64 kFloraCost = 11;
 
     void SetUp() override
@@ -213,7 +219,10 @@ protected:
         demolition.Reset();
         cZoneDeveloperTest::TearDown();
         if (resources)
+        {
+            resources->RemoveSegment(texts);
             frameWork.RemoveSystemService(resources);
+        }
         resources.Reset();
     }
     void Tuning()
@@ -224,6 +233,9 @@ protected:
         const cKWPersistResourceKey key(0x6534284a, 0xe7e2c2db, 0xe9482490);
         exemplar->SetKey(key);
         EXPECT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        EXPECT_TRUE(
+            resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
+        EXPECT_TRUE(resources->AddSegment(texts));
         cIKWPropertyHolder* set = exemplar->GetPropertySet();
         std::vector<Sint32> minimum(16, 1);
         minimum[1] = 2;
@@ -239,6 +251,11 @@ protected:
         SetPropertySint64Array(set, 0xe94825b5, std::vector<Sint64>(16, kRemovalCost));
         SetPropertyUint32Array(set, 0xe94825b6, std::vector<Uint32>(16, 0x5150));
         SetPropertyUint8(set, 0xe94825b7, 0x60);
+    }
+    // A text of the game's texts, in the base language.
+    void PutText(Uint32 group, Uint32 instance, const char* text)
+    {
+        texts->Put({kKWTextResourceType, group, instance}, TextBytes(text));
     }
     // A lot of the state over the cells with a building standing on it.
     cIVYRLot* BuiltLot(const KWRect& cells, Uint8 state)
@@ -275,5 +292,7 @@ protected:
     cFakeFlora flora;
     cKWRefPtr<cIVYRDemolition> demolition;
     cKWRefPtr<cKWPersistResourceManager> resources;
+    cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory};
+    cKWRefPtr<cTestSegment> texts{new cTestSegment(1)};
     std::vector<cKWRefPtr<cVYRBuildingOccupant>> standing;
 };
