@@ -1,3 +1,4 @@
+#include "city/cVYRDemolitionOccupantFilter.h"
 #include "city/cVYRSignpostOccupant.h"
 #include "gameui/tools/cVYRDemolishOccupantFilter.h"
 #include "gameui/tools/cVYRDemolishTool.h"
@@ -105,6 +106,12 @@ TEST_F(DemolishTool, TheFilterTakesWhatTheBulldozerMayPick)
         if (c.held)
             occupant->IncrementCounter(2);
         EXPECT_EQ(filter->IsOccupantIncluded(occupant), c.taken) << c.what;
+        // The demolition itself leaves the surface networks alone under the ground as well.
+        if (c.networkTypes && !c.held)
+        {
+            cKWRefPtr<cVYRDemolitionOccupantFilter> demolition(new cVYRDemolitionOccupantFilter());
+            EXPECT_EQ(demolition->IsOccupantIncluded(occupant), c.taken) << c.what;
+        }
     }
     // Of the props only signposts.
     cKWRefPtr<cIVYROccupant> signpost;

@@ -109,6 +109,7 @@ public:
     void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
     Uint32 GetViewLevel() const override { return level; }
+    Uint32 GetViewMode() const override { return level; }
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
     {
         *out = nullptr;
