@@ -181,6 +181,12 @@ public:
     bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
     // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
     void PushZoneTool(Uint32 zoneKind);
+    // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
+    void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
+    // The terraforming panel's commands 0 to 7.
+    void RunTerrainCommand(Uint32 command);
+    // {3, 0x49d993d4, tool class, tool type} selects that tool.
+    bool DoWindowCommand(const Uint32 (&command)[4]) override;
 
     // The set-up before a city starts; a later city reuses what exists.
     void SetUpForCity();

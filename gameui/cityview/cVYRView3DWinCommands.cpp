@@ -5,6 +5,7 @@
 #include "city/cIVYRZoneManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 
 #include <iterator>
@@ -123,6 +124,12 @@ const KWCommandRecord kView3DCommands[] = {
 
 constexpr Uint32 kView3DOpenCheatCodeDialog = 0x2a9496c9;
 constexpr Uint32 kView3DDemolishTool = 0x6a935d36;
+// A window command that selects a tool by class and type.
+constexpr Uint32 kView3DWindowCommandType = 3;
+constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
+constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
+constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
+constexpr Uint32 kView3DTerrainLevelCommand = 7;
 
 // The zoning commands and the zone kind each one selects.
 constexpr struct
@@ -222,6 +229,35 @@ void cVYRView3DWin::PushZoneTool(Uint32 zoneKind)
         return;
     const cKWRefPtr<cVYRViewInputControl> tool(new cVYRZoningTool(zoneKind));
     PushInputControl(tool.get(), 2);
+}
+
+void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
+{
+    // Waits for gameui/cityview/: with closePanel, the open modal panel closes first.
+    if (toolClass == kView3DZoneToolClass)
+    {
+        if (View3DCityEstablished())
+            PushZoneTool(toolType);
+    }
+    else if (toolClass == kView3DTerrainCommandClass)
+        RunTerrainCommand(toolType);
+}
+
+void cVYRView3DWin::RunTerrainCommand(Uint32 command)
+{
+    if (command == kView3DTerrainLevelCommand)
+    {
+        const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainLevelTool());
+        PushInputControl(tool.get(), 2);
+    }
+}
+
+bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
+{
+    if (command[0] != kView3DWindowCommandType || command[1] != kView3DSelectToolCommand)
+        return false;
+    SelectTool(command[2], command[3], true);
+    return true;
 }
 
 bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)

@@ -18,6 +18,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -985,6 +986,15 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
     v.PushZoneTool(16);
     EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
+    // Panels and scripts select tools by class and type through a window command.
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
+    EXPECT_FALSE(v.DoWindowCommand({3, 0x12345678, 0x4a2b2466, 4}));
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 16}));
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
 }
