@@ -184,6 +184,18 @@ bool cVYRDemolishTool::_PickTarget(Sint32 x, Sint32 y)
         }
         else
             mpPicked->GetCellRect(mTarget);
+        // An occupant's rectangle is kept to the city; one with no cells there (a prop
+        // without a footprint) is the cell it stands on.
+        const Sint32 last[2] = {mpCity->GetCellCountX() - 1, mpCity->GetCellCountZ() - 1};
+        mTarget[0] = std::max(mTarget[0], 0);
+        mTarget[1] = std::max(mTarget[1], 0);
+        mTarget[2] = std::min(mTarget[2], last[0]);
+        mTarget[3] = std::min(mTarget[3], last[1]);
+        if (mTarget[0] > mTarget[2] || mTarget[1] > mTarget[3])
+        {
+            mTarget[0] = mTarget[2] = cell.x;
+            mTarget[1] = mTarget[3] = cell.z;
+        }
         return true;
     }
     mTarget[0] = mTarget[2] = cell.x;

@@ -1,4 +1,5 @@
 #include "city/cVYRDemolitionOccupantFilter.h"
+#include "city/cIVYRPropManager.h"
 #include "city/cVYRSignpostOccupant.h"
 #include "gameui/tools/cVYRDemolishOccupantFilter.h"
 #include "gameui/tools/cVYRDemolishTool.h"
@@ -263,4 +264,45 @@ TEST_F(DemolishTool, APressOffTheTerrainStartsNothing)
     EXPECT_FALSE(t.OnMouseUp(-5, -5, 0));
     // The terrain overlay's flag is switched off while the tool is installed.
     EXPECT_FALSE(overlay.flag);
+}
+
+TEST_F(DemolishTool, ASignpostGoesAloneThroughTheProps)
+{
+    cKWRefPtr<cIVYRPropManager> props;
+    ASSERT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRPropManagerCID, kVYRPropManagerIID,
+                                                   props.AsPPVoid()));
+    testCity->subsystems[kVYRSubsystemPropManager] = props;
+    CacheCitySubsystems();
+    ASSERT_TRUE(props->Init());
+    cKWRefPtr<cIKWUnknown> made(cVYRSignpostOccupant::Create());
+    cKWRefPtr<cIVYROccupant> sign;
+    ASSERT_TRUE(made->QueryInterface(kVYROccupantIID, sign.AsPPVoid()));
+    sign->SetPosition(15 * 16.0f + 8, 0, 15 * 16.0f + 8);
+    sign->Init();
+    ASSERT_TRUE(props->InsertProp(sign));
+    // A lot beside it stays.
+    cIVYRLot* lot = BuiltLot({16, 15, 17, 16}, kVYRLotStateOccupied);
+    view.pointed = sign;
+
+    cHeardDemolishTool& t = Start();
+    t.OnMouseDown(cToolView::At(15), cToolView::At(15), 0x10);
+    // The sign has no footprint of its own: it is the cell it stands on.
+    ASSERT_NE(t.GetArea(), nullptr);
+    EXPECT_EQ(t.GetArea()->GetRect(), (KWRect{15, 15, 15, 15}));
+    EXPECT_EQ(t.GetHighlighted(), sign.get());
+    EXPECT_EQ(sign->GetHighlight(), cVYRDemolishTool::kTargetHighlight);
+    EXPECT_TRUE(t.IsPossible());
+    const Sint64 funds = money.funds;
+    t.OnMouseUp(cToolView::At(15), cToolView::At(15), 0);
+    EXPECT_FALSE(Stands(sign));
+    EXPECT_TRUE(Stands(lot->GetBuilding()->GetOccupant()));
+    EXPECT_EQ(money.funds, funds);
+    EXPECT_EQ(t.heard.back(), cVYRDemolishTool::kSoundFree) << "nothing to pay";
+
+    view.pointed = nullptr;
+    tool->Shutdown();
+    tool.Reset();
+    props->Shutdown();
+    testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
 }
