@@ -287,8 +287,12 @@ TEST_F(DemolishTool, ASignpostGoesAloneThroughTheProps)
     cHeardDemolishTool& t = Start();
     t.OnMouseDown(cToolView::At(15), cToolView::At(15), 0x10);
     // The sign has no footprint of its own: it is the cell it stands on.
+    Float32 at[3] = {};
+    sign->GetPosition(at);
+    Sint32 cellX = -1, cellZ = -1;
+    testCity->WorldToCell(at[0], at[2], cellX, cellZ);
     ASSERT_NE(t.GetArea(), nullptr);
-    EXPECT_EQ(t.GetArea()->GetRect(), (KWRect{15, 15, 15, 15}));
+    EXPECT_EQ(t.GetArea()->GetRect(), (KWRect{cellX, cellZ, cellX, cellZ}));
     EXPECT_EQ(t.GetHighlighted(), sign.get());
     EXPECT_EQ(sign->GetHighlight(), cVYRDemolishTool::kTargetHighlight);
     EXPECT_TRUE(t.IsPossible());
