@@ -1,5 +1,6 @@
 #include "city/cVYRDemolitionOccupantFilter.h"
 #include "city/cIVYRPropManager.h"
+#include "city/cVYROccupantTypeFilter.h"
 #include "city/cVYRSignpostOccupant.h"
 #include "gameui/tools/cVYRDemolishOccupantFilter.h"
 #include "gameui/tools/cVYRDemolishTool.h"
@@ -309,4 +310,30 @@ TEST_F(DemolishTool, ASignpostGoesAloneThroughTheProps)
     props->Shutdown();
     testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST_F(DemolishTool, ALotIsTakenWholeOnlyWhenTheViewShowsItsBuilding)
+{
+    BuiltLot({10, 10, 11, 11}, kVYRLotStateOccupied);
+    struct sCase
+    {
+        const char* what;
+        Uint32 shownType;
+        KWRect target;
+    };
+    const sCase cases[] = {
+        {"buildings shown", kVYROccupantTypeBuilding, {10, 10, 11, 11}},
+        {"only flora shown", kVYROccupantTypeFlora, {11, 11, 11, 11}},
+    };
+    for (const sCase& c : cases)
+    {
+        view.filter = new cVYROccupantTypeFilter(c.shownType);
+        cHeardDemolishTool& t = Start();
+        t.OnMouseMove(cToolView::At(11), cToolView::At(11), 0);
+        ASSERT_NE(t.GetArea(), nullptr) << c.what;
+        EXPECT_EQ(t.GetArea()->GetRect(), c.target) << c.what;
+        tool->Shutdown();
+        tool.Reset();
+    }
+    view.filter.Reset();
 }

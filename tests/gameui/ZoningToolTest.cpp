@@ -2,12 +2,14 @@
 #include "framework/cKWMessage.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "tests/gameui/ToolCityFixture.h"
+#include "tests/simulation/EffectsStandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -373,4 +375,36 @@ TEST_F(ZoningTool, EveryEndOfADragLeavesTheCityAndTheOverlayAsTheyWere)
     // Escape while hovering is passed on.
     cHeardZoningTool& t = Start(1);
     EXPECT_FALSE(t.OnKeyDown(cVYRViewInputControl::kKeyEscape, 0));
+}
+
+TEST_F(ZoningTool, TheTileOutlineFollowsThePointerWhileNotDragging)
+{
+    cRecordingEffects effects;
+    testCity->subsystems[kVYRSubsystemEffectsManager] = &effects;
+    CacheCitySubsystems();
+    cHeardZoningTool& t = Start(1);
+    ASSERT_EQ(effects.names, std::vector<std::string>{"local_tile_outline"});
+    cBuzzardsEffect& outline = *effects.made.front();
+    // Hovering: the outline sits on the centre of the cell under the pointer.
+    t.OnMouseMove(cToolView::At(6) + 5, cToolView::At(9) - 7, 0);
+    EXPECT_TRUE(outline.running);
+    EXPECT_EQ(outline.transform.translation[0], 6 * 16.0f + 8.0f);
+    EXPECT_EQ(outline.transform.translation[2], 9 * 16.0f + 8.0f);
+    EXPECT_EQ(outline.transform.scale, 16.0f);
+    EXPECT_EQ(outline.transform.kind, cVYRModelTransform::kTranslationSet |
+                                          cVYRModelTransform::kScaleSet);
+    // A drag hides it; the release shows it again.
+    Press(6, 9);
+    EXPECT_FALSE(outline.running);
+    Move(8, 9);
+    EXPECT_FALSE(outline.running);
+    Release(8, 9);
+    EXPECT_TRUE(outline.running);
+    EXPECT_TRUE(t.OnMouseLeave());
+    EXPECT_FALSE(outline.running);
+    tool->Shutdown();
+    tool.Reset();
+    EXPECT_EQ(outline.refs, 0u) << "the tool lets the effect go";
+    testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+    CacheCitySubsystems();
 }
