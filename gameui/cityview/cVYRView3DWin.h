@@ -183,7 +183,7 @@ public:
     void PushZoneTool(Uint32 zoneKind);
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
-    // The terraforming panel's commands 0 to 7.
+    // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
     bool DoWindowCommand(const Uint32 (&command)[4]) override;

@@ -320,10 +320,12 @@ TEST_F(DemolishTool, ALotIsTakenWholeOnlyWhenTheViewShowsItsBuilding)
         const char* what;
         Uint32 shownType;
         KWRect target;
+        Sint64 cost;
     };
+    // The demolition too leaves a building the view hides standing.
     const sCase cases[] = {
-        {"buildings shown", kVYROccupantTypeBuilding, {10, 10, 11, 11}},
-        {"only flora shown", kVYROccupantTypeFlora, {11, 11, 11, 11}},
+        {"buildings shown", kVYROccupantTypeBuilding, {10, 10, 11, 11}, 250},
+        {"only flora shown", kVYROccupantTypeFlora, {11, 11, 11, 11}, 0},
     };
     for (const sCase& c : cases)
     {
@@ -332,6 +334,7 @@ TEST_F(DemolishTool, ALotIsTakenWholeOnlyWhenTheViewShowsItsBuilding)
         t.OnMouseMove(cToolView::At(11), cToolView::At(11), 0);
         ASSERT_NE(t.GetArea(), nullptr) << c.what;
         EXPECT_EQ(t.GetArea()->GetRect(), c.target) << c.what;
+        EXPECT_EQ(t.GetCost(), c.cost) << c.what;
         tool->Shutdown();
         tool.Reset();
     }
