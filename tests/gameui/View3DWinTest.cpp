@@ -3,7 +3,9 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRSuspendScope.h"
 #include "city/VYRViewMessages.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -15,7 +17,10 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
+#include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
 #include "tests/city/FakeApp.h"
@@ -939,6 +944,59 @@ TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
     window->Shutdown();
     manager->GetMainWindow()->RemoveChild(window.get());
     frameWork.RemoveSystemService(manager.get());
+}
+
+TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
+{
+    constexpr Uint32 kDemolish = 0x6a935d36;
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    v.DoCommand(kDemolish, 0, 0);
+    v.DoCommand(0x6a935cf7, 0, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+
+    city->SetEstablished(true);
+    cKWRefPtr<cNoteControl> below(new cNoteControl(log, "below"));
+    v.PushInputControl(below.get(), 0);
+    // The bulldozer goes on top, and only once.
+    v.DoCommand(kDemolish, 0, 0);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
+    v.DoCommand(kDemolish, 0, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
+
+    // Each zone command replaces every control with the zoning tool of its kind.
+    const struct
+    {
+        Uint32 command;
+        Uint32 kind;
+    } zones[] = {{0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2}, {0x6a935d0e, 3},
+                 {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6}, {0x6a935d1d, 7},
+                 {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14}};
+    for (const auto& zone : zones)
+    {
+        v.DoCommand(zone.command, 0, 0);
+        ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << zone.command;
+        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRZoningToolID);
+        EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(),
+                  zone.kind);
+    }
+    v.PushZoneTool(15);
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
+    v.PushZoneTool(16);
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
+    // Panels and scripts select tools by class and type through a window command.
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
+    EXPECT_FALSE(v.DoWindowCommand({3, 0x12345678, 0x4a2b2466, 4}));
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 16}));
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
 }
 
 } // namespace
