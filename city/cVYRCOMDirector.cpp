@@ -153,7 +153,6 @@
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/window/cKWWinModuleDirector.h"
-#include "web/movie/cKWMovieFrameDecoder.h"
 
 namespace
 {
@@ -173,7 +172,6 @@ const sModuleDirector kModuleDirectors[] = {
     // The image IO and the picture reader and writer.
     {[]() -> cIKWCOMDirector* { return KWGetImageCOMDirector(); }, false},
     // Installs the movie clips' frame decoder when it starts.
-    {[]() -> cIKWCOMDirector* { return KWGetMovieDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
@@ -188,7 +186,7 @@ const sModuleDirector kModuleDirectors[] = {
     // Automata, their managers, controllers and the automata script system.
     {[]() -> cIKWCOMDirector* { return GetAutomataModuleDirector(); }, true},
     // The WWW module's registry, which holds the HTML window.
-    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, false},
+    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, true},
 };
 
 struct sGameClass

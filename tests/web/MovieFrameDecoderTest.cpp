@@ -1,6 +1,7 @@
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 #include "web/movie/cKWMovieFrameDecoder.h"
+#include "web/www/cKWWWWDirector.h"
 
 #include <gtest/gtest.h>
 
@@ -363,12 +364,12 @@ TEST(MovieFrameDecoder, WritersClipDecodesToItsFrames)
     EXPECT_EQ(at, clip.size());
 }
 
-TEST(MovieFrameDecoder, TheMovieDirectorInstallsTheDecoder)
+TEST(MovieFrameDecoder, TheWebDirectorInstallsTheDecoder)
 {
     KWMovieFrameDecoder() = nullptr;
-    ASSERT_TRUE(KWGetMovieDirector()->OnStart(nullptr));
+    ASSERT_TRUE(KWGetWWWWDirector()->OnStart(nullptr));
     EXPECT_EQ(KWMovieFrameDecoder(), KWGetMovieFrameDecoder());
-    KWGetMovieDirector()->PostFrameWorkShutdown();
+    KWGetWWWWDirector()->PostFrameWorkShutdown();
     EXPECT_EQ(KWMovieFrameDecoder(), nullptr);
 
     // Through the interface the movie window calls.

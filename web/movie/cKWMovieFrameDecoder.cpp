@@ -19,25 +19,3 @@ cKWMovieFrameDecoder* KWGetMovieFrameDecoder()
     static cKWMovieFrameDecoder decoder;
     return &decoder;
 }
-
-bool cKWMovieDirector::OnStart(cIKWCOM* /*com*/)
-{
-    KWMovieFrameDecoder() = KWGetMovieFrameDecoder();
-    if (cKWFrameWork* frameWork = KWFrameWork())
-        frameWork->AddHook(static_cast<cIKWFrameWorkHook*>(this));
-    return true;
-}
-
-bool cKWMovieDirector::PostFrameWorkShutdown()
-{
-    // Only our own decoder is taken away; one installed by someone else stays.
-    if (KWMovieFrameDecoder() == KWGetMovieFrameDecoder())
-        KWMovieFrameDecoder() = nullptr;
-    return true;
-}
-
-cKWMovieDirector* KWGetMovieDirector()
-{
-    static cKWMovieDirector director;
-    return &director;
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/cKWCOMDirector.h"
 #include "web/cIKWMovieFrameDecoder.h"
 
 // The movie window's view of the video frame decoder.
@@ -13,15 +12,3 @@ public:
 
 // The process's one decoder object.
 cKWMovieFrameDecoder* KWGetMovieFrameDecoder();
-
-// Starting it installs the frame decoder for the movie windows; the framework's shutdown removes
-// it again.
-class cKWMovieDirector : public cKWCOMDirector
-{
-public:
-    bool OnStart(cIKWCOM* com) override;
-    bool PostFrameWorkShutdown() override;
-};
-
-// The one director, made on the first call; no reference is added.
-cKWMovieDirector* KWGetMovieDirector();
