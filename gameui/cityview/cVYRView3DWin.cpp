@@ -19,6 +19,9 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
@@ -275,7 +278,11 @@ bool cVYRView3DWin::Shutdown()
     mAnimationTickManager.Reset();
     mModelLoader.Reset();
     if (mRenderer)
+    {
+        if (VYRGetCurrent3DRender() == mRenderer.get())
+            cVYR3DRender::ClearCurrent();
         mRenderer->Shutdown();
+    }
     mRenderer.Reset();
     mRendererStarted = false;
     mRendererReady = false;
@@ -336,11 +343,21 @@ void cVYRView3DWin::SetUpForCity()
     if (mRenderer && !mRendererStarted)
     {
         mRendererStarted = true;
+        // The graphic system's drawing interface hands over the device the city is drawn with.
+        if (const cKWRefPtr<cIKWGraphicDriverHost> host = KWGetGraphicDriverHost())
+        {
+            mRenderer->SetGraphicSystem(host.get());
+            mRenderer->SetDriver(host->GetDriver());
+        }
         mRenderer->SetViewSize(static_cast<Uint32>(std::max(width, 0)),
                                static_cast<Uint32>(std::max(height, 0)));
         mRenderer->SetViewProjection(mViewProjection.get());
         mRenderer->SetCameraControl(mCameraControl.get());
         mRendererReady = mRenderer->Init();
+        // The terrain, render objects and effects of the city reach the renderer through the
+        // program-wide current view, so it is set before the city starts.
+        if (auto* renderer = dynamic_cast<cVYR3DRender*>(mRenderer.get()))
+            renderer->MakeCurrent();
     }
     if (!mAnimationTickManager)
     {
