@@ -152,9 +152,11 @@ void TRNReleaseViewData()
         return;
     data.loaded = false;
     TRNFreeMeshBuffers();
-    // Waits for render/: release the ground textures (cVYRTexture::Release).
     for (Uint32 zoom = 0; zoom < 5; ++zoom)
     {
+        for (cVYRTexture* texture : data.groundTextures[zoom])
+            if (texture)
+                texture->Release();
         data.groundTextures[zoom] = {};
         data.texturesLoaded[zoom] = false;
     }
