@@ -19,6 +19,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "render/VYRCurrentView.h"
@@ -378,6 +379,35 @@ void cVYRView3DWin::SetUpForCity()
     // Waits for gameui/: the city screen's child windows.
 }
 
+void cVYRView3DWin::OnPostCityInit()
+{
+    if (mLoadingScreen)
+        mLoadingScreen->Update(1, cPXString());
+    // The city view lies behind every panel and stays there.
+    if (cIKWWin* parent = GetParent())
+        parent->SendChildToBack(this);
+    SetFlag(kKWWinFlagSortable, false);
+    SetZoomRange(0, 5);
+    if (mCameraControl)
+        mCameraControl->Init();
+    mFrameUpdatesOn = true;
+    mFrameClockStarted = false;
+    // Waits for gameui/: the clock, zoom buttons, status texts, rating meter, demand indicators
+    // and trend bars of the city screen's child windows.
+    mCitySetUp = false;
+    // The markers over the city's objects are clickable whatever tool is active.
+    const cKWRefPtr<cVYRViewInputControl> markers(new cVYRViewMarkerControl());
+    AddSecondaryInputControl(markers.get());
+    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
+        manager->SetFocus(this);
+    if (mLoadingScreen)
+    {
+        mLoadingScreen->Update(1, cPXString());
+        mLoadingScreen->Hide();
+    }
+    mLoadingScreen.Reset();
+}
+
 // Frames
 
 Uint64 cVYRView3DWin::_FrameMicroseconds()
@@ -562,12 +592,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             }
             return true;
         case kView3DPostCityInit:
-            if (mLoadingScreen)
-                mLoadingScreen->Hide();
-            mLoadingScreen.Reset();
-            mFrameUpdatesOn = true;
-            mCitySetUp = false;
-            mFrameClockStarted = false;
+            OnPostCityInit();
             return true;
         case kView3DPreCityShutdown:
             _ResetInputControls();

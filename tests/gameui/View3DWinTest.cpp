@@ -942,3 +942,34 @@ TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
 }
 
 } // namespace
+
+// Once the city runs, the view lies behind every other window of its parent and stays there,
+// takes the keyboard, keeps the markers clickable through a resident control and lets go of
+// its loading screen.
+TEST_F(View3DWin, TheRunningCityViewLiesBehindThePanelsAndTakesTheKeyboard)
+{
+    cKWRefPtr<KWWin> panel(new KWWin(manager.get(), manager->GetKeyboardState()));
+    cIKWWin* main = manager->GetMainWindow();
+    ASSERT_TRUE(main->AddChild(panel.get()));
+    cProbeView& v = Start();
+    Deliver(0x26d31ec0);
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 0u);
+    Deliver(0x26d31ec1);
+    std::vector<cIKWWin*> order;
+    main->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &order);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), static_cast<cIKWWin*>(&v)) << "behind the panel";
+    EXPECT_FALSE(v.GetFlag(kKWWinFlagSortable));
+    EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v));
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 1u) << "the marker control";
+    EXPECT_EQ(v.GetLoadingScreen(), nullptr);
+    EXPECT_FALSE(v.IsCitySetUp());
+    main->RemoveChild(panel.get());
+}
