@@ -2,6 +2,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRSuspendScope.h"
+#include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cVYRCOMDirector.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -20,6 +21,7 @@
 #include "render/view/cVYRViewProjection.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -73,9 +75,30 @@ public:
         ++draws;
         return true;
     }
+    // The object under every screen point, when one is set.
+    bool PickObjectAtScreen(Sint32, Sint32, cIVYROccupantFilter*,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = object;
+        return object != nullptr;
+    }
     int inits = 0;
     int draws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
+    cKWRefPtr<cIVYRModelDrawable> object;
+};
+
+// Ground of one height everywhere.
+class cViewTerrain final : public cTestTerrain
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetAltitude(Float32, Float32) const override { return ground; }
+    Float32 ground = 0.0f;
 };
 
 // The animation ticks under their real class id.
@@ -972,4 +995,31 @@ TEST_F(View3DWin, TheRunningCityViewLiesBehindThePanelsAndTakesTheKeyboard)
     EXPECT_EQ(v.GetLoadingScreen(), nullptr);
     EXPECT_FALSE(v.IsCitySetUp());
     main->RemoveChild(panel.get());
+}
+
+// A right click on an object centres the camera on the object brought down to the ground under
+// it, without asking for the ground point under the cursor.
+TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
+{
+    cViewTerrain terrain;
+    terrain.ground = 12.0f;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(&terrain);
+    cKWRefPtr<cTestModelInstance> object(new cTestModelInstance(1, {0, 0, 0, 1, 1, 1}));
+    cVYRModelTransform placed;
+    placed.translation[0] = 300.0f;
+    placed.translation[1] = 40.0f;
+    placed.translation[2] = 120.0f;
+    object->SetTransform(placed);
+    com.renderer.object = object.get();
+    cProbeView& v = StartCity();
+    v.OnMouseDownR(200, 100, 0);
+    v.OnMouseUpR(200, 100, 0);
+    EXPECT_TRUE(com.renderer.picks.empty()) << "no ground pick under the cursor";
+    const Vec3 target = v.GetCameraControl()->GetTarget();
+    EXPECT_FLOAT_EQ(target.x, 300.0f);
+    EXPECT_FLOAT_EQ(target.z, 120.0f);
+    EXPECT_FLOAT_EQ(target.y, 12.0f) << "the ground under the object, not its own height";
+    v.PopAllInputControls(true);
+    com.renderer.object = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
 }
