@@ -391,6 +391,10 @@ void cVYRView3DWin::OnPostCityInit()
     if (mCameraControl)
         mCameraControl->Init();
     mFrameUpdatesOn = true;
+    // The camera keeps within the city's extent.
+    const cIVYRCity* city = mpOpeningCity ? mpOpeningCity : VYRGetCity();
+    if (mCameraControl && city)
+        mCameraControl->SetViewParams(city->GetCityWidth(), city->GetCityDepth());
     mFrameClockStarted = false;
     // Waits for gameui/: the clock, zoom buttons, status texts, rating meter, demand indicators
     // and trend bars of the city screen's child windows.

@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -1022,4 +1023,24 @@ TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
     v.PopAllInputControls(true);
     com.renderer.object = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+}
+
+// The running city's extent bounds the camera.
+TEST_F(View3DWin, TheCameraTakesTheExtentOfTheCityThatStarts)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(2048.0f, 1024.0f);
+    cProbeView& v = Start();
+    for (Uint32 type : {0x26d31ec0u, 0x26d31ec1u})
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+        messages->Send(message.get());
+    }
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    v.GetCameraControl()->GetViewParams(x, z);
+    EXPECT_EQ(x, 2048.0f);
+    EXPECT_EQ(z, 1024.0f);
 }
