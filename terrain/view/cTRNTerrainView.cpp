@@ -804,9 +804,10 @@ void cTRNTerrainView::_DrawTextureLayers(cVYRDrawContext& context)
         ApplyTextureAlpha(draw);
         const size_t row = static_cast<size_t>(draw.z) * data.vertexCountX;
         context.SetVertexStream(kTRNRenderVertexFormat, 0, data.ground.data() + row);
-        const size_t at = static_cast<size_t>(draw.z) * 6 * data.cellsX + 6 * static_cast<size_t>(draw.x0);
-        context.DrawIndexed(kKWGDriverPrimitive_Triangles, static_cast<Uint32>(6 * (draw.x1 - draw.x0)),
-                            &data.rowTriangles[at]);
+        const size_t at =
+            static_cast<size_t>(draw.z) * 6 * data.cellsX + 6 * static_cast<size_t>(draw.x0);
+        context.DrawIndexed(kKWGDriverPrimitive_Triangles,
+                            static_cast<Uint32>(6 * (draw.x1 - draw.x0)), &data.rowTriangles[at]);
     }
     context.SetDepthFunc(depthFunc);
     context.SetBlending(false);

@@ -10,8 +10,8 @@
 #include "render/context/cVYRDrawContext.h"
 #include "render/view/cVYRViewTransform.h"
 #include "terrain/engine/cTRNTerrain.h"
-#include "terrain/view/cTRNTerrainView.h"
 #include "terrain/view/TRNViewData.h"
+#include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/gfx/OpenGLTestSupport.h"
 
