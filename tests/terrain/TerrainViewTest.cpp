@@ -806,6 +806,8 @@ protected:
     }
     void TearDown() override
     {
+        // The view lets go of what it still holds while the stand-in is there.
+        view->DropTextures();
         Data().textures = nullptr;
         Data().textureSetIndices.clear();
         cTerrainView::TearDown();
