@@ -190,6 +190,8 @@ public:
 
     // The set-up before a city starts; a later city reuses what exists.
     void SetUpForCity();
+    // The view's own set-up once the city and its subsystems have started.
+    void OnPostCityInit();
     bool IsCitySetUp() const { return mCitySetUp; }
     cVYRCameraControl* GetCameraControl() const { return mCameraControl.get(); }
     cVYRViewProjection* GetViewProjection() const { return mViewProjection.get(); }

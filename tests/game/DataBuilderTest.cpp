@@ -196,12 +196,20 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTexture
     ASSERT_TRUE(ini.SetText(cPXString(text.c_str())));
     sTRNTerrainTunables tunables;
     tunables.ReadText(ini);
-    // Sand by the water, rock on the heights, grass where it is wet and dirt where it is dry.
-    EXPECT_EQ(tunables.textureMap[0][0][8], 1u);
-    EXPECT_EQ(tunables.textureMap[0][31][8], 2u);
-    EXPECT_EQ(tunables.textureMap[0][10][15], 0u);
-    EXPECT_EQ(tunables.textureMap[0][10][0], 3u);
-    EXPECT_EQ(tunables.texturesInUse[0], (std::set<Uint32>{0, 1, 2, 3}));
+    // Band 0 is the highest ground and band 31 the lowest above the beach: grass low down and
+    // where it is wet, dirt where it is dry, rock on the heights and cliffs, sand on the beach.
+    // Index 0 would end a vertex's texture list, so no ground uses it.
+    EXPECT_EQ(tunables.textureMap[0][31][0], 1u);
+    EXPECT_EQ(tunables.textureMap[0][10][15], 1u);
+    EXPECT_EQ(tunables.textureMap[0][10][0], 4u);
+    EXPECT_EQ(tunables.textureMap[0][0][8], 3u);
+    EXPECT_EQ(tunables.beachTexture, 2u);
+    EXPECT_EQ(tunables.lowCliffTexture, 3u);
+    EXPECT_EQ(tunables.texturesInUse[0], (std::set<Uint32>{1, 2, 3, 4}));
+    // Each texture in use spreads over the ground by an exemplar of its own.
+    for (Uint32 index : tunables.texturesInUse[0])
+        EXPECT_GT(base->GetRecordSize(cKWPersistResourceKey(kKWExemplarType, 0x89c2a517, index)), 0)
+            << index;
 
     const cKWPersistResourceKey tuningKey(kKWExemplarType, sTRNTerrainTunables::kExemplarGroup,
                                           sTRNTerrainTunables::kExemplarInstance);

@@ -335,3 +335,117 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     EXPECT_EQ(play.exitCode, 128 + 15) << play.log;
 }
+
+namespace
+{
+
+// A second run of the game, which a script given on the command line takes into a new city on
+// an empty tile of the region.
+struct sCityPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen screen;
+    bool screenRead = false;
+};
+
+sCityPlay& CityPlay()
+{
+    static sCityPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-city";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua") << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    // The script runs once the region screen is up; the city is set up and drawn a few seconds
+    // later, so the screenshot waits for the start-up and then for the city.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "sleep 12\n"
+                             "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    // The same display and leak check as the first run: the desktop bus library's buffer is
+    // added to the suppressions given.
+    std::string suppressions = "leak:libdbus-1.so\n";
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screenRead = play.screen.Read(folder / "screen.ppm");
+    return play;
+}
+
+} // namespace
+
+// A city opened by a script replaces the region screen with the city view, which draws the new
+// city's flat ground in its grass texture; the city's simulators start without an error.
+TEST(PlayTest, AScriptOpensAnEmptyCityWhoseGroundIsDrawn)
+{
+    sCityPlay& play = CityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    ASSERT_EQ(screen.height, 480u);
+    // The ground lies in the middle of the view: green-dominated pixels, neither black nor the
+    // region screen's panel, which is gone from the bottom.
+    const auto grassy = [](Uint32 pixel)
+    {
+        const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+        return g >= 48 && g > r + 16 && g > b + 16;
+    };
+    size_t ground = 0;
+    size_t looked = 0;
+    for (Uint32 y = 40; y < 260; y += 4)
+        for (Uint32 x = 120; x < 520; x += 4, ++looked)
+            ground += grassy(screen.At(x, y));
+    EXPECT_GT(ground, looked / 2) << "ground-coloured pixels in the view's middle";
+    EXPECT_TRUE(grassy(screen.At(320, 150))) << std::hex << screen.At(320, 150);
+    EXPECT_NE(screen.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
+    // Waits for effects/: the effects resource factory, as in the first run.
+    const std::vector<std::string> expected = {
+        "Error: cKWPersistResourceManager::RegisterFactory : could not create the factory "
+        "(ea5118b5)"};
+    EXPECT_EQ(ErrorLines(play.log), expected) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), expected) << play.errors;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}

@@ -2,6 +2,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRSuspendScope.h"
+#include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
@@ -25,6 +26,7 @@
 #include "render/view/cVYRViewProjection.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -78,9 +80,30 @@ public:
         ++draws;
         return true;
     }
+    // The object under every screen point, when one is set.
+    bool PickObjectAtScreen(Sint32, Sint32, cIVYROccupantFilter*,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = object;
+        return object != nullptr;
+    }
     int inits = 0;
     int draws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
+    cKWRefPtr<cIVYRModelDrawable> object;
+};
+
+// Ground of one height everywhere.
+class cViewTerrain final : public cTestTerrain
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetAltitude(Float32, Float32) const override { return ground; }
+    Float32 ground = 0.0f;
 };
 
 // The animation ticks under their real class id.
@@ -1000,3 +1023,81 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
 }
 
 } // namespace
+
+// Once the city runs, the view lies behind every other window of its parent and stays there,
+// takes the keyboard, keeps the markers clickable through a resident control and lets go of
+// its loading screen.
+TEST_F(View3DWin, TheRunningCityViewLiesBehindThePanelsAndTakesTheKeyboard)
+{
+    cKWRefPtr<KWWin> panel(new KWWin(manager.get(), manager->GetKeyboardState()));
+    cIKWWin* main = manager->GetMainWindow();
+    ASSERT_TRUE(main->AddChild(panel.get()));
+    cProbeView& v = Start();
+    Deliver(0x26d31ec0);
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 0u);
+    Deliver(0x26d31ec1);
+    std::vector<cIKWWin*> order;
+    main->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &order);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), static_cast<cIKWWin*>(&v)) << "behind the panel";
+    EXPECT_FALSE(v.GetFlag(kKWWinFlagSortable));
+    EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v));
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 1u) << "the marker control";
+    EXPECT_EQ(v.GetLoadingScreen(), nullptr);
+    EXPECT_FALSE(v.IsCitySetUp());
+    main->RemoveChild(panel.get());
+}
+
+// A right click on an object centres the camera on the object brought down to the ground under
+// it, without asking for the ground point under the cursor.
+TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
+{
+    cViewTerrain terrain;
+    terrain.ground = 12.0f;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(&terrain);
+    cKWRefPtr<cTestModelInstance> object(new cTestModelInstance(1, {0, 0, 0, 1, 1, 1}));
+    cVYRModelTransform placed;
+    placed.translation[0] = 300.0f;
+    placed.translation[1] = 40.0f;
+    placed.translation[2] = 120.0f;
+    object->SetTransform(placed);
+    com.renderer.object = object.get();
+    cProbeView& v = StartCity();
+    v.OnMouseDownR(200, 100, 0);
+    v.OnMouseUpR(200, 100, 0);
+    EXPECT_TRUE(com.renderer.picks.empty()) << "no ground pick under the cursor";
+    const Vec3 target = v.GetCameraControl()->GetTarget();
+    EXPECT_FLOAT_EQ(target.x, 300.0f);
+    EXPECT_FLOAT_EQ(target.z, 120.0f);
+    EXPECT_FLOAT_EQ(target.y, 12.0f) << "the ground under the object, not its own height";
+    v.PopAllInputControls(true);
+    com.renderer.object = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+}
+
+// The running city's extent bounds the camera.
+TEST_F(View3DWin, TheCameraTakesTheExtentOfTheCityThatStarts)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(2048.0f, 1024.0f);
+    cProbeView& v = Start();
+    for (Uint32 type : {0x26d31ec0u, 0x26d31ec1u})
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+        messages->Send(message.get());
+    }
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    v.GetCameraControl()->GetViewParams(x, z);
+    EXPECT_EQ(x, 2048.0f);
+    EXPECT_EQ(z, 1024.0f);
+}
