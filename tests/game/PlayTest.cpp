@@ -76,6 +76,9 @@ struct sPlay
     bool hoveredRead = false;
     sScreen balloon;
     bool balloonRead = false;
+    // And once the balloon's button is pressed.
+    sScreen opened;
+    bool openedRead = false;
 };
 
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
@@ -131,6 +134,7 @@ sPlay& Play(bool point = false)
                              "  xdotool click 1; sleep 1.5\n"
                              "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
                              "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 5\n"
+                             "  import -window root -depth 8 \"$folder/opened.ppm\"\n"
                              "fi\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
@@ -152,11 +156,8 @@ sPlay& Play(bool point = false)
     if (!leakOptions.empty() && leakOptions.back() != ':')
         leakOptions += ':';
     leakOptions += given + (play.folder / "leaks.supp").string();
-    // The city that the pointing run opens keeps a block of its traffic simulator to the end;
-    // leaks are the plain run's to find.
-    const std::string leakCheck = point ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " : "";
     const std::string command =
-        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " + leakCheck +
+        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " +
         "LSAN_OPTIONS='" + leakOptions + "' "
         "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
@@ -177,7 +178,15 @@ sPlay& Play(bool point = false)
     play.screenRead = play.screen.Read(play.folder / "screen.ppm");
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
+    play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
     return play;
+}
+
+// A pixel of the ground's grass: green well above red and blue.
+bool Grassy(Uint32 pixel)
+{
+    const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 48 && g > r + 16 && g > b + 16;
 }
 
 std::vector<std::string> ErrorLines(const std::string& log)
@@ -327,10 +336,11 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_FALSE(NearColour(play.balloon.At(kPlayButtonX, kPlayButtonY), 0xfaf6dc) &&
                  NearColour(play.balloon.At(kPlayButtonX + 10, kPlayButtonY), 0xfaf6dc))
         << "the button's caption";
-    EXPECT_EQ(Play().log.find("cVYRBudgetSimulator"), std::string::npos)
-        << "no city without the click";
-    EXPECT_NE(play.log.find("cVYRBudgetSimulator"), std::string::npos)
-        << "the new city's budget starts\n" << play.log;
+    // The button opens the new city: the city view's ground in place of the region screen.
+    ASSERT_TRUE(play.openedRead) << play.log;
+    EXPECT_NE(play.opened.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
+    EXPECT_TRUE(Grassy(play.opened.At(320, 150))) << std::hex << play.opened.At(320, 150);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     EXPECT_EQ(play.exitCode, 128 + 15) << play.log;
@@ -428,24 +438,15 @@ TEST(PlayTest, AScriptOpensAnEmptyCityWhoseGroundIsDrawn)
     ASSERT_EQ(screen.height, 480u);
     // The ground lies in the middle of the view: green-dominated pixels, neither black nor the
     // region screen's panel, which is gone from the bottom.
-    const auto grassy = [](Uint32 pixel)
-    {
-        const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-        return g >= 48 && g > r + 16 && g > b + 16;
-    };
     size_t ground = 0;
     size_t looked = 0;
     for (Uint32 y = 40; y < 260; y += 4)
         for (Uint32 x = 120; x < 520; x += 4, ++looked)
-            ground += grassy(screen.At(x, y));
+            ground += Grassy(screen.At(x, y));
     EXPECT_GT(ground, looked / 2) << "ground-coloured pixels in the view's middle";
-    EXPECT_TRUE(grassy(screen.At(320, 150))) << std::hex << screen.At(320, 150);
+    EXPECT_TRUE(Grassy(screen.At(320, 150))) << std::hex << screen.At(320, 150);
     EXPECT_NE(screen.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
-    // Waits for effects/: the effects resource factory, as in the first run.
-    const std::vector<std::string> expected = {
-        "Error: cKWPersistResourceManager::RegisterFactory : could not create the factory "
-        "(ea5118b5)"};
-    EXPECT_EQ(ErrorLines(play.log), expected) << play.log;
-    EXPECT_EQ(ErrorLines(play.errors), expected) << play.errors;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
 }
