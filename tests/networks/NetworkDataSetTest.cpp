@@ -1,0 +1,255 @@
+// The networks of the game's own data set: the data builder writes the data set from the
+// repository's sources, the network rules are loaded from it as a city's first tool loads them,
+// and roads, streets and pipes are dragged with the real placement tools and network view.
+
+#include "networks/placement/cVYRNetworkView.h"
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/NetworkCrossingTables.h"
+#include "programs/makedata/VYRDataBuilder.h"
+#include "render/cIVYRTextureManager.h"
+#include "tests/networks/NetworkRulesFixture.h"
+#include "tests/networks/PlacementBuildFixture.h"
+#include "tests/networks/TestCityView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr Uint32 kDataSetPieceTextures = 0x1abe787d;
+// The pieces of the data set's tile rules, by shape, for the road; the street's add 0x03000000.
+constexpr Uint32 kDataSetEnd = 0x300;
+constexpr Uint32 kDataSetStraight = 0x4b00;
+constexpr Uint32 kDataSetCorner = 0x800;
+constexpr Uint32 kDataSetJunction = 0xc00;
+constexpr Uint32 kDataSetCrossing = 0x1e00;
+constexpr Uint32 kDataSetStreet = 0x03000000;
+// What the road tuning of the data set charges for a cell.
+constexpr Sint64 kDataSetRoadCellCost = 10;
+
+fs::path DataSetFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-networks-data-set";
+}
+
+class cNetworkDataSetTest : public cPlacementBuildTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        fs::remove_all(DataSetFolder());
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", DataSetFolder().string(), ""};
+        sBuilt = VYRBuildDataSet(build, sFailure);
+    }
+    static void TearDownTestSuite() { fs::remove_all(DataSetFolder()); }
+
+protected:
+    void SetUp() override
+    {
+        cPlacementBuildTest::SetUp();
+        ASSERT_TRUE(sBuilt) << sFailure;
+        base = OpenData("Varnholt Base.dat");
+        art = OpenData("Varnholt Art.dat");
+        ASSERT_TRUE(base && art);
+        ASSERT_TRUE(services->manager->AddSegment(base));
+        // As the first tool of a city loads them, over the records the fixture set by hand.
+        LoadNetworkRules();
+        budget.funds = 1000;
+    }
+    void TearDown() override
+    {
+        builders.clear();
+        services->manager->RemoveSegment(base);
+        base->Close();
+        art->Close();
+        gIntersectionSolutions.clear();
+        gRuleOverrides.clear();
+        gIntersectionRules.clear();
+        gTileVerifiers.clear();
+        cPlacementBuildTest::TearDown();
+    }
+
+    static cPackedSegmentPtr OpenData(const char* name)
+    {
+        cPackedSegmentPtr file(new cKWDBSegmentPackedFile());
+        if (!file->InitDefault() ||
+            !file->SetPath(cPXString((DataSetFolder() / name).string().c_str())) ||
+            !file->Open(true, false))
+            return nullptr;
+        return file;
+    }
+
+    // Piece id and orientation filed on each cell, and whether the art file draws the piece.
+    struct sPiece
+    {
+        Sint32 x, z;
+        Uint32 pieceId;
+        Uint8 orientation;
+    };
+    void ExpectPieces(const std::vector<sPiece>& pieces)
+    {
+        for (const sPiece& expected : pieces)
+        {
+            SCOPED_TRACE(testing::Message() << expected.x << "," << expected.z);
+            cKWRefPtr<cVYRNetworkOccupant> piece = FiledAt(expected.x, expected.z);
+            ASSERT_TRUE(piece);
+            EXPECT_EQ(piece->GetTextureId(), expected.pieceId) << std::hex << piece->GetTextureId();
+            EXPECT_EQ(piece->GetOrientation(), expected.orientation);
+            EXPECT_TRUE(art->DoesRecordExist(
+                {kVYRTextureResourceType, kDataSetPieceTextures, piece->GetTextureId()}))
+                << std::hex << piece->GetTextureId();
+        }
+    }
+
+    static bool sBuilt;
+    static std::string sFailure;
+    cPackedSegmentPtr base;
+    cPackedSegmentPtr art;
+};
+
+bool cNetworkDataSetTest::sBuilt = false;
+std::string cNetworkDataSetTest::sFailure;
+
+class cDataSetNetworkView : public cVYRNetworkView
+{
+public:
+    bool IsStraightDragKeyDown() const override { return false; }
+};
+
+// The middle of a cell on the test view's screen.
+Sint32 DataSetAt(Sint32 cell)
+{
+    return cell * 16 + 8;
+}
+
+using NetworkDataSet = cNetworkDataSetTest;
+
+} // namespace
+
+TEST_F(NetworkDataSet, TheTileRulesGiveEveryStraightShapeOfRoadStreetAndPipeAPiece)
+{
+    // Every shape a cell of a drag along the grid can have: the sides it joins.
+    for (const auto& [type, rules] : {std::pair{kVYRNetworkRoad, "road"}, {kVYRNetworkStreet, "street"},
+                                      {kVYRNetworkPipe, "pipe"}})
+    {
+        SCOPED_TRACE(rules);
+        ASSERT_FALSE(gNetworkTypeRules[type].tileRuleSets.empty());
+        EXPECT_GT(gNetworkTypeRules[type].tuning.costPerCell, 1u) << "the tuning is read";
+        for (Uint32 joins = 1; joins < 16; ++joins)
+        {
+            SCOPED_TRACE(joins);
+            std::map<cGridTileRuleQuery::tCell, Uint32> words;
+            Uint32 centre = 0;
+            for (Uint32 side = 0; side < 4; ++side)
+                if (joins & (1u << side))
+                {
+                    centre |= 2u << (8 * side);
+                    // The neighbour joins back.
+                    words[{kVYRNetworkSideDX[side], kVYRNetworkSideDZ[side]}] =
+                        2u << (8 * ((side + 2) % 4));
+                }
+            words[{0, 0}] = centre;
+            cGridTileRuleQuery query(words);
+            TilePieceChoice choice;
+            ASSERT_TRUE(FindTilePiece(gNetworkTypeRules[type], query, choice));
+            EXPECT_NE(choice.pieceId, 0u);
+            EXPECT_FALSE(choice.mirrored);
+            if (type != kVYRNetworkPipe)
+                EXPECT_TRUE(art->DoesRecordExist(
+                    {kVYRTextureResourceType, kDataSetPieceTextures, choice.pieceId}))
+                    << std::hex << choice.pieceId;
+        }
+    }
+}
+
+TEST_F(NetworkDataSet, ARoadDraggedWithTheMouseGetsItsPiecesAndIsPaidFor)
+{
+    cBuildTool& tool = Builder();
+    cTestCityView cityView;
+    cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+    ASSERT_TRUE(view->Init(&tool, kVYRNetworkRoad));
+    view->SetView(&cityView);
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(2), DataSetAt(5), 0));
+    view->OnMouseMove(DataSetAt(5), DataSetAt(5), 0);
+    EXPECT_EQ(cityView.shownCost, 4 * kDataSetRoadCellCost);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(5), DataSetAt(5), 0));
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    // An end unturned joins +z: turned three times it joins +x, once -x.
+    ExpectPieces({{2, 5, kDataSetEnd, 3},
+                  {3, 5, kDataSetStraight, 1},
+                  {4, 5, kDataSetStraight, 1},
+                  {5, 5, kDataSetEnd, 1}});
+    EXPECT_EQ(budget.funds, 1000 - 4 * kDataSetRoadCellCost);
+
+    // A drag the city cannot pay for builds nothing and costs nothing.
+    budget.funds = 30;
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(2), DataSetAt(8), 0));
+    view->OnMouseMove(DataSetAt(5), DataSetAt(8), 0);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(5), DataSetAt(8), 0));
+    EXPECT_EQ(budget.funds, 30);
+    EXPECT_FALSE(FiledAt(3, 8));
+    view->Shutdown();
+}
+
+TEST_F(NetworkDataSet, AnLAndATJoinTheRoadWithACornerAndAJunction)
+{
+    cBuildTool& tool = Builder();
+    // An L: down z from (10, 2), then along x to (13, 5).
+    tool.SetDragPoints({{10, 2}, {10, 5}, {13, 5}});
+    tool.SolveAndBuild(false, false, false, kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    EXPECT_EQ(tool.EstimateCost(), 7 * kDataSetRoadCellCost);
+    tool.Reset();
+    tool.SetDragPoints({{10, 2}, {10, 5}, {13, 5}});
+    tool.SolveAndBuild(true, false, false, kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{10, 2, kDataSetEnd, 0},
+                  {10, 3, kDataSetStraight, 0},
+                  {10, 4, kDataSetStraight, 0},
+                  {10, 5, kDataSetCorner, 3},
+                  {11, 5, kDataSetStraight, 1},
+                  {13, 5, kDataSetEnd, 1}});
+
+    // A T: a road from the middle of the L's foot towards +z; the cell it leaves from becomes a
+    // junction with no join towards -z.
+    tool.Reset();
+    Drag(tool, {11, 5}, {11, 8}, true);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{11, 5, kDataSetJunction, 1},
+                  {10, 5, kDataSetCorner, 3},
+                  {12, 5, kDataSetStraight, 1},
+                  {11, 6, kDataSetStraight, 0},
+                  {11, 8, kDataSetEnd, 2}});
+    // Four roads into one cell make a crossing.
+    tool.Reset();
+    Drag(tool, {11, 5}, {11, 3}, true);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{11, 5, kDataSetCrossing, 0}, {11, 3, kDataSetEnd, 0}});
+}
+
+TEST_F(NetworkDataSet, AStreetGetsItsOwnPiecesAndAJunctionWhereItMeetsARoad)
+{
+    cBuildTool& road = Builder();
+    Drag(road, {2, 5}, {8, 5}, true);
+    ASSERT_EQ(road.GetFailureReason(), 0u);
+    cBuildTool& street = Builder(kVYRNetworkStreet);
+    Drag(street, {5, 9}, {5, 5}, true);
+    EXPECT_EQ(street.GetFailureReason(), 0u);
+    ExpectPieces({{5, 9, kDataSetStreet | kDataSetEnd, 2},
+                  {5, 7, kDataSetStreet | kDataSetStraight, 0},
+                  {4, 5, kDataSetStraight, 1}});
+    // The junction cell carries both networks and draws with the road's junction.
+    cKWRefPtr<cVYRNetworkOccupant> junction = FiledAt(5, 5);
+    ASSERT_TRUE(junction);
+    EXPECT_EQ(junction->GetFlags() & kVYRNetworkFlagTypes,
+              (1u << kVYRNetworkRoad) | (1u << kVYRNetworkStreet));
+    EXPECT_EQ(junction->GetTextureId(), 0x03010c00u);
+    EXPECT_EQ(junction->GetOrientation(), 1);
+}
