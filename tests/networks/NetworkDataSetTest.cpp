@@ -3,6 +3,8 @@
 // and roads, streets and pipes are dragged with the real placement tools and network view.
 
 #include "networks/placement/cVYRNetworkView.h"
+#include "networks/power/cVYRPowerLineNetworkTool.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkCrossingTables.h"
 #include "programs/makedata/VYRDataBuilder.h"
@@ -30,8 +32,11 @@ constexpr Uint32 kDataSetCorner = 0x800;
 constexpr Uint32 kDataSetJunction = 0xc00;
 constexpr Uint32 kDataSetCrossing = 0x1e00;
 constexpr Uint32 kDataSetStreet = 0x03000000;
-// What the road tuning of the data set charges for a cell.
+// What the road tuning of the data set charges for a cell, and the power line's for a pole and
+// for a cell under its wires.
 constexpr Sint64 kDataSetRoadCellCost = 10;
+constexpr Sint64 kDataSetPoleCost = 20;
+constexpr Sint64 kDataSetWireCellCost = 2;
 
 fs::path DataSetFolder()
 {
@@ -65,6 +70,13 @@ protected:
     }
     void TearDown() override
     {
+        for (const cKWRefPtr<cIVYROccupant>& pole : poles)
+            if (!occupants->RemoveOccupant(pole.get(), true, 0))
+                pole->Shutdown();
+        poles.clear();
+        messages->ProcessQueue(1000);
+        cVYRPowerPoleOccupant::ReleasePoleClassData();
+        cVYRPowerLineNetworkTool::ResetPoleKinds();
         builders.clear();
         services->manager->RemoveSegment(base);
         base->Close();
@@ -108,8 +120,31 @@ protected:
         }
     }
 
+    // Drags with the mouse from one cell to the other through a view of the tool.
+    void MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type, VYRNetworkCell from,
+                   VYRNetworkCell to);
+    // The power poles in the city; each is shut down when the test ends.
+    std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> PolesInCity()
+    {
+        std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> out;
+        cVYROccupantRefList list;
+        const Sint32 minimum[2] = {0, 0};
+        const Sint32 maximum[2] = {63, 63};
+        occupants->GetOccupantsInCellRectOfType(list, minimum, maximum, kVYROccupantTypePowerPole,
+                                                0xffffffff);
+        for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+        {
+            cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+            EXPECT_TRUE(occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()));
+            out.emplace_back(cVYRPowerPoleOccupant::FromInterface(pole.get()));
+            poles.push_back(occupant);
+        }
+        return out;
+    }
+
     static bool sBuilt;
     static std::string sFailure;
+    std::vector<cKWRefPtr<cIVYROccupant>> poles;
     cPackedSegmentPtr base;
     cPackedSegmentPtr art;
 };
@@ -130,6 +165,20 @@ Sint32 DataSetAt(Sint32 cell)
 }
 
 using NetworkDataSet = cNetworkDataSetTest;
+
+void cNetworkDataSetTest::MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type,
+                                    VYRNetworkCell from, VYRNetworkCell to)
+{
+    cTestCityView cityView;
+    cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+    ASSERT_TRUE(view->Init(&tool, type));
+    view->SetView(&cityView);
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(from.x), DataSetAt(from.z), 0));
+    view->OnMouseMove(DataSetAt(to.x), DataSetAt(to.z), 0);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(to.x), DataSetAt(to.z), 0));
+    view->Shutdown();
+    messages->ProcessQueue(1000);
+}
 
 } // namespace
 
@@ -252,4 +301,26 @@ TEST_F(NetworkDataSet, AStreetGetsItsOwnPiecesAndAJunctionWhereItMeetsARoad)
               (1u << kVYRNetworkRoad) | (1u << kVYRNetworkStreet));
     EXPECT_EQ(junction->GetTextureId(), 0x03010c00u);
     EXPECT_EQ(junction->GetOrientation(), 1);
+}
+
+TEST_F(NetworkDataSet, APowerLineStandsTheDataSetsPolesAndIsPaidFor)
+{
+    cKWRefPtr<cVYRPowerLineNetworkTool> tool(new cVYRPowerLineNetworkTool());
+    ASSERT_TRUE(tool->Init());
+    // Ten cells along x: the poles stand at most the tuning's eight runs apart.
+    MouseDrag(*tool, kVYRNetworkPowerLine, {2, 12}, {12, 12});
+    EXPECT_EQ(tool->GetFailureReason(), 0u);
+    const std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> built = PolesInCity();
+    ASSERT_EQ(built.size(), 3u);
+    Uint32 spans = 0;
+    for (const cKWRefPtr<cVYRPowerPoleOccupant>& pole : built)
+    {
+        spans += pole->GetConnectionCount();
+        EXPECT_NE(pole->GetExemplar(), nullptr) << "every kind of pole has its exemplar";
+        EXPECT_NE(pole->GetKindMask(), 0u);
+    }
+    EXPECT_EQ(spans, 4u) << "two spans, seen from both ends";
+    // Three poles and a wire over each of the eight cells between them.
+    EXPECT_EQ(budget.funds, 1000 - 3 * kDataSetPoleCost - 8 * kDataSetWireCellCost);
+    tool->Shutdown();
 }
