@@ -237,6 +237,15 @@ TEST_F(NetworkDataSet, ARoadDraggedWithTheMouseGetsItsPiecesAndIsPaidFor)
                   {5, 5, kDataSetEnd, 1}});
     EXPECT_EQ(budget.funds, 1000 - 4 * kDataSetRoadCellCost);
 
+    // The rules give no diagonal pieces: a diagonal drag is refused for its pieces and costs
+    // nothing.
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(10), DataSetAt(10), 0));
+    view->OnMouseMove(DataSetAt(14), DataSetAt(14), 0);
+    EXPECT_EQ(tool.GetFailureReason(), kVYRNetworkFailPieces);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(14), DataSetAt(14), 0));
+    EXPECT_EQ(budget.funds, 1000 - 4 * kDataSetRoadCellCost);
+    EXPECT_FALSE(FiledAt(12, 12));
+
     // A drag the city cannot pay for builds nothing and costs nothing.
     budget.funds = 30;
     ASSERT_TRUE(view->OnMouseDown(DataSetAt(2), DataSetAt(8), 0));
