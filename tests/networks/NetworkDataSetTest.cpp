@@ -2,7 +2,9 @@
 // repository's sources, the network rules are loaded from it as a city's first tool loads them,
 // and roads, streets and pipes are dragged with the real placement tools and network view.
 
+#include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRNetworkView.h"
+#include "networks/underground/cVYRPipeNetworkTool.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
 #include "networks/power/cVYRPowerPoleOccupant.h"
 #include "networks/rules/IntersectionRule.h"
@@ -12,6 +14,8 @@
 #include "tests/networks/NetworkRulesFixture.h"
 #include "tests/networks/PlacementBuildFixture.h"
 #include "tests/networks/TestCityView.h"
+#include "tests/networks/UndergroundFixture.h"
+#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,24 +48,50 @@ fs::path DataSetFolder()
     return fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-networks-data-set";
 }
 
-class cNetworkDataSetTest : public cPlacementBuildTest
+// The data set, built once for the tests of the process from the repository's sources.
+const std::string& DataSetFailure()
 {
-public:
-    static void SetUpTestSuite()
+    static const std::string failure = []
     {
         fs::remove_all(DataSetFolder());
         sVYRDataBuild build{VH_SOURCE_DIR "/data", DataSetFolder().string(), ""};
-        sBuilt = VYRBuildDataSet(build, sFailure);
-    }
-    static void TearDownTestSuite() { fs::remove_all(DataSetFolder()); }
+        std::string out;
+        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
+    }();
+    return failure;
+}
+
+cPackedSegmentPtr OpenDataSetFile(const char* name)
+{
+    cPackedSegmentPtr file(new cKWDBSegmentPackedFile());
+    if (!file->InitDefault() ||
+        !file->SetPath(cPXString((DataSetFolder() / name).string().c_str())) ||
+        !file->Open(true, false))
+        return nullptr;
+    return file;
+}
+
+// The data builder sets and clears the framework while it reads layouts back, so it runs before
+// a test makes its own; the folder goes when the tests of the process end.
+class cDataSetCleanUp : public testing::Environment
+{
+public:
+    void TearDown() override { fs::remove_all(DataSetFolder()); }
+};
+testing::Environment* const gDataSetCleanUp = testing::AddGlobalTestEnvironment(new cDataSetCleanUp);
+
+class cNetworkDataSetTest : public cPlacementBuildTest
+{
+public:
+    static void SetUpTestSuite() { DataSetFailure(); }
 
 protected:
     void SetUp() override
     {
         cPlacementBuildTest::SetUp();
-        ASSERT_TRUE(sBuilt) << sFailure;
-        base = OpenData("Varnholt Base.dat");
-        art = OpenData("Varnholt Art.dat");
+        ASSERT_EQ(DataSetFailure(), "");
+        base = OpenDataSetFile("Varnholt Base.dat");
+        art = OpenDataSetFile("Varnholt Art.dat");
         ASSERT_TRUE(base && art);
         ASSERT_TRUE(services->manager->AddSegment(base));
         // As the first tool of a city loads them, over the records the fixture set by hand.
@@ -78,24 +108,18 @@ protected:
         cVYRPowerPoleOccupant::ReleasePoleClassData();
         cVYRPowerLineNetworkTool::ResetPoleKinds();
         builders.clear();
-        services->manager->RemoveSegment(base);
-        base->Close();
-        art->Close();
+        if (base)
+        {
+            services->manager->RemoveSegment(base);
+            base->Close();
+        }
+        if (art)
+            art->Close();
         gIntersectionSolutions.clear();
         gRuleOverrides.clear();
         gIntersectionRules.clear();
         gTileVerifiers.clear();
         cPlacementBuildTest::TearDown();
-    }
-
-    static cPackedSegmentPtr OpenData(const char* name)
-    {
-        cPackedSegmentPtr file(new cKWDBSegmentPackedFile());
-        if (!file->InitDefault() ||
-            !file->SetPath(cPXString((DataSetFolder() / name).string().c_str())) ||
-            !file->Open(true, false))
-            return nullptr;
-        return file;
     }
 
     // Piece id and orientation filed on each cell, and whether the art file draws the piece.
@@ -142,15 +166,10 @@ protected:
         return out;
     }
 
-    static bool sBuilt;
-    static std::string sFailure;
     std::vector<cKWRefPtr<cIVYROccupant>> poles;
     cPackedSegmentPtr base;
     cPackedSegmentPtr art;
 };
-
-bool cNetworkDataSetTest::sBuilt = false;
-std::string cNetworkDataSetTest::sFailure;
 
 class cDataSetNetworkView : public cVYRNetworkView
 {
@@ -165,6 +184,65 @@ Sint32 DataSetAt(Sint32 cell)
 }
 
 using NetworkDataSet = cNetworkDataSetTest;
+
+// Pipes laid by the pipe tool in a city with a network manager, with the data set's rules.
+class NetworkDataSetPipes : public cUndergroundTest
+{
+public:
+    static void SetUpTestSuite() { DataSetFailure(); }
+
+protected:
+    void SetUp() override
+    {
+        cUndergroundTest::SetUp();
+        ASSERT_EQ(DataSetFailure(), "");
+        services = std::make_unique<cExemplarServices>(frameWork);
+        base = OpenDataSetFile("Varnholt Base.dat");
+        ASSERT_TRUE(base);
+        ASSERT_TRUE(services->manager->AddSegment(base));
+        gNetworkRulesLoaded = true;
+        LoadNetworkRules();
+        // Level ground, high enough for a pipe below it.
+        terrain.altitude = 100.0f;
+    }
+    void TearDown() override
+    {
+        if (tool)
+            tool->Shutdown();
+        tool.Reset();
+        cUndergroundTest::TearDown();
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record = NetworkTypeRules();
+        gNetworkRulesLoaded = false;
+        gIntersectionSolutions.clear();
+        gRuleOverrides.clear();
+        gIntersectionRules.clear();
+        gTileVerifiers.clear();
+        if (base)
+        {
+            services->manager->RemoveSegment(base);
+            base->Close();
+        }
+        services.reset();
+    }
+    // The pipe on the cell, if any.
+    cKWRefPtr<cVYRPipeOccupant> PipeAt(Sint32 x, Sint32 z)
+    {
+        cKWRefPtr<cIVYROccupant> found;
+        networks->FindPipeAt(x, z, found.AsOutParam());
+        cKWRefPtr<cVYRPipeOccupant> pipe;
+        if (found)
+        {
+            found->QueryInterface(kVYRPipeOccupantCID, pipe.AsPPVoid());
+            placed.push_back(found);
+        }
+        return pipe;
+    }
+
+    std::unique_ptr<cExemplarServices> services;
+    cPackedSegmentPtr base;
+    cKWRefPtr<cIVYRNetworkPlacementTool> tool;
+};
 
 void cNetworkDataSetTest::MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type,
                                     VYRNetworkCell from, VYRNetworkCell to)
@@ -332,4 +410,78 @@ TEST_F(NetworkDataSet, APowerLineStandsTheDataSetsPolesAndIsPaidFor)
     // Three poles and a wire over each of the eight cells between them.
     EXPECT_EQ(budget.funds, 1000 - 3 * kDataSetPoleCost - 8 * kDataSetWireCellCost);
     tool->Shutdown();
+}
+
+TEST_F(NetworkDataSet, TheNetworkManagerDrawsAStreetsJunctionWithTheRoadsTexture)
+{
+    // The manager reads its remapping tables from the data set's rules when it is made.
+    cKWRefPtr<cVYRNetworkManager> manager(new cVYRNetworkManager());
+    for (const auto& [piece, drawn] : {std::pair{0x03010c00u, kDataSetJunction},
+                                       {0x03011e00u, kDataSetCrossing},
+                                       {kDataSetStreet | kDataSetJunction,
+                                        kDataSetStreet | kDataSetJunction}})
+    {
+        Uint8 orientation = 1;
+        EXPECT_EQ(manager->RemapTextureId(piece, orientation), drawn) << std::hex << piece;
+        EXPECT_EQ(orientation, 1);
+        EXPECT_TRUE(art->DoesRecordExist({kVYRTextureResourceType, kDataSetPieceTextures, drawn}));
+    }
+}
+
+TEST_F(NetworkDataSetPipes, APipeDraggedWithThePipeToolGetsItsTubeShapes)
+{
+    tool = new cVYRPipeNetworkTool();
+    ASSERT_TRUE(tool->Init());
+    auto* pipes = dynamic_cast<cVYRNetworkPlacementTool*>(tool.get());
+    ASSERT_NE(pipes, nullptr);
+    const Uint32 cellCost = gNetworkTypeRules[kVYRNetworkPipe].tuning.costPerCell;
+    const struct
+    {
+        VYRNetworkCell from, to;
+        Uint32 cost;
+        std::vector<std::tuple<Sint32, Sint32, Uint32, Uint8>> pieces;
+    } drags[] = {
+        // Along x: an end, straights and an end; the pipe's depth costs nothing.
+        {{4, 4},
+         {7, 4},
+         4 * cellCost,
+         {{4, 4, kVYRUndergroundShapeEnd, 3},
+          {5, 4, kVYRUndergroundShapeStraight, 1},
+          {7, 4, kVYRUndergroundShapeEnd, 1}}},
+        // On from the end down z: the end becomes a bend.
+        {{7, 4},
+         {7, 7},
+         4 * cellCost,
+         {{7, 4, kVYRUndergroundShapeCurve, 1},
+          {7, 5, kVYRUndergroundShapeStraight, 0},
+          {7, 7, kVYRUndergroundShapeEnd, 2}}},
+        // From the middle of the first: a junction, drawn as two bends back to back.
+        {{5, 4},
+         {5, 6},
+         3 * cellCost,
+         {{5, 4, kVYRUndergroundShapeDoubleCurve, 1}, {5, 6, kVYRUndergroundShapeEnd, 2}}},
+    };
+    for (const auto& drag : drags)
+    {
+        SCOPED_TRACE(testing::Message() << drag.from.x << "," << drag.from.z);
+        pipes->Reset();
+        pipes->SetDragPoints({drag.from, drag.to});
+        pipes->SolveAndBuild(false, true, false, kVYRNetworkPipe);
+        EXPECT_EQ(pipes->GetFailureReason(), 0u);
+        EXPECT_EQ(pipes->EstimateCost(), drag.cost);
+        pipes->Reset();
+        pipes->SetDragPoints({drag.from, drag.to});
+        pipes->SolveAndBuild(true, true, false, kVYRNetworkPipe);
+        messages->ProcessQueue(1000);
+        EXPECT_EQ(pipes->GetFailureReason(), 0u);
+        for (const auto& [x, z, shape, orientation] : drag.pieces)
+        {
+            SCOPED_TRACE(testing::Message() << x << "," << z);
+            cKWRefPtr<cVYRPipeOccupant> pipe = PipeAt(x, z);
+            ASSERT_TRUE(pipe);
+            EXPECT_EQ(pipe->GetTextureId(), shape) << std::hex << pipe->GetTextureId();
+            EXPECT_EQ(pipe->GetOrientation(), orientation);
+            EXPECT_FALSE(pipe->GetTubeA().empty()) << "the shape is one the pipe draws";
+        }
+    }
 }
