@@ -281,7 +281,8 @@ void cVYRUndergroundNetworkTool::CommitDrag(const std::vector<VYRPlacedCell>& pa
         // A piece the drag joined takes the shape its cell's joins now have: an end that the
         // pipe goes on from becomes a bend or a straight.
         if (existing && entry.pieceId != 0 &&
-            (piece->GetTextureId() != entry.pieceId || piece->GetOrientation() != entry.orientation))
+            (piece->GetTextureId() != entry.pieceId ||
+             piece->GetOrientation() != entry.orientation))
             piece->SetPieceShape(entry.pieceId, entry.orientation);
         piece->SetCornerHeights(record->cornerHeight);
         piece->RebuildGeometry(existing);

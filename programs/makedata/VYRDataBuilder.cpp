@@ -12,8 +12,8 @@
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
-#include "region/cVYRRegion.h"
 #include "region/cIVYRRegion.h"
+#include "region/cVYRRegion.h"
 #include "render/models/VYRShapeContainerWriter.h"
 #include "render/models/cVYRTextureImage.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -35,12 +35,12 @@
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/services/KWFontStyle.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
-#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "util/PXNumbers.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
-#include "util/PXNumbers.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -878,7 +878,8 @@ private:
             cVYRTransmogrifyRuleSet set;
             if (!set.LoadText(std::string_view(text).substr(0, ends[rule])) ||
                 set.GetRules().size() != rule + 1)
-                Refuse(SourceWhere(path, starts[rule]), "the tile rule reader does not take the rule");
+                Refuse(SourceWhere(path, starts[rule]),
+                       "the tile rule reader does not take the rule");
         }
         cVYRTransmogrifyRuleSet turned;
         std::string whole;
@@ -961,8 +962,8 @@ private:
                 cPXString(section.c_str()),
                 [](const cPXString& name, const cPXString& value, void* context)
                 {
-                    *static_cast<bool*>(context) = PXStrToUint32(name.c_str()) < 16 &&
-                                                   PXStrToUint32(value.c_str()) != 0;
+                    *static_cast<bool*>(context) =
+                        PXStrToUint32(name.c_str()) < 16 && PXStrToUint32(value.c_str()) != 0;
                 },
                 &read);
         }

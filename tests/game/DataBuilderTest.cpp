@@ -380,10 +380,11 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
         const char* manifest;
         const char* where;
     } cases[] = {
-        {"tile rules without their header", "1,0,0,0,2\n3,0,0x300,0,0\n",
-         "rules tiles 0x8 n.txt\n", "src/n.txt:1: "},
-        {"a tile rule line of no rule", "#Transmogrify\n; an end\n1,0,0,0,2\n3,0,0x300,0,0\n4,1,2\n",
-         "rules tiles 0x8 n.txt\n", "src/n.txt:5: "},
+        {"tile rules without their header", "1,0,0,0,2\n3,0,0x300,0,0\n", "rules tiles 0x8 n.txt\n",
+         "src/n.txt:1: "},
+        {"a tile rule line of no rule",
+         "#Transmogrify\n; an end\n1,0,0,0,2\n3,0,0x300,0,0\n4,1,2\n", "rules tiles 0x8 n.txt\n",
+         "src/n.txt:5: "},
         {"a tile rule that gives its own cell no piece",
          "#Transmogrify\nnoflip\n1,0,0,0,2\n3,3,0x300,0,0\n1,0,2,0,2\n3,0,0x4b00,0,0\n",
          "rules tiles 0x8 n.txt\n", "src/n.txt:2: "},

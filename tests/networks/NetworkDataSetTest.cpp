@@ -4,11 +4,11 @@
 
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRNetworkView.h"
-#include "networks/underground/cVYRPipeNetworkTool.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
 #include "networks/power/cVYRPowerPoleOccupant.h"
 #include "networks/rules/IntersectionRule.h"
 #include "networks/rules/NetworkCrossingTables.h"
+#include "networks/underground/cVYRPipeNetworkTool.h"
 #include "programs/makedata/VYRDataBuilder.h"
 #include "render/cIVYRTextureManager.h"
 #include "tests/networks/NetworkRulesFixture.h"
@@ -78,7 +78,8 @@ class cDataSetCleanUp : public testing::Environment
 public:
     void TearDown() override { fs::remove_all(DataSetFolder()); }
 };
-testing::Environment* const gDataSetCleanUp = testing::AddGlobalTestEnvironment(new cDataSetCleanUp);
+testing::Environment* const gDataSetCleanUp =
+    testing::AddGlobalTestEnvironment(new cDataSetCleanUp);
 
 class cNetworkDataSetTest : public cPlacementBuildTest
 {
@@ -263,7 +264,8 @@ void cNetworkDataSetTest::MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type
 TEST_F(NetworkDataSet, TheTileRulesGiveEveryStraightShapeOfRoadStreetAndPipeAPiece)
 {
     // Every shape a cell of a drag along the grid can have: the sides it joins.
-    for (const auto& [type, rules] : {std::pair{kVYRNetworkRoad, "road"}, {kVYRNetworkStreet, "street"},
+    for (const auto& [type, rules] : {std::pair{kVYRNetworkRoad, "road"},
+                                      {kVYRNetworkStreet, "street"},
                                       {kVYRNetworkPipe, "pipe"}})
     {
         SCOPED_TRACE(rules);
@@ -416,10 +418,10 @@ TEST_F(NetworkDataSet, TheNetworkManagerDrawsAStreetsJunctionWithTheRoadsTexture
 {
     // The manager reads its remapping tables from the data set's rules when it is made.
     cKWRefPtr<cVYRNetworkManager> manager(new cVYRNetworkManager());
-    for (const auto& [piece, drawn] : {std::pair{0x03010c00u, kDataSetJunction},
-                                       {0x03011e00u, kDataSetCrossing},
-                                       {kDataSetStreet | kDataSetJunction,
-                                        kDataSetStreet | kDataSetJunction}})
+    for (const auto& [piece, drawn] :
+         {std::pair{0x03010c00u, kDataSetJunction},
+          {0x03011e00u, kDataSetCrossing},
+          {kDataSetStreet | kDataSetJunction, kDataSetStreet | kDataSetJunction}})
     {
         Uint8 orientation = 1;
         EXPECT_EQ(manager->RemapTextureId(piece, orientation), drawn) << std::hex << piece;
