@@ -466,7 +466,8 @@ private:
             }
             else if (kind == "rules")
             {
-                need(4, "rules <network|tiles|crossings|intersections> <instance> <file>");
+                need(4,
+                     "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
                 _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
             }
             else if (kind == "piece")
@@ -769,16 +770,28 @@ private:
         const std::vector<std::string> lines = Lines(text);
         cKWPersistResourceKey key(kRuleTextType, kRuleTextGroup, instance);
         if (reader == "tiles")
+        {
+            // The networks' two tile rule texts each are instances 0x1 to 0x18.
+            if (instance == 0 || instance > 0x18)
+                Refuse(where, "no network reads tile rules of that instance");
             _CheckTileRules(path, lines);
+        }
         else
         {
             _CheckIni(path, lines);
-            if (reader == "network" && instance != kNetworkRulesInstance)
-                Refuse(where, "the game reads its network rules from one text only, 0x8a5993b9");
+            // Each of these texts is read from its one key only.
+            const std::map<std::string, Uint32> instances = {{"network", kNetworkRulesInstance},
+                                                             {"crossings", 0x10000000},
+                                                             {"overrides", 0x10000001},
+                                                             {"intersections", 0x10000002}};
+            const auto known = instances.find(reader);
+            if (known == instances.end())
+                Refuse(where, "no rule reader \"" + reader + "\"");
+            if (instance != known->second)
+                Refuse(where, "the game reads the " + reader + " text as 0x" +
+                                  KeyText(0, 0, known->second).substr(18) + " only");
             if (reader == "network")
                 key = {0, kNetworkRulesGroup, instance};
-            else if (reader != "crossings" && reader != "intersections")
-                Refuse(where, "no rule reader \"" + reader + "\"");
             _CheckRuleSections(path, lines, reader);
         }
         _WriteRaw(kBaseFile, key, text, at);
@@ -942,8 +955,9 @@ private:
             return section == "Texture remapping" || section == "Shadow remapping" ||
                    section == "Shadow edge remapping" || section == "UK path remapping" ||
                    section == "TileVerifiers" || section == "PowerPoles";
-        return section == "AllowedOverrides" || section == "RuleOverrides" ||
-               _IsSolutionSection(section);
+        if (reader == "overrides")
+            return section == "RuleOverrides";
+        return section == "AllowedOverrides" || _IsSolutionSection(section);
     }
 
     // One entry, alone in its section, through the reader of the section.

@@ -380,6 +380,8 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
         const char* manifest;
         const char* where;
     } cases[] = {
+        {"tile rules of no network", "#Transmogrify\n", "rules tiles 0x19 n.txt\n",
+         "src/manifest.txt:1: "},
         {"tile rules without their header", "1,0,0,0,2\n3,0,0x300,0,0\n", "rules tiles 0x8 n.txt\n",
          "src/n.txt:1: "},
         {"a tile rule line of no rule",
@@ -407,7 +409,11 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
          "rules crossings 0x10000000 n.ini\n", "src/n.ini:2: "},
         {"a rule override with five numbers on a side",
          "[RuleOverrides]\n1, 0, 0, 2, 0 = 3, 0, 0, 4, 0, 0\n",
-         "rules crossings 0x10000001 n.ini\n", "src/n.ini:2: "},
+         "rules overrides 0x10000001 n.ini\n", "src/n.ini:2: "},
+        {"rule overrides in the crossing text, which the game never reads for them",
+         "[RuleOverrides]\n", "rules crossings 0x10000000 n.ini\n", "src/n.ini:1: "},
+        {"the crossing text under another instance", "[AllowedOverrides]\n",
+         "rules crossings 0x10000001 n.ini\n", "src/manifest.txt:1: "},
         {"an intersection section the reader makes no rule of", "[Roundabout]\nCosts = 5\n",
          "rules intersections 0x10000002 n.ini\n", "src/n.ini:1: "},
         {"a rule text of no reader", "[A]\n", "rules bridges 0x1 n.ini\n", "src/manifest.txt:1: "},
