@@ -65,6 +65,7 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
+#include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
@@ -170,6 +171,7 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     // The image IO and the picture reader and writer.
     {[]() -> cIKWCOMDirector* { return KWGetImageCOMDirector(); }, false},
+    // Installs the movie clips' frame decoder when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
@@ -184,7 +186,7 @@ const sModuleDirector kModuleDirectors[] = {
     // Automata, their managers, controllers and the automata script system.
     {[]() -> cIKWCOMDirector* { return GetAutomataModuleDirector(); }, true},
     // The WWW module's registry, which holds the HTML window.
-    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, false},
+    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, true},
 };
 
 struct sGameClass
@@ -244,6 +246,7 @@ const sGameClass kGameClasses[] = {
     {kVYRLotConfigurationManagerCID, cVYRLotConfigurationManager::Create},
     {kVYRCityDetailManagerCID, cVYRCityDetailManager::Create},
     {kVYREffectsManagerCID, cVYREffectsManager::Create},
+    {kVYREffectsResourceFactoryCID, cVYREffectsResourceFactory::Create},
     {kVYRDisasterLayerCID, cVYRDisasterLayer::Create},
     {kVYRDemolitionCID, cVYRDemolition::Create},
     {kVYRBuildingOccupantCID, cVYRBuildingOccupant::Create},

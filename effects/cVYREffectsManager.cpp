@@ -4,7 +4,10 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "effects/cVYREffectsParser.h"
+#include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
+#include "resdb/cIKWResourceKeyList.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "script/cKWCommandFileParser.h"
 #include "util/PXFileSystem.h"
 
@@ -76,6 +79,7 @@ bool cVYREffectsManager::Init()
         // Without an application there is no data folder to look in.
         if (!data.IsEmpty())
             LoadDescriptions(data);
+        LoadCompiledDescriptions();
     }
     return true;
 }
@@ -101,19 +105,57 @@ bool cVYREffectsManager::LoadDescriptions(const cPXString& folder)
     }
     if (found.empty())
         return false;
+    cPXString failure;
+    const bool parsed = ParseDescriptionFiles(found, failure);
+    if (!parsed)
+        KWLogWarning("Warning: cVYREffectsManager::LoadDescriptions : %s\n", failure.ToChar());
+    return parsed;
+}
+
+bool cVYREffectsManager::ParseDescriptionFiles(const std::vector<cPXString>& paths,
+                                               cPXString& failure)
+{
     const cKWRefPtr<cIKWCommandFileParser> reader =
         static_cast<cIKWCommandFileParser*>(cKWCommandFileParser::Create());
     const cKWRefPtr<cVYREffectsParser> parser = cVYREffectsParser::New(this);
     reader->Init();
     reader->SetParser(parser.get());
-    for (const cPXString& path : found)
+    for (const cPXString& path : paths)
         reader->AddFile(path.ToChar(), kKWCommandFileRequired);
     const bool parsed = reader->ParseAll();
     if (!parsed)
-        KWLogWarning("Warning: cVYREffectsManager::LoadDescriptions : %s\n", reader->GetStatus());
+        failure = cPXString(reader->GetStatus());
     reader->SetParser(nullptr);
     reader->Shutdown();
     return parsed;
+}
+
+bool cVYREffectsManager::LoadCompiledDescriptions()
+{
+    cKWPersistResourceManagerPtr resources;
+    cKWRefPtr<cIKWResourceKeyList> keys;
+    if (!resources ||
+        !resources->GetResourceKeyListByType(keys.AsOutParam(), kVYREffectsResourceType) || !keys)
+        return false;
+    bool any = false;
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
+    {
+        const cKWPersistResourceKey* key = keys->GetKey(i);
+        cKWRefPtr<cIKWPersistResource> resource;
+        if (!key || !resources->GetResource(*key, kKWPersistResourceIID, resource.AsPPVoid(), 0, 0))
+        {
+            KWLogWarning("Warning: cVYREffectsManager::LoadCompiledDescriptions : the effects "
+                         "resource %08x %08x could not be read\n",
+                         key ? key->group : 0, key ? key->instance : 0);
+            continue;
+        }
+        if (auto* effects = dynamic_cast<cVYREffectsResource*>(resource.get()))
+        {
+            effects->AddTo(*this);
+            any = true;
+        }
+    }
+    return any;
 }
 
 bool cVYREffectsManager::Shutdown()

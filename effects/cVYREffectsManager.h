@@ -59,6 +59,8 @@ public:
     // Reads "Effects/main.fx" and "Effects/config.fx" of the folder into the descriptions; a
     // missing file is passed over. False when none was there or one did not read.
     bool LoadDescriptions(const cPXString& folder);
+    // Reads the description files into the descriptions; the parser's complaint on failure.
+    bool ParseDescriptionFiles(const std::vector<cPXString>& paths, cPXString& failure);
     // Stops and lets go of every effect.
     bool Shutdown() override;
 
@@ -78,6 +80,13 @@ public:
     void AddSequence(const char* name, cIVYREffectDescription* sequence);
     // Null for an unknown name.
     cIVYREffectDescription* FindSequence(const char* name) const;
+    const std::map<std::string, cKWRefPtr<cIVYREffectDescription>>& GetSequences() const
+    {
+        return mSequences;
+    }
+    // Takes in the compiled effects resources of the resource manager; an effect or sequence
+    // described already (by the data folder's files) is kept. False when none was read.
+    bool LoadCompiledDescriptions();
 
     // Updates every started effect and ends those whose components have finished.
     // Waits for render/: the city view's frame calls it with the frame's seconds.

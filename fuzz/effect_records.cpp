@@ -1,15 +1,19 @@
 // Reads arbitrary bytes as an effect description: the first byte picks the byte order (bit 0),
 // the second the kind (0 game, 1 sequence, 2 sound records; 3 a game effect line, 4 a sound
 // effect line, 5 a whole effects description file). A record that reads must write a record that
-// reads back to the same bytes; a line either fills a description or throws a parse error.
+// reads back to the same bytes; a line either fills a description or throws a parse error; 6 a
+// compiled effects resource, which reads whole or not at all, writes what it read again and plays
+// it).
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYREffectsParser.h"
+#include "effects/cVYREffectsResource.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "fuzz/WriteRecord.h"
 #include "script/KWCommandTokens.h"
 #include "script/cParseError.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/resdb/ResDBTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +89,43 @@ void FuzzEffectsFile(const std::vector<Uint8>& bytes)
     manager->Shutdown();
 }
 
+// A resource that reads writes the same bytes again, and its effects play.
+void FuzzEffectsResource(const std::vector<Uint8>& bytes)
+{
+    const cKWPersistResourceKey key(kVYREffectsResourceType, 1, 1);
+    cKWRefPtr<cVYREffectsResourceFactory> factory(static_cast<cVYREffectsResourceFactory*>(
+        static_cast<cIKWPersistResourceFactory*>(cVYREffectsResourceFactory::Create())));
+    cKWRefPtr<cVYREffectsResource> effects(new cVYREffectsResource);
+    effects->SetKey(key);
+    cKWRefPtr<cTestRecord> record(new cTestRecord(key, nullptr, true, bytes));
+    if (!factory->ReadResourceData(effects, record))
+    {
+        if (!effects->effects.empty() || !effects->sequences.empty())
+            std::abort();
+        return;
+    }
+    // What was read writes a record that reads back to the same bytes (values the readers mend,
+    // such as unknown option bits, may differ from the input's).
+    const std::vector<Uint8> written = effects->GetRecordBytes();
+    cKWRefPtr<cVYREffectsResource> again(new cVYREffectsResource);
+    again->SetKey(key);
+    cKWRefPtr<cTestRecord> back(new cTestRecord(key, nullptr, true, written));
+    if (!factory->ReadResourceData(again, back) || again->GetRecordBytes() != written)
+        std::abort();
+    cKWRefPtr<cVYREffectsManager> manager(new cVYREffectsManager());
+    effects->AddTo(*manager);
+    for (Sint32 i = 0; const sVYREffectDescription* d = manager->GetDescription(i); ++i)
+    {
+        cKWRefPtr<cIVYREffect> effect;
+        if (manager->CreateEffect(d->name.ToChar(), effect.AsOutParam()))
+        {
+            effect->Start(0);
+            manager->Update(0.5f);
+        }
+    }
+    manager->Shutdown();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -93,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool leastFirst = data[0] & 1;
     const std::vector<Uint8> bytes(data + 2, data + size);
-    switch (data[1] % 6)
+    switch (data[1] % 7)
     {
         case 0:
             FuzzEffectRoundTrip<cVYRGameEffectDescription>(bytes, leastFirst);
@@ -117,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 5:
             FuzzEffectsFile(bytes);
+            break;
+        case 6:
+            FuzzEffectsResource(bytes);
             break;
         default:
             FuzzEffectLine(bytes,

@@ -44,13 +44,15 @@
 #include "city/cVYRLot.h"
 #include "city/cVYRZoneManager.h"
 #include "effects/cVYREffectSequence.h"
+#include "effects/cVYREffectsResource.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
-#include "fuzz/AutomataTableFuzzing.h"
+#include "fuzz/LuaTableFuzzing.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
+#include "fuzz/PixmetStreamSeeds.h"
 #include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
@@ -159,6 +161,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "tests/ui/MovieClips.h"
+#include "tests/audio/SoundBankWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -906,6 +909,55 @@ bool _AutomataTableSeeds(const std::filesystem::path& folder)
     return !error && _Write(folder, "sections", seed) && _Write(folder, "cycle", cycle);
 }
 
+// A tutorial of two tasks: a road to draw along a line, and one whose line lies far outside any
+// city.
+bool _TutorialTaskSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> seed;
+    auto word = [&](const char* name)
+    { seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(kTutorialWords, name)}); };
+    auto number = [&](int quarters) { seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)}); };
+    auto huge = [&] { seed.insert(seed.end(), {kFuzzTableFloat, 0x4f, 0x00, 0x00, 0x00}); };
+    auto field = [&] { seed.push_back(kFuzzTableSetField); };
+    auto task = [&](bool far)
+    {
+        seed.push_back(kFuzzTableNewTable);
+        word("instruction_msg");
+        word("0x1234");
+        field();
+        for (const char* name : {"zoomLevel", "cameraX", "cameraZ", "window_offsetX",
+                                 "window_offsetY", "no_edge_scroll", "csi"})
+        {
+            word(name);
+            number(4);
+            field();
+        }
+        word("task_action");
+        seed.push_back(kFuzzTableNewTable);
+        word("function_index");
+        number(8);
+        field();
+        for (const char* name : {"startX", "startZ", "endX", "endZ"})
+        {
+            word(name);
+            if (far)
+                huge();
+            else
+                number(std::string(name) == "endX" ? 40 : 8);
+            field();
+        }
+        field();
+        seed.push_back(kFuzzTableAppend);
+    };
+    seed.push_back(kFuzzTableNewTable);
+    task(false);
+    task(true);
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 0});
+    return !error && _Write(folder, "line", seed);
+}
+
 // Calls of the game's script functions by their place in its table: the first with two numbers,
 // the fifth with a text and a table, the tenth with none.
 bool _GameScriptFunctionSeeds(const std::filesystem::path& folder)
@@ -1031,7 +1083,28 @@ bool _EffectRecordSeeds(const std::filesystem::path& folder)
         bytes.insert(bytes.end(), text.begin(), text.end());
         return _Write(folder, name, bytes);
     };
-    return _WriteRecordSeeds(folder, "game", *game, 0) &&
+    // A compiled resource holding an effect of each component kind and the sequence.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cKWRefPtr<cVYREffectsResource> compiled(new cVYREffectsResource);
+    sVYREffectDescription effect;
+    effect.name = cPXString("flare_burst");
+    effect.followUp = cPXString("smoke");
+    for (cIVYREffectDescription* part : {static_cast<cIVYREffectDescription*>(game.get()),
+                                         static_cast<cIVYREffectDescription*>(sequence.get()),
+                                         static_cast<cIVYREffectDescription*>(sound.get())})
+    {
+        sVYREffectComponent component;
+        component.description = part;
+        component.flags = 1;
+        effect.components.push_back(component);
+    }
+    compiled->effects.push_back(effect);
+    compiled->sequences.emplace_back(cPXString("flare"), sequence.get());
+    cBytes resource{0, 6};
+    const std::vector<Uint8> resourceBytes = compiled->GetRecordBytes();
+    resource.insert(resource.end(), resourceBytes.begin(), resourceBytes.end());
+    return !error && _Write(folder, "compiled", resource) && _WriteRecordSeeds(folder, "game", *game, 0) &&
            _WriteRecordSeeds(folder, "game_fresh", *freshGame, 0) &&
            _WriteRecordSeeds(folder, "sequence", *sequence, 1) &&
            _WriteRecordSeeds(folder, "sequence_fresh", *freshSequence, 1) &&
@@ -1377,6 +1450,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _LooseFileSeeds(root / "loose_file_records") &&
            _AutomataTableSeeds(root / "automata_script_tables") &&
            _GameScriptFunctionSeeds(root / "game_script_functions") &&
+           _TutorialTaskSeeds(root / "tutorial_tasks") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
@@ -1679,6 +1753,26 @@ bool _WaveSeeds(const std::filesystem::path& root)
          WaveImage({{"fmt ", WaveFormatBody(18)}, {"LIST", "abcde"}, {"data", data}}),
          WaveImage({{"fmt ", WaveFormatBody(24, 1, 1)}, {"LIST", "abcdefgh"}, {"data", data}},
                    false)});
+}
+
+// Sound-engine configurations with every section, the packed and loose segments of one group,
+// lists with empty elements and numbers in both bases.
+bool _SoundConfigSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "sound_config", "config",
+        {"[Config]\nDefaultSndDataSourcePlayer2DClassId=0xfded7f31\n"
+         "DefaultSndDataSourcePlayer3DClassId=12\nAllowTextAsKey=true\n"
+         "[SndFileDefaultDataSourceClassIds]\n1=0xbb7051f5,wav\n"
+         "[DBSegments]\n0x1c=0xa079ce1b;%DataDirectory%Sounds\n"
+         "[DBSegmentDirectoryFiles]\n0x1c=0x2026960b:wav,0x0b8d821a:txt\n"
+         "[SndDataSourceCreators]\nGroups=0xdc1f73d6,1\n[Groups]\n0=0x1c\n"
+         "[SndCreators]\n0x2b2eb869=Settings\n0xdc45dcb1=,Settings\n[Settings]\n5=x\n",
+         "[PackedDbSegments]\n7=0x086d4a89;Skip;%DataDirectory%sounds.dat\n[Skip]\n8=\n"
+         "[DBSegments]\n8=0xa079ce1b;%DataDirectory%loose\n"
+         "[TrackDataBlocks]\n1=tracks\\a.dat\n010=%DataDirectory%b.dat\n"
+         "[HitManTypeGroups]\n0x7b1acfcd=1,,2,3\n10=\n0x10=4,\n"
+         "[ResourceFactories]\n0x7b1acfcd=0x5b945038\n"});
 }
 
 // Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
@@ -2174,7 +2268,65 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "Pragma: no-cache\nExpires: Sun, 06 Nov 1994 08:49:37 GMT\n"
                         "Set-Cookie2: a=1; Version=1\nCache-Control: \"private, x\", max-age=9\n",
                         "Cache-Control: max-age=99999999999999999999\n"
-                        "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"});
+                        "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"}) &&
+           _WriteTexts(root / "html_document", "page",
+                       {"<HTML><BODY>Hello <B>world</B></BODY></HTML>",
+                        "<HTML><BODY><P>one<P>two<UL><LI>a<LI>b</UL><OL><LI>c</OL>",
+                        "<HTML><BODY><TABLE BORDER=1><COLGROUP><COL></COLGROUP><TR><TD>x</TD>"
+                        "</TR></TABLE><TABLE><TR><TD>open",
+                        "<HTML><BODY><FONT SIZE=+1 FACE=\"courier new, arial\">f</FONT>"
+                        "<FONT SIZE=-5>s</FONT><FONT SIZE=9>b</FONT><IMG WIDTH=5>",
+                        "<HTML><BODY><SPAN STYLE=\"color: rgb(255,0,0); font-size: 20px\">s"
+                        "</SPAN><Q>q</Q><SUB>u</SUB><A HREF=x NAME=top>go</A>",
+                        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<HTML><HEAD>"
+                        "<TITLE>t</TITLE><BASE HREF=http://h/><META NAME=a CONTENT=b>"
+                        "<LINK HREF=n REV=p></HEAD><BODY BGCOLOR=navy TEXT=#ff0000>&eacute;&#65;"
+                        "<DL><DT>t<DD>d</DL><SELECT><OPTION>o</SELECT><BLINK>b</BLINK>",
+                        "plain text &amp; <b>tags</b>", "<!DOCTYPE svg>", "a<!-- x -->b<",
+                        "<HTML><BODY><B><B><B><DIV><DIV>deep"});
+}
+
+// Banks of a mono and a stereo sound with envelopes, tables, curves and two regions.
+bool _SoundBankSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "sound_banks";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cSoundBankWriter writer(3);
+    const size_t samples = writer.Blob(std::vector<Uint8>(400, 0x21));
+    const size_t envelope = writer.Blob(SoundBankEnvelope({{3, 127}, {5, 40}, {-1, 40}}));
+    const size_t curve = writer.Blob(std::vector<Uint8>(128, 90));
+    const size_t table = writer.Blob({64, 70, 80, 70, 64, 50});
+    writer.BeginSound(0);
+    writer.Tag(160, 8, 1);
+    writer.Tag(133, 100, 2);
+    writer.TagAt(136, samples);
+    writer.Tag(9, 3, 1);
+    writer.TagTo(25, envelope);
+    writer.TagTo(18, curve);
+    writer.Tag(30, 6, 1);
+    writer.TagTo(29, table);
+    writer.Tag(33, 6, 1);
+    writer.TagTo(32, table);
+    writer.Tag(34, 50, 1);
+    writer.Tag(36, 300, 2);
+    writer.Tag(4, 64, 1);
+    writer.NextRegion();
+    writer.Tag(160, 9, 1);
+    writer.Tag(3, 50, 1);
+    writer.Tag(133, 200, 2);
+    writer.TagAt(136, samples);
+    writer.End();
+    writer.BeginSound(2);
+    writer.Tag(130, 2, 1);
+    writer.Tag(160, 8, 1);
+    writer.Tag(133, 100, 2);
+    writer.TagAt(136, samples);
+    writer.TagAt(137, samples);
+    writer.Tag(135, 90, 1);
+    writer.Raw(200, std::vector<Uint8>(300, 1));
+    writer.End();
+    return !error && _Write(folder, "bank", writer.Finish());
 }
 
 int main(int argc, char** argv)
@@ -2207,7 +2359,7 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
         !WriteBillboardSeeds(root) ||
         !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||
@@ -2216,7 +2368,8 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root))
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) ||
+        !_SoundConfigSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
@@ -2236,6 +2389,11 @@ int main(int argc, char** argv)
     if (!_WebSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the web seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_SoundBankSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the sound bank seeds in %s\n", argv[1]);
         return 1;
     }
     if (!_TerrainViewSeeds(root) || !_TerrainShapingSeeds(root))

@@ -3,7 +3,12 @@
 #include "audio/cISndCreator.h"
 #include "audio/cISndDataSourceManager.h"
 #include "audio/cISndEngine.h"
+#include "audio/cISndEngineConfig.h"
+#include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEngineService.h"
+#include "audio/engine/cSndSample.h"
+#include "audio/engine/cSndSampleSoundCreator.h"
+#include "audio/engine/cSndTrackSoundCreator.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -27,9 +32,13 @@ constexpr Uint32 kSndFactoryTypes[] = {0xdb9a4f83, kSndTrackClassID, kSndHitList
 cSndEngineCOMDirector::cSndEngineCOMDirector()
 {
     RegisterClass(kSndEngineServiceClassID, cSndEngineService::Create);
-    // Waits for audio/engine/: the track data service, the resource factory, the track and
-    // sample sound creators, the track, the sample, the configuration reader, the element
-    // handler of register sets and the hit list, each registered here under its class id.
+    RegisterClass(kSndSampleClassID, cSndSample::Create);
+    RegisterClass(kSndSampleSoundCreatorClassID, cSndSampleSoundCreator::Create);
+    RegisterClass(kSndTrackSoundCreatorClassID, cSndTrackSoundCreator::Create);
+    RegisterClass(kSndEngineConfigClassID, cSndEngineConfig::Create);
+    // Waits for audio/engine/: the track data service, the resource factory, the track, the
+    // element handler of register sets and the hit list, each registered here under its class
+    // id.
 }
 
 bool cSndEngineCOMDirector::OnStart(cIKWCOM* com)

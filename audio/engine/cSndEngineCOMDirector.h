@@ -7,7 +7,6 @@ constexpr Uint32 kSndTrackDataServiceClassID = 0x3bc9e6e0;
 constexpr Uint32 kSndTrackDataServiceID = 0xfbc9cd04;
 constexpr Uint32 kSndTrackDataServiceIID = 0x7bba0cbd;
 constexpr Uint32 kSndResourceFactoryClassID = 0x5b945038;
-constexpr Uint32 kSndSampleSoundCreatorClassID = 0x2b2eb869;
 
 // The class registry of the sound-engine module. Its start adds the sound-engine service (and
 // the track data service) to the framework; once the first band of services runs, it registers

@@ -280,7 +280,6 @@ bool cSndEngineService::CreateSample(Uint32, cISndSound** out)
     if (!out)
         return false;
     *out = nullptr;
-    // Waits for audio/engine/: the sound sample, registered under its class id.
     cIKWCOM* com = KWGetCOM();
     void* sound = nullptr;
     if (!com || !com->GetClassObject(kSndSampleClassID, kSndSoundIID, &sound) || !sound)
@@ -461,6 +460,12 @@ bool cSndEngineService::GetSegment(Uint32 group, Uint32 iid, void** out)
 void cSndEngineService::RemoveSegment(Uint32 group)
 {
     mSegments.erase(group);
+}
+
+std::vector<Uint32> cSndEngineService::GetTypeGroups(Uint32 type) const
+{
+    const auto found = mTypeGroups.find(type);
+    return found == mTypeGroups.end() ? std::vector<Uint32>() : found->second;
 }
 
 bool cSndEngineService::AddTypeGroup(Uint32 type, Uint32 group)

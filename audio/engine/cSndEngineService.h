@@ -27,6 +27,7 @@ constexpr Uint32 kSndHitListIID = 0xdb1acfb2;
 // The keys of the three register templates that Init builds.
 constexpr Uint32 kSndRegisterSetType = 0xebfee345;
 constexpr Uint32 kSndSoundDefinitionType = 0x0b8d821a;
+constexpr Uint32 kSndResourceTypeSound = 0x0b9eb87e;
 constexpr Uint32 kSndGlobalRegistersInstance = 0x0bfd8404;
 constexpr Uint32 kSndSoundDefaultsInstance = 0xab903a1b;
 constexpr Uint32 kSndSampleDefaultsInstance = 0xcb954e2c;
@@ -99,6 +100,8 @@ public:
     bool AddTypeGroup(Uint32 type, Uint32 group) override;
 
     bool IsInitialised() const { return mbInitialised; }
+    // The groups of a type in the order added; empty for a type without any.
+    std::vector<Uint32> GetTypeGroups(Uint32 type) const;
 
 private:
     // Makes a template of class tSet under its key, hands it to the resource manager's cache

@@ -1,5 +1,7 @@
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYRMovieWriter.h"
 
+#include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
@@ -155,6 +157,16 @@ Uint32 Number(const std::string& word, Uint32 largest, const sWhere& where)
     return static_cast<Uint32>(std::stoul(word));
 }
 
+// A motion step of a clip: an even number from -16 to 16.
+Sint32 Step(const std::string& word, const sWhere& where)
+{
+    const bool negative = !word.empty() && word[0] == '-';
+    const Sint32 magnitude = Sint32(Number(negative ? word.substr(1) : word, 16, where));
+    if (magnitude % 2)
+        Refuse(where, "\"" + word + "\" is not an even step from -16 to 16");
+    return negative ? -magnitude : magnitude;
+}
+
 Uint32 Colour(const std::string& word, const sWhere& where)
 {
     if (word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -182,7 +194,8 @@ struct sWritten
         kKeys,
         kImage,
         kTexture,
-        kExemplar
+        kExemplar,
+        kEffects
     } kind;
     std::string expectedText;
     Uint32 width = 0;
@@ -420,6 +433,12 @@ private:
                 _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
                              Source(words[3]));
             }
+            else if (kind == "effects")
+            {
+                need(4, "effects <group> <instance> <file>");
+                _AddEffects({kVYREffectsResourceType, Hex(words[1], where), Hex(words[2], where)},
+                            Source(words[3]));
+            }
             else if (kind == "layout")
             {
                 need(3, "layout <instance> <file>");
@@ -463,6 +482,14 @@ private:
                 need(6, "ground <type> <group> <instance> <side> <RRGGBB>");
                 _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
+            }
+            else if (kind == "movie")
+            {
+                need(9, "movie <type> <group> <instance> <width> <height> <frames> <dx> <dy>");
+                _AddMovie(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                          Number(words[4], 4096, where), Number(words[5], 4096, where),
+                          Number(words[6], 1000, where), Step(words[7], where),
+                          Step(words[8], where));
             }
             else if (kind == "rules")
             {
@@ -528,6 +555,27 @@ private:
             Refuse(where, "an exemplar's text starts with EQZT1###");
         _WriteRaw(kBaseFile, key, text, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+    }
+
+    // An effects description file, compiled: parsed by the game's parser, written in the form
+    // the effects resource factory reads.
+    void _AddEffects(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere where = SourceWhere(path, 1);
+        ReadWhole(path, where);
+        cKWRefPtr<cVYREffectsResource> effects(new cVYREffectsResource);
+        cPXString failure;
+        if (!cVYREffectsResource::ParseDescriptionFiles({cPXString(path.string().c_str())},
+                                                        *effects, failure))
+            Refuse(where, std::string("the effects parser refuses the file: ") + failure.ToChar());
+        if (effects->effects.empty())
+            Refuse(where, "the file describes no effect");
+        const std::vector<Uint8> bytes = effects->GetRecordBytes();
+        const std::string record(bytes.begin(), bytes.end());
+        _WriteRaw(kBaseFile, key, record, where);
+        sWritten written{kBaseFile, key, where, sWritten::kEffects, record};
+        written.width = static_cast<Uint32>(effects->effects.size());
+        mWritten.push_back(written);
     }
 
     // "<group> <instance> <text>" a line; the text runs to the line's end.
@@ -732,6 +780,19 @@ private:
 
     // A square ground texture: the colour with a little noise, so that the ground does not
     // look painted, as a texture image with its mipmap levels.
+    // A movie clip of coloured blocks that move by (dx, dy) every frame, 40 ms a frame.
+    void _AddMovie(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                   Uint32 height, Uint32 frames, Sint32 dx, Sint32 dy)
+    {
+        if (width == 0 || height == 0 || width % 16 || height % 16 || frames == 0)
+            Refuse(where, "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
+        const VYRMovie::tBytes clip =
+            VYRMovie::BlocksClip(width, height, frames, dx, dy, 40, key.instance);
+        const std::string bytes(clip.begin(), clip.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
     void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                     Uint32 rgb)
     {
@@ -1226,6 +1287,23 @@ private:
                 file.CloseRecord(record);
             if (!read)
                 Refuse(written.where, "the exemplar reader refuses the exemplar");
+            return;
+        }
+        if (written.kind == sWritten::kEffects)
+        {
+            cKWRefPtr<cVYREffectsResourceFactory> factory(new cVYREffectsResourceFactory);
+            cKWRefPtr<cVYREffectsResource> effects(new cVYREffectsResource);
+            effects->SetKey(key);
+            cIKWDBRecord* record = nullptr;
+            cKWRefPtr<cIKWDBTypedRecord> typed;
+            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                              record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                              factory->ReadResourceData(effects.get(), typed.get());
+            typed.Reset();
+            if (record)
+                file.CloseRecord(record);
+            if (!read || effects->effects.size() != written.width)
+                Refuse(written.where, "the effects do not read back as written");
             return;
         }
         if (written.kind == sWritten::kTexture)

@@ -590,7 +590,7 @@ TEST_F(SndEngineTest, DirectorAddsTheServiceAndItsHooksStartAndStopIt)
     EXPECT_FALSE(mFrameWork.AddHook(static_cast<cIKWFrameWorkHook*>(director))) << "hooked";
 
     ASSERT_TRUE(engine->Init());
-    EXPECT_TRUE(director->PreAppInit()) << "nothing to register yet, and nothing fails";
+    EXPECT_TRUE(director->PreAppInit()) << "no manager for the sample creator, and nothing fails";
     EXPECT_NE(engine->FindRegisterMapper(kSndRegisterMapper2DID), nullptr);
     EXPECT_TRUE(director->PreFrameWorkShutdown());
     EXPECT_EQ(engine->FindRegisterMapper(kSndRegisterMapper2DID), nullptr) << "shut down";

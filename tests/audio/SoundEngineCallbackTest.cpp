@@ -1,5 +1,5 @@
-#include "audio/engine/SoundEngine.h"
-#include "audio/engine/SoundEngineTick.h"
+#include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineTick.h"
 #include "tests/audio/SoundEngineFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "audio/engine/SoundEngineTick.h"
+#include "audio/soundengine/SoundEngineTick.h"
 #include "tests/audio/SoundEngineFixture.h"
 
 #include <gtest/gtest.h>

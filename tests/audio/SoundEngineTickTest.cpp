@@ -1,6 +1,6 @@
-#include "audio/engine/SoundEngineTick.h"
-#include "audio/engine/SoundEngine.h"
-#include "audio/engine/SoundEngineVoice.h"
+#include "audio/soundengine/SoundEngineTick.h"
+#include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineVoice.h"
 #include "tests/audio/SoundEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +176,7 @@ TEST_F(SoundEngineTest, TickMovesAVoiceAsItsSetUpAsks)
              v.fadeLevel = kOne, v.fadeStep = -3 * kOne / 2, v.fadeTarget = -kOne;
              v.segmentTicks = 10, v.envelopeRate = 5;
          },
-         1, [](SndVoice& v) { v.fadeLevel = -kOne / 2; }, "S256"},
+         1, [](SndVoice& v) { v.fadeLevel = -kOne / 2, v.state = kSndVoiceFree; }, "S256"},
         {"a negative slide level without a step plays on",
          [](SndVoice& v) { v.fadeLevel = -kOne, v.segmentTicks = 10; }, 2,
          [](SndVoice& v) { v.segmentTicks = 8; }, ""},
@@ -187,13 +187,14 @@ TEST_F(SoundEngineTest, TickMovesAVoiceAsItsSetUpAsks)
          [](SndVoice& v) { v.segmentTicks = 8, v.envelopeLevel = 2 * kOne, v.volume = 2; },
          "V0=1 V0=2"},
         {"one point: the end of point 0 stops the voice", [](SndVoice& v) { v.segmentTicks = 3; },
-         3, [](SndVoice& v) { v.segmentTicks = 0, v.segment = 1; }, "S256"},
+         3, [](SndVoice& v) { v.segmentTicks = 0, v.segment = 1, v.state = kSndVoiceFree; },
+         "S256"},
         {"128 points read as negative: stopped at the first change",
          [](SndVoice& v) { v.segmentTicks = 1, v.segmentCount = 128; }, 1,
-         [](SndVoice& v) { v.segmentTicks = 0, v.segment = 1; }, "S256"},
+         [](SndVoice& v) { v.segmentTicks = 0, v.segment = 1, v.state = kSndVoiceFree; }, "S256"},
         {"200 points read as negative too",
          [](SndVoice& v) { v.segmentTicks = 1, v.segmentCount = 200; }, 1,
-         [](SndVoice& v) { v.segmentTicks = 0, v.segment = 1; }, "S256"},
+         [](SndVoice& v) { v.segmentTicks = 0, v.segment = 1, v.state = kSndVoiceFree; }, "S256"},
         {"two points: on to the held second one",
          [](SndVoice& v) { v.segmentTicks = 2, v.segmentCount = 2; }, 2,
          [](SndVoice& v) { v.segmentTicks = kSndEnvelopeHold, v.segment = 1; }, ""},
@@ -222,7 +223,7 @@ TEST_F(SoundEngineTest, TickMovesAVoiceAsItsSetUpAsks)
              // The truncated rate leaves the level short of 127, and the stop comes before
              // the volume of the last step.
              v.envelopeRate = 127 * kOne / 5, v.envelopeLevel = 5 * v.envelopeRate;
-             v.segment = 2, v.segmentTicks = 0, v.volume = 101;
+             v.segment = 2, v.segmentTicks = 0, v.volume = 101, v.state = kSndVoiceFree;
          },
          "V0=25 V0=50 V0=76 V0=101 S256"},
     };

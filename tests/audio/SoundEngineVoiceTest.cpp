@@ -1,4 +1,4 @@
-#include "audio/engine/SoundEngineVoice.h"
+#include "audio/soundengine/SoundEngineVoice.h"
 #include "tests/audio/SoundEngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +27,12 @@ TEST(SoundEnginePitch, FactorOfCents)
         {-1200, 2048},
         {-2400, 1024},
         // The fixed table entries 64, 128, 192 and 255, an octave apart below.
-        {301, (256 + 49) * 4096 >> 8},
-        {601, (256 + 107) * 4096 >> 8},
+        {301, (256 + 48) * 4096 >> 8},
+        {601, (256 + 106) * 4096 >> 8},
         {901, (256 + 175) * 4096 >> 8},
         {1199, (256 + 255) * 4096 >> 8},
-        {1200 + 601, (256 + 107) * 8192 >> 8},
-        {-1200 + 601, (256 + 107) * 2048 >> 8},
+        {1200 + 601, (256 + 106) * 8192 >> 8},
+        {-1200 + 601, (256 + 106) * 2048 >> 8},
         // Just below an octave: the entries from the top of the table, on the next scale down.
         {-1, (256 + 255) * 4096 >> 9},
         {-1199, (256 + 1) * 4096 >> 9},

@@ -1,3 +1,0 @@
-#include "audio/engine/SoundEngineState.h"
-
-SoundEngineState gSoundEngine;

@@ -1,0 +1,3 @@
+#include "audio/soundengine/SoundEngineState.h"
+
+SoundEngineState gSoundEngine;

@@ -1,0 +1,197 @@
+// A sound id played the whole way: a configuration names a folder of WAVE resources, the
+// manager makes a sample for the id, and the sample's player writes the tone through the SDL
+// disk driver at the level that the sample's registers give.
+
+#include "audio/cISndRegisters.h"
+#include "audio/engine/cSndEngineConfig.h"
+#include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "resdb/cIKWDBSegment.h"
+#include "tests/audio/SndSampleFixture.h"
+#include "tests/audio/WaveImages.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr Uint32 kClickId = 0x0000a11c;
+
+// The object factory of the stand with the output layer's classes behind it.
+class cSndPlaybackCOM final : public cIKWCOM
+{
+public:
+    explicit cSndPlaybackCOM(cSndStandCOM& stand) : mStand(stand) {}
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetSndOutputCOMDirector()->GetClassObject(classId, iid, out) ||
+               mStand.GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+
+private:
+    cSndStandCOM& mStand;
+};
+
+// A 441 Hz sine, 16-bit mono at 22050 Hz: 50 samples a cycle.
+std::string SineTone(Uint32 samples, double amplitude)
+{
+    std::string data;
+    for (Uint32 i = 0; i < samples; ++i)
+        WaveAppendHalf(
+            data, Uint32(Sint16(std::lround(amplitude * std::sin(2 * M_PI * i / 50.0)))) & 0xffff);
+    return data;
+}
+
+// Rising zero crossings over a quarter second from the first sound heard, and the peak.
+struct sTone
+{
+    Uint32 cycles = 0;
+    Sint32 peak = 0;
+};
+
+sTone Hear(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<Sint16> frames(raw.size() / 2);
+    std::memcpy(frames.data(), raw.data(), frames.size() * 2);
+    sTone tone;
+    std::size_t start = 0;
+    while (start + 1 < frames.size() && frames[start] == 0 && frames[start + 1] == 0)
+        start += 2;
+    const std::size_t end = std::min(frames.size(), start + std::size_t(kPXSoundMixRate) * 2 / 4);
+    for (std::size_t i = start + 2; i + 1 < end; i += 2)
+    {
+        if (frames[i - 2] < 0 && frames[i] >= 0)
+            ++tone.cycles;
+        tone.peak = std::max<Sint32>(tone.peak, std::abs(frames[i]));
+    }
+    return tone;
+}
+
+class SndSamplePlaybackTest : public SndOutputTest
+{
+protected:
+    void SetUp() override
+    {
+        mFolder = std::filesystem::temp_directory_path() /
+                  ("vh_sndplay_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(mFolder / "Sounds");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (mFolder / "out.raw").c_str(), 1);
+        SndOutputTest::SetUp();
+        PXSoundTestSwitch().holdCallback = false;
+        KWSetCOM(&mCOM);
+        ASSERT_TRUE(mFrameWork.AddSystemService(mpResources.get()));
+        ASSERT_TRUE(mFrameWork.AddSystemService(mpManager.get()));
+        ASSERT_TRUE(mpManager->Init());
+        ASSERT_TRUE(mFrameWork.AddSystemService(mpEngine.get()));
+        ASSERT_TRUE(mpEngine->Init());
+        mpService->SetDataDirectory(cPXString(mFolder.string() + "/"));
+        std::ofstream(mFolder / "Sounds" / "0000a11c.wav", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
+    }
+    void TearDown() override
+    {
+        mpManager->Shutdown();
+        mFrameWork.RemoveSystemService(mpManager.get());
+        mpEngine->Shutdown();
+        mFrameWork.RemoveSystemService(mpEngine.get());
+        for (Uint32 index = mpResources->GetSegmentCount(); index-- > 0;)
+            if (cIKWDBSegment* segment = mpResources->GetSegmentByIndex(index))
+            {
+                cKWRefPtr<cIKWDBSegment> held(segment);
+                mpResources->RemoveSegment(segment);
+                held->Shutdown();
+            }
+        mpResources->Shutdown();
+        mFrameWork.RemoveSystemService(mpResources.get());
+        KWSetCOM(nullptr);
+        SndOutputTest::TearDown();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::filesystem::remove_all(mFolder);
+    }
+    // The game's road: the configuration, the director's start, then the sound by its id.
+    cKWRefPtr<cISndSound> MakeClick()
+    {
+        cKWRefPtr<cSndEngineConfig> config(new cSndEngineConfig());
+        config->SetText(cPXString("[Config]\n"
+                                  "DefaultSndDataSourcePlayer2DClassId=0xfded7f31\n"
+                                  "[DBSegments]\n"
+                                  "0x1c=0xa079ce1b;%DataDirectory%Sounds\n"
+                                  "[DBSegmentDirectoryFiles]\n"
+                                  "0x1c=0x2026960b:wav\n"
+                                  "[SndDataSourceCreators]\n"
+                                  "SampleGroups=0xdc1f73d6,1\n"
+                                  "[SampleGroups]\n"
+                                  "0=0x1c\n"));
+        EXPECT_TRUE(config->Apply());
+        EXPECT_TRUE(GetSndEngineCOMDirector()->PreAppInit());
+        cKWRefPtr<cISndSound> sound;
+        EXPECT_TRUE(mpManager->CreateSound(kClickId, 0, 0, kSndSoundIID, sound.AsPPVoid()));
+        return sound;
+    }
+    // About a third of a second of play, with the event service's clock stepping the player.
+    sTone PlayAndHear(cISndSound& sound)
+    {
+        EXPECT_TRUE(sound.Play(0, false, 0));
+        for (int i = 0; i < 20; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mpTimer->Fire();
+        }
+        sound.Stop();
+        mpDevice->Shutdown();
+        return Hear((mFolder / "out.raw").string());
+    }
+
+    std::filesystem::path mFolder;
+    cSndStandCOM mStand{mJournal};
+    cSndPlaybackCOM mCOM{mStand};
+    cKWRefPtr<cKWPersistResourceManager> mpResources{new cKWPersistResourceManager};
+    cKWRefPtr<cSndDataSourceManager> mpManager{new cSndDataSourceManager()};
+    cKWRefPtr<cSndEngineService> mpEngine{new cSndEngineService()};
+};
+} // namespace
+
+TEST_F(SndSamplePlaybackTest, ASoundIdPlaysItsToneAtTheSampleDefaultsFullVolume)
+{
+    InitDevice();
+    const cKWRefPtr<cISndSound> sound = MakeClick();
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->GetVolume(), 1024u) << "from the sample defaults";
+    const sTone tone = PlayAndHear(*sound);
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+TEST_F(SndSamplePlaybackTest, TheFadeRegisterLowersTheLevelThatComesOut)
+{
+    InitDevice();
+    const cKWRefPtr<cISndSound> sound = MakeClick();
+    ASSERT_TRUE(sound);
+    cKWRefPtr<cISndRegisters> registers;
+    ASSERT_TRUE(sound->QueryInterface(kSndRegistersIID, registers.AsPPVoid()));
+    registers->SetRegister(20, 512, false);
+    const sTone tone = PlayAndHear(*sound);
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    // Effective volume 512, which the output layer plays at sqrt(1/2) on its scale of
+    // 60 dB: 724 of 1024 is about -17.6 dB, a level of 0.132.
+    EXPECT_NEAR(tone.peak, 16000 * std::pow(10.0, -1758 / 2000.0), 100);
+}

@@ -1,0 +1,501 @@
+#include "web/html/cKWHTMLDocument.h"
+
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cIKWMessage.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
+#include "resdb/cKWPixelFormat.h"
+#include "ui/cIKWFontManager.h"
+#include "ui/fonts/cIKWFont.h"
+#include "ui/services/KWDrawPrimitives.h"
+#include "ui/window/cIKWWin.h"
+#include "util/PXFileSystem.h"
+#include "util/cPXString.h"
+#include "web/html/cIKWHTMLImageConsumer.h"
+#include "web/www/cIKWWWWSystem.h"
+#include "web/www/cKWWWWRequest.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace
+{
+struct HTMLBullet
+{
+    Uint32 diameter;
+    bool hollow;
+    Uint32 colour;
+    cKWRefPtr<cIKWBitmap> bitmap;
+};
+
+// Bullets are shared by every document of the process.
+std::mutex& BulletLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<HTMLBullet>& BulletCache()
+{
+    static std::vector<HTMLBullet> cache;
+    return cache;
+}
+
+cKWRefPtr<cIKWGraphicSystem> FindGraphicSystem()
+{
+    cKWRefPtr<cIKWGraphicSystem> graphics;
+    KWGetSystemService(kKWGraphicSystem_SystemServiceID, kKWGraphicSystemIID, graphics);
+    return graphics;
+}
+
+// The graphics service's drawing colour of the bytes; the packed value itself while there is
+// no display to make it for.
+Uint32 HTMLDrawingColour(cIKWGraphicSystem* graphics, Uint8 red, Uint8 green, Uint8 blue)
+{
+    Uint32 colour = 0;
+    if (graphics && graphics->MakeDisplayColorTo(&colour, red, green, blue))
+        return colour;
+    return 0xFF000000u | Uint32(red) << 16 | Uint32(green) << 8 | blue;
+}
+
+void HTMLSplitColour(cIKWGraphicSystem* graphics, Uint32 colour, Uint8& red, Uint8& green,
+                     Uint8& blue)
+{
+    if (graphics && graphics->SplitDisplayColor(colour, red, green, blue))
+        return;
+    red = Uint8(colour >> 16);
+    green = Uint8(colour >> 8);
+    blue = Uint8(colour);
+}
+} // namespace
+
+const Uint32* cKWHTMLDocument::DefaultColours()
+{
+    static const Uint32* colours = []
+    {
+        static Uint32 made[4];
+        const cKWRefPtr<cIKWGraphicSystem> graphics = FindGraphicSystem();
+        made[0] = HTMLDrawingColour(graphics.get(), 0, 0, 0);
+        made[1] = HTMLDrawingColour(graphics.get(), 0, 0, 255);
+        made[2] = HTMLDrawingColour(graphics.get(), 100, 32, 164);
+        made[3] = HTMLDrawingColour(graphics.get(), 192, 0, 255);
+        return made;
+    }();
+    return colours;
+}
+
+cKWHTMLDocument::cKWHTMLDocument()
+{
+    // The tag table and the colours are made by the first document of the process.
+    LookupTag("HTML");
+    DefaultColours();
+    mGraphics = FindGraphicSystem();
+    mProportionalFace.size = mFontSizes[3];
+    mFixedFace.size = mFontSizes[3];
+}
+
+cKWHTMLDocument::~cKWHTMLDocument()
+{
+    if (mbInitialised)
+        Shutdown();
+}
+
+bool cKWHTMLDocument::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWUnknownIID || iid == kKWHTMLDocumentIID)
+        *out = static_cast<cIKWUnknown*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(&mMessageTarget);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cKWHTMLDocument::GetFontSizes(Uint32* out, Uint32 count) const
+{
+    const Uint32 copied = std::min(count, kHTMLFontSizeCount);
+    for (Uint32 i = 0; i < count; ++i)
+        out[i] = i < copied ? mFontSizes[i] : 0;
+    return copied;
+}
+
+void cKWHTMLDocument::SetFontSizes(const Uint32* sizes, Uint32 count)
+{
+    const Uint32 copied = std::min(count, kHTMLFontSizeCount);
+    for (Uint32 i = 0; i < copied; ++i)
+        mFontSizes[i] = sizes[i];
+    mProportionalFace.size = mFontSizes[3];
+    mFixedFace.size = mFontSizes[3];
+}
+
+cKWHTMLAnchorElement* cKWHTMLDocument::FindAnchor(std::string_view name) const
+{
+    for (cKWHTMLAnchorElement* anchor : mAnchors)
+        if (anchor->name && *anchor->name == name)
+            return anchor;
+    return nullptr;
+}
+
+void cKWHTMLDocument::RequestRedraw()
+{
+    if (mOwner)
+        mOwner->Invalidate();
+}
+
+Uint32 cKWHTMLDocument::GetDefaultActiveLinkColour() const
+{
+    return DefaultColours()[3];
+}
+
+Uint32 cKWHTMLDocument::GetDefaultVisitedLinkColour() const
+{
+    return DefaultColours()[2];
+}
+
+bool cKWHTMLDocument::GetBaseURL(std::string& out) const
+{
+    out = mBaseURL.value_or(std::string());
+    return mBaseURL.has_value();
+}
+
+Uint32 cKWHTMLDocument::GetProportionalFace(std::string& face, Uint32& size) const
+{
+    face = mProportionalFace.face;
+    size = mProportionalFace.size;
+    return size;
+}
+
+Uint32 cKWHTMLDocument::GetFixedFace(std::string& face, Uint32& size) const
+{
+    face = mFixedFace.face;
+    size = mFixedFace.size;
+    return size;
+}
+
+bool cKWHTMLDocument::Init(cIKWWin* owner, cIKWWWWSystem* wwwSystem, const std::string& baseURL)
+{
+    if (mbInitialised)
+        return true;
+    mbInitialised = true;
+    mOwner = owner;
+    if (wwwSystem)
+        mWWWSystem = wwwSystem;
+    if (!baseURL.empty())
+        SetBaseURL(baseURL);
+    mStyle = HTMLTextStyle{};
+    mStyle.family = 1;
+    mStyle.size = mFontSizes[3];
+    mStyle.colour = DefaultColours()[0];
+    return true;
+}
+
+void cKWHTMLDocument::SetBaseURL(const std::string& url)
+{
+    mBaseURL = url;
+    // Waits for web/html/: the HTML window takes the base URL (its SetBaseURL).
+}
+
+void cKWHTMLDocument::Shutdown()
+{
+    if (!mbInitialised)
+        return;
+    mbInitialised = false;
+    SetRoot(nullptr);
+    mBaseURL.reset();
+    mMetas.clear();
+    mLinks.clear();
+    std::vector<Uint32> unanswered;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        for (const auto& entry : mImages)
+            if (!entry.second.bitmap && entry.second.requestId != 0)
+                unanswered.push_back(entry.second.requestId);
+        mImages.clear();
+        mArrivals.clear();
+    }
+    // Outside the lock: a transfer's worker may hold the WWW system's lock while it reports to
+    // this document.
+    if (mWWWSystem)
+        for (const Uint32 id : unanswered)
+            mWWWSystem->Cancel(id);
+    mImageIO.Reset();
+    mWWWSystem.Reset();
+    mOwner.Reset();
+}
+
+void cKWHTMLDocument::SetRoot(std::unique_ptr<cKWHTMLBodyElement> root)
+{
+    {
+        // The old tree's elements go with it: none may be served a picture afterwards.
+        cPXCriticalSectionLock lock(mLock);
+        for (auto& [url, request] : mImages)
+            request.waiting.clear();
+    }
+    mAnchors.clear();
+    mRoot = std::move(root);
+}
+
+std::unique_ptr<cKWHTMLBodyElement> cKWHTMLDocument::MakeBody() const
+{
+    const Uint32* colours = DefaultColours();
+    return std::make_unique<cKWHTMLBodyElement>(colours[1], colours[2], colours[3]);
+}
+
+bool cKWHTMLDocument::Parse(std::string_view text)
+{
+    SetSource(text);
+    mbHasBlink = false;
+    CollectText();
+    NextToken(false);
+    if (GetToken() == kHTMLTag_DOCTYPE)
+        return ParseDoctype();
+    if (GetToken() == kHTMLTag_HTML)
+        return ParseHTML();
+    ClearText();
+    SetPosition(0);
+    return ParsePlainText();
+}
+
+bool cKWHTMLDocument::ParseDoctype()
+{
+    std::string kind = GetAttributeText().substr(0, 4);
+    for (char& c : kind)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (kind != "HTML")
+        return false;
+    return ParseAfterDoctype();
+}
+
+bool cKWHTMLDocument::ParseAfterDoctype()
+{
+    SkipWhiteSpace();
+    CollectText();
+    NextToken(false);
+    if (GetToken() == kHTMLTag_HTML)
+        return ParseHTML();
+    return false;
+}
+
+bool cKWHTMLDocument::ParsePlainText()
+{
+    SetRoot(MakeBody());
+    PushStyle();
+    mStyle.preformatted = true;
+    AddText(GetSourceText(), mRoot.get());
+    SetPosition(static_cast<Uint32>(GetSourceText().size()));
+    PopStyle();
+    return true;
+}
+
+cIKWFont* cKWHTMLDocument::ChooseFont(const HTMLTextStyle& style) const
+{
+    cKWRefPtr<cIKWFontManager> fonts;
+    if (!KWGetSystemService(kKWFontManagerSysServiceID, kKWIIDFontManager, fonts))
+        return nullptr;
+    cIKWFont* font = nullptr;
+    if (style.faces.empty())
+    {
+        std::string face;
+        Uint32 size = 0;
+        if (style.family & 1)
+            GetProportionalFace(face, size);
+        else if (style.family & 2)
+            GetFixedFace(face, size);
+        if (!face.empty())
+            font = fonts->CreateFont(cPXString(face), 0, style.size, style.style, true);
+    }
+    else
+    {
+        // Names are tried as written, spaces and all.
+        std::size_t start = 0;
+        while (!font && start <= style.faces.size())
+        {
+            std::size_t comma = style.faces.find(',', start);
+            if (comma == std::string::npos)
+                comma = style.faces.size();
+            font = fonts->CreateFont(cPXString(style.faces.substr(start, comma - start)), 0,
+                                     style.size, style.style, true);
+            start = comma + 1;
+        }
+    }
+    if (!font)
+        font = fonts->CreateFont(cPXString(), style.family, style.size, style.style, true);
+    if (font)
+    {
+        font->SetStyle(0xF, false);
+        font->SetStyle(style.style & 0xF, true);
+    }
+    return font;
+}
+
+void cKWHTMLDocument::AddText(const std::string& text, cKWHTMLElement* parent)
+{
+    cKWRefPtr<cIKWFont> font;
+    font.Attach(ChooseFont(mStyle));
+    parent->AddChild(new cKWHTMLTextElement(MakeDisplayText(text, mStyle.preformatted), font.get(),
+                                            mStyle.colour, mStyle.preformatted, mStyle.link,
+                                            mAlignment));
+}
+
+void cKWHTMLDocument::RequestImage(cIKWHTMLImageConsumer* consumer, const std::string& url)
+{
+    {
+        cPXCriticalSectionLock lock(mLock);
+        const auto found = mImages.find(url);
+        if (found != mImages.end())
+        {
+            if (found->second.bitmap)
+            {
+                if (consumer->SetImage(found->second.bitmap.get()))
+                    mbLaidOut = false;
+            }
+            else
+                found->second.waiting.push_back(consumer);
+            return;
+        }
+        mImages[url].waiting.push_back(consumer);
+    }
+    if (!mWWWSystem)
+        return;
+    // Called unlocked: a local file is answered during the call.
+    const Uint32 id = mWWWSystem->Load(cPXString(url), &mMessageTarget, kKWWWWModeFile, 0, true);
+    cPXCriticalSectionLock lock(mLock);
+    const auto entry = mImages.find(url);
+    if (entry != mImages.end())
+        entry->second.requestId = id;
+}
+
+bool cKWHTMLDocument::DoMessage(cIKWMessage* message)
+{
+    if (!message || message->GetType() != kKWWWWMessageRequestDone)
+        return false;
+    if (message->GetData(2) != 0)
+        if (const auto* request = static_cast<const cKWWWWRequest*>(message->GetDataPointer(3)))
+            QueueImageArrival(request->url.str(), request->isFile, request->data.str());
+    return true;
+}
+
+void cKWHTMLDocument::QueueImageArrival(const std::string& url, bool isFile,
+                                        const std::string& data)
+{
+    cPXCriticalSectionLock lock(mLock);
+    mArrivals.push_back(ImageArrival{url, isFile, data});
+}
+
+void cKWHTMLDocument::TakeImageArrivals()
+{
+    std::vector<ImageArrival> arrivals;
+    {
+        cPXCriticalSectionLock lock(mLock);
+        arrivals.swap(mArrivals);
+    }
+    for (const ImageArrival& arrival : arrivals)
+        DeliverImage(arrival);
+}
+
+void cKWHTMLDocument::DeliverImage(const ImageArrival& arrival)
+{
+    cPXCriticalSectionLock lock(mLock);
+    const auto found = mImages.find(arrival.url);
+    if (found == mImages.end())
+        return;
+    cPXString path(arrival.data);
+    bool temporary = false;
+    if (!arrival.isFile)
+    {
+        if (!PXMakeTempFileName(cPXString(), path))
+            return;
+        temporary = true;
+        if (std::FILE* file = std::fopen(path.c_str(), "wb"))
+        {
+            std::fwrite(arrival.data.data(), 1, arrival.data.size(), file);
+            std::fclose(file);
+        }
+    }
+    if (!mImageIO)
+        if (cIKWCOM* com = KWGetCOM())
+            com->GetClassObject(kKWImageIOCID, kKWImageIOIID, mImageIO.AsPPVoid());
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (mImageIO)
+        mImageIO->ReadFromPathNew(path, bitmap.AsOutParam(), 1);
+    if (temporary)
+        std::remove(path.c_str());
+    if (!bitmap)
+        return;
+    ImageRequest& request = found->second;
+    request.bitmap = bitmap;
+    bool resized = false;
+    for (cIKWHTMLImageConsumer* consumer : request.waiting)
+        resized = consumer->SetImage(bitmap.get()) || resized;
+    request.waiting.clear();
+    if (resized)
+    {
+        mbLaidOut = false;
+        RequestRedraw();
+    }
+}
+
+cKWHTMLImageElement* cKWHTMLDocument::MakeBullet(bool hollow)
+{
+    const Uint32 diameter = std::max<Uint32>(mStyle.size / 2, 1);
+    const Uint32 colour = mStyle.colour;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    {
+        std::lock_guard<std::mutex> lock(BulletLock());
+        for (const HTMLBullet& bullet : BulletCache())
+            if (bullet.diameter == diameter && bullet.hollow == hollow && bullet.colour == colour &&
+                bullet.bitmap)
+                bitmap = bullet.bitmap;
+        if (!bitmap)
+        {
+            if (!mGraphics || !mGraphics->CreateBitmap(bitmap.AsOutParam()) || !bitmap)
+                return nullptr;
+            // 16 bits, the depth the ellipse routine draws.
+            if (!bitmap->Create(diameter + 4, diameter + 2, cKWPixelFormat(kKWPixelFormat_R5G6B5)))
+                return nullptr;
+            Uint8 red = 192, green = 192, blue = 192;
+            if (mRoot && mRoot->backgroundColour)
+            {
+                red = Uint8(*mRoot->backgroundColour >> 16);
+                green = Uint8(*mRoot->backgroundColour >> 8);
+                blue = Uint8(*mRoot->backgroundColour);
+            }
+            bitmap->Clear(bitmap->MakeColor(red, green, blue), nullptr);
+            if (!hollow)
+            {
+                HTMLSplitColour(mGraphics.get(), colour, red, green, blue);
+                KWDrawEllipse(bitmap.get(), 0, 0, Sint32(diameter) - 1, Sint32(diameter) - 1,
+                              Uint16(bitmap->MakeColor(red, green, blue)), diameter);
+            }
+            BulletCache().push_back(HTMLBullet{diameter, hollow, colour, bitmap});
+        }
+    }
+    cKWHTMLImageElement* image = new cKWHTMLImageElement(mAlignment);
+    image->SetImage(bitmap.get());
+    return image;
+}
+
+void cKWHTMLDocument::PopStyle()
+{
+    if (mStyleStack.empty())
+        return;
+    mStyle = mStyleStack.back();
+    mStyleStack.pop_back();
+}
+
+void cKWHTMLDocument::PopAlignment()
+{
+    if (mAlignmentStack.empty())
+        return;
+    mAlignment = mAlignmentStack.back();
+    mAlignmentStack.pop_back();
+}
+
+Uint32 cKWHTMLDocument::MakeColour(Uint32 value) const
+{
+    return HTMLDrawingColour(mGraphics.get(), Uint8(value >> 16), Uint8(value >> 8), Uint8(value));
+}
