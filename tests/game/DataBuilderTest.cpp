@@ -431,3 +431,73 @@ TEST(DataBuilder, ARebuildWritesThePackedFilesAfresh)
     text->Close();
     fs::remove_all(root);
 }
+
+// The network rule texts are read by readers that skip what they cannot use: the builder reads
+// each rule and entry through them on its own, and one they do not take fails the build at its
+// line.
+TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* manifest;
+        const char* where;
+    } cases[] = {
+        {"tile rules of no network", "#Transmogrify\n", "rules tiles 0x19 n.txt\n",
+         "src/manifest.txt:1: "},
+        {"tile rules without their header", "1,0,0,0,2\n3,0,0x300,0,0\n", "rules tiles 0x8 n.txt\n",
+         "src/n.txt:1: "},
+        {"a tile rule line of no rule",
+         "#Transmogrify\n; an end\n1,0,0,0,2\n3,0,0x300,0,0\n4,1,2\n", "rules tiles 0x8 n.txt\n",
+         "src/n.txt:5: "},
+        {"a tile rule that gives its own cell no piece",
+         "#Transmogrify\nnoflip\n1,0,0,0,2\n3,3,0x300,0,0\n1,0,2,0,2\n3,0,0x4b00,0,0\n",
+         "rules tiles 0x8 n.txt\n", "src/n.txt:2: "},
+        {"a piece of a tile rule without its rotation", "#Transmogrify\n1,0,0,0,2\n3,0,0x300,0\n",
+         "rules tiles 0x8 n.txt\n", "src/n.txt:3: "},
+        {"a section no reader reads", "; rules\n[Textures remapping]\n",
+         "rules network 0x8a5993b9 n.ini\n", "src/n.ini:2: "},
+        {"a texture remapping of two fields", "[Texture remapping]\nA = 0x1, 0x2\n",
+         "rules network 0x8a5993b9 n.ini\n", "src/n.ini:2: "},
+        {"a pole kind outside the sixteen", "[PowerPoles]\n15 = 0x1\n16 = 0x1\n",
+         "rules network 0x8a5993b9 n.ini\n", "src/n.ini:3: "},
+        {"the network rules under another instance", "[TileVerifiers]\n",
+         "rules network 0x1 n.ini\n", "src/manifest.txt:1: "},
+        {"a crossing solution of four fields",
+         "[RoadStreetIntersectionSolutions]\n1 = 0x2, 0x200, 0x5C00, 1\n",
+         "rules crossings 0x10000000 n.ini\n", "src/n.ini:2: "},
+        {"a solution section with the higher type first", "[StreetRoadIntersectionSolutions]\n",
+         "rules crossings 0x10000000 n.ini\n", "src/n.ini:1: "},
+        {"an override naming no network", "[AllowedOverrides]\n1 = Road, Lane\n",
+         "rules crossings 0x10000000 n.ini\n", "src/n.ini:2: "},
+        {"a rule override with five numbers on a side",
+         "[RuleOverrides]\n1, 0, 0, 2, 0 = 3, 0, 0, 4, 0, 0\n",
+         "rules overrides 0x10000001 n.ini\n", "src/n.ini:2: "},
+        {"rule overrides in the crossing text, which the game never reads for them",
+         "[RuleOverrides]\n", "rules crossings 0x10000000 n.ini\n", "src/n.ini:1: "},
+        {"the crossing text under another instance", "[AllowedOverrides]\n",
+         "rules crossings 0x10000001 n.ini\n", "src/manifest.txt:1: "},
+        {"an intersection section the reader makes no rule of", "[Roundabout]\nCosts = 5\n",
+         "rules intersections 0x10000002 n.ini\n", "src/n.ini:1: "},
+        {"a rule text of no reader", "[A]\n", "rules bridges 0x1 n.ini\n", "src/manifest.txt:1: "},
+        {"a piece joining no side", "", "piece 0x1abe787d 0x300 64 road 0000\n",
+         "src/manifest.txt:1: "},
+        {"a piece drawn in no known look", "", "piece 0x1abe787d 0x300 64 gravel 0101\n",
+         "src/manifest.txt:1: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("network-rules");
+        const std::string manifest = c.manifest;
+        const std::string file = manifest.substr(manifest.rfind(' ') + 1, std::string::npos);
+        Write(root / "src" / file.substr(0, file.size() - 1), c.text);
+        Write(root / "src/manifest.txt", c.manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
