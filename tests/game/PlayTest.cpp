@@ -98,7 +98,7 @@ sPlay& Play(bool point = false)
     sPlay& play = point ? pointing : plain;
     if (play.ran || !play.skipped.empty())
         return play;
-    std::vector<const char*> tools = {"xvfb-run", "xauth", "import"};
+    std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
     if (point)
         tools.push_back("xdotool");
     for (const char* tool : tools)
@@ -124,6 +124,15 @@ sPlay& Play(bool point = false)
                              "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             // A loaded machine takes a while to draw the first frame: the
+                             // screen is looked at once it is no longer black, and again a
+                             // moment later when everything on it is drawn.
+                             "j=0\n"
+                             "while [ $j -lt 60 ]; do\n"
+                             "  import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "  [ \"$(convert \"$folder/screen.ppm\" -format '%[max]' info:)\" != 0 ] && break\n"
+                             "  sleep 0.5; j=$((j + 1))\n"
                              "done\n"
                              "sleep 3\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
@@ -367,7 +376,7 @@ sCityPlay& CityPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import"})
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
         if (!OnPath(tool))
         {
             play.skipped = std::string(tool) + " is not installed";
@@ -395,6 +404,12 @@ sCityPlay& CityPlay()
                              "done\n"
                              "sleep 12\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             // The city may still be on its way on a loaded machine: its
+                             // ground is waited for a while longer.
+                             "j=0\n"
+                             "while [ $j -lt 40 ] && [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "  sleep 0.5; import -window root -depth 8 \"$folder/screen.ppm\"; j=$((j + 1))\n"
+                             "done\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n";
     // The same display and leak check as the first run: the desktop bus library's buffer is
