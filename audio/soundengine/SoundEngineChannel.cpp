@@ -1,0 +1,453 @@
+#include "audio/soundengine/SoundEngineChannel.h"
+
+#include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineOutput.h"
+#include "audio/soundengine/SoundEngineStages.h"
+#include "audio/soundengine/SoundEngineVoice.h"
+#include "audio/soundengine/cISndVoiceOutput.h"
+#include "platform/PXSoundBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+
+constexpr Uint32 kSndMostSoftwareStep = 0x40000;
+constexpr Uint32 kSndStartLatencyMs = 100;
+constexpr float kSndRadiansPerAngle = 6.28318530718f / 65536.0f;
+
+SndChannel* gSndChannels = nullptr;
+Sint32 gSndChannelCount = 0;
+
+const SndVoice& SndVoiceAt(Sint32 voice)
+{
+    return gSoundEngine.voices[voice];
+}
+
+// The members of a set, itself first.
+template <typename tVisit>
+void SndForMembers(Sint32 first, tVisit visit)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    const Uint8 count = std::min(voice.channels, kSndMaxChannels);
+    for (Uint8 i = 0; i < count; ++i)
+    {
+        const Sint16 member = voice.members[i];
+        if (member >= 0 && member < gSndMixer.voiceCount)
+            visit(i, member);
+    }
+}
+
+void SndFreeStage(SndStage*& head, SndStage*& stage)
+{
+    if (!stage)
+        return;
+    SoundEngineRemoveStage(head, stage);
+    if (stage->release)
+        stage->release(stage);
+    SoundEngineFree(stage);
+    stage = nullptr;
+}
+
+// Software sets
+
+void SndSoftRelease(Sint32 first)
+{
+    SndForMembers(first, [](Uint8, Sint16 member) { SoundEngineMixerStopVoice(member); });
+}
+
+void SndSoftSetRate(Sint32 first, Uint16 factor)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    const Uint32 step =
+        SoundEngineSoftwareStep(factor, voice.sampleRate, gSoundEngine.config.outputRate);
+    SndForMembers(first,
+                  [step](Uint8, Sint16 member)
+                  {
+                      SndSoftVoice& soft = gSndMixer.voices[member];
+                      if (!soft.resampler)
+                      {
+                          soft.resampler = SoundEngineCreateResampler();
+                          if (!soft.resampler)
+                              return;
+                          SoundEngineInsertStage(soft.head, soft.resampler);
+                      }
+                      SoundEngineSetResamplerStep(soft.resampler, step);
+                  });
+}
+
+void SndSoftSetVolume(Sint32 first)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    const float scale = static_cast<float>(voice.mixGain) * static_cast<float>(voice.volume) /
+                        (127.0f * 127.0f * 32768.0f);
+    SndForMembers(first,
+                  [scale](Uint8, Sint16 member)
+                  {
+                      const SndChannel& channel = gSndChannels[member];
+                      for (Uint8 s = 0; s < gSndMixer.speakers; ++s)
+                          SoundEngineMixerSetGain(member, s, channel.panGains[s] * scale);
+                  });
+}
+
+void SndSoftSetPosition(Sint32 first, Uint16 azimuth, Sint16)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    SndForMembers(first,
+                  [&](Uint8 i, Sint16 member)
+                  {
+                      const Uint16 angle = static_cast<Uint16>(azimuth + voice.channelAngles[i]);
+                      SoundEnginePanGains(angle, gSndChannels[member].panGains);
+                  });
+    SndSoftSetVolume(first);
+}
+
+void SndSoftSetSend(Sint32 first, Uint16 value)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    const float gain = static_cast<float>(value) * static_cast<float>(voice.volume) /
+                       (127.0f * 32767.0f);
+    SndForMembers(first, [gain](Uint8, Sint16 member) { SoundEngineMixerSetSend(member, gain); });
+}
+
+void SndSoftSetLowPass(Sint32 first, Uint16 hertz)
+{
+    const float rate = gSoundEngine.config.outputRate;
+    const float normalised = rate > 0.0f ? hertz / (rate / 2.0f) : 1.0f;
+    SndForMembers(first,
+                  [&](Uint8, Sint16 member)
+                  {
+                      SndSoftVoice& soft = gSndMixer.voices[member];
+                      if (normalised >= 1.0f)
+                      {
+                          SndFreeStage(soft.head, soft.lowPass);
+                          return;
+                      }
+                      if (soft.lowPass)
+                      {
+                          SoundEngineSetLowPass(soft.lowPass, hertz, rate);
+                          return;
+                      }
+                      soft.lowPass = SoundEngineCreateLowPass(hertz, rate);
+                      if (soft.lowPass)
+                          SoundEngineInsertStage(soft.head, soft.lowPass);
+                  });
+}
+
+void SndSoftSetHighPass(Sint32 first, Uint16 hertz)
+{
+    const float rate = gSoundEngine.config.outputRate;
+    SndForMembers(first,
+                  [&](Uint8, Sint16 member)
+                  {
+                      SndSoftVoice& soft = gSndMixer.voices[member];
+                      if (hertz == 0 || rate <= 0.0f)
+                      {
+                          SndFreeStage(soft.head, soft.highPass);
+                          return;
+                      }
+                      if (soft.highPass)
+                      {
+                          SoundEngineSetHighPass(soft.highPass, hertz / rate);
+                          return;
+                      }
+                      soft.highPass = SoundEngineCreateHighPass(hertz / rate);
+                      if (soft.highPass)
+                          SoundEngineInsertStage(soft.head, soft.highPass);
+                  });
+}
+
+Sint32 SndSoftPlayPosition(Sint32 first)
+{
+    const SndSoftVoice& soft = gSndMixer.voices[first];
+    if (!soft.position || !soft.positionStage)
+        return -1;
+    return soft.position(soft.positionStage);
+}
+
+const SndChannelOperations kSndSoftwareOperations = [] {
+    SndChannelOperations ops;
+    ops.release = SndSoftRelease;
+    ops.setRate = SndSoftSetRate;
+    ops.setVolume = SndSoftSetVolume;
+    ops.setSend = SndSoftSetSend;
+    ops.setPosition = SndSoftSetPosition;
+    ops.setLowPass = SndSoftSetLowPass;
+    ops.setHighPass = SndSoftSetHighPass;
+    ops.playPosition = SndSoftPlayPosition;
+    return ops;
+}();
+
+Sint32 SndStartSoftware(Sint32 first, const SndOutputStart& start)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    bool made = true;
+    SndForMembers(first,
+                  [&](Uint8 i, Sint16 member)
+                  {
+                      if (made)
+                          made = SoundEngineMixerCreateVoice(member, voice.codec, voice.channels,
+                                                             start.loopStart, start.loopEnd,
+                                                             voice.length, start.channelData[i]);
+                  });
+    if (!made)
+    {
+        SndSoftRelease(first);
+        return kSoundEngineNoFreeEntry;
+    }
+    gSndChannels[first].operations = &kSndSoftwareOperations;
+    return kSoundEngineOK;
+}
+
+// Hardware static sets
+
+SndHardwareHolder& SndHolder(Sint32 first)
+{
+    return gSndChannels[first].holder;
+}
+
+void SndHardRelease(Sint32 first)
+{
+    SndHardwareHolder& holder = SndHolder(first);
+    if (holder.buffer)
+    {
+        holder.buffer->Stop();
+        holder.buffer->Release();
+    }
+    holder = SndHardwareHolder{};
+}
+
+void SndHardSetRate(Sint32 first, Uint16 factor)
+{
+    SndHardwareHolder& holder = SndHolder(first);
+    const Uint32 frequency = SoundEngineHardwareFrequency(factor, SndVoiceAt(first).sampleRate);
+    if (holder.buffer->SetFrequency(frequency) != kPXSoundOk)
+        return;
+    holder.frequency = frequency;
+    holder.writeAhead = static_cast<Sint32>(Uint64(frequency) * holder.latencyMs / 1000) & ~15;
+}
+
+void SndHardSetVolume(Sint32 first)
+{
+    SndHolder(first).buffer->SetVolume(SoundEngineVolumeToAttenuation(SndVoiceAt(first).volume));
+}
+
+void SndHardSetPosition(Sint32 first, Uint16 azimuth, Sint16 elevation)
+{
+    const float az = azimuth * kSndRadiansPerAngle;
+    const float el = static_cast<Uint16>(elevation) * kSndRadiansPerAngle;
+    SndHolder(first).buffer->Set3DPosition(std::sin(az) * std::cos(el), std::sin(el),
+                                           std::cos(az) * std::cos(el));
+}
+
+void SndHardSetLatency(Sint32 first, Uint32 ms)
+{
+    SndHardwareHolder& holder = SndHolder(first);
+    holder.latencyMs = ms;
+    holder.writeAhead = static_cast<Sint32>(Uint64(holder.frequency) * ms / 1000) & ~15;
+}
+
+Sint32 SndHardPlayPosition(Sint32 first)
+{
+    Uint32 play = 0;
+    if (SndHolder(first).buffer->GetCurrentPosition(&play, nullptr) != kPXSoundOk)
+        return -1;
+    return static_cast<Sint32>(play / 2);
+}
+
+bool SndHardFinished(Sint32 first)
+{
+    Uint32 status = 0;
+    SndHolder(first).buffer->GetStatus(&status);
+    return !(status & kPXSoundStatusPlaying);
+}
+
+const SndChannelOperations kSndHardwareOperations = [] {
+    SndChannelOperations ops;
+    ops.release = SndHardRelease;
+    ops.setRate = SndHardSetRate;
+    ops.setVolume = SndHardSetVolume;
+    ops.setPosition = SndHardSetPosition;
+    ops.setLatency = SndHardSetLatency;
+    ops.playPosition = SndHardPlayPosition;
+    ops.finished = SndHardFinished;
+    return ops;
+}();
+
+const SndHardwareSample* SndFindHardwareSample(const Uint8* region)
+{
+    const SoundEngineState& engine = gSoundEngine;
+    if (!engine.hardwareMap)
+        return nullptr;
+    for (Uint32 i = 0; i < kSndHardwareSampleCount; ++i)
+    {
+        const SndHardwareSampleLink& link = engine.hardwareMap[i];
+        if (link.region == region && link.sample != 0 && link.sample < kSndHardwareSampleCount)
+            return &engine.hardwareSamples[link.sample];
+    }
+    return nullptr;
+}
+
+Sint32 SndStartHardware(Sint32 first, const SndOutputStart& start)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    if (voice.channels > 1)
+        return kSoundEngineNoMatch;
+    // A ring fed through its own stream chain is not made by this output: such a class gives
+    // way to the next one the region takes.
+    if (!(voice.voiceClass & kSndClassStatic))
+        return kSoundEngineNoFreeEntry;
+    if (!start.region)
+        return kSoundEngineNoStream;
+    const SndHardwareSample* sample = SndFindHardwareSample(start.region);
+    if (!sample || !sample->buffer || !gSndOutput.device)
+        return kSoundEngineNoFreeEntry;
+    SndHardwareHolder& holder = SndHolder(first);
+    holder = SndHardwareHolder{};
+    if (gSndOutput.device->DuplicateBuffer(static_cast<cPXSoundBuffer*>(sample->buffer),
+                                           &holder.buffer) != kPXSoundOk ||
+        !holder.buffer)
+    {
+        holder = SndHardwareHolder{};
+        return kSoundEngineNoFreeEntry;
+    }
+    holder.looping = sample->loopEnd > 0 ? 1 : 0;
+    holder.frequencyFactor = static_cast<float>(voice.sampleRate) / 4096.0f;
+    gSndChannels[first].operations = &kSndHardwareOperations;
+    return kSoundEngineOK;
+}
+
+Sint32 SndPlay(Sint32 first)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    if (voice.voiceClass & kSndClassSoftware)
+    {
+        SndForMembers(first, [](Uint8, Sint16 member) { SoundEngineMixerPlayVoice(member); });
+        return kSoundEngineOK;
+    }
+    SndHardwareHolder& holder = SndHolder(first);
+    const Uint32 flags = holder.looping ? kPXSoundPlayLooping : 0;
+    if (holder.buffer->Play(0, 0, flags) != kPXSoundOk)
+        return kSoundEngineFailed;
+    return kSoundEngineOK;
+}
+
+} // namespace
+
+bool SoundEngineCreateChannels(Sint32 voices)
+{
+    SoundEngineFreeChannels();
+    voices = std::max(voices, 0);
+    void* memory = SoundEngineAlloc(static_cast<Uint32>(std::max<Sint32>(voices, 1) *
+                                                        sizeof(SndChannel)));
+    if (!memory)
+        return false;
+    gSndChannels = new (memory) SndChannel[voices];
+    gSndChannelCount = voices;
+    return true;
+}
+
+void SoundEngineFreeChannels()
+{
+    for (Sint32 i = 0; i < gSndChannelCount; ++i)
+    {
+        if (gSndChannels[i].operations)
+            SoundEngineReleaseChannel(i);
+    }
+    SoundEngineFree(gSndChannels);
+    gSndChannels = nullptr;
+    gSndChannelCount = 0;
+}
+
+SndChannel* SoundEngineChannel(Sint32 voice)
+{
+    if (voice < 0 || voice >= gSndChannelCount)
+        return nullptr;
+    return &gSndChannels[voice];
+}
+
+Sint32 SoundEngineStartChannel(Sint32 first, const SndOutputStart& start)
+{
+    SndChannel* const channel = SoundEngineChannel(first);
+    if (!channel)
+        return kSoundEngineBadArgument;
+    if (channel->operations)
+        SoundEngineReleaseChannel(first);
+    const SndVoice& voice = SndVoiceAt(first);
+    Sint32 result = kSoundEngineNoMatch;
+    if (voice.voiceClass & kSndClassSoftware)
+        result = first < gSndMixer.voiceCount ? SndStartSoftware(first, start)
+                                              : kSoundEngineBadArgument;
+    else if (voice.voiceClass & kSndClassHardware)
+        result = SndStartHardware(first, start);
+    if (result < 0)
+        return result;
+    const SndChannelOperations& ops = *channel->operations;
+    if (ops.setRate)
+        ops.setRate(first, voice.rateFactor);
+    if (ops.setVolume)
+        ops.setVolume(first);
+    if (ops.setPosition)
+        ops.setPosition(first, voice.azimuth, voice.elevation);
+    if (ops.setLowPass)
+        ops.setLowPass(first, start.lowPass);
+    if (ops.setHighPass)
+        ops.setHighPass(first, start.highPass);
+    if (ops.setSpeed)
+        ops.setSpeed(first, voice.speed);
+    if (ops.setLatency)
+        ops.setLatency(first, kSndStartLatencyMs);
+    result = SndPlay(first);
+    if (result < 0)
+    {
+        SoundEngineReleaseChannel(first);
+        return result;
+    }
+    if (ops.setSend)
+        ops.setSend(first, voice.sendValue);
+    return kSoundEngineOK;
+}
+
+void SoundEngineReleaseChannel(Sint32 first)
+{
+    SndChannel* const channel = SoundEngineChannel(first);
+    if (!channel || !channel->operations)
+        return;
+    const SndChannelOperations* ops = channel->operations;
+    channel->operations = nullptr;
+    if (ops->release)
+        ops->release(first);
+}
+
+void SoundEnginePollHardwareChannels()
+{
+    SndOutputState& output = gSndOutput;
+    if (++output.hardwarePolls % 4 != 0)
+        return;
+    SoundEngineState& engine = gSoundEngine;
+    for (Sint32 i = engine.softwareVoices; i < gSndChannelCount && i < engine.voiceCount; ++i)
+    {
+        const SndChannel& channel = gSndChannels[i];
+        const SndVoice& voice = engine.voices[i];
+        if (channel.operations && channel.operations->finished && voice.handle >= 0 &&
+            channel.operations->finished(i))
+            SoundEngineStopVoice(voice.handle);
+    }
+}
+
+Uint32 SoundEngineSoftwareStep(Uint16 factor, Uint16 sampleRate, Uint16 outputRate)
+{
+    if (outputRate == 0)
+        return 0x10000;
+    const Uint64 step = Uint64(factor) * sampleRate * 16 / outputRate;
+    return static_cast<Uint32>(std::min<Uint64>(step, kSndMostSoftwareStep));
+}
+
+Uint32 SoundEngineHardwareFrequency(Uint16 factor, Uint16 sampleRate)
+{
+    const double frequency = double(factor) * (double(sampleRate) / 4096.0);
+    return static_cast<Uint32>(std::clamp<double>(frequency, kPXSoundFrequencyMin,
+                                                  kPXSoundFrequencyMax));
+}
