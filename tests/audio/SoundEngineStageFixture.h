@@ -17,10 +17,12 @@ struct SndListSource : SndStage
     std::vector<float> values;
     std::size_t at = 0;
     Sint32 pulled = 0;
+    Sint32 largest = 0; // the largest request
     bool endAtLast = false;
     static Sint32 Process(SndStage* stage, Sint32 count, float*, float* out, Uint8)
     {
         SndListSource& source = *static_cast<SndListSource*>(stage);
+        source.largest = std::max(source.largest, count);
         if (source.endAtLast && source.at >= source.values.size())
             return -1;
         for (Sint32 i = 0; i < count; ++i, ++source.at)
