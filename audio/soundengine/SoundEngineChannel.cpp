@@ -104,6 +104,17 @@ void SndSoftSetPosition(Sint32 first, Uint16 azimuth, Sint16)
     SndSoftSetVolume(first);
 }
 
+void SndSoftSetSpeed(Sint32 first, Uint16 speed)
+{
+    SndForMembers(first,
+                  [speed](Uint8, Sint16 member)
+                  {
+                      SndSoftVoice& soft = gSndMixer.voices[member];
+                      if (soft.timeStretch)
+                          SoundEngineSetTimeStretchSpeed(soft.timeStretch, speed);
+                  });
+}
+
 void SndSoftSetSend(Sint32 first, Uint16 value)
 {
     const SndVoice& voice = SndVoiceAt(first);
@@ -172,6 +183,7 @@ const SndChannelOperations kSndSoftwareOperations = [] {
     ops.release = SndSoftRelease;
     ops.setRate = SndSoftSetRate;
     ops.setVolume = SndSoftSetVolume;
+    ops.setSpeed = SndSoftSetSpeed;
     ops.setSend = SndSoftSetSend;
     ops.setPosition = SndSoftSetPosition;
     ops.setLowPass = SndSoftSetLowPass;
@@ -187,10 +199,19 @@ Sint32 SndStartSoftware(Sint32 first, const SndOutputStart& start)
     SndForMembers(first,
                   [&](Uint8 i, Sint16 member)
                   {
-                      if (made)
-                          made = SoundEngineMixerCreateVoice(member, voice.codec, voice.channels,
-                                                             start.loopStart, start.loopEnd,
-                                                             voice.length, start.channelData[i]);
+                      if (!made)
+                          return;
+                      made = SoundEngineMixerCreateVoice(member, voice.codec, voice.channels,
+                                                         start.loopStart, start.loopEnd,
+                                                         voice.length, start.channelData[i]);
+                      if (!made)
+                          return;
+                      // Only a channel whose region measured its periods can change speed.
+                      SndSoftVoice& soft = gSndMixer.voices[member];
+                      soft.timeStretch = SoundEngineCreateTimeStretch(start.timeStretch[i],
+                                                                      start.timeStretchLength[i]);
+                      if (soft.timeStretch)
+                          SoundEngineInsertStage(soft.head, soft.timeStretch);
                   });
     if (!made)
     {

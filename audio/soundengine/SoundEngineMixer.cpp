@@ -296,12 +296,11 @@ bool SoundEngineMixerCreateVoice(Sint32 index, Uint8 codec, Uint8 channels, Sint
     // A codec without a decoder leaves the chain empty: the voice is silent until stopped.
     tSndStagePosition position = nullptr;
     SndStage* const decoder = SoundEngineCreateDecoder(params, &position);
-    if (decoder)
-    {
-        SoundEngineInsertStage(voice.head, decoder);
-        voice.position = position;
-        voice.positionStage = decoder;
-    }
+    if (!decoder)
+        return !SoundEngineHasDecoder(SoundEngineDecoderSlot(codec, loopEnd > 0, !data));
+    SoundEngineInsertStage(voice.head, decoder);
+    voice.position = position;
+    voice.positionStage = decoder;
     return true;
 }
 

@@ -355,6 +355,116 @@ void SndFinishTaps(const float half[5], bool alternating, float taps[9])
         taps[4 + k] = taps[4 - k] = designed[k] * scale;
 }
 
+// Time stretcher
+
+constexpr Sint32 kSndStretchHead = 6;
+constexpr Sint32 kSndStretchWindow = 2048;
+constexpr Sint32 kSndStretchKeep = 520; // the longest piece behind the read position
+
+struct SndTimeStretch : SndStage
+{
+    const Uint8* table = nullptr;
+    Uint32 tableLength = 0;
+    Sint32 half = 0;
+    float ratio = 1.0f;
+    float error = 0.0f;      // input taken minus output given times the ratio
+    Sint64 base = 0;         // input position of window[0]
+    Sint32 filled = 0;       // samples in the window
+    Sint32 read = 0;         // where the next frame starts, in the window
+    Uint8 sourceEnded = 0;
+    Uint8 ended = 0;
+    float frame[kSndStretchKeep * 2] = {};
+    Sint32 frameLength = 0;
+    Sint32 frameAt = 0;
+    float window[kSndStretchWindow] = {};
+};
+
+// The period byte of the frame at an input position; 0 past the table's end.
+Sint32 SndStretchPeriod(const SndTimeStretch& stretch, Sint64 position)
+{
+    const Sint64 index = kSndStretchHead + position / (2 * stretch.half);
+    return index < stretch.tableLength ? stretch.table[index] : 0;
+}
+
+// Reads until the window holds want samples past the read position, or the source ends.
+void SndStretchFill(SndTimeStretch& stretch, Sint32 want, float* scratch)
+{
+    if (stretch.read > kSndStretchKeep)
+    {
+        const Sint32 drop = stretch.read - kSndStretchKeep;
+        std::copy(stretch.window + drop, stretch.window + stretch.filled, stretch.window);
+        stretch.filled -= drop;
+        stretch.read -= drop;
+        stretch.base += drop;
+    }
+    while (!stretch.sourceEnded && stretch.filled - stretch.read < want)
+    {
+        const Sint32 room = std::min(kSndStretchWindow - stretch.filled, 256);
+        const Sint32 got = SoundEnginePullStage(&stretch, room, scratch, stretch.window + stretch.filled);
+        if (got <= 0)
+        {
+            stretch.sourceEnded = 1;
+            break;
+        }
+        stretch.filled += got;
+    }
+}
+
+// The next output frame: as it stands, or joined over its length to the input a piece later (faster)
+// or earlier (slower), whichever leaves the smaller timing error.
+bool SndStretchFrame(SndTimeStretch& stretch, float* scratch)
+{
+    // Half a table frame: a piece of half a frame plus its period can then take one frame's
+    // worth of input away (twice the speed) or give it again (half the speed).
+    const Sint32 length = stretch.half;
+    const Sint32 piece = stretch.half + SndStretchPeriod(stretch, stretch.base + stretch.read);
+    SndStretchFill(stretch, length + piece, scratch);
+    const Sint32 ahead = stretch.filled - stretch.read;
+    if (ahead <= 0)
+        return false;
+    const float normal = stretch.error + length - length * stretch.ratio;
+    float best = normal;
+    Sint32 shift = 0;
+    if (ahead >= length + piece && std::abs(normal + piece) < std::abs(best))
+        best = normal + piece, shift = piece;
+    if (stretch.read >= piece && std::abs(normal - piece) < std::abs(best))
+        best = normal - piece, shift = -piece;
+    const Sint32 count = std::min(length, ahead);
+    const float* from = stretch.window + stretch.read;
+    for (Sint32 i = 0; i < count; ++i)
+    {
+        const float fade = static_cast<float>(i + 1) / static_cast<float>(count + 1);
+        stretch.frame[i] = shift == 0 ? from[i] : from[i] * (1.0f - fade) + from[i + shift] * fade;
+    }
+    stretch.read += count + shift;
+    stretch.error = shift == 0 ? stretch.error + count - count * stretch.ratio : best;
+    stretch.frameLength = count;
+    stretch.frameAt = 0;
+    return true;
+}
+
+Sint32 SndRunTimeStretch(SndStage* stage, Sint32 count, float* scratch, float* out, Uint8)
+{
+    SndTimeStretch& stretch = *static_cast<SndTimeStretch*>(stage);
+    if (stretch.ended)
+        return -1;
+    Sint32 done = 0;
+    while (done < count)
+    {
+        if (stretch.frameAt == stretch.frameLength && !SndStretchFrame(stretch, scratch))
+        {
+            // What it still held went out; the next request learns of the end.
+            stretch.ended = 1;
+            break;
+        }
+        const Sint32 take = std::min(count - done, stretch.frameLength - stretch.frameAt);
+        std::copy(stretch.frame + stretch.frameAt, stretch.frame + stretch.frameAt + take, out + done);
+        stretch.frameAt += take;
+        done += take;
+    }
+    return done == 0 && stretch.ended ? -1 : done;
+}
+
 } // namespace
 
 // Chains
@@ -592,6 +702,33 @@ SndStage* SoundEngineCreateHighPass(float fc)
 void SoundEngineSetHighPass(SndStage* highPass, float fc)
 {
     SoundEngineDesignHighPass(fc, static_cast<SndFIR*>(highPass)->taps);
+}
+
+// Time stretcher
+
+SndStage* SoundEngineCreateTimeStretch(const Uint8* table, Uint32 tableLength)
+{
+    if (!table || tableLength < kSndStretchHead || table[1] == 0)
+        return nullptr;
+    SndTimeStretch* stretch = SndNewStage<SndTimeStretch>();
+    if (!stretch)
+        return nullptr;
+    stretch->process = SndRunTimeStretch;
+    stretch->order = kSndOrderTimeStretch;
+    stretch->table = table;
+    stretch->tableLength = tableLength;
+    stretch->half = table[1];
+    return stretch;
+}
+
+float SoundEngineTimeStretchRatio(Uint16 speed)
+{
+    return std::clamp(static_cast<float>(speed) / 4096.0f, 0.5f, 2.0f);
+}
+
+void SoundEngineSetTimeStretchSpeed(SndStage* stretch, Uint16 speed)
+{
+    static_cast<SndTimeStretch*>(stretch)->ratio = SoundEngineTimeStretchRatio(speed);
 }
 
 // Conversion

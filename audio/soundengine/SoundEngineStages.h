@@ -88,6 +88,14 @@ void SoundEngineSetHighPass(SndStage* highPass, float fc);
 float SoundEngineSine(float x);
 float SoundEngineCosine(float x);
 
+// The time stretcher of a channel's table: byte 1 half the frame length, bytes 2..5 a sample
+// count, from byte 6 one byte per frame lengthening the half frame to the waveform's period.
+// Null when the table is shorter than its head or its half frame is 0. speed is 4.12.
+SndStage* SoundEngineCreateTimeStretch(const Uint8* table, Uint32 tableLength);
+void SoundEngineSetTimeStretchSpeed(SndStage* stretch, Uint16 speed);
+// The ratio a speed value gives, bounded to 0.5..2.0.
+float SoundEngineTimeStretchRatio(Uint16 speed);
+
 // Rounds each float to nearest and saturates it to 16 bits; stride in samples between outputs.
 void SoundEngineConvertToPCM16(const float* in, Sint16* out, Sint32 count, Sint32 stride);
 Sint16 SoundEngineConvertSample(float value);

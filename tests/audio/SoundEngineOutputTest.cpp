@@ -491,3 +491,38 @@ TEST_F(SoundEngineDiskTest, ABankSoundIsHeardAtItsPitchLevelAndPan)
         EXPECT_NEAR(heard.right, c.right, 250);
     }
 }
+
+TEST_F(SoundEngineOutputTest, AChannelWithPeriodsGetsATimeStretcherForItsSpeed)
+{
+    ASSERT_EQ(StartHeld(4), kSoundEngineOK);
+    const std::vector<Uint8> tone = SoundTone(4000, 500, 22050, 8000);
+    std::vector<Uint8> table = {0, 40, 0, 0, 0x0F, 0xA0};
+    table.resize(6 + 60, 4);
+    std::vector<Uint8> still = table;
+    still[1] = 0;
+    const Sint32 measured =
+        Load(SoundToneBank(tone, 4000, 22050, [&](cSoundBankWriter& w) { w.Raw(152, table); }));
+    const Sint32 unmeasured =
+        Load(SoundToneBank(tone, 4000, 22050, [&](cSoundBankWriter& w) { w.Raw(152, still); }));
+    cPXCriticalSectionLock hold(gSoundEngine.lock);
+    SndPlayRequest request;
+    request.speed = 8192;
+    const Sint32 handle = SoundEnginePlaySound(measured, 0, &request);
+    ASSERT_GE(handle, 0);
+    const SndSoftVoice& soft = gSndMixer.voices[handle & 0xFF];
+    ASSERT_NE(soft.timeStretch, nullptr);
+    EXPECT_EQ(soft.head, soft.resampler);
+    EXPECT_EQ(soft.resampler->next, soft.timeStretch);
+    EXPECT_EQ(soft.timeStretch->next->order, kSndOrderDecoder);
+    // Twice the speed: about twice the data for the samples mixed.
+    std::vector<Sint16> out(1024 * 2);
+    Sint16* outputs[kSndMaxSpeakers] = {out.data()};
+    SoundEngineMix(outputs, 1024);
+    const Sint32 position = SoundEngineGetVoicePlayPosition(handle & 0xFF);
+    EXPECT_GT(position, 1800);
+    EXPECT_LT(position, 2048 + 1024);
+
+    const Sint32 plain = SoundEnginePlaySound(unmeasured, 0, &request);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(gSndMixer.voices[plain & 0xFF].timeStretch, nullptr);
+}

@@ -480,3 +480,61 @@ TEST_F(SoundEngineStageTest, AHardwareSampleDecodesRoundedSaturatedAndOnlyItsLoo
     sample = SndHardwareSample{};
     ExpectHeapEmpty();
 }
+
+TEST_F(SoundEngineStageTest, TheTimeStretcherKeepsPitchWhileChangingSpeed)
+{
+    // A half frame of 32 and a period of 10 for every frame.
+    std::vector<Uint8> table = {0, 32, 0, 0, 0x4E, 0x20};
+    table.resize(6 + 400, 10);
+    // A table without its head, or of no progress, makes no stretcher.
+    EXPECT_EQ(SoundEngineCreateTimeStretch(table.data(), 5), nullptr);
+    const std::vector<Uint8> still = {0, 0, 0, 0, 0, 100, 10, 10};
+    EXPECT_EQ(SoundEngineCreateTimeStretch(still.data(), Uint32(still.size())), nullptr);
+    EXPECT_EQ(SoundEngineTimeStretchRatio(12288), 2.0f);
+    EXPECT_EQ(SoundEngineTimeStretchRatio(1024), 0.5f);
+    EXPECT_EQ(SoundEngineTimeStretchRatio(6144), 1.5f);
+
+    // On a ramp each output sample tells the input position it came from.
+    struct
+    {
+        Uint16 speed;
+        float position; // of the 4000th output sample
+    } cases[] = {{4096, 3999.0f}, {8192, 8000.0f}, {2048, 2000.0f}, {16384, 8000.0f}};
+    for (const auto& c : cases)
+    {
+        SndListSource source(SndRamp(20000));
+        SndStage* stretch = SoundEngineCreateTimeStretch(table.data(), Uint32(table.size()));
+        ASSERT_NE(stretch, nullptr);
+        EXPECT_EQ(stretch->order, kSndOrderTimeStretch);
+        SoundEngineInsertStage(stretch->next, &source);
+        SoundEngineSetTimeStretchSpeed(stretch, c.speed);
+        std::vector<float> scratch(kSndScratchFloats), out(4000);
+        for (Sint32 at = 0; at < 4000; at += 250)
+            ASSERT_EQ(stretch->process(stretch, 250, scratch.data(), out.data() + at, 0), 250);
+        if (c.speed == 4096)
+        {
+            for (Sint32 i = 0; i < 4000; ++i)
+                ASSERT_EQ(out[i], float(i)) << i;
+        }
+        // Within one piece and one frame of where the speed leads.
+        EXPECT_NEAR(out[3999], c.position, 42 + 32) << c.speed;
+        // Pieces join without steps larger than the piece itself.
+        for (Sint32 i = 1; i < 4000; ++i)
+            ASSERT_LE(std::abs(out[i] - out[i - 1]), 43.0f) << c.speed << " " << i;
+        SoundEngineReleaseChain(stretch);
+    }
+
+    // At its source's end it gives what it holds, then the end.
+    SndListSource source(SndRamp(300));
+    source.endAtLast = true;
+    SndStage* stretch = SoundEngineCreateTimeStretch(table.data(), Uint32(table.size()));
+    SoundEngineInsertStage(stretch->next, &source);
+    std::vector<float> scratch(kSndScratchFloats), out(1000);
+    // The source filled its last request with zeros.
+    EXPECT_EQ(stretch->process(stretch, 1000, scratch.data(), out.data(), 0), 512);
+    EXPECT_EQ(out[299], 299.0f);
+    EXPECT_EQ(out[511], 0.0f);
+    EXPECT_EQ(stretch->process(stretch, 1000, scratch.data(), out.data(), 0), -1);
+    SoundEngineReleaseChain(stretch);
+    ExpectHeapEmpty();
+}
