@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -311,15 +312,15 @@ const SndHardwareSample* SndFindHardwareSample(const Uint8* region)
     return nullptr;
 }
 
+Sint32 SndStartStreaming(Sint32 first, const SndOutputStart& start);
+
 Sint32 SndStartHardware(Sint32 first, const SndOutputStart& start)
 {
     const SndVoice& voice = SndVoiceAt(first);
     if (voice.channels > 1)
         return kSoundEngineNoMatch;
-    // A ring fed through its own stream chain is not made by this output: such a class gives
-    // way to the next one the region takes.
     if (!(voice.voiceClass & kSndClassStatic))
-        return kSoundEngineNoFreeEntry;
+        return SndStartStreaming(first, start);
     if (!start.region)
         return kSoundEngineNoStream;
     const SndHardwareSample* sample = SndFindHardwareSample(start.region);
@@ -340,6 +341,204 @@ Sint32 SndStartHardware(Sint32 first, const SndOutputStart& start)
     return kSoundEngineOK;
 }
 
+// Hardware streaming sets: a ring the passes keep filled through the set's own chain.
+
+constexpr Uint16 kSndStreamOrderRing = 0;
+constexpr Uint16 kSndStreamOrderConverter = 1;
+constexpr Uint16 kSndStreamOrderLowPass = 2;
+constexpr Uint16 kSndStreamOrderHighPass = 3;
+constexpr Uint16 kSndStreamOrderTimeStretch = 4;
+constexpr Uint16 kSndStreamOrderDecoder = 5;
+
+// Writes 16-bit samples where its consumer asked for floats: the ring's locked part.
+Sint32 SndRunConverter(SndStage* stage, Sint32 count, float* scratch, float* out, Uint8)
+{
+    const Sint32 got = SoundEnginePullStage(stage, count, scratch + count, scratch);
+    if (got > 0)
+        SoundEngineConvertToPCM16(scratch, reinterpret_cast<Sint16*>(out), got, 1);
+    return got;
+}
+
+Sint32 SndRunRing(SndStage* stage, Sint32 count, float*, float*, Uint8 voice)
+{
+    SndHardwareHolder& holder = gSndChannels[voice].holder;
+    if (holder.tail >= 0)
+    {
+        holder.tail -= count;
+        if (holder.tail <= 1)
+            return -1;
+    }
+    void* parts[2] = {};
+    Uint32 bytes[2] = {};
+    if (holder.buffer->Lock(static_cast<Uint32>(holder.writePosition) * 2,
+                            static_cast<Uint32>(count) * 2, &parts[0], &bytes[0], &parts[1],
+                            &bytes[1], 0) != kPXSoundOk)
+        return 0;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!parts[i] || bytes[i] == 0)
+            continue;
+        const Sint32 samples = static_cast<Sint32>(bytes[i] / 2);
+        const Sint32 got = SoundEnginePullStage(stage, samples, gSndMixer.scratch[0],
+                                                reinterpret_cast<float*>(parts[i]));
+        if (got > 1)
+            std::memset(static_cast<Sint16*>(parts[i]) + got, 0, std::size_t(samples - got) * 2);
+        else
+            std::memset(parts[i], 0, bytes[i]);
+        if (got < 0 && holder.tail < 0)
+            holder.tail = holder.writeAhead;
+    }
+    holder.buffer->Unlock(parts[0], bytes[0], parts[1], bytes[1]);
+    holder.writePosition = (holder.writePosition + count) % kSndRingSamples;
+    return count;
+}
+
+void SndStreamRelease(Sint32 first)
+{
+    SndChannel& channel = gSndChannels[first];
+    SndHardRelease(first);
+    SoundEngineReleaseChain(channel.head);
+    channel.decoder = channel.timeStretch = channel.lowPass = channel.highPass = nullptr;
+    channel.position = nullptr;
+}
+
+void SndStreamSetSpeed(Sint32 first, Uint16 speed)
+{
+    if (gSndChannels[first].timeStretch)
+        SoundEngineSetTimeStretchSpeed(gSndChannels[first].timeStretch, speed);
+}
+
+// The ring's filters run at the sample's own rate.
+void SndStreamSetLowPass(Sint32 first, Uint16 hertz)
+{
+    SndChannel& channel = gSndChannels[first];
+    const float rate = SndVoiceAt(first).sampleRate;
+    if (rate <= 0.0f || hertz / (rate / 2.0f) >= 1.0f)
+    {
+        SndFreeStage(channel.head, channel.lowPass);
+        return;
+    }
+    if (channel.lowPass)
+    {
+        SoundEngineSetLowPass(channel.lowPass, hertz, rate);
+        return;
+    }
+    channel.lowPass = SoundEngineCreateLowPass(hertz, rate);
+    if (!channel.lowPass)
+        return;
+    channel.lowPass->order = kSndStreamOrderLowPass;
+    SoundEngineInsertStage(channel.head, channel.lowPass);
+}
+
+void SndStreamSetHighPass(Sint32 first, Uint16 hertz)
+{
+    SndChannel& channel = gSndChannels[first];
+    const float rate = SndVoiceAt(first).sampleRate;
+    if (hertz == 0 || rate <= 0.0f)
+    {
+        SndFreeStage(channel.head, channel.highPass);
+        return;
+    }
+    if (channel.highPass)
+    {
+        SoundEngineSetHighPass(channel.highPass, hertz / rate);
+        return;
+    }
+    channel.highPass = SoundEngineCreateHighPass(hertz / rate);
+    if (!channel.highPass)
+        return;
+    channel.highPass->order = kSndStreamOrderHighPass;
+    SoundEngineInsertStage(channel.head, channel.highPass);
+}
+
+Sint32 SndStreamPlayPosition(Sint32 first)
+{
+    const SndChannel& channel = gSndChannels[first];
+    return channel.position && channel.decoder ? channel.position(channel.decoder) : -1;
+}
+
+const SndChannelOperations kSndStreamingOperations = [] {
+    SndChannelOperations ops;
+    ops.release = SndStreamRelease;
+    ops.setRate = SndHardSetRate;
+    ops.setVolume = SndHardSetVolume;
+    ops.setSpeed = SndStreamSetSpeed;
+    ops.setPosition = SndHardSetPosition;
+    ops.setLowPass = SndStreamSetLowPass;
+    ops.setHighPass = SndStreamSetHighPass;
+    ops.setLatency = SndHardSetLatency;
+    ops.available = SoundEngineStreamAvailable;
+    ops.playPosition = SndStreamPlayPosition;
+    return ops;
+}();
+
+Sint32 SndStartStreaming(Sint32 first, const SndOutputStart& start)
+{
+    const SndVoice& voice = SndVoiceAt(first);
+    SndChannel& channel = gSndChannels[first];
+    channel.head = nullptr;
+    SndDecoderParams params;
+    params.data = start.channelData[0];
+    params.length = voice.length;
+    params.loopStart = start.loopStart;
+    params.loopEnd = start.loopEnd;
+    params.codec = voice.codec;
+    params.voiceIndex = first;
+    params.cpuFlags = gSoundEngine.cpuFlags;
+    channel.decoder = SoundEngineCreateDecoder(params, &channel.position);
+    if (channel.decoder)
+    {
+        channel.decoder->order = kSndStreamOrderDecoder;
+        SoundEngineInsertStage(channel.head, channel.decoder);
+    }
+    void* memory = SoundEngineAlloc(sizeof(SndStage));
+    SndStage* converter = memory ? new (memory) SndStage() : nullptr;
+    if (converter)
+    {
+        converter->process = SndRunConverter;
+        converter->order = kSndStreamOrderConverter;
+        SoundEngineInsertStage(channel.head, converter);
+    }
+    channel.timeStretch =
+        SoundEngineCreateTimeStretch(start.timeStretch[0], start.timeStretchLength[0]);
+    if (channel.timeStretch)
+    {
+        channel.timeStretch->order = kSndStreamOrderTimeStretch;
+        SoundEngineInsertStage(channel.head, channel.timeStretch);
+    }
+    SndHardwareHolder& holder = SndHolder(first);
+    holder = SndHardwareHolder{};
+    holder.streaming = 1;
+    cPXSoundFormat format;
+    format.channels = 1;
+    format.samplesPerSecond = kSndRingRate;
+    format.bitsPerSample = 16;
+    format.blockAlign = 2;
+    format.averageBytesPerSecond = kSndRingRate * 2;
+    cPXSoundBufferDesc desc;
+    desc.flags = kPXSoundBufferCtrl3D | kPXSoundBufferCtrlFrequency | kPXSoundBufferCtrlVolume |
+                 kPXSoundBufferLocHardware;
+    desc.bytes = kSndRingSamples * 2;
+    desc.format = &format;
+    if (!converter || !gSndOutput.device ||
+        gSndOutput.device->CreateBuffer(desc, &holder.buffer) != kPXSoundOk || !holder.buffer)
+    {
+        holder = SndHardwareHolder{};
+        SoundEngineReleaseChain(channel.head);
+        channel.decoder = channel.timeStretch = nullptr;
+        return kSoundEngineNoFreeEntry;
+    }
+    holder.frequencyFactor = static_cast<float>(voice.sampleRate) / 4096.0f;
+    channel.ring = SndStage{};
+    channel.ring.process = SndRunRing;
+    channel.ring.order = kSndStreamOrderRing;
+    channel.ring.channel = static_cast<Uint8>(first);
+    channel.ring.embedded = 1;
+    SoundEngineInsertStage(channel.head, &channel.ring);
+    channel.operations = &kSndStreamingOperations;
+    return kSoundEngineOK;
+}
+
 Sint32 SndPlay(Sint32 first)
 {
     const SndVoice& voice = SndVoiceAt(first);
@@ -349,7 +548,10 @@ Sint32 SndPlay(Sint32 first)
         return kSoundEngineOK;
     }
     SndHardwareHolder& holder = SndHolder(first);
-    const Uint32 flags = holder.looping ? kPXSoundPlayLooping : 0;
+    // A ring starts a write-ahead of silence before the cursor.
+    if (holder.streaming)
+        holder.writePosition = holder.writeAhead % kSndRingSamples;
+    const Uint32 flags = holder.looping || holder.streaming ? kPXSoundPlayLooping : 0;
     if (holder.buffer->Play(0, 0, flags) != kPXSoundOk)
         return kSoundEngineFailed;
     return kSoundEngineOK;
@@ -456,6 +658,45 @@ void SoundEnginePollHardwareChannels()
             channel.operations->finished(i))
             SoundEngineStopVoice(voice.handle);
     }
+}
+
+void SoundEngineServiceHardwareStreams()
+{
+    SoundEngineState& engine = gSoundEngine;
+    for (Sint32 i = engine.softwareVoices; i < gSndChannelCount && i < engine.voiceCount; ++i)
+    {
+        SndChannel& channel = gSndChannels[i];
+        if (!channel.head || channel.operations != &kSndStreamingOperations)
+            continue;
+        Sint32 available = 0;
+        do
+        {
+            available = SoundEngineStreamAvailable(i);
+            const Sint32 count = std::min(available, kSndMixBlock);
+            if (count <= 0)
+                break;
+            if (channel.head->process(channel.head, count, gSndMixer.scratch[0],
+                                      gSndMixer.scratch[1], channel.head->channel) < 0)
+            {
+                if (engine.voices[i].handle >= 0)
+                    SoundEngineStopVoice(engine.voices[i].handle);
+                break;
+            }
+        } while (available > kSndMixBlock);
+    }
+}
+
+Sint32 SoundEngineStreamAvailable(Sint32 voice)
+{
+    const SndChannel* channel = SoundEngineChannel(voice);
+    if (!channel || !channel->holder.buffer || !channel->holder.streaming)
+        return 0;
+    const SndHardwareHolder& holder = channel->holder;
+    Uint32 cursor = 0;
+    holder.buffer->GetCurrentPosition(&cursor, nullptr);
+    const Sint32 play = static_cast<Sint32>(cursor / 2) & ~15;
+    const Sint32 ahead = play + holder.writeAhead - holder.writePosition;
+    return ((ahead % kSndRingSamples) + kSndRingSamples) % kSndRingSamples;
 }
 
 Uint32 SoundEngineSoftwareStep(Uint16 factor, Uint16 sampleRate, Uint16 outputRate)

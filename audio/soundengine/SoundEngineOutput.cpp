@@ -311,6 +311,8 @@ void SoundEngineOutputPass()
             SndWritePart(output, 0, target);
     }
     output.writePosition = target;
+    if (gSoundEngine.hardwareStreaming)
+        SoundEngineServiceHardwareStreams();
 }
 
 void SoundEngineAdaptLead()

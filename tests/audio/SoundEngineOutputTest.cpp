@@ -526,3 +526,65 @@ TEST_F(SoundEngineOutputTest, AChannelWithPeriodsGetsATimeStretcherForItsSpeed)
     ASSERT_GE(plain, 0);
     EXPECT_EQ(gSndMixer.voices[plain & 0xFF].timeStretch, nullptr);
 }
+
+TEST_F(SoundEngineOutputTest, AStreamingHardwareVoiceRunsOneWriteAheadPastItsData)
+{
+    ASSERT_EQ(StartHeld(2, 2, {kSndClassHardware | kSndClassStreaming}), kSoundEngineOK);
+    std::vector<Uint8> samples(1000 * 2);
+    for (Uint32 i = 0; i < 1000; ++i)
+    {
+        const Sint16 value = 5000;
+        std::memcpy(samples.data() + i * 2, &value, 2);
+    }
+    const Sint32 slot = Load(SoundToneBank(samples, 1000, 22050));
+    SndPlayRequest request;
+    const Sint32 handle = SoundEnginePlaySound(slot, 0, &request);
+    ASSERT_GE(handle, 0);
+    cPXCriticalSectionLock hold(gSoundEngine.lock);
+    const Sint32 index = handle & 0xFF;
+    SndChannel& channel = *SoundEngineChannel(index);
+    SndHardwareHolder& holder = channel.holder;
+    ASSERT_NE(holder.buffer, nullptr);
+    EXPECT_EQ(holder.buffer->GetBytes(), 32768u);
+    // The chain: ring writer, converter, decoder.
+    std::vector<Uint16> keys;
+    for (SndStage* at = channel.head; at; at = at->next)
+        keys.push_back(at->order);
+    EXPECT_EQ(keys, (std::vector<Uint16>{0, 1, 5}));
+    EXPECT_EQ(holder.writeAhead, 2192); // 100 ms at the sample's rate
+    EXPECT_EQ(holder.writePosition, 2192);
+    EXPECT_EQ(SoundEngineStreamAvailable(index), 0);
+
+    // The passes keep the ring a write-ahead past its cursor, with the sample's data.
+    Advance(512);
+    EXPECT_EQ(SoundEngineStreamAvailable(index), 512);
+    SoundEngineOutputPass();
+    EXPECT_EQ(holder.writePosition, 2192 + 512);
+    EXPECT_EQ(SoundEngineStreamAvailable(index), 0);
+    void* part = nullptr;
+    void* second = nullptr;
+    Uint32 bytes = 0, secondBytes = 0;
+    ASSERT_EQ(holder.buffer->Lock(2192 * 2, 512 * 2, &part, &bytes, &second, &secondBytes, 0),
+              kPXSoundOk);
+    const Sint16* ring = static_cast<const Sint16*>(part);
+    EXPECT_EQ(ring[0], 5000);
+    EXPECT_EQ(ring[511], 5000);
+    holder.buffer->Unlock(part, bytes, second, secondBytes);
+    EXPECT_EQ(SoundEngineGetVoicePlayPosition(index), 512);
+
+    // After the data, one write-ahead more, then the voice ends.
+    Sint32 after = -1;
+    for (int pass = 0; pass < 40 && SoundEngineIsHandleCurrent(handle); ++pass)
+    {
+        Advance(256);
+        SoundEngineOutputPass();
+        if (after >= 0)
+            after += 256;
+        else if (holder.tail >= 0)
+            after = 0;
+    }
+    EXPECT_FALSE(SoundEngineIsHandleCurrent(handle));
+    EXPECT_GE(after, 2192 - 512);
+    EXPECT_LE(after, 2192 + 512);
+    EXPECT_EQ(channel.head, nullptr);
+}
