@@ -358,6 +358,8 @@ Sint32 SoundEngineInit(void* block, Uint32 size)
         engine.heap = nullptr;
         return started;
     }
+    // The mixer thread already runs: what its passes read is set under the lock.
+    cPXCriticalSectionLock hold(engine.lock);
     engine.initialised = 1;
     // The mixer built its panning table when the output opened, for the speakers it got.
     SndFillChannelAngles(engine);

@@ -709,7 +709,17 @@ Uint32 SoundEngineSoftwareStep(Uint16 factor, Uint16 sampleRate, Uint16 outputRa
 
 Uint32 SoundEngineHardwareFrequency(Uint16 factor, Uint16 sampleRate)
 {
+    // The device's secondary rates, asked once.
+    static Uint32 lowest = 0, highest = 0;
+    if (highest == 0)
+    {
+        cPXSoundCaps caps;
+        if (gSndOutput.device && gSndOutput.device->GetCaps(caps) == kPXSoundOk &&
+            caps.maxSecondaryRate >= caps.minSecondaryRate && caps.maxSecondaryRate > 0)
+            lowest = caps.minSecondaryRate, highest = caps.maxSecondaryRate;
+        else
+            lowest = kPXSoundFrequencyMin, highest = kPXSoundFrequencyMax;
+    }
     const double frequency = double(factor) * (double(sampleRate) / 4096.0);
-    return static_cast<Uint32>(std::clamp<double>(frequency, kPXSoundFrequencyMin,
-                                                  kPXSoundFrequencyMax));
+    return static_cast<Uint32>(std::clamp<double>(frequency, lowest, highest));
 }

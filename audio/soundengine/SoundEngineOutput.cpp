@@ -199,8 +199,10 @@ void SndMixerThread()
     {
         SoundEngineLock();
         SoundEngineOutputPass();
+        // Read under the lock: the record is written whole by the configuration calls.
+        const Uint8 sleepMs = gSoundEngine.config.sleepMs;
         SoundEngineUnlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(gSoundEngine.config.sleepMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
     }
     output.alive.store(0);
 }

@@ -178,6 +178,29 @@ TEST_F(SoundEngineOutputTest, PerSpeakerBuffersStandAtTheSpeakersDirections)
     }
 }
 
+TEST_F(SoundEngineOutputTest, PerSpeakerBuffersTheDeviceRefusesFallBackToInterleavedStereo)
+{
+    SndEngineConfig config{};
+    SoundEngineGetConfig(&config);
+    config.perSpeakerBuffers = 1;
+    config.speakers = 3;
+    SoundEngineSetConfig(&config);
+    // A device that makes no buffers at all fails in the stereo layout too.
+    PXSoundTestSwitch().refuseBuffers = true;
+    EXPECT_EQ(Start(2), kSoundEngineFailed);
+    EXPECT_FALSE(SoundEngineIsInitialised());
+    EXPECT_FALSE(SoundEngineOutputIsOpen());
+    SoundEngineGetConfig(&config);
+    EXPECT_EQ(config.perSpeakerBuffers, 0);
+    EXPECT_EQ(config.mostSpeakers, 2);
+    EXPECT_EQ(config.speakers, 2);
+    PXSoundTestSwitch().refuseBuffers = false;
+    ASSERT_EQ(StartHeld(2), kSoundEngineOK);
+    EXPECT_EQ(gSndOutput.bufferCount, 1);
+    EXPECT_EQ(gSndOutput.interleaved, 1);
+    EXPECT_EQ(gSndOutput.speakers, 2);
+}
+
 TEST_F(SoundEngineOutputTest, APassWritesFromTheWritePositionToTheLeadAheadOfTheCursor)
 {
     ASSERT_EQ(StartHeld(2), kSoundEngineOK);
