@@ -358,8 +358,10 @@ void SndFinishTaps(const float half[5], bool alternating, float taps[9])
 // Time stretcher
 
 constexpr Sint32 kSndStretchHead = 6;
-constexpr Sint32 kSndStretchWindow = 2048;
-constexpr Sint32 kSndStretchKeep = 520; // the longest piece behind the read position
+// Enough for the longest piece behind the read position and a frame and a piece ahead of it.
+constexpr Sint32 kSndStretchKeep = 520;
+constexpr Sint32 kSndStretchWindow = 1792;
+constexpr Sint32 kSndStretchLongestFrame = 256;
 
 struct SndTimeStretch : SndStage
 {
@@ -373,7 +375,7 @@ struct SndTimeStretch : SndStage
     Sint32 read = 0;         // where the next frame starts, in the window
     Uint8 sourceEnded = 0;
     Uint8 ended = 0;
-    float frame[kSndStretchKeep * 2] = {};
+    float frame[kSndStretchLongestFrame] = {};
     Sint32 frameLength = 0;
     Sint32 frameAt = 0;
     float window[kSndStretchWindow] = {};
@@ -400,6 +402,8 @@ void SndStretchFill(SndTimeStretch& stretch, Sint32 want, float* scratch)
     while (!stretch.sourceEnded && stretch.filled - stretch.read < want)
     {
         const Sint32 room = std::min(kSndStretchWindow - stretch.filled, 256);
+        if (room <= 0)
+            break;
         const Sint32 got = SoundEnginePullStage(&stretch, room, scratch, stretch.window + stretch.filled);
         if (got <= 0)
         {
