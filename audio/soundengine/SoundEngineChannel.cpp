@@ -119,8 +119,8 @@ void SndSoftSetSpeed(Sint32 first, Uint16 speed)
 void SndSoftSetSend(Sint32 first, Uint16 value)
 {
     const SndVoice& voice = SndVoiceAt(first);
-    const float gain = static_cast<float>(value) * static_cast<float>(voice.volume) /
-                       (127.0f * 32767.0f);
+    const float gain =
+        static_cast<float>(value) * static_cast<float>(voice.volume) / (127.0f * 32767.0f);
     SndForMembers(first, [gain](Uint8, Sint16 member) { SoundEngineMixerSetSend(member, gain); });
 }
 
@@ -179,7 +179,8 @@ Sint32 SndSoftPlayPosition(Sint32 first)
     return soft.position(soft.positionStage);
 }
 
-const SndChannelOperations kSndSoftwareOperations = [] {
+const SndChannelOperations kSndSoftwareOperations = []
+{
     SndChannelOperations ops;
     ops.release = SndSoftRelease;
     ops.setRate = SndSoftSetRate;
@@ -286,7 +287,8 @@ bool SndHardFinished(Sint32 first)
     return !(status & kPXSoundStatusPlaying);
 }
 
-const SndChannelOperations kSndHardwareOperations = [] {
+const SndChannelOperations kSndHardwareOperations = []
+{
     SndChannelOperations ops;
     ops.release = SndHardRelease;
     ops.setRate = SndHardSetRate;
@@ -457,7 +459,8 @@ Sint32 SndStreamPlayPosition(Sint32 first)
     return channel.position && channel.decoder ? channel.position(channel.decoder) : -1;
 }
 
-const SndChannelOperations kSndStreamingOperations = [] {
+const SndChannelOperations kSndStreamingOperations = []
+{
     SndChannelOperations ops;
     ops.release = SndStreamRelease;
     ops.setRate = SndHardSetRate;
@@ -563,8 +566,8 @@ bool SoundEngineCreateChannels(Sint32 voices)
 {
     SoundEngineFreeChannels();
     voices = std::max(voices, 0);
-    void* memory = SoundEngineAlloc(static_cast<Uint32>(std::max<Sint32>(voices, 1) *
-                                                        sizeof(SndChannel)));
+    void* memory =
+        SoundEngineAlloc(static_cast<Uint32>(std::max<Sint32>(voices, 1) * sizeof(SndChannel)));
     if (!memory)
         return false;
     gSndChannels = new (memory) SndChannel[voices];
@@ -601,8 +604,8 @@ Sint32 SoundEngineStartChannel(Sint32 first, const SndOutputStart& start)
     const SndVoice& voice = SndVoiceAt(first);
     Sint32 result = kSoundEngineNoMatch;
     if (voice.voiceClass & kSndClassSoftware)
-        result = first < gSndMixer.voiceCount ? SndStartSoftware(first, start)
-                                              : kSoundEngineBadArgument;
+        result =
+            first < gSndMixer.voiceCount ? SndStartSoftware(first, start) : kSoundEngineBadArgument;
     else if (voice.voiceClass & kSndClassHardware)
         result = SndStartHardware(first, start);
     if (result < 0)

@@ -35,9 +35,9 @@ struct SndHardwareHolder
     float frequencyFactor = 0.0f; // sample rate / 4096
     Uint32 frequency = 0;         // last set
     Uint32 latencyMs = 100;
-    Sint32 writeAhead = 0;        // samples
-    Sint32 writePosition = 0;     // in the ring
-    Sint32 tail = -1;             // samples left after the decoder ended; -1 while it runs
+    Sint32 writeAhead = 0;    // samples
+    Sint32 writePosition = 0; // in the ring
+    Sint32 tail = -1;         // samples left after the decoder ended; -1 while it runs
 };
 
 // The ring of a streaming hardware set: 16384 samples of mono 16-bit.

@@ -22,8 +22,8 @@ constexpr Uint8 kSndCPUHasSSE = 2;
 
 float* SndAlignUp(Uint8*& cursor, std::size_t bytes)
 {
-    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(cursor) + kSndMixAlign - 1) &
-                              ~(kSndMixAlign - 1);
+    const std::uintptr_t at =
+        (reinterpret_cast<std::uintptr_t>(cursor) + kSndMixAlign - 1) & ~(kSndMixAlign - 1);
     cursor = reinterpret_cast<Uint8*>(at) + bytes;
     return reinterpret_cast<float*>(at);
 }
@@ -169,7 +169,8 @@ Sint32 SoundEngineMixerInit(Uint16 rate, Sint32 voices, Uint8 speakers, bool int
     for (Uint8 s = 0; s < speakers; ++s)
         mixer.bus[s] = SndAlignUp(cursor, kSndMixBlock * sizeof(float));
     mixer.reverbBus = SndAlignUp(cursor, kSndMixBlock * sizeof(float));
-    mixer.staging = reinterpret_cast<Sint16*>(SndAlignUp(cursor, kSndMixBlock * 2 * sizeof(Sint16)));
+    mixer.staging =
+        reinterpret_cast<Sint16*>(SndAlignUp(cursor, kSndMixBlock * 2 * sizeof(Sint16)));
     mixer.voices = new (SndAlignUp(cursor, 0)) SndSoftVoice[voices];
     mixer.rate = rate;
     mixer.voiceCount = voices;
@@ -182,7 +183,8 @@ Sint32 SoundEngineMixerInit(Uint16 rate, Sint32 voices, Uint8 speakers, bool int
     mixer.reverbResidual = 0.0f;
     mixer.reverbIdle = 0;
     SoundEngineRegisterDecoders();
-    mixer.kernel = (gSoundEngine.cpuFlags & kSndCPUHasSSE) ? SoundEngineMixSSE : SoundEngineMixPlain;
+    mixer.kernel =
+        (gSoundEngine.cpuFlags & kSndCPUHasSSE) ? SoundEngineMixSSE : SoundEngineMixPlain;
     const Uint16* angles = gSoundEngine.config.speakerAngles + 4 * (speakers - 1);
     SoundEngineBuildPanTable(speakers, angles);
     return kSoundEngineOK;
@@ -350,8 +352,8 @@ void SoundEngineMixSSE(float* dst, const float* src, Sint32 count, float gain)
     for (Sint32 i = 0; i < count; i += 16)
     {
         for (Sint32 j = 0; j < 16; j += 4)
-            _mm_store_ps(dst + i + j,
-                         _mm_add_ps(_mm_load_ps(dst + i + j), _mm_mul_ps(_mm_load_ps(src + i + j), g)));
+            _mm_store_ps(dst + i + j, _mm_add_ps(_mm_load_ps(dst + i + j),
+                                                 _mm_mul_ps(_mm_load_ps(src + i + j), g)));
     }
 #else
     SoundEngineMixPlain(dst, src, count, gain);

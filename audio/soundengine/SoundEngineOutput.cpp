@@ -410,9 +410,9 @@ Uint32 SoundEngineCreateHardwareSampleBuffer(Uint32 index)
     if (index == 0 || index >= kSndHardwareSampleCount || !output.device)
         return 0;
     SndHardwareSample& sample = engine.hardwareSamples[index];
-    const Uint32 frames = sample.loopEnd > 0
-                              ? static_cast<Uint32>(sample.loopEnd - std::max(sample.loopStart, 0) + 1)
-                              : sample.length;
+    const Uint32 frames =
+        sample.loopEnd > 0 ? static_cast<Uint32>(sample.loopEnd - std::max(sample.loopStart, 0) + 1)
+                           : sample.length;
     if (frames == 0)
         return 0;
     const cPXSoundFormat format = SndPCMFormat(1, sample.sampleRate);

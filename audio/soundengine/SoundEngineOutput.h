@@ -26,7 +26,7 @@ struct SndOutputState
     Sint32 lastPlay = 0;
     Sint32 lead = 0;
     Sint32 maxLead = 0;
-    Sint32 played = 0;  // totals, kept below 0x11000000
+    Sint32 played = 0; // totals, kept below 0x11000000
     Sint32 written = 0;
     Sint32 smallestLead = 0;
     Sint32 quietPasses = 0;

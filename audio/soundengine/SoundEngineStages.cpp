@@ -94,7 +94,8 @@ Sint32 SndPCMOneShot(SndStage* stage, Sint32 count, float*, float* out, Uint8)
     SndPCMReader& reader = *static_cast<SndPCMReader*>(stage);
     if (reader.position >= reader.length)
         return -1;
-    const Uint32 take = std::min<Uint32>(static_cast<Uint32>(count), reader.length - reader.position);
+    const Uint32 take =
+        std::min<Uint32>(static_cast<Uint32>(count), reader.length - reader.position);
     for (Uint32 i = 0; i < take; ++i)
         out[i] = SndPCMSample(reader, reader.position + i);
     std::fill(out + take, out + count, 0.0f);
@@ -112,7 +113,8 @@ Sint32 SndPCMLooping(SndStage* stage, Sint32 count, float*, float* out, Uint8)
     for (Sint32 i = 0; i < count; ++i)
     {
         out[i] = SndPCMSample(reader, reader.position);
-        reader.position = reader.position >= reader.loopEnd ? reader.loopStart : reader.position + 1;
+        reader.position =
+            reader.position >= reader.loopEnd ? reader.loopStart : reader.position + 1;
     }
     reader.consumed += static_cast<Uint32>(count);
     return count;
@@ -142,8 +144,8 @@ struct SndADPCMReader : SndStage
 {
     const Uint8* data = nullptr;
     Uint32 length = 0;
-    Uint32 frame = 0;      // next frame to decode
-    Uint32 delivered = 0;  // samples handed out of the current pass through the data
+    Uint32 frame = 0;     // next frame to decode
+    Uint32 delivered = 0; // samples handed out of the current pass through the data
     Uint32 consumed = 0;
     float history[2] = {};
     float buffer[kSndADPCMFrameSamples] = {};
@@ -369,10 +371,10 @@ struct SndTimeStretch : SndStage
     Uint32 tableLength = 0;
     Sint32 half = 0;
     float ratio = 1.0f;
-    float error = 0.0f;      // input taken minus output given times the ratio
-    Sint64 base = 0;         // input position of window[0]
-    Sint32 filled = 0;       // samples in the window
-    Sint32 read = 0;         // where the next frame starts, in the window
+    float error = 0.0f; // input taken minus output given times the ratio
+    Sint64 base = 0;    // input position of window[0]
+    Sint32 filled = 0;  // samples in the window
+    Sint32 read = 0;    // where the next frame starts, in the window
     Uint8 sourceEnded = 0;
     Uint8 ended = 0;
     float frame[kSndStretchLongestFrame] = {};
@@ -404,7 +406,8 @@ void SndStretchFill(SndTimeStretch& stretch, Sint32 want, float* scratch)
         const Sint32 room = std::min(kSndStretchWindow - stretch.filled, 256);
         if (room <= 0)
             break;
-        const Sint32 got = SoundEnginePullStage(&stretch, room, scratch, stretch.window + stretch.filled);
+        const Sint32 got =
+            SoundEnginePullStage(&stretch, room, scratch, stretch.window + stretch.filled);
         if (got <= 0)
         {
             stretch.sourceEnded = 1;
@@ -414,8 +417,8 @@ void SndStretchFill(SndTimeStretch& stretch, Sint32 want, float* scratch)
     }
 }
 
-// The next output frame: as it stands, or joined over its length to the input a piece later (faster)
-// or earlier (slower), whichever leaves the smaller timing error.
+// The next output frame: as it stands, or joined over its length to the input a piece later
+// (faster) or earlier (slower), whichever leaves the smaller timing error.
 bool SndStretchFrame(SndTimeStretch& stretch, float* scratch)
 {
     // Half a table frame: a piece of half a frame plus its period can then take one frame's
@@ -462,7 +465,8 @@ Sint32 SndRunTimeStretch(SndStage* stage, Sint32 count, float* scratch, float* o
             break;
         }
         const Sint32 take = std::min(count - done, stretch.frameLength - stretch.frameAt);
-        std::copy(stretch.frame + stretch.frameAt, stretch.frame + stretch.frameAt + take, out + done);
+        std::copy(stretch.frame + stretch.frameAt, stretch.frame + stretch.frameAt + take,
+                  out + done);
         stretch.frameAt += take;
         done += take;
     }
@@ -581,7 +585,8 @@ void SoundEngineDecodeADPCMFrame(const Uint8* frame, float history[2], float out
         const Uint8 byte = frame[1 + i / 2];
         const Sint32 nibble = (i & 1) ? (byte & 0x0F) : (byte >> 4);
         const Sint32 value = nibble >= 8 ? nibble - 16 : nibble;
-        const float sample = p1 * kC1[filter] + p2 * kC2[filter] + static_cast<float>(value) * scale;
+        const float sample =
+            p1 * kC1[filter] + p2 * kC2[filter] + static_cast<float>(value) * scale;
         p2 = p1;
         p1 = sample;
         out[i] = sample;

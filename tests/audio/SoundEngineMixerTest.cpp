@@ -72,12 +72,12 @@ TEST_F(SoundEngineMixerTest, PanningFollowsTheCurveBetweenNeighbouringSpeakers)
         Uint8 direction;
         Uint8 right, left;
     } cases[] = {
-        {0, 95, 95},     // front: across 0, half way
-        {64, 127, 0},    // on the right speaker
-        {192, 0, 127},   // on the left speaker
-        {128, 95, 95},   // behind: half way again
-        {96, 119, 55},   // 24576: a quarter of the way from right to left
-        {32, 119, 55},   // 8192: a quarter of the way round to the left, across 0
+        {0, 95, 95},   // front: across 0, half way
+        {64, 127, 0},  // on the right speaker
+        {192, 0, 127}, // on the left speaker
+        {128, 95, 95}, // behind: half way again
+        {96, 119, 55}, // 24576: a quarter of the way from right to left
+        {32, 119, 55}, // 8192: a quarter of the way round to the left, across 0
     };
     for (const auto& c : cases)
     {

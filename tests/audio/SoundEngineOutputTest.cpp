@@ -1,6 +1,6 @@
+#include "audio/soundengine/SoundEngineOutput.h"
 #include "audio/soundengine/SoundEngineBank.h"
 #include "audio/soundengine/SoundEngineChannel.h"
-#include "audio/soundengine/SoundEngineOutput.h"
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "audio/soundengine/cSndVoiceOutput.h"
 #include "platform/PXSoundBuffer.h"
@@ -90,8 +90,8 @@ protected:
     // Moves the output's play cursor by samples of its rate.
     static void Advance(Uint32 samples)
     {
-        std::vector<Sint16> sink(std::size_t(samples) * 2 * kPXSoundMixRate /
-                                 gSoundEngine.config.outputRate * 2 + 16);
+        std::vector<Sint16> sink(
+            std::size_t(samples) * 2 * kPXSoundMixRate / gSoundEngine.config.outputRate * 2 + 16);
         PXSoundMix(sink.data(), samples * kPXSoundMixRate / gSoundEngine.config.outputRate);
     }
 
@@ -319,8 +319,8 @@ TEST_F(SoundEngineOutputTest, ASoftwareVoiceGetsItsChainGainsAndEnd)
         std::memcpy(samples.data() + i * 2, &value, 2);
     }
     // 11025 Hz on a 22050 Hz output, panned left.
-    const Sint32 slot = Load(SoundToneBank(samples, 400, 11025, [](cSoundBankWriter& w)
-                                           { w.Tag(12, 0, 1); }));
+    const Sint32 slot =
+        Load(SoundToneBank(samples, 400, 11025, [](cSoundBankWriter& w) { w.Tag(12, 0, 1); }));
     SndPlayRequest request;
     request.lowPass = 5000;
     cPXCriticalSectionLock hold(gSoundEngine.lock);
@@ -368,8 +368,8 @@ TEST_F(SoundEngineOutputTest, HardwareOutputsRefuseWhatTheyCannotPlay)
     // Only a static hardware class that takes stereo regions: they play nowhere.
     ASSERT_EQ(StartHeld(2, 2, {kSndClassHardware | kSndClassStatic}), kSoundEngineOK);
     const std::vector<Uint8> tone = SoundTone(2000, 1000, 44100, 1000);
-    const Sint32 stereo = Load(SoundToneBank(tone, 1000, 44100, [](cSoundBankWriter& w)
-                                             { w.Tag(130, 2, 1), w.Tag(137, 0); }));
+    const Sint32 stereo = Load(SoundToneBank(
+        tone, 1000, 44100, [](cSoundBankWriter& w) { w.Tag(130, 2, 1), w.Tag(137, 0); }));
     SndPlayRequest request;
     EXPECT_EQ(SoundEnginePlaySound(stereo, 0, &request), kSoundEngineNoMatch);
 
@@ -491,8 +491,8 @@ TEST_F(SoundEngineDiskTest, ABankSoundIsHeardAtItsPitchLevelAndPan)
         Uint8 pan;
         Sint32 left, right;
     } cases[] = {
-        {0, 16000, 0},         // full left
-        {64, 11968, 11968},    // front: 95/127 on each side
+        {0, 16000, 0},      // full left
+        {64, 11968, 11968}, // front: 95/127 on each side
     };
     for (const auto& c : cases)
     {
@@ -500,8 +500,8 @@ TEST_F(SoundEngineDiskTest, ABankSoundIsHeardAtItsPitchLevelAndPan)
         ASSERT_EQ(Start(4), kSoundEngineOK);
         const std::vector<Uint8> tone = SoundTone(22050, 1000, 22050, 16000);
         const Uint8 pan = c.pan;
-        const Sint32 slot = Load(SoundToneBank(tone, 22050, 22050, [pan](cSoundBankWriter& w)
-                                               { w.Tag(12, pan, 1); }));
+        const Sint32 slot = Load(
+            SoundToneBank(tone, 22050, 22050, [pan](cSoundBankWriter& w) { w.Tag(12, pan, 1); }));
         SndPlayRequest request;
         ASSERT_GE(SoundEnginePlaySound(slot, 0, &request), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

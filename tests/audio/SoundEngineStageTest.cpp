@@ -92,10 +92,10 @@ TEST_F(SoundEngineStageTest, TheTableGivesEachCodecItsBaseAndVariant)
         Sint32 slot;
         bool decoder;
     } cases[] = {
-        {9, false, false, 0, true},   {9, true, false, 1, true},   {8, false, false, 3, true},
-        {7, true, false, 4, true},    {8, false, true, 5, false},  {10, false, false, 6, true},
-        {10, true, false, 7, true},   {10, false, true, 8, false}, {4, false, false, 9, false},
-        {4, false, true, 11, false},  {14, false, false, 12, false}, {15, true, false, 16, false},
+        {9, false, false, 0, true},    {9, true, false, 1, true},     {8, false, false, 3, true},
+        {7, true, false, 4, true},     {8, false, true, 5, false},    {10, false, false, 6, true},
+        {10, true, false, 7, true},    {10, false, true, 8, false},   {4, false, false, 9, false},
+        {4, false, true, 11, false},   {14, false, false, 12, false}, {15, true, false, 16, false},
         {16, false, false, 18, false}, {64, false, false, 21, false}, {20, true, false, 25, false},
         {3, false, false, -1, false},
     };
@@ -202,8 +202,8 @@ TEST_F(SoundEngineStageTest, ADPCMFramesPredictFromTheirUnroundedHistory)
     }
     for (Sint32 i = 0; i < 75; ++i)
     {
-        const float expected = i < 50 ? float(Sint32(i % 28 % 16) - (i % 28 % 16 >= 8 ? 16 : 0))
-                                      : 0.0f;
+        const float expected =
+            i < 50 ? float(Sint32(i % 28 % 16) - (i % 28 % 16 >= 8 ? 16 : 0)) : 0.0f;
         ASSERT_EQ(all[i], expected) << i;
     }
     EXPECT_EQ(mPosition(decoder), 50);
@@ -420,10 +420,17 @@ TEST_F(SoundEngineStageTest, ConversionRoundsToNearestAndSaturates)
         float in;
         Sint16 out;
     } cases[] = {
-        {40000.0f, 32767}, {-40000.0f, -32768}, {1.5f, 2},      {-1.5f, -2},
-        {0.4f, 0},         {-0.6f, -1},         {32766.7f, 32767}, {-32768.0f, -32768},
+        {40000.0f, 32767},
+        {-40000.0f, -32768},
+        {1.5f, 2},
+        {-1.5f, -2},
+        {0.4f, 0},
+        {-0.6f, -1},
+        {32766.7f, 32767},
+        {-32768.0f, -32768},
         // Far beyond 20 bits, where the rounding alone would wrap.
-        {3.0e6f, 32767},   {-3.0e6f, -32768},
+        {3.0e6f, 32767},
+        {-3.0e6f, -32768},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SoundEngineConvertSample(c.in), c.out) << c.in;
@@ -452,9 +459,9 @@ TEST_F(SoundEngineStageTest, AHardwareSampleDecodesRoundedSaturatedAndOnlyItsLoo
     std::vector<Sint16> out(84);
     SoundEngineDecodeHardwareSample(5, out.data(), 84);
     EXPECT_EQ(out[27], 3);
-    EXPECT_EQ(out[28], 3);  // 2.8125
-    EXPECT_EQ(out[29], 3);  // 2.63671875
-    EXPECT_EQ(out[30], 2);  // 2.4719...
+    EXPECT_EQ(out[28], 3); // 2.8125
+    EXPECT_EQ(out[29], 3); // 2.63671875
+    EXPECT_EQ(out[30], 2); // 2.4719...
     EXPECT_EQ(out[83], 32767);
 
     // A looping 16-bit sample keeps only its loop part.
