@@ -386,6 +386,17 @@ TEST_F(SoundEngineOutputTest, HardwareOutputsRefuseWhatTheyCannotPlay)
     holder.buffer->GetFrequency(&frequency);
     EXPECT_EQ(frequency, 44100u);
     EXPECT_EQ(holder.writeAhead, 4400); // 100 ms
+    // Its direction: azimuth clockwise from the front, elevation up.
+    SoundEngineSetVoicePosition(index, 16384, 0);
+    float x = 0, y = 0, z = 0;
+    holder.buffer->Get3DPosition(&x, &y, &z);
+    EXPECT_NEAR(x, 1.0f, 1e-5);
+    EXPECT_NEAR(y, 0.0f, 1e-5);
+    EXPECT_NEAR(z, 0.0f, 1e-5);
+    SoundEngineSetVoicePosition(index, 0, 16384);
+    holder.buffer->Get3DPosition(&x, &y, &z);
+    EXPECT_NEAR(y, 1.0f, 1e-5);
+    EXPECT_NEAR(z, 0.0f, 1e-5);
     // Four times the rate is more than the layer plays.
     SoundEngineSetVoiceRateFactor(index, 16384);
     holder.buffer->GetFrequency(&frequency);
@@ -610,4 +621,45 @@ TEST_F(SoundEngineOutputTest, AStreamingHardwareVoiceRunsOneWriteAheadPastItsDat
     EXPECT_GE(after, 2192 - 512);
     EXPECT_LE(after, 2192 + 512);
     EXPECT_EQ(channel.head, nullptr);
+}
+
+TEST_F(SoundEngineOutputTest, TheLayerPlaysExactlyWhatThePassMixed)
+{
+    ASSERT_EQ(StartHeld(2), kSoundEngineOK);
+    std::vector<Uint8> samples(2000 * 2);
+    for (Uint32 i = 0; i < 2000; ++i)
+    {
+        const Sint16 value = static_cast<Sint16>(i * 8);
+        std::memcpy(samples.data() + i * 2, &value, 2);
+    }
+    const Sint32 slot =
+        Load(SoundToneBank(samples, 2000, 22050, [](cSoundBankWriter& w) { w.Tag(12, 127, 1); }));
+    SndPlayRequest request;
+    ASSERT_GE(SoundEnginePlaySound(slot, 0, &request), 0);
+    SoundEngineLock();
+    SoundEngineOutputPass();
+    SoundEngineUnlock();
+    // The layer mixes at twice the output's rate: each sample twice, on the right only.
+    std::vector<Sint16> heard(432 * 2 * 2);
+    PXSoundMix(heard.data(), 432 * 2);
+    for (Sint32 frame = 0; frame < 432 * 2; ++frame)
+    {
+        const Sint32 sample = frame / 2;
+        ASSERT_EQ(heard[frame * 2], 0) << frame;
+        ASSERT_EQ(heard[frame * 2 + 1], std::lround(sample * 8 * 32766.0 / 32768.0)) << frame;
+    }
+}
+
+TEST_F(SoundEngineOutputTest, AnEmulatedDriverKeepsItsLead)
+{
+    ASSERT_EQ(StartHeld(2), kSoundEngineOK);
+    gSoundEngine.emulatedDriver = 1;
+    SoundEngineOutputPass();
+    Advance(2000);
+    SoundEngineOutputPass();
+    EXPECT_EQ(gSndOutput.lead, 432);
+    gSoundEngine.emulatedDriver = 0;
+    Advance(2000);
+    SoundEngineOutputPass();
+    EXPECT_GT(gSndOutput.lead, 432);
 }
