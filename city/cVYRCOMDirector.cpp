@@ -75,6 +75,7 @@
 #include "gfx/software/cKWGDriverSoftware.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -379,6 +380,9 @@ const sGameClass kGameClasses[] = {
 
 cVYRCOMDirector::cVYRCOMDirector()
 {
+    // The city view lays networks with the network library's tools, which it cannot name.
+    cVYRView3DWin::NetworkToolMaker() = [](Uint32 networkType) -> cVYRViewInputControl*
+    { return new cVYRNetworkDrawControl(networkType); };
     if (cKWCOMDirector* root = KWGetCOMDirector())
         for (const sModuleDirector& module : kModuleDirectors)
             root->AddDirector(module.get());

@@ -181,6 +181,13 @@ public:
     bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
     // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
     void PushZoneTool(Uint32 zoneKind);
+    // Starts the input control that lays the network type (0 to 12), replacing the current
+    // ones; nothing when no maker is installed.
+    void PushNetworkTool(Uint32 networkType);
+    // The network tools live in a library above the view's: the game's class director installs
+    // the function that makes one.
+    using tNetworkToolMaker = cVYRViewInputControl* (*)(Uint32 networkType);
+    static tNetworkToolMaker& NetworkToolMaker();
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
     // A command of the terraforming panel; 7 is the levelling tool.

@@ -142,6 +142,17 @@ constexpr struct
     {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14},
 };
 
+// The network commands and the network type each one lays.
+constexpr struct
+{
+    Uint32 id;
+    Uint32 type;
+} kView3DNetworkCommands[] = {
+    {0x6a935dc0, 0},  {0x6a935dda, 1},  {0x6a935dc5, 2},  {0x6a935dc2, 3}, {0x6a935dee, 4},
+    {0x6a935deb, 5},  {0x6b730f78, 6},  {0x6a935de3, 7},  {0x2b79e72b, 8}, {0x8be098f4, 9},
+    {0x4be098f7, 10}, {0x6be098fa, 11}, {0x4be098fd, 12},
+};
+
 // Zoning and demolishing belong to a city that has been founded.
 bool View3DCityEstablished()
 {
@@ -231,6 +242,22 @@ void cVYRView3DWin::PushZoneTool(Uint32 zoneKind)
     PushInputControl(tool.get(), 2);
 }
 
+cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::NetworkToolMaker()
+{
+    static tNetworkToolMaker maker = nullptr;
+    return maker;
+}
+
+void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
+{
+    const tNetworkToolMaker maker = NetworkToolMaker();
+    if (networkType > 12 || !maker)
+        return;
+    const cKWRefPtr<cVYRViewInputControl> tool(maker(networkType));
+    if (tool)
+        PushInputControl(tool.get(), 2);
+}
+
 void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
 {
     // Waits for gameui/cityview/: with closePanel, the open modal panel closes first.
@@ -267,6 +294,13 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
         {
             if (View3DCityEstablished())
                 PushZoneTool(zoning.kind);
+            return false;
+        }
+    for (const auto& network : kView3DNetworkCommands)
+        if (network.id == id)
+        {
+            if (View3DCityEstablished())
+                PushNetworkTool(network.type);
             return false;
         }
     if (id == kView3DDemolishTool)

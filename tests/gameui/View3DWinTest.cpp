@@ -17,6 +17,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -1018,6 +1019,38 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
+// The network commands start the network library's draw control of their type, made through
+// the maker the game's class director installs, in place of every other control.
+TEST_F(View3DWin, TheNetworkCommandsStartTheDrawControlOfTheirNetworkType)
+{
+    VYRGetCOMDirector();
+    ASSERT_NE(cVYRView3DWin::NetworkToolMaker(), nullptr);
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    v.DoCommand(0x6a935dc0, 0, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+    city->SetEstablished(true);
+    const struct
+    {
+        Uint32 command;
+        Uint32 type;
+    } networks[] = {{0x6a935dc0, 0}, {0x6a935dc2, 3}, {0x6a935dee, 4}, {0x6a935deb, 5},
+                    {0x6be098fa, 11}, {0x4be098fd, 12}};
+    for (const auto& network : networks)
+    {
+        cKWRefPtr<cNoteControl> below(new cNoteControl(log, "below"));
+        v.PushInputControl(below.get(), 0);
+        v.DoCommand(network.command, 0, 0);
+        ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << network.command;
+        auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr) << std::hex << network.command;
+        EXPECT_EQ(tool->GetNetworkType(), network.type);
+    }
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
 }
