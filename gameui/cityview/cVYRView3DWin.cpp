@@ -552,6 +552,8 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             mCitySetUp = false;
             mFrameClockStarted = false;
             return true;
+        case kVYRMessageCheatCode:
+            return DoCheatCode(message->GetData(1));
         case kView3DPreCityShutdown:
             _ResetInputControls();
             mFrameUpdatesOn = false;

@@ -130,7 +130,9 @@ public:
     void SetToolTip(Uint32 id, Uint32, const cIKWString*, const cIKWString* body, Uint32) override
     {
         tips[id] = body ? body->ToChar() : "";
+        ++tipsSent;
     }
+    cIKWWin* GetWindow() override { return window; }
     void RemoveToolTip(Uint32 id) override { tips.erase(id); }
 
     // The pixel at the centre of a cell.
@@ -149,6 +151,9 @@ public:
     std::vector<sLabel> labels;
     std::vector<bool> freezes;
     std::map<Uint32, std::string> tips;
+    int tipsSent = 0;
+    // The window whose key accelerator the tools ask; none by default.
+    cIKWWin* window = nullptr;
 };
 
 // The funds, which the bulldozer sets as a whole.
@@ -163,7 +168,9 @@ class cToolBuildings final : public cZoneDevBuildings
 {
 public:
     Sint64 GetBuildingInt64Property(cIVYROccupant*) const override { return buildingCost; }
+    cIVYRLotDeveloper* GetLotDeveloper() const override { return lotDeveloper; }
     Sint64 buildingCost = 250;
+    cIVYRLotDeveloper* lotDeveloper = nullptr;
 };
 
 class cToolCityTest : public cZoneDeveloperTest

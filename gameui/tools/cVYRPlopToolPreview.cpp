@@ -1,0 +1,319 @@
+#include "gameui/tools/cVYRPlopTool.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYRPropManager.h"
+#include "city/cIVYRPropOccupant.h"
+#include "effects/cIVYREffectsManager.h"
+#include "render/view/VYRLocalGrid.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
+#include "terrain/cITRNCellOverlay.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr Float32 kPreviewQuarterTurn = 1.570795f;
+// The ghost's occupant flags and the properties that mark it as one.
+constexpr Uint8 kPreviewGhostFlag = 0x10;
+constexpr Uint8 kPreviewInsertedFlag = 0x01;
+constexpr Uint32 kPreviewGhostProperties[] = {0x029244db, 0x29f013e6};
+// The view layers a building's group switches on.
+constexpr Uint32 kPreviewGroupLayer10 = 0x1401;
+constexpr Uint32 kPreviewGroupLayer242 = 0x1302;
+// The building properties that limit how often the tool places it.
+constexpr Uint32 kPreviewOncePropertyUint32 = 0xea2e078b;
+constexpr Uint32 kPreviewOncePropertyBool = 0xea3209f8;
+constexpr Uint32 kPreviewCountedProperty = 0x0bd86fd3;
+constexpr Sint32 kPreviewCountedAllowance = 16;
+
+cIVYREffectsManager* PreviewEffects()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
+}
+
+cIVYRPropManager* PreviewProps()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager);
+}
+
+void PreviewStop(const cKWRefPtr<cIVYREffect>& effect)
+{
+    if (effect && effect->IsRunning())
+        effect->Stop(0);
+}
+
+void PreviewStopAndRelease(cKWRefPtr<cIVYREffect>& effect)
+{
+    PreviewStop(effect);
+    effect.Reset();
+}
+
+// A turn about the vertical axis by the angle, stored row by row.
+void PreviewTurn(cVYRModelTransform& placement, Float32 angle)
+{
+    const Float32 c = std::cos(angle), s = std::sin(angle);
+    const Float32 rows[3][3] = {{c, 0.0f, s}, {0.0f, 1.0f, 0.0f}, {-s, 0.0f, c}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            placement.rotation[i][j] = rows[i][j];
+}
+
+cVYRModelTransform PreviewPlacement(Uint8 serial, Uint8 kind, const Float32 (&position)[3],
+                                    Float32 scale)
+{
+    cVYRModelTransform placement;
+    placement.serial = serial;
+    placement.kind = kind;
+    if (scale != 1.0f)
+        placement.kind |= cVYRModelTransform::kScaleSet;
+    std::copy(position, position + 3, placement.translation);
+    placement.scale = scale;
+    return placement;
+}
+
+Float32 PreviewCellSize()
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    return terrain && terrain->GetCellSize() > 0.0f ? terrain->GetCellSize() : 16.0f;
+}
+
+bool PreviewGridShown()
+{
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const cITRNCellOverlay* cells = terrain ? terrain->GetCellOverlay() : nullptr;
+    return cells && cells->HidesControlOverlay();
+}
+
+} // namespace
+
+void cVYRPlopTool::BuildPreview()
+{
+    cIVYRLotConfiguration* configuration = _LotConfiguration();
+    if (!configuration)
+        return;
+    Uint32 w = 0, d = 0;
+    configuration->GetSize(w, d);
+    const Float32 s = PreviewCellSize();
+    const cVYRLotObject* object = configuration->GetBuildingObject();
+    cIVYRPropManager* props = PreviewProps();
+    if (!mpGhost && object && mpBuildings && props)
+    {
+        mBuildingRotation = object->rotation;
+        mBuildingOffset[0] = object->x - static_cast<Float32>(w) * s / 2.0f;
+        mBuildingOffset[1] = object->y;
+        mBuildingOffset[2] = object->z - static_cast<Float32>(d) * s / 2.0f;
+        std::vector<Uint32> buildings;
+        for (const Uint32 id : object->ids)
+            mpBuildings->AppendFamilyMembers(buildings, id);
+        cKWPersistResourceKey key;
+        cKWRefPtr<cIVYRPropOccupant> ghost;
+        if (!buildings.empty() && mpBuildings->GetBuildingKey(buildings.front(), key) &&
+            props->CreateProp(key, ghost.AsOutParam()) && ghost && ghost->GetOccupant())
+        {
+            mpGhostProp = ghost;
+            mpGhost = ghost->GetOccupant();
+            mpGhost->SetFlags(kPreviewGhostFlag);
+            for (const Uint32 id : kPreviewGhostProperties)
+                SetPropertyBool(mpGhost->GetPropertyHolder(), id, true);
+            _PositionGhost(mPreviewPosition, false);
+            // Waits for simulation/: the coverage kinds (police, fire, health, education) with
+            // their radii, effect names and the plop-mode display's flags and refresh.
+            _ApplyBuildingRules(mpGhost);
+        }
+    }
+    // Waits for gameui/tools/: the ghost props, and the footprint texture of the graphics
+    // system and the texture service.
+    const Sint32 wide = static_cast<Sint32>(static_cast<Float32>(w) * s);
+    const Sint32 deep = static_cast<Sint32>(static_cast<Float32>(d) * s);
+    const Sint32 m = std::max(wide, deep);
+    Sint32 side = 16;
+    while (side < m && side < 256)
+        side *= 2;
+    mFootprintSize = static_cast<Float32>(m > 256 ? m : side);
+}
+
+void cVYRPlopTool::_ApplyBuildingRules(cIVYROccupant* building)
+{
+    if (building->IsInGroup(kPreviewGroupLayer10))
+        mDisplayLayer = 10;
+    else if (building->IsInGroup(kPreviewGroupLayer242))
+        mDisplayLayer = 242;
+    const cIKWPropertyHolder* properties = building->GetPropertyHolder();
+    mPlacementsLeft = kPlacementAllowance;
+    Uint32 once = 0;
+    bool onceFlag = false;
+    if (GetPropertyUint32(properties, kPreviewOncePropertyUint32, once) ||
+        (GetPropertyBool(properties, kPreviewOncePropertyBool, onceFlag) && onceFlag))
+        mPlacementsLeft = 1;
+    Uint8 entry = 0;
+    if (GetPropertyUint8(properties, kPreviewCountedProperty, entry))
+    {
+        // The traffic simulator answers 0 past the end of its table.
+        const auto* traffic =
+            VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+        const Uint32 counted = traffic ? traffic->GetFerryTerminalCount(entry) : 0;
+        mPlacementsLeft = kPreviewCountedAllowance -
+                          static_cast<Sint32>(std::min<Uint32>(counted, kPreviewCountedAllowance));
+    }
+}
+
+void cVYRPlopTool::_PositionGhost(const Float32 (&position)[3], bool show)
+{
+    cIVYRPropManager* props = PreviewProps();
+    if (!mpGhost || !mpGhostProp || !props)
+        return;
+    if (!show)
+    {
+        if (mpGhost->TestFlags(kPreviewInsertedFlag))
+            props->RemoveProp(mpGhost);
+        return;
+    }
+    const Float32 ox = mBuildingOffset[0], oz = mBuildingOffset[2];
+    Float32 x = position[0], z = position[2];
+    switch (mEffectiveRotation & 3u)
+    {
+        case 0:
+            x -= ox, z -= oz;
+            break;
+        case 1:
+            x += oz, z -= ox;
+            break;
+        case 2:
+            x += ox, z += oz;
+            break;
+        default:
+            x -= oz, z += ox;
+            break;
+    }
+    const auto rotation = static_cast<Sint32>((mBuildingRotation + mEffectiveRotation) & 3u);
+    mpGhost->SetPosition(x, position[1], z);
+    if (mpGhostProp->GetOrientation() != rotation)
+        mpGhostProp->SetOrientation(rotation);
+    if (!mpGhost->TestFlags(kPreviewInsertedFlag))
+        props->InsertProp(mpGhost);
+    // Waits for city/: the ghost's model parts get the tint of a valid or refused candidate.
+}
+
+void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position)[3])
+{
+    cIVYRLotConfiguration* configuration = _LotConfiguration();
+    if (show)
+    {
+        VYRDrawLocalGridOverlay(mpLocalGrid, position);
+        VYRSetOverlayVisible(mpLocalGrid, !PreviewGridShown());
+        cIVYREffectsManager* effects = PreviewEffects();
+        if (valid != mbPreviewValid || !mpFootprint || !mpFootprint->IsRunning())
+        {
+            PreviewStopAndRelease(mpFootprint);
+            if (effects)
+                effects->CreateEffect(valid ? "building_footprint_ok" : "building_footprint_notok",
+                                      mpFootprint.AsOutParam());
+        }
+        if (mpFootprint && configuration)
+        {
+            cVYRModelTransform placement = PreviewPlacement(
+                3, cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet, position,
+                mFootprintSize * 0.99999f);
+            PreviewTurn(placement, static_cast<Float32>(mEffectiveRotation) * kPreviewQuarterTurn);
+            mpFootprint->Place(placement);
+            if (!mpFootprint->IsRunning())
+                mpFootprint->Start(0);
+        }
+        if (valid != mbPreviewValid || !mpArrow)
+        {
+            PreviewStopAndRelease(mpArrow);
+            if (effects)
+                effects->CreateEffect("Lot_Direction_Arrow", mpArrow.AsOutParam());
+        }
+        if (mpArrow && configuration)
+        {
+            Uint32 w = 0, d = 0;
+            configuration->GetSize(w, d);
+            const Float32 t = std::trunc(static_cast<Float32>(d) * PreviewCellSize() * 0.5f - 6.0f);
+            Float32 point[3] = {position[0], position[1], position[2]};
+            switch (mEffectiveRotation & 3u)
+            {
+                case 0:
+                    point[2] -= t;
+                    break;
+                case 1:
+                    point[0] += t;
+                    break;
+                case 2:
+                    point[2] += t;
+                    break;
+                default:
+                    point[0] -= t;
+                    break;
+            }
+            cVYRModelTransform placement = PreviewPlacement(
+                2, cVYRModelTransform::kTranslationSet | cVYRModelTransform::kRotationSet, point,
+                1.0f);
+            PreviewTurn(placement, static_cast<Float32>(mEffectiveRotation) * -kPreviewQuarterTurn);
+            mpArrow->Place(placement);
+            if (!mpArrow->IsRunning())
+                mpArrow->Start(0);
+        }
+        _PositionGhost(position, true);
+        // Waits for gameui/tools/: the blue and red selection areas of the lot's objects.
+    }
+    else
+    {
+        VYRSetOverlayVisible(mpLocalGrid, false);
+        PreviewStop(mpFootprint);
+        PreviewStop(mpArrow);
+        _PositionGhost(position, false);
+    }
+    if (valid != mbPreviewValid)
+        SetCursor(valid ? kCursorValid : kCursorInvalid);
+}
+
+void cVYRPlopTool::_DropFootprintEffects()
+{
+    PreviewStopAndRelease(mpFootprint);
+    PreviewStopAndRelease(mpArrow);
+}
+
+void cVYRPlopTool::ReleasePreview()
+{
+    _DropFootprintEffects();
+    _PositionGhost(mPreviewPosition, false);
+    mpGhost.Reset();
+    mpGhostProp.Reset();
+}
+
+void cVYRPlopTool::_PlayPlacementEffects(const Float32 (&position)[3], Uint32 cells)
+{
+    cIVYREffectsManager* effects = PreviewEffects();
+    if (!effects)
+        return;
+    const char* name = cells <= 1   ? "placement_effects_1x1"
+                       : cells == 2 ? "placement_effects_2x2"
+                       : cells == 3 ? "placement_effects_3x3"
+                                    : "placement_effects_4x4";
+    // The effects manager keeps the effects running once started.
+    cKWRefPtr<cIVYREffect> placed;
+    if (effects->CreateEffect(name, placed.AsOutParam()) && placed)
+    {
+        placed->Place(PreviewPlacement(1, cVYRModelTransform::kTranslationSet, position, 1.0f));
+        placed->Start(0);
+    }
+    cKWRefPtr<cIVYREffect> coverage;
+    if (!mPlopModePlacedEffect.IsEmpty() &&
+        effects->CreateEffect(mPlopModePlacedEffect.ToChar(), coverage.AsOutParam()) && coverage)
+    {
+        mbPlopModeEffectPlaying = true;
+        coverage->Place(PreviewPlacement(2, cVYRModelTransform::kTranslationSet, position,
+                                         2.0f * mCoverageRadius));
+        coverage->SetFinishMessage(kVYRMessagePlopModeEffectDone, 0);
+        coverage->Start(0);
+    }
+}

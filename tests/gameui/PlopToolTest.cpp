@@ -1,0 +1,440 @@
+#include "city/cIVYRLot.h"
+#include "gameui/tools/cVYRLotHasBuildingFilter.h"
+#include "gameui/tools/cVYRPlopDemolitionFilter.h"
+#include "gameui/tools/cVYRPlopLotFilter.h"
+#include "gameui/tools/cVYRPlopTool.h"
+#include "tests/gameui/ToolCityFixture.h"
+#include "ui/services/cPXWinKeyAccelerator.h"
+#include "ui/window/KWWin.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kPlopLot = 0x5100;
+constexpr Uint32 kPlopOtherLot = 0x5200;
+constexpr Uint32 kPlopBuilding = 0x7770;
+constexpr Sint64 kPlopBaseCost = 400;
+constexpr Sint64 kPlopSiteCost = 30;
+constexpr Uint32 kPlopTextGroup = cVYRPlopTool::kTextGroup;
+constexpr Uint32 kPlopKeyCW = 0x21;
+constexpr Uint32 kPlopKeyCCW = 0x22;
+
+// Builds on a new lot when asked to, and prices every site alike.
+class cPlopLotDeveloper final : public cFakeLotDeveloper
+{
+public:
+    bool DevelopLot(cIVYRLot* lot, cIVYRLotConfiguration* configuration, Uint32 buildingId,
+                    bool withConstruction) override
+    {
+        developed.push_back({lot, configuration, buildingId, withConstruction});
+        return answer;
+    }
+    Sint64 EstimateSiteCost(const Sint32 (&rect)[4]) override
+    {
+        sites.emplace_back(rect, rect + 4);
+        return siteCost;
+    }
+    struct sDevelop
+    {
+        cIVYRLot* lot;
+        cIVYRLotConfiguration* configuration;
+        Uint32 building;
+        bool withConstruction;
+    };
+    std::vector<sDevelop> developed;
+    std::vector<std::vector<Sint32>> sites;
+    Sint64 siteCost = kPlopSiteCost;
+    bool answer = true;
+};
+
+class PlopTool : public cToolCityTest
+{
+protected:
+    void SetUp() override
+    {
+        cToolCityTest::SetUp();
+        costs.lotDeveloper = &builder;
+        sVYRBuildingRecord record;
+        record.budgetAmount = kPlopBaseCost;
+        costs.records[kPlopBuilding] = record;
+        for (const auto& [id, text] : kTexts)
+            PutText(kPlopTextGroup, id, text);
+    }
+    void TearDown() override
+    {
+        if (tool)
+        {
+            tool->Shutdown();
+            tool.Reset();
+        }
+        offers.byId.clear();
+        for (cZoneDevConfiguration& lot : lots)
+            offers.SetLotConfiguration(&lot, false);
+        cToolCityTest::TearDown();
+    }
+    // A lot of the size, holding the building when one is given.
+    cZoneDevConfiguration& Lot(Uint32 id, Uint8 width, Uint8 depth, Uint32 building = 0)
+    {
+        cZoneDevConfiguration& lot = lots.emplace_back(id, width, depth, std::vector<Uint32>{});
+        if (building != 0)
+        {
+            cVYRLotObject object;
+            object.type = kVYRLotObjectBuilding;
+            object.ids = {building};
+            lot.GetObjects().push_back(object);
+        }
+        offers.byId[id] = &lot;
+        return lot;
+    }
+    // A tool of the mode, initialised and current in the view.
+    cVYRPlopTool& Start(Uint32 mode, Uint32 lot, Uint32 building = 0)
+    {
+        tool = new cVYRPlopTool(mode, lot, building, false);
+        EXPECT_TRUE(tool->Init());
+        view.current = tool;
+        return *tool;
+    }
+    cIVYRLot* LotAt(Sint32 x, Sint32 z) { return developer->GetLot(x, z, false); }
+    std::string Tip() { return view.tips[cVYRPlopTool::kToolTipId]; }
+
+    static inline const std::pair<Uint32, const char*> kTexts[] = {
+        {0xca711914, "not here"}, {0xaa71194e, "rating 1"}, {0xaa711938, "rating 2"},
+        {0x6a71193f, "rating 3"}, {0xcabc118f, "rating 4"}, {0x6a711955, "rating 5"},
+        {0xaa71195c, "rating 6"}, {0x6a711944, "rating 7"}, {0x6a711969, "cannot clear"},
+    };
+    cPlopLotDeveloper builder;
+    std::deque<cZoneDevConfiguration> lots;
+    cKWRefPtr<cVYRPlopTool> tool;
+};
+
+TEST(PlopFilters, ClearingSparesPowerPolesAndLines)
+{
+    const cKWRefPtr<cVYRPlopDemolitionFilter> filter(new cVYRPlopDemolitionFilter());
+    const struct
+    {
+        Uint32 type;
+        bool taken;
+    } cases[] = {{kVYROccupantTypePowerPole, false},
+                 {kVYROccupantTypePowerLine, false},
+                 {kVYROccupantTypeProp, true},
+                 {0x12345678, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(filter->IsOccupantTypeIncluded(c.type), c.taken) << std::hex << c.type;
+}
+
+TEST_F(PlopTool, LotModeOffersTheManagersLotsAndBuildingModeOnlyThoseHoldingTheBuilding)
+{
+    cZoneDevConfiguration& plain = Lot(kPlopLot, 2, 2);
+    cZoneDevConfiguration& holding = Lot(kPlopOtherLot, 3, 3, kPlopBuilding);
+    offers.SetLotConfiguration(&plain, true);
+    offers.SetLotConfiguration(&holding, true);
+
+    // Without a pick in the list the first candidate is the preselection.
+    cVYRPlopTool& lotMode = Start(cVYRPlopTool::kModeLot, 0);
+    EXPECT_EQ(lotMode.GetCandidateLots().size(), 2u);
+    EXPECT_EQ(lotMode.GetLotConfigurationId(), *lotMode.GetCandidateLots().begin());
+    EXPECT_EQ(lotMode.GetBuildingBaseCost(), cVYRPlopTool::kUnsetCost);
+    tool->Shutdown();
+
+    // The view remembers the building and the lot placed last.
+    view.optionalA = kPlopBuilding;
+    view.optionalB = kPlopOtherLot;
+    cVYRPlopTool& buildingMode = Start(cVYRPlopTool::kModeBuilding, 0);
+    EXPECT_EQ(buildingMode.GetBuildingId(), kPlopBuilding);
+    EXPECT_EQ(buildingMode.GetCandidateLots(), (std::unordered_set<Uint32>{kPlopOtherLot}));
+    EXPECT_EQ(buildingMode.GetLotConfigurationId(), kPlopOtherLot);
+    EXPECT_EQ(buildingMode.GetBuildingBaseCost(), kPlopBaseCost);
+    EXPECT_EQ(view.optionalA, kPlopBuilding);
+    EXPECT_EQ(view.optionalB, kPlopOtherLot);
+    tool->Shutdown();
+
+    // No lot holds the building: the tool fails and stays uninitialised.
+    tool = new cVYRPlopTool(cVYRPlopTool::kModeBuilding, 0, 0x9999, false);
+    EXPECT_FALSE(tool->Init());
+    EXPECT_FALSE(tool->IsInitialized());
+    EXPECT_TRUE(tool->GetCandidateLots().empty());
+
+    // The road piece lot switches on network-piece mode; a second Init changes nothing.
+    tool = new cVYRPlopTool(cVYRPlopTool::kModeLot, cVYRPlopTool::kRoadPieceLot, 0, false);
+    EXPECT_TRUE(tool->Init());
+    EXPECT_TRUE(tool->IsNetworkPieceMode());
+    EXPECT_TRUE(tool->Init());
+}
+
+TEST_F(PlopTool, TheListFiltersHideMarkedBuildingsAndKeepLotsOfTheBuilding)
+{
+    cZoneDevConfiguration& holding = Lot(kPlopLot, 2, 2, kPlopBuilding);
+    cZoneDevConfiguration& plain = Lot(kPlopOtherLot, 2, 2);
+    const cKWRefPtr<cVYRLotHasBuildingFilter> has(new cVYRLotHasBuildingFilter(kPlopBuilding));
+    EXPECT_TRUE(has->IsLotConfigurationIncluded(&holding));
+    EXPECT_FALSE(has->IsLotConfigurationIncluded(&plain));
+    // Lots without a building object, or whose buildings are not known, are never hidden.
+    for (bool includeHidden : {false, true})
+    {
+        const cKWRefPtr<cVYRPlopLotFilter> filter(new cVYRPlopLotFilter(includeHidden));
+        EXPECT_TRUE(filter->IsLotConfigurationIncluded(&holding));
+        EXPECT_TRUE(filter->IsLotConfigurationIncluded(&plain));
+    }
+}
+
+TEST_F(PlopTool, ACandidateIsRatedPricedAndExplainedInTheToolTip)
+{
+    Lot(kPlopLot, 3, 3);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot, kPlopBuilding);
+    ASSERT_EQ(plop.GetBuildingBaseCost(), kPlopBaseCost);
+
+    // Off the terrain.
+    EXPECT_TRUE(plop.OnMouseMove(-5, -5, 0));
+    EXPECT_FALSE(plop.IsPreviewValid());
+    EXPECT_EQ(Tip(), "not here");
+    EXPECT_FALSE(view.freezes.back());
+
+    // On free cells: the building, its site and the clearing.
+    view.labels.clear();
+    EXPECT_TRUE(plop.OnMouseMove(cToolView::At(10), cToolView::At(10), 0));
+    EXPECT_TRUE(plop.IsPreviewValid());
+    EXPECT_TRUE(plop.IsPreviewShown());
+    EXPECT_EQ(plop.GetCandidateCost(), kPlopBaseCost + kPlopSiteCost);
+    ASSERT_FALSE(builder.sites.empty());
+    EXPECT_EQ(builder.sites.back(), (std::vector<Sint32>{9, 9, 11, 11}));
+    ASSERT_FALSE(view.labels.empty());
+    EXPECT_EQ(view.labels.back().amount, static_cast<Uint32>(kPlopBaseCost + kPlopSiteCost));
+    EXPECT_EQ(Tip(), "");
+
+    // The lot manager's rating names the obstacle: water, a plopped lot, a zone of its own.
+    terrain.water.insert({20, 20});
+    ASSERT_TRUE(Zone({30, 30, 30, 30}, 15));
+    ASSERT_TRUE(Zone({40, 40, 40, 40}, 11));
+    const struct
+    {
+        Sint32 cell;
+        Uint32 rating;
+    } obstacles[] = {{20, 1}, {30, 3}, {40, 7}};
+    for (const auto& c : obstacles)
+    {
+        Sint32 rect[4];
+        bool inBounds = false;
+        Sint64 cost = 0;
+        Uint32 rating = 99;
+        cPXString message;
+        const Float32 at[3] = {(c.cell + 0.5f) * 16, 0, (c.cell + 0.5f) * 16};
+        EXPECT_FALSE(plop.EvaluatePlacement(at, 0, rect, inBounds, cost, rating, message));
+        EXPECT_TRUE(inBounds);
+        EXPECT_EQ(rating, c.rating) << c.cell;
+        EXPECT_EQ(std::string(message.ToChar()), kTexts[c.rating].second);
+        plop.OnMouseMove(cToolView::At(c.cell), cToolView::At(c.cell), 0);
+        EXPECT_FALSE(plop.IsPreviewValid());
+        EXPECT_EQ(Tip(), kTexts[c.rating].second);
+    }
+    Sint32 rect[4];
+    bool inBounds = false;
+    Sint64 cost = 0;
+    Uint32 rating = 99;
+    cPXString message;
+
+    // A lot out of the map is not in bounds and says nothing.
+    const Float32 edge[3] = {0.2f * 16, 0, 10.5f * 16};
+    EXPECT_FALSE(plop.EvaluatePlacement(edge, 0, rect, inBounds, cost, rating, message));
+    EXPECT_FALSE(inBounds);
+    EXPECT_TRUE(message.IsEmpty());
+}
+
+TEST_F(PlopTool, TheToolTipIsSentOnlyWhenItsTextChanges)
+{
+    Lot(kPlopLot, 1, 1);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot);
+    plop.OnMouseMove(-1, -1, 0);
+    const int sent = view.tipsSent;
+    plop.OnMouseMove(-2, -3, 0);
+    plop.OnMouseMove(-4, -1, 0);
+    EXPECT_EQ(view.tipsSent, sent);
+    plop.OnMouseMove(cToolView::At(5), cToolView::At(5), 0);
+    EXPECT_EQ(view.tipsSent, sent + 1);
+    EXPECT_EQ(Tip(), "");
+}
+
+TEST_F(PlopTool, AClickClearsRezonesCreatesDevelopsAndPays)
+{
+    cZoneDevConfiguration& lot = Lot(kPlopLot, 3, 2);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot, kPlopBuilding);
+    // Flora under the new lot goes; a zone beside it stays.
+    cIVYROccupant* tree = Plant(10, 10);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(Zone({14, 10, 14, 10}, 1));
+    const Sint64 funds = money.funds;
+
+    plop.OnMouseMove(cToolView::At(9), cToolView::At(10), 0);
+    ASSERT_TRUE(plop.IsPreviewValid()) << Tip();
+    const Sint64 cost = plop.GetCandidateCost();
+    EXPECT_GE(cost, kPlopBaseCost + kPlopSiteCost);
+    EXPECT_TRUE(plop.OnMouseDown(cToolView::At(9), cToolView::At(10), 0));
+
+    cIVYRLot* placed = LotAt(9, 10);
+    ASSERT_NE(placed, nullptr);
+    Sint32 x1, z1, x2, z2;
+    placed->GetCellRect(x1, z1, x2, z2);
+    EXPECT_EQ((KWRect{x1, z1, x2, z2}), (KWRect{8, 10, 10, 11}));
+    EXPECT_FALSE(Stands(tree));
+    EXPECT_EQ(Manager().GetZoneType(8, 10), 15);
+    EXPECT_EQ(Manager().GetZoneType(10, 11), 15);
+    EXPECT_EQ(Manager().GetZoneType(14, 10), 1);
+    ASSERT_EQ(builder.developed.size(), 1u);
+    EXPECT_EQ(builder.developed[0].lot, placed);
+    EXPECT_EQ(builder.developed[0].configuration, &lot);
+    EXPECT_EQ(builder.developed[0].building, kPlopBuilding);
+    EXPECT_EQ(money.funds, funds - cost);
+    EXPECT_FALSE(plop.IsPreviewValid());
+    EXPECT_TRUE(view.freezes.back()) << "the cost shows as spent";
+    EXPECT_EQ(plop.GetPlacementsLeft(), cVYRPlopTool::kPlacementAllowance - 1);
+    // The placed area in world units, inclusive.
+    EXPECT_EQ(std::vector<Sint32>(plop.GetLastPlacedArea(), plop.GetLastPlacedArea() + 4),
+              (std::vector<Sint32>{128, 160, 176, 192}));
+}
+
+TEST_F(PlopTool, NothingIsOfferedOnTheLotJustPlacedUntilTheCursorLeavesIt)
+{
+    Lot(kPlopLot, 2, 2);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot);
+    plop.OnMouseMove(cToolView::At(20), cToolView::At(20), 0);
+    ASSERT_TRUE(plop.OnMouseDown(cToolView::At(20), cToolView::At(20), 0));
+    // Still on the placed cells: invalid, and no message.
+    plop.OnMouseMove(cToolView::At(20) + 3, cToolView::At(20), 0);
+    EXPECT_FALSE(plop.IsPreviewValid());
+    EXPECT_EQ(Tip(), "");
+    EXPECT_EQ(plop.GetLastPlacedArea()[2], 352);
+    // A click there places nothing and changes nothing.
+    EXPECT_FALSE(plop.OnMouseDown(cToolView::At(20), cToolView::At(20), 0));
+    EXPECT_EQ(builder.developed.size(), 1u);
+    // The first valid candidate elsewhere empties the area.
+    plop.OnMouseMove(cToolView::At(40), cToolView::At(40), 0);
+    EXPECT_TRUE(plop.IsPreviewValid());
+    EXPECT_EQ(std::vector<Sint32>(plop.GetLastPlacedArea(), plop.GetLastPlacedArea() + 4),
+              (std::vector<Sint32>{0, 0, -1, -1}));
+}
+
+TEST_F(PlopTool, RefusedPlacementsChangeNothing)
+{
+    Lot(kPlopLot, 2, 2);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot, kPlopBuilding);
+    ASSERT_TRUE(Zone({20, 20, 20, 20}, 1));
+    cIVYRLot* zoned = LotAt(20, 20);
+
+    // Not enough funds: refused before the cells are touched.
+    money.funds = kPlopBaseCost;
+    plop.OnMouseMove(cToolView::At(20), cToolView::At(20), 0);
+    ASSERT_TRUE(plop.IsPreviewValid());
+    EXPECT_FALSE(plop.OnMouseDown(cToolView::At(20), cToolView::At(20), 0));
+    EXPECT_EQ(LotAt(20, 20), zoned);
+    EXPECT_EQ(Manager().GetZoneType(20, 20), 1);
+    EXPECT_EQ(money.funds, kPlopBaseCost);
+    EXPECT_EQ(plop.GetPlacementsLeft(), cVYRPlopTool::kPlacementAllowance);
+
+    // Off the terrain, or without a valid candidate.
+    EXPECT_FALSE(plop.OnMouseDown(-1, -1, 0));
+    plop.OnMouseMove(-1, -1, 0);
+    money.funds = 10000;
+    EXPECT_FALSE(plop.OnMouseDown(cToolView::At(20), cToolView::At(20), 0));
+    EXPECT_TRUE(builder.developed.empty());
+    EXPECT_EQ(money.funds, 10000);
+
+    // A failed development keeps the lot's earlier steps and credits nothing: on cells whose
+    // clearing and rezoning cost nothing the funds stay as they were.
+    builder.answer = false;
+    plop.OnMouseMove(cToolView::At(30), cToolView::At(30), 0);
+    ASSERT_TRUE(plop.IsPreviewValid());
+    EXPECT_FALSE(plop.OnMouseDown(cToolView::At(30), cToolView::At(30), 0));
+    EXPECT_EQ(builder.developed.size(), 1u);
+    EXPECT_NE(LotAt(30, 30), nullptr);
+    EXPECT_EQ(Manager().GetZoneType(30, 30), 15);
+    EXPECT_EQ(money.funds, 10000);
+}
+
+TEST_F(PlopTool, AFreeLotNeedsNoFundsAndAScriptPlacesWithoutAMouseMove)
+{
+    Lot(kPlopLot, 1, 1);
+    // No building cost: a candidate costs nothing, so empty funds do not hold it back.
+    tool = new cVYRPlopTool(cVYRPlopTool::kModeLot, kPlopLot, 0, false);
+    ASSERT_TRUE(tool->Init());
+    money.funds = 0;
+    Sint32 rect[4];
+    const Float32 far[3] = {6.8e10f, 0, 100};
+    EXPECT_FALSE(tool->PlaceLot(far, 0, false, rect));
+    EXPECT_EQ(tool->GetCandidateCost(), cVYRPlopTool::kUnsetCost) << "a failed evaluation";
+    const Float32 at[3] = {5.5f * 16, 0, 7.5f * 16};
+    EXPECT_TRUE(tool->PlaceLot(at, 0, false, rect));
+    EXPECT_EQ(tool->GetCandidateCost(), 0);
+    EXPECT_EQ((KWRect{rect[0], rect[1], rect[2], rect[3]}), (KWRect{5, 7, 5, 7}));
+    EXPECT_NE(LotAt(5, 7), nullptr);
+    EXPECT_EQ(money.funds, 0);
+}
+
+TEST_F(PlopTool, RotateKeysTurnFromTheShownRotationAndKeepIt)
+{
+    Lot(kPlopLot, 1, 2);
+    cKWRefPtr<KWWin> window(new KWWin());
+    cKWRefPtr<cPXWinKeyAccelerator> keys(new cPXWinKeyAccelerator());
+    ASSERT_TRUE(keys->AddCommand(kPlopKeyCW, cVYRPlopTool::kCommandRotateLotCW));
+    ASSERT_TRUE(keys->AddCommand(kPlopKeyCCW, cVYRPlopTool::kCommandRotateLotCCW));
+    window->SetKeyAccelerator(keys);
+    view.window = window;
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot);
+    plop.OnMouseMove(cToolView::At(20), cToolView::At(20), 0);
+    const Uint32 shown = plop.GetEffectiveRotation();
+
+    struct sCase
+    {
+        Uint32 key;
+        Uint32 rotation;
+    };
+    const sCase cases[] = {{kPlopKeyCW, (shown + 1) % 4},
+                           {kPlopKeyCW, (shown + 2) % 4},
+                           {kPlopKeyCCW, (shown + 1) % 4},
+                           {kPlopKeyCCW, shown}};
+    for (const sCase& c : cases)
+    {
+        EXPECT_TRUE(plop.OnKeyDown(c.key, 0));
+        EXPECT_EQ(plop.GetSelectedRotation(), c.rotation);
+        EXPECT_EQ(plop.GetEffectiveRotation(), c.rotation);
+    }
+    EXPECT_FALSE(plop.OnKeyDown(0x41, 0)) << "a key of no command";
+    view.current = nullptr;
+    EXPECT_FALSE(plop.OnKeyDown(kPlopKeyCW, 0)) << "only while current";
+    view.current = tool;
+    view.window = nullptr;
+    EXPECT_FALSE(plop.OnKeyDown(kPlopKeyCW, 0)) << "no accelerator";
+}
+
+TEST_F(PlopTool, LeavingTheViewHidesTheCandidateAndShutdownLetsGoOfTheView)
+{
+    Lot(kPlopLot, 2, 2);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot, kPlopBuilding);
+    plop.OnMouseMove(cToolView::At(30), cToolView::At(30), 0);
+    ASSERT_TRUE(plop.IsPreviewShown());
+    EXPECT_TRUE(plop.OnMouseLeave());
+    EXPECT_FALSE(plop.IsPreviewShown());
+    EXPECT_EQ(view.tips.count(cVYRPlopTool::kToolTipId), 0u);
+    EXPECT_FALSE(view.freezes.back());
+
+    // Messages are for everyone: the tool takes none.
+    for (const Uint32 type : {kVYRMessageInsertOccupant, kVYRMessagePlopModeEffectDone,
+                              kVYRMessageEffectsReloaded, 0x12345678u})
+    {
+        cKWRefPtr<cKWMessage> message(new cKWMessage(type));
+        EXPECT_FALSE(plop.GetMessageTarget()->DoMessage(message)) << std::hex << type;
+    }
+    plop.OnMouseMove(cToolView::At(30), cToolView::At(30), 0);
+    view.freezes.clear();
+    EXPECT_TRUE(plop.Shutdown());
+    EXPECT_FALSE(plop.IsInitialized());
+    EXPECT_EQ(view.tips.count(cVYRPlopTool::kToolTipId), 0u);
+    EXPECT_EQ(view.freezes, std::vector<bool>{false});
+    EXPECT_TRUE(plop.Shutdown());
+}
+
+} // namespace
