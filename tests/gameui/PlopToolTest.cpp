@@ -1,4 +1,5 @@
 #include "city/cIVYRLot.h"
+#include "city/cVYRPropManager.h"
 #include "gameui/tools/cVYRLotHasBuildingFilter.h"
 #include "gameui/tools/cVYRPlopDemolitionFilter.h"
 #include "gameui/tools/cVYRPlopLotFilter.h"
@@ -435,6 +436,96 @@ TEST_F(PlopTool, LeavingTheViewHidesTheCandidateAndShutdownLetsGoOfTheView)
     EXPECT_EQ(view.tips.count(cVYRPlopTool::kToolTipId), 0u);
     EXPECT_EQ(view.freezes, std::vector<bool>{false});
     EXPECT_TRUE(plop.Shutdown());
+}
+
+// The lot's building as a real ghost: its exemplar decides the view layer, how often the tool
+// places it and the zone of the placed lot.
+class PlopToolGhost : public PlopTool
+{
+protected:
+    void SetUp() override
+    {
+        PlopTool::SetUp();
+        cVYRPropManager::ClearCatalogues();
+        props = new cVYRPropManager();
+        testCity->subsystems[kVYRSubsystemPropManager] = props;
+        CacheCitySubsystems();
+        props->Init();
+    }
+    void TearDown() override
+    {
+        if (tool)
+        {
+            tool->Shutdown();
+            tool.Reset();
+        }
+        props->Shutdown();
+        testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+        CacheCitySubsystems();
+        props.Reset();
+        cVYRPropManager::ClearCatalogues();
+        PlopTool::TearDown();
+    }
+    // The building's exemplar with the fill's properties, on a 1 x 1 lot.
+    template <typename tFill>
+    cVYRPlopTool& StartWith(tFill fill)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(kKWExemplarType, 0x1234, kPlopBuilding + ++made);
+        exemplar->SetKey(key);
+        fill(exemplar->GetPropertySet());
+        EXPECT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        costs.keys[kPlopBuilding + made] = key;
+        Lot(kPlopLot + made, 1, 1, kPlopBuilding + made);
+        return Start(cVYRPlopTool::kModeLot, kPlopLot + made);
+    }
+    cKWRefPtr<cVYRPropManager> props;
+    Uint32 made = 0;
+};
+
+TEST_F(PlopToolGhost, TheBuildingsGroupsAndPropertiesSetLayerAllowanceAndZone)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Uint32> groups;
+        Uint32 once;
+        Sint32 counted;
+        Uint32 layer;
+        Sint32 placements;
+        Sint32 zone;
+    } cases[] = {
+        {"a plain building", {}, 0, -1, 0, 1000, 15},
+        {"layer 10 wins over 242", {0x1302, 0x1401}, 0, -1, 10, 1000, 15},
+        {"layer 242", {0x1302}, 0, -1, 242, 1000, 15},
+        {"placed once", {}, 1, -1, 0, 1, 15},
+        {"a counted building, the count winning", {}, 1, 0, 0, 16, 15},
+        {"an entry past the table counts nothing", {}, 0, 200, 0, 16, 15},
+        {"zone 11", {0x1508}, 0, -1, 0, 1000, 11},
+        {"zone 12 wins", {0x1508, 0x1509}, 0, -1, 0, 1000, 12},
+    };
+    Sint32 cell = 4;
+    for (const auto& c : cases)
+    {
+        cVYRPlopTool& plop = StartWith(
+            [&c](cIKWPropertyHolder* set)
+            {
+                if (!c.groups.empty())
+                    SetPropertyUint32Array(set, kVYROccupantGroupsProperty, c.groups);
+                if (c.once)
+                    SetPropertyUint32(set, 0xea2e078b, 7);
+                if (c.counted >= 0)
+                    SetPropertyUint8(set, 0x0bd86fd3, static_cast<Uint8>(c.counted));
+            });
+        EXPECT_EQ(plop.GetDisplayLayer(), c.layer) << c.what;
+        EXPECT_EQ(plop.GetPlacementsLeft(), c.placements) << c.what;
+        plop.OnMouseMove(cToolView::At(cell), cToolView::At(cell), 0);
+        EXPECT_TRUE(plop.OnMouseDown(cToolView::At(cell), cToolView::At(cell), 0)) << c.what;
+        EXPECT_EQ(Manager().GetZoneType(cell, cell), c.zone) << c.what;
+        EXPECT_EQ(plop.GetPlacementsLeft(), c.placements - 1) << c.what;
+        tool->Shutdown();
+        cell += 3;
+    }
 }
 
 } // namespace

@@ -169,6 +169,23 @@ class cToolBuildings final : public cZoneDevBuildings
 public:
     Sint64 GetBuildingInt64Property(cIVYROccupant*) const override { return buildingCost; }
     cIVYRLotDeveloper* GetLotDeveloper() const override { return lotDeveloper; }
+    // A building of a known key stands for itself alone.
+    bool GetBuildingKey(Uint32 id, cKWPersistResourceKey& out) const override
+    {
+        const auto it = keys.find(id);
+        if (it == keys.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    Uint32 AppendFamilyMembers(std::vector<Uint32>& out, Uint32 id) const override
+    {
+        if (keys.count(id) == 0)
+            return 0;
+        out.push_back(id);
+        return 1;
+    }
+    std::map<Uint32, cKWPersistResourceKey> keys;
     Sint64 buildingCost = 250;
     cIVYRLotDeveloper* lotDeveloper = nullptr;
 };
