@@ -5,6 +5,7 @@
 #include "gameui/tools/cVYRPlopLotFilter.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "tests/gameui/ToolCityFixture.h"
+#include "tests/simulation/EffectsStandIn.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
 
@@ -526,6 +527,116 @@ TEST_F(PlopToolGhost, TheBuildingsGroupsAndPropertiesSetLayerAllowanceAndZone)
         tool->Shutdown();
         cell += 3;
     }
+}
+
+// The preview's effects as a recording effects manager makes them.
+class PlopToolEffects : public PlopTool
+{
+protected:
+    void SetUp() override
+    {
+        PlopTool::SetUp();
+        testCity->subsystems[kVYRSubsystemEffectsManager] = &effects;
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        if (tool)
+        {
+            tool->Shutdown();
+            tool.Reset();
+        }
+        testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
+        CacheCitySubsystems();
+        PlopTool::TearDown();
+    }
+    // The names made since the last call, but the local grid's.
+    std::vector<std::string> Made()
+    {
+        std::vector<std::string> made;
+        for (size_t i = seen; i < effects.names.size(); ++i)
+            if (effects.names[i] != "local_grid")
+                made.push_back(effects.names[i]);
+        seen = effects.names.size();
+        return made;
+    }
+    cBuzzardsEffect* Last(const std::string& name)
+    {
+        for (size_t i = effects.names.size(); i-- > 0;)
+            if (effects.names[i] == name)
+                return effects.made[i].get();
+        return nullptr;
+    }
+    cRecordingEffects effects;
+    size_t seen = 0;
+};
+
+TEST_F(PlopToolEffects, TheFootprintAndArrowAreMadeAnewOnlyWhenValidityFlips)
+{
+    Lot(kPlopLot, 3, 2);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot);
+    Made();
+    plop.OnMouseMove(cToolView::At(20), cToolView::At(20), 0);
+    EXPECT_EQ(Made(), (std::vector<std::string>{"building_footprint_ok", "Lot_Direction_Arrow"}));
+    const cBuzzardsEffect* footprint = Last("building_footprint_ok");
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_TRUE(footprint->running);
+    // 48 x 32 world units fit a 64 unit square.
+    EXPECT_FLOAT_EQ(footprint->transform.scale, 64.0f * 0.99999f);
+    EXPECT_FLOAT_EQ(footprint->transform.translation[0], 20.5f * 16);
+
+    plop.OnMouseMove(cToolView::At(22), cToolView::At(20), 0);
+    EXPECT_TRUE(Made().empty()) << "moved, still valid";
+    EXPECT_FLOAT_EQ(footprint->transform.translation[0], 22.5f * 16);
+
+    terrain.water.insert({30, 30});
+    plop.OnMouseMove(cToolView::At(30), cToolView::At(30), 0);
+    EXPECT_EQ(Made(),
+              (std::vector<std::string>{"building_footprint_notok", "Lot_Direction_Arrow"}));
+    EXPECT_FALSE(footprint->running) << "the old one stopped";
+
+    // Off the terrain the candidate hides; the effects stay held but stop.
+    plop.OnMouseMove(-1, -1, 0);
+    EXPECT_TRUE(Made().empty());
+    EXPECT_FALSE(Last("building_footprint_notok")->running);
+}
+
+TEST_F(PlopToolEffects, APlacementPlaysTheEffectOfTheLotsSize)
+{
+    const struct
+    {
+        Uint8 width, depth;
+        const char* effect;
+    } cases[] = {{1, 1, "placement_effects_1x1"},
+                 {2, 1, "placement_effects_2x2"},
+                 {3, 2, "placement_effects_3x3"},
+                 {5, 5, "placement_effects_4x4"}};
+    Sint32 cell = 5;
+    Uint32 id = kPlopLot;
+    for (const auto& c : cases)
+    {
+        Lot(++id, c.width, c.depth);
+        cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, id);
+        plop.OnMouseMove(cToolView::At(cell), cToolView::At(cell), 0);
+        Made();
+        ASSERT_TRUE(plop.OnMouseDown(cToolView::At(cell), cToolView::At(cell), 0)) << c.effect;
+        const std::vector<std::string> made = Made();
+        ASSERT_EQ(made.size(), 1u) << c.effect;
+        EXPECT_EQ(made[0], c.effect);
+        EXPECT_TRUE(Last(c.effect)->running);
+        tool->Shutdown();
+        cell += 8;
+    }
+}
+
+TEST_F(PlopToolEffects, AWideLotsFootprintCoversItsOwnSize)
+{
+    Lot(kPlopLot, 20, 1);
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot);
+    plop.OnMouseMove(cToolView::At(30), cToolView::At(30), 0);
+    const cBuzzardsEffect* footprint = Last("building_footprint_ok");
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_FLOAT_EQ(footprint->transform.scale, 320.0f * 0.99999f);
 }
 
 } // namespace
