@@ -106,6 +106,10 @@ public:
     const Sint32 (&GetLastPlacedArea() const)[4] { return mLastPlacedArea; }
     const std::unordered_set<Uint32>& GetCandidateLots() const { return mCandidateLots; }
     const std::vector<Uint32>& GetCandidateBuildings() const { return mCandidateBuildings; }
+    size_t GetSelectionPoolSize(bool blue) const
+    {
+        return blue ? mBlueSelections.size() : mRedSelections.size();
+    }
 
     // The cells the current lot covers at the rotation around the world point (x, z), and the
     // point snapped to the lot's centre; whether they lie in the map.
@@ -146,6 +150,10 @@ private:
     void _ApplyBuildingRules(cIVYROccupant* building);
     // Sets the ghost where the candidate stands, turned with the lot, or takes it away.
     void _PositionGhost(const Float32 (&position)[3], bool show);
+    // The blue and red rectangles of the lot's selection areas at the candidate.
+    void _UpdateLotSelections(const Float32 (&position)[3]);
+    // Stops the selections of both pools; emptied also lets go of them.
+    void _StopSelections(bool emptied);
 
     Uint32 mMode;
     Uint32 mLotConfigurationId;
@@ -168,6 +176,9 @@ private:
     cKWRefPtr<cIVYREffect> mpLocalGrid;
     cKWRefPtr<cIVYREffect> mpFootprint;
     cKWRefPtr<cIVYREffect> mpArrow;
+    // Pools of selection effects, reused while the candidate moves.
+    std::vector<cKWRefPtr<cIVYREffect>> mBlueSelections;
+    std::vector<cKWRefPtr<cIVYREffect>> mRedSelections;
     // The ghost of the lot's building, a prop made from the building's exemplar.
     cKWRefPtr<cIVYRPropOccupant> mpGhostProp;
     cKWRefPtr<cIVYROccupant> mpGhost;

@@ -1,6 +1,8 @@
 #include "gameui/tools/cVYRPlopTool.h"
 
 #include "city/VYRCityGlobals.h"
+#include "city/VYRLotRotation.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRPropManager.h"
@@ -263,7 +265,7 @@ void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position
                 mpArrow->Start(0);
         }
         _PositionGhost(position, true);
-        // Waits for gameui/tools/: the blue and red selection areas of the lot's objects.
+        _UpdateLotSelections(position);
     }
     else
     {
@@ -271,9 +273,75 @@ void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position
         PreviewStop(mpFootprint);
         PreviewStop(mpArrow);
         _PositionGhost(position, false);
+        _StopSelections(true);
     }
     if (valid != mbPreviewValid)
         SetCursor(valid ? kCursorValid : kCursorInvalid);
+}
+
+void cVYRPlopTool::_UpdateLotSelections(const Float32 (&position)[3])
+{
+    cIVYRLotConfiguration* configuration = _LotConfiguration();
+    const cIVYRCity* city = VYRGetCity();
+    size_t used[2] = {0, 0};
+    Sint32 rect[4] = {};
+    Float32 snapped[2] = {};
+    if (configuration && city &&
+        ComputeLotCellRect(mEffectiveRotation, position[0], position[2], snapped[0], snapped[1],
+                           rect))
+    {
+        Uint32 w = 0, d = 0;
+        configuration->GetSize(w, d);
+        cIVYREffectsManager* effects = PreviewEffects();
+        for (const cVYRLotObject& object : configuration->GetObjects())
+        {
+            if (object.type != kVYRLotObjectWaterConstraint &&
+                object.type != kVYRLotObjectTerrainConstraint)
+                continue;
+            Sint32 local[4] = {};
+            city->WorldToCell(object.minX + 8.0f, object.minZ + 8.0f, local[0], local[1]);
+            city->WorldToCell(object.maxX + 8.0f, object.maxZ + 8.0f, local[2], local[3]);
+            local[2] -= 1;
+            local[3] -= 1;
+            Sint32 turned[4] = {};
+            VYRRotateLotRect(mEffectiveRotation, w, d, local, turned);
+            const Float32 area[4] = {static_cast<Float32>(turned[0] + rect[0]),
+                                     static_cast<Float32>(turned[1] + rect[1]),
+                                     static_cast<Float32>(turned[2] + rect[0] + 1),
+                                     static_cast<Float32>(turned[3] + rect[1] + 1)};
+            const bool blue = object.type == kVYRLotObjectWaterConstraint;
+            std::vector<cKWRefPtr<cIVYREffect>>& pool = blue ? mBlueSelections : mRedSelections;
+            size_t& next = used[blue ? 0 : 1];
+            if (next == pool.size())
+            {
+                cKWRefPtr<cIVYREffect> made;
+                if (!effects ||
+                    !effects->CreateEffect(blue ? "selection_blue" : "selection_red",
+                                           made.AsOutParam()) ||
+                    !made)
+                    continue;
+                pool.push_back(made);
+            }
+            pool[next]->SetParameter(12, area, 4);
+            pool[next]->Start(0);
+            ++next;
+        }
+    }
+    for (size_t i = used[0]; i < mBlueSelections.size(); ++i)
+        PreviewStop(mBlueSelections[i]);
+    for (size_t i = used[1]; i < mRedSelections.size(); ++i)
+        PreviewStop(mRedSelections[i]);
+}
+
+void cVYRPlopTool::_StopSelections(bool emptied)
+{
+    for (auto* pool : {&mBlueSelections, &mRedSelections})
+    {
+        for (const cKWRefPtr<cIVYREffect>& selection : *pool)
+            PreviewStop(selection);
+        if (emptied)
+            pool->clear();
+    }
 }
 
 void cVYRPlopTool::_DropFootprintEffects()
@@ -285,6 +353,7 @@ void cVYRPlopTool::_DropFootprintEffects()
 void cVYRPlopTool::ReleasePreview()
 {
     _DropFootprintEffects();
+    _StopSelections(true);
     _PositionGhost(mPreviewPosition, false);
     mpGhost.Reset();
     mpGhostProp.Reset();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -637,6 +638,42 @@ TEST_F(PlopToolEffects, AWideLotsFootprintCoversItsOwnSize)
     const cBuzzardsEffect* footprint = Last("building_footprint_ok");
     ASSERT_NE(footprint, nullptr);
     EXPECT_FLOAT_EQ(footprint->transform.scale, 320.0f * 0.99999f);
+}
+
+TEST_F(PlopToolEffects, SelectionAreasArePooledAndEmptiedOnlyWhenHidden)
+{
+    cZoneDevConfiguration& lot = Lot(kPlopLot, 4, 4);
+    // Four blue areas, each one cell of the lot's first row, in world units from its corner.
+    for (Sint32 i = 0; i < 4; ++i)
+    {
+        cVYRLotObject area;
+        area.type = kVYRLotObjectWaterConstraint;
+        area.minX = i * 16.0f;
+        area.minZ = 0.0f;
+        area.maxX = (i + 1) * 16.0f;
+        area.maxZ = 16.0f;
+        lot.GetObjects().push_back(area);
+    }
+    cVYRPlopTool& plop = Start(cVYRPlopTool::kModeLot, kPlopLot);
+    plop.OnMouseMove(cToolView::At(20), cToolView::At(20), 0);
+    EXPECT_EQ(plop.GetSelectionPoolSize(true), 4u);
+    EXPECT_EQ(plop.GetSelectionPoolSize(false), 0u);
+    const std::vector<std::string> made = Made();
+    EXPECT_EQ(std::count(made.begin(), made.end(), "selection_blue"), 4);
+    const cBuzzardsEffect* first = Last("selection_blue");
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->parameters.count(12), 1u);
+    EXPECT_EQ(first->parameters.at(12).size(), 4u);
+    EXPECT_TRUE(first->running);
+
+    plop.OnMouseMove(cToolView::At(24), cToolView::At(20), 0);
+    EXPECT_EQ(plop.GetSelectionPoolSize(true), 4u);
+    const std::vector<std::string> moved = Made();
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), "selection_blue"), 0) << "reused";
+
+    plop.OnMouseLeave();
+    EXPECT_EQ(plop.GetSelectionPoolSize(true), 0u);
+    EXPECT_FALSE(first->running);
 }
 
 } // namespace
