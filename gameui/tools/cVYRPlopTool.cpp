@@ -192,6 +192,11 @@ bool cVYRPlopTool::Init()
             mBuildingBaseCost = record->budgetAmount;
     BuildPreview();
     VYRAcquireLocalGridOverlay(mpLocalGrid);
+    if (!mpPlopModeCursor && !mPlopModeCursorEffectName.IsEmpty())
+        if (auto* effects =
+                VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager))
+            effects->CreateEffect(mPlopModeCursorEffectName.ToChar(),
+                                  mpPlopModeCursor.AsOutParam());
     if (mDisplayLayer != 0 && view)
         view->AddEffectUse(mDisplayLayer);
     return true;

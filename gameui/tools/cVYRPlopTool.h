@@ -98,6 +98,9 @@ public:
     Sint64 GetBuildingBaseCost() const { return mBuildingBaseCost; }
     Sint64 GetCandidateCost() const { return mCandidateCost; }
     Sint32 GetPlacementsLeft() const { return mPlacementsLeft; }
+    Uint32 GetPlopModeFlags() const { return mPlopModeFlags; }
+    Float32 GetCoverageRadius() const { return mCoverageRadius; }
+    bool IsPlopModeEffectPlaying() const { return mbPlopModeEffectPlaying; }
     bool IsPreviewValid() const { return mbPreviewValid; }
     bool IsPreviewShown() const { return mbPreviewShown; }
     bool IsNetworkPieceMode() const { return mbNetworkPieceMode; }
@@ -148,6 +151,8 @@ private:
     void _RefreshPlopModes();
     // Display layer and placements left, from the properties of the lot's building.
     void _ApplyBuildingRules(cIVYROccupant* building);
+    // The coverage of the building's kind: flags, radius and effect names.
+    void _ApplyCoverageKinds(cIVYROccupant* building);
     // Sets the ghost where the candidate stands, turned with the lot, or takes it away.
     void _PositionGhost(const Float32 (&position)[3], bool show);
     // The blue and red rectangles of the lot's selection areas at the candidate.
@@ -188,7 +193,11 @@ private:
     // The world side of the square the footprint covers.
     Float32 mFootprintSize = 0.0f;
     Float32 mCoverageRadius = 0.0f;
+    // 1 police, 2 fire, 4 health, 8 education.
+    Uint32 mPlopModeFlags = 0;
     cPXString mPlopModePlacedEffect;
+    cPXString mPlopModeCursorEffectName;
+    cKWRefPtr<cIVYREffect> mpPlopModeCursor;
     bool mbPlopModeEffectPlaying = false;
     Sint64 mBuildingBaseCost = kUnsetCost;
     Sint64 mCandidateCost = kUnsetCost;

@@ -11,6 +11,9 @@
 #include "render/view/VYRLocalGrid.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "terrain/cITRNCellOverlay.h"
 #include "terrain/cITRNTerrain.h"
@@ -126,8 +129,9 @@ void cVYRPlopTool::BuildPreview()
             for (const Uint32 id : kPreviewGhostProperties)
                 SetPropertyBool(mpGhost->GetPropertyHolder(), id, true);
             _PositionGhost(mPreviewPosition, false);
-            // Waits for simulation/: the coverage kinds (police, fire, health, education) with
-            // their radii, effect names and the plop-mode display's flags and refresh.
+            _ApplyCoverageKinds(mpGhost);
+            // Waits for gameui/cityview/: the plop-mode display's SetPlopModes with the flags,
+            // then RefreshPlopModes.
             _ApplyBuildingRules(mpGhost);
         }
     }
@@ -140,6 +144,55 @@ void cVYRPlopTool::BuildPreview()
     while (side < m && side < 256)
         side *= 2;
     mFootprintSize = static_cast<Float32>(m > 256 ? m : side);
+}
+
+void cVYRPlopTool::_ApplyCoverageKinds(cIVYROccupant* building)
+{
+    mPlopModeFlags = 0;
+    const cIKWPropertyHolder* properties = building->GetPropertyHolder();
+    Uint32 value = 0;
+    // A later kind that applies takes over the names and the radius; no radius counts 32.
+    const auto apply =
+        [this](Uint32 flag, const char* placed, const char* cursor, bool found, Float32 radius)
+    {
+        mPlopModeFlags |= flag;
+        mPlopModePlacedEffect.FromChar(placed);
+        mPlopModeCursorEffectName.FromChar(cursor);
+        mCoverageRadius = found ? radius : 32.0f;
+    };
+    if (auto* police =
+            VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+        police && police->IsStation(building))
+    {
+        const Float32 factor = 0.5f;
+        Float32 reach = 0.0f, radius = 0.0f;
+        const bool found = police->GetRadiusForValue(building, &factor, &reach, &radius);
+        apply(1, "PlopMode_Police_Plop", "PlopMode_Police_Inactive", found, radius);
+    }
+    if (auto* fire = VYRGetCachedCitySubsystemAs<cIVYRFireProtectionSimulator>(
+            kVYRSubsystemFireProtectionSimulator);
+        fire && fire->IsFireStation(building))
+    {
+        const Float32 factor = 0.5f;
+        Float32 reach = 0.0f, radius = 0.0f;
+        const bool found = fire->GetCoverageDistance(building, &factor, &reach, &radius);
+        apply(2, "PlopMode_Fire_Plop", "PlopMode_Fire_Inactive", found, radius);
+    }
+    auto* residential =
+        VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
+    const auto schoolOrHealth =
+        [&](Uint32 flag, Uint32 property, const char* placed, const char* cursor)
+    {
+        if (!GetPropertyUint32(properties, property, value))
+            return;
+        const Float32 factor = 0.7f;
+        Float32 reach = 0.0f, radius = 0.0f;
+        const bool found =
+            residential && residential->GetBuildingCoverage(building, &factor, &reach, &radius);
+        apply(flag, placed, cursor, found, radius);
+    };
+    schoolOrHealth(4, 0x091b42a2, "PlopMode_Health_Plop", "PlopMode_Health_Inactive");
+    schoolOrHealth(8, 0x691b42b3, "PlopMode_Education_Plop", "PlopMode_Education_Inactive");
 }
 
 void cVYRPlopTool::_ApplyBuildingRules(cIVYROccupant* building)
@@ -212,6 +265,13 @@ void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position
         VYRDrawLocalGridOverlay(mpLocalGrid, position);
         VYRSetOverlayVisible(mpLocalGrid, !PreviewGridShown());
         cIVYREffectsManager* effects = PreviewEffects();
+        if (mpPlopModeCursor && mCoverageRadius > 0.0f)
+        {
+            mpPlopModeCursor->Place(PreviewPlacement(2, cVYRModelTransform::kTranslationSet,
+                                                     position, 2.0f * mCoverageRadius));
+            if (!mpPlopModeCursor->IsRunning())
+                mpPlopModeCursor->Start(0);
+        }
         if (valid != mbPreviewValid || !mpFootprint || !mpFootprint->IsRunning())
         {
             PreviewStopAndRelease(mpFootprint);
@@ -270,6 +330,7 @@ void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position
     else
     {
         VYRSetOverlayVisible(mpLocalGrid, false);
+        PreviewStop(mpPlopModeCursor);
         PreviewStop(mpFootprint);
         PreviewStop(mpArrow);
         _PositionGhost(position, false);
@@ -352,11 +413,17 @@ void cVYRPlopTool::_DropFootprintEffects()
 
 void cVYRPlopTool::ReleasePreview()
 {
+    PreviewStopAndRelease(mpPlopModeCursor);
     _DropFootprintEffects();
     _StopSelections(true);
     _PositionGhost(mPreviewPosition, false);
     mpGhost.Reset();
     mpGhostProp.Reset();
+    // The next lot's building sets up its own coverage.
+    mPlopModeFlags = 0;
+    mCoverageRadius = 0.0f;
+    mPlopModePlacedEffect.FromChar("");
+    mPlopModeCursorEffectName.FromChar("");
 }
 
 void cVYRPlopTool::_PlayPlacementEffects(const Float32 (&position)[3], Uint32 cells)

@@ -451,6 +451,7 @@ protected:
         cVYRPropManager::ClearCatalogues();
         props = new cVYRPropManager();
         testCity->subsystems[kVYRSubsystemPropManager] = props;
+        testCity->subsystems[kVYRSubsystemEffectsManager] = &effects;
         CacheCitySubsystems();
         props->Init();
     }
@@ -463,6 +464,7 @@ protected:
         }
         props->Shutdown();
         testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+        testCity->subsystems[kVYRSubsystemEffectsManager] = nullptr;
         CacheCitySubsystems();
         props.Reset();
         cVYRPropManager::ClearCatalogues();
@@ -481,7 +483,15 @@ protected:
         Lot(kPlopLot + made, 1, 1, kPlopBuilding + made);
         return Start(cVYRPlopTool::kModeLot, kPlopLot + made);
     }
+    cBuzzardsEffect* Last(const std::string& name)
+    {
+        for (size_t i = effects.names.size(); i-- > 0;)
+            if (effects.names[i] == name)
+                return effects.made[i].get();
+        return nullptr;
+    }
     cKWRefPtr<cVYRPropManager> props;
+    cRecordingEffects effects;
     Uint32 made = 0;
 };
 
@@ -674,6 +684,37 @@ TEST_F(PlopToolEffects, SelectionAreasArePooledAndEmptiedOnlyWhenHidden)
     plop.OnMouseLeave();
     EXPECT_EQ(plop.GetSelectionPoolSize(true), 0u);
     EXPECT_FALSE(first->running);
+}
+
+TEST_F(PlopToolGhost, AHealthBuildingShowsItsCoverageAtTheCursorAndWhenPlaced)
+{
+    cVYRPlopTool& plop =
+        StartWith([](cIKWPropertyHolder* set) { SetPropertyUint32(set, 0x091b42a2, 1); });
+    EXPECT_EQ(plop.GetPlopModeFlags(), 4u);
+    // No simulator gives a radius: 32.
+    EXPECT_FLOAT_EQ(plop.GetCoverageRadius(), 32.0f);
+    cBuzzardsEffect* cursor = Last("PlopMode_Health_Inactive");
+    ASSERT_NE(cursor, nullptr);
+    plop.OnMouseMove(cToolView::At(12), cToolView::At(12), 0);
+    EXPECT_TRUE(cursor->running);
+    EXPECT_FLOAT_EQ(cursor->transform.scale, 64.0f);
+
+    ASSERT_TRUE(plop.OnMouseDown(cToolView::At(12), cToolView::At(12), 0));
+    const cBuzzardsEffect* placed = Last("PlopMode_Health_Plop");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_TRUE(placed->running);
+    EXPECT_FLOAT_EQ(placed->transform.scale, 64.0f);
+    EXPECT_TRUE(plop.IsPlopModeEffectPlaying());
+    cKWRefPtr<cKWMessage> done(new cKWMessage(kVYRMessagePlopModeEffectDone));
+    EXPECT_FALSE(plop.GetMessageTarget()->DoMessage(done));
+    EXPECT_FALSE(plop.IsPlopModeEffectPlaying());
+
+    // A plain building has no coverage.
+    tool->Shutdown();
+    EXPECT_FALSE(cursor->running);
+    cVYRPlopTool& plain = StartWith([](cIKWPropertyHolder*) {});
+    EXPECT_EQ(plain.GetPlopModeFlags(), 0u);
+    EXPECT_FLOAT_EQ(plain.GetCoverageRadius(), 0.0f);
 }
 
 } // namespace
