@@ -109,6 +109,7 @@ public:
     const Sint32 (&GetLastPlacedArea() const)[4] { return mLastPlacedArea; }
     const std::unordered_set<Uint32>& GetCandidateLots() const { return mCandidateLots; }
     const std::vector<Uint32>& GetCandidateBuildings() const { return mCandidateBuildings; }
+    size_t GetGhostPropCount() const { return mGhostProps.size(); }
     size_t GetSelectionPoolSize(bool blue) const
     {
         return blue ? mBlueSelections.size() : mRedSelections.size();
@@ -153,8 +154,18 @@ private:
     void _ApplyBuildingRules(cIVYROccupant* building);
     // The coverage of the building's kind: flags, radius and effect names.
     void _ApplyCoverageKinds(cIVYROccupant* building);
-    // Sets the ghost where the candidate stands, turned with the lot, or takes it away.
+    // A prop of the lot shown with the ghost building, at its place in the lot.
+    struct sGhostProp
+    {
+        Uint8 rotation;
+        Float32 offset[3];
+        cKWRefPtr<cIVYRPropOccupant> prop;
+    };
+    // Sets the ghost and its props where the candidate stands, turned with the lot, or takes
+    // them away.
     void _PositionGhost(const Float32 (&position)[3], bool show);
+    void _PositionGhostPart(cIVYRPropOccupant* prop, Uint8 rotation, const Float32 (&offset)[3],
+                            const Float32 (&position)[3], bool show);
     // The blue and red rectangles of the lot's selection areas at the candidate.
     void _UpdateLotSelections(const Float32 (&position)[3]);
     // Stops the selections of both pools; emptied also lets go of them.
@@ -187,6 +198,7 @@ private:
     // The ghost of the lot's building, a prop made from the building's exemplar.
     cKWRefPtr<cIVYRPropOccupant> mpGhostProp;
     cKWRefPtr<cIVYROccupant> mpGhost;
+    std::vector<sGhostProp> mGhostProps;
     Uint8 mBuildingRotation = 0;
     // From the lot's centre, in the lot's own orientation.
     Float32 mBuildingOffset[3] = {};

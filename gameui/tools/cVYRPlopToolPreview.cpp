@@ -30,6 +30,8 @@ constexpr Float32 kPreviewQuarterTurn = 1.570795f;
 constexpr Uint8 kPreviewGhostFlag = 0x10;
 constexpr Uint8 kPreviewInsertedFlag = 0x01;
 constexpr Uint32 kPreviewGhostProperties[] = {0x029244db, 0x29f013e6};
+// A prop of the lot shows with the ghost when this Bool property is true.
+constexpr Uint32 kPreviewGhostPropProperty = 0x4a89fcf3;
 // The view layers a building's group switches on.
 constexpr Uint32 kPreviewGroupLayer10 = 0x1401;
 constexpr Uint32 kPreviewGroupLayer242 = 0x1302;
@@ -135,8 +137,33 @@ void cVYRPlopTool::BuildPreview()
             _ApplyBuildingRules(mpGhost);
         }
     }
-    // Waits for gameui/tools/: the ghost props, and the footprint texture of the graphics
-    // system and the texture service.
+    if (mGhostProps.empty() && props)
+        for (const cVYRLotObject& part : configuration->GetObjects())
+        {
+            if (part.type != kVYRLotObjectProp || (part.flags & 1) != 0 || part.ids.size() != 1)
+                continue;
+            cKWRefPtr<cIVYRPropOccupant> prop;
+            if (!props->IsPropID(part.ids[0]) ||
+                !props->CreatePropByID(part.ids[0], prop.AsOutParam()) || !prop ||
+                !prop->GetOccupant())
+                continue;
+            cIVYROccupant* occupant = prop->GetOccupant();
+            occupant->SetFlags(kPreviewGhostFlag);
+            bool shown = false;
+            // Only props marked for it show with the ghost; the others go at once.
+            if (!GetPropertyBool(occupant->GetPropertyHolder(), kPreviewGhostPropProperty, shown) ||
+                !shown)
+                continue;
+            for (const Uint32 id : kPreviewGhostProperties)
+                SetPropertyBool(occupant->GetPropertyHolder(), id, true);
+            mGhostProps.push_back({part.rotation,
+                                   {part.x - static_cast<Float32>(w) * s / 2.0f, part.y,
+                                    part.z - static_cast<Float32>(d) * s / 2.0f},
+                                   prop});
+        }
+    // Waits for gfx/: the footprint texture, a square of the graphics system with the lot's
+    // rectangle in white (a 2 pixel border, the inside at alpha 0xaa), made by the texture
+    // service and given to the footprint effect as its parameter 6.
     const Sint32 wide = static_cast<Sint32>(static_cast<Float32>(w) * s);
     const Sint32 deep = static_cast<Sint32>(static_cast<Float32>(d) * s);
     const Sint32 m = std::max(wide, deep);
@@ -222,16 +249,28 @@ void cVYRPlopTool::_ApplyBuildingRules(cIVYROccupant* building)
 
 void cVYRPlopTool::_PositionGhost(const Float32 (&position)[3], bool show)
 {
+    if (mpGhostProp)
+        _PositionGhostPart(mpGhostProp, mBuildingRotation, mBuildingOffset, position, show);
+    for (const sGhostProp& part : mGhostProps)
+        _PositionGhostPart(part.prop, part.rotation, part.offset, position, show);
+    // Waits for city/: the ghosts' model parts get the tint of a valid or refused candidate.
+}
+
+void cVYRPlopTool::_PositionGhostPart(cIVYRPropOccupant* prop, Uint8 turn,
+                                      const Float32 (&offset)[3], const Float32 (&position)[3],
+                                      bool show)
+{
     cIVYRPropManager* props = PreviewProps();
-    if (!mpGhost || !mpGhostProp || !props)
+    cIVYROccupant* occupant = prop ? prop->GetOccupant() : nullptr;
+    if (!occupant || !props)
         return;
     if (!show)
     {
-        if (mpGhost->TestFlags(kPreviewInsertedFlag))
-            props->RemoveProp(mpGhost);
+        if (occupant->TestFlags(kPreviewInsertedFlag))
+            props->RemoveProp(occupant);
         return;
     }
-    const Float32 ox = mBuildingOffset[0], oz = mBuildingOffset[2];
+    const Float32 ox = offset[0], oz = offset[2];
     Float32 x = position[0], z = position[2];
     switch (mEffectiveRotation & 3u)
     {
@@ -248,13 +287,12 @@ void cVYRPlopTool::_PositionGhost(const Float32 (&position)[3], bool show)
             x -= oz, z += ox;
             break;
     }
-    const auto rotation = static_cast<Sint32>((mBuildingRotation + mEffectiveRotation) & 3u);
-    mpGhost->SetPosition(x, position[1], z);
-    if (mpGhostProp->GetOrientation() != rotation)
-        mpGhostProp->SetOrientation(rotation);
-    if (!mpGhost->TestFlags(kPreviewInsertedFlag))
-        props->InsertProp(mpGhost);
-    // Waits for city/: the ghost's model parts get the tint of a valid or refused candidate.
+    const auto rotation = static_cast<Sint32>((turn + mEffectiveRotation) & 3u);
+    occupant->SetPosition(x, position[1], z);
+    if (prop->GetOrientation() != rotation)
+        prop->SetOrientation(rotation);
+    if (!occupant->TestFlags(kPreviewInsertedFlag))
+        props->InsertProp(occupant);
 }
 
 void cVYRPlopTool::UpdatePreview(bool valid, bool show, const Float32 (&position)[3])
@@ -419,6 +457,7 @@ void cVYRPlopTool::ReleasePreview()
     _PositionGhost(mPreviewPosition, false);
     mpGhost.Reset();
     mpGhostProp.Reset();
+    mGhostProps.clear();
     // The next lot's building sets up its own coverage.
     mPlopModeFlags = 0;
     mCoverageRadius = 0.0f;
