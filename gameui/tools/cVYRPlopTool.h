@@ -60,6 +60,12 @@ public:
     // Mode 0 places lots, 1 buildings; the lot configuration and building are ids, 0 for none.
     cVYRPlopTool(Uint32 mode, Uint32 lotConfigurationId, Uint32 buildingId, bool includeHidden);
 
+    // The footprint image of a lot of w x d cells: a transparent square of side pixels (ARGB,
+    // row by row) holding the lot's rectangle in white, a 2 pixel opaque border round an
+    // inside of alpha 0xaa; size is the world side the square covers.
+    static std::vector<Uint32> MakeFootprintImage(Uint32 w, Uint32 d, Float32 cellSize,
+                                                  Sint32& side, Float32& size);
+
     // Fails, having shut down again, in building mode when no lot holds the chosen building.
     bool Init() override;
     bool Shutdown() override;
@@ -110,6 +116,7 @@ public:
     const std::unordered_set<Uint32>& GetCandidateLots() const { return mCandidateLots; }
     const std::vector<Uint32>& GetCandidateBuildings() const { return mCandidateBuildings; }
     size_t GetGhostPropCount() const { return mGhostProps.size(); }
+    Float32 GetFootprintSize() const { return mFootprintSize; }
     size_t GetSelectionPoolSize(bool blue) const
     {
         return blue ? mBlueSelections.size() : mRedSelections.size();
@@ -202,8 +209,9 @@ private:
     Uint8 mBuildingRotation = 0;
     // From the lot's centre, in the lot's own orientation.
     Float32 mBuildingOffset[3] = {};
-    // The world side of the square the footprint covers.
+    // The world side of the square the footprint covers, and its image.
     Float32 mFootprintSize = 0.0f;
+    std::vector<Uint32> mFootprintImage;
     Float32 mCoverageRadius = 0.0f;
     // 1 police, 2 fire, 4 health, 8 education.
     Uint32 mPlopModeFlags = 0;

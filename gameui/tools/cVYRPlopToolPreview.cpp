@@ -161,16 +161,46 @@ void cVYRPlopTool::BuildPreview()
                                     part.z - static_cast<Float32>(d) * s / 2.0f},
                                    prop});
         }
-    // Waits for gfx/: the footprint texture, a square of the graphics system with the lot's
-    // rectangle in white (a 2 pixel border, the inside at alpha 0xaa), made by the texture
-    // service and given to the footprint effect as its parameter 6.
-    const Sint32 wide = static_cast<Sint32>(static_cast<Float32>(w) * s);
-    const Sint32 deep = static_cast<Sint32>(static_cast<Float32>(d) * s);
-    const Sint32 m = std::max(wide, deep);
-    Sint32 side = 16;
-    while (side < m && side < 256)
-        side *= 2;
-    mFootprintSize = static_cast<Float32>(m > 256 ? m : side);
+    if (mFootprintImage.empty())
+    {
+        Sint32 side = 0;
+        mFootprintImage = MakeFootprintImage(w, d, s, side, mFootprintSize);
+        // Waits for effects/: the image as a texture of the texture service, given to the
+        // footprint effect as its parameter 6 (the effects have no texture parameter yet).
+    }
+}
+
+std::vector<Uint32> cVYRPlopTool::MakeFootprintImage(Uint32 w, Uint32 d, Float32 cellSize,
+                                                     Sint32& side, Float32& size)
+{
+    Sint64 wide = static_cast<Sint64>(static_cast<Float32>(w) * cellSize);
+    Sint64 deep = static_cast<Sint64>(static_cast<Float32>(d) * cellSize);
+    const Sint64 m = std::max(wide, deep);
+    if (m > 256)
+    {
+        side = 256;
+        wide = wide * 256 / m;
+        deep = deep * 256 / m;
+        size = static_cast<Float32>(m);
+    }
+    else
+    {
+        side = 16;
+        while (side < m)
+            side *= 2;
+        size = static_cast<Float32>(side);
+    }
+    std::vector<Uint32> image(static_cast<size_t>(side) * static_cast<size_t>(side), 0u);
+    const Sint64 x0 = (side - wide) / 2, z0 = (side - deep) / 2;
+    const auto fill = [&](Sint64 left, Sint64 top, Sint64 right, Sint64 bottom, Uint32 pixel)
+    {
+        for (Sint64 z = std::max<Sint64>(top, 0); z < std::min<Sint64>(bottom, side); ++z)
+            for (Sint64 x = std::max<Sint64>(left, 0); x < std::min<Sint64>(right, side); ++x)
+                image[static_cast<size_t>(z * side + x)] = pixel;
+    };
+    fill(x0, z0, side - x0, side - z0, 0xffffffffu);
+    fill(x0 + 2, z0 + 2, side - x0 - 2, side - z0 - 2, 0xaaffffffu);
+    return image;
 }
 
 void cVYRPlopTool::_ApplyCoverageKinds(cIVYROccupant* building)
@@ -458,6 +488,7 @@ void cVYRPlopTool::ReleasePreview()
     mpGhost.Reset();
     mpGhostProp.Reset();
     mGhostProps.clear();
+    mFootprintImage.clear();
     // The next lot's building sets up its own coverage.
     mPlopModeFlags = 0;
     mCoverageRadius = 0.0f;

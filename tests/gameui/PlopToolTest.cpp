@@ -131,6 +131,46 @@ TEST(PlopFilters, ClearingSparesPowerPolesAndLines)
         EXPECT_EQ(filter->IsOccupantTypeIncluded(c.type), c.taken) << std::hex << c.type;
 }
 
+TEST(PlopFootprint, TheImageHoldsTheLotsRectangleInABorderedSquare)
+{
+    struct sCase
+    {
+        const char* what;
+        Uint32 w, d;
+        Sint32 side;
+        Float32 size;
+        KWRect outer;
+    };
+    // The rectangles are half-open: right and bottom are the first pixels outside.
+    const sCase cases[] = {
+        {"3 x 2 cells in 64 pixels", 3, 2, 64, 64.0f, {8, 16, 56, 48}},
+        {"one cell in the smallest square", 1, 1, 16, 16.0f, {0, 0, 16, 16}},
+        {"20 cells scaled into 256 pixels", 20, 1, 256, 320.0f, {0, 122, 256, 134}},
+    };
+    for (const sCase& c : cases)
+    {
+        Sint32 side = 0;
+        Float32 size = 0.0f;
+        const std::vector<Uint32> image =
+            cVYRPlopTool::MakeFootprintImage(c.w, c.d, 16.0f, side, size);
+        ASSERT_EQ(side, c.side) << c.what;
+        EXPECT_FLOAT_EQ(size, c.size) << c.what;
+        ASSERT_EQ(image.size(), static_cast<size_t>(side * side));
+        int wrong = 0;
+        for (Sint32 z = 0; z < side; ++z)
+            for (Sint32 x = 0; x < side; ++x)
+            {
+                const bool in = x >= c.outer.left && x < c.outer.right && z >= c.outer.top &&
+                                z < c.outer.bottom;
+                const bool inside = x >= c.outer.left + 2 && x < c.outer.right - 2 &&
+                                    z >= c.outer.top + 2 && z < c.outer.bottom - 2;
+                const Uint32 wanted = inside ? 0xaaffffffu : in ? 0xffffffffu : 0u;
+                wrong += image[static_cast<size_t>(z * side + x)] != wanted;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
 TEST_F(PlopTool, LotModeOffersTheManagersLotsAndBuildingModeOnlyThoseHoldingTheBuilding)
 {
     cZoneDevConfiguration& plain = Lot(kPlopLot, 2, 2);
