@@ -1,3 +1,5 @@
+#include "advisors/cIVYRTutorialSystem.h"
+#include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/cIVYRLot.h"
 #include "city/cVYRPropManager.h"
 #include "gameui/tools/cVYRLotHasBuildingFilter.h"
@@ -5,6 +7,7 @@
 #include "gameui/tools/cVYRPlopLotFilter.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "tests/gameui/ToolCityFixture.h"
+#include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "ui/services/cPXWinKeyAccelerator.h"
 #include "ui/window/KWWin.h"
@@ -755,6 +758,52 @@ TEST_F(PlopToolGhost, AHealthBuildingShowsItsCoverageAtTheCursorAndWhenPlaced)
     cVYRPlopTool& plain = StartWith([](cIKWPropertyHolder*) {});
     EXPECT_EQ(plain.GetPlopModeFlags(), 0u);
     EXPECT_FLOAT_EQ(plain.GetCoverageRadius(), 0.0f);
+}
+
+// A running tutorial whose current step asks for a lot over cells 10..11 x 20..21.
+class cPlopTutorial final : public cStandIn<cIVYRTutorialSystem>
+{
+public:
+    bool IsTutorialRunning() const override { return running; }
+    cVYRTutorialTask* GetCurrentTask() const override { return task; }
+    bool running = true;
+    cVYRTutorialTask* task = nullptr;
+};
+
+TEST_F(PlopTool, WhileATutorialStepRunsOnlyItsRectangleIsPlaced)
+{
+    cLuaUniverse lua;
+    ASSERT_EQ(lua.Run(R"(tutorialtasks = { { zoomLevel = 1, cameraX = 0, cameraZ = 0,
+        window_offsetX = 0, window_offsetY = 0, no_edge_scroll = 0, csi = 0,
+        task_action = { function_index = 5, startX = 10, startZ = 20, endX = 11, endZ = 21,
+        extraData = 0 } } })"),
+              0);
+    cKWRefPtr<cVYRTutorialTask> step(new cVYRTutorialTask());
+    ASSERT_TRUE(step->Load(&*lua, 1));
+    ASSERT_EQ(step->GetRect(), (KWRect{10, 20, 11, 21}));
+    cPlopTutorial tutorial;
+    tutorial.task = step;
+    testCity->subsystems[kVYRSubsystemTutorialSystem] = &tutorial;
+    CacheCitySubsystems();
+
+    Lot(kPlopLot, 2, 2);
+    tool = new cVYRPlopTool(cVYRPlopTool::kModeLot, kPlopLot, 0, false);
+    ASSERT_TRUE(tool->Init());
+    Sint32 rect[4];
+    const Float32 elsewhere[3] = {30.0f * 16, 0, 30.0f * 16};
+    EXPECT_FALSE(tool->PlaceLot(elsewhere, 0, false, rect));
+    EXPECT_EQ(LotAt(30, 30), nullptr);
+    const Float32 asked[3] = {11.0f * 16, 0, 21.0f * 16};
+    EXPECT_TRUE(tool->PlaceLot(asked, 0, false, rect));
+    EXPECT_NE(LotAt(10, 20), nullptr);
+    // Once the tutorial ends any place will do.
+    tutorial.running = false;
+    EXPECT_TRUE(tool->PlaceLot(elsewhere, 0, false, rect));
+
+    tool->Shutdown();
+    tool.Reset();
+    testCity->subsystems[kVYRSubsystemTutorialSystem] = nullptr;
+    CacheCitySubsystems();
 }
 
 } // namespace
