@@ -598,6 +598,8 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kView3DPostCityInit:
             OnPostCityInit();
             return true;
+        case kVYRMessageCheatCode:
+            return DoCheatCode(message->GetData(1));
         case kView3DPreCityShutdown:
             _ResetInputControls();
             mFrameUpdatesOn = false;

@@ -163,10 +163,11 @@ public:
     void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
     void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
 
-    Uint32 GetOptionalValueA() const { return mOptionalValueASet ? mOptionalValueA : 0; }
-    Uint32 GetOptionalValueB() const { return mOptionalValueBSet ? mOptionalValueB : 0; }
-    void SetOptionalValueA(Uint32 value);
-    void SetOptionalValueB(Uint32 value);
+    // A remembers the plop tool's building, B its lot configuration.
+    Uint32 GetOptionalValueA() const override { return mOptionalValueASet ? mOptionalValueA : 0; }
+    Uint32 GetOptionalValueB() const override { return mOptionalValueBSet ? mOptionalValueB : 0; }
+    void SetOptionalValueA(Uint32 value) override;
+    void SetOptionalValueB(Uint32 value) override;
     bool GetGroundProbeFlag() const { return mGroundProbeFlag; }
     void IgnoreTwoValues(Uint32, Uint32) {}
     void ReportText(const char*) {}
@@ -190,6 +191,8 @@ public:
     static tNetworkToolMaker& NetworkToolMaker();
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
+    // A code typed into the cheat-code dialog; true when the view acted on it.
+    bool DoCheatCode(Uint32 codeId);
     // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.

@@ -5,8 +5,10 @@
 #include "framework/cIKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 #include <iterator>
 #include <numbers>
@@ -130,6 +132,9 @@ constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
+// The developer cheats "ParcelX" and "StructureDip".
+constexpr Uint32 kView3DPlopLotsCheat = 0x4ac096c6;
+constexpr Uint32 kView3DPlopBuildingsCheat = 0x4ac096ca;
 
 // The zoning commands and the zone kind each one selects.
 constexpr struct
@@ -268,6 +273,36 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kView3DTerrainCommandClass)
         RunTerrainCommand(toolType);
+    else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
+    {
+        const cKWRefPtr<cVYRPlopTool> tool(
+            new cVYRPlopTool(cVYRPlopTool::kModeLot, toolType, 0, false));
+        PushInputControl(tool.get(), 2);
+        // Shown under the cursor at once, without waiting for the next move.
+        cIKWWinMgr* windows = GetWinMgr();
+        Sint32 x = 0, y = 0;
+        if (windows)
+            windows->GetCursorPos(x, y);
+        if (windows && windows->WindowFromPoint(x, y) == static_cast<cIKWWin*>(this))
+        {
+            windows->GetCursorPosInWindow(this, x, y);
+            tool->OnMouseMove(x, y, 0);
+        }
+    }
+}
+
+bool cVYRView3DWin::DoCheatCode(Uint32 codeId)
+{
+    if (codeId == kView3DPlopLotsCheat || codeId == kView3DPlopBuildingsCheat)
+    {
+        const cKWRefPtr<cVYRViewInputControl> tool(
+            new cVYRPlopTool(codeId == kView3DPlopLotsCheat ? cVYRPlopTool::kModeLot
+                                                            : cVYRPlopTool::kModeBuilding,
+                             0, 0, false));
+        PushInputControl(tool.get(), 2);
+        return true;
+    }
+    return false;
 }
 
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)
