@@ -206,13 +206,20 @@ cPXString VYRReadCsvField(cPXString& line)
         line.ExtractToken(skipped, ",");
         return field;
     }
-    cPXString field = line.ExtractToken(",");
-    if (field.IsEmpty())
+    // No text before a comma: the field is the whole line, which stays.
+    const Sint32 comma = line.Find(',');
+    if (comma <= 0)
         return line;
-    return field;
+    return line.ExtractToken(",");
 }
 
 void VYRReadResKeyDefaultsEntry(const cPXString& name, const cPXString& value)
+{
+    VYRReadResKeyDefaultsEntry(name, value, VYRGetIngredConfig());
+}
+
+void VYRReadResKeyDefaultsEntry(const cPXString& name, const cPXString& value,
+                                cVYRIngredConfig& into)
 {
     const Uint32 id = PXStrToUint32(name.ToChar());
     cPXString text(value);
@@ -224,5 +231,5 @@ void VYRReadResKeyDefaultsEntry(const cPXString& name, const cPXString& value)
         return;
     const Uint32* w = words.GetUint32Array();
     // The file gives the key in the order of a key value: type, group, instance.
-    VYRGetIngredConfig().SetResKeyDefaults(id, {w[0], {w[1], w[2], w[3]}});
+    into.SetResKeyDefaults(id, {w[0], {w[1], w[2], w[3]}});
 }

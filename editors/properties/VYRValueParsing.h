@@ -3,6 +3,7 @@
 #include "util/PXTypes.h"
 
 class cKWVariant;
+class cVYRIngredConfig;
 class cPXString;
 
 // The most elements a value of the editor configuration may have. The configuration's arrays
@@ -17,5 +18,8 @@ Uint16 VYRParsePropertyTypeName(const cPXString& name);
 bool VYRSetVariantFromText(cKWVariant& variant, Uint16 type, Sint32 count, const cPXString& text);
 // The next comma-separated field of the line, which is shortened; a field may be quoted.
 cPXString VYRReadCsvField(cPXString& line);
-// One entry of the resource key table editor's defaults into the editor configuration.
+// One entry of the resource key table editor's defaults into the editor configuration (the
+// process-wide one, or the one being loaded).
 void VYRReadResKeyDefaultsEntry(const cPXString& name, const cPXString& value);
+void VYRReadResKeyDefaultsEntry(const cPXString& name, const cPXString& value,
+                                cVYRIngredConfig& into);

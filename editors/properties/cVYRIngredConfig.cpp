@@ -152,9 +152,10 @@ void cVYRIngredConfig::_ReadProperty(const cPXString& key, const cPXString& valu
     config->mProperties[info.mPropertyID] = info;
 }
 
-void cVYRIngredConfig::_ReadResKeyDefaults(const cPXString& key, const cPXString& value, void*)
+void cVYRIngredConfig::_ReadResKeyDefaults(const cPXString& key, const cPXString& value,
+                                           void* context)
 {
-    VYRReadResKeyDefaultsEntry(key, value);
+    VYRReadResKeyDefaultsEntry(key, value, *static_cast<cVYRIngredConfig*>(context));
 }
 
 void cVYRIngredConfig::_ReadValueMaps(cPXIniFile& file)
