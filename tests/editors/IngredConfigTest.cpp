@@ -234,3 +234,21 @@ TEST_F(IngredConfig, TheFileIsReadOncePerRun)
 }
 
 } // namespace
+
+TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
+{
+    const std::string path = std::string(VH_SOURCE_DIR) + "/data/loose/Sys/Ingred.ini";
+    cPXIniFile file;
+    ASSERT_TRUE(file.SetPath(cPXString(path.c_str())));
+    config.Load(file);
+    EXPECT_EQ(config.GetProperties().size(), 15u);
+    for (const auto& [id, info] : config.GetProperties())
+    {
+        EXPECT_FALSE(info.mName.IsEmpty()) << std::hex << id;
+        EXPECT_FALSE(info.mDescription.IsEmpty()) << std::hex << id;
+        EXPECT_NE(info.mEditorClassID, 0u) << std::hex << id;
+    }
+    EXPECT_EQ(Property(0xE94825B9).mDefaultValue.GetCount(), 16u);
+    EXPECT_EQ(Property(0x48CD7B21).mDisplayKind, kVYRDisplayFormat);
+    EXPECT_EQ(VYRReadExemplarCategories(file).size(), 3u);
+}
