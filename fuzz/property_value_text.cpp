@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!split)
         return 0;
     cPXIniFile file;
-    if (!file.SetText(cPXString(std::string(reinterpret_cast<const char*>(data), split).c_str())))
+    const std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(split - data));
+    if (!file.SetText(cPXString(text)))
         return 0;
     cVYRIngredConfig& config = VYRGetIngredConfig();
     config.Load(file);

@@ -196,8 +196,11 @@ void VYRPlainValueText(const cKWVariant& value, const cPXString* format, cIKWStr
         return _JoinElements(value, out,
                              [&](Uint32 index) -> std::string
                              {
-                                 const bool on = value.IsArray() ? value.GetBoolArray()[index]
-                                                                 : *value.GetBoolAddress();
+                                 // Read as bytes: a value from a file may hold any byte.
+                                 const Uint8 on = value.IsArray()
+                                                      ? static_cast<const Uint8*>(
+                                                            value.GetArrayData())[index]
+                                                      : *value.GetUint8Address();
                                  return on ? "True" : "False";
                              });
     case cKWVariant::kTypeString:

@@ -119,6 +119,8 @@ TEST_F(PropertyValueTexts, PlainTextsFollowTheValuesType)
         {0x999, uint16, "0x002A"},
         {0x999, _Array<Uint32>(0x8006, {1, 2}), "0x00000001, 0x00000002"},
         {0x999, _Array<bool>(0x8001, {true, false, true}), "True, False, True"},
+        // A bool array read from a file may hold any byte.
+        {0x999, _Array<Uint8>(0x8001, {5, 0}), "True, False"},
         {0x999, sint32, "-5"},
         {0x999, sint64, "-5000000000"},
         {0x999, _Array<Sint64>(0x8009, {std::numeric_limits<Sint64>::min(), 1}),
