@@ -9,10 +9,13 @@
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/resdb/FolderSegmentFixture.h"
+#include "tests/util/TestFolder.h"
 #include "util/cPXIniFile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -255,4 +258,63 @@ TEST_F(PropertyValueTexts, PropertyIdsShowTheirNamesAndHelp)
                                              {0x10, false}, {0x12AB, false}};
     for (const auto& [id, variable] : lists)
         EXPECT_EQ(VYRIsVariableListProperty(id), variable) << std::hex << id;
+}
+
+namespace
+{
+
+// A loose-file folder registered with the resource manager as segment 0x1234.
+class FileNameTexts : public cTestFolder
+{
+protected:
+    void SetUp() override
+    {
+        cTestFolder::SetUp();
+        std::filesystem::create_directories(PathOf("files"));
+        KWFrameWork()->AddSystemService(manager);
+        manager->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType, exemplarFactory);
+    }
+    void TearDown() override
+    {
+        manager->Shutdown();
+        KWFrameWork()->RemoveSystemService(manager);
+        cTestFolder::TearDown();
+    }
+    void AddFolder()
+    {
+        const cPXString path(PathOf("files/").c_str());
+        ASSERT_TRUE(segment->Init(0x1234, &path, 0));
+        segment->AddTypeRule(kKWExemplarType, cPXString("dat"));
+        segment->ScanFolder();
+        ASSERT_TRUE(manager->AddSegment(segment->GetDBSegment()));
+        cPXIniFile file;
+        ASSERT_TRUE(file.SetText(cPXString(kValueTextConfig)));
+        VYRGetIngredConfig().Load(file);
+    }
+
+    cFolderServices services;
+    cKWRefPtr<cKWPersistResourceManager> manager{new cKWPersistResourceManager};
+    cKWRefPtr<cKWExemplarFactory> exemplarFactory{new cKWExemplarFactory};
+    cKWRefPtr<cKWDBSegmentDirectoryFiles> segment{new cKWDBSegmentDirectoryFiles};
+};
+
+} // namespace
+
+TEST_F(FileNameTexts, NamesLeadingWithTheirIdShowWithoutIt)
+{
+    WriteFile("files/00001234_house.dat", "x");
+    WriteFile("files/abcdef01_house.dat", "x");
+    AddFolder();
+    const struct
+    {
+        Uint32 instance;
+        const char* text;
+    } cases[] = {
+        {0x1234, "house.dat"},
+        // A name that begins with a letter is shown whole.
+        {0xabcdef01, "abcdef01_house.dat"},
+        {0x99, "Missing Res Key: G:00001234 T:6534284A I:00000099"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(_Text(0x17, _Key(kKWExemplarType, 0x1234, c.instance)), c.text) << c.text;
 }
