@@ -25,7 +25,7 @@ bool _HoldsKey(const cKWVariant& value)
     return value.GetType() == 0x8006 && value.GetCount() >= 3 && value.GetUint32Array();
 }
 
-cKWPersistResourceKey _KeyOf(const cKWVariant& value)
+cKWPersistResourceKey _ValueKey(const cKWVariant& value)
 {
     const Uint32* words = value.GetUint32Array();
     return {words[0], words[1], words[2]};
@@ -42,7 +42,7 @@ bool VYRGetKeyedResource(const cKWVariant& value, Uint32 iid, void** out)
 {
     *out = nullptr;
     cKWPersistResourceManagerPtr manager;
-    return _HoldsKey(value) && manager && manager->GetResource(_KeyOf(value), iid, out, 0, 0);
+    return _HoldsKey(value) && manager && manager->GetResource(_ValueKey(value), iid, out, 0, 0);
 }
 
 void VYRStringResKeyText(cIKWString& out, const cKWVariant& value)
@@ -57,7 +57,7 @@ void VYRStringResKeyText(cIKWString& out, const cKWVariant& value)
         out.Copy(*text);
         return;
     }
-    _KeyText(out, "Invalid String Res key: ", _KeyOf(value));
+    _KeyText(out, "Invalid String Res key: ", _ValueKey(value));
 }
 
 void VYRExemplarResKeyText(cIKWString& out, const cKWVariant& value)
@@ -66,19 +66,19 @@ void VYRExemplarResKeyText(cIKWString& out, const cKWVariant& value)
         return VYRPlainValueText(value, nullptr, out);
     void* raw = nullptr;
     if (!VYRGetKeyedResource(value, kKWExemplarIID, &raw))
-        return _KeyText(out, "Invalid Exemplar Res Key: ", _KeyOf(value));
+        return _KeyText(out, "Invalid Exemplar Res Key: ", _ValueKey(value));
     cKWRefPtr<cIKWExemplar> exemplar;
     exemplar.Attach(static_cast<cIKWExemplar*>(raw));
     const cIKWPropertyHolder* properties = exemplar->GetPropertySet();
     if (!properties || !properties->GetPropertyString(kDebugNameProperty, out))
-        _KeyText(out, "Missing Debug Name Exemplar Res Key: ", _KeyOf(value));
+        _KeyText(out, "Missing Debug Name Exemplar Res Key: ", _ValueKey(value));
 }
 
 void VYRResKeyFileNameText(cIKWString& out, const cKWVariant& value)
 {
     if (!_HoldsKey(value))
         return VYRPlainValueText(value, nullptr, out);
-    const cKWPersistResourceKey key = _KeyOf(value);
+    const cKWPersistResourceKey key = _ValueKey(value);
     cKWPersistResourceManagerPtr manager;
     cKWRefPtr<cIKWDBSegment> segment;
     if (!manager || !manager->FindSegmentByID(key.group, segment.AsOutParam()) || !segment)

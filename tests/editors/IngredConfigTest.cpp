@@ -1,6 +1,7 @@
 #include "editors/properties/cVYRIngredConfig.h"
 #include "resdb/cIKWCohort.h"
 #include "resdb/cIKWExemplar.h"
+#include "tests/resdb/FolderSegmentFixture.h"
 #include "util/cPXIniFile.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +252,12 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
     EXPECT_EQ(Property(0xE94825B9).mDefaultValue.GetCount(), 16u);
     EXPECT_EQ(Property(0x48CD7B21).mDisplayKind, kVYRDisplayFormat);
     EXPECT_EQ(VYRReadExemplarCategories(file).size(), 3u);
+}
+
+TEST(IngredConfigPath, TheFileLiesInTheDataFoldersSysFolder)
+{
+    EXPECT_STREQ(VYRIngredConfigPath().ToChar(), "") << "no file-system service";
+    cFolderServices services;
+    services.files->dataDirectory = "/games/varnholt/";
+    EXPECT_STREQ(VYRIngredConfigPath().ToChar(), "/games/varnholt/Sys/Ingred.ini");
 }
