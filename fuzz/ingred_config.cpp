@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     for (const auto& [id, info] : config.GetProperties())
     {
-        if (info.mType == 0 || info.mDefaultValue.GetCount() > static_cast<Uint32>(kVYRMaxValueCount))
+        if (info.mType == 0 ||
+            info.mDefaultValue.GetCount() > static_cast<Uint32>(kVYRMaxValueCount))
             std::abort();
         cPXString shown;
         PropertyValueText(id, info.mDefaultValue, shown);

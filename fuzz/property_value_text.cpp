@@ -57,31 +57,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             at += element;
             switch (type)
             {
-            case cKWVariant::kTypeBool: value.SetBool(bits & 1); break;
-            case cKWVariant::kTypeUint8: value.SetUint8(static_cast<Uint8>(bits)); break;
-            case cKWVariant::kTypeSint8: value.SetSint8(static_cast<Sint8>(bits)); break;
-            case cKWVariant::kTypeUint16: value.SetUint16(static_cast<Uint16>(bits)); break;
-            case cKWVariant::kTypeSint16: value.SetSint16(static_cast<Sint16>(bits)); break;
-            case cKWVariant::kTypeUint32: value.SetUint32(static_cast<Uint32>(bits)); break;
-            case cKWVariant::kTypeSint32: value.SetSint32(static_cast<Sint32>(bits)); break;
-            case cKWVariant::kTypeUint64: value.SetUint64(bits); break;
-            case cKWVariant::kTypeSint64: value.SetSint64(static_cast<Sint64>(bits)); break;
-            case cKWVariant::kTypeFloat32:
-            {
-                Float32 number;
-                std::memcpy(&number, &bits, sizeof(number));
-                value.SetFloat32(number);
-                break;
-            }
-            case cKWVariant::kTypeFloat64:
-            {
-                Float64 number;
-                std::memcpy(&number, &bits, sizeof(number));
-                value.SetFloat64(number);
-                break;
-            }
-            case cKWVariant::kTypeChar: value.SetChar(static_cast<char>(bits)); break;
-            default: break;
+                case cKWVariant::kTypeBool:
+                    value.SetBool(bits & 1);
+                    break;
+                case cKWVariant::kTypeUint8:
+                    value.SetUint8(static_cast<Uint8>(bits));
+                    break;
+                case cKWVariant::kTypeSint8:
+                    value.SetSint8(static_cast<Sint8>(bits));
+                    break;
+                case cKWVariant::kTypeUint16:
+                    value.SetUint16(static_cast<Uint16>(bits));
+                    break;
+                case cKWVariant::kTypeSint16:
+                    value.SetSint16(static_cast<Sint16>(bits));
+                    break;
+                case cKWVariant::kTypeUint32:
+                    value.SetUint32(static_cast<Uint32>(bits));
+                    break;
+                case cKWVariant::kTypeSint32:
+                    value.SetSint32(static_cast<Sint32>(bits));
+                    break;
+                case cKWVariant::kTypeUint64:
+                    value.SetUint64(bits);
+                    break;
+                case cKWVariant::kTypeSint64:
+                    value.SetSint64(static_cast<Sint64>(bits));
+                    break;
+                case cKWVariant::kTypeFloat32:
+                {
+                    Float32 number;
+                    std::memcpy(&number, &bits, sizeof(number));
+                    value.SetFloat32(number);
+                    break;
+                }
+                case cKWVariant::kTypeFloat64:
+                {
+                    Float64 number;
+                    std::memcpy(&number, &bits, sizeof(number));
+                    value.SetFloat64(number);
+                    break;
+                }
+                case cKWVariant::kTypeChar:
+                    value.SetChar(static_cast<char>(bits));
+                    break;
+                default:
+                    break;
             }
         }
         cPXString shown;

@@ -30,18 +30,18 @@ eFormatKind _FormatKindOf(Uint16 type)
 {
     switch (type & 0x7fff)
     {
-    case cKWVariant::kTypeUint8:
-    case cKWVariant::kTypeSint8:
-    case cKWVariant::kTypeUint16:
-    case cKWVariant::kTypeSint16:
-    case cKWVariant::kTypeUint32:
-    case cKWVariant::kTypeSint32:
-    case cKWVariant::kTypeChar:
-        return kFormatInteger;
-    case cKWVariant::kTypeFloat32:
-        return kFormatFloat;
-    default:
-        return type == cKWVariant::kTypeString ? kFormatText : kFormatNone;
+        case cKWVariant::kTypeUint8:
+        case cKWVariant::kTypeSint8:
+        case cKWVariant::kTypeUint16:
+        case cKWVariant::kTypeSint16:
+        case cKWVariant::kTypeUint32:
+        case cKWVariant::kTypeSint32:
+        case cKWVariant::kTypeChar:
+            return kFormatInteger;
+        case cKWVariant::kTypeFloat32:
+            return kFormatFloat;
+        default:
+            return type == cKWVariant::kTypeString ? kFormatText : kFormatNone;
     }
 }
 
@@ -76,15 +76,22 @@ const char* _DefaultFormat(Uint16 type)
 {
     switch (type & 0x7fff)
     {
-    case cKWVariant::kTypeUint8: return "0x%02X";
-    case cKWVariant::kTypeUint16: return "0x%04X";
-    case cKWVariant::kTypeUint32: return "0x%08X";
-    case cKWVariant::kTypeSint8:
-    case cKWVariant::kTypeSint16:
-    case cKWVariant::kTypeSint32: return "%d";
-    case cKWVariant::kTypeFloat32: return "%f";
-    case cKWVariant::kTypeChar: return "%c";
-    default: return nullptr;
+        case cKWVariant::kTypeUint8:
+            return "0x%02X";
+        case cKWVariant::kTypeUint16:
+            return "0x%04X";
+        case cKWVariant::kTypeUint32:
+            return "0x%08X";
+        case cKWVariant::kTypeSint8:
+        case cKWVariant::kTypeSint16:
+        case cKWVariant::kTypeSint32:
+            return "%d";
+        case cKWVariant::kTypeFloat32:
+            return "%f";
+        case cKWVariant::kTypeChar:
+            return "%c";
+        default:
+            return nullptr;
     }
 }
 
@@ -94,22 +101,23 @@ int _IntegerAt(const cKWVariant& value, Uint32 index)
     const bool array = value.IsArray();
     switch (value.GetType() & 0x7fff)
     {
-    case cKWVariant::kTypeUint8:
-        return array ? value.GetUint8Array()[index] : *value.GetUint8Address();
-    case cKWVariant::kTypeSint8:
-        return array ? value.GetSint8Array()[index] : *value.GetSint8Address();
-    case cKWVariant::kTypeUint16:
-        return array ? value.GetUint16Array()[index] : *value.GetUint16Address();
-    case cKWVariant::kTypeSint16:
-        return array ? value.GetSint16Array()[index] : *value.GetSint16Address();
-    case cKWVariant::kTypeUint32:
-        return static_cast<int>(array ? value.GetUint32Array()[index] : *value.GetUint32Address());
-    case cKWVariant::kTypeSint32:
-        return array ? value.GetSint32Array()[index] : *value.GetSint32Address();
-    case cKWVariant::kTypeChar:
-        return array ? value.GetCharArray()[index] : *value.GetCharAddress();
-    default:
-        return 0;
+        case cKWVariant::kTypeUint8:
+            return array ? value.GetUint8Array()[index] : *value.GetUint8Address();
+        case cKWVariant::kTypeSint8:
+            return array ? value.GetSint8Array()[index] : *value.GetSint8Address();
+        case cKWVariant::kTypeUint16:
+            return array ? value.GetUint16Array()[index] : *value.GetUint16Address();
+        case cKWVariant::kTypeSint16:
+            return array ? value.GetSint16Array()[index] : *value.GetSint16Address();
+        case cKWVariant::kTypeUint32:
+            return static_cast<int>(array ? value.GetUint32Array()[index]
+                                          : *value.GetUint32Address());
+        case cKWVariant::kTypeSint32:
+            return array ? value.GetSint32Array()[index] : *value.GetSint32Address();
+        case cKWVariant::kTypeChar:
+            return array ? value.GetCharArray()[index] : *value.GetCharAddress();
+        default:
+            return 0;
     }
 }
 
@@ -175,9 +183,10 @@ bool VYRIsFormatForType(const char* format, Uint16 type)
             }
         // No length modifiers: each element is passed as an int, a double or a text.
         const char conversion = *at;
-        const bool fits = (kind == kFormatInteger && conversion && std::strchr("diouxXc", conversion)) ||
-                          (kind == kFormatFloat && conversion && std::strchr("fFeEgGaA", conversion)) ||
-                          (kind == kFormatText && conversion == 's');
+        const bool fits =
+            (kind == kFormatInteger && conversion && std::strchr("diouxXc", conversion)) ||
+            (kind == kFormatFloat && conversion && std::strchr("fFeEgGaA", conversion)) ||
+            (kind == kFormatText && conversion == 's');
         if (!fits || ++conversions > 1)
             return false;
     }
@@ -187,76 +196,78 @@ bool VYRIsFormatForType(const char* format, Uint16 type)
 void VYRPlainValueText(const cKWVariant& value, const cPXString* format, cIKWString& out)
 {
     const Uint16 type = value.GetType();
-    const char* own = format && VYRIsFormatForType(format->ToChar(), type) ? format->ToChar()
-                                                                           : nullptr;
+    const char* own =
+        format && VYRIsFormatForType(format->ToChar(), type) ? format->ToChar() : nullptr;
     switch (type)
     {
-    case cKWVariant::kTypeBool:
-    case 0x8001:
-        return _JoinElements(value, out,
-                             [&](Uint32 index) -> std::string
-                             {
-                                 // Read as bytes: a value from a file may hold any byte.
-                                 const Uint8 on = value.IsArray()
-                                                      ? static_cast<const Uint8*>(
-                                                            value.GetArrayData())[index]
-                                                      : *value.GetUint8Address();
-                                 return on ? "True" : "False";
-                             });
-    case cKWVariant::kTypeString:
-    {
-        cPXString text;
-        value.GetString(text);
-        if (own)
-            text = _Apply(own, text.ToChar()).c_str();
-        out.Copy(text);
-        return;
-    }
-    case cKWVariant::kTypeSint64:
-    case 0x8009:
-        return _JoinElements(value, out,
-                             [&](Uint32 index) -> std::string
-                             {
-                                 const Sint64 number = value.IsArray()
-                                                           ? value.GetSint64Array()[index]
-                                                           : *value.GetSint64Address();
-                                 return _Formatted("%" PRId64, number);
-                             });
-    case cKWVariant::kTypeFloat32:
-    case 0x800A:
-    {
-        const char* used = own ? own : "%f";
-        return _JoinElements(value, out,
-                             [&](Uint32 index) -> std::string
-                             {
-                                 const double number = value.IsArray()
-                                                           ? value.GetFloat32Array()[index]
-                                                           : *value.GetFloat32Address();
-                                 return _Apply(used, number);
-                             });
-    }
-    case cKWVariant::kTypeObject:
-    {
-        // The address is as wide as a pointer, not 32 bits.
-        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(value.GetUnknown());
-        const std::string text = _Formatted("Unk. ptr: 0x%0*" PRIXPTR,
-                                            static_cast<int>(sizeof(address) * 2), address);
-        out.FromChar(text.c_str(), static_cast<Uint32>(text.size()));
-        return;
-    }
-    default:
-        break;
+        case cKWVariant::kTypeBool:
+        case 0x8001:
+            return _JoinElements(value, out,
+                                 [&](Uint32 index) -> std::string
+                                 {
+                                     // Read as bytes: a value from a file may hold any byte.
+                                     const Uint8 on = value.IsArray()
+                                                          ? static_cast<const Uint8*>(
+                                                                value.GetArrayData())[index]
+                                                          : *value.GetUint8Address();
+                                     return on ? "True" : "False";
+                                 });
+        case cKWVariant::kTypeString:
+        {
+            cPXString text;
+            value.GetString(text);
+            if (own)
+                text = _Apply(own, text.ToChar()).c_str();
+            out.Copy(text);
+            return;
+        }
+        case cKWVariant::kTypeSint64:
+        case 0x8009:
+            return _JoinElements(value, out,
+                                 [&](Uint32 index) -> std::string
+                                 {
+                                     const Sint64 number = value.IsArray()
+                                                               ? value.GetSint64Array()[index]
+                                                               : *value.GetSint64Address();
+                                     return _Formatted("%" PRId64, number);
+                                 });
+        case cKWVariant::kTypeFloat32:
+        case 0x800A:
+        {
+            const char* used = own ? own : "%f";
+            return _JoinElements(value, out,
+                                 [&](Uint32 index) -> std::string
+                                 {
+                                     const double number = value.IsArray()
+                                                               ? value.GetFloat32Array()[index]
+                                                               : *value.GetFloat32Address();
+                                     return _Apply(used, number);
+                                 });
+        }
+        case cKWVariant::kTypeObject:
+        {
+            // The address is as wide as a pointer, not 32 bits.
+            const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(value.GetUnknown());
+            const std::string text = _Formatted("Unk. ptr: 0x%0*" PRIXPTR,
+                                                static_cast<int>(sizeof(address) * 2), address);
+            out.FromChar(text.c_str(), static_cast<Uint32>(text.size()));
+            return;
+        }
+        default:
+            break;
     }
     const char* fallback = _DefaultFormat(type);
     const bool isArrayOfOwnType = (type & 0x8000) != 0;
-    if (!fallback || type == 0x800C || (isArrayOfOwnType && !value.GetArrayData() && value.GetCount()))
+    if (!fallback || type == 0x800C ||
+        (isArrayOfOwnType && !value.GetArrayData() && value.GetCount()))
     {
         out.FromChar("???");
         return;
     }
     const char* used = own ? own : fallback;
     _JoinElements(value, out,
-                  [&](Uint32 index) -> std::string { return _Apply(used, _IntegerAt(value, index)); });
+                  [&](Uint32 index) -> std::string
+                  { return _Apply(used, _IntegerAt(value, index)); });
 }
 
 void PropertyValueText(Uint32 propertyId, const cKWVariant& value, cIKWString& out)
@@ -272,45 +283,43 @@ void PropertyValueText(Uint32 propertyId, const cKWVariant& value, cIKWString& o
         return VYRPlainValueText(value, nullptr, out);
     switch (info->mDisplayKind)
     {
-    case kVYRDisplayPlain:
-        return VYRPlainValueText(value, nullptr, out);
-    case kVYRDisplayFormat:
-        return VYRPlainValueText(value, &info->mDisplayFormat, out);
-    case kVYRDisplayUint8Names:
-    {
-        if (type != cKWVariant::kTypeUint8 && type != 0x8002)
+        case kVYRDisplayPlain:
             return VYRPlainValueText(value, nullptr, out);
-        cVYRIngredConfig::tUint8Names names;
-        VYRGetIngredConfig().GetUint8ValueNames(propertyId, names);
-        return _NamesText(value, names, out,
-                          [&](Uint32 index)
-                          {
-                              return value.IsArray() ? value.GetUint8Array()[index]
-                                                     : *value.GetUint8Address();
-                          });
-    }
-    case kVYRDisplayUint32Names:
-    {
-        if (type != cKWVariant::kTypeUint32 && type != 0x8006)
-            return VYRPlainValueText(value, nullptr, out);
-        cVYRIngredConfig::tUint32Names names;
-        VYRGetIngredConfig().GetUint32ValueNames(propertyId, names);
-        return _NamesText(value, names, out,
-                          [&](Uint32 index)
-                          {
-                              return value.IsArray() ? value.GetUint32Array()[index]
-                                                     : *value.GetUint32Address();
-                          });
-    }
-    case kVYRDisplayKeyName:
-        return VYRResKeyFileNameText(out, value);
-    case kVYRDisplayStringKey:
-        return VYRStringResKeyText(out, value);
-    case kVYRDisplayExemplarKey:
-        return VYRExemplarResKeyText(out, value);
-    default:
-        if (!_FormatterText(info->mDisplayKind, propertyId, value, out))
-            VYRPlainValueText(value, nullptr, out);
-        return;
+        case kVYRDisplayFormat:
+            return VYRPlainValueText(value, &info->mDisplayFormat, out);
+        case kVYRDisplayUint8Names:
+        {
+            if (type != cKWVariant::kTypeUint8 && type != 0x8002)
+                return VYRPlainValueText(value, nullptr, out);
+            cVYRIngredConfig::tUint8Names names;
+            VYRGetIngredConfig().GetUint8ValueNames(propertyId, names);
+            return _NamesText(value, names, out,
+                              [&](Uint32 index) {
+                                  return value.IsArray() ? value.GetUint8Array()[index]
+                                                         : *value.GetUint8Address();
+                              });
+        }
+        case kVYRDisplayUint32Names:
+        {
+            if (type != cKWVariant::kTypeUint32 && type != 0x8006)
+                return VYRPlainValueText(value, nullptr, out);
+            cVYRIngredConfig::tUint32Names names;
+            VYRGetIngredConfig().GetUint32ValueNames(propertyId, names);
+            return _NamesText(value, names, out,
+                              [&](Uint32 index) {
+                                  return value.IsArray() ? value.GetUint32Array()[index]
+                                                         : *value.GetUint32Address();
+                              });
+        }
+        case kVYRDisplayKeyName:
+            return VYRResKeyFileNameText(out, value);
+        case kVYRDisplayStringKey:
+            return VYRStringResKeyText(out, value);
+        case kVYRDisplayExemplarKey:
+            return VYRExemplarResKeyText(out, value);
+        default:
+            if (!_FormatterText(info->mDisplayKind, propertyId, value, out))
+                VYRPlainValueText(value, nullptr, out);
+            return;
     }
 }

@@ -114,8 +114,8 @@ void VYREditorCreateTextEdit(Sint32 x, Sint32 y, cIKWWin* parent, Uint32 control
     parent->AddChild(window);
 }
 
-void VYREditorCreateSpinner(Sint32 x, Sint32 y, cIKWWin* parent, Uint32 controlId,
-                            Sint32 minimum, Sint32 maximum, Sint32 value)
+void VYREditorCreateSpinner(Sint32 x, Sint32 y, cIKWWin* parent, Uint32 controlId, Sint32 minimum,
+                            Sint32 maximum, Sint32 value)
 {
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     cKWRefPtr<cIKWWinSpinner> spinner;

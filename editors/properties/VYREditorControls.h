@@ -23,8 +23,8 @@ void VYREditorCreateButton(cIKWWinBtn** out, Uint32 imageInstance, Uint32 imageG
 // edge; a parent narrower than that is not corrected for.
 void VYREditorCreateTextEdit(Sint32 x, Sint32 y, cIKWWin* parent, Uint32 controlId,
                              const cIKWString& text, Uint32 textColor);
-void VYREditorCreateSpinner(Sint32 x, Sint32 y, cIKWWin* parent, Uint32 controlId,
-                            Sint32 minimum, Sint32 maximum, Sint32 value);
+void VYREditorCreateSpinner(Sint32 x, Sint32 y, cIKWWin* parent, Uint32 controlId, Sint32 minimum,
+                            Sint32 maximum, Sint32 value);
 // Ends the dialog's modal run with the result, or has its parent destroy it.
 void VYREditorCloseDialog(cIKWWin* dialog, Uint32 result);
 

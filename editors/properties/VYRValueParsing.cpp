@@ -45,18 +45,18 @@ bool _HasReader(Uint16 type)
 {
     switch (type)
     {
-    case cKWVariant::kTypeBool:
-    case cKWVariant::kTypeUint8:
-    case cKWVariant::kTypeSint8:
-    case cKWVariant::kTypeUint16:
-    case cKWVariant::kTypeSint16:
-    case cKWVariant::kTypeUint32:
-    case cKWVariant::kTypeSint32:
-    case cKWVariant::kTypeSint64:
-    case cKWVariant::kTypeFloat32:
-        return true;
-    default:
-        return false;
+        case cKWVariant::kTypeBool:
+        case cKWVariant::kTypeUint8:
+        case cKWVariant::kTypeSint8:
+        case cKWVariant::kTypeUint16:
+        case cKWVariant::kTypeSint16:
+        case cKWVariant::kTypeUint32:
+        case cKWVariant::kTypeSint32:
+        case cKWVariant::kTypeSint64:
+        case cKWVariant::kTypeFloat32:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -128,16 +128,35 @@ void _SetScalar(cKWVariant& variant, Uint16 type, const cPXString& text)
 {
     switch (type)
     {
-    case cKWVariant::kTypeBool: variant.SetBool(_ReadBool(text)); break;
-    case cKWVariant::kTypeUint8: variant.SetUint8(_ReadUint8(text)); break;
-    case cKWVariant::kTypeSint8: variant.SetSint8(_ReadSint8(text)); break;
-    case cKWVariant::kTypeUint16: variant.SetUint16(_ReadUint16(text)); break;
-    case cKWVariant::kTypeSint16: variant.SetSint16(_ReadSint16(text)); break;
-    case cKWVariant::kTypeUint32: variant.SetUint32(_ReadUint32(text)); break;
-    case cKWVariant::kTypeSint32: variant.SetSint32(_ReadSint32(text)); break;
-    case cKWVariant::kTypeSint64: variant.SetSint64(_ReadSint64(text)); break;
-    case cKWVariant::kTypeFloat32: variant.SetFloat32(_ReadFloat32(text)); break;
-    default: break;
+        case cKWVariant::kTypeBool:
+            variant.SetBool(_ReadBool(text));
+            break;
+        case cKWVariant::kTypeUint8:
+            variant.SetUint8(_ReadUint8(text));
+            break;
+        case cKWVariant::kTypeSint8:
+            variant.SetSint8(_ReadSint8(text));
+            break;
+        case cKWVariant::kTypeUint16:
+            variant.SetUint16(_ReadUint16(text));
+            break;
+        case cKWVariant::kTypeSint16:
+            variant.SetSint16(_ReadSint16(text));
+            break;
+        case cKWVariant::kTypeUint32:
+            variant.SetUint32(_ReadUint32(text));
+            break;
+        case cKWVariant::kTypeSint32:
+            variant.SetSint32(_ReadSint32(text));
+            break;
+        case cKWVariant::kTypeSint64:
+            variant.SetSint64(_ReadSint64(text));
+            break;
+        case cKWVariant::kTypeFloat32:
+            variant.SetFloat32(_ReadFloat32(text));
+            break;
+        default:
+            break;
     }
 }
 
@@ -145,16 +164,35 @@ void _SetArray(cKWVariant& variant, Uint16 type, const std::vector<cPXString>& t
 {
     switch (type)
     {
-    case cKWVariant::kTypeBool: _SetElements(variant, type, texts, _ReadBool); break;
-    case cKWVariant::kTypeUint8: _SetElements(variant, type, texts, _ReadUint8); break;
-    case cKWVariant::kTypeSint8: _SetElements(variant, type, texts, _ReadSint8); break;
-    case cKWVariant::kTypeUint16: _SetElements(variant, type, texts, _ReadUint16); break;
-    case cKWVariant::kTypeSint16: _SetElements(variant, type, texts, _ReadSint16); break;
-    case cKWVariant::kTypeUint32: _SetElements(variant, type, texts, _ReadUint32); break;
-    case cKWVariant::kTypeSint32: _SetElements(variant, type, texts, _ReadSint32); break;
-    case cKWVariant::kTypeSint64: _SetElements(variant, type, texts, _ReadSint64); break;
-    case cKWVariant::kTypeFloat32: _SetElements(variant, type, texts, _ReadFloat32); break;
-    default: break;
+        case cKWVariant::kTypeBool:
+            _SetElements(variant, type, texts, _ReadBool);
+            break;
+        case cKWVariant::kTypeUint8:
+            _SetElements(variant, type, texts, _ReadUint8);
+            break;
+        case cKWVariant::kTypeSint8:
+            _SetElements(variant, type, texts, _ReadSint8);
+            break;
+        case cKWVariant::kTypeUint16:
+            _SetElements(variant, type, texts, _ReadUint16);
+            break;
+        case cKWVariant::kTypeSint16:
+            _SetElements(variant, type, texts, _ReadSint16);
+            break;
+        case cKWVariant::kTypeUint32:
+            _SetElements(variant, type, texts, _ReadUint32);
+            break;
+        case cKWVariant::kTypeSint32:
+            _SetElements(variant, type, texts, _ReadSint32);
+            break;
+        case cKWVariant::kTypeSint64:
+            _SetElements(variant, type, texts, _ReadSint64);
+            break;
+        case cKWVariant::kTypeFloat32:
+            _SetElements(variant, type, texts, _ReadFloat32);
+            break;
+        default:
+            break;
     }
 }
 

@@ -108,19 +108,20 @@ bool cVYRExemplarRegistry::DoMessage(cIKWMessage* message)
         return false;
     switch (message->GetType())
     {
-    case kVYRMessageRegistryScanSegment:
-        return RegisterSegment(message->GetData(1), message->GetData(2) != 0);
-    case kKWMessageCohortChanged:
-        return OnCohortChanged(message->GetData(1), message->GetData(2));
-    default:
-        return false;
+        case kVYRMessageRegistryScanSegment:
+            return RegisterSegment(message->GetData(1), message->GetData(2) != 0);
+        case kKWMessageCohortChanged:
+            return OnCohortChanged(message->GetData(1), message->GetData(2));
+        default:
+            return false;
     }
 }
 
 void cVYRExemplarRegistry::_PostChanged(Uint32 type, Uint32 group, Uint32 instance,
                                         cIKWUnknown* object)
 {
-    cIKWMessageServer* server = mpMessageServer ? mpMessageServer.get() : KWGetCachedMessageServer();
+    cIKWMessageServer* server =
+        mpMessageServer ? mpMessageServer.get() : KWGetCachedMessageServer();
     cKWRefPtr<cKWMessage> message = server ? KWCreateMessage(type) : nullptr;
     if (!message)
         return;

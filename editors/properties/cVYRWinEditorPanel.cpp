@@ -10,8 +10,8 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/KWRect.h"
-#include "util/cPXString.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
 
 bool cVYRWinEditorPanel::Init()
 {
@@ -50,7 +50,9 @@ cIKWWin* cVYRWinEditorPanel::AddLabel(Sint32 x, Sint32 y, const cIKWString& text
     label->SetFlag(kKWWinTextFlagWrapped, false);
     label->SetFlag(kKWWinTextFlagOpaque, false);
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
-    label->SetFontStyle(font ? font : builder ? builder->GetFontStyle(kVYREditorTextStyle) : nullptr);
+    label->SetFontStyle(font      ? font
+                        : builder ? builder->GetFontStyle(kVYREditorTextStyle)
+                                  : nullptr);
     label->SetTextColorNative(mTextColor);
     cIKWWin* window = label->GetWindow();
     window->SetCaption(text);

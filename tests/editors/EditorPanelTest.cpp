@@ -181,8 +181,8 @@ TEST_F(EditorPanel, LabelsTakeTheEditorsStyleUnlessGivenOne)
 TEST_F(EditorPanel, AButtonWithoutItsPictureIsTwentySixBySixteenWithItsTip)
 {
     panel->Init();
-    cIKWWin* window = panel->AddButton(40, 50, 0x2001, kVYREditorButtonImageGroup, 0x77,
-                                       cPXString("Done"));
+    cIKWWin* window =
+        panel->AddButton(40, 50, 0x2001, kVYREditorButtonImageGroup, 0x77, cPXString("Done"));
     ASSERT_TRUE(window);
     EXPECT_EQ(window->GetWidth(), 26);
     EXPECT_EQ(window->GetHeight(), 16);
@@ -239,8 +239,7 @@ TEST_F(EditorPanel, HelperControlsHaveTheEditorsSizes)
         EXPECT_EQ(control->GetBottom(), c.bottom) << c.id;
     }
     cKWRefPtr<cIKWWinSpinner> spinner;
-    ASSERT_TRUE(panel->GetChildByID(6)->QueryInterface(kKWWinSpinnerIID,
-                                                              spinner.AsPPVoid()));
+    ASSERT_TRUE(panel->GetChildByID(6)->QueryInterface(kKWWinSpinnerIID, spinner.AsPPVoid()));
     EXPECT_EQ(spinner->GetValue(), 12);
 }
 
@@ -250,7 +249,8 @@ TEST_F(EditorPanel, HelperButtonsNeedBothPictureWordsAndHelperLabelsAreGrey)
     {
         Uint32 instance;
         Uint32 group;
-    } pairs[] = {{0, kVYREditorButtonImageGroup}, {0x2001, 0}, {0x2001, kVYREditorButtonImageGroup}};
+    } pairs[] = {
+        {0, kVYREditorButtonImageGroup}, {0x2001, 0}, {0x2001, kVYREditorButtonImageGroup}};
     for (const auto& p : pairs)
     {
         cKWRefPtr<cIKWWinBtn> button;
@@ -268,9 +268,9 @@ TEST_F(EditorPanel, HelperButtonsNeedBothPictureWordsAndHelperLabelsAreGrey)
     EXPECT_FALSE(label->GetWindow()->GetFlag(kKWWinFlagPixelBuffer));
     EXPECT_EQ(label->GetWindow()->GetFillColorWord(), 0xE0E0E0u);
     // The buttons ask for styles of their own; the label asks for the editors' one once.
-    EXPECT_EQ(std::count(builder->askedStyles.begin(), builder->askedStyles.end(),
-                         kVYREditorTextStyle),
-              1);
+    EXPECT_EQ(
+        std::count(builder->askedStyles.begin(), builder->askedStyles.end(), kVYREditorTextStyle),
+        1);
 }
 
 TEST_F(EditorPanel, ClosingEndsAModalRunElseTheParentDestroysTheDialog)

@@ -233,22 +233,22 @@ TEST_F(ExemplarRegistry, ACohortChangeSpreadsOneLevelPerDelivery)
     EXPECT_FALSE(middle->GetPropertySet()->HasProperty(kAdded));
     // The top cohort's own message reaches the registry, which refreshes the middle one; the
     // middle one's message waits for the next delivery.
-    EXPECT_EQ(Delivered(), (std::vector<cRegistryMessageLog::sSeen>{
-                               {kKWMessageCohortChanged, 0x200, 1}}));
+    EXPECT_EQ(Delivered(),
+              (std::vector<cRegistryMessageLog::sSeen>{{kKWMessageCohortChanged, 0x200, 1}}));
     EXPECT_TRUE(middle->GetPropertySet()->HasProperty(kAdded));
     EXPECT_FALSE(exemplar->GetPropertySet()->HasProperty(kAdded));
-    EXPECT_EQ(Delivered(), (std::vector<cRegistryMessageLog::sSeen>{
-                               {kKWMessageCohortChanged, 0x200, 2}}));
+    EXPECT_EQ(Delivered(),
+              (std::vector<cRegistryMessageLog::sSeen>{{kKWMessageCohortChanged, 0x200, 2}}));
     Uint32 value = 0;
     EXPECT_TRUE(GetPropertyUint32(exemplar->GetPropertySet(), kAdded, value));
     EXPECT_EQ(value, 5u);
-    EXPECT_EQ(Delivered(), (std::vector<cRegistryMessageLog::sSeen>{
-                               {kKWMessageExemplarChanged, 0x100, 3}}));
+    EXPECT_EQ(Delivered(),
+              (std::vector<cRegistryMessageLog::sSeen>{{kKWMessageExemplarChanged, 0x100, 3}}));
 
     // The type is not compared: group and instance name the parent.
     Send(kKWMessageCohortChanged, 0x200, 9);
-    EXPECT_EQ(Delivered(), (std::vector<cRegistryMessageLog::sSeen>{
-                               {kKWMessageExemplarChanged, 0x100, 10}}));
+    EXPECT_EQ(Delivered(),
+              (std::vector<cRegistryMessageLog::sSeen>{{kKWMessageExemplarChanged, 0x100, 10}}));
 }
 
 TEST_F(ExemplarRegistry, QueriesAreKeptByIdAndLiveOnesFollowTheRegistry)

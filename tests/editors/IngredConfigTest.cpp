@@ -109,10 +109,8 @@ TEST_F(IngredConfig, LinesThatCannotBeStoredAreDroppedWhole)
         Uint32 id;
         const char* why;
     } dropped[] = {
-        {0x100, "a STRING of count 2"},
-        {0x105, "an empty default"},
-        {0x106, "a type without a name"},
-        {0x107, "a count far beyond any array of the data"},
+        {0x100, "a STRING of count 2"},   {0x105, "an empty default"},
+        {0x106, "a type without a name"}, {0x107, "a count far beyond any array of the data"},
         {0x108, "the lowest count"},
     };
     for (const auto& d : dropped)
@@ -139,8 +137,8 @@ TEST_F(IngredConfig, AliasesFlagsAndFiltersUseTheAliasTable)
         Uint32 number;
         Uint32 flags;
     } cases[] = {
-        {"A", 0x10, 0x10}, {"A B 4", 0, 0x34}, {"7", 7, 7},       {"0x100", 0x100, 0x100},
-        {"Nobody", 0, 0},  {"  B  ", 0, 0x20}, {"A\tB", 0, 0},    {"", 0, 0},
+        {"A", 0x10, 0x10}, {"A B 4", 0, 0x34}, {"7", 7, 7},    {"0x100", 0x100, 0x100},
+        {"Nobody", 0, 0},  {"  B  ", 0, 0x20}, {"A\tB", 0, 0}, {"", 0, 0},
     };
     for (const auto& c : cases)
     {

@@ -25,7 +25,7 @@ TEST(ValueParsing, TypeNamesIgnoreBlanksAndCase)
         const char* name;
         Uint16 type;
     } cases[] = {
-        {" uint16 ", 4}, {"\tBool", 1},   {"sint64", 9}, {"Float32", 10}, {"STRING", 0x800E},
+        {" uint16 ", 4}, {"\tBool", 1},  {"sint64", 9}, {"Float32", 10}, {"STRING", 0x800E},
         {"UINT64", 0},   {"FLOAT64", 0}, {"", 0},       {"UINT 8", 0},
     };
     for (const auto& c : cases)
@@ -40,9 +40,17 @@ TEST(ValueParsing, SingleValuesFollowTheirTypesNumberRules)
         const char* text;
         Sint64 expected;
     } cases[] = {
-        {2, "300", 44},        {2, "0x1F", 31},        {4, "12ab", 0x12ab},   {4, "12 ab", 12},
-        {6, "ff", 0xff},       {6, "-1", 0xffffffff},  {3, "-129", 127},      {5, "70000", 4464},
-        {7, " -42x", -42},     {7, "abc", 0},          {9, "-5000000000", -705032704},
+        {2, "300", 44},
+        {2, "0x1F", 31},
+        {4, "12ab", 0x12ab},
+        {4, "12 ab", 12},
+        {6, "ff", 0xff},
+        {6, "-1", 0xffffffff},
+        {3, "-129", 127},
+        {5, "70000", 4464},
+        {7, " -42x", -42},
+        {7, "abc", 0},
+        {9, "-5000000000", -705032704},
         {9, "5000000000", 705032704},
     };
     for (const auto& c : cases)
@@ -68,8 +76,8 @@ TEST(ValueParsing, BoolsAreTrueForAWordBeginningWithTOrANonZeroNumber)
         const char* text;
         bool expected;
     } cases[] = {
-        {"true", true}, {"T", true}, {"t", true}, {"1", true}, {"0x10", true}, {"0", false},
-        {"no", false},
+        {"true", true}, {"T", true},  {"t", true},   {"1", true},
+        {"0x10", true}, {"0", false}, {"no", false},
     };
     for (const auto& c : cases)
     {
@@ -91,12 +99,8 @@ TEST(ValueParsing, ArrayElementsTakeTheTextUpToEachBlankAndTheLastTheRest)
         const char* text;
         std::vector<Uint32> expected;
     } cases[] = {
-        {4, "1 2", {1, 0, 0, 2}},
-        {2, "1 2 3", {1, 2}},
-        {-1, "7", {7}},
-        {-3, "\t1  2 3 ", {1, 2, 3}},
-        {3, "1 2", {1, 0, 2}},
-        {3, "0x10 ff 9", {16, 255, 9}},
+        {4, "1 2", {1, 0, 0, 2}},     {2, "1 2 3", {1, 2}},  {-1, "7", {7}},
+        {-3, "\t1  2 3 ", {1, 2, 3}}, {3, "1 2", {1, 0, 2}}, {3, "0x10 ff 9", {16, 255, 9}},
     };
     for (const auto& c : cases)
     {
@@ -115,9 +119,9 @@ TEST(ValueParsing, RefusesEmptyTextsTypesWithoutReadersAndHugeCounts)
         Sint32 count;
         const char* text;
     } cases[] = {
-        {6, 1, ""},          {6, 1, " \t"},      {8, 1, "1"},       {11, 1, "1"},
-        {0, 1, "1"},         {6, 0x7fffffff, "1"}, {6, INT_MIN, "1"}, {2, -5000, "1"},
-        {6, static_cast<Sint32>(kVYRMaxValueCount + 1), "1"},
+        {6, 1, ""},        {6, 1, " \t"},   {8, 1, "1"},
+        {11, 1, "1"},      {0, 1, "1"},     {6, 0x7fffffff, "1"},
+        {6, INT_MIN, "1"}, {2, -5000, "1"}, {6, static_cast<Sint32>(kVYRMaxValueCount + 1), "1"},
     };
     for (const auto& c : cases)
     {
@@ -127,8 +131,8 @@ TEST(ValueParsing, RefusesEmptyTextsTypesWithoutReadersAndHugeCounts)
         EXPECT_EQ(*value.GetUint32Address(), 99u);
     }
     cKWVariant largest;
-    EXPECT_TRUE(VYRSetVariantFromText(largest, 2, static_cast<Sint32>(kVYRMaxValueCount),
-                                      cPXString("1")));
+    EXPECT_TRUE(
+        VYRSetVariantFromText(largest, 2, static_cast<Sint32>(kVYRMaxValueCount), cPXString("1")));
     EXPECT_EQ(largest.GetCount(), static_cast<Uint32>(kVYRMaxValueCount));
     // A string keeps its text as it stands, blanks and all.
     cKWVariant text;

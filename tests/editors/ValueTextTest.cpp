@@ -177,10 +177,12 @@ TEST_F(PropertyValueTexts, FormatsFromTheFileMustHaveOneFittingConversion)
         Uint16 type;
         bool fits;
     } cases[] = {
-        {"%d units", 2, true},  {"100%% %x", 6, true}, {"%5.2f", 10, true}, {"<%s>", 0x800E, true},
-        {"%s", 2, false},       {"%n", 2, false},      {"%d %d", 2, false}, {"%ld", 7, false},
-        {"%*d", 2, false},      {"%f", 6, false},      {"%d", 10, false},   {"no conversion", 2, false},
-        {"%%", 2, false},       {"%d", 9, false},      {"%", 2, false},     {"%d", 0x8001, false},
+        {"%d units", 2, true},  {"100%% %x", 6, true}, {"%5.2f", 10, true},
+        {"<%s>", 0x800E, true}, {"%s", 2, false},      {"%n", 2, false},
+        {"%d %d", 2, false},    {"%ld", 7, false},     {"%*d", 2, false},
+        {"%f", 6, false},       {"%d", 10, false},     {"no conversion", 2, false},
+        {"%%", 2, false},       {"%d", 9, false},      {"%", 2, false},
+        {"%d", 0x8001, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VYRIsFormatForType(c.format, c.type), c.fits) << c.format << " " << c.type;
@@ -202,10 +204,9 @@ TEST_F(PropertyValueTexts, AnObjectShowsItsWholeAddress)
     cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
     cKWVariant value(static_cast<cIKWUnknown*>(static_cast<cIKWExemplar*>(exemplar.get())));
     char expected[64];
-    std::snprintf(expected, sizeof(expected), "Unk. ptr: 0x%0*llX",
-                  static_cast<int>(sizeof(void*) * 2),
-                  static_cast<unsigned long long>(
-                      reinterpret_cast<std::uintptr_t>(value.GetUnknown())));
+    std::snprintf(
+        expected, sizeof(expected), "Unk. ptr: 0x%0*llX", static_cast<int>(sizeof(void*) * 2),
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(value.GetUnknown())));
     EXPECT_EQ(_Text(0x999, value), expected);
 }
 
@@ -229,7 +230,8 @@ TEST_F(PropertyValueTexts, KeyTextsNameTheResourceOrTheKey)
         {0x15, _Key(kKWExemplarType, 0x100, 3),
          "Invalid Exemplar Res Key: G:00000100 T:6534284A I:00000003"},
         {0x16, _Key(kKWTextResourceType, 5, 6), "Hello"},
-        {0x16, _Key(kKWTextResourceType, 5, 7), "Invalid String Res key: G:00000005 T:2026960B I:00000007"},
+        {0x16, _Key(kKWTextResourceType, 5, 7),
+         "Invalid String Res key: G:00000005 T:2026960B I:00000007"},
         // Too short to hold a key: the plain text, nothing read past the value.
         {0x15, _Array<Uint32>(0x8006, {1, 2}), "0x00000001, 0x00000002"},
         {0x16, _Array<Uint8>(0x8002, {1, 2, 3}), "0x01, 0x02, 0x03"},
@@ -254,8 +256,8 @@ TEST_F(PropertyValueTexts, PropertyIdsShowTheirNamesAndHelp)
     EXPECT_STREQ(text.ToChar(), "Help, long");
     EXPECT_FALSE(VYRPropertyHelpText(0x12AB, text));
     EXPECT_STREQ(text.ToChar(), "");
-    const std::pair<Uint32, bool> lists[] = {{0x1A, true}, {0x11, true}, {0x19, false},
-                                             {0x10, false}, {0x12AB, false}};
+    const std::pair<Uint32, bool> lists[] = {
+        {0x1A, true}, {0x11, true}, {0x19, false}, {0x10, false}, {0x12AB, false}};
     for (const auto& [id, variable] : lists)
         EXPECT_EQ(VYRIsVariableListProperty(id), variable) << std::hex << id;
 }
