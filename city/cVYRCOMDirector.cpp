@@ -65,6 +65,7 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
+#include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
@@ -175,6 +176,8 @@ const sModuleDirector kModuleDirectors[] = {
     // Installs the movie clips' frame decoder when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
+    // The developer editors: adds the exemplar registry service when it starts.
+    {[]() -> cIKWCOMDirector* { return GetEditorCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
     // The layout module's director adds the window layout service when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetWinLayoutCOMDirector(); }, true},

@@ -1598,6 +1598,21 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
                        {std::string("{app}\\Data\\..\\Lang.dat\0/games/town", 34),
                         "pre{reg:|HKCU/Software/Town|Dir}post", "{group}\\Manual.desktop",
                         "\"a b\" c\\\"d $HOME %f `x`"}) &&
+           _WriteTexts(root / "ingred_config", "ini",
+                       {"[Aliases]\nNames8 = 0x67C3501E\n[ExemplarFilters]\n0x2 = Names8 4\n"
+                        "[Properties]\n0x10 = UINT8, 1, 7, 0, Units, Help, 0, \"%d units\", x\n"
+                        "0x11 = UINT8, -2, 1 2, 0, Named, Help, 0, Names8_0x00000012,\n"
+                        "0x12 = STRING, 1, \"a, b\", 0, Text, Help, 0, \"<%s>\", x\n"
+                        "0x13 = UINT32, 3, 1 2 3, 0, Key, Help, 0, 0xC77C3528,\n"
+                        "[ResKeyTableEditorDefaults]\n0x13 = 0x20 1 2 3\n"
+                        "[Uint8ValueMap_0x00000012]\n1 = One\n300 = \"Wrapped, name\"\n"
+                        "[ExemplarCategories]\nParks = 0x1234, 0x5678\n",
+                        "[Properties]\n0x1 = UINT32,0x7FFFFFFF, 1, 0, Huge, Help, 0, \"%s%n\", x\n"}) &&
+           _WriteTexts(root / "property_value_text", "values",
+                       {std::string("[Properties]\n0x10 = UINT8, 1, 7, 0, Units, Help, 0, \"%d units\", x\n"
+                                    "0x11 = UINT8, -1, 1, 0, Colour, Help, 0, 0xA73B81F0,\n") +
+                            std::string("\0\x02\x00\x01\x00\x07\x02\x80\x02\x01\x01\x02"
+                                        "\x06\x80\x01\x00\x05\x00\x00\x00", 20)}) &&
            _WriteTexts(root / "feature_packs", "pack",
                        {"[Features]\n10=on\n0x20=OFF\nff=1\n",
                         "[features]\n10=off\nname=\n[Other]\n11=on\n"}) &&
