@@ -303,3 +303,16 @@ void DrawNineCellFrameOnContext(cIKW2DDrawContext* context, cIKWBitmap* source, 
     KWDrawImageNineGrid(context, source, cell, destRect, fillCentre);
     DrawPrimRestoreState(context);
 }
+
+bool KWDrawRectOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 color, Sint32 width)
+{
+    if (!surface || rect.right <= rect.left || rect.bottom <= rect.top)
+        return false;
+    // The line operation includes both ends; the rectangle excludes its right and bottom.
+    const Sint32 r = rect.right - 1;
+    const Sint32 b = rect.bottom - 1;
+    return surface->DrawLine(rect.left, rect.top, r, rect.top, color, width) &&
+           surface->DrawLine(r, rect.top, r, b, color, width) &&
+           surface->DrawLine(rect.left, b, r, b, color, width) &&
+           surface->DrawLine(rect.left, rect.top, rect.left, b, color, width);
+}
