@@ -1,9 +1,12 @@
 #include "web/www/cKWWWWDirector.h"
 
+#include "web/window/cKWHTMLWindow.h"
+#include "web/window/cKWHTMLWindowDirector.h"
+
 cKWWWWDirector::cKWWWWDirector()
 {
-    // Waits for web/html/: adopt the HTML window module's director and register the HTML window
-    // class 0xaa12e5f5 with the window's create function.
+    AddDirector(KWGetHTMLWindowDirector());
+    RegisterClass(kKWHTMLWindowCID, cKWHTMLWindow::Create);
 }
 
 cKWWWWDirector* KWGetWWWWDirector()
