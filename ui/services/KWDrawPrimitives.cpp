@@ -308,11 +308,12 @@ bool KWDrawRectOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 color, Si
 {
     if (!surface || rect.right <= rect.left || rect.bottom <= rect.top)
         return false;
-    // The line operation includes both ends; the rectangle excludes its right and bottom.
-    const Sint32 r = rect.right - 1;
-    const Sint32 b = rect.bottom - 1;
-    return surface->DrawLine(rect.left, rect.top, r, rect.top, color, width) &&
-           surface->DrawLine(r, rect.top, r, b, color, width) &&
-           surface->DrawLine(rect.left, b, r, b, color, width) &&
-           surface->DrawLine(rect.left, rect.top, rect.left, b, color, width);
+    // Drawn as one loop, each edge starting at the corner where the last one ended: every
+    // corner is covered whether a surface's lines include their end point or not.
+    const Sint32 l = rect.left, t = rect.top;
+    const Sint32 r = rect.right - 1, b = rect.bottom - 1;
+    return surface->DrawLine(l, t, r, t, color, width) &&
+           surface->DrawLine(r, t, r, b, color, width) &&
+           surface->DrawLine(r, b, l, b, color, width) &&
+           surface->DrawLine(l, b, l, t, color, width);
 }

@@ -448,15 +448,16 @@ void cKWHTMLRuleElement::Draw(cKWHTMLLayoutContext& context)
     const KWRect bounds = context.RectToCanvas(GetBounds());
     if (bounds.right <= bounds.left)
         return;
-    // The edges lie inside the bounds, whose right and bottom are outside.
+    // The edges lie inside the bounds, whose right and bottom are outside. Each is a one-pixel
+    // wide rectangle, so the corners come out alike on surfaces whose lines leave out their end.
     const Sint32 x0 = bounds.left, y0 = bounds.top;
     const Sint32 x1 = bounds.right - 1, y1 = bounds.bottom - 1;
-    surface->DrawLine(x0, y0, x1, y0, dark, 1);
+    surface->FillRect(dark, x0, y0, x1 + 1, y0 + 1, nullptr);
     if (size > 1)
     {
-        surface->DrawLine(x0, y0, x0, y1, dark, 1);
-        surface->DrawLine(x0, y1, x1, y1, light, 1);
-        surface->DrawLine(x1, y0, x1, y1, light, 1);
+        surface->FillRect(dark, x0, y0, x0 + 1, y1 + 1, nullptr);
+        surface->FillRect(light, x0, y1, x1 + 1, y1 + 1, nullptr);
+        surface->FillRect(light, x1, y0, x1 + 1, y1 + 1, nullptr);
     }
 }
 

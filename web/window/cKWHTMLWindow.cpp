@@ -87,6 +87,12 @@ cKWHTMLWindow::cKWHTMLWindow()
     KWWin::SetFillColor(192, 192, 192);
 }
 
+cKWHTMLWindow::cKWHTMLWindow(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWin(manager, context)
+{
+    KWWin::SetFillColor(192, 192, 192);
+}
+
 cKWHTMLWindow::~cKWHTMLWindow()
 {
     Shutdown();

@@ -29,6 +29,7 @@ public:
     // As its HTML window interface, with a count of 0.
     static cIKWUnknown* Create();
     cKWHTMLWindow();
+    cKWHTMLWindow(cIKWWinMgr* manager, cKWKeyboardState* context);
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool DoWinMsg(const KWWinMsg& msg) override;
