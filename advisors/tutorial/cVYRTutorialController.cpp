@@ -655,8 +655,9 @@ bool cVYRTutorialController::OnButtonClicked(Uint32 buttonId)
             cKWRefPtr<cIKWUnknown> object;
             cKWRefPtr<cKWVariant> link;
             cPXString address;
-            if (button && mpHTMLView && button->GetAttachedObject(kLinkObjectKey, object.AsOutParam()) &&
-                object && object->QueryInterface(kKWVariantIID, link.AsPPVoid()) && link &&
+            if (button && mpHTMLView &&
+                button->GetAttachedObject(kLinkObjectKey, object.AsOutParam()) && object &&
+                object->QueryInterface(kKWVariantIID, link.AsPPVoid()) && link &&
                 link->GetString(address) && !address.IsEmpty())
                 mpHTMLView->FollowLink(address);
             break;

@@ -60,7 +60,8 @@ TEST_F(HTMLLayout, TextRunsBreakAtWordsAndForceLongWordsApart)
     ASSERT_EQ(first.back(), ' ');
     const KWRect& rect = run->GetFragments()[0].rect;
     const std::string word = first.substr(0, first.size() - 1);
-    EXPECT_EQ(rect.right - rect.left, Sint32(run->GetFont()->GetTextWidth(word.data(), Uint32(word.size()))));
+    EXPECT_EQ(rect.right - rect.left,
+              Sint32(run->GetFont()->GetTextWidth(word.data(), Uint32(word.size()))));
 
     // A word wider than the line, first on its line, is broken inside; one that follows other
     // text goes to the next line first.
@@ -134,7 +135,8 @@ TEST_F(HTMLLayout, ImagesTakeTheirSizeFloatOrSitOnTheLine)
 
     // A right float stands at the right edge; inline images sit on the baseline by alignment.
     Lay(HTMLPage("<IMG SRC=\"p.png\" WIDTH=40 HEIGHT=20 ALIGN=RIGHT>x"), 200);
-    EXPECT_EQ(HTMLBox(Find(document->GetRoot(), kHTMLKind_Image)->GetBounds()), HTMLBox(KWRect{160, 0, 200, 20}));
+    EXPECT_EQ(HTMLBox(Find(document->GetRoot(), kHTMLKind_Image)->GetBounds()),
+              HTMLBox(KWRect{160, 0, 200, 20}));
     Lay(HTMLPage("x<IMG SRC=\"p.png\" WIDTH=10 HEIGHT=40>"), 200);
     image = static_cast<cKWHTMLImageElement*>(Find(document->GetRoot(), kHTMLKind_Image));
     EXPECT_EQ(image->GetBounds().top, 0) << "bottom alignment: the image rises from the baseline";
@@ -235,8 +237,7 @@ TEST_F(HTMLLayout, BlinkingTextShowsOnAboutHalfOfTheRepaints)
 
 TEST_F(HTMLLayout, LinksTakeTheActiveColourWhileHeld)
 {
-    Lay("<HTML><BODY ALINK=#FF0000 VLINK=#00FF00><A HREF=\"next.html\">go</A></BODY></HTML>",
-        200);
+    Lay("<HTML><BODY ALINK=#FF0000 VLINK=#00FF00><A HREF=\"next.html\">go</A></BODY></HTML>", 200);
     auto* anchor = static_cast<cKWHTMLAnchorElement*>(Find(document->GetRoot(), kHTMLKind_Anchor));
     ASSERT_NE(anchor, nullptr);
     anchor->Highlight(context);

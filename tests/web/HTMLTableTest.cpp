@@ -21,8 +21,7 @@ class HTMLTable : public cHTMLPageWorld
 protected:
     cKWHTMLTableElement* Table(Uint32 index = 0)
     {
-        return static_cast<cKWHTMLTableElement*>(
-            Find(document->GetRoot(), kHTMLKind_Table, index));
+        return static_cast<cKWHTMLTableElement*>(Find(document->GetRoot(), kHTMLKind_Table, index));
     }
     std::vector<Sint32> ColumnEdges(Uint32 index = 0)
     {
@@ -43,7 +42,9 @@ TEST_F(HTMLTable, ColumnsShareTheLineByHowMuchTheyCanGrow)
         Sint32 width;
         std::vector<Sint32> edges;
     } cases[] = {
-        {"one short word takes the whole line", "<TABLE><TR><TD>word</TD></TR></TABLE>", 600,
+        {"one short word takes the whole line",
+         "<TABLE><TR><TD>word</TD></TR></TABLE>",
+         600,
          {0, 600}},
         {"maxima 100 and 300 get 100 and 300",
          "<TABLE><TR><TD>" + HTMLPicture(100, 10) + "</TD><TD>" + HTMLPicture(300, 10) +
@@ -55,9 +56,13 @@ TEST_F(HTMLTable, ColumnsShareTheLineByHowMuchTheyCanGrow)
              "</TD></TR></TABLE>",
          800,
          {0, 200, 800}},
-        {"a pixel width alone is exact", "<TABLE><TR><TD WIDTH=120>x</TD></TR></TABLE>", 600,
+        {"a pixel width alone is exact",
+         "<TABLE><TR><TD WIDTH=120>x</TD></TR></TABLE>",
+         600,
          {0, 120}},
-        {"also when the cell is empty", "<TABLE><TR><TD WIDTH=120></TD></TR></TABLE>", 600,
+        {"also when the cell is empty",
+         "<TABLE><TR><TD WIDTH=120></TD></TR></TABLE>",
+         600,
          {0, 120}},
         {"padding, spacing and border change nothing",
          "<TABLE BORDER=4 CELLPADDING=9 CELLSPACING=7><TR><TD>" + HTMLPicture(100, 10) +

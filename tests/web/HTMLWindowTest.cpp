@@ -381,8 +381,8 @@ TEST_F(HTMLWindow, KeysAndTheWheelScrollByTheirSteps)
     for (const auto& w : wheel)
     {
         SCOPED_TRACE(w.delta);
-        window->DoWinMsg(KWWinMsg{kKWWinMsgMouseWheel, 10, 10,
-                                  std::uintptr_t(Uint32(Uint16(Sint16(w.delta))))});
+        window->DoWinMsg(
+            KWWinMsg{kKWWinMsgMouseWheel, 10, 10, std::uintptr_t(Uint32(Uint16(Sint16(w.delta))))});
         EXPECT_EQ(Top(), w.top);
         EXPECT_EQ(window->GetVerticalBar()->GetValue(), w.top);
     }
@@ -450,4 +450,21 @@ TEST_F(HTMLWindow, DrawsBackgroundFrameAndPage)
     Paint();
     EXPECT_EQ(ScreenPixel(12, 60), kHTMLPageWhite);
     EXPECT_EQ(ScreenPixel(10, 10), kHTMLPageWhite);
+}
+
+TEST_F(HTMLWindow, ScrollToAnchorBringsTheAnchorIntoView)
+{
+    Show(HTMLWinPage("<A NAME=\"top\">start</A><BR><IMG SRC=\"p.png\" WIDTH=10 HEIGHT=600 "
+                     "ALIGN=TOP><BR><A NAME=\"low\">here</A><BR><IMG SRC=\"p.png\" WIDTH=10 "
+                     "HEIGHT=600 ALIGN=TOP>"));
+    KWRect low;
+    ASSERT_TRUE(window->GetAnchorRect(cPXString("low"), low));
+    EXPECT_GT(low.top, 600);
+    // Below the view: its bottom edge comes to the view's bottom.
+    EXPECT_TRUE(window->ScrollToAnchor(cPXString("low")));
+    EXPECT_EQ(Top(), low.bottom - 100);
+    // Above the view: its top edge comes to the view's top.
+    EXPECT_TRUE(window->ScrollToAnchor(cPXString("top")));
+    EXPECT_EQ(Top(), 0);
+    EXPECT_FALSE(window->ScrollToAnchor(cPXString("missing")));
 }

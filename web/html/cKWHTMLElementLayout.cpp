@@ -142,7 +142,8 @@ void cKWHTMLListIndentElement::Layout(cKWHTMLLayoutContext& context)
 void cKWHTMLBreakElement::Layout(cKWHTMLLayoutContext& context)
 {
     context.FlushLine(true);
-    SetBounds(context.RectToDocument(KWRect{context.penX, context.penY, context.penX, context.penY}));
+    SetBounds(
+        context.RectToDocument(KWRect{context.penX, context.penY, context.penX, context.penY}));
     SetPlaced(true);
 }
 
@@ -274,9 +275,9 @@ bool cKWHTMLTextElement::Place(cKWHTMLLayoutContext& context)
             advance = static_cast<Sint32>(mFont->GetTextWidth(mText.data() + start, piece));
             ascent = mFont->GetBaseline();
         }
-        const KWRect rect = context.RectToDocument(
-            KWRect{context.penX, context.penY + context.lineAscent - ascent,
-                   context.penX + drawn, context.penY + context.lineHeight});
+        const KWRect rect =
+            context.RectToDocument(KWRect{context.penX, context.penY + context.lineAscent - ascent,
+                                          context.penX + drawn, context.penY + context.lineHeight});
         mFragments.push_back(Fragment{rect, start, piece});
         HTMLUnite(*this, rect);
         context.penX += advance;
@@ -423,9 +424,8 @@ void cKWHTMLRuleElement::Layout(cKWHTMLLayoutContext& context)
         width = std::min(width, 100);
     const Sint32 x = context.penX + 5;
     const Sint32 y = context.penY + 5;
-    const Sint64 w = widthIsPercent
-                         ? (Sint64(context.right) - context.left - 10) * width / 100
-                         : Sint64(width);
+    const Sint64 w =
+        widthIsPercent ? (Sint64(context.right) - context.left - 10) * width / 100 : Sint64(width);
     const Sint32 clamped = static_cast<Sint32>(std::clamp<Sint64>(w, 0, 0x3fffffff));
     SetBounds(context.RectToDocument(KWRect{x, y, x + clamped, y + size}));
     SetPlaced(true);

@@ -181,9 +181,9 @@ void cKWHTMLTableElement::RowPass(Uint32 r, cKWHTMLLayoutContext& context, bool 
             else
             {
                 const KWRect& own = row->GetBounds();
-                row->SetBounds(KWRect{std::min(own.left, bounds.left), std::min(own.top, bounds.top),
-                                      std::max(own.right, bounds.right),
-                                      std::max(own.bottom, bounds.bottom)});
+                row->SetBounds(
+                    KWRect{std::min(own.left, bounds.left), std::min(own.top, bounds.top),
+                           std::max(own.right, bounds.right), std::max(own.bottom, bounds.bottom)});
             }
         }
     }

@@ -139,7 +139,8 @@ bool cKWHTMLWindow::Init()
         }
     mMissingImageName = cPXString("Missing.jpg");
     SetCaption(cPXString("HTML Window"));
-    if (!mWWWSystem && !KWGetSystemService(kKWWWWSystem_SystemServiceID, kKWWWWSystemIID, mWWWSystem))
+    if (!mWWWSystem &&
+        !KWGetSystemService(kKWWWWSystem_SystemServiceID, kKWWWWSystemIID, mWWWSystem))
         if (cIKWCOM* com = KWGetCOM())
             com->GetClassObject(kKWWWWSystemCID, kKWWWWSystemIID, mWWWSystem.AsPPVoid());
     mContext.window = this;
@@ -183,7 +184,8 @@ void cKWHTMLWindow::SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom
     KWWin::SetArea(left, top, right, bottom);
     const KWRect& after = *GetAreaRef();
     ComputeArea();
-    if (HTMLWinWidth(before) != HTMLWinWidth(after) || HTMLWinHeight(before) != HTMLWinHeight(after))
+    if (HTMLWinWidth(before) != HTMLWinWidth(after) ||
+        HTMLWinHeight(before) != HTMLWinHeight(after))
     {
         PlaceScrollBars();
         Relayout();
@@ -209,8 +211,8 @@ bool cKWHTMLWindow::ComputeArea()
     // A window no larger than its margins keeps an empty area rather than a turned-over one.
     const Sint32 left = mMargins[0];
     const Sint32 top = mMargins[1];
-    mArea = KWRect{left, top, std::max(left, width - mMargins[2]),
-                   std::max(top, height - mMargins[3])};
+    mArea =
+        KWRect{left, top, std::max(left, width - mMargins[2]), std::max(top, height - mMargins[3])};
     mContext.area = mArea;
     mContext.view.right = mContext.view.left + HTMLWinWidth(mArea);
     mContext.view.bottom = mContext.view.top + HTMLWinHeight(mArea);
@@ -274,9 +276,9 @@ bool cKWHTMLWindow::Notify(Uint32 type, std::uintptr_t word2, std::uintptr_t wor
     cIKWWin* target = GetNotifyTarget();
     if (!target)
         return false;
-    return SendWinMsg(target, KWWinMsg{type, reinterpret_cast<std::uintptr_t>(
-                                                 static_cast<cIKWWin*>(this)),
-                                       word2, word3});
+    return SendWinMsg(target,
+                      KWWinMsg{type, reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(this)),
+                               word2, word3});
 }
 
 void cKWHTMLWindow::ChangeState(Uint32 state)
@@ -455,10 +457,9 @@ bool cKWHTMLWindow::LoadText(const cIKWString& html, const cIKWString& url)
 bool cKWHTMLWindow::FollowLink(const cIKWString& url)
 {
     const cPXString address(url.ToChar());
-    const bool accepted = Notify(kKWHTMLWindowLinkMsg,
-                                 reinterpret_cast<std::uintptr_t>(
-                                     static_cast<const cIKWString*>(&address)),
-                                 0);
+    const bool accepted =
+        Notify(kKWHTMLWindowLinkMsg,
+               reinterpret_cast<std::uintptr_t>(static_cast<const cIKWString*>(&address)), 0);
     if (accepted && HasOption(kKWHTMLOptionLinks))
         Navigate(address, false);
     return accepted;
@@ -708,9 +709,9 @@ bool cKWHTMLWindow::OnMouseMove(Sint32 x, Sint32 y, Uint32)
         return false;
     const cPXCriticalSectionLock lock(mLock);
     cKWHTMLElement* found = nullptr;
-    const bool overLink =
-        HitLink(x, y, found) && found && dynamic_cast<const cKWHTMLAnchorElement*>(found) &&
-        static_cast<const cKWHTMLAnchorElement*>(found)->IsLink();
+    const bool overLink = HitLink(x, y, found) && found &&
+                          dynamic_cast<const cKWHTMLAnchorElement*>(found) &&
+                          static_cast<const cKWHTMLAnchorElement*>(found)->IsLink();
     cIKWCursor* cursor = overLink ? mLinkCursor.get() : mNormalCursor.get();
     if (cursor)
         SetCursor(cursor, true);
@@ -772,7 +773,8 @@ void cKWHTMLWindow::CreateScrollBars(bool vertical, bool horizontal)
         }
         if (side.image)
         {
-            const bool whole = side.rect.right <= side.rect.left || side.rect.bottom <= side.rect.top;
+            const bool whole =
+                side.rect.right <= side.rect.left || side.rect.bottom <= side.rect.top;
             bar->SetImage(whole ? nullptr : &side.rect, side.image.get(), 0);
         }
         if (!AddChild(bar->GetWindow()))
@@ -794,8 +796,8 @@ void cKWHTMLWindow::CreateScrollBars(bool vertical, bool horizontal)
 void cKWHTMLWindow::RemoveScrollBars(bool vertical, bool horizontal)
 {
     bool removed = false;
-    for (cKWRefPtr<cIKWWinScrollbar>* bar : {vertical ? &mVerticalBar : nullptr,
-                                              horizontal ? &mHorizontalBar : nullptr})
+    for (cKWRefPtr<cIKWWinScrollbar>* bar :
+         {vertical ? &mVerticalBar : nullptr, horizontal ? &mHorizontalBar : nullptr})
     {
         if (!bar || !*bar)
             continue;
@@ -958,8 +960,8 @@ bool cKWHTMLWindow::OnDraw()
             KWDrawRectOutline(surface, whole, mFrameColour, 1);
     }
     // The document area on the surface; layouts keep document coordinates whatever it is.
-    mContext.area = KWRect{mArea.left + whole.left, mArea.top + whole.top,
-                           mArea.right + whole.left, mArea.bottom + whole.top};
+    mContext.area = KWRect{mArea.left + whole.left, mArea.top + whole.top, mArea.right + whole.left,
+                           mArea.bottom + whole.top};
     EnsureLaidOut();
     mContext.pending.clear();
     mContext.leftStack.clear();

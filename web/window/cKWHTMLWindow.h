@@ -111,7 +111,10 @@ private:
         {
             return mWindow.GetAnchorRect(name, out);
         }
-        bool ScrollToAnchor(const cIKWString& name) override { return mWindow.ScrollToAnchor(name); }
+        bool ScrollToAnchor(const cIKWString& name) override
+        {
+            return mWindow.ScrollToAnchor(name);
+        }
         void GetDocumentSize(Sint32 size[2]) override { mWindow.GetDocumentSize(size); }
         bool SetVerticalBarImage(cIKWBitmap* image, const KWRect& rect) override
         {
