@@ -143,6 +143,20 @@ TEST_F(HTMLLayout, ImagesTakeTheirSizeFloatOrSitOnTheLine)
     EXPECT_EQ(image->GetBounds().left, Run(0)->GetBounds().right);
 }
 
+TEST_F(HTMLLayout, AnItemThatDoesNotFitWaitsForTheNextLine)
+{
+    // The second picture has 50 pixels left beside the first: it starts the next line rather
+    // than run past the right edge.
+    Lay(HTMLPage("<IMG SRC=\"a.png\" WIDTH=150 HEIGHT=10><IMG SRC=\"b.png\" WIDTH=100 "
+                 "HEIGHT=10><IMG SRC=\"c.png\" WIDTH=40 HEIGHT=10>"),
+        200);
+    const auto bounds = [&](Uint32 i)
+    { return HTMLBox(Find(document->GetRoot(), kHTMLKind_Image, i)->GetBounds()); };
+    EXPECT_EQ(bounds(0), HTMLBox(KWRect{0, 0, 150, 10}));
+    EXPECT_EQ(bounds(1), HTMLBox(KWRect{0, 10, 100, 20}));
+    EXPECT_EQ(bounds(2), HTMLBox(KWRect{100, 10, 140, 20}));
+}
+
 TEST_F(HTMLLayout, ImagesDrawTheirPictureOrTheFillColour)
 {
     Lay(HTMLPage("<IMG SRC=\"p.png\" WIDTH=20 HEIGHT=10 ALIGN=TOP>"), 100, 40);
