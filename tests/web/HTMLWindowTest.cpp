@@ -468,3 +468,16 @@ TEST_F(HTMLWindow, ScrollToAnchorBringsTheAnchorIntoView)
     EXPECT_EQ(Top(), 0);
     EXPECT_FALSE(window->ScrollToAnchor(cPXString("missing")));
 }
+
+TEST_F(HTMLWindow, AScrolledPageKeepsToTheDocumentArea)
+{
+    window->SetArea(10, 20, 118, 128);
+    window->SetOptions(kKWHTMLOptionVerticalBar | kKWHTMLOptionKeyScrolling);
+    Show(HTMLWinPage("<TABLE><TR><TD BGCOLOR=#0000FF><IMG SRC=\"p.png\" WIDTH=10 HEIGHT=300 "
+                     "ALIGN=TOP></TD></TR></TABLE><HR SIZE=3>"));
+    window->ScrollTo(0, 60);
+    Paint();
+    EXPECT_EQ(ScreenPixel(60, 20 + 4 + 10), 0x0000ffu) << "the cell inside the area";
+    EXPECT_EQ(ScreenPixel(60, 20 + 2), kHTMLPageWhite) << "not on the window's top margin";
+    EXPECT_EQ(ScreenPixel(60, 10), kHTMLPageWhite) << "nor above the window";
+}

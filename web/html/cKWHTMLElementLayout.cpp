@@ -452,12 +452,13 @@ void cKWHTMLRuleElement::Draw(cKWHTMLLayoutContext& context)
     // wide rectangle, so the corners come out alike on surfaces whose lines leave out their end.
     const Sint32 x0 = bounds.left, y0 = bounds.top;
     const Sint32 x1 = bounds.right - 1, y1 = bounds.bottom - 1;
-    surface->FillRect(dark, x0, y0, x1 + 1, y0 + 1, nullptr);
+    const KWRect* clip = &context.area;
+    surface->FillRect(dark, x0, y0, x1 + 1, y0 + 1, clip);
     if (size > 1)
     {
-        surface->FillRect(dark, x0, y0, x0 + 1, y1 + 1, nullptr);
-        surface->FillRect(light, x0, y1, x1 + 1, y1 + 1, nullptr);
-        surface->FillRect(light, x1, y0, x1 + 1, y1 + 1, nullptr);
+        surface->FillRect(dark, x0, y0, x0 + 1, y1 + 1, clip);
+        surface->FillRect(light, x0, y1, x1 + 1, y1 + 1, clip);
+        surface->FillRect(light, x1, y0, x1 + 1, y1 + 1, clip);
     }
 }
 
@@ -470,7 +471,8 @@ void cKWHTMLCellElement::Draw(cKWHTMLLayoutContext& context)
     {
         cHTMLDrawBracket bracket(context.surface, kHTMLDrawFills);
         if (bracket.IsOpen())
-            context.surface->FillRect(backgroundColour, &rect, nullptr);
+            // Held to the document area: a cell scrolled half out of view paints no further.
+            context.surface->FillRect(backgroundColour, &rect, &context.area);
     }
     cKWHTMLLayoutContext copy = context;
     copy.PushLeftFloat(rect.left, kHTMLMarginForever);
