@@ -38,13 +38,17 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace
 {
 
 constexpr Uint32 kGrowthPowerPlantLot = 0x6a4e5001;
+constexpr Uint32 kGrowthCommercialJobs = 0x3001;
 constexpr Uint32 kGrowthIndustrialJobs = 0x4001;
+// The capacity the buildings of each development type give.
+constexpr Uint32 kGrowthCommercialCapacity[] = {0x3110, 0x3120, 0x3130};
 constexpr Uint32 kGrowthIndustrialCapacity[] = {0x4200, 0x4300, 0x4400};
 constexpr Uint32 kGrowthDays = 120;
 
@@ -147,7 +151,20 @@ protected:
         if (!piece->InitWithCorners(corners))
             return false;
         piece->SetFlags(1u << kVYRNetworkRoad);
-        return occupants->InsertOccupant(piece->AsOccupant(), 0);
+        if (!occupants->InsertOccupant(piece->AsOccupant(), 0))
+            return false;
+        // Built: the traffic network map takes a piece in once it can be used.
+        piece->SetUsable(true);
+        return true;
+    }
+
+    template <size_t N>
+    Float32 Supply(const Uint32 (&demands)[N])
+    {
+        Float32 sum = 0.0f;
+        for (Uint32 demand : demands)
+            sum += Supply(demand);
+        return sum;
     }
 
     Float32 Supply(Uint32 demand)
@@ -168,7 +185,7 @@ protected:
     std::unique_ptr<cFakeClock> clock;
 };
 
-TEST_F(GrowthCity, APoweredIndustrialZoneGrowsBuildingsThatGiveJobs)
+TEST_F(GrowthCity, ShopsAndIndustryGrowOnPoweredZonesAlongARoad)
 {
     ASSERT_NE(NewCity(), nullptr);
     // The budget's starting funds are tuning this data set does not hold yet: the mayor is
@@ -176,21 +193,21 @@ TEST_F(GrowthCity, APoweredIndustrialZoneGrowsBuildingsThatGiveJobs)
     auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
     ASSERT_NE(budget, nullptr);
     budget->SetTotalFunds(std::max<Sint64>(budget->GetTotalFunds(), 100000));
-    // A residential, a commercial and an industrial block along a road at z = 20, and the
-    // power plant on its own lot north of the industry, as a placed building is: its cells
-    // zoned for it, a lot of its configuration's size, and the lot built on.
+    // A residential, a commercial and an industrial block two cells deep along a road at z = 20,
+    // and the power plant on its own lot north of the industry, as a placed building is: its
+    // cells zoned for it, a lot of its configuration's size, and the lot built on.
     for (Sint32 x = 4; x <= 28; ++x)
         ASSERT_TRUE(Road(x, 20)) << x;
-    ASSERT_TRUE(Zone(4, 16, 11, 19, 1));
-    ASSERT_TRUE(Zone(12, 16, 19, 19, 4));
-    ASSERT_TRUE(Zone(20, 16, 27, 19, 8));
-    ASSERT_TRUE(Zone(21, 13, 23, 15, kVYRZonePloppedBuilding, true));
+    ASSERT_TRUE(Zone(4, 18, 11, 19, 1));
+    ASSERT_TRUE(Zone(12, 18, 19, 19, 4));
+    ASSERT_TRUE(Zone(20, 18, 27, 19, 8));
+    ASSERT_TRUE(Zone(21, 15, 23, 17, kVYRZonePloppedBuilding, true));
     auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
         kVYRSubsystemBuildingDevelopmentSimulator);
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     ASSERT_TRUE(buildings && lots);
     cKWRefPtr<cIVYRLot> plant;
-    ASSERT_TRUE(lots->PlaceLot(21, 13, 3, 3, 0, plant.AsOutParam(), true, false));
+    ASSERT_TRUE(lots->PlaceLot(21, 15, 3, 3, 0, plant.AsOutParam(), true, false));
     ASSERT_TRUE(buildings->BuildOnLot(plant, kGrowthPowerPlantLot));
 
     auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
@@ -203,34 +220,31 @@ TEST_F(GrowthCity, APoweredIndustrialZoneGrowsBuildingsThatGiveJobs)
         Frame();
     ASSERT_GE(driver->GetDayNumber(), start + kGrowthDays);
 
-    // The plant powers the zones it touches, through their lots.
+    // The plant powers the blocks through their lots, from the industry to the homes.
     auto* power = VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
-    cIVYRZurGridUint8* powered = nullptr;
     ASSERT_NE(power, nullptr);
+    cIVYRZurGridUint8* powered = nullptr;
     power->GetPowerGridOut(powered);
     ASSERT_NE(powered, nullptr);
-    EXPECT_GE(powered->GetValue(24, 18), 2);
+    for (Sint32 x : {5, 15, 25})
+        EXPECT_GE(powered->GetValue(x, 19), 2) << x;
 
-    // Buildings stand on the industrial zone and on no other cells of the blocks; the census
-    // counts their jobs and their capacity is the industry demand's supply.
+    // Buildings stand on the commercial and the industrial zone; the census counts their jobs
+    // and their capacity is the supply of their demands.
     auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
-    Uint32 standing = 0;
+    std::map<Sint32, Uint32> standing;
     for (Sint32 x = 4; x <= 27; ++x)
-        for (Sint32 z = 16; z <= 19; ++z)
+        for (Sint32 z = 18; z <= 19; ++z)
             if (cIVYRLot* lot = lots->GetLot(x, z, true); lot && lot->HasBuilding())
-            {
-                ++standing;
-                EXPECT_EQ(zones->GetZoneType(x, z), 8) << x << " " << z;
-            }
-    EXPECT_GT(standing, 0u);
+                ++standing[zones->GetZoneType(x, z)];
+    EXPECT_GT(standing[4], 0u);
+    EXPECT_GT(standing[8], 0u);
+    EXPECT_GT(Supply(kGrowthCommercialJobs), 0.0f);
     EXPECT_GT(Supply(kGrowthIndustrialJobs), 0.0f);
-    Float32 capacity = 0.0f;
-    for (Uint32 demand : kGrowthIndustrialCapacity)
-        capacity += Supply(demand);
-    EXPECT_GT(capacity, 0.0f);
-    // The homes and shops wait for a road whose pieces carry car paths: the residential and
-    // commercial developers find no lot with road access until the network tools lay one with
-    // the data set's network rules.
+    EXPECT_GT(Supply(kGrowthCommercialCapacity), 0.0f);
+    EXPECT_GT(Supply(kGrowthIndustrialCapacity), 0.0f);
+    // Homes wait for a road whose pieces carry car paths: the residential developers find no
+    // lot a trip can start from until the network tools lay one with the data set's rules.
 }
 
 } // namespace
