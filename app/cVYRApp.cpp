@@ -1051,6 +1051,9 @@ void cVYRApp::_RemoveInterruptedSaves()
 
 bool cVYRApp::Shutdown()
 {
+    // A run that ended without the quit command (a quit signal) still has its city open: it is
+    // shut down as the quit command does, before the services it uses go.
+    CloseCity();
     SendGameMessageNow(kVYRMessagePreAppShutdown);
     KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
     // The screens use the nation and the services: the window goes first.

@@ -75,6 +75,7 @@
 #include "gfx/software/cKWGDriverSoftware.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -171,6 +172,7 @@ const sModuleDirector kModuleDirectors[] = {
     {[]() -> cIKWCOMDirector* { return KWGetResDBImageCOMDirector(); }, false},
     // The image IO and the picture reader and writer.
     {[]() -> cIKWCOMDirector* { return KWGetImageCOMDirector(); }, false},
+    // Installs the movie clips' frame decoder when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
@@ -185,7 +187,7 @@ const sModuleDirector kModuleDirectors[] = {
     // Automata, their managers, controllers and the automata script system.
     {[]() -> cIKWCOMDirector* { return GetAutomataModuleDirector(); }, true},
     // The WWW module's registry, which holds the HTML window.
-    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, false},
+    {[]() -> cIKWCOMDirector* { return KWGetWWWWDirector(); }, true},
 };
 
 struct sGameClass
@@ -378,6 +380,9 @@ const sGameClass kGameClasses[] = {
 
 cVYRCOMDirector::cVYRCOMDirector()
 {
+    // The city view lays networks with the network library's tools, which it cannot name.
+    cVYRView3DWin::NetworkToolMaker() = [](Uint32 networkType) -> cVYRViewInputControl*
+    { return new cVYRNetworkDrawControl(networkType); };
     if (cKWCOMDirector* root = KWGetCOMDirector())
         for (const sModuleDirector& module : kModuleDirectors)
             root->AddDirector(module.get());

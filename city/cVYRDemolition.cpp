@@ -21,6 +21,7 @@
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
@@ -621,8 +622,10 @@ bool cVYRDemolition::DemolishCells(bool execute, const cPXRectBitGrid* cells, Ui
         return false;
     bool ok = true;
     const bool effects = execute && (flags & 0xff) != 0;
-    // Waits for gameui/: the city view's occupant filter, as the demolition filter's view filter
-    // when mode is not 0 and the demolition is not lot-driven.
+    // A player's demolition leaves what the view hides standing.
+    if (const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+        view && mode != 0 && !(flags & kLotDriven))
+        mpFilter->viewFilter = view->GetViewFilter();
     mpFilter->extraFilter = extraFilter;
     mpFilter->counterTest = true;
     mpFilter->counterIndex = mode != 0 ? 2 : 1;

@@ -3,10 +3,15 @@
 #include "city/VYROccupantRules.h"
 #include "city/cIVYRFoundationOccupant.h"
 #include "city/cIVYROccupant.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "networks/cIVYRNetworkOccupant.h"
 #include "util/cKWRefPtr.h"
 
 namespace
 {
+
+// The networks that run on the ground.
+constexpr Uint32 kSurfaceNetworkTypes = 0x1f4f;
 
 // The types that a demolition may take down besides foundations.
 constexpr Uint32 kDemolishableTypes[] = {
@@ -73,7 +78,14 @@ bool cVYRDemolitionOccupantFilter::IsIncludedPastRealistic(cIVYROccupant* occupa
         return false;
     if (viewFilter && !viewFilter->IsOccupantIncluded(occupant))
         return false;
-    // Waits for gameui/ and networks/: outside view mode 1, reject a network occupant that
-    // carries a network type of the mask 0x1f4f.
+    // Outside the normal view mode the surface networks are not the player's to demolish.
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    if (view && view->GetViewMode() != 1 && type == kVYROccupantTypeNetwork)
+    {
+        cKWRefPtr<cIVYRNetworkOccupant> network;
+        if (occupant->QueryInterface(kVYRNetworkOccupantIID, network.AsPPVoid()) &&
+            network->HasAnyFlag(kSurfaceNetworkTypes))
+            return false;
+    }
     return true;
 }

@@ -494,11 +494,13 @@ bool cVYRZurGrid<T>::Read(cIKWReadStream& stream)
         stream.ReadFloat32(&value);
     const auto [n, shift, width, height] = sizes;
     // The stored dimensions size the storage, so they must agree with each other and with
-    // what the stream still holds.
+    // what the stream still holds. A grid without cells has neither rows nor columns: rows of
+    // no cells would cost a row each while the stream holds nothing for them.
     Uint64 left = 0;
     const Uint64 cells = width >= 0 && height >= 0 ? static_cast<Uint64>(width) * height : 0;
     const bool sound = !stream.IsFailed() && n >= 1 && shift == _ShiftOf(n) && width >= 0 &&
-                       height >= 0 && static_cast<Uint64>(width) <= kMaxCells &&
+                       height >= 0 && (width == 0) == (height == 0) &&
+                       static_cast<Uint64>(width) <= kMaxCells &&
                        static_cast<Uint64>(height) <= kMaxCells && cells <= kMaxCells &&
                        (!VYRGetBytesLeft(stream, left) || cells * sizeof(T) <= left);
     if (!sound)

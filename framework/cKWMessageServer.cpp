@@ -298,6 +298,15 @@ void cKWMessageServer::_ApplyAfterDelivery()
         _ApplyWaitingChanges(released);
 }
 
+void cKWMessageServer::_ApplyBeforeDelivery()
+{
+    std::vector<std::unique_ptr<const cTable>> released;
+    cPXCriticalSectionLock lock(mLock);
+    // With deliveries under way the tables they read are kept by the publication.
+    if (!mPendingChanges.empty() || _NoDeliveryRuns())
+        _ApplyWaitingChanges(released);
+}
+
 bool cKWMessageServer::_NoDeliveryRuns() const
 {
     if (mOwner && mOwner != &tThreadMark)
@@ -312,6 +321,9 @@ void cKWMessageServer::cDelivery::Renew()
     mServer._Leave(mbOwner);
     // The table looked up may go now, and another may take its address.
     mpTable = nullptr;
+    // Nested in another delivery the leave applied nothing.
+    if (mServer.mbChangesWaiting.load(std::memory_order_relaxed))
+        mServer._ApplyBeforeDelivery();
     mbOwner = mServer._Enter();
 }
 
@@ -398,6 +410,8 @@ void cKWMessageServer::cDelivery::Renew()
 {
     if (!message)
         return false;
+    if (mbChangesWaiting.load(std::memory_order_relaxed)) [[unlikely]]
+        _ApplyBeforeDelivery();
     // A delivery of one message looks its targets up once: it reads the table after it began.
     const cDelivery delivery(*this);
     for (cIKWMessageTarget* target : mTable.load()->For(message->GetType()).targets)
@@ -409,6 +423,8 @@ bool cKWMessageServer::_SendRecord(KWTickMessage* record)
 {
     if (!record)
         return false;
+    if (mbChangesWaiting.load(std::memory_order_relaxed))
+        _ApplyBeforeDelivery();
     const cDelivery delivery(*this);
     for (cIKWWinMsgTarget* target : mTable.load()->For(record->type).recordTargets)
         target->DoMessage(record);
@@ -474,6 +490,8 @@ Uint32 cKWMessageServer::ProcessQueue(Uint32 maxMessages)
     std::size_t nextDeferred = 0;
     try
     {
+        if (mbChangesWaiting.load(std::memory_order_relaxed))
+            _ApplyBeforeDelivery();
         cDelivery delivery(*this);
         _DeliverBatch(delivery, messages, nextMessage);
         for (; nextRecord < records.size(); ++nextRecord)

@@ -20,8 +20,10 @@
 // Registrations hold a reference to their target until they are removed or the server stops.
 // A delivery reads the table of targets without the server's lock and calls the targets
 // outside it, so targets may register, remove themselves or others, send and post while they
-// are called; such registration changes wait until no delivery runs. A message sent is lent to
-// the targets: the sender's reference keeps it alive.
+// are called; such registration changes reach the deliveries that begin after them, also those
+// nested in the delivery under way, while the tables older deliveries still read are kept until
+// no delivery runs. A message sent is lent to the targets: the sender's reference keeps it
+// alive.
 class cKWMessageServer : public cKWSystemService, public cIKWMessageServer
 {
 public:
@@ -198,6 +200,9 @@ private:
     bool _Enter();
     void _Leave(bool owner);
     void _ApplyAfterDelivery();
+    // Before a delivery begins: the waiting registration changes apply, even while an outer
+    // delivery runs, so that a target registered by a caller reaches the sends nested in it.
+    void _ApplyBeforeDelivery();
     // Under the lock: whether no delivery runs on any thread.
     bool _NoDeliveryRuns() const;
     // Delivers the batch's messages from next, the first it holds, on, in order, letting each go

@@ -4,7 +4,7 @@
 // value of any type under any of the readers' keys, shared tables and cycles among them.
 #include "automata/script/cVYRAutomataScriptSystem.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
-#include "fuzz/AutomataTableFuzzing.h"
+#include "fuzz/LuaTableFuzzing.h"
 #include "script/cKWLuaState.h"
 #include "util/cKWRefPtr.h"
 

@@ -3,7 +3,7 @@
 // numbers. A plug-in's script may call them so. Without a city each must answer or refuse; a
 // wrong argument is the script's error, raised through Lua, never a crash.
 #include "advisors/cVYRAdvisorSystem.h"
-#include "fuzz/AutomataTableFuzzing.h"
+#include "fuzz/LuaTableFuzzing.h"
 #include "script/cKWLuaState.h"
 #include "util/cKWRefPtr.h"
 

@@ -48,10 +48,11 @@
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
 #include "framework/cIKWWriteStream.h"
-#include "fuzz/AutomataTableFuzzing.h"
+#include "fuzz/LuaTableFuzzing.h"
 #include "fuzz/AutomatonFuzzing.h"
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
+#include "fuzz/PixmetStreamSeeds.h"
 #include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
@@ -908,6 +909,55 @@ bool _AutomataTableSeeds(const std::filesystem::path& folder)
     return !error && _Write(folder, "sections", seed) && _Write(folder, "cycle", cycle);
 }
 
+// A tutorial of two tasks: a road to draw along a line, and one whose line lies far outside any
+// city.
+bool _TutorialTaskSeeds(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::vector<Uint8> seed;
+    auto word = [&](const char* name)
+    { seed.insert(seed.end(), {kFuzzTableWord, FuzzTableWord(kTutorialWords, name)}); };
+    auto number = [&](int quarters) { seed.insert(seed.end(), {kFuzzTableSmallNumber, Uint8(quarters)}); };
+    auto huge = [&] { seed.insert(seed.end(), {kFuzzTableFloat, 0x4f, 0x00, 0x00, 0x00}); };
+    auto field = [&] { seed.push_back(kFuzzTableSetField); };
+    auto task = [&](bool far)
+    {
+        seed.push_back(kFuzzTableNewTable);
+        word("instruction_msg");
+        word("0x1234");
+        field();
+        for (const char* name : {"zoomLevel", "cameraX", "cameraZ", "window_offsetX",
+                                 "window_offsetY", "no_edge_scroll", "csi"})
+        {
+            word(name);
+            number(4);
+            field();
+        }
+        word("task_action");
+        seed.push_back(kFuzzTableNewTable);
+        word("function_index");
+        number(8);
+        field();
+        for (const char* name : {"startX", "startZ", "endX", "endZ"})
+        {
+            word(name);
+            if (far)
+                huge();
+            else
+                number(std::string(name) == "endX" ? 40 : 8);
+            field();
+        }
+        field();
+        seed.push_back(kFuzzTableAppend);
+    };
+    seed.push_back(kFuzzTableNewTable);
+    task(false);
+    task(true);
+    seed.insert(seed.end(), {kFuzzTableSetGlobal, 0});
+    return !error && _Write(folder, "line", seed);
+}
+
 // Calls of the game's script functions by their place in its table: the first with two numbers,
 // the fifth with a text and a table, the tenth with none.
 bool _GameScriptFunctionSeeds(const std::filesystem::path& folder)
@@ -1400,6 +1450,7 @@ bool _SimulationAndNetworkRecordSeeds(const std::filesystem::path& root)
            _LooseFileSeeds(root / "loose_file_records") &&
            _AutomataTableSeeds(root / "automata_script_tables") &&
            _GameScriptFunctionSeeds(root / "game_script_functions") &&
+           _TutorialTaskSeeds(root / "tutorial_tasks") &&
            _TrafficPathSeeds(root / "traffic_paths") &&
            _LandfillPortSeeds(root / "landfill_port_records") &&
            _NeighbourSeeds(root / "neighbour_records") &&
@@ -2308,7 +2359,7 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
         !WriteBillboardSeeds(root) ||
         !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||

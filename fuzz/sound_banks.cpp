@@ -1,11 +1,13 @@
 // Registers arbitrary bytes as a sample bank of a running sound engine, plays every sound with a
-// few requests, runs ticks and unloads it. Nothing may be read outside the bank, and unloading
-// must leave no voice playing and no block of the engine's heap behind.
+// few requests, mixes a few blocks of it, runs ticks and unloads it. Nothing may be read outside
+// the bank, and unloading must leave no voice playing and no block of the engine's heap behind.
 #include "audio/soundengine/SoundEngine.h"
 #include "audio/soundengine/SoundEngineBank.h"
+#include "audio/soundengine/SoundEngineMixer.h"
+#include "audio/soundengine/SoundEngineOutput.h"
 #include "audio/soundengine/SoundEngineTick.h"
 #include "audio/soundengine/SoundEngineVoice.h"
-#include "audio/soundengine/cISndVoiceOutput.h"
+#include "audio/soundengine/cSndVoiceOutput.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,28 +23,32 @@ void _CheckBank(bool condition)
         std::abort();
 }
 
-// Takes every set and every hardware sample, so that each path of the voices runs.
-class cBankFuzzOutput : public cISndVoiceOutput
+// The engine's own output, checking every volume it is handed. The mixer thread is stopped, so
+// the blocks below are mixed by the run itself.
+class cBankFuzzOutput : public cSndVoiceOutput
 {
 public:
-    Sint32 StartOutput() override { return 0; }
-    void StopOutput() override {}
-    Uint32 CreateHardwareSample(Uint32 index) override { return index; }
-    void ReleaseHardwareSample(Uint32) override {}
-    Sint32 Start(Sint32, const SndOutputStart&) override { return 0; }
-    void Release(Sint32) override {}
-    void ApplyRate(Sint32) override {}
     void ApplyVolume(Sint32 voiceIndex) override
     {
         _CheckBank(gSoundEngine.voices[voiceIndex].volume <= 127);
+        cSndVoiceOutput::ApplyVolume(voiceIndex);
     }
-    void ApplySpeed(Sint32) override {}
-    void ApplyPosition(Sint32) override {}
-    void ApplySend(Sint32) override {}
-    void SetLowPass(Sint32, Uint16) override {}
-    void SetHighPass(Sint32, Uint16) override {}
-    Sint32 GetPlayPosition(Sint32) override { return 0; }
 };
+
+// A few blocks of every playing software voice, so that decoders and stages read the bank.
+void _MixBlocks()
+{
+    static Sint16 frames[kSndMaxSpeakers * kSndMixBlock * 2];
+    SoundEngineLock();
+    for (int block = 0; block < 3; ++block)
+    {
+        Sint16* outputs[kSndMaxSpeakers] = {};
+        for (Uint8 s = 0; s < kSndMaxSpeakers; ++s)
+            outputs[s] = frames + s * kSndMixBlock * 2;
+        SoundEngineMix(outputs, kSndMixBlock);
+    }
+    SoundEngineUnlock();
+}
 
 // One engine for the whole run, with software and static hardware classes.
 Uint32 _StartEngine()
@@ -51,6 +57,7 @@ Uint32 _StartEngine()
     static std::vector<Uint8> block(200000);
     static const Uint32 baseline = []
     {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         gSoundEngine.voiceOutput = &output;
         SndEngineConfig config{};
         SoundEngineGetConfig(&config);
@@ -61,6 +68,7 @@ Uint32 _StartEngine()
         config.classes[1] = 36;
         SoundEngineSetConfig(&config);
         _CheckBank(SoundEngineInit(block.data(), static_cast<Uint32>(block.size())) == 0);
+        SoundEngineStopMixerThread();
         return SoundEngineHeapBlockCount();
     }();
     return baseline;
@@ -101,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (handle >= 0)
                 SoundEngineGetRemainingTime(handle);
         }
+        _MixBlocks();
         for (int tick = 0; tick < 8; ++tick)
             SoundEngineTick();
     }

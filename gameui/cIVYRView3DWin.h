@@ -2,6 +2,7 @@
 
 #include "util/KWRect.h"
 #include "util/cIKWUnknown.h"
+#include "util/cKWRefPtr.h"
 
 #include <vector>
 
@@ -109,6 +110,23 @@ public:
     virtual void BeginScrollStop() = 0;
     // 1 after construction; markers are clickable only there.
     virtual Uint32 GetViewLevel() const = 0;
+
+    // What the editing tools ask of the view.
+    // The filter that decides which buildings the view shows, with a reference; may be null.
+    virtual cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const = 0;
+    // The key scroll direction ends and the scroll is recomputed.
+    virtual void StopKeyScroll() = 0;
+    // The cost label at the cursor; a non-zero cost the city's funds do not cover is marked.
+    virtual void ShowCostLabel(Uint32 amount, Uint32 cost) = 0;
+    // The amount is checked against the funds.
+    virtual void ShowAmountLabel(Uint32 amount) = 0;
+    // On shows the last cost as spent for a while; off hides the label.
+    virtual void FreezeCostLabel(bool on) = 0;
+    // Null title and body remove the entry.
+    virtual void SetToolTip(Uint32 id, Uint32 priority, const cIKWString* title,
+                            const cIKWString* body, Uint32 mode) = 0;
+    // An unknown id changes nothing.
+    virtual void RemoveToolTip(Uint32 id) = 0;
     // The item menu's popup; ClosePopups closes it with every other popup.
     virtual void CloseItemMenuPopup() {}
     virtual void ClosePopups() {}

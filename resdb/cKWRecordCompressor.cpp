@@ -1233,8 +1233,9 @@ void _DecodeFast(const Uint8*& in, const Uint8* inEnd, Uint8*& out, const Uint8*
 }
 
 // Runs the code stream into exactly size bytes of output. Every literal is bounded by the input
-// left and the output left, every copy by the output left and the output already written.
-bool _Decode(const Uint8* in, const Uint8* inEnd, Uint8* out, Uint32 size)
+// left and the output left, every copy by the output left and the output already written. in is
+// left after the last byte read.
+bool _Decode(const Uint8*& in, const Uint8* inEnd, Uint8* out, Uint32 size)
 {
     Uint8* const start = out;
     Uint8* const end = out + size;
@@ -1370,7 +1371,8 @@ bool cKWRecordCompressor::Decompress(const void* record, Uint32 recordSize, void
     const Uint32 size = GetUncompressedSize(record);
     Uint8 none = 0;
     Uint8* out = size ? static_cast<Uint8*>(destination) : &none;
-    if (!out || !_Decode(in + _HeaderSize(in), in + recordSize, out, size))
+    const Uint8* codes = in + _HeaderSize(in);
+    if (!out || !_Decode(codes, in + recordSize, out, size))
         return false;
     destinationSize = size;
     return true;
@@ -1410,6 +1412,23 @@ bool cKWRecordCompressor::IsValidRecord(const void* record, Uint32 recordSize) c
         return false;
     // The plain size, 24 bits wide, can never exceed the limit; the header must be whole.
     return recordSize >= _HeaderSize(in) && GetCompressedSize(record) <= kMaxRecordSize;
+}
+
+bool KWDecodeRecordCodes(const void* codes, size_t codeSize, void* destination, Uint32 size,
+                         size_t* consumed)
+{
+    if (consumed)
+        *consumed = 0;
+    if (!codes || (!destination && size))
+        return false;
+    const Uint8* in = static_cast<const Uint8*>(codes);
+    Uint8 none = 0;
+    Uint8* out = size ? static_cast<Uint8*>(destination) : &none;
+    if (!_Decode(in, in + codeSize, out, size))
+        return false;
+    if (consumed)
+        *consumed = size_t(in - static_cast<const Uint8*>(codes));
+    return true;
 }
 
 bool KWCompressRecord(const void* source, Uint32 sourceSize, void*& destination,

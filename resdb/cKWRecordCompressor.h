@@ -3,6 +3,8 @@
 #include "resdb/cIKWRecordCompressor.h"
 #include "util/cKWRefCount.h"
 
+#include <cstddef>
+
 constexpr Uint32 kKWRecordCompressorClassID = 0x035990a3;
 
 // The resource database's record compressor: a byte-oriented LZ77 coding whose greedy search
@@ -44,6 +46,13 @@ public:
 private:
     bool mbFastMode = false;
 };
+
+// Runs a bare code stream (what follows a record's header) into exactly size bytes at
+// destination, bounded by the codeSize bytes of codes: a copy reaching before the start, output
+// beyond size and codes ending before the end code fail, with nothing written past size. On
+// success consumed, when given, receives the code bytes read, the end code's literals included.
+bool KWDecodeRecordCodes(const void* codes, size_t codeSize, void* destination, Uint32 size,
+                         size_t* consumed = nullptr);
 
 // Compresses a memory block. A null destination gets a block from PXAlloc that the caller
 // releases with PXFree; otherwise destinationSize is the capacity of the caller's block. On

@@ -33,4 +33,6 @@ public:
                                 bool clearFirst) = 0;
     // Empties the colours and decals.
     virtual void RefreshOverlayStates() = 0;
+    // The flag the dragging tools switch off while they mark cells; answers the previous flag.
+    virtual bool SetHighlightFlag(bool on) = 0;
 };

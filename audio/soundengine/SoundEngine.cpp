@@ -2,6 +2,7 @@
 
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "audio/soundengine/cISndVoiceOutput.h"
+#include "audio/soundengine/cSndVoiceOutput.h"
 #include "platform/PXSoundBuffer.h"
 #include "util/PXCPU.h"
 
@@ -195,7 +196,9 @@ Sint32 SndStartOutput(SoundEngineState& engine)
             return kSoundEngineNoFreeEntry;
         engine.hardwareMap = new (map) SndHardwareSampleLink[kSndHardwareSampleCount];
     }
-    return engine.voiceOutput ? engine.voiceOutput->StartOutput() : kSoundEngineOK;
+    if (!engine.voiceOutput)
+        engine.voiceOutput = &cSndVoiceOutput::Get();
+    return engine.voiceOutput->StartOutput();
 }
 
 void SndStopOutput(SoundEngineState& engine, bool outputStarted)
@@ -355,9 +358,11 @@ Sint32 SoundEngineInit(void* block, Uint32 size)
         engine.heap = nullptr;
         return started;
     }
+    // The mixer thread already runs: what its passes read is set under the lock.
+    cPXCriticalSectionLock hold(engine.lock);
     engine.initialised = 1;
+    // The mixer built its panning table when the output opened, for the speakers it got.
     SndFillChannelAngles(engine);
-    // Waits for audio/soundengine/: the software mixer's panning table for the speaker count.
     return kSoundEngineOK;
 }
 

@@ -293,6 +293,10 @@ bool SndResolveRegion(const Uint8* bank, Uint32 bankSize, const SndRegionParse& 
     region.pitchTable = reinterpret_cast<const Sint8*>(pitchTable);
     if (region.envelope && region.segmentCount == 0)
         region.segmentCount = 1;
+    // The looping readers and a hardware buffer's loop part read between the loop points.
+    if (region.loopEnd > 0 && (region.loopStart < 0 || region.loopStart > region.loopEnd ||
+                               static_cast<Uint32>(region.loopEnd) >= region.length))
+        return false;
     const Uint64 channelBytes = SndCodecBytes(region.codec, region.length);
     for (Uint8 i = 0; i < region.channels; ++i)
     {

@@ -20,8 +20,7 @@ struct SndOutputStart
 // hardware samples, and carries each voice set's sound (software chain or hardware buffer).
 // Voice sets are named by their first voice's index; the voice code reaches the output only
 // through these operations.
-// Waits for audio/soundengine/: the DirectSound output and the voice output channels (software
-// mixer and hardware buffers) that implement it.
+// cSndVoiceOutput is the engine's own; tests put recording stand-ins in its place.
 class cISndVoiceOutput
 {
 public:

@@ -19,6 +19,10 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/tools/cVYRViewMarkerControl.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
@@ -275,7 +279,11 @@ bool cVYRView3DWin::Shutdown()
     mAnimationTickManager.Reset();
     mModelLoader.Reset();
     if (mRenderer)
+    {
+        if (VYRGetCurrent3DRender() == mRenderer.get())
+            cVYR3DRender::ClearCurrent();
         mRenderer->Shutdown();
+    }
     mRenderer.Reset();
     mRendererStarted = false;
     mRendererReady = false;
@@ -336,11 +344,21 @@ void cVYRView3DWin::SetUpForCity()
     if (mRenderer && !mRendererStarted)
     {
         mRendererStarted = true;
+        // The graphic system's drawing interface hands over the device the city is drawn with.
+        if (const cKWRefPtr<cIKWGraphicDriverHost> host = KWGetGraphicDriverHost())
+        {
+            mRenderer->SetGraphicSystem(host.get());
+            mRenderer->SetDriver(host->GetDriver());
+        }
         mRenderer->SetViewSize(static_cast<Uint32>(std::max(width, 0)),
                                static_cast<Uint32>(std::max(height, 0)));
         mRenderer->SetViewProjection(mViewProjection.get());
         mRenderer->SetCameraControl(mCameraControl.get());
         mRendererReady = mRenderer->Init();
+        // The terrain, render objects and effects of the city reach the renderer through the
+        // program-wide current view, so it is set before the city starts.
+        if (auto* renderer = dynamic_cast<cVYR3DRender*>(mRenderer.get()))
+            renderer->MakeCurrent();
     }
     if (!mAnimationTickManager)
     {
@@ -359,6 +377,39 @@ void cVYRView3DWin::SetUpForCity()
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
     // Waits for gameui/: the city screen's child windows.
+}
+
+void cVYRView3DWin::OnPostCityInit()
+{
+    if (mLoadingScreen)
+        mLoadingScreen->Update(1, cPXString());
+    // The city view lies behind every panel and stays there.
+    if (cIKWWin* parent = GetParent())
+        parent->SendChildToBack(this);
+    SetFlag(kKWWinFlagSortable, false);
+    SetZoomRange(0, 5);
+    if (mCameraControl)
+        mCameraControl->Init();
+    mFrameUpdatesOn = true;
+    // The camera keeps within the city's extent.
+    const cIVYRCity* city = mpOpeningCity ? mpOpeningCity : VYRGetCity();
+    if (mCameraControl && city)
+        mCameraControl->SetViewParams(city->GetCityWidth(), city->GetCityDepth());
+    mFrameClockStarted = false;
+    // Waits for gameui/: the clock, zoom buttons, status texts, rating meter, demand indicators
+    // and trend bars of the city screen's child windows.
+    mCitySetUp = false;
+    // The markers over the city's objects are clickable whatever tool is active.
+    const cKWRefPtr<cVYRViewInputControl> markers(new cVYRViewMarkerControl());
+    AddSecondaryInputControl(markers.get());
+    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->IsWindow(this))
+        manager->SetFocus(this);
+    if (mLoadingScreen)
+    {
+        mLoadingScreen->Update(1, cPXString());
+        mLoadingScreen->Hide();
+    }
+    mLoadingScreen.Reset();
 }
 
 // Frames
@@ -545,12 +596,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             }
             return true;
         case kView3DPostCityInit:
-            if (mLoadingScreen)
-                mLoadingScreen->Hide();
-            mLoadingScreen.Reset();
-            mFrameUpdatesOn = true;
-            mCitySetUp = false;
-            mFrameClockStarted = false;
+            OnPostCityInit();
             return true;
         case kView3DPreCityShutdown:
             _ResetInputControls();

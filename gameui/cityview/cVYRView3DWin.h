@@ -89,7 +89,7 @@ public:
     bool SetZoomAndRotation(Sint32 level, Sint32 rotation);
     Uint32 GetZoom() const override;
     Uint32 GetCameraRotation() const override;
-    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const { return mViewFilter; }
+    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return mViewFilter; }
     bool SetViewFilter(const cKWRefPtr<cIVYROccupantFilter>& filter);
     Uint32 GetViewLevel() const override { return mViewLevel; }
     void SetViewLevel(const Uint32& level);
@@ -117,7 +117,7 @@ public:
     void SetScroll(bool on, Float32 angle, Float32 speed) override;
     void BeginScrollStop() override;
     // The key scroll direction ends, as when a control begins to drag over the view.
-    void StopKeyScroll();
+    void StopKeyScroll() override;
     void OnControlDragBegin() override { StopKeyScroll(); }
     bool IsScrolling() const { return mScrolling; }
     Float32 GetScrollAngle() const { return mScrollAngle; }
@@ -142,17 +142,17 @@ public:
     };
     // Null title and body remove the entry.
     void SetToolTip(Uint32 id, Uint32 priority, const cIKWString* title, const cIKWString* body,
-                    Uint32 mode);
-    void RemoveToolTip(Uint32 id);
+                    Uint32 mode) override;
+    void RemoveToolTip(Uint32 id) override;
     const std::list<sToolTip>& GetToolTips() const { return mToolTips; }
     void SetPointerText(Uint32 id, Sint32, Sint32, const cIKWString& text, Uint32 flags) override;
     void ClearPointerText(Uint32 id) override { RemoveToolTip(id); }
 
     // The cost label keeps its state until it has a window of its own.
-    void ShowCostLabel(Uint32 amount, Uint32 cost);
-    void ShowAmountLabel(Uint32 amount) { ShowCostLabel(amount, amount); }
+    void ShowCostLabel(Uint32 amount, Uint32 cost) override;
+    void ShowAmountLabel(Uint32 amount) override { ShowCostLabel(amount, amount); }
     void ShowCost(Sint64 cost) override { ShowAmountLabel(static_cast<Uint32>(cost)); }
-    void FreezeCostLabel(bool on);
+    void FreezeCostLabel(bool on) override;
     void SetCostDisplay(bool on) override { FreezeCostLabel(on); }
     Uint32 GetCostLabelMode() const { return mCostMode; }
 
@@ -179,9 +179,26 @@ public:
     // The view's commands; the camera and scroll commands act here.
     static const KWCommandRecord* GetCommandTable(Uint32& count);
     bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
+    // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
+    void PushZoneTool(Uint32 zoneKind);
+    // Starts the input control that lays the network type (0 to 12), replacing the current
+    // ones; nothing when no maker is installed.
+    void PushNetworkTool(Uint32 networkType);
+    // The network tools live in a library above the view's: the game's class director installs
+    // the function that makes one.
+    using tNetworkToolMaker = cVYRViewInputControl* (*)(Uint32 networkType);
+    static tNetworkToolMaker& NetworkToolMaker();
+    // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
+    void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
+    // A command of the terraforming panel; 7 is the levelling tool.
+    void RunTerrainCommand(Uint32 command);
+    // {3, 0x49d993d4, tool class, tool type} selects that tool.
+    bool DoWindowCommand(const Uint32 (&command)[4]) override;
 
     // The set-up before a city starts; a later city reuses what exists.
     void SetUpForCity();
+    // The view's own set-up once the city and its subsystems have started.
+    void OnPostCityInit();
     bool IsCitySetUp() const { return mCitySetUp; }
     cVYRCameraControl* GetCameraControl() const { return mCameraControl.get(); }
     cVYRViewProjection* GetViewProjection() const { return mViewProjection.get(); }

@@ -1,7 +1,12 @@
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRTerrainLevelTool.h"
+#include "gameui/tools/cVYRZoningTool.h"
 
 #include <iterator>
 #include <numbers>
@@ -118,6 +123,42 @@ const KWCommandRecord kView3DCommands[] = {
 };
 
 constexpr Uint32 kView3DOpenCheatCodeDialog = 0x2a9496c9;
+constexpr Uint32 kView3DDemolishTool = 0x6a935d36;
+// A window command that selects a tool by class and type.
+constexpr Uint32 kView3DWindowCommandType = 3;
+constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
+constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
+constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
+constexpr Uint32 kView3DTerrainLevelCommand = 7;
+
+// The zoning commands and the zone kind each one selects.
+constexpr struct
+{
+    Uint32 id;
+    Uint32 kind;
+} kView3DZoneCommands[] = {
+    {0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2}, {0x6a935d0e, 3},
+    {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6}, {0x6a935d1d, 7},
+    {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14},
+};
+
+// The network commands and the network type each one lays.
+constexpr struct
+{
+    Uint32 id;
+    Uint32 type;
+} kView3DNetworkCommands[] = {
+    {0x6a935dc0, 0},  {0x6a935dda, 1},  {0x6a935dc5, 2},  {0x6a935dc2, 3}, {0x6a935dee, 4},
+    {0x6a935deb, 5},  {0x6b730f78, 6},  {0x6a935de3, 7},  {0x2b79e72b, 8}, {0x8be098f4, 9},
+    {0x4be098f7, 10}, {0x6be098fa, 11}, {0x4be098fd, 12},
+};
+
+// Zoning and demolishing belong to a city that has been founded.
+bool View3DCityEstablished()
+{
+    const cIVYRCity* city = VYRGetCity();
+    return city && city->IsEstablished();
+}
 
 enum class eView3DCommand
 {
@@ -193,8 +234,89 @@ void cVYRView3DWin::_RegisterCommands(bool on)
                                      static_cast<Uint32>(std::size(kView3DCommands)));
 }
 
+void cVYRView3DWin::PushZoneTool(Uint32 zoneKind)
+{
+    if (zoneKind >= kVYRZoneTypeCount)
+        return;
+    const cKWRefPtr<cVYRViewInputControl> tool(new cVYRZoningTool(zoneKind));
+    PushInputControl(tool.get(), 2);
+}
+
+cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::NetworkToolMaker()
+{
+    static tNetworkToolMaker maker = nullptr;
+    return maker;
+}
+
+void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
+{
+    const tNetworkToolMaker maker = NetworkToolMaker();
+    if (networkType > 12 || !maker)
+        return;
+    const cKWRefPtr<cVYRViewInputControl> tool(maker(networkType));
+    if (tool)
+        PushInputControl(tool.get(), 2);
+}
+
+void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
+{
+    // Waits for gameui/cityview/: with closePanel, the open modal panel closes first.
+    if (toolClass == kView3DZoneToolClass)
+    {
+        if (View3DCityEstablished())
+            PushZoneTool(toolType);
+    }
+    else if (toolClass == kView3DTerrainCommandClass)
+        RunTerrainCommand(toolType);
+}
+
+void cVYRView3DWin::RunTerrainCommand(Uint32 command)
+{
+    if (command == kView3DTerrainLevelCommand)
+    {
+        const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainLevelTool());
+        PushInputControl(tool.get(), 2);
+    }
+}
+
+bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
+{
+    if (command[0] != kView3DWindowCommandType || command[1] != kView3DSelectToolCommand)
+        return false;
+    SelectTool(command[2], command[3], true);
+    return true;
+}
+
 bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
 {
+    for (const auto& zoning : kView3DZoneCommands)
+        if (zoning.id == id)
+        {
+            if (View3DCityEstablished())
+                PushZoneTool(zoning.kind);
+            return false;
+        }
+    for (const auto& network : kView3DNetworkCommands)
+        if (network.id == id)
+        {
+            if (View3DCityEstablished())
+                PushNetworkTool(network.type);
+            return false;
+        }
+    if (id == kView3DDemolishTool)
+    {
+        if (!View3DCityEstablished())
+            return false;
+        if (const cVYRViewInputControl* current = GetCurrentInputControl();
+            current && !current->IsStackable())
+            PopInputControl(false);
+        if (GetCurrentToolClassId() != kVYRDemolishToolID)
+        {
+            const cKWRefPtr<cVYRViewInputControl> tool(new cVYRDemolishTool());
+            PushInputControl(tool.get(), 0);
+        }
+        return false;
+    }
     const sView3DCommand* found = nullptr;
     for (const sView3DCommand& command : kView3DCameraCommands)
         if (command.id == id)

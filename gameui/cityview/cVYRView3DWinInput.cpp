@@ -12,6 +12,7 @@
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "terrain/cITRNTerrain.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -163,8 +164,21 @@ void cVYRView3DWin::_CentreOnCursor(Sint32 x, Sint32 y)
 {
     if (!mRenderer || !mCameraControl)
         return;
+    // An object under the cursor is centred at the ground height under it, so the camera does
+    // not aim at its roof; otherwise the ground point under the cursor.
+    cKWRefPtr<cIVYRModelDrawable> object;
+    if (mRenderer->PickObjectAtScreen(x, y, mViewFilter.get(), object) && object)
+    {
+        cVYRModelTransform transform;
+        object->GetTransform(transform);
+        Vec3 target{transform.translation[0], transform.translation[1], transform.translation[2]};
+        if (const cITRNTerrain* terrain =
+                VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+            target.y = terrain->GetAltitude(target.x, target.z);
+        mCameraControl->SetTarget(target);
+        return;
+    }
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
-    // Waits for terrain/: an object hit is brought to the terrain height of its cell.
     if (Pick(x, y, point, 0))
         mCameraControl->SetTarget(Vec3{point[0], point[1], point[2]});
 }

@@ -298,9 +298,9 @@ void cVYRNetworkView::Commit()
 {
     if (!mbDragging)
         return;
-    const auto* budget =
-        VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
-    const bool affordable = budget && budget->CanSpendFunds(mpTool->EstimateCost());
+    auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    // The city pays for what it builds: only a drag whose cost is taken is built.
+    const bool affordable = budget && budget->SpendFunds(mpTool->EstimateCost());
     if (mpView)
         mpView->SetCostDisplay(affordable);
     mbDragging = false;

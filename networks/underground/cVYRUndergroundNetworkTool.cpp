@@ -278,6 +278,12 @@ void cVYRUndergroundNetworkTool::CommitDrag(const std::vector<VYRPlacedCell>& pa
         bool existing = false;
         if (!record || !_GetOrCreatePiece(*record, entry, piece, existing))
             continue;
+        // A piece the drag joined takes the shape its cell's joins now have: an end that the
+        // pipe goes on from becomes a bend or a straight.
+        if (existing && entry.pieceId != 0 &&
+            (piece->GetTextureId() != entry.pieceId ||
+             piece->GetOrientation() != entry.orientation))
+            piece->SetPieceShape(entry.pieceId, entry.orientation);
         piece->SetCornerHeights(record->cornerHeight);
         piece->RebuildGeometry(existing);
         piece->SetEdgeWord(static_cast<Uint8>(type), record->edges[type]);
@@ -425,7 +431,8 @@ void cVYRUndergroundNetworkTool::SetPathHeights()
         {
             const Uint32 x = static_cast<Uint32>(mPathCells[i].x);
             const Uint32 z = static_cast<Uint32>(mPathCells[i].z);
-            VYRNetworkCellRecord* record = mCellRecords.Find(VYRPackCellKey(x, z));
+            // A cell with a piece already plans from that piece, its joins kept.
+            VYRNetworkCellRecord* record = GetCellRecord(VYRPackCellKey(x, z));
             const bool fresh = record == nullptr;
             if (fresh)
             {

@@ -1,4 +1,5 @@
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYRMovieWriter.h"
 
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
@@ -7,9 +8,15 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
+#include "networks/VYRNetworkTypes.h"
+#include "networks/cVYRNetworkRemappingTables.h"
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/NetworkCrossingTables.h"
+#include "networks/rules/NetworkTypeRules.h"
+#include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
-#include "region/cVYRRegion.h"
 #include "region/cIVYRRegion.h"
+#include "region/cVYRRegion.h"
 #include "render/models/VYRShapeContainerWriter.h"
 #include "render/models/cVYRTextureImage.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -31,9 +38,10 @@
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/services/KWFontStyle.h"
+#include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
-#include "ui/services/cPXWinKeyAcceleratorRes.h"
+#include "util/PXNumbers.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXIniFile.h"
 #include "util/cPXString.h"
@@ -56,6 +64,13 @@ namespace
 constexpr Uint32 kLayoutScriptType = 0;
 constexpr Uint32 kLayoutScriptGroup = 0x96a006b0;
 constexpr Uint32 kImageType = 0x856ddbac;
+constexpr Uint32 kTextureType = 0x7ab50e44;
+// The network rule texts: the one read as type 0 in its own group, and the tile, crossing and
+// intersection rule texts of one type and group.
+constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
+constexpr Uint32 kNetworkRulesInstance = 0x8a5993b9;
+constexpr Uint32 kRuleTextType = 0x0a5bcf4b;
+constexpr Uint32 kRuleTextGroup = 0xaa5bcf57;
 
 // One isometric step of a square kilometre on the region picture, along x and along z; a tile
 // picture of size code n is the parallelogram of 2^n such steps each way.
@@ -141,6 +156,16 @@ Uint32 Number(const std::string& word, Uint32 largest, const sWhere& where)
         word.size() > 9 || std::stoul(word) > largest)
         Refuse(where, "\"" + word + "\" is not a number from 0 to " + std::to_string(largest));
     return static_cast<Uint32>(std::stoul(word));
+}
+
+// A motion step of a clip: an even number from -16 to 16.
+Sint32 Step(const std::string& word, const sWhere& where)
+{
+    const bool negative = !word.empty() && word[0] == '-';
+    const Sint32 magnitude = Sint32(Number(negative ? word.substr(1) : word, 16, where));
+    if (magnitude % 2)
+        Refuse(where, "\"" + word + "\" is not an even step from -16 to 16");
+    return negative ? -magnitude : magnitude;
 }
 
 Uint32 Colour(const std::string& word, const sWhere& where)
@@ -459,6 +484,26 @@ private:
                 _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
                            Number(words[4], 1024, where), Colour(words[5], where));
             }
+            else if (kind == "movie")
+            {
+                need(9, "movie <type> <group> <instance> <width> <height> <frames> <dx> <dy>");
+                _AddMovie(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
+                          Number(words[4], 4096, where), Number(words[5], 4096, where),
+                          Number(words[6], 1000, where), Step(words[7], where),
+                          Step(words[8], where));
+            }
+            else if (kind == "rules")
+            {
+                need(4,
+                     "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
+                _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
+            }
+            else if (kind == "piece")
+            {
+                need(6, "piece <group> <instance> <side> <road|street|tube> <joins -x -z +x +z>");
+                _AddPiece(where, {kTextureType, Hex(words[1], where), Hex(words[2], where)},
+                          Number(words[3], 1024, where), words[4], words[5]);
+            }
             else
                 Refuse(where, "no such kind of record: \"" + kind + "\"");
         }
@@ -736,6 +781,19 @@ private:
 
     // A square ground texture: the colour with a little noise, so that the ground does not
     // look painted, as a texture image with its mipmap levels.
+    // A movie clip of coloured blocks that move by (dx, dy) every frame, 40 ms a frame.
+    void _AddMovie(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                   Uint32 height, Uint32 frames, Sint32 dx, Sint32 dy)
+    {
+        if (width == 0 || height == 0 || width % 16 || height % 16 || frames == 0)
+            Refuse(where, "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
+        const VYRMovie::tBytes clip =
+            VYRMovie::BlocksClip(width, height, frames, dx, dy, 40, key.instance);
+        const std::string bytes(clip.begin(), clip.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+    }
+
     void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                     Uint32 rgb)
     {
@@ -761,6 +819,352 @@ private:
         _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
+    }
+
+    // A network rule text, stored as it stands after every part of it has been read by the
+    // reader the game reads it with. Those readers skip what they cannot use, so each entry is
+    // read on its own and must give what it says.
+    void _AddRules(const sWhere& where, const std::string& reader, Uint32 instance,
+                   const fs::path& path)
+    {
+        const sWhere at = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, at);
+        const std::vector<std::string> lines = Lines(text);
+        cKWPersistResourceKey key(kRuleTextType, kRuleTextGroup, instance);
+        if (reader == "tiles")
+        {
+            // The networks' two tile rule texts each are instances 0x1 to 0x18.
+            if (instance == 0 || instance > 0x18)
+                Refuse(where, "no network reads tile rules of that instance");
+            _CheckTileRules(path, lines);
+        }
+        else
+        {
+            _CheckIni(path, lines);
+            // Each of these texts is read from its one key only.
+            const std::map<std::string, Uint32> instances = {{"network", kNetworkRulesInstance},
+                                                             {"crossings", 0x10000000},
+                                                             {"overrides", 0x10000001},
+                                                             {"intersections", 0x10000002}};
+            const auto known = instances.find(reader);
+            if (known == instances.end())
+                Refuse(where, "no rule reader \"" + reader + "\"");
+            if (instance != known->second)
+                Refuse(where, "the game reads the " + reader + " text as 0x" +
+                                  KeyText(0, 0, known->second).substr(18) + " only");
+            if (reader == "network")
+                key = {0, kNetworkRulesGroup, instance};
+            _CheckRuleSections(path, lines, reader);
+        }
+        _WriteRaw(kBaseFile, key, text, at);
+        mWritten.push_back({kBaseFile, key, at, sWritten::kRaw, text});
+    }
+
+    // The words of a tile rule line, split at commas as the rule reader splits them.
+    static std::vector<std::string> RuleTokens(const std::string& line)
+    {
+        std::vector<std::string> tokens;
+        std::string token;
+        std::istringstream in(line);
+        while (std::getline(in, token, ','))
+        {
+            token.erase(0, token.find_first_not_of(" \t"));
+            token.erase(token.find_last_not_of(" \t") + 1);
+            if (!token.empty())
+                tokens.push_back(token);
+        }
+        return tokens;
+    }
+
+    // Each rule read through the rule set's reader as written, one rule more each time: the first
+    // rule the reader does not take is the one named. A line of no rule would end the reading
+    // there in silence.
+    void _CheckTileRules(const fs::path& path, const std::vector<std::string>& lines)
+    {
+        std::string text;
+        std::vector<size_t> ends;
+        std::vector<Uint32> starts;
+        bool header = false;
+        bool centrePiece = true;
+        const auto closeRule = [&]
+        {
+            if (!starts.empty() && !centrePiece)
+                Refuse(SourceWhere(path, starts.back()), "the rule gives its own cell no piece");
+            if (!starts.empty())
+                ends.push_back(text.size());
+        };
+        Uint32 pendingStart = 0;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const sWhere where = SourceWhere(path, i + 1);
+            const std::vector<std::string> tokens = RuleTokens(lines[i]);
+            const size_t first = lines[i].find_first_not_of(" \t");
+            if (tokens.empty() || lines[i][first] == ';')
+                continue;
+            if (!header)
+            {
+                if (tokens[0] != "#Transmogrify" || tokens.size() != 1)
+                    Refuse(where, "a tile rule text starts with \"#Transmogrify\"");
+                header = true;
+                // Read as written: the rules are counted before they are turned.
+                text += "#Written\n";
+                continue;
+            }
+            const std::string& word = tokens[0];
+            if (word == "noflip" || word == "notrans")
+            {
+                if (tokens.size() != 1)
+                    Refuse(where, "\"" + word + "\" stands on a line of its own");
+                closeRule();
+                pendingStart = i + 1;
+            }
+            else if (word == "1")
+            {
+                if (tokens.size() != 5)
+                    Refuse(where, "a rule's centre line is \"1\" and four side codes");
+                if (!pendingStart)
+                    closeRule();
+                starts.push_back(pendingStart ? pendingStart : i + 1);
+                pendingStart = 0;
+                centrePiece = false;
+            }
+            else if (word == "2" || word == "3")
+            {
+                if (tokens.size() != (word == "2" ? 6u : 5u))
+                    Refuse(where, word == "2" ? "a check is \"2\", a cell and four side codes"
+                                              : "a piece is \"3\", a cell, the piece, its "
+                                                "rotation and whether it is mirrored");
+                if (starts.empty() || pendingStart)
+                    Refuse(where, "a check or piece before its rule's centre line");
+                if (word == "3" && tokens[1] == "0")
+                    centrePiece = true;
+            }
+            else
+                Refuse(where, "neither a rule's line nor a comment");
+            text += lines[i] + "\n";
+        }
+        if (!header)
+            Refuse(SourceWhere(path, 1), "a tile rule text starts with \"#Transmogrify\"");
+        if (pendingStart)
+            Refuse(SourceWhere(path, pendingStart), "a rule without its centre line");
+        closeRule();
+        for (size_t rule = 0; rule < starts.size(); ++rule)
+        {
+            cVYRTransmogrifyRuleSet set;
+            if (!set.LoadText(std::string_view(text).substr(0, ends[rule])) ||
+                set.GetRules().size() != rule + 1)
+                Refuse(SourceWhere(path, starts[rule]),
+                       "the tile rule reader does not take the rule");
+        }
+        cVYRTransmogrifyRuleSet turned;
+        std::string whole;
+        for (const std::string& line : lines)
+            whole += line + "\n";
+        if (!turned.LoadText(whole) || turned.GetRules().size() < starts.size())
+            Refuse(SourceWhere(path, 1), "the tile rule reader does not take the text");
+    }
+
+    // The sections of an INI rule text, each entry read on its own by its reader.
+    void _CheckRuleSections(const fs::path& path, const std::vector<std::string>& lines,
+                            const std::string& reader)
+    {
+        std::string section;
+        Uint32 sectionLine = 0;
+        std::string sectionText;
+        const auto closeSection = [&]
+        {
+            if (reader == "intersections" && !section.empty() &&
+                !_ReadsIntersectionRule(section, sectionText))
+                Refuse(SourceWhere(path, sectionLine),
+                       "the intersection rule reader makes no rule of the section");
+        };
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const std::string& line = lines[i];
+            if (IsBlankOrComment(line))
+                continue;
+            const sWhere where = SourceWhere(path, i + 1);
+            if (line[0] == '[')
+            {
+                closeSection();
+                section = line.substr(1, line.find(']') - 1);
+                sectionLine = i + 1;
+                sectionText = line + "\n";
+                if (reader != "intersections" && !_KnownRuleSection(reader, section))
+                    Refuse(where, "no reader reads the section \"" + section + "\"");
+                continue;
+            }
+            sectionText += line + "\n";
+            if (reader != "intersections" && !_ReadsRuleEntry(reader, section, line))
+                Refuse(where, "the reader of \"" + section + "\" does not take the entry");
+        }
+        closeSection();
+    }
+
+    static bool _IsSolutionSection(const std::string& section)
+    {
+        for (Uint32 a = 0; a + 1 < kVYRNetworkTypeCount; ++a)
+            for (Uint32 b = a + 1; b < kVYRNetworkTypeCount; ++b)
+                if (section == std::string(kVYRNetworkTypeNames[a]) + kVYRNetworkTypeNames[b] +
+                                   "IntersectionSolutions")
+                    return true;
+        return false;
+    }
+
+    static bool _KnownRuleSection(const std::string& reader, const std::string& section)
+    {
+        if (reader == "network")
+            return section == "Texture remapping" || section == "Shadow remapping" ||
+                   section == "Shadow edge remapping" || section == "UK path remapping" ||
+                   section == "TileVerifiers" || section == "PowerPoles";
+        if (reader == "overrides")
+            return section == "RuleOverrides";
+        return section == "AllowedOverrides" || _IsSolutionSection(section);
+    }
+
+    // One entry, alone in its section, through the reader of the section.
+    static bool _ReadsRuleEntry(const std::string& reader, const std::string& section,
+                                const std::string& line)
+    {
+        cPXIniFile ini;
+        if (!ini.SetText(cPXString(("[" + section + "]\n" + line + "\n").c_str())))
+            return false;
+        bool read = false;
+        if (reader == "network" && section == "PowerPoles")
+        {
+            // The pole kinds are the sixteen masks of the spans' directions, as the power line
+            // tool reads them.
+            ini.ForEachEntry(
+                cPXString(section.c_str()),
+                [](const cPXString& name, const cPXString& value, void* context)
+                {
+                    *static_cast<bool*>(context) =
+                        PXStrToUint32(name.c_str()) < 16 && PXStrToUint32(value.c_str()) != 0;
+                },
+                &read);
+        }
+        else if (reader == "network" && section == "TileVerifiers")
+        {
+            gTileVerifiers.clear();
+            ReadTileVerifiers(ini, section.c_str());
+            read = gTileVerifiers.size() == 1 && !gTileVerifiers.begin()->second.empty();
+            gTileVerifiers.clear();
+        }
+        else if (reader == "network")
+        {
+            cVYRNetworkRemappingTables tables;
+            tables.Load(ini);
+            read = tables.GetTextureRules().size() + tables.GetShadowRules().size() +
+                       tables.GetUKPathRules().size() + tables.GetShadowEdgeRecordCount() ==
+                   1;
+        }
+        else if (section == "AllowedOverrides")
+        {
+            Uint32 masks[13] = {};
+            ReadAllowedOverrides(ini, masks);
+            read = std::any_of(std::begin(masks), std::end(masks), [](Uint32 m) { return m; });
+        }
+        else if (section == "RuleOverrides")
+        {
+            gRuleOverrides.clear();
+            ReadRuleOverrides(ini, section.c_str());
+            read = gRuleOverrides.size() == 1;
+            gRuleOverrides.clear();
+        }
+        else
+        {
+            ReadIntersectionSolutions(ini);
+            size_t solutions = 0;
+            for (const auto& [pair, map] : gIntersectionSolutions)
+                solutions += map.size();
+            read = solutions == 1;
+            gIntersectionSolutions.clear();
+        }
+        return read;
+    }
+
+    static bool _ReadsIntersectionRule(const std::string&, const std::string& text)
+    {
+        cPXIniFile ini;
+        tIntersectionRuleTable rules;
+        if (!ini.SetText(cPXString(text.c_str())))
+            return false;
+        ReadIntersectionRules(ini, rules);
+        return rules.size() == 1;
+    }
+
+    // A network piece's texture, drawn as the piece lies at rotation 0: u runs from side -x to
+    // +x, v from side -z to +z. A road or a street is asphalt in a band along each side it joins,
+    // between pavements; a road has a dashed centre line on each arm. A tube is a shaded pipe
+    // wall with a seam every quarter.
+    void _AddPiece(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                   const std::string& look, const std::string& joins)
+    {
+        if (side < 8 || (side & (side - 1)))
+            Refuse(where, "a piece texture's side is a power of two from 8");
+        const bool road = look == "road";
+        if (!road && look != "street" && look != "tube")
+            Refuse(where, "a piece is drawn as \"road\", \"street\" or \"tube\"");
+        bool joined[4] = {};
+        if (look != "tube")
+        {
+            if (joins.size() != 4 || joins.find_first_not_of("01") != std::string::npos ||
+                joins == "0000")
+                Refuse(where, "the joins are four digits 0 or 1 for -x, -z, +x, +z, one of them 1");
+            for (Uint32 k = 0; k < 4; ++k)
+                joined[k] = joins[k] == '1';
+        }
+        else if (joins != "-")
+            Refuse(where, "a tube has no joins (\"-\")");
+        const double half = road ? 0.3 : 0.22;
+        const Uint32 asphalt = road ? 0xff3c3c40 : 0xff56565a;
+        const Uint32 pavement = 0xffa8a49c;
+        const Uint32 kerb = 0xffd8d4cc;
+        const Uint32 marking = road ? 0xffe8d040 : asphalt;
+        // Through a straight the centre line runs on; elsewhere it stops short of the middle.
+        const double dashesFrom = joins == "0101" || joins == "1010" ? 0.0 : half;
+        std::vector<Uint32> pixels;
+        for (Uint32 y = 0; y < side; ++y)
+            for (Uint32 x = 0; x < side; ++x)
+            {
+                const double u = (x + 0.5) / side - 0.5;
+                const double v = (y + 0.5) / side - 0.5;
+                if (look == "tube")
+                {
+                    // Light along the middle of the wall, dark at its edges.
+                    const double shade = 0.55 + 0.45 * std::cos(v * 3.14159265);
+                    const bool seam = std::fmod((u + 0.5) * 4.0, 1.0) < 0.06;
+                    const Uint32 grey = static_cast<Uint32>((seam ? 70.0 : 150.0) * shade);
+                    pixels.push_back(0xff000000 | grey << 16 | (grey + 10) << 8 | (grey + 25));
+                    continue;
+                }
+                // Distance across and along each joined arm: arm 0 runs to -x, 1 to -z, 2 to
+                // +x, 3 to +z.
+                const double across[4] = {std::fabs(v), std::fabs(u), std::fabs(v), std::fabs(u)};
+                const double along[4] = {-u, -v, u, v};
+                double inside = std::max(std::fabs(u), std::fabs(v));
+                bool line = false;
+                for (Uint32 k = 0; k < 4; ++k)
+                    if (joined[k] && along[k] >= -half)
+                    {
+                        inside = std::min(inside, across[k]);
+                        // The dashes stop short of a junction's middle.
+                        if (across[k] < 0.025 && along[k] >= dashesFrom &&
+                            std::fmod(0.5 - along[k], 0.25) < 0.14)
+                            line = true;
+                    }
+                Uint32 colour = pavement;
+                if (inside <= half)
+                    colour = line ? marking : asphalt;
+                else if (inside <= half + 0.04)
+                    colour = kerb;
+                pixels.push_back(colour);
+            }
+        sVYRShapeEntry entry;
+        entry.blocks.push_back(VYRShapeTextureBlock(side, side, pixels));
+        const std::vector<Uint8> bytes = VYRMakeShapeContainer({entry});
+        _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
     }
 
     // Every record is read back from the finished files through the game's readers.

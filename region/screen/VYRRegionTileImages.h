@@ -5,7 +5,9 @@
 // to their sub-pixel place, the mask folded into the colour picture's alpha, and run lists of the
 // mask's channels for hit testing and highlighting).
 
+#include "ui/window/cIKWWin.h"
 #include "util/PXTypes.h"
+#include "util/cKWRefPtr.h"
 
 #include <functional>
 #include <memory>
@@ -55,7 +57,9 @@ struct sVYRTileRecord
     std::vector<Uint32> runList8;
     Sint32 labelX = 0;
     Sint32 labelY = 0;
-    // Waits for ui/: the tile's balloon window; waits for effects/: the tile's effects.
+    // The information balloon over the tile, a child of the region view; null when none.
+    cKWRefPtr<cIKWWin> balloon;
+    // Waits for effects/: the tile's effects.
 };
 
 // The placeholder pictures of empty tiles and unreadable saves, by style and size code.

@@ -1,5 +1,11 @@
 #include "region/screen/cVYRRegionTileCache.h"
 
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "region/screen/cVYRRegionBitmapImage.h"
+#include "render/cIVYR3DRender.h"
+#include "render/context/cVYRDrawContext.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPixelArea.h"
 
@@ -21,6 +27,15 @@ Sint64 TileCacheWrap(Sint64 value, Sint64 count)
     return wrapped < 0 ? wrapped + count : wrapped;
 }
 } // namespace
+
+bool cVYRRegionTileCache::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kKWUnknownIID && iid != kVYRRegionTileCacheIID)
+        return false;
+    *out = static_cast<cIVYRRenderLayer*>(this);
+    AddRef();
+    return true;
+}
 
 bool cVYRRegionTileCache::Init(Sint32 windowWidth, Sint32 windowHeight, Sint32 tileWidth,
                                Sint32 tileHeight, cIVYRRegionTilePainter* painter,
@@ -163,6 +178,53 @@ bool cVYRRegionTileCache::DrawHook(cIKWPixelSurface& target)
             tile.image->Unlock(kKWPixelLockRead);
         }
     target.Unlock(kKWPixelLockCopy);
+    return true;
+}
+
+bool cVYRRegionTileCache::DrawHook(cIKWBitmap& target)
+{
+    if (!target.Lock(kKWPixelLockCopy))
+        return true;
+    for (Sint32 j = 0; j < mRows; ++j)
+        for (Sint32 i = 0; i < mColumns; ++i)
+        {
+            sTile& tile = mTiles[static_cast<size_t>(j * mColumns + i)];
+            if (tile.dirty)
+            {
+                if (mPainter)
+                    mPainter->PaintTile(
+                        *tile.image, static_cast<Sint32>((Sint64{mOriginTileX} + i) * mTileWidth),
+                        static_cast<Sint32>((Sint64{mOriginTileY} + j) * mTileHeight));
+                tile.dirty = 0;
+            }
+            cIKWBitmap* bitmap = VYRRegionImageBitmap(tile.image.get());
+            if (!bitmap)
+                continue;
+            const KWRect from{0, 0, mTileWidth, mTileHeight};
+            const Sint32 left = i * mTileWidth - mOffsetX;
+            const Sint32 top = j * mTileHeight - mOffsetY;
+            const KWRect to{left, top, left + mTileWidth, top + mTileHeight};
+            target.Blit(bitmap, &from, &to, nullptr);
+        }
+    target.Unlock(kKWPixelLockCopy);
+    return true;
+}
+
+bool cVYRRegionTileCache::Draw(cVYRDrawContext& context)
+{
+    cIKWBitmap* target = mpFrameTarget;
+    if (!target)
+        if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
+            target = system->GetDrawBitmap();
+    cVYRViewTransform* view = context.GetViewTransform();
+    cIVYR3DRender* render = view ? view->renderer : nullptr;
+    if (render)
+        render->UseScreenMatrix();
+    if (target)
+        DrawHook(*target);
+    if (render)
+        render->UseViewProjection();
+    context.ResetAllTextureUnits();
     return true;
 }
 

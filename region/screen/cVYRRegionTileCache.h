@@ -5,15 +5,18 @@
 // has a tile painted again only once it is flagged dirty.
 
 #include "region/screen/VYRRegionTileImages.h"
+#include "render/cIVYRRenderLayer.h"
 #include "util/cIKWUnknown.h"
+#include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 
 #include <memory>
 #include <vector>
 
+class cIKWBitmap;
 class cIKWPixelSurface;
 
-constexpr Uint32 kVYRRegionTileCacheIID = 0xC989F960;
+constexpr Uint32 kVYRRegionTileCacheIID = kVYRRenderLayerIID;
 
 // Paints one cache tile for the picture position of its top-left pixel; the region view.
 class cIVYRRegionTilePainter : public cIKWUnknown
@@ -22,9 +25,13 @@ public:
     virtual bool PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY) = 0;
 };
 
-class cVYRRegionTileCache
+// A draw hook of the renderer: the object it lives in (the region view) takes it out of the
+// renderer's hooks before it goes.
+class cVYRRegionTileCache final : public cKWRefCountOf<cIVYRRenderLayer>
 {
 public:
+    bool QueryInterface(Uint32 iid, void** out) override;
+
     // displayBits picks the tiles' format: 32-bit above 16 bits a pixel, else 16-bit.
     bool Init(Sint32 windowWidth, Sint32 windowHeight, Sint32 tileWidth, Sint32 tileHeight,
               cIVYRRegionTilePainter* painter, Uint32 displayBits, const VYRImageMaker& makeImage);
@@ -35,8 +42,18 @@ public:
     void FlagRectDirty(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom);
     void FlagAllDirty();
     // Paints the dirty tiles and copies every tile onto the target at its window place.
-    // Waits for render/: switching the renderer to 2D and back around it, once per frame.
     bool DrawHook(cIKWPixelSurface& target);
+    // The same onto a bitmap of the 2D module, each tile in one copy of its bitmap; tiles that
+    // are no bitmap images are painted but not copied.
+    bool DrawHook(cIKWBitmap& target);
+    // Once a frame from the renderer: the frame's 2D target (the graphics system's, unless one
+    // was given) between the renderer's switch to 2D drawing and back.
+    bool Draw(cVYRDrawContext& context) override;
+    bool Pick(const Float32 (&)[3], const Float32 (&)[3], Uint32, Float32 (&)[3]) override
+    {
+        return false;
+    }
+    void SetFrameTarget(cIKWBitmap* target) { mpFrameTarget = target; }
 
     Sint32 GetColumns() const { return mColumns; }
     Sint32 GetRows() const { return mRows; }
@@ -66,4 +83,5 @@ private:
     Sint32 mWindowWidth = 0;
     Sint32 mWindowHeight = 0;
     cKWRefPtr<cIVYRRegionTilePainter> mPainter;
+    cIKWBitmap* mpFrameTarget = nullptr;
 };

@@ -1,9 +1,30 @@
 #include "region/screen/cVYRRegionView.h"
 
+#include "app/VYRGameHelpers.h"
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/cIKWLanguageManager.h"
+#include "region/cIVYRNation.h"
+#include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
+#include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionTileImages.h"
 #include "region/screen/VYRRegionTilePainting.h"
+#include "region/screen/cVYRBalloonBouncer.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "resdb/cIKWPixelSurface.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPixelArea.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinOptGrp.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cIKWLanguage.h"
+#include "util/cKWVariant.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +33,86 @@
 
 namespace
 {
+// The region world's renderer draws the cache; without one nothing is drawn.
+constexpr Uint32 kRegionViewHookList = 0;
+constexpr Uint32 kRegionViewHookPriority = 1000;
+
+void RegionViewRequestFrame()
+{
+    if (cIVYR3DRender* render = VYRGetCurrent3DRender())
+        render->RedrawAll();
+}
+
+constexpr Uint32 kRegionBalloonLayoutGroup = 0x96A006B0;
+constexpr Uint32 kRegionBalloonSpecialLayout = 0xCA539343;
+constexpr Uint32 kRegionBalloonSpecialWindow = 0x0A551C53;
+constexpr Uint32 kRegionBalloonCityName = 0x4A552000;
+constexpr Uint32 kRegionBalloonMayorName = 0x4A552001;
+constexpr Uint32 kRegionBalloonDifficulty[3] = {0x6C06F4A0, 0xAC06F4C4, 0xCC06F4CF};
+constexpr Uint32 kRegionBalloonPopulation = 0x4A552003;
+constexpr Uint32 kRegionBalloonCommercialJobs = 0x4A552004;
+constexpr Uint32 kRegionBalloonIndustrialJobs = 0x4A552005;
+constexpr Uint32 kRegionBalloonDeleteCity = 0x4A560003;
+// What founding a city costs, from the region tuning.
+constexpr Uint32 kRegionTuningGroup = 0xE7E2C2DB;
+constexpr Uint32 kRegionTuningInstance = 0xC8E8F6C5;
+constexpr Uint32 kRegionFoundingCost = 0x6A9C7718;
+constexpr Sint64 kRegionDefaultFoundingCost = 10000;
+
+cIVYRRegion* RegionViewRegion(Sint32 index)
+{
+    cIVYRApp* app = VYRGetCachedApp();
+    cIVYRNation* nation = app ? app->GetNation() : nullptr;
+    if (!nation)
+        nation = VYRNationSlot();
+    return nation && index >= 0 ? nation->GetRegion(index) : nullptr;
+}
+
+void RegionViewSetChildText(cIKWWin& balloon, Uint32 id, const cIKWString& text)
+{
+    if (cIKWWin* child = balloon.FindWindowByID(id))
+        child->SetCaption(text);
+}
+
+void RegionViewSetChildNumber(cIKWWin& balloon, Uint32 id, Sint64 value)
+{
+    cPXString out;
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    cIKWLanguage* language =
+        languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+    if (!language || !language->FormatInteger(value, out))
+        out.Sprintf("%lld", static_cast<long long>(value));
+    RegionViewSetChildText(balloon, id, out);
+}
+
+void RegionViewSetChildMoney(cIKWWin& balloon, Uint32 id, Sint64 value)
+{
+    cPXString out;
+    VYRFormatMoney(value, out);
+    RegionViewSetChildText(balloon, id, out);
+}
+
+// No window of the balloon takes the focus, and its buttons tell the region screen.
+void RegionViewPrepareBalloon(cIKWWin* window, cIKWWin* target)
+{
+    window->SetFlag(kKWWinFlagAcceptFocus, false);
+    cKWRefPtr<cIKWUnknown> control;
+    if (window->QueryInterface(kKWWinBtnIID, control.AsPPVoid()) ||
+        window->QueryInterface(kKWWinOptGrpIID, control.AsPPVoid()))
+        window->SetNotifyTarget(target);
+    std::vector<cIKWWin*> children;
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    for (cIKWWin* child : children)
+        RegionViewPrepareBalloon(child, target);
+}
+
 // Signed for the view's coordinate arithmetic.
 bool RegionViewImageSize(cIKWPixelSurface* image, Sint32& width, Sint32& height)
 {
@@ -122,7 +223,9 @@ bool cVYRRegionView::Init(Sint32 width, Sint32 height, Uint32 displayBits,
     if (!mCache.Init(width, height, kVYRRegionViewTileSize, kVYRRegionViewTileSize, this,
                      displayBits, makeImage))
         return false;
-    // Waits for render/: register the cache as a draw hook (list 0, priority 1000).
+    mpRender = VYRGetCurrent3DRender();
+    if (mpRender)
+        mpRender->AddRenderHook(&mCache, kRegionViewHookList, kRegionViewHookPriority);
     mbInitialized = true;
     return true;
 }
@@ -132,6 +235,9 @@ void cVYRRegionView::Shutdown()
     if (!mbInitialized)
         return;
     RemoveAllTiles();
+    if (mpRender)
+        mpRender->RemoveRenderHook(&mCache);
+    mpRender = nullptr;
     mCache.Clear();
     mBackground.reset();
     mbInitialized = false;
@@ -153,7 +259,7 @@ void cVYRRegionView::AddTile(sVYRTileRecord* tile)
         return;
     mTiles.push_back(tile);
     FlagTileDirty(*tile);
-    // Waits for ui/: rebuild the tile's balloon (VYRChooseBalloon decides which).
+    _BuildBalloon(*tile);
     // Waits for effects/: the airport and seaport icons and effects of the tile's city.
 }
 
@@ -161,10 +267,13 @@ void cVYRRegionView::RemoveAllTiles()
 {
     mpHovered = nullptr;
     for (sVYRTileRecord* tile : mTiles)
+    {
         tile->prepared = 0;
+        _RemoveBalloon(*tile);
+    }
     mTiles.clear();
     mCache.FlagAllDirty();
-    // Waits for render/: ask the renderer to update.
+    RegionViewRequestFrame();
 }
 
 void cVYRRegionView::SetScrollOffset(Sint32 x, Sint32 y)
@@ -173,7 +282,8 @@ void cVYRRegionView::SetScrollOffset(Sint32 x, Sint32 y)
         return;
     mScrollX = x;
     mScrollY = y;
-    // Waits for ui/: keep every balloon centred over its tile's picture.
+    for (const sVYRTileRecord* tile : mTiles)
+        _PlaceBalloon(*tile);
     mCache.SetScroll(x, y);
 }
 
@@ -237,7 +347,8 @@ void cVYRRegionView::RedrawTile(sVYRTileRecord* tile)
     if (!tile)
         return;
     FlagTileDirty(*tile);
-    // Waits for render/: ask the renderer to update. Waits for ui/: rebuild the tile's balloon.
+    RegionViewRequestFrame();
+    _BuildBalloon(*tile);
 }
 
 void cVYRRegionView::Hover(Sint32 x, Sint32 y)
@@ -262,7 +373,125 @@ void cVYRRegionView::SetBalloonLayout(Uint32 layoutId, Uint32 windowId)
 {
     mBalloonLayout = layoutId;
     mBalloonWindowId = windowId;
-    // Waits for ui/: rebuild the balloon of every tile.
+    for (sVYRTileRecord* tile : mTiles)
+        _BuildBalloon(*tile);
+}
+
+void cVYRRegionView::SetBalloonHost(cIKWWin* window, cIKWWin* notifyTarget)
+{
+    mpBalloonHost = window;
+    mpBalloonTarget = notifyTarget;
+}
+
+void cVYRRegionView::_RemoveBalloon(sVYRTileRecord& tile)
+{
+    if (!tile.balloon)
+        return;
+    if (mpBalloonHost)
+        mpBalloonHost->RemoveChild(tile.balloon.get());
+    tile.balloon = nullptr;
+}
+
+void cVYRRegionView::_BuildBalloon(sVYRTileRecord& tile)
+{
+    _RemoveBalloon(tile);
+    if (!mpBalloonHost)
+        return;
+    cIVYRRegion* region = RegionViewRegion(mRegionIndex);
+    sVYRRegionCityHolder* holder = region ? region->GetCityAt(tile.x, tile.z) : nullptr;
+    cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
+    sVYRBalloonChoice choice;
+    choice.tutorialBalloon = mbTutorialBalloon;
+    // Waits for advisors/: the tutorial registry's entry for the region, with the place of its
+    // tutorial city; until then no tile is the tutorial city.
+    choice.tileIsTutorialCity = false;
+    choice.hovered = &tile == mpHovered;
+    choice.layoutId = mBalloonLayout;
+    choice.forAll = mbBalloonsForAll;
+    choice.forEmpty = mbBalloonsForEmpty;
+    choice.hasCity = city != nullptr;
+    choice.established = city && city->IsEstablished();
+    const eVYRBalloonKind kind = VYRChooseBalloon(choice);
+    if (kind == eVYRBalloonKind::None)
+        return;
+    const bool special = kind == eVYRBalloonKind::Special;
+    cIKWWinMgr* manager = mpBalloonHost->GetWinMgr();
+    cIKWWin* focus = manager ? manager->GetFocus() : nullptr;
+    cKWRefPtr<cIKWWin> balloon;
+    balloon.Attach(CreateWindowFromLayout(
+        cKWPersistResourceKey(0, kRegionBalloonLayoutGroup,
+                              special ? kRegionBalloonSpecialLayout : mBalloonLayout),
+        mpBalloonHost, special ? kRegionBalloonSpecialWindow : mBalloonWindowId));
+    if (!balloon)
+        return;
+    tile.balloon = balloon;
+    _FillBalloon(*balloon, tile, city, special || choice.established);
+    RegionViewPrepareBalloon(balloon.get(), mpBalloonTarget);
+    cKWRefPtr<cIKWWinGen> generic;
+    if (balloon->QueryInterface(kKWWinGenIID, generic.AsPPVoid()) && generic)
+        generic->SetMsgHandler(cKWRefPtr<cVYRBalloonBouncer>(new cVYRBalloonBouncer()).get());
+    if (manager && focus && manager->IsWindow(focus))
+        manager->SetFocus(focus);
+}
+
+void cVYRRegionView::_PlaceBalloon(const sVYRTileRecord& tile)
+{
+    if (!tile.balloon)
+        return;
+    Sint32 width = 0;
+    Sint32 height = 0;
+    RegionViewImageSize(tile.colourImage.get(), width, height);
+    Sint32 x = 0;
+    Sint32 y = 0;
+    GetTileOrigin(tile, x, y);
+    const Sint64 left = (2 * Sint64{x} + width) / 2 - tile.balloon->GetWidth() / 2;
+    const Sint64 top = (2 * Sint64{y} + height) / 2 - tile.balloon->GetHeight();
+    tile.balloon->MoveTo(static_cast<Sint32>(std::clamp<Sint64>(left, INT32_MIN, INT32_MAX)),
+                         static_cast<Sint32>(std::clamp<Sint64>(top, INT32_MIN, INT32_MAX)));
+}
+
+void cVYRRegionView::_FillBalloon(cIKWWin& balloon, const sVYRTileRecord& tile,
+                                  cIVYRRegionalCity* city, bool founded)
+{
+    _PlaceBalloon(tile);
+    if (founded && city)
+    {
+        cPXString text;
+        city->GetCityName(text);
+        RegionViewSetChildText(balloon, kRegionBalloonCityName, text);
+        text.FromChar("");
+        city->GetMayorName(text);
+        RegionViewSetChildText(balloon, kRegionBalloonMayorName, text);
+        for (Sint32 level = 0; level < 3; ++level)
+            if (cIKWWin* child = balloon.FindWindowByID(kRegionBalloonDifficulty[level]))
+                city->GetDifficulty() == level ? child->Show() : child->Hide();
+        const Float64 funds = city->GetFunds();
+        const Uint32 shown = VYRBalloonFundsChild(funds);
+        const Uint32 hidden =
+            shown == kVYRBalloonFundsChild ? kVYRBalloonDebtChild : kVYRBalloonFundsChild;
+        RegionViewSetChildMoney(balloon, shown, VYRBalloonFundsValue(funds));
+        if (cIKWWin* child = balloon.FindWindowByID(shown))
+            child->Show();
+        if (cIKWWin* child = balloon.FindWindowByID(hidden))
+            child->Hide();
+        RegionViewSetChildNumber(balloon, kRegionBalloonPopulation, city->GetPopulation());
+        RegionViewSetChildNumber(balloon, kRegionBalloonCommercialJobs, city->GetCommercialJobs());
+        RegionViewSetChildNumber(balloon, kRegionBalloonIndustrialJobs, city->GetIndustrialJobs());
+    }
+    else
+    {
+        Sint64 cost = kRegionDefaultFoundingCost;
+        Sint32 tuned = 0;
+        if (const cKWVariant* value = VYRGetExemplarPropertyValue(
+                kRegionTuningGroup, kRegionTuningInstance, kRegionFoundingCost);
+            value && value->GetSint32(tuned))
+            cost = tuned;
+        RegionViewSetChildMoney(balloon, kVYRBalloonFundsChild, cost);
+        if (!city)
+            if (cIKWWin* child = balloon.FindWindowByID(kRegionBalloonDeleteCity))
+                child->SetFlag(kKWWinFlagEnabled, false);
+    }
+    // Waits for gameui/: the aura gauge 0x4A553000 (VYRBalloonGaugeValue) and its picture.
 }
 
 void cVYRRegionView::SetBalloonOptions(bool forAll, bool forEmpty)
@@ -295,7 +524,7 @@ void cVYRRegionView::InvalidateAll()
     mCache.FlagAllDirty();
     for (sVYRTileRecord* tile : mTiles)
         tile->prepared = 0;
-    // Waits for render/: ask the renderer to update.
+    RegionViewRequestFrame();
 }
 
 bool cVYRRegionView::PaintTile(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 pictureY)

@@ -6,13 +6,16 @@
 // window toolkit.
 
 #include "region/screen/cVYRRegionTileCache.h"
+#include "render/cIVYR3DRender.h"
 #include "util/cKWRefCount.h"
+#include "util/cKWRefPtr.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct sVYRTileRecord;
+class cIVYRRegionalCity;
 class cIKWPixelSurface;
 
 constexpr Uint32 kVYRWinRegionViewCID = 0x2BA6BB97;
@@ -58,6 +61,8 @@ void VYRProjectToRegionPicture(Float32 x, Float32 y, Float32 z, Sint32& pictureX
 class cVYRRegionView final : public cKWRefCountOf<cIVYRRegionTilePainter>
 {
 public:
+    // The renderer lets go of the cache before it goes.
+    ~cVYRRegionView() override { Shutdown(); }
     bool QueryInterface(Uint32 iid, void** out) override;
 
     // The cache for the window's size; false when its tiles cannot be made.
@@ -81,6 +86,9 @@ public:
     void Hover(Sint32 x, Sint32 y);
     void ClearHover();
     void SetBalloonLayout(Uint32 layoutId, Uint32 windowId);
+    // The window the balloons are children of, and the window their controls notify (the
+    // region screen); both borrowed, and without them there are no balloons.
+    void SetBalloonHost(cIKWWin* window, cIKWWin* notifyTarget);
     void SetBalloonOptions(bool forAll, bool forEmpty);
     void SetSpecialBalloon(bool on) { mbTutorialBalloon = on; }
     void SetNameOptions(bool names, bool nameWhenHovered);
@@ -107,8 +115,19 @@ public:
 
 private:
     void FlagTileDirty(const sVYRTileRecord& tile);
+    // The balloon the choice of VYRChooseBalloon gives the tile, made afresh.
+    void _BuildBalloon(sVYRTileRecord& tile);
+    void _RemoveBalloon(sVYRTileRecord& tile);
+    // Centred over the tile's picture, its bottom at the picture's middle.
+    void _PlaceBalloon(const sVYRTileRecord& tile);
+    void _FillBalloon(cIKWWin& balloon, const sVYRTileRecord& tile, cIVYRRegionalCity* city,
+                      bool founded);
 
     bool mbInitialized = false;
+    cIKWWin* mpBalloonHost = nullptr;
+    cIKWWin* mpBalloonTarget = nullptr;
+    // The renderer the cache is a draw hook of, from Init to Shutdown; it outlives the view.
+    cKWRefPtr<cIVYR3DRender> mpRender;
     Sint32 mRegionIndex = -1;
     std::shared_ptr<cIKWPixelSurface> mBackground;
     sVYRTileRecord* mpHovered = nullptr;

@@ -11,9 +11,6 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWLog.h"
 #include "framework/KWMessages.h"
-#include "gfx/2d/cIKWBitmap.h"
-#include "image/cIKWImageIO.h"
-#include "image/cIKWImageReader.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -21,6 +18,10 @@
 #include "framework/cKWCommandMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/platform/cIKWGraphicSystem.h"
+#include "image/cIKWImageIO.h"
+#include "image/cIKWImageReader.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
@@ -29,19 +30,26 @@
 #include "region/screen/VYRRegionBitmapTerrain.h"
 #include "region/screen/VYRRegionCommands.h"
 #include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRRegionBitmapImage.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWin3DHost.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionView.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/renderer/cVYR3DRender.h"
+#include "render/view/cVYRViewProjection.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cIKWPixelSurface.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cKWPixelArea.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
-#include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
 #include "util/cKWVariant.h"
@@ -244,13 +252,31 @@ bool cVYRWinRegionScreen::Init()
     if (cIKWWinMgr* manager = GetWinMgr())
         if (cIKWWin* root = manager->GetMainWindow(); root && root != this)
             SetArea(0, 0, root->GetWidth(), root->GetHeight());
-    // Waits for gfx/: the graphics system service is taken here.
+    mpGraphicSystem = KWGetCachedGraphicSystem();
+    // The pictures live in the graphics system's bitmaps unless a test gives its own.
+    if (!mMakeImage)
+        mMakeImage = VYRRegionBitmapImageMaker();
     StartRegionWorld();
-    // Waits for render/: the 3D host window is made behind the others.
+    mp3DHost = new cVYRWin3DHost(GetWinMgr(), GetWinMgrContext());
+    mp3DHost->SetArea(0, 0, GetWidth(), GetHeight());
+    mp3DHost->SetFlag(kKWWinFlagPixelBuffer, false);
+    if (AddChild(mp3DHost.get()))
+    {
+        SendChildToBack(mp3DHost.get());
+        mp3DHost->SetFlag(kKWWinFlagSortable, false);
+        mp3DHost->SetFlag(kKWWinFlagIgnoreMouse, true);
+        mp3DHost->Hide();
+    }
 
     mpRegionViewWindow = new cVYRWinRegionView(GetWinMgr(), GetWinMgrContext());
     mpRegionViewWindow->SetImageMaker(mMakeImage);
-    // Waits for gfx/: the display's bits per pixel; 32 until the graphics system tells.
+    if (mpGraphicSystem)
+    {
+        cKWPixelFormat display;
+        mpGraphicSystem->GetPixelFormat(&display);
+        if (display.bits != 0)
+            mpRegionViewWindow->SetDisplayBits(display.bits);
+    }
     mpRegionViewWindow->SetArea(0, 0, GetWidth(), GetHeight());
     if (AddChild(mpRegionViewWindow.get()))
     {
@@ -260,6 +286,7 @@ bool cVYRWinRegionScreen::Init()
         mpRegionViewWindow->Show();
     }
     mpRegionView = &mpRegionViewWindow->GetView();
+    mpRegionView->SetBalloonHost(mpRegionViewWindow.get(), this);
     mpRegionView->SetRegionIndex(mCurrentRegion);
     mpRegionView->SetBorderColour(mBorderColour);
     mpRegionView->SetHighlightColour(mHighlightColour);
@@ -279,6 +306,8 @@ bool cVYRWinRegionScreen::Init()
     {
         BringChildToFront(mpDrift.get());
         mpDrift->SetFlag(kKWWinFlagSortable, false);
+        // The sprites lie over the whole picture; clicks on it are the screen's.
+        mpDrift->SetFlag(kKWWinFlagIgnoreMouse, true);
         if (_Preferences() && !_Preferences()->GetDriftLayerVisible())
             mpDrift->Hide();
         else
@@ -326,7 +355,12 @@ bool cVYRWinRegionScreen::Shutdown()
         return true;
     mbInitialized = false;
     SendGameMessage(kVYRMessagePreRegionShutdown);
-    // Waits for render/: the 3D host window goes first.
+    if (mp3DHost)
+    {
+        RemoveChild(mp3DHost.get());
+        mp3DHost->Shutdown();
+        mp3DHost = nullptr;
+    }
     if (mpRegionViewWindow)
     {
         mpRegionView->RemoveAllTiles();
@@ -341,6 +375,7 @@ bool cVYRWinRegionScreen::Shutdown()
             commands->UnregisterCommand(command.id);
     DestroyTileRecords();
     StopRegionWorld();
+    mpGraphicSystem = nullptr;
     mpPan = nullptr;
     mpDrift = nullptr;
     mpKeyAccelerator = nullptr;
@@ -437,7 +472,8 @@ void cVYRWinRegionScreen::_ReadTuning()
 
 void cVYRWinRegionScreen::StartRegionWorld()
 {
-    if (cIKWCOM* com = KWGetCOM())
+    cIKWCOM* com = KWGetCOM();
+    if (com)
     {
         void* raw = nullptr;
         if (com->GetClassObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID, &raw) && raw)
@@ -453,9 +489,42 @@ void cVYRWinRegionScreen::StartRegionWorld()
     mpFlatTerrain = new cVYRRegionFlatTerrain(size.cellsX, size.cellsZ);
     mpFlatTerrain->Init();
     VYRTerrainGlobal() = mpFlatTerrain.get();
-    // Waits for render/: the view projection, the camera control (view size, view parameters
-    // size.viewDepth x size.viewWidth, attached at (512, 0, 512), zoom 0.25), the 3D render with
-    // grid size size.gridSize and the region overlay, the render globals and the camera target.
+
+    if (!mpProjection)
+    {
+        void* raw = nullptr;
+        if (com && com->GetClassObject(kVYRViewProjectionCID, kVYRViewProjectionIID, &raw) && raw)
+            mpProjection.Attach(static_cast<cVYRViewProjection*>(raw));
+        else
+            mpProjection = cVYRViewProjection::New();
+    }
+    if (!mpCamera)
+    {
+        void* raw = nullptr;
+        if (com && com->GetClassObject(kVYRCameraControlCID, kVYRCameraControlCID, &raw) && raw)
+            mpCamera.Attach(static_cast<cVYRCameraControl*>(raw));
+        else
+            mpCamera = cVYRCameraControl::New();
+    }
+    mpCamera->SetViewSize(GetWidth(), GetHeight());
+    mpCamera->SetViewParams(static_cast<Float32>(size.viewDepth),
+                            static_cast<Float32>(size.viewWidth));
+    mpCamera->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mpProjection.get());
+
+    mpRender = new cVYR3DRender();
+    if (mpGraphicSystem)
+        mpRender->SetGraphicSystem(mpGraphicSystem.get());
+    mpRender->SetViewSize(static_cast<Uint32>(std::max(GetWidth(), 0)),
+                          static_cast<Uint32>(std::max(GetHeight(), 0)));
+    mpRender->SetViewProjection(mpProjection.get());
+    mpRender->SetCameraControl(mpCamera.get());
+    mpRender->SetPlaneScale(size.gridSize);
+    mpRender->Init();
+    // Waits for render/: the region overlay (a dark quad over the flat terrain) joins the
+    // render's overlay list, which the render does not keep yet.
+    mpCamera->ApplyZoom(0.25f);
+    mpRender->MakeCurrent();
+    UpdateCameraTarget();
     // Waits for effects/: the effects manager and its global.
     SendGameMessage(kVYRMessagePostAppServicesInit);
     SendGameMessage(kVYRMessagePostAppServicesInitComplete);
@@ -463,8 +532,21 @@ void cVYRWinRegionScreen::StartRegionWorld()
 
 void cVYRWinRegionScreen::StopRegionWorld()
 {
-    // Waits for effects/ and render/: the effects manager, the render globals, the 3D render,
-    // the camera control and the view projection go first.
+    // Waits for effects/: the effects manager and its global go first.
+    if (mpRender)
+    {
+        // The city view's render may be the current one by now.
+        if (VYRGetCurrent3DRender() == mpRender.get())
+            cVYR3DRender::ClearCurrent();
+        mpRender->Shutdown();
+        mpRender = nullptr;
+    }
+    if (mpCamera)
+    {
+        mpCamera->DetachView();
+        mpCamera = nullptr;
+    }
+    mpProjection = nullptr;
     if (mpFlatTerrain)
     {
         if (VYRTerrainGlobal() == mpFlatTerrain.get())
@@ -477,6 +559,21 @@ void cVYRWinRegionScreen::StopRegionWorld()
         mpTicks->Shutdown();
         mpTicks = nullptr;
     }
+}
+
+void cVYRWinRegionScreen::UpdateCameraTarget()
+{
+    if (!mpRender || !mpCamera)
+        return;
+    // The view's scale and axes come from the camera as it is now (its zoom included).
+    cVYRViewTransform* view = mpRender->GetViewTransform();
+    view->UpdateFromCamera(*mpCamera);
+    const Float32 right[3] = {view->right.x, view->right.y, view->right.z};
+    const Float32 up[3] = {view->up.x, view->up.y, view->up.z};
+    Float32 target[3] = {0.0f, 0.0f, 0.0f};
+    VYRGetRegionCameraTarget(view->worldPerPixel, right, up, GetWidth(), GetHeight(),
+                             mViewCentre[0], mViewCentre[1], target);
+    mpCamera->SetTarget(Vec3{target[0], target[1], target[2]});
 }
 
 // ---- Tile records
@@ -532,10 +629,17 @@ bool cVYRWinRegionScreen::OnDraw()
     if (mMouseCountdown != 0 && --mMouseCountdown == 0)
         SetFlag(kKWWinFlagIgnoreMouse, false);
     VYRClampViewCentre(mScrollBounds, mViewCentre[0], mViewCentre[1]);
-    // Waits for render/: the camera target follows the centre, the 3D render updates its view,
-    // and the offset comes from the camera's screen offset; until then the centre gives it.
-    const Sint32 offsetX = static_cast<Sint32>(std::lrint(mViewCentre[0]));
-    const Sint32 offsetY = static_cast<Sint32>(std::lrint(mViewCentre[1]));
+    UpdateCameraTarget();
+    Sint32 offsetX = static_cast<Sint32>(std::lrint(mViewCentre[0]));
+    Sint32 offsetY = static_cast<Sint32>(std::lrint(mViewCentre[1]));
+    if (mpRender && mpCamera)
+    {
+        mpRender->GetViewTransform()->UpdateFromCamera(*mpCamera);
+        Float32 screen[2] = {0.0f, 0.0f};
+        mpCamera->GetPixelPosition(screen);
+        offsetX = static_cast<Sint32>(std::lrint(screen[0])) - GetWidth() / 2;
+        offsetY = static_cast<Sint32>(std::lrint(-screen[1])) - GetHeight() / 2;
+    }
     if (mpRegionView)
         mpRegionView->SetScrollOffset(offsetX, offsetY);
     if (mpDrift)
@@ -636,8 +740,13 @@ bool cVYRWinRegionScreen::_DoMessage(cIKWMessage* message)
     if (message->GetType() == kMessageTypePreferencesChanged && mpDrift)
         if (cVYRPreferences* preferences = _Preferences())
             preferences->GetDriftLayerVisible() ? mpDrift->Show() : mpDrift->Hide();
-    // Waits for render/: kVYRMessagePostAppServicesInit starts the camera and shows the 3D host
-    // window.
+    if (message->GetType() == kVYRMessagePostAppServicesInit)
+    {
+        if (mpCamera)
+            mpCamera->Init();
+        if (mp3DHost)
+            mp3DHost->Show();
+    }
     return true;
 }
 

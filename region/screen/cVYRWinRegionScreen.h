@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class cIKWGraphicSystem;
 class cIKWImageIO;
 class cIKWString;
 class cIPXWinKeyAccelerator;
@@ -24,7 +25,11 @@ class cIVYRAnimationTickManager;
 class cIVYRApp;
 class cIVYRNation;
 class cVYRPreferences;
+class cVYR3DRender;
+class cVYRCameraControl;
 class cVYRRegionFlatTerrain;
+class cVYRViewProjection;
+class cVYRWin3DHost;
 class cVYRWinRegionDrift;
 class cVYRWinRegionPan;
 class cVYRWinRegionView;
@@ -165,7 +170,12 @@ public:
     // The world behind the picture: started by Init, stopped by Shutdown.
     void StartRegionWorld();
     void StopRegionWorld();
+    // The camera looks at the picture's view centre.
+    void UpdateCameraTarget();
     cVYRRegionFlatTerrain* GetFlatTerrain() const { return mpFlatTerrain.get(); }
+    cVYR3DRender* GetRender() const { return mpRender.get(); }
+    cVYRCameraControl* GetCameraControl() const { return mpCamera.get(); }
+    cVYRWin3DHost* Get3DHost() const { return mp3DHost.get(); }
 
     // The tile records, rebuilt from the current region, and the scroll bounds they give.
     void BuildTileRecords();
@@ -251,6 +261,11 @@ private:
     cKWRefPtr<cIPXWinKeyAccelerator> mpKeyAccelerator;
     cKWRefPtr<cIVYRAnimationTickManager> mpTicks;
     cKWRefPtr<cVYRRegionFlatTerrain> mpFlatTerrain;
+    cKWRefPtr<cIKWGraphicSystem> mpGraphicSystem;
+    cKWRefPtr<cVYRViewProjection> mpProjection;
+    cKWRefPtr<cVYRCameraControl> mpCamera;
+    cKWRefPtr<cVYR3DRender> mpRender;
+    cKWRefPtr<cVYRWin3DHost> mp3DHost;
     cKWRefPtr<cVYRWinRegionPan> mpPan;
     cKWRefPtr<cVYRWinRegionDrift> mpDrift;
     std::vector<sVYRTileRecord> mTiles;

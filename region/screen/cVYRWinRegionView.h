@@ -14,6 +14,9 @@ public:
     // The view's cache for the window's size at that moment.
     bool Init() override;
     bool Shutdown() override;
+    // The pointer passes through to the region screen except over a child (a balloon) that
+    // takes the mouse.
+    bool IsPointTransparent(Sint32 x, Sint32 y) override;
 
     // Given before the window is added.
     void SetImageMaker(const VYRImageMaker& makeImage) { mMakeImage = makeImage; }

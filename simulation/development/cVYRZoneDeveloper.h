@@ -87,6 +87,12 @@ public:
                      cPXRectBitGrid** outArea) override;
     void DevelopZone(const cPXRectBitGrid& area, Sint32 zoneType, bool removeStreets) override;
     void SetLayoutOptions(bool swapOrientation, bool autoStreets, bool singleLot) override;
+    void GetLayoutOptions(bool& swapOrientation, bool& autoStreets, bool& singleLot) const
+    {
+        swapOrientation = mbSwapOrientation;
+        autoStreets = mbAutoStreets;
+        singleLot = mbSingleLot;
+    }
     bool HasNetwork(Sint32 x, Sint32 z, Uint32 networkMask) override;
     bool CellHasWater(Sint32 x, Sint32 z) override;
 

@@ -271,6 +271,9 @@ void cTRNTerrain::OnPostCityInit()
                       : VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(
                             kVYRSubsystemWeatherSimulator))
         weather->Start();
+    // The ground made or read before the view was ready changed no normals: without them the
+    // lighting leaves the whole ground dark, and the cliff marks the texturing reads are unset.
+    _RecomputeNormals(mWholeRect);
     _Retexture(mWholeRect);
 }
 

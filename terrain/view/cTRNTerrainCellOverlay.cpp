@@ -66,6 +66,13 @@ bool cTRNTerrainCellOverlay::HidesControlOverlay() const
     return TRNGetViewData().gridDisplayed;
 }
 
+bool cTRNTerrainCellOverlay::SetHighlightFlag(bool on)
+{
+    const bool previous = mbHighlightFlag;
+    mbHighlightFlag = on;
+    return previous;
+}
+
 Uint32 cTRNTerrainCellOverlay::GetCellIndex(const KWPoint& cell) const
 {
     return mStride * static_cast<Uint32>(cell.y) + static_cast<Uint32>(cell.x);

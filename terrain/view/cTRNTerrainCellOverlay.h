@@ -67,6 +67,8 @@ public:
     bool SetCellsColour(const std::vector<KWPoint>& cells, Uint32 colourIndex,
                         bool clearFirst) override;
     void RefreshOverlayStates() override;
+    bool SetHighlightFlag(bool on) override;
+    bool GetHighlightFlag() const { return mbHighlightFlag; }
 
     bool Init(cTRNTerrain* terrain);
     void Shutdown();
@@ -98,6 +100,7 @@ private:
     Uint32 mCellsZ = 0;
     Uint32 mStride = 1;
     cIVYRTextureManager* mpTextures = nullptr;
+    bool mbHighlightFlag = true;
 };
 
 // Colour index 0 to 4: red, green, blue, yellow, black.

@@ -14,6 +14,7 @@
 #include "render/cIVYR3DRender.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "render/view/cVYRViewTransform.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/driver/cIKWGDriver.h"
@@ -24,6 +25,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "terrain/cITRNSurfaceWater.h"
+#include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
@@ -85,6 +87,18 @@ void _LoadViewData()
     _ReadViewTuning(data.tuning);
     data.textures =
         KWGetCachedService<cIVYRTextureManager, kVYRTextureManagerServiceID, kVYRTextureManagerIID>();
+    // The terrain's texture map: per terrain type the indices it uses, and the table size that
+    // holds the largest of them.
+    const sTRNTerrainTunables& tunables = TRNGetTerrainTunables();
+    data.textureSetIndices.clear();
+    data.textureMapSize = 0;
+    for (Uint32 type = 0; type < sTRNTerrainTunables::kTerrainTypes; ++type)
+    {
+        const std::set<Uint32>& used = tunables.texturesInUse[type];
+        data.textureSetIndices[type].assign(used.begin(), used.end());
+        if (!used.empty())
+            data.textureMapSize = std::max(data.textureMapSize, *used.rbegin() + 1);
+    }
     for (Uint32 zoom = 0; zoom < 5; ++zoom)
     {
         data.groundTextures[zoom].assign(data.textureMapSize, nullptr);
@@ -138,9 +152,11 @@ void TRNReleaseViewData()
         return;
     data.loaded = false;
     TRNFreeMeshBuffers();
-    // Waits for render/: release the ground textures (cVYRTexture::Release).
     for (Uint32 zoom = 0; zoom < 5; ++zoom)
     {
+        for (cVYRTexture* texture : data.groundTextures[zoom])
+            if (texture)
+                texture->Release();
         data.groundTextures[zoom] = {};
         data.texturesLoaded[zoom] = false;
     }
@@ -745,12 +761,57 @@ void cTRNTerrainView::_DrawGroundPass(cVYRDrawContext& context, const cVYRViewTr
                       static_cast<Uint32>(std::clamp(context.rotation, 0, 3)), 0, 1);
     if (!data.tuning.drawGroundLayers)
         return;
-    // The lit ground colours, untextured and opaque.
-    CopyGroundColours(true);
+    // The untextured base in the haze and ambient colours, then the ground textures blended
+    // over it by their weights, modulated by the lit colours.
+    CopyGroundColours(false);
     context.SetBlending(false);
     context.SetAlphaTest(false);
     context.SetTexturing(false, 0);
     _DrawRows(context, data.ground.data(), false);
+    CopyGroundColours(true);
+    _DrawTextureLayers(context);
+}
+
+void cTRNTerrainView::_DrawTextureLayers(cVYRDrawContext& context)
+{
+    sTRNViewData& data = TRNGetViewData();
+    std::vector<sTRNTextureDraw> draws;
+    CollectTextureDraws(draws);
+    if (draws.empty())
+        return;
+    const std::vector<cVYRTexture*>& table = data.groundTextures[std::min<Uint32>(data.zoom, 4)];
+    context.SetTexturing(true, 0);
+    context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
+    context.SetBlending(true);
+    context.SetBlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
+    // Every layer lies on the base it blends over.
+    const Uint32 depthFunc = (context.GetCachedState() & cVYRDrawStateBits::kDepthFuncMask) >>
+                             cVYRDrawStateBits::kDepthFuncShift;
+    context.SetDepthFunc(kKWGDriverCompare_LessOrEqual);
+    Uint32 bound = UINT_MAX;
+    for (const sTRNTextureDraw& draw : draws)
+    {
+        if (draw.textureId != bound)
+        {
+            bound = draw.textureId;
+            const Uint32 index = draw.textureId & 0x0FFFu;
+            const Uint32 image = (draw.textureId >> 12) & 0xF;
+            const cVYRTexture* texture = index < table.size() ? table[index] : nullptr;
+            // A texture the manager could not find draws its layer with none bound.
+            context.BindTexture(texture && image < texture->nameCount ? texture->names[image] : 0,
+                                0);
+        }
+        ApplyTextureAlpha(draw);
+        const size_t row = static_cast<size_t>(draw.z) * data.vertexCountX;
+        context.SetVertexStream(kTRNRenderVertexFormat, 0, data.ground.data() + row);
+        const size_t at =
+            static_cast<size_t>(draw.z) * 6 * data.cellsX + 6 * static_cast<size_t>(draw.x0);
+        context.DrawIndexed(kKWGDriverPrimitive_Triangles,
+                            static_cast<Uint32>(6 * (draw.x1 - draw.x0)), &data.rowTriangles[at]);
+    }
+    context.SetDepthFunc(depthFunc);
+    context.SetBlending(false);
+    context.SetTexturing(false, 0);
 }
 
 void cTRNTerrainView::_DrawWaterPass(cVYRDrawContext& context)

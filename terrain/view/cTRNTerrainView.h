@@ -205,6 +205,8 @@ private:
     void _DrawWaterPass(cVYRDrawContext& context);
     // The rows of cells of the primary volume that show ground, or water.
     void _DrawRows(cVYRDrawContext& context, const sTRNRenderVertex* vertices, bool water);
+    // The ground textures over the base, each id once over its spans.
+    void _DrawTextureLayers(cVYRDrawContext& context);
     // The rows of the points' rectangle within the volume, ground or water, each with its cells.
     void _DrawRectRows(cVYRDrawContext& context, const Sint32 (&points)[4], bool secondary,
                        bool water);

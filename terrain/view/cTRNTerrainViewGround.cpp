@@ -79,8 +79,12 @@ void cTRNTerrainView::DropTextures()
     {
         if (!data.texturesLoaded[zoom])
             continue;
-        // Waits for render/: release each texture (cVYRTexture::Release) before forgetting it.
-        std::fill(data.groundTextures[zoom].begin(), data.groundTextures[zoom].end(), nullptr);
+        for (cVYRTexture*& texture : data.groundTextures[zoom])
+        {
+            if (texture)
+                texture->Release();
+            texture = nullptr;
+        }
         data.texturesLoaded[zoom] = false;
     }
 }

@@ -225,6 +225,10 @@ TEST(SoundBankTags, EveryTagFillsItsFieldAndLeavesTheDefaultOtherwise)
     {
         cSoundBankWriter writer(1);
         writer.BeginSound(0);
+        // A loop end needs a loop start and a length it lies inside (of a codec whose data is
+        // only checked at its start).
+        if (c.tag == 135)
+            writer.Tag(133, 100), writer.Tag(134, 0), writer.Tag(160, 4);
         writer.Tag(c.tag, c.value);
         writer.End();
         SndPatchRegion region;
@@ -341,6 +345,18 @@ TEST(SoundBankTags, RegionsThatReachPastTheBankAreSkipped)
         {"five channels", [](cSoundBankWriter& w) { w.Tag(130, 5, 1); }, false},
         {"four channels",
          [](cSoundBankWriter& w) { w.Tag(130, 4, 1), w.Tag(137, 0), w.Tag(148, 0), w.Tag(149, 0); },
+         true},
+        // The regions hold 100 samples.
+        {"loop on the last sample", [](cSoundBankWriter& w) { w.Tag(134, 99), w.Tag(135, 99); },
+         true},
+        {"loop end at the length", [](cSoundBankWriter& w) { w.Tag(134, 10), w.Tag(135, 100); },
+         false},
+        {"loop start after its end", [](cSoundBankWriter& w) { w.Tag(134, 60), w.Tag(135, 50); },
+         false},
+        {"loop start before the data", [](cSoundBankWriter& w) { w.Tag(134, -5), w.Tag(135, 50); },
+         false},
+        {"loop start missing", [](cSoundBankWriter& w) { w.Tag(135, 50); }, false},
+        {"loop end 0 does not loop", [](cSoundBankWriter& w) { w.Tag(134, 500), w.Tag(135, 0); },
          true},
     };
     for (const sCase& c : cases)

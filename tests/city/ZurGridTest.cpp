@@ -392,6 +392,9 @@ TEST_F(ZurGrid, ReadRefusesDamagedStoredForms)
         {"negative width", patched(good, 19, -1)},
         {"more than a million cells", patched(good, 19, 1000001)},
         {"huge width and no height", patched(patched(good, 23, 0), 19, 0x7fffffff)},
+        // Rows of no cells: nothing in the stream pays for them.
+        {"a million rows of no cells", patched(patched(good, 23, 0), 19, 1000000)},
+        {"no rows of many cells", patched(patched(good, 19, 0), 23, 1000)},
         {"cut short", std::vector<Uint8>(good.begin(), good.end() - 1)},
     };
     testing::internal::CaptureStderr();

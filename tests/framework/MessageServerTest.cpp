@@ -306,23 +306,38 @@ TEST_F(MessageServer, AServerStoppedDuringADeliveryFinishesItAndThenLetsGo)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(MessageServer, NestedSendsDeliverAtOnceAndChangesWaitForTheOutermost)
+// A handler that starts something which registers targets and then sends or drains (a city
+// opened from a command) must reach those targets at once, not after its own delivery ends;
+// the outer delivery still reaches the targets it began with, removed ones included.
+TEST_F(MessageServer, NestedSendsAndRunsReachTheRegistrationsMadeBeforeThem)
 {
     cKWRefPtr<cTestTarget> outer(NewTarget("outer"));
     cKWRefPtr<cTestTarget> inner(NewTarget("inner"));
     cKWRefPtr<cTestTarget> added(NewTarget("added"));
+    // The server holds the only reference.
+    cTestTarget* leaver = NewTarget("leaver");
     outer->onMessage = [&](cIKWMessage*)
     {
         server->AddTarget(added, kTypeB);
-        server->Send(_Message(kTypeB));
+        server->RemoveTarget(inner, kTypeB);
+        server->RemoveTarget(leaver, kTypeA);
+        server->Send(_Message(kTypeB, 1));
+        server->Post(_Message(kTypeB, 2), false);
+        EXPECT_EQ(server->ProcessQueue(kEverything), 1u);
+        EXPECT_EQ(deaths, 0) << "the outer delivery still holds what was removed";
     };
     server->AddTarget(outer, kTypeA);
+    server->AddTarget(leaver, kTypeA);
     server->AddTarget(inner, kTypeB);
     server->Send(_Message(kTypeA));
-    EXPECT_EQ(log, (std::vector<std::string>{"outer", "inner"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "added", "added", "leaver"}));
+    EXPECT_EQ(added->words, (std::vector<Uint32>{1, 2}));
+    EXPECT_EQ(deaths, 1) << "the removed target goes once the outer delivery is over";
+    outer->onMessage = nullptr;
     log.clear();
+    server->Send(_Message(kTypeA));
     server->Send(_Message(kTypeB));
-    EXPECT_EQ(log, (std::vector<std::string>{"inner", "added"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "added"}));
 }
 
 TEST_F(MessageServer, AThrowingTargetLeavesNoReferenceBehind)

@@ -2,6 +2,8 @@
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWFrameWork.h"
 #include "programs/makedata/VYRDataBuilder.h"
+#include "programs/makedata/VYRMovieWriter.h"
+#include "web/movie/KWVideoFrameDecoder.h"
 
 #include "region/cIVYRRegion.h"
 #include "render/cIVYRTextureManager.h"
@@ -233,12 +235,20 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheTerrainItsTunablesAndGroundTexture
     ASSERT_TRUE(ini.SetText(cPXString(text.c_str())));
     sTRNTerrainTunables tunables;
     tunables.ReadText(ini);
-    // Sand by the water, rock on the heights, grass where it is wet and dirt where it is dry.
-    EXPECT_EQ(tunables.textureMap[0][0][8], 1u);
-    EXPECT_EQ(tunables.textureMap[0][31][8], 2u);
-    EXPECT_EQ(tunables.textureMap[0][10][15], 0u);
-    EXPECT_EQ(tunables.textureMap[0][10][0], 3u);
-    EXPECT_EQ(tunables.texturesInUse[0], (std::set<Uint32>{0, 1, 2, 3}));
+    // Band 0 is the highest ground and band 31 the lowest above the beach: grass low down and
+    // where it is wet, dirt where it is dry, rock on the heights and cliffs, sand on the beach.
+    // Index 0 would end a vertex's texture list, so no ground uses it.
+    EXPECT_EQ(tunables.textureMap[0][31][0], 1u);
+    EXPECT_EQ(tunables.textureMap[0][10][15], 1u);
+    EXPECT_EQ(tunables.textureMap[0][10][0], 4u);
+    EXPECT_EQ(tunables.textureMap[0][0][8], 3u);
+    EXPECT_EQ(tunables.beachTexture, 2u);
+    EXPECT_EQ(tunables.lowCliffTexture, 3u);
+    EXPECT_EQ(tunables.texturesInUse[0], (std::set<Uint32>{1, 2, 3, 4}));
+    // Each texture in use spreads over the ground by an exemplar of its own.
+    for (Uint32 index : tunables.texturesInUse[0])
+        EXPECT_GT(base->GetRecordSize(cKWPersistResourceKey(kKWExemplarType, 0x89c2a517, index)), 0)
+            << index;
 
     const cKWPersistResourceKey tuningKey(kKWExemplarType, sTRNTerrainTunables::kExemplarGroup,
                                           sTRNTerrainTunables::kExemplarInstance);
@@ -318,6 +328,60 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesTheirTuningAndOverlays)
     frameWork.RemoveSystemService(resources);
     KWSetFrameWork(previous);
     base->Close();
+    art->Close();
+    fs::remove_all(out);
+}
+
+// The intro's two clips are in the art file, and their frames decode, chunk by chunk through the
+// frame decoder, to the frames the writer made them from.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
+{
+    const fs::path out = Scratch("intro");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    struct sClip
+    {
+        Uint32 instance, width, height, frames;
+        Sint32 dx, dy;
+    };
+    for (const sClip& clip : {sClip{2, 768, 384, 50, 4, 2}, sClip{1, 640, 480, 25, -2, 2}})
+    {
+        SCOPED_TRACE(clip.instance);
+        const cKWPersistResourceKey key(0x0a8b0e70, 1, clip.instance);
+        Uint32 size = static_cast<Uint32>(std::max<Sint32>(art->GetRecordSize(key), 0));
+        std::vector<Uint8> bytes(size);
+        ASSERT_GE(art->ReadRecord(key, bytes.data(), size), 0);
+        std::vector<VYRMovie::sFrame> frames;
+        EXPECT_EQ(bytes, VYRMovie::BlocksClip(clip.width, clip.height, clip.frames, clip.dx,
+                                              clip.dy, 40, clip.instance, &frames));
+        VYRMovie::sFrame previous(clip.width, clip.height);
+        std::size_t at = 0;
+        for (const VYRMovie::sFrame& expected : frames)
+        {
+            ASSERT_LE(at + 24, bytes.size());
+            const Uint32 chunk = Uint32(bytes[at + 4]) | Uint32(bytes[at + 5]) << 8 |
+                                 Uint32(bytes[at + 6]) << 16;
+            std::vector<Uint8> coded(bytes.begin() + long(at) + 24, bytes.begin() + long(at + chunk));
+            const Uint32 codedSize = Uint32(coded.size());
+            coded.resize(coded.size() + 4, 0);
+            VideoBeginFrame(coded.data(), codedSize, bytes[at + 3] == 'k' ? 0 : 1, bytes[at + 21]);
+            VYRMovie::sFrame frame(clip.width, clip.height);
+            for (Uint32 y = 0; y < clip.height; y += 16)
+                for (Uint32 x = 0; x < clip.width; x += 16)
+                {
+                    const std::size_t offset = y * frame.RowBytes() + x * 2;
+                    VideoDecodeMacroblock(previous.Frame() + offset, frame.Frame() + offset,
+                                          clip.width);
+                }
+            ASSERT_TRUE(frame.bytes == expected.bytes);
+            previous = frame;
+            at += chunk;
+        }
+        EXPECT_EQ(at, bytes.size());
+    }
     art->Close();
     fs::remove_all(out);
 }
@@ -613,4 +677,74 @@ TEST(DataBuilder, ARebuildWritesThePackedFilesAfresh)
     EXPECT_TRUE(text->DoesRecordExist({0x2026960b, 0x1, 0x2}));
     text->Close();
     fs::remove_all(root);
+}
+
+// The network rule texts are read by readers that skip what they cannot use: the builder reads
+// each rule and entry through them on its own, and one they do not take fails the build at its
+// line.
+TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* manifest;
+        const char* where;
+    } cases[] = {
+        {"tile rules of no network", "#Transmogrify\n", "rules tiles 0x19 n.txt\n",
+         "src/manifest.txt:1: "},
+        {"tile rules without their header", "1,0,0,0,2\n3,0,0x300,0,0\n", "rules tiles 0x8 n.txt\n",
+         "src/n.txt:1: "},
+        {"a tile rule line of no rule",
+         "#Transmogrify\n; an end\n1,0,0,0,2\n3,0,0x300,0,0\n4,1,2\n", "rules tiles 0x8 n.txt\n",
+         "src/n.txt:5: "},
+        {"a tile rule that gives its own cell no piece",
+         "#Transmogrify\nnoflip\n1,0,0,0,2\n3,3,0x300,0,0\n1,0,2,0,2\n3,0,0x4b00,0,0\n",
+         "rules tiles 0x8 n.txt\n", "src/n.txt:2: "},
+        {"a piece of a tile rule without its rotation", "#Transmogrify\n1,0,0,0,2\n3,0,0x300,0\n",
+         "rules tiles 0x8 n.txt\n", "src/n.txt:3: "},
+        {"a section no reader reads", "; rules\n[Textures remapping]\n",
+         "rules network 0x8a5993b9 n.ini\n", "src/n.ini:2: "},
+        {"a texture remapping of two fields", "[Texture remapping]\nA = 0x1, 0x2\n",
+         "rules network 0x8a5993b9 n.ini\n", "src/n.ini:2: "},
+        {"a pole kind outside the sixteen", "[PowerPoles]\n15 = 0x1\n16 = 0x1\n",
+         "rules network 0x8a5993b9 n.ini\n", "src/n.ini:3: "},
+        {"the network rules under another instance", "[TileVerifiers]\n",
+         "rules network 0x1 n.ini\n", "src/manifest.txt:1: "},
+        {"a crossing solution of four fields",
+         "[RoadStreetIntersectionSolutions]\n1 = 0x2, 0x200, 0x5C00, 1\n",
+         "rules crossings 0x10000000 n.ini\n", "src/n.ini:2: "},
+        {"a solution section with the higher type first", "[StreetRoadIntersectionSolutions]\n",
+         "rules crossings 0x10000000 n.ini\n", "src/n.ini:1: "},
+        {"an override naming no network", "[AllowedOverrides]\n1 = Road, Lane\n",
+         "rules crossings 0x10000000 n.ini\n", "src/n.ini:2: "},
+        {"a rule override with five numbers on a side",
+         "[RuleOverrides]\n1, 0, 0, 2, 0 = 3, 0, 0, 4, 0, 0\n",
+         "rules overrides 0x10000001 n.ini\n", "src/n.ini:2: "},
+        {"rule overrides in the crossing text, which the game never reads for them",
+         "[RuleOverrides]\n", "rules crossings 0x10000000 n.ini\n", "src/n.ini:1: "},
+        {"the crossing text under another instance", "[AllowedOverrides]\n",
+         "rules crossings 0x10000001 n.ini\n", "src/manifest.txt:1: "},
+        {"an intersection section the reader makes no rule of", "[Roundabout]\nCosts = 5\n",
+         "rules intersections 0x10000002 n.ini\n", "src/n.ini:1: "},
+        {"a rule text of no reader", "[A]\n", "rules bridges 0x1 n.ini\n", "src/manifest.txt:1: "},
+        {"a piece joining no side", "", "piece 0x1abe787d 0x300 64 road 0000\n",
+         "src/manifest.txt:1: "},
+        {"a piece drawn in no known look", "", "piece 0x1abe787d 0x300 64 gravel 0101\n",
+         "src/manifest.txt:1: "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("network-rules");
+        const std::string manifest = c.manifest;
+        const std::string file = manifest.substr(manifest.rfind(' ') + 1, std::string::npos);
+        Write(root / "src" / file.substr(0, file.size() - 1), c.text);
+        Write(root / "src/manifest.txt", c.manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
 }

@@ -70,21 +70,45 @@ struct sPlay
     bool regionInstalled = false;
     sScreen screen;
     bool screenRead = false;
+    // The run that points at a tile: the screen with the pointer over it, and once it is
+    // clicked, with its balloon.
+    sScreen hovered;
+    bool hoveredRead = false;
+    sScreen balloon;
+    bool balloonRead = false;
+    // And once the balloon's button is pressed.
+    sScreen opened;
+    bool openedRead = false;
 };
 
-sPlay& Play()
+// Where the pointer goes in the run that points: the middle of the region's first tile, which
+// lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
+// that the click opens over the tile, on its caption "Found a city".
+constexpr Uint32 kPlayTileX = 310;
+constexpr Uint32 kPlayTileY = 160;
+constexpr Uint32 kPlayButtonX = 220;
+constexpr Uint32 kPlayButtonY = 137;
+
+// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
+// it, looks at its balloon and presses the balloon's button.
+sPlay& Play(bool point = false)
 {
-    static sPlay play;
+    static sPlay plain;
+    static sPlay pointing;
+    sPlay& play = point ? pointing : plain;
     if (play.ran || !play.skipped.empty())
         return play;
-    for (const char* tool : {"xvfb-run", "xauth", "import"})
+    std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
+    if (point)
+        tools.push_back("xdotool");
+    for (const char* tool : tools)
         if (!OnPath(tool))
         {
             play.skipped = std::string(tool) + " is not installed";
             return play;
         }
     const char* tmp = std::getenv("TMPDIR");
-    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play";
+    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / (point ? "vh-play-point" : "vh-play");
     fs::remove_all(play.folder);
     play.user = play.folder / "user";
     fs::create_directories(play.user);
@@ -101,8 +125,26 @@ sPlay& Play()
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
                              "done\n"
+                             // A loaded machine takes a while to draw the first frame: the
+                             // screen is looked at once it is no longer black, and again a
+                             // moment later when everything on it is drawn.
+                             "j=0\n"
+                             "while [ $j -lt 60 ]; do\n"
+                             "  import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "  [ \"$(convert \"$folder/screen.ppm\" -format '%[max]' info:)\" != 0 ] && break\n"
+                             "  sleep 0.5; j=$((j + 1))\n"
+                             "done\n"
                              "sleep 3\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "if [ \"$4\" = point ]; then\n"
+                             "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+                             "  xdotool mousemove $5 $6; sleep 1.5\n"
+                             "  import -window root -depth 8 \"$folder/hovered.ppm\"\n"
+                             "  xdotool click 1; sleep 1.5\n"
+                             "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
+                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 5\n"
+                             "  import -window root -depth 8 \"$folder/opened.ppm\"\n"
+                             "fi\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
                              "echo $? >\"$folder/exit.txt\"\n";
@@ -124,10 +166,13 @@ sPlay& Play()
         leakOptions += ':';
     leakOptions += given + (play.folder / "leaks.supp").string();
     const std::string command =
-        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 "
+        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " +
         "LSAN_OPTIONS='" + leakOptions + "' "
         "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "'";
+        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
+        (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
+                     std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
+               : "");
     std::system(command.c_str());
     play.ran = true;
     play.log = ReadAll(play.folder / "log.txt");
@@ -140,7 +185,17 @@ sPlay& Play()
         fs::is_regular_file(installed) &&
         ReadAll(installed) == ReadAll(fs::path(VH_DATA_FOLDER) / "Regions/Varnholt/config.bmp");
     play.screenRead = play.screen.Read(play.folder / "screen.ppm");
+    play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
+    play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
+    play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
     return play;
+}
+
+// A pixel of the ground's grass: green well above red and blue.
+bool Grassy(Uint32 pixel)
+{
+    const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g >= 48 && g > r + 16 && g > b + 16;
 }
 
 std::vector<std::string> ErrorLines(const std::string& log)
@@ -201,4 +256,212 @@ TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
     EXPECT_GT(light, 30u) << "the name \"Varnholt\" in the title font";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// Colours within the few levels a display of 16 bits a pixel loses.
+bool NearColour(Uint32 pixel, Uint32 colour)
+{
+    for (int shift : {16, 8, 0})
+    {
+        const int have = static_cast<int>((pixel >> shift) & 0xff);
+        const int want = static_cast<int>((colour >> shift) & 0xff);
+        if (std::abs(have - want) > 8)
+            return false;
+    }
+    return true;
+}
+
+// The data set's empty tile: its fill and its edge.
+constexpr Uint32 kPlayTileFill = 0x5f9e4a;
+constexpr Uint32 kPlayTileEdge = 0x3e6b30;
+
+bool Highlighted(Uint32 pixel)
+{
+    return (pixel >> 16) > 0xe0 && ((pixel >> 8) & 0xff) > 0xe0 && (pixel & 0xff) < 0x40;
+}
+
+} // namespace
+
+// The region screen draws the region's tiles, each an empty tile's picture with its edge, from
+// the region's top corner near the top of the window down past the panel; nothing lies above
+// the corner.
+TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
+{
+    sPlay& play = Play();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot";
+    const sScreen& screen = play.screen;
+    for (auto [x, y] : {std::pair{5u, 5u}, {600u, 20u}, {150u, 30u}})
+        EXPECT_EQ(screen.At(x, y), 0u) << "above the region at " << x << "," << y;
+    for (auto [x, y] : {std::pair{320u, 100u}, {320u, 200u}, {100u, 300u}, {600u, 400u}})
+        EXPECT_TRUE(NearColour(screen.At(x, y), kPlayTileFill))
+            << std::hex << screen.At(x, y) << std::dec << " at " << x << "," << y;
+    // The region's top corner: the highest pixel that is not the background.
+    Uint32 topX = 0;
+    Uint32 topY = screen.height;
+    for (Uint32 y = 0; y < 400 && topY == screen.height; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+            if (screen.At(x, y) != 0)
+            {
+                topX = x;
+                topY = y;
+                break;
+            }
+    EXPECT_NEAR(topX, 151, 3);
+    EXPECT_NEAR(topY, 35, 3);
+    size_t edges = 0;
+    for (Uint32 y = 0; y < 420; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+            edges += NearColour(screen.At(x, y), kPlayTileEdge);
+    EXPECT_GT(edges, 1000u) << "the tiles' edges between their fills";
+}
+
+// The pointer over a tile lights the tile up in the highlight colour; a click on it opens the
+// balloon of an empty tile over it, whose button opens a new city there: the city's simulators
+// start.
+TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
+{
+    sPlay& play = Play(true);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
+    for (auto [x, y] : {std::pair{kPlayTileX, kPlayTileY}, {320u, 100u}, {200u, 150u}})
+    {
+        EXPECT_TRUE(NearColour(play.screen.At(x, y), kPlayTileFill)) << x << "," << y;
+        EXPECT_TRUE(Highlighted(play.hovered.At(x, y)))
+            << std::hex << play.hovered.At(x, y) << std::dec << " at " << x << "," << y;
+    }
+    EXPECT_TRUE(NearColour(play.hovered.At(320, 300), kPlayTileFill)) << "another tile stays";
+    // The balloon's fill around its button, over the tile that stays lit.
+    for (auto [x, y] :
+         {std::pair{kPlayButtonX - 25, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
+        EXPECT_TRUE(NearColour(play.balloon.At(x, y), 0xfaf6dc))
+            << std::hex << play.balloon.At(x, y) << std::dec << " at " << x << "," << y;
+    EXPECT_TRUE(Highlighted(play.balloon.At(150, 80)));
+    EXPECT_FALSE(NearColour(play.balloon.At(kPlayButtonX, kPlayButtonY), 0xfaf6dc) &&
+                 NearColour(play.balloon.At(kPlayButtonX + 10, kPlayButtonY), 0xfaf6dc))
+        << "the button's caption";
+    // The button opens the new city: the city view's ground in place of the region screen.
+    ASSERT_TRUE(play.openedRead) << play.log;
+    EXPECT_NE(play.opened.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
+    EXPECT_TRUE(Grassy(play.opened.At(320, 150))) << std::hex << play.opened.At(320, 150);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.exitCode, 128 + 15) << play.log;
+}
+
+namespace
+{
+
+// A second run of the game, which a script given on the command line takes into a new city on
+// an empty tile of the region.
+struct sCityPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen screen;
+    bool screenRead = false;
+};
+
+sCityPlay& CityPlay()
+{
+    static sCityPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-city";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua") << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    // The script runs once the region screen is up; the city is set up and drawn a few seconds
+    // later, so the screenshot waits for the start-up and then for the city.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "sleep 12\n"
+                             "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             // The city may still be on its way on a loaded machine: its
+                             // ground is waited for a while longer.
+                             "j=0\n"
+                             "while [ $j -lt 40 ] && [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "  sleep 0.5; import -window root -depth 8 \"$folder/screen.ppm\"; j=$((j + 1))\n"
+                             "done\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    // The same display and leak check as the first run: the desktop bus library's buffer is
+    // added to the suppressions given.
+    std::string suppressions = "leak:libdbus-1.so\n";
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screenRead = play.screen.Read(folder / "screen.ppm");
+    return play;
+}
+
+} // namespace
+
+// A city opened by a script replaces the region screen with the city view, which draws the new
+// city's flat ground in its grass texture; the city's simulators start without an error.
+TEST(PlayTest, AScriptOpensAnEmptyCityWhoseGroundIsDrawn)
+{
+    sCityPlay& play = CityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    ASSERT_EQ(screen.height, 480u);
+    // The ground lies in the middle of the view: green-dominated pixels, neither black nor the
+    // region screen's panel, which is gone from the bottom.
+    size_t ground = 0;
+    size_t looked = 0;
+    for (Uint32 y = 40; y < 260; y += 4)
+        for (Uint32 x = 120; x < 520; x += 4, ++looked)
+            ground += Grassy(screen.At(x, y));
+    EXPECT_GT(ground, looked / 2) << "ground-coloured pixels in the view's middle";
+    EXPECT_TRUE(Grassy(screen.At(320, 150))) << std::hex << screen.At(320, 150);
+    EXPECT_NE(screen.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
 }

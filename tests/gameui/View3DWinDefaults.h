@@ -2,6 +2,7 @@
 
 // The city view's answers for stand-ins that serve only some of its operations.
 
+#include "city/cIVYROccupantFilter.h"
 #include "gameui/cIVYRView3DWin.h"
 
 class cView3DWinDefaults : public cIVYRView3DWin
@@ -13,4 +14,11 @@ public:
     void SetScroll(bool, Float32, Float32) override {}
     void BeginScrollStop() override {}
     Uint32 GetViewLevel() const override { return 1; }
+    cKWRefPtr<cIVYROccupantFilter> GetViewFilter() const override { return nullptr; }
+    void StopKeyScroll() override {}
+    void ShowCostLabel(Uint32, Uint32) override {}
+    void ShowAmountLabel(Uint32) override {}
+    void FreezeCostLabel(bool) override {}
+    void SetToolTip(Uint32, Uint32, const cIKWString*, const cIKWString*, Uint32) override {}
+    void RemoveToolTip(Uint32) override {}
 };

@@ -2,8 +2,11 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRSuspendScope.h"
+#include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -14,12 +17,17 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
+#include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/cVYRViewProjection.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -73,9 +81,30 @@ public:
         ++draws;
         return true;
     }
+    // The object under every screen point, when one is set.
+    bool PickObjectAtScreen(Sint32, Sint32, cIVYROccupantFilter*,
+                            cKWRefPtr<cIVYRModelDrawable>& out) override
+    {
+        out = object;
+        return object != nullptr;
+    }
     int inits = 0;
     int draws = 0;
     std::vector<std::pair<Sint32, Sint32>> picks;
+    cKWRefPtr<cIVYRModelDrawable> object;
+};
+
+// Ground of one height everywhere.
+class cViewTerrain final : public cTestTerrain
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetAltitude(Float32, Float32) const override { return ground; }
+    Float32 ground = 0.0f;
 };
 
 // The animation ticks under their real class id.
@@ -941,4 +970,167 @@ TEST_F(View3DWin, TheApplicationWindowShowsTheRegisteredViewWhenACityOpens)
     frameWork.RemoveSystemService(manager.get());
 }
 
+TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
+{
+    constexpr Uint32 kDemolish = 0x6a935d36;
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    v.DoCommand(kDemolish, 0, 0);
+    v.DoCommand(0x6a935cf7, 0, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+
+    city->SetEstablished(true);
+    cKWRefPtr<cNoteControl> below(new cNoteControl(log, "below"));
+    v.PushInputControl(below.get(), 0);
+    // The bulldozer goes on top, and only once.
+    v.DoCommand(kDemolish, 0, 0);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
+    v.DoCommand(kDemolish, 0, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
+
+    // Each zone command replaces every control with the zoning tool of its kind.
+    const struct
+    {
+        Uint32 command;
+        Uint32 kind;
+    } zones[] = {{0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2}, {0x6a935d0e, 3},
+                 {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6}, {0x6a935d1d, 7},
+                 {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14}};
+    for (const auto& zone : zones)
+    {
+        v.DoCommand(zone.command, 0, 0);
+        ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << zone.command;
+        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRZoningToolID);
+        EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(),
+                  zone.kind);
+    }
+    v.PushZoneTool(15);
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
+    v.PushZoneTool(16);
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 15u);
+    // Panels and scripts select tools by class and type through a window command.
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
+    EXPECT_FALSE(v.DoWindowCommand({3, 0x12345678, 0x4a2b2466, 4}));
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 16}));
+    EXPECT_EQ(static_cast<cVYRZoningTool*>(v.GetCurrentInputControl())->GetZoneKind(), 3u);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
+// The network commands start the network library's draw control of their type, made through
+// the maker the game's class director installs, in place of every other control.
+TEST_F(View3DWin, TheNetworkCommandsStartTheDrawControlOfTheirNetworkType)
+{
+    VYRGetCOMDirector();
+    ASSERT_NE(cVYRView3DWin::NetworkToolMaker(), nullptr);
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    v.DoCommand(0x6a935dc0, 0, 0);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+    city->SetEstablished(true);
+    const struct
+    {
+        Uint32 command;
+        Uint32 type;
+    } networks[] = {{0x6a935dc0, 0}, {0x6a935dc2, 3}, {0x6a935dee, 4}, {0x6a935deb, 5},
+                    {0x6be098fa, 11}, {0x4be098fd, 12}};
+    for (const auto& network : networks)
+    {
+        cKWRefPtr<cNoteControl> below(new cNoteControl(log, "below"));
+        v.PushInputControl(below.get(), 0);
+        v.DoCommand(network.command, 0, 0);
+        ASSERT_EQ(v.GetInputControlCount(), 1u) << std::hex << network.command;
+        auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr) << std::hex << network.command;
+        EXPECT_EQ(tool->GetNetworkType(), network.type);
+    }
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
 } // namespace
+
+// Once the city runs, the view lies behind every other window of its parent and stays there,
+// takes the keyboard, keeps the markers clickable through a resident control and lets go of
+// its loading screen.
+TEST_F(View3DWin, TheRunningCityViewLiesBehindThePanelsAndTakesTheKeyboard)
+{
+    cKWRefPtr<KWWin> panel(new KWWin(manager.get(), manager->GetKeyboardState()));
+    cIKWWin* main = manager->GetMainWindow();
+    ASSERT_TRUE(main->AddChild(panel.get()));
+    cProbeView& v = Start();
+    Deliver(0x26d31ec0);
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 0u);
+    Deliver(0x26d31ec1);
+    std::vector<cIKWWin*> order;
+    main->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &order);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), static_cast<cIKWWin*>(&v)) << "behind the panel";
+    EXPECT_FALSE(v.GetFlag(kKWWinFlagSortable));
+    EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v));
+    EXPECT_EQ(v.GetSecondaryInputControlCount(), 1u) << "the marker control";
+    EXPECT_EQ(v.GetLoadingScreen(), nullptr);
+    EXPECT_FALSE(v.IsCitySetUp());
+    main->RemoveChild(panel.get());
+}
+
+// A right click on an object centres the camera on the object brought down to the ground under
+// it, without asking for the ground point under the cursor.
+TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
+{
+    cViewTerrain terrain;
+    terrain.ground = 12.0f;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(&terrain);
+    cKWRefPtr<cTestModelInstance> object(new cTestModelInstance(1, {0, 0, 0, 1, 1, 1}));
+    cVYRModelTransform placed;
+    placed.translation[0] = 300.0f;
+    placed.translation[1] = 40.0f;
+    placed.translation[2] = 120.0f;
+    object->SetTransform(placed);
+    com.renderer.object = object.get();
+    cProbeView& v = StartCity();
+    v.OnMouseDownR(200, 100, 0);
+    v.OnMouseUpR(200, 100, 0);
+    EXPECT_TRUE(com.renderer.picks.empty()) << "no ground pick under the cursor";
+    const Vec3 target = v.GetCameraControl()->GetTarget();
+    EXPECT_FLOAT_EQ(target.x, 300.0f);
+    EXPECT_FLOAT_EQ(target.z, 120.0f);
+    EXPECT_FLOAT_EQ(target.y, 12.0f) << "the ground under the object, not its own height";
+    v.PopAllInputControls(true);
+    com.renderer.object = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+}
+
+// The running city's extent bounds the camera.
+TEST_F(View3DWin, TheCameraTakesTheExtentOfTheCityThatStarts)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(2048.0f, 1024.0f);
+    cProbeView& v = Start();
+    for (Uint32 type : {0x26d31ec0u, 0x26d31ec1u})
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetDataPointer(1, static_cast<cIVYRCity*>(city.get()));
+        messages->Send(message.get());
+    }
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    Float32 x = 0.0f;
+    Float32 z = 0.0f;
+    v.GetCameraControl()->GetViewParams(x, z);
+    EXPECT_EQ(x, 2048.0f);
+    EXPECT_EQ(z, 1024.0f);
+}

@@ -261,10 +261,11 @@ TEST_F(cNetworkViewTest, ReleaseBuildsOnlyWhatTheCityCanPay)
         std::vector<std::string> solves;
         bool costDisplay;
         int queries;
+        Sint64 fundsAfter;
     } cases[] = {
-        {1000, {"preview+extension", "commit"}, true, 1},
-        {500, {"preview+extension", "commit"}, true, 1},
-        {499, {}, false, 0},
+        {1000, {"preview+extension", "commit"}, true, 1, 500},
+        {500, {"preview+extension", "commit"}, true, 1, 0},
+        {499, {}, false, 0, 499},
     };
     for (const sCase& c : cases)
     {
@@ -281,8 +282,8 @@ TEST_F(cNetworkViewTest, ReleaseBuildsOnlyWhatTheCityCanPay)
         EXPECT_EQ(cityView.costDisplay, c.costDisplay);
         EXPECT_EQ(tool->queries, c.queries);
         EXPECT_FALSE(view->IsDragging());
-        // The view does not take the money itself.
-        EXPECT_EQ(budget.funds, c.funds);
+        // What is built is paid for; what the city cannot pay for costs nothing.
+        EXPECT_EQ(budget.funds, c.fundsAfter);
     }
 }
 

@@ -1,28 +1,39 @@
 #include "tests/region/RegionFixture.h"
 
 #include "app/VYRAppMessages.h"
+#include "app/VYRGameHelpers.h"
 #include "app/cVYRNewCitySettings.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWCommandServer.h"
 #include "gameui/VYRGameDialogs.h"
+#include "gfx/2d/cKWBitmap.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegionCellMap.h"
 #include "region/screen/VYRRegionWorld.h"
+#include "region/screen/cVYRBalloonBouncer.h"
 #include "region/screen/cVYRRegionFlatTerrain.h"
+#include "region/screen/cVYRWin3DHost.h"
 #include "region/screen/cVYRWinRegionDrift.h"
 #include "region/screen/cVYRWinRegionPan.h"
 #include "region/screen/cVYRWinRegionScreen.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/cVYRCameraControl.h"
+#include "render/renderer/cVYR3DRender.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/effects/SoundCommandsStandIn.h"
 #include "tests/framework/MessageTestSupport.h"
+#include "tests/region/RegionTestImageIO.h"
 #include "tests/region/RegionTestImages.h"
-#include "tests/ui/WinMgrServiceStandIn.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ImageSamples.h"
+#include "tests/ui/LayoutServiceStandIn.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWinGen.h"
 #include "ui/window/KWWinMsg.h"
 
 #include <cmath>
@@ -42,6 +53,7 @@ class cScreenTestApp : public cRegionTestApp
 public:
     cIVYRNation* GetNation() const override { return VYRNationSlot(); }
     cVYRNewCitySettings* GetNewCitySettings() override { return &settings; }
+    cVYRRenderSettings* GetRenderSettings() override { return &renderSettings; }
     bool SavePreferences() override
     {
         ++preferenceSaves;
@@ -80,6 +92,7 @@ public:
     }
 
     cVYRNewCitySettings settings;
+    cVYRRenderSettings renderSettings;
     std::vector<cKWRefPtr<cIVYRRegionalCity>> newCities;
     std::vector<bool> terrainAtNewCity;
     std::vector<std::string> loads;
@@ -149,6 +162,19 @@ protected:
         std::ofstream(Folder(name) + "region.ini") << "[Regional Settings]\nName=" << name << "\n";
     }
     cIVYRRegion* Region() const { return nation->GetCurrentRegion(); }
+    // Every default tile picture an opaque square of the colour with a full mask, read through
+    // the image IO into the game's own bitmap pictures.
+    void GiveDefaultPictures(cRegionTestImageIO& io, Uint32 side, Uint32 colour)
+    {
+        for (Uint32 instance :
+             {0x6a231946u, 0xea23195du, 0x0a2312d9u, 0x6a6ca89eu, 0x6a6ca6dfu, 0x0a6cab89u})
+            io.resources[instance] = {side, std::vector<Uint32>(side * side, colour)};
+        for (Uint32 instance :
+             {0x6a231947u, 0xea23195eu, 0x0a2312d8u, 0x6a6ca89fu, 0x6a6ca6deu, 0x0a6cab88u})
+            io.resources[instance] = {side, std::vector<Uint32>(side * side, 0xFFFFFFFF)};
+        screen->SetImageIO(&io);
+        screen->SetImageMaker(nullptr);
+    }
     // Runs the command line; the result code, and output 0 as text.
     Sint32 Run(const char* line, std::string* output = nullptr)
     {
@@ -956,8 +982,11 @@ TEST_F(RegionScreen, TheDriftLayerSeedsThePictureAndFollowsThePreference)
     EXPECT_TRUE(drift->IsVisible());
     screen->SetViewCentre(static_cast<Float32>(b.left), static_cast<Float32>(b.top));
     screen->OnDraw();
-    EXPECT_EQ(drift->GetOffsetX(), b.left);
-    EXPECT_EQ(drift->GetOffsetY(), b.top);
+    // The offset comes through the camera, which snaps to whole pixels.
+    EXPECT_NEAR(drift->GetOffsetX(), b.left, 1);
+    EXPECT_NEAR(drift->GetOffsetY(), b.top, 1);
+    EXPECT_EQ(drift->GetOffsetX(), screen->GetRegionView()->GetScrollX());
+    EXPECT_EQ(drift->GetOffsetY(), screen->GetRegionView()->GetScrollY());
 
     drift->SetSpriteArea(0.0f, 0.0f, 1e6f, 1e6f);
     EXPECT_EQ(drift->GetSprites().size(), kVYRDriftMaxSprites) << "a huge region keeps a bound";
@@ -1035,6 +1064,283 @@ TEST_F(RegionScreen, TheDefaultTilePicturesAreReadByKey)
     EXPECT_EQ(area.width, 1u) << "the missing mask is the blank stand-in";
     EXPECT_EQ(area.GetPixel(0, 0), 0u);
     images.mask[0][0]->Unlock(kKWPixelLockRead);
+}
+
+// The region world's render draws the tile pictures from its draw hook, in the 3D host window
+// behind the screen's other children, onto the frame where the region view places the tiles.
+TEST_F(RegionScreen, TheRegionWorldsRenderDrawsTheTilesWhereTheViewPlacesThem)
+{
+    constexpr Uint32 kTileColour = 0xFFCC2211;
+    constexpr Uint32 kFrameColour = 0xFF0000FF;
+    cRegionTestImageIO io;
+    const Uint32 side = 96;
+    GiveDefaultPictures(io, side, kTileColour);
+    ASSERT_TRUE(screen->Init());
+
+    cVYR3DRender* render = screen->GetRender();
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(VYRGetCurrent3DRender(), static_cast<cIVYR3DRender*>(render));
+    cVYRWin3DHost* host = screen->Get3DHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetRender(), static_cast<cIVYR3DRender*>(render));
+    std::vector<cIKWWin*> children;
+    screen->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back(), static_cast<cIKWWin*>(host)) << "behind the others";
+    EXPECT_TRUE(host->GetFlag(kKWWinFlagIgnoreMouse));
+    EXPECT_FALSE(host->IsVisible()) << "hidden until the region world has started";
+    messages->OnIdle(1);
+    EXPECT_TRUE(host->IsVisible());
+    cVYRRegionTileCache& cache = screen->GetRegionView()->GetTileCache();
+    const std::vector<cIVYRRenderLayer*> hooks = render->GetRenderHooks(kVYRRenderHookBeforeStatic);
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), static_cast<cIVYRRenderLayer*>(&cache)), 1);
+    Float32 extent[2] = {0.0f, 0.0f};
+    screen->GetCameraControl()->GetViewParams(extent[0], extent[1]);
+    Sint32 bounds[4] = {0, 0, 0, 0};
+    Region()->GetTileBounds(bounds);
+    EXPECT_EQ(extent[0], static_cast<Float32>((bounds[3] - bounds[1] + 1) * 1024));
+    EXPECT_EQ(extent[1], static_cast<Float32>((bounds[2] - bounds[0] + 1) * 1024));
+
+    cKWRefPtr<cIKWBitmap> frame;
+    ASSERT_TRUE(cRegionTestImageIO::MakeBitmap(frame.AsOutParam()));
+    ASSERT_TRUE(frame->Create(800, 600, cKWPixelFormat(kKWPixelFormat_A8R8G8B8)));
+    frame->Clear(kFrameColour, nullptr);
+    cache.SetFrameTarget(frame.get());
+    screen->OnDraw();
+    host->OnDraw();
+
+    // The middle of each tile's picture shows the tile where the view's hit test finds it.
+    const cVYRRegionView& view = *screen->GetRegionView();
+    ASSERT_FALSE(screen->GetTileRecords().empty());
+    size_t shown = 0;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+    {
+        Sint32 x = 0;
+        Sint32 y = 0;
+        view.GetTileOrigin(tile, x, y);
+        x += static_cast<Sint32>(side / 2);
+        y += static_cast<Sint32>(side / 2);
+        ASSERT_GE(x, 0);
+        ASSERT_GE(y, 0);
+        if (view.HitTest(x, y) != &tile)
+            continue;
+        EXPECT_EQ(frame->GetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y)) & 0xFFFFFF,
+                  kTileColour & 0xFFFFFF)
+            << "tile " << tile.x << ", " << tile.z;
+        ++shown;
+    }
+    EXPECT_EQ(shown, screen->GetTileRecords().size()) << "each tile is in front at its middle";
+    EXPECT_EQ(view.HitTest(2, 2), nullptr);
+    EXPECT_NE(frame->GetPixel(2, 2) & 0xFFFFFF, kTileColour & 0xFFFFFF) << "no tile, no picture";
+
+    EXPECT_TRUE(screen->Shutdown());
+    EXPECT_EQ(VYRGetCurrent3DRender(), nullptr);
+    EXPECT_EQ(screen->GetRender(), nullptr);
+}
+
+// The pointer reaches the screen through the children it stacks over the picture: a move over
+// a tile hovers it, and a double click on a free tile starts a new city there.
+TEST_F(RegionScreen, ThePointerReachesTheScreenThroughItsChildren)
+{
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, 0xFF808080);
+    Uint32 now = 1000;
+    screen->SetClock([&now] { return now; });
+    screen->SetDoubleClickTime(500);
+    ASSERT_TRUE(screen->Init());
+    messages->OnIdle(1);
+    screen->OnDraw();
+    screen->OnDraw();
+    // The drift layer spans the root window in the game.
+    ASSERT_NE(screen->GetDriftLayer(), nullptr);
+    screen->GetDriftLayer()->SetArea(0, 0, 800, 600);
+    screen->GetDriftLayer()->Show();
+    cVYRRegionView& view = *screen->GetRegionView();
+    const sVYRTileRecord* free = nullptr;
+    for (const sVYRTileRecord& tile : screen->GetTileRecords())
+        if (!Region()->GetCityAt(tile.x, tile.z))
+            free = &tile;
+    ASSERT_NE(free, nullptr);
+    Sint32 x = 0;
+    Sint32 y = 0;
+    view.GetTileOrigin(*free, x, y);
+    x += 48;
+    y += 48;
+    ASSERT_EQ(view.HitTest(x, y), free);
+    const auto route = [&](Uint32 type)
+    {
+        KWWinMsg message{type, static_cast<Uint32>(x), static_cast<Uint32>(y), 0};
+        return screen->RouteMouseMsg(message);
+    };
+    route(kKWWinMsgMouseMove);
+    EXPECT_EQ(view.GetHoveredTile(), free) << "the drift layer and the view let it through";
+    route(kKWWinMsgLButtonDown);
+    EXPECT_TRUE(screen->IsTileSelected());
+    EXPECT_TRUE(screenApp.newCities.empty()) << "one click only selects";
+    now += 100;
+    route(kKWWinMsgLButtonDown);
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    Sint32 cityX = -1;
+    Sint32 cityZ = -1;
+    screenApp.newCities[0]->GetLocation(cityX, cityZ);
+    EXPECT_EQ(cityX, free->x);
+    EXPECT_EQ(cityZ, free->z);
+    ClearFreeTiles();
+}
+
+// A selected free tile shows the balloon of an empty tile over its picture, with the founding
+// cost and a button that tells the screen, which founds a city there; the balloon follows the
+// scrolling and goes when the tile is let go.
+TEST_F(RegionScreen, ASelectedFreeTileShowsItsBalloonWhoseButtonFoundsACity)
+{
+    cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    frameWork.AddSystemService(layouts.get());
+    cKWRefPtr<KWWin> balloon(new KWWin(nullptr, nullptr));
+    balloon->SetArea(0, 0, 150, 64);
+    cKWRefPtr<KWWin> cost(new KWWin(nullptr, nullptr));
+    cost->SetID(kVYRBalloonFundsChild);
+    cost->SetArea(8, 6, 142, 24);
+    balloon->AddChild(cost.get());
+    cKWRefPtr<KWWinBtn> found(new KWWinBtn(nullptr, nullptr));
+    found->SetID(kVYRRegionOpenTileID);
+    found->SetArea(8, 32, 142, 56);
+    balloon->AddChild(found.get());
+    // The empty tile's layout and the balloons' window id.
+    layouts->windows[{0x0a8cd184, 0x0a551c50}] = cKWRefPtr<cIKWWin>(balloon.get());
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, 0xFF808080);
+    ASSERT_TRUE(screen->Init());
+    messages->OnIdle(1);
+    screen->OnDraw();
+    screen->OnDraw();
+    cVYRRegionView& view = *screen->GetRegionView();
+    sVYRTileRecord* free = nullptr;
+    for (sVYRTileRecord* tile : view.GetTiles())
+        if (!Region()->GetCityAt(tile->x, tile->z))
+            free = tile;
+    ASSERT_NE(free, nullptr);
+    for (const sVYRTileRecord* tile : view.GetTiles())
+        EXPECT_EQ(tile->balloon, nullptr) << "no balloons before a tile is chosen";
+    Sint32 x = 0;
+    Sint32 y = 0;
+    view.GetTileOrigin(*free, x, y);
+    screen->OnMouseMove(x + 48, y + 48, 0);
+    screen->OnMouseDownL(x + 48, y + 48, 0);
+    ASSERT_TRUE(screen->IsTileSelected());
+    ASSERT_EQ(free->balloon, static_cast<cIKWWin*>(balloon.get()));
+    cIKWWin* viewWindow = screen->GetChildByID(kVYRWinRegionViewCID);
+    EXPECT_TRUE(viewWindow->IsChild(balloon.get()));
+    // Centred over the picture (the square moved into a frame a pixel wider on each side), the
+    // bottom at its middle.
+    sVYRIntRect picture;
+    view.GetTileRect(*free, picture);
+    ASSERT_EQ(picture.right - picture.left, 98);
+    ASSERT_EQ(picture.bottom - picture.top, 98);
+    EXPECT_EQ(balloon->GetLeft(), x + 49 - 75);
+    EXPECT_EQ(balloon->GetTop(), y + 49 - 64);
+    cPXString money;
+    VYRFormatMoney(10000, money);
+    EXPECT_STREQ(cost->GetCaption().ToChar(), money.ToChar()) << "what founding costs";
+    EXPECT_EQ(found->GetNotifyTarget(), static_cast<cIKWWin*>(screen.get()));
+    EXPECT_FALSE(found->GetFlag(kKWWinFlagAcceptFocus));
+    // The view lets the pointer through beside the balloon, not over it.
+    const Sint32 buttonX = balloon->GetLeft() + 20;
+    const Sint32 buttonY = balloon->GetTop() + 40;
+    EXPECT_EQ(screen->MouseWindowFromPoint(buttonX, buttonY), static_cast<cIKWWin*>(found.get()));
+    EXPECT_TRUE(viewWindow->IsPointTransparent(balloon->GetLeft() - 2, buttonY));
+    EXPECT_FALSE(viewWindow->IsPointTransparent(buttonX, buttonY));
+
+    view.SetScrollOffset(view.GetScrollX() + 10, view.GetScrollY() + 5);
+    EXPECT_EQ(balloon->GetLeft(), x + 49 - 75 - 10);
+    EXPECT_EQ(balloon->GetTop(), y + 49 - 64 - 5);
+
+    screen->OnNotification(kKWWinBtnMsgClicked, kVYRRegionOpenTileID);
+    ASSERT_EQ(screenApp.newCities.size(), 1u);
+    Sint32 cityX = -1;
+    Sint32 cityZ = -1;
+    screenApp.newCities[0]->GetLocation(cityX, cityZ);
+    EXPECT_EQ(cityX, free->x);
+    EXPECT_EQ(cityZ, free->z);
+
+    screen->Deselect();
+    EXPECT_EQ(free->balloon, nullptr);
+    EXPECT_FALSE(viewWindow->IsChild(balloon.get()));
+    ClearFreeTiles();
+    screen->Shutdown();
+    frameWork.RemoveSystemService(layouts.get());
+}
+
+// A founded city's balloon names the city and its mayor, and shows its funds in the child of
+// their sign, the other hidden: debts in their own child, nothing owed in the funds child.
+TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
+{
+    cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    frameWork.AddSystemService(layouts.get());
+    // A generic window, which bounces its child 0x4A630000.
+    cKWRefPtr<KWWinGen> balloon(new KWWinGen(nullptr, nullptr));
+    balloon->SetArea(0, 0, 150, 84);
+    std::map<Uint32, cKWRefPtr<KWWin>> children;
+    for (Uint32 id : {0x4A552000u, 0x4A552001u, kVYRBalloonFundsChild, kVYRBalloonDebtChild,
+                      kVYRBalloonBouncingChild})
+    {
+        children[id] = new KWWin(nullptr, nullptr);
+        children[id]->SetID(id);
+        balloon->AddChild(children[id].get());
+    }
+    layouts->windows[{0xca539340, 0x0a551c50}] = cKWRefPtr<cIKWWin>(balloon.get());
+    cRegionTestImageIO io;
+    GiveDefaultPictures(io, 96, 0xFF808080);
+    ASSERT_TRUE(screen->Init());
+    cIVYRRegionalCity* harbor = Region()->GetCityAt(0, 0)->city.get();
+    harbor->SetMayorName(cPXString("Ida"));
+    cVYRRegionView& view = *screen->GetRegionView();
+    sVYRTileRecord* tile = nullptr;
+    for (sVYRTileRecord* record : view.GetTiles())
+        if (record->x == 0 && record->z == 0)
+            tile = record;
+    ASSERT_NE(tile, nullptr);
+    Sint32 x = 0;
+    Sint32 y = 0;
+    view.GetTileOrigin(*tile, x, y);
+    struct sCase
+    {
+        Float64 funds;
+        Uint32 shown;
+        Uint32 hidden;
+        Sint64 written;
+    };
+    for (const sCase& c : {sCase{0.0, kVYRBalloonFundsChild, kVYRBalloonDebtChild, 0},
+                           sCase{-1250.75, kVYRBalloonDebtChild, kVYRBalloonFundsChild, -1250},
+                           sCase{98000.5, kVYRBalloonFundsChild, kVYRBalloonDebtChild, 98000}})
+    {
+        harbor->SetFunds(c.funds);
+        screen->Deselect();
+        screen->OnMouseMove(x + 48, y + 48, 0);
+        screen->OnMouseDownL(x + 48, y + 48, 0);
+        ASSERT_EQ(tile->balloon, static_cast<cIKWWin*>(balloon.get())) << c.funds;
+        EXPECT_STREQ(children[0x4A552000]->GetCaption().ToChar(), "Harbor");
+        EXPECT_STREQ(children[0x4A552001]->GetCaption().ToChar(), "Ida");
+        cPXString money;
+        VYRFormatMoney(c.written, money);
+        EXPECT_STREQ(children[c.shown]->GetCaption().ToChar(), money.ToChar()) << c.funds;
+        EXPECT_TRUE(children[c.shown]->IsVisible()) << c.funds;
+        EXPECT_FALSE(children[c.hidden]->IsVisible()) << c.funds;
+        cKWRefPtr<cIKWWinGen> generic;
+        ASSERT_TRUE(balloon->QueryInterface(kKWWinGenIID, generic.AsPPVoid()));
+        const auto* bouncer = dynamic_cast<cVYRBalloonBouncer*>(generic->GetMsgHandler());
+        ASSERT_NE(bouncer, nullptr);
+        EXPECT_EQ(bouncer->GetChild(),
+                  static_cast<cIKWWin*>(children[kVYRBalloonBouncingChild].get()));
+    }
+    screen->Shutdown();
+    frameWork.RemoveSystemService(layouts.get());
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "region/screen/VYRRegionTileImages.h"
+#include "region/screen/cVYRBalloonBouncer.h"
 #include "region/screen/cVYRRegionView.h"
+#include "render/VYRCurrentView.h"
+#include "render/renderer/cVYR3DRender.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/region/RegionTestImages.h"
+#include "ui/window/KWWinGen.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +232,80 @@ TEST(RegionViewBalloons, FundsAuraAndBounce)
                            : c.offset;
         EXPECT_EQ(VYRBalloonBounceOffset(c.now, c.start, 100, 20), expected) << c.now;
     }
+}
+
+// The bouncer takes the bouncing child when a generic window takes it as its handler, moves it
+// down by the bounce offset before each draw (letting the window draw), and lets go of it when
+// the window drops the handler.
+TEST(RegionViewBalloons, TheBouncerMovesTheChildWhileItIsAttached)
+{
+    cKWRefPtr<KWWinGen> balloon(new KWWinGen(nullptr, nullptr));
+    balloon->SetArea(0, 0, 150, 100);
+    cKWRefPtr<KWWin> child(new KWWin(nullptr, nullptr));
+    child->SetID(kVYRBalloonBouncingChild);
+    child->SetArea(0, 0, 30, 20);
+    balloon->AddChild(child.get());
+    Uint32 now = 5000;
+    cKWRefPtr<cVYRBalloonBouncer> bouncer(new cVYRBalloonBouncer());
+    bouncer->SetClock([&now] { return now; });
+    cKWRefPtr<cIKWWinGen> generic;
+    ASSERT_TRUE(balloon->QueryInterface(kKWWinGenIID, generic.AsPPVoid()));
+    generic->SetMsgHandler(bouncer.get());
+    EXPECT_EQ(bouncer->GetChild(), static_cast<cIKWWin*>(child.get()));
+    for (const auto& [elapsed, top] : {std::pair{0u, 80}, {375u, 0}, {125u, 40}, {1500u, 80}})
+    {
+        now = 5000 + elapsed;
+        EXPECT_FALSE(bouncer->HandleMsgFields(generic.get(), kKWWinGenMsgPreDraw, 0, 0, 0))
+            << "the window still draws";
+        EXPECT_EQ(child->GetTop(), top) << elapsed;
+        EXPECT_EQ(child->GetLeft(), 0);
+    }
+    EXPECT_FALSE(bouncer->HandleMsgFields(generic.get(), 0x12345678, 0, 0, 0));
+    generic->SetMsgHandler(nullptr);
+    EXPECT_EQ(bouncer->GetChild(), nullptr);
+    now = 5375;
+    bouncer->HandleMsgFields(generic.get(), kKWWinGenMsgPreDraw, 0, 0, 0);
+    EXPECT_EQ(child->GetTop(), 80) << "a detached bouncer moves nothing";
+}
+
+// The view's tile cache draws from the current renderer's first hook list at priority 1000,
+// between hooks of lower and higher priority, from the view's Init to its Shutdown.
+TEST(RegionViewHook, TheCacheIsAHookOfTheCurrentRendererWhileTheViewRuns)
+{
+    // Two more hooks around it; they outlive the renderer.
+    cVYRRegionTileCache beforeHook;
+    cVYRRegionTileCache afterHook;
+    cIVYRRenderLayer* before = &beforeHook;
+    cIVYRRenderLayer* after = &afterHook;
+    cKWRefPtr<cVYR3DRender> render(new cVYR3DRender());
+    ASSERT_TRUE(render->Init());
+    render->AddRenderHook(before, kVYRRenderHookBeforeStatic, 999);
+    render->AddRenderHook(after, kVYRRenderHookBeforeStatic, 1001);
+    VYRSetCurrent3DRender(render.get());
+    {
+        cVYRRegionView view;
+        view.AddRef();
+        ASSERT_TRUE(view.Init(300, 200, 32, kRegionViewMaker));
+        cIVYRRenderLayer* cache = &view.GetTileCache();
+        EXPECT_EQ(render->GetRenderHooks(kVYRRenderHookBeforeStatic),
+                  (std::vector<cIVYRRenderLayer*>{before, cache, after}));
+        for (Uint32 phase :
+             {kVYRRenderHookAfterStatic, kVYRRenderHookBeforeDynamic, kVYRRenderHookAfterDynamic})
+            EXPECT_TRUE(render->GetRenderHooks(phase).empty()) << phase;
+        void* layer = nullptr;
+        EXPECT_TRUE(view.GetTileCache().QueryInterface(kVYRRenderLayerIID, &layer));
+        EXPECT_EQ(layer, static_cast<void*>(cache));
+        view.GetTileCache().Release();
+        view.Shutdown();
+        EXPECT_FALSE(render->IsRenderHook(cache)) << "the renderer lets go before the view goes";
+        ASSERT_TRUE(view.Init(300, 200, 32, kRegionViewMaker));
+        EXPECT_TRUE(render->IsRenderHook(cache));
+    }
+    EXPECT_EQ(render->GetRenderHooks(kVYRRenderHookBeforeStatic),
+              (std::vector<cIVYRRenderLayer*>{before, after}))
+        << "a view that goes shuts down first";
+    VYRSetCurrent3DRender(nullptr);
+    render->Shutdown();
 }
 
 TEST(RegionViewIcons, ProjectionRoundsTiesToEven)

@@ -197,6 +197,7 @@ public:
         decals.clear();
         ++clears;
     }
+    bool SetHighlightFlag(bool) override { return true; }
     struct sDecal
     {
         Sint32 x, z;

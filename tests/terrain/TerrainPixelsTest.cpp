@@ -6,9 +6,11 @@
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessageServer.h"
 #include "render/cIVYR3DRender.h"
+#include "render/cIVYRTextureManager.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/view/cVYRViewTransform.h"
 #include "terrain/engine/cTRNTerrain.h"
+#include "terrain/view/TRNViewData.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/gfx/OpenGLTestSupport.h"
@@ -83,4 +85,71 @@ TEST_F(TerrainPixels, TheGroundCoversTheWindowWhereTheTileLies)
         EXPECT_NE(image->GetPixel(x, y) & 0xffffff, kMagenta) << "ground at " << x << "," << y;
     for (const auto& [x, y] : {std::pair{36u, 4u}, {48u, 32u}, {60u, 60u}})
         EXPECT_EQ(image->GetPixel(x, y) & 0xffffff, kMagenta) << "nothing at " << x << "," << y;
+}
+
+// Over the untextured base in the vertices' base colours, each ground texture is blended by the
+// weight its vertices give it, in the lit colours: textured ground where the layers lie, the
+// base elsewhere.
+TEST_F(TerrainPixels, GroundTexturesBlendOverTheBaseWhereTheirLayersLie)
+{
+    const float projection[16] = {1.0f / 64, 0, 0, 0, 0, 0, -0.001f, 0,
+                                  0, 1.0f / 32, 0, 0, -1, -1, 0, 1};
+    driver->MatrixMode(kKWGDriverMatrix_Projection);
+    driver->LoadMatrixf(projection);
+    driver->MatrixMode(kKWGDriverMatrix_ModelView);
+    driver->ClearColor(1, 0, 1, 1);
+    driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+
+    // A red texture at index 3 of every zoom's table, for the terrain's own texture set.
+    const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 2, 2, 1, 0);
+    const Uint32 texels[4] = {0xffff0000, 0xffff0000, 0xffff0000, 0xffff0000};
+    driver->UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA,
+                          kKWGDriverType_UnsignedByte, 0, texels);
+    driver->TexParameteri(kKWGDriverTexture2D, kKWGDriverTextureParam_MinFilter,
+                          kKWGDriverTextureValue_Nearest);
+    Uint32 names[1] = {name};
+    cVYRTexture red;
+    red.names = names;
+    red.nameCount = 1;
+    red.refCount = 100;
+    sTRNViewData& data = TRNGetViewData();
+    data.textureSet = terrain->GetTerrainType();
+    data.textureMapSize = 8;
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+    {
+        data.groundTextures[zoom].assign(8, nullptr);
+        data.groundTextures[zoom][3] = &red;
+        data.texturesLoaded[zoom] = true;
+    }
+    // Blue base and white light everywhere; the texture wholly on the two left vertex columns.
+    for (Uint32 z = 0; z <= terrain->GetCellCountZ(); ++z)
+        for (Uint32 x = 0; x <= terrain->GetCellCountX(); ++x)
+        {
+            auto& vertex =
+                const_cast<sTRNVertex&>(terrain->GetVertices()[terrain->GetVertexIndex(x, z)]);
+            std::fill(std::begin(vertex.baseColour), std::end(vertex.baseColour), Uint8{0});
+            vertex.baseColour[2] = 255;
+            std::fill(std::begin(vertex.lightColour), std::end(vertex.lightColour), Uint8{255});
+            for (auto& layer : vertex.textureLayers)
+                layer = {0, 0};
+            if (x <= 1)
+                vertex.textureLayers[0] = {3, 255};
+        }
+    terrain->GetView()->MarkTextureRowsDirty(0, terrain->GetCellCountZ() - 1);
+
+    context.drawLayer = kVYRRenderHookBeforeStatic;
+    ASSERT_TRUE(terrain->GetView()->Draw(context));
+    EXPECT_EQ(driver->GetError(), 0u);
+    cKWRefPtr<cIKWBitmap> image = Capture();
+    for (Uint32 zoom = 0; zoom < 5; ++zoom)
+        data.groundTextures[zoom][3] = nullptr;
+    ASSERT_NE(image, nullptr);
+    // Cells are 8 pixels across and 16 down: the first cell is wholly textured, the last two
+    // have only the base.
+    for (Uint32 y : {8u, 32u, 56u})
+    {
+        EXPECT_EQ(image->GetPixel(3, y) & 0xffffff, 0xff0000u) << "textured at 3," << y;
+        EXPECT_EQ(image->GetPixel(20, y) & 0xffffff, 0x0000ffu) << "base at 20," << y;
+        EXPECT_EQ(image->GetPixel(28, y) & 0xffffff, 0x0000ffu) << "base at 28," << y;
+    }
 }

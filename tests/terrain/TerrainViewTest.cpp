@@ -17,6 +17,7 @@
 #include "tests/terrain/TerrainFixture.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -751,10 +752,17 @@ TEST_F(cTerrainView, OverlayOperationsNeedAnOverlay)
 namespace
 {
 
-// A texture manager that hands out a distinct handle per key and counts the lookups.
+// A texture manager that hands out a new handle per lookup, the caller's reference on it, and
+// counts the lookups. It keeps a reference of its own, so a handle the view let go of is
+// still there to look at, with only that reference left.
 class cCountingTextures final : public cIVYRTextureManager
 {
 public:
+    ~cCountingTextures() override
+    {
+        for (cVYRTexture* handle : handed)
+            handle->Release();
+    }
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 1; }
     Uint32 Release() override { return 1; }
@@ -763,11 +771,22 @@ public:
         keys.push_back(key->instance);
         if (missing.count(key->instance))
             return false;
-        *out = reinterpret_cast<cVYRTexture*>(static_cast<uintptr_t>(0x1000 + key->instance));
+        auto* handle = new cVYRTexture;
+        handle->refCount = 2;
+        handed.push_back(handle);
+        *out = handle;
         return true;
+    }
+    // The handles the view still holds.
+    size_t Held() const
+    {
+        return static_cast<size_t>(std::count_if(handed.begin(), handed.end(),
+                                                 [](const cVYRTexture* handle)
+                                                 { return handle->refCount > 1; }));
     }
     std::vector<Uint32> keys;
     std::set<Uint32> missing;
+    std::vector<cVYRTexture*> handed;
 };
 
 class cGroundPass : public cTerrainView
@@ -787,6 +806,8 @@ protected:
     }
     void TearDown() override
     {
+        // The view lets go of what it still holds while the stand-in is there.
+        view->DropTextures();
         Data().textures = nullptr;
         Data().textureSetIndices.clear();
         cTerrainView::TearDown();
@@ -888,11 +909,16 @@ TEST_F(cGroundPass, ZoomTablesLoadOnce)
     // A zoom outside 0..4 loads nothing.
     view->LoadZoomTextures(5);
     EXPECT_EQ(textures.keys.size(), 7u);
-    // Another texture set drops both tables and loads the current zoom's.
+    // Another texture set drops both tables, letting go of their textures, and loads the
+    // current zoom's.
+    EXPECT_EQ(textures.Held(), 6u);
     view->SetTextureSet(7);
     EXPECT_FALSE(Data().texturesLoaded[3]);
     EXPECT_EQ(Data().groundTextures[2][6], nullptr);
     EXPECT_NE(Data().groundTextures[2][2], nullptr);
+    EXPECT_EQ(textures.Held(), 1u) << "only the new set's texture is still held";
+    view->DropTextures();
+    EXPECT_EQ(textures.Held(), 0u);
 }
 
 TEST_F(cGroundPass, ZoomAndRotationChangesRelightAndRetexture)

@@ -328,7 +328,7 @@ public:
     }
     Uint32 GetFileNameColor(Uint32 index) override { return parts[0].colors[index % 6]; }
     Sint32 GetFileNameAlignment() override { return parts[0].alignment; }
-    bool SetFileNameFont(cIKWFont* font) override { return SetFont("SetFileNameFont", 0, font); }
+    bool SetFileNameFont(cIKWFont* font) override { return NoteFont("SetFileNameFont", 0, font); }
     bool SetFileNameColor(Uint32 index, Uint32 color) override
     {
         return SetColor("SetFileNameColor", 0, index, color);
@@ -341,7 +341,7 @@ public:
     Sint32 GetFileExtensionAlignment() override { return parts[1].alignment; }
     bool SetFileExtensionFont(cIKWFont* font) override
     {
-        return SetFont("SetFileExtensionFont", 1, font);
+        return NoteFont("SetFileExtensionFont", 1, font);
     }
     bool SetFileExtensionColor(Uint32 index, Uint32 color) override
     {
@@ -353,7 +353,7 @@ public:
     }
     Uint32 GetDriveNameColor(Uint32 index) override { return parts[2].colors[index % 6]; }
     Sint32 GetDriveNameAlignment() override { return parts[2].alignment; }
-    bool SetDriveNameFont(cIKWFont* font) override { return SetFont("SetDriveNameFont", 2, font); }
+    bool SetDriveNameFont(cIKWFont* font) override { return NoteFont("SetDriveNameFont", 2, font); }
     bool SetDriveNameColor(Uint32 index, Uint32 color) override
     {
         return SetColor("SetDriveNameColor", 2, index, color);
@@ -457,7 +457,7 @@ public:
         transparent = on;
     }
 
-    bool SetFont(const char* operation, Uint32 part, cIKWFont* font)
+    bool NoteFont(const char* operation, Uint32 part, cIKWFont* font)
     {
         ControlNote(operation, LayoutFontName(font));
         parts[part].font = LayoutFontName(font);

@@ -12,7 +12,9 @@
 #include "ui/window/KWWin.h"
 #include "util/cPXFile.h"
 #include "util/cPXString.h"
+#include "programs/makedata/VYRMovieWriter.h"
 #include "web/cIKWMovieFrameDecoder.h"
+#include "web/movie/cKWMovieFrameDecoder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -501,3 +503,45 @@ TEST_F(MovieWindowTest, TheCanvasListenerIsTheWindowsSecondFace)
 }
 
 } // namespace
+
+namespace
+{
+
+// The frame image's rows as the window converts the decoder's frame.
+void ExpectFrameImage(cIKWBitmap* image, const VYRMovie::sFrame& frame, int index)
+{
+    ASSERT_TRUE(image->Lock(kKWBitmapLockRenderSource));
+    const Uint8* bits = static_cast<const Uint8*>(image->GetBits());
+    std::vector<Uint32> expected(frame.width);
+    for (Uint32 row = 0; row < frame.height; ++row)
+    {
+        ConvertRow32(frame.Frame() + row * frame.RowBytes(), expected.data(),
+                     Sint32(frame.width / 2));
+        const Uint32* got = reinterpret_cast<const Uint32*>(bits + row * image->GetPitch());
+        for (Uint32 x = 0; x < frame.width; ++x)
+            ASSERT_EQ(got[x], expected[x]) << "frame " << index << " at " << x << "," << row;
+    }
+    image->Unlock(kKWBitmapLockRenderSource);
+}
+
+} // namespace
+
+TEST_F(MovieWindowTest, TheFrameDecoderPlaysTheWritersClip)
+{
+    KWMovieFrameDecoder() = KWGetMovieFrameDecoder();
+    // Frames moved by a whole macroblock read 16 rows past the frame's edge.
+    std::vector<VYRMovie::sFrame> frames;
+    MakeMovie();
+    Queue(VYRMovie::BlocksClip(64, 48, 4, -16, 16, 40, 2, &frames));
+    movie->OnDraw();
+    ASSERT_TRUE(movie->GetFrameImage());
+    for (int k = 0; k < 4; ++k)
+    {
+        // The last frame ends the clip and stays on screen.
+        if (k < 3)
+            EXPECT_EQ(movie->GetFramesPlayed(), k);
+        ExpectFrameImage(movie->GetFrameImage(), frames[std::size_t(k)], k);
+        clock.AdvanceMilliseconds(40);
+        movie->OnDraw();
+    }
+}

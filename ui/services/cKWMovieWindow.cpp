@@ -46,6 +46,9 @@ constexpr Uint32 kTagDroppableFrame = MovieTag("MADe");
 constexpr Uint32 kVideoHeaderBytes = 20;
 constexpr Uint32 kVideoChunkOverhead = 24;
 constexpr Uint32 kMacroblock = 16;
+// Rows a motion vector may reach above or below the frame (16, and one more for a row it runs on
+// into).
+constexpr Uint32 kMotionMargin = 17;
 // Clips are screen-sized; a frame header beyond this names buffers no clip needs.
 constexpr Uint32 kMaxFrameSide = 4096;
 constexpr Uint32 kSoundCompressionADPCM = 10;
@@ -383,8 +386,10 @@ bool cKWMovieWindow::_DecodeVideoChunk(Uint32 tag, bool behind)
             return false;
         mBufferWidth = RoundUpToMacroblocks(width);
         mBufferHeight = RoundUpToMacroblocks(height);
+        // Motion vectors reach up to 17 rows beyond the frame: zero rows above and below keep
+        // every read of the prediction inside the buffers.
         for (std::vector<Uint8>& buffer : mFrameBuffers)
-            buffer.assign(std::size_t(mBufferWidth) * mBufferHeight * 2, 0);
+            buffer.assign(std::size_t(mBufferWidth) * (mBufferHeight + 2 * kMotionMargin) * 2, 0);
         mCurrentIndex = 1;
         mReferenceIndex = 0;
         mPairsPerRow = std::min<Uint32>(width, Uint32(std::max(GetWidth(), 0))) / 2;
@@ -408,13 +413,12 @@ bool cKWMovieWindow::_DecodeVideoChunk(Uint32 tag, bool behind)
     if (payload != 0 && !mpStream->ReadExact(mCompressedFrame.data(), payload))
         return false;
     cIKWMovieFrameDecoder* decoder = KWMovieFrameDecoder();
-    // Waits for web/: the HTML and internet subsystem installs the frame decoder.
     if (!decoder)
         return false;
     decoder->StartFrame(mCompressedFrame.data(), payload, tag == kTagKeyFrame ? 0 : 1, quantizer);
-    const Uint8* reference = mFrameBuffers[mReferenceIndex].data();
-    Uint8* current = mFrameBuffers[mCurrentIndex].data();
     const std::size_t rowBytes = std::size_t(mBufferWidth) * 2;
+    const Uint8* reference = mFrameBuffers[mReferenceIndex].data() + kMotionMargin * rowBytes;
+    Uint8* current = mFrameBuffers[mCurrentIndex].data() + kMotionMargin * rowBytes;
     for (Uint32 blockY = 0; blockY < mBufferHeight; blockY += kMacroblock)
         for (Uint32 blockX = 0; blockX < mBufferWidth; blockX += kMacroblock)
         {

@@ -2,7 +2,8 @@
 
 // Lua values built from bytes without running code, for the targets that hand them to the game's
 // readers and script functions: the words the operations name, the operations' codes and the
-// builder. The automata configuration's seeds use it too.
+// builder, with the words of the automata configuration and of the tutorial tasks. The seeds use
+// it too.
 
 #include <lua.h>
 
@@ -12,7 +13,7 @@
 #include <vector>
 
 // The names the readers look up, tables' fields and sections alike.
-constexpr const char* kTableWords[] = {
+inline constexpr const char* kTableWords[] = {
     "attractor", "generator", "automata_group", "occupant_group", "track_buildings", "vehicle",
     "pedestrian", "_parent", "acceleration", "airplane", "anims", "automata", "behavior", "bone",
     "calendar", "class_id", "cmd", "controller", "controllers", "count", "csi_image",
@@ -27,6 +28,13 @@ constexpr const char* kTableWords[] = {
     "time_of_day", "timeout", "trailers", "transient", "turn", "use_lot_center",
     "use_lot_facing", "MinZoom", "OffRoadTurnAngleRange", "StartingZoom",
     "WatercraftDriveParams", "__group_handle", "0x1234", "a"};
+
+// The table the controller reads first, then every field a task reads.
+inline constexpr const char* kTutorialWords[] = {
+    "tutorialtasks", "cameraX", "cameraZ", "congratulation_msg", "csi", "decal_color", "endX",
+    "endZ", "extraData", "function_index", "instruction_msg", "no_edge_scroll", "startX",
+    "startZ", "target_buttons", "target_guid", "task_action", "try_again_msg", "window_offsetX",
+    "window_offsetY", "zoomLevel", "0x1234"};
 
 // The operations by their first byte (modulo ten).
 enum eFuzzTableOp : uint8_t
@@ -43,12 +51,18 @@ enum eFuzzTableOp : uint8_t
     kFuzzTableSetGlobal,
 };
 
-inline uint8_t FuzzTableWord(const char* word)
+template <size_t N>
+uint8_t FuzzTableWord(const char* const (&words)[N], const char* word)
 {
-    for (size_t i = 0; i < std::size(kTableWords); ++i)
-        if (std::strcmp(kTableWords[i], word) == 0)
+    for (size_t i = 0; i < N; ++i)
+        if (std::strcmp(words[i], word) == 0)
             return static_cast<uint8_t>(i);
     return 0;
+}
+
+inline uint8_t FuzzTableWord(const char* word)
+{
+    return FuzzTableWord(kTableWords, word);
 }
 
 inline constexpr int kMostOnStack = 48;
@@ -56,7 +70,8 @@ inline constexpr int kMostOnStack = 48;
 // Runs the operations, leaving what they pushed on the stack (at most kMostOnStack values) and
 // answering how many. One byte picks an operation; the ones that take a value read it from the
 // bytes after.
-inline int FuzzBuildLuaValues(lua_State* L, const uint8_t* data, size_t size)
+inline int FuzzBuildLuaValues(lua_State* L, const uint8_t* data, size_t size,
+                              const char* const* words, size_t wordCount, size_t globalCount)
 {
     const int base = lua_gettop(L);
     // Lua gives a C function only a few free slots unless asked for more.
@@ -87,7 +102,7 @@ inline int FuzzBuildLuaValues(lua_State* L, const uint8_t* data, size_t size)
             }
             case kFuzzTableWord:
                 if (depth < kMostOnStack)
-                    lua_pushstring(L, kTableWords[next() % std::size(kTableWords)]);
+                    lua_pushstring(L, words[next() % wordCount]);
                 break;
             case kFuzzTableText:
             {
@@ -126,9 +141,15 @@ inline int FuzzBuildLuaValues(lua_State* L, const uint8_t* data, size_t size)
                 break;
             default:
                 if (depth >= 1)
-                    lua_setglobal(L, kTableWords[next() % 5]);
+                    lua_setglobal(L, words[next() % globalCount]);
                 break;
         }
     }
     return lua_gettop(L) - base;
+}
+
+// The automata configuration's words; its first five are the sections set as globals.
+inline int FuzzBuildLuaValues(lua_State* L, const uint8_t* data, size_t size)
+{
+    return FuzzBuildLuaValues(L, data, size, kTableWords, std::size(kTableWords), 5);
 }

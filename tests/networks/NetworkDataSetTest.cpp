@@ -1,0 +1,489 @@
+// The networks of the game's own data set: the data builder writes the data set from the
+// repository's sources, the network rules are loaded from it as a city's first tool loads them,
+// and roads, streets and pipes are dragged with the real placement tools and network view.
+
+#include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRNetworkView.h"
+#include "networks/power/cVYRPowerLineNetworkTool.h"
+#include "networks/power/cVYRPowerPoleOccupant.h"
+#include "networks/rules/IntersectionRule.h"
+#include "networks/rules/NetworkCrossingTables.h"
+#include "networks/underground/cVYRPipeNetworkTool.h"
+#include "programs/makedata/VYRDataBuilder.h"
+#include "render/cIVYRTextureManager.h"
+#include "tests/networks/NetworkRulesFixture.h"
+#include "tests/networks/PlacementBuildFixture.h"
+#include "tests/networks/TestCityView.h"
+#include "tests/networks/UndergroundFixture.h"
+#include "tests/resdb/ExemplarFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr Uint32 kDataSetPieceTextures = 0x1abe787d;
+// The pieces of the data set's tile rules, by shape, for the road; the street's add 0x03000000.
+constexpr Uint32 kDataSetEnd = 0x300;
+constexpr Uint32 kDataSetStraight = 0x4b00;
+constexpr Uint32 kDataSetCorner = 0x800;
+constexpr Uint32 kDataSetJunction = 0xc00;
+constexpr Uint32 kDataSetCrossing = 0x1e00;
+constexpr Uint32 kDataSetStreet = 0x03000000;
+// What the road tuning of the data set charges for a cell, and the power line's for a pole and
+// for a cell under its wires.
+constexpr Sint64 kDataSetRoadCellCost = 10;
+constexpr Sint64 kDataSetPoleCost = 20;
+constexpr Sint64 kDataSetWireCellCost = 2;
+
+fs::path DataSetFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-networks-data-set";
+}
+
+// The data set, built once for the tests of the process from the repository's sources.
+const std::string& DataSetFailure()
+{
+    static const std::string failure = []
+    {
+        fs::remove_all(DataSetFolder());
+        sVYRDataBuild build{VH_SOURCE_DIR "/data", DataSetFolder().string(), ""};
+        std::string out;
+        return VYRBuildDataSet(build, out) ? std::string() : "the data set: " + out;
+    }();
+    return failure;
+}
+
+cPackedSegmentPtr OpenDataSetFile(const char* name)
+{
+    cPackedSegmentPtr file(new cKWDBSegmentPackedFile());
+    if (!file->InitDefault() ||
+        !file->SetPath(cPXString((DataSetFolder() / name).string().c_str())) ||
+        !file->Open(true, false))
+        return nullptr;
+    return file;
+}
+
+// The data builder sets and clears the framework while it reads layouts back, so it runs before
+// a test makes its own; the folder goes when the tests of the process end.
+class cDataSetCleanUp : public testing::Environment
+{
+public:
+    void TearDown() override { fs::remove_all(DataSetFolder()); }
+};
+testing::Environment* const gDataSetCleanUp =
+    testing::AddGlobalTestEnvironment(new cDataSetCleanUp);
+
+class cNetworkDataSetTest : public cPlacementBuildTest
+{
+public:
+    static void SetUpTestSuite() { DataSetFailure(); }
+
+protected:
+    void SetUp() override
+    {
+        cPlacementBuildTest::SetUp();
+        ASSERT_EQ(DataSetFailure(), "");
+        base = OpenDataSetFile("Varnholt Base.dat");
+        art = OpenDataSetFile("Varnholt Art.dat");
+        ASSERT_TRUE(base && art);
+        ASSERT_TRUE(services->manager->AddSegment(base));
+        // As the first tool of a city loads them, over the records the fixture set by hand.
+        LoadNetworkRules();
+        budget.funds = 1000;
+    }
+    void TearDown() override
+    {
+        for (const cKWRefPtr<cIVYROccupant>& pole : poles)
+            if (!occupants->RemoveOccupant(pole.get(), true, 0))
+                pole->Shutdown();
+        poles.clear();
+        messages->ProcessQueue(1000);
+        cVYRPowerPoleOccupant::ReleasePoleClassData();
+        cVYRPowerLineNetworkTool::ResetPoleKinds();
+        builders.clear();
+        if (base)
+        {
+            services->manager->RemoveSegment(base);
+            base->Close();
+        }
+        if (art)
+            art->Close();
+        gIntersectionSolutions.clear();
+        gRuleOverrides.clear();
+        gIntersectionRules.clear();
+        gTileVerifiers.clear();
+        cPlacementBuildTest::TearDown();
+    }
+
+    // Piece id and orientation filed on each cell, and whether the art file draws the piece.
+    struct sPiece
+    {
+        Sint32 x, z;
+        Uint32 pieceId;
+        Uint8 orientation;
+    };
+    void ExpectPieces(const std::vector<sPiece>& pieces)
+    {
+        for (const sPiece& expected : pieces)
+        {
+            SCOPED_TRACE(testing::Message() << expected.x << "," << expected.z);
+            cKWRefPtr<cVYRNetworkOccupant> piece = FiledAt(expected.x, expected.z);
+            ASSERT_TRUE(piece);
+            EXPECT_EQ(piece->GetTextureId(), expected.pieceId) << std::hex << piece->GetTextureId();
+            EXPECT_EQ(piece->GetOrientation(), expected.orientation);
+            EXPECT_TRUE(art->DoesRecordExist(
+                {kVYRTextureResourceType, kDataSetPieceTextures, piece->GetTextureId()}))
+                << std::hex << piece->GetTextureId();
+        }
+    }
+
+    // Drags with the mouse from one cell to the other through a view of the tool.
+    void MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type, VYRNetworkCell from,
+                   VYRNetworkCell to);
+    // The power poles in the city; each is shut down when the test ends.
+    std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> PolesInCity()
+    {
+        std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> out;
+        cVYROccupantRefList list;
+        const Sint32 minimum[2] = {0, 0};
+        const Sint32 maximum[2] = {63, 63};
+        occupants->GetOccupantsInCellRectOfType(list, minimum, maximum, kVYROccupantTypePowerPole,
+                                                0xffffffff);
+        for (const cKWRefPtr<cIVYROccupant>& occupant : list)
+        {
+            cKWRefPtr<cIVYRPowerPoleOccupant> pole;
+            EXPECT_TRUE(occupant->QueryInterface(kVYRPowerPoleOccupantIID, pole.AsPPVoid()));
+            out.emplace_back(cVYRPowerPoleOccupant::FromInterface(pole.get()));
+            poles.push_back(occupant);
+        }
+        return out;
+    }
+
+    std::vector<cKWRefPtr<cIVYROccupant>> poles;
+    cPackedSegmentPtr base;
+    cPackedSegmentPtr art;
+};
+
+class cDataSetNetworkView : public cVYRNetworkView
+{
+public:
+    bool IsStraightDragKeyDown() const override { return false; }
+};
+
+// The middle of a cell on the test view's screen.
+Sint32 DataSetAt(Sint32 cell)
+{
+    return cell * 16 + 8;
+}
+
+using NetworkDataSet = cNetworkDataSetTest;
+
+// Pipes laid by the pipe tool in a city with a network manager, with the data set's rules.
+class NetworkDataSetPipes : public cUndergroundTest
+{
+public:
+    static void SetUpTestSuite() { DataSetFailure(); }
+
+protected:
+    void SetUp() override
+    {
+        cUndergroundTest::SetUp();
+        ASSERT_EQ(DataSetFailure(), "");
+        services = std::make_unique<cExemplarServices>(frameWork);
+        base = OpenDataSetFile("Varnholt Base.dat");
+        ASSERT_TRUE(base);
+        ASSERT_TRUE(services->manager->AddSegment(base));
+        gNetworkRulesLoaded = true;
+        LoadNetworkRules();
+        // Level ground, high enough for a pipe below it.
+        terrain.altitude = 100.0f;
+    }
+    void TearDown() override
+    {
+        if (tool)
+            tool->Shutdown();
+        tool.Reset();
+        cUndergroundTest::TearDown();
+        for (NetworkTypeRules& record : gNetworkTypeRules)
+            record = NetworkTypeRules();
+        gNetworkRulesLoaded = false;
+        gIntersectionSolutions.clear();
+        gRuleOverrides.clear();
+        gIntersectionRules.clear();
+        gTileVerifiers.clear();
+        if (base)
+        {
+            services->manager->RemoveSegment(base);
+            base->Close();
+        }
+        services.reset();
+    }
+    // The pipe on the cell, if any.
+    cKWRefPtr<cVYRPipeOccupant> PipeAt(Sint32 x, Sint32 z)
+    {
+        cKWRefPtr<cIVYROccupant> found;
+        networks->FindPipeAt(x, z, found.AsOutParam());
+        cKWRefPtr<cVYRPipeOccupant> pipe;
+        if (found)
+        {
+            found->QueryInterface(kVYRPipeOccupantCID, pipe.AsPPVoid());
+            placed.push_back(found);
+        }
+        return pipe;
+    }
+
+    std::unique_ptr<cExemplarServices> services;
+    cPackedSegmentPtr base;
+    cKWRefPtr<cIVYRNetworkPlacementTool> tool;
+};
+
+void cNetworkDataSetTest::MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type,
+                                    VYRNetworkCell from, VYRNetworkCell to)
+{
+    cTestCityView cityView;
+    cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+    ASSERT_TRUE(view->Init(&tool, type));
+    view->SetView(&cityView);
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(from.x), DataSetAt(from.z), 0));
+    view->OnMouseMove(DataSetAt(to.x), DataSetAt(to.z), 0);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(to.x), DataSetAt(to.z), 0));
+    view->Shutdown();
+    messages->ProcessQueue(1000);
+}
+
+} // namespace
+
+TEST_F(NetworkDataSet, TheTileRulesGiveEveryStraightShapeOfRoadStreetAndPipeAPiece)
+{
+    // Every shape a cell of a drag along the grid can have: the sides it joins.
+    for (const auto& [type, rules] : {std::pair{kVYRNetworkRoad, "road"},
+                                      {kVYRNetworkStreet, "street"},
+                                      {kVYRNetworkPipe, "pipe"}})
+    {
+        SCOPED_TRACE(rules);
+        ASSERT_FALSE(gNetworkTypeRules[type].tileRuleSets.empty());
+        EXPECT_GT(gNetworkTypeRules[type].tuning.costPerCell, 1u) << "the tuning is read";
+        for (Uint32 joins = 1; joins < 16; ++joins)
+        {
+            SCOPED_TRACE(joins);
+            std::map<cGridTileRuleQuery::tCell, Uint32> words;
+            Uint32 centre = 0;
+            for (Uint32 side = 0; side < 4; ++side)
+                if (joins & (1u << side))
+                {
+                    centre |= 2u << (8 * side);
+                    // The neighbour joins back.
+                    words[{kVYRNetworkSideDX[side], kVYRNetworkSideDZ[side]}] =
+                        2u << (8 * ((side + 2) % 4));
+                }
+            words[{0, 0}] = centre;
+            cGridTileRuleQuery query(words);
+            TilePieceChoice choice;
+            ASSERT_TRUE(FindTilePiece(gNetworkTypeRules[type], query, choice));
+            EXPECT_NE(choice.pieceId, 0u);
+            EXPECT_FALSE(choice.mirrored);
+            if (type != kVYRNetworkPipe)
+                EXPECT_TRUE(art->DoesRecordExist(
+                    {kVYRTextureResourceType, kDataSetPieceTextures, choice.pieceId}))
+                    << std::hex << choice.pieceId;
+        }
+    }
+}
+
+TEST_F(NetworkDataSet, ARoadDraggedWithTheMouseGetsItsPiecesAndIsPaidFor)
+{
+    cBuildTool& tool = Builder();
+    cTestCityView cityView;
+    cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+    ASSERT_TRUE(view->Init(&tool, kVYRNetworkRoad));
+    view->SetView(&cityView);
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(2), DataSetAt(5), 0));
+    view->OnMouseMove(DataSetAt(5), DataSetAt(5), 0);
+    EXPECT_EQ(cityView.shownCost, 4 * kDataSetRoadCellCost);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(5), DataSetAt(5), 0));
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    // An end unturned joins +z: turned three times it joins +x, once -x.
+    ExpectPieces({{2, 5, kDataSetEnd, 3},
+                  {3, 5, kDataSetStraight, 1},
+                  {4, 5, kDataSetStraight, 1},
+                  {5, 5, kDataSetEnd, 1}});
+    EXPECT_EQ(budget.funds, 1000 - 4 * kDataSetRoadCellCost);
+
+    // The rules give no diagonal pieces: a diagonal drag is refused for its pieces and costs
+    // nothing.
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(10), DataSetAt(10), 0));
+    view->OnMouseMove(DataSetAt(14), DataSetAt(14), 0);
+    EXPECT_EQ(tool.GetFailureReason(), kVYRNetworkFailPieces);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(14), DataSetAt(14), 0));
+    EXPECT_EQ(budget.funds, 1000 - 4 * kDataSetRoadCellCost);
+    EXPECT_FALSE(FiledAt(12, 12));
+
+    // A drag the city cannot pay for builds nothing and costs nothing.
+    budget.funds = 30;
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(2), DataSetAt(8), 0));
+    view->OnMouseMove(DataSetAt(5), DataSetAt(8), 0);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(5), DataSetAt(8), 0));
+    EXPECT_EQ(budget.funds, 30);
+    EXPECT_FALSE(FiledAt(3, 8));
+    view->Shutdown();
+}
+
+TEST_F(NetworkDataSet, AnLAndATJoinTheRoadWithACornerAndAJunction)
+{
+    cBuildTool& tool = Builder();
+    // An L: down z from (10, 2), then along x to (13, 5).
+    tool.SetDragPoints({{10, 2}, {10, 5}, {13, 5}});
+    tool.SolveAndBuild(false, false, false, kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    EXPECT_EQ(tool.EstimateCost(), 7 * kDataSetRoadCellCost);
+    tool.Reset();
+    tool.SetDragPoints({{10, 2}, {10, 5}, {13, 5}});
+    tool.SolveAndBuild(true, false, false, kVYRNetworkRoad);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{10, 2, kDataSetEnd, 0},
+                  {10, 3, kDataSetStraight, 0},
+                  {10, 4, kDataSetStraight, 0},
+                  {10, 5, kDataSetCorner, 3},
+                  {11, 5, kDataSetStraight, 1},
+                  {13, 5, kDataSetEnd, 1}});
+
+    // A T: a road from the middle of the L's foot towards +z; the cell it leaves from becomes a
+    // junction with no join towards -z.
+    tool.Reset();
+    Drag(tool, {11, 5}, {11, 8}, true);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{11, 5, kDataSetJunction, 1},
+                  {10, 5, kDataSetCorner, 3},
+                  {12, 5, kDataSetStraight, 1},
+                  {11, 6, kDataSetStraight, 0},
+                  {11, 8, kDataSetEnd, 2}});
+    // Four roads into one cell make a crossing.
+    tool.Reset();
+    Drag(tool, {11, 5}, {11, 3}, true);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{11, 5, kDataSetCrossing, 0}, {11, 3, kDataSetEnd, 0}});
+}
+
+TEST_F(NetworkDataSet, AStreetGetsItsOwnPiecesAndAJunctionWhereItMeetsARoad)
+{
+    cBuildTool& road = Builder();
+    Drag(road, {2, 5}, {8, 5}, true);
+    ASSERT_EQ(road.GetFailureReason(), 0u);
+    cBuildTool& street = Builder(kVYRNetworkStreet);
+    Drag(street, {5, 9}, {5, 5}, true);
+    EXPECT_EQ(street.GetFailureReason(), 0u);
+    ExpectPieces({{5, 9, kDataSetStreet | kDataSetEnd, 2},
+                  {5, 7, kDataSetStreet | kDataSetStraight, 0},
+                  {4, 5, kDataSetStraight, 1}});
+    // The junction cell carries both networks and draws with the road's junction.
+    cKWRefPtr<cVYRNetworkOccupant> junction = FiledAt(5, 5);
+    ASSERT_TRUE(junction);
+    EXPECT_EQ(junction->GetFlags() & kVYRNetworkFlagTypes,
+              (1u << kVYRNetworkRoad) | (1u << kVYRNetworkStreet));
+    EXPECT_EQ(junction->GetTextureId(), 0x03010c00u);
+    EXPECT_EQ(junction->GetOrientation(), 1);
+}
+
+TEST_F(NetworkDataSet, APowerLineStandsTheDataSetsPolesAndIsPaidFor)
+{
+    cKWRefPtr<cVYRPowerLineNetworkTool> tool(new cVYRPowerLineNetworkTool());
+    ASSERT_TRUE(tool->Init());
+    // Ten cells along x: the poles stand at most the tuning's eight runs apart.
+    MouseDrag(*tool, kVYRNetworkPowerLine, {2, 12}, {12, 12});
+    EXPECT_EQ(tool->GetFailureReason(), 0u);
+    const std::vector<cKWRefPtr<cVYRPowerPoleOccupant>> built = PolesInCity();
+    ASSERT_EQ(built.size(), 3u);
+    Uint32 spans = 0;
+    for (const cKWRefPtr<cVYRPowerPoleOccupant>& pole : built)
+    {
+        spans += pole->GetConnectionCount();
+        EXPECT_NE(pole->GetExemplar(), nullptr) << "every kind of pole has its exemplar";
+        EXPECT_NE(pole->GetKindMask(), 0u);
+    }
+    EXPECT_EQ(spans, 4u) << "two spans, seen from both ends";
+    // Three poles and a wire over each of the eight cells between them.
+    EXPECT_EQ(budget.funds, 1000 - 3 * kDataSetPoleCost - 8 * kDataSetWireCellCost);
+    tool->Shutdown();
+}
+
+TEST_F(NetworkDataSet, TheNetworkManagerDrawsAStreetsJunctionWithTheRoadsTexture)
+{
+    // The manager reads its remapping tables from the data set's rules when it is made.
+    cKWRefPtr<cVYRNetworkManager> manager(new cVYRNetworkManager());
+    for (const auto& [piece, drawn] :
+         {std::pair{0x03010c00u, kDataSetJunction},
+          {0x03011e00u, kDataSetCrossing},
+          {kDataSetStreet | kDataSetJunction, kDataSetStreet | kDataSetJunction}})
+    {
+        Uint8 orientation = 1;
+        EXPECT_EQ(manager->RemapTextureId(piece, orientation), drawn) << std::hex << piece;
+        EXPECT_EQ(orientation, 1);
+        EXPECT_TRUE(art->DoesRecordExist({kVYRTextureResourceType, kDataSetPieceTextures, drawn}));
+    }
+}
+
+TEST_F(NetworkDataSetPipes, APipeDraggedWithThePipeToolGetsItsTubeShapes)
+{
+    tool = new cVYRPipeNetworkTool();
+    ASSERT_TRUE(tool->Init());
+    auto* pipes = dynamic_cast<cVYRNetworkPlacementTool*>(tool.get());
+    ASSERT_NE(pipes, nullptr);
+    const Uint32 cellCost = gNetworkTypeRules[kVYRNetworkPipe].tuning.costPerCell;
+    const struct
+    {
+        VYRNetworkCell from, to;
+        Uint32 cost;
+        std::vector<std::tuple<Sint32, Sint32, Uint32, Uint8>> pieces;
+    } drags[] = {
+        // Along x: an end, straights and an end; the pipe's depth costs nothing.
+        {{4, 4},
+         {7, 4},
+         4 * cellCost,
+         {{4, 4, kVYRUndergroundShapeEnd, 3},
+          {5, 4, kVYRUndergroundShapeStraight, 1},
+          {7, 4, kVYRUndergroundShapeEnd, 1}}},
+        // On from the end down z: the end becomes a bend.
+        {{7, 4},
+         {7, 7},
+         4 * cellCost,
+         {{7, 4, kVYRUndergroundShapeCurve, 1},
+          {7, 5, kVYRUndergroundShapeStraight, 0},
+          {7, 7, kVYRUndergroundShapeEnd, 2}}},
+        // From the middle of the first: a junction, drawn as two bends back to back.
+        {{5, 4},
+         {5, 6},
+         3 * cellCost,
+         {{5, 4, kVYRUndergroundShapeDoubleCurve, 1}, {5, 6, kVYRUndergroundShapeEnd, 2}}},
+    };
+    for (const auto& drag : drags)
+    {
+        SCOPED_TRACE(testing::Message() << drag.from.x << "," << drag.from.z);
+        pipes->Reset();
+        pipes->SetDragPoints({drag.from, drag.to});
+        pipes->SolveAndBuild(false, true, false, kVYRNetworkPipe);
+        EXPECT_EQ(pipes->GetFailureReason(), 0u);
+        EXPECT_EQ(pipes->EstimateCost(), drag.cost);
+        pipes->Reset();
+        pipes->SetDragPoints({drag.from, drag.to});
+        pipes->SolveAndBuild(true, true, false, kVYRNetworkPipe);
+        messages->ProcessQueue(1000);
+        EXPECT_EQ(pipes->GetFailureReason(), 0u);
+        for (const auto& [x, z, shape, orientation] : drag.pieces)
+        {
+            SCOPED_TRACE(testing::Message() << x << "," << z);
+            cKWRefPtr<cVYRPipeOccupant> pipe = PipeAt(x, z);
+            ASSERT_TRUE(pipe);
+            EXPECT_EQ(pipe->GetTextureId(), shape) << std::hex << pipe->GetTextureId();
+            EXPECT_EQ(pipe->GetOrientation(), orientation);
+            EXPECT_FALSE(pipe->GetTubeA().empty()) << "the shape is one the pipe draws";
+        }
+    }
+}
