@@ -169,8 +169,8 @@ private:
             case kBuildingExemplar:
             {
                 mBuildings[record.key.instance] = set;
-                for (Uint32 family : _Array(set, kVYRBuildingFamiliesProperty,
-                                            &GetPropertyUint32Array, "Uint32"))
+                for (Uint32 family :
+                     _Array(set, kVYRBuildingFamiliesProperty, &GetPropertyUint32Array, "Uint32"))
                     mFamilies[family].push_back(record.key.instance);
                 break;
             }
@@ -258,8 +258,8 @@ private:
             _Refuse(kDeveloperStageCount, "without a growth stage no site is ever offered a lot");
         for (Uint32 i = 0; i < stages; ++i)
         {
-            const std::vector<Float32> curve = _Array(set, kDeveloperFirstStageCurve + i,
-                                                      &GetPropertyFloat32Array, "Float32");
+            const std::vector<Float32> curve =
+                _Array(set, kDeveloperFirstStageCurve + i, &GetPropertyFloat32Array, "Float32");
             if (curve.size() < 2 || curve.size() % 2 != 0)
                 _Refuse(set->HasProperty(kDeveloperFirstStageCurve + i)
                             ? kDeveloperFirstStageCurve + i
@@ -299,7 +299,8 @@ private:
             _Array(set, kBuildingModelKey, &GetPropertyUint32Array, "Uint32").size() < 3)
             _Refuse(kBuildingModelKey, "a model key is a type, a group and an instance");
         if (set->HasProperty(kBuildingItemLot) && !mLots.count(_Uint32(set, kBuildingItemLot, 0)))
-            _Refuse(kBuildingItemLot, "the menu item's lot is no lot configuration of the data set");
+            _Refuse(kBuildingItemLot,
+                    "the menu item's lot is no lot configuration of the data set");
     }
 
     void _CheckLot(const sVYRGrowthRecord& record)
@@ -314,9 +315,8 @@ private:
         for (Uint32 list : kLotKindLists)
             _Array(set, list, &GetPropertyUint8Array, "Uint8");
         Uint8 edges = cVYRLotConfiguration::kSouthEdge;
-        if (set->HasProperty(kLotEdges) &&
-            (!GetPropertyUint8(set, kLotEdges, edges) ||
-             !(edges & cVYRLotConfiguration::kSouthEdge)))
+        if (set->HasProperty(kLotEdges) && (!GetPropertyUint8(set, kLotEdges, edges) ||
+                                            !(edges & cVYRLotConfiguration::kSouthEdge)))
             _Refuse(kLotEdges, "the reader adds the road on the south edge the lot leaves out");
         // The reader stops at the first number without an object: any after it is lost.
         Uint32 count = 0;
@@ -324,11 +324,13 @@ private:
             ++count;
         for (Uint32 n = count + 1; n < kLotObjectCount; ++n)
             if (set->HasProperty(kLotFirstObject + n))
-                _Refuse(kLotFirstObject + n, "the lot object follows a gap; the reader never reaches it");
+                _Refuse(kLotFirstObject + n,
+                        "the lot object follows a gap; the reader never reaches it");
         for (Uint32 n = 0; n < count; ++n)
             if (_Array(set, kLotFirstObject + n, &GetPropertyUint32Array, "Uint32").size() <
                 kLotObjectElements)
-                _Refuse(kLotFirstObject + n, "the reader skips an object of fewer than ten numbers");
+                _Refuse(kLotFirstObject + n,
+                        "the reader skips an object of fewer than ten numbers");
         std::vector<cVYRLotObject> objects;
         ReadLotObjects(set, objects, version);
         std::vector<cVYRLotObject> kept = objects;
@@ -337,7 +339,8 @@ private:
         if (KeepObjectsInsideLot(&kept, {extentX, extentZ, 0.0f, 0.0f}))
             for (Uint32 n = 0; n < count; ++n)
                 if (!(kept[n] == objects[n]))
-                    _Refuse(kLotFirstObject + n, "the object stands outside the lot; the reader moves it");
+                    _Refuse(kLotFirstObject + n,
+                            "the object stands outside the lot; the reader moves it");
         for (Uint32 n = 0; n < count; ++n)
             if (objects[n].type == kVYRLotObjectBuilding)
                 _CheckLotBuilding(objects[n], kLotFirstObject + n, extentX, extentZ);

@@ -6,16 +6,14 @@
 #include "city/VYRCitySubsystems.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
-#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
-#include "city/cVYRCOMDirector.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
 #include "networks/VYRNetworkTypes.h"
-#include "networks/cIVYRNetworkOccupant.h"
-#include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/cIVYRNetworkManager.h"
+#include "networks/cIVYRNetworkPlacementTool.h"
 #include "programs/makedata/VYRDataBuilder.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -28,15 +26,14 @@
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/driver/cVYRSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "tests/app/AppFixture.h"
 #include "tests/resdb/ImageSamples.h"
-#include "terrain/cITRNTerrain.h"
 #include "tests/util/FakeClock.h"
 #include "util/cPXRectBitGrid.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -91,8 +88,7 @@ protected:
         region->Close();
         region->Open();
         cKWRefPtr<cIVYRRegionalCity> tile;
-        if (!KWGetCOM()->GetClassObject(kVYRRegionalCityCID, kVYRRegionalCityIID,
-                                        tile.AsPPVoid()))
+        if (!KWGetCOM()->GetClassObject(kVYRRegionalCityCID, kVYRRegionalCityIID, tile.AsPPVoid()))
             return nullptr;
         tile->SetLocation(0, 0, false);
         tile->SetCityName(cPXString("Growth"));
@@ -132,30 +128,21 @@ protected:
                                 nullptr);
     }
 
-    // A road piece over a cell, made by the class director; without the network rules of the
-    // network tools it carries no car paths.
-    bool Road(Sint32 x, Sint32 z)
+    // A road from one cell to the other, laid by the city's road tool with the data set's network
+    // rules, as the edge connections lay theirs.
+    bool Road(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
     {
-        auto* occupants =
-            VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
-        auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-        cKWRefPtr<cIVYRNetworkOccupant> piece;
-        if (!occupants || !terrain ||
-            !VYRGetCOMDirector().GetClassObject(kVYRNetworkOccupantCID, kVYRNetworkOccupantIID,
-                                                piece.AsPPVoid()))
+        auto* networks =
+            VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
+        cKWRefPtr<cIVYRNetworkPlacementTool> tool(
+            networks ? networks->GetPlacementTool(kVYRNetworkRoad, false) : nullptr);
+        if (!tool || !tool->Init())
             return false;
-        const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
-        const Float32 y = terrain->GetAltitude(x0 + 8.0f, z0 + 8.0f);
-        const Float32 corners[4][3] = {
-            {x0, y, z0}, {x0, y, z0 + 16}, {x0 + 16, y, z0 + 16}, {x0 + 16, y, z0}};
-        if (!piece->InitWithCorners(corners))
-            return false;
-        piece->SetFlags(1u << kVYRNetworkRoad);
-        if (!occupants->InsertOccupant(piece->AsOccupant(), 0))
-            return false;
-        // Built: the traffic network map takes a piece in once it can be used.
-        piece->SetUsable(true);
-        return true;
+        tool->Reset();
+        const bool laid =
+            tool->PlaceBetween(x1, z1, x2, z2, 0, nullptr, true, -1) && !tool->HasFailureReason();
+        tool->Shutdown();
+        return laid;
     }
 
     template <size_t N>
@@ -188,19 +175,18 @@ protected:
 TEST_F(GrowthCity, ShopsAndIndustryGrowOnPoweredZonesAlongARoad)
 {
     ASSERT_NE(NewCity(), nullptr);
-    // The budget's starting funds are tuning this data set does not hold yet: the mayor is
-    // given some, so that zoning can be paid for.
+    // The budget's starting funds pay for the road and the zones.
     auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
     ASSERT_NE(budget, nullptr);
-    budget->SetTotalFunds(std::max<Sint64>(budget->GetTotalFunds(), 100000));
+    const Sint64 funds = budget->GetTotalFunds();
     // A residential, a commercial and an industrial block two cells deep along a road at z = 20,
     // and the power plant on its own lot north of the industry, as a placed building is: its
     // cells zoned for it, a lot of its configuration's size, and the lot built on.
-    for (Sint32 x = 4; x <= 28; ++x)
-        ASSERT_TRUE(Road(x, 20)) << x;
+    ASSERT_TRUE(Road(4, 20, 28, 20));
     ASSERT_TRUE(Zone(4, 18, 11, 19, 1));
     ASSERT_TRUE(Zone(12, 18, 19, 19, 4));
     ASSERT_TRUE(Zone(20, 18, 27, 19, 8));
+    EXPECT_LT(budget->GetTotalFunds(), funds);
     ASSERT_TRUE(Zone(21, 15, 23, 17, kVYRZonePloppedBuilding, true));
     auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
         kVYRSubsystemBuildingDevelopmentSimulator);
@@ -243,8 +229,8 @@ TEST_F(GrowthCity, ShopsAndIndustryGrowOnPoweredZonesAlongARoad)
     EXPECT_GT(Supply(kGrowthIndustrialJobs), 0.0f);
     EXPECT_GT(Supply(kGrowthCommercialCapacity), 0.0f);
     EXPECT_GT(Supply(kGrowthIndustrialCapacity), 0.0f);
-    // Homes wait for a road whose pieces carry car paths: the residential developers find no
-    // lot a trip can start from until the network tools lay one with the data set's rules.
+    // Homes wait for road pieces that carry car paths: without them the traffic simulator has no
+    // node a trip could start from, and the residential developers find no lot with road access.
 }
 
 } // namespace

@@ -120,7 +120,7 @@ std::string ExemplarText(const std::vector<std::string>& properties)
 
 // The exemplars of one group in the base file, with their property sets.
 std::map<Uint32, cKWRefPtr<cIKWExemplar>> ExemplarsOfGroup(cKWPersistResourceManager& resources,
-                                                            Uint32 group)
+                                                           Uint32 group)
 {
     std::map<Uint32, cKWRefPtr<cIKWExemplar>> out;
     cKWRefPtr<cIKWResourceKeyList> keys;
@@ -636,8 +636,7 @@ TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
          ExemplarText({type + "0x00000002}", "0x27812834:{\"Capacity\"}=Uint32:1:{0x1010}"}),
          "src/x.txt:5: ", "0x5a4e0009"},
         {"a building whose model key is short of its instance",
-         ExemplarText({type + "0x00000002}",
-                       "0x27812820:{\"Model\"}=Uint32:2:{0x5ad0e817,0x1}"}),
+         ExemplarText({type + "0x00000002}", "0x27812820:{\"Model\"}=Uint32:2:{0x5ad0e817,0x1}"}),
          "src/x.txt:5: ", "0x5a4e0009"},
         {"a menu item whose lot is not in the data set",
          ExemplarText({type + "0x00000002}", "0xea260589:{\"ItemLot\"}=Uint32:0:{0x42}"}),
@@ -649,8 +648,8 @@ TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
         const fs::path root = Scratch("growth-broken");
         Write(root / "src/house.txt", house);
         Write(root / "src/x.txt", c.text);
-        Write(root / "src/manifest.txt", std::string("exemplar 0x1 0x77 house.txt\nexemplar ") +
-                                             c.group + " 0x2 x.txt\n");
+        Write(root / "src/manifest.txt",
+              std::string("exemplar 0x1 0x77 house.txt\nexemplar ") + c.group + " 0x2 x.txt\n");
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
