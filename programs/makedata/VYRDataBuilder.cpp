@@ -14,6 +14,7 @@
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
+#include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
 #include "render/models/VYRShapeContainerWriter.h"
@@ -1184,7 +1185,24 @@ private:
             _ReadBackRegion(*files[kArtFile], layout);
         for (auto& file : files)
             file->Close();
+        _CheckGrowthRecords();
         _ReadBackLayouts();
+    }
+
+    // The exemplars read back, as the city's readers take the growth records among them.
+    void _CheckGrowthRecords()
+    {
+        std::vector<sVYRGrowthRecord> records;
+        for (const auto& [exemplar, written] : mReadExemplars)
+            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        sVYRGrowthRefusal refusal;
+        if (!VYRCheckGrowthRecords(records, refusal))
+        {
+            sWhere where = mReadExemplars[refusal.record].second->where;
+            where.line = refusal.line;
+            Refuse(where, refusal.why);
+        }
+        mReadExemplars.clear();
     }
 
     // The layouts are read as the game reads them, by the layout service into the toolkit's
@@ -1287,6 +1305,7 @@ private:
                 file.CloseRecord(record);
             if (!read)
                 Refuse(written.where, "the exemplar reader refuses the exemplar");
+            mReadExemplars.emplace_back(exemplar, &written);
             return;
         }
         if (written.kind == sWritten::kEffects)
@@ -1402,6 +1421,7 @@ private:
     std::vector<sWritten> mWritten;
     std::vector<sRegionLayout> mRegionLayouts;
     std::vector<sWritten> mLayouts;
+    std::vector<std::pair<cKWRefPtr<cKWExemplar>, const sWritten*>> mReadExemplars;
 };
 
 } // namespace
