@@ -313,7 +313,9 @@ private:
     cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;
     cIVYRConfirmDialog* mpConfirmDialog = nullptr;
     bool mbQuitOnce = false;
-    bool mbPopupModalDialogs = false;
+    // Modal pop-ups are the game's way of asking the player; scripted runs switch them off. Off
+    // from the start, a new city's edges were never checked, so its utilities never started.
+    bool mbPopupModalDialogs = true;
     bool mbHasFocus = true;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
