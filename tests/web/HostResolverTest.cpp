@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -117,12 +118,24 @@ private:
     std::vector<sResult> results;
 };
 
+// The host cache lives as long as the process: each use of a test's names is new to it.
+std::string _Fresh(const char* name)
+{
+    static int uses = 0;
+    return name + std::string("-") + std::to_string(++uses) + ".test";
+}
+
 bool _Cached(const char* host)
 {
     PXLockResolverPool();
     const bool found = PXLookupHostCache(host, nullptr);
     PXUnlockResolverPool();
     return found;
+}
+
+bool _Cached(const std::string& host)
+{
+    return _Cached(host.c_str());
 }
 
 } // namespace
@@ -149,38 +162,43 @@ TEST(HostResolver, CachesNamesWithoutRegardToCaseUntilTheyExpire)
     cFakeClock clock;
     clock.SetCalendarSeconds(1000000);
     cScriptedLookup lookup;
-    lookup.table["Example.COM"] = inet_addr("192.0.2.7");
+    const std::string name = _Fresh("Example.COM");
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lookup.table[name] = inet_addr("192.0.2.7");
     const cKWRefPtr<cPXHostResolver> resolver(new cPXHostResolver());
     Uint32 address = 0;
     Uint32 id = 0;
-    EXPECT_EQ(resolver->Resolve("Example.COM", &id, nullptr, &address), 1u);
+    EXPECT_EQ(resolver->Resolve(name.c_str(), &id, nullptr, &address), 1u);
     EXPECT_EQ(address, inet_addr("192.0.2.7"));
     EXPECT_NE(id, 0u);
     EXPECT_EQ(lookup.Started(), 1);
 
     address = 0;
-    EXPECT_EQ(resolver->Resolve("example.com", nullptr, nullptr, &address), 1u);
+    EXPECT_EQ(resolver->Resolve(lower.c_str(), nullptr, nullptr, &address), 1u);
     EXPECT_EQ(address, inet_addr("192.0.2.7")) << "one entry for both spellings";
     EXPECT_EQ(lookup.Started(), 1);
 
     PXLockResolverPool();
     sPXHostCacheEntry entry;
-    ASSERT_TRUE(PXLookupHostCache("EXAMPLE.com", &entry));
+    ASSERT_TRUE(PXLookupHostCache(lower.c_str(), &entry));
     PXUnlockResolverPool();
     EXPECT_EQ(entry.lifetime, kPXHostCacheDefaultLifetime);
     EXPECT_EQ(entry.storedTime, 1000000);
 
     clock.SetCalendarSeconds(1000000 + 1799);
-    EXPECT_TRUE(_Cached("example.com"));
+    EXPECT_TRUE(_Cached(lower));
     clock.SetCalendarSeconds(1000000 + 1800);
-    EXPECT_FALSE(_Cached("example.com")) << "stored time + lifetime is no longer valid";
-    EXPECT_FALSE(_Cached("example.com")) << "the expired entry was erased";
+    EXPECT_FALSE(_Cached(lower)) << "stored time + lifetime is no longer valid";
+    EXPECT_FALSE(_Cached(lower)) << "the expired entry was erased";
 
-    EXPECT_TRUE(PXAddToHostCache("Short.Test", 5, 10));
+    const std::string shortLived = _Fresh("Short");
+    EXPECT_TRUE(PXAddToHostCache(shortLived.c_str(), 5, 10));
     clock.SetCalendarSeconds(1000000 + 1809);
-    EXPECT_TRUE(_Cached("short.test"));
+    EXPECT_TRUE(_Cached(shortLived));
     clock.SetCalendarSeconds(1000000 + 1810);
-    EXPECT_FALSE(_Cached("short.test"));
+    EXPECT_FALSE(_Cached(shortLived));
 
     address = 1;
     EXPECT_EQ(resolver->Resolve("missing.test", &id, nullptr, &address), 0u);
@@ -190,14 +208,15 @@ TEST(HostResolver, CachesNamesWithoutRegardToCaseUntilTheyExpire)
 TEST(HostResolver, QueuedRequestsEachGetTheirOwnMessage)
 {
     cScriptedLookup lookup;
-    lookup.table["twice.test"] = inet_addr("192.0.2.9");
+    const std::string twice = _Fresh("twice");
+    lookup.table[twice] = inet_addr("192.0.2.9");
     const cKWRefPtr<cResolvedTarget> target(new cResolvedTarget());
     const cKWRefPtr<cPXHostResolver> resolver(new cPXHostResolver());
     resolver->Init();
     Uint32 ids[3] = {};
     lookup.Hold();
-    EXPECT_EQ(resolver->Resolve("twice.test", &ids[0], target.get(), nullptr), 2u);
-    EXPECT_EQ(resolver->Resolve("twice.test", &ids[1], target.get(), nullptr), 2u);
+    EXPECT_EQ(resolver->Resolve(twice.c_str(), &ids[0], target.get(), nullptr), 2u);
+    EXPECT_EQ(resolver->Resolve(twice.c_str(), &ids[1], target.get(), nullptr), 2u);
     EXPECT_EQ(resolver->Resolve("nowhere.test", &ids[2], target.get(), nullptr), 2u);
     EXPECT_NE(ids[0], ids[1]);
     lookup.Release();
@@ -207,23 +226,26 @@ TEST(HostResolver, QueuedRequestsEachGetTheirOwnMessage)
         byId[result.id] = result;
     EXPECT_EQ(byId[ids[0]].address, inet_addr("192.0.2.9"));
     EXPECT_EQ(byId[ids[1]].address, inet_addr("192.0.2.9"));
-    EXPECT_EQ(byId[ids[1]].host, "twice.test");
+    EXPECT_EQ(byId[ids[1]].host, twice);
     EXPECT_EQ(byId[ids[2]].address, 0u) << "a name not found is reported as address 0";
-    EXPECT_TRUE(_Cached("twice.test"));
+    EXPECT_TRUE(_Cached(twice));
 }
 
 TEST(HostResolver, AtMostThreeWorkersAndCancelling)
 {
     cScriptedLookup lookup;
-    const char* names[] = {"a.test", "b.test", "c.test", "d.test", "e.test"};
-    for (const char* name : names)
+    std::string names[5];
+    for (std::string& name : names)
+    {
+        name = _Fresh("busy");
         lookup.table[name] = inet_addr("192.0.2.1");
+    }
     const cKWRefPtr<cResolvedTarget> target(new cResolvedTarget());
     const cKWRefPtr<cPXHostResolver> resolver(new cPXHostResolver());
     lookup.Hold();
     Uint32 ids[5] = {};
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(resolver->Resolve(names[i], &ids[i], target.get(), nullptr), 2u);
+        ASSERT_EQ(resolver->Resolve(names[i].c_str(), &ids[i], target.get(), nullptr), 2u);
     ASSERT_TRUE(lookup.WaitForStarted(3));
     EXPECT_EQ(PXResolverWorkerCount(), kPXResolverWorkers);
     EXPECT_EQ(lookup.Started(), 3) << "the fourth request waits in the queue";
@@ -251,14 +273,16 @@ TEST(HostResolver, AtMostThreeWorkersAndCancelling)
 TEST(HostResolver, AnIdleWorkerTakesTheNextRequest)
 {
     cScriptedLookup lookup;
-    lookup.table["one.test"] = 1;
-    lookup.table["two.test"] = 2;
+    const std::string one = _Fresh("one");
+    const std::string two = _Fresh("two");
+    lookup.table[one] = 1;
+    lookup.table[two] = 2;
     const cKWRefPtr<cResolvedTarget> target(new cResolvedTarget());
     const cKWRefPtr<cPXHostResolver> resolver(new cPXHostResolver());
-    ASSERT_EQ(resolver->Resolve("one.test", nullptr, target.get(), nullptr), 2u);
+    ASSERT_EQ(resolver->Resolve(one.c_str(), nullptr, target.get(), nullptr), 2u);
     ASSERT_TRUE(target->WaitFor(1));
     EXPECT_EQ(PXResolverWorkerCount(), 1u) << "the last worker stays, idle";
-    ASSERT_EQ(resolver->Resolve("two.test", nullptr, target.get(), nullptr), 2u);
+    ASSERT_EQ(resolver->Resolve(two.c_str(), nullptr, target.get(), nullptr), 2u);
     ASSERT_TRUE(target->WaitFor(2));
     EXPECT_EQ(target->Results()[1].address, 2u);
     // The idle one took it, or a second started while the first was still delivering.

@@ -195,6 +195,7 @@ TEST(NetCommandRequest, FormValuesDecode)
 TEST(NetCommandRequest, ReadsStopWhenAReceiveMovesNothing)
 {
     cNetStarted net;
+    cPumpRunning pump;
     cSocketPair pair;
     ASSERT_TRUE(pair.server.EnableAsyncEvents(kPXSocketEventRead)) << "non-blocking";
     cPXString line;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cIKWMessage.h"
+#include "platform/PXMessagePump.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "util/cKWRefPtr.h"
 #include "web/net/cPXNetManager.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -83,4 +86,37 @@ public:
 
 private:
     std::thread mWriter;
+};
+
+// The message pump running for a test, with the dispatch loop the game's main thread runs.
+class cPumpRunning
+{
+public:
+    cPumpRunning() { EXPECT_TRUE(PXMessagePumpStart()); }
+    ~cPumpRunning()
+    {
+        Dispatch();
+        PXMessagePumpStop();
+    }
+
+    // Dispatches what is queued now.
+    void Dispatch()
+    {
+        PXMessage message;
+        while (PXPeekMessage(message))
+            PXDispatchMessage(message);
+    }
+    // Dispatches until done answers true; the bound only keeps a broken test from hanging.
+    bool DispatchUntil(const std::function<bool()>& done)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            PXWaitMessageTimeout(50);
+            Dispatch();
+        }
+        return true;
+    }
 };

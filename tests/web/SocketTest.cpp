@@ -217,6 +217,7 @@ TEST(StreamSocket, NonBlockingConnectCompletesByItsEvent)
     cPXSocketAddress target;
     ASSERT_TRUE(listener.GetLocalName(target));
 
+    cPumpRunning pump;
     const cKWRefPtr<cSocketEventTarget> heard(new cSocketEventTarget());
     cPXStreamSocket client;
     ASSERT_TRUE(client.Create());
@@ -228,22 +229,24 @@ TEST(StreamSocket, NonBlockingConnectCompletesByItsEvent)
     EXPECT_FALSE(connected);
     EXPECT_EQ(client.GetErrorIndex(), 8u);
 
-    EXPECT_FALSE(client.OnSocketEvent(client.GetHandle() + 1, kPXSocketEventConnect, 0))
-        << "an event of another handle";
-    EXPECT_TRUE(heard->types.empty());
-    ASSERT_TRUE(client.OnSocketEvent(client.GetHandle(), kPXSocketEventConnect, 0));
+    // The watcher reports the connection, then that it can be written to.
+    ASSERT_TRUE(pump.DispatchUntil([&] { return heard->types.size() >= 2; }));
     EXPECT_EQ(client.GetState(), cPXStreamSocket::kStateConnected);
-    ASSERT_EQ(heard->types.size(), 1u);
     EXPECT_EQ(heard->types[0], kPXSocketMessageConnect);
     EXPECT_EQ(heard->words2[0], 0u);
     EXPECT_EQ(heard->sockets[0], &client);
+    EXPECT_EQ(heard->types[1], kPXSocketMessageWrite);
 
+    const std::size_t heardBefore = heard->types.size();
+    EXPECT_FALSE(client.OnSocketEvent(client.GetHandle() + 1, kPXSocketEventConnect, 0))
+        << "an event of another handle";
+    EXPECT_EQ(heard->types.size(), heardBefore);
     ASSERT_TRUE(client.OnSocketEvent(client.GetHandle(), kPXSocketEventConnect, 10061));
     EXPECT_EQ(client.GetState(), cPXStreamSocket::kStateClosed) << "a connect event with an error";
     EXPECT_EQ(client.GetErrorIndex(), 34u);
-    EXPECT_EQ(heard->words2[1], 1u);
+    EXPECT_EQ(heard->words2.back(), 1u);
     client.OnSocketEvent(client.GetHandle(), kPXSocketEventClose, 0);
-    EXPECT_EQ(heard->types[2], kPXSocketMessageClose);
+    EXPECT_EQ(heard->types.back(), kPXSocketMessageClose);
 
     char byte = 0;
     Uint32 length = 1;

@@ -3,14 +3,26 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWMessage.h"
 #include "platform/PXSocketLayer.h"
+#include "platform/PXSocketWatcher.h"
+
+namespace
+{
+
+void _OnWatchedSocketEvent(void* context, int handle, std::uint32_t event, std::uint32_t error)
+{
+    static_cast<cPXSocket*>(context)->OnSocketEvent(handle, event, error);
+}
+
+} // namespace
 
 cPXSocket::cPXSocket() = default;
 
 cPXSocket::~cPXSocket()
 {
+    // The watch goes first: the handle's number may be another socket's once it is closed.
+    cPXSocket::DestroyNotifyWindow();
     if (mHandle != kNoHandle && !mbHandleNotOwned)
         cPXSocket::Close();
-    cPXSocket::DestroyNotifyWindow();
 }
 
 bool cPXSocket::IsValid() const
@@ -30,6 +42,8 @@ bool cPXSocket::Close()
         mbBound = false;
         return true;
     }
+    // Closing ends the event selection, as it does in the socket library.
+    _ForgetWatch();
     const bool closed = PXSocketClose(mHandle);
     // The descriptor is gone even when close reports a failure.
     mHandle = kNoHandle;
@@ -150,15 +164,21 @@ bool cPXSocket::EnableAsyncEvents(Uint32 mask)
     if (!CreateNotifyWindow())
         return false;
     mEventMask = mask;
+    _ForgetWatch();
+    if (mask == 0)
+        return DestroyNotifyWindow();
     // Events come to a non-blocking socket, as the socket library makes it on selection.
-    if (mask != 0 && !PXSocketSetNonBlocking(mHandle, true))
+    if (!PXSocketSetNonBlocking(mHandle, true))
     {
         _RecordError();
         return false;
     }
-    // Waits for platform/: the socket event watcher that polls the handle and posts its events to the enabling thread.
-    if (mask == 0)
-        DestroyNotifyWindow();
+    mWatchId = PXSocketWatch(mHandle, mask, _OnWatchedSocketEvent, this);
+    if (mWatchId == 0)
+    {
+        mError.SetError(kPXSocketErrorNotStarted);
+        return false;
+    }
     return true;
 }
 
@@ -383,14 +403,28 @@ bool cPXSocket::OnSocketMessage(cIKWMessage*)
 
 bool cPXSocket::CreateNotifyWindow()
 {
-    mbNotifyRegistered = true;
+    mbNotifyWindow = true;
     return true;
 }
 
 bool cPXSocket::DestroyNotifyWindow()
 {
-    mbNotifyRegistered = false;
+    _ForgetWatch();
+    mbNotifyWindow = false;
     return true;
+}
+
+void cPXSocket::_ForgetWatch()
+{
+    if (mWatchId != 0)
+        PXSocketUnwatch(mWatchId);
+    mWatchId = 0;
+}
+
+void cPXSocket::_Rearm(Uint32 events)
+{
+    if (mWatchId != 0)
+        PXSocketWatchRearm(mWatchId, events);
 }
 
 void cPXSocket::_RecordError()

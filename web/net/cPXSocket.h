@@ -109,6 +109,7 @@ public:
     const cPXSocketAddress& GetPeerAddress() const { return mPeerAddress; }
     bool IsBound() const { return mbBound; }
     Uint32 GetEventMask() const { return mEventMask; }
+    bool HasNotifyWindow() const { return mbNotifyWindow; }
 
 protected:
     // Stores the layer's last failure.
@@ -117,6 +118,9 @@ protected:
     bool _GetFlag(Uint32 option, bool& on);
     bool _SetValue(Uint32 option, Sint32 value);
     bool _GetValue(Uint32 option, Sint32& value);
+    // Enables the events again after the call that re-enables them in the socket library.
+    void _Rearm(Uint32 events);
+    void _ForgetWatch();
 
     Uint32 mUserData = 0;
     tHandle mHandle = kNoHandle;
@@ -130,5 +134,8 @@ protected:
     bool mbHandleNotOwned = false;
     cKWRefPtr<cIKWMessageTarget> mListener;
     Uint32 mEventMask = 0;
-    bool mbNotifyRegistered = false;
+    // The notification "window": whether it exists, and the watcher's registration of the
+    // handle while events are enabled.
+    bool mbNotifyWindow = false;
+    Uint64 mWatchId = 0;
 };

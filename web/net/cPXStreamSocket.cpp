@@ -56,6 +56,7 @@ bool cPXStreamSocket::CloseHandle()
 {
     if (mHandle == kNoHandle)
         return true;
+    _ForgetWatch();
     const bool closed = PXSocketClose(mHandle);
     mHandle = kNoHandle;
     if (!closed)
@@ -85,8 +86,11 @@ bool cPXStreamSocket::Connect(bool& connected, Uint32 timeout)
         return true;
     }
     _RecordError();
+    if (mError.GetCode() == kPXSocketErrorWouldBlock)
+        _Rearm(kPXSocketEventConnect);
     if (handleClosed)
     {
+        _ForgetWatch();
         mHandle = kNoHandle;
         mbBound = false;
         mState = kStateClosed;
@@ -103,6 +107,7 @@ bool cPXStreamSocket::Accept(tHandle& handle, cPXSocketAddress& address, bool& a
 {
     handle = PXSocketAccept(mHandle, &address);
     accepted = handle != kNoHandle;
+    _Rearm(kPXSocketEventAccept);
     if (accepted)
         return true;
     _RecordError();
@@ -146,6 +151,8 @@ bool cPXStreamSocket::Send(const void* buffer, Uint32& length, Uint32 flags)
     }
     length = 0;
     _RecordError();
+    if (mError.GetCode() == kPXSocketErrorWouldBlock)
+        _Rearm(kPXSocketEventWrite);
     return mError.GetCode() == kPXSocketErrorWouldBlock || mError.GetCode() == 10036;
 }
 
@@ -164,6 +171,7 @@ bool cPXStreamSocket::SendOutOfBand(const void* buffer, Uint32& length, Uint32 f
 bool cPXStreamSocket::_Receive(void* buffer, Uint32& length, Uint32 flags)
 {
     const long received = PXSocketReceive(mHandle, buffer, length, flags);
+    _Rearm((flags & kPXSocketFlagOutOfBand) ? kPXSocketEventOutOfBand : kPXSocketEventRead);
     if (received > 0)
     {
         length = static_cast<Uint32>(received);
