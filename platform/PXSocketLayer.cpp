@@ -35,20 +35,20 @@ struct sErrnoCode
 
 // EAGAIN is not here: what it means depends on the socket's blocking mode.
 constexpr sErrnoCode kErrnoCodes[] = {
-    {EINTR, 10004},         {EBADF, 10038},           {EACCES, 10013},
-    {EFAULT, 10014},        {EINVAL, 10022},          {EMFILE, 10024},
-    {EINPROGRESS, 10035},   {EALREADY, 10037},        {ENOTSOCK, 10038},
-    {EDESTADDRREQ, 10039},  {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
-    {ENOPROTOOPT, 10042},   {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
-    {EOPNOTSUPP, 10045},    {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},    {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
-    {ENETUNREACH, 10051},   {ENETRESET, 10052},       {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},    {EPIPE, 10054},           {ENOBUFS, 10055},
-    {EISCONN, 10056},       {ENOTCONN, 10057},        {ESHUTDOWN, 10058},
-    {ETOOMANYREFS, 10059},  {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},
-    {ELOOP, 10062},         {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},
-    {EHOSTUNREACH, 10065},  {ENOTEMPTY, 10066},       {EUSERS, 10068},
-    {EDQUOT, 10069},        {ESTALE, 10070},          {EREMOTE, 10071},
+    {EINTR, 10004},        {EBADF, 10038},           {EACCES, 10013},
+    {EFAULT, 10014},       {EINVAL, 10022},          {EMFILE, 10024},
+    {EINPROGRESS, 10035},  {EALREADY, 10037},        {ENOTSOCK, 10038},
+    {EDESTADDRREQ, 10039}, {EMSGSIZE, 10040},        {EPROTOTYPE, 10041},
+    {ENOPROTOOPT, 10042},  {EPROTONOSUPPORT, 10043}, {ESOCKTNOSUPPORT, 10044},
+    {EOPNOTSUPP, 10045},   {EPFNOSUPPORT, 10046},    {EAFNOSUPPORT, 10047},
+    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},   {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},  {ENETRESET, 10052},       {ECONNABORTED, 10053},
+    {ECONNRESET, 10054},   {EPIPE, 10054},           {ENOBUFS, 10055},
+    {EISCONN, 10056},      {ENOTCONN, 10057},        {ESHUTDOWN, 10058},
+    {ETOOMANYREFS, 10059}, {ETIMEDOUT, 10060},       {ECONNREFUSED, 10061},
+    {ELOOP, 10062},        {ENAMETOOLONG, 10063},    {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065}, {ENOTEMPTY, 10066},       {EUSERS, 10068},
+    {EDQUOT, 10069},       {ESTALE, 10070},          {EREMOTE, 10071},
 };
 
 bool _SocketStarted()
@@ -110,18 +110,30 @@ int _OptionName(std::uint32_t option)
 {
     switch (option)
     {
-    case kPXSocketOptionBroadcast: return SO_BROADCAST;
-    case kPXSocketOptionDebug: return SO_DEBUG;
-    case kPXSocketOptionLinger: return SO_LINGER;
-    case kPXSocketOptionDontRoute: return SO_DONTROUTE;
-    case kPXSocketOptionKeepAlive: return SO_KEEPALIVE;
-    case kPXSocketOptionOutOfBandInline: return SO_OOBINLINE;
-    case kPXSocketOptionReceiveBuffer: return SO_RCVBUF;
-    case kPXSocketOptionSendBuffer: return SO_SNDBUF;
-    case kPXSocketOptionReuseAddress: return SO_REUSEADDR;
-    case kPXSocketOptionSendTimeout: return SO_SNDTIMEO;
-    case kPXSocketOptionReceiveTimeout: return SO_RCVTIMEO;
-    default: return -1;
+        case kPXSocketOptionBroadcast:
+            return SO_BROADCAST;
+        case kPXSocketOptionDebug:
+            return SO_DEBUG;
+        case kPXSocketOptionLinger:
+            return SO_LINGER;
+        case kPXSocketOptionDontRoute:
+            return SO_DONTROUTE;
+        case kPXSocketOptionKeepAlive:
+            return SO_KEEPALIVE;
+        case kPXSocketOptionOutOfBandInline:
+            return SO_OOBINLINE;
+        case kPXSocketOptionReceiveBuffer:
+            return SO_RCVBUF;
+        case kPXSocketOptionSendBuffer:
+            return SO_SNDBUF;
+        case kPXSocketOptionReuseAddress:
+            return SO_REUSEADDR;
+        case kPXSocketOptionSendTimeout:
+            return SO_SNDTIMEO;
+        case kPXSocketOptionReceiveTimeout:
+            return SO_RCVTIMEO;
+        default:
+            return -1;
     }
 }
 
@@ -312,7 +324,8 @@ bool PXSocketConnect(tPXSocketHandle handle, const void* address, std::uint32_t 
     return connected;
 }
 
-long PXSocketReceive(tPXSocketHandle handle, void* buffer, std::uint32_t length, std::uint32_t flags)
+long PXSocketReceive(tPXSocketHandle handle, void* buffer, std::uint32_t length,
+                     std::uint32_t flags)
 {
     int systemFlags = 0;
     if (flags & kPXSocketFlagOutOfBand)

@@ -66,7 +66,8 @@ tPXSocketHandle PXSocketAccept(tPXSocketHandle handle, void* address);
 bool PXSocketConnect(tPXSocketHandle handle, const void* address, std::uint32_t timeout,
                      bool* handleClosed);
 // Bytes moved, 0 when the peer closed (receive), or -1 on failure.
-long PXSocketReceive(tPXSocketHandle handle, void* buffer, std::uint32_t length, std::uint32_t flags);
+long PXSocketReceive(tPXSocketHandle handle, void* buffer, std::uint32_t length,
+                     std::uint32_t flags);
 long PXSocketSend(tPXSocketHandle handle, const void* buffer, std::uint32_t length,
                   std::uint32_t flags);
 bool PXSocketGetName(tPXSocketHandle handle, void* address);

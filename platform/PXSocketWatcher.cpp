@@ -59,14 +59,22 @@ std::uint32_t _EventCode(int error)
 {
     switch (error)
     {
-    case 0: return 0;
-    case ECONNREFUSED: return 10061;
-    case ECONNRESET: return 10054;
-    case ETIMEDOUT: return 10060;
-    case ENETUNREACH: return 10051;
-    case EHOSTUNREACH: return 10065;
-    case ECONNABORTED: return 10053;
-    default: return static_cast<std::uint32_t>(error);
+        case 0:
+            return 0;
+        case ECONNREFUSED:
+            return 10061;
+        case ECONNRESET:
+            return 10054;
+        case ETIMEDOUT:
+            return 10060;
+        case ENETUNREACH:
+            return 10051;
+        case EHOSTUNREACH:
+            return 10065;
+        case ECONNABORTED:
+            return 10053;
+        default:
+            return static_cast<std::uint32_t>(error);
     }
 }
 

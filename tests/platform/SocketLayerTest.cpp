@@ -83,10 +83,17 @@ TEST(SocketLayer, ErrnoTableGivesTheSocketLibraryCodes)
         bool blocking;
         std::uint32_t code;
     } cases[] = {
-        {EAGAIN, false, 10035},      {EAGAIN, true, 10060},     {EINPROGRESS, false, 10035},
-        {ECONNREFUSED, false, 10061}, {ENOTCONN, false, 10057}, {EADDRINUSE, false, 10048},
-        {EBADF, false, 10038},       {ENOTSOCK, false, 10038},  {ECONNRESET, true, 10054},
-        {ENOENT, false, ENOENT},     {0, false, 0},
+        {EAGAIN, false, 10035},
+        {EAGAIN, true, 10060},
+        {EINPROGRESS, false, 10035},
+        {ECONNREFUSED, false, 10061},
+        {ENOTCONN, false, 10057},
+        {EADDRINUSE, false, 10048},
+        {EBADF, false, 10038},
+        {ENOTSOCK, false, 10038},
+        {ECONNRESET, true, 10054},
+        {ENOENT, false, ENOENT},
+        {0, false, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PXSocketCodeOfErrno(c.error, c.blocking), c.code) << "errno " << c.error;
@@ -180,8 +187,12 @@ TEST(SocketLayer, SendToAGonePeerFailsWithoutASignal)
     sLayerStarted started;
     sLoopbackPair pair;
     // The default disposition of SIGPIPE would end the test program.
-    struct sigaction previous{};
-    struct sigaction defaultAction{};
+    struct sigaction previous
+    {
+    };
+    struct sigaction defaultAction
+    {
+    };
     defaultAction.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &defaultAction, &previous);
     PXSocketClose(pair.server);

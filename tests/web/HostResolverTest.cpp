@@ -48,8 +48,7 @@ public:
     bool WaitForStarted(int count)
     {
         std::unique_lock lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return mStarted >= count; });
+        return mChanged.wait_for(lock, std::chrono::seconds(20), [&] { return mStarted >= count; });
     }
     int Started()
     {
@@ -95,8 +94,8 @@ public:
     {
         std::lock_guard lock(mMutex);
         EXPECT_EQ(message->GetType(), kPXHostResolvedMessage);
-        results.push_back({message->GetData(1), message->GetData(2),
-                           message->GetDataAs<cPXString>(3)->ToChar()});
+        results.push_back(
+            {message->GetData(1), message->GetData(2), message->GetDataAs<cPXString>(3)->ToChar()});
         mArrived.notify_all();
         return true;
     }
@@ -148,12 +147,14 @@ TEST(HostResolver, DottedTextsAreAnsweredAtOnceWithAFreshId)
     Uint32 first = 0;
     Uint32 second = 0;
     Uint32 address = 0;
-    EXPECT_EQ(resolver->Resolve("10.1.2.3", &first, nullptr, &address), cPXHostResolver::kResolveKnown);
+    EXPECT_EQ(resolver->Resolve("10.1.2.3", &first, nullptr, &address),
+              cPXHostResolver::kResolveKnown);
     EXPECT_EQ(address, inet_addr("10.1.2.3"));
     EXPECT_EQ(resolver->Resolve(cPXString("10.1.2.3"), &second, nullptr, nullptr), 1u);
     EXPECT_EQ(second, first + 1);
     EXPECT_FALSE(_Cached("10.1.2.3")) << "dotted texts leave the cache alone";
-    EXPECT_EQ(resolver->Resolve("0.0.0.0", nullptr, nullptr, &address), cPXHostResolver::kResolveFailed);
+    EXPECT_EQ(resolver->Resolve("0.0.0.0", nullptr, nullptr, &address),
+              cPXHostResolver::kResolveFailed);
     EXPECT_EQ(lookup.Started(), 0);
 }
 

@@ -97,7 +97,8 @@ class NetCommandPort : public NetCommandFrameWork
 };
 
 // Pumps the message server, the clock a poll interval on each round, until the exchange ends.
-std::string _ServeExchange(cKWMessageServer& messages, cFakeClock& clock, const std::string& request)
+std::string _ServeExchange(cKWMessageServer& messages, cFakeClock& clock,
+                           const std::string& request)
 {
     std::atomic<bool> done{false};
     std::string reply;
@@ -138,8 +139,8 @@ TEST(NetCommandRequest, ReadsBothFormsWithTheirEdgeCases)
         {"nothing before the close", "", false, "", 0},
         {"POST with its length", "POST / HTTP/1.1\r\nContent-Length: 19\r\n\r\ncmd=GetCityName+now",
          true, "GetCityName now", 2},
-        {"length header in other capitals", "POST / HTTP/1.0\r\nCONTENT-length: 11\r\n\r\nGetCityName",
-         true, "GetCityName", 2},
+        {"length header in other capitals",
+         "POST / HTTP/1.0\r\nCONTENT-length: 11\r\n\r\nGetCityName", true, "GetCityName", 2},
         {"short body ended by the close",
          "POST / HTTP/1.1\r\ncontent-length: 400\r\n\r\ncmd=Echo%41B", true, "EchoAB", 2},
         {"no length: body to the line end", "POST / HTTP/1.1\r\nHost: x\r\n\r\ncmd=a+b\r\nmore",
@@ -182,9 +183,14 @@ TEST(NetCommandRequest, FormValuesDecode)
         const char* body;
         const char* value;
     } cases[] = {
-        {"cmd=Say+hello", "Say hello"}, {"Whole+body", "Whole body"}, {"a=b=c", "b=c"},
-        {"x=%41%62", "Ab"},             {"x=%", ""},                  {"x=ab%4", "ab"},
-        {"x=%4z", "\x04"},             {"", ""},
+        {"cmd=Say+hello", "Say hello"},
+        {"Whole+body", "Whole body"},
+        {"a=b=c", "b=c"},
+        {"x=%41%62", "Ab"},
+        {"x=%", ""},
+        {"x=ab%4", "ab"},
+        {"x=%4z", "\x04"},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cPXNetCommandGenerator::DecodeFormValue(cPXString(c.body)).str(),
@@ -281,10 +287,10 @@ TEST_F(NetCommandPort, ServesBothFormsOnTheLoopbackPort)
 
     const std::string output = _OutputOf("GetCityName");
     EXPECT_EQ(_ServeExchange(*messages, clock, "GetCityName\n"), output + "\n");
-    const std::string posted = _ServeExchange(
-        *messages, clock,
-        "POST / HTTP/1.1\r\nHost: 127.0.0.1:50020\r\nContent-Length: 15\r\n"
-        "Content-Type: application/x-www-form-urlencoded\r\n\r\ncmd=GetCityName");
+    const std::string posted =
+        _ServeExchange(*messages, clock,
+                       "POST / HTTP/1.1\r\nHost: 127.0.0.1:50020\r\nContent-Length: 15\r\n"
+                       "Content-Type: application/x-www-form-urlencoded\r\n\r\ncmd=GetCityName");
     EXPECT_EQ(posted.rfind("HTTP/1.1 200 OK\n", 0), 0u);
     EXPECT_NE(posted.find("Command:\n   GetCityName\nResult:\n   " + output + "\n"),
               std::string::npos);

@@ -92,7 +92,8 @@ TEST(SocketError, OneTableOfCodesIndexesAndTexts)
     EXPECT_EQ(error.GetIndex(), 34u);
     cPXString text;
     error.Format(text);
-    EXPECT_STREQ(text.ToChar(), "Winsock error 10061 (WSAECONNREFUSED): The connection was refused");
+    EXPECT_STREQ(text.ToChar(),
+                 "Winsock error 10061 (WSAECONNREFUSED): The connection was refused");
 }
 
 TEST(StreamSocket, MovesThroughItsStates)

@@ -234,8 +234,8 @@ bool cPXNetCommandGenerator::ReadRequest(cPXStreamSocket& client, cPXString& com
     return true;
 }
 
-bool cPXNetCommandGenerator::ReadLine(cPXStreamSocket& client, cPXString& line,
-                                      std::string& buffer, Uint32 limit)
+bool cPXNetCommandGenerator::ReadLine(cPXStreamSocket& client, cPXString& line, std::string& buffer,
+                                      Uint32 limit)
 {
     for (;;)
     {
