@@ -287,6 +287,8 @@ TEST_F(HTTPClient, ReadsBodiesByLengthChunkedOrToTheClose)
           "0\r\n\r\n"}},
         {"/empty", _Ok("")},
         {"/head", {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n"}},
+        {"/huge", {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nx"}},
+        {"/wrapping", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\nx"}},
     };
     cLoopbackHTTPServer server([&](const std::string& request)
                                { return answers.at(_PathOf(request)); });
@@ -312,6 +314,9 @@ TEST_F(HTTPClient, ReadsBodiesByLengthChunkedOrToTheClose)
         EXPECT_EQ(report.status, kPXHTTPStatusSuccess) << c.path;
         EXPECT_EQ(report.body, c.body) << c.path;
     }
+    // A length past 32 bits, and a chunk size that wraps with its CR LF, are refused.
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/huge"))).status, kPXHTTPStatusFailed);
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/wrapping"))).status, kPXHTTPStatusLost);
 }
 
 TEST_F(HTTPClient, LargeBodiesAreSpooled)

@@ -390,26 +390,33 @@ eHTTPRead _HTTPReadChunked(sHTTPBodySink& sink)
     }
 }
 
-// The Content-Length's value; false when there is none or it is no number.
-bool _HTTPContentLength(const cPXHTTPMessage& response, Uint64& length)
+enum eHTTPLength
+{
+    kHTTPLengthNone,
+    kHTTPLengthGiven,
+    kHTTPLengthBad,
+};
+
+// The Content-Length's value; one that is no number or past 32 bits is refused.
+eHTTPLength _HTTPContentLength(const cPXHTTPMessage& response, Uint64& length)
 {
     cPXString value;
     if (!FindHeader(response, 38, &value, 0))
-        return false;
+        return kHTTPLengthNone;
     std::size_t p = 0;
     const std::string& text = value.str();
     while (p < text.size() && std::isspace(static_cast<unsigned char>(text[p])))
         ++p;
     if (p == text.size() || !std::isdigit(static_cast<unsigned char>(text[p])))
-        return false;
+        return kHTTPLengthBad;
     length = 0;
     for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])); ++p)
     {
         length = length * 10 + static_cast<Uint64>(text[p] - '0');
         if (length > 0xffffffffu)
-            return false;
+            return kHTTPLengthBad;
     }
-    return true;
+    return kHTTPLengthGiven;
 }
 
 } // namespace
@@ -701,14 +708,17 @@ void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)
                 const Uint32 method = GetMethodCode(request.method.c_str(), 0xFFFFFFFFu);
                 Uint64 length = 0;
                 cPXString value;
-                const bool hasLength = _HTTPContentLength(*response, length);
+                const eHTTPLength given = _HTTPContentLength(*response, length);
+                const bool hasLength = given == kHTTPLengthGiven;
                 const bool chunked =
                     FindHeader(*response, 5, &value, 0) && value.IsEqual("chunked");
                 sHTTPBodySink sink(*worker, *response);
                 // A HEAD answer and the statuses without a body never carry one, whatever
                 // their headers say.
                 const bool noBody = method == 3 || code < 200 || code == 204 || code == 304;
-                if (noBody || (hasLength && length == 0))
+                if (given == kHTTPLengthBad)
+                    result = kHTTPReadStopped;
+                if (noBody || (hasLength && length == 0) || given == kHTTPLengthBad)
                     length = 0;
                 else if (chunked)
                     length = kHTTPUntilClose - 1;
@@ -770,6 +780,8 @@ void cPXHTTPClient::_RunWorker(std::shared_ptr<sWorker> worker)
                                        ? kPXHTTPStatusUnauthorised
                                        : kPXHTTPStatusFailed;
             }
+            else if (result == kHTTPReadStopped && entry.status == kPXHTTPStatusPending)
+                entry.status = kPXHTTPStatusFailed;
             else if (result == kHTTPReadLost)
             {
                 if (entry.attempt >= kHTTPMaxAttempts || !worker->keepAlive)
