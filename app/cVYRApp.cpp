@@ -535,6 +535,7 @@ void cVYRApp::CreateServices()
         held.Attach(static_cast<cIKWSystemService*>(clock));
         held->Init();
     }
+    VYRCreateNetManager(frameWork, com);
     cPXString httpCache;
     GetHTTPCacheFolder(httpCache);
     VYRCreateWWWSystem(frameWork, com, httpCache);
@@ -675,6 +676,12 @@ void cVYRApp::_ApplyLanguageAndDisplay()
 
 bool cVYRApp::PostFrameWorkInit()
 {
+    if (!mpNetCommandGenerator)
+    {
+        cKWFrameWork* frameWork = KWFrameWork();
+        mpNetCommandGenerator =
+            VYRStartNetCommandGenerator(frameWork ? frameWork->GetCommandLine() : nullptr);
+    }
     _WatchPlugInFolders();
     _StartFileCopier();
     _RunCommandLineScripts();
@@ -1062,6 +1069,7 @@ bool cVYRApp::Shutdown()
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
+    VYRStopNetCommandGenerator(mpNetCommandGenerator);
     _ReleaseNation();
     _ReleaseFeatureRegistry();
     // A callback may add or remove callbacks; those of this shutdown are the ones listed now.
@@ -1070,6 +1078,12 @@ bool cVYRApp::Shutdown()
     for (const auto& [callback, context] : callbacks)
         callback(context);
     VYRClearServiceCache();
+    return true;
+}
+
+bool cVYRApp::PostFrameWorkShutdown()
+{
+    VYRStopHostResolverPool();
     return true;
 }
 

@@ -62,6 +62,8 @@ public:
     // cIKWFrameWorkHook. False from the first ends the start-up.
     bool PreFrameWorkInit() override;
     bool PostFrameWorkInit() override;
+    // Runs once the services have stopped.
+    bool PostFrameWorkShutdown() override;
 
     // cIKWMessageTarget: takes the plug-in folders' change notices.
     bool DoMessage(cIKWMessage* message) override;
@@ -278,6 +280,8 @@ private:
     cVYRPreferences mPreferences;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
+    // The net command generator, held while the command line asks for it.
+    cKWRefPtr<cIKWUnknown> mpNetCommandGenerator;
     cKWRefPtr<cIKWImageIO> mpImageIO;
     cPXFileWatcher mDataPlugInWatcher;
     cPXFileWatcher mUserPlugInWatcher;

@@ -2284,6 +2284,16 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "Set-Cookie2: a=1; Version=1\nCache-Control: \"private, x\", max-age=9\n",
                         "Cache-Control: max-age=99999999999999999999\n"
                         "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"}) &&
+           _WriteTexts(root / "http_messages", "headers",
+                       {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Empty:\r\n\r\n",
+                        "HTTP/1.0 302Found\r\nLocation: /a\r\nSet-Cookie: a=1\r\n b=2\r\n",
+                        "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
+                        "a, \"b,c\", d"}) &&
+           _WriteTexts(root / "net_command_request", "request",
+                       {"GetCityName\r\n", "10.0.0.1", "167772161",
+                        "POST / HTTP/1.1\r\nContent-Length: 15\r\n\r\ncmd=GetCityName",
+                        "POST / HTTP/1.0\r\ncontent-length: 40\r\n\r\nEcho+a%41%",
+                        "POST x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"}) &&
            _WriteTexts(root / "html_document", "page",
                        {"<HTML><BODY>Hello <B>world</B></BODY></HTML>",
                         "<HTML><BODY><P>one<P>two<UL><LI>a<LI>b</UL><OL><LI>c</OL>",

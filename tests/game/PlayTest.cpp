@@ -79,6 +79,11 @@ struct sPlay
     // And once the balloon's button is pressed.
     sScreen opened;
     bool openedRead = false;
+    // The net command port: whether the plain run found it open, and the pointing run's replies
+    // to GetCityName as a plain line and as a POST form.
+    bool portAnswered = false;
+    std::string nameReply;
+    std::string postReply;
 };
 
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
@@ -115,9 +120,19 @@ sPlay& Play(bool point = false)
     // The start-up is through once the nation has copied the region to the player's folder;
     // the screen is then given a moment to draw. SIGTERM ends the run through the game's quit.
     const fs::path script = play.folder / "play.sh";
-    std::ofstream(script) << "#!/bin/sh\n"
+    // net_command sends a request to the game's net command port and writes the reply to a
+    // file; the pointing run has the port open and asks its city's name in both forms.
+    std::ofstream(script) << "#!/bin/bash\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
+                             "net_command() {\n"
+                             "  { exec 3<>/dev/tcp/127.0.0.1/50020; } 2>/dev/null || return 1\n"
+                             "  printf '%b' \"$1\" >&3\n"
+                             "  cat <&3 >\"$2\"\n"
+                             "  exec 3<&- 3>&-\n"
+                             "  [ -s \"$2\" ]\n"
+                             "}\n"
+                             "net=\"\"; [ \"$4\" = point ] && net=-NetCommandGenerator:on\n"
+                             "\"$game\" -AllowMultipleInstances $net \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
                              ">\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
@@ -136,6 +151,9 @@ sPlay& Play(bool point = false)
                              "done\n"
                              "sleep 3\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "if [ \"$4\" != point ]; then\n"
+                             "  (exec 3<>/dev/tcp/127.0.0.1/50020) 2>/dev/null && touch \"$folder/port.txt\"\n"
+                             "fi\n"
                              "if [ \"$4\" = point ]; then\n"
                              "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
                              "  xdotool mousemove $5 $6; sleep 1.5\n"
@@ -144,6 +162,14 @@ sPlay& Play(bool point = false)
                              "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
                              "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 5\n"
                              "  import -window root -depth 8 \"$folder/opened.ppm\"\n"
+                             "  i=0\n"
+                             "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
+                             "    sleep 0.5; i=$((i + 1))\n"
+                             "  done\n"
+                             "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:50020\\r\\n"
+                             "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+                             "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+                             "\"$folder/post.txt\"\n"
                              "fi\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
@@ -168,7 +194,7 @@ sPlay& Play(bool point = false)
     const std::string command =
         "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " +
         "LSAN_OPTIONS='" + leakOptions + "' "
-        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
+        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
         (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
                      std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
@@ -188,6 +214,9 @@ sPlay& Play(bool point = false)
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
+    play.portAnswered = fs::exists(play.folder / "port.txt");
+    play.nameReply = ReadAll(play.folder / "name.txt");
+    play.postReply = ReadAll(play.folder / "post.txt");
     return play;
 }
 
@@ -464,4 +493,22 @@ TEST(PlayTest, AScriptOpensAnEmptyCityWhoseGroundIsDrawn)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}
+
+// Another program drives the game over the net command port once the command line opens it: the
+// open city answers its name to a plain line and to a POST form. Without the option nothing
+// listens.
+TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
+{
+    sPlay& play = Play(true);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    EXPECT_FALSE(Play().portAnswered) << "the port opens only when asked for";
+    ASSERT_GE(play.nameReply.size(), 2u) << play.log;
+    EXPECT_EQ(play.nameReply.back(), '\n');
+    const std::string name = play.nameReply.substr(0, play.nameReply.size() - 1);
+    EXPECT_EQ(play.postReply.rfind("HTTP/1.1 200 OK\n", 0), 0u) << play.postReply;
+    EXPECT_NE(play.postReply.find("Command:\n   GetCityName\nResult:\n   " + name + "\n"),
+              std::string::npos)
+        << play.postReply;
 }
