@@ -101,6 +101,10 @@ public:
     void DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
     bool GetPopupModalDialogsFlag() const override;
     void SetPopupModalDialogsFlag(bool enabled) override;
+    void BeginModalWindow(cIKWWin* window, bool modal) override;
+    void EndModalWindow(cIKWWin* window) override;
+    // Without a reference; null while no game window runs modally.
+    cIKWWin* GetModalWindow() const { return mpModalWindow; }
     bool NewCity(cIKWUnknown* regionalCity) override;
     bool LoadSavedCity() override;
     // The question CloseCityPrompt asks through; without one an open city is never closed on
@@ -314,6 +318,7 @@ private:
     cIVYRConfirmDialog* mpConfirmDialog = nullptr;
     bool mbQuitOnce = false;
     bool mbPopupModalDialogs = false;
+    cIKWWin* mpModalWindow = nullptr;
     bool mbHasFocus = true;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
