@@ -149,6 +149,8 @@ bool View3DCityEstablished()
     return city && city->IsEstablished();
 }
 
+constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
+
 enum class eView3DCommand
 {
     kNone,
@@ -269,6 +271,11 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
                 PushZoneTool(zoning.kind);
             return false;
         }
+    if (id == kView3DToggleUIVisibility)
+    {
+        SetControlPanelHidden(!mControlPanelHidden);
+        return false;
+    }
     if (id == kView3DDemolishTool)
     {
         if (!View3DCityEstablished())
