@@ -248,12 +248,14 @@ Uint32 cVYRDialogKeyForwarder::Release()
 
 bool cVYRDialogKeyForwarder::FilterWinMsg(cIKWWin*, const KWWinMsg& msg)
 {
-    if (msg.type != kKWWinMsgChar || !mpTarget)
+    if ((msg.type != kKWWinMsgChar && msg.type != kKWWinMsgKeyDown) || !mpTarget)
         return false;
     const auto ch = static_cast<Uint8>(msg.word1);
-    if (ch != kEstablishKeyTab && ch != kEstablishKeyEnter)
+    if (msg.word1 > 0xff || (ch != kEstablishKeyTab && ch != kEstablishKeyEnter))
         return false;
-    return mpTarget->DoWinMsg(msg);
+    // The platform gives Tab and Enter as keys only, without their characters: the key down
+    // stands for the character.
+    return mpTarget->DoWinMsg({kKWWinMsgChar, ch, 0, 0});
 }
 
 // Names

@@ -606,7 +606,9 @@ TEST_F(CityScreenPanels, TheNamingDialogKeepsOkForTwoVisibleNamesAndSwapsFieldsO
     // Tab reaches the dialog through the field's forwarder; other characters stay the field's.
     const cKWRefPtr<cVYRDialogKeyForwarder> forwarder(new cVYRDialogKeyForwarder(dialog));
     EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgChar, 'a', 0, 0}));
-    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyDown, 9, 0, 0}));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyDown, 'A', 0, 0}));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyUp, 9, 0, 0}));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyDown, 0x109, 0, 0}));
     EXPECT_TRUE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgChar, 9, 0, 0}));
     Uint32 from = 9;
     Uint32 to = 9;
@@ -616,7 +618,8 @@ TEST_F(CityScreenPanels, TheNamingDialogKeepsOkForTwoVisibleNamesAndSwapsFieldsO
     EXPECT_EQ(to, 3u);
     cityField->GetSelection(from, to);
     EXPECT_EQ(from, to);
-    EXPECT_TRUE(forwarder->FilterWinMsg(mayorField->GetWindow(), {kKWWinMsgChar, 9, 0, 0}));
+    // The platform's Tab comes as a key only.
+    EXPECT_TRUE(forwarder->FilterWinMsg(mayorField->GetWindow(), {kKWWinMsgKeyDown, 9, 0, 0}));
     EXPECT_EQ(manager->GetFocus(), cityField->GetWindow());
 
     // Not running modally, a confirmed dialog is destroyed by its parent.
