@@ -18,6 +18,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
@@ -627,6 +628,41 @@ TEST_F(CityScreenPanels, TheNamingDialogKeepsOkForTwoVisibleNamesAndSwapsFieldsO
     Click(dialog, kVYREstablishOkButtonID);
     EXPECT_EQ(gen->GetMsgHandler(), nullptr);
     EXPECT_EQ(held->GetParent(), nullptr);
+}
+
+class cPanelsBudget final : public cTestBudgetSimulator
+{
+public:
+    Sint64 GetTotalFunds() const override { return funds; }
+    Sint64 funds = 0;
+};
+
+// The funds on the bar follow each change, in dark red below zero.
+TEST_F(CityScreenPanels, TheFundsTextTurnsDarkRedBelowZero)
+{
+    cPanelsBudget budget;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    cVYRView3DWin& v = StartCity();
+    cKWRefPtr<cIKWWinText> text;
+    ASSERT_TRUE(v.FindWindowByIDAs(0x09e418fe, kKWWinTextIID, text.AsPPVoid()));
+    const struct
+    {
+        Sint64 funds;
+        Uint32 colour;
+        const char* digits;
+    } cases[] = {{-1, 0xff770000, "1"}, {0, 0xff445566, "0"}, {20000, 0xff445566, "20"}};
+    for (const auto& c : cases)
+    {
+        budget.funds = c.funds;
+        Deliver(0x0772fad4);
+        Uint32 colour = 0;
+        ASSERT_TRUE(text->GetColor(0, colour));
+        EXPECT_EQ(colour, c.colour) << c.funds;
+        const std::string shown = text->GetWindow()->GetCaption().ToChar();
+        EXPECT_NE(shown.find("\u00a7"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.digits), std::string::npos) << shown;
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
 }
 
 TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
