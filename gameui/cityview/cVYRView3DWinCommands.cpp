@@ -7,6 +7,7 @@
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "ui/controls/cIKWWinBtn.h"
 
 #include <iterator>
 #include <numbers>
@@ -150,6 +151,13 @@ bool View3DCityEstablished()
 }
 
 constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
+// The panel toggle commands and their tab buttons.
+constexpr std::pair<Uint32, Uint32> kView3DPanelToggles[] = {
+    {0x6a935c34, 0x2988bc85},
+    {0x6a935ca4, 0xc988bc79},
+    {0x6a935ca8, 0x4988bc6a},
+    {0x6a935cab, 0x8988bc94},
+};
 
 enum class eView3DCommand
 {
@@ -269,6 +277,16 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
         {
             if (View3DCityEstablished())
                 PushZoneTool(zoning.kind);
+            return false;
+        }
+    for (const auto& [command, button] : kView3DPanelToggles)
+        if (command == id)
+        {
+            // The button's own notification opens or closes the panel.
+            cKWRefPtr<cIKWWinBtn> toggle;
+            if (cIKWWin* root = GetControlBar();
+                root && root->FindWindowByIDAs(button, kKWWinBtnIID, toggle.AsPPVoid()) && toggle)
+                toggle->SetChecked(!toggle->IsChecked());
             return false;
         }
     if (id == kView3DToggleUIVisibility)

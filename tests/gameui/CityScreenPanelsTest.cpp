@@ -409,6 +409,15 @@ TEST_F(CityScreenPanels, ANewCityShowsTheGodPanelAndOnePanelIsOpenAtATime)
     Press(kPanelsGodButton, true);
     Press(kPanelsOptionsButton, false);
     EXPECT_EQ(v.GetCurrentPanel(), 0);
+
+    // The panel commands, as keys give them, switch the tab buttons over.
+    Deliver(0x6a935cab); // ToggleOptionsPanel
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.GetCurrentPanel(), 3);
+    EXPECT_TRUE(Button(kPanelsOptionsButton)->IsChecked());
+    Deliver(0x6a935cab);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.GetCurrentPanel(), -1);
 }
 
 // The Mayor tab of a city not founded asks for the names first; only a confirmed dialog founds
