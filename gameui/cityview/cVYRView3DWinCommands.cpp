@@ -1,3 +1,5 @@
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
@@ -8,6 +10,7 @@
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/winmgr/cKWKeyboardState.h"
 
 #include <iterator>
 #include <numbers>
@@ -151,6 +154,8 @@ bool View3DCityEstablished()
 }
 
 constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
+constexpr Uint32 kView3DSaveCity = 0x6a935e36;
+constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
 // The panel toggle commands and their tab buttons.
 constexpr std::pair<Uint32, Uint32> kView3DPanelToggles[] = {
     {0x6a935c34, 0x2988bc85},
@@ -289,6 +294,15 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
                 toggle->SetChecked(!toggle->IsChecked());
             return false;
         }
+    if (id == kView3DSaveCity || id == kView3DSaveCityQuick)
+    {
+        // Alt makes a plain save quick.
+        cKWKeyboardState* keys = GetWinMgrContext();
+        const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->SaveCityWithMessages(true, quick);
+        return false;
+    }
     if (id == kView3DToggleUIVisibility)
     {
         SetControlPanelHidden(!mControlPanelHidden);

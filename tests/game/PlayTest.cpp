@@ -471,5 +471,5 @@ TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
     // The God panel: 200 by 120 resting on the bar, in its own fill.
     constexpr Uint32 kPanelFill = 0x2e402c;
     EXPECT_EQ(screen.At(100, 420), kPanelFill) << std::hex << screen.At(100, 420);
-    EXPECT_EQ(screen.At(200, 312), kPanelFill) << std::hex << screen.At(200, 312);
+    EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
 }

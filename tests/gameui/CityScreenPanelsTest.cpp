@@ -209,7 +209,13 @@ public:
     cVYRPreferences* GetPreferences() override { return &preferences; }
     void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
     void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
+    bool SaveCityWithMessages(bool confirm, bool quick) override
+    {
+        saves.push_back({confirm, quick});
+        return true;
+    }
     cVYRPreferences preferences;
+    std::vector<std::pair<bool, bool>> saves;
     std::vector<cIKWWin*> modal;
     std::vector<cIKWWin*> ended;
 };
@@ -524,6 +530,23 @@ TEST_F(CityScreenPanels, AGameMenuPressInAPanelRunsItsCommandWhileTheViewExists)
     cKWRefPtr<cIKWWinGen> gen;
     ASSERT_TRUE(god->QueryInterface(kKWWinGenIID, gen.AsPPVoid()));
     EXPECT_EQ(gen->GetMsgHandler(), static_cast<cIKWWinGenHandler*>(v.GetGameMenuController()));
+    // The panel's own Save button: its click reaches the menu, whose command the view carries
+    // out through the application.
+    cKWRefPtr<cIKWWinBtn> save;
+    ASSERT_TRUE(god->FindWindowByIDAs(kVYRGameMenuSaveButtonID, kKWWinBtnIID, save.AsPPVoid()));
+    save->GetWindow()->DoWinMsg({kKWWinMsgKeyDown, 0x20, 0, 0});
+    save->GetWindow()->DoWinMsg({kKWWinMsgKeyUp, 0x20, 0, 0});
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(log.seen, std::vector<Uint32>{kPanelsSaveCity});
+    EXPECT_EQ(app.saves, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    manager->GetKeyboardState()->KeyDown(0x12);
+    Deliver(kPanelsSaveCity);
+    manager->GetKeyboardState()->KeyUp(0x12);
+    Deliver(0x6a935e37); // SaveCityQuick
+    EXPECT_EQ(app.saves,
+              (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, true}}))
+        << "Alt makes the save quick";
+    log.seen.clear();
     god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRGameMenuSaveButtonID, 0});
     EXPECT_EQ(log.seen, std::vector<Uint32>{kPanelsSaveCity});
     // A toggle change or an unknown button is not the menu's.
@@ -536,8 +559,8 @@ TEST_F(CityScreenPanels, AGameMenuPressInAPanelRunsItsCommandWhileTheViewExists)
     v.Shutdown();
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
-    KWWinMsg save{kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRGameMenuSaveButtonID, 0};
-    EXPECT_FALSE(menu->HandleMsg(nullptr, &save));
+    KWWinMsg pressed{kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRGameMenuSaveButtonID, 0};
+    EXPECT_FALSE(menu->HandleMsg(nullptr, &pressed));
     EXPECT_EQ(log.seen.size(), 1u);
     messages->RemoveTarget(&log, kPanelsSaveCity);
     const struct
