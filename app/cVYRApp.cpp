@@ -1318,6 +1318,17 @@ void cVYRApp::SetPopupModalDialogsFlag(bool enabled)
     mbPopupModalDialogs = enabled;
 }
 
+void cVYRApp::BeginModalWindow(cIKWWin* window, bool)
+{
+    mpModalWindow = window;
+}
+
+void cVYRApp::EndModalWindow(cIKWWin* window)
+{
+    if (mpModalWindow == window)
+        mpModalWindow = nullptr;
+}
+
 // The settings file
 
 cPXString cVYRApp::_GetSettingsFilePath() const

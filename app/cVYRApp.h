@@ -103,6 +103,10 @@ public:
     void DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
     bool GetPopupModalDialogsFlag() const override;
     void SetPopupModalDialogsFlag(bool enabled) override;
+    void BeginModalWindow(cIKWWin* window, bool modal) override;
+    void EndModalWindow(cIKWWin* window) override;
+    // Without a reference; null while no game window runs modally.
+    cIKWWin* GetModalWindow() const { return mpModalWindow; }
     bool NewCity(cIKWUnknown* regionalCity) override;
     bool LoadSavedCity() override;
     // The question CloseCityPrompt asks through; without one an open city is never closed on
@@ -320,6 +324,7 @@ private:
     // Modal pop-ups are the game's way of asking the player; scripted runs switch them off. Off
     // from the start, a new city's edges were never checked, so its utilities never started.
     bool mbPopupModalDialogs = true;
+    cIKWWin* mpModalWindow = nullptr;
     bool mbHasFocus = true;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;

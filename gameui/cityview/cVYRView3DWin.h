@@ -21,6 +21,9 @@ class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRCityLoadingScreen;
 class cIVYRCity;
+class cIKWWinGen;
+class cIKWWinText;
+class cVYRGameMenuController;
 struct KWCommandRecord;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
@@ -221,6 +224,21 @@ public:
     // The game's current city view, without a reference.
     static cVYRView3DWin* GetCurrent();
 
+    // The city screen around the view: the control bar, its restore button and the panels.
+    // The four panel toggle commands; any other id does nothing.
+    void TogglePanel(Uint32 commandId);
+    void ShowPanelGroup(Sint32 index);
+    void HidePanelGroup(Sint32 index);
+    // Hides the control bar with its open panel and shows the restore button, or the reverse.
+    void SetControlPanelHidden(bool hidden);
+    bool IsControlPanelHidden() const { return mControlPanelHidden; }
+    Sint32 GetCurrentPanel() const { return mCurrentPanel; }
+    cIKWWin* GetControlBar() const { return mUIRoot.get(); }
+    cIKWWin* GetRestoreButton() const { return mRestoreButton.get(); }
+    // The panel's own window, null when its layout did not load.
+    cIKWWin* GetPanelWindow(Sint32 index) const;
+    cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
+
 protected:
     ~cVYRView3DWin() override;
     // Seams for the tests: the frame clock, the camera-hold clock, whether pop-ups are safe
@@ -256,6 +274,22 @@ private:
     void _RegisterCommands(bool on);
     void _AddCommandNotifications();
     void _CentreOnCursor(Sint32 x, Sint32 y);
+    void _CreateChildWindows();
+    void _DestroyChildWindows();
+    bool _RunEstablishCityDialog();
+    void _OnCityEstablished();
+    void _ResetAfterObliterate();
+    // A window of a layout under the view, with the placement of the windows it added.
+    cKWRefPtr<cIKWWin> _LoadChildWindow(Uint32 layout, Uint32 windowId);
+    bool _OnPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    void _SetButtonChecked(Uint32 id, bool on);
+    bool _IsButtonChecked(Uint32 id) const;
+    void _EnableButton(Uint32 id, bool on);
+    void _UpdateDateText();
+    void _UpdatePopulationText();
+    void _UpdateFundsText();
+    void _UpdateCityNameText();
+    void _UpdateZoomButtons();
     void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
 
     // Walks: the stack from the top, the secondary list from the last added.
@@ -325,4 +359,20 @@ private:
     bool mNewCity = true;
     // The city of the pre-city message, while it is set up.
     cIVYRCity* mpOpeningCity = nullptr;
+
+    // The city screen's windows.
+    cKWRefPtr<cIKWWin> mUIRoot;
+    cKWRefPtr<cIKWWinGen> mUIRootGen;
+    cKWRefPtr<cIKWWin> mRestoreButton;
+    std::vector<cKWRefPtr<cIKWWin>> mChildWindows;
+    std::array<std::vector<cIKWWin*>, 5> mPanelLists;
+    std::array<cKWRefPtr<cIKWWinGen>, 5> mPanelGens;
+    Sint32 mCurrentPanel = -1;
+    // Mayor panel, MyPell panel and founded city's God panel open.
+    std::array<bool, 3> mPanelFlags{};
+    bool mPanelsEnabled = true;
+    bool mControlPanelHidden = false;
+    cKWRefPtr<cVYRGameMenuController> mGameMenuController;
+    // Date, funds and population.
+    std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
 };

@@ -1,3 +1,5 @@
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
@@ -8,7 +10,9 @@
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/winmgr/cKWKeyboardState.h"
 
 #include <iterator>
 #include <numbers>
@@ -164,6 +168,17 @@ bool View3DCityEstablished()
     const cIVYRCity* city = VYRGetCity();
     return city && city->IsEstablished();
 }
+
+constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
+constexpr Uint32 kView3DSaveCity = 0x6a935e36;
+constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
+// The panel toggle commands and their tab buttons.
+constexpr std::pair<Uint32, Uint32> kView3DPanelToggles[] = {
+    {0x6a935c34, 0x2988bc85},
+    {0x6a935ca4, 0xc988bc79},
+    {0x6a935ca8, 0x4988bc6a},
+    {0x6a935cab, 0x8988bc94},
+};
 
 enum class eView3DCommand
 {
@@ -338,6 +353,30 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
                 PushNetworkTool(network.type);
             return false;
         }
+    for (const auto& [command, button] : kView3DPanelToggles)
+        if (command == id)
+        {
+            // The button's own notification opens or closes the panel.
+            cKWRefPtr<cIKWWinBtn> toggle;
+            if (cIKWWin* root = GetControlBar();
+                root && root->FindWindowByIDAs(button, kKWWinBtnIID, toggle.AsPPVoid()) && toggle)
+                toggle->SetChecked(!toggle->IsChecked());
+            return false;
+        }
+    if (id == kView3DSaveCity || id == kView3DSaveCityQuick)
+    {
+        // Alt makes a plain save quick.
+        cKWKeyboardState* keys = GetWinMgrContext();
+        const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->SaveCityWithMessages(true, quick);
+        return false;
+    }
+    if (id == kView3DToggleUIVisibility)
+    {
+        SetControlPanelHidden(!mControlPanelHidden);
+        return false;
+    }
     if (id == kView3DDemolishTool)
     {
         if (!View3DCityEstablished())

@@ -512,3 +512,26 @@ TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
               std::string::npos)
         << play.postReply;
 }
+
+// Around the view the new city shows its control bar along the bottom edge, its lower part
+// below the screen, and above the bar's left end the God panel of a city not yet founded.
+TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
+{
+    sCityPlay& play = CityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.height, 480u);
+    // The bar: 620 by 64 from (5, 427), its fill between and below the tab buttons.
+    constexpr Uint32 kBarFill = 0xced4c4;
+    for (const auto& [x, y] : {std::pair{6u, 430u}, {420u, 470u}, {96u, 450u}, {620u, 478u}})
+        EXPECT_EQ(screen.At(x, y), kBarFill) << x << "," << y << " " << std::hex << screen.At(x, y);
+    EXPECT_NE(screen.At(3, 450), kBarFill) << "the bar starts 5 pixels in";
+    // The tab buttons stand out of the fill.
+    EXPECT_NE(screen.At(48, 450), kBarFill);
+    // The God panel: 200 by 120 resting on the bar, in its own fill.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    EXPECT_EQ(screen.At(100, 420), kPanelFill) << std::hex << screen.At(100, 420);
+    EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
+}

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
