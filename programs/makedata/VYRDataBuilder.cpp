@@ -554,8 +554,38 @@ private:
         const std::string text = ReadWhole(path, where);
         if (text.compare(0, 8, "EQZT1###") != 0)
             Refuse(where, "an exemplar's text starts with EQZT1###");
+        _Check64BitValues(path, text);
         _WriteRaw(kBaseFile, key, text, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+    }
+
+    // The exemplar reader takes every 64-bit value as hexadecimal, with or without "0x": a
+    // value written in decimal would be read as another number without a word, so the build
+    // refuses it unless it is written with "0x".
+    void _Check64BitValues(const fs::path& path, const std::string& text)
+    {
+        const std::vector<std::string> lines = Lines(text);
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const std::string& line = lines[i];
+            size_t type = line.find("=Sint64:");
+            if (type == std::string::npos)
+                type = line.find("=Uint64:");
+            if (type == std::string::npos)
+                continue;
+            const size_t open = line.find('{', type);
+            const size_t close = line.rfind('}');
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            std::stringstream values(line.substr(open + 1, close - open - 1));
+            for (std::string value; std::getline(values, value, ',');)
+            {
+                const size_t start = value.find_first_not_of(" \t");
+                if (start == std::string::npos || value.compare(start, 2, "0x") != 0)
+                    Refuse(SourceWhere(path, i + 1),
+                           "a 64-bit value is read as hexadecimal: write it with 0x");
+            }
+        }
     }
 
     // An effects description file, compiled: parsed by the game's parser, written in the form

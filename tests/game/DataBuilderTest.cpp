@@ -415,6 +415,11 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/l.txt:1: "},
         {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n",
          "exemplar 0x1 0x2 e.txt\n", "src/e.txt:1: "},
+        // Read as 0x100000 by the exemplar reader.
+        {"a 64-bit value in decimal", "e.txt",
+         "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
+         "PropCount=0x00000001\r\n0x00000010:{\"Funds\"}=Sint64:2:{0x10,100000}\r\n",
+         "exemplar 0x1 0x2 e.txt\n", "src/e.txt:4: "},
         {"a ground texture whose side is no power of two", "t.txt", "",
          "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
         {"a copy that would leave the data folder", "f.txt", "text\n",
