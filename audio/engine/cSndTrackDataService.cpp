@@ -150,7 +150,8 @@ bool cSndTrackDataService::GetTrackAddress(Uint32 trackId, const Uint8** address
     cKWRefPtr<cISndEngine> engine = SourceLineEngine();
     cISndTrackDataBlock* block = nullptr;
     Uint32 offset = 0;
-    if (!engine || !engine->FindTrackEntry(trackId, &block, &offset) || !block)
+    if (!engine || !engine->FindTrackEntry(trackId, &block, &offset) || !block ||
+        !block->GetData())
         return false;
     if (address)
         *address = block->GetData() + offset;
@@ -171,6 +172,9 @@ bool cSndTrackDataService::LoadSourceLines(const cIKWString& path, const Uint8* 
 {
     cPXString drive, folder, fileName, extension;
     PXSplitPathParts(cPXString(path), drive, folder, fileName, extension);
+    // A record of the database has no path, and so no file beside it.
+    if (fileName.IsEmpty())
+        return false;
     cPXString where(drive);
     where.Append(folder);
     cPXString linesPath(where);

@@ -12,9 +12,11 @@
 #include "framework/cKWFrameWork.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWResDBCOMDirector.h"
 #include "util/cPXFile.h"
 #include "util/cPXString.h"
 
+#include "tests/resdb/ResDBTestSupport.h"
 #include "tests/util/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,23 @@ protected:
     cKWRefPtr<cSndEngineService> mpEngine{new cSndEngineService()};
     cKWRefPtr<cSndTrackDataService> mpLines{new cSndTrackDataService()};
     cKWRefPtr<cKWFileSystemService> mpFiles;
+};
+
+// The resource module's classes, the record-file adapter among them.
+class cTrackDataCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return KWGetResDBCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
 };
 
 // A file stand-in whose bytes cannot be read.
@@ -264,6 +283,23 @@ TEST_F(SndTrackDataTest, ResourceKeyTextsNeedThreeRunsOfEightDigitsNoneZero)
     EXPECT_TRUE(mpEngine->FindTrackEntry(3, nullptr, nullptr));
     // A key without a database segment is not a file either.
     EXPECT_FALSE(Load("0x0b8d821a-0xfc45caf7-0x00000001"));
+}
+
+TEST_F(SndTrackDataTest, AKeyTextLoadsTheRecordOfItsKey)
+{
+    cTrackDataCOM com;
+    KWSetCOM(&com);
+    cKWRefPtr<cTestSegment> segment(new cTestSegment(1));
+    ASSERT_TRUE(mpResources->AddSegment(segment.get()));
+    const std::string bytes = "abcENTP" + TrackPair(12, 2) + "EENT";
+    segment->Put({0x0b8d821a, 0xfc45caf7, 1}, cBytes(bytes.begin(), bytes.end()));
+
+    EXPECT_TRUE(Load("key 0x0b8d821a, 0xfc45caf7, 0x00000001"));
+    const Uint8* code = mpEngine->GetTrackCode(12);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(*code, 'c');
+    EXPECT_FALSE(Load("0x0b8d821a-0xfc45caf7-0x00000002")) << "no such record, no such file";
+    KWSetCOM(nullptr);
 }
 
 TEST_F(SndTrackDataTest, NewestBlockWinsUntilRemovedAndHeldBytesOutliveTheUnload)
