@@ -209,6 +209,7 @@ TEST_F(SndTrackDataTest, NamesAreStoredUpperCaseSoOnlyTheUpperCasePathLoadsOnce)
     EXPECT_FALSE(mpEngine->FindTrackEntry(1, nullptr, nullptr));
     EXPECT_TRUE(mpEngine->UnloadTrackData(cPXString(path.c_str()))) << "true without a block";
     EXPECT_FALSE(Load(PathOf("missing.dat")));
+    EXPECT_FALSE(Load(PathOf("sounds"))) << "a folder opens but cannot be read";
 }
 
 TEST_F(SndTrackDataTest, BareNamesTakeTheProgramFolderAndUnloadLooksInTheDataFolder)
