@@ -4,26 +4,26 @@
 #include "audio/cISndRefreshable.h"
 #include "audio/cISndRegisterSet.h"
 #include "audio/cISndSound.h"
+#include "audio/cISndTrackDataService.h"
 #include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndAnyValue.h"
 #include "audio/engine/cSndCategory.h"
 #include "audio/engine/cSndRegisterSet.h"
 #include "audio/engine/cSndTrackDataBlock.h"
-#include "audio/cISndTrackDataService.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "resdb/cIKWDBRecord.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWDBTypedRecord.h"
 #include "resdb/cIKWStreamAdapter.h"
-#include "util/cPXFile.h"
-#include "framework/KWSystemServices.h"
-#include "framework/cIKWCOM.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "util/cPXFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <string>
 #include <iterator>
+#include <string>
 
 namespace
 {

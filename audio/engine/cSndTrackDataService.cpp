@@ -150,8 +150,7 @@ bool cSndTrackDataService::GetTrackAddress(Uint32 trackId, const Uint8** address
     cKWRefPtr<cISndEngine> engine = SourceLineEngine();
     cISndTrackDataBlock* block = nullptr;
     Uint32 offset = 0;
-    if (!engine || !engine->FindTrackEntry(trackId, &block, &offset) || !block ||
-        !block->GetData())
+    if (!engine || !engine->FindTrackEntry(trackId, &block, &offset) || !block || !block->GetData())
         return false;
     if (address)
         *address = block->GetData() + offset;
@@ -193,8 +192,7 @@ bool cSndTrackDataService::LoadSourceLines(const cIKWString& path, const Uint8* 
 }
 
 void cSndTrackDataService::ReadSourceLines(const char* text, size_t length,
-                                           const cIKWString& folder, const Uint8* base,
-                                           Uint32 size)
+                                           const cIKWString& folder, const Uint8* base, Uint32 size)
 {
     size_t at = 0;
     while (at < length)

@@ -17,7 +17,9 @@ constexpr Sint32 kSndTrackDataServicePriority = 500000;
 class cSndTrackDataService final : public cKWSystemService, public cISndTrackDataService
 {
 public:
-    cSndTrackDataService() : cKWSystemService(kSndTrackDataServiceID, kSndTrackDataServicePriority) {}
+    cSndTrackDataService() : cKWSystemService(kSndTrackDataServiceID, kSndTrackDataServicePriority)
+    {
+    }
 
     static cIKWUnknown* Create();
 

@@ -139,19 +139,28 @@ TEST_F(SndTrackDataTest, EntryPointTablesAreFoundAnywhereAndEndAtTheirTagOrTheFi
     };
     const std::string code = "\x01\x02\x03";
     const sCase cases[] = {
-        {"at an odd position", code + "ENTP" + TrackPair(7, 1) + TrackPair(9, 2) + "EENT",
-         {{7, 1}, {9, 2}}, {}},
-        {"the later duplicate wins", "ENTP" + TrackPair(7, 1) + TrackPair(7, 5) + "EENT",
-         {{7, 5}}, {}},
+        {"at an odd position",
+         code + "ENTP" + TrackPair(7, 1) + TrackPair(9, 2) + "EENT",
+         {{7, 1}, {9, 2}},
+         {}},
+        {"the later duplicate wins",
+         "ENTP" + TrackPair(7, 1) + TrackPair(7, 5) + "EENT",
+         {{7, 5}},
+         {}},
         {"a cut table keeps the pairs before the cut",
-         code + "ENTP" + TrackPair(7, 1) + TrackPair(8, 2) + TrackWord(9) + "\x04", {{7, 1}, {8, 2}},
+         code + "ENTP" + TrackPair(7, 1) + TrackPair(8, 2) + TrackWord(9) + "\x04",
+         {{7, 1}, {8, 2}},
          {9}},
-        {"nothing after the end tag", "ENTP" + TrackPair(7, 1) + "EENT" + TrackPair(8, 2),
-         {{7, 1}}, {8}},
+        {"nothing after the end tag",
+         "ENTP" + TrackPair(7, 1) + "EENT" + TrackPair(8, 2),
+         {{7, 1}},
+         {8}},
         {"no tag, no entries", code + "ENT" + TrackPair(7, 1), {}, {7}},
         {"a tag cut by the end", TrackPair(7, 1) + "ENT", {}, {7}},
-        {"the first tag counts", "ENTP" + TrackPair(7, 1) + "EENTENTP" + TrackPair(8, 2),
-         {{7, 1}}, {8}},
+        {"the first tag counts",
+         "ENTP" + TrackPair(7, 1) + "EENTENTP" + TrackPair(8, 2),
+         {{7, 1}},
+         {8}},
         {"an empty file", "", {}, {0}},
     };
     int index = 0;
@@ -355,8 +364,10 @@ TEST_F(SndTrackDataTest, TheSourceLinesBesideATrackFileAnswerLinesAndOffsets)
                                    "SOURCEFILE music.trk  {line,offset}\n"
                                    "{10,0}\n{11,5}\n{12,9}\n"
                                    "Something else\n"
-                                   "SOURCEFILE lib\\" + longWord + "\n{3,1}\n{4,14}\n"
-                                   "{x,1}\n");
+                                   "SOURCEFILE lib\\" +
+                                       longWord +
+                                       "\n{3,1}\n{4,14}\n"
+                                       "{x,1}\n");
     ASSERT_TRUE(Load(folder + "tracks.dat"));
     cISndTrackDataBlock* block = nullptr;
     ASSERT_TRUE(mpEngine->FindTrackEntry(21, &block, nullptr));
@@ -370,8 +381,8 @@ TEST_F(SndTrackDataTest, TheSourceLinesBesideATrackFileAnswerLinesAndOffsets)
         bool found;
         Sint32 line;
     };
-    const sCase lines[] = {{5, true, 11}, {6, true, 12}, {9, true, 12}, {15, false, 0},
-                           {0, true, 10}};
+    const sCase lines[] = {
+        {5, true, 11}, {6, true, 12}, {9, true, 12}, {15, false, 0}, {0, true, 10}};
     for (const sCase& test : lines)
     {
         SCOPED_TRACE(test.at);
