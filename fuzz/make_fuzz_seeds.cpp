@@ -1790,6 +1790,18 @@ bool _SoundConfigSeeds(const std::filesystem::path& root)
          "[ResourceFactories]\n0x7b1acfcd=0x5b945038\n"});
 }
 
+// Source lines of two files, entries before the first, a long path word and a line cut into
+// pieces.
+bool _TrackSourceLineSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "track_source_lines", "lines",
+        {"SOURCEFILE music.trk  {line,offset}\n{10,0}\n{11,5}\n{12,9}\n",
+         "{1,1}\nSOURCEFILE a.trk\n{3,2}\nnote\nSOURCEFILE lib\\b.trk {line,offset}\n{4,"
+         "40}\n{-2,2147483648}\n",
+         "SOURCEFILE " + std::string(1100, 'w') + "\n{7,7}\n"});
+}
+
 // Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
 bool _MovieClipSeeds(const std::filesystem::path& root)
 {
@@ -2394,7 +2406,7 @@ int main(int argc, char** argv)
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) ||
-        !_SoundConfigSeeds(root))
+        !_SoundConfigSeeds(root) || !_TrackSourceLineSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;
