@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,14 @@ struct sScreen
     Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The colour as the screenshot tool writes a pixel's hexadecimal value.
+std::string Hex(Uint32 colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", colour & 0xffffff);
+    return text;
+}
+
 // One run of the game, shared by the tests that look at it.
 struct sPlay
 {
@@ -79,7 +88,30 @@ struct sPlay
     // And once the balloon's button is pressed.
     sScreen opened;
     bool openedRead = false;
+    // The run with the intro: half a second into its first clip, and once Escape has skipped
+    // to the splash.
+    sScreen clip;
+    bool clipRead = false;
+    sScreen splash;
+    bool splashRead = false;
 };
+
+// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
+// it, looks at its balloon and presses the balloon's button. Both start without the intro, on
+// the splash; the intro run starts with it and skips it with Escape.
+enum class ePlayRun
+{
+    kPlain,
+    kPoint,
+    kIntro,
+};
+
+// The splash picture's fill and a point on it, and a point on the region screen's bottom panel
+// in its fill colour.
+constexpr Uint32 kPlaySplashFill = 0x24345c;
+constexpr Uint32 kPlaySplashX = 140;
+constexpr Uint32 kPlaySplashY = 160;
+constexpr Uint32 kPlayPanelFill = 0x2e402c;
 
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
 // lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
@@ -89,17 +121,17 @@ constexpr Uint32 kPlayTileY = 160;
 constexpr Uint32 kPlayButtonX = 220;
 constexpr Uint32 kPlayButtonY = 137;
 
-// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
-// it, looks at its balloon and presses the balloon's button.
-sPlay& Play(bool point = false)
+sPlay& Play(ePlayRun run = ePlayRun::kPlain)
 {
     static sPlay plain;
     static sPlay pointing;
-    sPlay& play = point ? pointing : plain;
+    static sPlay intro;
+    const bool point = run == ePlayRun::kPoint;
+    sPlay& play = run == ePlayRun::kPlain ? plain : point ? pointing : intro;
     if (play.ran || !play.skipped.empty())
         return play;
     std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
-    if (point)
+    if (run != ePlayRun::kPlain)
         tools.push_back("xdotool");
     for (const char* tool : tools)
         if (!OnPath(tool))
@@ -108,30 +140,51 @@ sPlay& Play(bool point = false)
             return play;
         }
     const char* tmp = std::getenv("TMPDIR");
-    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / (point ? "vh-play-point" : "vh-play");
+    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") /
+                  (run == ePlayRun::kPlain ? "vh-play" : point ? "vh-play-point" : "vh-play-intro");
     fs::remove_all(play.folder);
     play.user = play.folder / "user";
     fs::create_directories(play.user);
-    // The start-up is through once the nation has copied the region to the player's folder;
-    // the screen is then given a moment to draw. SIGTERM ends the run through the game's quit.
+    // The start-up is through once the nation has copied the region to the player's folder.
+    // The intro run looks at the screen half a second after its first clip appears, presses
+    // Escape and waits for the splash; every run then waits for the region screen's panel and
+    // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
     const fs::path script = play.folder / "play.sh";
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "intro=-intro:off; [ \"$4\" = intro ] && intro=-intro:on\n"
                              "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "$intro >\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
                              "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
                              "done\n"
-                             // A loaded machine takes a while to draw the first frame: the
-                             // screen is looked at once it is no longer black, and again a
-                             // moment later when everything on it is drawn.
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "if [ \"$4\" = intro ]; then\n"
+                             "  j=0\n"
+                             "  while [ $j -lt 150 ]; do\n"
+                             "    import -window root -depth 8 \"$folder/clip.ppm\"\n"
+                             "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
+                             "    sleep 0.1; j=$((j + 1))\n"
+                             "  done\n"
+                             "  sleep 0.5\n"
+                             "  import -window root -depth 8 \"$folder/clip.ppm\"\n"
+                             "  xdotool key Escape\n"
+                             "  j=0\n"
+                             "  while [ $j -lt 40 ]; do\n"
+                             "    import -window root -depth 8 \"$folder/splash.ppm\"\n"
+                             "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
+                             "    sleep 0.25; j=$((j + 1))\n"
+                             "  done\n"
+                             "fi\n"
+                             // A loaded machine takes a while to show the region screen after
+                             // the splash, and to draw everything on it.
                              "j=0\n"
-                             "while [ $j -lt 60 ]; do\n"
+                             "while [ $j -lt 90 ]; do\n"
                              "  import -window root -depth 8 \"$folder/screen.ppm\"\n"
-                             "  [ \"$(convert \"$folder/screen.ppm\" -format '%[max]' info:)\" != 0 ] && break\n"
+                             "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
                              "  sleep 0.5; j=$((j + 1))\n"
                              "done\n"
                              "sleep 3\n"
@@ -172,7 +225,9 @@ sPlay& Play(bool point = false)
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
         (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
                      std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
-               : "");
+         : run == ePlayRun::kIntro ? "intro " + std::to_string(kPlaySplashX) + " " +
+                                         std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
+                                   : "");
     std::system(command.c_str());
     play.ran = true;
     play.log = ReadAll(play.folder / "log.txt");
@@ -188,6 +243,8 @@ sPlay& Play(bool point = false)
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
+    play.clipRead = run == ePlayRun::kIntro && play.clip.Read(play.folder / "clip.ppm");
+    play.splashRead = run == ePlayRun::kIntro && play.splash.Read(play.folder / "splash.ppm");
     return play;
 }
 
@@ -325,7 +382,7 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
 // start.
 TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
 {
-    sPlay& play = Play(true);
+    sPlay& play = Play(ePlayRun::kPoint);
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
@@ -353,6 +410,30 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     EXPECT_EQ(play.exitCode, 128 + 15) << play.log;
+}
+
+// Started with its intro, the game shows the first clip's picture half a second in; Escape skips
+// to the splash, which goes on to the region screen.
+TEST(PlayTest, TheIntroShowsItsFirstClipAndEscapeGoesOnToTheSplash)
+{
+    sPlay& play = Play(ePlayRun::kIntro);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.clipRead) << "no screenshot of the clip";
+    size_t lit = 0;
+    for (const Uint32 pixel : play.clip.pixels)
+        lit += pixel != 0;
+    EXPECT_GT(lit, play.clip.pixels.size() / 2) << "the clip covers most of the screen";
+    EXPECT_NE(play.clip.At(kPlaySplashX, kPlaySplashY), kPlaySplashFill) << "not the splash yet";
+    ASSERT_TRUE(play.splashRead) << "no screenshot of the splash";
+    for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
+        EXPECT_EQ(play.splash.At(x, y), kPlaySplashFill) << x << "," << y;
+    EXPECT_EQ(play.splash.At(20, 20), 0u) << "black around the splash";
+    ASSERT_TRUE(play.screenRead);
+    EXPECT_EQ(play.screen.At(100, 440), kPlayPanelFill) << "the region screen's panel";
+    EXPECT_EQ(play.log.find("cannot be shown"), std::string::npos) << play.log;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
 
 namespace
@@ -394,7 +475,7 @@ sCityPlay& CityPlay()
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
                              "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
                              ">\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
