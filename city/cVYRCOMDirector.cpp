@@ -68,6 +68,7 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
@@ -378,6 +379,7 @@ const sGameClass kGameClasses[] = {
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
     {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
+    {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
 };
 
 } // namespace

@@ -483,12 +483,14 @@ sCityPlay& CityPlay()
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
                              "done\n"
-                             "sleep 12\n"
+                             "sleep 15\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
                              // The city may still be on its way on a loaded machine: its
-                             // ground is waited for a while longer.
+                             // ground is waited for a while longer, and the region screen's
+                             // panel (its tiles are green too) to go.
                              "j=0\n"
-                             "while [ $j -lt 40 ] && [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "while [ $j -lt 40 ] && { [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
+                             "[ \"$(convert \"$folder/screen.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' info:)\" = " + Hex(kPlayPanelFill) + " ]; }; do\n"
                              "  sleep 0.5; import -window root -depth 8 \"$folder/screen.ppm\"; j=$((j + 1))\n"
                              "done\n"
                              "kill -TERM $pid 2>/dev/null\n"
