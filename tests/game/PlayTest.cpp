@@ -468,7 +468,10 @@ sCityPlay& CityPlay()
     fs::remove_all(folder);
     const fs::path user = folder / "user";
     fs::create_directories(user);
-    std::ofstream(folder / "city.lua") << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    // The region screen brings the command, after the splash: until then the script waits a
+    // frame at a time.
+    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+                                          "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
     // The script runs once the region screen is up; the city is set up and drawn a few seconds
     // later, so the screenshot waits for the start-up and then for the city.
     const fs::path script = folder / "play.sh";
