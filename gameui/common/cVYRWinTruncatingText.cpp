@@ -167,10 +167,10 @@ void cVYRWinTruncatingText::_DrawLines(cIKWBitmap* surface, const KWRect& area,
         const Sint64 boxWidth = Sint64(box.right) - box.left;
         if (Sint64(suffixWidth) > boxWidth)
             continue;
-        const Uint32 kept = std::min(
-            mpFont->FitChars(text, lines[i].count, static_cast<Uint32>(boxWidth - suffixWidth),
-                             nullptr),
-            lines[i].count);
+        const Uint32 kept =
+            std::min(mpFont->FitChars(text, lines[i].count,
+                                      static_cast<Uint32>(boxWidth - suffixWidth), nullptr),
+                     lines[i].count);
         cPXString cut;
         cut.FromChar(text, kept);
         cut.Append(suffix);

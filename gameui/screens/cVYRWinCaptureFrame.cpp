@@ -282,8 +282,8 @@ bool cVYRWinCaptureFrame::OnDraw()
         }
         mpSizeFont->BeginDraw(surface);
         mpSizeFont->DrawText(surface, r.left + kCaptureTextInset, r.top + kCaptureTextInset,
-                             text.ToChar(), text.Strlen(), MapColorValue(color), 0x8000000,
-                             nullptr, nullptr);
+                             text.ToChar(), text.Strlen(), MapColorValue(color), 0x8000000, nullptr,
+                             nullptr);
         mpSizeFont->EndDraw(surface);
         if (context)
             context->EndExternal();

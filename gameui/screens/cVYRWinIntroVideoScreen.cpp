@@ -124,8 +124,8 @@ cKWRefPtr<cIKWWin> cVYRWinIntroVideoScreen::_MakeLogo(Uint32 instance, Sint32 fa
                                                       Sint32 fadeOutMs)
 {
     cKWRefPtr<cIKWWin> logo;
-    logo.Attach(CreateWindowFromLayout(cKWPersistResourceKey(0, kVYRIntroLogoGroup, instance),
-                                       this, kVYRIntroLogoWindowID));
+    logo.Attach(CreateWindowFromLayout(cKWPersistResourceKey(0, kVYRIntroLogoGroup, instance), this,
+                                       kVYRIntroLogoWindowID));
     if (!logo)
         return logo;
     logo->MoveTo(std::max<Sint32>((GetWidth() - logo->GetWidth()) / 2, 0),

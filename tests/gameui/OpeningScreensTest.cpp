@@ -180,7 +180,10 @@ protected:
         return *window;
     }
     cProbeIntro* Intro() { return dynamic_cast<cProbeIntro*>(window->GetScreen()); }
-    cVYRWinSplashScreen* Splash() { return dynamic_cast<cVYRWinSplashScreen*>(window->GetScreen()); }
+    cVYRWinSplashScreen* Splash()
+    {
+        return dynamic_cast<cVYRWinSplashScreen*>(window->GetScreen());
+    }
     // One frame of the intro and its video window, then the rounds of both queues.
     void Frame()
     {
@@ -289,8 +292,7 @@ TEST_F(OpeningScreens, TheIntroPlaysItsClipsAndLogosAndOpensTheRegionScreen)
     Frame();
     EXPECT_EQ(intro->GetLogo1(), nullptr);
     EXPECT_TRUE(video->IsVisible());
-    EXPECT_EQ(intro->clipsAsked,
-              (std::vector<Uint32>{2, cKWMovieWindow::kClipScaleUp, 1, 0}));
+    EXPECT_EQ(intro->clipsAsked, (std::vector<Uint32>{2, cKWMovieWindow::kClipScaleUp, 1, 0}));
     EXPECT_EQ(ScreenID(), kVYRWinIntroVideoScreenClassID);
 
     Frame();

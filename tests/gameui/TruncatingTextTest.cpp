@@ -119,8 +119,13 @@ TEST_F(TruncatingText, WrappedTextTakesTheLinesTheHeightHoldsAndCutsTheLast)
     };
     const sCase cases[] = {
         {"one line with more text", 60, 12, "abcdef ghij", 0, {"ab..."}, {2}},
-        {"an exact fit has no suffix", 60, 30, "abcd efgh ijkl", 0,
-         {"abcd ", "efgh ", "ijkl"}, {2, 12, 22}},
+        {"an exact fit has no suffix",
+         60,
+         30,
+         "abcd efgh ijkl",
+         0,
+         {"abcd ", "efgh ", "ijkl"},
+         {2, 12, 22}},
         {"the last line cut", 60, 20, "abcd efgh ijkl", 0, {"abcd ", "ef..."}, {2, 12}},
         {"centred", 60, 54, "abcd efgh ijkl", 4, {"abcd ", "efgh ", "ijkl"}, {12, 22, 32}},
         {"at the bottom", 60, 54, "abcd efgh ijkl", 8, {"abcd ", "efgh ", "ijkl"}, {22, 32, 42}},
@@ -135,8 +140,8 @@ TEST_F(TruncatingText, WrappedTextTakesTheLinesTheHeightHoldsAndCutsTheLast)
         EXPECT_EQ(font->drawn, c.drawn);
         EXPECT_EQ(font->tops, c.tops);
     }
-    EXPECT_TRUE(std::all_of(font->modes.begin(), font->modes.end(),
-                            [](Uint32 mode) { return mode == 2; }))
+    EXPECT_TRUE(
+        std::all_of(font->modes.begin(), font->modes.end(), [](Uint32 mode) { return mode == 2; }))
         << "lines break at words";
 }
 
