@@ -69,6 +69,9 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/screens/cVYRWinIntroVideoScreen.h"
+#include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -377,6 +380,9 @@ const sGameClass kGameClasses[] = {
     {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
+    {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
+    {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
+    {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
 };
 
 } // namespace
