@@ -213,8 +213,14 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
                              "  import -window root -depth 8 \"$folder/hovered.ppm\"\n"
                              "  xdotool click 1; sleep 1.5\n"
                              "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
-                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 5\n"
-                             "  import -window root -depth 8 \"$folder/opened.ppm\"\n"
+                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+                             // The city takes longer to open on a loaded machine: its ground is
+                             // waited for.
+                             "  j=0\n"
+                             "  while import -window root -depth 8 \"$folder/opened.ppm\" && [ $j -lt 40 ] && "
+                             "[ \"$(convert \"$folder/opened.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
                              "  i=0\n"
                              "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
                              "    sleep 0.5; i=$((i + 1))\n"
