@@ -69,6 +69,7 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -377,6 +378,7 @@ const sGameClass kGameClasses[] = {
     {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
+    {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
 };
 
 } // namespace
