@@ -70,6 +70,7 @@
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
+#include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -379,6 +380,7 @@ const sGameClass kGameClasses[] = {
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
+    {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandMessage.h"
 #include "framework/cKWCommandParameters.h"
+#include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "script/cIKWLuaScriptServer.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -16,6 +17,7 @@
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/PXPath.h"
@@ -323,9 +325,8 @@ void cKWLuaScriptListWin::_StopSelected()
 void cKWLuaScriptListWin::_ViewSelected()
 {
     const Sint32 id = _GetSelectedScriptID();
-    if (id == -1)
-        return;
-    // Waits for gameui/debug/: ShowScriptViewWin (id, true) opens the script's source view.
+    if (id != -1)
+        ShowScriptViewWin(id, true);
 }
 
 bool cKWLuaScriptListWin::GetTestScriptFolder(cIKWString& out)
@@ -388,7 +389,5 @@ void cKWLuaScriptListWin::_LoadTestScript(bool ctrl, bool shift)
     if (shift)
         mpServer->PauseScript(static_cast<Uint32>(id));
     if (ctrl)
-    {
-        // Waits for gameui/debug/: ShowScriptViewWin (id, true) opens the script's source view.
-    }
+        ShowScriptViewWin(id, true);
 }

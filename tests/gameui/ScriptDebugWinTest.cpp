@@ -4,11 +4,15 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
+#include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "script/cKWLuaScriptServer.h"
 #include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "tests/util/TestFolder.h"
+#include "ui/controls/KWWinFolders.h"
+#include "ui/controls/KWWinText.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinFolders.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
@@ -58,8 +62,8 @@ public:
 };
 
 // A running script server, message and command servers and the window manager, with the list
-// window built the way its layout builds it: a real grid with the list's id inside it.
-class ScriptListWin : public WinMgrServiceFixture
+// and source view windows built the way their layouts build them, from real controls.
+class ScriptDebugWin : public WinMgrServiceFixture
 {
 protected:
     void SetUp() override
@@ -82,9 +86,12 @@ protected:
     }
     void TearDown() override
     {
-        if (list)
-            manager->DestroyWindowNow(list.get());
+        for (cIKWWin* window : {static_cast<cIKWWin*>(list.get()), static_cast<cIKWWin*>(view.get())})
+            if (window && manager->IsWindow(window))
+                manager->DestroyWindowNow(window);
+        layouts->windows.clear();
         list.Reset();
+        view.Reset();
         KWLuaRegisterScriptDebugCommands(false);
         scripts->Shutdown();
         extensions->Shutdown();
@@ -183,7 +190,78 @@ protected:
         return path.string();
     }
 
+    // The source view as its layout makes it, handed out by the layout service.
+    void PrepareView()
+    {
+        view = new cKWLuaScriptViewWin();
+        view->SetWinMgr(manager.get());
+        view->SetID(kKWLuaScriptViewWinID);
+        view->SetArea(20, 20, 620, 420);
+        cKWRefPtr<KWWinText> label(new KWWinText());
+        label->SetID(kKWLuaScriptViewPausedLabelID);
+        label->SetArea(5, 5, 100, 20);
+        view->AddChild(label.get());
+        cKWRefPtr<KWWinFolders> tabs(new KWWinFolders());
+        tabs->SetID(kKWLuaScriptViewTabsID);
+        tabs->SetArea(5, 25, 595, 45);
+        view->AddChild(tabs.get());
+        cKWRefPtr<KWWinGrid> model(new KWWinGrid());
+        model->GetWin()->SetID(kKWLuaScriptViewTemplateGridID);
+        model->SetArea(5, 50, 595, 250);
+        model->SetColWidth(0, 1, 40);
+        model->SetColWidth(1, 1, 12);
+        model->SetColWidth(2, 1, 500);
+        view->AddChild(model->GetWin());
+        layouts->windows[{kKWLuaScriptViewLayoutInstance, kKWLuaScriptViewWinID}] = view.get();
+    }
+    // The view of the script, opened by the list's view button.
+    void OpenView(Sint32 row = 0)
+    {
+        PrepareView();
+        if (!list)
+            OpenList();
+        Select(row);
+        Press(kKWLuaScriptListViewID);
+        Pump();
+    }
+    cKWLuaScriptViewWin::cPage* Page(size_t index)
+    {
+        return index < view->GetPages().size() ? view->GetPages()[index].get() : nullptr;
+    }
+    static std::string Cell(cIKWWinGrid* grid, Sint32 col, Sint32 row)
+    {
+        cPXString text;
+        grid->GetCellText(col, row, text);
+        return text.c_str();
+    }
+    static Uint32 CellColour(cIKWWinGrid* grid, Sint32 col, Sint32 row)
+    {
+        KWWinGridStyle style;
+        return grid->GetCellStyle(col, row, style) ? style.colors[1] : 0;
+    }
+    std::string Tabs()
+    {
+        cKWRefPtr<cIKWWinFolders> tabs;
+        view->FindWindowByIDAs(kKWLuaScriptViewTabsID, kKWWinFoldersIID, tabs.AsPPVoid());
+        Uint32 count = 0;
+        tabs->GetTabCount(&count);
+        std::string all;
+        for (Uint32 i = 0; i < count; ++i)
+        {
+            cPXString text;
+            tabs->GetTabText(i, text);
+            all += std::string(i ? "|" : "") + text.c_str();
+        }
+        return all;
+    }
+    std::string Label()
+    {
+        cIKWWin* label = view->FindWindowByID(kKWLuaScriptViewPausedLabelID);
+        return label ? label->GetCaption().ToChar() : "?";
+    }
+
     std::filesystem::path data;
+    cKWRefPtr<cKWLuaScriptViewWin> view;
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
     cKWRefPtr<cKWLuaExtensionRegistry> extensions{new cKWLuaExtensionRegistry()};
@@ -222,7 +300,7 @@ TEST(ScriptDisplayName, ReducesSourcesToBareNames)
     }
 }
 
-TEST_F(ScriptListWin, ListsRunningScriptsAndSelectsTheLastStarted)
+TEST_F(ScriptDebugWin, ListsRunningScriptsAndSelectsTheLastStarted)
 {
     const Sint32 first = Run(kWaits, "@/data/Scripts/demo.lua");
     const Sint32 second = Run(kWaits, "other");
@@ -248,7 +326,7 @@ TEST_F(ScriptListWin, ListsRunningScriptsAndSelectsTheLastStarted)
     EXPECT_EQ(-1, SelectedRow());
 }
 
-TEST_F(ScriptListWin, PauseButtonPausesOrContinuesFully)
+TEST_F(ScriptDebugWin, PauseButtonPausesOrContinuesFully)
 {
     const Sint32 id = Run(kWaits, "loop");
     OpenList();
@@ -264,7 +342,7 @@ TEST_F(ScriptListWin, PauseButtonPausesOrContinuesFully)
     EXPECT_EQ((std::vector<std::string>{std::to_string(id) + " loop"}), Rows());
 }
 
-TEST_F(ScriptListWin, ButtonsWithoutASelectionDoNothing)
+TEST_F(ScriptDebugWin, ButtonsWithoutASelectionDoNothing)
 {
     const Sint32 id = Run(kWaits, "loop");
     OpenList();
@@ -279,7 +357,7 @@ TEST_F(ScriptListWin, ButtonsWithoutASelectionDoNothing)
     EXPECT_TRUE(Rows().empty());
 }
 
-TEST_F(ScriptListWin, LoadsATestScriptThroughTheBrowser)
+TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
 {
     WriteTestScript("paused.lua", kWaits);
     OpenList();
@@ -318,7 +396,7 @@ TEST_F(ScriptListWin, LoadsATestScriptThroughTheBrowser)
     EXPECT_FALSE(manager->GetMainWindow()->FindWindowByID(kKWLuaTestScriptBrowserID));
 }
 
-TEST_F(ScriptListWin, ConfirmingNoFileAsksForOne)
+TEST_F(ScriptDebugWin, ConfirmingNoFileAsksForOne)
 {
     OpenList();
     std::vector<std::string> modal;
@@ -347,7 +425,7 @@ TEST_F(ScriptListWin, ConfirmingNoFileAsksForOne)
     EXPECT_TRUE(Rows().empty());
 }
 
-TEST_F(ScriptListWin, CommandOpensShowsAndClosesTheList)
+TEST_F(ScriptDebugWin, CommandOpensShowsAndClosesTheList)
 {
     cKWRefPtr<cKWLuaScriptListWin> window = MakeList();
     layouts->windows[{kKWLuaScriptListLayoutInstance, kKWLuaScriptListWinID}] = window.get();
@@ -369,4 +447,173 @@ TEST_F(ScriptListWin, CommandOpensShowsAndClosesTheList)
     manager->DestroyPendingWindows();
     EXPECT_EQ(nullptr, root->FindWindowByID(kKWLuaScriptListWinID));
     layouts->windows.clear();
+}
+
+TEST_F(ScriptDebugWin, ViewShowsTheSourceOncePerScript)
+{
+    // Every kind of line break, and two equal breaks leaving an empty line.
+    const Sint32 id = Run("a = 1\r\nb = 2\n\rc = 3\r\rd = 4\n\n" "while true do coroutine.yield() end",
+                          "@/data/Scripts/demo.lua");
+    OpenView();
+    ASSERT_EQ(1u, view->GetPages().size());
+    EXPECT_EQ(id, view->GetScriptID());
+    EXPECT_EQ("Script View (" + std::to_string(id) + " - demo)",
+              std::string(view->GetCaption().ToChar()));
+    EXPECT_EQ("demo", Tabs());
+    cIKWWinGrid* grid = Page(0)->grid.get();
+    const char* lines[] = {"a = 1", "b = 2", "c = 3", "", "d = 4", "",
+                           "while true do coroutine.yield() end"};
+    for (Sint32 row = 0; row < 7; ++row)
+    {
+        EXPECT_EQ(std::to_string(row + 1), Cell(grid, 0, row)) << row;
+        EXPECT_EQ(lines[row], Cell(grid, 2, row)) << row;
+    }
+    EXPECT_EQ("", Cell(grid, 0, 7));
+    EXPECT_EQ(view.get(), grid->GetWin()->GetParent());
+    cKWRefPtr<cIKWWinGrid> model;
+    view->FindWindowByIDAs(kKWLuaScriptViewTemplateGridID, kKWWinGridIID, model.AsPPVoid());
+    EXPECT_FALSE(model->GetWin()->IsVisible());
+    EXPECT_EQ(500, grid->GetColsWidth(2, 1));
+    EXPECT_EQ(model->GetWin()->GetLeft(), grid->GetWin()->GetLeft());
+
+    // A second open shows the same view again.
+    view->Hide();
+    Press(kKWLuaScriptListViewID);
+    EXPECT_TRUE(view->IsVisible());
+    size_t viewRequests = 0;
+    for (const auto& request : layouts->requests)
+        viewRequests += request.key.instance == kKWLuaScriptViewLayoutInstance;
+    EXPECT_EQ(1u, viewRequests);
+}
+
+TEST_F(ScriptDebugWin, ClickingTheMarkColumnTogglesABreakpoint)
+{
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += "x = " + std::to_string(i) + "\n";
+    text += "while true do coroutine.yield() end";
+    const Sint32 id = Run(text.c_str(), "marks");
+    OpenView();
+    cIKWWinGrid* grid = Page(0)->grid.get();
+    const KWWinGridHit hit{kKWWinGridPartCell, 1, 9};
+    auto click = [&](const KWWinGridHit& where)
+    {
+        view->DoWinMsg({kKWWinGridNotifyClick, reinterpret_cast<std::uintptr_t>(grid),
+                        reinterpret_cast<std::uintptr_t>(&where), 0});
+        Pump();
+    };
+    click(hit);
+    std::list<cKWLuaBreakpoint> breakpoints;
+    scripts->GetBreakpoints(static_cast<Uint32>(id), cPXString("marks"), breakpoints);
+    ASSERT_EQ(1u, breakpoints.size());
+    EXPECT_EQ(9, breakpoints.front().line);
+    EXPECT_EQ("B", Cell(grid, 1, 9));
+    EXPECT_EQ("10", Cell(grid, 0, 9));
+    EXPECT_EQ("", Cell(grid, 1, 8));
+
+    // A click in another column sets nothing; a second click in the marks removes it.
+    click({kKWWinGridPartCell, 2, 4});
+    scripts->GetBreakpoints(static_cast<Uint32>(id), cPXString("marks"), breakpoints);
+    EXPECT_EQ(1u, breakpoints.size());
+    click(hit);
+    scripts->GetBreakpoints(static_cast<Uint32>(id), cPXString("marks"), breakpoints);
+    EXPECT_TRUE(breakpoints.empty());
+    EXPECT_EQ("", Cell(grid, 1, 9));
+
+    // A disabled breakpoint is marked in lower case.
+    scripts->SetBreakpoint(static_cast<Uint32>(id), cPXString("marks"), 3, false);
+    scripts->EnableBreakpoint(static_cast<Uint32>(id), cPXString("marks"), 3, false);
+    Pump();
+    EXPECT_EQ("b", Cell(grid, 1, 3));
+}
+
+TEST_F(ScriptDebugWin, PollMarksTheCurrentLineAfterEachStop)
+{
+    const std::string path = WriteTestScript(
+        "steps.lua", "function walk()\n  local n = 0\n  while true do\n    n = n + 1\n"
+                     "    coroutine.yield()\n  end\nend\nwalk()\n");
+    const Sint32 id = scripts->RunScriptFile(cPXString(path.c_str()), cPXString());
+    ASSERT_GT(id, 0);
+    Frame();
+    OpenView();
+    ASSERT_EQ(1u, view->GetPages().size());
+    EXPECT_EQ("", Label());
+
+    scripts->PauseScript(static_cast<Uint32>(id));
+    Pump();
+    EXPECT_EQ("Paused", Label());
+    cIKWWinGrid* grid = Page(0)->grid.get();
+    // The yield sits on the interpreter's line 5, which is the row of that index.
+    EXPECT_EQ(5, Page(0)->currentRow);
+    EXPECT_EQ(view->MapColor(0, 136, 255), CellColour(grid, 2, 5));
+
+    // Step: the script runs one resume and stops again at the next poll; the line stays marked
+    // once, not redrawn while it runs.
+    view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWLuaScriptViewStepID, 0});
+    Frame();
+    Frame();
+    Sint32 count = PauseCount(id);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(5, Page(0)->currentRow);
+    EXPECT_EQ("Paused", Label());
+
+    // Pausing another script leaves the label alone; continuing clears it.
+    const Sint32 other = Run(kWaits, "other");
+    scripts->PauseScript(static_cast<Uint32>(other));
+    Pump();
+    EXPECT_EQ("Paused", Label());
+    view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWLuaScriptViewPauseID, 0});
+    Pump();
+    EXPECT_EQ(0, PauseCount(id));
+    EXPECT_EQ("", Label());
+}
+
+TEST_F(ScriptDebugWin, AnEndingScriptClosesItsView)
+{
+    const Sint32 id = Run(kWaits, "ends");
+    OpenView();
+    ASSERT_TRUE(manager->IsWindow(view.get()));
+    cIKWWin* root = manager->GetMainWindow();
+    EXPECT_EQ(root, view->GetParent());
+    view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWLuaScriptViewStopID, 0});
+    Pump();
+    manager->DestroyPendingWindows();
+    EXPECT_NE(root, view->GetParent());
+    EXPECT_EQ(-99, PauseCount(id));
+}
+
+TEST_F(ScriptDebugWin, AViewOfAnUnknownScriptHasNoPage)
+{
+    PrepareView();
+    OpenList();
+    EXPECT_TRUE(ShowScriptViewWin(77, true));
+    Pump();
+    EXPECT_TRUE(view->GetPages().empty());
+    EXPECT_EQ("Script View (77 - unknown)", std::string(view->GetCaption().ToChar()));
+    EXPECT_TRUE(ShowScriptViewWin(77, false));
+}
+
+TEST_F(ScriptDebugWin, ALongScriptScrollsToItsEnd)
+{
+    std::string text;
+    text.reserve(100000 * 6);
+    for (int i = 0; i < 99999; ++i)
+        text += "x = 1\n";
+    text += "while true do coroutine.yield() end";
+    const std::string path = WriteTestScript("long.lua", text.c_str());
+    const Sint32 id = scripts->RunScriptFile(cPXString(path.c_str()), cPXString());
+    ASSERT_GT(id, 0);
+    Frame();
+    OpenView();
+    ASSERT_EQ(1u, view->GetPages().size());
+    cIKWWinGrid* grid = Page(0)->grid.get();
+    EXPECT_EQ("100000", Cell(grid, 0, 99999));
+    scripts->PauseScript(static_cast<Uint32>(id));
+    Pump();
+    // The interpreter stands on line 100000: its row is the grid's last, scrolled into view.
+    EXPECT_EQ(100000, Page(0)->currentRow);
+    KWRect visible;
+    ASSERT_TRUE(grid->GetVisibleRange(visible));
+    EXPECT_GE(99999, visible.top);
+    EXPECT_LE(99999, visible.bottom);
 }
