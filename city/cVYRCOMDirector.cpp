@@ -69,6 +69,7 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
@@ -381,6 +382,9 @@ const sGameClass kGameClasses[] = {
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
+    {kKWLuaCallStackWinCID, cKWLuaCallStackWin::Create},
+    {kKWLuaWatchWinCID, cKWLuaWatchWin::Create},
+    {kKWLuaBreakpointListWinCID, cKWLuaBreakpointListWin::Create},
 };
 
 } // namespace

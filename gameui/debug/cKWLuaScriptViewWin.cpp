@@ -141,7 +141,9 @@ bool cKWLuaScriptViewWin::Shutdown()
 {
     if (!IsInitialized())
         return true;
-    // Waits for gameui/debug/: the call stack, watch and breakpoint panels close here.
+    for (eKWLuaDebugPanel kind :
+         {eKWLuaDebugPanel::kCallStack, eKWLuaDebugPanel::kWatch, eKWLuaDebugPanel::kBreakpoints})
+        ClosePanel(kind);
     mpServer.Reset();
     mpPausedLabel.Reset();
     mpTabs.Reset();
@@ -225,11 +227,9 @@ bool cKWLuaScriptViewWin::DoWinMsg(const KWWinMsg& msg)
             if (mpServer && mScriptId != -1)
                 mpServer->StopScript(static_cast<Uint32>(mScriptId));
             break;
-        case kKWLuaScriptViewCallStackID:
-        case kKWLuaScriptViewWatchID:
-        case kKWLuaScriptViewBreakpointsID:
-            // Waits for gameui/debug/: the call stack, watch and breakpoint panels open here.
-            break;
+        case kKWLuaScriptViewCallStackID: OpenPanel(eKWLuaDebugPanel::kCallStack); break;
+        case kKWLuaScriptViewWatchID: OpenPanel(eKWLuaDebugPanel::kWatch); break;
+        case kKWLuaScriptViewBreakpointsID: OpenPanel(eKWLuaDebugPanel::kBreakpoints); break;
         case kKWWinGenCloseID: _Close(); break;
         default: break;
     }
@@ -401,7 +401,12 @@ void cKWLuaScriptViewWin::_Poll()
         pauseCount != 0 && serial != mSeenResumeSerial)
     {
         _UpdateCurrentLine();
-        // Waits for gameui/debug/: the call stack, watch and breakpoint panels refresh here.
+        if (mpCallStackPanel)
+            mpCallStackPanel->Refresh();
+        if (cKWLuaWatchWin* watch = _Watch())
+            watch->SetLevel(mSelectedLevel, true);
+        if (mpBreakpointPanel)
+            mpBreakpointPanel->Refresh();
         mSeenResumeSerial = serial;
     }
     if (mbStepPending)
@@ -559,7 +564,8 @@ void cKWLuaScriptViewWin::_RefreshBreakpointMarks()
             if (page->name.IsEqual(breakpoint.file, false))
                 page->grid->SetCellText(1, breakpoint.line, breakpoint.enabled ? "B" : "b", 1, 0,
                                         false);
-    // Waits for gameui/debug/: the breakpoint panel refreshes here while it is open.
+    if (mpBreakpointPanel)
+        mpBreakpointPanel->Refresh();
 }
 
 bool cKWLuaScriptViewWin::_SelectStackLevel(Sint32 level)
@@ -572,6 +578,71 @@ bool cKWLuaScriptViewWin::_SelectStackLevel(Sint32 level)
     if (!lua_getinfo(L, "Sl", &frame))
         return false;
     _ShowPageForSource(cPXString(frame.source ? frame.source : ""), frame.currentline);
-    // Waits for gameui/debug/: the watch panel takes the level and refreshes here.
+    if (cKWLuaWatchWin* watch = _Watch())
+        watch->SetLevel(level, true);
     return true;
+}
+
+cKWRefPtr<cKWLuaDebugPanelWin>& cKWLuaScriptViewWin::_PanelSlot(eKWLuaDebugPanel kind)
+{
+    switch (kind)
+    {
+        case eKWLuaDebugPanel::kCallStack: return mpCallStackPanel;
+        case eKWLuaDebugPanel::kWatch: return mpWatchPanel;
+        default: return mpBreakpointPanel;
+    }
+}
+
+cKWLuaWatchWin* cKWLuaScriptViewWin::_Watch()
+{
+    // A layout may hold another panel under the watch panel's id.
+    return dynamic_cast<cKWLuaWatchWin*>(mpWatchPanel.get());
+}
+
+cKWLuaDebugPanelWin* cKWLuaScriptViewWin::GetPanel(eKWLuaDebugPanel kind)
+{
+    return _PanelSlot(kind).get();
+}
+
+void cKWLuaScriptViewWin::OpenPanel(eKWLuaDebugPanel kind)
+{
+    struct cPanelLayout
+    {
+        Uint32 instance;
+        Uint32 windowId;
+    };
+    static const cPanelLayout kLayouts[] = {
+        {kKWLuaCallStackLayoutInstance, kKWLuaCallStackWinID},
+        {kKWLuaWatchLayoutInstance, kKWLuaWatchWinID},
+        {kKWLuaBreakpointListLayoutInstance, kKWLuaBreakpointListWinID},
+    };
+    const cPanelLayout& layout = kLayouts[static_cast<int>(kind)];
+    cKWRefPtr<cKWLuaDebugPanelWin>& slot = _PanelSlot(kind);
+    if (!slot)
+    {
+        cKWRefPtr<cIKWWin> made;
+        made.Attach(CreateWindowFromLayout(
+            cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layout.instance), GetParent(),
+            layout.windowId));
+        if (!made || !made->QueryInterface(kKWLuaDebugPanelIID, slot.AsPPVoid()) || !slot)
+        {
+            if (made)
+                if (cIKWWinMgr* manager = GetWinMgr())
+                    manager->DestroyWindow(made.get());
+            return;
+        }
+        slot->Attach(this, mpThread.get());
+    }
+    slot->Refresh();
+}
+
+void cKWLuaScriptViewWin::ClosePanel(eKWLuaDebugPanel kind)
+{
+    cKWRefPtr<cKWLuaDebugPanelWin>& slot = _PanelSlot(kind);
+    if (!slot)
+        return;
+    const cKWRefPtr<cKWLuaDebugPanelWin> panel = slot;
+    slot.Reset();
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->DestroyWindow(panel.get());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/cIKWMessageTarget.h"
+#include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "script/cIKWLuaScriptServer.h"
 #include "ui/window/KWWinGen.h"
 #include "util/cKWRefPtr.h"
@@ -71,6 +72,11 @@ public:
     void _CollectBreakpoints(std::list<cKWLuaBreakpoint>& out);
     // Shows the level's place and moves the watch list there; false without a place.
     bool _SelectStackLevel(Sint32 level);
+    // Builds the panel beside the view, attached to it and filled; one of each kind.
+    void OpenPanel(eKWLuaDebugPanel kind);
+    void ClosePanel(eKWLuaDebugPanel kind);
+    // Without a reference; null while the panel is closed.
+    cKWLuaDebugPanelWin* GetPanel(eKWLuaDebugPanel kind);
 
 protected:
     ~cKWLuaScriptViewWin() override;
@@ -93,6 +99,8 @@ private:
     void _OnGridClick(const KWWinMsg& msg);
     void _Close();
     void _RegisterMessages(bool on);
+    cKWRefPtr<cKWLuaDebugPanelWin>& _PanelSlot(eKWLuaDebugPanel kind);
+    cKWLuaWatchWin* _Watch();
 
     cKWRefPtr<cIKWLuaScriptServer> mpServer;
     cKWRefPtr<cIKWWinFolders> mpTabs;
@@ -101,6 +109,9 @@ private:
     cKWRefPtr<cIKWFont> mpFont;
     Sint32 mScriptId = -1;
     cKWRefPtr<cIKWLua5State> mpThread;
+    cKWRefPtr<cKWLuaDebugPanelWin> mpCallStackPanel;
+    cKWRefPtr<cKWLuaDebugPanelWin> mpWatchPanel;
+    cKWRefPtr<cKWLuaDebugPanelWin> mpBreakpointPanel;
     std::vector<std::unique_ptr<cPage>> mPages;
     Sint32 mPauseCount = 0;
     Uint32 mSeenResumeSerial = 0xFFFFFFFF;

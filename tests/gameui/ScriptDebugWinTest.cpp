@@ -3,6 +3,7 @@
 #include "framework/cKWLuaExtensionRegistry.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
+#include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "script/cKWLuaScriptServer.h"
@@ -213,6 +214,50 @@ protected:
         model->SetColWidth(2, 1, 500);
         view->AddChild(model->GetWin());
         layouts->windows[{kKWLuaScriptViewLayoutInstance, kKWLuaScriptViewWinID}] = view.get();
+    }
+    // The three panels as their layouts make them.
+    void PreparePanels()
+    {
+        const struct
+        {
+            cKWLuaDebugPanelWin* panel;
+            Uint32 instance;
+            Uint32 windowId;
+            Uint32 gridId;
+        } made[] = {
+            {new cKWLuaCallStackWin(), kKWLuaCallStackLayoutInstance, kKWLuaCallStackWinID,
+             kKWLuaCallStackGridID},
+            {new cKWLuaWatchWin(), kKWLuaWatchLayoutInstance, kKWLuaWatchWinID, kKWLuaWatchGridID},
+            {new cKWLuaBreakpointListWin(), kKWLuaBreakpointListLayoutInstance,
+             kKWLuaBreakpointListWinID, kKWLuaBreakpointListGridID},
+        };
+        for (const auto& m : made)
+        {
+            cKWRefPtr<cKWLuaDebugPanelWin> panel(m.panel);
+            panel->SetWinMgr(manager.get());
+            panel->SetID(m.windowId);
+            panel->SetArea(630, 20, 1000, 300);
+            cKWRefPtr<KWWinGrid> grid(new KWWinGrid());
+            grid->GetWin()->SetID(m.gridId);
+            grid->SetArea(5, 30, 360, 270);
+            panel->AddChild(grid->GetWin());
+            layouts->windows[{m.instance, m.windowId}] = panel.get();
+        }
+    }
+    std::vector<std::string> Column(cIKWWinGrid* grid, Sint32 columns)
+    {
+        std::vector<std::string> rows;
+        KWRect used;
+        if (!grid || !grid->GetUsedExtent(used))
+            return rows;
+        for (Sint32 row = 0; row <= used.bottom; ++row)
+        {
+            std::string line;
+            for (Sint32 col = 0; col < columns; ++col)
+                line += (col ? " | " : "") + Cell(grid, col, row);
+            rows.push_back(line);
+        }
+        return rows;
     }
     // The view of the script, opened by the list's view button.
     void OpenView(Sint32 row = 0)
@@ -616,4 +661,96 @@ TEST_F(ScriptDebugWin, ALongScriptScrollsToItsEnd)
     ASSERT_TRUE(grid->GetVisibleRange(visible));
     EXPECT_GE(99999, visible.top);
     EXPECT_LE(99999, visible.bottom);
+}
+
+TEST_F(ScriptDebugWin, PanelsShowTheStackTheVariablesAndTheBreakpoints)
+{
+    const std::string path = WriteTestScript(
+        "nested.lua", "local top = 5\nfunction inner(a)\n  local s = \"text\"\n"
+                      "  local t = {}\n  while true do\n    coroutine.yield(top)\n  end\nend\n"
+                      "inner(1)\n");
+    const Sint32 id = scripts->RunScriptFile(cPXString(path.c_str()), cPXString());
+    ASSERT_GT(id, 0);
+    Frame();
+    scripts->PauseScript(static_cast<Uint32>(id));
+    PreparePanels();
+    OpenView();
+    for (Uint32 button : {kKWLuaScriptViewCallStackID, kKWLuaScriptViewWatchID,
+                          kKWLuaScriptViewBreakpointsID})
+        view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    Pump();
+    cKWLuaDebugPanelWin* stack = view->GetPanel(eKWLuaDebugPanel::kCallStack);
+    cKWLuaDebugPanelWin* watch = view->GetPanel(eKWLuaDebugPanel::kWatch);
+    cKWLuaDebugPanelWin* marks = view->GetPanel(eKWLuaDebugPanel::kBreakpoints);
+    ASSERT_TRUE(stack && watch && marks);
+    EXPECT_EQ(manager->GetMainWindow(), stack->GetParent());
+
+    // The yield's C frame, the function, and the main chunk under it.
+    EXPECT_EQ((std::vector<std::string>{"[<internal>] yield()", "[nested, line 6] inner()",
+                                        "[nested, line 9] ()"}),
+              Column(stack->GetGrid(), 1));
+    EXPECT_EQ(view->MapColor(0, 136, 255), CellColour(stack->GetGrid(), 0, 0));
+    EXPECT_EQ(view->MapColor(255, 255, 255), CellColour(stack->GetGrid(), 0, 1));
+    EXPECT_TRUE(Column(watch->GetGrid(), 4).empty());
+
+    auto pick = [&](Sint32 row)
+    {
+        const KWWinGridHit hit{kKWWinGridPartCell, 0, row};
+        stack->DoWinMsg({kKWWinGridNotifyDoubleClick,
+                         reinterpret_cast<std::uintptr_t>(stack->GetGrid()),
+                         reinterpret_cast<std::uintptr_t>(&hit), 0});
+        Pump();
+    };
+    pick(1);
+    EXPECT_EQ(1, view->GetSelectedLevel());
+    EXPECT_EQ(view->MapColor(0, 136, 255), CellColour(stack->GetGrid(), 0, 1));
+    EXPECT_EQ((std::vector<std::string>{"a | local | number | 1", "s | local | string | text",
+                                        "t | local | table | ", "top | Upvalue | number | 5"}),
+              Column(watch->GetGrid(), 4));
+    pick(2);
+    EXPECT_EQ((std::vector<std::string>{"top | local | number | 5"}), Column(watch->GetGrid(), 4));
+    cPXString title;
+    watch->GetGrid()->GetColTitle(3, title);
+    EXPECT_STREQ("Value", title.c_str());
+    EXPECT_EQ(1000, watch->GetGrid()->GetColsWidth(3, 1));
+
+    // A disabled breakpoint without a condition; the list follows every change.
+    scripts->SetBreakpoint(static_cast<Uint32>(id), cPXString(path.c_str()), 5, false);
+    scripts->EnableBreakpoint(static_cast<Uint32>(id), cPXString(path.c_str()), 5, false);
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"b | nested, line 6 | (no condition)"}),
+              Column(marks->GetGrid(), 3));
+
+    // The close button asks the view to close the panel.
+    marks->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWWinGenCloseID, 0});
+    Pump();
+    manager->DestroyPendingWindows();
+    EXPECT_EQ(nullptr, view->GetPanel(eKWLuaDebugPanel::kBreakpoints));
+    EXPECT_EQ(nullptr, manager->GetMainWindow()->FindWindowByID(kKWLuaBreakpointListWinID));
+
+}
+
+TEST_F(ScriptDebugWin, CallStackShrinksWhenACallReturns)
+{
+    const std::string path = WriteTestScript(
+        "returns.lua", "function deeper()\n  coroutine.yield()\nend\ndeeper()\n"
+                       "while true do\n  coroutine.yield()\nend\n");
+    const Sint32 id = scripts->RunScriptFile(cPXString(path.c_str()), cPXString());
+    ASSERT_GT(id, 0);
+    Frame();
+    scripts->PauseScript(static_cast<Uint32>(id));
+    PreparePanels();
+    OpenView();
+    view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWLuaScriptViewCallStackID, 0});
+    Pump();
+    cKWLuaDebugPanelWin* stack = view->GetPanel(eKWLuaDebugPanel::kCallStack);
+    ASSERT_NE(nullptr, stack);
+    EXPECT_EQ(3u, Column(stack->GetGrid(), 1).size());
+    // Continue, let the function return, stop again: the poll refreshes the panel.
+    view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWLuaScriptViewPauseID, 0});
+    Frame();
+    view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWLuaScriptViewPauseID, 0});
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"[<internal>] yield()", "[returns, line 6] ()"}),
+              Column(stack->GetGrid(), 1));
 }
