@@ -250,8 +250,9 @@ void cKWLuaScriptViewWin::_SetPausedLabel()
 
 void cKWLuaScriptViewWin::_BuildContents()
 {
-    if (mpPausedLabel)
+    if (mbBuilt)
         return;
+    mbBuilt = true;
     FindWindowByIDAs(kKWLuaScriptViewPausedLabelID, kKWWinTextIID, mpPausedLabel.AsPPVoid());
     FindWindowByIDAs(kKWLuaScriptViewTabsID, kKWWinFoldersIID, mpTabs.AsPPVoid());
     if (FindWindowByIDAs(kKWLuaScriptViewTemplateGridID, kKWWinGridIID, mpTemplate.AsPPVoid()) &&

@@ -119,4 +119,6 @@ private:
     bool mbStepPending = false;
     Sint32 mSelectedLevel = 0;
     bool mbRegistered = false;
+    // Once: a layout without the paused label must not load its pages twice.
+    bool mbBuilt = false;
 };
