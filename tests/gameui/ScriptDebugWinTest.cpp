@@ -3,11 +3,18 @@
 #include "framework/cKWLuaExtensionRegistry.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWSystemService.h"
+#include "city/cVYRCOMDirector.h"
+#include "framework/cIKWCOM.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "script/cKWLuaScriptServer.h"
 #include "tests/ui/LayoutServiceStandIn.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/cKWWinModuleDirector.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "tests/util/TestFolder.h"
 #include "ui/controls/KWWinFolders.h"
@@ -61,6 +68,32 @@ public:
 
     std::string folder;
 };
+
+// The game's class director and the layout reader's modules as the program's object factory.
+class cGameClassesCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return VYRGetCOMDirector().GetClassObject(classId, iid, out) ||
+               GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+
+std::string ReadDataLayout(const char* name)
+{
+    std::ifstream in(std::string(VH_SOURCE_DIR "/data/layouts/") + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A running script server, message and command servers and the window manager, with the list
 // and source view windows built the way their layouts build them, from real controls.
@@ -753,4 +786,94 @@ TEST_F(ScriptDebugWin, CallStackShrinksWhenACallReturns)
     Pump();
     EXPECT_EQ((std::vector<std::string>{"[<internal>] yield()", "[returns, line 6] ()"}),
               Column(stack->GetGrid(), 1));
+}
+
+TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
+{
+    cGameClassesCOM com;
+    KWSetCOM(&com);
+    const cKWRefPtr<cKWWinLayoutService> reader(new cKWWinLayoutService());
+    ASSERT_TRUE(reader->Init());
+    const struct
+    {
+        const char* file;
+        Uint32 windowId;
+        std::vector<std::pair<Uint32, Uint32>> children;
+    } layoutsOfTheDataSet[] = {
+        {"script-list.txt", kKWLuaScriptListWinID,
+         {{kKWLuaScriptListGridID, kKWWinGridIID},
+          {kKWLuaScriptListLoadID, kKWWinBtnIID},
+          {kKWLuaScriptListPauseID, kKWWinBtnIID},
+          {kKWLuaScriptListStopID, kKWWinBtnIID},
+          {kKWLuaScriptListViewID, kKWWinBtnIID}}},
+        {"script-view.txt", kKWLuaScriptViewWinID,
+         {{kKWLuaScriptViewPausedLabelID, kKWWinTextIID},
+          {kKWLuaScriptViewTabsID, kKWWinFoldersIID},
+          {kKWLuaScriptViewTemplateGridID, kKWWinGridIID},
+          {kKWLuaScriptViewFollowID, kKWWinBtnIID},
+          {kKWLuaScriptViewStepID, kKWWinBtnIID},
+          {kKWLuaScriptViewPauseID, kKWWinBtnIID},
+          {kKWLuaScriptViewStopID, kKWWinBtnIID},
+          {kKWLuaScriptViewCallStackID, kKWWinBtnIID},
+          {kKWLuaScriptViewWatchID, kKWWinBtnIID},
+          {kKWLuaScriptViewBreakpointsID, kKWWinBtnIID}}},
+        {"script-call-stack.txt", kKWLuaCallStackWinID, {{kKWLuaCallStackGridID, kKWWinGridIID}}},
+        {"script-watch.txt", kKWLuaWatchWinID, {{kKWLuaWatchGridID, kKWWinGridIID}}},
+        {"script-breakpoints.txt", kKWLuaBreakpointListWinID,
+         {{kKWLuaBreakpointListGridID, kKWWinGridIID}}},
+    };
+    std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;
+    for (const auto& layout : layoutsOfTheDataSet)
+    {
+        const std::string text = ReadDataLayout(layout.file);
+        ASSERT_FALSE(text.empty()) << layout.file;
+        cKWRefPtr<cIKWWinLayoutDocument> document;
+        reader->SetParentWindow(manager->GetMainWindow());
+        document.Attach(reader->ParseLayoutText(cPXString(text.c_str())));
+        ASSERT_TRUE(document) << layout.file;
+        documents.push_back(document);
+        cIKWWin* window = document->GetWindowByWindowId(layout.windowId);
+        ASSERT_TRUE(window) << layout.file;
+        for (const auto& [childId, iid] : layout.children)
+        {
+            cKWRefPtr<cIKWUnknown> child;
+            EXPECT_TRUE(window->FindWindowByIDAs(childId, iid, child.AsPPVoid()))
+                << layout.file << " " << std::hex << childId;
+        }
+    }
+    auto* listWin = dynamic_cast<cKWLuaScriptListWin*>(
+        documents[0]->GetWindowByWindowId(kKWLuaScriptListWinID));
+    auto* viewWin =
+        dynamic_cast<cKWLuaScriptViewWin*>(documents[1]->GetWindowByWindowId(kKWLuaScriptViewWinID));
+    EXPECT_TRUE(listWin && viewWin);
+    EXPECT_TRUE(dynamic_cast<cKWLuaCallStackWin*>(
+        documents[2]->GetWindowByWindowId(kKWLuaCallStackWinID)));
+    EXPECT_TRUE(
+        dynamic_cast<cKWLuaWatchWin*>(documents[3]->GetWindowByWindowId(kKWLuaWatchWinID)));
+    EXPECT_TRUE(dynamic_cast<cKWLuaBreakpointListWin*>(
+        documents[4]->GetWindowByWindowId(kKWLuaBreakpointListWinID)));
+
+    // The list of the data set fills its grid from the server.
+    const Sint32 id = Run(kWaits, "@Scripts/TestScripts/counter.lua");
+    if (listWin)
+    {
+        if (!listWin->GetParent())
+            manager->GetMainWindow()->AddChild(listWin);
+        Pump();
+        ASSERT_NE(nullptr, listWin->GetGrid());
+        cPXString name;
+        listWin->GetGrid()->GetCellText(1, 0, name);
+        EXPECT_STREQ("counter", name.c_str());
+        cPXString number;
+        listWin->GetGrid()->GetCellText(0, 0, number);
+        EXPECT_EQ(std::to_string(id), number.c_str());
+    }
+    for (auto& document : documents)
+        for (Uint32 i = 0; i < document->GetElementCount(); ++i)
+            if (cIKWWin* window = document->GetWindowByIndex(i))
+                if (manager->IsWindow(window) && window->GetParent() == manager->GetMainWindow())
+                    manager->DestroyWindowNow(window);
+    documents.clear();
+    reader->Shutdown();
+    KWSetCOM(nullptr);
 }
