@@ -258,6 +258,10 @@ void cKWLuaScriptViewWin::_BuildContents()
     if (FindWindowByIDAs(kKWLuaScriptViewTemplateGridID, kKWWinGridIID, mpTemplate.AsPPVoid()) &&
         mpTemplate)
         mpTemplate->GetWin()->Hide();
+    // The box starts as the flag does: following.
+    cKWRefPtr<cIKWWinBtn> follow;
+    if (FindWindowByIDAs(kKWLuaScriptViewFollowID, kKWWinBtnIID, follow.AsPPVoid()) && follow)
+        follow->SetChecked(mbFollow);
     _LoadMainPage();
 }
 

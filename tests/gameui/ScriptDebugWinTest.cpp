@@ -868,6 +868,21 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
         listWin->GetGrid()->GetCellText(0, 0, number);
         EXPECT_EQ(std::to_string(id), number.c_str());
     }
+    if (viewWin)
+    {
+        if (!viewWin->GetParent())
+            manager->GetMainWindow()->AddChild(viewWin);
+        Pump();
+        cKWRefPtr<cIKWWinBtn> follow;
+        ASSERT_TRUE(
+            viewWin->FindWindowByIDAs(kKWLuaScriptViewFollowID, kKWWinBtnIID, follow.AsPPVoid()));
+        EXPECT_TRUE(follow->IsChecked());
+        EXPECT_TRUE(viewWin->GetFollow());
+        // The box turns following off and on.
+        follow->SetChecked(false);
+        Pump();
+        EXPECT_FALSE(viewWin->GetFollow());
+    }
     for (auto& document : documents)
         for (Uint32 i = 0; i < document->GetElementCount(); ++i)
             if (cIKWWin* window = document->GetWindowByIndex(i))
