@@ -72,6 +72,9 @@
 #include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
+#include "gameui/debug/cKWLuaDebugPanelWin.h"
+#include "gameui/debug/cKWLuaScriptListWin.h"
+#include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -383,6 +386,11 @@ const sGameClass kGameClasses[] = {
     {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
+    {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
+    {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
+    {kKWLuaCallStackWinCID, cKWLuaCallStackWin::Create},
+    {kKWLuaWatchWinCID, cKWLuaWatchWin::Create},
+    {kKWLuaBreakpointListWinCID, cKWLuaBreakpointListWin::Create},
 };
 
 } // namespace

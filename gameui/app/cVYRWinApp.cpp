@@ -6,6 +6,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
+#include "gameui/debug/cKWLuaScriptListWin.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWFrameWork.h"
@@ -111,6 +112,7 @@ bool cVYRWinApp::Init()
         cheats->AddNotificationTarget(&mMessageTarget, 0);
         cheats->RegisterCheatCode(kVYRWinAppCheatCodeID, _CheatWord());
     }
+    KWLuaRegisterScriptDebugCommands(true);
     // Waits for app/: the settings record's panel-open flag reopens the hidden panel here.
     return true;
 }
@@ -122,6 +124,7 @@ bool cVYRWinApp::Shutdown()
     mbInitialized = false;
     SetKeyAccelerator(nullptr);
     mpKeyAccelerator.Reset();
+    KWLuaRegisterScriptDebugCommands(false);
     if (cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager())
     {
         cheats->RemoveNotificationTarget(&mMessageTarget, 0);
