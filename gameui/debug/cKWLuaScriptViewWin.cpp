@@ -462,12 +462,13 @@ void cKWLuaScriptViewWin::_UpdateCurrentLine()
         return;
     if (mbFollow)
         _ShowPageForSource(source, -1);
-    const Sint32 row = std::max(line, 0);
+    // Lua counts lines from 1; row r of the grid shows line r + 1.
+    const Sint32 row = line > 0 ? line - 1 : -1;
     if (row == page->currentRow)
         return;
     if (page->currentRow >= 0)
         page->grid->SetCellColor(2, page->currentRow, 1, MapColor(255, 255, 255));
-    if (row > 0)
+    if (row >= 0)
     {
         page->grid->SetCellColor(2, row, 1, MapColor(0, 136, 255));
         if (mbFollow)
@@ -535,7 +536,7 @@ void cKWLuaScriptViewWin::_OnGridClick(const KWWinMsg& msg)
     for (const auto& page : mPages)
         if (page->grid.get() == grid && page->grid->GetWin()->IsVisible())
         {
-            mpServer->ToggleBreakpoint(static_cast<Uint32>(mScriptId), page->name, hit->row);
+            mpServer->ToggleBreakpoint(static_cast<Uint32>(mScriptId), page->name, hit->row + 1);
             return;
         }
 }
@@ -566,9 +567,9 @@ void cKWLuaScriptViewWin::_RefreshBreakpointMarks()
     }
     for (const cKWLuaBreakpoint& breakpoint : breakpoints)
         for (const auto& page : mPages)
-            if (page->name.IsEqual(breakpoint.file, false))
-                page->grid->SetCellText(1, breakpoint.line, breakpoint.enabled ? "B" : "b", 1, 0,
-                                        false);
+            if (page->name.IsEqual(breakpoint.file, false) && breakpoint.line > 0)
+                page->grid->SetCellText(1, breakpoint.line - 1, breakpoint.enabled ? "B" : "b", 1,
+                                        0, false);
     if (mpBreakpointPanel)
         mpBreakpointPanel->Refresh();
 }

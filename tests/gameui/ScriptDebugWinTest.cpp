@@ -584,7 +584,8 @@ TEST_F(ScriptDebugWin, ClickingTheMarkColumnTogglesABreakpoint)
     std::list<cKWLuaBreakpoint> breakpoints;
     scripts->GetBreakpoints(static_cast<Uint32>(id), cPXString("marks"), breakpoints);
     ASSERT_EQ(1u, breakpoints.size());
-    EXPECT_EQ(9, breakpoints.front().line);
+    // The row shows line 10, and the breakpoint is on that line.
+    EXPECT_EQ(10, breakpoints.front().line);
     EXPECT_EQ("B", Cell(grid, 1, 9));
     EXPECT_EQ("10", Cell(grid, 0, 9));
     EXPECT_EQ("", Cell(grid, 1, 8));
@@ -602,7 +603,7 @@ TEST_F(ScriptDebugWin, ClickingTheMarkColumnTogglesABreakpoint)
     scripts->SetBreakpoint(static_cast<Uint32>(id), cPXString("marks"), 3, false);
     scripts->EnableBreakpoint(static_cast<Uint32>(id), cPXString("marks"), 3, false);
     Pump();
-    EXPECT_EQ("b", Cell(grid, 1, 3));
+    EXPECT_EQ("b", Cell(grid, 1, 2)) << "line 3's row";
 }
 
 TEST_F(ScriptDebugWin, PollMarksTheCurrentLineAfterEachStop)
@@ -621,9 +622,10 @@ TEST_F(ScriptDebugWin, PollMarksTheCurrentLineAfterEachStop)
     Pump();
     EXPECT_EQ("Paused", Label());
     cIKWWinGrid* grid = Page(0)->grid.get();
-    // The yield sits on the interpreter's line 5, which is the row of that index.
-    EXPECT_EQ(5, Page(0)->currentRow);
-    EXPECT_EQ(view->MapColor(0, 136, 255), CellColour(grid, 2, 5));
+    // The yield sits on the interpreter's line 5, which the grid's row 4 shows.
+    EXPECT_EQ(4, Page(0)->currentRow);
+    EXPECT_EQ("5", Cell(grid, 0, 4));
+    EXPECT_EQ(view->MapColor(0, 136, 255), CellColour(grid, 2, 4));
 
     // Step: the script runs one resume and stops again at the next poll; the line stays marked
     // once, not redrawn while it runs.
@@ -632,7 +634,7 @@ TEST_F(ScriptDebugWin, PollMarksTheCurrentLineAfterEachStop)
     Frame();
     Sint32 count = PauseCount(id);
     EXPECT_EQ(1, count);
-    EXPECT_EQ(5, Page(0)->currentRow);
+    EXPECT_EQ(4, Page(0)->currentRow);
     EXPECT_EQ("Paused", Label());
 
     // Pausing another script leaves the label alone; continuing clears it.
@@ -689,7 +691,7 @@ TEST_F(ScriptDebugWin, ALongScriptScrollsToItsEnd)
     scripts->PauseScript(static_cast<Uint32>(id));
     Pump();
     // The interpreter stands on line 100000: its row is the grid's last, scrolled into view.
-    EXPECT_EQ(100000, Page(0)->currentRow);
+    EXPECT_EQ(99999, Page(0)->currentRow);
     KWRect visible;
     ASSERT_TRUE(grid->GetVisibleRange(visible));
     EXPECT_GE(99999, visible.top);
