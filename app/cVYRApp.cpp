@@ -52,6 +52,7 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
@@ -677,11 +678,39 @@ bool cVYRApp::PostFrameWorkInit()
 {
     _WatchPlugInFolders();
     _StartFileCopier();
+    _CreateScriptCommands();
     _RunCommandLineScripts();
     _CreateNation();
     _CreateFeatureRegistry();
     _CreateAppWindow();
     return true;
+}
+
+bool cVYRApp::PreFrameWorkShutdown()
+{
+    _ReleaseScriptCommands();
+    return true;
+}
+
+void cVYRApp::_CreateScriptCommands()
+{
+    // Waits for gameui/commands/: the user-interface automation set is made and registered
+    // first, before the city set.
+    if (!mpCityCommands)
+    {
+        mpCityCommands = new cVYRCityCommands();
+        mpCityCommands->Register();
+    }
+    // Waits for gameui/commands/: the debug set is made and registered after the city set.
+}
+
+void cVYRApp::_ReleaseScriptCommands()
+{
+    if (mpCityCommands)
+    {
+        mpCityCommands->Unregister();
+        mpCityCommands.Reset();
+    }
 }
 
 void cVYRApp::_CreateAppWindow()
