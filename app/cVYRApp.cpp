@@ -53,6 +53,7 @@
 #include "framework/cPXLanguageManager.h"
 #include "gameui/app/cVYRWinApp.h"
 #include "gameui/commands/cVYRCityCommands.h"
+#include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
@@ -701,16 +702,21 @@ void cVYRApp::_CreateScriptCommands()
         mpCityCommands = new cVYRCityCommands();
         mpCityCommands->Register();
     }
-    // Waits for gameui/commands/: the debug set is made and registered after the city set.
+    if (!mpDebugCommands)
+    {
+        mpDebugCommands = new cVYRDebugCommands();
+        mpDebugCommands->Register();
+    }
 }
 
 void cVYRApp::_ReleaseScriptCommands()
 {
-    if (mpCityCommands)
-    {
-        mpCityCommands->Unregister();
-        mpCityCommands.Reset();
-    }
+    for (cKWRefPtr<cVYRScriptCommandSet>* set : {&mpCityCommands, &mpDebugCommands})
+        if (*set)
+        {
+            (*set)->Unregister();
+            set->Reset();
+        }
 }
 
 void cVYRApp::_CreateAppWindow()

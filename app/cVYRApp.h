@@ -324,4 +324,5 @@ private:
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
     cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
+    cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;
 };
