@@ -328,15 +328,24 @@ void cVYRDebugCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* 
             break;
         }
         case kDebugTakeSnapshot:
-            // Waits for app/: VYRTakeScreenSnapshot (path, x, y, width, height) captures the
-            // screen rectangle to the file; until then the command fails.
-            result = kResultFailed;
+        {
+            ArgText(input, 0, text);
+            const Uint32 width = ArgUint32(input, 3);
+            const Uint32 height = ArgUint32(input, 4);
+            if (text.IsEmpty() || width == 0 || height == 0 ||
+                !VYRTakeScreenSnapshot(text, ArgUint32(input, 1), ArgUint32(input, 2), width,
+                                       height))
+                result = kResultFailed;
             break;
+        }
         case kDebugGameDelay:
-            // Waits for app/: VYRDelayWindow runs the game for the frames or milliseconds in a
-            // modal loop; until then the command fails rather than returning at once.
-            result = kResultFailed;
+        {
+            // The game keeps running in the wait's modal loop.
+            const bool frames = ArgIs(input, 0, "frames");
+            const bool named = frames || ArgIs(input, 0, "time");
+            VYRModalWait(ArgUint32(input, named ? 1 : 0), !frames);
             break;
+        }
         case kDebugGamePause:
         {
             const bool all = ArgIs(input, kAnyArgument, "All");

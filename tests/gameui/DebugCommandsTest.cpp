@@ -225,6 +225,12 @@ TEST_F(DebugCommands, PathsDirectoriesAndMemoryFigures)
     EXPECT_EQ(Run("ExecuteScript missing.lua"), 2);
     EXPECT_EQ(Run("GetOccupantCount building"), 2);
     EXPECT_EQ(Run("CreateKWLog"), 2);
+    // A snapshot needs a path, a size and a screen; a delay without windows returns at once.
+    for (const char* line : {"TakeSnapshot", "TakeSnapshot shot.png 0 0 0 10",
+                             "TakeSnapshot shot.png 0 0 10 0", "TakeSnapshot shot.png 0 0 10 10"})
+        EXPECT_EQ(Run(line), 2) << line;
+    for (const char* line : {"GameDelay frames 3", "GameDelay time 5", "GameDelay 5"})
+        EXPECT_EQ(Run(line), 0) << line;
 }
 
 TEST(CommandWords, AreJoinedWithQuotesAroundBlanks)
