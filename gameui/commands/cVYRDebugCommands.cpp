@@ -489,6 +489,10 @@ Sint32 cVYRDebugCommands::_Wait(const cKWCommandParameters* input, bool cancel)
     }
     else if (waiters.arrived.erase(name) == 0)
     {
+        // A record kept only for uncollected arrivals no longer hears the message: a new
+        // waiter takes it up again, or it would wait for ever.
+        if (waiters.pending.empty() && mpMessageServer)
+            mpMessageServer->AddTarget(this, id);
         waiters.pending.insert(name);
         result = kResultNotFinished;
     }

@@ -174,6 +174,17 @@ TEST_F(DebugCommands, AWaitForAMessageAnswersOnceAfterItCame)
     EXPECT_EQ(Run("CancelWaitForMessage2 999 a"), 0);
     EXPECT_EQ(Run("WaitForMessage2 123 a"), 1);
 
+    // A waiter that comes while an earlier arrival is still uncollected hears the next one.
+    EXPECT_EQ(Run("WaitForMessage2 77 a"), 1);
+    EXPECT_EQ(Run("WaitForMessage2 77 b"), 1);
+    EXPECT_EQ(Run("SendMessage 77"), 0);
+    EXPECT_EQ(Run("WaitForMessage2 77 a"), 0);
+    EXPECT_EQ(Run("WaitForMessage2 77 c"), 1);
+    EXPECT_EQ(Run("SendMessage 77"), 0);
+    EXPECT_EQ(Run("WaitForMessage2 77 c"), 0);
+    EXPECT_EQ(Run("WaitForMessage2 77 b"), 0);
+    EXPECT_EQ(set->GetWaits().count(77), 0u);
+
     // Unregistering drops the waits and the set stops hearing the message.
     set->Unregister();
     EXPECT_TRUE(set->GetWaits().empty());
