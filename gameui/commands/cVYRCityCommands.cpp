@@ -9,8 +9,8 @@
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "render/VYRCurrentView.h"
-#include "render/camera/cVYRCameraControl.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/view/VYRViewTypes.h"
 #include "render/view/cVYRViewTransform.h"
 #include "terrain/cITRNTerrain.h"
@@ -94,10 +94,7 @@ std::optional<Sint32> _ScreenCoordinate(Float32 value)
 
 } // namespace
 
-cVYRCityCommands::cVYRCityCommands()
-    : cVYRScriptCommandSet(kCityCommands)
-{
-}
+cVYRCityCommands::cVYRCityCommands() : cVYRScriptCommandSet(kCityCommands) {}
 
 void cVYRCityCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* input,
                                  cKWCommandParameters* output)
@@ -177,8 +174,7 @@ Sint32 cVYRCityCommands::_PlaceNetwork(const cKWCommandParameters* input)
     const Sint32 x2 = ArgSint32(input, 3);
     const Sint32 z2 = ArgSint32(input, 4);
     const bool drag = ArgBool(input, 5);
-    auto* networks =
-        VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
+    auto* networks = VYRGetCachedCitySubsystemAs<cIVYRNetworkManager>(kVYRSubsystemNetworkManager);
     if (!networks || type < 0)
         return kResultFailed;
     // A tool of the command's own, as the player's network tool takes: the manager's kept tool
@@ -218,8 +214,7 @@ Sint32 cVYRCityCommands::_PlaceLot(const cKWCommandParameters* input)
     return kResultFailed;
 }
 
-Sint32 cVYRCityCommands::_PlaceZone(const cKWCommandParameters* input,
-                                    cKWCommandParameters* output)
+Sint32 cVYRCityCommands::_PlaceZone(const cKWCommandParameters* input, cKWCommandParameters* output)
 {
     const cIVYRCity* city = VYRGetCity();
     auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
@@ -240,8 +235,7 @@ Sint32 cVYRCityCommands::_PlaceZone(const cKWCommandParameters* input,
     return kResultDone;
 }
 
-Sint32 cVYRCityCommands::_Demolish(const cKWCommandParameters* input,
-                                   cKWCommandParameters* output)
+Sint32 cVYRCityCommands::_Demolish(const cKWCommandParameters* input, cKWCommandParameters* output)
 {
     const cIVYRCity* city = VYRGetCity();
     auto* demolition = VYRGetCachedCitySubsystemAs<cIVYRDemolition>(kVYRSubsystemDemolition);
@@ -345,8 +339,7 @@ void VYRScriptedDrag(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
     {
         commands->ExecuteCommandFormat(nullptr, "KWWinMoveCursorToPosition %d %d 200 true",
                                        start->first, start->second);
-        commands->ExecuteCommandLine("KWWinGenerateInputEvent cursorKey down left", -1,
-                                     nullptr);
+        commands->ExecuteCommandLine("KWWinGenerateInputEvent cursorKey down left", -1, nullptr);
         // A second point that cannot be projected ends the drag where the cursor is, so the
         // button is never left down.
         if (const auto end = screenPoint(cellCentre(x2, z2)))

@@ -140,8 +140,7 @@ struct sDebugDirectory
 const sDebugDirectory kDebugDirectories[] = {
     {"App", [](cIVYRApp& app, cIKWString& out) { return app.GetProgramFolder(out); }},
     {"CDApp", [](cIVYRApp& app, cIKWString& out) { return app.GetProgramFolder(out); }},
-    {"Data",
-     [](cIVYRApp& app, cIKWString& out) { return app.GetDataFolder(out, kVYRNoLanguage); }},
+    {"Data", [](cIVYRApp& app, cIKWString& out) { return app.GetDataFolder(out, kVYRNoLanguage); }},
     {"UserData", [](cIVYRApp& app, cIKWString& out) { return app.GetUserFolder(out); }},
     {"CDData",
      [](cIVYRApp& app, cIKWString& out) { return app.GetMediaDataFolder(out, kVYRNoLanguage); }},
@@ -199,10 +198,7 @@ void VYRJoinCommandWords(const std::vector<std::string>& words, cIKWString& out)
     out.FromChar(joined.c_str(), static_cast<Uint32>(joined.size()));
 }
 
-cVYRDebugCommands::cVYRDebugCommands()
-    : cVYRScriptCommandSet(kDebugCommands)
-{
-}
+cVYRDebugCommands::cVYRDebugCommands() : cVYRScriptCommandSet(kDebugCommands) {}
 
 void cVYRDebugCommands::OnRegister()
 {
@@ -527,8 +523,7 @@ void cVYRDebugCommands::_DateAndTime(const cKWCommandParameters* input,
     _DebugSet(output, 0, static_cast<const char*>(text));
 }
 
-void cVYRDebugCommands::_TimerTime(const cKWCommandParameters* input,
-                                   cKWCommandParameters* output)
+void cVYRDebugCommands::_TimerTime(const cKWCommandParameters* input, cKWCommandParameters* output)
 {
     Uint64 count = 0;
     PXQueryPerformanceCounter(count);
@@ -553,8 +548,8 @@ void cVYRDebugCommands::_TimerTime(const cKWCommandParameters* input,
             same = std::tolower(static_cast<unsigned char>(text[i])) == prefix[i];
         if (!same)
             continue;
-        const Float64 scaled = static_cast<Float64>(count) *
-                               VYRTimerCalibration().unitsPerCounterTick[unit.index];
+        const Float64 scaled =
+            static_cast<Float64>(count) * VYRTimerCalibration().unitsPerCounterTick[unit.index];
         value = scaled >= 0 && scaled < 18446744073709551616.0 ? static_cast<Uint64>(scaled) : 0;
         break;
     }
@@ -623,8 +618,7 @@ Sint32 cVYRDebugCommands::_OccupantCount(const cKWCommandParameters* input,
     cKWRefPtr<cVYRStringSpecificationOccupantFilter> filter(
         new cVYRStringSpecificationOccupantFilter(VYRCollectCommandWords(input, 0)));
     cVYROccupantRefList listed;
-    occupants->GetOccupants(listed, nullptr, nullptr, filter,
-                            std::numeric_limits<Uint32>::max());
+    occupants->GetOccupants(listed, nullptr, nullptr, filter, std::numeric_limits<Uint32>::max());
     _DebugSet(output, 0, static_cast<Uint32>(listed.size()));
     return kResultDone;
 }

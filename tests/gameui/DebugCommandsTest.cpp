@@ -230,7 +230,8 @@ TEST_F(DebugCommands, PathsDirectoriesAndMemoryFigures)
     EXPECT_EQ(Run("GetMemInfo nothing"), 0);
     EXPECT_FALSE(Has(0));
 
-    for (const char* line : {"ListCommands", "KWLog x", "SetKWLogLevel 3", "Assert 0", "PXCheckHeap"})
+    for (const char* line :
+         {"ListCommands", "KWLog x", "SetKWLogLevel 3", "Assert 0", "PXCheckHeap"})
         EXPECT_EQ(Run(line), 0) << line;
     // Without a script server or a city these fail.
     EXPECT_EQ(Run("ExecuteScript missing.lua"), 2);

@@ -86,9 +86,9 @@ protected:
 class cRecordingDemolition final : public cFakeDemolition
 {
 public:
-    bool DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode, Uint32 flags,
-                       bool, cIVYROccupantFilter*, Sint64* totalCost, cVYROccupantSet*,
-                       cIVYROccupant*, Uint32, Uint32) override
+    bool DemolishCells(bool execute, const cPXRectBitGrid* cells, Uint32 mode, Uint32 flags, bool,
+                       cIVYROccupantFilter*, Sint64* totalCost, cVYROccupantSet*, cIVYROccupant*,
+                       Uint32, Uint32) override
     {
         ++calls;
         this->execute = execute;
@@ -367,10 +367,10 @@ TEST_F(ScriptCommands, PlaceZoneZonesEveryRectangleOfTheLineAndAnswersTheCost)
     EXPECT_EQ(manager->GetZoneType(63, 0), 2);
 
     const char* refused[] = {
-        "PlaceZone 1 20 20 10 20",               // inverted first rectangle
-        "PlaceZone 1 20 20 20 10",               // inverted first rectangle
-        "PlaceZone 1 100 100 120 120",           // no cell in the city
-        "PlaceZone 1 -2000000000 -5 -1 -1",      // no cell in the city
+        "PlaceZone 1 20 20 10 20",          // inverted first rectangle
+        "PlaceZone 1 20 20 20 10",          // inverted first rectangle
+        "PlaceZone 1 100 100 120 120",      // no cell in the city
+        "PlaceZone 1 -2000000000 -5 -1 -1", // no cell in the city
     };
     for (const char* line : refused)
         EXPECT_EQ(Run(line), 2) << line;
@@ -545,8 +545,8 @@ TEST_F(ScriptCommands, TheDragFormReplaysTheDragThroughTheAutomationCommands)
     {
         int x = 0, y = 0;
         char paced[8] = {};
-        EXPECT_EQ(std::sscanf(recorder.lines[i].c_str(),
-                              "KWWinMoveCursorToPosition %d %d 200 %7s", &x, &y, paced),
+        EXPECT_EQ(std::sscanf(recorder.lines[i].c_str(), "KWWinMoveCursorToPosition %d %d 200 %7s",
+                              &x, &y, paced),
                   3)
             << recorder.lines[i];
         EXPECT_STREQ(paced, "true");
