@@ -16,6 +16,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/app/cVYRWinApp.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWRawDataResource.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -268,11 +269,17 @@ void cVYRDebugCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* 
             _TimerTime(input, output);
             break;
         case kDebugGetFrameCount:
-        case kDebugGetFrameRate:
-            // Waits for gameui/app/: the application window's frame counter and rate are read
-            // through the application; until then the command fails.
-            result = kResultFailed;
+        {
+            const cVYRWinApp* window = VYRGetCachedWinApp();
+            _DebugSet(output, 0, window ? window->GetFrameCount() : Uint32{0});
             break;
+        }
+        case kDebugGetFrameRate:
+        {
+            const cVYRWinApp* window = VYRGetCachedWinApp();
+            _DebugSet(output, 0, window ? window->GetFrameRate() : 0.0f);
+            break;
+        }
         case kDebugExecuteCheat:
             // Waits for gameui/: the cheat-code manager's cheat-line run takes the command line
             // without its name; until then the command fails.

@@ -237,6 +237,11 @@ TEST_F(DebugCommands, PathsDirectoriesAndMemoryFigures)
     EXPECT_EQ(Run("ExecuteScript missing.lua"), 2);
     EXPECT_EQ(Run("GetOccupantCount building"), 2);
     EXPECT_EQ(Run("CreateKWLog"), 2);
+    // Without the application window the frame figures read 0.
+    EXPECT_EQ(Run("GetFrameCount"), 0);
+    EXPECT_EQ(Value<Uint32>(), 0u);
+    EXPECT_EQ(Run("GetFrameRate"), 0);
+    EXPECT_EQ(Value<Float64>(), 0.0);
     // A snapshot needs a path, a size and a screen; a delay without windows returns at once.
     for (const char* line : {"TakeSnapshot", "TakeSnapshot shot.png 0 0 0 10",
                              "TakeSnapshot shot.png 0 0 10 0", "TakeSnapshot shot.png 0 0 10 10"})
