@@ -54,6 +54,7 @@
 #include "gameui/app/cVYRWinApp.h"
 #include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/commands/cVYRDebugCommands.h"
+#include "gameui/commands/cVYRWinAutomationCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
@@ -695,8 +696,11 @@ bool cVYRApp::PreFrameWorkShutdown()
 
 void cVYRApp::_CreateScriptCommands()
 {
-    // Waits for gameui/commands/: the user-interface automation set is made and registered
-    // first, before the city set.
+    if (!mpAutomationCommands)
+    {
+        mpAutomationCommands = new cVYRWinAutomationCommands();
+        mpAutomationCommands->Register();
+    }
     if (!mpCityCommands)
     {
         mpCityCommands = new cVYRCityCommands();
@@ -711,7 +715,8 @@ void cVYRApp::_CreateScriptCommands()
 
 void cVYRApp::_ReleaseScriptCommands()
 {
-    for (cKWRefPtr<cVYRScriptCommandSet>* set : {&mpCityCommands, &mpDebugCommands})
+    for (cKWRefPtr<cVYRScriptCommandSet>* set :
+         {&mpAutomationCommands, &mpCityCommands, &mpDebugCommands})
         if (*set)
         {
             (*set)->Unregister();

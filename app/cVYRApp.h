@@ -323,6 +323,7 @@ private:
     bool mbHasFocus = true;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
+    cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
     cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;
 };

@@ -1,10 +1,12 @@
 // Feeds the words of a script command line, as scripts, typed lines and the net command
-// generator give them, to the city commands' rectangle collector and to the joining of command
-// words: the input's parts between blanks and line ends are the words. The cells collected stay
+// generator give them, to the key names, the synthetic input events (of a set without an input
+// target), the city commands' rectangle collector and the joining of command words: the
+// input's parts between blanks and line ends are the words. The cells collected stay
 // within the city's, however far the rectangles reach, and the joined text keeps every word.
 #include "framework/cKWCommandParameters.h"
 #include "gameui/commands/cVYRCityCommands.h"
 #include "gameui/commands/cVYRDebugCommands.h"
+#include "gameui/commands/cVYRWinAutomationCommands.h"
 #include "util/cKWVariant.h"
 #include "util/cPXRectBitGrid.h"
 #include "util/cPXString.h"
@@ -32,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cKWRefPtr<cKWCommandParameters> input(new cKWCommandParameters());
     for (size_t i = 0; i < words.size() && i < 512; ++i)
         input->SetValue(static_cast<Uint32>(i), cKWVariant(words[i].c_str()));
+
+    static cKWRefPtr<cVYRWinAutomationCommands> automation(new cVYRWinAutomationCommands());
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        const Uint32 code = cVYRWinAutomationCommands::KeyNameToCode(words[i]);
+        automation->GenerateInputEvent(static_cast<Uint32>(i % 7), static_cast<Uint32>(i % 6),
+                                       static_cast<Sint32>(code),
+                                       static_cast<Sint32>(words.size() - i), code & 7);
+    }
 
     const KWRect city{0, 0, 255, 255};
     for (Uint32 first : {0u, 1u})

@@ -449,9 +449,9 @@ sCityPlay& CityPlay()
 }
 
 // A script that opens an empty city, lays a road along row 10 from column 10 to 30, zones the
-// block beside it and centres the view on the block. The snapshot it takes is named after what
-// the commands answered: their result codes, whether the zoning was paid for, and the view's
-// cell.
+// block beside it, centres the view on the block and replays a drag over it with the cursor
+// (which lays nothing itself). The snapshot it takes is named after what the commands
+// answered: their result codes, whether the zoning was paid for, and the view's cell.
 sCityPlay& BuildPlay()
 {
     static sCityPlay play = RunCityScript(
@@ -462,10 +462,12 @@ sCityPlay& BuildPlay()
         "local zone, cost = vyrapp.PlaceZone(1, 10, 11, 30, 14)\n"
         "local moved = vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
         "local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+        "local drag = vyrapp.PlaceNetwork(\"road\", 12, 12, 16, 12, true)\n"
         "vyrapp.GameDelay(\"frames\", 20)\n"
         "local paid = (cost or 0) > 0 and \"paid\" or \"free\"\n"
         "vyrapp.TakeSnapshot(\"built_\" .. road .. \"_\" .. zone .. \"_\" .. paid .. \"_\" .. moved\n"
-        "  .. \"_\" .. read .. \"_\" .. tostring(x) .. \"_\" .. tostring(z) .. \".bmp\", 0, 0, 640, 480)\n");
+        "  .. \"_\" .. read .. \"_\" .. tostring(x) .. \"_\" .. tostring(z) .. \"_\" .. drag\n"
+        "  .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
 
@@ -505,7 +507,7 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
-    EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12.bmp"}) << play.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12_2.bmp"}) << play.log;
     // The view still shows the city's ground.
     EXPECT_TRUE(Grassy(play.screen.At(320, 300))) << std::hex << play.screen.At(320, 300);
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
