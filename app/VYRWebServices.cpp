@@ -4,7 +4,56 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXCommandLine.h"
+#include "web/net/cPXHostResolver.h"
+#include "web/net/cPXNetCommandGenerator.h"
+#include "web/net/cPXNetManager.h"
 #include "web/www/cKWWWWSystem.h"
+
+bool VYRCreateNetManager(cKWFrameWork* frameWork, cIKWCOM* com)
+{
+    cKWRefPtr<cIKWSystemService> service;
+    void* raw = nullptr;
+    if (com != nullptr && com->GetClassObject(kPXNetManagerCID, kPXNetManagerIID, &raw))
+        service.Attach(static_cast<cIKWSystemService*>(raw));
+    else
+        service = new cPXNetManager();
+    if (frameWork == nullptr || !frameWork->AddSystemService(service.get()))
+    {
+        KWLogError("Error: VYRCreateNetManager : Failed to add the service %08x\n",
+                   kPXNetManager_SystemServiceID);
+        return false;
+    }
+    return service->Init();
+}
+
+cKWRefPtr<cIKWUnknown> VYRStartNetCommandGenerator(const cPXCommandLine* commandLine)
+{
+    cPXString value;
+    if (commandLine == nullptr || !commandLine->GetOptionValue("NetCommandGenerator", value, true))
+        return {};
+    value.MakeLower();
+    if (!value.IsEqual("on") && !value.IsEqual("enabled"))
+        return {};
+    const cKWRefPtr<cPXNetCommandGenerator> generator(new cPXNetCommandGenerator());
+    generator->Init();
+    return cKWRefPtr<cIKWUnknown>(static_cast<cIKWMessageTarget*>(generator.get()));
+}
+
+void VYRStopNetCommandGenerator(cKWRefPtr<cIKWUnknown>& generator)
+{
+    if (!generator)
+        return;
+    cKWRefPtr<cIKWMessageTarget> target;
+    if (generator->QueryInterface(kPXNetCommandGeneratorIID, target.AsPPVoid()))
+        static_cast<cPXNetCommandGenerator*>(target.get())->Shutdown();
+    generator.Reset();
+}
+
+void VYRStopHostResolverPool()
+{
+    ShutdownResolverPool(0xFFFFFFFFu);
+}
 
 bool VYRCreateWWWSystem(cKWFrameWork* frameWork, cIKWCOM* com, const cPXString& cacheFolder)
 {

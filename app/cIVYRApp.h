@@ -6,6 +6,7 @@ class cIKWImageIO;
 class cIKWLuaState;
 class cIKWString;
 class cIKWUnknown;
+class cIKWWin;
 class cIVYRCity;
 class cIVYRNation;
 class cIVYRTutorialRegistry;
@@ -79,6 +80,9 @@ public:
     // Whether game windows may pop up modal dialogs by themselves.
     virtual bool GetPopupModalDialogsFlag() const = 0;
     virtual void SetPopupModalDialogsFlag(bool enabled) = 0;
+    // A game window runs modally between the two calls; the application notes which one.
+    virtual void BeginModalWindow(cIKWWin* window, bool modal) = 0;
+    virtual void EndModalWindow(cIKWWin* window) = 0;
 
     // The open city. At most one is open: new and load close the one before. The regional city
     // (the region's record of the city) may be null. An operation whose question cannot be put

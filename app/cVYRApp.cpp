@@ -538,6 +538,7 @@ void cVYRApp::CreateServices()
         held.Attach(static_cast<cIKWSystemService*>(clock));
         held->Init();
     }
+    VYRCreateNetManager(frameWork, com);
     cPXString httpCache;
     GetHTTPCacheFolder(httpCache);
     VYRCreateWWWSystem(frameWork, com, httpCache);
@@ -678,6 +679,12 @@ void cVYRApp::_ApplyLanguageAndDisplay()
 
 bool cVYRApp::PostFrameWorkInit()
 {
+    if (!mpNetCommandGenerator)
+    {
+        cKWFrameWork* frameWork = KWFrameWork();
+        mpNetCommandGenerator =
+            VYRStartNetCommandGenerator(frameWork ? frameWork->GetCommandLine() : nullptr);
+    }
     _WatchPlugInFolders();
     _StartFileCopier();
     _CreateScriptCommands();
@@ -1102,6 +1109,7 @@ bool cVYRApp::Shutdown()
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();
     mpFileCopier.Reset();
+    VYRStopNetCommandGenerator(mpNetCommandGenerator);
     _ReleaseNation();
     _ReleaseFeatureRegistry();
     // A callback may add or remove callbacks; those of this shutdown are the ones listed now.
@@ -1110,6 +1118,12 @@ bool cVYRApp::Shutdown()
     for (const auto& [callback, context] : callbacks)
         callback(context);
     VYRClearServiceCache();
+    return true;
+}
+
+bool cVYRApp::PostFrameWorkShutdown()
+{
+    VYRStopHostResolverPool();
     return true;
 }
 
@@ -1342,6 +1356,17 @@ bool cVYRApp::GetPopupModalDialogsFlag() const
 void cVYRApp::SetPopupModalDialogsFlag(bool enabled)
 {
     mbPopupModalDialogs = enabled;
+}
+
+void cVYRApp::BeginModalWindow(cIKWWin* window, bool)
+{
+    mpModalWindow = window;
+}
+
+void cVYRApp::EndModalWindow(cIKWWin* window)
+{
+    if (mpModalWindow == window)
+        mpModalWindow = nullptr;
 }
 
 // The settings file

@@ -64,6 +64,8 @@ public:
     bool PreFrameWorkInit() override;
     bool PostFrameWorkInit() override;
     bool PreFrameWorkShutdown() override;
+    // Runs once the services have stopped.
+    bool PostFrameWorkShutdown() override;
 
     // cIKWMessageTarget: takes the plug-in folders' change notices.
     bool DoMessage(cIKWMessage* message) override;
@@ -103,6 +105,10 @@ public:
     void DrainTickMessageQueue(Uint32 minPasses, Uint32 maxPasses, Uint32 timeLimitMs) override;
     bool GetPopupModalDialogsFlag() const override;
     void SetPopupModalDialogsFlag(bool enabled) override;
+    void BeginModalWindow(cIKWWin* window, bool modal) override;
+    void EndModalWindow(cIKWWin* window) override;
+    // Without a reference; null while no game window runs modally.
+    cIKWWin* GetModalWindow() const { return mpModalWindow; }
     bool NewCity(cIKWUnknown* regionalCity) override;
     bool LoadSavedCity() override;
     // The question CloseCityPrompt asks through; without one an open city is never closed on
@@ -284,6 +290,8 @@ private:
     cVYRPreferences mPreferences;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
+    // The net command generator, held while the command line asks for it.
+    cKWRefPtr<cIKWUnknown> mpNetCommandGenerator;
     cKWRefPtr<cIKWImageIO> mpImageIO;
     cPXFileWatcher mDataPlugInWatcher;
     cPXFileWatcher mUserPlugInWatcher;
@@ -319,7 +327,10 @@ private:
     cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;
     cIVYRConfirmDialog* mpConfirmDialog = nullptr;
     bool mbQuitOnce = false;
-    bool mbPopupModalDialogs = false;
+    // Modal pop-ups are the game's way of asking the player; scripted runs switch them off. Off
+    // from the start, a new city's edges were never checked, so its utilities never started.
+    bool mbPopupModalDialogs = true;
+    cIKWWin* mpModalWindow = nullptr;
     bool mbHasFocus = true;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;

@@ -2,6 +2,7 @@
 
 #include "app/cVYRGraphicOptions.h"
 #include "util/PXTypes.h"
+#include "util/cPXString.h"
 
 #include <array>
 
@@ -81,6 +82,14 @@ public:
     void SetEdgeScrolling(bool on) { mbEdgeScrolling = on; }
     bool GetOption2() const { return mOption2; }
     void SetOption2(bool on) { mOption2 = on; }
+    // The names and the choice last given when a city was founded; the naming dialog starts
+    // from them.
+    const cPXString& GetCityNameText() const { return mCityNameText; }
+    void SetCityNameText(const cIKWString& name) { mCityNameText.Copy(name); }
+    const cPXString& GetMayorNameText() const { return mMayorNameText; }
+    void SetMayorNameText(const cIKWString& name) { mMayorNameText.Copy(name); }
+    Uint32 GetEstablishChoice() const { return mEstablishChoice; }
+    void SetEstablishChoice(Uint32 choice) { mEstablishChoice = choice; }
 
 private:
     static constexpr Uint32 kEffectSoundsAt = 4;
@@ -100,5 +109,8 @@ private:
     bool mbClosestZoom = true;
     bool mbEdgeScrolling = true;
     bool mOption2 = false;
+    cPXString mCityNameText;
+    cPXString mMayorNameText;
+    Uint32 mEstablishChoice = 0;
     Sint32 mRegionView[2] = {static_cast<Sint32>(0x80000000u), static_cast<Sint32>(0x80000000u)};
 };

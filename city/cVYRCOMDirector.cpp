@@ -65,9 +65,13 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
+#include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/screens/cVYRWinIntroVideoScreen.h"
+#include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
 #include "gfx/opengl/cKWGDriverOpenGL.h"
@@ -175,6 +179,8 @@ const sModuleDirector kModuleDirectors[] = {
     // Installs the movie clips' frame decoder when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetScriptCOMDirector(); }, false},
     {[]() -> cIKWCOMDirector* { return KWGet2DCOMDirector(); }, true},
+    // The developer editors: adds the exemplar registry service when it starts.
+    {[]() -> cIKWCOMDirector* { return GetEditorCOMDirector(); }, true},
     {[]() -> cIKWCOMDirector* { return KWGetMarkupCOMDirector(); }, false},
     // The layout module's director adds the window layout service when it starts.
     {[]() -> cIKWCOMDirector* { return KWGetWinLayoutCOMDirector(); }, true},
@@ -374,6 +380,9 @@ const sGameClass kGameClasses[] = {
     {kVYRMyPellAgentSimulatorCID, cVYRMyPellAgentSimulator::Create},
     {kVYRMyPellDispatchCID, cVYRMyPellDispatch::Create},
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
+    {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
+    {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
+    {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
 };
 
 } // namespace

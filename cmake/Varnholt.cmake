@@ -52,9 +52,11 @@ function(vh_library folder)
     target_link_libraries(vh_all INTERFACE ${target})
 endfunction()
 
-# vh_tests(<folder> [LIBS <link items>...]): every .cpp of the folder in one GoogleTest program.
+# vh_tests(<folder> [LIBS <link items>...] [LOCKED_TESTS <gtest filter> LOCK <resource>]): every
+# .cpp of the folder in one GoogleTest program. The tests the filter picks hold the CTest resource
+# lock, so that runs in parallel never share what they take (a fixed port, say).
 function(vh_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LOCKED_TESTS;LOCK" "LIBS" ${ARGN})
     find_package(GTest REQUIRED)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     set(target test_${folder})
@@ -76,6 +78,15 @@ function(vh_tests folder)
     target_compile_definitions(${target} PRIVATE
         VH_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
         VH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${folder})
+    if(ARG_LOCKED_TESTS)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             TEST_FILTER "-${ARG_LOCKED_TESTS}"
+                             PROPERTIES LABELS ${folder})
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             TEST_FILTER "${ARG_LOCKED_TESTS}"
+                             PROPERTIES LABELS ${folder} RESOURCE_LOCK ${ARG_LOCK})
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES LABELS ${folder})
+    endif()
 endfunction()

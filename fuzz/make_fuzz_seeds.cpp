@@ -1619,6 +1619,21 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
                        {std::string("{app}\\Data\\..\\Lang.dat\0/games/town", 34),
                         "pre{reg:|HKCU/Software/Town|Dir}post", "{group}\\Manual.desktop",
                         "\"a b\" c\\\"d $HOME %f `x`"}) &&
+           _WriteTexts(root / "ingred_config", "ini",
+                       {"[Aliases]\nNames8 = 0x67C3501E\n[ExemplarFilters]\n0x2 = Names8 4\n"
+                        "[Properties]\n0x10 = UINT8, 1, 7, 0, Units, Help, 0, \"%d units\", x\n"
+                        "0x11 = UINT8, -2, 1 2, 0, Named, Help, 0, Names8_0x00000012,\n"
+                        "0x12 = STRING, 1, \"a, b\", 0, Text, Help, 0, \"<%s>\", x\n"
+                        "0x13 = UINT32, 3, 1 2 3, 0, Key, Help, 0, 0xC77C3528,\n"
+                        "[ResKeyTableEditorDefaults]\n0x13 = 0x20 1 2 3\n"
+                        "[Uint8ValueMap_0x00000012]\n1 = One\n300 = \"Wrapped, name\"\n"
+                        "[ExemplarCategories]\nParks = 0x1234, 0x5678\n",
+                        "[Properties]\n0x1 = UINT32,0x7FFFFFFF, 1, 0, Huge, Help, 0, \"%s%n\", x\n"}) &&
+           _WriteTexts(root / "property_value_text", "values",
+                       {std::string("[Properties]\n0x10 = UINT8, 1, 7, 0, Units, Help, 0, \"%d units\", x\n"
+                                    "0x11 = UINT8, -1, 1, 0, Colour, Help, 0, 0xA73B81F0,\n") +
+                            std::string("\0\x02\x00\x01\x00\x07\x02\x80\x02\x01\x01\x02"
+                                        "\x06\x80\x01\x00\x05\x00\x00\x00", 20)}) &&
            _WriteTexts(root / "feature_packs", "pack",
                        {"[Features]\n10=on\n0x20=OFF\nff=1\n",
                         "[features]\n10=off\nname=\n[Other]\n11=on\n"}) &&
@@ -1794,6 +1809,18 @@ bool _SoundConfigSeeds(const std::filesystem::path& root)
          "[TrackDataBlocks]\n1=tracks\\a.dat\n010=%DataDirectory%b.dat\n"
          "[HitManTypeGroups]\n0x7b1acfcd=1,,2,3\n10=\n0x10=4,\n"
          "[ResourceFactories]\n0x7b1acfcd=0x5b945038\n"});
+}
+
+// Source lines of two files, entries before the first, a long path word and a line cut into
+// pieces.
+bool _TrackSourceLineSeeds(const std::filesystem::path& root)
+{
+    return _WriteTexts(
+        root / "track_source_lines", "lines",
+        {"SOURCEFILE music.trk  {line,offset}\n{10,0}\n{11,5}\n{12,9}\n",
+         "{1,1}\nSOURCEFILE a.trk\n{3,2}\nnote\nSOURCEFILE lib\\b.trk {line,offset}\n{4,"
+         "40}\n{-2,2147483648}\n",
+         "SOURCEFILE " + std::string(1100, 'w') + "\n{7,7}\n"});
 }
 
 // Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
@@ -2290,6 +2317,16 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "Set-Cookie2: a=1; Version=1\nCache-Control: \"private, x\", max-age=9\n",
                         "Cache-Control: max-age=99999999999999999999\n"
                         "Expires: Sun, 06 Nov 2094 08:49:37 GMT\n"}) &&
+           _WriteTexts(root / "http_messages", "headers",
+                       {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Empty:\r\n\r\n",
+                        "HTTP/1.0 302Found\r\nLocation: /a\r\nSet-Cookie: a=1\r\n b=2\r\n",
+                        "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
+                        "a, \"b,c\", d"}) &&
+           _WriteTexts(root / "net_command_request", "request",
+                       {"GetCityName\r\n", "10.0.0.1", "167772161",
+                        "POST / HTTP/1.1\r\nContent-Length: 15\r\n\r\ncmd=GetCityName",
+                        "POST / HTTP/1.0\r\ncontent-length: 40\r\n\r\nEcho+a%41%",
+                        "POST x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n"}) &&
            _WriteTexts(root / "html_document", "page",
                        {"<HTML><BODY>Hello <B>world</B></BODY></HTML>",
                         "<HTML><BODY><P>one<P>two<UL><LI>a<LI>b</UL><OL><LI>c</OL>",
@@ -2390,7 +2427,8 @@ int main(int argc, char** argv)
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) ||
-        !_SoundConfigSeeds(root) || !_ScriptCommandWordSeeds(root))
+        !_SoundConfigSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_ScriptCommandWordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -127,6 +127,12 @@ public:
                             const cIKWString* body, Uint32 mode) = 0;
     // An unknown id changes nothing.
     virtual void RemoveToolTip(Uint32 id) = 0;
+    // Two values the view keeps for its tools while it exists, 0 until one is stored: A is the
+    // building the plop tool placed last, B its lot configuration.
+    virtual Uint32 GetOptionalValueA() const = 0;
+    virtual Uint32 GetOptionalValueB() const = 0;
+    virtual void SetOptionalValueA(Uint32 value) = 0;
+    virtual void SetOptionalValueB(Uint32 value) = 0;
     // The item menu's popup; ClosePopups closes it with every other popup.
     virtual void CloseItemMenuPopup() {}
     virtual void ClosePopups() {}

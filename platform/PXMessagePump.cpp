@@ -14,6 +14,7 @@ std::mutex gPumpMutex;
 int gPumpStarts = 0;
 // Registered once per process: SDL hands out user event types from a counter of its own.
 Uint32 gQuitEventType = static_cast<Uint32>(-1);
+Uint32 gCallEventType = static_cast<Uint32>(-1);
 PXMessageDispatcher gDispatcher = nullptr;
 void* gDispatcherContext = nullptr;
 
@@ -23,6 +24,13 @@ void _ToMessage(const SDL_Event& event, PXMessage& message)
     {
         message.type = kPXMessageQuit;
         message.param = event.user.code;
+        return;
+    }
+    if (event.type == gCallEventType)
+    {
+        message.type = kPXMessageCall;
+        message.param = 0;
+        std::memcpy(message.native, &event, sizeof(event));
         return;
     }
     message.type = kPXMessageNative;
@@ -46,12 +54,13 @@ bool PXMessagePumpStart()
         return false;
     if (gQuitEventType == static_cast<Uint32>(-1))
     {
-        gQuitEventType = SDL_RegisterEvents(1);
+        gQuitEventType = SDL_RegisterEvents(2);
         if (gQuitEventType == static_cast<Uint32>(-1))
         {
             SDL_QuitSubSystem(SDL_INIT_EVENTS);
             return false;
         }
+        gCallEventType = gQuitEventType + 1;
     }
     ++gPumpStarts;
     return true;
@@ -64,6 +73,7 @@ void PXMessagePumpStop()
         return;
     // A quit left in the queue would end the next run at once.
     SDL_FlushEvent(gQuitEventType);
+    SDL_FlushEvent(gCallEventType);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
@@ -108,6 +118,17 @@ bool PXWaitMessageTimeout(std::uint32_t milliseconds)
 
 void PXDispatchMessage(const PXMessage& message)
 {
+    if (message.type == kPXMessageCall)
+    {
+        SDL_Event event;
+        std::memcpy(&event, message.native, sizeof(event));
+        PXPostedCall call = nullptr;
+        std::memcpy(&call, &event.user.data1, sizeof(call));
+        if (call)
+            call(reinterpret_cast<std::uintptr_t>(event.user.data2),
+                 static_cast<std::uint32_t>(event.user.code));
+        return;
+    }
     if (message.type != kPXMessageNative)
         return;
     PXMessageDispatcher dispatcher;
@@ -130,6 +151,21 @@ bool PXPostQuitMessage(std::int32_t exitCode)
     SDL_zero(event);
     event.type = gQuitEventType;
     event.user.code = exitCode;
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool PXPostCall(PXPostedCall call, std::uint64_t word, std::uint32_t value)
+{
+    std::lock_guard<std::mutex> lock(gPumpMutex);
+    if (gPumpStarts == 0 || call == nullptr)
+        return false;
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = gCallEventType;
+    event.user.code = static_cast<Sint32>(value);
+    static_assert(sizeof(call) == sizeof(event.user.data1));
+    std::memcpy(&event.user.data1, &call, sizeof(call));
+    event.user.data2 = reinterpret_cast<void*>(static_cast<std::uintptr_t>(word));
     return SDL_PushEvent(&event) == 1;
 }
 

@@ -12,6 +12,8 @@ enum ePXMessageType : std::uint32_t
     kPXMessageQuit = 1,
     // A window-system event, kept whole in native for the window layer.
     kPXMessageNative = 2,
+    // A call posted with PXPostCall; dispatching the message runs it.
+    kPXMessageCall = 3,
 };
 
 struct PXMessage
@@ -38,6 +40,11 @@ bool PXWaitMessageTimeout(std::uint32_t milliseconds);
 void PXDispatchMessage(const PXMessage& message);
 // Queues the quit message from any thread; false when the pump is not running.
 bool PXPostQuitMessage(std::int32_t exitCode);
+
+// Runs on the thread that dispatches the message.
+using PXPostedCall = void (*)(std::uint64_t word, std::uint32_t value);
+// Queues a call from any thread; false when the pump is not running.
+bool PXPostCall(PXPostedCall call, std::uint64_t word, std::uint32_t value);
 
 using PXMessageDispatcher = void (*)(const PXMessage& message, void* context);
 // The window layer's receiver of dispatched messages; null removes it.

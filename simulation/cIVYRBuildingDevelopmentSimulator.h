@@ -90,6 +90,8 @@ public:
     // What demolishing the building costs (its property 0x099afacd).
     virtual Sint64 GetBuildingInt64Property(cIVYROccupant*) const { return 0; }
     virtual void ListBuildingIds(std::vector<Uint32>&) const {}
+    // The buildings a player places by hand, in id order.
+    virtual void ListPloppableBuildings(std::vector<Uint32>& out) const = 0;
     // With a null array only the count; copies at most count ids and lowers count to the number
     // of buildings. Answers the number of buildings.
     virtual Uint32 GetBuildingIds(Uint32* array, Uint32& count) const

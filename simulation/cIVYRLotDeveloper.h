@@ -27,7 +27,11 @@ class cIVYRLotDeveloper : public cIVYRCitySubsystem
 {
 public:
     virtual Uint32 GetKindId() const { return 0; }
-    virtual bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) { return false; }
+    // (lot, configuration, building id, with construction): builds on a lot just made.
+    virtual bool DevelopLot(cIVYRLot* lot, cIVYRLotConfiguration* configuration, Uint32 buildingId,
+                            bool withConstruction) = 0;
+    // What preparing the cells for a placed lot would cost.
+    virtual Sint64 EstimateSiteCost(const Sint32 (&rect)[4]) = 0;
     virtual bool DevelopLotWithFamilies(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool)
     {
         return false;

@@ -18,6 +18,7 @@
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
@@ -230,7 +231,19 @@ void cVYRTutorialController::_LoadWindows()
         mpWindow->GetWindow()->GetArea(area);
         mBaseX = area.left;
         mBaseY = area.top;
-        // Waits for web/: the HTML view in the tutorial window's window 0x0a35f767.
+        cIKWWin* holder = mpWindow->GetWindow()->FindWindowByID(kHTMLViewHolderID);
+        cIKWCOM* com = KWGetCOM();
+        if (holder && com &&
+            com->GetClassObject(kKWHTMLWindowCID, kKWHTMLWindowIID, mpHTMLView.AsPPVoid()) &&
+            mpHTMLView)
+        {
+            cIKWWin* view = mpHTMLView->GetWindow();
+            view->SetArea(0, 0, holder->GetWidth(), holder->GetHeight());
+            mpHTMLView->SetOption(kKWHTMLOptionFrame);
+            view->SetNotifyTarget(mpWindow->GetWindow());
+            if (!holder->AddChild(view))
+                mpHTMLView.Reset();
+        }
     }
     const struct
     {
@@ -418,6 +431,7 @@ void cVYRTutorialController::Detach()
         // The window holds its handler: letting go here ends the pair's hold on each other.
         cIKWWin* window = mpWindow->GetWindow();
         mpWindow->SetMsgHandler(nullptr);
+        mpHTMLView.Reset();
         if (cIKWWinMgr* manager = window->GetWinMgr())
             manager->DestroyWindow(window);
         mpWindow.Reset();
@@ -569,7 +583,8 @@ void cVYRTutorialController::_TryAgain(bool highlight)
 void cVYRTutorialController::SetHTMLText(const cIKWString& text)
 {
     mShownText = cPXString(text.ToChar());
-    // Waits for web/: the HTML view shows the text with the base address "vyr://tutorial".
+    if (mpHTMLView)
+        mpHTMLView->LoadText(text, cPXString(kHTMLViewBase));
     ApplyLegacyComments(text);
 }
 
@@ -634,9 +649,19 @@ bool cVYRTutorialController::OnButtonClicked(Uint32 buttonId)
             _EndQuitDialog();
             break;
         default:
-            // Waits for web/: the HTML view opens the link a legacy comment attached to the
-            // button.
+        {
+            // A legacy comment may have given the button a link for the HTML view to open.
+            cIKWWin* button = mpWindow ? mpWindow->GetWindow()->FindWindowByID(buttonId) : nullptr;
+            cKWRefPtr<cIKWUnknown> object;
+            cKWRefPtr<cKWVariant> link;
+            cPXString address;
+            if (button && mpHTMLView &&
+                button->GetAttachedObject(kLinkObjectKey, object.AsOutParam()) && object &&
+                object->QueryInterface(kKWVariantIID, link.AsPPVoid()) && link &&
+                link->GetString(address) && !address.IsEmpty())
+                mpHTMLView->FollowLink(address);
             break;
+        }
     }
     return true;
 }

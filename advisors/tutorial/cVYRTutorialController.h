@@ -4,6 +4,7 @@
 #include "framework/cIKWMessageTarget.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "util/cKWRefPtr.h"
+#include "web/window/cIKWHTMLWindow.h"
 
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     // The buttons that blink inside arrows A and B.
     static constexpr Uint32 kArrowAButton = 0xea496354;
     static constexpr Uint32 kArrowBButton = 0xea496355;
+    // The window of the tutorial window that holds the HTML view, and the view's base address.
+    static constexpr Uint32 kHTMLViewHolderID = 0x0a35f767;
+    static constexpr const char* kHTMLViewBase = "vyr://tutorial";
     // Where a legacy comment's link is kept on its window.
     static constexpr Uint32 kLinkObjectKey = 0x0a8fe6cb;
     // The HTML view's notification of a followed link; word 2 the link text.
@@ -112,6 +116,7 @@ public:
     const cPXString& GetShownText() const { return mShownText; }
     const std::vector<sVYRLegacySetting>& GetLegacySettings() const { return mLegacySettings; }
     cIKWWinGen* GetWindow() const { return mpWindow.get(); }
+    cIKWHTMLWindow* GetHTMLView() const { return mpHTMLView.get(); }
     cIKWWin* GetShownArrow() const { return mpShownArrow.get(); }
     cIKWWin* GetHighlightedWindow() const { return mpHighlighted.get(); }
     cIKWWin* GetQuitDialog() const { return mpQuitDialog.get(); }
@@ -146,6 +151,7 @@ private:
     cPXString mShownText;
     std::vector<sVYRLegacySetting> mLegacySettings;
     cKWRefPtr<cIKWWinGen> mpWindow;
+    cKWRefPtr<cIKWHTMLWindow> mpHTMLView;
     cKWRefPtr<cIKWWin> mpShownArrow;
     cKWRefPtr<cIKWWin> mpArrowA;
     cKWRefPtr<cIKWWin> mpArrowB;

@@ -4,10 +4,12 @@
 #include "audio/cISndDataSourceManager.h"
 #include "audio/cISndEngine.h"
 #include "audio/cISndEngineConfig.h"
+#include "audio/cISndTrackDataService.h"
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEngineService.h"
 #include "audio/engine/cSndSample.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
+#include "audio/engine/cSndTrackDataService.h"
 #include "audio/engine/cSndTrackSoundCreator.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -36,9 +38,9 @@ cSndEngineCOMDirector::cSndEngineCOMDirector()
     RegisterClass(kSndSampleSoundCreatorClassID, cSndSampleSoundCreator::Create);
     RegisterClass(kSndTrackSoundCreatorClassID, cSndTrackSoundCreator::Create);
     RegisterClass(kSndEngineConfigClassID, cSndEngineConfig::Create);
-    // Waits for audio/engine/: the track data service, the resource factory, the track, the
-    // element handler of register sets and the hit list, each registered here under its class
-    // id.
+    RegisterClass(kSndTrackDataServiceClassID, cSndTrackDataService::Create);
+    // Waits for audio/engine/: the resource factory, the track, the element handler of register
+    // sets and the hit list, each registered here under its class id.
 }
 
 bool cSndEngineCOMDirector::OnStart(cIKWCOM* com)
@@ -79,9 +81,9 @@ bool cSndEngineCOMDirector::PreFrameWorkShutdown()
     cKWRefPtr<cISndEngine> engine;
     if (KWGetSystemService(kSndEngineServiceID, kSndEngineIID, engine))
         engine->Shutdown();
-    cKWRefPtr<cIKWSystemService> trackData;
-    if (KWGetSystemService(kSndTrackDataServiceID, kKWSystemServiceIID, trackData))
-        trackData->Shutdown();
+    cKWRefPtr<cISndTrackDataService> trackData;
+    if (KWGetSystemService(kSndTrackDataServiceID, kSndTrackDataServiceIID, trackData))
+        trackData->OnShutdown();
     return true;
 }
 

@@ -3,9 +3,6 @@
 #include "framework/cKWCOMDirector.h"
 
 constexpr Uint32 kSndEngineCOMDirectorID = 0x9b2d3d2f;
-constexpr Uint32 kSndTrackDataServiceClassID = 0x3bc9e6e0;
-constexpr Uint32 kSndTrackDataServiceID = 0xfbc9cd04;
-constexpr Uint32 kSndTrackDataServiceIID = 0x7bba0cbd;
 constexpr Uint32 kSndResourceFactoryClassID = 0x5b945038;
 
 // The class registry of the sound-engine module. Its start adds the sound-engine service (and

@@ -4,16 +4,26 @@
 #include "audio/cISndRefreshable.h"
 #include "audio/cISndRegisterSet.h"
 #include "audio/cISndSound.h"
+#include "audio/cISndTrackDataService.h"
 #include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndAnyValue.h"
 #include "audio/engine/cSndCategory.h"
 #include "audio/engine/cSndRegisterSet.h"
+#include "audio/engine/cSndTrackDataBlock.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWDBSegment.h"
+#include "resdb/cIKWDBTypedRecord.h"
+#include "resdb/cIKWStreamAdapter.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "util/cPXFile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -217,39 +227,182 @@ bool cSndEngineService::Reset()
     return true;
 }
 
-// Waits for audio/engine/: track data files and blocks (loading, entries, code).
-bool cSndEngineService::LoadTrackData(const cIKWString&)
+bool cSndEngineService::ParseResourceKeyText(const cIKWString& text, cKWPersistResourceKey& out)
 {
-    return false;
+    const char* chars = text.ToChar();
+    const size_t length = text.Strlen();
+    Uint32 numbers[3] = {};
+    size_t from = 0;
+    for (Uint32& number : numbers)
+    {
+        // The next run may begin on the last digit of the one before.
+        size_t at = from;
+        for (; at + 8 <= length; ++at)
+        {
+            size_t digits = 0;
+            while (digits < 8 && std::isxdigit(static_cast<unsigned char>(chars[at + digits])))
+                ++digits;
+            if (digits == 8)
+                break;
+        }
+        if (at + 8 > length)
+            return false;
+        number = static_cast<Uint32>(std::strtoul(std::string(chars + at, 8).c_str(), nullptr, 16));
+        from = at + 7;
+    }
+    if (numbers[0] == 0 || numbers[1] == 0 || numbers[2] == 0)
+        return false;
+    out = cKWPersistResourceKey(numbers[0], numbers[1], numbers[2]);
+    return true;
 }
 
-bool cSndEngineService::UnloadTrackData(const cIKWString&)
+bool cSndEngineService::LoadTrackData(const cIKWString& pathOrKey)
 {
-    return false;
+    for (const auto& block : mTrackDataBlocks)
+    {
+        cPXString name;
+        block->GetName(name);
+        if (name.IsEqual(pathOrKey, true))
+            return true;
+    }
+    cKWPersistResourceKey key;
+    if (ParseResourceKeyText(pathOrKey, key) && LoadTrackDataResource(key))
+        return true;
+    cKWRefPtr<cPXFile> file(cPXFile::Create());
+    file->SetPath(pathOrKey);
+    if (!file->Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
+        return false;
+    const bool loaded = LoadTrackDataFile(*file);
+    file->Close();
+    return loaded;
 }
 
-bool cSndEngineService::AddTrackDataBlock(cIKWUnknown*)
+bool cSndEngineService::LoadTrackDataResource(const cKWPersistResourceKey& key)
 {
-    return false;
+    cKWPersistResourceManagerPtr resources;
+    cIKWCOM* com = KWGetCOM();
+    if (!resources || !com)
+        return false;
+    cKWRefPtr<cIKWDBSegment> segment;
+    {
+        cIKWDBSegment* raw = nullptr;
+        if (!resources->FindSegmentForKey(key, &raw) || !raw)
+            return false;
+        segment.Attach(raw);
+    }
+    cIKWDBRecord* record = nullptr;
+    if (!segment->OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
+        return false;
+    cKWRefPtr<cIKWDBTypedRecord> typed;
+    cKWRefPtr<cIKWStreamAdapter> adapter;
+    bool loaded = false;
+    if (record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+        com->GetClassObject(kKWObjectFileAdapterCID, kKWStreamAdapterIID, adapter.AsPPVoid()) &&
+        adapter && adapter->Attach(typed.get()))
+    {
+        if (cIPXFile* file = adapter->GetFile())
+        {
+            loaded = LoadTrackDataFile(*file);
+            // Closing the adapter's file closes the record.
+            file->Close();
+            record->Release();
+            return loaded;
+        }
+    }
+    segment->CloseRecord(record);
+    return loaded;
 }
 
-bool cSndEngineService::RemoveTrackDataBlock(cISndTrackDataBlock*)
+bool cSndEngineService::LoadTrackDataFile(cIPXFile& file)
 {
-    return false;
+    cPXString name;
+    file.GetPath(name);
+    const Uint32 size = file.GetSize();
+    if (size == kPXFileInvalidPosition)
+        return false;
+    std::vector<Uint8> bytes(size);
+    // A file that cannot be read whole adds nothing: a block of partly read bytes would run
+    // whatever the buffer held.
+    file.SeekToStart();
+    if (size != 0 && !file.ReadExact(bytes.data(), size))
+        return false;
+
+    cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
+    block->SetName(name);
+    block->AdoptData(std::move(bytes));
+    AddTrackDataBlock(static_cast<cISndTrackDataBlock*>(block.get()));
+    block->ReadEntryPoints();
+
+    cKWRefPtr<cISndTrackDataService> lines;
+    if (KWGetSystemService(kSndTrackDataServiceID, kSndTrackDataServiceIID, lines))
+        lines->LoadSourceLines(name, block->GetData(), block->GetSize());
+    return true;
 }
 
-bool cSndEngineService::FindTrackEntry(Uint32, cISndTrackDataBlock** block, Uint32* offset)
+bool cSndEngineService::UnloadTrackData(const cIKWString& path)
+{
+    cPXString data;
+    KWCopyFileSystemPath7(data);
+    const cPXString name = cSndTrackDataBlock::NormaliseName(path, data);
+    for (auto entry = mTrackDataBlocks.begin(); entry != mTrackDataBlocks.end(); ++entry)
+    {
+        cPXString held;
+        (*entry)->GetName(held);
+        if (held == name)
+        {
+            // The bytes go with the block's last reference, so a running track keeps them.
+            mTrackDataBlocks.erase(entry);
+            break;
+        }
+    }
+    return true;
+}
+
+bool cSndEngineService::AddTrackDataBlock(cIKWUnknown* block)
+{
+    cKWRefPtr<cISndTrackDataBlock> held;
+    if (!block || !block->QueryInterface(kSndTrackDataBlockIID, held.AsPPVoid()) || !held)
+        return false;
+    RemoveTrackDataBlock(held.get());
+    mTrackDataBlocks.push_front(held);
+    return true;
+}
+
+bool cSndEngineService::RemoveTrackDataBlock(cISndTrackDataBlock* block)
+{
+    mTrackDataBlocks.remove_if([block](const cKWRefPtr<cISndTrackDataBlock>& entry)
+                               { return entry.get() == block; });
+    return true;
+}
+
+bool cSndEngineService::FindTrackEntry(Uint32 trackId, cISndTrackDataBlock** block, Uint32* offset)
 {
     if (block)
         *block = nullptr;
     if (offset)
         *offset = 0;
+    for (const auto& entry : mTrackDataBlocks)
+    {
+        Uint32 found = 0;
+        if (entry->FindEntryPoint(trackId, &found))
+        {
+            if (block)
+                *block = entry.get();
+            if (offset)
+                *offset = found;
+            return true;
+        }
+    }
     return false;
 }
 
-const Uint8* cSndEngineService::GetTrackCode(Uint32)
+const Uint8* cSndEngineService::GetTrackCode(Uint32 trackId)
 {
-    return nullptr;
+    cISndTrackDataBlock* block = nullptr;
+    Uint32 offset = 0;
+    if (!FindTrackEntry(trackId, &block, &offset) || !block->GetData())
+        return nullptr;
+    return block->GetData() + offset;
 }
 
 bool cSndEngineService::CreateTrack(Uint32 iid, void** out)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/cISndEngine.h"
+#include "audio/cISndTrackDataBlock.h"
 #include "audio/engine/cSndRegisterMapper.h"
 #include "framework/cKWSystemService.h"
 #include "util/cKWRefPtr.h"
@@ -15,6 +16,8 @@
 class cISndEventService;
 class cISndRegisterSet;
 class cIKWPersistResource;
+class cIPXFile;
+class cKWPersistResourceKey;
 class cSndCategory;
 
 constexpr Uint32 kSndEngineServiceClassID = 0x7b1bd993;
@@ -99,6 +102,11 @@ public:
     void RemoveSegment(Uint32 group) override;
     bool AddTypeGroup(Uint32 type, Uint32 group) override;
 
+    // Three runs of eight hexadecimal digits, type, group and instance, none of them 0.
+    bool ParseResourceKeyText(const cIKWString& text, cKWPersistResourceKey& out);
+    bool LoadTrackDataResource(const cKWPersistResourceKey& key);
+    bool LoadTrackDataFile(cIPXFile& file);
+
     bool IsInitialised() const { return mbInitialised; }
     // The groups of a type in the order added; empty for a type without any.
     std::vector<Uint32> GetTypeGroups(Uint32 type) const;
@@ -123,7 +131,7 @@ private:
     std::map<std::uintptr_t, Sint32> mDuckLevels;
     std::list<cISndSound*> mSamples;
     std::map<Uint32, cKWRefPtr<cISndRegisterMapper>> mMappers;
-    std::list<cKWRefPtr<cIKWUnknown>> mTrackDataBlocks;
+    std::list<cKWRefPtr<cISndTrackDataBlock>> mTrackDataBlocks;
     std::map<Uint32, cKWRefPtr<cIKWUnknown>> mNamedObjects;
     cPXRandom mRandom{cPXRandom::kSeedFromClock};
     tErrorHandler mErrorHandler;

@@ -234,8 +234,8 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
     if (!situation)
         mState = kVYRMissionNotSetUp;
     mPopupPage = BuildPopupPage(situation, automaton);
-    // Waits for ui/: the window of the layout, with the page in its HTML control under the base
-    // "vyr://", the automaton's picture in the city view, shown modally there.
+    // Waits for gameui/: the city view shows the layout's window modally, the page in its HTML
+    // control (LoadText under the base "vyr://") and the automaton's picture in the view.
     mpPopupAutomaton = automaton;
     mbPopupOpen = true;
 }

@@ -31,6 +31,8 @@
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/VYRSimulatorMessages.h"
+#include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
@@ -264,6 +266,7 @@ bool cVYRView3DWin::Shutdown()
     _RegisterCheatCodes(false);
     PopAllInputControls(true);
     RemoveAllSecondaryInputControls();
+    _DestroyChildWindows();
     SetKeyAccelerator(nullptr);
     if (mLoadingScreen)
         mLoadingScreen->Hide();
@@ -376,7 +379,8 @@ void cVYRView3DWin::SetUpForCity()
         _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader);
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
-    // Waits for gameui/: the city screen's child windows.
+    if (!mUIRoot)
+        _CreateChildWindows();
 }
 
 void cVYRView3DWin::OnPostCityInit()
@@ -396,8 +400,15 @@ void cVYRView3DWin::OnPostCityInit()
     if (mCameraControl && city)
         mCameraControl->SetViewParams(city->GetCityWidth(), city->GetCityDepth());
     mFrameClockStarted = false;
-    // Waits for gameui/: the clock, zoom buttons, status texts, rating meter, demand indicators
-    // and trend bars of the city screen's child windows.
+    _UpdateZoomButtons();
+    _UpdateDateText();
+    _UpdatePopulationText();
+    // Waits for gameui/cityview/: the clock, the day and night buttons, the rating meter, the
+    // demand indicators and the trend bars of the city screen.
+    if (city && city->IsEstablished())
+        _OnCityEstablished();
+    else
+        _ResetAfterObliterate();
     mCitySetUp = false;
     // The markers over the city's objects are clickable whatever tool is active.
     const cKWRefPtr<cVYRViewInputControl> markers(new cVYRViewMarkerControl());
@@ -598,9 +609,24 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kView3DPostCityInit:
             OnPostCityInit();
             return true;
+        case kVYRMessageCheatCode:
+            return DoCheatCode(message->GetData(1));
         case kView3DPreCityShutdown:
             _ResetInputControls();
             mFrameUpdatesOn = false;
+            return true;
+        case kVYRMessageCityEstablished:
+            _OnCityEstablished();
+            return true;
+        case kVYRMessageCityNameChanged:
+            _UpdateCityNameText();
+            return true;
+        case kVYRMessageFundsChanged:
+            _UpdateFundsText();
+            return true;
+        case kVYRMessageZurNewDay:
+            _UpdateDateText();
+            _UpdatePopulationText();
             return true;
         default:
             if (mNotifications.count(message->GetType()) == 0)
@@ -610,8 +636,7 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
     }
 }
 
-bool cVYRView3DWin::FilterWinMsg(cIKWWin*, const KWWinMsg&)
+bool cVYRView3DWin::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
 {
-    // The city screen's panel buttons and building menus are not built yet: nothing is taken.
-    return false;
+    return _OnPanelButton(window, msg);
 }

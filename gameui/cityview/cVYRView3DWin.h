@@ -21,6 +21,9 @@ class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRCityLoadingScreen;
 class cIVYRCity;
+class cIKWWinGen;
+class cIKWWinText;
+class cVYRGameMenuController;
 struct KWCommandRecord;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
@@ -163,10 +166,11 @@ public:
     void AddEffectUse(Uint32 tag) override { AddViewTag(tag); }
     void RemoveEffectUse(Uint32 tag) override { RemoveViewTag(tag); }
 
-    Uint32 GetOptionalValueA() const { return mOptionalValueASet ? mOptionalValueA : 0; }
-    Uint32 GetOptionalValueB() const { return mOptionalValueBSet ? mOptionalValueB : 0; }
-    void SetOptionalValueA(Uint32 value);
-    void SetOptionalValueB(Uint32 value);
+    // A remembers the plop tool's building, B its lot configuration.
+    Uint32 GetOptionalValueA() const override { return mOptionalValueASet ? mOptionalValueA : 0; }
+    Uint32 GetOptionalValueB() const override { return mOptionalValueBSet ? mOptionalValueB : 0; }
+    void SetOptionalValueA(Uint32 value) override;
+    void SetOptionalValueB(Uint32 value) override;
     bool GetGroundProbeFlag() const { return mGroundProbeFlag; }
     void IgnoreTwoValues(Uint32, Uint32) {}
     void ReportText(const char*) {}
@@ -190,6 +194,8 @@ public:
     static tNetworkToolMaker& NetworkToolMaker();
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
+    // A code typed into the cheat-code dialog; true when the view acted on it.
+    bool DoCheatCode(Uint32 codeId);
     // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
@@ -217,6 +223,21 @@ public:
 
     // The game's current city view, without a reference.
     static cVYRView3DWin* GetCurrent();
+
+    // The city screen around the view: the control bar, its restore button and the panels.
+    // The four panel toggle commands; any other id does nothing.
+    void TogglePanel(Uint32 commandId);
+    void ShowPanelGroup(Sint32 index);
+    void HidePanelGroup(Sint32 index);
+    // Hides the control bar with its open panel and shows the restore button, or the reverse.
+    void SetControlPanelHidden(bool hidden);
+    bool IsControlPanelHidden() const { return mControlPanelHidden; }
+    Sint32 GetCurrentPanel() const { return mCurrentPanel; }
+    cIKWWin* GetControlBar() const { return mUIRoot.get(); }
+    cIKWWin* GetRestoreButton() const { return mRestoreButton.get(); }
+    // The panel's own window, null when its layout did not load.
+    cIKWWin* GetPanelWindow(Sint32 index) const;
+    cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
 
 protected:
     ~cVYRView3DWin() override;
@@ -253,6 +274,22 @@ private:
     void _RegisterCommands(bool on);
     void _AddCommandNotifications();
     void _CentreOnCursor(Sint32 x, Sint32 y);
+    void _CreateChildWindows();
+    void _DestroyChildWindows();
+    bool _RunEstablishCityDialog();
+    void _OnCityEstablished();
+    void _ResetAfterObliterate();
+    // A window of a layout under the view, with the placement of the windows it added.
+    cKWRefPtr<cIKWWin> _LoadChildWindow(Uint32 layout, Uint32 windowId);
+    bool _OnPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    void _SetButtonChecked(Uint32 id, bool on);
+    bool _IsButtonChecked(Uint32 id) const;
+    void _EnableButton(Uint32 id, bool on);
+    void _UpdateDateText();
+    void _UpdatePopulationText();
+    void _UpdateFundsText();
+    void _UpdateCityNameText();
+    void _UpdateZoomButtons();
     void _MoveCamera(Float32 angle, Float32 distance, bool& moved);
 
     // Walks: the stack from the top, the secondary list from the last added.
@@ -322,4 +359,20 @@ private:
     bool mNewCity = true;
     // The city of the pre-city message, while it is set up.
     cIVYRCity* mpOpeningCity = nullptr;
+
+    // The city screen's windows.
+    cKWRefPtr<cIKWWin> mUIRoot;
+    cKWRefPtr<cIKWWinGen> mUIRootGen;
+    cKWRefPtr<cIKWWin> mRestoreButton;
+    std::vector<cKWRefPtr<cIKWWin>> mChildWindows;
+    std::array<std::vector<cIKWWin*>, 5> mPanelLists;
+    std::array<cKWRefPtr<cIKWWinGen>, 5> mPanelGens;
+    Sint32 mCurrentPanel = -1;
+    // Mayor panel, MyPell panel and founded city's God panel open.
+    std::array<bool, 3> mPanelFlags{};
+    bool mPanelsEnabled = true;
+    bool mControlPanelHidden = false;
+    cKWRefPtr<cVYRGameMenuController> mGameMenuController;
+    // Date, funds and population.
+    std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
 };

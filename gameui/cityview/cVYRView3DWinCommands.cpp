@@ -1,3 +1,5 @@
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
@@ -5,8 +7,12 @@
 #include "framework/cIKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/winmgr/cKWKeyboardState.h"
 
 #include <iterator>
 #include <numbers>
@@ -130,6 +136,9 @@ constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
+// The developer cheats "ParcelX" and "StructureDip".
+constexpr Uint32 kView3DPlopLotsCheat = 0x4ac096c6;
+constexpr Uint32 kView3DPlopBuildingsCheat = 0x4ac096ca;
 
 // The zoning commands and the zone kind each one selects.
 constexpr struct
@@ -159,6 +168,17 @@ bool View3DCityEstablished()
     const cIVYRCity* city = VYRGetCity();
     return city && city->IsEstablished();
 }
+
+constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
+constexpr Uint32 kView3DSaveCity = 0x6a935e36;
+constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
+// The panel toggle commands and their tab buttons.
+constexpr std::pair<Uint32, Uint32> kView3DPanelToggles[] = {
+    {0x6a935c34, 0x2988bc85},
+    {0x6a935ca4, 0xc988bc79},
+    {0x6a935ca8, 0x4988bc6a},
+    {0x6a935cab, 0x8988bc94},
+};
 
 enum class eView3DCommand
 {
@@ -268,6 +288,36 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kView3DTerrainCommandClass)
         RunTerrainCommand(toolType);
+    else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
+    {
+        const cKWRefPtr<cVYRPlopTool> tool(
+            new cVYRPlopTool(cVYRPlopTool::kModeLot, toolType, 0, false));
+        PushInputControl(tool.get(), 2);
+        // Shown under the cursor at once, without waiting for the next move.
+        cIKWWinMgr* windows = GetWinMgr();
+        Sint32 x = 0, y = 0;
+        if (windows)
+            windows->GetCursorPos(x, y);
+        if (windows && windows->WindowFromPoint(x, y) == static_cast<cIKWWin*>(this))
+        {
+            windows->GetCursorPosInWindow(this, x, y);
+            tool->OnMouseMove(x, y, 0);
+        }
+    }
+}
+
+bool cVYRView3DWin::DoCheatCode(Uint32 codeId)
+{
+    if (codeId == kView3DPlopLotsCheat || codeId == kView3DPlopBuildingsCheat)
+    {
+        const cKWRefPtr<cVYRViewInputControl> tool(
+            new cVYRPlopTool(codeId == kView3DPlopLotsCheat ? cVYRPlopTool::kModeLot
+                                                            : cVYRPlopTool::kModeBuilding,
+                             0, 0, false));
+        PushInputControl(tool.get(), 2);
+        return true;
+    }
+    return false;
 }
 
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)
@@ -303,6 +353,30 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
                 PushNetworkTool(network.type);
             return false;
         }
+    for (const auto& [command, button] : kView3DPanelToggles)
+        if (command == id)
+        {
+            // The button's own notification opens or closes the panel.
+            cKWRefPtr<cIKWWinBtn> toggle;
+            if (cIKWWin* root = GetControlBar();
+                root && root->FindWindowByIDAs(button, kKWWinBtnIID, toggle.AsPPVoid()) && toggle)
+                toggle->SetChecked(!toggle->IsChecked());
+            return false;
+        }
+    if (id == kView3DSaveCity || id == kView3DSaveCityQuick)
+    {
+        // Alt makes a plain save quick.
+        cKWKeyboardState* keys = GetWinMgrContext();
+        const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
+        if (cIVYRApp* app = VYRGetCachedApp())
+            app->SaveCityWithMessages(true, quick);
+        return false;
+    }
+    if (id == kView3DToggleUIVisibility)
+    {
+        SetControlPanelHidden(!mControlPanelHidden);
+        return false;
+    }
     if (id == kView3DDemolishTool)
     {
         if (!View3DCityEstablished())

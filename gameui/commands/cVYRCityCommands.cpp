@@ -3,9 +3,11 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRDemolition.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cKWCommandParameters.h"
+#include "gameui/tools/cVYRPlopTool.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "render/VYRCurrentView.h"
@@ -207,11 +209,18 @@ Sint32 cVYRCityCommands::_PlaceLot(const cKWCommandParameters* input)
         kVYRSubsystemLotConfigurationManager);
     if (!lots || !lots->GetLotConfiguration(id))
         return kResultFailed;
-    // Waits for gameui/tools/: a plop tool for lot mode with this configuration is made,
-    // initialised, asked to PlaceLot at (16 x, 0, 16 z) as unsigned cells with the rotation
-    // ("West" 0, else the number) and the effects flag of argument 4, then shut down and
-    // released; placed answers 0.
-    return kResultFailed;
+    // A tool of the command's own, never the view's current one.
+    const cKWRefPtr<cVYRPlopTool> tool(new cVYRPlopTool(cVYRPlopTool::kModeLot, id, 0, false));
+    if (!tool->Init())
+        return kResultFailed;
+    // The cell's lower corner, not its centre.
+    const Float32 position[3] = {static_cast<Float32>(16u * ArgUint32(input, 1)), 0.0f,
+                                 static_cast<Float32>(16u * ArgUint32(input, 2))};
+    const Uint32 rotation = ArgIs(input, 3, "West") ? 0 : static_cast<Uint32>(ArgSint32(input, 3));
+    Sint32 rect[4] = {};
+    const bool placed = tool->PlaceLot(position, rotation, ArgBool(input, 4), rect);
+    tool->Shutdown();
+    return placed ? kResultDone : kResultFailed;
 }
 
 Sint32 cVYRCityCommands::_PlaceZone(const cKWCommandParameters* input, cKWCommandParameters* output)

@@ -14,6 +14,7 @@
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
+#include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
 #include "render/models/VYRShapeContainerWriter.h"
@@ -553,8 +554,38 @@ private:
         const std::string text = ReadWhole(path, where);
         if (text.compare(0, 8, "EQZT1###") != 0)
             Refuse(where, "an exemplar's text starts with EQZT1###");
+        _Check64BitValues(path, text);
         _WriteRaw(kBaseFile, key, text, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kExemplar, text});
+    }
+
+    // The exemplar reader takes every 64-bit value as hexadecimal, with or without "0x": a
+    // value written in decimal would be read as another number without a word, so the build
+    // refuses it unless it is written with "0x".
+    void _Check64BitValues(const fs::path& path, const std::string& text)
+    {
+        const std::vector<std::string> lines = Lines(text);
+        for (Uint32 i = 0; i < lines.size(); ++i)
+        {
+            const std::string& line = lines[i];
+            size_t type = line.find("=Sint64:");
+            if (type == std::string::npos)
+                type = line.find("=Uint64:");
+            if (type == std::string::npos)
+                continue;
+            const size_t open = line.find('{', type);
+            const size_t close = line.rfind('}');
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            std::stringstream values(line.substr(open + 1, close - open - 1));
+            for (std::string value; std::getline(values, value, ',');)
+            {
+                const size_t start = value.find_first_not_of(" \t");
+                if (start == std::string::npos || value.compare(start, 2, "0x") != 0)
+                    Refuse(SourceWhere(path, i + 1),
+                           "a 64-bit value is read as hexadecimal: write it with 0x");
+            }
+        }
     }
 
     // An effects description file, compiled: parsed by the game's parser, written in the form
@@ -1184,7 +1215,24 @@ private:
             _ReadBackRegion(*files[kArtFile], layout);
         for (auto& file : files)
             file->Close();
+        _CheckGrowthRecords();
         _ReadBackLayouts();
+    }
+
+    // The exemplars read back, as the city's readers take the growth records among them.
+    void _CheckGrowthRecords()
+    {
+        std::vector<sVYRGrowthRecord> records;
+        for (const auto& [exemplar, written] : mReadExemplars)
+            records.push_back({written->key, exemplar->GetPropertySet(), written->expectedText});
+        sVYRGrowthRefusal refusal;
+        if (!VYRCheckGrowthRecords(records, refusal))
+        {
+            sWhere where = mReadExemplars[refusal.record].second->where;
+            where.line = refusal.line;
+            Refuse(where, refusal.why);
+        }
+        mReadExemplars.clear();
     }
 
     // The layouts are read as the game reads them, by the layout service into the toolkit's
@@ -1287,6 +1335,7 @@ private:
                 file.CloseRecord(record);
             if (!read)
                 Refuse(written.where, "the exemplar reader refuses the exemplar");
+            mReadExemplars.emplace_back(exemplar, &written);
             return;
         }
         if (written.kind == sWritten::kEffects)
@@ -1402,6 +1451,7 @@ private:
     std::vector<sWritten> mWritten;
     std::vector<sRegionLayout> mRegionLayouts;
     std::vector<sWritten> mLayouts;
+    std::vector<std::pair<cKWRefPtr<cKWExemplar>, const sWritten*>> mReadExemplars;
 };
 
 } // namespace

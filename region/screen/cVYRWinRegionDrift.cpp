@@ -1,5 +1,7 @@
 #include "region/screen/cVYRWinRegionDrift.h"
 
+#include "framework/KWSystemServices.h"
+#include "render/cIVYRTextureManager.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
 #include <algorithm>
@@ -15,7 +17,16 @@ bool cVYRWinRegionDrift::Init()
         return true;
     KWWin::Init();
     SetID(kVYRWinRegionDriftID);
-    // Waits for gfx/: the four sprite textures 0x4a624656 to 0x4a624659 of the texture service.
+    cKWRefPtr<cIVYRTextureManager> textures;
+    if (KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, textures) &&
+        textures)
+        for (Uint32 i = 0; i < kVYRDriftTextureCount; ++i)
+        {
+            mTextures[i].Reset();
+            cVYRTexture* texture = nullptr;
+            if (textures->GetTexture(kVYRDriftFirstTexture + i, &texture) && texture)
+                mTextures[i].Attach(texture);
+        }
     if (cIKWWinMgr* manager = GetWinMgr())
         if (cIKWWin* root = manager->GetMainWindow())
             SetArea(0, 0, root->GetWidth(), root->GetHeight());
@@ -39,7 +50,8 @@ sVYRDriftSprite cVYRWinRegionDrift::_MakeSprite()
 {
     sVYRDriftSprite sprite;
     sprite.x = mArea[0] - 128.0f;
-    sprite.y = (mArea[1] - 128.0f) + static_cast<Float32>(mRandom.NextDouble()) * (mArea[3] - mArea[1]);
+    sprite.y =
+        (mArea[1] - 128.0f) + static_cast<Float32>(mRandom.NextDouble()) * (mArea[3] - mArea[1]);
     const Float32 speed = (static_cast<Float32>(mRandom.NextDouble()) + 1.0f) * 5.0f;
     sprite.vx = speed * mDirection.GetX();
     sprite.vy = speed * mDirection.GetY();
@@ -58,15 +70,16 @@ void cVYRWinRegionDrift::SetSpriteArea(Float32 left, Float32 top, Float32 right,
     mArea[2] = right;
     mArea[3] = bottom;
     mSprites.clear();
-    const Uint32 count = std::min(
-        VYRDriftSpriteCount(static_cast<Sint32>(left), static_cast<Sint32>(top),
-                            static_cast<Sint32>(right), static_cast<Sint32>(bottom)),
-        kVYRDriftMaxSprites);
+    const Uint32 count =
+        std::min(VYRDriftSpriteCount(static_cast<Sint32>(left), static_cast<Sint32>(top),
+                                     static_cast<Sint32>(right), static_cast<Sint32>(bottom)),
+                 kVYRDriftMaxSprites);
     mSprites.reserve(count);
     for (Uint32 i = 0; i < count; ++i)
     {
         sVYRDriftSprite sprite = _MakeSprite();
-        sprite.x = (left - 128.0f) + static_cast<Float32>(mRandom.NextDouble()) * (right - left - 128.0f);
+        sprite.x =
+            (left - 128.0f) + static_cast<Float32>(mRandom.NextDouble()) * (right - left - 128.0f);
         mSprites.push_back(sprite);
     }
 }

@@ -4,13 +4,19 @@
 
 #include "region/screen/VYRRegionPanning.h"
 #include "ui/window/KWWin.h"
+#include "util/cKWRefPtr.h"
 #include "util/cPXRandom.h"
 
 #include <vector>
 
+struct cVYRTexture;
+
 constexpr Uint32 kVYRWinRegionDriftID = 0x6a0af41d;
 // However large the region, no more sprites than this are kept.
 constexpr Uint32 kVYRDriftMaxSprites = 4096;
+// The sprites' four pictures, by texture id of the default texture group.
+constexpr Uint32 kVYRDriftFirstTexture = 0x4a624656;
+constexpr Uint32 kVYRDriftTextureCount = 4;
 
 struct sVYRDriftSprite
 {
@@ -41,6 +47,11 @@ public:
     const std::vector<sVYRDriftSprite>& GetSprites() const { return mSprites; }
     Sint32 GetOffsetX() const { return mOffset[0]; }
     Sint32 GetOffsetY() const { return mOffset[1]; }
+    // Null for a picture the texture manager does not have.
+    cVYRTexture* GetTexture(Uint32 index) const
+    {
+        return index < kVYRDriftTextureCount ? mTextures[index].get() : nullptr;
+    }
 
 private:
     sVYRDriftSprite _MakeSprite();
@@ -51,4 +62,5 @@ private:
     Float32 mArea[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Sint32 mOffset[2] = {0, 0};
     std::vector<sVYRDriftSprite> mSprites;
+    cKWRefPtr<cVYRTexture> mTextures[kVYRDriftTextureCount];
 };

@@ -572,6 +572,19 @@ void cVYRBuildingDevelopmentSimulator::ListBuildingIds(std::vector<Uint32>& out)
     _DevelopmentListIds(_Catalogue().GetBuildingKeys(), out);
 }
 
+void cVYRBuildingDevelopmentSimulator::ListPloppableBuildings(std::vector<Uint32>& out) const
+{
+    // Buildings with a purpose are grown by the developers on zoned lots; the others (civic
+    // buildings, landmarks, rewards) are placed whole.
+    out.clear();
+    for (const auto& [id, key] : _Catalogue().GetBuildingKeys())
+    {
+        const sVYRBuildingRecord* record = FindBuildingRecord(id);
+        if (record && record->purpose == 0)
+            out.push_back(id);
+    }
+}
+
 Uint32 cVYRBuildingDevelopmentSimulator::GetBuildingIds(Uint32* array, Uint32& count) const
 {
     const std::map<Uint32, cKWPersistResourceKey>& keys = _Catalogue().GetBuildingKeys();

@@ -68,6 +68,7 @@ public:
 
     Sint64 GetBuildingInt64Property(cIVYROccupant* building) const override;
     void ListBuildingIds(std::vector<Uint32>& out) const override;
+    void ListPloppableBuildings(std::vector<Uint32>& out) const override;
     Uint32 GetBuildingIds(Uint32* array, Uint32& count) const override;
     void ListFamilyIds(std::vector<Uint32>& out) const override;
     bool GetBuildingKey(Uint32 id, cKWPersistResourceKey& out) const override;

@@ -157,6 +157,7 @@ public:
     Float32 GetLotSlope(cIVYRLot* lot, bool includeWater) override;
     Float32 GetOccupantSlope(cIVYROccupant* occupant, bool includeWater) override;
     Sint32 GetSlopeCost(const KWRect& rect) override;
+    Sint64 EstimateSiteCost(const Sint32 (&rect)[4]) override;
 
     // Business units.
     void RemoveFromBusinessUnit(cIVYRLot* lot) override;

@@ -251,6 +251,14 @@ Sint32 cVYRLotDeveloper::GetSlopeCost(const KWRect& rect)
                             : static_cast<Sint32>(std::clamp(cost, -2147483648.0f, 2147483520.0f));
 }
 
+Sint64 cVYRLotDeveloper::EstimateSiteCost(const Sint32 (&rect)[4])
+{
+    // A placed lot's site costs the shaping of its slope.
+    if (rect[0] > rect[2] || rect[1] > rect[3])
+        return 0;
+    return GetSlopeCost(KWRect{rect[0], rect[1], rect[2], rect[3]});
+}
+
 KWRect cVYRLotDeveloper::_LotRect(cIVYRLot* lot)
 {
     KWRect rect;

@@ -13,6 +13,9 @@
 #include "render/models/cIVYRTextureImage.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "city/cVYRCOMDirector.h"
+#include "editors/properties/cIVYRExemplarRegistry.h"
+#include "resdb/cIKWCohort.h"
+#include "resdb/cIKWExemplar.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
@@ -372,6 +375,21 @@ TEST_F(AppStartUpTest, StartUpRegistersTheTextAndPropPlacementFactories)
     for (Uint32 type : {kVYRTextureResourceType, kVYRTextureImageAltType,
                         kPXWinKeyAcceleratorResType})
         EXPECT_TRUE(manager->GetFactoryByType(type, factory.AsOutParam())) << std::hex << type;
+}
+
+TEST_F(AppStartUpTest, TheExemplarRegistryRunsAmongTheServices)
+{
+    ASSERT_TRUE(Start());
+    cKWRefPtr<cIVYRExemplarRegistry> registry;
+    EXPECT_TRUE(KWGetSystemService(kVYRExemplarRegistryServiceID, kVYRExemplarRegistryIID,
+                                   registry));
+    cKWPersistResourceManagerPtr manager;
+    ASSERT_TRUE(manager);
+    for (Uint32 type : {kKWExemplarType, kKWCohortType})
+    {
+        cKWRefPtr<cIKWPersistResourceFactory> factory;
+        EXPECT_TRUE(manager->GetFactoryByType(type, factory.AsOutParam())) << std::hex << type;
+    }
 }
 
 TEST_F(AppStartUpTest, TheMaterialServiceRunsAndTheTextureManagerWaitsForAGraphicsDriver)

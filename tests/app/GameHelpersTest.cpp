@@ -83,10 +83,12 @@ TEST_F(GameHelpers, MoneyCarriesTheSectionSign)
 
 TEST_F(GameHelpers, PopupSwitchAndSafetyFollowTheApplicationAndTheCity)
 {
+    EXPECT_TRUE(IsPopupModalDialogsEnabled()) << "the game asks its player unless told not to";
+    SetPopupModalDialogsFlag(false);
     EXPECT_FALSE(IsPopupModalDialogsEnabled());
+    EXPECT_FALSE(app->GetPopupModalDialogsFlag());
     SetPopupModalDialogsFlag(true);
     EXPECT_TRUE(IsPopupModalDialogsEnabled());
-    EXPECT_TRUE(app->GetPopupModalDialogsFlag());
 
     EXPECT_FALSE(ArePopupModalDialogsSafe()) << "no city";
     ASSERT_TRUE(app->NewCity(nullptr));

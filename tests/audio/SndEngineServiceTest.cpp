@@ -3,6 +3,7 @@
 #include "audio/cISndRefreshable.h"
 #include "audio/cISndRegisterSet.h"
 #include "audio/cISndSound.h"
+#include "audio/cISndTrackDataService.h"
 #include "audio/engine/cSndAnyValue.h"
 #include "audio/engine/cSndCategory.h"
 #include "audio/engine/cSndEngineCOMDirector.h"
@@ -588,6 +589,9 @@ TEST_F(SndEngineTest, DirectorAddsTheServiceAndItsHooksStartAndStopIt)
     ASSERT_TRUE(KWGetSystemService(kSndEngineServiceID, kSndEngineIID, engine));
     EXPECT_NE(engine.get(), static_cast<cISndEngine*>(mpEngine.get()));
     EXPECT_FALSE(mFrameWork.AddHook(static_cast<cIKWFrameWorkHook*>(director))) << "hooked";
+    cKWRefPtr<cISndTrackDataService> lines;
+    ASSERT_TRUE(KWGetSystemService(kSndTrackDataServiceID, kSndTrackDataServiceIID, lines))
+        << "the source-line service comes with the engine";
 
     ASSERT_TRUE(engine->Init());
     EXPECT_TRUE(director->PreAppInit()) << "no manager for the sample creator, and nothing fails";
@@ -598,6 +602,8 @@ TEST_F(SndEngineTest, DirectorAddsTheServiceAndItsHooksStartAndStopIt)
     EXPECT_TRUE(mFrameWork.RemoveHook(static_cast<cIKWFrameWorkHook*>(director)));
     cKWRefPtr<cIKWSystemService> service;
     ASSERT_TRUE(KWGetSystemService(kSndEngineServiceID, kKWSystemServiceIID, service));
+    mFrameWork.RemoveSystemService(service.get());
+    ASSERT_TRUE(KWGetSystemService(kSndTrackDataServiceID, kKWSystemServiceIID, service));
     mFrameWork.RemoveSystemService(service.get());
     ASSERT_TRUE(mFrameWork.AddSystemService(mpEngine.get()));
 }

@@ -6,6 +6,7 @@
 #include "gfx/platform/cKWGraphicSystemW32.h"
 #include "resdb/cIKWResourceKeyList.h"
 #include "tests/city/CityFixture.h"
+#include "web/window/cIKWHTMLWindow.h"
 
 namespace
 {
@@ -73,6 +74,11 @@ TEST_F(GameClassDirector, MakesTheGameClassesAndReachesTheAdoptedModules)
     cKWRefPtr<cIKWGraphicSystem> graphics;
     EXPECT_TRUE(
         root->GetClassObject(kKWCLSIDGraphicSystemW32, kKWGraphicSystemIID, graphics.AsPPVoid()));
+    // And the HTML window of the WWW module, which hosts make by class id.
+    cKWRefPtr<cIKWHTMLWindow> html;
+    ASSERT_TRUE(root->GetClassObject(kKWHTMLWindowCID, kKWHTMLWindowIID, html.AsPPVoid()));
+    EXPECT_NE(html->GetWindow(), nullptr);
+    html.Reset();
     // And the graphics drivers the renderer picks from by id.
     for (Uint32 id : {kKWGDriverOpenGLID, kKWGDriverDirectXID, kKWGDriverSoftwareID})
     {

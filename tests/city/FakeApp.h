@@ -50,6 +50,8 @@ public:
     void DrainTickMessageQueue(Uint32, Uint32, Uint32) override {}
     bool GetPopupModalDialogsFlag() const override { return false; }
     void SetPopupModalDialogsFlag(bool) override {}
+    void BeginModalWindow(cIKWWin*, bool) override {}
+    void EndModalWindow(cIKWWin*) override {}
     bool NewCity(cIKWUnknown*) override { return false; }
     bool LoadSavedCity() override { return false; }
     bool CloseCityPrompt(bool) override { return false; }

@@ -150,6 +150,8 @@ public:
 class cFakeLotDeveloper : public cStandIn<cIVYRLotDeveloper>
 {
 public:
+    bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return false; }
+    Sint64 EstimateSiteCost(const Sint32 (&)[4]) override { return 0; }
     Float32 GetSlope(const KWRect& cells, bool) override
     {
         const auto it = slopes.find({cells.left, cells.top});

@@ -1,3 +1,4 @@
+#include "city/cVYRLotConfiguration.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWFrameWork.h"
 #include "programs/makedata/VYRDataBuilder.h"
@@ -7,10 +8,13 @@
 #include "region/cIVYRRegion.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cVYRTextureImage.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
+#include "resdb/cIKWResourceKeyList.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "simulation/development/VYRBuildingTypes.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "util/cPXIniFile.h"
 #include "util/cPXRandom.h"
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,6 +105,40 @@ sImage ReadImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key)
 
 constexpr Uint32 kImageType = 0x856ddbac;
 constexpr Uint32 kRegionImageGroup = 0x6a1eed2c;
+
+// An exemplar in its text form with the property lines given; the first property is on line 4.
+std::string ExemplarText(const std::vector<std::string>& properties)
+{
+    char count[16];
+    std::snprintf(count, sizeof count, "0x%08x", static_cast<unsigned>(properties.size()));
+    std::string text = "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n";
+    text += std::string("PropCount=") + count + "\r\n";
+    for (const std::string& property : properties)
+        text += property + "\r\n";
+    return text;
+}
+
+// The exemplars of one group in the base file, with their property sets.
+std::map<Uint32, cKWRefPtr<cIKWExemplar>> ExemplarsOfGroup(cKWPersistResourceManager& resources,
+                                                           Uint32 group)
+{
+    std::map<Uint32, cKWRefPtr<cIKWExemplar>> out;
+    cKWRefPtr<cIKWResourceKeyList> keys;
+    if (!resources.GetResourceKeyListByType(keys.AsOutParam(), kKWExemplarType))
+        return out;
+    for (Uint32 i = 0; i < keys->GetCount(); ++i)
+    {
+        const cKWPersistResourceKey* key = keys->GetKey(i);
+        cKWRefPtr<cIKWExemplar> exemplar;
+        if (key && key->group == group &&
+            resources.GetResource(*key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) && exemplar)
+            out[key->instance] = exemplar;
+    }
+    return out;
+}
+
+constexpr Uint32 kLotGroup = 0xa8fbd372;
+constexpr Uint32 kDemandGroup = 0xc7bb4816;
 
 } // namespace
 
@@ -376,6 +415,11 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "src/l.txt:1: "},
         {"an exemplar not in its text form", "e.txt", "PropCount=0x0\n",
          "exemplar 0x1 0x2 e.txt\n", "src/e.txt:1: "},
+        // Read as 0x100000 by the exemplar reader.
+        {"a 64-bit value in decimal", "e.txt",
+         "EQZT1###\r\nParentCohort=Key:{0x00000000,0x00000000,0x00000000}\r\n"
+         "PropCount=0x00000001\r\n0x00000010:{\"Funds\"}=Sint64:2:{0x10,100000}\r\n",
+         "exemplar 0x1 0x2 e.txt\n", "src/e.txt:4: "},
         {"a ground texture whose side is no power of two", "t.txt", "",
          "ground 0x7ab50e44 0x1 0x2 100 5f9e4a\n", "src/manifest.txt:1: "},
         {"a copy that would leave the data folder", "f.txt", "text\n",
@@ -404,6 +448,213 @@ TEST(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
         const fs::path root = Scratch("broken");
         Write(root / "src" / c.file, c.text);
         Write(root / "src/manifest.txt", c.manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        fs::remove_all(root);
+    }
+}
+
+// The growth records read as the city reads them: every lot configuration loads in version 2
+// with a building that fits the lot's purpose, wealth and zones and gives capacity for its
+// demand; every developer's growth demand is defined with a need to start from; the power
+// plant and the water pump come with their capacities and menu lots.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
+{
+    const fs::path out = Scratch("growth");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_TRUE(base);
+    cKWFrameWork frameWork;
+    cKWFrameWork* previous = KWFrameWork();
+    KWSetFrameWork(&frameWork);
+    cKWRefPtr<cKWPersistResourceManager> resources(new cKWPersistResourceManager);
+    ASSERT_TRUE(frameWork.AddSystemService(resources));
+    ASSERT_TRUE(resources->RegisterFactory(kKWExemplarFactoryCID, kKWExemplarType,
+                                           cKWRefPtr<cKWExemplarFactory>(new cKWExemplarFactory)));
+    ASSERT_TRUE(resources->AddSegment(base));
+    {
+        // Buildings by id, wherever they are kept.
+        std::map<Uint32, sVYRBuildingRecord> buildings;
+        std::map<Uint32, cKWRefPtr<cIKWExemplar>> buildingExemplars;
+        cKWRefPtr<cIKWResourceKeyList> keys;
+        ASSERT_TRUE(resources->GetResourceKeyListByType(keys.AsOutParam(), kKWExemplarType));
+        for (Uint32 i = 0; i < keys->GetCount(); ++i)
+        {
+            cKWRefPtr<cIKWExemplar> exemplar;
+            Uint32 type = 0;
+            ASSERT_TRUE(resources->GetResource(*keys->GetKey(i), kKWExemplarIID,
+                                               exemplar.AsPPVoid(), 0, 0));
+            if (GetPropertyUint32(exemplar->GetPropertySet(), 0x10, type) && type == 2)
+            {
+                VYRReadBuildingRecord(exemplar->GetPropertySet(), "",
+                                      buildings[keys->GetKey(i)->instance]);
+                buildingExemplars[keys->GetKey(i)->instance] = exemplar;
+            }
+        }
+        std::set<std::pair<Uint32, Uint32>> grown;
+        for (const auto& [id, exemplar] : ExemplarsOfGroup(*resources, kLotGroup))
+        {
+            SCOPED_TRACE(std::to_string(id));
+            cKWRefPtr<cVYRLotConfiguration> lot(new cVYRLotConfiguration());
+            ASSERT_TRUE(lot->Load({kKWExemplarType, kLotGroup, id}, 0));
+            Uint8 version = 0;
+            EXPECT_TRUE(GetPropertyUint8(exemplar->GetPropertySet(), 0x88edc789, version));
+            EXPECT_EQ(version, 2);
+            const cVYRLotObject* object = lot->GetBuildingObject();
+            ASSERT_NE(object, nullptr);
+            ASSERT_EQ(object->ids.size(), 1u);
+            ASSERT_TRUE(buildings.count(object->ids[0]));
+            const sVYRBuildingRecord& building = buildings[object->ids[0]];
+            Uint32 sizeX = 0, sizeZ = 0;
+            lot->GetSize(sizeX, sizeZ);
+            EXPECT_LE(building.size[0], sizeX * 16.0f);
+            EXPECT_LE(building.size[2], sizeZ * 16.0f);
+            if (building.purpose == 0)
+                continue;
+            EXPECT_TRUE(lot->HasPurposeKind(building.purpose));
+            EXPECT_TRUE(lot->HasWealthKind(building.wealth));
+            EXPECT_GT(building.ownCapacity, 0);
+            bool zoned = false;
+            for (Sint32 zone = 1; zone <= 9; ++zone)
+                zoned = zoned || lot->HasZoneKind(static_cast<Uint32>(zone));
+            EXPECT_TRUE(zoned);
+            grown.insert({VYRDemandIdOf(building.purpose, building.wealth), sizeX});
+        }
+        // One and two by two cells for each development type a developer grows.
+        const auto demands = ExemplarsOfGroup(*resources, kDemandGroup);
+        Uint32 developers = 0;
+        for (Uint32 i = 0; i < keys->GetCount(); ++i)
+        {
+            cKWRefPtr<cIKWExemplar> exemplar;
+            Uint32 type = 0, demand = 0;
+            resources->GetResource(*keys->GetKey(i), kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+            if (!GetPropertyUint32(exemplar->GetPropertySet(), 0x10, type) || type != 4)
+                continue;
+            ++developers;
+            ASSERT_TRUE(GetPropertyUint32(exemplar->GetPropertySet(), 0x87cd6301, demand));
+            SCOPED_TRACE(std::to_string(demand));
+            EXPECT_TRUE(grown.count({demand, 1}) && grown.count({demand, 2}));
+            const auto growth = demands.find(demand + 0x20000);
+            ASSERT_NE(growth, demands.end());
+            Sint32 need = 0;
+            EXPECT_TRUE(GetPropertySint32(growth->second->GetPropertySet(), 0x47bb3f21, need));
+            EXPECT_GT(need, 5);
+            EXPECT_TRUE(demands.count(demand)) << "the capacity its buildings give";
+        }
+        EXPECT_EQ(developers, 10u);
+        // The power plant and the pump: capacities and a lot the menu places.
+        Uint32 plants = 0, pumps = 0;
+        for (const auto& [id, exemplar] : buildingExemplars)
+        {
+            const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+            Uint32 power = 0, water = 0, lotId = 0;
+            GetPropertyUint32(set, 0x27812852, power);
+            GetPropertyUint32(set, 0x88ed3303, water);
+            if (power == 0 && water == 0)
+                continue;
+            plants += power > 0;
+            pumps += water > 0;
+            ASSERT_TRUE(GetPropertyUint32(set, 0xea260589, lotId));
+            cKWRefPtr<cVYRLotConfiguration> lot(new cVYRLotConfiguration());
+            EXPECT_TRUE(lot->Load({kKWExemplarType, kLotGroup, lotId}, 0));
+            EXPECT_TRUE(lot->HasListedId(id));
+        }
+        EXPECT_EQ(plants, 1u);
+        EXPECT_EQ(pumps, 1u);
+    }
+    resources->RemoveSegment(base);
+    frameWork.RemoveSystemService(resources);
+    KWSetFrameWork(previous);
+    base->Close();
+    fs::remove_all(out);
+}
+
+// Growth records the city's readers would skip, drop or mend in silence fail the build at the
+// property's line.
+TEST(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
+{
+    const std::string type = "0x00000010:{\"ExemplarType\"}=Uint32:0:{";
+    const std::string lotSize = "0x88edc790:{\"LotSize\"}=Uint8:2:{0x01,0x01}";
+    // A building object at (x, z) metres naming the building.
+    const auto object = [](Uint32 number, const char* x, Uint32 building)
+    {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "0x%08x:{\"LotObject\"}=Uint32:13:{0,0,0,%s,0,0x00080000,0x00020000,"
+                      "0x00020000,0x000e0000,0x000e0000,0,1,0x%08x}",
+                      0x88edc900 + number, x, building);
+        return std::string(text);
+    };
+    const std::string house =
+        ExemplarText({type + "0x00000002}", "0x27812810:{\"Size\"}=Float32:3:{12,8,12}"});
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* where;
+        const char* group = "0xa8fbd372";
+    } cases[] = {
+        {"a lot configuration of version 1",
+         ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x01}", lotSize,
+                       object(0, "0x00080000", 0x77)}),
+         "src/x.txt:5: "},
+        {"a lot without its size",
+         ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x02}",
+                       object(0, "0x00080000", 0x77)}),
+         "src/x.txt:1: "},
+        {"a lot object after a gap the reader stops at",
+         ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x02}", lotSize,
+                       object(0, "0x00080000", 0x77), object(2, "0x00080000", 0x77)}),
+         "src/x.txt:8: "},
+        {"a lot object outside the lot, which the reader moves",
+         ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x02}", lotSize,
+                       object(0, "0x00140000", 0x77)}),
+         "src/x.txt:7: "},
+        {"a lot whose building the data set does not have",
+         ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x02}", lotSize,
+                       object(0, "0x00080000", 0x78)}),
+         "src/x.txt:7: "},
+        {"a lot without the south road the reader adds",
+         ExemplarText({type + "0x00000010}", "0x88edc789:{\"Version\"}=Uint8:0:{0x02}", lotSize,
+                       "0x4a4a88f0:{\"Edges\"}=Uint8:0:{0x01}", object(0, "0x00080000", 0x77)}),
+         "src/x.txt:7: "},
+        {"a demand related to one without a definition",
+         ExemplarText({type + "0x00000003}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001011}",
+                       "0x47bb3f30:{\"SupplyToNeed\"}=Uint32:2:{0x00023110,0x0000001e}"}),
+         "src/x.txt:6: ", "0x5a4e0009"},
+        {"a demand relation without its weight",
+         ExemplarText({type + "0x00000003}", "0x47bb3f31:{\"SupplyToSupply\"}=Uint32:1:{0x9}"}),
+         "src/x.txt:5: ", "0x5a4e0009"},
+        {"a growth developer whose tract side is no power of two",
+         ExemplarText({type + "0x00000004}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001010}",
+                       "0x87cd6310:{\"TractSize\"}=Uint8:0:{0x06}"}),
+         "src/x.txt:6: ", "0x5a4e0009"},
+        {"a growth developer whose growth demand is not defined",
+         ExemplarText({type + "0x00000004}", "0x00000021:{\"Id\"}=Uint32:0:{0x00001010}",
+                       "0x87cd6301:{\"Demand\"}=Uint32:0:{0x00001010}"}),
+         "src/x.txt:6: ", "0x5a4e0009"},
+        {"a building whose last capacity has no amount",
+         ExemplarText({type + "0x00000002}", "0x27812834:{\"Capacity\"}=Uint32:1:{0x1010}"}),
+         "src/x.txt:5: ", "0x5a4e0009"},
+        {"a building whose model key is short of its instance",
+         ExemplarText({type + "0x00000002}", "0x27812820:{\"Model\"}=Uint32:2:{0x5ad0e817,0x1}"}),
+         "src/x.txt:5: ", "0x5a4e0009"},
+        {"a menu item whose lot is not in the data set",
+         ExemplarText({type + "0x00000002}", "0xea260589:{\"ItemLot\"}=Uint32:0:{0x42}"}),
+         "src/x.txt:5: ", "0x5a4e0009"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("growth-broken");
+        Write(root / "src/house.txt", house);
+        Write(root / "src/x.txt", c.text);
+        Write(root / "src/manifest.txt",
+              std::string("exemplar 0x1 0x77 house.txt\nexemplar ") + c.group + " 0x2 x.txt\n");
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,14 @@ struct sScreen
     Uint32 At(Uint32 x, Uint32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The colour as the screenshot tool writes a pixel's hexadecimal value.
+std::string Hex(Uint32 colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", colour & 0xffffff);
+    return text;
+}
+
 // One run of the game, shared by the tests that look at it.
 struct sPlay
 {
@@ -79,7 +88,35 @@ struct sPlay
     // And once the balloon's button is pressed.
     sScreen opened;
     bool openedRead = false;
+    // The net command port: whether the plain run found it open, and the pointing run's replies
+    // to GetCityName as a plain line and as a POST form.
+    bool portAnswered = false;
+    std::string nameReply;
+    std::string postReply;
+    // The run with the intro: half a second into its first clip, and once Escape has skipped
+    // to the splash.
+    sScreen clip;
+    bool clipRead = false;
+    sScreen splash;
+    bool splashRead = false;
 };
+
+// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
+// it, looks at its balloon and presses the balloon's button. Both start without the intro, on
+// the splash; the intro run starts with it and skips it with Escape.
+enum class ePlayRun
+{
+    kPlain,
+    kPoint,
+    kIntro,
+};
+
+// The splash picture's fill and a point on it, and a point on the region screen's bottom panel
+// in its fill colour.
+constexpr Uint32 kPlaySplashFill = 0x24345c;
+constexpr Uint32 kPlaySplashX = 140;
+constexpr Uint32 kPlaySplashY = 160;
+constexpr Uint32 kPlayPanelFill = 0x2e402c;
 
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
 // lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
@@ -89,17 +126,17 @@ constexpr Uint32 kPlayTileY = 160;
 constexpr Uint32 kPlayButtonX = 220;
 constexpr Uint32 kPlayButtonY = 137;
 
-// The plain run only looks; the pointing run moves the pointer onto a tile, looks again, clicks
-// it, looks at its balloon and presses the balloon's button.
-sPlay& Play(bool point = false)
+sPlay& Play(ePlayRun run = ePlayRun::kPlain)
 {
     static sPlay plain;
     static sPlay pointing;
-    sPlay& play = point ? pointing : plain;
+    static sPlay intro;
+    const bool point = run == ePlayRun::kPoint;
+    sPlay& play = run == ePlayRun::kPlain ? plain : point ? pointing : intro;
     if (play.ran || !play.skipped.empty())
         return play;
     std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
-    if (point)
+    if (run != ePlayRun::kPlain)
         tools.push_back("xdotool");
     for (const char* tool : tools)
         if (!OnPath(tool))
@@ -108,42 +145,90 @@ sPlay& Play(bool point = false)
             return play;
         }
     const char* tmp = std::getenv("TMPDIR");
-    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") / (point ? "vh-play-point" : "vh-play");
+    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") /
+                  (run == ePlayRun::kPlain ? "vh-play" : point ? "vh-play-point" : "vh-play-intro");
     fs::remove_all(play.folder);
     play.user = play.folder / "user";
     fs::create_directories(play.user);
-    // The start-up is through once the nation has copied the region to the player's folder;
-    // the screen is then given a moment to draw. SIGTERM ends the run through the game's quit.
+    // The start-up is through once the nation has copied the region to the player's folder.
+    // The intro run looks at the screen half a second after its first clip appears, presses
+    // Escape and waits for the splash; every run then waits for the region screen's panel and
+    // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
     const fs::path script = play.folder / "play.sh";
-    std::ofstream(script) << "#!/bin/sh\n"
+    // net_command sends a request to the game's net command port and writes the reply to a
+    // file; the pointing run has the port open and asks its city's name in both forms.
+    std::ofstream(script) << "#!/bin/bash\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "net_command() {\n"
+                             "  { exec 3<>/dev/tcp/127.0.0.1/50020; } 2>/dev/null || return 1\n"
+                             "  printf '%b' \"$1\" >&3\n"
+                             "  cat <&3 >\"$2\"\n"
+                             "  exec 3<&- 3>&-\n"
+                             "  [ -s \"$2\" ]\n"
+                             "}\n"
+                             "net=\"\"; [ \"$4\" = point ] && net=-NetCommandGenerator:on\n"
+                             "intro=-intro:off; [ \"$4\" = intro ] && intro=-intro:on\n"
+                             "\"$game\" -AllowMultipleInstances $net \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
+                             "$intro >\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
                              "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
                              "done\n"
-                             // A loaded machine takes a while to draw the first frame: the
-                             // screen is looked at once it is no longer black, and again a
-                             // moment later when everything on it is drawn.
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "if [ \"$4\" = intro ]; then\n"
+                             "  j=0\n"
+                             "  while [ $j -lt 150 ]; do\n"
+                             "    import -window root -depth 8 \"$folder/clip.ppm\"\n"
+                             "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
+                             "    sleep 0.1; j=$((j + 1))\n"
+                             "  done\n"
+                             "  sleep 0.5\n"
+                             "  import -window root -depth 8 \"$folder/clip.ppm\"\n"
+                             "  xdotool key Escape\n"
+                             "  j=0\n"
+                             "  while [ $j -lt 40 ]; do\n"
+                             "    import -window root -depth 8 \"$folder/splash.ppm\"\n"
+                             "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
+                             "    sleep 0.25; j=$((j + 1))\n"
+                             "  done\n"
+                             "fi\n"
+                             // A loaded machine takes a while to show the region screen after
+                             // the splash, and to draw everything on it.
                              "j=0\n"
-                             "while [ $j -lt 60 ]; do\n"
+                             "while [ $j -lt 90 ]; do\n"
                              "  import -window root -depth 8 \"$folder/screen.ppm\"\n"
-                             "  [ \"$(convert \"$folder/screen.ppm\" -format '%[max]' info:)\" != 0 ] && break\n"
+                             "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
                              "  sleep 0.5; j=$((j + 1))\n"
                              "done\n"
                              "sleep 3\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+                             "if [ \"$4\" != point ]; then\n"
+                             "  (exec 3<>/dev/tcp/127.0.0.1/50020) 2>/dev/null && touch \"$folder/port.txt\"\n"
+                             "fi\n"
                              "if [ \"$4\" = point ]; then\n"
                              "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
                              "  xdotool mousemove $5 $6; sleep 1.5\n"
                              "  import -window root -depth 8 \"$folder/hovered.ppm\"\n"
                              "  xdotool click 1; sleep 1.5\n"
                              "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
-                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 5\n"
-                             "  import -window root -depth 8 \"$folder/opened.ppm\"\n"
+                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+                             // The city takes longer to open on a loaded machine: its ground is
+                             // waited for.
+                             "  j=0\n"
+                             "  while import -window root -depth 8 \"$folder/opened.ppm\" && [ $j -lt 40 ] && "
+                             "[ \"$(convert \"$folder/opened.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "  i=0\n"
+                             "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
+                             "    sleep 0.5; i=$((i + 1))\n"
+                             "  done\n"
+                             "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:50020\\r\\n"
+                             "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+                             "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+                             "\"$folder/post.txt\"\n"
                              "fi\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
@@ -168,11 +253,13 @@ sPlay& Play(bool point = false)
     const std::string command =
         "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " +
         "LSAN_OPTIONS='" + leakOptions + "' "
-        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
+        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
         (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
                      std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
-               : "");
+         : run == ePlayRun::kIntro ? "intro " + std::to_string(kPlaySplashX) + " " +
+                                         std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
+                                   : "");
     std::system(command.c_str());
     play.ran = true;
     play.log = ReadAll(play.folder / "log.txt");
@@ -188,6 +275,11 @@ sPlay& Play(bool point = false)
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
+    play.portAnswered = fs::exists(play.folder / "port.txt");
+    play.nameReply = ReadAll(play.folder / "name.txt");
+    play.postReply = ReadAll(play.folder / "post.txt");
+    play.clipRead = run == ePlayRun::kIntro && play.clip.Read(play.folder / "clip.ppm");
+    play.splashRead = run == ePlayRun::kIntro && play.splash.Read(play.folder / "splash.ppm");
     return play;
 }
 
@@ -325,7 +417,7 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
 // start.
 TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
 {
-    sPlay& play = Play(true);
+    sPlay& play = Play(ePlayRun::kPoint);
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
@@ -353,6 +445,30 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     EXPECT_EQ(play.exitCode, 128 + 15) << play.log;
+}
+
+// Started with its intro, the game shows the first clip's picture half a second in; Escape skips
+// to the splash, which goes on to the region screen.
+TEST(PlayTest, TheIntroShowsItsFirstClipAndEscapeGoesOnToTheSplash)
+{
+    sPlay& play = Play(ePlayRun::kIntro);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.clipRead) << "no screenshot of the clip";
+    size_t lit = 0;
+    for (const Uint32 pixel : play.clip.pixels)
+        lit += pixel != 0;
+    EXPECT_GT(lit, play.clip.pixels.size() / 2) << "the clip covers most of the screen";
+    EXPECT_NE(play.clip.At(kPlaySplashX, kPlaySplashY), kPlaySplashFill) << "not the splash yet";
+    ASSERT_TRUE(play.splashRead) << "no screenshot of the splash";
+    for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
+        EXPECT_EQ(play.splash.At(x, y), kPlaySplashFill) << x << "," << y;
+    EXPECT_EQ(play.splash.At(20, 20), 0u) << "black around the splash";
+    ASSERT_TRUE(play.screenRead);
+    EXPECT_EQ(play.screen.At(100, 440), kPlayPanelFill) << "the region screen's panel";
+    EXPECT_EQ(play.log.find("cannot be shown"), std::string::npos) << play.log;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
 
 namespace
@@ -387,14 +503,17 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua)
     fs::remove_all(folder);
     const fs::path user = folder / "user";
     fs::create_directories(user);
-    std::ofstream(folder / "city.lua") << lua;
+    // The region screen brings the command, after the splash: until then the script waits a
+    // frame at a time.
+    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+                                       << lua;
     // The script runs once the region screen is up; the city is set up and drawn a few seconds
     // later, so the screenshot waits for the start-up and then for the city.
     const fs::path script = folder / "play.sh";
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
                              "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
                              ">\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
@@ -402,12 +521,14 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua)
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
                              "done\n"
-                             "sleep 12\n"
+                             "sleep 15\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
                              // The city may still be on its way on a loaded machine: its
-                             // ground is waited for a while longer.
+                             // ground is waited for a while longer, and the region screen's
+                             // panel (its tiles are green too) to go.
                              "j=0\n"
-                             "while [ $j -lt 40 ] && [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "while [ $j -lt 40 ] && { [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
+                             "[ \"$(convert \"$folder/screen.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' info:)\" = " + Hex(kPlayPanelFill) + " ]; }; do\n"
                              "  sleep 0.5; import -window root -depth 8 \"$folder/screen.ppm\"; j=$((j + 1))\n"
                              "done\n"
                              "kill -TERM $pid 2>/dev/null\n"
@@ -513,4 +634,45 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+// Another program drives the game over the net command port once the command line opens it: the
+// open city answers its name to a plain line and to a POST form. Without the option nothing
+// listens.
+TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    EXPECT_FALSE(Play().portAnswered) << "the port opens only when asked for";
+    ASSERT_GE(play.nameReply.size(), 2u) << play.log;
+    EXPECT_EQ(play.nameReply.back(), '\n');
+    const std::string name = play.nameReply.substr(0, play.nameReply.size() - 1);
+    EXPECT_EQ(play.postReply.rfind("HTTP/1.1 200 OK\n", 0), 0u) << play.postReply;
+    EXPECT_NE(play.postReply.find("Command:\n   GetCityName\nResult:\n   " + name + "\n"),
+              std::string::npos)
+        << play.postReply;
+}
+
+// Around the view the new city shows its control bar along the bottom edge, its lower part
+// below the screen, and above the bar's left end the God panel of a city not yet founded.
+TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
+{
+    sCityPlay& play = CityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.height, 480u);
+    // The bar: 620 by 64 from (5, 427), its fill between and below the tab buttons.
+    constexpr Uint32 kBarFill = 0xced4c4;
+    for (const auto& [x, y] : {std::pair{6u, 430u}, {420u, 470u}, {96u, 450u}, {620u, 478u}})
+        EXPECT_EQ(screen.At(x, y), kBarFill) << x << "," << y << " " << std::hex << screen.At(x, y);
+    EXPECT_NE(screen.At(3, 450), kBarFill) << "the bar starts 5 pixels in";
+    // The tab buttons stand out of the fill.
+    EXPECT_NE(screen.At(48, 450), kBarFill);
+    // The God panel: 200 by 120 resting on the bar, in its own fill.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    EXPECT_EQ(screen.At(100, 420), kPanelFill) << std::hex << screen.At(100, 420);
+    EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
 }

@@ -112,6 +112,13 @@ public:
     Uint32 flags = 99;
 };
 
+// Builds on every lot it is asked to.
+class cBuildingLotDeveloper final : public cFakeLotDeveloper
+{
+public:
+    bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return true; }
+};
+
 // Records each automation command line it is sent as its words.
 class cAutomationRecorder final : public cIKWMessageTarget
 {
@@ -507,11 +514,31 @@ TEST_F(ScriptCommands, TheViewTargetIsReadAndSetInWorldUnitsOrCells)
     SetVYRCity(testCity);
 }
 
-TEST_F(ScriptCommands, PlaceLotRefusesWithoutALotConfiguration)
+TEST_F(ScriptCommands, PlaceLotPlacesAtTheCellsLowerCornerThroughThePlopTool)
 {
-    for (const char* line : {"PlaceLot 0 3 4 West", "PlaceLot", "PlaceLot 0x1234 3 4 West"})
+    constexpr Uint32 kLot = 0x5100;
+    cZoneDevConfiguration lot(kLot, 1, 1, {});
+    offers.byId[kLot] = &lot;
+    cBuildingLotDeveloper builder;
+    costs.lotDeveloper = &builder;
+    for (const char* line : {"PlaceLot 0 3 4 West", "PlaceLot", "PlaceLot 4660 3 4 West"})
         EXPECT_EQ(Run(line), 2) << line;
-    EXPECT_TRUE(standing.empty());
+    EXPECT_EQ(developer->GetLot(3, 4, false), nullptr);
+
+    EXPECT_EQ(Run("PlaceLot 20736 3 4 West"), 0);
+    const cIVYRLot* placed = developer->GetLot(3, 4, false);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(developer->GetLot(2, 3, false), nullptr);
+    // The cells are taken now: a second lot there is refused.
+    EXPECT_EQ(Run("PlaceLot 20736 3 4 0"), 2);
+    // Without a city nothing is placed.
+    ClearVYRCity(testCity);
+    EXPECT_EQ(Run("PlaceLot 20736 10 10 West"), 2);
+    SetVYRCity(testCity);
+    EXPECT_EQ(developer->GetLot(10, 10, false), nullptr);
+    offers.byId.clear();
+    offers.SetLotConfiguration(&lot, false);
+    costs.lotDeveloper = nullptr;
 }
 
 TEST_F(ScriptCommands, TheDragFormReplaysTheDragThroughTheAutomationCommands)

@@ -130,7 +130,9 @@ public:
     void SetToolTip(Uint32 id, Uint32, const cIKWString*, const cIKWString* body, Uint32) override
     {
         tips[id] = body ? body->ToChar() : "";
+        ++tipsSent;
     }
+    cIKWWin* GetWindow() override { return window; }
     void RemoveToolTip(Uint32 id) override { tips.erase(id); }
 
     // The pixel at the centre of a cell.
@@ -149,6 +151,9 @@ public:
     std::vector<sLabel> labels;
     std::vector<bool> freezes;
     std::map<Uint32, std::string> tips;
+    int tipsSent = 0;
+    // The window whose key accelerator the tools ask; none by default.
+    cIKWWin* window = nullptr;
 };
 
 // The funds, which the bulldozer sets as a whole.
@@ -163,7 +168,26 @@ class cToolBuildings final : public cZoneDevBuildings
 {
 public:
     Sint64 GetBuildingInt64Property(cIVYROccupant*) const override { return buildingCost; }
+    cIVYRLotDeveloper* GetLotDeveloper() const override { return lotDeveloper; }
+    // A building of a known key stands for itself alone.
+    bool GetBuildingKey(Uint32 id, cKWPersistResourceKey& out) const override
+    {
+        const auto it = keys.find(id);
+        if (it == keys.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    Uint32 AppendFamilyMembers(std::vector<Uint32>& out, Uint32 id) const override
+    {
+        if (keys.count(id) == 0)
+            return 0;
+        out.push_back(id);
+        return 1;
+    }
+    std::map<Uint32, cKWPersistResourceKey> keys;
     Sint64 buildingCost = 250;
+    cIVYRLotDeveloper* lotDeveloper = nullptr;
 };
 
 class cToolCityTest : public cZoneDeveloperTest

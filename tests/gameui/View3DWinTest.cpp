@@ -20,6 +20,7 @@
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -1133,4 +1134,46 @@ TEST_F(View3DWin, TheCameraTakesTheExtentOfTheCityThatStarts)
     v.GetCameraControl()->GetViewParams(x, z);
     EXPECT_EQ(x, 2048.0f);
     EXPECT_EQ(z, 1024.0f);
+}
+
+TEST_F(View3DWin, PlacementsAndTheDeveloperCheatsInstallThePlopTool)
+{
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    const Uint32 select[4] = {3, 0x49d993d4, kVYRPlopToolClass, 0x5100};
+    EXPECT_TRUE(v.DoWindowCommand(select));
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+
+    city->SetEstablished(true);
+    EXPECT_TRUE(v.DoWindowCommand(select));
+    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    auto* plop = static_cast<cVYRPlopTool*>(v.GetCurrentInputControl());
+    EXPECT_EQ(plop->GetMode(), cVYRPlopTool::kModeLot);
+    EXPECT_EQ(plop->GetLotConfigurationId(), 0x5100u);
+
+    // "ParcelX" asks for a lot, "StructureDip" for a building; each replaces the tool.
+    const struct
+    {
+        Uint32 code;
+        Uint32 mode;
+    } cheats[] = {{0x4ac096c6, cVYRPlopTool::kModeLot}, {0x4ac096ca, cVYRPlopTool::kModeBuilding}};
+    for (const auto& cheat : cheats)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageCheatCode);
+        cPXString typed("ParcelX");
+        message->SetData1(cheat.code);
+        message->SetDataPointer(2, static_cast<cIKWString*>(&typed));
+        EXPECT_TRUE(v.DoMessage(message));
+        ASSERT_EQ(v.GetInputControlCount(), 1u);
+        plop = static_cast<cVYRPlopTool*>(v.GetCurrentInputControl());
+        EXPECT_EQ(plop->GetId(), kVYRPlopToolID);
+        EXPECT_EQ(plop->GetMode(), cheat.mode) << std::hex << cheat.code;
+        EXPECT_EQ(plop->GetLotConfigurationId(), 0u);
+    }
+    cKWRefPtr<cKWMessage> other = KWCreateMessage(kVYRMessageCheatCode);
+    other->SetData1(0x12345678);
+    EXPECT_FALSE(v.DoMessage(other));
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
 }

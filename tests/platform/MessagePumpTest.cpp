@@ -117,3 +117,45 @@ TEST(MessagePumpLifetime, StartsNestAndStopDropsAPendingQuit)
     EXPECT_FALSE(PXPeekMessage(message));
     PXMessagePumpStop();
 }
+
+namespace
+{
+
+std::thread::id gPostedCallThread;
+std::uint64_t gPostedCallWord = 0;
+std::uint32_t gPostedCallValue = 0;
+
+void _RecordPostedCall(std::uint64_t word, std::uint32_t value)
+{
+    gPostedCallThread = std::this_thread::get_id();
+    gPostedCallWord = word;
+    gPostedCallValue = value;
+}
+
+} // namespace
+
+// A call posted from another thread runs where the message is dispatched, not at the window
+// layer's dispatcher.
+TEST_F(MessagePump, PostedCallsRunOnTheDispatchingThread)
+{
+    cDispatchRecord record;
+    PXSetMessageDispatcher(_RecordDispatch, &record);
+    std::thread poster(
+        [] { EXPECT_TRUE(PXPostCall(_RecordPostedCall, 0x123456789abull, 0xfffe0008u)); });
+    poster.join();
+    PXMessage message;
+    ASSERT_TRUE(PXPeekMessage(message));
+    EXPECT_EQ(message.type, kPXMessageCall);
+    EXPECT_EQ(gPostedCallWord, 0u) << "not before the dispatch";
+    PXDispatchMessage(message);
+    EXPECT_EQ(gPostedCallThread, std::this_thread::get_id());
+    EXPECT_EQ(gPostedCallWord, 0x123456789abull);
+    EXPECT_EQ(gPostedCallValue, 0xfffe0008u);
+    EXPECT_EQ(record.calls, 0);
+    EXPECT_FALSE(PXPostCall(nullptr, 1, 1));
+}
+
+TEST(MessagePumpLifetime, PostedCallsNeedARunningPump)
+{
+    EXPECT_FALSE(PXPostCall(_RecordPostedCall, 1, 1));
+}

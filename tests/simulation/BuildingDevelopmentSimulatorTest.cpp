@@ -145,6 +145,17 @@ TEST_F(BuildingRegistry, FamiliesListEachBuildingOnce)
     EXPECT_FALSE(simulator->IsBuildingId(0xf1));
 }
 
+TEST_F(BuildingRegistry, OnlyBuildingsWithoutAPurposeArePlacedByHand)
+{
+    Register(0x31, _Building(0, 0, {}));
+    Register(0x30, _Building(1, 1, {}));
+    Register(0x32, _Building(7, 2, {}));
+    Register(0x33, _Building(0, 2, {0xf3}));
+    std::vector<Uint32> ploppable = {9};
+    simulator->ListPloppableBuildings(ploppable);
+    EXPECT_EQ(ploppable, (std::vector<Uint32>{0x31, 0x33}));
+}
+
 TEST_F(BuildingRegistry, BuildingIdsReportTheirNumber)
 {
     Register(0x20, _Building(1, 1, {}));

@@ -224,6 +224,19 @@ TEST_F(cLotDeveloperTest, SlopesOfTheTerrain)
     EXPECT_EQ(lots.GetSlope({2147483647, 0, 2147483647, 2}, false), 0.0f);
 }
 
+TEST_F(cLotDeveloperTest, APlacedSitesPriceIsTheShapingOfItsSlope)
+{
+    Simulator();
+    cVYRLotDeveloper& lots = Developer();
+    Flat(100.0f);
+    Height(10, 10, 95.0f);
+    Height(12, 10, 105.0f);
+    const Sint32 sloped[4] = {10, 10, 18, 18};
+    EXPECT_EQ(lots.EstimateSiteCost(sloped), lots.GetSlopeCost({10, 10, 18, 18}));
+    const Sint32 inverted[4] = {30, 30, 10, 10};
+    EXPECT_EQ(lots.EstimateSiteCost(inverted), 0) << "no cells, no price";
+}
+
 TEST_F(cLotDeveloperTest, LevellingBringsTheInnerVerticesDown)
 {
     Simulator();

@@ -12,4 +12,5 @@ public:
     cIVYROccupant* GetLotBuildingOccupant(cIVYRLot*) override { return nullptr; }
     void OnPendingLotRemoved(cIVYRLot*) override {}
     bool BuildOnLot(cIVYRLot*, Uint32) override { return false; }
+    void ListPloppableBuildings(std::vector<Uint32>& out) const override { out.clear(); }
 };

@@ -131,6 +131,19 @@ TEST_F(StaticText, NineAlignmentsPlaceTheTextInsideTheGutters)
     EXPECT_EQ(alignment, 8u) << "9 is refused";
 }
 
+// A text placed while empty, as a layout leaves a status line, gets the whole inside of its
+// gutters once it is given a caption.
+TEST_F(StaticText, ATextPlacedEmptyTakesItsBoxWithItsFirstCaption)
+{
+    Place(0, 0, 100, 40, "");
+    text->SetCaption(cPXString("New City"));
+    const KWRect& got = text->GetTextRect();
+    EXPECT_EQ(got.left, 2);
+    EXPECT_EQ(got.top, 2);
+    EXPECT_EQ(got.right, 98);
+    EXPECT_EQ(got.bottom, 38);
+}
+
 TEST_F(StaticText, ColoursComeFromTheFontUntilSet)
 {
     Uint32 color = 0;

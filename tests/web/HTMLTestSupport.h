@@ -71,6 +71,12 @@ class cHTMLGraphicsStandIn : public cGraphicSystemStandIn
 {
 public:
     cHTMLGraphicsStandIn() { format = cKWPixelFormat(kKWPixelFormat_X8R8G8B8); }
+    // The screen windows draw on, when a test gives one.
+    cIKWBitmap* GetDrawBitmap() override
+    {
+        return screen ? screen.get() : cGraphicSystemStandIn::GetDrawBitmap();
+    }
+    cKWRefPtr<cIKWBitmap> screen;
     Uint32 MakeDisplayColor(Uint8 red, Uint8 green, Uint8 blue) override
     {
         return 0xFF000000u | Uint32(red) << 16 | Uint32(green) << 8 | blue;
@@ -135,6 +141,8 @@ public:
     Uint32 Load(const cPXString& url, cIKWMessageTarget* target, Sint32 mode, Uint32 callerData,
                 bool useCache) override
     {
+        if (refuse)
+            return 0;
         sLoad load{++lastId, url.str(), mode, callerData, useCache, target};
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -192,6 +200,8 @@ public:
 
     Uint32 refs = 0;
     Uint32 lastId = 1;
+    // Refuses every request.
+    bool refuse = false;
     std::mutex mutex;
     std::vector<sLoad> loads;
     std::vector<sLoad> held;

@@ -115,6 +115,8 @@ void KWWinText::SetArea(Sint32 left, Sint32 top, Sint32 right, Sint32 bottom)
 void KWWinText::SetCaption(const cIKWString& text)
 {
     KWWin::SetCaption(text);
+    // A text laid out while it was empty has no text box yet.
+    _UpdateTextRect();
     Invalidate();
 }
 

@@ -79,6 +79,8 @@ private:
         KWWinText& mText;
     };
 
+protected:
+    // Variants that draw the text their own way read the settings below.
     void _UpdateTextRect();
     // The builder's font for the id, 0 standing for the default; null without one.
     static cIKWFont* _BuilderFont(Uint32 fontId);
@@ -96,5 +98,7 @@ private:
     Uint32 mTextColor = kKWColorUnset;
     Uint32 mBackColor = kKWColorUnset;
     Uint32 mHorizontalAlign = 0;
+
+private:
     cTextPart mPart{*this};
 };

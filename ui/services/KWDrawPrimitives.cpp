@@ -303,3 +303,17 @@ void DrawNineCellFrameOnContext(cIKW2DDrawContext* context, cIKWBitmap* source, 
     KWDrawImageNineGrid(context, source, cell, destRect, fillCentre);
     DrawPrimRestoreState(context);
 }
+
+bool KWDrawRectOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 color, Sint32 width)
+{
+    if (!surface || rect.right <= rect.left || rect.bottom <= rect.top)
+        return false;
+    // Drawn as one loop, each edge starting at the corner where the last one ended: every
+    // corner is covered whether a surface's lines include their end point or not.
+    const Sint32 l = rect.left, t = rect.top;
+    const Sint32 r = rect.right - 1, b = rect.bottom - 1;
+    return surface->DrawLine(l, t, r, t, color, width) &&
+           surface->DrawLine(r, t, r, b, color, width) &&
+           surface->DrawLine(r, b, l, b, color, width) &&
+           surface->DrawLine(l, b, l, t, color, width);
+}

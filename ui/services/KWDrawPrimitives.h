@@ -24,6 +24,9 @@ void Draw3DBox(cIKW2DDrawContext* context, const KWRect* rect, Uint8 red, Uint8 
 // The same from a 0x00RRGGBB colour.
 void Draw3DBoxColor(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color, bool raised);
 
+// The four edges of rect as lines of the width through the surface's line drawing, inside the
+// rectangle; false at the first edge that fails (also for an empty rectangle).
+bool KWDrawRectOutline(cIKWBitmap* surface, const KWRect& rect, Uint32 color, Sint32 width);
 // The source area scaled into the destination area, nearest neighbour, cut to the destination
 // and the clip (which may be null). False for an empty area or a source area reaching outside the
 // source; nothing is drawn then. A destination with a draw context draws through it.

@@ -14,6 +14,7 @@
 #include "util/PXFileSystem.h"
 #include "util/cPXString.h"
 #include "web/html/cIKWHTMLImageConsumer.h"
+#include "web/window/cIKWHTMLWindow.h"
 #include "web/www/cIKWWWWSystem.h"
 #include "web/www/cKWWWWRequest.h"
 
@@ -196,7 +197,10 @@ bool cKWHTMLDocument::Init(cIKWWin* owner, cIKWWWWSystem* wwwSystem, const std::
 void cKWHTMLDocument::SetBaseURL(const std::string& url)
 {
     mBaseURL = url;
-    // Waits for web/html/: the HTML window takes the base URL (its SetBaseURL).
+    // The window resolves the addresses it is asked to open against the same base.
+    cKWRefPtr<cIKWHTMLWindow> window;
+    if (mOwner && mOwner->QueryInterface(kKWHTMLWindowIID, window.AsPPVoid()) && window)
+        window->SetBaseURL(cPXString(url));
 }
 
 void cKWHTMLDocument::Shutdown()

@@ -527,6 +527,7 @@ bool cKWHTMLDocument::ParseDefinitionPart(cKWHTMLElement* list,
 
 bool cKWHTMLDocument::ParseTABLE(cKWHTMLElement* parent)
 {
+    const cHTMLNestingLevel tables(mTableNesting);
     auto table = std::make_unique<cKWHTMLTableElement>();
     if (const std::optional<std::string> border = Attribute("BORDER"))
         table->border = ReadHtmlNumber(*border);

@@ -6,8 +6,11 @@
 #include "util/cKWRefPtr.h"
 #include "web/html/HTMLValues.h"
 #include "web/html/cIKWHTMLImageConsumer.h"
+#include "web/html/cIKWHTMLInlineItem.h"
 #include "web/html/cKWHTMLElement.h"
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +28,8 @@ public:
 
     // The body keeps the picture as its background; its size never changes with it.
     bool SetImage(cIKWBitmap* bitmap) override;
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
 
     std::optional<Uint32> backgroundColour;
     Uint32 linkColour;
@@ -34,7 +39,7 @@ public:
     bool fixedBackground = false;
 };
 
-class cKWHTMLTextElement : public cKWHTMLElement
+class cKWHTMLTextElement : public cKWHTMLElement, public cIKWHTMLInlineItem
 {
 public:
     struct Fragment
@@ -49,6 +54,13 @@ public:
     ~cKWHTMLTextElement() override;
 
     Sint32 HitTest(cKWHTMLElement*& found, Sint32 x, Sint32 y) override;
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
+    Sint32 GetAlignment() override { return Sint32(mAlignment); }
+    void GetExtent(Sint32& ascent, Sint32& height) override;
+    bool Fit(Sint32 available, Sint32& used, bool force) override;
+    bool Place(cKWHTMLLayoutContext& context) override;
+    bool IsComplete() override;
     // Only link text takes the colour.
     void SetLinkColour(Uint32 colour) override;
 
@@ -68,15 +80,30 @@ private:
     bool mbLinkText;
     Uint32 mAlignment;
     std::vector<Fragment> mFragments;
+    // The first byte not yet placed and the length of the piece the last Fit chose.
+    Uint32 mOffset = 0;
+    Uint32 mPiece = 0;
 };
 
-class cKWHTMLHeadingElement : public cKWHTMLContainer
+// The block elements break the line before and after their content; Layout gives each its
+// spacing and indent, Draw lays it out first when it has not been placed.
+class cKWHTMLBlockElement : public cKWHTMLContainer
 {
 public:
-    cKWHTMLHeadingElement() : cKWHTMLContainer(kHTMLKind_Heading) {}
+    explicit cKWHTMLBlockElement(Uint32 kind) : cKWHTMLContainer(kind) {}
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
 };
 
-class cKWHTMLImageElement : public cKWHTMLElement, public cIKWHTMLImageConsumer
+class cKWHTMLHeadingElement : public cKWHTMLBlockElement
+{
+public:
+    cKWHTMLHeadingElement() : cKWHTMLBlockElement(kHTMLKind_Heading) {}
+};
+
+class cKWHTMLImageElement : public cKWHTMLElement,
+                            public cIKWHTMLImageConsumer,
+                            public cIKWHTMLInlineItem
 {
 public:
     explicit cKWHTMLImageElement(Uint32 alignment);
@@ -84,6 +111,13 @@ public:
 
     // A width or height of 0 takes the bitmap's.
     bool SetImage(cIKWBitmap* bitmap) override;
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
+    Sint32 GetAlignment() override { return Sint32(alignment); }
+    void GetExtent(Sint32& ascent, Sint32& height) override;
+    bool Fit(Sint32 available, Sint32& used, bool force) override;
+    bool Place(cKWHTMLLayoutContext& context) override;
+    bool IsComplete() override { return false; }
 
     cKWRefPtr<cIKWBitmap> image;
     std::optional<std::string> alt;
@@ -111,6 +145,8 @@ class cKWHTMLRuleElement : public cKWHTMLElement
 {
 public:
     cKWHTMLRuleElement() : cKWHTMLElement(kHTMLKind_Rule) {}
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
 
     Uint32 align = 3;
     Sint32 size = 1;
@@ -118,25 +154,25 @@ public:
     bool widthIsPercent = true;
 };
 
-class cKWHTMLListElement : public cKWHTMLContainer
+class cKWHTMLListElement : public cKWHTMLBlockElement
 {
 public:
     explicit cKWHTMLListElement(bool ordered)
-        : cKWHTMLContainer(ordered ? kHTMLKind_OrderedList : kHTMLKind_UnorderedList)
+        : cKWHTMLBlockElement(ordered ? kHTMLKind_OrderedList : kHTMLKind_UnorderedList)
     {
     }
 };
 
-class cKWHTMLTermElement : public cKWHTMLContainer
+class cKWHTMLTermElement : public cKWHTMLBlockElement
 {
 public:
-    cKWHTMLTermElement() : cKWHTMLContainer(kHTMLKind_Term) {}
+    cKWHTMLTermElement() : cKWHTMLBlockElement(kHTMLKind_Term) {}
 };
 
-class cKWHTMLDefinitionElement : public cKWHTMLContainer
+class cKWHTMLDefinitionElement : public cKWHTMLBlockElement
 {
 public:
-    cKWHTMLDefinitionElement() : cKWHTMLContainer(kHTMLKind_Definition) {}
+    cKWHTMLDefinitionElement() : cKWHTMLBlockElement(kHTMLKind_Definition) {}
 };
 
 class cKWHTMLLinkElement : public cKWHTMLElement
@@ -150,10 +186,10 @@ public:
     std::optional<std::string> resolvedHref;
 };
 
-class cKWHTMLListItemElement : public cKWHTMLContainer
+class cKWHTMLListItemElement : public cKWHTMLBlockElement
 {
 public:
-    cKWHTMLListItemElement() : cKWHTMLContainer(kHTMLKind_ListItem) {}
+    cKWHTMLListItemElement() : cKWHTMLBlockElement(kHTMLKind_ListItem) {}
 };
 
 // Ends a list item's bullet or number: the item's following lines wrap at the pen after it.
@@ -161,12 +197,28 @@ class cKWHTMLListIndentElement : public cKWHTMLContainer
 {
 public:
     cKWHTMLListIndentElement() : cKWHTMLContainer(kHTMLKind_ListItem) {}
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext&) override {}
 };
 
 class cKWHTMLTableElement : public cKWHTMLContainer
 {
 public:
+    struct Column
+    {
+        Sint32 min;
+        Sint32 max;
+        Sint32 passMin;
+        Sint32 x;
+        Sint32 slack;
+    };
+
     cKWHTMLTableElement() : cKWHTMLContainer(kHTMLKind_Table) {}
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
+
+    const std::vector<Column>& GetColumns() const { return mColumns; }
+    const std::vector<Sint32>& GetRowTops() const { return mRowTops; }
 
     Sint32 border = 0;
     HTMLLength width;
@@ -176,12 +228,21 @@ public:
     bool hasBackground = false;
     // Not owned: the rows are the table's children.
     std::vector<cKWHTMLRowElement*> rows;
+
+private:
+    void RowPass(Uint32 r, cKWHTMLLayoutContext& context, bool placeMode, bool final);
+
+    std::vector<Column> mColumns;
+    std::vector<Sint32> mRowHeights;
+    std::vector<Sint32> mRowTops;
 };
 
 class cKWHTMLRowElement : public cKWHTMLContainer
 {
 public:
     cKWHTMLRowElement() : cKWHTMLContainer(kHTMLKind_Row) {}
+    // The table places the cells.
+    void Layout(cKWHTMLLayoutContext&) override {}
 
     // Not owned: the cells are the row's children.
     std::vector<cKWHTMLCellElement*> cells;
@@ -193,6 +254,14 @@ class cKWHTMLCellElement : public cKWHTMLContainer
 {
 public:
     cKWHTMLCellElement() : cKWHTMLContainer(kHTMLKind_Cell) {}
+    // The natural layout, at the width the context leaves.
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
+    // The final layout in the cell's column-by-row rectangle (context coordinates).
+    void Place(cKWHTMLLayoutContext& context, const KWRect& rect);
+    // The natural size in the context, taken from the cell's earlier measures within the same
+    // outermost table layout when it was measured at the same width before.
+    void Measure(cKWHTMLLayoutContext& context, Sint32& width, Sint32& height);
 
     // 0 unset, 1 top, 2 middle, 3 bottom, 4 baseline.
     Uint32 verticalAlign = 0;
@@ -200,36 +269,53 @@ public:
     Uint32 backgroundColour = 0;
     bool hasBackground = false;
     bool noWrap = false;
+
+private:
+    struct Measured
+    {
+        Uint32 generation;
+        Sint32 room;
+        Sint32 penOffset;
+        Sint32 width;
+        Sint32 height;
+    };
+    void ApplyPixelWidth(const cKWHTMLLayoutContext& context);
+
+    std::vector<Measured> mMeasured;
 };
 
+// Kept in the row but never measured nor placed.
 class cKWHTMLHeaderCellElement : public cKWHTMLContainer
 {
 public:
     cKWHTMLHeaderCellElement() : cKWHTMLContainer(kHTMLKind_HeaderCell) {}
+    void Layout(cKWHTMLLayoutContext&) override {}
 };
 
-class cKWHTMLDivisionElement : public cKWHTMLContainer
+class cKWHTMLDivisionElement : public cKWHTMLBlockElement
 {
 public:
-    cKWHTMLDivisionElement() : cKWHTMLContainer(kHTMLKind_Division) {}
+    cKWHTMLDivisionElement() : cKWHTMLBlockElement(kHTMLKind_Division) {}
 };
 
-class cKWHTMLQuoteElement : public cKWHTMLContainer
+class cKWHTMLQuoteElement : public cKWHTMLBlockElement
 {
 public:
-    cKWHTMLQuoteElement() : cKWHTMLContainer(kHTMLKind_Quote) {}
+    cKWHTMLQuoteElement() : cKWHTMLBlockElement(kHTMLKind_Quote) {}
 };
 
-class cKWHTMLParagraphElement : public cKWHTMLContainer
+class cKWHTMLParagraphElement : public cKWHTMLBlockElement
 {
 public:
-    cKWHTMLParagraphElement() : cKWHTMLContainer(kHTMLKind_Paragraph) {}
+    cKWHTMLParagraphElement() : cKWHTMLBlockElement(kHTMLKind_Paragraph) {}
 };
 
 class cKWHTMLBreakElement : public cKWHTMLElement
 {
 public:
     cKWHTMLBreakElement() : cKWHTMLElement(kHTMLKind_Break) {}
+    void Layout(cKWHTMLLayoutContext& context) override;
+    void Draw(cKWHTMLLayoutContext& context) override;
 };
 
 class cKWHTMLMapElement : public cKWHTMLContainer
@@ -288,6 +374,7 @@ class cKWHTMLBlinkElement : public cKWHTMLContainer
 {
 public:
     cKWHTMLBlinkElement() : cKWHTMLContainer(kHTMLKind_Blink) {}
+    void Draw(cKWHTMLLayoutContext& context) override;
 };
 
 class cKWHTMLSpanElement : public cKWHTMLContainer
@@ -295,3 +382,6 @@ class cKWHTMLSpanElement : public cKWHTMLContainer
 public:
     cKWHTMLSpanElement() : cKWHTMLContainer(kHTMLKind_Span) {}
 };
+
+// Seeds the draw by which a blinking element shows or hides on a repaint.
+void HTMLSeedBlink(Uint32 seed);

@@ -61,6 +61,7 @@ bool cKWHTMLLayoutContext::MeasureLine(Sint32& free)
 {
     free = right - left;
     bool first = true;
+    mFitting = 0;
     for (cIKWHTMLInlineItem* item : pending)
     {
         Sint32 ascent = 0;
@@ -76,6 +77,8 @@ bool cKWHTMLLayoutContext::MeasureLine(Sint32& free)
             full = item->Fit(free, used, true);
             free -= used;
         }
+        if (used > 0 || !full)
+            ++mFitting;
         if (full)
             return true;
         first = false;
@@ -111,9 +114,14 @@ void cKWHTMLLayoutContext::FlushLine(bool force)
                 break;
         }
         bool removed = false;
-        for (auto it = pending.begin(); it != pending.end();)
+        // Only what the measure found room for: an item that did not fit waits for the next
+        // line instead of running past the right edge. The first always goes, fitting or not.
+        const std::size_t placing = std::max<std::size_t>(mFitting, 1);
+        std::size_t index = 0;
+        for (auto it = pending.begin(); it != pending.end(); ++index)
         {
-            if (it != pending.begin() && penX >= right)
+            // By count: once the first item has left the list, the next one is its begin.
+            if (index > 0 && (penX >= right || index >= placing))
                 break;
             if ((*it)->Place(*this))
             {

@@ -71,4 +71,8 @@ public:
 
 private:
     bool FloatNarrowsLine() const;
+
+    // How many pending items the last measure found room for, the one that filled the line
+    // among them when something of it fitted.
+    std::size_t mFitting = 0;
 };

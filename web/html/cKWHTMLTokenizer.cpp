@@ -69,6 +69,7 @@ void cKWHTMLTokenizer::SetSource(std::string_view source)
     mbPushBack = false;
     mbNoCloseFollows = false;
     mNesting = 0;
+    mTableNesting = 0;
     mText.clear();
     mTag.clear();
     mAttributeText.clear();
@@ -165,7 +166,8 @@ void cKWHTMLTokenizer::ReadToken(bool skipText)
     HTMLUpperCaseASCII(mTag);
 
     const Uint32 id = LookupTag(mTag);
-    if (mNesting >= kHTMLMaxNesting && IsStartTag(id))
+    if ((mNesting >= kHTMLMaxNesting && IsStartTag(id)) ||
+        (id == kHTMLTag_TABLE && mTableNesting >= kHTMLMaxTableNesting))
     {
         mbRefusedStartTag = true;
         return;

@@ -14,6 +14,9 @@
 // Start tags nested deeper than this are dropped, so that the parser's recursion, and
 // the tree's layout, drawing and destruction after it, stay within the stack.
 constexpr Uint32 kHTMLMaxNesting = 200;
+// Every table lays its cells out several times over, so the work of nested tables grows fast
+// with their depth; deeper TABLE tags are dropped like any other refused start tag.
+constexpr Uint32 kHTMLMaxTableNesting = 8;
 
 class cKWHTMLTokenizer
 {
@@ -57,6 +60,8 @@ public:
 protected:
     // Start tags within the parser's productions; deeper ones are dropped.
     Uint32 mNesting = 0;
+    // Tables within the parser's productions.
+    Uint32 mTableNesting = 0;
 
 private:
     void ReadToken(bool skipText);

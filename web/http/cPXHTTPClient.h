@@ -6,11 +6,30 @@
 #include "util/cPXString.h"
 #include "web/http/cPXHTTPMessage.h"
 
+#include <deque>
+#include <memory>
+
 class cIKWMessageTarget;
+class cPXHostResolver;
 
 // Reports of the client to its target, delivered by a direct DoMessage call.
 constexpr Uint32 kPXHTTPMessageRequestDone = 0x789af322;
 constexpr Uint32 kPXHTTPMessageProgress = 0x789af323;
+
+// Final states of a request.
+constexpr Uint32 kPXHTTPStatusSuccess = 0;
+constexpr Uint32 kPXHTTPStatusPending = 1;
+constexpr Uint32 kPXHTTPStatusBadRequest = 2;
+constexpr Uint32 kPXHTTPStatusNoHost = 3;
+constexpr Uint32 kPXHTTPStatusNoConnection = 4;
+constexpr Uint32 kPXHTTPStatusTimedOut = 5;
+constexpr Uint32 kPXHTTPStatusLost = 6;
+constexpr Uint32 kPXHTTPStatusCancelled = 7;
+constexpr Uint32 kPXHTTPStatusFailed = 8;
+constexpr Uint32 kPXHTTPStatusUnauthorised = 9;
+
+// Bodies beyond this move from memory into a spool file.
+constexpr Uint32 kPXHTTPSpoolThreshold = 16384;
 
 // One request as the client queues and works on it; its first word is the id Request gave.
 struct cPXHTTPRequestEntry
@@ -29,7 +48,9 @@ struct cPXHTTPRequestEntry
 class cPXHTTPClient
 {
 public:
-    cPXHTTPClient() = default;
+    struct sWorker;
+
+    cPXHTTPClient();
     virtual ~cPXHTTPClient();
     cPXHTTPClient(const cPXHTTPClient&) = delete;
     cPXHTTPClient& operator=(const cPXHTTPClient&) = delete;
@@ -49,6 +70,13 @@ public:
     virtual bool Cancel(Uint32 id);
     // The new hold count of the running worker; 0 when none runs.
     virtual Sint32 Hold(bool on);
+    // The id, or 0 for a message without method or URL.
+    Uint32 Enqueue(cPXHTTPMessage* message, Uint32 tag);
+    bool AbortCurrent();
+    bool CancelAll();
+    // The whole-request time limit.
+    void SetTimeout(Uint32 seconds) { mTimeoutSeconds = seconds; }
+    Uint32 GetTimeout() const { return mTimeoutSeconds; }
 
     bool IsInitialised() const { return mbInitialised; }
     cIKWMessageTarget* GetNotifyTarget() const { return mTarget.get(); }
@@ -62,4 +90,16 @@ protected:
     cKWRefPtr<cIKWMessageTarget> mTarget;
     cPXString mSpoolFolder;
     cPXString mSpoolSuffix = ".tmp";
+
+private:
+    friend struct sWorker;
+    // With the lock held: the worker runs when there is work.
+    void _StartWorker();
+    static void _RunWorker(std::shared_ptr<sWorker> worker);
+
+    Uint32 mLastId = 0;
+    std::deque<cPXHTTPRequestEntry> mQueue;
+    std::shared_ptr<sWorker> mWorker;
+    cPXHostResolver* mResolver = nullptr;
+    Uint32 mTimeoutSeconds = 15;
 };

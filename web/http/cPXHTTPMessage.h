@@ -3,6 +3,7 @@
 #include "util/PXTypes.h"
 #include "util/cPXString.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@ constexpr Uint32 kPXHTTPHeaderCookie = 54;
 
 // Method codes.
 constexpr Uint32 kPXHTTPMethodGet = 2;
+constexpr Uint32 kPXHTTPMethodPost = 4;
+constexpr Uint32 kPXHTTPMethodPut = 5;
 
 using tPXHTTPHeader = std::pair<cPXString, cPXString>;
 
@@ -41,6 +44,9 @@ public:
     bool bodyInFile = false;
     cPXString body;
     Uint32 redirectCount = 0;
+    // The response's protocol version; -1 until GetVersion first reads it.
+    Sint32 versionMajor = -1;
+    Sint32 versionMinor = -1;
 
 private:
     Uint32 mRefCount = 0;
@@ -52,3 +58,23 @@ const char* GetHeaderName(Uint32 id);
 bool FindHeaderByName(const cPXHTTPMessage& message, const char* name, cPXString* value, Uint32 n);
 bool FindHeader(const cPXHTTPMessage& message, Uint32 id, cPXString* value, Uint32 n);
 void AddHeader(cPXHTTPMessage& message, const tPXHTTPHeader& header);
+// Removes the n-th header (0 = first) of the id's name; false when there is none.
+bool RemoveHeader(cPXHTTPMessage& message, Uint32 id, Uint32 n);
+// Appends the header lines of the text; a line without a colon (the status line) is a header
+// with an empty value, and a line that begins with a space continues the one before it.
+// Answers the number of headers afterwards.
+Uint32 ParseHeaderBlock(cPXHTTPMessage& message, std::string_view text);
+// The number of the status line's second word; 0 without one.
+Sint32 GetStatusCode(const cPXHTTPMessage& message);
+// The version of the status line "HTTP/m.n", 0 and 0 when it has none; read once, then kept.
+bool GetVersion(cPXHTTPMessage& message, Sint32& major, Sint32& minor);
+
+// The method's name, or null for a code outside the table.
+const char* GetMethodName(Uint32 code);
+// The first code whose name matches the first length characters (all ones: the whole text),
+// with regard to case; 0 when none does.
+Uint32 GetMethodCode(const char* text, Uint32 length);
+// 1 (Monday) to 7 from the short or, with longNames, the long day names; 1 (January) to 12
+// from the month names; letter case aside, the whole word; 0 when unknown.
+Uint32 ParseDayName(std::string_view text, bool longNames);
+Uint32 ParseMonthName(std::string_view text);

@@ -3,11 +3,13 @@
 #include "framework/cKWFrameWork.h"
 #include "web/cIKWMovieFrameDecoder.h"
 #include "web/movie/cKWMovieFrameDecoder.h"
+#include "web/window/cKWHTMLWindow.h"
+#include "web/window/cKWHTMLWindowDirector.h"
 
 cKWWWWDirector::cKWWWWDirector()
 {
-    // Waits for web/html/: adopt the HTML window module's director and register the HTML window
-    // class 0xaa12e5f5 with the window's create function.
+    AddDirector(KWGetHTMLWindowDirector());
+    RegisterClass(kKWHTMLWindowCID, cKWHTMLWindow::Create);
 }
 
 bool cKWWWWDirector::OnStart(cIKWCOM* /*com*/)

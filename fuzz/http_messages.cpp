@@ -1,0 +1,41 @@
+// Arbitrary text as a server's header block: parsed into pairs, the status code and version read
+// from its first line, looked up by name and removed again; the same text as a method name, a
+// day or month name, a date and a header value split into fields.
+#include "fuzz/WebFuzzing.h"
+#include "web/http/cPXHTTPMessage.h"
+#include "web/www/PXHTTPText.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    cPXHTTPMessage message;
+    const Uint32 count = ParseHeaderBlock(message, text);
+    WebFuzzCheck(count == message.headers.size());
+    // Every header holds characters of the text, and line breaks end them.
+    for (const tPXHTTPHeader& header : message.headers)
+        WebFuzzCheck(header.first.size() + header.second.size() <= size &&
+                     header.first.str().find_first_of("\r\n") == std::string::npos);
+    WebFuzzCheck(GetStatusCode(message) >= 0);
+    Sint32 major = 0;
+    Sint32 minor = 0;
+    GetVersion(message, major, minor);
+    WebFuzzCheck(major >= 0 && major <= 9 && minor >= 0 && minor <= 9);
+    cPXString value;
+    FindHeader(message, kPXHTTPHeaderSetCookie, &value, 1);
+    while (RemoveHeader(message, kPXHTTPHeaderDate, 0))
+    {
+    }
+
+    GetMethodCode(text.c_str(), static_cast<Uint32>(size));
+    GetMethodCode(text.c_str(), 0xFFFFFFFFu);
+    ParseDayName(text, true);
+    ParseMonthName(text);
+    PXParseHTTPDate(cPXString(text));
+    std::vector<cPXString> fields;
+    WebFuzzCheck(PXSplitText(cPXString(text), fields, 8, true, ',', true) <= 8);
+    return 0;
+}

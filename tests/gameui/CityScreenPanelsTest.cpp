@@ -1,0 +1,724 @@
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWCommandServer.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "framework/cKWTickMessageServer.h"
+#include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/cVYREstablishCityDialog.h"
+#include "gameui/panels/cVYRGameMenuController.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "tests/city/FakeApp.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/cTestBudgetSimulator.h"
+#include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/KWWinGen.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWinGen.h"
+#include "ui/window/cKWWinModuleDirector.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr Uint32 kPanelsControlBar = 0x0987b48f;
+constexpr Uint32 kPanelsGodButton = 0x2988bc85;
+constexpr Uint32 kPanelsMayorButton = 0xc988bc79;
+constexpr Uint32 kPanelsMyPellButton = 0x4988bc6a;
+constexpr Uint32 kPanelsOptionsButton = 0x8988bc94;
+constexpr Uint32 kPanelsQueryButton = 0x99887766;
+constexpr Uint32 kPanelsTrafficButton = 0x8b96b73e;
+constexpr Uint32 kPanelsSaveCity = 0x6a935e36;
+
+// The layout service as the game has it, reading the data set's layout scripts from the
+// source tree by instance; a test may add scripts of its own.
+class cDataLayoutService final : public cKWSystemService, public cIKWWinLayoutService
+{
+public:
+    cDataLayoutService() : cKWSystemService(kKWWinLayoutServiceID, kKWWinLayoutServicePriority)
+    {
+        files = {{0xc973b411, "city-control-bar.txt"},
+                 {0x69e3d347, "city-god-panel.txt"},
+                 {0x2bc90671, "city-mayor-panel.txt"},
+                 {0x2a41436b, "city-naming-dialog.txt"}};
+    }
+    ~cDataLayoutService() override { parser->Shutdown(); }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinLayoutServiceIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinLayoutService*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+
+    bool LoadWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent, Uint32 windowId,
+                              Uint32 iid, void** out) override
+    {
+        cKWRefPtr<cIKWWin> window;
+        window.Attach(CreateWindowFromLayout(key, parent, windowId));
+        return window && window->QueryInterface(iid, out);
+    }
+    cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent,
+                                    Uint32 windowId) override
+    {
+        std::string text;
+        if (const auto own = scripts.find(key.instance); own != scripts.end())
+            text = own->second;
+        else if (const auto file = files.find(key.instance); file != files.end())
+        {
+            std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/" + file->second);
+            std::stringstream read;
+            read << in.rdbuf();
+            text = read.str();
+        }
+        if (text.empty())
+            return nullptr;
+        parser->SetParentWindow(parent);
+        cKWRefPtr<cIKWWinLayoutDocument> document;
+        document.Attach(parser->ParseLayoutText(cPXString(text.c_str())));
+        if (!document)
+            return nullptr;
+        cIKWWin* window = document->GetWindowByWindowId(windowId);
+        if (window)
+            window->AddRef();
+        document->SetOwnsWindows(false);
+        return window;
+    }
+    cIKWWinLayoutDocument* ParseLayoutText(const cIKWString& text) override
+    {
+        return parser->ParseLayoutText(text);
+    }
+    cIKWWinLayoutDocument* ParseLayoutFile(const cIKWString& path) override
+    {
+        return parser->ParseLayoutFile(path);
+    }
+    cIKWWinLayoutDocument* ParseLayoutResource(const cKWPersistResourceKey&) override
+    {
+        return nullptr;
+    }
+    cIKWMarkupReader* GetMarkupReader() override { return parser->GetMarkupReader(); }
+    cIKWLayoutResolver* GetResourceSource() override { return nullptr; }
+    void SetResourceSource(cIKWLayoutResolver*) override {}
+
+    cKWRefPtr<cKWWinLayoutService> parser{new cKWWinLayoutService()};
+    std::map<Uint32, std::string> files;
+    std::map<Uint32, std::string> scripts;
+};
+
+class cPanelsRenderer final : public cTestRenderScene
+{
+};
+
+class cPanelsTicks final : public cIVYRAnimationTickManager
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAnimationTickManagerIID && iid != 1)
+            return false;
+        *out = static_cast<cIVYRAnimationTickManager*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool AddTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    bool RemoveTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    void Tick() override {}
+    bool IsPaused() const override { return false; }
+    void SetPaused(bool) override {}
+    void Suspend(bool) override {}
+    void SetStepTime(Uint32) override {}
+    void RequestStep() override {}
+    Uint32 GetCurrentFrame() const override { return 0; }
+    Uint64 GetAnimationClock() const override { return 0; }
+};
+
+// The game's class director but for the renderer and the animation ticks.
+class cPanelsCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        if (classId == kVYR3DRenderCID)
+            return renderer.QueryInterface(iid, out);
+        if (classId == kVYRAnimationTickManagerCID)
+            return ticks.QueryInterface(iid, out);
+        if (classId == 0xa9c741b3)
+            return false;
+        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out) ||
+               VYRGetCOMDirector().GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+    cPanelsRenderer renderer;
+    cPanelsTicks ticks;
+};
+
+class cPanelsCheats final : public cIVYRCheatCodeManager
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool RegisterCheatCode(Uint32, const cIKWString&) override { return true; }
+    bool UnregisterCheatCode(Uint32) override { return true; }
+    bool AddNotificationTarget(cIKWMessageTarget*, Uint32) override { return true; }
+    bool RemoveNotificationTarget(cIKWMessageTarget*, Uint32) override { return true; }
+};
+
+class cPanelsApp final : public cFakeAppBase
+{
+public:
+    cVYRPreferences* GetPreferences() override { return &preferences; }
+    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
+    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
+    bool SaveCityWithMessages(bool confirm, bool quick) override
+    {
+        saves.push_back({confirm, quick});
+        return true;
+    }
+    cVYRPreferences preferences;
+    std::vector<std::pair<bool, bool>> saves;
+    std::vector<cIKWWin*> modal;
+    std::vector<cIKWWin*> ended;
+};
+
+// Notes the commands that reach the message server.
+class cPanelsCommandLog final : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        seen.push_back(message->GetType());
+        return true;
+    }
+    std::vector<Uint32> seen;
+};
+
+// The city view under the program's window manager, built from the data set's layouts, with
+// a city of the test's making.
+class CityScreenPanels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(ticks.get());
+        frameWork.AddSystemService(messages.get());
+        messages->Init();
+        frameWork.AddSystemService(commands.get());
+        commands->Init();
+        mpComBefore = KWGetCOM();
+        KWSetCOM(&com);
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        manager = new cTestBaseWinMgr();
+        manager->Init();
+        manager->GetMainWindow()->SetArea(0, 0, 800, 600);
+        frameWork.AddSystemService(manager.get());
+        frameWork.AddSystemService(layouts.get());
+        ASSERT_TRUE(layouts->parser->Init());
+        CacheAppServices();
+        VYRSetCachedCheatCodeManager(&cheats);
+        city = new cVYRCity();
+        SetVYRCity(city.get());
+    }
+    void TearDown() override
+    {
+        if (view)
+        {
+            view->Shutdown();
+            manager->GetMainWindow()->RemoveChild(view.get());
+            view.Reset();
+        }
+        ClearVYRCity(city.get());
+        city.Reset();
+        VYRSetCachedCheatCodeManager(nullptr);
+        frameWork.RemoveSystemService(layouts.get());
+        frameWork.RemoveSystemService(manager.get());
+        manager->Shutdown();
+        manager.Reset();
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        KWSetCOM(mpComBefore);
+        commands->Shutdown();
+        frameWork.RemoveSystemService(commands.get());
+        messages->Shutdown();
+        frameWork.RemoveSystemService(messages.get());
+        frameWork.RemoveSystemService(ticks.get());
+        KWSetFrameWork(nullptr);
+    }
+    cVYRView3DWin& StartCity(Sint32 width = 800, Sint32 height = 600)
+    {
+        manager->GetMainWindow()->SetArea(0, 0, width, height);
+        view = new cVYRView3DWin(manager.get(), manager->GetKeyboardState());
+        manager->GetMainWindow()->AddChild(view.get());
+        Deliver(0x26d31ec0);
+        Deliver(0x26d31ec1);
+        return *view;
+    }
+    void Deliver(Uint32 type)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        messages->Send(message.get());
+    }
+    cKWRefPtr<cIKWWinBtn> Button(Uint32 id) const
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        if (view && view->GetControlBar())
+            view->GetControlBar()->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid());
+        return button;
+    }
+    // The player's press of a toggle: the button changes and tells the bar, which the manager
+    // delivers later.
+    void Press(Uint32 id, bool on)
+    {
+        const cKWRefPtr<cIKWWinBtn> button = Button(id);
+        ASSERT_TRUE(button) << std::hex << id;
+        button->SetChecked(on);
+        manager->ProcessPostedMessages();
+    }
+    bool Enabled(Uint32 id) const
+    {
+        const cKWRefPtr<cIKWWinBtn> button = Button(id);
+        return button && button->GetWindow()->IsEnabled();
+    }
+    bool PanelShown(Sint32 index) const
+    {
+        cIKWWin* panel = view->GetPanelWindow(index);
+        return panel && panel->IsVisible();
+    }
+    // What the last modal run was ended with, from the manager's posted input.
+    Sint32 EndedWith() const
+    {
+        for (auto it = manager->inputs.rbegin(); it != manager->inputs.rend(); ++it)
+            if ((*it)[0] == kKWWinMsgEndModal)
+                return static_cast<Sint32>((*it)[2]);
+        return kKWModalResultFailed;
+    }
+    static void Type(cIKWWin* dialog, Uint32 field, const char* text)
+    {
+        cKWRefPtr<cIKWWinTextEdit> edit;
+        ASSERT_TRUE(dialog->FindWindowByIDAs(field, kKWWinTextEditIID, edit.AsPPVoid()));
+        edit->SetText(text, static_cast<Uint32>(std::char_traits<char>::length(text)), true);
+    }
+    static void Click(cIKWWin* dialog, Uint32 id)
+    {
+        dialog->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+    }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
+    cKWRefPtr<cDataLayoutService> layouts{new cDataLayoutService()};
+    cPanelsCOM com;
+    cIKWCOM* mpComBefore = nullptr;
+    cPanelsApp app;
+    cPanelsCheats cheats;
+    cKWRefPtr<cTestBaseWinMgr> manager;
+    cKWRefPtr<cVYRView3DWin> view;
+    cKWRefPtr<cVYRCity> city;
+};
+
+TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
+{
+    const struct
+    {
+        Sint32 width, height, left;
+    } cases[] = {{800, 600, 5}, {1800, 600, 5}, {1801, 600, 600 + 5}};
+    for (const auto& c : cases)
+    {
+        cVYRView3DWin& v = StartCity(c.width, c.height);
+        cIKWWin* bar = v.GetControlBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetID(), kPanelsControlBar);
+        EXPECT_EQ(bar->GetParent(), static_cast<cIKWWin*>(&v));
+        EXPECT_EQ(bar->GetLeft(), c.left) << c.width;
+        EXPECT_EQ(bar->GetTop(), c.height - bar->GetHeight() + 11);
+        EXPECT_TRUE(bar->IsVisible());
+        EXPECT_FALSE(bar->GetFlag(kKWWinFlagAcceptFocus));
+        EXPECT_FALSE(Button(kPanelsGodButton)->GetWindow()->GetFlag(kKWWinFlagAcceptFocus));
+        v.Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+}
+
+// A city not yet founded opens on the God panel, with the query tools and MyPell off; the other
+// panels open one at a time, and an open panel's toggle closes it.
+TEST_F(CityScreenPanels, ANewCityShowsTheGodPanelAndOnePanelIsOpenAtATime)
+{
+    cVYRView3DWin& v = StartCity();
+    EXPECT_EQ(v.GetCurrentPanel(), 0);
+    EXPECT_TRUE(PanelShown(0));
+    EXPECT_FALSE(PanelShown(1));
+    EXPECT_FALSE(Enabled(kPanelsQueryButton));
+    EXPECT_FALSE(Enabled(kPanelsTrafficButton));
+    EXPECT_FALSE(Enabled(kPanelsMyPellButton));
+    EXPECT_FALSE(Button(kPanelsGodButton)->IsChecked()) << "the reset of a city not founded";
+    // Every panel lies above the view, below the bar's top edge.
+    cIKWWin* god = v.GetPanelWindow(0);
+    EXPECT_EQ(god->GetBottom(), v.GetControlBar()->GetTop());
+
+    // The Options panel has no layout in the data set: it becomes the open one all the same.
+    Press(kPanelsOptionsButton, true);
+    EXPECT_EQ(v.GetCurrentPanel(), 3);
+    EXPECT_FALSE(PanelShown(0));
+    Press(kPanelsGodButton, true);
+    EXPECT_EQ(v.GetCurrentPanel(), 0);
+    EXPECT_TRUE(PanelShown(0));
+    EXPECT_FALSE(Button(kPanelsOptionsButton)->IsChecked());
+    Press(kPanelsGodButton, false);
+    EXPECT_EQ(v.GetCurrentPanel(), -1);
+    EXPECT_FALSE(PanelShown(0));
+    // A toggle going off that is not the open panel's changes nothing.
+    Press(kPanelsGodButton, true);
+    Press(kPanelsOptionsButton, false);
+    EXPECT_EQ(v.GetCurrentPanel(), 0);
+
+    // The panel commands, as keys give them, switch the tab buttons over.
+    Deliver(0x6a935cab); // ToggleOptionsPanel
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.GetCurrentPanel(), 3);
+    EXPECT_TRUE(Button(kPanelsOptionsButton)->IsChecked());
+    Deliver(0x6a935cab);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.GetCurrentPanel(), -1);
+}
+
+// The Mayor tab of a city not founded asks for the names first; only a confirmed dialog founds
+// the city and opens the panel, and each refusal asks again next time.
+TEST_F(CityScreenPanels, TheMayorTabFoundsTheCityThroughTheNamingDialog)
+{
+    cVYRView3DWin& v = StartCity();
+    cKWRefPtr<cIKWWin> shown;
+    bool okEnabledAtStart = true;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        shown = dialog;
+        okEnabledAtStart = dialog->FindWindowByID(kVYREstablishOkButtonID)->IsEnabled();
+        Click(dialog, kVYREstablishCancelButtonIDs[1]);
+        return EndedWith();
+    };
+    Press(kPanelsMayorButton, true);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetID(), 0x6a414973u);
+    EXPECT_FALSE(okEnabledAtStart) << "no mayor name yet";
+    EXPECT_EQ(app.modal, std::vector<cIKWWin*>{shown.get()});
+    EXPECT_EQ(app.ended, std::vector<cIKWWin*>{shown.get()});
+    EXPECT_FALSE(city->IsEstablished());
+    EXPECT_FALSE(Button(kPanelsMayorButton)->IsChecked());
+    EXPECT_EQ(v.GetCurrentPanel(), 0);
+    EXPECT_EQ(shown->GetParent(), nullptr) << "the dialog is destroyed";
+    EXPECT_FALSE(shown->GetFlag(kKWWinFlagInitialized));
+    shown.Reset();
+    EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v));
+
+    // Placed a third down, centred across.
+    Sint32 left = 0;
+    Sint32 top = 0;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        left = dialog->GetLeft();
+        top = dialog->GetTop();
+        Type(dialog, kVYREstablishCityNameFieldID, "  Varnholt\t ");
+        Type(dialog, kVYREstablishMayorNameFieldID, "Ada");
+        dialog->DoWinMsg({kKWWinMsgChar, 13, 0, 0});
+        return EndedWith();
+    };
+    Press(kPanelsMayorButton, true);
+    EXPECT_EQ(left, (800 - 300) / 2);
+    EXPECT_EQ(top, (600 - 170) / 3);
+    EXPECT_TRUE(city->IsEstablished());
+    cPXString name;
+    city->GetCityName(name);
+    EXPECT_STREQ(name.ToChar(), "Varnholt") << "blanks and control characters cleaned";
+    city->GetMayorName(name);
+    EXPECT_STREQ(name.ToChar(), "Ada");
+    EXPECT_STREQ(app.preferences.GetMayorNameText().ToChar(), "Ada");
+    EXPECT_EQ(v.GetCurrentPanel(), 1);
+    EXPECT_TRUE(PanelShown(1));
+    EXPECT_FALSE(PanelShown(0));
+    // The founding message enabled the city's buttons and named the city on the bar.
+    EXPECT_TRUE(Enabled(kPanelsQueryButton));
+    EXPECT_TRUE(Enabled(kPanelsTrafficButton));
+    EXPECT_TRUE(Enabled(kPanelsMyPellButton));
+    EXPECT_STREQ(v.GetControlBar()->FindWindowByID(2)->GetCaption().ToChar(), "Varnholt");
+
+    // A founded city's God tab opens the founded God panel, whose layout the data set lacks.
+    Press(kPanelsGodButton, true);
+    EXPECT_EQ(v.GetCurrentPanel(), 4);
+    EXPECT_FALSE(Button(kPanelsMayorButton)->IsChecked());
+}
+
+// Hiding the bar takes its open panel with it and shows the restore button, whose click
+// brings both back through the command.
+TEST_F(CityScreenPanels, TheRestoreButtonBringsTheHiddenBarBack)
+{
+    cVYRView3DWin& v = StartCity();
+    ASSERT_NE(v.GetRestoreButton(), nullptr);
+    EXPECT_EQ(v.GetRestoreButton()->GetID(), 0x43u);
+    EXPECT_EQ(v.GetRestoreButton()->GetLeft(), 12);
+    EXPECT_EQ(v.GetRestoreButton()->GetTop(), 600 - 28);
+    EXPECT_FALSE(v.GetRestoreButton()->IsVisible());
+    // The bar's own hide button runs the visibility command.
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x44, 0});
+    EXPECT_TRUE(v.IsControlPanelHidden());
+    EXPECT_FALSE(v.GetControlBar()->IsVisible());
+    EXPECT_FALSE(PanelShown(0));
+    EXPECT_TRUE(v.GetRestoreButton()->IsVisible());
+    cKWRefPtr<cIKWWinBtn> restore;
+    ASSERT_TRUE(v.GetRestoreButton()->QueryInterface(kKWWinBtnIID, restore.AsPPVoid()));
+    restore->GetWindow()->DoWinMsg({kKWWinMsgKeyDown, 0x20, 0, 0});
+    restore->GetWindow()->DoWinMsg({kKWWinMsgKeyUp, 0x20, 0, 0});
+    manager->ProcessPostedMessages();
+    EXPECT_FALSE(v.IsControlPanelHidden());
+    EXPECT_TRUE(v.GetControlBar()->IsVisible());
+    EXPECT_TRUE(PanelShown(0));
+    EXPECT_FALSE(v.GetRestoreButton()->IsVisible());
+}
+
+// The game menu buttons of any panel run their commands, only while a city view exists and
+// only for a click.
+TEST_F(CityScreenPanels, AGameMenuPressInAPanelRunsItsCommandWhileTheViewExists)
+{
+    cPanelsCommandLog log;
+    messages->AddTarget(&log, kPanelsSaveCity);
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* god = v.GetPanelWindow(0);
+    ASSERT_NE(god, nullptr);
+    cKWRefPtr<cIKWWinGen> gen;
+    ASSERT_TRUE(god->QueryInterface(kKWWinGenIID, gen.AsPPVoid()));
+    EXPECT_EQ(gen->GetMsgHandler(), static_cast<cIKWWinGenHandler*>(v.GetGameMenuController()));
+    // The panel's own Save button: its click reaches the menu, whose command the view carries
+    // out through the application.
+    cKWRefPtr<cIKWWinBtn> save;
+    ASSERT_TRUE(god->FindWindowByIDAs(kVYRGameMenuSaveButtonID, kKWWinBtnIID, save.AsPPVoid()));
+    save->GetWindow()->DoWinMsg({kKWWinMsgKeyDown, 0x20, 0, 0});
+    save->GetWindow()->DoWinMsg({kKWWinMsgKeyUp, 0x20, 0, 0});
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(log.seen, std::vector<Uint32>{kPanelsSaveCity});
+    EXPECT_EQ(app.saves, (std::vector<std::pair<bool, bool>>{{true, false}}));
+    manager->GetKeyboardState()->KeyDown(0x12);
+    Deliver(kPanelsSaveCity);
+    manager->GetKeyboardState()->KeyUp(0x12);
+    Deliver(0x6a935e37); // SaveCityQuick
+    EXPECT_EQ(app.saves,
+              (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, true}}))
+        << "Alt makes the save quick";
+    log.seen.clear();
+    god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRGameMenuSaveButtonID, 0});
+    EXPECT_EQ(log.seen, std::vector<Uint32>{kPanelsSaveCity});
+    // A toggle change or an unknown button is not the menu's.
+    KWWinMsg slider{kKWWinMsgNotify, 0x887113a3, kVYRGameMenuSaveButtonID, 0};
+    EXPECT_FALSE(gen->GetMsgHandler()->HandleMsg(gen.get(), &slider));
+    KWWinMsg unknown{kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0};
+    EXPECT_FALSE(gen->GetMsgHandler()->HandleMsg(gen.get(), &unknown));
+
+    const cKWRefPtr<cVYRGameMenuController> menu(v.GetGameMenuController());
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    KWWinMsg pressed{kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRGameMenuSaveButtonID, 0};
+    EXPECT_FALSE(menu->HandleMsg(nullptr, &pressed));
+    EXPECT_EQ(log.seen.size(), 1u);
+    messages->RemoveTarget(&log, kPanelsSaveCity);
+    const struct
+    {
+        Uint32 button, command;
+    } table[] = {{0x26c10a3d, 0x6a935e36}, {0xc98f4f48, 0x6a935e39}, {0x26c10a3e, 0x6a935e3c},
+                 {0xca1da670, 0x6a935e45}, {0x8a1da655, 0x6a935e4b}, {0x6a935e36, 0}};
+    for (const auto& entry : table)
+        EXPECT_EQ(cVYRGameMenuController::CommandOfButton(entry.button), entry.command);
+}
+
+constexpr const char* kPanelsNamingScript =
+    R"(<LEGACY clsid=KWWinGen id=0x6a414973 area=(0,0,300,200) titlebar=no>
+<CHILDREN>
+<LEGACY clsid=KWWinTextEdit id=0xaa4149bf area=(10,10,290,30) caption="">
+<LEGACY clsid=KWWinTextEdit id=0xaa4149d2 area=(10,40,290,60) caption="">
+<LEGACY clsid=KWWinBtn id=0x2ab6c373 area=(10,70,60,90) caption="A">
+<LEGACY clsid=KWWinBtn id=0x2ab6c374 area=(70,70,120,90) caption="B">
+<LEGACY clsid=KWWinBtn id=0x2ab6c375 area=(130,70,180,90) caption="C">
+<LEGACY clsid=KWWinBtn id=0x2a4144be area=(10,150,90,180) caption="OK">
+<LEGACY clsid=KWWinBtn id=0x8a414491 area=(100,150,190,180) caption="Cancel">
+</CHILDREN>
+)";
+
+// The naming dialog's own rules: OK wants a byte above a blank in both names, bytes from 0x80
+// count, Tab swaps the fields with the whole text selected, and the choice is one of three.
+TEST_F(CityScreenPanels, TheNamingDialogKeepsOkForTwoVisibleNamesAndSwapsFieldsOnTab)
+{
+    cKWRefPtr<cIKWWinGen> gen;
+    ASSERT_TRUE(LoadWindowFromLayout(cKWPersistResourceKey(0, 0x96a006b0, 0x77), nullptr,
+                                     0x6a414973, kKWWinGenIID, gen.AsPPVoid()) == false);
+    layouts->scripts[0x77] = kPanelsNamingScript;
+    ASSERT_TRUE(LoadWindowFromLayout(cKWPersistResourceKey(0, 0x96a006b0, 0x77), nullptr,
+                                     0x6a414973, kKWWinGenIID, gen.AsPPVoid()));
+    cIKWWin* dialog = gen->GetWindow();
+    const cKWRefPtr<cVYREstablishCityDialog> controller(new cVYREstablishCityDialog(gen.get(), 1));
+    gen->SetMsgHandler(controller.get());
+    cKWRefPtr<cIKWWinBtn> choice[3];
+    for (int i = 0; i < 3; ++i)
+        dialog->FindWindowByIDAs(kVYREstablishChoiceButtonIDs[i], kKWWinBtnIID,
+                                 choice[i].AsPPVoid());
+    EXPECT_TRUE(!choice[0]->IsChecked() && choice[1]->IsChecked() && !choice[2]->IsChecked());
+    Click(dialog, kVYREstablishChoiceButtonIDs[2]);
+    EXPECT_EQ(controller->GetChoice(), 2u);
+    EXPECT_TRUE(!choice[0]->IsChecked() && !choice[1]->IsChecked() && choice[2]->IsChecked());
+
+    cIKWWin* ok = dialog->FindWindowByID(kVYREstablishOkButtonID);
+    const struct
+    {
+        const char* city;
+        const char* mayor;
+        bool valid;
+    } names[] = {{"   ", "Ada", false},     {"A", "Ada", true},       {"Town", "", false},
+                 {"\xc3\xa9", "Ada", true}, {"\t\n ", "Ada", false}, {"Town", " x ", true}};
+    for (const auto& n : names)
+    {
+        // The fields tell the dialog of each change themselves.
+        Type(dialog, kVYREstablishCityNameFieldID, n.city);
+        Type(dialog, kVYREstablishMayorNameFieldID, n.mayor);
+        EXPECT_EQ(ok->IsEnabled(), n.valid) << n.city << "|" << n.mayor;
+        EXPECT_EQ(controller->UpdateOkButton(), n.valid);
+    }
+    // Enter with an invalid name, or an OK press, does not close the dialog.
+    Type(dialog, kVYREstablishMayorNameFieldID, "");
+    dialog->DoWinMsg({kKWWinMsgChar, 13, 0, 0});
+    Click(dialog, kVYREstablishOkButtonID);
+    EXPECT_EQ(gen->GetMsgHandler(), static_cast<cIKWWinGenHandler*>(controller.get()));
+
+    cKWRefPtr<cIKWWinTextEdit> cityField;
+    cKWRefPtr<cIKWWinTextEdit> mayorField;
+    dialog->FindWindowByIDAs(kVYREstablishCityNameFieldID, kKWWinTextEditIID, cityField.AsPPVoid());
+    dialog->FindWindowByIDAs(kVYREstablishMayorNameFieldID, kKWWinTextEditIID,
+                             mayorField.AsPPVoid());
+    Type(dialog, kVYREstablishMayorNameFieldID, "Ada");
+    manager->SetFocus(cityField->GetWindow());
+    // Tab reaches the dialog through the field's forwarder; other characters stay the field's.
+    const cKWRefPtr<cVYRDialogKeyForwarder> forwarder(new cVYRDialogKeyForwarder(dialog));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgChar, 'a', 0, 0}));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyDown, 'A', 0, 0}));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyUp, 9, 0, 0}));
+    EXPECT_FALSE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgKeyDown, 0x109, 0, 0}));
+    EXPECT_TRUE(forwarder->FilterWinMsg(cityField->GetWindow(), {kKWWinMsgChar, 9, 0, 0}));
+    Uint32 from = 9;
+    Uint32 to = 9;
+    EXPECT_EQ(manager->GetFocus(), mayorField->GetWindow());
+    mayorField->GetSelection(from, to);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 3u);
+    cityField->GetSelection(from, to);
+    EXPECT_EQ(from, to);
+    // The platform's Tab comes as a key only.
+    EXPECT_TRUE(forwarder->FilterWinMsg(mayorField->GetWindow(), {kKWWinMsgKeyDown, 9, 0, 0}));
+    EXPECT_EQ(manager->GetFocus(), cityField->GetWindow());
+
+    // Not running modally, a confirmed dialog is destroyed by its parent.
+    const cKWRefPtr<cIKWWin> held(dialog);
+    Click(dialog, kVYREstablishOkButtonID);
+    EXPECT_EQ(gen->GetMsgHandler(), nullptr);
+    EXPECT_EQ(held->GetParent(), nullptr);
+}
+
+class cPanelsBudget final : public cTestBudgetSimulator
+{
+public:
+    Sint64 GetTotalFunds() const override { return funds; }
+    Sint64 funds = 0;
+};
+
+// The funds on the bar follow each change, in dark red below zero.
+TEST_F(CityScreenPanels, TheFundsTextTurnsDarkRedBelowZero)
+{
+    cPanelsBudget budget;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    cVYRView3DWin& v = StartCity();
+    cKWRefPtr<cIKWWinText> text;
+    ASSERT_TRUE(v.FindWindowByIDAs(0x09e418fe, kKWWinTextIID, text.AsPPVoid()));
+    const struct
+    {
+        Sint64 funds;
+        Uint32 colour;
+        const char* digits;
+    } cases[] = {{-1, 0xff770000, "1"}, {0, 0xff445566, "0"}, {20000, 0xff445566, "20"}};
+    for (const auto& c : cases)
+    {
+        budget.funds = c.funds;
+        Deliver(0x0772fad4);
+        Uint32 colour = 0;
+        ASSERT_TRUE(text->GetColor(0, colour));
+        EXPECT_EQ(colour, c.colour) << c.funds;
+        const std::string shown = text->GetWindow()->GetCaption().ToChar();
+        EXPECT_NE(shown.find("\u00a7"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.digits), std::string::npos) << shown;
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
+}
+
+TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
+{
+    const struct
+    {
+        const char* typed;
+        Uint32 limit;
+        const char* kept;
+    } cases[] = {
+        {"  Varnholt  ", 511, "Varnholt"},
+        {"Var\tn\x7fholt", 511, "Varnholt"},
+        {"   ", 511, ""},
+        {"abcdef", 4, "abcd"},
+        // "§" is two bytes: a cut inside it drops it whole.
+        {"ab\xc2\xa7", 3, "ab"},
+        {"ab\xc2\xa7", 4, "ab\xc2\xa7"},
+    };
+    for (const auto& c : cases)
+    {
+        cPXString name(c.typed);
+        VYRCheckNameText(name, c.limit);
+        EXPECT_STREQ(name.ToChar(), c.kept) << c.typed;
+    }
+}
+
+} // namespace

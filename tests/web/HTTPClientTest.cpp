@@ -1,0 +1,485 @@
+#include "NetTestSupport.h"
+#include "WebScratch.h"
+
+#include "platform/PXSocketLayer.h"
+#include "util/cPXString.h"
+#include "web/http/cPXHTTPClient.h"
+#include "web/net/cPXHostResolver.h"
+#include "web/www/cKWWWWRequest.h"
+#include "web/www/cKWWWWSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace
+{
+
+// A loopback HTTP server on a thread of its own: each request is answered by the test's
+// function of the request text; the answer says whether the connection is closed after it.
+class cLoopbackHTTPServer
+{
+public:
+    struct sAnswer
+    {
+        std::string bytes;
+        bool close = false;
+    };
+    using tHandler = std::function<sAnswer(const std::string& request)>;
+
+    explicit cLoopbackHTTPServer(tHandler handler) : mHandler(std::move(handler))
+    {
+        EXPECT_TRUE(mListener.Create());
+        mListener.SetReuseAddress(true);
+        EXPECT_TRUE(mListener.Bind(cPXSocketAddress(0, htonl(INADDR_LOOPBACK))));
+        EXPECT_TRUE(mListener.Listen(5));
+        cPXSocketAddress local;
+        mListener.GetLocalName(local);
+        port = ntohs(local.GetPort());
+        mThread = std::thread([this] { _Serve(); });
+    }
+    ~cLoopbackHTTPServer()
+    {
+        mbStop = true;
+        mThread.join();
+    }
+
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard lock(mMutex);
+        return mRequests;
+    }
+    int Connections()
+    {
+        std::lock_guard lock(mMutex);
+        return mConnections;
+    }
+
+    Uint16 port = 0;
+
+private:
+    void _Serve()
+    {
+        while (!mbStop)
+        {
+            if (!mListener.WaitReadable(50))
+                continue;
+            cPXStreamSocket connection;
+            bool accepted = false;
+            if (!mListener.AcceptInto(connection, accepted) || !accepted)
+                continue;
+            {
+                std::lock_guard lock(mMutex);
+                ++mConnections;
+            }
+            std::string buffer;
+            bool open = true;
+            while (open && !mbStop)
+            {
+                const std::size_t end = buffer.find("\r\n\r\n");
+                if (end == std::string::npos)
+                {
+                    if (!connection.WaitReadable(50))
+                        continue;
+                    char chunk[1024];
+                    Uint32 length = sizeof(chunk);
+                    if (!connection.Receive(chunk, length))
+                        break;
+                    buffer.append(chunk, length);
+                    continue;
+                }
+                const std::string request = buffer.substr(0, end + 4);
+                buffer.erase(0, end + 4);
+                {
+                    std::lock_guard lock(mMutex);
+                    mRequests.push_back(request);
+                }
+                const sAnswer answer = mHandler(request);
+                std::size_t sent = 0;
+                while (sent < answer.bytes.size())
+                {
+                    Uint32 length = static_cast<Uint32>(answer.bytes.size() - sent);
+                    if (!connection.Send(answer.bytes.data() + sent, length, 0))
+                        break;
+                    sent += length;
+                }
+                open = !answer.close;
+            }
+            connection.Shutdown(2);
+            connection.Close();
+        }
+    }
+
+    tHandler mHandler;
+    cPXStreamSocket mListener;
+    std::thread mThread;
+    std::atomic<bool> mbStop{false};
+    std::mutex mMutex;
+    std::vector<std::string> mRequests;
+    int mConnections = 0;
+};
+
+std::string _PathOf(const std::string& request)
+{
+    const std::size_t start = request.find(' ') + 1;
+    return request.substr(start, request.find(' ', start) - start);
+}
+
+// What the client reported for each request, copied during the delivery.
+class cHTTPReports : public cCountedTarget<cIKWMessageTarget, kKWMessageTargetIID>
+{
+public:
+    struct sReport
+    {
+        Uint32 id = 0;
+        Uint32 status = 0;
+        bool ok = false;
+        std::string body;
+        bool inFile = false;
+        std::string url;
+        std::string firstUrl;
+    };
+
+    bool DoMessage(cIKWMessage* message) override
+    {
+        if (message->GetType() != kPXHTTPMessageRequestDone)
+            return true;
+        const auto* entry = message->GetDataAs<cPXHTTPRequestEntry>(3);
+        sReport report;
+        report.id = entry->id;
+        report.status = entry->status;
+        report.ok = message->GetData(2) != 0;
+        if (entry->response)
+        {
+            report.body = entry->response->body.str();
+            report.inFile = entry->response->bodyInFile;
+            report.url = entry->response->url.str();
+            report.firstUrl = entry->response->firstUrl.str();
+            if (report.inFile)
+            {
+                std::ifstream in(report.body, std::ios::binary);
+                std::ostringstream text;
+                text << in.rdbuf();
+                spooled = text.str();
+            }
+        }
+        std::lock_guard lock(mMutex);
+        mReports[report.id] = report;
+        mArrived.notify_all();
+        return true;
+    }
+    sReport WaitFor(Uint32 id)
+    {
+        std::unique_lock lock(mMutex);
+        mArrived.wait_for(lock, std::chrono::seconds(30), [&] { return mReports.count(id) > 0; });
+        return mReports.count(id) ? mReports[id] : sReport{};
+    }
+    std::size_t Count()
+    {
+        std::lock_guard lock(mMutex);
+        return mReports.size();
+    }
+
+    std::string spooled;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mArrived;
+    std::map<Uint32, sReport> mReports;
+};
+
+cLoopbackHTTPServer::sAnswer _Ok(const std::string& body, const std::string& extra = "")
+{
+    return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
+            "\r\n" + body};
+}
+
+class HTTPClient : public ::testing::Test
+{
+protected:
+    HTTPClient() : scratch("http")
+    {
+        std::filesystem::create_directories(scratch.Folder("spool"));
+        client->Init();
+        client->SetNotifyTarget(reports.get());
+        client->SetSpoolFolder(cPXString(scratch.Folder("spool")));
+    }
+    ~HTTPClient() override
+    {
+        client->Shutdown();
+        ShutdownResolverPool(0xFFFFFFFFu);
+    }
+
+    Uint32 Get(const std::string& url)
+    {
+        return client->Request(kPXHTTPMethodGet, cPXString(url), nullptr, false, nullptr, 0, 0);
+    }
+
+    cNetStarted net;
+    cWebScratchFolder scratch;
+    cKWRefPtr<cPXHTTPClient> client{new cPXHTTPClient()};
+    cKWRefPtr<cHTTPReports> reports{new cHTTPReports()};
+};
+
+} // namespace
+
+TEST_F(HTTPClient, SendsTheRequestTextAndUsesTheConnectionAgain)
+{
+    // The first answer waits until the second request is queued behind it.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    cLoopbackHTTPServer server(
+        [&](const std::string& request)
+        {
+            std::unique_lock lock(gate);
+            opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+            return _Ok("page " + _PathOf(request));
+        });
+    const tPXHTTPHeader header{cPXString("Accept"), cPXString("*/*")};
+    const Uint32 first = client->Request(kPXHTTPMethodGet, cPXString(server.Url("/a/b.html?q=1")),
+                                         nullptr, false, &header, 1, 7);
+    ASSERT_NE(first, 0u);
+    const Uint32 second = Get(server.Url("/c"));
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    const auto report = reports->WaitFor(first);
+    EXPECT_EQ(report.status, kPXHTTPStatusSuccess);
+    EXPECT_TRUE(report.ok);
+    EXPECT_EQ(report.body, "page /a/b.html?q=1");
+    EXPECT_EQ(reports->WaitFor(second).body, "page /c");
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "GET /a/b.html?q=1 HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n\r\n")
+        << "the Host header holds the host without its port";
+    EXPECT_EQ(server.Connections(), 1) << "the live connection served both";
+    EXPECT_EQ(client->Request(8, cPXString(server.Url("/")), nullptr, false, nullptr, 0, 0), 0u)
+        << "PATCH is refused";
+    EXPECT_EQ(client->Request(kPXHTTPMethodPut, cPXString(server.Url("/")), nullptr, false, nullptr,
+                              0, 0),
+              0u)
+        << "a PUT needs its body";
+}
+
+TEST_F(HTTPClient, ReadsBodiesByLengthChunkedOrToTheClose)
+{
+    const std::map<std::string, cLoopbackHTTPServer::sAnswer> answers = {
+        {"/length", _Ok("0123456789")},
+        {"/close", {"HTTP/1.0 200 OK\r\nServer: x\r\n\r\nuntil the close", true}},
+        {"/keep", {"HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n\r\n"}},
+        {"/chunked",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n7;x=y\r\n, world\r\n"
+          "0\r\n\r\n"}},
+        {"/empty", _Ok("")},
+        {"/head", {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n"}},
+        {"/huge", {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nx"}},
+        {"/wrapping", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\nx"}},
+    };
+    cLoopbackHTTPServer server([&](const std::string& request)
+                               { return answers.at(_PathOf(request)); });
+    const struct
+    {
+        const char* path;
+        Uint32 method;
+        const char* body;
+    } cases[] = {
+        {"/length", kPXHTTPMethodGet, "0123456789"},
+        {"/close", kPXHTTPMethodGet, "until the close"},
+        {"/keep", kPXHTTPMethodGet, ""},
+        {"/chunked", kPXHTTPMethodGet, "Hello, world"},
+        {"/empty", kPXHTTPMethodGet, ""},
+        {"/head", 3, ""},
+        {"/length", kPXHTTPMethodGet, "0123456789"},
+    };
+    for (const auto& c : cases)
+    {
+        const Uint32 id =
+            client->Request(c.method, cPXString(server.Url(c.path)), nullptr, false, nullptr, 0, 0);
+        const auto report = reports->WaitFor(id);
+        EXPECT_EQ(report.status, kPXHTTPStatusSuccess) << c.path;
+        EXPECT_EQ(report.body, c.body) << c.path;
+    }
+    // A length past 32 bits, and a chunk size that wraps with its CR LF, are refused.
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/huge"))).status, kPXHTTPStatusFailed);
+    EXPECT_EQ(reports->WaitFor(Get(server.Url("/wrapping"))).status, kPXHTTPStatusLost);
+}
+
+TEST_F(HTTPClient, LargeBodiesAreSpooled)
+{
+    const std::string big(20000, 'z');
+    cLoopbackHTTPServer server([&](const std::string&) { return _Ok(big); });
+    const Uint32 id = Get(server.Url("/big.gif"));
+    const auto report = reports->WaitFor(id);
+    ASSERT_EQ(report.status, kPXHTTPStatusSuccess);
+    EXPECT_TRUE(report.inFile);
+    EXPECT_EQ(report.body.rfind(scratch.Folder("spool"), 0), 0u) << report.body;
+    EXPECT_NE(report.body.find(".gif.tmp"), std::string::npos) << report.body;
+    EXPECT_EQ(reports->spooled, big);
+}
+
+TEST_F(HTTPClient, FollowsRedirectsAndJudgesStatuses)
+{
+    cLoopbackHTTPServer server(
+        [](const std::string& request) -> cLoopbackHTTPServer::sAnswer
+        {
+            const std::string path = _PathOf(request);
+            if (path == "/moved")
+                return {"HTTP/1.1 302 Found\r\nLocation: here/target\r\nContent-Length: 0\r\n\r\n"};
+            if (path.rfind("/loop", 0) == 0)
+                return {"HTTP/1.1 302 Found\r\nLocation: " + path +
+                        "x\r\nContent-Length: 0\r\n\r\n"};
+            if (path == "/proxy")
+                return {"HTTP/1.1 305 Use Proxy\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n"};
+            if (path == "/secret")
+                return {"HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"};
+            if (path == "/here/target")
+                return _Ok("arrived");
+            return {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
+        });
+    const auto moved = reports->WaitFor(Get(server.Url("/moved")));
+    EXPECT_EQ(moved.status, kPXHTTPStatusSuccess);
+    EXPECT_EQ(moved.body, "arrived");
+    EXPECT_EQ(moved.url, server.Url("/here/target")) << "the relative Location resolved";
+    EXPECT_EQ(moved.firstUrl, server.Url("/moved"));
+    const struct
+    {
+        const char* path;
+        Uint32 status;
+    } cases[] = {
+        {"/loop", kPXHTTPStatusFailed},
+        {"/proxy", kPXHTTPStatusFailed},
+        {"/secret", kPXHTTPStatusUnauthorised},
+        {"/nothing", kPXHTTPStatusFailed},
+    };
+    for (const auto& c : cases)
+    {
+        const auto report = reports->WaitFor(Get(server.Url(c.path)));
+        EXPECT_EQ(report.status, c.status) << c.path;
+        EXPECT_FALSE(report.ok);
+    }
+    Uint32 loops = 0;
+    for (const std::string& request : server.Requests())
+        loops += _PathOf(request).rfind("/loop", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(loops, 6u) << "five redirects followed, the sixth refused";
+}
+
+TEST_F(HTTPClient, HostsThatCannotBeReachedAndCancelling)
+{
+    const auto noName = [](const char*, std::uint32_t*, void*) { return false; };
+    PXSocketSetHostLookup(noName, nullptr);
+    const auto unknown = reports->WaitFor(Get("http://nowhere.invalid/"));
+    PXSocketSetHostLookup(nullptr, nullptr);
+    EXPECT_EQ(unknown.status, kPXHTTPStatusNoHost);
+
+    Uint16 closedPort = 0;
+    {
+        cPXStreamSocket gone;
+        ASSERT_TRUE(gone.Create());
+        ASSERT_TRUE(gone.Bind(cPXSocketAddress(0, htonl(INADDR_LOOPBACK))));
+        cPXSocketAddress local;
+        gone.GetLocalName(local);
+        closedPort = ntohs(local.GetPort());
+    }
+    const auto refused =
+        reports->WaitFor(Get("http://127.0.0.1:" + std::to_string(closedPort) + "/"));
+    EXPECT_EQ(refused.status, kPXHTTPStatusNoConnection);
+
+    // The first answer waits until the queue behind it has been changed.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    cLoopbackHTTPServer server(
+        [&](const std::string&)
+        {
+            std::unique_lock lock(gate);
+            opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+            return _Ok("x");
+        });
+    const Uint32 kept = Get(server.Url("/kept"));
+    const Uint32 dropped = Get(server.Url("/dropped"));
+    const Uint32 last = Get(server.Url("/last"));
+    EXPECT_TRUE(client->Cancel(dropped));
+    EXPECT_FALSE(client->Cancel(dropped));
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_EQ(reports->WaitFor(kept).status, kPXHTTPStatusSuccess);
+    EXPECT_EQ(reports->WaitFor(last).status, kPXHTTPStatusSuccess);
+    for (const std::string& request : server.Requests())
+        EXPECT_NE(_PathOf(request), "/dropped") << "the cancelled request never went out";
+    EXPECT_EQ(reports->Count(), 4u) << "and is not reported";
+}
+
+// The WWW system fetches a page over HTTP from the loopback server and keeps it in its cache,
+// with the cookie the server set.
+TEST(WWWOverHTTP, FetchesAPageAndKeepsItsCacheAndCookies)
+{
+    cNetStarted net;
+    cWebScratchFolder scratch("wwwhttp");
+    const std::string folder = scratch.Folder("HTTPCache");
+    std::filesystem::create_directories(folder);
+    cLoopbackHTTPServer server(
+        [](const std::string&)
+        {
+            return _Ok("<html><body>Hello over HTTP</body></html>",
+                       "Content-Type: text/html\r\nCache-Control: max-age=600\r\n"
+                       "Set-Cookie: visit=1; Path=/; Max-Age=3600\r\n");
+        });
+    struct cDocument : cCountedTarget<cIKWMessageTarget, kKWMessageTargetIID>
+    {
+        bool DoMessage(cIKWMessage* message) override
+        {
+            if (message->GetType() != kKWWWWMessageRequestDone)
+                return true;
+            std::lock_guard lock(mutex);
+            document = message->GetDataAs<const cKWWWWRequest>(3)->data.str();
+            done = true;
+            arrived.notify_all();
+            return true;
+        }
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::string document;
+        bool done = false;
+    };
+    const cKWRefPtr<cDocument> target(new cDocument());
+    {
+        const cKWRefPtr<cKWWWWSystem> www(new cKWWWWSystem());
+        www->Init();
+        ASSERT_TRUE(www->SetDirectory(cPXString(folder)));
+        www->EnableCache(true);
+        www->EnableCookies(true);
+        www->Start();
+        ASSERT_NE(www->Load(cPXString(server.Url("/index.html")), target.get(), 4, 0, true), 0u);
+        {
+            std::unique_lock lock(target->mutex);
+            target->arrived.wait_for(lock, std::chrono::seconds(30), [&] { return target->done; });
+        }
+        EXPECT_EQ(target->document, "<html><body>Hello over HTTP</body></html>");
+        www->Shutdown();
+    }
+    ShutdownResolverPool(0xFFFFFFFFu);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "FileCache.ini"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "CookieData.ini"));
+    std::ifstream cookies(folder + "CookieData.ini");
+    std::ostringstream text;
+    text << cookies.rdbuf();
+    EXPECT_NE(text.str().find("visit"), std::string::npos) << text.str();
+}

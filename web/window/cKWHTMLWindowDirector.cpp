@@ -1,0 +1,7 @@
+#include "web/window/cKWHTMLWindowDirector.h"
+
+cKWHTMLWindowDirector* KWGetHTMLWindowDirector()
+{
+    static cKWHTMLWindowDirector director;
+    return &director;
+}
