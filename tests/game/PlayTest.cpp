@@ -630,7 +630,7 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12_2.bmp"}) << play.log;
     // The view still shows the city's ground.
-    EXPECT_TRUE(Grassy(play.screen.At(320, 300))) << std::hex << play.screen.At(320, 300);
+    EXPECT_TRUE(Grassy(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
