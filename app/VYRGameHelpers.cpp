@@ -9,6 +9,12 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "image/cIKWImageIO.h"
+#include "ui/window/cIKWWin.h"
 #include "resdb/KWExemplarKinds.h"
 #include "resdb/KWResourceFile.h"
 #include "resdb/cIKWExemplar.h"
@@ -20,6 +26,8 @@
 #include "util/cIKWLanguage.h"
 #include "util/cIPXFile.h"
 #include "util/cPXString.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -120,4 +128,34 @@ const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uin
 bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write)
 {
     return KWOpenResourceAsFile(key, file, write);
+}
+
+bool VYRTakeScreenSnapshot(const cIKWString& path, Uint32 x, Uint32 y, Uint32 width, Uint32 height)
+{
+    cIVYRApp* app = VYRGetCachedApp();
+    cIKWImageIO* writer = app ? app->GetImageIO() : nullptr;
+    const cKWRefPtr<cIKWGraphicDriverHost> host = KWGetGraphicDriverHost();
+    cIKWGDriver* driver = host ? host->GetDriver() : nullptr;
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    cIKWWin* screen = manager ? manager->GetMainWindow() : nullptr;
+    if (!writer || !driver || !screen)
+        return false;
+    // In 64 bits: a rectangle reaching beyond the screen is cut to it.
+    const Uint64 screenWidth = static_cast<Uint64>(std::max(screen->GetWidth(), 0));
+    const Uint64 screenHeight = static_cast<Uint64>(std::max(screen->GetHeight(), 0));
+    const Uint64 right = std::min<Uint64>(static_cast<Uint64>(x) + width, screenWidth);
+    const Uint64 bottom = std::min<Uint64>(static_cast<Uint64>(y) + height, screenHeight);
+    if (right <= x || bottom <= y)
+        return false;
+    cIKWGDriverScreenCapture* capture = nullptr;
+    if (!KWQuery(driver, kKWGDriverScreenCaptureIID, &capture))
+        return false;
+    cKWRefPtr<cIKWBitmap> image;
+    image.Attach(capture->CaptureScreen(static_cast<Sint32>(x), static_cast<Sint32>(y),
+                                        static_cast<Sint32>(right - x),
+                                        static_cast<Sint32>(bottom - y), nullptr));
+    capture->Release();
+    cPXString file;
+    file.FromChar(path.ToChar());
+    return image && writer->WriteToPath(file, image.get(), 100);
 }

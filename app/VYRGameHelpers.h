@@ -45,6 +45,10 @@ bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bo
 // Keeps the screen alive in a modal run for count milliseconds, or count frames when
 // milliseconds is false.
 void VYRModalWait(Uint32 count, bool milliseconds);
+// Writes the screen rectangle, cut to the screen, to the image file at path (its extension
+// names the format); false without a screen capture or an image writer, when nothing of the
+// rectangle lies on the screen, or when the write fails.
+bool VYRTakeScreenSnapshot(const cIKWString& path, Uint32 x, Uint32 y, Uint32 width, Uint32 height);
 // Shows the entries as a list at (x, y) of the parent (the main window when null) and runs it
 // modally: answers the chosen row with its text in out, or -1 with out emptied for Escape or a
 // click outside.

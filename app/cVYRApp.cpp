@@ -52,6 +52,9 @@
 #include "framework/cKWTickMessageServer.h"
 #include "framework/cPXLanguageManager.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "gameui/commands/cVYRCityCommands.h"
+#include "gameui/commands/cVYRDebugCommands.h"
+#include "gameui/commands/cVYRWinAutomationCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
@@ -684,11 +687,48 @@ bool cVYRApp::PostFrameWorkInit()
     }
     _WatchPlugInFolders();
     _StartFileCopier();
+    _CreateScriptCommands();
     _RunCommandLineScripts();
     _CreateNation();
     _CreateFeatureRegistry();
     _CreateAppWindow();
     return true;
+}
+
+bool cVYRApp::PreFrameWorkShutdown()
+{
+    _ReleaseScriptCommands();
+    return true;
+}
+
+void cVYRApp::_CreateScriptCommands()
+{
+    if (!mpAutomationCommands)
+    {
+        mpAutomationCommands = new cVYRWinAutomationCommands();
+        mpAutomationCommands->Register();
+    }
+    if (!mpCityCommands)
+    {
+        mpCityCommands = new cVYRCityCommands();
+        mpCityCommands->Register();
+    }
+    if (!mpDebugCommands)
+    {
+        mpDebugCommands = new cVYRDebugCommands();
+        mpDebugCommands->Register();
+    }
+}
+
+void cVYRApp::_ReleaseScriptCommands()
+{
+    for (cKWRefPtr<cVYRScriptCommandSet>* set :
+         {&mpAutomationCommands, &mpCityCommands, &mpDebugCommands})
+        if (*set)
+        {
+            (*set)->Unregister();
+            set->Reset();
+        }
 }
 
 void cVYRApp::_CreateAppWindow()

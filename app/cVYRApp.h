@@ -21,6 +21,7 @@
 class cIKWCOMDirector;
 class cIKWWin;
 class cVYRWinApp;
+class cVYRScriptCommandSet;
 class cIKWDBSegment;
 class cIVYRCity;
 class cIVYRConfigRuleManager;
@@ -62,6 +63,7 @@ public:
     // cIKWFrameWorkHook. False from the first ends the start-up.
     bool PreFrameWorkInit() override;
     bool PostFrameWorkInit() override;
+    bool PreFrameWorkShutdown() override;
     // Runs once the services have stopped.
     bool PostFrameWorkShutdown() override;
 
@@ -198,6 +200,10 @@ private:
     void _ApplyLanguageAndDisplay();
     void _WatchPlugInFolders();
     void _StartFileCopier();
+    // The script command sets, registered before the command-line scripts run so that they can
+    // call them; unregistered while the services still run.
+    void _CreateScriptCommands();
+    void _ReleaseScriptCommands();
     // Gives the script server the script of every LuaScript switch, in command-line order.
     void _RunCommandLineScripts();
     // The nation, made once the services run, and let go at the shutdown.
@@ -328,4 +334,7 @@ private:
     bool mbHasFocus = true;
     // The top window of the interface, made once at the start-up.
     cKWRefPtr<cIKWWin> mpAppWindow;
+    cKWRefPtr<cVYRScriptCommandSet> mpAutomationCommands;
+    cKWRefPtr<cVYRScriptCommandSet> mpCityCommands;
+    cKWRefPtr<cVYRScriptCommandSet> mpDebugCommands;
 };

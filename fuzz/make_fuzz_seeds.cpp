@@ -510,6 +510,27 @@ bool _CommandSeeds(const std::filesystem::path& root)
     return true;
 }
 
+// Words of city and debug command lines: rectangle groups, far and inverted rectangles, keywords
+// and words with blanks and quotes.
+bool _ScriptCommandWordSeeds(const std::filesystem::path& root)
+{
+    const std::string lines[] = {
+        "10 10 20 10",
+        "0 0 9 9 20 20 25 25 Zur None Explode",
+        "0 0 2000000000 2000000000 -2147483648 -5 -1 2147483647",
+        "5 5 4 5 1 1 2 2",
+        "a \"two words\" \"\"half\ttab\"",
+    };
+    const std::filesystem::path folder = root / "script_command_words";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int index = 0;
+    for (const std::string& text : lines)
+        if (!_Write(folder, "line" + std::to_string(index++), cBytes(text.begin(), text.end())))
+            return false;
+    return true;
+}
+
 // Lot records in both byte orders, plain and with usage, totals and a trip.
 bool _LotSeeds(const std::filesystem::path& folder)
 {
@@ -2406,7 +2427,8 @@ int main(int argc, char** argv)
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) ||
-        !_SoundConfigSeeds(root) || !_TrackSourceLineSeeds(root))
+        !_SoundConfigSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_ScriptCommandWordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);
         return 1;

@@ -483,15 +483,15 @@ struct sCityPlay
     std::string errors;
     sScreen screen;
     bool screenRead = false;
+    // The names of the snapshots the script wrote into its folder.
+    std::vector<std::string> snapshots;
 };
 
-sCityPlay& CityPlay()
+// Runs the game with the Lua script in a folder of its own under the temporary folder, and
+// takes a screenshot once the city's ground is drawn.
+sCityPlay RunCityScript(const char* folderName, const std::string& lua)
 {
-    static sCityPlay play;
-    static bool ran = false;
-    if (ran)
-        return play;
-    ran = true;
+    sCityPlay play;
     for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
         if (!OnPath(tool))
         {
@@ -499,14 +499,14 @@ sCityPlay& CityPlay()
             return play;
         }
     const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-city";
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / folderName;
     fs::remove_all(folder);
     const fs::path user = folder / "user";
     fs::create_directories(user);
     // The region screen brings the command, after the splash: until then the script waits a
     // frame at a time.
     std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-                                          "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+                                       << lua;
     // The script runs once the region screen is up; the city is set up and drawn a few seconds
     // later, so the screenshot waits for the start-up and then for the city.
     const fs::path script = folder / "play.sh";
@@ -556,6 +556,39 @@ sCityPlay& CityPlay()
     play.log = ReadAll(folder / "log.txt");
     play.errors = ReadAll(folder / "stderr.txt");
     play.screenRead = play.screen.Read(folder / "screen.ppm");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".bmp" && entry.file_size() > 0)
+            play.snapshots.push_back(entry.path().filename().string());
+    return play;
+}
+
+sCityPlay& CityPlay()
+{
+    static sCityPlay play =
+        RunCityScript("vh-play-city", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n");
+    return play;
+}
+
+// A script that opens an empty city, lays a road along row 10 from column 10 to 30, zones the
+// block beside it, centres the view on the block and replays a drag over it with the cursor
+// (which lays nothing itself). The snapshot it takes is named after what the commands
+// answered: their result codes, whether the zoning was paid for, and the view's cell.
+sCityPlay& BuildPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-build",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local road = vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+        "local zone, cost = vyrapp.PlaceZone(1, 10, 11, 30, 14)\n"
+        "local moved = vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+        "local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+        "local drag = vyrapp.PlaceNetwork(\"road\", 12, 12, 16, 12, true)\n"
+        "vyrapp.GameDelay(\"frames\", 20)\n"
+        "local paid = (cost or 0) > 0 and \"paid\" or \"free\"\n"
+        "vyrapp.TakeSnapshot(\"built_\" .. road .. \"_\" .. zone .. \"_\" .. paid .. \"_\" .. moved\n"
+        "  .. \"_\" .. read .. \"_\" .. tostring(x) .. \"_\" .. tostring(z) .. \"_\" .. drag\n"
+        "  .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
 
@@ -585,6 +618,22 @@ TEST(PlayTest, AScriptOpensAnEmptyCityWhoseGroundIsDrawn)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}
+
+// The city commands build under a script: the road is laid, the block zoned and paid for, the
+// view centred on cell (20, 12), and the script's own snapshot of the screen written.
+TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
+{
+    sCityPlay& play = BuildPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12_2.bmp"}) << play.log;
+    // The view still shows the city's ground.
+    EXPECT_TRUE(Grassy(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
 // Another program drives the game over the net command port once the command line opens it: the

@@ -1,8 +1,11 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cKWCommandMessage.h"
+#include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "tests/city/FakeApp.h"
@@ -298,6 +301,19 @@ TEST_F(WinApp, TheFrameRateFollowsTheLastFrameAndSurvivesAZeroFrame)
     win.Draw();
     EXPECT_FLOAT_EQ(win.GetFrameRate(), 25.0f);
     EXPECT_EQ(win.GetFrameCount(), 3u);
+
+    // Scripts read both through the debug commands.
+    cKWRefPtr<cVYRDebugCommands> commands(new cVYRDebugCommands());
+    for (const Uint32 id : {0x2bac2385u, 0x0bbef8a5u})
+    {
+        cKWRefPtr<cKWCommandParameters> input(new cKWCommandParameters());
+        cKWRefPtr<cKWCommandParameters> output(new cKWCommandParameters());
+        cKWRefPtr<cKWCommandMessage> message(new cKWCommandMessage(id, input, output));
+        EXPECT_TRUE(commands->DoMessage(message));
+        Float64 value = 0;
+        EXPECT_TRUE(output->GetValue(0).GetFloat64(value));
+        EXPECT_EQ(value, id == 0x2bac2385u ? 3.0 : 25.0);
+    }
 }
 
 TEST_F(WinApp, TheCheatCodeCommandRunsTheDialogModallyAndDestroysIt)
