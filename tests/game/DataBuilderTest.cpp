@@ -347,7 +347,7 @@ TEST(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
         Uint32 instance, width, height, frames;
         Sint32 dx, dy;
     };
-    for (const sClip& clip : {sClip{2, 768, 384, 50, 4, 2}, sClip{1, 640, 480, 25, -2, 2}})
+    for (const sClip& clip : {sClip{2, 640, 320, 50, 4, 2}, sClip{1, 640, 480, 25, -2, 2}})
     {
         SCOPED_TRACE(clip.instance);
         const cKWPersistResourceKey key(0x0a8b0e70, 1, clip.instance);
