@@ -30,7 +30,7 @@ public:
     virtual Uint32 GetLandfillCellCount() { return 0; }
     // The city's occupants of the landfill's occupant groups (0x1402 and 0x1406), which the
     // automata managers ask of it rather than count themselves.
-    virtual Uint32 GetOccupantGroupCount(Uint32) { return 0; }
+    virtual Uint32 GetOccupantGroupCount(Uint32 group) = 0;
     // The first zone whose rectangle holds the cell, the last row and column left out; no
     // reference added.
     virtual cVYRLandfillZone* GetZoneAt(Sint32, Sint32) { return nullptr; }

@@ -1,10 +1,15 @@
 #include "simulation/landfill/cVYRLandfillDeveloper.h"
 
+#include "city/VYROccupantRules.h"
+#include "city/cIVYROccupant.h"
+
 #include "app/VYRAppMessages.h"
 #include "automata/cIVYRAutomataController.h"
+#include "city/VYROccupantRules.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYRCity.h"
+#include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
@@ -34,7 +39,10 @@ constexpr Uint32 kLandfillEvents[] = {kVYRZurNewMonth};
 constexpr Uint32 kLandfillDeveloperControllerEnabled = 0x02;
 constexpr Uint32 kLandfillMessages[] = {kVYRMessageZoningChange, kVYRMessagePostCityInit,
                                         kVYRMessageFundsChanged, kVYRMessageTerrainHeightsChanged,
-                                        kVYRMessagePreViewLevelChange};
+                                        kVYRMessagePreViewLevelChange, kVYRMessageInsertOccupant,
+                                        kVYRMessageRemoveOccupant};
+// The occupant groups whose occupants the developer counts for the automata.
+constexpr Uint32 kLandfillCountedGroups[] = {0x1402, 0x1406};
 constexpr Uint32 kLandfillZurModes = 2;
 constexpr Uint32 kLandfillNearView = 1;
 
@@ -73,6 +81,7 @@ void cVYRLandfillDeveloper::_OnShutdown()
     for (const auto& zone : mZones)
         zone->Shutdown();
     mZones.clear();
+    std::fill(std::begin(mGroupCounts), std::end(mGroupCounts), 0u);
     mpDepartment.Reset();
     mpBudget.Reset();
     mpPollution.Reset();
@@ -142,6 +151,14 @@ Sint64 cVYRLandfillDeveloper::EstimateLevellingCost(const cPXRectBitGrid& region
     return VYRLandfillRound(sum * tuning.levellingCostPerUnit);
 }
 
+Uint32 cVYRLandfillDeveloper::GetOccupantGroupCount(Uint32 group)
+{
+    for (size_t i = 0; i < std::size(kLandfillCountedGroups); ++i)
+        if (kLandfillCountedGroups[i] == group)
+            return mGroupCounts[i];
+    return 0;
+}
+
 bool cVYRLandfillDeveloper::DoMessage(cIKWMessage* message)
 {
     if (!message)
@@ -191,6 +208,20 @@ bool cVYRLandfillDeveloper::DoMessage(cIKWMessage* message)
             for (const auto& zone : mZones)
                 zone->SetSeagullsRunning(message->GetData(1) == kLandfillNearView);
             break;
+        case kVYRMessageInsertOccupant:
+        case kVYRMessageRemoveOccupant:
+        {
+            cKWRefPtr<cIVYROccupant> occupant;
+            if (!message->GetObject(2, kVYROccupantIID, occupant.AsPPVoid()) || !occupant)
+                break;
+            const std::span<const Uint32> groups = VYRGetOccupantGroups(occupant.get());
+            const bool inserted = message->GetType() == kVYRMessageInsertOccupant;
+            for (size_t i = 0; i < std::size(kLandfillCountedGroups); ++i)
+                if (VYRHoldsGroup(groups, kLandfillCountedGroups[i]))
+                    mGroupCounts[i] = inserted ? mGroupCounts[i] + 1
+                                               : (mGroupCounts[i] ? mGroupCounts[i] - 1 : 0);
+            break;
+        }
         default:
             break;
     }

@@ -37,6 +37,7 @@ public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid& region) override;
     void GetFill(Uint32& filled, Uint32& capacity) override;
     Uint32 GetLandfillCellCount() override;
+    Uint32 GetOccupantGroupCount(Uint32 group) override;
     cVYRLandfillZone* GetZoneAt(Sint32 x, Sint32 z) override;
 
     bool DoMessage(cIKWMessage* message) override;
@@ -68,5 +69,7 @@ private:
     std::vector<cKWRefPtr<cVYRLandfillZone>> mZones;
     Sint64 mMonthlyCost = 0;
     Uint32 mCapacity = 0;
+    // The city's occupants of groups 0x1402 and 0x1406, kept as they come and go.
+    Uint32 mGroupCounts[2] = {};
     Uint32 mFilled = 0;
 };

@@ -73,6 +73,7 @@ class cUtilityLandfill final : public cStandIn<cIVYRLandfillDeveloper>
 {
 public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return 0; }
+    Uint32 GetOccupantGroupCount(Uint32) override { return 0; }
     void GetFill(Uint32& filled, Uint32& total) override
     {
         filled = used;

@@ -351,6 +351,7 @@ class cFakeLandfill : public cStandIn<cIVYRLandfillDeveloper>
 {
 public:
     Sint64 EstimateLevellingCost(const cPXRectBitGrid&) override { return cost; }
+    Uint32 GetOccupantGroupCount(Uint32) override { return 0; }
     Sint64 cost = 0;
 };
 

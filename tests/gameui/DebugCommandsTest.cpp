@@ -206,11 +206,11 @@ TEST_F(DebugCommands, SendMessageSendsAtOnceOrPostsByItsSecondWord)
 
 TEST_F(DebugCommands, PathsDirectoriesAndMemoryFigures)
 {
-    EXPECT_EQ(Run("GetPathDirectory /games/city/save.sc4"), 0);
+    EXPECT_EQ(Run("GetPathDirectory /games/city/save.vyr"), 0);
     EXPECT_EQ(Text(), "/games/city/");
-    EXPECT_EQ(Run("GetPathFileName /games/city/save.sc4"), 0);
-    EXPECT_EQ(Text(), "save.sc4");
-    EXPECT_EQ(Run("GetPathFileName /games/city/save.sc4 true"), 0);
+    EXPECT_EQ(Run("GetPathFileName /games/city/save.vyr"), 0);
+    EXPECT_EQ(Text(), "save.vyr");
+    EXPECT_EQ(Run("GetPathFileName /games/city/save.vyr true"), 0);
     EXPECT_EQ(Text(), "save");
     EXPECT_EQ(Run("GetPathDirectory"), 2);
     EXPECT_EQ(Run("GetPathFileName"), 2);

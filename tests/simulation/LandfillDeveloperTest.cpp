@@ -441,3 +441,34 @@ TEST_F(LandfillDeveloper, SeagullsCircleTheZoneInTheNearView)
 }
 
 } // namespace
+
+// The automata ask the developer how many of the city's occupants belong to the landfill's two
+// groups; it counts them as they are inserted and removed, and a removal it never saw counted
+// takes nothing below zero.
+TEST_F(LandfillDeveloper, CountsTheOccupantsOfTheLandfillGroupsAsTheyComeAndGo)
+{
+    cVYRLandfillDeveloper& counting = Developer();
+    cKWRefPtr<cVYRPropOccupant> truck(new cVYRPropOccupant());
+    truck->AddToGroup(0x1402);
+    cKWRefPtr<cVYRPropOccupant> gull(new cVYRPropOccupant());
+    gull->AddToGroup(0x1406);
+    gull->AddToGroup(0x1402);
+    cKWRefPtr<cVYRPropOccupant> other(new cVYRPropOccupant());
+    other->AddToGroup(0x1500);
+    const auto tell = [&](Uint32 type, cVYROccupant* occupant)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        message->SetObject(2, static_cast<cIVYROccupant*>(occupant));
+        static_cast<cIKWMessageTarget*>(&counting)->DoMessage(message);
+    };
+    for (cVYROccupant* occupant : {truck.get(), gull.get(), other.get()})
+        tell(kVYRMessageInsertOccupant, occupant);
+    EXPECT_EQ(counting.GetOccupantGroupCount(0x1402), 2u);
+    EXPECT_EQ(counting.GetOccupantGroupCount(0x1406), 1u);
+    EXPECT_EQ(counting.GetOccupantGroupCount(0x1500), 0u) << "not a landfill group";
+    tell(kVYRMessageRemoveOccupant, gull.get());
+    EXPECT_EQ(counting.GetOccupantGroupCount(0x1402), 1u);
+    EXPECT_EQ(counting.GetOccupantGroupCount(0x1406), 0u);
+    tell(kVYRMessageRemoveOccupant, gull.get());
+    EXPECT_EQ(counting.GetOccupantGroupCount(0x1406), 0u) << "never below zero";
+}
