@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -16,6 +17,14 @@ public:
     Uint32 flags = 0;
     cPXSoundFormat format;
     std::shared_ptr<std::vector<Uint8>> bytes;
+    // A locked region is handed out as a copy and written back on unlock under the mixer's
+    // lock, so the caller fills it while the output thread goes on mixing the rest.
+    struct Locked
+    {
+        Uint32 offset = 0;
+        std::vector<Uint8> copy;
+    };
+    std::list<Locked> locked;
     // Frames into the data, fractional so that any rate resamples.
     double position = 0.0;
     bool playing = false;
@@ -430,15 +439,19 @@ Uint32 cPXSoundBuffer::Lock(Uint32 offset, Uint32 bytes, void** part1, Uint32* b
     }
     if (offset >= size || bytes == 0 || bytes > size)
         return kPXSoundErrInvalidParam;
-    Uint8* base = mpData->bytes->data();
+    const Uint8* base = mpData->bytes->data();
     const Uint32 first = std::min(bytes, size - offset);
     const Uint32 second = bytes - first;
     if (second > 0 && (!part2 || !bytes2))
         return kPXSoundErrInvalidParam;
-    *part1 = base + offset;
+    cPXSoundBufferData::Locked& region = mpData->locked.emplace_back();
+    region.offset = offset;
+    region.copy.assign(base + offset, base + offset + first);
+    region.copy.insert(region.copy.end(), base, base + second);
+    *part1 = region.copy.data();
     *bytes1 = first;
     if (part2)
-        *part2 = second ? base : nullptr;
+        *part2 = second ? region.copy.data() + first : nullptr;
     if (bytes2)
         *bytes2 = second;
     return kPXSoundOk;
@@ -448,13 +461,31 @@ Uint32 cPXSoundBuffer::Unlock(void* part1, Uint32 bytes1, void* part2, Uint32 by
 {
     if (!mpData->bytes)
         return kPXSoundErrInvalidParam;
-    const Uint8* base = mpData->bytes->data();
-    const Uint8* end = base + mpData->bytes->size();
-    auto inside = [&](void* part, Uint32 count) {
-        const Uint8* at = static_cast<const Uint8*>(part);
-        return !part || (at >= base && at + count <= end);
-    };
-    return inside(part1, bytes1) && inside(part2, bytes2) ? kPXSoundOk : kPXSoundErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    auto region = std::find_if(mpData->locked.begin(), mpData->locked.end(),
+                               [&](const cPXSoundBufferData::Locked& at) {
+                                   return !at.copy.empty() && at.copy.data() == part1;
+                               });
+    if (region == mpData->locked.end())
+        return kPXSoundErrInvalidParam;
+    // What was written is the locked region at most: the first part then the wrap.
+    const Uint8* copy = region->copy.data();
+    const Uint32 size = Uint32(mpData->bytes->size());
+    const Uint32 first = std::min<Uint32>(Uint32(region->copy.size()), size - region->offset);
+    const Uint32 second = Uint32(region->copy.size()) - first;
+    const bool partsFit = bytes1 <= first &&
+                          (!part2 || (part2 == copy + first && bytes2 <= second));
+    if (!partsFit)
+    {
+        mpData->locked.erase(region);
+        return kPXSoundErrInvalidParam;
+    }
+    Uint8* base = mpData->bytes->data();
+    std::memcpy(base + region->offset, copy, bytes1);
+    if (part2 && bytes2)
+        std::memcpy(base, copy + first, bytes2);
+    mpData->locked.erase(region);
+    return kPXSoundOk;
 }
 
 Uint32 cPXSoundBuffer::Play(Uint32, Uint32, Uint32 flags)

@@ -114,8 +114,22 @@ TEST_F(SoundBufferTest, RefusesWhatTheOutputCannotTake)
     ASSERT_EQ(buffer->Lock(900, 300, &part1, &bytes1, &part2, &bytes2, 0), kPXSoundOk);
     EXPECT_EQ(bytes1, 100u);
     EXPECT_EQ(bytes2, 200u);
-    EXPECT_EQ(static_cast<Uint8*>(part1) - static_cast<Uint8*>(part2), 900);
+    std::memset(part1, 0x11, bytes1);
+    std::memset(part2, 0x22, bytes2);
     EXPECT_EQ(buffer->Unlock(part1, bytes1, part2, bytes2), kPXSoundOk);
+    // Unlocked once: the same parts are no longer the buffer's to write.
+    EXPECT_EQ(buffer->Unlock(part1, bytes1, nullptr, 0), kPXSoundErrInvalidParam);
+    // What was written lands at the end and, wrapped, at the start; the rest is untouched.
+    ASSERT_EQ(buffer->Lock(0, 0, &part1, &bytes1, nullptr, nullptr, kPXSoundLockWhole), kPXSoundOk);
+    ASSERT_EQ(bytes1, 1000u);
+    const Uint8* whole = static_cast<const Uint8*>(part1);
+    EXPECT_EQ(whole[0], 0x22);
+    EXPECT_EQ(whole[199], 0x22);
+    EXPECT_EQ(whole[200], 0);
+    EXPECT_EQ(whole[899], 0);
+    EXPECT_EQ(whole[900], 0x11);
+    EXPECT_EQ(whole[999], 0x11);
+    // A part longer than was locked is refused and writes nothing.
     EXPECT_EQ(buffer->Unlock(part1, bytes1 + 1, nullptr, 0), kPXSoundErrInvalidParam);
     EXPECT_EQ(buffer->SetVolume(1), kPXSoundErrInvalidParam);
     EXPECT_EQ(buffer->SetVolume(-10001), kPXSoundErrInvalidParam);
