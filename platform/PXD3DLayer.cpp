@@ -26,6 +26,9 @@ class cD3DLayerReadBack
 {
 public:
     virtual void ReadBack(cD3DLayerSurface* surface) = 0;
+    // Puts the surface's memory inside the area into the frame OpenGL draws, after a copy or a
+    // fill wrote it there.
+    virtual void WriteBack(cD3DLayerSurface* surface, const sPXRect& area) = 0;
     // Shows the frame in the device's window.
     virtual void SwapWindow() = 0;
 
@@ -200,6 +203,10 @@ public:
             }
         }
         ++mVersion;
+        // A frame OpenGL draws is read back from it before the next read: without this the copy
+        // would be lost, and what was drawn there before would stay on the screen.
+        if (mReadBack)
+            mReadBack->WriteBack(this, d);
         if (mCaps & kPXD3DSurfacePrimary)
         {
             ++gD3DPresents;
@@ -222,6 +229,8 @@ public:
         for (Sint64 y = std::max<Sint64>(0, d.top); y < std::min<Sint64>(d.bottom, mHeight); ++y)
             for (Sint64 x = std::max<Sint64>(0, d.left); x < std::min<Sint64>(d.right, mWidth); ++x)
                 std::memcpy(&mPixels[y * mPitch + x * bytes], &value, bytes);
+        if (mReadBack)
+            mReadBack->WriteBack(this, d);
         return kPXD3DOk;
     }
 
@@ -500,6 +509,65 @@ public:
                 std::memcpy(to + x * bytes, &pixel, bytes);
             }
         }
+    }
+
+    void WriteBack(cD3DLayerSurface* surface, const sPXRect& area) override
+    {
+        const Sint32 width = static_cast<Sint32>(surface->GetWidth());
+        const Sint32 height = static_cast<Sint32>(surface->GetHeight());
+        const Sint32 left = std::max(area.left, 0), top = std::max(area.top, 0);
+        const Sint32 right = std::min(area.right, width), bottom = std::min(area.bottom, height);
+        if (right <= left || bottom <= top || !_MakeCurrent(mWindow))
+            return;
+        const Uint32 w = static_cast<Uint32>(right - left), h = static_cast<Uint32>(bottom - top);
+        const sPXD3DPixelFormat& f = surface->GetPixelFormat();
+        const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
+        std::vector<Uint32> rows(static_cast<size_t>(w) * h);
+        for (Uint32 y = 0; y < h; ++y)
+        {
+            const Uint8* from = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
+                                static_cast<size_t>(left) * bytes;
+            // OpenGL's rows run from the bottom up.
+            Uint32* to = rows.data() + static_cast<size_t>(h - 1 - y) * w;
+            for (Uint32 x = 0; x < w; ++x)
+            {
+                Uint32 pixel = 0;
+                std::memcpy(&pixel, from + static_cast<size_t>(x) * bytes, bytes);
+                to[x] = _D3DUnpackColor(f, pixel);
+            }
+        }
+        // The pixels replace what is there, untouched by the drawing state of the frame.
+        glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT |
+                     GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_FOG);
+        glDisable(GL_LIGHTING);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glRasterPos2i(left, height - bottom);
+        glPixelZoom(1.0f, 1.0f);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
+                     rows.data());
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glPopAttrib();
     }
 
     void SwapWindow() override

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,6 +89,12 @@ struct sPlay
     // And once the balloon's button is pressed.
     sScreen opened;
     bool openedRead = false;
+    // The city's naming dialog, opened by the Mayor button, with both names typed; and the
+    // screen once its Found button has closed it.
+    sScreen naming;
+    bool namingRead = false;
+    sScreen named;
+    bool namedRead = false;
     // The net command port: whether the plain run found it open, and the pointing run's replies
     // to GetCityName as a plain line and as a POST form.
     bool portAnswered = false;
@@ -125,6 +132,19 @@ constexpr Uint32 kPlayTileX = 310;
 constexpr Uint32 kPlayTileY = 160;
 constexpr Uint32 kPlayButtonX = 220;
 constexpr Uint32 kPlayButtonY = 137;
+
+// In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
+// the mayor's field, the Found button and two points of the dialog's fill; the names typed.
+constexpr Uint32 kPlayMayorX = 139;
+constexpr Uint32 kPlayMayorY = 450;
+constexpr Uint32 kPlayMayorFieldX = 365;
+constexpr Uint32 kPlayMayorFieldY = 179;
+constexpr Uint32 kPlayFoundX = 317;
+constexpr Uint32 kPlayFoundY = 242;
+constexpr Uint32 kPlayDialogFill = 0xfaf6dc;
+constexpr std::pair<Uint32, Uint32> kPlayDialogPoints[] = {{180, 200}, {460, 265}};
+constexpr const char* kPlayCityName = "Ostwald";
+constexpr const char* kPlayMayorName = "Ann";
 
 sPlay& Play(ePlayRun run = ePlayRun::kPlain)
 {
@@ -221,6 +241,34 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
                              "[ \"$(convert \"$folder/opened.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
                              "    sleep 0.5; j=$((j + 1))\n"
                              "  done\n"
+                             // The Mayor button opens the naming dialog over the view: a click
+                             // in the mayor's field and Tab select the city's name, which the
+                             // city's new name replaces; Tab goes on to the mayor's field.
+                             "  xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                                 std::to_string(kPlayMayorY) + " click 1\n"
+                             "  j=0\n"
+                             "  while import -window root -depth 8 \"$folder/naming.ppm\" && [ $j -lt 20 ] && "
+                             "[ \"$(pixel naming " + std::to_string(kPlayDialogPoints[0].first) + " " +
+                                 std::to_string(kPlayDialogPoints[0].second) + ")\" != " +
+                                 Hex(kPlayDialogFill) + " ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) + " " +
+                                 std::to_string(kPlayMayorFieldY) + " click 1; sleep 0.3\n"
+                             "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayCityName + "; sleep 0.3\n"
+                             "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayMayorName + "; sleep 1\n"
+                             "  import -window root -depth 8 \"$folder/naming.ppm\"\n"
+                             "  xdotool mousemove " + std::to_string(kPlayFoundX) + " " +
+                                 std::to_string(kPlayFoundY) + " click 1; sleep 1\n"
+                             // A loaded machine takes a while to found the city and draw the
+                             // view again where the dialog was.
+                             "  j=0\n"
+                             "  while import -window root -depth 8 \"$folder/named.ppm\" && [ $j -lt 40 ] && "
+                             "[ \"$(pixel named " + std::to_string(kPlayDialogPoints[1].first) + " " +
+                                 std::to_string(kPlayDialogPoints[1].second) + ")\" = " +
+                                 Hex(kPlayDialogFill) + " ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
                              "  i=0\n"
                              "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
                              "    sleep 0.5; i=$((i + 1))\n"
@@ -275,6 +323,8 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
+    play.namingRead = point && play.naming.Read(play.folder / "naming.ppm");
+    play.namedRead = point && play.named.Read(play.folder / "named.ppm");
     play.portAnswered = fs::exists(play.folder / "port.txt");
     play.nameReply = ReadAll(play.folder / "name.txt");
     play.postReply = ReadAll(play.folder / "post.txt");
@@ -652,6 +702,35 @@ TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
     EXPECT_NE(play.postReply.find("Command:\n   GetCityName\nResult:\n   " + name + "\n"),
               std::string::npos)
         << play.postReply;
+}
+
+// The Mayor button of a city not yet founded opens the naming dialog over the view; the names
+// typed into it and its Found button found the city under the new name, and the dialog leaves
+// nothing of its picture behind on the view.
+TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.namingRead && play.namedRead) << "no screenshots\n" << play.log;
+    for (const auto& [x, y] : kPlayDialogPoints)
+    {
+        EXPECT_TRUE(NearColour(play.naming.At(x, y), kPlayDialogFill))
+            << "the dialog at " << x << "," << y << " " << std::hex << play.naming.At(x, y);
+        EXPECT_FALSE(NearColour(play.named.At(x, y), kPlayDialogFill))
+            << "the closed dialog's picture at " << x << "," << y;
+    }
+    // The city's name, dark in its white field.
+    size_t dark = 0;
+    for (Uint32 y = 140; y < 158; ++y)
+        for (Uint32 x = 278; x < 340; ++x)
+            dark += (play.naming.At(x, y) & 0x808080) == 0;
+    EXPECT_GT(dark, 20u) << "the typed name in the city's field";
+    // The reply is the command's result and the name.
+    EXPECT_EQ(play.nameReply.substr(play.nameReply.find(' ') + 1), std::string(kPlayCityName) + "\n")
+        << play.nameReply;
+    EXPECT_TRUE(Grassy(play.named.At(320, 150))) << std::hex << play.named.At(320, 150);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
 }
 
 // Around the view the new city shows its control bar along the bottom edge, its lower part

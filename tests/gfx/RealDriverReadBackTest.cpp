@@ -155,6 +155,59 @@ TEST_F(RealDriverReadBack, AFilledRectangleLandsInThePresentedFrame)
     }
 }
 
+// The city view keeps its drawn ground in a buffer region and copies it back each frame; a window
+// that closed over it must not stay on the screen once the copy is back and the panels after it
+// are drawn. The copy goes into the frame the driver draws through OpenGL, not only its memory.
+TEST_F(RealDriverReadBack, ARestoredBufferRegionReplacesWhatWasDrawnOverIt)
+{
+    ASSERT_TRUE(Start(kKWGDriverDirectXID));
+    cIKWGDriver* driver = system->GetDriver();
+    cIKWGDriverBufferRegion* regions = nullptr;
+    ASSERT_TRUE(KWQuery(driver, kKWGDriverBufferRegionIID, &regions));
+    driver->ClearColor(0, 0, 0, 1);
+    driver->Clear(kKWGDriverClearColor);
+    cIKWBitmap* screen = system->GetDrawBitmap();
+    ASSERT_NE(screen, nullptr);
+    const Uint32 ground = system->MakeDisplayColor(0x30, 0x80, 0x30);
+    const Uint32 dialog = system->MakeDisplayColor(0xf0, 0xf0, 0xd0);
+    const Uint32 panel = system->MakeDisplayColor(0x20, 0x40, 0xa0);
+    // The ground, saved whole as the view saves it.
+    EXPECT_TRUE(screen->FillRect(ground, 100, 50, 300, 250, nullptr));
+    const Uint32 region = regions->CreateBufferRegion(0);
+    ASSERT_NE(region, 0u);
+    EXPECT_TRUE(regions->SaveBufferRegion(region, 0, 0, 640, 480, 0, 0));
+    EXPECT_TRUE(system->Update());
+    // A dialog over the ground for a frame or two.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EXPECT_TRUE(regions->RestoreBufferRegion(region, 0, 0, 640, 480, 0, 0));
+        EXPECT_TRUE(screen->FillRect(dialog, 150, 100, 350, 200, nullptr));
+        EXPECT_TRUE(system->Update());
+    }
+    // It has closed: the ground comes back, and a panel is drawn after it, as every frame ends.
+    EXPECT_TRUE(regions->RestoreBufferRegion(region, 0, 0, 640, 480, 0, 0));
+    EXPECT_TRUE(screen->FillRect(panel, 0, 400, 200, 480, nullptr));
+    EXPECT_TRUE(system->Update());
+
+    cKWRefPtr<cIKWBitmap> frame = Capture(0, 0, 640, 480);
+    ASSERT_TRUE(frame);
+    const struct
+    {
+        Uint32 x, y, colour;
+    } probes[] = {{200, 150, 0x308030}, {299, 199, 0x308030}, {320, 150, 0x000000},
+                  {349, 199, 0x000000}, {100, 50, 0x308030},  {100, 450, 0x2040a0},
+                  {5, 5, 0x000000}};
+    for (const auto& p : probes)
+    {
+        const Uint32 pixel = frame->GetPixel(p.x, p.y);
+        EXPECT_TRUE(_Near(pixel, p.colour, 4))
+            << p.x << "," << p.y << " reads " << std::hex << pixel << " for " << p.colour;
+    }
+    regions->DeleteBufferRegion(region);
+    regions->Release();
+    EXPECT_EQ(driver->GetError(), 0u);
+}
+
 // A triangle with a colour at each corner, drawn in the graphics system's 2D state, comes back
 // from the presented frame shaded between its corners, and nothing is drawn outside it.
 TEST_F(RealDriverReadBack, AGradientTriangleComesBackShadedOnOpenGL)
