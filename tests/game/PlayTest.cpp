@@ -592,6 +592,20 @@ sCityPlay& BuildPlay()
     return play;
 }
 
+// A script that opens an empty city and presses the Mayor panel's budget button; the press's
+// answer names its snapshot.
+sCityPlay& BudgetPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-budget",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local clicked = vyrapp.KWWinClickButton(65, 0)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.TakeSnapshot(\"budget_\" .. tostring(clicked) .. \".bmp\", 0, 0, 640, 480)\n");
+    return play;
+}
+
 } // namespace
 
 // A city opened by a script replaces the region screen with the city view, which draws the new
@@ -675,4 +689,23 @@ TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
     constexpr Uint32 kPanelFill = 0x2e402c;
     EXPECT_EQ(screen.At(100, 420), kPanelFill) << std::hex << screen.At(100, 420);
     EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
+}
+
+// The budget button of the Mayor panel opens the budget window over the city: its summary panel
+// stands at the view's top left in its own fill.
+TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
+{
+    sCityPlay& play = BudgetPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"budget_0.bmp"}) << play.log;
+    constexpr Uint32 kBudgetFill = 0xfaf6dc;
+    for (const auto& [x, y] : {std::pair{283u, 20u}, {140u, 200u}, {12u, 12u}})
+        EXPECT_EQ(play.screen.At(x, y), kBudgetFill) << x << "," << y << " " << std::hex
+                                                      << play.screen.At(x, y);
+    EXPECT_NE(play.screen.At(300, 20), kBudgetFill) << "the panel is 280 pixels wide";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
