@@ -11,6 +11,8 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWLanguageManager.h"
+#include "gameui/VYRBudgetDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
@@ -273,6 +275,7 @@ void cVYRView3DWin::_CreateChildWindows()
     // The budget window loads its own windows under the view.
     mFundingController = new cVYRBudgetPanelController(this);
     mFundingController->Init();
+    VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
 
     mStatusWindows = {};
     if (mUIRoot)
@@ -315,6 +318,8 @@ void cVYRView3DWin::_DestroyChildWindows()
     for (cKWRefPtr<cIKWWinGen>& gen : mPanelGens)
         gen.Reset();
     mGameMenuController.Reset();
+    if (VYRBudgetDialogMakerSlot() == &VYRMakeBudgetPageDialog)
+        VYRBudgetDialogMakerSlot() = nullptr;
     if (mFundingController)
         mFundingController->Shutdown();
     mFundingController.Reset();

@@ -8,6 +8,8 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
+#include "gameui/VYRBudgetDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
@@ -19,6 +21,7 @@
 #include "tests/city/FakeSimulator.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -29,6 +32,8 @@
 #include "ui/layout/cKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "framework/KWServiceLookups.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +83,18 @@ public:
     cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent,
                                     Uint32 windowId) override
     {
-        if (key.instance != kVYRBudgetPanelLayout)
+        const std::map<Uint32, const char*> files = {
+            {kVYRBudgetPanelLayout, "city-budget.txt"},
+            {kVYRBudgetExpensesLayout, "city-budget-expenses.txt"},
+            {kVYRBudgetIncomeLayout, "city-budget-income.txt"}};
+        const auto file = files.find(key.instance);
+        if (file == files.end())
             return nullptr;
-        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/city-budget.txt");
+        // A window without a parent goes under the main window, as the game's does.
+        if (!parent)
+            if (cIKWWinMgr* manager = KWGetCachedWinManager())
+                parent = manager->GetMainWindow();
+        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/" + file->second);
         std::stringstream read;
         read << in.rdbuf();
         parser->SetParentWindow(parent);
@@ -783,5 +797,173 @@ TEST_F(BudgetPanel, IssuingTakesOneBondAndRaisesTheFunds)
     EXPECT_FALSE(Visible(kVYRBudgetBondDialogID));
     EXPECT_EQ(driver.hidden, 0);
     EXPECT_EQ(driver.taken, 1);
+}
+// Notes each budget toggle message with the funding of a department at that moment.
+class cToggleLog final : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        const cVYRDepartmentBudget* department =
+            budget ? budget->GetDepartmentBudget(watched) : nullptr;
+        seen.push_back({message->GetData(1), department ? *department->GetFundingFraction() : -1});
+        return true;
+    }
+    cVYRBudgetSimulator* budget = nullptr;
+    Uint32 watched = 0;
+    std::vector<std::pair<Uint32, Float32>> seen;
+};
+
+// The budget's two pages, made by the budget simulator on its toggle message through the maker
+// the city screen gives it.
+class BudgetPages : public BudgetPanel
+{
+protected:
+    void SetUp() override
+    {
+        BudgetPanel::SetUp();
+        VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
+        toggles.budget = budget.get();
+        messages->AddTarget(&toggles, kVYRMessageToggleBudgetDialog);
+    }
+    void TearDown() override
+    {
+        messages->RemoveTarget(&toggles, kVYRMessageToggleBudgetDialog);
+        // A page still open is closed by its own close button.
+        PageClick(kIncomeClose);
+        PageClick(kExpensesClose);
+        VYRBudgetDialogMakerSlot() = nullptr;
+        BudgetPanel::TearDown();
+    }
+    // The budget simulator's toggle, as the message server hands it to it.
+    void Toggle(Uint32 word)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageToggleBudgetDialog);
+        message->SetData1(word);
+        budget->DoMessage(message.get());
+    }
+    cIKWWin* Page() const
+    {
+        cIKWWin* main = manager->GetMainWindow();
+        cIKWWin* page = main->FindWindowByID(kVYRBudgetPageDialogID);
+        return page && !manager->IsDestroyPending(page) ? page : nullptr;
+    }
+    std::string PageCaption(Uint32 id) const
+    {
+        cIKWWin* page = Page();
+        cIKWWin* window = page ? page->FindWindowByID(id) : nullptr;
+        return window ? window->GetCaption().ToChar() : "(none)";
+    }
+    bool PageEnabled(Uint32 id) const
+    {
+        cIKWWin* page = Page();
+        cIKWWin* window = page ? page->FindWindowByID(id) : nullptr;
+        return window && window->IsEnabled();
+    }
+    template <typename T>
+    cKWRefPtr<T> PageControl(Uint32 id, Uint32 iid) const
+    {
+        cKWRefPtr<T> control;
+        if (cIKWWin* page = Page())
+            page->FindWindowByIDAs(id, iid, control.AsPPVoid());
+        return control;
+    }
+    void PageClick(Uint32 id)
+    {
+        if (cIKWWin* page = Page())
+            page->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+        manager->DestroyPendingWindows();
+    }
+
+    static constexpr Uint32 kExpensesClose = 0x111;
+    static constexpr Uint32 kIncomeClose = 0x107;
+    cToggleLog toggles;
+};
+
+// The expenses page shows each department's funding and cost; a slider change is held until a
+// button applies it.
+TEST_F(BudgetPages, TheExpensesPageHoldsSliderChangesUntilApplied)
+{
+    Department(0xa2963983, 0xa2963983, 1000, 0);
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_FALSE(PageEnabled(0x101)) << "its own page's button";
+    const cKWRefPtr<cIKWWinSlider> slider = PageControl<cIKWWinSlider>(0x303, kKWWinSliderIID);
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->GetValue(), 100);
+    EXPECT_EQ(PageCaption(0x219), Money(1000));
+    EXPECT_EQ(PageCaption(0x220), Money(12000));
+
+    slider->SetValue(50);
+    EXPECT_EQ(PageCaption(0x219), Money(500));
+    EXPECT_EQ(PageCaption(0x220), Money(6000));
+    const cVYRDepartmentBudget* department = budget->GetDepartmentBudget(0xa2963983);
+    EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 1.0f) << "nothing until applied";
+    PageClick(kExpensesClose);
+    EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 0.5f);
+    EXPECT_EQ(Page(), nullptr);
+}
+
+// Filling the page is no change: a department the player did not touch keeps its exact funding.
+TEST_F(BudgetPages, ClosingLeavesUntouchedDepartmentsAsTheyWere)
+{
+    Department(0x09188f4c, 0x09188f4c, 1000, 0);
+    cVYRDepartmentBudget* department = budget->GetDepartmentBudget(0x09188f4c);
+    const Float32 funding = 0.755f;
+    department->SetFundingFraction(&funding, 0);
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(PageControl<cIKWWinSlider>(0x301, kKWWinSliderIID)->GetValue(), 75);
+    EXPECT_EQ(PageCaption(0x215), Money(754)) << "1000 x 0.755f, truncated";
+    PageClick(kExpensesClose);
+    EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 0.755f);
+}
+
+// The switch button sends the toggle before the changes are applied and closes the page; the
+// budget then makes the income page.
+TEST_F(BudgetPages, SwitchingSendsTheToggleFirstThenAppliesAndCloses)
+{
+    Department(0xa2963983, 0xa2963983, 1000, 0);
+    toggles.watched = 0xa2963983;
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    PageControl<cIKWWinSlider>(0x303, kKWWinSliderIID)->SetValue(40);
+    PageClick(0x102);
+    ASSERT_EQ(toggles.seen.size(), 1u);
+    EXPECT_EQ(toggles.seen[0].first, kVYRBudgetToggleToIncome);
+    EXPECT_FLOAT_EQ(toggles.seen[0].second, 1.0f) << "sent before the change is applied";
+    EXPECT_FLOAT_EQ(*budget->GetDepartmentBudget(0xa2963983)->GetFundingFraction(), 0.4f);
+    EXPECT_EQ(Page(), nullptr);
+    Toggle(kVYRBudgetToggleToIncome);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_FALSE(PageEnabled(0x102)) << "the income page's own button";
+}
+
+// The income page's spinners show the groups' rates, whole; a change sets the rate at once;
+// a rate from a save converts only when finite, clamped to the spinner's range.
+TEST_F(BudgetPages, TheIncomePageSetsTaxRatesAtOnce)
+{
+    budget->SetTaxRate(1, std::numeric_limits<Float32>::quiet_NaN());
+    budget->SetTaxRate(4, 7.9f);
+    budget->SetTaxRate(10, 1e30f);
+    Toggle(kVYRBudgetToggleToIncome);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(PageControl<cIKWWinSpinner>(0x501, kKWWinSpinnerIID)->GetValue(), 0);
+    EXPECT_EQ(PageControl<cIKWWinSpinner>(0x502, kKWWinSpinnerIID)->GetValue(), 7);
+    EXPECT_EQ(PageControl<cIKWWinSpinner>(0x503, kKWWinSpinnerIID)->GetValue(), 20);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(4), 7.0f) << "the spinner's change applies its value";
+
+    PageControl<cIKWWinSpinner>(0x502, kKWWinSpinnerIID)->SetValue(12);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(4), 12.0f);
+    EXPECT_EQ(PageCaption(0x17), Money(budget->GetEstimatedTaxIncome(4)));
+    EXPECT_EQ(budget->GetAuxiliaryValueA(), 12 * budget->GetLastMonthIncome());
+
+    PageClick(0x101);
+    ASSERT_EQ(toggles.seen.size(), 1u);
+    EXPECT_EQ(toggles.seen[0].first, kVYRBudgetToggleToExpenses);
+    EXPECT_EQ(Page(), nullptr);
 }
 } // namespace
