@@ -922,6 +922,22 @@ TEST_F(BudgetPages, ClosingLeavesUntouchedDepartmentsAsTheyWere)
     EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 0.755f);
 }
 
+// A fraction from a save beyond the slider's range shows as the range's end, its cost too.
+TEST_F(BudgetPages, AFundingBeyondTheSlidersRangeIsClampedFirst)
+{
+    Department(0x09188f42, 0x09188f42, 1000, 0);
+    cVYRDepartmentBudget* department = budget->GetDepartmentBudget(0x09188f42);
+    const Float32 huge = 1e30f;
+    department->SetMaximumFundingFraction(&huge);
+    department->SetFundingFraction(&huge, 0);
+    ASSERT_FLOAT_EQ(*department->GetFundingFraction(), huge);
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(PageControl<cIKWWinSlider>(0x302, kKWWinSliderIID)->GetValue(), 100);
+    EXPECT_EQ(PageCaption(0x217), Money(1000));
+    EXPECT_EQ(PageCaption(0x218), Money(12000));
+}
+
 // The switch button sends the toggle before the changes are applied and closes the page; the
 // budget then makes the income page.
 TEST_F(BudgetPages, SwitchingSendsTheToggleFirstThenAppliesAndCloses)

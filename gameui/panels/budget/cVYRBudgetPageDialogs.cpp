@@ -252,8 +252,10 @@ void cVYRBudgetExpensesDialog::Refresh()
                 lowest = slider->GetMinValue();
                 highest = slider->GetMaxValue();
             }
+            // A fraction from a save counts only within the slider's range, for the cost too.
             const Float32* funding = department->GetFundingFraction();
-            const Float64 fraction = funding ? *funding : 0.0;
+            Float64 fraction = funding && !std::isnan(*funding) ? *funding : lowest / 100.0;
+            fraction = std::fmin(std::fmax(fraction, lowest / 100.0), highest / 100.0);
             row.percent = PageControlValue(fraction * 100.0, lowest, highest);
             row.monthlyCost = PageScaledCost(department->GetIdealMonthlyCost(), fraction);
         }
