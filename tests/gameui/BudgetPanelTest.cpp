@@ -689,6 +689,22 @@ TEST_F(BudgetPanel, EnterMovesToTheNextRateField)
         Click(kVYRBudgetTaxButtonID);
         EXPECT_EQ(focused, Window(c.to)) << std::hex << c.from;
     }
+    // A notice whose word names no rate field is not taken for one.
+    budget->SetTaxRate(0, 5.0f);
+    DuringRun(
+        [&](cIKWWin*)
+        {
+            const cKWRefPtr<cIKWWinSpinner> spinner = Spinner(0x200);
+            for (const std::uintptr_t word :
+                 {reinterpret_cast<std::uintptr_t>(spinner.get()), std::uintptr_t{0x1234}})
+            {
+                panel->GetWindow()->DoWinMsg({kKWMsgTextEditFocusLost, word, 0, 0});
+                panel->GetWindow()->DoWinMsg({kKWMsgTextEditKey, word, 13, 0});
+            }
+            Click(kVYRBudgetTaxKeepButtonID);
+        });
+    Click(kVYRBudgetTaxButtonID);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(0), 5.0f);
 }
 
 TEST_F(BudgetPanel, BondTermTextIsUsedOnlyWithTwoIntegerConversions)

@@ -601,12 +601,12 @@ bool cVYRBudgetPanelController::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
         }
         case kKWMsgTextEditKey:
             if (msg->word2 == 13)
-                if (auto* field = reinterpret_cast<cIKWWinTextEdit*>(msg->word1))
-                    if (cIKWWin* fieldWindow = field->GetWindow())
-                        _OnTaxFieldEnter(fieldWindow->GetID());
+                if (cIKWWinTextEdit* field = _TaxFieldOf(msg->word1))
+                    _OnTaxFieldEnter(field->GetWindow()->GetID());
             return false;
         case kKWMsgTextEditFocusLost:
-            _OnTaxFieldDone(reinterpret_cast<cIKWWinTextEdit*>(msg->word1));
+            if (cIKWWinTextEdit* field = _TaxFieldOf(msg->word1))
+                _OnTaxFieldDone(field);
             return false;
         default:
             return false;

@@ -178,6 +178,9 @@ private:
     void _HoldSimulation(bool& held);
     void _ReleaseSimulation(bool& held);
 
+    // The tax field that a notice's first word names, null for any other word: the word is used
+    // as a field only once it is known to be one.
+    cIKWWinTextEdit* _TaxFieldOf(std::uintptr_t word) const;
     void _OnTaxSpinner(Uint32 row, Sint32 value);
     void _OnTaxFieldEnter(Uint32 id);
     void _OnTaxFieldDone(cIKWWinTextEdit* field);

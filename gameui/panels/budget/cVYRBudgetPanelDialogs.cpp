@@ -124,6 +124,22 @@ void cVYRBudgetPanelController::RestoreTaxRates()
     }
 }
 
+cIKWWinTextEdit* cVYRBudgetPanelController::_TaxFieldOf(std::uintptr_t word) const
+{
+    cIKWWin* dialog = _Find(kVYRBudgetTaxDialogID);
+    if (!dialog || word == 0)
+        return nullptr;
+    for (Uint32 i = 0; i < kVYRTaxGroupCount; ++i)
+    {
+        cKWRefPtr<cIKWWinTextEdit> field;
+        if (dialog->FindWindowByIDAs(kVYRBudgetTaxFieldID + i, kKWWinTextEditIID,
+                                     field.AsPPVoid()) &&
+            field && reinterpret_cast<std::uintptr_t>(field.get()) == word && field->GetWindow())
+            return field.get();
+    }
+    return nullptr;
+}
+
 void cVYRBudgetPanelController::_OnTaxSpinner(Uint32 row, Sint32 value)
 {
     const auto v = static_cast<Uint32>(value);
