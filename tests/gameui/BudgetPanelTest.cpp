@@ -2,6 +2,7 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
@@ -33,7 +34,6 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "ui/winmgr/cIKWWinMgr.h"
-#include "framework/KWServiceLookups.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -294,10 +294,7 @@ protected:
             text->GetColor(0, colour);
         return colour;
     }
-    static std::string Money(Sint64 amount)
-    {
-        return "\u00a7" + std::to_string(amount);
-    }
+    static std::string Money(Sint64 amount) { return "\u00a7" + std::to_string(amount); }
     // A press of the button as the button reports it to the panel window.
     void Click(Uint32 id) const
     {
@@ -339,7 +336,8 @@ protected:
     // A department of the budget with one line item of that monthly cost and income.
     void Department(Uint32 departmentId, Uint32 groupId, Sint64 cost, Sint64 income)
     {
-        cVYRDepartmentBudget* department = budget->GetOrCreateDepartmentBudget(departmentId, groupId);
+        cVYRDepartmentBudget* department =
+            budget->GetOrCreateDepartmentBudget(departmentId, groupId);
         ASSERT_NE(department, nullptr);
         cVYRLineItem* item = department->CreateLineItem(departmentId + 1, false);
         ASSERT_NE(item, nullptr);
@@ -471,13 +469,12 @@ TEST_F(BudgetPanel, NegativeAmountsAreRedMonthlyAndTheYearlyViewLeavesColours)
     Click(kVYRBudgetYearlyButtonID);
     EXPECT_EQ(p.GetViewMode(), 1u);
     cKWRefPtr<cIKWWinBtn> yearly;
-    ASSERT_TRUE(view->FindWindowByIDAs(kVYRBudgetYearlyButtonID, kKWWinBtnIID,
-                                       yearly.AsPPVoid()));
+    ASSERT_TRUE(view->FindWindowByIDAs(kVYRBudgetYearlyButtonID, kKWWinBtnIID, yearly.AsPPVoid()));
     EXPECT_TRUE(yearly->IsChecked());
     EXPECT_EQ(Caption(kFundsText), Money(800));
     EXPECT_EQ(Colour(kFundsText), kRed) << "the yearly view keeps the monthly colours";
-    EXPECT_EQ(Caption(kBalanceText), Money(800 - budget->GetProjectedYearExpense() +
-                                           budget->GetProjectedYearIncome()));
+    EXPECT_EQ(Caption(kBalanceText),
+              Money(800 - budget->GetProjectedYearExpense() + budget->GetProjectedYearIncome()));
 
     Click(kVYRBudgetMonthlyButtonID);
     EXPECT_EQ(p.GetViewMode(), 0u);
@@ -489,9 +486,9 @@ TEST_F(BudgetPanel, NegativeAmountsAreRedMonthlyAndTheYearlyViewLeavesColours)
 // newer civic department wins the last expense text over the older one.
 TEST_F(BudgetPanel, DepartmentFiguresComeFromTheBudgetsSummaries)
 {
-    Department(0x100, 0x4a357b40, 700, 0);      // police and fire
-    Department(0x200, 0xaa369059, 300, 40);     // transport: an expense and an income
-    Department(0x300, 0xea357ecb, 111, 0);      // the older civic department
+    Department(0x100, 0x4a357b40, 700, 0);  // police and fire
+    Department(0x200, 0xaa369059, 300, 40); // transport: an expense and an income
+    Department(0x300, 0xea357ecb, 111, 0);  // the older civic department
     cVYRBudgetPanelController& p = Panel();
     p.Show();
     Click(kVYRBudgetExpandButtonID);
@@ -582,10 +579,10 @@ TEST_F(BudgetPanel, TypedRatesCountOnlyAsWholeNumbers)
         Float32 rate;
         const char* shown;
     } cases[] = {
-        {"9", 9.0f, "9.0"},          {" 12.5 ", 12.5f, "12.5"}, {"", 0.0f, "0.0"},
-        {"+3.4", 3.4f, "3.4"},       {"abc", 6.0f, "6.0"},      {"7,5", 6.0f, "6.0"},
-        {"9x", 6.0f, "6.0"},         {"nan", 6.0f, "6.0"},      {"inf", 6.0f, "6.0"},
-        {"1e400", 6.0f, "6.0"},      {"1e30", 20.0f, "20.0"},   {"-4", 0.0f, "0.0"},
+        {"9", 9.0f, "9.0"},     {" 12.5 ", 12.5f, "12.5"}, {"", 0.0f, "0.0"},
+        {"+3.4", 3.4f, "3.4"},  {"abc", 6.0f, "6.0"},      {"7,5", 6.0f, "6.0"},
+        {"9x", 6.0f, "6.0"},    {"nan", 6.0f, "6.0"},      {"inf", 6.0f, "6.0"},
+        {"1e400", 6.0f, "6.0"}, {"1e30", 20.0f, "20.0"},   {"-4", 0.0f, "0.0"},
         {"2.5e0", 2.5f, "2.5"},
     };
     cVYRBudgetPanelController& p = Panel();
@@ -680,9 +677,9 @@ TEST_F(BudgetPanel, EnterMovesToTheNextRateField)
         DuringRun(
             [&](cIKWWin*)
             {
-                panel->GetWindow()->DoWinMsg(
-                    {kKWMsgTextEditKey, reinterpret_cast<std::uintptr_t>(Field(c.from).get()), 13,
-                     0});
+                panel->GetWindow()->DoWinMsg({kKWMsgTextEditKey,
+                                              reinterpret_cast<std::uintptr_t>(Field(c.from).get()),
+                                              13, 0});
                 focused = manager->GetFocus();
                 Click(kVYRBudgetTaxKeepButtonID);
             });
@@ -714,10 +711,17 @@ TEST_F(BudgetPanel, BondTermTextIsUsedOnlyWithTwoIntegerConversions)
         const char* format;
         bool used;
     } cases[] = {
-        {"%d years %d months", true}, {"%5d y, %-2d m", true}, {"100%% %d %d", true},
-        {"%d", false},                {"%d %d %d", false},     {"%d %s", false},
-        {"%n %d", false},             {"%ld %d", false},       {"%*d %d", false},
-        {"plain", false},             {"%d %d %", false},
+        {"%d years %d months", true},
+        {"%5d y, %-2d m", true},
+        {"100%% %d %d", true},
+        {"%d", false},
+        {"%d %d %d", false},
+        {"%d %s", false},
+        {"%n %d", false},
+        {"%ld %d", false},
+        {"%*d %d", false},
+        {"plain", false},
+        {"%d %d %", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cVYRBudgetPanelController::IsTwoIntegerFormat(c.format), c.used) << c.format;

@@ -181,14 +181,13 @@ void VYRMakeBudgetPageDialog(bool expenses)
 // Expenses
 
 cVYRBudgetExpensesDialog::cVYRBudgetExpensesDialog()
-    : cVYRBudgetPageDialog(kVYRBudgetExpensesLayout),
-      mRows{{{0x09188f4c, 0x301, 0x215, 0x216},
-             {0x09188f42, 0x302, 0x217, 0x218},
-             {0xa2963983, 0x303, 0x219, 0x220},
-             {0x28f55a9f, 0x304, 0x221, 0x222},
-             {0x8910bc8a, 0x305, 0x223, 0x224},
-             {0xc921ceea, 0x306, 0x225, 0x226},
-             {0xc921ceeb, 0x307, 0x227, 0x228}}}
+    : cVYRBudgetPageDialog(kVYRBudgetExpensesLayout), mRows{{{0x09188f4c, 0x301, 0x215, 0x216},
+                                                             {0x09188f42, 0x302, 0x217, 0x218},
+                                                             {0xa2963983, 0x303, 0x219, 0x220},
+                                                             {0x28f55a9f, 0x304, 0x221, 0x222},
+                                                             {0x8910bc8a, 0x305, 0x223, 0x224},
+                                                             {0xc921ceea, 0x306, 0x225, 0x226},
+                                                             {0xc921ceeb, 0x307, 0x227, 0x228}}}
 {
     _Attach();
 }
@@ -352,8 +351,9 @@ void cVYRBudgetExpensesDialog::Apply()
 // Income
 
 cVYRBudgetIncomeDialog::cVYRBudgetIncomeDialog()
-    : cVYRBudgetPageDialog(kVYRBudgetIncomeLayout),
-      mGroups{{{0x501, 1, 0x15, 0x16}, {0x502, 4, 0x17, 0x18}, {0x503, 10, 0x19, 0x20}}}
+    : cVYRBudgetPageDialog(kVYRBudgetIncomeLayout), mGroups{{{0x501, 1, 0x15, 0x16},
+                                                             {0x502, 4, 0x17, 0x18},
+                                                             {0x503, 10, 0x19, 0x20}}}
 {
     _Attach();
 }
@@ -431,8 +431,7 @@ void cVYRBudgetIncomeDialog::ShowTaxGroup(Uint32 taxGroup)
                 lowest = 0;
                 highest = 100;
             }
-            spinner->SetValue(
-                PageControlValue(mpBudget->GetTaxRate(taxGroup), lowest, highest));
+            spinner->SetValue(PageControlValue(mpBudget->GetTaxRate(taxGroup), lowest, highest));
         }
         _ShowIncome(group);
         UpdateTotals();
@@ -445,8 +444,7 @@ void cVYRBudgetIncomeDialog::OnTaxChanged(Uint32 spinnerId)
     sGroup* group = _GroupOfSpinner(spinnerId);
     cKWRefPtr<cIKWWinSpinner> spinner;
     if (!group || !GetWindow() ||
-        !GetWindow()->FindWindowByIDAs(spinnerId, kKWWinSpinnerIID, spinner.AsPPVoid()) ||
-        !spinner)
+        !GetWindow()->FindWindowByIDAs(spinnerId, kKWWinSpinnerIID, spinner.AsPPVoid()) || !spinner)
         return;
     const auto rate = static_cast<Uint32>(spinner->GetValue());
     if (mpBudget)

@@ -89,14 +89,10 @@ struct sBudgetDetailText
 
 using tFigures = cVYRBudgetPanelController::sFigures;
 const sBudgetDetailText kBudgetDetailTexts[] = {
-    {0xaa3ac112, &tFigures::residentialTaxes, -1},
-    {0xaa3ac113, &tFigures::commercialTaxes, -1},
-    {0xaa3ac114, &tFigures::industrialTaxes, -1},
-    {0xaa3ac115, &tFigures::ordinanceIncome, -1},
-    {0xaa3ac11f, &tFigures::ordinanceCosts, -1},
-    {0xaa3ac120, &tFigures::dealIncome, -1},
-    {0xaa3ac121, &tFigures::dealExpense, -1},
-    {0xaa3ac12a, &tFigures::bondPayments, -1},
+    {0xaa3ac112, &tFigures::residentialTaxes, -1}, {0xaa3ac113, &tFigures::commercialTaxes, -1},
+    {0xaa3ac114, &tFigures::industrialTaxes, -1},  {0xaa3ac115, &tFigures::ordinanceIncome, -1},
+    {0xaa3ac11f, &tFigures::ordinanceCosts, -1},   {0xaa3ac120, &tFigures::dealIncome, -1},
+    {0xaa3ac121, &tFigures::dealExpense, -1},      {0xaa3ac12a, &tFigures::bondPayments, -1},
 };
 constexpr Uint32 kBudgetDepartmentIncomeTexts[2] = {0xaa3ac122, 0xaa3ac123};
 constexpr Uint32 kBudgetDepartmentExpenseTexts[6] = {0xaa3ac124, 0xaa3ac125, 0xaa3ac126,
@@ -111,8 +107,8 @@ std::vector<Uint32> BudgetRoutedControls()
         ids.push_back(id);
     for (Uint32 id = 0xaa3ac500; id <= 0xaa3ac50d; ++id)
         ids.push_back(id);
-    for (Uint32 id : {0x6a5bb0fbu, 0x4a5bb1b5u, kVYRBudgetTaxKeepButtonID,
-                      kVYRBudgetTaxRestoreButtonID})
+    for (Uint32 id :
+         {0x6a5bb0fbu, 0x4a5bb1b5u, kVYRBudgetTaxKeepButtonID, kVYRBudgetTaxRestoreButtonID})
         ids.push_back(id);
     for (Uint32 i = 0; i < kVYRTaxGroupCount; ++i)
     {
@@ -367,8 +363,7 @@ bool cVYRBudgetPanelController::_FindAs(Uint32 id, Uint32 iid, void** out) const
 cIVYRBudgetSimulator* cVYRBudgetPanelController::_Budget()
 {
     if (!mpBudget)
-        mpBudget =
-            VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+        mpBudget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
     return mpBudget.get();
 }
 
@@ -457,8 +452,8 @@ void cVYRBudgetPanelController::GatherFigures()
 
     Sint64 ordinanceIncome = 0;
     Sint64 ordinanceCosts = 0;
-    if (auto* ordinances = VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(
-            kVYRSubsystemOrdinanceSimulator))
+    if (auto* ordinances =
+            VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(kVYRSubsystemOrdinanceSimulator))
     {
         Uint32 count = ordinances->GetAvailableOrdinanceCount();
         std::vector<Uint32> ids(count);

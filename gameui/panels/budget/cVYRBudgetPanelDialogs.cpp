@@ -70,8 +70,8 @@ void cVYRBudgetPanelController::OpenTaxDialog()
                                       spinner.AsPPVoid()) ||
             !spinner)
             continue;
-        const Sint32 v = _TenthsOf(static_cast<Float64>(budget->GetTaxRate(i)) * 10.0,
-                                   spinner.get());
+        const Sint32 v =
+            _TenthsOf(static_cast<Float64>(budget->GetTaxRate(i)) * 10.0, spinner.get());
         mSavedTaxRates[i] = static_cast<Float32>(v);
         spinner->SetValue(v);
         cPXString text;
@@ -162,7 +162,8 @@ void cVYRBudgetPanelController::_OnTaxFieldEnter(Uint32 id)
         return;
     cIKWWin* dialog = _Find(kVYRBudgetTaxDialogID);
     cKWRefPtr<cIKWWinTextEdit> next;
-    const Uint32 nextId = kVYRBudgetTaxFieldID + (id - kVYRBudgetTaxFieldID + 1) % kVYRTaxGroupCount;
+    const Uint32 nextId =
+        kVYRBudgetTaxFieldID + (id - kVYRBudgetTaxFieldID + 1) % kVYRTaxGroupCount;
     if (!dialog || !dialog->FindWindowByIDAs(nextId, kKWWinTextEditIID, next.AsPPVoid()) || !next)
         return;
     next->SetSelection(0, next->GetTextLength());
@@ -191,7 +192,8 @@ bool cVYRBudgetPanelController::ReadTypedNumber(const char* text, Float64& out)
         start = 1;
     }
     // Only digits, a point and an exponent: "nan" and "inf" are no rates.
-    if (start >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[start])) || s[start] == '.'))
+    if (start >= s.size() ||
+        !(std::isdigit(static_cast<unsigned char>(s[start])) || s[start] == '.'))
         return false;
     Float64 value = 0.0;
     const char* first = s.data() + start;
