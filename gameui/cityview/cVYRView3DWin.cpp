@@ -18,6 +18,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"

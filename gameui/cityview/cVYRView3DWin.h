@@ -24,6 +24,7 @@ class cIVYRCity;
 class cIKWWinGen;
 class cIKWWinText;
 class cVYRGameMenuController;
+class cVYRBudgetPanelController;
 struct KWCommandRecord;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
@@ -238,6 +239,7 @@ public:
     // The panel's own window, null when its layout did not load.
     cIKWWin* GetPanelWindow(Sint32 index) const;
     cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
+    cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
 
 protected:
     ~cVYRView3DWin() override;
@@ -373,6 +375,7 @@ private:
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
+    cKWRefPtr<cVYRBudgetPanelController> mFundingController;
     // Date, funds and population.
     std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
 };

@@ -11,6 +11,9 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWLanguageManager.h"
+#include "gameui/VYRBudgetDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -269,6 +272,11 @@ void cVYRView3DWin::_CreateChildWindows()
         panel->Hide();
     }
 
+    // The budget window loads its own windows under the view.
+    mFundingController = new cVYRBudgetPanelController(this);
+    mFundingController->Init();
+    VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
+
     mStatusWindows = {};
     if (mUIRoot)
         mUIRoot->FindWindowByIDAs(kDateTextID, kKWWinTextIID, mStatusWindows[0].AsPPVoid());
@@ -310,6 +318,11 @@ void cVYRView3DWin::_DestroyChildWindows()
     for (cKWRefPtr<cIKWWinGen>& gen : mPanelGens)
         gen.Reset();
     mGameMenuController.Reset();
+    if (VYRBudgetDialogMakerSlot() == &VYRMakeBudgetPageDialog)
+        VYRBudgetDialogMakerSlot() = nullptr;
+    if (mFundingController)
+        mFundingController->Shutdown();
+    mFundingController.Reset();
     mStatusWindows = {};
     mCurrentPanel = -1;
     mPanelFlags = {};
@@ -341,6 +354,9 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
     for (cIKWWin* window : mPanelLists[index])
         if (!window->GetFlag(kKWWinFlagModal))
             window->Hide();
+    // The Mayor panel's exclusive panels close with it.
+    if (index == 1 && mFundingController && mFundingController->IsShown())
+        mFundingController->Hide();
     if (index == 1)
         mPanelFlags[0] = false;
     else if (index == 2)
@@ -494,6 +510,12 @@ bool cVYRView3DWin::_OnPanelButton(cIKWWin* source, const KWWinMsg& msg)
             commands->ExecuteCommand(kToggleUIVisibility, nullptr, nullptr);
         else
             SetControlPanelHidden(!mControlPanelHidden);
+        return true;
+    }
+    if (id == kVYRBudgetExclusivePanelID)
+    {
+        if (mFundingController)
+            mFundingController->Show();
         return true;
     }
     if (id == kZoomInButton || id == kZoomOutButton)
@@ -676,7 +698,8 @@ void cVYRView3DWin::_UpdateFundsText()
     mStatusWindows[1]->SetCaption(text);
     mStatusWindows[1]->SetColor(0, funds < 0 ? 0xff770000 : 0xff445566);
     // Waits for gameui/cityview/: an unaffordable cost label checks the funds again.
-    // Waits for gameui/panels/: the shown budget panel refreshes.
+    if (mFundingController && mFundingController->IsShown())
+        mFundingController->RequestRefresh();
 }
 
 void cVYRView3DWin::_UpdateCityNameText()

@@ -17,6 +17,7 @@
 #include "framework/cIKWWriteStream.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
+#include "gameui/VYRBudgetDialogs.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -517,8 +518,9 @@ Sint64 cVYRBudgetSimulator::GetEstimatedMonthlyExpense() const
 
 void cVYRBudgetSimulator::OpenBudgetWindow()
 {
-    // Waits for gameui/: the controller of the budget window (layout instance 0x691a0fb4 while
-    // the dialog is open, else 0xe91a0fa3, group 0x96a006b0), held by the window.
+    // The expenses page while the dialog is open, else the income page; its window holds it.
+    if (const tVYRBudgetDialogMaker maker = VYRBudgetDialogMakerSlot())
+        maker(mbBudgetDialogOpen);
 }
 
 // ---- Tax groups

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -642,6 +643,32 @@ sCityPlay& BuildPlay()
     return play;
 }
 
+// A script that opens an empty city, presses the Mayor panel's budget button and goes through
+// the budget window: the detailed panel, the tax dialog (accepted), the bond dialog (a bond
+// issued) and back to the summary. The snapshots it takes inside the two dialogs' runs, and the
+// last one, are named after what the presses answered.
+sCityPlay& BudgetPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-budget",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "local budget = press(65)\n"
+        "local more = press(\"0xaa3ac40e\")\n"
+        "local taxes = press(\"0xaa3ac500\")\n"
+        "vyrapp.TakeSnapshot(\"tax_\" .. budget .. \"_\" .. more .. \"_\" .. taxes .. \".bmp\", 0, 0,\n"
+        "  640, 480)\n"
+        "local accept = press(\"0xaa4c353b\")\n"
+        "local bonds = press(\"0xaa3ac50d\")\n"
+        "vyrapp.TakeSnapshot(\"bond_\" .. accept .. \"_\" .. bonds .. \".bmp\", 0, 0, 640, 480)\n"
+        "local issue = press(\"0xaa4c33e6\")\n"
+        "local less = press(\"0xaa3ac50f\")\n"
+        "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n");
+    return play;
+}
+
 } // namespace
 
 // A city opened by a script replaces the region screen with the city view, which draws the new
@@ -754,4 +781,37 @@ TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
     constexpr Uint32 kPanelFill = 0x2e402c;
     EXPECT_EQ(screen.At(100, 420), kPanelFill) << std::hex << screen.At(100, 420);
     EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
+}
+
+// The budget button of the Mayor panel opens the budget window over the city; its detailed panel,
+// tax and bond dialogs open and close, and at the end the summary panel stands at the view's top
+// left in its own fill, with its buttons. The script's last snapshot is read, as the screen's own
+// picture is not drawn again once the script's waits and the dialogs' runs have nested.
+TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
+{
+    sCityPlay& play = BudgetPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    // The dialogs run modally and the script goes on inside their runs.
+    std::vector<std::string> snapshots = play.snapshots;
+    std::sort(snapshots.begin(), snapshots.end());
+    ASSERT_EQ(snapshots, (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp",
+                                                   "tax_0_0_0.bmp"}))
+        << play.log;
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-budget";
+    const std::string convert = "convert '" + (folder / "less_0_0.bmp").string() + "' -depth 8 '" +
+                                (folder / "less.ppm").string() + "'";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    sScreen last;
+    ASSERT_TRUE(last.Read(folder / "less.ppm"));
+    ASSERT_EQ(last.width, 640u);
+    constexpr Uint32 kBudgetFill = 0xfaf6dc;
+    for (const auto& [x, y] : {std::pair{283u, 20u}, {140u, 200u}, {12u, 12u}})
+        EXPECT_EQ(last.At(x, y), kBudgetFill) << x << "," << y << " " << std::hex << last.At(x, y);
+    // The summary panel's expand button, where the detailed panel has a row of text.
+    EXPECT_EQ(last.At(212, 146), 0xc0c0c0u) << std::hex << last.At(212, 146);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }

@@ -13,6 +13,7 @@
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -64,7 +65,8 @@ public:
         files = {{0xc973b411, "city-control-bar.txt"},
                  {0x69e3d347, "city-god-panel.txt"},
                  {0x2bc90671, "city-mayor-panel.txt"},
-                 {0x2a41436b, "city-naming-dialog.txt"}};
+                 {0x2a41436b, "city-naming-dialog.txt"},
+                 {0xcbc3c2b9, "city-budget.txt"}};
     }
     ~cDataLayoutService() override { parser->Shutdown(); }
     bool QueryInterface(Uint32 iid, void** out) override
@@ -694,6 +696,44 @@ TEST_F(CityScreenPanels, TheFundsTextTurnsDarkRedBelowZero)
         EXPECT_NE(shown.find("\u00a7"), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.digits), std::string::npos) << shown;
     }
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
+}
+
+// The Mayor panel's budget button opens the budget window, which the view built under itself;
+// a funds change refreshes it while shown, and hiding the Mayor panel closes it.
+TEST_F(CityScreenPanels, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
+{
+    cPanelsBudget budget;
+    budget.funds = 1234;
+    gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = &budget;
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cVYRBudgetPanelController* funding = v.GetFundingController();
+    ASSERT_NE(funding, nullptr);
+    ASSERT_NE(funding->GetWindow(), nullptr);
+    EXPECT_EQ(funding->GetWindow()->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(funding->IsShown());
+
+    Press(kPanelsMayorButton, true);
+    ASSERT_TRUE(PanelShown(1));
+    cIKWWin* mayor = v.GetPanelWindow(1);
+    ASSERT_NE(mayor->FindWindowByID(kVYRBudgetExclusivePanelID), nullptr);
+    mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRBudgetExclusivePanelID, 0});
+    EXPECT_TRUE(funding->IsShown());
+    EXPECT_TRUE(funding->GetWindow()->IsVisible());
+    EXPECT_EQ(funding->GetFigures().funds, 1234);
+
+    budget.funds = 99;
+    Deliver(0x0772fad4);
+    EXPECT_TRUE(funding->IsDirty()) << "the funds text asks the shown panel to refresh";
+
+    Press(kPanelsMayorButton, false);
+    EXPECT_FALSE(funding->IsShown());
+    EXPECT_FALSE(funding->GetWindow()->IsVisible());
+    // The window takes its reference to this test's budget with it.
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
     gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = nullptr;
 }
 

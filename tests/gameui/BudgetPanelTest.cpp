@@ -1,0 +1,1005 @@
+#include "app/VYRServiceCache.h"
+#include "app/cVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
+#include "framework/cKWFrameWork.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "framework/cKWTickMessageServer.h"
+#include "gameui/VYRBudgetDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/budget/cVYRDepartmentBudget.h"
+#include "simulation/budget/cVYRLineItem.h"
+#include "simulation/cIVYROrdinance.h"
+#include "simulation/cIVYROrdinanceSimulator.h"
+#include "tests/city/FakeApp.h"
+#include "tests/city/FakeSimulator.h"
+#include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinSlider.h"
+#include "ui/controls/cIKWWinSpinner.h"
+#include "ui/controls/cIKWWinText.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cKWWinModuleDirector.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cPXString.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+constexpr Uint32 kFundsText = 0xaa3ac100;
+constexpr Uint32 kBalanceText = 0xaa3ac103;
+constexpr Uint32 kBalanceLabel = 0xaa3ac104;
+constexpr Uint32 kFundsLabel = 0xaa3ac107;
+constexpr Uint32 kDetailedFundsText = 0xaa3ac10e;
+constexpr Uint32 kRed = 0xff770000;
+constexpr Uint32 kNormal = 0xff445566;
+
+// The budget window's layout script of the data set, parsed as the game's layout service does.
+class cBudgetLayouts final : public cKWSystemService, public cIKWWinLayoutService
+{
+public:
+    cBudgetLayouts() : cKWSystemService(kKWWinLayoutServiceID, kKWWinLayoutServicePriority) {}
+    ~cBudgetLayouts() override { parser->Shutdown(); }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWWinLayoutServiceIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIKWWinLayoutService*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+    bool LoadWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent, Uint32 windowId,
+                              Uint32 iid, void** out) override
+    {
+        cKWRefPtr<cIKWWin> window;
+        window.Attach(CreateWindowFromLayout(key, parent, windowId));
+        return window && window->QueryInterface(iid, out);
+    }
+    cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent,
+                                    Uint32 windowId) override
+    {
+        const std::map<Uint32, const char*> files = {
+            {kVYRBudgetPanelLayout, "city-budget.txt"},
+            {kVYRBudgetExpensesLayout, "city-budget-expenses.txt"},
+            {kVYRBudgetIncomeLayout, "city-budget-income.txt"}};
+        const auto file = files.find(key.instance);
+        if (file == files.end())
+            return nullptr;
+        // A window without a parent goes under the main window, as the game's does.
+        if (!parent)
+            if (cIKWWinMgr* manager = KWGetCachedWinManager())
+                parent = manager->GetMainWindow();
+        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/" + file->second);
+        std::stringstream read;
+        read << in.rdbuf();
+        parser->SetParentWindow(parent);
+        cKWRefPtr<cIKWWinLayoutDocument> document;
+        document.Attach(parser->ParseLayoutText(cPXString(read.str().c_str())));
+        if (!document)
+            return nullptr;
+        cIKWWin* window = document->GetWindowByWindowId(windowId);
+        if (window)
+            window->AddRef();
+        document->SetOwnsWindows(false);
+        return window;
+    }
+    cIKWWinLayoutDocument* ParseLayoutText(const cIKWString& text) override
+    {
+        return parser->ParseLayoutText(text);
+    }
+    cIKWWinLayoutDocument* ParseLayoutFile(const cIKWString& path) override
+    {
+        return parser->ParseLayoutFile(path);
+    }
+    cIKWWinLayoutDocument* ParseLayoutResource(const cKWPersistResourceKey&) override
+    {
+        return nullptr;
+    }
+    cIKWMarkupReader* GetMarkupReader() override { return parser->GetMarkupReader(); }
+    cIKWLayoutResolver* GetResourceSource() override { return nullptr; }
+    void SetResourceSource(cIKWLayoutResolver*) override {}
+
+    cKWRefPtr<cKWWinLayoutService> parser{new cKWWinLayoutService()};
+};
+
+class cBudgetCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
+               KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
+               KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+
+class cBudgetApp final : public cFakeAppBase
+{
+public:
+    void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
+    void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
+    std::vector<cIKWWin*> modal;
+    std::vector<cIKWWin*> ended;
+};
+
+// Counts the hidden pauses, as the driver's count would go.
+class cPausingDriver final : public cFakeSimulator
+{
+public:
+    void HiddenPause() override
+    {
+        ++hidden;
+        ++taken;
+    }
+    void HiddenUnpause() override { --hidden; }
+    bool IsHiddenPaused() const override { return hidden > 0; }
+    int hidden = 0;
+    int taken = 0;
+};
+
+class cTestOrdinance final : public cStandIn<cIVYROrdinance>
+{
+public:
+    cTestOrdinance(Uint32 id, Sint64 amount, bool on) : id(id), amount(amount), on(on) {}
+    Uint32 GetID() const override { return id; }
+    cIKWPropertyHolder* GetPropertyHolder() override { return nullptr; }
+    bool IsOn() const override { return on; }
+    Sint64 GetCurrentMonthlyAmount() const override { return amount; }
+    Uint32 id;
+    Sint64 amount;
+    bool on;
+};
+
+class cTestOrdinances final : public cStandIn<cIVYROrdinanceSimulator>
+{
+public:
+    Uint32 GetAvailableOrdinanceCount() override { return static_cast<Uint32>(list.size()); }
+    Uint32 GetAvailableOrdinances(Uint32* ids, Uint32* count) override
+    {
+        const Uint32 n = std::min<Uint32>(*count, static_cast<Uint32>(list.size()));
+        for (Uint32 i = 0; i < n; ++i)
+            ids[i] = list[i].id;
+        *count = n;
+        return n;
+    }
+    bool IsOrdinanceOn(Uint32 id) override
+    {
+        const cTestOrdinance* o = Find(id);
+        return o && o->on;
+    }
+    cIVYROrdinance* GetOrdinance(Uint32 id) override { return Find(id); }
+    Sint64 GetMonthlyExpenses() const override { return 0; }
+    Sint64 GetMonthlyIncome() const override { return 0; }
+    Sint32 SumOrdinanceProperty(Uint32, Uint32) override { return 0; }
+    Float32 MultiplyOrdinanceProperty(Uint32, Uint32) override { return 1.0f; }
+    cTestOrdinance* Find(Uint32 id)
+    {
+        for (cTestOrdinance& o : list)
+            if (o.id == id)
+                return &o;
+        return nullptr;
+    }
+    std::vector<cTestOrdinance> list;
+};
+
+// The budget window under a stand-in for the city view's window, over the city's real budget
+// simulator, with the program's window manager, message server and animation ticks.
+class BudgetPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(tickMessages.get());
+        frameWork.AddSystemService(messages.get());
+        messages->Init();
+        frameWork.AddSystemService(ticks.get());
+        ticks->Init();
+        comBefore = KWGetCOM();
+        KWSetCOM(&com);
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        manager = new cTestBaseWinMgr();
+        manager->Init();
+        manager->GetMainWindow()->SetArea(0, 0, 1024, 768);
+        frameWork.AddSystemService(manager.get());
+        frameWork.AddSystemService(layouts.get());
+        ASSERT_TRUE(layouts->parser->Init());
+        CacheAppServices();
+        view = new cHookWin(manager.get(), nullptr, "view");
+        view->SetArea(0, 0, 1024, 768);
+        manager->GetMainWindow()->AddChild(view.get());
+        budget = new cVYRBudgetSimulator();
+        gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = budget.get();
+        gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &driver;
+        gVYRCachedCitySubsystems[kVYRSubsystemOrdinanceSimulator] = &ordinances;
+    }
+    void TearDown() override
+    {
+        if (panel)
+            panel->Shutdown();
+        panel.Reset();
+        ClearCitySubsystemCache();
+        budget.Reset();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+        frameWork.RemoveSystemService(layouts.get());
+        frameWork.RemoveSystemService(manager.get());
+        manager->Shutdown();
+        manager.Reset();
+        VYRClearServiceCache();
+        KWSetApplication(nullptr);
+        KWSetCOM(comBefore);
+        ticks->Shutdown();
+        frameWork.RemoveSystemService(ticks.get());
+        messages->Shutdown();
+        frameWork.RemoveSystemService(messages.get());
+        frameWork.RemoveSystemService(tickMessages.get());
+        KWSetFrameWork(nullptr);
+    }
+
+    cVYRBudgetPanelController& Panel()
+    {
+        panel = new cVYRBudgetPanelController(view.get());
+        panel->Init();
+        return *panel;
+    }
+    cIKWWin* Window(Uint32 id) const { return view->FindWindowByID(id); }
+    bool Visible(Uint32 id) const
+    {
+        cIKWWin* window = Window(id);
+        return window && window->IsVisible();
+    }
+    std::string Caption(Uint32 id) const
+    {
+        cIKWWin* window = Window(id);
+        return window ? window->GetCaption().ToChar() : "(none)";
+    }
+    Uint32 Colour(Uint32 id) const
+    {
+        cKWRefPtr<cIKWWinText> text;
+        Uint32 colour = 0;
+        if (view->FindWindowByIDAs(id, kKWWinTextIID, text.AsPPVoid()) && text)
+            text->GetColor(0, colour);
+        return colour;
+    }
+    static std::string Money(Sint64 amount) { return "\u00a7" + std::to_string(amount); }
+    // A press of the button as the button reports it to the panel window.
+    void Click(Uint32 id) const
+    {
+        panel->GetWindow()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+    }
+    cKWRefPtr<cIKWWinSpinner> Spinner(Uint32 id) const
+    {
+        cKWRefPtr<cIKWWinSpinner> spinner;
+        view->FindWindowByIDAs(id, kKWWinSpinnerIID, spinner.AsPPVoid());
+        return spinner;
+    }
+    cKWRefPtr<cIKWWinTextEdit> Field(Uint32 id) const
+    {
+        cKWRefPtr<cIKWWinTextEdit> field;
+        view->FindWindowByIDAs(id, kKWWinTextEditIID, field.AsPPVoid());
+        return field;
+    }
+    std::string FieldText(Uint32 id) const
+    {
+        cPXString text;
+        if (const cKWRefPtr<cIKWWinTextEdit> field = Field(id))
+            field->GetText(text);
+        return text.ToChar();
+    }
+    // Typing into a field and leaving it, as the field reports it.
+    void Type(Uint32 id, const char* text) const
+    {
+        const cKWRefPtr<cIKWWinTextEdit> field = Field(id);
+        ASSERT_TRUE(field) << std::hex << id;
+        field->SetText(text, static_cast<Uint32>(std::char_traits<char>::length(text)), false);
+        panel->GetWindow()->DoWinMsg(
+            {kKWMsgTextEditFocusLost, reinterpret_cast<std::uintptr_t>(field.get()), 0, 0});
+    }
+    void Send(Uint32 type)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        messages->Send(message.get());
+    }
+    // A department of the budget with one line item of that monthly cost and income.
+    void Department(Uint32 departmentId, Uint32 groupId, Sint64 cost, Sint64 income)
+    {
+        cVYRDepartmentBudget* department =
+            budget->GetOrCreateDepartmentBudget(departmentId, groupId);
+        ASSERT_NE(department, nullptr);
+        cVYRLineItem* item = department->CreateLineItem(departmentId + 1, false);
+        ASSERT_NE(item, nullptr);
+        item->SetIdealCost(cost);
+        item->SetActualCost(cost);
+        item->SetIncome(income);
+        budget->OnDepartmentFundingChanged(department);
+    }
+    // The dialog's modal run: the test acts inside it, as the player would.
+    void DuringRun(std::function<void(cIKWWin*)> act)
+    {
+        manager->modalLoop = [act](cIKWWin* window)
+        {
+            if (act)
+                act(window);
+            return 0;
+        };
+    }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cKWTickMessageServer> tickMessages{new cKWTickMessageServer()};
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
+    cKWRefPtr<cBudgetLayouts> layouts{new cBudgetLayouts()};
+    cBudgetCOM com;
+    cIKWCOM* comBefore = nullptr;
+    cBudgetApp app;
+    cPausingDriver driver;
+    cTestOrdinances ordinances;
+    cKWRefPtr<cTestBaseWinMgr> manager;
+    cKWRefPtr<cHookWin> view;
+    cKWRefPtr<cVYRBudgetSimulator> budget;
+    cKWRefPtr<cVYRBudgetPanelController> panel;
+};
+
+// The four windows come from the layout under the view, hidden; the controller is the summary
+// panel's handler and registered at once; the buttons switch variant and close.
+TEST_F(BudgetPanel, LoadsItsWindowsHiddenAndOpensEitherVariant)
+{
+    cVYRBudgetPanelController& p = Panel();
+    ASSERT_NE(p.GetWindow(), nullptr);
+    EXPECT_EQ(p.GetWindow()->GetID(), kVYRBudgetSummaryPanelID);
+    EXPECT_TRUE(p.IsRegistered());
+    for (Uint32 id : {kVYRBudgetSummaryPanelID, kVYRBudgetDetailedPanelID, kVYRBudgetTaxDialogID,
+                      kVYRBudgetBondDialogID})
+    {
+        ASSERT_NE(Window(id), nullptr) << std::hex << id;
+        EXPECT_EQ(Window(id)->GetParent(), static_cast<cIKWWin*>(view.get()));
+        EXPECT_FALSE(Visible(id)) << std::hex << id;
+    }
+    EXPECT_FALSE(p.IsShown());
+    // The tax dialog's buttons report to the panel window.
+    EXPECT_EQ(Window(kVYRBudgetTaxKeepButtonID)->GetNotifyTarget(), p.GetWindow());
+
+    p.Show();
+    EXPECT_TRUE(p.IsShown());
+    EXPECT_TRUE(Visible(kVYRBudgetSummaryPanelID));
+    Click(kVYRBudgetExpandButtonID);
+    EXPECT_EQ(p.GetPanelVariant(), 1);
+    EXPECT_TRUE(Visible(kVYRBudgetDetailedPanelID));
+    EXPECT_FALSE(Visible(kVYRBudgetSummaryPanelID));
+    Click(0xaa3ac50f);
+    EXPECT_TRUE(Visible(kVYRBudgetSummaryPanelID));
+    EXPECT_FALSE(Visible(kVYRBudgetDetailedPanelID));
+    Click(kVYRBudgetCloseButtonID);
+    EXPECT_FALSE(p.IsShown());
+    EXPECT_FALSE(Visible(kVYRBudgetSummaryPanelID));
+    EXPECT_TRUE(p.IsRegistered()) << "a hidden panel still hears funding changes";
+
+    // Closing destroys the windows and lets the controller go.
+    p.Shutdown();
+    EXPECT_FALSE(p.IsRegistered());
+    EXPECT_EQ(p.GetWindow(), nullptr);
+    manager->DestroyPendingWindows();
+    for (Uint32 id : {kVYRBudgetSummaryPanelID, kVYRBudgetDetailedPanelID, kVYRBudgetTaxDialogID,
+                      kVYRBudgetBondDialogID})
+        EXPECT_EQ(Window(id), nullptr) << std::hex << id;
+    EXPECT_EQ(p.GetRefCount(), 1u) << "only the test holds it";
+}
+
+// Funding messages only mark the panel; the next animation tick refreshes it once.
+TEST_F(BudgetPanel, FundingMessagesRefreshOnceOnTheNextTick)
+{
+    cVYRBudgetPanelController& p = Panel();
+    budget->SetTotalFunds(1000);
+    p.Show();
+    EXPECT_EQ(Caption(kFundsText), Money(1000));
+
+    budget->SetTotalFunds(2000);
+    Send(kMessageTypeFundingPercentageChanged);
+    Send(kMessageTypeIdealMonthlyFundingChanged);
+    Send(kMessageTypeFundingPercentageChanged);
+    EXPECT_TRUE(p.IsDirty());
+    EXPECT_EQ(Caption(kFundsText), Money(1000)) << "no refresh before the tick";
+    ticks->Tick();
+    EXPECT_EQ(Caption(kFundsText), Money(2000));
+    EXPECT_FALSE(p.IsDirty());
+    budget->SetTotalFunds(3000);
+    ticks->Tick();
+    EXPECT_EQ(Caption(kFundsText), Money(2000)) << "one refresh for the three messages";
+
+    // Hidden, a request does nothing but a funding message still refreshes on the next tick.
+    p.Hide();
+    p.RequestRefresh();
+    EXPECT_FALSE(p.IsDirty());
+    Send(kMessageTypeFundingPercentageChanged);
+    ticks->Tick();
+    EXPECT_EQ(Caption(kFundsText), Money(3000));
+    // Shown, a request marks it.
+    p.Show();
+    p.RequestRefresh();
+    EXPECT_TRUE(p.IsDirty());
+}
+
+// Negative funds and balance are red in the monthly view; the yearly view sets no colours and
+// shows the projected year.
+TEST_F(BudgetPanel, NegativeAmountsAreRedMonthlyAndTheYearlyViewLeavesColours)
+{
+    cVYRBudgetPanelController& p = Panel();
+    budget->SetTotalFunds(-500);
+    p.Show();
+    EXPECT_EQ(Caption(kFundsText), Money(-500));
+    EXPECT_EQ(Colour(kFundsText), kRed);
+    EXPECT_EQ(Colour(kFundsLabel), kRed);
+    EXPECT_EQ(Colour(kBalanceText), kRed);
+    EXPECT_EQ(Colour(kBalanceLabel), kRed);
+
+    budget->SetTotalFunds(800);
+    Click(kVYRBudgetYearlyButtonID);
+    EXPECT_EQ(p.GetViewMode(), 1u);
+    cKWRefPtr<cIKWWinBtn> yearly;
+    ASSERT_TRUE(view->FindWindowByIDAs(kVYRBudgetYearlyButtonID, kKWWinBtnIID, yearly.AsPPVoid()));
+    EXPECT_TRUE(yearly->IsChecked());
+    EXPECT_EQ(Caption(kFundsText), Money(800));
+    EXPECT_EQ(Colour(kFundsText), kRed) << "the yearly view keeps the monthly colours";
+    EXPECT_EQ(Caption(kBalanceText),
+              Money(800 - budget->GetProjectedYearExpense() + budget->GetProjectedYearIncome()));
+
+    Click(kVYRBudgetMonthlyButtonID);
+    EXPECT_EQ(p.GetViewMode(), 0u);
+    EXPECT_EQ(Colour(kFundsText), kNormal);
+    EXPECT_FALSE(yearly->IsChecked());
+}
+
+// The department figures are the budget's group summaries; yearly is twelve times monthly; the
+// newer civic department wins the last expense text over the older one.
+TEST_F(BudgetPanel, DepartmentFiguresComeFromTheBudgetsSummaries)
+{
+    Department(0x100, 0x4a357b40, 700, 0);  // police and fire
+    Department(0x200, 0xaa369059, 300, 40); // transport: an expense and an income
+    Department(0x300, 0xea357ecb, 111, 0);  // the older civic department
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    Click(kVYRBudgetExpandButtonID);
+    const cVYRBudgetPanelController::sFigures& f = p.GetFigures();
+    EXPECT_EQ(f.departmentExpense[1].monthly, 700);
+    EXPECT_EQ(f.departmentExpense[1].yearly, 8400);
+    EXPECT_EQ(f.departmentExpense[0].monthly, 300);
+    EXPECT_EQ(f.departmentIncome[1].monthly, 40);
+    EXPECT_EQ(f.departmentExpense[5].monthly, 111) << "the older department stands in";
+    EXPECT_EQ(Caption(0xaa3ac125), Money(700));
+    EXPECT_EQ(Caption(0xaa3ac123), Money(40));
+
+    Department(0x400, 0xea597195, 222, 0);
+    Click(kVYRBudgetDetailedYearlyButtonID);
+    EXPECT_EQ(p.GetFigures().departmentExpense[5].monthly, 222) << "the newer one wins";
+    EXPECT_EQ(Caption(0xaa3ac129), Money(222 * 12));
+    EXPECT_EQ(Caption(0xaa3ac125), Money(700 * 12));
+    EXPECT_EQ(Caption(kDetailedFundsText), Money(budget->GetTotalFunds()));
+}
+
+// Ordinances that are on add their monthly amount, read as 32 bits, to income or costs.
+TEST_F(BudgetPanel, OrdinancesOnAddToIncomeOrCosts)
+{
+    ordinances.list = {{1, -300, true},
+                       {2, 250, true},
+                       {3, 999, false},
+                       // Only the low 32 bits count: 100.
+                       {4, (Sint64(1) << 32) + 100, true}};
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    EXPECT_EQ(p.GetFigures().ordinanceCosts.monthly, 300);
+    EXPECT_EQ(p.GetFigures().ordinanceIncome.monthly, 350);
+    EXPECT_EQ(p.GetFigures().ordinanceIncome.yearly, 350 * 12);
+}
+
+TEST_F(BudgetPanel, TenthsUseTheDecimalSeparator)
+{
+    cPXString text;
+    cVYRBudgetPanelController::FormatTenths(12, 5, text);
+    EXPECT_STREQ(text.ToChar(), "12.5");
+    cVYRBudgetPanelController::FormatTenths(0, 0, text);
+    EXPECT_STREQ(text.ToChar(), "0.0");
+}
+
+// Opening puts each rate into its spinner in tenths, halves to even, and the spinner's change
+// applies the rounded rate; the simulation holds while the dialog runs and is released once.
+TEST_F(BudgetPanel, TheTaxDialogShowsTheRatesInTenthsAndHoldsTheSimulation)
+{
+    budget->SetTaxRate(3, 7.25f);
+    budget->SetTaxRate(5, 9.0f);
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    bool visibleDuringRun = false;
+    int hiddenDuringRun = 0;
+    Sint32 spinner3 = -1;
+    std::string field3;
+    DuringRun(
+        [&](cIKWWin* window)
+        {
+            EXPECT_EQ(window->GetID(), kVYRBudgetTaxDialogID);
+            visibleDuringRun = window->IsVisible();
+            hiddenDuringRun = driver.hidden;
+            spinner3 = Spinner(0x203)->GetValue();
+            field3 = FieldText(0x103);
+            Click(kVYRBudgetTaxKeepButtonID);
+        });
+    Click(kVYRBudgetTaxButtonID);
+    EXPECT_TRUE(visibleDuringRun);
+    EXPECT_EQ(hiddenDuringRun, 1);
+    EXPECT_EQ(spinner3, 72);
+    EXPECT_EQ(field3, "7.2");
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(3), 7.2f) << "the spinner's change applied the rate";
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(5), 9.0f);
+    EXPECT_FALSE(Visible(kVYRBudgetTaxDialogID));
+    EXPECT_EQ(driver.hidden, 0);
+    EXPECT_EQ(driver.taken, 1);
+    EXPECT_EQ(app.modal.size(), 1u);
+    EXPECT_EQ(app.ended.size(), 1u);
+}
+
+// A typed rate counts only as a whole decimal number with a point; anything else puts the
+// current rate back; a counted one is clamped by the spinner.
+TEST_F(BudgetPanel, TypedRatesCountOnlyAsWholeNumbers)
+{
+    const struct
+    {
+        const char* typed;
+        Float32 rate;
+        const char* shown;
+    } cases[] = {
+        {"9", 9.0f, "9.0"},     {" 12.5 ", 12.5f, "12.5"}, {"", 0.0f, "0.0"},
+        {"+3.4", 3.4f, "3.4"},  {"abc", 6.0f, "6.0"},      {"7,5", 6.0f, "6.0"},
+        {"9x", 6.0f, "6.0"},    {"nan", 6.0f, "6.0"},      {"inf", 6.0f, "6.0"},
+        {"1e400", 6.0f, "6.0"}, {"1e30", 20.0f, "20.0"},   {"-4", 0.0f, "0.0"},
+        {"2.5e0", 2.5f, "2.5"},
+    };
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    for (const auto& c : cases)
+    {
+        budget->SetTaxRate(5, 6.0f);
+        DuringRun(
+            [&](cIKWWin*)
+            {
+                Type(0x105, c.typed);
+                EXPECT_FLOAT_EQ(budget->GetTaxRate(5), c.rate) << "at once: " << c.typed;
+                EXPECT_EQ(FieldText(0x105), c.shown) << c.typed;
+                Click(kVYRBudgetTaxKeepButtonID);
+            });
+        Click(kVYRBudgetTaxButtonID);
+        EXPECT_FLOAT_EQ(budget->GetTaxRate(5), c.rate) << c.typed;
+    }
+    EXPECT_EQ(driver.hidden, 0);
+}
+
+// The restore button, and any other end of the run, put back the rates shown on opening.
+TEST_F(BudgetPanel, RestoringPutsBackTheRatesOfTheOpening)
+{
+    const struct
+    {
+        const char* how;
+        Uint32 button;
+    } cases[] = {{"the restore button", kVYRBudgetTaxRestoreButtonID}, {"the run ending", 0}};
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    for (const auto& c : cases)
+    {
+        budget->SetTaxRate(0, 8.0f);
+        budget->SetTaxRate(11, 4.5f);
+        DuringRun(
+            [&](cIKWWin*)
+            {
+                Spinner(0x200)->SetValue(120);
+                Type(0x10b, "13.3");
+                EXPECT_FLOAT_EQ(budget->GetTaxRate(0), 12.0f);
+                EXPECT_FLOAT_EQ(budget->GetTaxRate(11), 13.3f);
+                if (c.button)
+                    Click(c.button);
+            });
+        Click(kVYRBudgetTaxButtonID);
+        EXPECT_FLOAT_EQ(budget->GetTaxRate(0), 8.0f) << c.how;
+        EXPECT_FLOAT_EQ(budget->GetTaxRate(11), 4.5f) << c.how;
+        EXPECT_FALSE(Visible(kVYRBudgetTaxDialogID)) << c.how;
+        EXPECT_EQ(driver.hidden, 0) << c.how;
+    }
+    EXPECT_EQ(driver.taken, 2);
+}
+
+// Rates from a save are converted only when finite, clamped to the spinner's range first.
+TEST_F(BudgetPanel, SavedRatesOutsideTheRangeAreClampedBeforeConversion)
+{
+    budget->SetTaxRate(0, std::numeric_limits<Float32>::quiet_NaN());
+    budget->SetTaxRate(1, 1e30f);
+    budget->SetTaxRate(2, -1e30f);
+    budget->SetTaxRate(3, std::numeric_limits<Float32>::infinity());
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    Sint32 values[4] = {-1, -1, -1, -1};
+    DuringRun(
+        [&](cIKWWin*)
+        {
+            for (Uint32 i = 0; i < 4; ++i)
+                values[i] = Spinner(0x200 + i)->GetValue();
+            Click(kVYRBudgetTaxKeepButtonID);
+        });
+    Click(kVYRBudgetTaxButtonID);
+    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[1], 200);
+    EXPECT_EQ(values[2], 0);
+    EXPECT_EQ(values[3], 200);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(1), 20.0f);
+}
+
+// Enter in a rate field moves to the next, the last wrapping to the first.
+TEST_F(BudgetPanel, EnterMovesToTheNextRateField)
+{
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    const struct
+    {
+        Uint32 from, to;
+    } cases[] = {{0x10b, 0x100}, {0x104, 0x105}};
+    for (const auto& c : cases)
+    {
+        cIKWWin* focused = nullptr;
+        DuringRun(
+            [&](cIKWWin*)
+            {
+                panel->GetWindow()->DoWinMsg({kKWMsgTextEditKey,
+                                              reinterpret_cast<std::uintptr_t>(Field(c.from).get()),
+                                              13, 0});
+                focused = manager->GetFocus();
+                Click(kVYRBudgetTaxKeepButtonID);
+            });
+        Click(kVYRBudgetTaxButtonID);
+        EXPECT_EQ(focused, Window(c.to)) << std::hex << c.from;
+    }
+    // A notice whose word names no rate field is not taken for one.
+    budget->SetTaxRate(0, 5.0f);
+    DuringRun(
+        [&](cIKWWin*)
+        {
+            const cKWRefPtr<cIKWWinSpinner> spinner = Spinner(0x200);
+            for (const std::uintptr_t word :
+                 {reinterpret_cast<std::uintptr_t>(spinner.get()), std::uintptr_t{0x1234}})
+            {
+                panel->GetWindow()->DoWinMsg({kKWMsgTextEditFocusLost, word, 0, 0});
+                panel->GetWindow()->DoWinMsg({kKWMsgTextEditKey, word, 13, 0});
+            }
+            Click(kVYRBudgetTaxKeepButtonID);
+        });
+    Click(kVYRBudgetTaxButtonID);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(0), 5.0f);
+}
+
+TEST_F(BudgetPanel, BondTermTextIsUsedOnlyWithTwoIntegerConversions)
+{
+    const struct
+    {
+        const char* format;
+        bool used;
+    } cases[] = {
+        {"%d years %d months", true},
+        {"%5d y, %-2d m", true},
+        {"100%% %d %d", true},
+        {"%d", false},
+        {"%d %d %d", false},
+        {"%d %s", false},
+        {"%n %d", false},
+        {"%ld %d", false},
+        {"%*d %d", false},
+        {"plain", false},
+        {"%d %d %", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cVYRBudgetPanelController::IsTwoIntegerFormat(c.format), c.used) << c.format;
+}
+
+// The list shows four rows from the first row; scrolling moves by two within the bonds.
+TEST_F(BudgetPanel, TheBondListScrollsByTwoRows)
+{
+    cVYRBudgetPanelController& p = Panel();
+    for (Uint32 amount : {1000u, 2000u, 3000u, 4000u, 5000u})
+        ASSERT_TRUE(budget->IssueBond(amount));
+    p.Show();
+    std::vector<std::string> firstLines;
+    bool upBefore = true;
+    bool upAfter = false;
+    bool downAfter = true;
+    bool issueEnabled = true;
+    Uint32 firstRows[2] = {};
+    DuringRun(
+        [&](cIKWWin*)
+        {
+            upBefore = Visible(kVYRBondScrollUpID);
+            firstLines.push_back(Caption(kVYRBondAmountLineID));
+            Click(kVYRBondScrollDownID);
+            firstRows[0] = panel->GetFirstBondRow();
+            firstLines.push_back(Caption(kVYRBondAmountLineID));
+            Click(kVYRBondScrollDownID);
+            firstRows[1] = panel->GetFirstBondRow();
+            upAfter = Visible(kVYRBondScrollUpID);
+            downAfter = Visible(kVYRBondScrollDownID);
+            issueEnabled = Window(kVYRBondIssueButtonID)->IsEnabled();
+            firstLines.push_back(Caption(kVYRBondAmountLineID + 3));
+            Click(kVYRBondCloseButtonID);
+        });
+    Click(kVYRBudgetBondButtonID);
+    EXPECT_FALSE(upBefore);
+    EXPECT_EQ(firstRows[0], 2u);
+    EXPECT_EQ(firstRows[1], 2u) << "2 < 5 - 4 fails";
+    EXPECT_TRUE(upAfter);
+    EXPECT_FALSE(downAfter);
+    ASSERT_EQ(firstLines.size(), 3u);
+    EXPECT_EQ(firstLines[0], Money(1000));
+    EXPECT_EQ(firstLines[1], Money(3000));
+    EXPECT_EQ(firstLines[2], "") << "a line past the last row stays empty";
+    EXPECT_FALSE(issueEnabled) << "as many bonds as the budget allows";
+    EXPECT_EQ(driver.hidden, 0);
+}
+
+// One bond of the chosen amount per issue; the dialog closes and the funds rise. In the yearly
+// view the payments show twelve times the monthly ones.
+TEST_F(BudgetPanel, IssuingTakesOneBondAndRaisesTheFunds)
+{
+    ASSERT_TRUE(budget->IssueBond(10000));
+    ASSERT_TRUE(budget->IssueBond(10000));
+    budget->SetTotalFunds(500);
+    std::vector<sVYRBondInfo> before;
+    budget->GetBonds(before);
+    cVYRBudgetPanelController& p = Panel();
+    p.Show();
+    Click(kVYRBudgetYearlyButtonID);
+    Sint32 lowest = -1;
+    Sint32 highest = -1;
+    Sint32 opened = -1;
+    std::string payment;
+    std::string total;
+    std::string chosen;
+    DuringRun(
+        [&](cIKWWin*)
+        {
+            const cKWRefPtr<cIKWWinSpinner> spinner = Spinner(kVYRBondSpinnerID);
+            spinner->GetRange(lowest, highest);
+            opened = spinner->GetValue();
+            payment = Caption(kVYRBondPaymentLineID);
+            total = Caption(kVYRBondTotalID);
+            spinner->SetValue(3000);
+            chosen = Caption(kVYRBondSpinnerAmountID);
+            Click(kVYRBondIssueButtonID);
+        });
+    Click(kVYRBudgetBondButtonID);
+    EXPECT_EQ(lowest, 1000);
+    EXPECT_EQ(highest, 10000);
+    EXPECT_EQ(opened, 1000);
+    EXPECT_EQ(payment, Money(before[0].monthlyPayment * 12));
+    EXPECT_EQ(total, Money(2 * before[0].monthlyPayment * 12));
+    EXPECT_EQ(chosen, Money(3000));
+    std::vector<sVYRBondInfo> after;
+    budget->GetBonds(after);
+    ASSERT_EQ(after.size(), 3u) << "exactly one bond";
+    EXPECT_EQ(after[2].principal, 3000);
+    EXPECT_EQ(budget->GetBondDebt(), 23000);
+    EXPECT_EQ(budget->GetTotalFunds(), 3500);
+    EXPECT_EQ(Caption(kVYRBondBorrowedID), Money(23000)) << "shown before closing";
+    EXPECT_FALSE(Visible(kVYRBudgetBondDialogID));
+    EXPECT_EQ(driver.hidden, 0);
+    EXPECT_EQ(driver.taken, 1);
+}
+// Notes each budget toggle message with the funding of a department at that moment.
+class cToggleLog final : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        const cVYRDepartmentBudget* department =
+            budget ? budget->GetDepartmentBudget(watched) : nullptr;
+        seen.push_back({message->GetData(1), department ? *department->GetFundingFraction() : -1});
+        return true;
+    }
+    cVYRBudgetSimulator* budget = nullptr;
+    Uint32 watched = 0;
+    std::vector<std::pair<Uint32, Float32>> seen;
+};
+
+// The budget's two pages, made by the budget simulator on its toggle message through the maker
+// the city screen gives it.
+class BudgetPages : public BudgetPanel
+{
+protected:
+    void SetUp() override
+    {
+        BudgetPanel::SetUp();
+        VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
+        toggles.budget = budget.get();
+        messages->AddTarget(&toggles, kVYRMessageToggleBudgetDialog);
+    }
+    void TearDown() override
+    {
+        messages->RemoveTarget(&toggles, kVYRMessageToggleBudgetDialog);
+        // A page still open is closed by its own close button.
+        PageClick(kIncomeClose);
+        PageClick(kExpensesClose);
+        VYRBudgetDialogMakerSlot() = nullptr;
+        BudgetPanel::TearDown();
+    }
+    // The budget simulator's toggle, as the message server hands it to it.
+    void Toggle(Uint32 word)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageToggleBudgetDialog);
+        message->SetData1(word);
+        budget->DoMessage(message.get());
+    }
+    cIKWWin* Page() const
+    {
+        cIKWWin* main = manager->GetMainWindow();
+        cIKWWin* page = main->FindWindowByID(kVYRBudgetPageDialogID);
+        return page && !manager->IsDestroyPending(page) ? page : nullptr;
+    }
+    std::string PageCaption(Uint32 id) const
+    {
+        cIKWWin* page = Page();
+        cIKWWin* window = page ? page->FindWindowByID(id) : nullptr;
+        return window ? window->GetCaption().ToChar() : "(none)";
+    }
+    bool PageEnabled(Uint32 id) const
+    {
+        cIKWWin* page = Page();
+        cIKWWin* window = page ? page->FindWindowByID(id) : nullptr;
+        return window && window->IsEnabled();
+    }
+    template <typename T>
+    cKWRefPtr<T> PageControl(Uint32 id, Uint32 iid) const
+    {
+        cKWRefPtr<T> control;
+        if (cIKWWin* page = Page())
+            page->FindWindowByIDAs(id, iid, control.AsPPVoid());
+        return control;
+    }
+    void PageClick(Uint32 id)
+    {
+        if (cIKWWin* page = Page())
+            page->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+        manager->DestroyPendingWindows();
+    }
+
+    static constexpr Uint32 kExpensesClose = 0x111;
+    static constexpr Uint32 kIncomeClose = 0x107;
+    cToggleLog toggles;
+};
+
+// The expenses page shows each department's funding and cost; a slider change is held until a
+// button applies it.
+TEST_F(BudgetPages, TheExpensesPageHoldsSliderChangesUntilApplied)
+{
+    Department(0xa2963983, 0xa2963983, 1000, 0);
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_FALSE(PageEnabled(0x101)) << "its own page's button";
+    const cKWRefPtr<cIKWWinSlider> slider = PageControl<cIKWWinSlider>(0x303, kKWWinSliderIID);
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->GetValue(), 100);
+    EXPECT_EQ(PageCaption(0x219), Money(1000));
+    EXPECT_EQ(PageCaption(0x220), Money(12000));
+
+    slider->SetValue(50);
+    EXPECT_EQ(PageCaption(0x219), Money(500));
+    EXPECT_EQ(PageCaption(0x220), Money(6000));
+    const cVYRDepartmentBudget* department = budget->GetDepartmentBudget(0xa2963983);
+    EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 1.0f) << "nothing until applied";
+    PageClick(kExpensesClose);
+    EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 0.5f);
+    EXPECT_EQ(Page(), nullptr);
+}
+
+// Filling the page is no change: a department the player did not touch keeps its exact funding.
+TEST_F(BudgetPages, ClosingLeavesUntouchedDepartmentsAsTheyWere)
+{
+    Department(0x09188f4c, 0x09188f4c, 1000, 0);
+    cVYRDepartmentBudget* department = budget->GetDepartmentBudget(0x09188f4c);
+    const Float32 funding = 0.755f;
+    department->SetFundingFraction(&funding, 0);
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(PageControl<cIKWWinSlider>(0x301, kKWWinSliderIID)->GetValue(), 75);
+    EXPECT_EQ(PageCaption(0x215), Money(754)) << "1000 x 0.755f, truncated";
+    PageClick(kExpensesClose);
+    EXPECT_FLOAT_EQ(*department->GetFundingFraction(), 0.755f);
+}
+
+// A fraction from a save beyond the slider's range shows as the range's end, its cost too.
+TEST_F(BudgetPages, AFundingBeyondTheSlidersRangeIsClampedFirst)
+{
+    Department(0x09188f42, 0x09188f42, 1000, 0);
+    cVYRDepartmentBudget* department = budget->GetDepartmentBudget(0x09188f42);
+    const Float32 huge = 1e30f;
+    department->SetMaximumFundingFraction(&huge);
+    department->SetFundingFraction(&huge, 0);
+    ASSERT_FLOAT_EQ(*department->GetFundingFraction(), huge);
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(PageControl<cIKWWinSlider>(0x302, kKWWinSliderIID)->GetValue(), 100);
+    EXPECT_EQ(PageCaption(0x217), Money(1000));
+    EXPECT_EQ(PageCaption(0x218), Money(12000));
+}
+
+// The switch button sends the toggle before the changes are applied and closes the page; the
+// budget then makes the income page.
+TEST_F(BudgetPages, SwitchingSendsTheToggleFirstThenAppliesAndCloses)
+{
+    Department(0xa2963983, 0xa2963983, 1000, 0);
+    toggles.watched = 0xa2963983;
+    Toggle(kVYRBudgetToggleToExpenses);
+    ASSERT_NE(Page(), nullptr);
+    PageControl<cIKWWinSlider>(0x303, kKWWinSliderIID)->SetValue(40);
+    PageClick(0x102);
+    ASSERT_EQ(toggles.seen.size(), 1u);
+    EXPECT_EQ(toggles.seen[0].first, kVYRBudgetToggleToIncome);
+    EXPECT_FLOAT_EQ(toggles.seen[0].second, 1.0f) << "sent before the change is applied";
+    EXPECT_FLOAT_EQ(*budget->GetDepartmentBudget(0xa2963983)->GetFundingFraction(), 0.4f);
+    EXPECT_EQ(Page(), nullptr);
+    Toggle(kVYRBudgetToggleToIncome);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_FALSE(PageEnabled(0x102)) << "the income page's own button";
+}
+
+// The income page's spinners show the groups' rates, whole; a change sets the rate at once;
+// a rate from a save converts only when finite, clamped to the spinner's range.
+TEST_F(BudgetPages, TheIncomePageSetsTaxRatesAtOnce)
+{
+    budget->SetTaxRate(1, std::numeric_limits<Float32>::quiet_NaN());
+    budget->SetTaxRate(4, 7.9f);
+    budget->SetTaxRate(10, 1e30f);
+    Toggle(kVYRBudgetToggleToIncome);
+    ASSERT_NE(Page(), nullptr);
+    EXPECT_EQ(PageControl<cIKWWinSpinner>(0x501, kKWWinSpinnerIID)->GetValue(), 0);
+    EXPECT_EQ(PageControl<cIKWWinSpinner>(0x502, kKWWinSpinnerIID)->GetValue(), 7);
+    EXPECT_EQ(PageControl<cIKWWinSpinner>(0x503, kKWWinSpinnerIID)->GetValue(), 20);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(4), 7.0f) << "the spinner's change applies its value";
+
+    PageControl<cIKWWinSpinner>(0x502, kKWWinSpinnerIID)->SetValue(12);
+    EXPECT_FLOAT_EQ(budget->GetTaxRate(4), 12.0f);
+    EXPECT_EQ(PageCaption(0x17), Money(budget->GetEstimatedTaxIncome(4)));
+    EXPECT_EQ(budget->GetAuxiliaryValueA(), 12 * budget->GetLastMonthIncome());
+
+    PageClick(0x101);
+    ASSERT_EQ(toggles.seen.size(), 1u);
+    EXPECT_EQ(toggles.seen[0].first, kVYRBudgetToggleToExpenses);
+    EXPECT_EQ(Page(), nullptr);
+}
+} // namespace
