@@ -278,7 +278,7 @@ bool cVYRView3DWin::Shutdown()
         gView3DCurrent = nullptr;
     if (VYRGetCachedView3DWin() == this)
         VYRSetCachedView3DWin(nullptr);
-    if (mAnimationTickManager)
+    if (mAnimationTickManager && mOwnsAnimationTickManager)
         mAnimationTickManager->Shutdown();
     mAnimationTickManager.Reset();
     mModelLoader.Reset();
@@ -366,14 +366,20 @@ void cVYRView3DWin::SetUpForCity()
     }
     if (!mAnimationTickManager)
     {
-        if (!_MakeObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID,
+        // The city's occupants, automata and panels register with the program's animation tick
+        // service, so the view ticks that one; its own instance only stands in without it.
+        mOwnsAnimationTickManager =
+            !KWGetSystemService(kVYRAnimationTickManagerSysServiceId, kVYRAnimationTickManagerIID,
+                                mAnimationTickManager);
+        if (mOwnsAnimationTickManager &&
+            !_MakeObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID,
                          mAnimationTickManager))
         {
             const cKWRefPtr<cIKWUnknown> made(cVYRAnimationTickManager::Create());
             if (made)
                 made->QueryInterface(kVYRAnimationTickManagerIID, mAnimationTickManager.AsPPVoid());
         }
-        if (mAnimationTickManager)
+        if (mAnimationTickManager && mOwnsAnimationTickManager)
             mAnimationTickManager->Init();
     }
     if (!mModelLoader)

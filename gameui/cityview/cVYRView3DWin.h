@@ -306,6 +306,7 @@ private:
     bool mCitySetUp = false;
     bool mSuspended = false;
     cKWRefPtr<cIVYRAnimationTickManager> mAnimationTickManager;
+    bool mOwnsAnimationTickManager = false;
     cKWRefPtr<cVYRViewProjection> mViewProjection;
     cKWRefPtr<cVYRCameraControl> mCameraControl;
     cKWRefPtr<cIVYR3DRender> mRenderer;
