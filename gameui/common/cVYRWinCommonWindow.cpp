@@ -41,6 +41,12 @@ cVYRWinCommonWindow::cVYRWinCommonWindow()
     SetFlag(kKWWinFlagIgnoreMouse, true);
 }
 
+cVYRWinCommonWindow::cVYRWinCommonWindow(cIKWWinMgr* manager, cKWKeyboardState* context)
+    : KWWin(manager, context)
+{
+    SetFlag(kKWWinFlagIgnoreMouse, true);
+}
+
 cVYRWinCommonWindow::~cVYRWinCommonWindow() = default;
 
 bool cVYRWinCommonWindow::QueryInterface(Uint32 iid, void** out)

@@ -38,6 +38,8 @@ public:
     };
 
     cVYRWinCommonWindow();
+    // With the manager of the window it will live in.
+    cVYRWinCommonWindow(cIKWWinMgr* manager, cKWKeyboardState* context);
 
     bool QueryInterface(Uint32 iid, void** out) override;
     bool Init() override;

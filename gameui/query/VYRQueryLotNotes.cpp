@@ -12,7 +12,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 
-#include <initializer_list>
+#include <vector>
 
 namespace
 {
@@ -97,7 +97,7 @@ cVYRGrowthDeveloper* GetLotDeveloperRecord(cIVYRLot* lot)
         return dynamic_cast<cVYRGrowthDeveloper*>(
             buildings->GetDeveloperFor(record->purpose, GetLotWealth(lot)));
     }
-    std::initializer_list<Uint32> candidates = {};
+    std::vector<Uint32> candidates;
     if (zone >= 1 && zone <= 3)
         candidates = {0x1010, 0x1020, 0x1030};
     else if (zone >= 4 && zone <= 6)

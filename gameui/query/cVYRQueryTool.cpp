@@ -121,17 +121,17 @@ bool cVYRQueryTool::Init()
 
 void cVYRQueryTool::_CreateHoverTip()
 {
-    mpTip = new cVYRWinCommonWindow();
+    cIVYRView3DWin* view = GetView();
+    cIKWWin* window = view ? view->GetWindow() : nullptr;
+    // The balloon joins the window manager of the view it lives in.
+    mpTip = window ? new cVYRWinCommonWindow(window->GetWinMgr(), window->GetWinMgrContext())
+                   : new cVYRWinCommonWindow();
     mpTip->SetTitleFont(kTipTitleStyle);
     mpTip->SetTextFont(kTipTextStyle);
     mpTip->SetAnchorGap({-40, -40, 40, 40});
     mpTip->Hide();
-    cIVYRView3DWin* view = GetView();
-    if (cIKWWin* window = view ? view->GetWindow() : nullptr)
-    {
+    if (window)
         window->AddChild(mpTip.get());
-        mpTip->Init();
-    }
 }
 
 void cVYRQueryTool::_LoadLegend()

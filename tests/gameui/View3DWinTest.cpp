@@ -19,6 +19,8 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
+#include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -1020,6 +1022,40 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
+// The query buttons install the query tool of their mode once; it does not stay under another.
+TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
+{
+    constexpr Uint32 kQuery = 0x6a935cf3;
+    constexpr Uint32 kTrafficQuery = 0x6a935cf4;
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    city->SetEstablished(true);
+    cKWRefPtr<cNoteControl> below(new cNoteControl(log, "below"));
+    v.PushInputControl(below.get(), 0);
+
+    v.DoCommand(kQuery, 0, 0);
+    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRQueryControlID);
+    auto* query = static_cast<cVYRQueryTool*>(v.GetCurrentInputControl());
+    EXPECT_EQ(query->GetHoverDelay(), 50u);
+    // Its balloon is a hidden child of the view.
+    ASSERT_NE(query->GetHoverTip(), nullptr);
+    EXPECT_EQ(query->GetHoverTip()->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(query->GetHoverTip()->IsVisible());
+    v.DoCommand(kQuery, 0, 0);
+    EXPECT_EQ(v.GetCurrentInputControl(), query) << "nothing new for the same tool";
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
+
+    v.DoCommand(kTrafficQuery, 0, 0);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTrafficQueryControlID);
+    EXPECT_EQ(v.GetInputControlCount(), 2u) << "the query tool was popped first";
+    v.DoCommand(0x6a935d36, 0, 0);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
 }
