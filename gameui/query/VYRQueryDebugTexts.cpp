@@ -136,7 +136,15 @@ void AppendBuildingUtilityText(cIVYROccupant* occupant, cIKWString& text)
         }
     }
     // Waits for simulation/: the pollution simulator's scaled incinerator, waste-to-energy and
-    // water treatment capacities of the building and its recycling reduction.
+    // water treatment capacities of the building, with their use.
+    auto* pollution = DebugSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
+    if (const Float32* reduction = pollution ? pollution->GetRecyclingEffect() : nullptr)
+    {
+        // Halves go to the even neighbour; tuning out of range saturates.
+        line.Sprintf("Recycling center %% reduction: %d%%\n",
+                     VYRTruncateSaturating(std::nearbyint(static_cast<Float64>(*reduction) * 100.0)));
+        DebugLine(text, line);
+    }
     const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
     const auto* plumbing = DebugSubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
     Uint32 water = 0;

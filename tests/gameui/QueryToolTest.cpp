@@ -10,6 +10,9 @@
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/gameui/ToolCityFixture.h"
+#include "tests/simulation/PlumbingStandIn.h"
+#include "tests/simulation/PollutionStandIn.h"
+#include "tests/simulation/PowerStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -516,4 +519,161 @@ TEST(QueryBalloon, GoesToTheSideWithRoom)
         balloon->SetMeter(nullptr, 1, given);
         EXPECT_EQ(balloon->GetMeterFraction(), kept) << given;
     }
+}
+
+namespace
+{
+
+class cUtilityPower final : public cPowerStandIn
+{
+public:
+    bool GetConsumption(cIVYROccupant*, Uint32& out) const override
+    {
+        out = consumed;
+        return consumes;
+    }
+    bool GetCapacityAndOutput(cIVYROccupant*, Sint32& capacity, Sint32& output) const override
+    {
+        capacity = produced;
+        output = used;
+        return plant;
+    }
+    bool consumes = false;
+    Uint32 consumed = 0;
+    bool plant = false;
+    Sint32 produced = 0;
+    Sint32 used = 0;
+};
+
+class cUtilityPollution final : public cPollutionStandIn
+{
+public:
+    Float32* GetRecyclingEffect() override { return recycles ? &reduction : nullptr; }
+    bool recycles = false;
+    Float32 reduction = 0.0f;
+};
+
+class cUtilityPlumbing final : public cPlumbingStandIn
+{
+public:
+    bool IsOccupantWatered(cIVYROccupant*) const override { return watered; }
+    Uint32 GetSourceOutput(cIVYROccupant*) const override { return output; }
+    bool watered = false;
+    Uint32 output = 0;
+};
+
+} // namespace
+
+TEST_F(QueryTool, TheUtilityTextGivesEachFigureTheBuildingHas)
+{
+    cUtilityPower power;
+    cUtilityPollution pollution;
+    cUtilityPlumbing plumbing;
+    testCity->subsystems[kVYRSubsystemPowerSimulator] = &power;
+    testCity->subsystems[kVYRSubsystemPollutionSimulator] = &pollution;
+    testCity->subsystems[kVYRSubsystemPlumbingSimulator] = &plumbing;
+    CacheCitySubsystems();
+    struct sCase
+    {
+        const char* what;
+        bool consumes, plant;
+        Sint32 produced, used;
+        bool recycles;
+        Float32 reduction;
+        Uint32 water, pump;
+        Float32 age;
+        const char* text;
+    };
+    const sCase cases[] = {
+        {"nothing", false, false, 0, 0, false, 0, 0, 0, 0.0f, ""},
+        {"consumer", true, false, 0, 0, false, 0, 3, 0, 0.0f,
+         "Power consumed: 0\nWater consumed: 3 (watered)\n"},
+        {"idle plant", false, true, 0, 0, false, 0, 0, 0, 0.0f, "Power produced: 0\n"},
+        // Amounts times 100 beyond 32 bits.
+        {"large plant", false, true, 60000000, 50000000, false, 0, 0, 0, 0.0f,
+         "Power produced: 60000000\nPower capacity used: 83%\n"},
+        {"third used", false, true, 3, 1, false, 0, 0, 0, 0.0f,
+         "Power produced: 3\nPower capacity used: 33%\n"},
+        {"recycling down", false, false, 0, 0, true, 0.125f, 0, 0, 0.0f,
+         "Recycling center % reduction: 12%\n"},
+        {"recycling up", false, false, 0, 0, true, 0.375f, 0, 0, 0.0f,
+         "Recycling center % reduction: 38%\n"},
+        {"recycling out of range", false, false, 0, 0, true, 1e30f, 0, 0, 0.0f,
+         "Recycling center % reduction: 2147483647%\n"},
+        {"pump", false, false, 0, 0, false, 0, 0, 40, 0.0f, "Water Produced: 7//40\n"},
+        {"aged", false, false, 0, 0, false, 0, 0, 0, 0.0525f, "Age Degradation: 5.25%\n"},
+    };
+    for (const sCase& c : cases)
+    {
+        power.consumes = c.consumes;
+        power.plant = c.plant;
+        power.produced = c.produced;
+        power.used = c.used;
+        pollution.recycles = c.recycles;
+        pollution.reduction = c.reduction;
+        plumbing.watered = true;
+        plumbing.output = 7;
+        cKWRefPtr<cTestOccupant> building = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+        cIKWPropertyHolder* properties = building->GetPropertyHolder();
+        if (c.water)
+            SetPropertyUint32(properties, 0xc8ed2d84, c.water);
+        SetPropertyUint32(properties, 0x88ed3303, c.pump);
+        SetPropertyFloat32(properties, 0xc910b4cf, c.age);
+        cPXString text;
+        AppendBuildingUtilityText(building.get(), text);
+        EXPECT_EQ(std::string(text.ToChar()), c.text) << c.what;
+    }
+    testCity->subsystems[kVYRSubsystemPowerSimulator] = nullptr;
+    testCity->subsystems[kVYRSubsystemPollutionSimulator] = nullptr;
+    testCity->subsystems[kVYRSubsystemPlumbingSimulator] = nullptr;
+    CacheCitySubsystems();
+}
+
+TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
+{
+    struct sCase
+    {
+        std::vector<Uint32> groups;
+        Uint32 mainIcon;
+        Uint32 meterIcon;
+    };
+    const sCase cases[] = {
+        {{0x1004, 0x1000}, 0x14416208, 0},
+        {{0x1003, 0x1300, 0x1307}, 0x14416209, 0x1441621c},
+        {{0x1003, 0x1301}, 0x14416209, 0x1441621a},
+        {{0x1003, 0x1509, 0x1307}, 0x14416209, 0x14416215},
+        {{0x1004, 0x1401}, 0x1441620a, 0x14416219},
+        {{0x1500, 0x1501}, 0x14416207, 0x14416212},
+        {{0x1507}, 0x14416201, 0x14416216},
+        {{0x1006}, 0x14416204, 0},
+        {{0x2222}, 0x14416200, 0},
+    };
+    cVYRQueryTool& t = Start(0);
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cTestOccupant> building = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+        SetPropertyUint32Array(building->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                               c.groups);
+        view.pointed = building.get();
+        t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+        ASSERT_EQ(t.GetPicked(), building.get());
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        EXPECT_EQ(mainIcon, c.mainIcon) << std::hex << c.groups[0];
+        EXPECT_EQ(meterIcon, c.meterIcon) << std::hex << c.groups[0];
+        EXPECT_EQ(meter, 0.5f) << "no figure: the caller's value stays";
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+    }
+    // Without a group list: no icon at all.
+    cKWRefPtr<cTestOccupant> plain = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+    view.pointed = plain.get();
+    t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+    cPXString title, body;
+    Uint32 mainIcon = 0, meterIcon = 0;
+    Float32 meter = 0.5f;
+    t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+    EXPECT_EQ(mainIcon, 0u);
 }
