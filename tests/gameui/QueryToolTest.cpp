@@ -677,3 +677,54 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
     t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
     EXPECT_EQ(mainIcon, 0u);
 }
+
+TEST_F(QueryTool, TheLotNotesComeByPriorityThreeAtMost)
+{
+    constexpr Uint32 kVacant = 0x0a5fbdf2, kBuilt = 0x4a5fbdc4, kPoorer = 0x6a5fbed8,
+                     kMarked = 0x0a5bba2a;
+    PutText(kVYRQueryTextGroup, kVacant, "Vacant");
+    PutText(kVYRQueryTextGroup, kBuilt, "Being built");
+    PutText(kVYRQueryTextGroup, kPoorer, "Poorer tenants");
+    PutText(kVYRQueryTextGroup, kMarked, "Marked");
+    cKWRefPtr<cVYRGrowthDeveloper> developer(new cVYRGrowthDeveloper());
+    costs.records[1].purpose = 1;
+    costs.records[1].wealth = 2;
+    costs.developers[0] = developer.get();
+    struct sCase
+    {
+        Uint8 state;
+        // The wealth of the tenants, below the building's 2 at 1.
+        Uint8 level;
+        bool marked;
+        const char* body;
+    };
+    const sCase cases[] = {
+        // The tenants of a vacant lot count at the building's wealth.
+        {kVYRLotStateVacant, 1, true, "Vacant\nMarked"},
+        {kVYRLotStateConstructing, 0, false, "Being built"},
+        {kVYRLotStateOccupied, 1, true, "Poorer tenants\nMarked"},
+        {kVYRLotStateOccupied, 2, false, ""},
+    };
+    Sint32 x = 2;
+    for (const sCase& c : cases)
+    {
+        cIVYRLot* lot = BuiltLot({x, 2, x + 1, 3}, kVYRLotStateEmpty);
+        lot->SetState(c.state, c.level, 0);
+        EXPECT_EQ(GetLotWealth(lot), 2u);
+        EXPECT_EQ(GetLotDeveloperRecord(lot), developer.get());
+        if (c.marked)
+            SetPropertyUint32(lot->GetPropertyHolder(), 0x8999b20b, 1);
+        cPXString body;
+        AppendLotNotes(lot->GetBuilding()->GetOccupant(), body);
+        EXPECT_STREQ(body.ToChar(), c.body) << int(c.state);
+        x += 3;
+    }
+    // A lot whose building type has no family has no developer, so no notes.
+    costs.records[1].purpose = 0;
+    cIVYRLot* lot = BuiltLot({20, 2, 20, 2}, kVYRLotStateVacant);
+    EXPECT_EQ(GetLotDeveloperRecord(lot), nullptr);
+    cPXString none;
+    AppendLotNotes(lot->GetBuilding()->GetOccupant(), none);
+    EXPECT_STREQ(none.ToChar(), "");
+    costs.developers.clear();
+}
