@@ -5,6 +5,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cIVYRZurGrid.h"
 #include "gameui/query/VYRLotEvaluators.h"
@@ -17,6 +18,7 @@
 #include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "terrain/cITRNTerrain.h"
@@ -76,7 +78,41 @@ void DebugLine(cIKWString& text, const cPXString& line)
     text.Append(line);
 }
 
+constexpr const char* kNetworkClassNames[6] = {"Wk", "Rd", "Rl", "Su", "El", "Mo"};
+constexpr const char* kTravelModeNames[9] = {"Wk", "Ca", "Bu", "Pt", "Tr", "Ft", "Su", "El", "Mo"};
+
 } // namespace
+
+void AppendCellTrafficText(const cIVYRTrafficSimulator& traffic, Sint32 x, Sint32 z,
+                           cIKWString& text)
+{
+    Float32 capacity[6] = {};
+    for (Uint32 k = 1; k < 6; ++k)
+        capacity[k] = traffic.GetCellClassCapacity(k, x, z);
+    Float32 volume[9] = {};
+    for (Uint32 m = 0; m < 9; ++m)
+        volume[m] = static_cast<Float32>(traffic.GetCellModeRecord(x, z, m, false).publishedTotal +
+                                         traffic.GetCellModeRecord(x, z, m, true).publishedTotal);
+    // Buses count toward no class.
+    const Float32 classVolume[6] = {0.0f,      volume[4] + volume[1], volume[5] + volume[3],
+                                    volume[6], volume[7],             volume[8]};
+    cPXString part;
+    for (Uint32 k = 0; k < 6; ++k)
+        if (capacity[k] != 0.0f)
+        {
+            part.Sprintf(" %s: cap(%.0f) vol(%.0f) cong(%.1f)", kNetworkClassNames[k],
+                         static_cast<double>(capacity[k]), static_cast<double>(classVolume[k]),
+                         static_cast<double>(classVolume[k] / capacity[k]));
+            text.Append(part);
+        }
+    for (Uint32 m = 0; m < 9; ++m)
+        if (volume[m] != 0.0f)
+        {
+            part.Sprintf(" %s: %.0f", kTravelModeNames[m], static_cast<double>(volume[m]));
+            text.Append(part);
+        }
+    text.Append(" ", 1);
+}
 
 const char* VYRDeveloperTypeName(Uint32 type)
 {
@@ -218,8 +254,27 @@ void AppendCellQueryText(Sint32 zoneType, const Float32 (&position)[3], cIKWStri
         const double share = capacity != 0 ? static_cast<double>(used) * 100.0 / capacity : 0.0;
         cell.AppendSprintf("Used landfill capacity: %.0f%%\n", share);
     }
-    // Waits for simulation/traffic/: the cell's traffic by network class and travel mode, its
-    // trip length and the jobs of its lot.
+    auto* traffic = DebugSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    auto* occupants = DebugSubsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
+    cVYROccupantRefList networks;
+    const Sint32 cellAt[2] = {x, z};
+    if (traffic && occupants &&
+        occupants->GetOccupantsInCellRectOfType(networks, cellAt, cellAt, kVYROccupantTypeNetwork,
+                                                1) &&
+        !networks.empty())
+        AppendCellTrafficText(*traffic, x, z, cell);
+    auto* lots = DebugSubsystem<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (traffic && lots && lots->GetLot(x, z, false))
+    {
+        const Uint8 trip = DebugGridAt(traffic->GetTrafficGrid(0), x, z);
+        if (trip != 0)
+            cell.AppendSprintf("Trip length(%.2f) ",
+                               static_cast<double>(static_cast<Float32>(
+                                   traffic->GetMaxCommuteTime() * trip * (1.0f / 255.0f))));
+        else
+            cell.Append("Trip length(n/a) ");
+        // Waits for city/: the jobs of a lot without a job destination lot.
+    }
     text.Append(cell);
 }
 

@@ -8,6 +8,7 @@
 class cIKWString;
 class cIVYRLot;
 class cIVYROccupant;
+class cIVYRTrafficSimulator;
 class cVYRGrowthDeveloper;
 
 // Notes about a lot by priority, the lowest first; equal priorities keep the order they came in.
@@ -27,6 +28,9 @@ void AppendLotNotes(cIVYROccupant* occupant, cIKWString& body);
 // The developer figures the debug hover shows, in English.
 void AppendBuildingUtilityText(cIVYROccupant* occupant, cIKWString& text);
 void AppendCellQueryText(Sint32 zoneType, const Float32 (&position)[3], cIKWString& text);
+// The traffic of a network cell by network class and travel mode.
+void AppendCellTrafficText(const cIVYRTrafficSimulator& traffic, Sint32 x, Sint32 z,
+                           cIKWString& text);
 void AppendOccupancyShareText(Sint32 x, Sint32 z, cIKWString& text);
 void AppendDemandText(Sint32 x, Sint32 z, cIKWString& text);
 // The short name of a developer type; empty for an unknown one.

@@ -13,6 +13,7 @@
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -727,4 +728,62 @@ TEST_F(QueryTool, TheLotNotesComeByPriorityThreeAtMost)
     AppendLotNotes(lot->GetBuilding()->GetOccupant(), none);
     EXPECT_STREQ(none.ToChar(), "");
     costs.developers.clear();
+}
+
+namespace
+{
+
+// A cell's capacities by network class and volumes by travel mode and leg.
+class cCellTraffic final : public cZoneDevTraffic
+{
+public:
+    const sVYRCellModeRecord& GetCellModeRecord(Sint32, Sint32, Uint32 mode,
+                                                bool leg) const override
+    {
+        return records[leg ? 1 : 0][mode];
+    }
+    Float32 GetCellClassCapacity(Uint32 networkClass, Sint32, Sint32) const override
+    {
+        return capacity[networkClass];
+    }
+    sVYRCellModeRecord records[2][9];
+    Float32 capacity[6] = {};
+};
+
+} // namespace
+
+TEST(QueryTexts, TheCellTrafficByNetworkClassAndTravelMode)
+{
+    struct sCase
+    {
+        const char* what;
+        std::vector<std::pair<Uint32, Uint16>> volumes;
+        std::vector<std::pair<Uint32, Float32>> capacities;
+        const char* text;
+    };
+    const sCase cases[] = {
+        {"nothing", {}, {}, " "},
+        // Cars and trucks fill the road; buses count toward no class; walking has no class.
+        {"road",
+         {{1, 30}, {4, 10}, {2, 5}, {0, 2}},
+         {{1, 80.0f}},
+         " Rd: cap(80) vol(40) cong(0.5) Wk: 2 Ca: 30 Bu: 5 Tr: 10 "},
+        {"no capacity", {{8, 7}}, {}, " Mo: 7 "},
+        {"rail", {{5, 3}, {3, 1}}, {{2, 10.0f}}, " Rl: cap(10) vol(4) cong(0.4) Pt: 1 Ft: 3 "},
+    };
+    for (const sCase& c : cases)
+    {
+        cCellTraffic traffic;
+        for (const auto& [mode, volume] : c.volumes)
+        {
+            // The two legs add up.
+            traffic.records[0][mode].publishedTotal = volume - volume / 2;
+            traffic.records[1][mode].publishedTotal = volume / 2;
+        }
+        for (const auto& [networkClass, capacity] : c.capacities)
+            traffic.capacity[networkClass] = capacity;
+        cPXString text;
+        AppendCellTrafficText(traffic, 1, 1, text);
+        EXPECT_EQ(std::string(text.ToChar()), c.text) << c.what;
+    }
 }
