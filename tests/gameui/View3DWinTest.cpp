@@ -1050,6 +1050,19 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     EXPECT_EQ(v.GetCurrentInputControl(), query) << "nothing new for the same tool";
     EXPECT_EQ(v.GetInputControlCount(), 2u);
 
+    // A debug click wants the developer mode and Shift, Control and Alt held.
+    cKWKeyboardState* keys = manager->GetKeyboardState();
+    for (Uint32 key : {0x10u, 0x11u, 0x12u})
+        keys->KeyDown(key);
+    EXPECT_FALSE(query->IsDebugClick()) << "not in developer mode";
+    app.developer = true;
+    EXPECT_TRUE(query->IsDebugClick());
+    keys->KeyUp(0x11);
+    EXPECT_FALSE(query->IsDebugClick());
+    keys->KeyUp(0x10);
+    keys->KeyUp(0x12);
+    app.developer = false;
+
     v.DoCommand(kTrafficQuery, 0, 0);
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTrafficQueryControlID);
     EXPECT_EQ(v.GetInputControlCount(), 2u) << "the query tool was popped first";
