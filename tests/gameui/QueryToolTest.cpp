@@ -7,6 +7,7 @@
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "simulation/VYRSimulatorMessages.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/gameui/ToolCityFixture.h"
@@ -14,6 +15,7 @@
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
+#include "ui/window/KWWin.h"
 
 #include <gtest/gtest.h>
 
@@ -786,4 +788,51 @@ TEST(QueryTexts, TheCellTrafficByNetworkClassAndTravelMode)
         AppendCellTrafficText(traffic, 1, 1, text);
         EXPECT_EQ(std::string(text.ToChar()), c.text) << c.what;
     }
+}
+
+TEST_F(QueryTool, EveryTenthDayRefreshesTheOpenQueryWindowOnce)
+{
+    cKWRefPtr<KWWin> window(new KWWin(nullptr, nullptr));
+    ASSERT_TRUE(window->Init());
+    for (Uint32 id : {0x1001u, 0x1002u})
+    {
+        cKWRefPtr<KWWin> field(new KWWin(nullptr, nullptr));
+        field->SetID(id);
+        ASSERT_TRUE(window->AddChild(field.get()));
+    }
+    static std::vector<std::pair<Uint32, void*>> walked;
+    walked.clear();
+    int first = 1, second = 2;
+    sVYRQueryDialogRegistry& registry = VYRQueryDialogRegistry();
+    registry.window = window.get();
+    registry.walk = [](cIKWWin*, Uint32 id, cIKWWin*, void* data) {
+        walked.emplace_back(id, data);
+        return true;
+    };
+    registry.firstData = &first;
+    registry.secondData = &second;
+    Start(0);
+    for (Uint32 day : {19u, 20u, 21u})
+    {
+        simulator.date.SetDayNumber(day);
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageZurNewDay);
+        messages->Send(message.get());
+    }
+    // Each field once with each data, on day 20 alone.
+    EXPECT_EQ(walked.size(), 4u);
+    for (const auto& [id, data] : walked)
+        EXPECT_TRUE(id == 0x1001u || id == 0x1002u) << std::hex << id;
+    EXPECT_EQ(std::count_if(walked.begin(), walked.end(),
+                            [&](const auto& w) { return w.second == &second; }),
+              2);
+    // Without the second data only the first walks.
+    walked.clear();
+    registry.secondData = nullptr;
+    simulator.date.SetDayNumber(30);
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageZurNewDay);
+    messages->Send(message.get());
+    EXPECT_EQ(walked.size(), 2u);
+    registry = sVYRQueryDialogRegistry();
+    window->DestroyAllChildren();
+    window->Shutdown();
 }
