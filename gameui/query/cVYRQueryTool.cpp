@@ -138,12 +138,19 @@ void cVYRQueryTool::_LoadLegend()
 {
     cIVYRView3DWin* view = GetView();
     cIKWWin* window = view ? view->GetWindow() : nullptr;
-    if (!window)
-        return;
     cKWRefPtr<cIKWWin> root;
-    if (!LoadWindowFromLayout(kQueryLegendLayout, window, kVYRQueryLegendRootID, kKWWinIID,
-                              root.AsPPVoid()) ||
-        !root)
+    if (window &&
+        LoadWindowFromLayout(kQueryLegendLayout, window, kVYRQueryLegendRootID, kKWWinIID,
+                             root.AsPPVoid()) &&
+        root)
+        AdoptLegend(root.get());
+}
+
+void cVYRQueryTool::AdoptLegend(cIKWWin* root)
+{
+    cIVYRView3DWin* view = GetView();
+    cIKWWin* window = view ? view->GetWindow() : nullptr;
+    if (!window || !root)
         return;
     // The legend's toggles come with the route display.
     mpRouteLegend.Reset();
@@ -168,7 +175,7 @@ void cVYRQueryTool::_LoadLegend()
         mpCollapsedLegend->BringToFront();
         mpCollapsedLegend->Hide();
     }
-    window->DestroyWindow(root.get());
+    window->DestroyWindow(root);
 }
 
 void cVYRQueryTool::SetLegendCollapsed(bool collapsed)

@@ -73,6 +73,9 @@ public:
     bool PickOccupant(Sint32 x, Sint32 y, cIVYROccupant** out, cIVYROccupantFilter* filter);
     bool PickAutomaton(Sint32 x, Sint32 y, cIKWUnknown** out);
     bool PickGroupProp(Sint32 x, Sint32 y, cIKWUnknown** out);
+    // Takes the route legend and the collapsed legend out of the legend layout's root into the
+    // view's window, and lets the view destroy the rest.
+    void AdoptLegend(cIKWWin* root);
     void SetLegendCollapsed(bool collapsed);
     // Both empty hide the tip and clear the view's text.
     void ShowHoverTip(const cIKWString& title, const cIKWString& body);

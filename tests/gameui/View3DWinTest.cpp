@@ -1066,6 +1066,39 @@ TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
     v.DoCommand(kTrafficQuery, 0, 0);
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTrafficQueryControlID);
     EXPECT_EQ(v.GetInputControlCount(), 2u) << "the query tool was popped first";
+
+    // The traffic query's legends, as its layout gives them: the route legend goes to the top
+    // right corner, the collapsed one stays hidden until the legend collapses.
+    auto* traffic = static_cast<cVYRQueryTool*>(v.GetCurrentInputControl());
+    cKWRefPtr<KWWin> root(new KWWin(manager.get(), manager->GetKeyboardState()));
+    ASSERT_TRUE(v.AddChild(root.get()));
+    const std::pair<Uint32, Sint32> legends[] = {{kVYRQueryRouteLegendID, 200},
+                                                 {kVYRQueryCollapsedLegendID, 300}};
+    for (const auto& [id, width] : legends)
+    {
+        cKWRefPtr<KWWin> legend(new KWWin(manager.get(), manager->GetKeyboardState()));
+        legend->SetID(id);
+        legend->SetArea(0, 0, width, 40);
+        ASSERT_TRUE(root->AddChild(legend.get()));
+    }
+    traffic->AdoptLegend(root.get());
+    cIKWWin* route = traffic->GetRouteLegend();
+    cIKWWin* collapsed = traffic->GetCollapsedLegend();
+    ASSERT_NE(route, nullptr);
+    ASSERT_NE(collapsed, nullptr);
+    EXPECT_EQ(route->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_EQ(route->GetRight(), v.GetWidth() - 2);
+    EXPECT_EQ(route->GetTop(), 2);
+    EXPECT_TRUE(route->IsVisible());
+    EXPECT_FALSE(collapsed->IsVisible());
+    traffic->SetLegendCollapsed(true);
+    EXPECT_FALSE(route->IsVisible());
+    EXPECT_TRUE(collapsed->IsVisible());
+    EXPECT_EQ(collapsed->GetLeft(), route->GetRight() - 300);
+    EXPECT_EQ(collapsed->GetTop(), 2);
+    traffic->SetLegendCollapsed(false);
+    EXPECT_TRUE(route->IsVisible());
+    EXPECT_FALSE(collapsed->IsVisible());
     v.DoCommand(0x6a935d36, 0, 0);
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
     EXPECT_EQ(v.GetInputControlCount(), 2u);
