@@ -836,3 +836,57 @@ TEST_F(QueryTool, EveryTenthDayRefreshesTheOpenQueryWindowOnce)
     window->DestroyAllChildren();
     window->Shutdown();
 }
+
+namespace
+{
+
+// The query tool with the sounds it plays kept.
+class cHeardQueryTool final : public cVYRQueryTool
+{
+public:
+    cHeardQueryTool() : cVYRQueryTool(0, 50) {}
+    void PlaySound(Uint32 id) override { heard.push_back(id); }
+    std::vector<Uint32> heard;
+};
+
+} // namespace
+
+TEST_F(QueryTool, TheQuerySoundFollowsTheLotsCondition)
+{
+    constexpr Uint32 kAbandoned = 0x0a902434, kDistressed = 0xaa905ab9, kPlain = 0xaa1dd397;
+    struct sCase
+    {
+        Uint8 condition;
+        std::vector<Uint32> properties;
+        std::vector<Uint32> heard;
+    };
+    const sCase cases[] = {
+        {4, {kAbandoned, kDistressed, kPlain}, {kAbandoned}},
+        {3, {kAbandoned, kDistressed, kPlain}, {kDistressed}},
+        {2, {kDistressed, kPlain}, {kDistressed}},
+        {4, {kDistressed, kPlain}, {kPlain}},
+        {0, {kAbandoned, kPlain}, {kPlain}},
+        {4, {}, {}},
+    };
+    cKWRefPtr<cHeardQueryTool> t(new cHeardQueryTool());
+    view.current = t.get();
+    ASSERT_TRUE(t->Init());
+    Sint32 x = 2;
+    for (const sCase& c : cases)
+    {
+        cIVYRLot* lot = BuiltLot({x, 30, x, 30}, kVYRLotStateOccupied);
+        lot->SetCondition(c.condition);
+        cIVYROccupant* building = lot->GetBuilding()->GetOccupant();
+        for (Uint32 id : c.properties)
+            SetPropertyUint32(building->GetPropertyHolder(), id, id);
+        t->heard.clear();
+        t->PlayQuerySound(building);
+        EXPECT_EQ(t->heard, c.heard) << int(c.condition) << " " << c.properties.size();
+        x += 2;
+    }
+    t->heard.clear();
+    t->PlayQuerySound(nullptr);
+    EXPECT_TRUE(t->heard.empty());
+    t->Shutdown();
+    view.current = nullptr;
+}
