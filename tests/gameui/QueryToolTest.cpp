@@ -1,3 +1,4 @@
+#include "app/VYRServiceCache.h"
 #include "automata/cIVYRAutomaton.h"
 #include "city/cIVYRLandfillOccupant.h"
 #include "framework/cKWMessage.h"
@@ -9,6 +10,7 @@
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
+#include "tests/city/FakeApp.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/gameui/ToolCityFixture.h"
 #include "tests/simulation/PlumbingStandIn.h"
@@ -16,6 +18,7 @@
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/simulation/cTestTrafficSimulator.h"
 #include "ui/window/KWWin.h"
+#include "ui/winmgr/cKWKeyboardState.h"
 
 #include <gtest/gtest.h>
 
@@ -889,4 +892,68 @@ TEST_F(QueryTool, TheQuerySoundFollowsTheLotsCondition)
     EXPECT_TRUE(t->heard.empty());
     t->Shutdown();
     view.current = nullptr;
+}
+
+namespace
+{
+
+class cDebugApp final : public cFakeAppBase
+{
+public:
+    bool GetDeveloperFlag() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(QueryTool, ADebugHoverShowsTheDeveloperFiguresWithoutNotes)
+{
+    PutText(kVYRQueryTextGroup, 0x0a5fbdf2, "Vacant");
+    cKWRefPtr<cVYRGrowthDeveloper> developer(new cVYRGrowthDeveloper());
+    costs.records[1].purpose = 1;
+    costs.records[1].wealth = 2;
+    costs.developers[0] = developer.get();
+    cIVYRLot* lot = BuiltLot({6, 6, 6, 6}, kVYRLotStateVacant);
+    cIVYROccupant* building = lot->GetBuilding()->GetOccupant();
+    cPXString name("Cottage small");
+    SetPropertyString(building->GetPropertyHolder(), 0x20, name);
+    SetPropertyUint32Array(building->GetPropertyHolder(), kVYROccupantGroupsProperty, {0x1000});
+    cKWKeyboardState keys;
+    cKWRefPtr<KWWin> window(new KWWin(nullptr, &keys));
+    view.window = window.get();
+    cDebugApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    cVYRQueryTool& t = Start(0);
+    view.pointed = building;
+    t.OnMouseMove(cToolView::At(6), cToolView::At(6), 0);
+    for (const bool debug : {false, true})
+    {
+        for (Uint32 key : {0x10u, 0x11u, 0x12u})
+            debug ? keys.KeyDown(key) : keys.KeyUp(key);
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        const std::string text = body.ToChar();
+        if (!debug)
+        {
+            EXPECT_EQ(mainIcon, 0x14416208u);
+            EXPECT_EQ(text, "Vacant");
+            continue;
+        }
+        EXPECT_EQ(mainIcon, 0u);
+        EXPECT_STREQ(title.ToChar(), "Cottage small") << "the exemplar's name";
+        EXPECT_EQ(text.find("Vacant"), std::string::npos) << "no lot notes";
+        // The occupancy line, then the cell text of the lot's centre.
+        EXPECT_EQ(text.rfind("\nZoned: None\nLand Value 0:0 ()\nAlt: 0 Flam: 0\nUnpowered\n", 0),
+                  0u)
+            << text;
+    }
+    t.Shutdown();
+    tool.Reset();
+    view.window = nullptr;
+    VYRClearServiceCache();
+    CacheSystemServices();
+    KWSetApplication(nullptr);
+    costs.developers.clear();
 }
