@@ -157,8 +157,8 @@ void cVYRQueryTool::_ShowHoverText()
         {
             cKWRefPtr<cIKWBitmap> meter;
             meter.Attach(LoadLayoutImage(kQueryHoverIconGroup, meterIcon));
-            // Waits for gameui/common/: the balloon's meter mode 5.
-            mpTip->SetMeter(meter.get(), 1, meterValue);
+            // A row of five meter icons.
+            mpTip->SetMeter(meter.get(), 5, meterValue);
         }
         else
             mpTip->SetMeter(nullptr, 0, 0.0f);

@@ -304,6 +304,24 @@ TEST_F(QueryTool, TheHoverTextByWhatIsPicked)
     Hover();
     EXPECT_EQ(view.tips[kVYRQueryOverlayTextID], "") << "the pole has a title, no body";
     EXPECT_EQ(view.tipsSent, 1);
+    EXPECT_FALSE(t.GetHoverTip()->IsVisible());
+
+    // A building with a family icon opens the balloon instead, here with its lot's note.
+    PutText(kVYRQueryTextGroup, 0x0a5fbdf2, "Vacant");
+    cKWRefPtr<cVYRGrowthDeveloper> developer(new cVYRGrowthDeveloper());
+    costs.records[1].purpose = 1;
+    costs.developers[0] = developer.get();
+    cIVYROccupant* house = BuiltLot({3, 3, 3, 3}, kVYRLotStateVacant)->GetBuilding()->GetOccupant();
+    SetPropertyUint32Array(house->GetPropertyHolder(), kVYROccupantGroupsProperty, {0x1001});
+    view.pointed = house;
+    t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+    view.tips[kVYRQueryOverlayTextID] = "old";
+    Hover();
+    EXPECT_TRUE(t.GetHoverTip()->IsVisible());
+    EXPECT_STREQ(t.GetHoverTip()->GetText().ToChar(), "Vacant");
+    EXPECT_EQ(view.tips.count(kVYRQueryOverlayTextID), 0u);
+    EXPECT_EQ(view.tipsSent, 1);
+    costs.developers.clear();
 
     // Zoned land tells its zone; water tells nothing.
     view.pointed = nullptr;
