@@ -32,13 +32,13 @@
 namespace
 {
 
-constexpr std::pair<Uint32, const char*> kDeveloperTypeNames[] = {
+constexpr std::pair<Uint32, const char*> kDebugDeveloperTypeNames[] = {
     {0x1010, "R$"},   {0x1020, "R$$"},  {0x1030, "R$$$"},  {0x3110, "Cs$"},
     {0x3120, "Cs$$"}, {0x3130, "Cs$$$"}, {0x3320, "Co$$"}, {0x3330, "Co$$$"},
     {0x4100, "Ir"},   {0x4200, "Id"},   {0x4300, "Im"},    {0x4400, "Ih"},
 };
 
-constexpr const char* kZoneTypeNames[16] = {
+constexpr const char* kDebugZoneTypeNames[16] = {
     "None", "R#",       "R##",     "R###",    "C#",        "C##",      "C###",        "Ir",
     "Il",   "Ih",       "Military", "Airport", "Seaport", "Spaceport", "Landfill", "Plopped Bldg",
 };
@@ -78,8 +78,8 @@ void DebugLine(cIKWString& text, const cPXString& line)
     text.Append(line);
 }
 
-constexpr const char* kNetworkClassNames[6] = {"Wk", "Rd", "Rl", "Su", "El", "Mo"};
-constexpr const char* kTravelModeNames[9] = {"Wk", "Ca", "Bu", "Pt", "Tr", "Ft", "Su", "El", "Mo"};
+constexpr const char* kDebugNetworkClassNames[6] = {"Wk", "Rd", "Rl", "Su", "El", "Mo"};
+constexpr const char* kDebugTravelModeNames[9] = {"Wk", "Ca", "Bu", "Pt", "Tr", "Ft", "Su", "El", "Mo"};
 
 } // namespace
 
@@ -100,7 +100,7 @@ void AppendCellTrafficText(const cIVYRTrafficSimulator& traffic, Sint32 x, Sint3
     for (Uint32 k = 0; k < 6; ++k)
         if (capacity[k] != 0.0f)
         {
-            part.Sprintf(" %s: cap(%.0f) vol(%.0f) cong(%.1f)", kNetworkClassNames[k],
+            part.Sprintf(" %s: cap(%.0f) vol(%.0f) cong(%.1f)", kDebugNetworkClassNames[k],
                          static_cast<double>(capacity[k]), static_cast<double>(classVolume[k]),
                          static_cast<double>(classVolume[k] / capacity[k]));
             text.Append(part);
@@ -108,7 +108,7 @@ void AppendCellTrafficText(const cIVYRTrafficSimulator& traffic, Sint32 x, Sint3
     for (Uint32 m = 0; m < 9; ++m)
         if (volume[m] != 0.0f)
         {
-            part.Sprintf(" %s: %.0f", kTravelModeNames[m], static_cast<double>(volume[m]));
+            part.Sprintf(" %s: %.0f", kDebugTravelModeNames[m], static_cast<double>(volume[m]));
             text.Append(part);
         }
     text.Append(" ", 1);
@@ -116,7 +116,7 @@ void AppendCellTrafficText(const cIVYRTrafficSimulator& traffic, Sint32 x, Sint3
 
 const char* VYRDeveloperTypeName(Uint32 type)
 {
-    for (const auto& [id, name] : kDeveloperTypeNames)
+    for (const auto& [id, name] : kDebugDeveloperTypeNames)
         if (id == type)
             return name;
     return "";
@@ -124,8 +124,8 @@ const char* VYRDeveloperTypeName(Uint32 type)
 
 const char* VYRZoneTypeName(Sint32 zoneType)
 {
-    return zoneType >= 0 && zoneType < static_cast<Sint32>(std::size(kZoneTypeNames))
-               ? kZoneTypeNames[zoneType]
+    return zoneType >= 0 && zoneType < static_cast<Sint32>(std::size(kDebugZoneTypeNames))
+               ? kDebugZoneTypeNames[zoneType]
                : "Unknown";
 }
 

@@ -20,8 +20,8 @@
 namespace
 {
 
-constexpr Uint32 kZoneTipTitle = 0x6a5bbca6;
-constexpr Uint32 kZoneDescriptions[16] = {
+constexpr Uint32 kTipZoneTitle = 0x6a5bbca6;
+constexpr Uint32 kTipZoneDescriptions[16] = {
     0xaa5bbde4, 0x0a5bbdef, 0xaa5bbe08, 0x8a5bbe12, 0x6a5bbe1f, 0x6a5bbe29,
     0xaa5bbe33, 0x0a5bbe3c, 0xca5bbe4a, 0x0a5bbe51, 0x6a5bbe61, 0xaa5bbe69,
     0x2a5bbe6f, 0xca5bbe78, 0x2a5bbe80, 0x2a5bbe85,
@@ -87,12 +87,12 @@ void cVYRQueryTool::BuildZoneTip(cIKWString& title, cIKWString& body) const
     if (terrain && cx >= 0 && cz >= 0 &&
         terrain->CellHasWater(static_cast<Uint32>(cx), static_cast<Uint32>(cz)))
         return;
-    cVYRLocalizedString::Load(title, kVYRQueryTextGroup, kZoneTipTitle, nullptr);
+    cVYRLocalizedString::Load(title, kVYRQueryTextGroup, kTipZoneTitle, nullptr);
     const auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
     const Sint32 zone = zones ? zones->GetZoneType(cx, cz) : 0;
     body.FromChar("");
-    if (zone >= 0 && zone < static_cast<Sint32>(std::size(kZoneDescriptions)))
-        cVYRLocalizedString::Load(body, kVYRQueryTextGroup, kZoneDescriptions[zone], nullptr);
+    if (zone >= 0 && zone < static_cast<Sint32>(std::size(kTipZoneDescriptions)))
+        cVYRLocalizedString::Load(body, kVYRQueryTextGroup, kTipZoneDescriptions[zone], nullptr);
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     if (cIVYRLot* lot = lots ? lots->GetLot(cx, cz, false) : nullptr)
     {
