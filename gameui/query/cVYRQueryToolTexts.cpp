@@ -103,7 +103,7 @@ void cVYRQueryTool::BuildZoneTip(cIKWString& title, cIKWString& body) const
 }
 
 void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32& mainIcon,
-                                     Uint32& meterIcon, Float32& meterValue) const
+                                     Uint32& meterIcon, Float32&) const
 {
     cIVYROccupant* occupant = mpPicked.get();
     if (!occupant)
@@ -203,6 +203,5 @@ void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32
             // building as the meter of groups 0x1500 to 0x1507.
         }
     }
-    (void)meterValue;
     AppendLotNotes(occupant, body);
 }
