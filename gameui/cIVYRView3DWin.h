@@ -127,6 +127,8 @@ public:
                             const cIKWString* body, Uint32 mode) = 0;
     // An unknown id changes nothing.
     virtual void RemoveToolTip(Uint32 id) = 0;
+    // The option that has the query tool keep and show the ground point under the cursor.
+    virtual bool GetGroundProbeFlag() const = 0;
     // Two values the view keeps for its tools while it exists, 0 until one is stored: A is the
     // building the plop tool placed last, B its lot configuration.
     virtual Uint32 GetOptionalValueA() const = 0;

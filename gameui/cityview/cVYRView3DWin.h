@@ -172,7 +172,7 @@ public:
     Uint32 GetOptionalValueB() const override { return mOptionalValueBSet ? mOptionalValueB : 0; }
     void SetOptionalValueA(Uint32 value) override;
     void SetOptionalValueB(Uint32 value) override;
-    bool GetGroundProbeFlag() const { return mGroundProbeFlag; }
+    bool GetGroundProbeFlag() const override { return mGroundProbeFlag; }
     void IgnoreTwoValues(Uint32, Uint32) {}
     void ReportText(const char*) {}
     void GetCursorPosition(Sint32& x, Sint32& y) const

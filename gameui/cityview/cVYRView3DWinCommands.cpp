@@ -6,6 +6,7 @@
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -130,6 +131,10 @@ const KWCommandRecord kView3DCommands[] = {
 
 constexpr Uint32 kView3DOpenCheatCodeDialog = 0x2a9496c9;
 constexpr Uint32 kView3DDemolishTool = 0x6a935d36;
+constexpr Uint32 kView3DQueryTool = 0x6a935cf3;
+constexpr Uint32 kView3DTrafficQueryTool = 0x6a935cf4;
+// The query tool's hover delay in milliseconds.
+constexpr Uint32 kView3DQueryHoverDelay = 50;
 // A window command that selects a tool by class and type.
 constexpr Uint32 kView3DWindowCommandType = 3;
 constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
@@ -377,16 +382,24 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
         SetControlPanelHidden(!mControlPanelHidden);
         return false;
     }
-    if (id == kView3DDemolishTool)
+    if (id == kView3DDemolishTool || id == kView3DQueryTool || id == kView3DTrafficQueryTool)
     {
         if (!View3DCityEstablished())
             return false;
+        const Uint32 wanted = id == kView3DDemolishTool ? kVYRDemolishToolID
+                              : id == kView3DQueryTool  ? kVYRQueryControlID
+                                                        : kVYRTrafficQueryControlID;
         if (const cVYRViewInputControl* current = GetCurrentInputControl();
-            current && !current->IsStackable())
+            current && !current->IsStackable() && current->GetId() != wanted)
             PopInputControl(false);
-        if (GetCurrentToolClassId() != kVYRDemolishToolID)
+        if (GetCurrentToolClassId() != wanted)
         {
-            const cKWRefPtr<cVYRViewInputControl> tool(new cVYRDemolishTool());
+            cKWRefPtr<cVYRViewInputControl> tool;
+            if (id == kView3DDemolishTool)
+                tool = new cVYRDemolishTool();
+            else
+                tool = new cVYRQueryTool(id == kView3DTrafficQueryTool ? 1 : 0,
+                                         kView3DQueryHoverDelay);
             PushInputControl(tool.get(), 0);
         }
         return false;

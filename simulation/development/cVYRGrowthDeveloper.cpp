@@ -311,6 +311,15 @@ void cVYRGrowthDeveloper::_ReadTuning()
     GetPropertyUint32Array(tuning, kGrowthIndexedSecondProperty, mIndexedSecond);
 }
 
+void cVYRGrowthDeveloper::GetRatingThresholds(Sint32 term, Sint32& low, Sint32& high) const
+{
+    const auto at = [term](const std::vector<Sint32>& list, Sint32 fallback) {
+        return term >= 0 && static_cast<size_t>(term) < list.size() ? list[term] : fallback;
+    };
+    low = at(mRatingLowThresholds, -4);
+    high = at(mRatingHighThresholds, 20);
+}
+
 void cVYRGrowthDeveloper::_ReadEffectCurves()
 {
     const cIKWPropertyHolder* tuning = mpTuning;

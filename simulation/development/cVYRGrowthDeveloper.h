@@ -140,6 +140,9 @@ public:
         return mEffectCurves[effect].get();
     }
     const std::vector<cVYRPiecewiseLinearCurve>& GetStageCurves() const { return mStageCurves; }
+    // The low and high threshold of a rating term of the query's lot ratings; a term the
+    // developer holds none for (a negative one too) gives -4 and 20.
+    void GetRatingThresholds(Sint32 term, Sint32& low, Sint32& high) const;
     cIVYRZurGridUint8* GetZonedCellsGrid() const { return mpZonedCells; }
     cIVYRZurGridSint16* GetWorkingDesirabilityGrid() const { return mpWorkingDesirability; }
     Sint32 GetBaseDesirability() const { return mBaseDesirability; }
@@ -224,6 +227,9 @@ private:
     Sint32 mDeclineThreshold = 80;
     bool mbReportUnmetCapacity = true;
     std::vector<cVYRPiecewiseLinearCurve> mStageCurves;
+    // No tuning fills these yet, so every term takes the defaults.
+    std::vector<Sint32> mRatingLowThresholds;
+    std::vector<Sint32> mRatingHighThresholds;
     std::array<Uint8, 4> mTuningBytes = {0, 3, 3, 6};
     std::map<Sint32, Float32> mLevelFactors;
     Uint32 mLockDownDays = 1;

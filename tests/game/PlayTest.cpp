@@ -815,3 +815,109 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+namespace
+{
+
+// The query tool's balloon body, as the screenshot has it.
+constexpr Uint32 kQueryBalloonFill = 0xfff8dc;
+
+struct sQueryPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen screen;
+    bool screenRead = false;
+    std::vector<std::string> snapshots;
+};
+
+// A city with a road and a cottage beside it, centred in the view; the script picks the query
+// tool and writes a snapshot when it is done, upon which the cursor rests on the screen's
+// middle over the cottage and the screen is taken.
+sQueryPlay& QueryPlay()
+{
+    static sQueryPlay play = [] {
+        sQueryPlay result;
+        for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
+            if (!OnPath(tool))
+            {
+                result.skipped = std::string(tool) + " is not installed";
+                return result;
+            }
+        const char* tmp = std::getenv("TMPDIR");
+        const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-query";
+        fs::remove_all(folder);
+        const fs::path user = folder / "user";
+        fs::create_directories(user);
+        std::ofstream(folder / "city.lua")
+            << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+               "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+               "vyrapp.GameDelay(\"time\", 1000)\n"
+               "vyrapp.SetCityEstablished(true)\n"
+               "local road = vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+               "local lot = vyrapp.PlaceLot(\"0x6a4e1011\", 20, 11, 0)\n"
+               "vyrapp.SetViewTarget(\"cell\", 20, 11)\n"
+               "vyrapp.Zoom5()\n"
+               "vyrapp.QueryTool()\n"
+               "vyrapp.GameDelay(\"frames\", 10)\n"
+               "vyrapp.TakeSnapshot(\"query_\" .. road .. \"_\" .. lot .. \".bmp\", 0, 0, 64, 48)\n";
+        const fs::path script = folder / "play.sh";
+        std::ofstream(script)
+            << "#!/bin/sh\n"
+               "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+               "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+               "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+               ">\"$folder/stderr.txt\" 2>&1 &\n"
+               "pid=$!\n"
+               "i=0\n"
+               "while ! ls \"$folder\"/query_*.bmp >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
+               "  kill -0 $pid 2>/dev/null || break\n"
+               "  sleep 0.5; i=$((i + 1))\n"
+               "done\n"
+               "sleep 3\n"
+               "xdotool mousemove 300 220; sleep 0.5\n"
+               "xdotool mousemove 320 240; sleep 3\n"
+               "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+               "kill -TERM $pid 2>/dev/null\n"
+               "wait $pid\n";
+        const std::string command =
+            "cd '" + folder.string() +
+            "' && SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 timeout 300 xvfb-run -a -s "
+            "'-screen 0 640x480x24' sh '" +
+            script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+            folder.string() + "'";
+        std::system(command.c_str());
+        result.log = ReadAll(folder / "log.txt");
+        result.errors = ReadAll(folder / "stderr.txt");
+        result.screenRead = result.screen.Read(folder / "screen.ppm");
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bmp")
+                result.snapshots.push_back(entry.path().filename().string());
+        return result;
+    }();
+    return play;
+}
+
+} // namespace
+
+// With the query tool chosen by a script, the mouse rests on the cell of a new cottage's lot.
+// The renderer draws and picks no buildings yet, so the tool finds only the lot's land: its
+// text goes to the view's text list and no balloon opens, and the game goes on unharmed.
+TEST(PlayTest, TheQueryToolRestsOverALotWithoutABalloonWhileNoBuildingIsPicked)
+{
+    sQueryPlay& play = QueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    // The road was laid and the lot placed before the tool was chosen.
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"query_0_0.bmp"}) << play.log;
+    size_t balloon = 0;
+    for (Uint32 y = 0; y < 420; ++y)
+        for (Uint32 x = 0; x < 640; ++x)
+            balloon += play.screen.At(x, y) == kQueryBalloonFill;
+    EXPECT_EQ(balloon, 0u) << "a balloon over bare land";
+    EXPECT_TRUE(Grassy(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

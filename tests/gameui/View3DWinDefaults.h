@@ -21,10 +21,12 @@ public:
     void FreezeCostLabel(bool) override {}
     void SetToolTip(Uint32, Uint32, const cIKWString*, const cIKWString*, Uint32) override {}
     void RemoveToolTip(Uint32) override {}
+    bool GetGroundProbeFlag() const override { return groundProbe; }
     Uint32 GetOptionalValueA() const override { return optionalA; }
     Uint32 GetOptionalValueB() const override { return optionalB; }
     void SetOptionalValueA(Uint32 value) override { optionalA = value; }
     void SetOptionalValueB(Uint32 value) override { optionalB = value; }
     Uint32 optionalA = 0;
     Uint32 optionalB = 0;
+    bool groundProbe = false;
 };

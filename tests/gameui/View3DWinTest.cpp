@@ -20,6 +20,8 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
+#include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
@@ -1059,6 +1061,86 @@ TEST_F(View3DWin, TheDemolishAndZoneCommandsInstallTheirToolsInAFoundedCity)
     EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 7}));
     EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTerrainLevelToolID);
     EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
+// The query buttons install the query tool of their mode once; it does not stay under another.
+TEST_F(View3DWin, TheQueryCommandsInstallTheQueryToolOfTheirMode)
+{
+    constexpr Uint32 kQuery = 0x6a935cf3;
+    constexpr Uint32 kTrafficQuery = 0x6a935cf4;
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    city->SetEstablished(true);
+    cKWRefPtr<cNoteControl> below(new cNoteControl(log, "below"));
+    v.PushInputControl(below.get(), 0);
+
+    v.DoCommand(kQuery, 0, 0);
+    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRQueryControlID);
+    auto* query = static_cast<cVYRQueryTool*>(v.GetCurrentInputControl());
+    EXPECT_EQ(query->GetHoverDelay(), 50u);
+    // Its balloon is a hidden child of the view.
+    ASSERT_NE(query->GetHoverTip(), nullptr);
+    EXPECT_EQ(query->GetHoverTip()->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_FALSE(query->GetHoverTip()->IsVisible());
+    v.DoCommand(kQuery, 0, 0);
+    EXPECT_EQ(v.GetCurrentInputControl(), query) << "nothing new for the same tool";
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
+
+    // A debug click wants the developer mode and Shift, Control and Alt held.
+    cKWKeyboardState* keys = manager->GetKeyboardState();
+    for (Uint32 key : {0x10u, 0x11u, 0x12u})
+        keys->KeyDown(key);
+    EXPECT_FALSE(query->IsDebugClick()) << "not in developer mode";
+    app.developer = true;
+    EXPECT_TRUE(query->IsDebugClick());
+    keys->KeyUp(0x11);
+    EXPECT_FALSE(query->IsDebugClick());
+    keys->KeyUp(0x10);
+    keys->KeyUp(0x12);
+    app.developer = false;
+
+    v.DoCommand(kTrafficQuery, 0, 0);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRTrafficQueryControlID);
+    EXPECT_EQ(v.GetInputControlCount(), 2u) << "the query tool was popped first";
+
+    // The traffic query's legends, as its layout gives them: the route legend goes to the top
+    // right corner, the collapsed one stays hidden until the legend collapses.
+    auto* traffic = static_cast<cVYRQueryTool*>(v.GetCurrentInputControl());
+    cKWRefPtr<KWWin> root(new KWWin(manager.get(), manager->GetKeyboardState()));
+    ASSERT_TRUE(v.AddChild(root.get()));
+    const std::pair<Uint32, Sint32> legends[] = {{kVYRQueryRouteLegendID, 200},
+                                                 {kVYRQueryCollapsedLegendID, 300}};
+    for (const auto& [id, width] : legends)
+    {
+        cKWRefPtr<KWWin> legend(new KWWin(manager.get(), manager->GetKeyboardState()));
+        legend->SetID(id);
+        legend->SetArea(0, 0, width, 40);
+        ASSERT_TRUE(root->AddChild(legend.get()));
+    }
+    traffic->AdoptLegend(root.get());
+    cIKWWin* route = traffic->GetRouteLegend();
+    cIKWWin* collapsed = traffic->GetCollapsedLegend();
+    ASSERT_NE(route, nullptr);
+    ASSERT_NE(collapsed, nullptr);
+    EXPECT_EQ(route->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_EQ(route->GetRight(), v.GetWidth() - 2);
+    EXPECT_EQ(route->GetTop(), 2);
+    EXPECT_TRUE(route->IsVisible());
+    EXPECT_FALSE(collapsed->IsVisible());
+    traffic->SetLegendCollapsed(true);
+    EXPECT_FALSE(route->IsVisible());
+    EXPECT_TRUE(collapsed->IsVisible());
+    EXPECT_EQ(collapsed->GetLeft(), route->GetRight() - 300);
+    EXPECT_EQ(collapsed->GetTop(), 2);
+    traffic->SetLegendCollapsed(false);
+    EXPECT_TRUE(route->IsVisible());
+    EXPECT_FALSE(collapsed->IsVisible());
+    v.DoCommand(0x6a935d36, 0, 0);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    EXPECT_EQ(v.GetInputControlCount(), 2u);
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
 }

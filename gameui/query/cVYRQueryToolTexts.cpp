@@ -1,0 +1,207 @@
+#include "gameui/query/cVYRQueryTool.h"
+
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRLot.h"
+#include "city/cIVYROccupant.h"
+#include "city/cIVYRZoneManager.h"
+#include "gameui/query/VYRQueryTexts.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+
+constexpr Uint32 kTipZoneTitle = 0x6a5bbca6;
+constexpr Uint32 kTipZoneDescriptions[16] = {
+    0xaa5bbde4, 0x0a5bbdef, 0xaa5bbe08, 0x8a5bbe12, 0x6a5bbe1f, 0x6a5bbe29,
+    0xaa5bbe33, 0x0a5bbe3c, 0xca5bbe4a, 0x0a5bbe51, 0x6a5bbe61, 0xaa5bbe69,
+    0x2a5bbe6f, 0xca5bbe78, 0x2a5bbe80, 0x2a5bbe85,
+};
+
+// A building's tip by the first of these groups its group list holds.
+struct sTipGroup
+{
+    Uint32 group;
+    Uint32 mainIcon;
+    Uint32 meterIcon;
+};
+constexpr sTipGroup kTipGroups[] = {
+    {0x1000, 0x14416208, 0},          {0x1001, 0x14416202, 0},
+    {0x1002, 0x14416206, 0},          {0x1003, 0x14416209, 0},
+    {0x1004, 0x1441620a, 0},          {0x1501, 0x14416207, 0x14416212},
+    {0x1500, 0x14416207, 0x14416212}, {0x1502, 0x14416203, 0x14416211},
+    {0x1503, 0x14416201, 0x14416210}, {0x1504, 0x14416201, 0x14416210},
+    {0x1505, 0x14416201, 0x14416210}, {0x1506, 0x14416201, 0x14416210},
+    {0x1507, 0x14416201, 0x14416216}, {0x150a, 0x1441620c, 0},
+    {0x150b, 0x1441620c, 0},          {0x1006, 0x14416204, 0},
+};
+constexpr Uint32 kTipOtherIcon = 0x14416200;
+
+// The wealth texts of the growable families by developer type.
+constexpr std::pair<Uint32, Uint32> kTipWealthTexts[] = {
+    {0x1010, 0xca95f27e}, {0x1020, 0x6a95f2b0}, {0x1030, 0xca95f2b8}, {0x3110, 0x8a95f2bf},
+    {0x3120, 0xaa95f2dc}, {0x3130, 0x8a95f2e4}, {0x3320, 0x0a95f39a}, {0x3330, 0x6a95f3b3},
+    {0x4100, 0x4a95f2eb}, {0x4200, 0x2a95f324}, {0x4300, 0x6a95f313}, {0x4400, 0xca95f31c},
+};
+
+// The transport meters: the first sub-group of the list found.
+constexpr std::pair<Uint32, Uint32> kTipTransportMeters[] = {
+    {0x1307, 0x1441621c}, {0x1300, 0x1441621b}, {0x1301, 0x1441621a}, {0x1302, 0x1441621c},
+    {0x1303, 0x1441621c}, {0x1304, 0x14416215}, {0x130b, 0x1441620f},
+};
+
+// The utility meters of group 0x1004 by sub-group.
+constexpr std::pair<Uint32, Uint32> kTipUtilityMeters[] = {
+    {0x1400, 0x14416218}, {0x1401, 0x14416219}, {0x1402, 0x14416217}};
+
+bool TipHolds(const std::vector<Uint32>& groups, Uint32 group)
+{
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+cIVYRLot* TipLotOf(cIVYROccupant* occupant)
+{
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    return lots && occupant ? lots->GetLotAtOccupant(occupant) : nullptr;
+}
+
+} // namespace
+
+void cVYRQueryTool::BuildZoneTip(cIKWString& title, cIKWString& body) const
+{
+    const cIVYRCity* city = VYRGetCity();
+    if (!city || IsNoPosition(mLastWorld))
+        return;
+    Sint32 cx = 0, cz = 0;
+    city->WorldToCell(mLastWorld[0], mLastWorld[2], cx, cz);
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    if (terrain && cx >= 0 && cz >= 0 &&
+        terrain->CellHasWater(static_cast<Uint32>(cx), static_cast<Uint32>(cz)))
+        return;
+    cVYRLocalizedString::Load(title, kVYRQueryTextGroup, kTipZoneTitle, nullptr);
+    const auto* zones = VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
+    const Sint32 zone = zones ? zones->GetZoneType(cx, cz) : 0;
+    body.FromChar("");
+    if (zone >= 0 && zone < static_cast<Sint32>(std::size(kTipZoneDescriptions)))
+        cVYRLocalizedString::Load(body, kVYRQueryTextGroup, kTipZoneDescriptions[zone], nullptr);
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    if (cIVYRLot* lot = lots ? lots->GetLot(cx, cz, false) : nullptr)
+    {
+        tVYRLotNotes notes;
+        CollectLotNotes(lot, notes);
+        AppendFirstLotNotes(notes, body);
+    }
+}
+
+void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32& mainIcon,
+                                     Uint32& meterIcon, Float32&) const
+{
+    cIVYROccupant* occupant = mpPicked.get();
+    if (!occupant)
+        return;
+    const cIKWPropertyHolder* properties = occupant->GetPropertyHolder();
+    cIVYRLot* lot = TipLotOf(occupant);
+    if (IsDebugClick())
+    {
+        mainIcon = 0;
+        GetPropertyString(properties, 0x20, title);
+        body.FromChar("");
+        AppendBuildingUtilityText(occupant, body);
+        if (lot)
+        {
+            Float32 center[3] = {};
+            lot->GetCenter(center);
+            Sint32 cx = 0, cz = 0;
+            if (const cIVYRCity* city = VYRGetCity())
+                city->WorldToCell(center[0], center[2], cx, cz);
+            AppendOccupancyShareText(cx, cz, body);
+            AppendDemandText(cx, cz, body);
+            const auto* zones =
+                VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
+            AppendCellQueryText(zones ? zones->GetZoneType(cx, cz) : 0, center, body);
+        }
+        return;
+    }
+    cKWRefPtr<cIVYRBuildingOccupant> building;
+    if (occupant->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()) && building)
+        title.Copy(building->GetBuildingDisplayName());
+    else
+        title.FromChar("");
+
+    std::vector<Uint32> groups;
+    const cIKWProperty* list = properties ? properties->GetProperty(kVYROccupantGroupsProperty)
+                                          : nullptr;
+    if (list && GetPropertyUint32Array(properties, kVYROccupantGroupsProperty, groups))
+    {
+        const sTipGroup* found = nullptr;
+        for (const sTipGroup& row : kTipGroups)
+            if (TipHolds(groups, row.group))
+            {
+                found = &row;
+                break;
+            }
+        mainIcon = found ? found->mainIcon : kTipOtherIcon;
+        if (found)
+        {
+            if (found->meterIcon != 0)
+                meterIcon = found->meterIcon;
+            const Uint32 group = found->group;
+            if (group <= 0x1002 && lot)
+            {
+                const auto* buildings = VYRGetCachedCitySubsystemAs<
+                    cIVYRBuildingDevelopmentSimulator>(kVYRSubsystemBuildingDevelopmentSimulator);
+                const sVYRBuildingRecord* record =
+                    buildings ? buildings->FindBuildingRecord(lot->GetBuildingTypeId(false))
+                              : nullptr;
+                const Uint32 type =
+                    record ? buildings->GetDemandId(record->purpose, GetLotWealth(lot)) : 0;
+                for (const auto& [developer, text] : kTipWealthTexts)
+                    if (developer == type)
+                        cVYRLocalizedString::Load(body, kVYRQueryTextGroup, text, nullptr);
+            }
+            else if (group == 0x1003)
+            {
+                if (TipHolds(groups, 0x1508) || TipHolds(groups, 0x1509))
+                {
+                    meterIcon = TipHolds(groups, 0x1508) ? 0x14416214 : 0x14416215;
+                    // Waits for simulation/: the airport's or seaport's use of the lot as the
+                    // meter's headroom.
+                }
+                else
+                {
+                    // Waits for simulation/traffic/: the traffic record of the building's cell
+                    // as the meter (first figure over fourth, at most 1.0).
+                    for (const auto& [sub, icon] : kTipTransportMeters)
+                        if (TipHolds(groups, sub))
+                        {
+                            meterIcon = icon;
+                            break;
+                        }
+                }
+            }
+            else if (group == 0x1004)
+            {
+                for (const auto& [sub, icon] : kTipUtilityMeters)
+                    if (TipHolds(groups, sub))
+                    {
+                        meterIcon = icon;
+                        break;
+                    }
+                // Waits for simulation/: the power, water and pollution simulators' figures of
+                // the building as the meter, and the water simulator's warning text.
+            }
+            // Waits for simulation/: the police, fire, school and hospital figures of the
+            // building as the meter of groups 0x1500 to 0x1507.
+        }
+    }
+    AppendLotNotes(occupant, body);
+}
