@@ -5,6 +5,7 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cVYRAudioListener.h"
 #include "audio/game/cVYRAudioSoundManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
@@ -34,7 +35,7 @@ constexpr sAudioSlot kAudioSlots[cVYRAudioCOMDirector::kSlotCount] = {
     {0x6a12f51c, 0x6a12f51c}, // ambience manager
     {0xaa355871, 0xaa355871}, // SEM manager
     {kVYRAudioSoundManagerClassID, kVYRAudioSoundManagerIID},
-    {0xca4a66b9, 0xca4a66b9}, // listener
+    {kVYRAudioListenerClassID, kVYRAudioListenerIID},
     {0x29e2797f, 0x29e39db4}, // sound-scape manager
 };
 // The order the start-up hook creates them in.
@@ -53,6 +54,11 @@ cVYRAudioSoundManager* AudioSoundManagerOf(cIKWUnknown* held)
     return static_cast<cVYRAudioSoundManager*>(static_cast<cISndEventHandler*>(held));
 }
 
+cVYRAudioListener* AudioListenerOf(cIKWUnknown* held)
+{
+    return static_cast<cVYRAudioListener*>(static_cast<cIKWMessageTarget*>(held));
+}
+
 // Starts or stops an event handler through its life-cycle interface. A refused query is no
 // failure.
 bool AudioHandlerCall(cIKWUnknown* held, bool start)
@@ -67,9 +73,10 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
     // Waits for audio/: the SEM manager, the sound-scape manager, the two event handlers, the
-    // ambience manager, the listener, the radio service and station and the ambience filters,
-    // each registered here in its place of the class table.
+    // ambience manager, the radio service and station and the ambience filters, each
+    // registered here in its place of the class table.
     RegisterClass(kVYRAudioSoundManagerClassID, cVYRAudioSoundManager::Create);
+    RegisterClass(kVYRAudioListenerClassID, cVYRAudioListener::Create);
 }
 
 cVYRAudioCOMDirector::~cVYRAudioCOMDirector()
@@ -135,7 +142,9 @@ bool cVYRAudioCOMDirector::PostFrameWorkInit()
     // sound manager's.
     if (cIKWUnknown* held = mSlots[kSoundManagerSlot].get())
         result = AudioSoundManagerOf(held)->Init() && result;
-    // Waits for audio/: the listener's Init and then the SEM manager's.
+    if (cIKWUnknown* held = mSlots[kListenerSlot].get())
+        result = AudioListenerOf(held)->Init() && result;
+    // Waits for audio/: the SEM manager's Init.
     for (eSlot slot : {kEventHandlerSlot, kDisasterFireSlot})
         if (!AudioHandlerCall(mSlots[slot].get(), true))
             result = false;
@@ -150,10 +159,13 @@ bool cVYRAudioCOMDirector::PreFrameWorkShutdown()
             AudioHandlerCall(mSlots[slot].get(), false);
             mSlots[slot].Reset();
         }
-    // Waits for audio/: the SEM manager's and the listener's Shutdown, in this order, before
-    // the sound manager's.
+    // Waits for audio/: the SEM manager's Shutdown, before the listener's.
     mSlots[kSemManagerSlot].Reset();
-    mSlots[kListenerSlot].Reset();
+    if (cIKWUnknown* held = mSlots[kListenerSlot].get())
+    {
+        AudioListenerOf(held)->Shutdown();
+        mSlots[kListenerSlot].Reset();
+    }
     if (cIKWUnknown* held = mSlots[kSoundManagerSlot].get())
     {
         AudioSoundManagerOf(held)->Shutdown();

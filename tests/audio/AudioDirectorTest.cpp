@@ -103,9 +103,11 @@ TEST(AudioDirector, IsOneDirectorWithItsIdThatMakesTheSoundManager)
     EXPECT_TRUE(director->GetClassObject(kVYRAudioSoundManagerClassID, kVYRAudioSoundManagerIID,
                                          sounds.AsPPVoid()));
     EXPECT_TRUE(sounds);
+    cKWRefPtr<cIKWUnknown> listener;
+    EXPECT_TRUE(director->GetClassObject(0xca4a66b9, 0xca4a66b9, listener.AsPPVoid()));
     cKWRefPtr<cIKWUnknown> nothing;
-    EXPECT_FALSE(director->GetClassObject(0xca4a66b9, 0xca4a66b9, nothing.AsPPVoid()))
-        << "no listener class yet";
+    EXPECT_FALSE(director->GetClassObject(0xaa355871, 0xaa355871, nothing.AsPPVoid()))
+        << "no SEM manager class yet";
     EXPECT_EQ(GetAudioDirectorMember(), nullptr) << "not started";
 }
 
