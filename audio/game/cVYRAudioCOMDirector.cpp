@@ -6,6 +6,7 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioListener.h"
+#include "audio/game/cVYRAudioSemManager.h"
 #include "audio/game/cVYRAudioSoundManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
@@ -33,7 +34,7 @@ constexpr sAudioSlot kAudioSlots[cVYRAudioCOMDirector::kSlotCount] = {
     {0xbdb6171e, 0xbb523bb2}, // audio event handler
     {0x69e500bc, 0xbb523bb2}, // disaster fire handler
     {0x6a12f51c, 0x6a12f51c}, // ambience manager
-    {0xaa355871, 0xaa355871}, // SEM manager
+    {kVYRAudioSemManagerClassID, kVYRAudioSemManagerIID},
     {kVYRAudioSoundManagerClassID, kVYRAudioSoundManagerIID},
     {kVYRAudioListenerClassID, kVYRAudioListenerIID},
     {0x29e2797f, 0x29e39db4}, // sound-scape manager
@@ -72,9 +73,10 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
-    // Waits for audio/: the SEM manager, the sound-scape manager, the two event handlers, the
-    // ambience manager, the radio service and station and the ambience filters, each
-    // registered here in its place of the class table.
+    // Waits for audio/: the sound-scape manager, the two event handlers, the ambience manager,
+    // the radio service and station and the ambience filters, each registered here in its
+    // place of the class table.
+    RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
     RegisterClass(kVYRAudioSoundManagerClassID, cVYRAudioSoundManager::Create);
     RegisterClass(kVYRAudioListenerClassID, cVYRAudioListener::Create);
 }
@@ -144,7 +146,8 @@ bool cVYRAudioCOMDirector::PostFrameWorkInit()
         result = AudioSoundManagerOf(held)->Init() && result;
     if (cIKWUnknown* held = mSlots[kListenerSlot].get())
         result = AudioListenerOf(held)->Init() && result;
-    // Waits for audio/: the SEM manager's Init.
+    if (cIKWUnknown* held = mSlots[kSemManagerSlot].get())
+        result = static_cast<cVYRAudioSemManager*>(held)->Init() && result;
     for (eSlot slot : {kEventHandlerSlot, kDisasterFireSlot})
         if (!AudioHandlerCall(mSlots[slot].get(), true))
             result = false;
@@ -159,8 +162,11 @@ bool cVYRAudioCOMDirector::PreFrameWorkShutdown()
             AudioHandlerCall(mSlots[slot].get(), false);
             mSlots[slot].Reset();
         }
-    // Waits for audio/: the SEM manager's Shutdown, before the listener's.
-    mSlots[kSemManagerSlot].Reset();
+    if (cIKWUnknown* held = mSlots[kSemManagerSlot].get())
+    {
+        static_cast<cVYRAudioSemManager*>(held)->Shutdown();
+        mSlots[kSemManagerSlot].Reset();
+    }
     if (cIKWUnknown* held = mSlots[kListenerSlot].get())
     {
         AudioListenerOf(held)->Shutdown();
