@@ -8,11 +8,14 @@
 #include "audio/cISndRegisters.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
+#include "audio/game/cVYRAudioListener.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWFrameWork.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -31,6 +34,10 @@ constexpr Uint32 kVoicePositionX = 0x20;
 constexpr Uint32 kVoiceLooping = 0x33;
 constexpr Uint32 kVoiceHandle = 0x34;
 constexpr Uint32 kVoiceRadius = 0x38;
+constexpr Uint32 kVoiceModule = 0x39;
+constexpr Sint32 kModule2D = 0x7dcded2d;
+constexpr Sint32 kModule3D = 0x7dcded3d;
+constexpr Sint32 kModule3DEffect = 0x0a63a543;
 constexpr Uint32 kVoiceStarting = 3;
 constexpr Uint32 kStartPan = 512;
 
@@ -89,6 +96,38 @@ Float32 SoundCurveAt(const std::vector<std::pair<Float32, Float32>>& curve, Floa
 cIKWMessageServer* SoundMessageServer()
 {
     return KWGetCachedMessageServer();
+}
+
+// The listener of the started audio module; none before its start or without it.
+const cVYRAudioListener* SoundListener()
+{
+    cIKWUnknown* held = GetAudioModuleDirector()->GetSlot(cVYRAudioCOMDirector::kListenerSlot);
+    return held ? static_cast<const cVYRAudioListener*>(static_cast<cIKWMessageTarget*>(held))
+                : nullptr;
+}
+
+struct sSoundPoint
+{
+    double v[3] = {};
+    double Length() const { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+    double Dot(const sSoundPoint& o) const { return v[0] * o.v[0] + v[1] * o.v[1] + v[2] * o.v[2]; }
+};
+
+sSoundPoint SoundPointOf(const Float32* p)
+{
+    return {{p[0], p[1], p[2]}};
+}
+
+sSoundPoint SoundMinus(const sSoundPoint& a, const sSoundPoint& b)
+{
+    return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2]}};
+}
+
+// A unit vector, or the vector itself when it has no length.
+sSoundPoint SoundUnit(const sSoundPoint& a)
+{
+    const double length = a.Length();
+    return length > 0.0 ? sSoundPoint{{a.v[0] / length, a.v[1] / length, a.v[2] / length}} : a;
 }
 } // namespace
 
@@ -504,9 +543,135 @@ void cVYRAudioSoundManager::_WriteLevel(sRecord& record)
             kVoiceLevel, Uint32(SoundWhole(double(record.level) * record.levelFactor)), false);
 }
 
+bool cVYRAudioSoundManager::_Reference(const sRecord& record, Float32 (&point)[3],
+                                       Float32 (&direction)[3]) const
+{
+    const Sint32 module = record.voice ? record.voice->GetRegister(kVoiceModule) : 0;
+    const Float32* from = nullptr;
+    const Float32* to = nullptr;
+    Float32 eye[3] = {};
+    Float32 at[3] = {};
+    if (module == kModule3DEffect)
+    {
+        const cVYRViewTransform* view = VYRGetCurrentViewTransform();
+        if (!view)
+            return false;
+        eye[0] = view->eye.x, eye[1] = view->eye.y, eye[2] = view->eye.z;
+        at[0] = view->lookAt.x, at[1] = view->lookAt.y, at[2] = view->lookAt.z;
+        from = eye;
+        to = at;
+    }
+    else if (module == kModule3D)
+    {
+        const cVYRAudioListener* listener = SoundListener();
+        if (!listener)
+            return false;
+        from = listener->GetPosition();
+        to = listener->GetLookAt();
+    }
+    else
+        return false;
+    for (Uint32 i = 0; i < 3; ++i)
+    {
+        point[i] = from[i];
+        direction[i] = to[i] - from[i];
+    }
+    return true;
+}
+
+void cVYRAudioSoundManager::_UpdateGroupPosition(sRecord& record)
+{
+    Float32 reference[3];
+    Float32 look[3];
+    if (!_Reference(record, reference, look))
+        return;
+    const sSoundPoint p = SoundPointOf(reference);
+    const sSoundPoint d = SoundUnit(SoundPointOf(look));
+    std::vector<const sRecord*> members = {&record};
+    members.insert(members.end(), record.children.begin(), record.children.end());
+    const sRecord* nearest = nullptr;
+    double nearestDistance = 0.0;
+    const sRecord* decisive = nullptr;
+    double sum = 0.0;
+    sSoundPoint weighed;
+    for (const sRecord* member : members)
+    {
+        const sSoundPoint v = SoundMinus(SoundPointOf(member->position), p);
+        const double r = v.Length();
+        if (!nearest || r < nearestDistance)
+        {
+            nearest = member;
+            nearestDistance = r;
+        }
+        const double c = r > 0.0 ? std::fabs(v.Dot(d)) / r : 1.0;
+        // A member at the reference point or on the view's axis would weigh without bound:
+        // it decides the place alone.
+        if (!(c < 1.0))
+        {
+            decisive = member;
+            break;
+        }
+        const Sint32 level = member->voice ? member->voice->GetRegister(kVoiceLevel) : 0;
+        const double w = (level / 1024.0) * (1.0 / (1.0 - c)) * c;
+        sum += w;
+        for (Uint32 i = 0; i < 3; ++i)
+            weighed.v[i] += w * member->position[i];
+    }
+    sSoundPoint g;
+    if (decisive)
+        g = SoundPointOf(decisive->position);
+    else if (sum > 0.0 && std::isfinite(sum))
+    {
+        for (Uint32 i = 0; i < 3; ++i)
+            g.v[i] = weighed.v[i] / sum;
+        const sSoundPoint away = SoundUnit(SoundMinus(g, p));
+        const double cg = std::fabs(away.Dot(d));
+        const double cn =
+            std::fabs(SoundUnit(SoundMinus(SoundPointOf(nearest->position), p)).Dot(d));
+        if (cg > cn)
+        {
+            const double shift =
+                std::max<double>(nearestDistance, record.innerRange) - record.innerRange;
+            for (Uint32 i = 0; i < 3; ++i)
+                g.v[i] += away.v[i] * shift;
+        }
+    }
+    else
+        g = SoundPointOf(record.position);
+    for (Uint32 i = 0; i < 3; ++i)
+        record.groupPosition[i] = std::isfinite(g.v[i]) ? Float32(g.v[i]) : record.position[i];
+}
+
+void cVYRAudioSoundManager::_ApplyRange(sRecord& record)
+{
+    if (record.parent || !record.voice || !_Loops(record))
+        return;
+    const Sint32 module = record.voice->GetRegister(kVoiceModule);
+    if (module == kModule2D || module == kModule3DEffect)
+        return;
+    const cVYRAudioListener* listener = SoundListener();
+    if (!listener)
+        return;
+    const Float32* at = record.children.empty() ? record.position : record.groupPosition;
+    const double distance =
+        SoundMinus(SoundPointOf(at), SoundPointOf(listener->GetPosition())).Length();
+    const bool out = distance >= record.outerRange;
+    if (out && !(record.flags & kHeldOutOfRange))
+    {
+        record.flags |= kHeldOutOfRange;
+        _Hold(record, false);
+    }
+    else if (!out && (record.flags & kHeldOutOfRange))
+    {
+        record.flags &= ~kHeldOutOfRange;
+        _Release(record);
+    }
+}
+
 void cVYRAudioSoundManager::_WritePosition(sRecord& record)
 {
-    // Waits for audio/: the group position of merged copies, weighed against the listener.
+    if (!record.children.empty())
+        _UpdateGroupPosition(record);
     const Float32* position = record.children.empty() ? record.position : record.groupPosition;
     if (record.voice)
         for (Uint32 i = 0; i < 3; ++i)
@@ -520,6 +685,10 @@ bool cVYRAudioSoundManager::_SetLevel(Uint32 handle, Sint32 level)
         return false;
     at->level = level;
     _WriteLevel(*at);
+    if (!at->children.empty())
+        _WritePosition(*at);
+    else if (at->parent)
+        _WritePosition(*at->parent);
     at->flags |= kLevelSet;
     return true;
 }
@@ -534,7 +703,7 @@ bool cVYRAudioSoundManager::_SetPosition(Uint32 handle, const Float32 position[3
     _WritePosition(*at);
     if (at->parent)
         _WritePosition(*at->parent);
-    // Waits for audio/: the range rule against the listener's position.
+    _ApplyRange(*at);
     at->flags |= kPositionSet;
     return true;
 }
@@ -546,6 +715,7 @@ void cVYRAudioSoundManager::_UpdateAll()
         _WriteLevel(record);
         if (!record.children.empty() || record.parent)
             _WritePosition(record);
+        _ApplyRange(record);
     }
 }
 

@@ -109,6 +109,13 @@ private:
     bool _Restart(Uint32 handle);
     void _WriteLevel(sRecord& record);
     void _WritePosition(sRecord& record);
+    // Where a 3DEffect voice is seen from (the view's eye) or a 3D voice heard from (the
+    // listener), and the direction looked in; false for other voices or without either.
+    bool _Reference(const sRecord& record, Float32 (&point)[3], Float32 (&direction)[3]) const;
+    // The place of merged copies, weighed by their levels and their nearness to the axis.
+    void _UpdateGroupPosition(sRecord& record);
+    // A looping 3D voice is held while it is beyond its outer range of the listener.
+    void _ApplyRange(sRecord& record);
     Uint32 _Hold(sRecord& record, bool now);
     Uint32 _Release(sRecord& record);
     void _AttachDone(sRecord& record, bool attach);
