@@ -2,14 +2,23 @@
 // cells with a sea level, and a city view whose camera the test moves.
 
 #include "app/VYRAppMessages.h"
+#include "audio/engine/cSndDataSourceManager.h"
+#include "audio/engine/cSndEngineCOMDirector.h"
+#include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioListener.h"
+#include "audio/game/cVYRAudioSoundManager.h"
 #include "city/VYRCityGlobals.h"
+#include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "resdb/cKWResDBCOMDirector.h"
+#include "tests/audio/AudioVoiceStandIns.h"
 #include "tests/audio/SndEventFixture.h"
 #include "tests/render/CityStartStandIns.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -118,6 +127,24 @@ protected:
 };
 
 using tPoint = std::array<Float32, 3>;
+
+class cListenerCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetAudioModuleDirector()->GetClassObject(classId, iid, out) ||
+               GetSndEventCOMDirector()->GetClassObject(classId, iid, out) ||
+               KWGetResDBCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
 } // namespace
 
 TEST_F(AudioListenerTest, TheListenerHangsAboveWhatTheCameraLooksAtAndFarOutAboveTheCity)
@@ -214,4 +241,64 @@ TEST_F(AudioListenerTest, AChangedTuningExemplarRebuildsTheHeightsAndRefreshesTh
     cKWRefPtr<cVYRAudioListener> plain(new cVYRAudioListener());
     plain->UpdateHeights();
     EXPECT_FLOAT_EQ(VYRGetAudioListenerHeight(4), 73.0f);
+}
+
+// The started module's sound manager holds a looping 3D sound while it is beyond four times its
+// radius from the director's listener, and starts it again when it comes back; a 2D loop is
+// heard wherever it is.
+TEST_F(AudioListenerTest, ALooping3DSoundIsHeldBeyondItsOuterRangeOfTheListener)
+{
+    cListenerCOM com;
+    KWSetCOM(&com);
+    cKWRefPtr<cSndDataSourceManager> support(new cSndDataSourceManager());
+    ASSERT_TRUE(mFrameWork.AddSystemService(support.get()));
+    ASSERT_TRUE(support->Init());
+    cKWRefPtr<cSndOutputStandIn> output(new cSndOutputStandIn(mJournal));
+    mpService->AddOutput(output.get());
+    cKWRefPtr<cAudioCreatorStandIn> creator(new cAudioCreatorStandIn(mJournal));
+    support->AddSoundCreator(creator.get());
+    mpResources->segment->Put({0, 0x8a5971c5, 0xea8a1115}, TextBytes("[Config]\n"));
+    cVYRAudioCOMDirector* director = GetAudioModuleDirector();
+    director->PostFrameWorkInit();
+    cVYRAudioSoundManager* sounds = GetAudioDirectorMember();
+    ASSERT_NE(sounds, nullptr);
+    Send(kVYRMessagePostCityInit);
+    Look(4, {100.0f, 300.0f, 400.0f}, {100.0f, 0.0f, 100.0f});
+    ASSERT_EQ(Heard(), (tPoint{100.0f, 73.0f, 100.0f}));
+
+    // Radius 100: heard within 400.
+    creator->looping = {0x3d, 0x2d};
+    creator->preset = {{0x38, 100}, {0x39, 0x7dcded3d}};
+    mpService->SendEventData(kSndEventStartSound, 0x3d, 0, 0, 0);
+    creator->preset = {{0x38, 100}, {0x39, 0x7dcded2d}};
+    mpService->SendEventData(kSndEventStartSound, 0x2d, 0, 0, 0);
+    ASSERT_EQ(creator->voices.size(), 2u);
+    const Uint32 placed = Uint32(creator->voices[0]->registers[0x34]);
+    const Uint32 flat = Uint32(creator->voices[1]->registers[0x34]);
+    mJournal.clear();
+    const struct
+    {
+        Sint32 z;
+        tSndJournal heard;
+    } moves[] = {
+        {300, {}},                                                     // 213 away
+        {600, {"61 stop"}},                                            // 505 away
+        {650, {}},                                                     // still out
+        {450, {"61 start " + std::to_string(placed) + " 1024 512 0"}}, // 357 away
+    };
+    for (const auto& move : moves)
+    {
+        mpService->SendEventData(kSndEventSetPosition, placed, 100, 0, Uint32(move.z));
+        mpService->SendEventData(kSndEventSetPosition, flat, 100, 0, 5000);
+        EXPECT_EQ(mJournal, move.heard) << move.z;
+        mJournal.clear();
+    }
+    EXPECT_NE(sounds->FindRecord(flat), nullptr);
+    EXPECT_EQ(sounds->FindRecord(flat)->holdCount, 0u) << "a 2D loop is never out of range";
+
+    director->PreFrameWorkShutdown();
+    mpService->RemoveOutput(output.get());
+    support->Shutdown();
+    mFrameWork.RemoveSystemService(support.get());
+    KWSetCOM(nullptr);
 }

@@ -8,6 +8,9 @@
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioSoundManager.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
+#include "tests/audio/AudioVoiceStandIns.h"
 #include "tests/audio/SndEventFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
 
@@ -20,128 +23,6 @@ namespace
 {
 constexpr Uint32 kClick = 0x4a5c31d7;
 constexpr Uint32 kHum = 0x00a0100b;
-
-// A voice: a sound with a register bank, optionally with the end notification.
-class cAudioVoiceStandIn : public cKWRefCountOf<cISndRegisters>,
-                           public cSndSoundDefaults,
-                           public cISndNotify
-{
-public:
-    cAudioVoiceStandIn(tSndJournal& journal, Uint32 soundId, bool notifies)
-        : mJournal(journal), mSoundId(soundId), mbNotifies(notifies)
-    {
-        mbHeap = true;
-    }
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid == kSndRegistersIID || iid == kKWUnknownIID)
-            *out = static_cast<cISndRegisters*>(this);
-        else if (iid == kSndSoundIID)
-            *out = static_cast<cISndSound*>(this);
-        else if (iid == kSndNotifyIID && mbNotifies)
-            *out = static_cast<cISndNotify*>(this);
-        else
-            return false;
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWRefCountOf::AddRef(); }
-    Uint32 Release() override { return cKWRefCountOf::Release(); }
-
-    bool PlayWithParameters(Uint32 handle, Uint32 level, Uint32 pan, Uint32 last) override
-    {
-        playing = true;
-        return Note("start " + std::to_string(handle) + " " + std::to_string(level) + " " +
-                    std::to_string(pan) + " " + std::to_string(last));
-    }
-    bool IsPlaying() override { return playing; }
-    bool Stop() override
-    {
-        playing = false;
-        return Note("stop");
-    }
-    bool StopNow() override
-    {
-        playing = false;
-        return Note("stop now");
-    }
-
-    bool SetRegister(Uint32 id, Uint32 value, bool) override
-    {
-        registers[id] = Sint32(value);
-        return true;
-    }
-    Sint32 GetRegister(Uint32 id) override { return registers.count(id) ? registers[id] : 0; }
-    void ClearRegister(Uint32 id, bool) override { registers.erase(id); }
-    bool HasRegister(Uint32 id) override { return registers.count(id) != 0; }
-    bool SetRegisterFloat(Uint32, Float32, bool) override { return false; }
-    Float32 GetRegisterFloat(Uint32) override { return 0.0f; }
-
-    bool SetEndListener(cISndEndListener* listener) override
-    {
-        mpEnd = listener;
-        return true;
-    }
-    bool ClearEndListener() override
-    {
-        mpEnd = nullptr;
-        return true;
-    }
-    Uint32 GetTimeRemaining() override { return 0; }
-    void End()
-    {
-        playing = false;
-        if (mpEnd)
-            mpEnd->OnSoundEnded(static_cast<cISndSound*>(this));
-    }
-    cISndEndListener* GetEndListener() const { return mpEnd; }
-
-    bool playing = false;
-    std::map<Uint32, Sint32> registers;
-
-private:
-    bool Note(const std::string& line)
-    {
-        mJournal.push_back(std::to_string(mSoundId) + " " + line);
-        return true;
-    }
-
-    tSndJournal& mJournal;
-    Uint32 mSoundId;
-    bool mbNotifies;
-    cISndEndListener* mpEnd = nullptr;
-};
-
-// Makes a voice for every sound id; ids in the looping set loop, and voices tell of their end
-// unless the test says otherwise.
-class cAudioCreatorStandIn : public cKWRefCountOf<cISndCreator>
-{
-public:
-    explicit cAudioCreatorStandIn(tSndJournal& journal) : mJournal(journal) { mbHeap = true; }
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kSndCreatorIID && iid != kKWUnknownIID)
-            return false;
-        *out = static_cast<cISndCreator*>(this);
-        AddRef();
-        return true;
-    }
-    bool CreateSound(Uint32 soundId, Uint32, Uint32, Uint32 iid, void** out) override
-    {
-        cKWRefPtr<cAudioVoiceStandIn> voice(new cAudioVoiceStandIn(mJournal, soundId, notifies));
-        if (looping.count(soundId))
-            voice->registers[0x33] = 1;
-        voices.push_back(voice);
-        return voice->QueryInterface(iid, out);
-    }
-
-    std::set<Uint32> looping;
-    bool notifies = true;
-    std::vector<cKWRefPtr<cAudioVoiceStandIn>> voices;
-
-private:
-    tSndJournal& mJournal;
-};
 
 // An exemplar of the audio tuning in its text form.
 std::string TuningExemplar(const std::string& properties, Uint32 count)
@@ -403,4 +284,40 @@ TEST_F(AudioSoundManagerTest, WithoutItsServicesTheManagerStaysDeafAndItsOperati
     EXPECT_EQ(sounds->GetRecordCount(), 0u);
     ASSERT_TRUE(mFrameWork.AddSystemService(mpManager.get()));
     ASSERT_TRUE(mpManager->Init());
+}
+
+TEST_F(AudioSoundManagerTest, MergedCopiesOfA3DEffectSoundSoundFromTheirWeighedPlace)
+{
+    // Seen from the origin, looking down -z.
+    cVYRViewTransform view;
+    view.lookAt = {0.0f, 0.0f, -100.0f};
+    VYRSetCurrentViewTransform(&view);
+    mpCreator->looping.insert(kHum);
+    mpCreator->preset = {{0x39, 0x0a63a543}};
+    StartManager();
+    const Uint32 near = Start(kHum);
+    const Uint32 wide = Start(kHum);
+    for (Uint32 handle : {near, wide})
+        mpService->SendEventData(kSndEventSetLevel, handle, 1024, 0, 0);
+    // Nearly on the axis weighs 199, 45 degrees off it 2.41: the place stays close to the first.
+    mpService->SendEventData(kSndEventSetPosition, near, 10, 0, Uint32(-100));
+    mpService->SendEventData(kSndEventSetPosition, wide, 100, 0, Uint32(-100));
+    const cVYRAudioSoundManager::sRecord* leader = mpSounds->FindRecord(near);
+    ASSERT_NE(leader, nullptr);
+    EXPECT_NEAR(leader->groupPosition[0], 11.08f, 0.05f);
+    EXPECT_FLOAT_EQ(leader->groupPosition[2], -100.0f);
+    EXPECT_EQ(VoiceOf(near).registers[0x20], 11);
+    EXPECT_EQ(VoiceOf(near).registers[0x22], -100);
+
+    // A copy on the axis itself would weigh without bound: it decides alone.
+    mpService->SendEventData(kSndEventSetPosition, wide, 0, 0, Uint32(-50));
+    EXPECT_EQ(VoiceOf(near).registers[0x20], 0);
+    EXPECT_EQ(VoiceOf(near).registers[0x22], -50);
+    // Levels of 0 weigh nothing: the leader's own place.
+    mpService->SendEventData(kSndEventSetPosition, wide, 100, 0, Uint32(-100));
+    for (Uint32 handle : {near, wide})
+        mpService->SendEventData(kSndEventSetLevel, handle, 0, 0, 0);
+    EXPECT_EQ(VoiceOf(near).registers[0x20], 10);
+    EXPECT_EQ(VoiceOf(near).registers[0x22], -100);
+    VYRSetCurrentViewTransform(nullptr);
 }
