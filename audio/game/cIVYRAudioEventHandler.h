@@ -40,3 +40,37 @@ public:
     virtual bool Init() = 0;
     virtual bool Shutdown() = 0;
 };
+
+constexpr Uint32 kAudioScapeManagerSystemServiceID = 0x49e50ba1;
+constexpr Uint32 kVYRAudioScapeManagerIID = 0x29e39db4;
+
+// The sound scapes: families of looping sounds standing for many sources of one kind. Callers
+// add keyed, positioned members to a scape; the manager clusters them into groups within the
+// scape's radius and plays, at each group's centre, the scape's sounds whose member-count range
+// holds the group's count. Positions are (x, height, z); rectangles (min x, min z, max x, max z).
+class cIVYRAudioScapeManager : public cIKWUnknown
+{
+public:
+    virtual bool Init() = 0;
+    virtual bool Shutdown() = 0;
+    virtual bool AddScape(const char* name, Uint32 scapeId, Uint32 flags, Float32 radius) = 0;
+    virtual bool RemoveScape(Uint32 scapeId) = 0;
+    virtual bool ClearScape(Uint32 scapeId) = 0;
+    virtual bool ClearScapes(Uint32 flagMask, bool keepGroups) = 0;
+    virtual bool GetNearGroupPositions(Uint32 scapeA, Uint32 scapeB, const Float32 (&rect)[4],
+                                       Float32* out, Uint32& count, Uint32& total,
+                                       bool useRect) = 0;
+    virtual bool GetGroupPositions(Uint32 scapeId, const Float32 (&rect)[4], Float32* out,
+                                   Uint32& count, Uint32& total, bool useRect) = 0;
+    virtual bool GetGroupCentres(Uint32 scapeId, Float32* out, Uint32& count, Uint32& total) = 0;
+    virtual bool AddInstanceWithSound(Uint32 scapeId, Uint32 soundId, Uint8 soundFlag, Uint32 key,
+                                      const Float32 (&position)[3], Float32 radius) = 0;
+    virtual bool AddInstance(Uint32 scapeId, Uint32 key, const Float32 (&position)[3],
+                             Float32 radius) = 0;
+    virtual bool RemoveInstance(Uint32 scapeId, Uint32 key) = 0;
+    virtual bool MoveInstance(Uint32 scapeId, Uint32 key, const Float32 (&position)[3],
+                              Float32 slack) = 0;
+    virtual bool AddScapeSound(Uint32 scapeId, Uint32 soundId, Uint8 soundFlag, Uint32 word,
+                               Uint32 minCount, Uint32 maxCount) = 0;
+    virtual bool RemoveScapeSound(Uint32 scapeId, Uint32 soundId) = 0;
+};

@@ -5,7 +5,9 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cVYRAudioEventHandlerDisasterFire.h"
 #include "audio/game/cVYRAudioListener.h"
+#include "audio/game/cVYRAudioScapeManager.h"
 #include "audio/game/cVYRAudioSemManager.h"
 #include "audio/game/cVYRAudioSoundManager.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -32,12 +34,12 @@ struct sAudioSlot
 };
 constexpr sAudioSlot kAudioSlots[cVYRAudioCOMDirector::kSlotCount] = {
     {0xbdb6171e, 0xbb523bb2}, // audio event handler
-    {0x69e500bc, 0xbb523bb2}, // disaster fire handler
+    {kVYRAudioEventHandlerDisasterFireClassID, 0xbb523bb2},
     {0x6a12f51c, 0x6a12f51c}, // ambience manager
     {kVYRAudioSemManagerClassID, kVYRAudioSemManagerIID},
     {kVYRAudioSoundManagerClassID, kVYRAudioSoundManagerIID},
     {kVYRAudioListenerClassID, kVYRAudioListenerIID},
-    {0x29e2797f, 0x29e39db4}, // sound-scape manager
+    {kVYRAudioScapeManagerClassID, kVYRAudioScapeManagerIID},
 };
 // The order the start-up hook creates them in.
 constexpr cVYRAudioCOMDirector::eSlot kAudioCreationOrder[] = {
@@ -73,10 +75,12 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
-    // Waits for audio/: the sound-scape manager, the two event handlers, the ambience manager,
-    // the radio service and station and the ambience filters, each registered here in its
-    // place of the class table.
+    // Waits for audio/: the audio event handler, the ambience manager, the radio service and
+    // station and the ambience filters, each registered here in its place of the class table.
     RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
+    RegisterClass(kVYRAudioScapeManagerClassID, cVYRAudioScapeManager::Create);
+    RegisterClass(kVYRAudioEventHandlerDisasterFireClassID,
+                  cVYRAudioEventHandlerDisasterFire::Create);
     RegisterClass(kVYRAudioSoundManagerClassID, cVYRAudioSoundManager::Create);
     RegisterClass(kVYRAudioListenerClassID, cVYRAudioListener::Create);
 }
@@ -140,8 +144,9 @@ bool cVYRAudioCOMDirector::PostFrameWorkInit()
             result = false;
     }
 
-    // Waits for audio/: the sound-scape manager's Init and the ambience manager's, before the
-    // sound manager's.
+    if (cIKWUnknown* held = mSlots[kScapeManagerSlot].get())
+        result = static_cast<cIVYRAudioScapeManager*>(held)->Init() && result;
+    // Waits for audio/: the ambience manager's Init, before the sound manager's.
     if (cIKWUnknown* held = mSlots[kSoundManagerSlot].get())
         result = AudioSoundManagerOf(held)->Init() && result;
     if (cIKWUnknown* held = mSlots[kListenerSlot].get())
@@ -177,9 +182,13 @@ bool cVYRAudioCOMDirector::PreFrameWorkShutdown()
         AudioSoundManagerOf(held)->Shutdown();
         mSlots[kSoundManagerSlot].Reset();
     }
-    // Waits for audio/: the ambience manager's and the sound-scape manager's Shutdown.
+    // Waits for audio/: the ambience manager's Shutdown.
     mSlots[kAmbienceManagerSlot].Reset();
-    mSlots[kScapeManagerSlot].Reset();
+    if (cIKWUnknown* held = mSlots[kScapeManagerSlot].get())
+    {
+        static_cast<cIVYRAudioScapeManager*>(held)->Shutdown();
+        mSlots[kScapeManagerSlot].Reset();
+    }
     return true;
 }
 

@@ -156,8 +156,8 @@ TEST(AudioDirector, IsOneDirectorWithItsIdThatMakesTheSoundManager)
     cKWRefPtr<cIKWUnknown> listener;
     EXPECT_TRUE(director->GetClassObject(0xca4a66b9, 0xca4a66b9, listener.AsPPVoid()));
     cKWRefPtr<cIKWUnknown> nothing;
-    EXPECT_FALSE(director->GetClassObject(0x29e2797f, 0x29e39db4, nothing.AsPPVoid()))
-        << "no sound-scape manager class yet";
+    EXPECT_FALSE(director->GetClassObject(0xbdb6171e, 0xbb523bb2, nothing.AsPPVoid()))
+        << "no audio event handler class yet";
     EXPECT_EQ(GetAudioDirectorMember(), nullptr) << "not started";
 }
 
