@@ -13,7 +13,6 @@
 #include "framework/cIKWMessageServer.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace
 {
@@ -142,9 +141,9 @@ bool cVYRAudioEventHandlerDisasterFire::DoMessage(cIKWMessage* message)
                 !occupants)
                 break;
             // The whole city, whatever the heights.
-            constexpr Float32 kFar = std::numeric_limits<Float32>::max();
-            const Float32 minimum[3] = {-kFar, -kFar, -kFar};
-            const Float32 maximum[3] = {kFar, kFar, kFar};
+            constexpr Float32 kHeights = 1.0e6f;
+            const Float32 minimum[3] = {0.0f, -kHeights, 0.0f};
+            const Float32 maximum[3] = {city->GetCityWidth(), kHeights, city->GetCityDepth()};
             occupants->EnumerateOccupants(_Collect, this, minimum, maximum, mpFilter.get());
             break;
         }
