@@ -9,6 +9,8 @@
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioListener.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
@@ -19,6 +21,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
+#include "simulation/cIVYRSimulator.h"
 #include "util/cPXCriticalSection.h"
 
 #include <algorithm>
@@ -476,7 +479,7 @@ bool cVYRAudioSoundManager::_Start(Uint32 soundId, Uint32 handle, Uint32 flags)
                 _WriteLevel(other);
             }
     }
-    // Waits for simulation/: the simulation-pause rule holds a record that follows the pause.
+    _ApplyPause(record);
     return true;
 }
 
@@ -668,6 +671,27 @@ void cVYRAudioSoundManager::_ApplyRange(sRecord& record)
     }
 }
 
+void cVYRAudioSoundManager::_ApplyPause(sRecord& record)
+{
+    bool paused = false;
+    cIVYRCity* city = VYRGetCity();
+    // The city's simulator slot holds its simulator.
+    if (const auto* simulator =
+            static_cast<const cIVYRSimulator*>(city ? city->GetSimulator() : nullptr))
+        paused = simulator->IsPaused();
+    const bool follows = (record.flags & kFollowsPause) != 0;
+    if (follows && paused && !(record.flags & kHeldPaused))
+    {
+        record.flags |= kHeldPaused;
+        _Hold(record, false);
+    }
+    else if ((record.flags & kHeldPaused) && (!paused || !follows))
+    {
+        record.flags &= ~kHeldPaused;
+        _Release(record);
+    }
+}
+
 void cVYRAudioSoundManager::_WritePosition(sRecord& record)
 {
     if (!record.children.empty())
@@ -716,6 +740,7 @@ void cVYRAudioSoundManager::_UpdateAll()
         if (!record.children.empty() || record.parent)
             _WritePosition(record);
         _ApplyRange(record);
+        _ApplyPause(record);
     }
 }
 

@@ -116,6 +116,8 @@ private:
     void _UpdateGroupPosition(sRecord& record);
     // A looping 3D voice is held while it is beyond its outer range of the listener.
     void _ApplyRange(sRecord& record);
+    // A sound that follows the simulation's pause is held while the simulator is paused.
+    void _ApplyPause(sRecord& record);
     Uint32 _Hold(sRecord& record, bool now);
     Uint32 _Release(sRecord& record);
     void _AttachDone(sRecord& record, bool attach);

@@ -8,10 +8,13 @@
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioSoundManager.h"
+#include "city/VYRCityGlobals.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/audio/AudioVoiceStandIns.h"
 #include "tests/audio/SndEventFixture.h"
+#include "tests/city/FakeSimulator.h"
+#include "tests/render/CityStartStandIns.h"
 #include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
@@ -320,4 +323,39 @@ TEST_F(AudioSoundManagerTest, MergedCopiesOfA3DEffectSoundSoundFromTheirWeighedP
     EXPECT_EQ(VoiceOf(near).registers[0x20], 10);
     EXPECT_EQ(VoiceOf(near).registers[0x22], -100);
     VYRSetCurrentViewTransform(nullptr);
+}
+
+namespace
+{
+class cPausedCity : public cStartCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemSimulator ? const_cast<cFakeSimulator*>(&simulator) : nullptr;
+    }
+    cFakeSimulator simulator;
+};
+} // namespace
+
+TEST_F(AudioSoundManagerTest, ASoundThatFollowsThePauseIsHeldWhileTheSimulationIsPaused)
+{
+    cPausedCity city;
+    city.simulator.paused = true;
+    SetVYRCity(&city);
+    StartManager();
+    mpService->SendEventData(kSndEventStartSound, kHum, 41, 1, 0);
+    mpService->SendEventData(kSndEventStartSound, kClick, 42, 0, 0);
+    const std::string hum = std::to_string(kHum);
+    const std::string click = std::to_string(kClick);
+    EXPECT_EQ(mJournal, (tSndJournal{hum + " start 41 1024 512 0", hum + " stop",
+                                     click + " start 42 1024 512 0"}))
+        << "only the one that follows the pause is held";
+    EXPECT_TRUE(mpSounds->FindRecord(41)->flags & cVYRAudioSoundManager::kHeldPaused);
+    mJournal.clear();
+    city.simulator.paused = false;
+    ASSERT_TRUE(mpSounds->UpdateSounds());
+    EXPECT_EQ(mJournal, tSndJournal{hum + " start 41 1024 512 0"});
+    EXPECT_FALSE(mpSounds->FindRecord(41)->flags & cVYRAudioSoundManager::kHeldPaused);
+    ClearVYRCity(&city);
 }
