@@ -23,6 +23,7 @@
 #include "app/cVYRSuspendScope.h"
 #include "app/cVYRTaskKeyScope.h"
 #include "app/cVYRTickMessageServer.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWCrashReportTargets.h"
@@ -486,6 +487,29 @@ void cVYRApp::AdoptModuleDirectors()
         KWLogError("Error: cVYRApp::AdoptModuleDirectors : The game class director did not "
                    "start (%08x)\n",
                    game->GetDirectorID());
+    if (IsAudioOn())
+    {
+        cVYRAudioCOMDirector* audio = GetAudioModuleDirector();
+        KWGetCOMDirector()->AddDirector(audio);
+        audio->OnStart(KWGetCOM());
+    }
+}
+
+bool cVYRApp::IsAudioOn() const
+{
+    cKWFrameWork* frameWork = KWFrameWork();
+    const cPXCommandLine* commandLine = frameWork ? frameWork->GetCommandLine() : nullptr;
+    cPXString value;
+    for (const char* name : {"audio", "sound"})
+        if (commandLine && commandLine->GetOptionValue(name, value, true))
+        {
+            value.MakeLower();
+            if (value.IsEqual("off") || value.IsEqual("disabled"))
+                return false;
+            if (value.IsEqual("on") || value.IsEqual("enabled"))
+                return true;
+        }
+    return true;
 }
 
 void cVYRApp::CreateServices()

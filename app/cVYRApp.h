@@ -192,6 +192,9 @@ private:
     bool _TakeInstanceMutex(const cPXCommandLine& commandLine);
     void ReadOptions(const cPXCommandLine& commandLine);
     void AdoptModuleDirectors();
+    // Game audio, by the -audio or -sound switch ("off" or "disabled", "on" or "enabled"); on
+    // without either.
+    bool IsAudioOn() const;
     void CreateServices();
     void _LoadPlugins();
     void _LoadPlugInFolder(const cPXString& folder);

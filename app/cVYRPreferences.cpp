@@ -7,9 +7,22 @@
 cVYRPreferences::cVYRPreferences()
 {
     static_assert(kGraphicOptionsAt + cVYRGraphicOptions::kSize <= kTutorialIdsAt &&
-                  kTutorialIdsAt + 4 * kTutorialIdCount <= kSize);
+                  kTutorialIdsAt + 4 * kTutorialIdCount <= kEffectLevelAt &&
+                  kAudioKeptAt < kSize);
     VYRSetUint32LE(mBytes.data(), kVersion);
     SetGraphicOptions(cVYRGraphicOptions());
+    _SetAudioDefaults();
+}
+
+void cVYRPreferences::_SetAudioDefaults()
+{
+    SetEffectSoundsOn(true);
+    SetEffectSoundLevel(1024);
+    SetMusicLevel(1024);
+    SetMusicOn(1);
+    SetAudioFlags(0);
+    SetAudioDefaultsPending(true);
+    mBytes[kAudioKeptAt] = 1;
 }
 
 bool cVYRPreferences::SetBytes(const Uint8* stored)
@@ -17,6 +30,8 @@ bool cVYRPreferences::SetBytes(const Uint8* stored)
     if (VYRGetUint32LE(stored) != kVersion)
         return false;
     std::copy_n(stored, kSize, mBytes.begin());
+    if (mBytes[kAudioKeptAt] == 0)
+        _SetAudioDefaults();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/VYRRecordFields.h"
 #include "app/cVYRGraphicOptions.h"
 #include "util/PXTypes.h"
 #include "util/cPXString.h"
@@ -17,16 +18,41 @@ public:
     static constexpr Uint32 kVersion = 21;
     static constexpr Uint32 kTutorialIdCount = 256;
 
-    // Zeros but for the version and the default graphic options.
+    // Zeros but for the version, the default graphic options and the audio defaults: effect
+    // sounds on at full level, music on, the defaults pending.
     cVYRPreferences();
 
     const Uint8* GetBytes() const { return mBytes.data(); }
     // Takes a stored record of kSize bytes; false, and nothing taken, when it is of another
-    // version.
+    // version. A record stored before it held the audio settings keeps the audio defaults, so
+    // that it does not start the game silent.
     bool SetBytes(const Uint8* stored);
 
     bool GetEffectSoundsOn() const { return mBytes[kEffectSoundsAt] != 0; }
     void SetEffectSoundsOn(bool on) { mBytes[kEffectSoundsAt] = on ? 1 : 0; }
+
+    // The audio settings; levels have 1024 as unity. Game audio reads them without linking the
+    // application, so they are read here in place.
+    static constexpr Uint32 kTrackFlagCount = 30;
+    Uint32 GetEffectSoundLevel() const { return VYRGetUint32LE(&mBytes[kEffectLevelAt]); }
+    void SetEffectSoundLevel(Uint32 level) { VYRSetUint32LE(&mBytes[kEffectLevelAt], level); }
+    Uint32 GetMusicLevel() const { return VYRGetUint32LE(&mBytes[kMusicLevelAt]); }
+    void SetMusicLevel(Uint32 level) { VYRSetUint32LE(&mBytes[kMusicLevelAt], level); }
+    Uint32 GetMusicOn() const { return VYRGetUint32LE(&mBytes[kMusicOnAt]); }
+    void SetMusicOn(Uint32 on) { VYRSetUint32LE(&mBytes[kMusicOnAt], on); }
+    // Bit 0: the audio defaults were applied.
+    Uint32 GetAudioFlags() const { return VYRGetUint32LE(&mBytes[kAudioFlagsAt]); }
+    void SetAudioFlags(Uint32 flags) { VYRSetUint32LE(&mBytes[kAudioFlagsAt], flags); }
+    // Set until the first audio start has applied the audio defaults.
+    bool GetAudioDefaultsPending() const { return mBytes[kAudioDefaultsPendingAt] != 0; }
+    void SetAudioDefaultsPending(bool on) { mBytes[kAudioDefaultsPendingAt] = on ? 1 : 0; }
+    // The mayor's and the region's music track rows, a byte per track.
+    Uint8* GetMayorTrackFlags() { return &mBytes[kMayorTracksAt]; }
+    const Uint8* GetMayorTrackFlags() const { return &mBytes[kMayorTracksAt]; }
+    Uint8* GetRegionTrackFlags() { return &mBytes[kRegionTracksAt]; }
+    const Uint8* GetRegionTrackFlags() const { return &mBytes[kRegionTracksAt]; }
+    bool GetOwnMusic() const { return mBytes[kOwnMusicAt] != 0; }
+    void SetOwnMusic(bool on) { mBytes[kOwnMusicAt] = on ? 1 : 0; }
 
     cVYRGraphicOptions GetGraphicOptions() const;
     // The stored graphic options block itself, cVYRGraphicOptions::kSize bytes, for readers
@@ -95,6 +121,19 @@ private:
     static constexpr Uint32 kEffectSoundsAt = 4;
     static constexpr Uint32 kGraphicOptionsAt = 3852;
     static constexpr Uint32 kTutorialIdsAt = 3892;
+    // No known place holds the audio settings: they take bytes that nothing else uses.
+    static constexpr Uint32 kEffectLevelAt = 5800;
+    static constexpr Uint32 kMusicLevelAt = 5804;
+    static constexpr Uint32 kMusicOnAt = 5808;
+    static constexpr Uint32 kAudioFlagsAt = 5812;
+    static constexpr Uint32 kAudioDefaultsPendingAt = 5816;
+    static constexpr Uint32 kMayorTracksAt = 5817;
+    static constexpr Uint32 kRegionTracksAt = kMayorTracksAt + kTrackFlagCount;
+    static constexpr Uint32 kOwnMusicAt = kRegionTracksAt + kTrackFlagCount;
+    // 1 in every record made since the audio settings have their bytes.
+    static constexpr Uint32 kAudioKeptAt = kOwnMusicAt + 1;
+
+    void _SetAudioDefaults();
 
     std::array<Uint8, kSize> mBytes{};
     bool mbBackgroundCopy = false;

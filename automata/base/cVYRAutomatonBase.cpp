@@ -1,6 +1,7 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
 #include "audio/cISndEventService.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "automata/base/VYRAutomatonSounds.h"
 
 #include "automata/VYRAutomataGlobals.h"
@@ -256,20 +257,6 @@ Uint32 cVYRAutomatonBase::FindGroupAnimation(const char* name)
 
 // ---- Sounds
 
-namespace
-{
-
-// Waits for audio/: handles come from the sound engine's own counter, which never gives 0.
-Uint32 AutomatonNewSoundHandle()
-{
-    static Uint32 last = 0;
-    if (++last == 0)
-        ++last;
-    return last;
-}
-
-} // namespace
-
 void cVYRAutomatonBase::_PostSound(Uint32 type, Uint32 soundId)
 {
     cIKWMessageServer* server = KWGetCachedMessageServer();
@@ -345,7 +332,7 @@ void cVYRAutomatonBase::UpdateLoopSound(Float32 dt)
         _StopLoopSound();
     if (mLoopSoundHandle == 0 && wanted != 0)
     {
-        mLoopSoundHandle = AutomatonNewSoundHandle();
+        mLoopSoundHandle = NewAudioHandle();
         mLoopSoundId = wanted;
         sounds->PostEventData(kAutomatonLoopSoundStart, mLoopSoundId, mLoopSoundHandle, 0, 0);
     }
@@ -367,7 +354,7 @@ bool cVYRAutomatonBase::PlaySound(Uint32 soundId)
 {
     if (soundId == 0)
         return false;
-    mSoundHandle = AutomatonNewSoundHandle();
+    mSoundHandle = NewAudioHandle();
     _PostSound(kVYRMessageAutomataPlaySFX, soundId);
     return true;
 }

@@ -44,6 +44,8 @@ constexpr Uint32 kPanelsTextGroup = 0x6a231eaa;
 constexpr Uint32 kControlBarLayout = 0xc973b411;
 constexpr Uint32 kControlBarID = 0x0987b48f;
 constexpr Uint32 kRestoreButtonID = 0x43;
+// The interface sound the restore button plays as it brings the panels back.
+constexpr Uint32 kRestoreButtonSound = 0x4a5c31d7;
 constexpr Uint32 kRestoreButtonTip = 0x8a51545d;
 constexpr Uint32 kHideBarButtonID = 0x44;
 constexpr Uint32 kEstablishLayout = 0x2a41436b;
@@ -505,7 +507,8 @@ bool cVYRView3DWin::_OnPanelButton(cIKWWin* source, const KWWinMsg& msg)
     const cKWRefPtr<cVYRView3DWin> self(this);
     if (id == kRestoreButtonID || id == kHideBarButtonID)
     {
-        // Waits for audio/: the restore button's interface sound 0x4a5c31d7.
+        if (id == kRestoreButtonID)
+            KWPlayUISound(kRestoreButtonSound);
         if (cIKWCommandServer* commands = KWGetCachedCommandServer())
             commands->ExecuteCommand(kToggleUIVisibility, nullptr, nullptr);
         else

@@ -65,6 +65,8 @@ constexpr Uint32 kLayoutScriptType = 0;
 constexpr Uint32 kLayoutScriptGroup = 0x96a006b0;
 constexpr Uint32 kImageType = 0x856ddbac;
 constexpr Uint32 kTextureType = 0x7ab50e44;
+// Every sound resource has this type; its instance is the sound id.
+constexpr Uint32 kSoundType = 0x2026960b;
 // The network rule texts: the one read as type 0 in its own group, and the tile, crossing and
 // intersection rule texts of one type and group.
 constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
@@ -492,6 +494,12 @@ private:
                           Number(words[6], 1000, where), Step(words[7], where),
                           Step(words[8], where));
             }
+            else if (kind == "sound")
+            {
+                need(5, "sound <group> <instance> <hertz> <milliseconds>");
+                _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
+                          Number(words[3], 11025, where), Number(words[4], 10000, where));
+            }
             else if (kind == "rules")
             {
                 need(4,
@@ -849,6 +857,53 @@ private:
         _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
+    }
+
+    // A short tone as a sound resource: 16-bit mono WAVE at 22050 Hz, a sine that fades out
+    // after a few milliseconds of attack, so that it clicks rather than hums.
+    void _AddSound(const sWhere& where, const cKWPersistResourceKey& key, Uint32 hertz,
+                   Uint32 milliseconds)
+    {
+        constexpr Uint32 kRate = 22050;
+        const Uint32 samples = kRate * milliseconds / 1000;
+        if (hertz == 0 || samples == 0)
+            Refuse(where, "a sound has a pitch and a length");
+        std::string data;
+        const Uint32 attack = std::max<Uint32>(1, kRate / 500);
+        for (Uint32 i = 0; i < samples; ++i)
+        {
+            const double envelope = i < attack ? double(i) / attack
+                                               : double(samples - i) / (samples - attack);
+            const double value = 12000.0 * envelope * std::sin(2 * M_PI * hertz * i / kRate);
+            const Uint16 word = static_cast<Uint16>(static_cast<Sint16>(std::lround(value)));
+            data += static_cast<char>(word & 0xff);
+            data += static_cast<char>(word >> 8);
+        }
+        const auto word32 = [](std::string& out, Uint32 value)
+        {
+            for (Uint32 i = 0; i < 4; ++i, value >>= 8)
+                out += static_cast<char>(value & 0xff);
+        };
+        const auto word16 = [](std::string& out, Uint32 value)
+        {
+            out += static_cast<char>(value & 0xff);
+            out += static_cast<char>((value >> 8) & 0xff);
+        };
+        std::string wave = "RIFF";
+        word32(wave, 36 + static_cast<Uint32>(data.size()));
+        wave += "WAVEfmt ";
+        word32(wave, 16);
+        word16(wave, 1);
+        word16(wave, 1);
+        word32(wave, kRate);
+        word32(wave, kRate * 2);
+        word16(wave, 2);
+        word16(wave, 16);
+        wave += "data";
+        word32(wave, static_cast<Uint32>(data.size()));
+        wave += data;
+        _WriteRaw(kBaseFile, key, wave, where);
+        mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, wave});
     }
 
     // A network rule text, stored as it stands after every part of it has been read by the

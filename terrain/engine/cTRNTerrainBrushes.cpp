@@ -305,7 +305,7 @@ bool cTRNTerrain::ApplyBrush(Uint32 brushId, sTRNBrushOperation& record)
                     {
                         if (sample <= 9)
                             return false;
-                        // Waits for audio/: a wet vertex asks for the splash sound instead.
+                        // A wet vertex grows nothing; no sound is named for its splash.
                         if (mRandom.Uniform(100) >= 31 || IsWetVertex(i))
                             return false;
                         Uint32 ix = 0, iz = 0;

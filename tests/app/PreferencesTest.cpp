@@ -13,6 +13,7 @@ namespace
 using enum eVYRGraphicOption;
 
 constexpr Uint32 kGraphicsAt = 3852;
+constexpr Uint32 kAudioAt = 5800;
 
 std::vector<Uint8> Bytes(const cVYRPreferences& preferences)
 {
@@ -27,7 +28,7 @@ std::vector<Uint8> Slice(const std::vector<Uint8>& bytes, Uint32 at, Uint32 coun
 
 } // namespace
 
-TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicOptionsOnly)
+TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicAndAudioOptionsOnly)
 {
     const std::vector<Uint8> bytes = Bytes(cVYRPreferences());
     EXPECT_EQ(Slice(bytes, 0, 4), (std::vector<Uint8>{21, 0, 0, 0}));
@@ -36,9 +37,18 @@ TEST(PreferencesTest, NewRecordHoldsTheVersionAndTheDefaultGraphicOptionsOnly)
     const std::vector<Uint8> graphics = {1, 3, 3, 3, 3, 1, 1, 1, 1, 1, 3, 1, 1, 0, 0,
                                          0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 3};
     EXPECT_EQ(Slice(bytes, kGraphicsAt, cVYRGraphicOptions::kSize), graphics);
-    for (Uint32 at = 4; at < cVYRPreferences::kSize; ++at)
+    // Effect sounds on; effect and music levels 1024, music on, no flags, the defaults pending,
+    // empty track rows, no own music, and the mark of a record that has the audio settings.
+    EXPECT_EQ(bytes[4], 1);
+    std::vector<Uint8> audio = {0, 4, 0, 0, 0, 4, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+    audio.resize(audio.size() + 2 * cVYRPreferences::kTrackFlagCount + 1, 0);
+    audio.push_back(1);
+    EXPECT_EQ(Slice(bytes, kAudioAt, Uint32(audio.size())), audio);
+    for (Uint32 at = 5; at < cVYRPreferences::kSize; ++at)
     {
         if (at >= kGraphicsAt && at < kGraphicsAt + cVYRGraphicOptions::kSize)
+            continue;
+        if (at >= kAudioAt && at < kAudioAt + audio.size())
             continue;
         ASSERT_EQ(bytes[at], 0) << "at " << at;
     }
@@ -62,7 +72,30 @@ TEST(PreferencesTest, AccessorsWriteTheirFieldsInPlaceLittleEndian)
         std::function<void(cVYRPreferences&)> set;
         tChanges changes;
     } cases[] = {
-        {"effect sounds", [](cVYRPreferences& p) { p.SetEffectSoundsOn(true); }, {{4, {1}}}},
+        {"effect sounds", [](cVYRPreferences& p) { p.SetEffectSoundsOn(false); }, {{4, {0}}}},
+        {"effect and music levels",
+         [](cVYRPreferences& p)
+         {
+             p.SetEffectSoundLevel(0x01020304);
+             p.SetMusicLevel(720);
+         },
+         {{kAudioAt, {4, 3, 2, 1, 0xd0, 2, 0, 0}}}},
+        {"music switch, audio flags and the defaults",
+         [](cVYRPreferences& p)
+         {
+             p.SetMusicOn(0);
+             p.SetAudioFlags(0x80000001);
+             p.SetAudioDefaultsPending(false);
+         },
+         {{kAudioAt + 8, {0, 0, 0, 0, 1, 0, 0, 0x80, 0}}}},
+        {"track rows and own music",
+         [](cVYRPreferences& p)
+         {
+             p.GetMayorTrackFlags()[0] = 7;
+             p.GetRegionTrackFlags()[29] = 9;
+             p.SetOwnMusic(true);
+         },
+         {{kAudioAt + 17, {7}}, {kAudioAt + 17 + 59, {9, 1}}}},
         {"first tutorial",
          [](cVYRPreferences& p) { p.SetTutorialId(0, 0x8a5b7a6c); },
          {{3892, {0x6c, 0x7a, 0x5b, 0x8a}}}},

@@ -33,8 +33,8 @@ cKWRefPtr<cSndMemorySource> Tone(Uint32 frames, Sint16 value = 1000, Uint32 rate
 
 TEST(SndVolumeTest, EngineVolumeToHundredthsOfADecibel)
 {
-    const std::pair<Uint32, Sint32> cases[] = {{0, -10000}, {1, -5995}, {512, -3000},
-                                               {1023, -6}, {1024, 0}};
+    const std::pair<Uint32, Sint32> cases[] = {
+        {0, -10000}, {1, -5995}, {512, -3000}, {1023, -6}, {1024, 0}};
     for (const auto& [volume, expected] : cases)
         EXPECT_EQ(SndVolumeToDirectSound(volume), expected) << volume;
 }
@@ -54,8 +54,8 @@ TEST_F(SndOutputTest, VolumePanAndFrequencyReachTheFirstVoice)
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(sound->GetBufferBytes(), 4000u);
 
-    const std::pair<Sint32, Sint32> pans[] = {
-        {0, -10000}, {512, 0}, {1024, 10000}, {-5, -10000}, {5000, 10000}, {256, -5000}};
+    const std::pair<Sint32, Sint32> pans[] = {{0, -10000},  {512, 0},      {1024, 10000},
+                                              {-5, -10000}, {5000, 10000}, {256, -5000}};
     for (const auto& [pan, expected] : pans)
     {
         ASSERT_TRUE(sound->SetPan(pan));

@@ -1,8 +1,8 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "framework/cKWCOM.h"
-#include "tests/audio/WaveImages.h"
 #include "tests/audio/SndOutputFixture.h"
+#include "tests/audio/WaveImages.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ TEST_F(SndOutputTest, CooperativeLevelsFallBackToNormal)
     EXPECT_FALSE(PXSoundIsOutputOpen());
     EXPECT_FALSE(mpService->HasOutput(static_cast<cISndOutput*>(mpDevice)));
     // Sounds on a device that is not initialised load nothing and answer success.
-    auto source = cKWRefPtr<cSndMemorySource>(new cSndMemorySource(SndConstant16(100, 1), 16, 1, 22050));
+    auto source =
+        cKWRefPtr<cSndMemorySource>(new cSndMemorySource(SndConstant16(100, 1), 16, 1, 22050));
     cKWRefPtr<cSndDSSound> sound = MakeSound(source.get(), kSndStreamStatic);
     EXPECT_TRUE(sound->Play(1024, false, 0));
     EXPECT_FALSE(sound->IsLoaded());
@@ -114,8 +115,8 @@ TEST_F(SndOutputTest, PreferredDeviceAndDeviceInfo)
     };
     for (const sCase& c : cases)
     {
-        cKWRefPtr<cSndDevice> device(static_cast<cSndDevice*>(
-            static_cast<cISndDevice*>(cSndDevice::Create())));
+        cKWRefPtr<cSndDevice> device(
+            static_cast<cSndDevice*>(static_cast<cISndDevice*>(cSndDevice::Create())));
         for (const cSndDeviceRecord& record : c.records)
             device->AddDeviceRecord(record);
         EXPECT_TRUE(device->GetPreferredDeviceInfo(card, driver));
@@ -221,8 +222,8 @@ TEST_F(SndOutputTest, TheDirectorStartsTheDeviceAndSoundsOpenFilesByExtension)
     const std::string path = ::testing::TempDir() + "sndoutput-tone.wav";
     {
         std::ofstream file(path, std::ios::binary);
-        file << WaveImage({{"fmt ", WaveFormatBody(16, 1, 1, 22050)},
-                           {"data", WaveCountingData(4000)}});
+        file << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", WaveCountingData(4000)}});
     }
     ASSERT_TRUE(mpService->SetDataSourceClassForExtension(cPXString("wav"), 0xbb7051f5));
     cISndSound* raw = nullptr;

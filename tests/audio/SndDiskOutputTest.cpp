@@ -18,8 +18,8 @@ std::string SineWave(Uint32 samples, double amplitude)
 {
     std::string data;
     for (Uint32 i = 0; i < samples; ++i)
-        WaveAppendHalf(data, Uint32(Sint16(std::lround(
-                                 amplitude * std::sin(2 * M_PI * i / 50.0)))) & 0xffff);
+        WaveAppendHalf(
+            data, Uint32(Sint16(std::lround(amplitude * std::sin(2 * M_PI * i / 50.0)))) & 0xffff);
     return data;
 }
 

@@ -14,6 +14,7 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/cSndRegisterSet.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "tests/audio/SndEventFixture.h"

@@ -1,3 +1,4 @@
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
 #include "automata/base/cVYRAutomatonBase.h"
@@ -440,6 +441,7 @@ TEST(AutomatonSounds, SoundsArePostedWithTheirHandle)
         cIKWUnknown* occupant = static_cast<cIVYROccupant*>(automaton.get());
         const Uint32 handle = std::get<3>(sounds.seen[0]);
         EXPECT_NE(handle, 0u);
+        EXPECT_EQ(NewAudioHandle(), handle + 1) << "the game's shared sound handle counter";
         EXPECT_EQ(sounds.seen[0],
                   std::make_tuple(kVYRMessageAutomataPlaySFX, occupant, 7u, handle));
         EXPECT_EQ(sounds.seen[1],

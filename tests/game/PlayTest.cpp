@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -920,4 +921,120 @@ TEST(PlayTest, TheQueryToolRestsOverALotWithoutABalloonWhileNoBuildingIsPicked)
     EXPECT_TRUE(Grassy(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+// A run with SDL's disk audio driver: the pointer opens an empty tile's balloon and presses its
+// button, whose click sound the game's audio plays. The audio written before the press and the
+// whole of it are kept.
+struct sAudioPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::vector<Sint16> before;
+    std::vector<Sint16> all;
+};
+
+std::vector<Sint16> AudioSamples(const fs::path& path)
+{
+    const std::string bytes = ReadAll(path);
+    std::vector<Sint16> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+sAudioPlay& AudioPlay()
+{
+    static sAudioPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-audio";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    // The press waits for the start-up (the region copied to the player's folder) and a few
+    // seconds more for the region screen; the audio written until then is kept apart.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" -intro:off -audio:on "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "sleep 8\n"
+                             "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+                             "xdotool mousemove $4 $(($5 - 10)); sleep 0.5\n"
+                             "xdotool mousemove $4 $5; sleep 1.5; xdotool click 1; sleep 1.5\n"
+                             "xdotool mousemove $6 $7; sleep 0.5; xdotool click 1; sleep 3\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    std::string suppressions = "leak:libdbus-1.so\n";
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk "
+        "SDL_DISKAUDIOFILE='" + (folder / "out.raw").string() + "' LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "' " +
+        std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
+        std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY);
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.before = AudioSamples(folder / "before.raw");
+    play.all = AudioSamples(folder / "out.raw");
+    return play;
+}
+
+} // namespace
+
+// With audio on, the sound output opens as the game starts and stays silent until a button is
+// pressed: the button's click, from the data set's sounds, is then written to the output.
+TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
+{
+    sAudioPlay& play = AudioPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
+    ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
+    const auto loudest = [](auto begin, auto end)
+    {
+        int peak = 0;
+        for (auto at = begin; at != end; ++at)
+            peak = std::max(peak, std::abs(int(*at)));
+        return peak;
+    };
+    EXPECT_EQ(loudest(play.before.begin(), play.before.end()), 0) << "silence before the press";
+    const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
+    // The click is a tone of 12000 at its peak, played at full level.
+    EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
 }
