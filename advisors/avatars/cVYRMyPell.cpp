@@ -29,20 +29,25 @@
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegionCellMap.h"
-#include "gfx/2d/cIKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "resdb/cIKWBuffer.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWBuffer.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
-#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
@@ -354,17 +359,7 @@ void cVYRMyPell::_RefreshEvaluation()
         return;
     mpLua->GetRef(mScriptTable);
     if (mpHome)
-    {
-        // Waits for simulation/: the residential simulator's EQ, HQ and life expectancy at the
-        // home cell, the power, plumbing, crime, coverage, pollution, desirability and traffic
-        // figures there, and the police and fire stations' funding.
-        _SetNumberField("eq", _PellTruncate(mEQ));
-        _SetNumberField("hq", _PellTruncate(mHQ));
-        _SetNumberField("delta_eq", _PellTruncate(mDeltaEQ));
-        _SetNumberField("delta_hq", _PellTruncate(mDeltaHQ));
-        _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
-        _SetNumberField("last_player_trip_day", mLastPlayerTripDay);
-    }
+        _RefreshHomeEvaluation();
     // Waits for advisors/: the string fields "job_title", "job_building" and "job_city".
     _SetNumberField("last_commute_time", static_cast<Sint32>(mLastCommuteTime));
     if (mpJob || mpJobLot)
@@ -392,6 +387,162 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("unemployed_days", mUnemployedDays);
     }
     mpLua->Pop(1);
+}
+
+void cVYRMyPell::_RefreshHomeEvaluation()
+{
+    Sint32 x1 = static_cast<Sint32>(mHomeCellX);
+    Sint32 z1 = static_cast<Sint32>(mHomeCellZ);
+    Sint32 x2 = x1;
+    Sint32 z2 = z1;
+    if (mpHomeLot)
+        mpHomeLot->GetCellRect(x1, z1, x2, z2);
+    const Sint32 cellX = static_cast<Sint32>(mHomeCellX);
+    const Sint32 cellZ = static_cast<Sint32>(mHomeCellZ);
+
+    auto* residents =
+        VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
+    Uint8 lifeExpectancy = 0;
+    if (residents)
+    {
+        // A cell the simulator has no figure for keeps the last one the avatar knew.
+        if (const Float32 eq = residents->GetEQAt(cellX, cellZ, mWealth); eq > 0.0f)
+            mEQ = eq;
+        if (const Float32 hq = residents->GetHQAt(cellX, cellZ, mWealth); hq > 0.0f)
+            mHQ = hq;
+        lifeExpectancy = residents->GetLifeExpectancy(cellX, cellZ);
+    }
+    _SetNumberField("eq", _PellTruncate(mEQ));
+    _SetNumberField("hq", _PellTruncate(mHQ));
+    _SetNumberField("delta_eq", _PellTruncate(mDeltaEQ));
+    _SetNumberField("delta_hq", _PellTruncate(mDeltaHQ));
+    _SetNumberField("le", lifeExpectancy);
+    cIVYROccupant* home = _PellOccupantOf(mpHome.get());
+    const cIVYRLot* homeLot = cVYRMyPellResidenceFilter::LotOf(home);
+    _SetNumberField("home_condition", homeLot ? homeLot->GetCondition() : 0);
+    _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
+    const auto* power =
+        VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+    const auto* water =
+        VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+    _SetNumberField("home_has_power", home && power && power->IsOccupantPowered(home) ? 1 : 0);
+    _SetNumberField("home_has_water", home && water && water->IsOccupantWatered(home) ? 1 : 0);
+
+    Uint8 crime = 0;
+    if (auto* simulator =
+            VYRGetCachedCitySubsystemAs<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator))
+        if (const auto* grid = dynamic_cast<const cIVYRZurGridUint8*>(simulator->GetCrimeGrid()))
+            crime = grid->GetValue(cellX, cellZ);
+    _SetNumberField("local_crime", crime);
+
+    const Sint32 width = x2 - x1 + 1;
+    const Sint32 height = z2 - z1 + 1;
+    auto* police = VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+    auto* fire = VYRGetCachedCitySubsystemAs<cIVYRFireProtectionSimulator>(
+        kVYRSubsystemFireProtectionSimulator);
+    const cIVYRZurGridUint8* policeCoverage = police ? police->GetCoverageGrid() : nullptr;
+    const cIVYRZurGridUint8* fireCoverage = fire ? fire->GetCoverageGrid() : nullptr;
+    _SetNumberField("home_police_coverage",
+                    policeCoverage ? policeCoverage->GetAverageValue(x1, z1, width, height) : 0);
+    _SetNumberField("home_fire_coverage",
+                    fireCoverage ? fireCoverage->GetAverageValue(x1, z1, width, height) : 0);
+
+    static constexpr const char* kPollutionFields[] = {
+        "local_air_pollution", "local_water_pollution", "local_garbage", "local_radiation"};
+    auto* pollution =
+        VYRGetCachedCitySubsystemAs<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
+    for (Uint32 kind = 0; kind < 4; ++kind)
+    {
+        const cIVYRZurGridSint16* grid = pollution ? pollution->GetPollutionGrid(kind) : nullptr;
+        _SetNumberField(kPollutionFields[kind], grid ? grid->GetValue(cellX, cellZ) : 0);
+    }
+    _SetNumberField("last_player_trip_day", mLastPlayerTripDay);
+
+    if (mWealth >= 1 && mWealth <= 3)
+    {
+        const auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator);
+        const cIVYRGrowthDeveloper* developer =
+            development ? development->GetDeveloper(0x1000 + 0x10 * mWealth) : nullptr;
+        if (const cIVYRZurGridSint16* grid = developer ? developer->GetDesirabilityGrid() : nullptr)
+            _SetNumberField("desirability", grid->GetValue(cellX, cellZ));
+    }
+    _SetNumberField("home_occupant_wealth", mpHomeLot ? mpHomeLot->GetLevel() : 0);
+
+    // The nearest station's funding; the first of equally near stations wins.
+    const auto nearestFunding = [this](cVYROccupantRefList& stations, auto&& fundingOf)
+    {
+        Float32 funding = 0.0f;
+        Uint32 best = 0xFFFFFFFFu;
+        for (const cKWRefPtr<cIVYROccupant>& station : stations)
+        {
+            if (!station)
+                continue;
+            Float32 at[3];
+            station->GetPosition(at);
+            const Uint32 distance = _AvatarDistance(at[0], at[2]);
+            Float32 answer = 0.0f;
+            if (distance < best && fundingOf(station.get(), &answer))
+            {
+                funding = answer;
+                best = distance;
+            }
+        }
+        return _PellTruncate(funding * 100.0f);
+    };
+    cVYROccupantRefList stations;
+    Sint32 policeFunding = 0;
+    if (police)
+    {
+        police->GetPoliceStations(stations);
+        policeFunding = nearestFunding(stations, [police](cIVYROccupant* s, Float32* out)
+                                       { return police->GetStationFunding(s, nullptr, out); });
+    }
+    _SetNumberField("local_police_funding", policeFunding);
+    stations.clear();
+    Sint32 fireFunding = 0;
+    if (fire)
+    {
+        fire->GetFireStations(stations);
+        fireFunding = nearestFunding(stations, [fire](cIVYROccupant* s, Float32* out)
+                                     { return fire->GetStationFunding(s, nullptr, out); });
+    }
+    _SetNumberField("local_fire_funding", fireFunding);
+
+    _SetNumberField("local_traffic_congestion", _HomeCongestion(x1, z1, x2, z2));
+}
+
+Uint8 cVYRMyPell::_HomeCongestion(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) const
+{
+    const auto* traffic =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    const cIVYRCity* city = VYRGetCity();
+    const cIVYRZurGridUint8* congestion = traffic ? traffic->GetCongestionByteGrid() : nullptr;
+    if (!congestion || !city)
+        return 0;
+    const Sint32 last = city->GetCellCountX() - 1;
+    const auto clamp = [last](Sint32 v) { return std::clamp(v, 0, std::max(last, 0)); };
+    x1 = clamp(x1 - 1);
+    z1 = clamp(z1 - 1);
+    x2 = clamp(x2 + 1);
+    z2 = clamp(z2 + 1);
+    Uint8 highest = 0;
+    const auto visit = [&](Sint32 x, Sint32 z)
+    {
+        if (traffic->GetCellClassCapacity(1, x, z) != 0.0f)
+            highest = std::max(highest, congestion->GetValue(x, z));
+    };
+    for (Sint32 x = x1; x <= x2; ++x)
+    {
+        visit(x, z2);
+        visit(x, z1);
+    }
+    for (Sint32 z = z1 + 1; z <= z2 - 1; ++z)
+    {
+        visit(x1, z);
+        visit(x2, z);
+    }
+    return highest;
 }
 
 void cVYRMyPell::OnBuildingChanged(cIVYRBuildingOccupant* building)
@@ -1196,8 +1347,8 @@ constexpr Uint32 kPellPortraitGroup = 0x46a006b0;
 
 // The model key and value of the exemplar, or of the default one without it; zero for what is
 // not there.
-void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback,
-                    Uint32 (&key)[3], Uint32& value)
+void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback, Uint32 (&key)[3],
+                    Uint32& value)
 {
     cKWRefPtr<cIKWExemplar> exemplar;
     if (given)

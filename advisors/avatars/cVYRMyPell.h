@@ -310,6 +310,10 @@ private:
     static bool _AccessName(void* variable, cKWVariant& value, bool write);
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
+    // The home section of the evaluation, written into the pushed script table.
+    void _RefreshHomeEvaluation();
+    // The highest congestion on the ring of cells just outside the lot rectangle.
+    Uint8 _HomeCongestion(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) const;
     void _OnPausedTick();
     void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
                        Float32& delta);
