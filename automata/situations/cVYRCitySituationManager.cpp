@@ -472,7 +472,9 @@ void cVYRCitySituationManager::_Tick(Float32 dtMs)
         }
         busy = true;
     }
-    // Waits for effects/: a service object that reports itself finished is dropped.
+    if (const auto* service = dynamic_cast<const cIVYREffect*>(mpServiceObject.get());
+        service && !service->IsRunning())
+        mpServiceObject.Reset();
     if (mpSituation && !busy)
     {
         if (!mbTimeWarningGiven && mTimeLimit >= 30.0f && mElapsed >= mTimeLimit - 30.0f &&

@@ -278,7 +278,9 @@ private:
     void _SetMarkerScale(Float32 distance);
     void _StopCellEffects();
     void _StopEffect(cKWRefPtr<cIVYREffect>& effect);
-    cKWRefPtr<cIVYREffect> _StartEffect(const char* name, const Float32 (&position)[3]);
+    // Placed at the position, turned along the unit heading when one is given, and started.
+    cKWRefPtr<cIVYREffect> _StartEffect(const char* name, const Float32 (&position)[3],
+                                        const Float32* heading = nullptr);
     void _CityCells(Sint32& width, Sint32& depth) const;
 
     // The situation's script functions.

@@ -16,6 +16,7 @@
 #include "framework/KWMessages.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/textures/VYROrientation.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRAuraSimulator.h"
@@ -107,7 +108,8 @@ cKWRefPtr<cIVYRAutomaton> SituationAutomatonOf(cIVYROccupant* occupant)
 // ---- Effects
 
 cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
-                                                              const Float32 (&position)[3])
+                                                              const Float32 (&position)[3],
+                                                              const Float32* heading)
 {
     cKWRefPtr<cIVYREffect> effect;
     cIVYRCity* city = VYRGetCity();
@@ -118,6 +120,17 @@ cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
     transform.serial = 1;
     transform.kind = cVYRModelTransform::kTranslationSet;
     std::copy(std::begin(position), std::end(position), transform.translation);
+    if (heading)
+    {
+        // The effect's x axis along the heading: the heading's frame turned by 3/2 pi about
+        // the vertical.
+        Float32 rotation[9];
+        MakeOrientationFromDirectionX(heading, rotation);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                transform.rotation[i][j] = rotation[i * 3 + j];
+        transform.kind |= cVYRModelTransform::kRotationSet;
+    }
     effect->SetTransform(transform);
     effect->Start(0);
     return effect;
@@ -304,12 +317,13 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
     {
         Float32 p[3];
         mpMissionAutomaton->GetPosition(p);
-        if (SituationDistanceSquared(p, t) > 0.001f * 0.001f)
+        if (const Float32 d2 = SituationDistanceSquared(p, t); d2 > 0.001f * 0.001f)
         {
             const Float32 raised[3] = {t[0], t[1] + 10.0f, t[2]};
-            // Waits for effects/: the arrow turned along the way from the automaton to the
-            // target.
-            mpDirectionArrow = _StartEffect("greenarrow", raised);
+            const Float32 length = std::sqrt(d2);
+            const Float32 heading[3] = {(t[0] - p[0]) / length, (t[1] - p[1]) / length,
+                                        (t[2] - p[2]) / length};
+            mpDirectionArrow = _StartEffect("greenarrow", raised, heading);
         }
     }
     if (cKWRefPtr<cIVYRAutomaton> automaton = SituationAutomatonOf(target))
@@ -343,9 +357,12 @@ bool cVYRCitySituationManager::_NextTarget()
 
 bool cVYRCitySituationManager::_MissionPosition(Float32 (&out)[3]) const
 {
-    // Waits for effects/: a running service object gives the position of a service mission.
     if (!mpSituation || !mpMissionAutomaton)
         return false;
+    if (const auto* service = dynamic_cast<const cIVYREffect*>(mpServiceObject.get());
+        service && service->IsRunning() && mpSituation->HasMissionFlags(kVYRMissionService) &&
+        service->GetPosition(out))
+        return true;
     mpMissionAutomaton->GetPosition(out);
     return true;
 }

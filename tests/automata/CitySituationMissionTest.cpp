@@ -1,10 +1,13 @@
 #include "CitySituationStandIns.h"
 
 #include "automata/situations/VYRCitySituationRules.h"
+#include "effects/cVYREffect.h"
+#include "tests/simulation/EffectsStandIn.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -308,4 +311,94 @@ TEST_F(CitySituationMission, AnEscapeSucceedsAtTheCityEdgeHeadingOut)
         manager->AbandonMission();
         car.SetRemoving(true);
     }
+}
+
+TEST_F(CitySituationMission, AServiceMissionIsMeasuredFromItsEffectWhileTheEffectRuns)
+{
+    cTestSituation& situation = Situation(0xa1);
+    situation.flags = kVYRMissionService;
+    situation.successTimeout = 2.0f;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 100.0f);
+    Start(situation, car);
+    cRecordingEffects effects;
+    const cKWRefPtr<cVYREffect> effect(new cVYREffect());
+    effect->SetManager(&effects);
+    cVYREffectTransform at;
+    at.kind = cVYREffectTransform::kTranslationSet;
+    at.translation[0] = 395.0f;
+    at.translation[2] = 100.0f;
+    effect->SetTransform(at);
+    effect->Start(0);
+    ASSERT_TRUE(Send(kVYRMessageMissionEffectStarted, static_cast<cIVYREffect*>(effect.get())));
+
+    // The car stays far away; the effect stands within the distance.
+    Tick(1900.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    // A stopped effect is let go, and the car's distance counts again.
+    effect->Stop(1);
+    Tick(16.0f);
+    effect->Start(0);
+    for (int i = 0; i < 3; ++i)
+        Tick(1000.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << "the effect was let go";
+    EXPECT_EQ(effect->AddRef(), 2u) << "only the test holds it";
+    effect->Release();
+
+    ASSERT_TRUE(Send(kVYRMessageMissionEffectStarted, static_cast<cIVYREffect*>(effect.get())));
+    Tick(2100.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded);
+    manager->AbandonMission();
+    EXPECT_EQ(effect->AddRef(), 2u) << "abandoning the mission lets the effect go";
+    effect->Release();
+}
+
+TEST_F(CitySituationMission, OnlyAServiceMissionTakesAnEffect)
+{
+    cTestSituation& situation = Situation(0xa2);
+    situation.successTimeout = 2.0f;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 100.0f);
+    Start(situation, car);
+    cRecordingEffects effects;
+    const cKWRefPtr<cVYREffect> effect(new cVYREffect());
+    effect->SetManager(&effects);
+    cVYREffectTransform at;
+    at.kind = cVYREffectTransform::kTranslationSet;
+    at.translation[0] = 400.0f;
+    at.translation[2] = 100.0f;
+    effect->SetTransform(at);
+    effect->Start(0);
+    ASSERT_TRUE(Send(kVYRMessageMissionEffectStarted, static_cast<cIVYREffect*>(effect.get())));
+    Tick(2100.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    EXPECT_EQ(effect->AddRef(), 2u) << "only the test holds it";
+    effect->Release();
+}
+
+TEST_F(CitySituationMission, TheDirectionArrowPointsFromTheMissionAutomatonToTheTarget)
+{
+    cRecordingEffects effects;
+    city->effects = &effects;
+    cTestSituation& situation = Situation(0xa3);
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 500.0f);
+    Start(situation, car);
+    const auto named = std::find(effects.names.begin(), effects.names.end(), "greenarrow");
+    ASSERT_NE(named, effects.names.end());
+    const cBuzzardsEffect& arrow = *effects.made[named - effects.names.begin()];
+    EXPECT_TRUE(arrow.running);
+    const cVYRModelTransform& placed = arrow.transform;
+    EXPECT_TRUE(placed.kind & cVYRModelTransform::kRotationSet);
+    EXPECT_FLOAT_EQ(placed.translation[0], 400.0f);
+    EXPECT_FLOAT_EQ(placed.translation[2], 500.0f);
+    // The arrow's own x axis runs along the way, its y axis stays upright.
+    const Float32 along[3] = {0.6f, 0.0f, 0.8f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(placed.rotation[i][0], along[i], 1e-5f) << i;
+        EXPECT_NEAR(placed.rotation[i][1], i == 1 ? 1.0f : 0.0f, 1e-5f) << i;
+    }
+    manager->AbandonMission();
+    city->effects = nullptr;
 }
