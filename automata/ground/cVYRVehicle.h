@@ -172,6 +172,8 @@ protected:
     void _SteerDrivenLane(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
     // The effect of that name at the vehicle in place of the record's damage effect; nothing
     // when it cannot be made.
+    // The "haze" effect attached, or taken off.
+    void _SetHaze(bool on);
     // Both lamps leave the model list and their references go.
     void _ReleaseHeadLights();
     void _ShowDamageEffect(cVYRAutomatonControlledState& record, const char* name);
