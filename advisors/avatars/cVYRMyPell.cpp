@@ -5,6 +5,7 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/cIVYR24HourClock.h"
+#include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "app/VYRAppMessages.h"
@@ -32,6 +33,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
@@ -59,6 +61,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -70,6 +73,10 @@ constexpr Uint16 kPellLastSuffixGeneration = 10;
 constexpr Uint32 kPellNameBindingFlags = 2;
 constexpr Uint32 kPellUnemployedText = 0xaa665d3e;
 constexpr Uint32 kPellRetiredText = 0x0a665d4c;
+constexpr Uint32 kPellNeighbourJobText = 0x6a662504;
+// The advisor system's script types of the objects the avatar hands its scripts.
+constexpr Uint32 kPellScriptTypeSubject = 0;
+constexpr Uint32 kPellScriptTypeString = 1;
 constexpr Uint32 kPellHealthGroupA = 0xea5524eb;
 constexpr Uint32 kPellHealthGroupB = 0x6a231eaa;
 constexpr Uint32 kPellHealthPoor = 0x0a5fe2df;
@@ -360,7 +367,9 @@ void cVYRMyPell::_RefreshEvaluation()
     mpLua->GetRef(mScriptTable);
     if (mpHome)
         _RefreshHomeEvaluation();
-    // Waits for advisors/: the string fields "job_title", "job_building" and "job_city".
+    _ScriptLabel(mpJobDetailLabel, "job_title");
+    cPXString& jobLabel = _ScriptLabel(mpJobLabel, "job_building");
+    cPXString& jobCityLabel = _ScriptLabel(mpJobCityLabel, "job_city");
     _SetNumberField("last_commute_time", static_cast<Sint32>(mLastCommuteTime));
     if (mpJob || mpJobLot)
     {
@@ -368,6 +377,18 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("unemployed_days", 0);
         _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
         _UpdateJobDetailLabel();
+        if (mpJob)
+            mpJob->GetName(jobLabel);
+        else
+        {
+            cVYRLocalizedString::Load(jobLabel, kPellTextGroup, kPellNeighbourJobText, nullptr);
+            cIVYRRegionalCity* city = nullptr;
+            if (mpJobLot && KWQuery(mpJobLot.get(), kVYRRegionalCityIID, &city) && city)
+            {
+                city->GetCityName(jobCityLabel);
+                city->Release();
+            }
+        }
         // A job in a neighbour city reports a sound, supplied workplace.
         cIVYROccupant* work = mpJob ? _PellOccupantOf(mpJob.get()) : nullptr;
         const cIVYRLot* workLot = cVYRMyPellResidenceFilter::LotOf(work);
@@ -420,6 +441,7 @@ void cVYRMyPell::_RefreshHomeEvaluation()
     cIVYROccupant* home = _PellOccupantOf(mpHome.get());
     const cIVYRLot* homeLot = cVYRMyPellResidenceFilter::LotOf(home);
     _SetNumberField("home_condition", homeLot ? homeLot->GetCondition() : 0);
+    mpHome->GetName(_ScriptLabel(mpHomeLabel, "home_building"));
     _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
     const auto* power =
         VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
@@ -676,7 +698,10 @@ bool cVYRMyPell::Shutdown()
     mpJob = nullptr;
     mpJobLot = nullptr;
     mJobRegionX = mJobRegionZ = 0;
-    mbHomeLabelSet = mbJobLabelSet = mbJobDetailLabelSet = false;
+    mpHomeLabel = nullptr;
+    mpJobLabel = nullptr;
+    mpJobDetailLabel = nullptr;
+    mpJobCityLabel = nullptr;
     if (mpLua && mScriptTable > 0)
         mpLua->Unref(mScriptTable);
     mScriptTable = 0;
@@ -1188,7 +1213,7 @@ void cVYRMyPell::_ShowGhostEffect()
 
 const cIKWString* cVYRMyPell::GetHomeLabel() const
 {
-    return mbHomeLabelSet ? &mHomeLabel : &mEmptyLabel;
+    return mpHomeLabel ? mpHomeLabel.get() : &mEmptyLabel;
 }
 
 const cIKWString* cVYRMyPell::GetJobLabel() const
@@ -1197,7 +1222,7 @@ const cIKWString* cVYRMyPell::GetJobLabel() const
         return &mRetiredLabel;
     if (!mpJob && !mpJobLot)
         return &mUnemployedLabel;
-    return mbJobLabelSet ? &mJobLabel : &mEmptyLabel;
+    return mpJobLabel ? mpJobLabel.get() : &mEmptyLabel;
 }
 
 const cIKWString* cVYRMyPell::GetJobDetailLabel() const
@@ -1206,7 +1231,7 @@ const cIKWString* cVYRMyPell::GetJobDetailLabel() const
         return &mRetiredLabel;
     if (!mpJob && !mpJobLot)
         return &mUnemployedLabel;
-    return mbJobDetailLabelSet ? &mJobDetailLabel : &mEmptyLabel;
+    return mpJobDetailLabel ? mpJobDetailLabel.get() : &mEmptyLabel;
 }
 
 bool cVYRMyPell::FormatEducation(cIKWString& text) const
@@ -1247,17 +1272,13 @@ void cVYRMyPell::_UpdateJobDetailLabel()
 {
     // A job in a neighbour city is told by the avatar's wealth alone; other wealth keeps the text.
     static constexpr Uint32 kNeighbourJobTexts[] = {0x8a538a68, 0x8a538a69, 0x8a538a70};
+    if (!mpJobDetailLabel)
+        return;
     if (mpJob)
-    {
-        GetJobKindText(mpJob.get(), mJobDetailLabel);
-        mbJobDetailLabelSet = true;
-    }
+        GetJobKindText(mpJob.get(), *mpJobDetailLabel);
     else if (mpJobLot && mWealth >= 1 && mWealth <= 3)
-    {
-        cVYRLocalizedString::Load(mJobDetailLabel, kPellTextGroup, kNeighbourJobTexts[mWealth - 1],
-                                  nullptr);
-        mbJobDetailLabelSet = true;
-    }
+        cVYRLocalizedString::Load(*mpJobDetailLabel, kPellTextGroup,
+                                  kNeighbourJobTexts[mWealth - 1], nullptr);
 }
 
 void cVYRMyPell::GetJobKindText(cIVYRBuildingOccupant* building, cIKWString& text) const
@@ -1787,6 +1808,74 @@ void cVYRMyPell::_SetNumberField(const char* name, double value)
     mpLua->SetTable(-3);
 }
 
+void cVYRMyPell::_SetObjectField(const char* name, cIKWUnknown* object, Uint32 scriptType)
+{
+    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+    mpLua->PushString(name);
+    if (object && system)
+    {
+        object->AddRef();
+        mpLua->PushTaggedPointer(object, system->GetLuaTag(scriptType));
+    }
+    else
+    {
+        // Holds nothing and carries no tag, so no release runs for it.
+        void* block = mpLua->NewUserData(sizeof(void*));
+        std::memset(block, 0, sizeof(void*));
+    }
+    mpLua->SetTable(-3);
+}
+
+cPXString& cVYRMyPell::_ScriptLabel(cKWRefPtr<cPXString>& label, const char* field)
+{
+    if (!label)
+    {
+        label = cPXString::Create();
+        _SetObjectField(field, static_cast<cIKWString*>(label.get()), kPellScriptTypeString);
+    }
+    return *label;
+}
+
+void cVYRMyPell::_SetLocationField(const char* name, cIVYRBuildingOccupant* building)
+{
+    cKWRefPtr<cIVYRAdviceSubject> subject;
+    cIKWCOM* com = building ? KWGetCOM() : nullptr;
+    if (!com ||
+        !com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, subject.AsPPVoid()) ||
+        !subject)
+    {
+        _SetObjectField(name, nullptr, kPellScriptTypeSubject);
+        return;
+    }
+    subject->SetObject(building);
+    _SetObjectField(name, subject.get(), kPellScriptTypeSubject);
+}
+
+void cVYRMyPell::_SetSubjectField(const char* name, cIVYROccupant* occupant)
+{
+    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+    if (!system)
+        return;
+    mpLua->PushString(name);
+    mpLua->GetTable(-2);
+    cIVYRAdviceSubject* subject = nullptr;
+    if (mpLua->IsUserData(-1) && mpLua->GetTag(-1) == system->GetLuaTag(kPellScriptTypeSubject))
+        subject = static_cast<cIVYRAdviceSubject*>(mpLua->ToTaggedPointer(-1));
+    mpLua->Pop(1);
+    cKWRefPtr<cIVYRAdviceSubject> made;
+    if (!subject)
+    {
+        cIKWCOM* com = KWGetCOM();
+        if (!com ||
+            !com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, made.AsPPVoid()) ||
+            !made)
+            return;
+        _SetObjectField(name, made.get(), kPellScriptTypeSubject);
+        subject = made.get();
+    }
+    subject->SetObject(occupant);
+}
+
 void cVYRMyPell::_RefreshScriptProperties()
 {
     if (!_EnsureScriptTable())
@@ -1800,8 +1889,11 @@ void cVYRMyPell::_RefreshScriptProperties()
     _SetNumberField("zodiac", mZodiac);
     _SetNumberField("is_male", mbMale);
     _SetNumberField("last_local_disaster", mLastLocalDisaster);
-    // Waits for advisors/: the advisor system's object push for "home_location",
-    // "job_location" and "name".
+    _SetLocationField("home_location", mpHome.get());
+    _SetLocationField("job_location", mpJob.get());
+    const cKWRefPtr<cPXString> name(cPXString::Create());
+    *name = cVYRAdvisor::GetName();
+    _SetObjectField("name", static_cast<cIKWString*>(name.get()), kPellScriptTypeString);
     mpLua->Pop(1);
 }
 
@@ -1840,8 +1932,13 @@ void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint3
             }
             _RefreshScriptProperties();
             mpLua->GetRef(mScriptTable);
+            // Home and work are told by the state; any other place by its occupant.
+            const cVYRMyPellPlace& here = dispatch.GetCurrentPlace();
+            const bool known = here == dispatch.GetWorkPlace() || here == dispatch.GetHomePlace();
+            _SetSubjectField("destination_subject", known ? nullptr : here.occupant.get());
         }
-        // Waits for advisors/: "destination_subject" bound to the place's occupant.
+        else if (phase == kTripStateInTransit)
+            _SetSubjectField("destination_subject", dispatch.GetDestination().occupant.get());
     }
     const Uint32 changed = static_cast<Uint32>(flags ^ previousFlags);
     if ((changed & ~kTripMarkerWanted) != 0 || force)

@@ -283,6 +283,15 @@ private:
     void _RefreshScriptProperties();
     bool _EnsureScriptTable();
     void _SetNumberField(const char* name, double value);
+    // The object under the name, held by the script with a reference, as a script object of
+    // the advisor system's script type; null sets an empty one.
+    void _SetObjectField(const char* name, cIKWUnknown* object, Uint32 scriptType);
+    // The label, made and published as a string field of that name when it is missing.
+    cPXString& _ScriptLabel(cKWRefPtr<cPXString>& label, const char* field);
+    // A new advice subject bound to the building under the name; null for no building.
+    void _SetLocationField(const char* name, cIVYRBuildingOccupant* building);
+    // The one subject of that name the table keeps, bound to the occupant (null unbinds).
+    void _SetSubjectField(const char* name, cIVYROccupant* occupant);
     void _SendUpdate();
     void _SetupAdviceList();
     void _LoadBalloons();
@@ -354,12 +363,11 @@ private:
     Uint32 mLastLocalDisaster = 0;
     Uint8 mbJobEvent = 0;
     Sint32 mScriptTable = 0;
-    cPXString mHomeLabel;
-    cPXString mJobLabel;
-    cPXString mJobDetailLabel;
-    bool mbHomeLabelSet = false;
-    bool mbJobLabelSet = false;
-    bool mbJobDetailLabelSet = false;
+    // String objects the scripts hold too; each is made and published on first use.
+    cKWRefPtr<cPXString> mpHomeLabel;
+    cKWRefPtr<cPXString> mpJobLabel;
+    cKWRefPtr<cPXString> mpJobDetailLabel;
+    cKWRefPtr<cPXString> mpJobCityLabel;
     Float32 mEQ = 0.0f;
     Float32 mHQ = 0.0f;
     cPXRandom mRandom;

@@ -2,6 +2,7 @@
 #include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
+#include "advisors/cIVYRAdviceSubject.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRPylonOccupant.h"
@@ -212,6 +213,9 @@ protected:
         if (pell)
             pell->Shutdown();
         pell = nullptr;
+        // As the next city's avatar does: the old table, and the objects it gave the scripts,
+        // go with the advisor system's last collection.
+        Run("mypell = nil");
         ClearVYRCity(&city);
         ClearCitySubsystemCache();
         cAdvisorFixture::TearDown();
@@ -1195,6 +1199,63 @@ TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheHome)
         EXPECT_EQ(lua.Eval("mypell." + field), value) << field;
     types.developers.clear();
     Drop(7);
+}
+
+// The script object under the expression, and its tag; null for anything but a userdata.
+std::pair<cIKWUnknown*, int> ScriptObject(cLuaUniverse& lua, const std::string& expression)
+{
+    const int top = lua->GetTop();
+    lua->DoString(("_probe_ = " + expression).c_str());
+    lua->GetGlobal("_probe_");
+    std::pair<cIKWUnknown*, int> found{nullptr, 0};
+    if (lua->IsUserData(-1))
+        found = {static_cast<cIKWUnknown*>(lua->ToTaggedPointer(-1)), lua->GetTag(-1)};
+    lua->SetTop(top);
+    lua->DoString("_probe_ = nil");
+    return found;
+}
+
+std::string ScriptText(cLuaUniverse& lua, const std::string& expression)
+{
+    const auto [object, tag] = ScriptObject(lua, expression);
+    return object ? static_cast<cIKWString*>(object)->ToChar() : "<none>";
+}
+
+TEST_F(MyPellTest, ScriptsHoldTheLabelsNameAndPlacesAsObjects)
+{
+    MoveInAt(kMyPellStateAtHome);
+    home->SetCustomName(cPXString("Elm House"));
+    pell->GetName().FromChar("Ann Doe");
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    ASSERT_TRUE(pell->PublishScriptTable());
+    const int stringTag = system->GetLuaTag(1);
+    const int subjectTag = system->GetLuaTag(0);
+    EXPECT_EQ(ScriptObject(lua, "mypell.home_building").second, stringTag);
+    EXPECT_EQ(ScriptText(lua, "mypell.home_building"), "Elm House");
+    EXPECT_EQ(ScriptText(lua, "mypell.name"), "Ann Doe");
+    EXPECT_EQ(ScriptText(lua, "mypell.job_building"), "") << "no job yet";
+    const auto [homeSubject, homeTag] = ScriptObject(lua, "mypell.home_location");
+    ASSERT_NE(homeSubject, nullptr);
+    EXPECT_EQ(homeTag, subjectTag);
+    EXPECT_EQ(static_cast<cIVYRAdviceSubject*>(homeSubject)->GetObject(),
+              static_cast<cIKWUnknown*>(AsBuilding(home.get())));
+    EXPECT_EQ(ScriptObject(lua, "mypell.job_location").first, nullptr) << "an empty object";
+
+    // The scripts keep the label objects; only their texts change.
+    ASSERT_TRUE(lua->DoString("kept_job = mypell.job_building kept_title = mypell.job_title") ==
+                0);
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
+    job->SetCustomName(cPXString("Mill"));
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    pell->OnBuildingChanged(AsBuilding(job.get()));
+    EXPECT_EQ(lua.Eval("rawequal(kept_job, mypell.job_building)"), "true");
+    EXPECT_EQ(ScriptText(lua, "kept_job"), "Mill");
+    cPXString kind;
+    pell->GetJobKindText(AsBuilding(job.get()), kind);
+    EXPECT_EQ(ScriptText(lua, "kept_title"), kind.c_str());
+    EXPECT_EQ(pell->GetJobLabel(), ScriptObject(lua, "kept_job").first)
+        << "the windows show the same object";
+    ASSERT_TRUE(lua->DoString("kept_job = nil kept_title = nil") == 0);
 }
 
 TEST_F(MyPellTest, IdleAnimationOffsetComesFromTheGameScript)
