@@ -397,7 +397,7 @@ void cVYRMyStreetPell::UpdateStreetTripScores()
     lua->Pop(1);
 }
 
-void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32, Sint32)
+void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32 cellX, Sint32 cellZ)
 {
     auto* traffic = _StreetSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
     auto* pollution = _StreetSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
@@ -406,8 +406,8 @@ void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32, Sint32
         return;
     SetNumberField("trip_traffic_congestion",
                    _StreetGridValue(traffic->GetCongestionByteGrid(), x, z));
-    // Waits for simulation/: the traffic simulator's trip time ratio at the cell for the mode.
-    SetNumberField("trip_time_ratio", 0);
+    SetNumberField("trip_time_ratio",
+                   _StreetTruncate(traffic->GetCongestionFactor(cellX, cellZ, mStreetTripMode)));
     SetNumberField("trip_wait_length", 0);
     SetNumberField("trip_pollution_air", _StreetGridValue(pollution->GetPollutionGrid(0), x, z));
     SetNumberField("trip_pollution_water", _StreetGridValue(pollution->GetPollutionGrid(1), x, z));

@@ -77,7 +77,15 @@ class cStreetTraffic final : public cPellTraffic
 {
 public:
     cIVYRZurGridUint8* GetCongestionByteGrid() const override { return congestion.get(); }
+    // The travel time multiplier of cell (2, 3); 1.0 elsewhere. Notes the mode it was asked for.
+    Float32 GetCongestionFactor(Sint32 x, Sint32 z, Uint32 mode) const override
+    {
+        askedMode = mode;
+        return x == 2 && z == 3 ? factor : 1.0f;
+    }
     cKWRefPtr<cVYRZurGrid<Uint8>> congestion;
+    Float32 factor = 1.0f;
+    mutable Uint32 askedMode = 0xffff;
 };
 
 // Lists no lots and notes the rectangle it was asked for.
@@ -398,9 +406,12 @@ TEST_F(MyStreetPellTest, NeighbourhoodValuesComeFromTheCarriersPlace)
     traffic.congestion->SetCellValue(2, 3, 77);
     pollution.air->SetCellValue(2, 3, -12);
     crime.grid->SetCellValue(2, 3, 200);
+    traffic.factor = 2.7f;
     cKWRefPtr<cStreetCarrier> carrier = Carrier(0x4200);
     pell->BeginStreetTrip(carrier.get());
     EXPECT_EQ(Field("trip_traffic_congestion"), "77");
+    EXPECT_EQ(Field("trip_time_ratio"), "2") << "truncated";
+    EXPECT_EQ(traffic.askedMode, pell->GetStreetTripMode());
     EXPECT_EQ(Field("trip_pollution_air"), "-12");
     EXPECT_EQ(Field("trip_crime"), "200");
     EXPECT_EQ(Field("trip_wait_length"), "0");
