@@ -1959,7 +1959,7 @@ void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint3
         _SetNumberField("last_trip_type", matched);
         modeWritten = true;
     }
-    // Waits for simulation/: the neighbourhood's traffic, pollution, crime, lots and disasters.
+    _UpdateTripNeighbourhood(phase, force);
     mpLua->SetTop(top);
     if (phase != previousPhase && !modeWritten && !force)
         _SendUpdate();

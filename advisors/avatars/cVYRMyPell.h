@@ -259,6 +259,17 @@ protected:
     void SetStoredMarkerId(Uint32 id) { mStoredMarkerId = id; }
     void SetStoredWord(Uint32 word) { mPictureInstance = word; }
     cPXTimer& StreetTimer() { return mStreetTimer; }
+    // The neighbourhood fields both avatars write into the table on top of the Lua stack; they
+    // need the traffic, pollution and crime simulators.
+    static bool HasNeighbourhoodSimulators();
+    // The congestion at the world point and the travel time multiplier of the cell for the mode.
+    void SetLocalTrafficFields(Float32 x, Float32 z, Sint32 cellX, Sint32 cellZ, Sint32 mode);
+    // Pollution, crime, the mayor rating and the quotients at the world point.
+    void SetLocalGridFields(Float32 x, Float32 z);
+    // The lots of the cell rectangle, walked from the end of the zone developer's list when
+    // fromEnd is set: their distress, wealth and the first landmark.
+    void SetLocalLotFields(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, bool fromEnd);
+    void SetLocalDisasterFields(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
 
 private:
     bool _StartCommute();
@@ -319,6 +330,8 @@ private:
     static bool _AccessName(void* variable, cKWVariant& value, bool write);
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
+    // The neighbourhood part of the trip properties, at the dispatch's current place.
+    void _UpdateTripNeighbourhood(Sint32 phase, bool force);
     // The home section of the evaluation, written into the pushed script table.
     void _RefreshHomeEvaluation();
     // The highest congestion on the ring of cells just outside the lot rectangle.

@@ -973,6 +973,8 @@ TEST_F(MyPellTest, CommuteCheckKeepsOrLosesTheJob)
     EXPECT_EQ(pell->GetPendingEventCount(), events + 1) << "and it looks for another";
     EXPECT_FALSE(pell->CheckCommute()) << "without a job there is nothing to check";
     EXPECT_EQ(traffic.finder.searches, 2);
+    // The avatar's shutdown must not meet the simulator gone.
+    Drop(1);
 }
 
 TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
@@ -1082,8 +1084,15 @@ public:
     {
         return kind == 1 && roads && roads->GetValue(x, z) ? 1.0f : 0.0f;
     }
+    Float32 GetCongestionFactor(Sint32, Sint32, Uint32 mode) const override
+    {
+        asked.push_back(mode);
+        return factor;
+    }
     cIVYRZurGridUint8* congestion = nullptr;
     cIVYRZurGridUint8* roads = nullptr;
+    Float32 factor = 1.0f;
+    mutable std::vector<Uint32> asked;
 };
 
 class cHomeDeveloper final : public cIVYRGrowthDeveloper
@@ -1199,6 +1208,64 @@ TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheHome)
         EXPECT_EQ(lua.Eval("mypell." + field), value) << field;
     types.developers.clear();
     Drop(7);
+}
+
+TEST_F(MyPellTest, TripNeighbourhoodFollowsThePhaseAndTheMode)
+{
+    MoveInAt(kMyPellStateAtHome);
+    // Simulators without grids: their fields read 0.
+    cHomeCrime crime;
+    cHomePollution pollution;
+    cHomeTraffic traffic;
+    traffic.factor = 2.5f;
+    cPellLots lots;
+    Add({{kVYRSubsystemCrimeSimulator, &crime},
+         {kVYRSubsystemPollutionSimulator, &pollution},
+         {kVYRSubsystemTrafficSimulator, &traffic},
+         {kVYRSubsystemZoneDeveloper, &lots}});
+    // A new table gets every field at once.
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_time_ratio"), "1") << "no trip mode yet";
+    const auto toPhase = [this](Uint32 phase, Sint32 mode)
+    {
+        pell->GetDispatch()->SetTravelMode(mode);
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kNotificationMessageTypeID));
+        message->SetData(1, kDispatchNotifyState);
+        message->SetData(2, kTripStateAtLocation);
+        message->SetData(3, phase);
+        pell->DoMessage(message.get());
+        pell->PublishScriptTable();
+    };
+    const struct
+    {
+        Sint32 mode;
+        const char* ratio;
+        const char* lots;
+    } cases[] = {
+        {2, "2", "nil"}, // on the bus: the way, not the lots around it
+        {0xff, "1", "nil"},
+        {1, "2", "0"}, // in the car, and on foot, the lots around count too
+        {0, "2", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        Run("mypell.trip_time_ratio = nil mypell.trip_distress1_p = nil mypell.trip_crime = nil");
+        traffic.asked.clear();
+        toPhase(kTripStateInTransit, c.mode);
+        EXPECT_EQ(lua.Eval("mypell.trip_time_ratio"), c.ratio) << c.mode;
+        EXPECT_EQ(lua.Eval("mypell.trip_crime"), "0") << c.mode;
+        EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), c.lots) << c.mode;
+        if (c.mode != 0xff)
+            EXPECT_EQ(traffic.asked, std::vector<Uint32>{static_cast<Uint32>(c.mode)});
+    }
+    // Arrived: no way to measure, but the lots and disasters around the place.
+    Run("mypell.trip_time_ratio = nil mypell.trip_distress1_p = nil");
+    toPhase(kTripStateAtLocation, 2);
+    EXPECT_EQ(lua.Eval("mypell.trip_time_ratio"), "nil");
+    EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_fire_nearby"), "0");
+    Drop(4);
 }
 
 // The script object under the expression, and its tag; null for anything but a userdata.

@@ -248,8 +248,25 @@ protected:
         pell->EndStreetTrip();
         pell->Shutdown();
         pell = nullptr;
+        // The objects the table gave the scripts go with the advisor system's last collection.
+        Run("mypell = nil");
         ClearVYRCity(&city);
         cAdvisorFixture::TearDown();
+    }
+    // The text of the string object the field holds; "<none>" for anything else.
+    std::string FieldText(const std::string& name)
+    {
+        pell->PublishScriptTable();
+        const int top = lua->GetTop();
+        lua->DoString(("_probe_ = mypell." + name).c_str());
+        lua->GetGlobal("_probe_");
+        std::string text = "<none>";
+        if (lua->IsUserData(-1) && lua->GetTag(-1) == system->GetLuaTag(1))
+            if (auto* object = static_cast<cIKWUnknown*>(lua->ToTaggedPointer(-1)))
+                text = static_cast<cIKWString*>(object)->ToChar();
+        lua->SetTop(top);
+        lua->DoString("_probe_ = nil");
+        return text;
     }
     // The city's three simulators that the neighbourhood needs, with a grid each.
     void AddNeighbourhood()
@@ -422,7 +439,7 @@ TEST_F(MyStreetPellTest, NeighbourhoodValuesComeFromTheCarriersPlace)
                               "trip_wealth_low_p", "trip_wealth_med_p", "trip_wealth_high_p",
                               "trip_landmark_nearby", "trip_landmark_funding_p"})
         EXPECT_EQ(Field(field), "0") << field << " with no building in the area";
-    EXPECT_EQ(Field("trip_landmark_name"), "");
+    EXPECT_EQ(FieldText("trip_landmark_name"), "");
 }
 
 TEST_F(MyStreetPellTest, AMissingSimulatorSkipsTheNeighbourhood)
