@@ -12,6 +12,8 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantFilter.h"
+#include "effects/VYREffectCellRect.h"
+#include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWMessages.h"
 #include "render/markers/cVYRMarkerManager.h"
@@ -21,6 +23,8 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "util/KWRect.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -109,7 +113,8 @@ cKWRefPtr<cIVYRAutomaton> SituationAutomatonOf(cIVYROccupant* occupant)
 
 cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
                                                               const Float32 (&position)[3],
-                                                              const Float32* heading)
+                                                              const Float32* heading,
+                                                              const std::optional<KWRect>& cells)
 {
     cKWRefPtr<cIVYREffect> effect;
     cIVYRCity* city = VYRGetCity();
@@ -132,6 +137,12 @@ cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
         transform.kind |= cVYRModelTransform::kRotationSet;
     }
     effect->SetTransform(transform);
+    if (cells)
+    {
+        cKWRefPtr<cIVYREffectInstance> instance;
+        if (effect->QueryInterface(kVYREffectInstanceIID, instance.AsPPVoid()))
+            VYRSetEffectCellRect(instance.get(), *cells);
+    }
     effect->Start(0);
     return effect;
 }
@@ -304,6 +315,7 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
         if (cKWRefPtr<cIVYRAutomaton> old = SituationAutomatonOf(mpTarget))
             old->RemoveListener(this);
         // Waits for script/: a target that is no automaton loses its Lua object.
+        _StopEffect(mpTargetLotHighlight);
         _StopEffect(mpDirectionArrow);
     }
     mpTarget = target;
@@ -332,7 +344,20 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
         automaton->AddListener(this);
         automaton->PublishToScript();
     }
-    // Waits for simulation/: the target's lot gets "mission_selection_red" over its cells.
+    // Waits for city/: the lot-record map's record of the target's cell comes before the lot
+    // grid's lot.
+    if (const cIVYRLot* lot = _TargetLot())
+    {
+        Sint32 x1 = 0;
+        Sint32 z1 = 0;
+        Sint32 x2 = 0;
+        Sint32 z2 = 0;
+        lot->GetCellRect(x1, z1, x2, z2);
+        const Float32 centre[3] = {(x1 + x2 + 1) * 0.5f * kTargetCellSize, t[1],
+                                   (z1 + z2 + 1) * 0.5f * kTargetCellSize};
+        mpTargetLotHighlight = _StartEffect("mission_selection_red", centre, nullptr,
+                                            KWRect{x1, z1, x2 + 1, z2 + 1});
+    }
     mTimeLimit = _CallGetTimeLimit();
     mElapsed = 0.0f;
     mUsedTargets.insert(cKWRefPtr<cIVYROccupant>(target));
@@ -396,8 +421,49 @@ Float32 cVYRCitySituationManager::_DistanceToTarget(bool fromAutomaton) const
     }
     Float32 t[3];
     mpTarget->GetPosition(t);
-    // Waits for simulation/: with flag 0x10 the distance runs to the target lot's boundary.
-    return std::sqrt(SituationDistanceSquared(p, t));
+    const Float32 straight = std::sqrt(SituationDistanceSquared(p, t));
+    const cIVYRLot* lot =
+        mpSituation && mpSituation->HasMissionFlags(kVYRMissionUseLotBoundary) ? _TargetLot()
+                                                                               : nullptr;
+    if (!lot)
+        return straight;
+    Sint32 x1 = 0;
+    Sint32 z1 = 0;
+    Sint32 x2 = 0;
+    Sint32 z2 = 0;
+    lot->GetCellRect(x1, z1, x2, z2);
+    const Float32 left = kTargetCellSize * static_cast<Float32>(x1);
+    const Float32 right = kTargetCellSize * static_cast<Float32>(x2 + 1);
+    const Float32 bottom = kTargetCellSize * static_cast<Float32>(z1);
+    const Float32 top = kTargetCellSize * static_cast<Float32>(z2 + 1);
+    if (p[0] >= left && p[0] <= right && p[2] >= bottom && p[2] <= top)
+        return 0.0f;
+    // The first edge, in the order left, right, bottom, top, that the way to the target crosses.
+    const Float32 dx = t[0] - p[0];
+    const Float32 dz = t[2] - p[2];
+    const struct
+    {
+        Float32 at;
+        bool alongX;
+    } edges[] = {{left, true}, {right, true}, {bottom, false}, {top, false}};
+    for (const auto& edge : edges)
+    {
+        const Float32 d = edge.alongX ? dx : dz;
+        if (d == 0.0f)
+            continue;
+        const Float32 s = (edge.at - (edge.alongX ? p[0] : p[2])) / d;
+        if (!(s >= 0.0f && s <= 1.0f))
+            continue;
+        const Float32 other = edge.alongX ? p[2] + s * dz : p[0] + s * dx;
+        if (edge.alongX ? (other >= bottom && other <= top) : (other >= left && other <= right))
+            return s * straight;
+    }
+    return straight;
+}
+
+cIVYRLot* cVYRCitySituationManager::_TargetLot() const
+{
+    return mpLotGrid && mpTarget ? mpLotGrid->GetLotAtOccupant(mpTarget.get()) : nullptr;
 }
 
 // ---- Coverage

@@ -2,7 +2,10 @@
 
 #include "automata/situations/VYRCitySituationRules.h"
 #include "effects/cVYREffect.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/city/StandIn.h"
 #include "tests/simulation/EffectsStandIn.h"
+#include "tests/simulation/WrappedLot.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -401,4 +404,92 @@ TEST_F(CitySituationMission, TheDirectionArrowPointsFromTheMissionAutomatonToThe
     }
     manager->AbandonMission();
     city->effects = nullptr;
+}
+
+namespace
+{
+
+// A lot of cells x 24 to 25, z 5 to 6 (world x 384 to 416, z 80 to 112) under one occupant.
+class cMissionLot final : public cWrappedLot
+{
+public:
+    using cWrappedLot::cWrappedLot;
+    void GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const override
+    {
+        x1 = 24;
+        z1 = 5;
+        x2 = 25;
+        z2 = 6;
+    }
+};
+
+class cMissionLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
+    {
+        return occupant == owner ? lot.get() : nullptr;
+    }
+    cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const override { return nullptr; }
+    cIVYROccupant* owner = nullptr;
+    cKWRefPtr<cVYRLot> base{new cVYRLot()};
+    cKWRefPtr<cMissionLot> lot{new cMissionLot(base.get())};
+};
+
+} // namespace
+
+TEST_F(CitySituationMission, TheTargetsLotIsHighlightedAndCanBeTheGoal)
+{
+    cRecordingEffects effects;
+    cMissionLots lots;
+    city->effects = &effects;
+    city->lots = &lots;
+    manager->Shutdown();
+    manager->Init();
+    const struct
+    {
+        bool toBoundary;
+        Float32 carX;
+        Uint32 state;
+    } cases[] = {
+        {true, 378.0f, kVYRMissionSucceeded}, // 6 short of the lot's edge
+        {false, 378.0f, kVYRMissionRunning},  // 22 short of the target itself
+        {true, 300.0f, kVYRMissionRunning},
+        {true, 390.0f, kVYRMissionSucceeded}, // on the lot
+    };
+    Uint32 id = 0xb0;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.flags = c.toBoundary ? kVYRMissionUseLotBoundary : 0;
+        situation.successTimeout = 1.0f;
+        cSituationAutomaton& car = Car(c.carX, 100.0f);
+        cSituationAutomaton& target = Target(400.0f, 100.0f);
+        lots.owner = target.GetOccupant();
+        effects.names.clear();
+        effects.made.clear();
+        Start(situation, car);
+        const auto named =
+            std::find(effects.names.begin(), effects.names.end(), "mission_selection_red");
+        ASSERT_NE(named, effects.names.end()) << c.carX;
+        const cBuzzardsEffect& highlight = *effects.made[named - effects.names.begin()];
+        EXPECT_TRUE(highlight.running);
+        EXPECT_FLOAT_EQ(highlight.transform.translation[0], 400.0f) << "the lot's middle";
+        EXPECT_FLOAT_EQ(highlight.transform.translation[2], 96.0f);
+        Tick(1100.0f);
+        EXPECT_EQ(manager->GetMissionState(), c.state) << c.toBoundary << " " << c.carX;
+        manager->AbandonMission();
+        EXPECT_FALSE(highlight.running) << "the highlight goes with the target";
+        car.SetRemoving(true);
+        target.SetRemoving(true);
+    }
+    city->effects = nullptr;
+    city->lots = nullptr;
 }
