@@ -26,6 +26,8 @@ public:
     virtual void SetFinishMessage(Uint32, Uint32) {}
     // One of the description's flag bits, 0 to 8.
     virtual bool TestFlag(Uint32) const { return false; }
+    // Where the effect stands, its own placement within its parent's; false when it cannot say.
+    virtual bool GetPosition(Float32 (&)[3]) const { return false; }
 };
 
 // The city's effects, made from the effects descriptions.

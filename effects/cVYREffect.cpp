@@ -209,6 +209,15 @@ void cVYREffect::GetLocalTransform(cVYREffectTransform& out) const
     EffectStore(out, mLocal);
 }
 
+bool cVYREffect::GetPosition(Float32 (&out)[3]) const
+{
+    cVYREffectTransform placed;
+    VYRCombineEffectTransforms(mParent, mLocal, placed);
+    for (int i = 0; i < 3; ++i)
+        out[i] = placed.translation[i];
+    return true;
+}
+
 void cVYREffect::SetTransform(const cVYREffectTransform& local, const cVYREffectTransform& parent)
 {
     EffectStore(mLocal, local);

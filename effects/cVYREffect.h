@@ -69,6 +69,7 @@ public:
     // Copies the stored record; the caller's change counter moves on by one.
     void GetParentTransform(cVYREffectTransform& out) const;
     void GetLocalTransform(cVYREffectTransform& out) const;
+    bool GetPosition(Float32 (&out)[3]) const override;
     bool AddComponent(cIVYREffectInstance* instance, const cVYREffectTransform& offset,
                       Uint32 componentFlags = 0);
     // Throws std::out_of_range above bit 8.

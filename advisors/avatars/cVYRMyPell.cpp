@@ -5,6 +5,7 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/avatars/tools/VYRMyPellTools.h"
 #include "advisors/cIVYR24HourClock.h"
+#include "advisors/cIVYRAdviceSubject.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "app/VYRAppMessages.h"
@@ -29,20 +30,26 @@
 #include "framework/cIKWWriteStream.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "image/cKWImageIO.h"
 #include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegionCellMap.h"
-#include "gfx/2d/cIKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "resdb/cIKWBuffer.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cIKWBuffer.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
-#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "script/cIKWLuaState.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRFireProtectionSimulator.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
+#include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPollutionSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
@@ -54,6 +61,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -65,6 +73,10 @@ constexpr Uint16 kPellLastSuffixGeneration = 10;
 constexpr Uint32 kPellNameBindingFlags = 2;
 constexpr Uint32 kPellUnemployedText = 0xaa665d3e;
 constexpr Uint32 kPellRetiredText = 0x0a665d4c;
+constexpr Uint32 kPellNeighbourJobText = 0x6a662504;
+// The advisor system's script types of the objects the avatar hands its scripts.
+constexpr Uint32 kPellScriptTypeSubject = 0;
+constexpr Uint32 kPellScriptTypeString = 1;
 constexpr Uint32 kPellHealthGroupA = 0xea5524eb;
 constexpr Uint32 kPellHealthGroupB = 0x6a231eaa;
 constexpr Uint32 kPellHealthPoor = 0x0a5fe2df;
@@ -354,18 +366,10 @@ void cVYRMyPell::_RefreshEvaluation()
         return;
     mpLua->GetRef(mScriptTable);
     if (mpHome)
-    {
-        // Waits for simulation/: the residential simulator's EQ, HQ and life expectancy at the
-        // home cell, the power, plumbing, crime, coverage, pollution, desirability and traffic
-        // figures there, and the police and fire stations' funding.
-        _SetNumberField("eq", _PellTruncate(mEQ));
-        _SetNumberField("hq", _PellTruncate(mHQ));
-        _SetNumberField("delta_eq", _PellTruncate(mDeltaEQ));
-        _SetNumberField("delta_hq", _PellTruncate(mDeltaHQ));
-        _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
-        _SetNumberField("last_player_trip_day", mLastPlayerTripDay);
-    }
-    // Waits for advisors/: the string fields "job_title", "job_building" and "job_city".
+        _RefreshHomeEvaluation();
+    _ScriptLabel(mpJobDetailLabel, "job_title");
+    cPXString& jobLabel = _ScriptLabel(mpJobLabel, "job_building");
+    cPXString& jobCityLabel = _ScriptLabel(mpJobCityLabel, "job_city");
     _SetNumberField("last_commute_time", static_cast<Sint32>(mLastCommuteTime));
     if (mpJob || mpJobLot)
     {
@@ -373,6 +377,18 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("unemployed_days", 0);
         _SetNumberField("job_is_neighbor", mpJob ? 0 : 1);
         _UpdateJobDetailLabel();
+        if (mpJob)
+            mpJob->GetName(jobLabel);
+        else
+        {
+            cVYRLocalizedString::Load(jobLabel, kPellTextGroup, kPellNeighbourJobText, nullptr);
+            cIVYRRegionalCity* city = nullptr;
+            if (mpJobLot && KWQuery(mpJobLot.get(), kVYRRegionalCityIID, &city) && city)
+            {
+                city->GetCityName(jobCityLabel);
+                city->Release();
+            }
+        }
         // A job in a neighbour city reports a sound, supplied workplace.
         cIVYROccupant* work = mpJob ? _PellOccupantOf(mpJob.get()) : nullptr;
         const cIVYRLot* workLot = cVYRMyPellResidenceFilter::LotOf(work);
@@ -392,6 +408,163 @@ void cVYRMyPell::_RefreshEvaluation()
         _SetNumberField("unemployed_days", mUnemployedDays);
     }
     mpLua->Pop(1);
+}
+
+void cVYRMyPell::_RefreshHomeEvaluation()
+{
+    Sint32 x1 = static_cast<Sint32>(mHomeCellX);
+    Sint32 z1 = static_cast<Sint32>(mHomeCellZ);
+    Sint32 x2 = x1;
+    Sint32 z2 = z1;
+    if (mpHomeLot)
+        mpHomeLot->GetCellRect(x1, z1, x2, z2);
+    const Sint32 cellX = static_cast<Sint32>(mHomeCellX);
+    const Sint32 cellZ = static_cast<Sint32>(mHomeCellZ);
+
+    auto* residents =
+        VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
+    Uint8 lifeExpectancy = 0;
+    if (residents)
+    {
+        // A cell the simulator has no figure for keeps the last one the avatar knew.
+        if (const Float32 eq = residents->GetEQAt(cellX, cellZ, mWealth); eq > 0.0f)
+            mEQ = eq;
+        if (const Float32 hq = residents->GetHQAt(cellX, cellZ, mWealth); hq > 0.0f)
+            mHQ = hq;
+        lifeExpectancy = residents->GetLifeExpectancy(cellX, cellZ);
+    }
+    _SetNumberField("eq", _PellTruncate(mEQ));
+    _SetNumberField("hq", _PellTruncate(mHQ));
+    _SetNumberField("delta_eq", _PellTruncate(mDeltaEQ));
+    _SetNumberField("delta_hq", _PellTruncate(mDeltaHQ));
+    _SetNumberField("le", lifeExpectancy);
+    cIVYROccupant* home = _PellOccupantOf(mpHome.get());
+    const cIVYRLot* homeLot = cVYRMyPellResidenceFilter::LotOf(home);
+    _SetNumberField("home_condition", homeLot ? homeLot->GetCondition() : 0);
+    mpHome->GetName(_ScriptLabel(mpHomeLabel, "home_building"));
+    _SetNumberField("home_has_road", mpHomeLot && mpHomeLot->HasRoadAccess() ? 1 : 0);
+    const auto* power =
+        VYRGetCachedCitySubsystemAs<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+    const auto* water =
+        VYRGetCachedCitySubsystemAs<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+    _SetNumberField("home_has_power", home && power && power->IsOccupantPowered(home) ? 1 : 0);
+    _SetNumberField("home_has_water", home && water && water->IsOccupantWatered(home) ? 1 : 0);
+
+    Uint8 crime = 0;
+    if (auto* simulator =
+            VYRGetCachedCitySubsystemAs<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator))
+        if (const auto* grid = dynamic_cast<const cIVYRZurGridUint8*>(simulator->GetCrimeGrid()))
+            crime = grid->GetValue(cellX, cellZ);
+    _SetNumberField("local_crime", crime);
+
+    const Sint32 width = x2 - x1 + 1;
+    const Sint32 height = z2 - z1 + 1;
+    auto* police = VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+    auto* fire = VYRGetCachedCitySubsystemAs<cIVYRFireProtectionSimulator>(
+        kVYRSubsystemFireProtectionSimulator);
+    const cIVYRZurGridUint8* policeCoverage = police ? police->GetCoverageGrid() : nullptr;
+    const cIVYRZurGridUint8* fireCoverage = fire ? fire->GetCoverageGrid() : nullptr;
+    _SetNumberField("home_police_coverage",
+                    policeCoverage ? policeCoverage->GetAverageValue(x1, z1, width, height) : 0);
+    _SetNumberField("home_fire_coverage",
+                    fireCoverage ? fireCoverage->GetAverageValue(x1, z1, width, height) : 0);
+
+    static constexpr const char* kPollutionFields[] = {
+        "local_air_pollution", "local_water_pollution", "local_garbage", "local_radiation"};
+    auto* pollution =
+        VYRGetCachedCitySubsystemAs<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
+    for (Uint32 kind = 0; kind < 4; ++kind)
+    {
+        const cIVYRZurGridSint16* grid = pollution ? pollution->GetPollutionGrid(kind) : nullptr;
+        _SetNumberField(kPollutionFields[kind], grid ? grid->GetValue(cellX, cellZ) : 0);
+    }
+    _SetNumberField("last_player_trip_day", mLastPlayerTripDay);
+
+    if (mWealth >= 1 && mWealth <= 3)
+    {
+        const auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator);
+        const cIVYRGrowthDeveloper* developer =
+            development ? development->GetDeveloper(0x1000 + 0x10 * mWealth) : nullptr;
+        if (const cIVYRZurGridSint16* grid = developer ? developer->GetDesirabilityGrid() : nullptr)
+            _SetNumberField("desirability", grid->GetValue(cellX, cellZ));
+    }
+    _SetNumberField("home_occupant_wealth", mpHomeLot ? mpHomeLot->GetLevel() : 0);
+
+    // The nearest station's funding; the first of equally near stations wins.
+    const auto nearestFunding = [this](cVYROccupantRefList& stations, auto&& fundingOf)
+    {
+        Float32 funding = 0.0f;
+        Uint32 best = 0xFFFFFFFFu;
+        for (const cKWRefPtr<cIVYROccupant>& station : stations)
+        {
+            if (!station)
+                continue;
+            Float32 at[3];
+            station->GetPosition(at);
+            const Uint32 distance = _AvatarDistance(at[0], at[2]);
+            Float32 answer = 0.0f;
+            if (distance < best && fundingOf(station.get(), &answer))
+            {
+                funding = answer;
+                best = distance;
+            }
+        }
+        return _PellTruncate(funding * 100.0f);
+    };
+    cVYROccupantRefList stations;
+    Sint32 policeFunding = 0;
+    if (police)
+    {
+        police->GetPoliceStations(stations);
+        policeFunding = nearestFunding(stations, [police](cIVYROccupant* s, Float32* out)
+                                       { return police->GetStationFunding(s, nullptr, out); });
+    }
+    _SetNumberField("local_police_funding", policeFunding);
+    stations.clear();
+    Sint32 fireFunding = 0;
+    if (fire)
+    {
+        fire->GetFireStations(stations);
+        fireFunding = nearestFunding(stations, [fire](cIVYROccupant* s, Float32* out)
+                                     { return fire->GetStationFunding(s, nullptr, out); });
+    }
+    _SetNumberField("local_fire_funding", fireFunding);
+
+    _SetNumberField("local_traffic_congestion", _HomeCongestion(x1, z1, x2, z2));
+}
+
+Uint8 cVYRMyPell::_HomeCongestion(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) const
+{
+    const auto* traffic =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    const cIVYRCity* city = VYRGetCity();
+    const cIVYRZurGridUint8* congestion = traffic ? traffic->GetCongestionByteGrid() : nullptr;
+    if (!congestion || !city)
+        return 0;
+    const Sint32 last = city->GetCellCountX() - 1;
+    const auto clamp = [last](Sint32 v) { return std::clamp(v, 0, std::max(last, 0)); };
+    x1 = clamp(x1 - 1);
+    z1 = clamp(z1 - 1);
+    x2 = clamp(x2 + 1);
+    z2 = clamp(z2 + 1);
+    Uint8 highest = 0;
+    const auto visit = [&](Sint32 x, Sint32 z)
+    {
+        if (traffic->GetCellClassCapacity(1, x, z) != 0.0f)
+            highest = std::max(highest, congestion->GetValue(x, z));
+    };
+    for (Sint32 x = x1; x <= x2; ++x)
+    {
+        visit(x, z2);
+        visit(x, z1);
+    }
+    for (Sint32 z = z1 + 1; z <= z2 - 1; ++z)
+    {
+        visit(x1, z);
+        visit(x2, z);
+    }
+    return highest;
 }
 
 void cVYRMyPell::OnBuildingChanged(cIVYRBuildingOccupant* building)
@@ -525,7 +698,10 @@ bool cVYRMyPell::Shutdown()
     mpJob = nullptr;
     mpJobLot = nullptr;
     mJobRegionX = mJobRegionZ = 0;
-    mbHomeLabelSet = mbJobLabelSet = mbJobDetailLabelSet = false;
+    mpHomeLabel = nullptr;
+    mpJobLabel = nullptr;
+    mpJobDetailLabel = nullptr;
+    mpJobCityLabel = nullptr;
     if (mpLua && mScriptTable > 0)
         mpLua->Unref(mScriptTable);
     mScriptTable = 0;
@@ -1037,7 +1213,7 @@ void cVYRMyPell::_ShowGhostEffect()
 
 const cIKWString* cVYRMyPell::GetHomeLabel() const
 {
-    return mbHomeLabelSet ? &mHomeLabel : &mEmptyLabel;
+    return mpHomeLabel ? mpHomeLabel.get() : &mEmptyLabel;
 }
 
 const cIKWString* cVYRMyPell::GetJobLabel() const
@@ -1046,7 +1222,7 @@ const cIKWString* cVYRMyPell::GetJobLabel() const
         return &mRetiredLabel;
     if (!mpJob && !mpJobLot)
         return &mUnemployedLabel;
-    return mbJobLabelSet ? &mJobLabel : &mEmptyLabel;
+    return mpJobLabel ? mpJobLabel.get() : &mEmptyLabel;
 }
 
 const cIKWString* cVYRMyPell::GetJobDetailLabel() const
@@ -1055,7 +1231,7 @@ const cIKWString* cVYRMyPell::GetJobDetailLabel() const
         return &mRetiredLabel;
     if (!mpJob && !mpJobLot)
         return &mUnemployedLabel;
-    return mbJobDetailLabelSet ? &mJobDetailLabel : &mEmptyLabel;
+    return mpJobDetailLabel ? mpJobDetailLabel.get() : &mEmptyLabel;
 }
 
 bool cVYRMyPell::FormatEducation(cIKWString& text) const
@@ -1096,17 +1272,13 @@ void cVYRMyPell::_UpdateJobDetailLabel()
 {
     // A job in a neighbour city is told by the avatar's wealth alone; other wealth keeps the text.
     static constexpr Uint32 kNeighbourJobTexts[] = {0x8a538a68, 0x8a538a69, 0x8a538a70};
+    if (!mpJobDetailLabel)
+        return;
     if (mpJob)
-    {
-        GetJobKindText(mpJob.get(), mJobDetailLabel);
-        mbJobDetailLabelSet = true;
-    }
+        GetJobKindText(mpJob.get(), *mpJobDetailLabel);
     else if (mpJobLot && mWealth >= 1 && mWealth <= 3)
-    {
-        cVYRLocalizedString::Load(mJobDetailLabel, kPellTextGroup, kNeighbourJobTexts[mWealth - 1],
-                                  nullptr);
-        mbJobDetailLabelSet = true;
-    }
+        cVYRLocalizedString::Load(*mpJobDetailLabel, kPellTextGroup,
+                                  kNeighbourJobTexts[mWealth - 1], nullptr);
 }
 
 void cVYRMyPell::GetJobKindText(cIVYRBuildingOccupant* building, cIKWString& text) const
@@ -1196,8 +1368,8 @@ constexpr Uint32 kPellPortraitGroup = 0x46a006b0;
 
 // The model key and value of the exemplar, or of the default one without it; zero for what is
 // not there.
-void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback,
-                    Uint32 (&key)[3], Uint32& value)
+void _PellReadModel(cIKWUnknown* given, const cKWPersistResourceKey& fallback, Uint32 (&key)[3],
+                    Uint32& value)
 {
     cKWRefPtr<cIKWExemplar> exemplar;
     if (given)
@@ -1636,6 +1808,74 @@ void cVYRMyPell::_SetNumberField(const char* name, double value)
     mpLua->SetTable(-3);
 }
 
+void cVYRMyPell::_SetObjectField(const char* name, cIKWUnknown* object, Uint32 scriptType)
+{
+    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+    mpLua->PushString(name);
+    if (object && system)
+    {
+        object->AddRef();
+        mpLua->PushTaggedPointer(object, system->GetLuaTag(scriptType));
+    }
+    else
+    {
+        // Holds nothing and carries no tag, so no release runs for it.
+        void* block = mpLua->NewUserData(sizeof(void*));
+        std::memset(block, 0, sizeof(void*));
+    }
+    mpLua->SetTable(-3);
+}
+
+cPXString& cVYRMyPell::_ScriptLabel(cKWRefPtr<cPXString>& label, const char* field)
+{
+    if (!label)
+    {
+        label = cPXString::Create();
+        _SetObjectField(field, static_cast<cIKWString*>(label.get()), kPellScriptTypeString);
+    }
+    return *label;
+}
+
+void cVYRMyPell::_SetLocationField(const char* name, cIVYRBuildingOccupant* building)
+{
+    cKWRefPtr<cIVYRAdviceSubject> subject;
+    cIKWCOM* com = building ? KWGetCOM() : nullptr;
+    if (!com ||
+        !com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, subject.AsPPVoid()) ||
+        !subject)
+    {
+        _SetObjectField(name, nullptr, kPellScriptTypeSubject);
+        return;
+    }
+    subject->SetObject(building);
+    _SetObjectField(name, subject.get(), kPellScriptTypeSubject);
+}
+
+void cVYRMyPell::_SetSubjectField(const char* name, cIVYROccupant* occupant)
+{
+    cIVYRAdvisorSystem* system = VYRGetAdvisorSystem();
+    if (!system)
+        return;
+    mpLua->PushString(name);
+    mpLua->GetTable(-2);
+    cIVYRAdviceSubject* subject = nullptr;
+    if (mpLua->IsUserData(-1) && mpLua->GetTag(-1) == system->GetLuaTag(kPellScriptTypeSubject))
+        subject = static_cast<cIVYRAdviceSubject*>(mpLua->ToTaggedPointer(-1));
+    mpLua->Pop(1);
+    cKWRefPtr<cIVYRAdviceSubject> made;
+    if (!subject)
+    {
+        cIKWCOM* com = KWGetCOM();
+        if (!com ||
+            !com->GetClassObject(kVYRAdviceSubjectCID, kVYRAdviceSubjectIID, made.AsPPVoid()) ||
+            !made)
+            return;
+        _SetObjectField(name, made.get(), kPellScriptTypeSubject);
+        subject = made.get();
+    }
+    subject->SetObject(occupant);
+}
+
 void cVYRMyPell::_RefreshScriptProperties()
 {
     if (!_EnsureScriptTable())
@@ -1649,8 +1889,11 @@ void cVYRMyPell::_RefreshScriptProperties()
     _SetNumberField("zodiac", mZodiac);
     _SetNumberField("is_male", mbMale);
     _SetNumberField("last_local_disaster", mLastLocalDisaster);
-    // Waits for advisors/: the advisor system's object push for "home_location",
-    // "job_location" and "name".
+    _SetLocationField("home_location", mpHome.get());
+    _SetLocationField("job_location", mpJob.get());
+    const cKWRefPtr<cPXString> name(cPXString::Create());
+    *name = cVYRAdvisor::GetName();
+    _SetObjectField("name", static_cast<cIKWString*>(name.get()), kPellScriptTypeString);
     mpLua->Pop(1);
 }
 
@@ -1689,8 +1932,13 @@ void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint3
             }
             _RefreshScriptProperties();
             mpLua->GetRef(mScriptTable);
+            // Home and work are told by the state; any other place by its occupant.
+            const cVYRMyPellPlace& here = dispatch.GetCurrentPlace();
+            const bool known = here == dispatch.GetWorkPlace() || here == dispatch.GetHomePlace();
+            _SetSubjectField("destination_subject", known ? nullptr : here.occupant.get());
         }
-        // Waits for advisors/: "destination_subject" bound to the place's occupant.
+        else if (phase == kTripStateInTransit)
+            _SetSubjectField("destination_subject", dispatch.GetDestination().occupant.get());
     }
     const Uint32 changed = static_cast<Uint32>(flags ^ previousFlags);
     if ((changed & ~kTripMarkerWanted) != 0 || force)
@@ -1711,7 +1959,7 @@ void cVYRMyPell::_UpdateTripProperties(Sint32 phase, Sint32 previousPhase, Sint3
         _SetNumberField("last_trip_type", matched);
         modeWritten = true;
     }
-    // Waits for simulation/: the neighbourhood's traffic, pollution, crime, lots and disasters.
+    _UpdateTripNeighbourhood(phase, force);
     mpLua->SetTop(top);
     if (phase != previousPhase && !modeWritten && !force)
         _SendUpdate();

@@ -259,6 +259,17 @@ protected:
     void SetStoredMarkerId(Uint32 id) { mStoredMarkerId = id; }
     void SetStoredWord(Uint32 word) { mPictureInstance = word; }
     cPXTimer& StreetTimer() { return mStreetTimer; }
+    // The neighbourhood fields both avatars write into the table on top of the Lua stack; they
+    // need the traffic, pollution and crime simulators.
+    static bool HasNeighbourhoodSimulators();
+    // The congestion at the world point and the travel time multiplier of the cell for the mode.
+    void SetLocalTrafficFields(Float32 x, Float32 z, Sint32 cellX, Sint32 cellZ, Sint32 mode);
+    // Pollution, crime, the mayor rating and the quotients at the world point.
+    void SetLocalGridFields(Float32 x, Float32 z);
+    // The lots of the cell rectangle, walked from the end of the zone developer's list when
+    // fromEnd is set: their distress, wealth and the first landmark.
+    void SetLocalLotFields(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2, bool fromEnd);
+    void SetLocalDisasterFields(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
 
 private:
     bool _StartCommute();
@@ -283,6 +294,15 @@ private:
     void _RefreshScriptProperties();
     bool _EnsureScriptTable();
     void _SetNumberField(const char* name, double value);
+    // The object under the name, held by the script with a reference, as a script object of
+    // the advisor system's script type; null sets an empty one.
+    void _SetObjectField(const char* name, cIKWUnknown* object, Uint32 scriptType);
+    // The label, made and published as a string field of that name when it is missing.
+    cPXString& _ScriptLabel(cKWRefPtr<cPXString>& label, const char* field);
+    // A new advice subject bound to the building under the name; null for no building.
+    void _SetLocationField(const char* name, cIVYRBuildingOccupant* building);
+    // The one subject of that name the table keeps, bound to the occupant (null unbinds).
+    void _SetSubjectField(const char* name, cIVYROccupant* occupant);
     void _SendUpdate();
     void _SetupAdviceList();
     void _LoadBalloons();
@@ -310,6 +330,12 @@ private:
     static bool _AccessName(void* variable, cKWVariant& value, bool write);
     void _ReloadAdviceSubject();
     void _RefreshEvaluation();
+    // The neighbourhood part of the trip properties, at the dispatch's current place.
+    void _UpdateTripNeighbourhood(Sint32 phase, bool force);
+    // The home section of the evaluation, written into the pushed script table.
+    void _RefreshHomeEvaluation();
+    // The highest congestion on the ring of cells just outside the lot rectangle.
+    Uint8 _HomeCongestion(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2) const;
     void _OnPausedTick();
     void _AdvanceTrend(Float32 value, Float32 (&history)[kHistoryLength], Uint8& index,
                        Float32& delta);
@@ -350,12 +376,11 @@ private:
     Uint32 mLastLocalDisaster = 0;
     Uint8 mbJobEvent = 0;
     Sint32 mScriptTable = 0;
-    cPXString mHomeLabel;
-    cPXString mJobLabel;
-    cPXString mJobDetailLabel;
-    bool mbHomeLabelSet = false;
-    bool mbJobLabelSet = false;
-    bool mbJobDetailLabelSet = false;
+    // String objects the scripts hold too; each is made and published on first use.
+    cKWRefPtr<cPXString> mpHomeLabel;
+    cKWRefPtr<cPXString> mpJobLabel;
+    cKWRefPtr<cPXString> mpJobDetailLabel;
+    cKWRefPtr<cPXString> mpJobCityLabel;
     Float32 mEQ = 0.0f;
     Float32 mHQ = 0.0f;
     cPXRandom mRandom;

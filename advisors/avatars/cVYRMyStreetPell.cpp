@@ -45,8 +45,6 @@ constexpr Uint32 kStreetEventProgress = 5;
 constexpr Uint32 kStreetPausedRefreshSeconds = 2;
 constexpr Uint32 kStreetNoMarker = 0xffffffff;
 constexpr Uint32 kStreetGroupPedestrian = 0x4001;
-constexpr Uint32 kStreetGroupLandmark = 0x150a;
-constexpr Uint32 kStreetLandmarkBudgetProperty = 0xaa59670c;
 constexpr Uint32 kStreetStateToWork = kMyPellStateToWork;
 constexpr Uint32 kStreetStateToHome = kMyPellStateToHome;
 
@@ -83,25 +81,6 @@ T* _StreetSubsystem(eVYRCitySubsystem which)
     return city ? static_cast<T*>(city->GetSubsystem(which)) : nullptr;
 }
 
-// The grid's value at a world position; 0 off the grid, whose cells are not checked by it.
-template <typename T>
-double _StreetGridValue(const cIVYRZurGridT<T>* grid, Float32 x, Float32 z)
-{
-    if (!grid)
-        return 0.0;
-    Sint32 gridX = 0;
-    Sint32 gridZ = 0;
-    grid->WorldToCell(x, z, &gridX, &gridZ);
-    if (!grid->IsValidCell(gridX, gridZ))
-        return 0.0;
-    return static_cast<double>(grid->GetCellValue(gridX, gridZ));
-}
-
-// Truncated toward zero; what a float cannot give as an integer reads as 0.
-double _StreetTruncate(double value)
-{
-    return std::isfinite(value) ? std::trunc(value) : 0.0;
-}
 } // namespace
 
 cVYRMyStreetPell::cVYRMyStreetPell()
@@ -358,14 +337,6 @@ bool VYRStartStreetPellRide()
 
 // ---- Trip fields
 
-void cVYRMyStreetPell::_SetStringField(const char* name, const char* text)
-{
-    cIKWLuaState* lua = GetLuaState();
-    lua->PushString(name);
-    lua->PushString(text);
-    lua->SetTable(-3);
-}
-
 void cVYRMyStreetPell::UpdateStreetTripScores()
 {
     cIKWLuaState* lua = GetLuaState();
@@ -386,128 +357,18 @@ void cVYRMyStreetPell::UpdateStreetTripScores()
     const Sint32 cellZ = static_cast<Sint32>(std::floor(position[2] / 16.0f));
     // A damaged size must not turn the area inside out.
     const Sint32 h = std::max(GetLocalAreaSize(), 1) / 2;
-    _UpdateNeighbourhood(position[0], position[2], cellX, cellZ);
-    if (_StreetSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator) &&
-        _StreetSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator) &&
-        _StreetSubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator))
+    if (HasNeighbourhoodSimulators())
     {
-        _UpdateLots(cellX - h, cellZ - h, cellX + h, cellZ + h);
-        _UpdateDisasters(cellX - h, cellZ - h, cellX + h, cellZ + h);
+        _UpdateNeighbourhood(position[0], position[2], cellX, cellZ);
+        SetLocalLotFields(cellX - h, cellZ - h, cellX + h, cellZ + h, true);
+        SetLocalDisasterFields(cellX - h, cellZ - h, cellX + h, cellZ + h);
     }
     lua->Pop(1);
 }
 
-void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32, Sint32)
+void cVYRMyStreetPell::_UpdateNeighbourhood(Float32 x, Float32 z, Sint32 cellX, Sint32 cellZ)
 {
-    auto* traffic = _StreetSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
-    auto* pollution = _StreetSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
-    auto* crime = _StreetSubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator);
-    if (!traffic || !pollution || !crime)
-        return;
-    SetNumberField("trip_traffic_congestion",
-                   _StreetGridValue(traffic->GetCongestionByteGrid(), x, z));
-    // Waits for simulation/: the traffic simulator's trip time ratio at the cell for the mode.
-    SetNumberField("trip_time_ratio", 0);
+    SetLocalTrafficFields(x, z, cellX, cellZ, static_cast<Sint32>(mStreetTripMode));
     SetNumberField("trip_wait_length", 0);
-    SetNumberField("trip_pollution_air", _StreetGridValue(pollution->GetPollutionGrid(0), x, z));
-    SetNumberField("trip_pollution_water", _StreetGridValue(pollution->GetPollutionGrid(1), x, z));
-    SetNumberField("trip_pollution_garbage",
-                   _StreetGridValue(pollution->GetPollutionGrid(2), x, z));
-    SetNumberField("trip_crime",
-                   _StreetGridValue(dynamic_cast<cIVYRZurGridUint8*>(crime->GetCrimeGrid()), x, z));
-    auto* aura = _StreetSubsystem<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator);
-    SetNumberField("trip_mayor_rating",
-                   _StreetGridValue(aura ? aura->GetAuraGrid() : nullptr, x, z));
-    double eq = 0.0;
-    double hq = 0.0;
-    if (auto* residents =
-            _StreetSubsystem<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator))
-    {
-        cKWRefPtr<cIVYRZurGridFloat32> grid;
-        residents->CreateAverageEQGrid(grid.AsOutParam(), nullptr, nullptr);
-        eq = _StreetTruncate(_StreetGridValue(grid.get(), x, z));
-        residents->CreateAverageHQGrid(grid.AsOutParam(), nullptr, nullptr);
-        hq = _StreetTruncate(_StreetGridValue(grid.get(), x, z));
-    }
-    SetNumberField("trip_eq", eq);
-    SetNumberField("trip_hq", hq);
-}
-
-void cVYRMyStreetPell::_UpdateLots(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
-{
-    Uint32 total = 0;
-    Uint32 distress[3] = {0, 0, 0};
-    Uint32 wealth[3] = {0, 0, 0};
-    cIVYRBuildingOccupant* landmark = nullptr;
-    cVYRLotRefList lots;
-    if (auto* zones = _StreetSubsystem<cIVYRZoneDeveloper>(kVYRSubsystemZoneDeveloper))
-        zones->GetLotsInRect(lots, x1, z1, x2, z2, false);
-    for (auto it = lots.rbegin(); it != lots.rend(); ++it)
-    {
-        cIVYRBuildingOccupant* building = *it ? (*it)->GetBuilding() : nullptr;
-        if (!building)
-            continue;
-        ++total;
-        const Uint8 level = (*it)->GetCondition();
-        if (level >= 2)
-            ++distress[std::min<Uint8>(level, 4) - 2];
-        const Uint8 lotWealth = (*it)->GetLevel();
-        if (lotWealth >= 1)
-            ++wealth[std::min<Uint8>(lotWealth, 3) - 1];
-        const cIVYROccupant* occupant = building->GetOccupant();
-        if (!landmark && occupant && occupant->IsInGroup(kStreetGroupLandmark))
-            landmark = building;
-    }
-    const Float32 r = 1.0f / (static_cast<Float32>(total) + 0.0001f);
-    const auto percent = [r](Uint32 count)
-    { return std::trunc(static_cast<Float32>(count) * r * 100.0f); };
-    SetNumberField("trip_distress1_p", percent(distress[0]));
-    SetNumberField("trip_distress2_p", percent(distress[1]));
-    SetNumberField("trip_distress3_p", percent(distress[2]));
-    SetNumberField("trip_wealth_low_p", percent(wealth[0]));
-    SetNumberField("trip_wealth_med_p", percent(wealth[1]));
-    SetNumberField("trip_wealth_high_p", percent(wealth[2]));
-
-    SetNumberField("trip_landmark_nearby", landmark ? 1 : 0);
-    cPXString name;
-    Float32 funding = 0.0f;
-    if (landmark)
-    {
-        landmark->GetName(name);
-        cIVYROccupant* occupant = landmark->GetOccupant();
-        auto* budget = _StreetSubsystem<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
-        sVYRBudgetItem item;
-        if (budget && occupant &&
-            budget->FindOccupantBudgetItem(occupant->GetPropertyHolder(),
-                                           kStreetLandmarkBudgetProperty, item))
-            funding = item.fraction;
-    }
-    _SetStringField("trip_landmark_name", landmark ? name.c_str() : mEmptyName.c_str());
-    SetNumberField("trip_landmark_funding_p", _StreetTruncate(funding * 100.0f));
-}
-
-void cVYRMyStreetPell::_UpdateDisasters(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2)
-{
-    bool fire = false;
-    bool riot = false;
-    bool any = false;
-    if (auto* layer = _StreetSubsystem<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer))
-    {
-        const Uint32 count = layer->GetDisasterCount();
-        for (Uint32 i = 0; i < count && !(fire && riot); ++i)
-        {
-            Sint32 x = 0;
-            Sint32 z = 0;
-            cIVYRDisaster* disaster = layer->GetDisaster(i, x, z);
-            if (!disaster || x < x1 || x > x2 || z < z1 || z > z2)
-                continue;
-            any = true;
-            const Uint32 kind = disaster->GetKind();
-            riot = riot || kind == kVYRDisasterKindRiot;
-            fire = fire || kind == kVYRDisasterKindFire;
-        }
-    }
-    SetNumberField("trip_fire_nearby", fire ? 1 : 0);
-    SetNumberField("trip_riot_nearby", riot ? 1 : 0);
-    SetNumberField("trip_any_disaster_nearby", any ? 1 : 0);
+    SetLocalGridFields(x, z);
 }

@@ -53,13 +53,8 @@ public:
     Uint32 GetStreetTripMode() const { return mStreetTripMode; }
 
 private:
-    // Into the table on top of the Lua stack.
-    void _SetStringField(const char* name, const char* text);
     void _UpdateNeighbourhood(Float32 x, Float32 z, Sint32 cellX, Sint32 cellZ);
-    void _UpdateLots(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
-    void _UpdateDisasters(Sint32 x1, Sint32 z1, Sint32 x2, Sint32 z2);
 
     cKWRefPtr<cIVYRAutomaton> mpCarrier;
     Uint32 mStreetTripMode = kModeUnknown;
-    cPXString mEmptyName;
 };

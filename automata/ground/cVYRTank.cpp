@@ -112,12 +112,9 @@ bool cVYRTank::Init()
     mBarrelVelocity = kInitialVelocity;
     mAimActive = false;
     // Without the description the tank still counts its shots.
-    mShotEffect.Reset();
-    cIVYRCity* city = VYRGetCity();
-    if (auto* effects =
-            city ? static_cast<cIVYREffectsManager*>(city->GetEffectsManager()) : nullptr)
-        if (!effects->CreateEffect("tankshot", mShotEffect.AsOutParam()))
-            mShotEffect.Reset();
+    mShotEffects.SetOwner(mBarrel ? mBarrel->GetDrawable() : nullptr);
+    mShotEffect = mShotEffects.AttachEffect("fx_00_tankshot", "tankshot");
+    mShotEffects.UpdateEffects();
     // Waits for render/: the overlay copies of turret and barrel.
     return true;
 }
@@ -133,6 +130,7 @@ bool cVYRTank::Shutdown()
             mShotEffect->Stop(0);
             mShotEffect.Reset();
         }
+        mShotEffects.Clear();
     }
     return cVYRVehicle::Shutdown();
 }
@@ -184,7 +182,7 @@ bool cVYRTank::Update(Uint32 context, Float32 dt)
         mTurret->SetOrientation(turret, up);
         mBarrel->SetOrientation(barrel, up);
     }
-    // Waits for effects/: the barrel's attached effects refreshed.
+    mShotEffects.UpdateEffects();
     // Waits for render/: the overlay copies of turret and barrel moved with them.
     return true;
 }

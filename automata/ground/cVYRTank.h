@@ -105,8 +105,10 @@ protected:
     // list is released.
     cIVYRAnimatedModel* mTurret = nullptr;
     cIVYRAnimatedModel* mBarrel = nullptr;
-    // Made at Init; placed at the muzzle with every shot. Waits for effects/: the set of effects
-    // attached to the barrel, which keeps it at the barrel's "fx_00_tankshot" point.
+    // The effects attached to the barrel; they follow it while they run.
+    cVYREffectAttachmentSet mShotEffects;
+    // Made at Init in the set, at the barrel's "fx_00_tankshot" point; placed at the muzzle
+    // with every shot.
     cKWRefPtr<cIVYREffect> mShotEffect;
 
     static cVYRDebugTextBuffer sTankText;

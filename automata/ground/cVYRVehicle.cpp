@@ -112,6 +112,7 @@ bool cVYRVehicle::Init()
 
 bool cVYRVehicle::Shutdown()
 {
+    _ReleaseHeadLights();
     const bool ok = cVYRGroundAutomaton::Shutdown();
     mLightsOn = false;
     mTrailHistory.clear();
@@ -181,8 +182,23 @@ void cVYRVehicle::SetLights(bool on, bool delayed)
         mLightTimer = on ? seconds : -seconds;
         return;
     }
-    // Waits for render/: the two lamps are attached to the model and taken off again.
     mLightsOn = on;
+    _ReleaseHeadLights();
+    if (on)
+        for (cIVYRAnimatedModel*& lamp : mHeadLights)
+            LoadExtraModel(1, &lamp);
+}
+
+void cVYRVehicle::_ReleaseHeadLights()
+{
+    for (cIVYRAnimatedModel*& lamp : mHeadLights)
+    {
+        if (!lamp)
+            continue;
+        DetachModel(lamp);
+        lamp->GetDrawable()->Release();
+        lamp = nullptr;
+    }
 }
 
 void cVYRVehicle::SetPathPoint(const Float32 (&point)[3])

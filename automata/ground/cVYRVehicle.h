@@ -106,6 +106,10 @@ public:
     // limits, with a lifespan below 50.
     void BecomeSelfControlled();
     bool AreLightsOn() const { return mLightsOn; }
+    cIVYRAnimatedModel* GetHeadLight(size_t index) const
+    {
+        return index < 2 ? mHeadLights[index] : nullptr;
+    }
     Float32 GetLightTimer() const { return mLightTimer; }
     Float32 GetCarryDistance() const { return mCarryDistance; }
     static bool IsUnset(const Float32* point);
@@ -168,6 +172,10 @@ protected:
     void _SteerDrivenLane(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
     // The effect of that name at the vehicle in place of the record's damage effect; nothing
     // when it cannot be made.
+    // The "haze" effect attached, or taken off.
+    void _SetHaze(bool on);
+    // Both lamps leave the model list and their references go.
+    void _ReleaseHeadLights();
     void _ShowDamageEffect(cVYRAutomatonControlledState& record, const char* name);
     // A disaster that varies over the cells wears down a vehicle standing in it.
     void _TakeDisasterDamage(cVYRAutomatonControlledState& record, const cVYRPlayerDriveParams& table);
@@ -176,8 +184,10 @@ protected:
 
     // Seconds: above 0 counts down to the lights going on, below 0 up to them going off.
     Float32 mLightTimer = 0.0f;
-    // Waits for render/: the two lamps attached to the model; until then their state is kept.
     bool mLightsOn = false;
+    // The two headlight models, each with a reference; null while the lights are off or when
+    // the vehicle has no headlight model.
+    cIVYRAnimatedModel* mHeadLights[2] = {nullptr, nullptr};
     Float32 mCarryDistance = 0.0f;
     Float32 mPathPoint[3] = {-1.0f, -2.0f, -3.0f};
     Float32 mPathHeading[3] = {-1.0f, -2.0f, -3.0f};

@@ -46,6 +46,7 @@ constexpr Float32 kDrivenTiny = 0.00001f;
 constexpr Float32 kDrivenCell = 16.0f;
 // More vehicles than this within reach are not looked at.
 constexpr Uint32 kDrivenContactQueryLimit = 256;
+constexpr const char* kDrivenHaze = "haze";
 
 bool DrivenHeld(const cVYRAutomatonControlledState& record, Uint32 code)
 {
@@ -733,6 +734,15 @@ void cVYRVehicle::_ShowDamageEffect(cVYRAutomatonControlledState& record, const 
     made->Start(0);
 }
 
+void cVYRVehicle::_SetHaze(bool on)
+{
+    // The dust of open ground stays attached while it lasts; it is made again the next time.
+    if (!on)
+        RemoveEffect(kDrivenHaze);
+    else if (!FindEffect(kDrivenHaze))
+        StartEffectAt(kDrivenHaze, kDrivenHaze);
+}
+
 bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
 {
     const Float32 before[3] = {mPosition[0], mPosition[1], mPosition[2]};
@@ -770,7 +780,8 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
                          !mCurrentPath || piece != mPiece.get();
     if (piece && !offRoad && (!joining || _JoinDrivenLane(*piece, record->mSteeringAngle)))
     {
-        // Waits for audio/ and effects/: events 5 and 16 stop and "haze" is detached.
+        // Waits for audio/: events 5 and 16 stop.
+        _SetHaze(false);
         SetFlag(kVYRGroundFlagIgnorePaths, false);
         for (Sint32 i = 0; i < steps; ++i)
         {
@@ -811,8 +822,9 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
         SetFlag(kVYRGroundFlagIgnorePaths, true);
         if (piece != mPiece.get())
             SetPath(piece, 0, nullptr, true);
-        // Waits for audio/ and effects/: event 5 on a piece off the road; events 16 and 5 and
-        // "haze" on open ground while moving.
+        // Waits for audio/: event 5 on a piece off the road; events 16 and 5 on open ground
+        // while moving, event 16 stopped otherwise.
+        _SetHaze(!piece && GetSpeed() != 0.0f);
         for (Sint32 i = 0; i < steps; ++i)
         {
             result = UpdateDrivenMove(table, *record, stepMs * GetSpeed());

@@ -15,6 +15,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "effects/cIVYREffectsManager.h"
+#include "simulation/cIVYRZoneDeveloper.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
@@ -138,7 +139,7 @@ bool cVYRCitySituationManager::Init()
              {kVYRSubsystemVehicleManager, kVYRSubsystemAircraftManager,
               kVYRSubsystemPedestrianManager, kVYRSubsystemWatercraftManager})
             mManagers.emplace_back(static_cast<cIVYRAutomataManager*>(city->GetSubsystem(which)));
-    // Waits for simulation/: the lot grid's lot of an occupant, for lot highlights and distances.
+    mpLotGrid = city ? static_cast<cIVYRZoneDeveloper*>(city->GetLotManager()) : nullptr;
     mpAgentSimulator = city ? city->GetMyPellAgentSimulator() : nullptr;
     mpScript = app ? app->GetGameLuaState() : nullptr;
     _RegisterScript(true);
@@ -154,6 +155,7 @@ bool cVYRCitySituationManager::Shutdown()
     if (!mbInitialised)
         return true;
     mpAgentSimulator.Reset();
+    mpLotGrid.Reset();
     mpServiceObject.Reset();
     ClosePopup();
     _StopEffect(mpCountdownEffect);
@@ -472,7 +474,9 @@ void cVYRCitySituationManager::_Tick(Float32 dtMs)
         }
         busy = true;
     }
-    // Waits for effects/: a service object that reports itself finished is dropped.
+    if (const auto* service = dynamic_cast<const cIVYREffect*>(mpServiceObject.get());
+        service && !service->IsRunning())
+        mpServiceObject.Reset();
     if (mpSituation && !busy)
     {
         if (!mbTimeWarningGiven && mTimeLimit >= 30.0f && mElapsed >= mTimeLimit - 30.0f &&

@@ -4,12 +4,14 @@
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cIKWSerializableObject.h"
 #include "framework/cIKWWinMsgTarget.h"
+#include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXMersenneTwister.h"
 #include "util/cPXString.h"
 
 #include <list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ class cIVYRAutomataManager;
 class cIVYRAutomaton;
 class cIVYRCity;
 class cIVYREffect;
+class cIVYRLot;
+class cIVYRZoneDeveloper;
 class cIVYROccupant;
 class cVYRMarkerManager;
 class cVYRPlayerDriveControl;
@@ -278,7 +282,13 @@ private:
     void _SetMarkerScale(Float32 distance);
     void _StopCellEffects();
     void _StopEffect(cKWRefPtr<cIVYREffect>& effect);
-    cKWRefPtr<cIVYREffect> _StartEffect(const char* name, const Float32 (&position)[3]);
+    // The lot of the target on the lot grid; null without one.
+    cIVYRLot* _TargetLot() const;
+    // Placed at the position, turned along the unit heading when one is given, given the cell
+    // rectangle (far edges one beyond) when there is one, and started.
+    cKWRefPtr<cIVYREffect> _StartEffect(const char* name, const Float32 (&position)[3],
+                                        const Float32* heading = nullptr,
+                                        const std::optional<KWRect>& cells = std::nullopt);
     void _CityCells(Sint32& width, Sint32& depth) const;
 
     // The situation's script functions.
@@ -310,6 +320,8 @@ private:
     sVYRSituationPopupPage mPopupPage;
     cKWRefPtr<cIVYRAutomaton> mpPopupAutomaton;
     cKWRefPtr<cIKWUnknown> mpAgentSimulator;
+    // The city's lot grid, whose lots of occupants the target highlight and distances use.
+    cKWRefPtr<cIVYRZoneDeveloper> mpLotGrid;
     cVYRMarkerManager* mpMarkers = nullptr;
     Uint32 mTargetMarker = 0;
     std::map<Uint32, Uint16> mSuccessCounts;
@@ -317,6 +329,7 @@ private:
     cKWRefPtr<cIVYRAutomaton> mpMissionAutomaton;
     cKWRefPtr<cIVYROccupant> mpTarget;
     cKWRefPtr<cIVYREffect> mpDirectionArrow;
+    cKWRefPtr<cIVYREffect> mpTargetLotHighlight;
     Uint32 mNumTargets = 0;
     Uint32 mCurTargetIndex = 0;
     bool mbTargetCreated = false;

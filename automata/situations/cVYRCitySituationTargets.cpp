@@ -12,14 +12,19 @@
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantFilter.h"
+#include "effects/VYREffectCellRect.h"
+#include "effects/cIVYREffectInstance.h"
 #include "effects/cIVYREffectsManager.h"
 #include "framework/KWMessages.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/models/cIVYRModelDrawable.h"
+#include "render/textures/VYROrientation.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "util/KWRect.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -107,7 +112,9 @@ cKWRefPtr<cIVYRAutomaton> SituationAutomatonOf(cIVYROccupant* occupant)
 // ---- Effects
 
 cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
-                                                              const Float32 (&position)[3])
+                                                              const Float32 (&position)[3],
+                                                              const Float32* heading,
+                                                              const std::optional<KWRect>& cells)
 {
     cKWRefPtr<cIVYREffect> effect;
     cIVYRCity* city = VYRGetCity();
@@ -118,7 +125,24 @@ cKWRefPtr<cIVYREffect> cVYRCitySituationManager::_StartEffect(const char* name,
     transform.serial = 1;
     transform.kind = cVYRModelTransform::kTranslationSet;
     std::copy(std::begin(position), std::end(position), transform.translation);
+    if (heading)
+    {
+        // The effect's x axis along the heading: the heading's frame turned by 3/2 pi about
+        // the vertical.
+        Float32 rotation[9];
+        MakeOrientationFromDirectionX(heading, rotation);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                transform.rotation[i][j] = rotation[i * 3 + j];
+        transform.kind |= cVYRModelTransform::kRotationSet;
+    }
     effect->SetTransform(transform);
+    if (cells)
+    {
+        cKWRefPtr<cIVYREffectInstance> instance;
+        if (effect->QueryInterface(kVYREffectInstanceIID, instance.AsPPVoid()))
+            VYRSetEffectCellRect(instance.get(), *cells);
+    }
     effect->Start(0);
     return effect;
 }
@@ -291,6 +315,7 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
         if (cKWRefPtr<cIVYRAutomaton> old = SituationAutomatonOf(mpTarget))
             old->RemoveListener(this);
         // Waits for script/: a target that is no automaton loses its Lua object.
+        _StopEffect(mpTargetLotHighlight);
         _StopEffect(mpDirectionArrow);
     }
     mpTarget = target;
@@ -304,12 +329,13 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
     {
         Float32 p[3];
         mpMissionAutomaton->GetPosition(p);
-        if (SituationDistanceSquared(p, t) > 0.001f * 0.001f)
+        if (const Float32 d2 = SituationDistanceSquared(p, t); d2 > 0.001f * 0.001f)
         {
             const Float32 raised[3] = {t[0], t[1] + 10.0f, t[2]};
-            // Waits for effects/: the arrow turned along the way from the automaton to the
-            // target.
-            mpDirectionArrow = _StartEffect("greenarrow", raised);
+            const Float32 length = std::sqrt(d2);
+            const Float32 heading[3] = {(t[0] - p[0]) / length, (t[1] - p[1]) / length,
+                                        (t[2] - p[2]) / length};
+            mpDirectionArrow = _StartEffect("greenarrow", raised, heading);
         }
     }
     if (cKWRefPtr<cIVYRAutomaton> automaton = SituationAutomatonOf(target))
@@ -318,7 +344,20 @@ void cVYRCitySituationManager::_SetCurrentTarget(cIVYROccupant* target)
         automaton->AddListener(this);
         automaton->PublishToScript();
     }
-    // Waits for simulation/: the target's lot gets "mission_selection_red" over its cells.
+    // Waits for city/: the lot-record map's record of the target's cell comes before the lot
+    // grid's lot.
+    if (const cIVYRLot* lot = _TargetLot())
+    {
+        Sint32 x1 = 0;
+        Sint32 z1 = 0;
+        Sint32 x2 = 0;
+        Sint32 z2 = 0;
+        lot->GetCellRect(x1, z1, x2, z2);
+        const Float32 centre[3] = {(x1 + x2 + 1) * 0.5f * kTargetCellSize, t[1],
+                                   (z1 + z2 + 1) * 0.5f * kTargetCellSize};
+        mpTargetLotHighlight = _StartEffect("mission_selection_red", centre, nullptr,
+                                            KWRect{x1, z1, x2 + 1, z2 + 1});
+    }
     mTimeLimit = _CallGetTimeLimit();
     mElapsed = 0.0f;
     mUsedTargets.insert(cKWRefPtr<cIVYROccupant>(target));
@@ -343,9 +382,12 @@ bool cVYRCitySituationManager::_NextTarget()
 
 bool cVYRCitySituationManager::_MissionPosition(Float32 (&out)[3]) const
 {
-    // Waits for effects/: a running service object gives the position of a service mission.
     if (!mpSituation || !mpMissionAutomaton)
         return false;
+    if (const auto* service = dynamic_cast<const cIVYREffect*>(mpServiceObject.get());
+        service && service->IsRunning() && mpSituation->HasMissionFlags(kVYRMissionService) &&
+        service->GetPosition(out))
+        return true;
     mpMissionAutomaton->GetPosition(out);
     return true;
 }
@@ -379,8 +421,49 @@ Float32 cVYRCitySituationManager::_DistanceToTarget(bool fromAutomaton) const
     }
     Float32 t[3];
     mpTarget->GetPosition(t);
-    // Waits for simulation/: with flag 0x10 the distance runs to the target lot's boundary.
-    return std::sqrt(SituationDistanceSquared(p, t));
+    const Float32 straight = std::sqrt(SituationDistanceSquared(p, t));
+    const cIVYRLot* lot =
+        mpSituation && mpSituation->HasMissionFlags(kVYRMissionUseLotBoundary) ? _TargetLot()
+                                                                               : nullptr;
+    if (!lot)
+        return straight;
+    Sint32 x1 = 0;
+    Sint32 z1 = 0;
+    Sint32 x2 = 0;
+    Sint32 z2 = 0;
+    lot->GetCellRect(x1, z1, x2, z2);
+    const Float32 left = kTargetCellSize * static_cast<Float32>(x1);
+    const Float32 right = kTargetCellSize * static_cast<Float32>(x2 + 1);
+    const Float32 bottom = kTargetCellSize * static_cast<Float32>(z1);
+    const Float32 top = kTargetCellSize * static_cast<Float32>(z2 + 1);
+    if (p[0] >= left && p[0] <= right && p[2] >= bottom && p[2] <= top)
+        return 0.0f;
+    // The first edge, in the order left, right, bottom, top, that the way to the target crosses.
+    const Float32 dx = t[0] - p[0];
+    const Float32 dz = t[2] - p[2];
+    const struct
+    {
+        Float32 at;
+        bool alongX;
+    } edges[] = {{left, true}, {right, true}, {bottom, false}, {top, false}};
+    for (const auto& edge : edges)
+    {
+        const Float32 d = edge.alongX ? dx : dz;
+        if (d == 0.0f)
+            continue;
+        const Float32 s = (edge.at - (edge.alongX ? p[0] : p[2])) / d;
+        if (!(s >= 0.0f && s <= 1.0f))
+            continue;
+        const Float32 other = edge.alongX ? p[2] + s * dz : p[0] + s * dx;
+        if (edge.alongX ? (other >= bottom && other <= top) : (other >= left && other <= right))
+            return s * straight;
+    }
+    return straight;
+}
+
+cIVYRLot* cVYRCitySituationManager::_TargetLot() const
+{
+    return mpLotGrid && mpTarget ? mpLotGrid->GetLotAtOccupant(mpTarget.get()) : nullptr;
 }
 
 // ---- Coverage

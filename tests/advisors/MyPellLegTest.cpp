@@ -8,6 +8,7 @@
 #include "render/camera/VYRCameraMessages.h"
 #include "tests/advisors/MyPellAutomataStandIns.h"
 #include "tests/advisors/MyPellTripFixture.h"
+#include "tests/automata/GroundStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,44 @@ TEST_F(MyPellLegTest, ALegEndingFarFromTheDestinationStopsShortAndIdles)
     EXPECT_EQ(walker->GetCurrentStateId(), 7u);
     EXPECT_TRUE(walker->TestFlag(0x100)) << "following, not routed";
     EXPECT_TRUE(car->dismissed);
+}
+
+TEST_F(MyPellLegTest, AnIdleAvatarStandsOnlyWhereARoadIsNear)
+{
+    for (const bool nearRoad : {false, true})
+    {
+        SCOPED_TRACE(nearRoad);
+        cGroundMap map;
+        city.subsystems.push_back({kVYRSubsystemTrafficNetworkMap, &map});
+        // The commute's own cells are streets; (10, 10), where the car stops, is not.
+        cGroundPiece street[3] = {{5, 5}, {6, 5}, {7, 5}};
+        for (cGroundPiece& piece : street)
+            map.Add(piece);
+        cGroundPiece road(11, 10);
+        if (nearRoad)
+            map.near = {&road};
+        dispatch->Shutdown();
+        dispatch = new cVYRMyPellDispatch(&owner);
+        dispatch->Init();
+        dispatch->SetTuning(10, 2, 5, 0, 5);
+        ASSERT_TRUE(dispatch->SetHome(home));
+        StartCommute({1, 1, 1});
+        cPellAutomaton* car = Carrier(vehicles);
+        ASSERT_NE(car, nullptr);
+        EndRoute(*car, 10, 10);
+        ASSERT_TRUE(dispatch->HasFlag(kTripIdle));
+        owner.notes.clear();
+        const size_t walkers = pedestrians.made.size();
+        Tick();
+        EXPECT_EQ(pedestrians.made.size(), walkers + (nearRoad ? 1 : 0));
+        EXPECT_EQ(Count(kDispatchNotifyTripEnded), nearRoad ? 0u : 1u);
+        if (!nearRoad)
+            EXPECT_EQ(dispatch->GetState(), kTripStateNone) << "no road to stand on";
+        dispatch->Shutdown();
+        city.subsystems.pop_back();
+        dispatch = new cVYRMyPellDispatch(&owner);
+        dispatch->Init();
+    }
 }
 
 TEST_F(MyPellLegTest, CarThenBusWaitsAtTheStopAndBoardsThePassingBus)

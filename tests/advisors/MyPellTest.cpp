@@ -2,37 +2,42 @@
 #include "advisors/avatars/cVYRMyPellResidenceFilter.h"
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "advisors/cIVYR24HourClock.h"
+#include "advisors/cIVYRAdviceSubject.h"
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
+#include "gfx/2d/cKWBitmap.h"
+#include "image/cKWImageIO.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRStreamHelpers.h"
+#include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWExemplar.h"
+#include "resdb/cKWPixelFormat.h"
+#include "simulation/cIVYRCrimeSimulator.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/city/StandIn.h"
 #include "tests/effects/EffectStandIns.h"
 #include "tests/simulation/PlumbingStandIn.h"
+#include "tests/simulation/PoliceStandIn.h"
+#include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 #include "tests/ui/WinMgrServiceStandIn.h"
-#include "gfx/2d/cKWBitmap.h"
-#include "image/cKWImageIO.h"
-#include "resdb/cKWBitmapPixelSurface.h"
-#include "resdb/cKWPixelFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <tuple>
-#include <vector>
-#include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -208,6 +213,9 @@ protected:
         if (pell)
             pell->Shutdown();
         pell = nullptr;
+        // As the next city's avatar does: the old table, and the objects it gave the scripts,
+        // go with the advisor system's last collection.
+        Run("mypell = nil");
         ClearVYRCity(&city);
         ClearCitySubsystemCache();
         cAdvisorFixture::TearDown();
@@ -965,6 +973,8 @@ TEST_F(MyPellTest, CommuteCheckKeepsOrLosesTheJob)
     EXPECT_EQ(pell->GetPendingEventCount(), events + 1) << "and it looks for another";
     EXPECT_FALSE(pell->CheckCommute()) << "without a job there is nothing to check";
     EXPECT_EQ(traffic.finder.searches, 2);
+    // The avatar's shutdown must not meet the simulator gone.
+    Drop(1);
 }
 
 TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
@@ -1000,6 +1010,321 @@ TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheJob)
     EXPECT_EQ(lua.Eval("mypell.job_has_water"), "0");
     Drop(3);
 }
+// The figures of the home's neighbourhood, as the simulators keep them.
+class cHomePower final : public cPowerStandIn
+{
+public:
+    bool IsOccupantPowered(cIVYROccupant*) const override { return true; }
+};
+
+class cHomeCrime final : public cStandIn<cIVYRCrimeSimulator>
+{
+public:
+    cIVYRZurGrid* GetCrimeGrid() override { return grid; }
+    Sint32 GetAverageCrime() override { return 0; }
+    Uint32 GetCrimeCount() override { return 0; }
+    bool GetCrimeHotSpot(Uint8*, Sint32*, Sint32*) override { return false; }
+    cIKWUnknown* FindNearestAutomaton(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    cIKWUnknown* FindNearestIdleBuilding(Float32, Float32, Float32, Float32) override
+    {
+        return nullptr;
+    }
+    bool GetCrimeIncidents(std::vector<sVYRCrimeIncidentInfo>&) override { return false; }
+    bool SetIncidentHandled(Uint32, Uint8) override { return false; }
+    Uint8 GetIncidentHandled(Uint32) override { return 0; }
+    Uint32 GetCrimeMapKind() override { return 0; }
+    cIVYRZurGrid* grid = nullptr;
+};
+
+// Stations at their places, each with a funding; a station without one does not answer.
+class cHomePolice final : public cPoliceStandIn
+{
+public:
+    cIVYRZurGridUint8* GetCoverageGrid() override { return coverage; }
+    Uint32 GetPoliceStations(cVYROccupantRefList& out) override
+    {
+        for (const cKWRefPtr<cVYRBuildingOccupant>& station : stations)
+            out.emplace_back(station->GetOccupant());
+        return static_cast<Uint32>(stations.size());
+    }
+    bool GetStationFunding(cIVYROccupant* station, Float32*, Float32* funding) override
+    {
+        for (size_t i = 0; i < stations.size(); ++i)
+            if (stations[i]->GetOccupant() == station && fundings[i] >= 0.0f)
+            {
+                *funding = fundings[i];
+                return true;
+            }
+        return false;
+    }
+    cIVYRZurGridUint8* coverage = nullptr;
+    std::vector<cKWRefPtr<cVYRBuildingOccupant>> stations;
+    std::vector<Float32> fundings;
+};
+
+class cHomePollution final : public cPollutionStandIn
+{
+public:
+    cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) override
+    {
+        return kind < 4 ? grids[kind].get() : nullptr;
+    }
+    cKWRefPtr<cVYRZurGrid<Sint16>> grids[4];
+};
+
+// Congestion on every cell; only cells the grid marks carry road traffic.
+class cHomeTraffic final : public cPellTraffic
+{
+public:
+    cIVYRZurGridUint8* GetCongestionByteGrid() const override { return congestion; }
+    Float32 GetCellClassCapacity(Uint32 kind, Sint32 x, Sint32 z) const override
+    {
+        return kind == 1 && roads && roads->GetValue(x, z) ? 1.0f : 0.0f;
+    }
+    Float32 GetCongestionFactor(Sint32, Sint32, Uint32 mode) const override
+    {
+        asked.push_back(mode);
+        return factor;
+    }
+    cIVYRZurGridUint8* congestion = nullptr;
+    cIVYRZurGridUint8* roads = nullptr;
+    Float32 factor = 1.0f;
+    mutable std::vector<Uint32> asked;
+};
+
+class cHomeDeveloper final : public cIVYRGrowthDeveloper
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(cIKWPropertyHolder*) override { return true; }
+    bool Shutdown() override { return true; }
+    cIVYRZurGridSint16* GetDesirabilityGrid() const override { return grid; }
+    cIVYRZurGridSint16* grid = nullptr;
+};
+
+template <typename T>
+cKWRefPtr<cVYRZurGrid<T>> HomeGrid()
+{
+    cKWRefPtr<cVYRZurGrid<T>> grid(new cVYRZurGrid<T>());
+    grid->Init();
+    grid->SetCellSize(1);
+    return grid;
+}
+
+TEST_F(MyPellTest, EvaluationTellsScriptsAboutTheHome)
+{
+    cPellLots lots;
+    lots.shown->rect = {0, 0, 1, 1};
+    cPellResidents residents;
+    residents.first = 120.0f;
+    residents.second = 75.0f;
+    Add({{kVYRSubsystemLotManager, &lots}, {kVYRSubsystemResidentialSimulator, &residents}});
+    MoveInAt(kMyPellStateAtHome);
+    ASSERT_EQ(pell->GetWealth(), 2u);
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.eq"), "120");
+    EXPECT_EQ(lua.Eval("mypell.home_has_power"), "0") << "no simulator reports it powered";
+    EXPECT_EQ(lua.Eval("mypell.local_police_funding"), "0");
+    EXPECT_EQ(lua.Eval("tostring(mypell.desirability)"), "nil") << "no desirability record";
+
+    // The home cell is (0, 0); the lot covers (0, 0) to (1, 1).
+    cHomePower power;
+    const auto crimeGrid = HomeGrid<Uint8>();
+    crimeGrid->SetCellValue(0, 0, 33);
+    cHomeCrime crime;
+    crime.grid = crimeGrid.get();
+    const auto coverage = HomeGrid<Uint8>();
+    for (const auto& [x, z, value] : {std::tuple{0, 0, 10}, {1, 0, 20}, {0, 1, 30}, {1, 1, 40}})
+        coverage->SetCellValue(x, z, static_cast<Uint8>(value));
+    cHomePolice police;
+    police.coverage = coverage.get();
+    // The far station first, then a near one that does not answer, then the one that counts.
+    for (const auto& [x, funding] : {std::pair{400.0f, 0.25f}, {41.0f, -1.0f}, {60.0f, 0.755f}})
+    {
+        police.stations.push_back(MakeBuilding(x, 40.0f));
+        police.fundings.push_back(funding);
+    }
+    cHomePollution pollution;
+    for (Sint16 kind = 0; kind < 4; ++kind)
+    {
+        pollution.grids[kind] = HomeGrid<Sint16>();
+        pollution.grids[kind]->SetCellValue(0, 0, static_cast<Sint16>(-5 + 10 * kind));
+    }
+    // The lot's own cell (1, 1) is not on the ring around it; (2, 2) is, but carries no road.
+    const auto congestion = HomeGrid<Uint8>();
+    const auto roads = HomeGrid<Uint8>();
+    for (const auto& [x, z, value, road] :
+         {std::tuple{1, 1, 200, 1}, {2, 2, 150, 0}, {2, 1, 90, 1}, {0, 2, 70, 1}})
+    {
+        congestion->SetCellValue(x, z, static_cast<Uint8>(value));
+        roads->SetCellValue(x, z, static_cast<Uint8>(road));
+    }
+    cHomeTraffic traffic;
+    traffic.congestion = congestion.get();
+    traffic.roads = roads.get();
+    const auto desirability = HomeGrid<Sint16>();
+    desirability->SetCellValue(0, 0, -12);
+    cHomeDeveloper developer;
+    developer.grid = desirability.get();
+    types.developers[0x1020] = &developer;
+    Add({{kVYRSubsystemPowerSimulator, &power},
+         {kVYRSubsystemCrimeSimulator, &crime},
+         {kVYRSubsystemPoliceSimulator, &police},
+         {kVYRSubsystemPollutionSimulator, &pollution},
+         {kVYRSubsystemTrafficSimulator, &traffic}});
+
+    // A cell without a figure keeps the quotient the avatar knew.
+    residents.first = 0.0f;
+    residents.second = 80.5f;
+    residents.lifeExpectancy = 71;
+    lots.lot->SetCondition(3);
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"eq", "120"},
+        {"hq", "80"},
+        {"le", "71"},
+        {"home_condition", "3"},
+        {"home_has_power", "1"},
+        {"home_has_water", "0"},
+        {"local_crime", "33"},
+        {"home_police_coverage", "25"},
+        {"home_fire_coverage", "0"},
+        {"local_air_pollution", "-5"},
+        {"local_water_pollution", "5"},
+        {"local_garbage", "15"},
+        {"local_radiation", "25"},
+        {"desirability", "-12"},
+        {"home_occupant_wealth", "2"},
+        {"local_police_funding", "75"},
+        {"local_fire_funding", "0"},
+        {"local_traffic_congestion", "90"},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(lua.Eval("mypell." + field), value) << field;
+    types.developers.clear();
+    Drop(7);
+}
+
+TEST_F(MyPellTest, TripNeighbourhoodFollowsThePhaseAndTheMode)
+{
+    MoveInAt(kMyPellStateAtHome);
+    // Simulators without grids: their fields read 0.
+    cHomeCrime crime;
+    cHomePollution pollution;
+    cHomeTraffic traffic;
+    traffic.factor = 2.5f;
+    cPellLots lots;
+    Add({{kVYRSubsystemCrimeSimulator, &crime},
+         {kVYRSubsystemPollutionSimulator, &pollution},
+         {kVYRSubsystemTrafficSimulator, &traffic},
+         {kVYRSubsystemZoneDeveloper, &lots}});
+    // A new table gets every field at once.
+    ASSERT_TRUE(pell->PublishScriptTable());
+    EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_time_ratio"), "1") << "no trip mode yet";
+    const auto toPhase = [this](Uint32 phase, Sint32 mode)
+    {
+        pell->GetDispatch()->SetTravelMode(mode);
+        cKWRefPtr<cKWMessage> message(new cKWMessage(kNotificationMessageTypeID));
+        message->SetData(1, kDispatchNotifyState);
+        message->SetData(2, kTripStateAtLocation);
+        message->SetData(3, phase);
+        pell->DoMessage(message.get());
+        pell->PublishScriptTable();
+    };
+    const struct
+    {
+        Sint32 mode;
+        const char* ratio;
+        const char* lots;
+    } cases[] = {
+        {2, "2", "nil"}, // on the bus: the way, not the lots around it
+        {0xff, "1", "nil"},
+        {1, "2", "0"}, // in the car, and on foot, the lots around count too
+        {0, "2", "0"},
+    };
+    for (const auto& c : cases)
+    {
+        Run("mypell.trip_time_ratio = nil mypell.trip_distress1_p = nil mypell.trip_crime = nil");
+        traffic.asked.clear();
+        toPhase(kTripStateInTransit, c.mode);
+        EXPECT_EQ(lua.Eval("mypell.trip_time_ratio"), c.ratio) << c.mode;
+        EXPECT_EQ(lua.Eval("mypell.trip_crime"), "0") << c.mode;
+        EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), c.lots) << c.mode;
+        if (c.mode != 0xff)
+            EXPECT_EQ(traffic.asked, std::vector<Uint32>{static_cast<Uint32>(c.mode)});
+    }
+    // Arrived: no way to measure, but the lots and disasters around the place.
+    Run("mypell.trip_time_ratio = nil mypell.trip_distress1_p = nil");
+    toPhase(kTripStateAtLocation, 2);
+    EXPECT_EQ(lua.Eval("mypell.trip_time_ratio"), "nil");
+    EXPECT_EQ(lua.Eval("mypell.trip_distress1_p"), "0");
+    EXPECT_EQ(lua.Eval("mypell.trip_fire_nearby"), "0");
+    Drop(4);
+}
+
+// The script object under the expression, and its tag; null for anything but a userdata.
+std::pair<cIKWUnknown*, int> ScriptObject(cLuaUniverse& lua, const std::string& expression)
+{
+    const int top = lua->GetTop();
+    lua->DoString(("_probe_ = " + expression).c_str());
+    lua->GetGlobal("_probe_");
+    std::pair<cIKWUnknown*, int> found{nullptr, 0};
+    if (lua->IsUserData(-1))
+        found = {static_cast<cIKWUnknown*>(lua->ToTaggedPointer(-1)), lua->GetTag(-1)};
+    lua->SetTop(top);
+    lua->DoString("_probe_ = nil");
+    return found;
+}
+
+std::string ScriptText(cLuaUniverse& lua, const std::string& expression)
+{
+    const auto [object, tag] = ScriptObject(lua, expression);
+    return object ? static_cast<cIKWString*>(object)->ToChar() : "<none>";
+}
+
+TEST_F(MyPellTest, ScriptsHoldTheLabelsNameAndPlacesAsObjects)
+{
+    MoveInAt(kMyPellStateAtHome);
+    home->SetCustomName(cPXString("Elm House"));
+    pell->GetName().FromChar("Ann Doe");
+    pell->OnBuildingChanged(AsBuilding(home.get()));
+    ASSERT_TRUE(pell->PublishScriptTable());
+    const int stringTag = system->GetLuaTag(1);
+    const int subjectTag = system->GetLuaTag(0);
+    EXPECT_EQ(ScriptObject(lua, "mypell.home_building").second, stringTag);
+    EXPECT_EQ(ScriptText(lua, "mypell.home_building"), "Elm House");
+    EXPECT_EQ(ScriptText(lua, "mypell.name"), "Ann Doe");
+    EXPECT_EQ(ScriptText(lua, "mypell.job_building"), "") << "no job yet";
+    const auto [homeSubject, homeTag] = ScriptObject(lua, "mypell.home_location");
+    ASSERT_NE(homeSubject, nullptr);
+    EXPECT_EQ(homeTag, subjectTag);
+    EXPECT_EQ(static_cast<cIVYRAdviceSubject*>(homeSubject)->GetObject(),
+              static_cast<cIKWUnknown*>(AsBuilding(home.get())));
+    EXPECT_EQ(ScriptObject(lua, "mypell.job_location").first, nullptr) << "an empty object";
+
+    // The scripts keep the label objects; only their texts change.
+    ASSERT_TRUE(lua->DoString("kept_job = mypell.job_building kept_title = mypell.job_title") ==
+                0);
+    const cKWRefPtr<cVYRBuildingOccupant> job = MakeBuilding(200.0f, 200.0f);
+    job->SetCustomName(cPXString("Mill"));
+    pell->SetJobBuilding(AsBuilding(job.get()));
+    pell->OnBuildingChanged(AsBuilding(job.get()));
+    EXPECT_EQ(lua.Eval("rawequal(kept_job, mypell.job_building)"), "true");
+    EXPECT_EQ(ScriptText(lua, "kept_job"), "Mill");
+    cPXString kind;
+    pell->GetJobKindText(AsBuilding(job.get()), kind);
+    EXPECT_EQ(ScriptText(lua, "kept_title"), kind.c_str());
+    EXPECT_EQ(pell->GetJobLabel(), ScriptObject(lua, "kept_job").first)
+        << "the windows show the same object";
+    ASSERT_TRUE(lua->DoString("kept_job = nil kept_title = nil") == 0);
+}
+
 TEST_F(MyPellTest, IdleAnimationOffsetComesFromTheGameScript)
 {
     MoveInAt(kMyPellStateAtHome);

@@ -167,6 +167,11 @@ public:
     }
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
     void ReleaseConstructionResources(Uint16) override {}
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 key) const override
+    {
+        const auto it = developers.find(key);
+        return it == developers.end() ? nullptr : it->second;
+    }
     // The building becomes a finished one of a type with that purpose.
     void Finish(cIVYRBuildingOccupant& building, Uint32 purpose)
     {
@@ -176,6 +181,7 @@ public:
         building.SetCompletion(1.0f);
     }
     std::map<Uint32, sVYRBuildingRecord> records;
+    std::map<Uint32, cIVYRGrowthDeveloper*> developers;
 };
 
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -191,8 +197,19 @@ public:
     {
         return wealth < 4 ? jobs[wealth] : 0.0f;
     }
+    // The wrapped lot's cells until the test gives its own.
+    void GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const override
+    {
+        if (rect.empty())
+            return cWrappedLot::GetCellRect(x1, z1, x2, z2);
+        x1 = rect[0];
+        z1 = rect[1];
+        x2 = rect[2];
+        z2 = rect[3];
+    }
     Uint8 level = 2;
     Float32 jobs[4] = {0.0f, 5.0f, 5.0f, 5.0f};
+    std::vector<Sint32> rect;
 };
 
 // Every building and every place stands on the one lot.
@@ -229,7 +246,9 @@ public:
     Float32* GetWorkforceShare(Float32& out, Sint32, Sint32) override { return &out; }
     cIVYRZurGridUint8* GetAgeGrid() const override { return ages; }
     Uint8 GetNewcomerAge(Uint32 wealth) override { return wealth < 4 ? newcomerAges[wealth] : 0; }
+    Uint8 GetLifeExpectancy(Sint32, Sint32) override { return lifeExpectancy; }
     Float32 first = 0.0f;
+    Uint8 lifeExpectancy = 0;
     Float32 second = 0.0f;
     mutable Uint32 asked = 0;
     cIVYRZurGridUint8* ages = nullptr;

@@ -77,7 +77,15 @@ class cStreetTraffic final : public cPellTraffic
 {
 public:
     cIVYRZurGridUint8* GetCongestionByteGrid() const override { return congestion.get(); }
+    // The travel time multiplier of cell (2, 3); 1.0 elsewhere. Notes the mode it was asked for.
+    Float32 GetCongestionFactor(Sint32 x, Sint32 z, Uint32 mode) const override
+    {
+        askedMode = mode;
+        return x == 2 && z == 3 ? factor : 1.0f;
+    }
     cKWRefPtr<cVYRZurGrid<Uint8>> congestion;
+    Float32 factor = 1.0f;
+    mutable Uint32 askedMode = 0xffff;
 };
 
 // Lists no lots and notes the rectangle it was asked for.
@@ -240,8 +248,25 @@ protected:
         pell->EndStreetTrip();
         pell->Shutdown();
         pell = nullptr;
+        // The objects the table gave the scripts go with the advisor system's last collection.
+        Run("mypell = nil");
         ClearVYRCity(&city);
         cAdvisorFixture::TearDown();
+    }
+    // The text of the string object the field holds; "<none>" for anything else.
+    std::string FieldText(const std::string& name)
+    {
+        pell->PublishScriptTable();
+        const int top = lua->GetTop();
+        lua->DoString(("_probe_ = mypell." + name).c_str());
+        lua->GetGlobal("_probe_");
+        std::string text = "<none>";
+        if (lua->IsUserData(-1) && lua->GetTag(-1) == system->GetLuaTag(1))
+            if (auto* object = static_cast<cIKWUnknown*>(lua->ToTaggedPointer(-1)))
+                text = static_cast<cIKWString*>(object)->ToChar();
+        lua->SetTop(top);
+        lua->DoString("_probe_ = nil");
+        return text;
     }
     // The city's three simulators that the neighbourhood needs, with a grid each.
     void AddNeighbourhood()
@@ -398,9 +423,12 @@ TEST_F(MyStreetPellTest, NeighbourhoodValuesComeFromTheCarriersPlace)
     traffic.congestion->SetCellValue(2, 3, 77);
     pollution.air->SetCellValue(2, 3, -12);
     crime.grid->SetCellValue(2, 3, 200);
+    traffic.factor = 2.7f;
     cKWRefPtr<cStreetCarrier> carrier = Carrier(0x4200);
     pell->BeginStreetTrip(carrier.get());
     EXPECT_EQ(Field("trip_traffic_congestion"), "77");
+    EXPECT_EQ(Field("trip_time_ratio"), "2") << "truncated";
+    EXPECT_EQ(traffic.askedMode, pell->GetStreetTripMode());
     EXPECT_EQ(Field("trip_pollution_air"), "-12");
     EXPECT_EQ(Field("trip_crime"), "200");
     EXPECT_EQ(Field("trip_wait_length"), "0");
@@ -411,7 +439,7 @@ TEST_F(MyStreetPellTest, NeighbourhoodValuesComeFromTheCarriersPlace)
                               "trip_wealth_low_p", "trip_wealth_med_p", "trip_wealth_high_p",
                               "trip_landmark_nearby", "trip_landmark_funding_p"})
         EXPECT_EQ(Field(field), "0") << field << " with no building in the area";
-    EXPECT_EQ(Field("trip_landmark_name"), "");
+    EXPECT_EQ(FieldText("trip_landmark_name"), "");
 }
 
 TEST_F(MyStreetPellTest, AMissingSimulatorSkipsTheNeighbourhood)

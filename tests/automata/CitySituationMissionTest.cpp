@@ -1,10 +1,16 @@
 #include "CitySituationStandIns.h"
 
 #include "automata/situations/VYRCitySituationRules.h"
+#include "effects/cVYREffect.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "tests/city/StandIn.h"
+#include "tests/simulation/EffectsStandIn.h"
+#include "tests/simulation/WrappedLot.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -308,4 +314,182 @@ TEST_F(CitySituationMission, AnEscapeSucceedsAtTheCityEdgeHeadingOut)
         manager->AbandonMission();
         car.SetRemoving(true);
     }
+}
+
+TEST_F(CitySituationMission, AServiceMissionIsMeasuredFromItsEffectWhileTheEffectRuns)
+{
+    cTestSituation& situation = Situation(0xa1);
+    situation.flags = kVYRMissionService;
+    situation.successTimeout = 2.0f;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 100.0f);
+    Start(situation, car);
+    cRecordingEffects effects;
+    const cKWRefPtr<cVYREffect> effect(new cVYREffect());
+    effect->SetManager(&effects);
+    cVYREffectTransform at;
+    at.kind = cVYREffectTransform::kTranslationSet;
+    at.translation[0] = 395.0f;
+    at.translation[2] = 100.0f;
+    effect->SetTransform(at);
+    effect->Start(0);
+    ASSERT_TRUE(Send(kVYRMessageMissionEffectStarted, static_cast<cIVYREffect*>(effect.get())));
+
+    // The car stays far away; the effect stands within the distance.
+    Tick(1900.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    // A stopped effect is let go, and the car's distance counts again.
+    effect->Stop(1);
+    Tick(16.0f);
+    effect->Start(0);
+    for (int i = 0; i < 3; ++i)
+        Tick(1000.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << "the effect was let go";
+    EXPECT_EQ(effect->AddRef(), 2u) << "only the test holds it";
+    effect->Release();
+
+    ASSERT_TRUE(Send(kVYRMessageMissionEffectStarted, static_cast<cIVYREffect*>(effect.get())));
+    Tick(2100.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded);
+    manager->AbandonMission();
+    EXPECT_EQ(effect->AddRef(), 2u) << "abandoning the mission lets the effect go";
+    effect->Release();
+}
+
+TEST_F(CitySituationMission, OnlyAServiceMissionTakesAnEffect)
+{
+    cTestSituation& situation = Situation(0xa2);
+    situation.successTimeout = 2.0f;
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 100.0f);
+    Start(situation, car);
+    cRecordingEffects effects;
+    const cKWRefPtr<cVYREffect> effect(new cVYREffect());
+    effect->SetManager(&effects);
+    cVYREffectTransform at;
+    at.kind = cVYREffectTransform::kTranslationSet;
+    at.translation[0] = 400.0f;
+    at.translation[2] = 100.0f;
+    effect->SetTransform(at);
+    effect->Start(0);
+    ASSERT_TRUE(Send(kVYRMessageMissionEffectStarted, static_cast<cIVYREffect*>(effect.get())));
+    Tick(2100.0f);
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning);
+    EXPECT_EQ(effect->AddRef(), 2u) << "only the test holds it";
+    effect->Release();
+}
+
+TEST_F(CitySituationMission, TheDirectionArrowPointsFromTheMissionAutomatonToTheTarget)
+{
+    cRecordingEffects effects;
+    city->effects = &effects;
+    cTestSituation& situation = Situation(0xa3);
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(400.0f, 500.0f);
+    Start(situation, car);
+    const auto named = std::find(effects.names.begin(), effects.names.end(), "greenarrow");
+    ASSERT_NE(named, effects.names.end());
+    const cBuzzardsEffect& arrow = *effects.made[named - effects.names.begin()];
+    EXPECT_TRUE(arrow.running);
+    const cVYRModelTransform& placed = arrow.transform;
+    EXPECT_TRUE(placed.kind & cVYRModelTransform::kRotationSet);
+    EXPECT_FLOAT_EQ(placed.translation[0], 400.0f);
+    EXPECT_FLOAT_EQ(placed.translation[2], 500.0f);
+    // The arrow's own x axis runs along the way, its y axis stays upright.
+    const Float32 along[3] = {0.6f, 0.0f, 0.8f};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(placed.rotation[i][0], along[i], 1e-5f) << i;
+        EXPECT_NEAR(placed.rotation[i][1], i == 1 ? 1.0f : 0.0f, 1e-5f) << i;
+    }
+    manager->AbandonMission();
+    city->effects = nullptr;
+}
+
+namespace
+{
+
+// A lot of cells x 24 to 25, z 5 to 6 (world x 384 to 416, z 80 to 112) under one occupant.
+class cMissionLot final : public cWrappedLot
+{
+public:
+    using cWrappedLot::cWrappedLot;
+    void GetCellRect(Sint32& x1, Sint32& z1, Sint32& x2, Sint32& z2) const override
+    {
+        x1 = 24;
+        z1 = 5;
+        x2 = 25;
+        z2 = 6;
+    }
+};
+
+class cMissionLots final : public cStandIn<cIVYRZoneDeveloper>
+{
+public:
+    cIVYRLot* GetLot(Sint32, Sint32, bool) const override { return nullptr; }
+    Uint32 GetLotsInRect(cVYRLotRefList&, Sint32, Sint32, Sint32, Sint32, bool) const override
+    {
+        return 0;
+    }
+    Uint32 GetNeighbourLots(cIVYRLot*, Uint32, cVYRLotRefList&) const override { return 0; }
+    bool GetRectNeighbourStrip(const KWRect&, Uint32, KWRect&) const override { return false; }
+    cIVYRLot* GetLotAtOccupant(cIVYROccupant* occupant) const override
+    {
+        return occupant == owner ? lot.get() : nullptr;
+    }
+    cIVYRLot* GetLotAtPosition(const Float32 (&)[3]) const override { return nullptr; }
+    cIVYROccupant* owner = nullptr;
+    cKWRefPtr<cVYRLot> base{new cVYRLot()};
+    cKWRefPtr<cMissionLot> lot{new cMissionLot(base.get())};
+};
+
+} // namespace
+
+TEST_F(CitySituationMission, TheTargetsLotIsHighlightedAndCanBeTheGoal)
+{
+    cRecordingEffects effects;
+    cMissionLots lots;
+    city->effects = &effects;
+    city->lots = &lots;
+    manager->Shutdown();
+    manager->Init();
+    const struct
+    {
+        bool toBoundary;
+        Float32 carX;
+        Uint32 state;
+    } cases[] = {
+        {true, 378.0f, kVYRMissionSucceeded}, // 6 short of the lot's edge
+        {false, 378.0f, kVYRMissionRunning},  // 22 short of the target itself
+        {true, 300.0f, kVYRMissionRunning},
+        {true, 390.0f, kVYRMissionSucceeded}, // on the lot
+    };
+    Uint32 id = 0xb0;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.flags = c.toBoundary ? kVYRMissionUseLotBoundary : 0;
+        situation.successTimeout = 1.0f;
+        cSituationAutomaton& car = Car(c.carX, 100.0f);
+        cSituationAutomaton& target = Target(400.0f, 100.0f);
+        lots.owner = target.GetOccupant();
+        effects.names.clear();
+        effects.made.clear();
+        Start(situation, car);
+        const auto named =
+            std::find(effects.names.begin(), effects.names.end(), "mission_selection_red");
+        ASSERT_NE(named, effects.names.end()) << c.carX;
+        const cBuzzardsEffect& highlight = *effects.made[named - effects.names.begin()];
+        EXPECT_TRUE(highlight.running);
+        EXPECT_FLOAT_EQ(highlight.transform.translation[0], 400.0f) << "the lot's middle";
+        EXPECT_FLOAT_EQ(highlight.transform.translation[2], 96.0f);
+        Tick(1100.0f);
+        EXPECT_EQ(manager->GetMissionState(), c.state) << c.toBoundary << " " << c.carX;
+        manager->AbandonMission();
+        EXPECT_FALSE(highlight.running) << "the highlight goes with the target";
+        car.SetRemoving(true);
+        target.SetRemoving(true);
+    }
+    city->effects = nullptr;
+    city->lots = nullptr;
 }

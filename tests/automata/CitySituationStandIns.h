@@ -420,6 +420,8 @@ public:
                 return scripts;
             case kVYRSubsystemEffectsManager:
                 return effects;
+            case kVYRSubsystemLotManager:
+                return lots;
             default:
                 return nullptr;
         }
@@ -435,6 +437,7 @@ public:
     cIVYRCitySubsystem* occupants = nullptr;
     cIVYRCitySubsystem* scripts = nullptr;
     cIVYRCitySubsystem* effects = nullptr;
+    cIVYRCitySubsystem* lots = nullptr;
 };
 
 class cSituationApp final : public cFakeApp

@@ -603,6 +603,31 @@ TEST_F(cTankTest, LightsStayOffAndTheDebugLineShowsTheGun)
     EXPECT_EQ(&text, &tank->GetStateText()) << "one buffer";
 }
 
+TEST_F(cTankTest, ARunningShotFollowsTheBarrel)
+{
+    cVYRAutomatonControlledState& record = Take();
+    record.mControls[7].mOnTime = 0.0f;
+    tank->UpdateControls(&record, 50.0f);
+    ASSERT_TRUE(effects.effect.running);
+    const auto moveBarrel = [this](Float32 x)
+    {
+        cVYRModelTransform at;
+        at.kind = cVYRModelTransform::kTranslationSet;
+        at.translation[0] = x;
+        at.translation[2] = 41.0f;
+        tank->Part(2)->SetTransform(at);
+        tank->Update(0, 16.0f);
+    };
+    moveBarrel(44.0f);
+    EXPECT_FLOAT_EQ(effects.effect.placed.translation[0], 44.0f);
+    EXPECT_FLOAT_EQ(effects.effect.placed.translation[2], 41.0f);
+    // A finished shot stays where it was.
+    effects.effect.running = false;
+    moveBarrel(60.0f);
+    EXPECT_FLOAT_EQ(effects.effect.placed.translation[0], 44.0f);
+    EXPECT_EQ(effects.effect.starts, 1) << "nothing starts it but the trigger";
+}
+
 TEST_F(cTankTest, AShotStartsTheEffectAtTheMuzzleWithTheVelocities)
 {
     ASSERT_EQ(effects.names, std::vector<std::string>{"tankshot"});

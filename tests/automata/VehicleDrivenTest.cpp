@@ -10,6 +10,7 @@
 #include "tests/automata/AutomataStandIns.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/automata/VehicleKindsStandIns.h"
+#include "tests/simulation/EffectsStandIn.h"
 
 #include "effects/cIVYRDisasterLayer.h"
 #include "tests/city/StandIn.h"
@@ -523,13 +524,41 @@ TEST_F(cVehicleDrivenTest, LeavingAndRejoiningTheRoadIsAnnounced)
     record.mThrottle[0] = 0.01f;
     car->SetRampSpeed(0.01f);
     record.mControls[0].mOnTime = 0.0f;
+    cRecordingEffects effects;
+    city->effects = &effects;
     car->UpdateDriven(30.0f);
     EXPECT_TRUE(EventValues(10).empty()) << "still off the road at first";
+    // Moving over open ground raises dust, made once however long it lasts.
+    ASSERT_NE(car->FindEffect("haze"), nullptr);
+    EXPECT_TRUE(car->FindEffect("haze")->IsRunning());
     for (int i = 0; i < 40 && EventValues(10).empty(); ++i)
         car->UpdateDriven(30.0f);
     EXPECT_EQ(EventValues(10), std::vector<Uint32>{0}) << "back on the street";
     EXPECT_EQ(record.mOffRoad, 0);
     EXPECT_FALSE(car->TestFlag(kVYRGroundFlagIgnorePaths));
+    EXPECT_EQ(effects.names, std::vector<std::string>{"haze"});
+    EXPECT_EQ(car->FindEffect("haze"), nullptr) << "the street takes the dust off";
+    ASSERT_EQ(effects.made.size(), 1u);
+    EXPECT_FALSE(effects.made[0]->running);
+    city->effects = nullptr;
+}
+
+TEST_F(cVehicleDrivenTest, AVehicleStandingOnOpenGroundRaisesNoDust)
+{
+    cVYRAutomatonControlledState& record = DriveOnStreet();
+    const Float32 across[3] = {0.6f, 0, -0.8f};
+    car->Place(24, 34, across);
+    car->UnsetPathPoint();
+    car->SetFlag(kVYRGroundFlagIgnorePaths, true);
+    record.mOffRoad = 1;
+    std::copy(across, across + 3, record.mHeading);
+    car->SetRampSpeed(0.0f);
+    cRecordingEffects effects;
+    city->effects = &effects;
+    car->UpdateDriven(30.0f);
+    EXPECT_TRUE(effects.names.empty());
+    EXPECT_EQ(car->FindEffect("haze"), nullptr);
+    city->effects = nullptr;
 }
 
 TEST_F(cVehicleDrivenTest, TheFirstBlockedCellOnTheWayGivesItsWall)

@@ -270,6 +270,82 @@ TEST_F(cVehicleTest, LightTimerSwitchesWhenItReachesZero)
     EXPECT_EQ(car->GetLightTimer(), -0.00005f);
 }
 
+namespace
+{
+
+constexpr Uint32 kLampInstance = 0x1a4;
+
+// A car whose models are test parts; with a lamp key its exemplar names a headlight model.
+class cLampVehicle : public cVYRVehicle
+{
+public:
+    explicit cLampVehicle(bool withLamp)
+    {
+        if (withLamp)
+            SetPropertyUint32Array(GetPropertyHolder(), 0x09c80417,
+                                   {0x5ad0e817, 0x1234, kLampInstance});
+        AddModelKey({0x5ad0e817, 0x1234, 0x100});
+    }
+    size_t CountModels(Uint32 instance) const
+    {
+        size_t n = 0;
+        for (const cIVYRAnimatedModel* part : mModels)
+            n += static_cast<const cTestModelInstance*>(part)->modelInstance == instance;
+        return n;
+    }
+    size_t ModelCount() const { return mModels.size(); }
+
+protected:
+    bool _LoadModelPart(const cKWPersistResourceKey& key, cIVYRAnimatedModel** out) override
+    {
+        auto* part = new cTestModelInstance(key.instance, {0, 0, 0, 1, 1, 1});
+        part->AddRef();
+        *out = part;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(cVehicleTest, LightsOnCarryTwoLampModelsThatGoWhenTheyGoOff)
+{
+    cKWRefPtr<cLampVehicle> car(new cLampVehicle(true));
+    ASSERT_TRUE(car->Init());
+    ASSERT_EQ(car->ModelCount(), 1u);
+    car->SetLights(true, false);
+    EXPECT_EQ(car->CountModels(kLampInstance), 2u);
+    ASSERT_NE(car->GetHeadLight(0), nullptr);
+    ASSERT_NE(car->GetHeadLight(1), nullptr);
+    EXPECT_NE(car->GetHeadLight(0), car->GetHeadLight(1));
+    car->SetLights(true, false);
+    EXPECT_EQ(car->CountModels(kLampInstance), 2u) << "lit lights are not lit twice";
+
+    // Off after its timer, as at daybreak.
+    car->SetLights(false, true);
+    car->Update(0, 15000.0f);
+    EXPECT_FALSE(car->AreLightsOn());
+    EXPECT_EQ(car->CountModels(kLampInstance), 0u);
+    EXPECT_EQ(car->GetHeadLight(0), nullptr);
+    EXPECT_EQ(car->ModelCount(), 1u) << "the body stays";
+    EXPECT_EQ(car->GetModelKeys().size(), 1u) << "a save brings no lamp back";
+
+    // Lit when it goes, the lamps go with it.
+    car->SetLights(true, false);
+    EXPECT_EQ(car->CountModels(kLampInstance), 2u);
+    car->Shutdown();
+    EXPECT_EQ(car->GetHeadLight(0), nullptr);
+    EXPECT_EQ(car->GetHeadLight(1), nullptr);
+
+    // A car without a headlight model still switches, with nothing to show.
+    cKWRefPtr<cLampVehicle> plain(new cLampVehicle(false));
+    ASSERT_TRUE(plain->Init());
+    plain->SetLights(true, false);
+    EXPECT_TRUE(plain->AreLightsOn());
+    EXPECT_EQ(plain->GetHeadLight(0), nullptr);
+    EXPECT_EQ(plain->ModelCount(), 1u);
+    plain->Shutdown();
+}
+
 TEST(DebugTextBuffer, MadeOnlyOnTheFirstCall)
 {
     cVYRDebugTextBuffer buffer;

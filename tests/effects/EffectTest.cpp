@@ -175,6 +175,40 @@ TEST_F(EffectObject, AnswersItsTwoInterfacesOnly)
     EXPECT_FALSE(effect->QueryInterface(0x12345678, &out));
 }
 
+TEST_F(EffectObject, StandsAtItsOwnPlacementWithinItsParents)
+{
+    Float32 at[3] = {-1.0f, -1.0f, -1.0f};
+    ASSERT_TRUE(effect->GetPosition(at));
+    EXPECT_EQ(at[0], 0.0f) << "unplaced, it stands at the origin";
+    cVYREffectTransform parent;
+    parent.kind = cVYREffectTransform::kTranslationSet | cVYREffectTransform::kRotationSet;
+    // A quarter turn about the vertical: local x runs along world -z.
+    parent.rotation[0][0] = 0.0f;
+    parent.rotation[0][2] = 1.0f;
+    parent.rotation[2][0] = -1.0f;
+    parent.rotation[2][2] = 0.0f;
+    parent.translation[0] = 100.0f;
+    parent.translation[2] = 200.0f;
+    cVYREffectTransform local;
+    local.kind = cVYREffectTransform::kTranslationSet;
+    local.translation[0] = 5.0f;
+    local.translation[1] = 2.0f;
+    const struct
+    {
+        bool placeLocal;
+        Float32 expected[3];
+    } cases[] = {{false, {100.0f, 0.0f, 200.0f}}, {true, {100.0f, 2.0f, 195.0f}}};
+    effect->SetTransform(parent);
+    for (const auto& c : cases)
+    {
+        if (c.placeLocal)
+            effect->Place(local);
+        ASSERT_TRUE(effect->GetPosition(at));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(at[i], c.expected[i]) << c.placeLocal << " " << i;
+    }
+}
+
 TEST_F(EffectObject, StartsAndStopsItsComponentsAndTheManagersActions)
 {
     Init(0);

@@ -111,6 +111,9 @@ public:
                    Sint32 atSwitch);
 
 private:
+    // The place moved onto a road piece touching its lot, the one at the step's cell first;
+    // false when there is none. Without the traffic network map the place stays and counts.
+    bool _SnapToRoad(cVYRMyPellPlace& place, Sint32 stepX, Sint32 stepZ) const;
     void _SetFlags(Uint32 flags);
     void _ChangeFlags(Uint32 mask, bool on) { _SetFlags(on ? mFlags | mask : mFlags & ~mask); }
     void _SetState(Sint32 state);

@@ -14,6 +14,8 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "networks/cIVYRNetworkOccupant.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 
 #include <algorithm>
@@ -29,6 +31,15 @@ constexpr Uint16 kTripModesTransit = 0x4 | 0x8 | 0x40 | 0x80 | 0x100;
 constexpr Uint16 kTripModesAll = 0x1cf;
 constexpr Uint32 kTripSearchRectangle = 3;
 constexpr Uint32 kTripSearchJob = 0;
+// The traffic network map's masks: the roads a place is snapped to, and every transport network.
+constexpr Uint32 kTripRoadNetworks = 0x849;
+constexpr Uint32 kTripTransportNetworks = 0x1fcf;
+
+cIVYRTrafficNetworkMap* _TripNetworkMap()
+{
+    const cIVYRCity* city = VYRGetCity();
+    return city ? static_cast<cIVYRTrafficNetworkMap*>(city->GetTrafficNetworkMap()) : nullptr;
+}
 
 // The route finder's mask of one travel mode; 0 for a mode it does not know.
 Uint16 _TripModeMask(Sint32 mode)
@@ -337,13 +348,58 @@ void cVYRMyPellDispatch::AdvanceLeg()
     const size_t size = mPath.size();
     if (static_cast<size_t>(mLegEnd) >= size)
         return;
-    mLegStart = mLegEnd;
-    const Uint8 code = mPath[static_cast<size_t>(mLegStart)].travelType;
-    while (static_cast<size_t>(mLegEnd) < size &&
-           mPath[static_cast<size_t>(mLegEnd)].travelType == code)
-        ++mLegEnd;
-    // Waits for simulation/: the traffic network map moves the leg start onto the first step
-    // that lies on a transport network; every step counts as one until then.
+    // Without the map every step counts as lying on a network.
+    const cIVYRTrafficNetworkMap* map = _TripNetworkMap();
+    while (static_cast<size_t>(mLegEnd) < size)
+    {
+        mLegStart = mLegEnd;
+        const Uint8 code = mPath[static_cast<size_t>(mLegStart)].travelType;
+        while (static_cast<size_t>(mLegEnd) < size &&
+               mPath[static_cast<size_t>(mLegEnd)].travelType == code)
+            ++mLegEnd;
+        if (code == kRouteEnd)
+            return;
+        for (Sint32 i = mLegStart; i < mLegEnd; ++i)
+        {
+            const sVYRTrafficRouteStep& step = mPath[static_cast<size_t>(i)];
+            if (!map || map->FindOccupantAt(step.x, step.z, kTripTransportNetworks, false))
+            {
+                mLegStart = i;
+                return;
+            }
+        }
+    }
+}
+
+bool cVYRMyPellDispatch::_SnapToRoad(cVYRMyPellPlace& place, Sint32 stepX, Sint32 stepZ) const
+{
+    cIVYRTrafficNetworkMap* map = _TripNetworkMap();
+    if (!map)
+        return true;
+    if (map->FindOccupantAt(place.cellX, place.cellZ, kTripRoadNetworks, false))
+        return true;
+    const cVYRMyPellPlace::sRect lot = place.GetLotRect();
+    const Sint32 rect[4] = {lot.x1, lot.z1, lot.x2, lot.z2};
+    cVYRNetworkOccupantRefs pieces;
+    if (!map->FindNetworkOccupantsNear(rect, 0, kTripRoadNetworks, pieces, 0) || pieces.empty())
+        return false;
+    const cIVYRNetworkOccupant* chosen = pieces.front().get();
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : pieces)
+    {
+        Sint32 x = 0;
+        Sint32 z = 0;
+        piece->GetCell(x, z);
+        if (x == stepX && z == stepZ)
+        {
+            chosen = piece.get();
+            break;
+        }
+    }
+    Sint32 x = 0;
+    Sint32 z = 0;
+    chosen->GetCell(x, z);
+    place.SetCell(x, z);
+    return true;
 }
 
 bool cVYRMyPellDispatch::HasMoreLegs()
@@ -628,8 +684,13 @@ void cVYRMyPellDispatch::_EndIdling(sLegEnd& end)
         cVYRMyPellPlace stop = mCurrent;
         if (step.travelType != kRouteEnd)
             stop.SetCell(step.x, step.z);
-        // Waits for simulation/: the traffic network map snaps the place (or else the stop) to
-        // a road; until then both stand where they are.
+        if (!_SnapToRoad(mCurrent, step.x, step.z) && !_SnapToRoad(stop, step.x, step.z))
+        {
+            // No road to stand on near either: the trip ends here.
+            _Notify(kDispatchNotifyTripEnded, 0, 0);
+            end.state = kTripStateNone;
+            return;
+        }
         mCurrent = stop;
         _Notify(kDispatchNotifyLegEnded, 0, 0);
         const cVYRTrafficRouteSteps standStill = {{step.x, step.z, 0}};
