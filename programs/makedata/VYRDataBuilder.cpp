@@ -1,6 +1,7 @@
 #include "programs/makedata/VYRDataBuilder.h"
 #include "programs/makedata/VYRMovieWriter.h"
 
+#include "automata/paths/cVYRPathInfo.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -498,6 +499,12 @@ private:
                      "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
                 _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
             }
+            else if (kind == "paths")
+            {
+                need(3, "paths <instance> <file>");
+                _AddPaths({kVYRPathInfoResourceType, kVYRPathInfoGroup, Hex(words[1], where)},
+                          Source(words[2]));
+            }
             else if (kind == "piece")
             {
                 need(6, "piece <group> <instance> <side> <road|street|tube> <joins -x -z +x +z>");
@@ -849,6 +856,20 @@ private:
         _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
+    }
+
+    // A piece's path set, stored as it stands once the game's path reader has read all of it:
+    // the reader stops at the first line it cannot use, so a bad line would leave the piece
+    // without paths for its traffic.
+    void _AddPaths(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere at = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, at);
+        const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
+        if (!VYRReadPathInfoText(*paths, text.data(), text.size(), true))
+            Refuse(at, "the path reader refuses the paths");
+        _WriteRaw(kBaseFile, key, text, at);
+        mWritten.push_back({kBaseFile, key, at, sWritten::kRaw, text});
     }
 
     // A network rule text, stored as it stands after every part of it has been read by the
