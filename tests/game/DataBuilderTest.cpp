@@ -736,6 +736,12 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
          "src/manifest.txt:1: "},
         {"a piece drawn in no known look", "", "piece 0x1abe787d 0x300 64 gravel 0101\n",
          "src/manifest.txt:1: "},
+        {"a path set whose magic is in lower case", "vyrpaths\n1.0\n0\n0\n", "paths 0x300 n.txt\n",
+         "src/n.txt:1: "},
+        {"a car path from a side no cell has",
+         "VYRPATHS\n1.0\n1\n0\n1\n0\n4\n2\n2\n-8,2,0\n8,2,0\n", "paths 0x300 n.txt\n",
+         "src/n.txt:1: "},
+        {"a path set without its instance", "", "paths n.txt\n", "src/manifest.txt:1: "},
     };
     for (const auto& c : cases)
     {
