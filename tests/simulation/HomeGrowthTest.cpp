@@ -10,9 +10,11 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
+#include "gameui/tools/cVYRPlopTool.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
@@ -22,7 +24,6 @@
 #include "region/cIVYRRegion.h"
 #include "region/cIVYRRegionalCity.h"
 #include "region/cVYRNation.h"
-#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
@@ -228,22 +229,28 @@ TEST_F(HomeGrowth, LaidRoadPiecesCarryCarPathsThatGiveTheZonesAccess)
     EXPECT_EQ(traffic->GetRoadAccessAt(30, 40), 0);
 }
 
-// A residential block along a road, powered by a plant beside it, grows homes within a few
-// months: buildings stand on residential lots that reach the road, families move into some,
+// A residential block along a road, powered by a plant placed with the lot tool beside it,
+// grows homes within a few months: buildings stand on residential lots that reach the road, families move into some,
 // and the census counts residents.
 TEST_F(HomeGrowth, HomesGrowOnAPoweredResidentialBlockAlongARoad)
 {
     ASSERT_TRUE(Road(4, 20, 28, 20));
     ASSERT_TRUE(Zone(4, 18, 19, 19, 1));
     ASSERT_TRUE(Zone(20, 18, 27, 19, 8));
-    ASSERT_TRUE(Zone(21, 15, 23, 17, kVYRZonePloppedBuilding, true));
-    auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
-        kVYRSubsystemBuildingDevelopmentSimulator);
+    // The power plant is placed as the lot tool places it for a script: a lot of its
+    // configuration, whose building the configuration names.
+    const cKWRefPtr<cVYRPlopTool> tool(
+        new cVYRPlopTool(cVYRPlopTool::kModeLot, kHomePowerPlantLot, 0, false));
+    ASSERT_TRUE(tool->Init());
+    const Float32 position[3] = {16.0f * 22, 0.0f, 16.0f * 16};
+    Sint32 rect[4] = {};
+    ASSERT_TRUE(tool->PlaceLot(position, 0, false, rect));
+    tool->Shutdown();
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-    ASSERT_TRUE(buildings && lots);
-    cKWRefPtr<cIVYRLot> plant;
-    ASSERT_TRUE(lots->PlaceLot(21, 15, 3, 3, 0, plant.AsOutParam(), true, false));
-    ASSERT_TRUE(buildings->BuildOnLot(plant, kHomePowerPlantLot));
+    ASSERT_NE(lots, nullptr);
+    cIVYRLot* plant = lots->GetLot(rect[0], rect[1], false);
+    ASSERT_NE(plant, nullptr);
+    ASSERT_NE(plant->GetBuilding(), nullptr) << "the plant's lot stands its building";
 
     auto* driver = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
     ASSERT_NE(driver, nullptr);
