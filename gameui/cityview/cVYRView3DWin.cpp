@@ -277,7 +277,8 @@ bool cVYRView3DWin::Shutdown()
         gView3DCurrent = nullptr;
     if (VYRGetCachedView3DWin() == this)
         VYRSetCachedView3DWin(nullptr);
-    if (mAnimationTickManager)
+    // The program's manager keeps the registrations of what outlives the view.
+    if (mAnimationTickManager && mbOwnAnimationTickManager)
         mAnimationTickManager->Shutdown();
     mAnimationTickManager.Reset();
     mModelLoader.Reset();
@@ -363,6 +364,14 @@ void cVYRView3DWin::SetUpForCity()
         if (auto* renderer = dynamic_cast<cVYR3DRender*>(mRenderer.get()))
             renderer->MakeCurrent();
     }
+    // The city's objects register their ticks with the program's tick manager: the view drives
+    // that one when it exists, since ticks of a manager of its own would reach none of them.
+    if (!mAnimationTickManager &&
+        KWGetSystemService(kVYRAnimationTickManagerSysServiceId, kVYRAnimationTickManagerIID,
+                           mAnimationTickManager) &&
+        mAnimationTickManager)
+        mAnimationTickManager->Init();
+    mbOwnAnimationTickManager = !mAnimationTickManager;
     if (!mAnimationTickManager)
     {
         if (!_MakeObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID,

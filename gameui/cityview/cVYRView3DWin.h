@@ -304,6 +304,7 @@ private:
     bool mCitySetUp = false;
     bool mSuspended = false;
     cKWRefPtr<cIVYRAnimationTickManager> mAnimationTickManager;
+    bool mbOwnAnimationTickManager = false;
     cKWRefPtr<cVYRViewProjection> mViewProjection;
     cKWRefPtr<cVYRCameraControl> mCameraControl;
     cKWRefPtr<cIVYR3DRender> mRenderer;

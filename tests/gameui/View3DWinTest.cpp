@@ -1,8 +1,10 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRSuspendScope.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRAnimationTicks.h"
 #include "city/VYRViewMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
@@ -509,6 +511,35 @@ TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClamped
     EXPECT_NEAR(moved.x, twin->GetTarget().x, 1e-3);
     EXPECT_NEAR(moved.z, twin->GetTarget().z, 1e-3);
     EXPECT_TRUE(v.IsCameraHeld());
+}
+
+// The program's tick manager, where there is one, is the one the view drives: a city object
+// registered with it gets the view's ticks, the view makes no manager of its own, and the
+// registration outlives the view.
+TEST_F(View3DWin, TheViewTicksTheProgramsTickManagerThatTheCitysObjectsRegisterWith)
+{
+    cKWRefPtr<cVYRAnimationTickManager> program(new cVYRAnimationTickManager());
+    ASSERT_TRUE(frameWork.AddSystemService(program.get()));
+    program->Init();
+    cRecorder terrain;
+    ASSERT_TRUE(VYRAddAnimationTickTarget(&terrain, 0x10));
+    cProbeView& v = StartCity();
+    EXPECT_EQ(com.made[kVYRAnimationTickManagerCID], 0);
+    v.OnFrame();
+    v.now += 40000;
+    v.OnFrame();
+    const auto ticks = std::count_if(terrain.seen.begin(), terrain.seen.end(), [](const auto& seen)
+                                     { return seen.type == kVYRMessageAnimationTick; });
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(com.ticks.ticks, 0);
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    terrain.seen.clear();
+    program->Tick();
+    EXPECT_FALSE(terrain.seen.empty()) << "the view's end leaves the program's registrations";
+    VYRRemoveAnimationTickTarget(&terrain, 0x10);
+    frameWork.RemoveSystemService(program.get());
 }
 
 TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
