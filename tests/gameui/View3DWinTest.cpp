@@ -9,6 +9,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYROccupantModelManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -540,6 +541,20 @@ TEST_F(View3DWin, TheViewTicksTheProgramsTickManagerThatTheCitysObjectsRegisterW
     EXPECT_FALSE(terrain.seen.empty()) << "the view's end leaves the program's registrations";
     VYRRemoveAnimationTickTarget(&terrain, 0x10);
     frameWork.RemoveSystemService(program.get());
+}
+
+// The occupant model manager the view makes is started, so it hears the city's messages.
+TEST_F(View3DWin, TheViewStartsItsOccupantModelManager)
+{
+    com.refused.erase(kVYROccupantModelManagerCID);
+    cProbeView& v = StartCity();
+    auto* models = dynamic_cast<cVYROccupantModelManager*>(v.GetModelLoader());
+    ASSERT_NE(models, nullptr);
+    EXPECT_FALSE(models->IsSaving());
+    Deliver(kVYRMessagePreSave);
+    EXPECT_TRUE(models->IsSaving());
+    Deliver(kVYRMessagePostSave);
+    EXPECT_FALSE(models->IsSaving());
 }
 
 TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
