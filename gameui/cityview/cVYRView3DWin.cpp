@@ -5,6 +5,7 @@
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRAnimationTickManager.h"
+#include "city/cVYROccupantModelManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
@@ -281,6 +282,8 @@ bool cVYRView3DWin::Shutdown()
     if (mAnimationTickManager && mOwnsAnimationTickManager)
         mAnimationTickManager->Shutdown();
     mAnimationTickManager.Reset();
+    if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
+        models->Shutdown();
     mModelLoader.Reset();
     if (mRenderer)
     {
@@ -382,8 +385,10 @@ void cVYRView3DWin::SetUpForCity()
         if (mAnimationTickManager && mOwnsAnimationTickManager)
             mAnimationTickManager->Init();
     }
-    if (!mModelLoader)
-        _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader);
+    // The occupants' models are built once the manager listens to the city's messages.
+    if (!mModelLoader && _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
+        if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
+            models->Init();
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
     if (!mUIRoot)

@@ -11,6 +11,7 @@
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
@@ -174,6 +175,10 @@ bool View3DCityEstablished()
     return city && city->IsEstablished();
 }
 
+constexpr Uint32 kView3DZurSpeedPause = 0x6a935cad;
+constexpr Uint32 kView3DZurSpeedSlow = 0x6a935cb0;
+constexpr Uint32 kView3DZurSpeedMedium = 0x6a935cb2;
+constexpr Uint32 kView3DZurSpeedFast = 0x6a935cb5;
 constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
 constexpr Uint32 kView3DSaveCity = 0x6a935e36;
 constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
@@ -375,6 +380,26 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
         const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
         if (cIVYRApp* app = VYRGetCachedApp())
             app->SaveCityWithMessages(true, quick);
+        return false;
+    }
+    if (id == kView3DZurSpeedPause || id == kView3DZurSpeedSlow || id == kView3DZurSpeedMedium ||
+        id == kView3DZurSpeedFast)
+    {
+        auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+        if (!simulator)
+            return false;
+        if (id == kView3DZurSpeedPause)
+        {
+            if (simulator->IsPaused())
+                simulator->Unpause();
+            else
+                simulator->Pause();
+            return false;
+        }
+        simulator->SetZurSpeed(id == kView3DZurSpeedSlow ? 0 : id == kView3DZurSpeedMedium ? 1 : 2);
+        if (simulator->IsPaused())
+            simulator->Unpause();
+        // Waits for gameui/: the control bar's speed buttons show the speed chosen.
         return false;
     }
     if (id == kView3DToggleUIVisibility)

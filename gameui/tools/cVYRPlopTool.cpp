@@ -504,8 +504,10 @@ bool cVYRPlopTool::PlaceLot(const Float32 (&position)[3], Uint32 rotation, bool 
     if (!lot)
         return result;
     cIVYRLotDeveloper* developer = mpBuildings ? mpBuildings->GetLotDeveloper() : nullptr;
-    result = developer && developer->DevelopLot(lot, configuration, mBuildingId,
-                                                configuration->GetOptionFlagB());
+    // A lot placed without a building chosen builds the one its configuration names: with
+    // none, a placed power plant would stand as an empty lot that powers nothing.
+    result = developer && developer->DevelopLotWithFamilies(lot, configuration, mBuildingId,
+                                                            configuration->GetOptionFlagB());
     if (result)
     {
         if (mCandidateCost != 0 && budget)

@@ -1,6 +1,7 @@
 #include "programs/makedata/VYRDataBuilder.h"
 #include "programs/makedata/VYRMovieWriter.h"
 
+#include "automata/paths/cVYRPathInfo.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -14,6 +15,7 @@
 #include "networks/rules/NetworkCrossingTables.h"
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
+#include "programs/makedata/VYRBoxModel.h"
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
@@ -67,6 +69,9 @@ constexpr Uint32 kImageType = 0x856ddbac;
 constexpr Uint32 kTextureType = 0x7ab50e44;
 // Every sound resource has this type; its instance is the sound id.
 constexpr Uint32 kSoundType = 0x2026960b;
+// The models of the city's occupants, and the group of the stand-ins for missing ones.
+constexpr Uint32 kModelType = 0x5ad0e817;
+constexpr Uint32 kPlaceholderModelGroup = 0xbadb57f1;
 // The network rule texts: the one read as type 0 in its own group, and the tile, crossing and
 // intersection rule texts of one type and group.
 constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
@@ -506,6 +511,17 @@ private:
                      "rules <network|tiles|crossings|overrides|intersections> <instance> <file>");
                 _AddRules(where, words[1], Hex(words[2], where), Source(words[3]));
             }
+            else if (kind == "boxes")
+            {
+                need(2, "boxes <RRGGBB>");
+                _AddPlaceholderBoxes(where, Colour(words[1], where));
+            }
+            else if (kind == "paths")
+            {
+                need(3, "paths <instance> <file>");
+                _AddPaths({kVYRPathInfoResourceType, kVYRPathInfoGroup, Hex(words[1], where)},
+                          Source(words[2]));
+            }
             else if (kind == "piece")
             {
                 need(6, "piece <group> <instance> <side> <road|street|tube> <joins -x -z +x +z>");
@@ -904,6 +920,44 @@ private:
         wave += data;
         _WriteRaw(kBaseFile, key, wave, where);
         mWritten.push_back({kBaseFile, key, where, sWritten::kRaw, wave});
+    }
+
+    // The boxes the city shows for a building whose model is missing, one for each footprint
+    // of one to five cells and above, each view rotation and each zoom selection.
+    void _AddPlaceholderBoxes(const sWhere& where, Uint32 rgb)
+    {
+        constexpr Uint32 kBoxes[5] = {0x2a0e0000, 0x2a0d0000, 0x2a0c0000, 0x2a0b0000, 0x2a0a0000};
+        for (Uint32 side = 1; side <= 5; ++side)
+        {
+            sVYRBoxModel box;
+            box.width = box.depth = 16.0f * static_cast<Float32>(side) - 4.0f;
+            box.height = 8.0f + 8.0f * static_cast<Float32>(side);
+            box.colour = rgb;
+            const std::vector<Uint8> model = VYRMakeBoxModel(box);
+            const std::string bytes(model.begin(), model.end());
+            for (Uint32 rotation = 0; rotation < 4; ++rotation)
+                for (Uint32 zoom = 0; zoom < 5; ++zoom)
+                {
+                    const cKWPersistResourceKey key{kModelType, kPlaceholderModelGroup,
+                                                    (16 * rotation + zoom) * 16 + kBoxes[side - 1]};
+                    _WriteRaw(kArtFile, key, bytes, where);
+                    mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+                }
+        }
+    }
+
+    // A piece's path set, stored as it stands once the game's path reader has read all of it:
+    // the reader stops at the first line it cannot use, so a bad line would leave the piece
+    // without paths for its traffic.
+    void _AddPaths(const cKWPersistResourceKey& key, const fs::path& path)
+    {
+        const sWhere at = SourceWhere(path, 1);
+        const std::string text = ReadWhole(path, at);
+        const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
+        if (!VYRReadPathInfoText(*paths, text.data(), text.size(), true))
+            Refuse(at, "the path reader refuses the paths");
+        _WriteRaw(kBaseFile, key, text, at);
+        mWritten.push_back({kBaseFile, key, at, sWritten::kRaw, text});
     }
 
     // A network rule text, stored as it stands after every part of it has been read by the

@@ -229,8 +229,8 @@ TEST_F(GrowthCity, ShopsAndIndustryGrowOnPoweredZonesAlongARoad)
     EXPECT_GT(Supply(kGrowthIndustrialJobs), 0.0f);
     EXPECT_GT(Supply(kGrowthCommercialCapacity), 0.0f);
     EXPECT_GT(Supply(kGrowthIndustrialCapacity), 0.0f);
-    // Homes wait for road pieces that carry car paths: without them the traffic simulator has no
-    // node a trip could start from, and the residential developers find no lot with road access.
+    // Homes grow too: the road pieces carry car paths, so the residential lots reach the road.
+    EXPECT_GT(standing[1], 0u);
 }
 
 } // namespace

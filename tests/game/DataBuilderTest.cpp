@@ -28,6 +28,9 @@
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
+#include "automata/paths/cVYRPathInfo.h"
+#include "tests/render/ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -736,6 +739,12 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
          "src/manifest.txt:1: "},
         {"a piece drawn in no known look", "", "piece 0x1abe787d 0x300 64 gravel 0101\n",
          "src/manifest.txt:1: "},
+        {"a path set whose magic is in lower case", "vyrpaths\n1.0\n0\n0\n", "paths 0x300 n.txt\n",
+         "src/n.txt:1: "},
+        {"a car path from a side no cell has",
+         "VYRPATHS\n1.0\n1\n0\n1\n0\n4\n2\n2\n-8,2,0\n8,2,0\n", "paths 0x300 n.txt\n",
+         "src/n.txt:1: "},
+        {"a path set without its instance", "", "paths n.txt\n", "src/manifest.txt:1: "},
     };
     for (const auto& c : cases)
     {
@@ -751,4 +760,72 @@ TEST(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
         EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
         fs::remove_all(root);
     }
+}
+
+namespace
+{
+
+std::vector<Uint8> RecordBytes(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key)
+{
+    const Sint32 size = file.GetRecordSize(key);
+    std::vector<Uint8> bytes(static_cast<size_t>(std::max<Sint32>(size, 0)));
+    Uint32 room = static_cast<Uint32>(std::max<Sint32>(size, 0));
+    if (size <= 0 || file.ReadRecord(key, bytes.data(), room) < 0)
+        bytes.clear();
+    return bytes;
+}
+
+} // namespace
+
+// The city's stand-in boxes for buildings without a model of their own read as models: one box
+// standing on the ground, a little inside its footprint, for every size, rotation and zoom; and
+// the road's straight piece carries a car lane each way between its two ends.
+TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesTheirLanes)
+{
+    const fs::path out = Scratch("boxes");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), ""};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    cModelReadRig rig;
+    const struct
+    {
+        Uint32 base;
+        Float32 side;
+        Float32 height;
+    } sizes[] = {{0x2a0e0000, 12, 16}, {0x2a0d0000, 28, 24}, {0x2a0a0000, 76, 48}};
+    for (const auto& size : sizes)
+        for (Uint32 rotation : {0u, 3u})
+            for (Uint32 zoom : {0u, 4u})
+            {
+                const Uint32 instance = (16 * rotation + zoom) * 16 + size.base;
+                SCOPED_TRACE(instance);
+                bool read = false;
+                const cKWRefPtr<cVYRModelResource> model =
+                    rig.Read(RecordBytes(*art, {0x5ad0e817, 0xbadb57f1, instance}), read);
+                ASSERT_TRUE(read);
+                EXPECT_EQ(model->GetAnimInfo()->meshes.size(), 1u) << "the box's mesh is kept";
+                ASSERT_EQ(model->mVertexBuffers.size(), 1u);
+                const cVYRVertexBuffer& box = *model->mVertexBuffers[0];
+                EXPECT_FLOAT_EQ(box.boxMin[0], -size.side / 2);
+                EXPECT_FLOAT_EQ(box.boxMax[2], size.side / 2);
+                EXPECT_FLOAT_EQ(box.boxMin[1], 0.0f);
+                EXPECT_FLOAT_EQ(box.boxMax[1], size.height);
+            }
+
+    cKWRefPtr<cKWDBSegmentPackedFile> base = OpenPacked(out / "Varnholt Base.dat");
+    ASSERT_TRUE(base);
+    const std::vector<Uint8> text = RecordBytes(*base, {0x296678f7, 0x69668828, 0x4b00});
+    const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
+    ASSERT_TRUE(VYRReadPathInfoText(*paths, reinterpret_cast<const char*>(text.data()), text.size(),
+                                    true));
+    for (const auto& [entry, exit] : {std::pair<Uint8, Uint8>{1, 3}, {3, 1}})
+    {
+        const cVYRPathRecord* lane = paths->FindPathByParts(1, entry, exit, 0, nullptr);
+        ASSERT_NE(lane, nullptr) << int(entry);
+        EXPECT_FLOAT_EQ(lane->length, 16.0f);
+    }
+    EXPECT_EQ(paths->FindPathByParts(1, 0, 2, 0, nullptr), nullptr) << "no lane across the road";
+    fs::remove_all(out);
 }

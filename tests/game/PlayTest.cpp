@@ -540,8 +540,9 @@ struct sCityPlay
 };
 
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
-// takes a screenshot once the city's ground is drawn.
-sCityPlay RunCityScript(const char* folderName, const std::string& lua)
+// takes a screenshot once the city's ground is drawn; a script that runs the city for a while
+// is given that many more seconds.
+sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0)
 {
     sCityPlay play;
     for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
@@ -573,7 +574,7 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua)
                              "  kill -0 $pid 2>/dev/null || break\n"
                              "  sleep 0.5; i=$((i + 1))\n"
                              "done\n"
-                             "sleep 15\n"
+                             "sleep " + std::to_string(15 + moreSeconds) + "\n"
                              "import -window root -depth 8 \"$folder/screen.ppm\"\n"
                              // The city may still be on its way on a loaded machine: its
                              // ground is waited for a while longer, and the region screen's
@@ -1037,4 +1038,52 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
     EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+// A city run at full speed: a road, a residential block two cells deep beside it and the power
+// plant placed on its lot behind the block's east end. The snapshot is named after the days
+// that passed and the buildings that stand.
+sCityPlay& GrowthPlay()
+{
+    static sCityPlay play = RunCityScript(
+        "vh-play-growth",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+        "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+        "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+        "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 15000)\n"
+        "local _, last = vyrapp.GetSimulationDate(\"number\")\n"
+        "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+        "vyrapp.TakeSnapshot(\"grown_\" .. tostring(last - first) .. \"_\" .. tostring(buildings)\n"
+        "  .. \".bmp\", 0, 0, 640, 480)\n",
+        20);
+    return play;
+}
+
+} // namespace
+
+// Homes grow in a scripted city: at full speed weeks pass within seconds, the plant stands on
+// its lot and powers the block, and homes stand beside the road besides the plant.
+TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
+{
+    sCityPlay& play = GrowthPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned days = 0;
+    unsigned buildings = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "grown_%u_%u.bmp", &days, &buildings), 2)
+        << play.snapshots[0];
+    EXPECT_GE(days, 20u) << "the simulation ran at full speed";
+    EXPECT_GE(buildings, 2u) << "the plant and at least one home";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }

@@ -41,6 +41,12 @@ public:
         developed.push_back({lot, configuration, buildingId, withConstruction});
         return answer;
     }
+    // The configuration's own building is the test's choice: the call is recorded as asked.
+    bool DevelopLotWithFamilies(cIVYRLot* lot, cIVYRLotConfiguration* configuration,
+                                Uint32 buildingId, bool withConstruction) override
+    {
+        return DevelopLot(lot, configuration, buildingId, withConstruction);
+    }
     Sint64 EstimateSiteCost(const Sint32 (&rect)[4]) override
     {
         sites.emplace_back(rect, rect + 4);

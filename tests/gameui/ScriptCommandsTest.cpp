@@ -117,6 +117,10 @@ class cBuildingLotDeveloper final : public cFakeLotDeveloper
 {
 public:
     bool DevelopLot(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override { return true; }
+    bool DevelopLotWithFamilies(cIVYRLot*, cIVYRLotConfiguration*, Uint32, bool) override
+    {
+        return true;
+    }
 };
 
 // Records each automation command line it is sent as its words.

@@ -4,10 +4,12 @@
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRSuspendScope.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRAnimationTicks.h"
 #include "city/VYRViewMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYROccupantModelManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -550,6 +552,49 @@ TEST_F(View3DWin, FramesRunOnlyForACityAtTheMinimumIntervalAndScrollByTheClamped
     EXPECT_NEAR(moved.x, twin->GetTarget().x, 1e-3);
     EXPECT_NEAR(moved.z, twin->GetTarget().z, 1e-3);
     EXPECT_TRUE(v.IsCameraHeld());
+}
+
+// The program's tick manager, where there is one, is the one the view drives: a city object
+// registered with it gets the view's ticks, the view makes no manager of its own, and the
+// registration outlives the view.
+TEST_F(View3DWin, TheViewTicksTheProgramsTickManagerThatTheCitysObjectsRegisterWith)
+{
+    cKWRefPtr<cVYRAnimationTickManager> program(new cVYRAnimationTickManager());
+    ASSERT_TRUE(frameWork.AddSystemService(program.get()));
+    program->Init();
+    cRecorder terrain;
+    ASSERT_TRUE(VYRAddAnimationTickTarget(&terrain, 0x10));
+    cProbeView& v = StartCity();
+    EXPECT_EQ(com.made[kVYRAnimationTickManagerCID], 0);
+    v.OnFrame();
+    v.now += 40000;
+    v.OnFrame();
+    const auto ticks = std::count_if(terrain.seen.begin(), terrain.seen.end(), [](const auto& seen)
+                                     { return seen.type == kVYRMessageAnimationTick; });
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(com.ticks.ticks, 0);
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    terrain.seen.clear();
+    program->Tick();
+    EXPECT_FALSE(terrain.seen.empty()) << "the view's end leaves the program's registrations";
+    VYRRemoveAnimationTickTarget(&terrain, 0x10);
+    frameWork.RemoveSystemService(program.get());
+}
+
+// The occupant model manager the view makes is started, so it hears the city's messages.
+TEST_F(View3DWin, TheViewStartsItsOccupantModelManager)
+{
+    com.refused.erase(kVYROccupantModelManagerCID);
+    cProbeView& v = StartCity();
+    auto* models = dynamic_cast<cVYROccupantModelManager*>(v.GetModelLoader());
+    ASSERT_NE(models, nullptr);
+    EXPECT_FALSE(models->IsSaving());
+    Deliver(kVYRMessagePreSave);
+    EXPECT_TRUE(models->IsSaving());
+    Deliver(kVYRMessagePostSave);
+    EXPECT_FALSE(models->IsSaving());
 }
 
 TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
