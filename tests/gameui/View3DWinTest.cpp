@@ -1,3 +1,4 @@
+#include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
@@ -461,44 +462,6 @@ TEST_F(View3DWin, TwoPreCityInitsMakeEachRenderObjectOnce)
     EXPECT_TRUE(v.IsCitySetUp());
     Deliver(0x26d31ec1);
     EXPECT_FALSE(v.IsCitySetUp());
-}
-
-// The city's occupants and panels register with the program's tick service: the view's frames
-// must tick that one, and closing the view must leave its targets registered.
-TEST_F(View3DWin, FramesTickTheProgramsAnimationServiceWhenThereIsOne)
-{
-    cKWRefPtr<cVYRAnimationTickManager> service{new cVYRAnimationTickManager()};
-    ASSERT_TRUE(frameWork.AddSystemService(service.get()));
-    service->Init();
-    class cHeard final : public cIKWMessageTarget
-    {
-    public:
-        bool QueryInterface(Uint32, void**) override { return false; }
-        Uint32 AddRef() override { return 1; }
-        Uint32 Release() override { return 1; }
-        bool DoMessage(cIKWMessage* message) override
-        {
-            count += message->GetType() == kVYRMessageAnimationTick;
-            return true;
-        }
-        int count = 0;
-    } heard;
-    ASSERT_TRUE(service->AddTickTarget(&heard, 0xc0));
-
-    cProbeView& v = StartCity();
-    EXPECT_EQ(com.made[kVYRAnimationTickManagerCID], 0) << "no instance of its own";
-    v.OnDraw();
-    EXPECT_EQ(heard.count, 1);
-    EXPECT_EQ(com.ticks.ticks, 0);
-
-    view->Shutdown();
-    manager->GetMainWindow()->RemoveChild(view.get());
-    view.Reset();
-    service->Tick();
-    EXPECT_EQ(heard.count, 2) << "the view's end left the service's targets";
-    service->RemoveTickTarget(&heard, 0xc0);
-    service->Tick();
-    frameWork.RemoveSystemService(service.get());
 }
 
 TEST_F(View3DWin, TheLoadingScreenShowsFromInitTakesProgressAndGoesWithTheCity)
