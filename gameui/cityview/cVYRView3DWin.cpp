@@ -9,6 +9,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
 #include "city/cVYRRealisticOccupantFilter.h"
+#include "city/cVYROccupantModelManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -280,6 +281,8 @@ bool cVYRView3DWin::Shutdown()
     if (mAnimationTickManager)
         mAnimationTickManager->Shutdown();
     mAnimationTickManager.Reset();
+    if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
+        models->Shutdown();
     mModelLoader.Reset();
     if (mRenderer)
     {
@@ -375,8 +378,11 @@ void cVYRView3DWin::SetUpForCity()
         if (mAnimationTickManager)
             mAnimationTickManager->Init();
     }
-    if (!mModelLoader)
-        _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader);
+    if (!mModelLoader && !_MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
+        mModelLoader = cVYROccupantModelManager::Create();
+    // Started at once: it follows the occupants from the city's first message on.
+    if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
+        models->Init();
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
     if (!mUIRoot)
