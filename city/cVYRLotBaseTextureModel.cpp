@@ -87,18 +87,21 @@ void cVYRLotBaseTextureModel::_DrawSquare(cVYRDrawContext& context)
         Uint8 alpha = mCell.opacity;
         if (mCell.blendMode == kLotBaseTextureAddSigned && !context.HasTextureCombine())
             alpha = static_cast<Uint8>(alpha / 2);
-        // The grey texture modulated by the colour twice over gives the colour itself.
-        const auto lit = [&light](Uint8 value)
-        { return static_cast<Uint32>(std::clamp(2.0f * value * light[0], 0.0f, 255.0f)); };
-        const Uint32 colour = static_cast<Uint32>(alpha) << 24 | lit(mCell.red) << 16 |
-                              lit(mCell.green) << 8 | lit(mCell.blue);
+        const auto scaled = [&light](Uint8 value)
+        { return static_cast<Uint32>(std::clamp(value * light[0], 0.0f, 255.0f)); };
+        const Uint32 colour = static_cast<Uint32>(alpha) << 24 | scaled(mCell.red) << 16 |
+                              scaled(mCell.green) << 8 | scaled(mCell.blue);
         sVertex square[4];
         std::copy(std::begin(mVertices), std::end(mVertices), square);
         for (sVertex& vertex : square)
             vertex.colour = colour;
+        // The corners carry the light already; the scene's light would take their colour away.
+        const bool lit = context.IsLightingOn();
+        context.SetLighting(false);
         context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
         context.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kLotBaseTextureVertexFormat, 4,
                            square);
+        context.SetLighting(lit);
         return;
     }
     if (!mbFlat)

@@ -1,11 +1,13 @@
-// Road pieces drawn by the city renderer over an offscreen OpenGL window: a piece that the view
-// shows enters the draw list with its texture, and leaves it when it is hidden.
+// What lies on the city's ground, drawn by the city renderer over an offscreen OpenGL window: a
+// road piece that the view shows enters the draw list with its texture, and leaves it when it is
+// hidden; the squares of a painted lot take their zone's colour.
 
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/RendererRig.h"
 #include "tests/render/TextureTestSupport.h"
 
 #include "city/cIVYROccupant.h"
+#include "city/cVYRLotBaseTextureModel.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "render/renderer/cVYR3DRender.h"
 
@@ -18,6 +20,7 @@ namespace
 
 constexpr Uint32 kPiecePixelsGroup = 0x1abe787d;
 constexpr Uint32 kPiecePixelsTexture = 0x00004b00;
+constexpr Uint32 kPiecePixelsLotTexture = 0x00003000;
 
 // A piece's texture: 4 x 4 pixels of one colour on every level.
 struct sPieceImage
@@ -64,6 +67,10 @@ protected:
                                         kPiecePixelsTexture};
         road.image->SetKey(key);
         ASSERT_TRUE(services.resources->AddResourceWithKey(key, road.image));
+        const cKWPersistResourceKey lotKey{kVYRTextureResourceType, kVYRLotTextureGroup,
+                                           kPiecePixelsLotTexture};
+        lot.image->SetKey(lotKey);
+        ASSERT_TRUE(services.resources->AddResourceWithKey(lotKey, lot.image));
         rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
         rig.settings.SetBool(cIVYRRenderSettings::kRenderDynamicView, true);
         rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
@@ -138,6 +145,8 @@ protected:
     sTextureServices services;
     sRendererRig rig;
     sPieceImage road{0xff0000};
+    // The painted lots' texture: a white that the lot's colour tints.
+    sPieceImage lot{0xffffff};
     std::vector<cKWRefPtr<cVYRNetworkOccupant>> pieces;
 };
 
@@ -165,4 +174,44 @@ TEST_F(NetworkPiecePixels, AShownPieceIsDrawnWithItsTextureAndAHiddenOneIsNot)
 
     Show(false);
     EXPECT_EQ(Frame(), empty) << "a hidden piece leaves the draw list";
+}
+
+// An empty lot painted in the industrial zone's yellow: its squares, blended over the ground,
+// show the colour and not the white of their texture.
+TEST_F(NetworkPiecePixels, APaintedLotsSquaresShowItsZonesColour)
+{
+    const std::vector<Uint32> empty = Frame();
+    std::vector<cKWRefPtr<cIVYRModelDrawable>> squares;
+    for (Uint8 x = 126; x < 130; ++x)
+        for (Uint8 z = 126; z < 130; ++z)
+        {
+            cVYRLotBaseTextureCell cell;
+            cell.texture = kPiecePixelsLotTexture;
+            cell.x = x;
+            cell.z = z;
+            cell.red = 0xe0;
+            cell.green = 0xd0;
+            cell.blue = 0x70;
+            cell.opacity = 0xff;
+            cell.blendMode = 3;
+            cKWRefPtr<cVYRLotBaseTextureModel> model(new cVYRLotBaseTextureModel(cell));
+            model->SetPassFlags(10);
+            model->SetCell(0, cell);
+            model->Update(true, false, nullptr);
+            ASSERT_NE(model->GetTexture(), nullptr) << "the lot texture is found";
+            cKWRefPtr<cIVYRModelDrawable> drawable;
+            ASSERT_TRUE(model->QueryInterface(kVYRModelDrawableIID, drawable.AsPPVoid()));
+            ASSERT_TRUE(rig.render->AddRenderObject(drawable));
+            squares.push_back(drawable);
+        }
+    const std::vector<Uint32> painted = Frame();
+    for (const cKWRefPtr<cIVYRModelDrawable>& square : squares)
+        rig.render->RemoveRenderObject(square);
+    ASSERT_EQ(painted.size(), 64u * 64u);
+    const Uint32 centre = painted[32 * 64 + 32];
+    const Uint32 r = centre >> 16 & 0xff, g = centre >> 8 & 0xff, b = centre & 0xff;
+    EXPECT_GT(r, b + 25) << std::hex << centre;
+    EXPECT_GT(g, b + 25) << std::hex << centre;
+    for (Uint32 at : {0u, 63u, 63u * 64u, 64u * 64u - 1u})
+        EXPECT_EQ(painted[at], empty[at]) << at;
 }
