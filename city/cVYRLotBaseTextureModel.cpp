@@ -214,9 +214,7 @@ Uint32 cVYRLotBaseTextureModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, Uint32
         return kDrawn;
     if (GetDrawMode() != kModePlain && pass == 0)
         return kDrawLater;
-    // Waits for render/: fetch the view transform, restore the ambient colour, bind the variant
-    // texture (the first when the variant is beyond the count), apply the mode's draw state and
-    // draw the square: on the terrain cell when not flat, else the four vertices.
+    // The square itself is drawn by the renderer's Draw, which has the draw context.
     return kDrawn;
 }
 
