@@ -3,16 +3,16 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
-#include "gfx/driver/cIKWGDriver.h"
-#include "terrain/cITRNTerrainView.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "terrain/cITRNTerrainView.h"
 
 #include <algorithm>
 
@@ -72,11 +72,11 @@ void cVYRLotBaseTextureModel::_DrawSquare(cVYRDrawContext& context)
     context.BindTexture(mpTexture->nameCount > 0 ? mpTexture->names[variant] : 0, 0);
     const eMode mode = GetDrawMode();
     context.ApplyDrawState(LotBaseTextureState(mode));
-    context.SetTextureAddressing(kKWGDriverTextureValue_Clamp,
-                                 kKWGDriverTextureValue_Clamp, 0);
+    context.SetTextureAddressing(kKWGDriverTextureValue_Clamp, kKWGDriverTextureValue_Clamp, 0);
     if (mode == kModeBlended)
     {
-        context.SetTextureFiltering(kKWGDriverTextureValue_Linear, kKWGDriverTextureValue_Linear, 0);
+        context.SetTextureFiltering(kKWGDriverTextureValue_Linear, kKWGDriverTextureValue_Linear,
+                                    0);
         // The cell's colour, as the scene's light leaves it, is laid over the texture. The
         // square carries it in its own corner colours, which follow the ground's heights: the
         // terrain's cell is drawn with the ground's colours, and the texture combiner's

@@ -3,6 +3,7 @@
 #include "automata/paths/cIVYRPathInfo.h"
 #include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRGeometry.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
@@ -10,10 +11,9 @@
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/cVYRRayHitQuery.h"
-#include "city/VYRGeometry.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -210,7 +210,8 @@ bool cVYRNetworkOccupant::CarriesNetworkType(Uint32 type) const
 void cVYRNetworkOccupant::_PostTextureChange()
 {
     // A drawn piece is drawn again with its new texture.
-    if (cIVYR3DRender* render = TestFlags(kVYROccupantFlagShown) ? VYRGetCurrent3DRender() : nullptr)
+    if (cIVYR3DRender* render =
+            TestFlags(kVYROccupantFlagShown) ? VYRGetCurrent3DRender() : nullptr)
         render->ChangeRenderObject(&mRenderPart, kVYRRenderChangeRedrawRegion);
     _NetworkOccupantPost(kVYRMessageChangeOccupant, static_cast<cIVYROccupant*>(this), 0, true,
                          this);
@@ -622,8 +623,8 @@ void cVYRNetworkOccupant::cRenderPart::GetLocalBounds(Float32 (&box)[6]) const
                                   corner & 4 ? high[2] : low[2]};
             for (Uint32 i = 0; i < 3; ++i)
             {
-                const Float32 v = t.rotation[0][i] * p[0] + t.rotation[1][i] * p[1] +
-                                  t.rotation[2][i] * p[2];
+                const Float32 v =
+                    t.rotation[0][i] * p[0] + t.rotation[1][i] * p[1] + t.rotation[2][i] * p[2];
                 out[i] = std::min(out[i], v);
                 out[i + 3] = std::max(out[i + 3], v);
             }

@@ -3,11 +3,11 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
-#include "gfx/driver/cIKWGDriver.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -275,8 +275,9 @@ bool cVYRNetworkOccupant::_DrawQuad(cVYRDrawContext& context, cVYRTexture* textu
 {
     if (!texture)
         return false;
-    const Uint16* split =
-        (mNetworkFlags & kVYRNetworkFlagSplitOtherDiagonal) ? kNetworkOccupantQuadSplitB : kNetworkOccupantQuadSplitA;
+    const Uint16* split = (mNetworkFlags & kVYRNetworkFlagSplitOtherDiagonal)
+                              ? kNetworkOccupantQuadSplitB
+                              : kNetworkOccupantQuadSplitA;
     const bool first = (mNetworkFlags & kVYRNetworkFlagFirstTriangle) != 0;
     const bool second = (mNetworkFlags & kVYRNetworkFlagSecondTriangle) != 0;
     const Uint16* indices = first ? split : split + 3;

@@ -1,10 +1,10 @@
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
 #include "render/context/cVYRDrawStateBits.h"
-#include "gfx/driver/cIKWGDriver.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/TRNViewData.h"
 

@@ -661,12 +661,12 @@ bool IndustrialTint(Uint32 pixel)
 // that the rows beyond it lie on.
 TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
 {
-    static sCityPlay play = RunCityScript("vh-play-drawn",
-                                          "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                                          "vyrapp.GameDelay(\"time\", 1000)\n"
-                                          "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                                          "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
-                                          "vyrapp.GameDelay(\"frames\", 20)\n");
+    static sCityPlay play =
+        RunCityScript("vh-play-drawn", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                                       "vyrapp.GameDelay(\"time\", 1000)\n"
+                                       "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                       "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+                                       "vyrapp.GameDelay(\"frames\", 20)\n");
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;

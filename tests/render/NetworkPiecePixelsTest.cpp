@@ -80,15 +80,15 @@ protected:
         rig.render->SetFogEnabled(false);
         for (Sint32 x = 124; x < 132; ++x)
             for (Sint32 z = 126; z < 130; ++z)
-        {
-            cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
-            const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
-            const Float32 corners[4][3] = {
-                {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
-            ASSERT_TRUE(piece->InitWithCorners(corners));
-            piece->SetTexture(kPiecePixelsTexture, 0);
-            pieces.push_back(piece);
-        }
+            {
+                cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+                const Float32 x0 = 16.0f * x, z0 = 16.0f * z;
+                const Float32 corners[4][3] = {
+                    {x0, 0, z0}, {x0, 0, z0 + 16}, {x0 + 16, 0, z0 + 16}, {x0 + 16, 0, z0}};
+                ASSERT_TRUE(piece->InitWithCorners(corners));
+                piece->SetTexture(kPiecePixelsTexture, 0);
+                pieces.push_back(piece);
+            }
     }
     void TearDown() override
     {

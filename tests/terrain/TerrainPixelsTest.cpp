@@ -159,8 +159,8 @@ TEST_F(TerrainPixels, GroundTexturesBlendOverTheBaseWhereTheirLayersLie)
 // over the ground, and its neighbours keep the ground's colour; emptied, nothing is drawn.
 TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
 {
-    const float projection[16] = {1.0f / 64, 0, 0, 0, 0, 0, -0.001f, 0,
-                                  0, 1.0f / 32, 0, 0, -1, -1, 0, 1};
+    const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
+                                  0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
     const auto draw = [&](bool marked)
     {
         driver->MatrixMode(kKWGDriverMatrix_Projection);
