@@ -3,12 +3,16 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "terrain/cITRNTerrainView.h"
 
 #include <algorithm>
 
@@ -28,7 +32,92 @@ constexpr Float32 kLotBaseTextureCoordinates[4][8] = {
     {1, 0, 1, 1, 0, 0, 0, 1},
 };
 
+constexpr Uint32 kLotBaseTextureVertexFormat = 10;
+constexpr Uint8 kLotBaseTextureAddSigned = 3;
+
+// The draw states of the three modes: plain, translucent and blended over the ground.
+const cVYRDrawStateBits& LotBaseTextureState(cVYRLotBaseTextureModel::eMode mode)
+{
+    constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
+    constexpr Float32 kAnyReference = cVYRDrawStateBits::kDontCareReference;
+    static const cVYRDrawStateBits states[3] = {
+        {true, true, true, false, false, 1, false, 3, kAny, kAny, kAny, kAnyReference, 1, kAny},
+        {true, true, true, true, true, 1, false, 3, 4, 5, 4, 0.0f, 1, kAny},
+        // Less or equal where the blended square asks for less: it lies on the ground's own
+        // triangles, at the very depth the ground left, and would never pass.
+        {true, false, true, false, true, 1, false, 3, 4, 5, kAny, kAnyReference, kAny, kAny},
+    };
+    return states[mode];
+}
+
 } // namespace
+
+bool cVYRLotBaseTextureModel::Draw(cVYRDrawContext& context, Uint32 pass)
+{
+    const Uint32 result =
+        Draw(static_cast<Uint8>(std::clamp(context.zoom, 0, 4)),
+             static_cast<Uint8>(std::clamp(context.rotation, 0, 3)), context.subPass, pass != 0);
+    if (result == kDrawLater)
+        context.RequestDrawAgain();
+    else if (result == kDrawn && pass == 0 && mpTexture && context.GetDriver())
+        _DrawSquare(context);
+    return true;
+}
+
+void cVYRLotBaseTextureModel::_DrawSquare(cVYRDrawContext& context)
+{
+    context.FetchViewTransform();
+    context.RestoreAmbientColour();
+    const Uint32 variant = mCell.variant < mpTexture->nameCount ? mCell.variant : 0;
+    context.BindTexture(mpTexture->nameCount > 0 ? mpTexture->names[variant] : 0, 0);
+    const eMode mode = GetDrawMode();
+    context.ApplyDrawState(LotBaseTextureState(mode));
+    context.SetTextureAddressing(kKWGDriverTextureValue_Clamp, kKWGDriverTextureValue_Clamp, 0);
+    if (mode == kModeBlended)
+    {
+        context.SetTextureFiltering(kKWGDriverTextureValue_Linear, kKWGDriverTextureValue_Linear,
+                                    0);
+        // The cell's colour, as the scene's light leaves it, is laid over the texture. The
+        // square carries it in its own corner colours, which follow the ground's heights: the
+        // terrain's cell is drawn with the ground's colours, and the texture combiner's
+        // constant colour never reached the screen, so a painted lot showed bare grey.
+        Float32 light[3] = {1.0f, 1.0f, 1.0f};
+        if (const cIVYRLightingManager* lighting = context.GetLighting())
+            lighting->GetLightColour(light);
+        Uint8 alpha = mCell.opacity;
+        if (mCell.blendMode == kLotBaseTextureAddSigned && !context.HasTextureCombine())
+            alpha = static_cast<Uint8>(alpha / 2);
+        const auto scaled = [&light](Uint8 value)
+        { return static_cast<Uint32>(std::clamp(value * light[0], 0.0f, 255.0f)); };
+        const Uint32 colour = static_cast<Uint32>(alpha) << 24 | scaled(mCell.red) << 16 |
+                              scaled(mCell.green) << 8 | scaled(mCell.blue);
+        sVertex square[4];
+        std::copy(std::begin(mVertices), std::end(mVertices), square);
+        for (sVertex& vertex : square)
+            vertex.colour = colour;
+        // The corners carry the light already; the scene's light would take their colour away.
+        const bool lit = context.IsLightingOn();
+        context.SetLighting(false);
+        context.SetTextureEnvMode(kKWGDriverEnvMode_Modulate, 0);
+        context.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kLotBaseTextureVertexFormat, 4,
+                           square);
+        context.SetLighting(lit);
+        return;
+    }
+    if (!mbFlat)
+    {
+        const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+        cKWRefPtr<cITRNTerrainView> view;
+        if (cIKWUnknown* object = terrain ? terrain->GetViewInterface() : nullptr)
+            object->QueryInterface(kTRNTerrainViewIID, view.AsPPVoid());
+        if (view)
+            view->DrawCellWithCorners(context, mCell.x, mCell.z, mCornerCoordinates,
+                                      mCell.opacity / 255.0f, context.passCode == 8);
+    }
+    else
+        context.DrawArrays(kKWGDriverPrimitive_TriangleStrip, kLotBaseTextureVertexFormat, 4,
+                           mVertices);
+}
 
 bool cVYRLotBaseTextureModel::QueryInterface(Uint32 iid, void** out)
 {
@@ -125,9 +214,7 @@ Uint32 cVYRLotBaseTextureModel::Draw(Uint8 zoomLevel, Uint8 viewRotation, Uint32
         return kDrawn;
     if (GetDrawMode() != kModePlain && pass == 0)
         return kDrawLater;
-    // Waits for render/: fetch the view transform, restore the ambient colour, bind the variant
-    // texture (the first when the variant is beyond the count), apply the mode's draw state and
-    // draw the square: on the terrain cell when not flat, else the four vertices.
+    // The square itself is drawn by the renderer's Draw, which has the draw context.
     return kDrawn;
 }
 

@@ -48,7 +48,9 @@ public:
     // The count is the model owner's.
     Uint32 AddRef() override { return cVYRModelOwner::AddRef(); }
     Uint32 Release() override { return cVYRModelOwner::Release(); }
-    using cVYRModelOwner::Draw;
+    // The renderer's call: the decisions of the Draw below with the context's zoom, rotation and
+    // round, then the square itself; a square for the next round asks to be drawn again.
+    bool Draw(cVYRDrawContext& context, Uint32 pass) override;
 
     void SetCell(Uint8 zoomLevel, const cVYRLotBaseTextureCell& cell) override;
     bool Update(bool geometry, bool colours, const cITRNTerrain* terrain) override;
@@ -78,6 +80,7 @@ private:
     void _ReleaseTexture();
     void _SetTextureCoordinates();
     void _SetZoomLevel(Uint8 zoomLevel);
+    void _DrawSquare(cVYRDrawContext& context);
 
     cVYRLotBaseTextureCell mCell;
     cVYRTexture* mpTexture = nullptr;

@@ -773,8 +773,12 @@ void cVYROccupantModelManager::_Show(cIVYROccupant* occupant, bool shown)
     else
         occupant->ClearFlags(kVYROccupantFlagShown);
     // Waits for terrain/: the terrain cell flags under an occupant of an overlay type.
+    // The attachment's drawables are in the renderer's draw list while the view shows it.
     if (cIVYROccupantAttachment* attachment = occupant->GetAttachment())
+    {
         attachment->SetVisible(shown);
+        attachment->SetActive(shown);
+    }
     // Waits for app/: tell the building lighting updater the occupant and the result.
 }
 
@@ -1193,6 +1197,7 @@ bool cVYROccupantModelManager::BuildModels(cIVYROccupant* occupant, Sint32 zoom,
         // Waits for terrain/: the terrain cell flags of an overlay type first.
         occupant->SetFlags(kVYROccupantFlagShown);
         attachment->SetVisible(true);
+        attachment->SetActive(true);
         // Waits for app/: tell the building lighting updater.
     }
     if (const Uint8 highlight = occupant->GetHighlight() & 0x0f)

@@ -8,7 +8,9 @@ struct cVYRDrawStateBits;
 struct cVYRTexture;
 class cIVYRLightingManager;
 class cIVYRPathInfo;
-class cIVYRRenderObject;
+// What the renderer draws of a piece: its drawable.
+class cIVYRModelDrawable;
+using cIVYRRenderObject = cIVYRModelDrawable;
 class cIKWReadStream;
 class cIKWWriteStream;
 

@@ -9,6 +9,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantFilter.h"
+#include "city/cVYROccupantModelManager.h"
 #include "city/cVYRRealisticOccupantFilter.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
@@ -385,10 +386,15 @@ void cVYRView3DWin::SetUpForCity()
         if (mAnimationTickManager && mOwnsAnimationTickManager)
             mAnimationTickManager->Init();
     }
-    // The occupants' models are built once the manager listens to the city's messages.
-    if (!mModelLoader && _MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
+    // The occupants' models are built once the manager listens to the city's messages: it is
+    // started at once, to follow the occupants from the city's first message on.
+    if (!mModelLoader)
+    {
+        if (!_MakeObject(kView3DModelLoaderCID, kView3DModelLoaderCID, mModelLoader))
+            mModelLoader = cVYROccupantModelManager::Create();
         if (auto* models = dynamic_cast<cVYROccupantModelManager*>(mModelLoader.get()))
             models->Init();
+    }
     if (mLoadingScreen)
         mLoadingScreen->Update(1, cPXString());
     if (!mUIRoot)

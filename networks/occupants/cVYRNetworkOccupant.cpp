@@ -3,13 +3,17 @@
 #include "automata/paths/cIVYRPathInfo.h"
 #include "automata/paths/cVYRNetworkPathOwner.h"
 #include "city/VYRCityGlobals.h"
+#include "city/VYRGeometry.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "networks/cIVYRNetworkManager.h"
+#include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
+#include "render/cVYRRayHitQuery.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -59,6 +63,12 @@ cIKWUnknown* cVYRNetworkOccupant::Create()
 
 bool cVYRNetworkOccupant::QueryInterface(Uint32 iid, void** out)
 {
+    if (iid == kVYRModelDrawableIID)
+    {
+        *out = static_cast<cIVYRModelDrawable*>(&mRenderPart);
+        AddRef();
+        return true;
+    }
     if (iid != kVYRNetworkOccupantIID && iid != kVYRNetworkObjectIID)
         return cVYROccupant::QueryInterface(iid, out);
     *out = static_cast<cIVYRNetworkOccupant*>(this);
@@ -199,6 +209,10 @@ bool cVYRNetworkOccupant::CarriesNetworkType(Uint32 type) const
 
 void cVYRNetworkOccupant::_PostTextureChange()
 {
+    // A drawn piece is drawn again with its new texture.
+    if (cIVYR3DRender* render =
+            TestFlags(kVYROccupantFlagShown) ? VYRGetCurrent3DRender() : nullptr)
+        render->ChangeRenderObject(&mRenderPart, kVYRRenderChangeRedrawRegion);
     _NetworkOccupantPost(kVYRMessageChangeOccupant, static_cast<cIVYROccupant*>(this), 0, true,
                          this);
 }
@@ -245,12 +259,16 @@ void cVYRNetworkOccupant::AddTriangle(const Float32 (*positions)[3], const Float
     InvalidateLighting();
 }
 
-void cVYRNetworkOccupant::GetRenderObjects(Uint32, Uint32, cIVYRRenderObject**, Uint32,
+void cVYRNetworkOccupant::GetRenderObjects(Uint32, Uint32, cIVYRRenderObject** list, Uint32,
                                            Uint32& count)
 {
-    // Waits for render/: hand this piece's render object, with a reference, as the list's first
-    // entry and answer a count of 1.
     count = 0;
+    if (list)
+    {
+        list[0] = &mRenderPart;
+        mRenderPart.AddRef();
+        count = 1;
+    }
     Float32 position[3];
     GetPosition(position);
     std::copy_n(position, 3, mTransform.translation);
@@ -532,4 +550,139 @@ void cVYRNetworkOccupant::GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximu
 {
     std::copy_n(mBoundsMin, 3, minimum);
     std::copy_n(mBoundsMax, 3, maximum);
+}
+
+void cVYRNetworkOccupant::SetFlagByte(Uint8 value)
+{
+    const bool was = TestFlags(kVYROccupantFlagShown);
+    const bool is = (value & kVYROccupantFlagShown) != 0;
+    cVYROccupant::SetFlagByte(value);
+    cIVYR3DRender* render = was != is ? VYRGetCurrent3DRender() : nullptr;
+    if (!render)
+        return;
+    if (is)
+    {
+        // Its translation follows the piece, as every collection of its render object sets it.
+        Uint32 count = 0;
+        GetRenderObjects(0, 0, nullptr, 0, count);
+        render->AddRenderObject(&mRenderPart);
+    }
+    else
+        render->RemoveRenderObject(&mRenderPart);
+}
+
+// ---- The render part
+
+bool cVYRNetworkOccupant::cRenderPart::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid != kVYRModelDrawableIID)
+        return mPiece.QueryInterface(iid, out);
+    *out = static_cast<cIVYRModelDrawable*>(this);
+    AddRef();
+    return true;
+}
+
+cIKWUnknown* cVYRNetworkOccupant::cRenderPart::GetAssociatedObject() const
+{
+    return static_cast<cIVYROccupant*>(&mPiece);
+}
+
+void cVYRNetworkOccupant::cRenderPart::GetWorldBounds(Float32 (&box)[6]) const
+{
+    mPiece.GetBoundingBox(reinterpret_cast<Float32(&)[3]>(box[0]),
+                          reinterpret_cast<Float32(&)[3]>(box[3]));
+}
+
+void cVYRNetworkOccupant::cRenderPart::GetLocalBounds(Float32 (&box)[6]) const
+{
+    // The world box taken back through the placement: less the translation, turned back by the
+    // transposed rotation and divided by the scale. The corners of a turned box are bounded
+    // again, so the box stays a box.
+    Float32 world[6];
+    GetWorldBounds(world);
+    const cVYROccupantTransform& t = mPiece.mTransform;
+    Float32 low[3] = {world[0], world[1], world[2]};
+    Float32 high[3] = {world[3], world[4], world[5]};
+    if (t.flags & cVYROccupantTransform::kTranslated)
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            low[i] -= t.translation[i];
+            high[i] -= t.translation[i];
+        }
+    Float32 out[6] = {low[0], low[1], low[2], high[0], high[1], high[2]};
+    if (t.flags & cVYROccupantTransform::kRotated)
+    {
+        for (Uint32 i = 0; i < 3; ++i)
+        {
+            out[i] = std::numeric_limits<Float32>::max();
+            out[i + 3] = std::numeric_limits<Float32>::lowest();
+        }
+        for (Uint32 corner = 0; corner < 8; ++corner)
+        {
+            const Float32 p[3] = {corner & 1 ? high[0] : low[0], corner & 2 ? high[1] : low[1],
+                                  corner & 4 ? high[2] : low[2]};
+            for (Uint32 i = 0; i < 3; ++i)
+            {
+                const Float32 v =
+                    t.rotation[0][i] * p[0] + t.rotation[1][i] * p[1] + t.rotation[2][i] * p[2];
+                out[i] = std::min(out[i], v);
+                out[i + 3] = std::max(out[i + 3], v);
+            }
+        }
+    }
+    if ((t.flags & cVYROccupantTransform::kScaled) && t.scale != 0.0f)
+        for (Float32& v : out)
+            v /= t.scale;
+    std::copy_n(out, 6, box);
+}
+
+void cVYRNetworkOccupant::cRenderPart::GetTransform(cVYRModelTransform& out) const
+{
+    const cVYROccupantTransform& t = mPiece.mTransform;
+    std::copy_n(&t.rotation[0][0], 9, &out.rotation[0][0]);
+    std::copy_n(t.translation, 3, out.translation);
+    out.scale = t.scale;
+    out.kind = t.flags;
+    ++out.serial;
+}
+
+void cVYRNetworkOccupant::cRenderPart::SetTransform(const cVYRModelTransform& transform)
+{
+    cVYROccupantTransform& t = mPiece.mTransform;
+    std::copy_n(&transform.rotation[0][0], 9, &t.rotation[0][0]);
+    std::copy_n(transform.translation, 3, t.translation);
+    t.scale = transform.scale;
+    t.flags = transform.kind;
+    ++t.changeCounter;
+}
+
+bool cVYRNetworkOccupant::cRenderPart::HitTest(cVYRRayHitQuery& query) const
+{
+    // The piece's box with its top raised a little, so that a flat piece can be hit.
+    const sVYRPoint3 origin{query.origin[0], query.origin[1], query.origin[2]};
+    const sVYRPoint3 direction{query.direction[0], query.direction[1], query.direction[2]};
+    const sVYRPoint3 low{mPiece.mBoundsMin[0], mPiece.mBoundsMin[1], mPiece.mBoundsMin[2]};
+    const sVYRPoint3 high{mPiece.mBoundsMax[0], mPiece.mBoundsMax[1] + 0.1f, mPiece.mBoundsMax[2]};
+    sVYRPoint3 hit{};
+    if (!VYRRayIntersectsBox(origin, direction, low, high, &hit))
+        return false;
+    const Float32 d[3] = {hit.x - origin.x, hit.y - origin.y, hit.z - origin.z};
+    const Float32 distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (distance > query.maxDistance)
+        return false;
+    query.maxDistance = distance;
+    return true;
+}
+
+void cVYRNetworkOccupant::cRenderPart::GetDrawInfo(cVYRModelDrawInfo& out) const
+{
+    out.bits = mPiece.mRenderState.flags;
+    out.highlight = mPiece.GetHighlight();
+    out.colour[3] = mPiece.mRenderState.opacity;
+}
+
+void cVYRNetworkOccupant::cRenderPart::SetDrawInfo(const cVYRModelDrawInfo& info)
+{
+    mPiece.mRenderState.flags = info.bits;
+    mPiece.mRenderState.opacity = info.colour[3];
 }

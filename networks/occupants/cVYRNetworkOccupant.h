@@ -4,6 +4,7 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYROccupant.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "render/models/cIVYRModelDrawable.h"
 #include "resdb/cVYROccupantTransform.h"
 
 #include <algorithm>
@@ -76,6 +77,47 @@ public:
     using cVYRNetworkOccupantFlagWord::GetFlags;
     using cVYROccupant::ClearFlags;
     using cVYROccupant::SetFlags;
+
+    // The piece as the renderer holds it: its box, its placement and its drawing. It lives
+    // inside the piece and shares its reference count.
+    class cRenderPart final : public cIVYRModelDrawable
+    {
+    public:
+        explicit cRenderPart(cVYRNetworkOccupant& piece) : mPiece(piece) {}
+        cRenderPart(const cRenderPart&) = delete;
+        cRenderPart& operator=(const cRenderPart&) = delete;
+
+        bool QueryInterface(Uint32 iid, void** out) override;
+        Uint32 AddRef() override { return mPiece.AddRef(); }
+        Uint32 Release() override { return mPiece.Release(); }
+        // The piece's occupant, which picking asks for.
+        cIKWUnknown* GetAssociatedObject() const override;
+        void SetAssociatedObject(cIKWUnknown*) override {}
+        Uint32 GetTag() const override { return mTag; }
+        void SetTag(Uint32 tag) override { mTag = tag; }
+        void GetLocalBounds(Float32 (&box)[6]) const override;
+        void GetWorldBounds(Float32 (&box)[6]) const override;
+        void GetTransform(cVYRModelTransform& out) const override;
+        void SetTransform(const cVYRModelTransform& transform) override;
+        bool HitTest(cVYRRayHitQuery& query) const override;
+        // Pass 1 is the highlight pass.
+        bool Draw(cVYRDrawContext& context, Uint32 pass) override
+        {
+            return mPiece.Draw(context, pass != 0);
+        }
+        // The render part's mode value.
+        Uint32 GetPassFlags() const override { return mPiece.mRenderMode; }
+        void SetPassFlags(Uint32 flags) override { mPiece.mRenderMode = static_cast<Uint8>(flags); }
+        // The render state (translucency) and the occupant's highlight.
+        void GetDrawInfo(cVYRModelDrawInfo& out) const override;
+        void SetDrawInfo(const cVYRModelDrawInfo& info) override;
+        void GetFirstTextureID(Uint32& out) const override { mPiece.GetMaterialKey(out); }
+        cIVYRModelResource* GetSourceModel() const override { return nullptr; }
+
+    private:
+        cVYRNetworkOccupant& mPiece;
+        Uint32 mTag = 0;
+    };
 
     cVYRNetworkOccupant();
 
@@ -187,6 +229,8 @@ public:
 
     // The occupant base's operations that the piece answers itself.
     bool Init() override;
+    // A piece that the view shows is in the renderer's draw list; hidden, it leaves it.
+    void SetFlagByte(Uint8 value) override;
     void GetPosition(Float32 (&position)[3]) const override { GetCenter(position); }
     void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override;
 
@@ -286,7 +330,10 @@ private:
     {
         return const_cast<cVYRNetworkOccupant*>(this)->GetPropertyHolder();
     }
-    void _DrawArrows(Uint8 code);
+    // Binds the texture and draws the visible quad triangles, again with the highlight state
+    // when highlighting; false without a texture.
+    bool _DrawQuad(cVYRDrawContext& context, cVYRTexture* texture, bool highlight);
+    void _DrawArrows(cVYRDrawContext* context, bool highlight, Uint8 code);
     [[gnu::always_inline]] void _SetTranslucency(bool on, Uint8 alpha)
     {
         // Waits for render/: read the render part's state first and write it back after.
@@ -320,6 +367,7 @@ private:
     }
 
     cVYROccupantTransform mTransform;
+    cRenderPart mRenderPart{*this};
     Uint32 mTextureId = 0;
     Uint32 mOverlayTextureId = 0;
     Uint8 mOrientation = 0;

@@ -3,9 +3,11 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRLightingManager.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "resdb/cIKWPersistResourceManager.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManagerPtr.h"
@@ -70,9 +72,17 @@ constexpr std::array<tNetworkOccupantCornerUVs, 8> _NetworkOccupantTurnUVs()
     return turns;
 }
 
+// The two triangles of the quad by its split: along corners 0 - 2, or along 1 - 3.
+constexpr Uint16 kNetworkOccupantQuadSplitA[6] = {0, 1, 2, 0, 2, 3};
+constexpr Uint16 kNetworkOccupantQuadSplitB[6] = {0, 1, 3, 3, 1, 2};
+// Corners and triangles as the driver reads them: position, colour, texture coordinates.
+constexpr Uint32 kNetworkOccupantVertexFormat = 10;
+static_assert(sizeof(VYRNetworkVertex) == 24);
+
 struct sNetworkOccupantStatics
 {
     bool ready = false;
+    cVYRDrawStateBits states[3];
     cKWRefPtr<cIKWPersistResourceManager> resources;
     cKWRefPtr<cIVYRTextureManager> textures;
     // Misses are kept too, so that a missing texture is asked for once per flush.
@@ -141,7 +151,16 @@ bool cVYRNetworkOccupant::InitNetworkOccupantStatics()
     KWGetSystemService(kVYRTextureManagerServiceID, kVYRTextureManagerIID, statics.textures);
     if (cIVYRApp* app = VYRGetCachedApp())
         app->AddShutdownCallback(&_NetworkOccupantShutdownCallback, nullptr);
-    // Waits for render/: build the normal, alternate and highlight draw states.
+    // Every state draws both faces: the quad's corners run the other way round for the city
+    // view's camera, and a culled piece would not be seen at all.
+    statics.states[cVYRNetworkOccupant::kDrawStateNormal] = cVYRDrawStateBits(
+        true, true, true, true, true, 1, false, 3, 4, 5, 4, 0.1f, 1, cVYRDrawStateBits::kDontCare);
+    statics.states[cVYRNetworkOccupant::kDrawStateAlternate] =
+        cVYRDrawStateBits(true, true, true, false, false, 1, false, 3, cVYRDrawStateBits::kDontCare,
+                          cVYRDrawStateBits::kDontCare, cVYRDrawStateBits::kDontCare,
+                          cVYRDrawStateBits::kDontCareReference, 1, cVYRDrawStateBits::kDontCare);
+    statics.states[cVYRNetworkOccupant::kDrawStateHighlight] = cVYRDrawStateBits(
+        true, true, true, true, true, 1, false, 2, 1, 1, 4, 0.1f, 1, cVYRDrawStateBits::kDontCare);
     return true;
 }
 
@@ -203,22 +222,75 @@ bool cVYRNetworkOccupant::Draw(cVYRDrawContext& context, bool highlight)
     if (!(mNetworkFlags & kVYRNetworkFlagLightingValid) && context.GetLighting())
         ApplyLighting(*context.GetLighting());
     mDrawState = ChooseDrawState();
-    // Waits for render/: set the chosen draw state on the context.
+    // A context without a driver (the tests' own) takes the decisions but draws nothing.
+    const bool drawing = context.GetDriver() != nullptr;
+    const cVYRDrawStateBits(&states)[3] = _NetworkOccupantStatics().states;
+    if (drawing)
+    {
+        context.ApplyDrawState(states[mDrawState]);
+        context.FetchViewTransform();
+    }
     if (highlight && GetHighlight() == 0)
         return true;
     // Waits for render/: begin highlighting with red 1.0, green 0.94, blue 0.55, or switch it
-    // off; draw the quad and the triangles with their textures and end highlighting.
+    // off, and end it after the last triangle; the highlight state draws the second time over.
     if (mNetworkFlags & (kVYRNetworkFlagFirstTriangle | kVYRNetworkFlagSecondTriangle))
     {
-        if (mOverlayTextureId != 0)
-            GetTexture(mOverlayTextureId, 0);
-        if (GetTexture(mTextureId + 16 * mTextureVariant, mTextureId) && GetOneWayCode() != 0)
-            _DrawArrows(GetOneWayCode());
+        cVYRTexture* overlay = mOverlayTextureId != 0 ? GetTexture(mOverlayTextureId, 0) : nullptr;
+        if (cVYRTexture* main = GetTexture(mTextureId + 16 * mTextureVariant, mTextureId))
+        {
+            if (drawing)
+            {
+                context.SetVertexStream(kNetworkOccupantVertexFormat, 0, mCorners);
+                if (overlay)
+                    _DrawQuad(context, overlay, highlight);
+                _DrawQuad(context, main, highlight);
+            }
+            if (GetOneWayCode() != 0)
+                _DrawArrows(drawing ? &context : nullptr, highlight, GetOneWayCode());
+        }
     }
     // Waits for terrain/: with the terrain's surface mode on, skip a triangle whose first vertex
     // lies under the terrain.
     for (const VYRNetworkTriangle& triangle : mTriangles)
-        GetTexture(triangle.textureId, 0);
+    {
+        cVYRTexture* texture = GetTexture(triangle.textureId, 0);
+        if (!texture || !drawing)
+            continue;
+        context.BindTexture(texture->nameCount > 0 ? texture->names[0] : 0, 0);
+        context.DrawArrays(kKWGDriverPrimitive_Triangles, kNetworkOccupantVertexFormat, 3,
+                           triangle.vertices);
+        if (highlight)
+        {
+            context.ApplyDrawState(states[kDrawStateHighlight]);
+            context.DrawArrays(kKWGDriverPrimitive_Triangles, kNetworkOccupantVertexFormat, 3,
+                               triangle.vertices);
+            context.ApplyDrawState(states[mDrawState]);
+        }
+    }
+    return true;
+}
+
+bool cVYRNetworkOccupant::_DrawQuad(cVYRDrawContext& context, cVYRTexture* texture, bool highlight)
+{
+    if (!texture)
+        return false;
+    const Uint16* split = (mNetworkFlags & kVYRNetworkFlagSplitOtherDiagonal)
+                              ? kNetworkOccupantQuadSplitB
+                              : kNetworkOccupantQuadSplitA;
+    const bool first = (mNetworkFlags & kVYRNetworkFlagFirstTriangle) != 0;
+    const bool second = (mNetworkFlags & kVYRNetworkFlagSecondTriangle) != 0;
+    const Uint16* indices = first ? split : split + 3;
+    const Uint32 count = first && second ? 6 : 3;
+    context.BindTexture(texture->nameCount > 0 ? texture->names[0] : 0, 0);
+    context.DrawIndexed(kKWGDriverPrimitive_Triangles, count, indices);
+    if (highlight)
+    {
+        const cVYRDrawStateBits(&states)[3] = _NetworkOccupantStatics().states;
+        context.ApplyDrawState(states[kDrawStateHighlight]);
+        context.DrawIndexed(kKWGDriverPrimitive_Triangles, count, indices);
+        context.ApplyDrawState(states[mDrawState]);
+    }
     return true;
 }
 
@@ -255,21 +327,30 @@ bool cVYRNetworkOccupant::GetOneWayArrow(Uint8 code, Uint32& textureId, Uint8& o
     return true;
 }
 
-void cVYRNetworkOccupant::DrawOneWayArrows(cVYRDrawContext&, bool, const cVYRDrawStateBits&,
-                                           Uint8 code)
+void cVYRNetworkOccupant::DrawOneWayArrows(cVYRDrawContext& context, bool highlight,
+                                           const cVYRDrawStateBits& restore, Uint8 code)
 {
-    _DrawArrows(code);
+    _DrawArrows(context.GetDriver() ? &context : nullptr, highlight, code);
+    if (context.GetDriver())
+        context.ApplyDrawState(restore);
 }
 
-void cVYRNetworkOccupant::_DrawArrows(Uint8 code)
+void cVYRNetworkOccupant::_DrawArrows(cVYRDrawContext* context, bool highlight, Uint8 code)
 {
     Uint32 textureId = 0;
     Uint8 orientation = 0;
-    if (!GetOneWayArrow(code, textureId, orientation) || !GetTexture(textureId, 0))
+    cVYRTexture* texture = nullptr;
+    if (!GetOneWayArrow(code, textureId, orientation) || !(texture = GetTexture(textureId, 0)))
         return;
     SetTextureCoordinates(orientation);
-    // Waits for render/: set the normal draw state, bind the arrow texture, draw the visible quad
-    // triangles (again with the highlight state when highlighting) and set the restore state.
+    if (context)
+    {
+        const cVYRDrawStateBits(&states)[3] = _NetworkOccupantStatics().states;
+        context->ApplyDrawState(states[kDrawStateNormal]);
+        context->SetVertexStream(kNetworkOccupantVertexFormat, 0, mCorners);
+        _DrawQuad(*context, texture, highlight);
+        context->ApplyDrawState(states[mDrawState]);
+    }
     SetTextureCoordinates(mOrientation);
 }
 

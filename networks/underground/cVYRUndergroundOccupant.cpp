@@ -82,6 +82,9 @@ const cVYRUndergroundOccupant::sTubeTuning& cVYRUndergroundOccupant::GetTubeTuni
 
 bool cVYRUndergroundOccupant::QueryInterface(Uint32 iid, void** out)
 {
+    // The tube is its own drawable, not the surface piece's render part.
+    if (iid == kVYRModelDrawableIID)
+        return cVYRModelOwner::QueryInterface(iid, out);
     if (iid != kVYRUndergroundOccupantIID)
         return cVYRNetworkOccupant::QueryInterface(iid, out) ||
                cVYRModelOwner::QueryInterface(iid, out);

@@ -59,6 +59,9 @@ public:
     void GetTransform(cVYRModelTransform& out) const override;
     void SetTransform(const cVYRModelTransform& transform) override;
     bool Init() override;
+    // The underground view shows and hides the tube itself; the surface piece's render part
+    // stays out of the renderer.
+    void SetFlagByte(Uint8 value) override { cVYROccupant::SetFlagByte(value); }
     bool Shutdown() override;
     void SetFlags(Uint32 mask) override;
     void ClearFlags(Uint32 mask) override;

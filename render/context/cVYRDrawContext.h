@@ -85,6 +85,8 @@ public:
     // Puts the driver into a known state: every unit and every state field is sent again.
     void ResetAllTextureUnits();
     Uint32 GetTextureUnitCount() const { return mDriverUnits; }
+    // Whether the driver combines texture stages (add signed among them).
+    bool HasTextureCombine() const { return mbTextureCombine; }
     Uint32 GetUnitRecordCount() const { return static_cast<Uint32>(mUnits.size()); }
     const cVYRTextureUnitState* GetUnitRecord(Uint32 unit) const;
     // Preset B with combine B on unit 0, whose constant colour becomes the palette entry; an

@@ -95,6 +95,10 @@ bool cVYRZoneDeveloper::CreateLot(Sint32 x, Sint32 z, Sint32 w, Sint32 d, Sint32
     _LinkLot(lot);
     if (mpBuildingDevelopment)
         mpBuildingDevelopment->OnLotCreated(lot);
+    // A new lot takes its zone from the zone manager as it is made, so no later zone change
+    // tells the lot developer of it: told here, it paints the empty lot in its zone's colour.
+    if (mpLotDeveloper)
+        mpLotDeveloper->OnLotZoneChanged(lot);
     return true;
 }
 

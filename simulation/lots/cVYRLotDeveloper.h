@@ -176,6 +176,8 @@ public:
     bool GetLotBaseTexture(cIVYRLot* lot, cIVYRLotBaseTextureOccupant** out, bool create) override;
     void LookUpBaseTexture(const Uint8 (&codes)[4], Uint32& texture, Uint8& rotation,
                            Uint8& mirror) override;
+    // An empty lot whose zone changed is painted in its zone's overlay colour.
+    void OnLotZoneChanged(cIVYRLot* lot) override;
     void BuildGenericBaseTexture(cIVYRLot* lot) override;
     void UpdateBaseTextures(cIVYRLot* lot, cIVYRLotConfiguration* configuration) override;
     void RefreshBaseTexture(cIVYRLot* lot, bool changed) override;

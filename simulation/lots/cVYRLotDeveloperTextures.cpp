@@ -163,6 +163,12 @@ void cVYRLotDeveloper::UpdateBaseTextures(cIVYRLot* lot, cIVYRLotConfiguration* 
     _SetLotTextures(lot, cells);
 }
 
+void cVYRLotDeveloper::OnLotZoneChanged(cIVYRLot* lot)
+{
+    if (lot && lot->GetState() == kVYRLotStateEmpty)
+        BuildGenericBaseTexture(lot);
+}
+
 void cVYRLotDeveloper::BuildGenericBaseTexture(cIVYRLot* lot)
 {
     if (!lot || !mpCity)

@@ -1,7 +1,10 @@
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 
 #include "framework/KWSystemServices.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/cIVYRTextureManager.h"
+#include "render/cVYRDrawContext.h"
+#include "render/context/cVYRDrawStateBits.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/TRNViewData.h"
 
@@ -17,6 +20,9 @@ constexpr Uint16 kTRNOverlayUnsplit[6] = {0, 3, 2, 0, 2, 1};
 constexpr Uint16 kTRNOverlaySplit[6] = {0, 3, 1, 1, 3, 2};
 constexpr Float32 kTRNDecalU[4] = {0, 0, 1, 1};
 constexpr Float32 kTRNDecalV[4] = {0, 1, 1, 0};
+// The driver's vertex formats of a coloured corner and of a textured one.
+constexpr Uint32 kTRNColourVertexFormat = 1;
+constexpr Uint32 kTRNDecalVertexFormat = 2;
 
 } // namespace
 
@@ -44,8 +50,6 @@ Uint32 cTRNTerrainCellOverlay::Release()
 
 bool cTRNTerrainCellOverlay::Init(cTRNTerrain* terrain)
 {
-    // Waits for render/: prepare the colour and decal draw states for the driver's multitexture
-    // capability when it changed.
     mpTerrain = terrain;
     mCellsX = terrain ? terrain->GetCellCountX() : 0;
     mCellsZ = terrain ? terrain->GetCellCountZ() : 0;
@@ -82,7 +86,6 @@ void cTRNTerrainCellOverlay::_Clear()
 {
     mDecals.clear();
     mColours.clear();
-    // Waits for render/: prepare the draw states again when the multitexture capability changed.
 }
 
 bool cTRNTerrainCellOverlay::_PutDecal(const KWPoint& cell, const cKWPersistResourceKey& texture,
@@ -221,13 +224,72 @@ void cTRNTerrainCellOverlay::BuildDecalCell(Uint32 cellIndex, const sTRNCellDeca
     }
 }
 
-bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext&)
+bool cTRNTerrainCellOverlay::Draw(cVYRDrawContext& context)
 {
-    if (mColours.empty() && mDecals.empty())
+    if ((mColours.empty() && mDecals.empty()) || !context.GetDriver())
         return true;
-    // Waits for render/: depth bias 4, white ambient colour and light scale 1.0, the colour state,
-    // then each coloured cell's vertices (BuildColourCell) with GetCellIndices; the decal state,
-    // then each decal's corners (BuildDecalCell) with its texture looked up through the texture
-    // manager (skipped when missing), its light scale, environment colour and combine mode.
+    const Sint32 depthOffset = context.GetDepthOffset();
+    context.SetDepthOffset(4);
+    // Colours blended by their alpha over the ground, at the ground's own depth or nearer.
+    static const cVYRDrawStateBits colourState(
+        true, false, true, false, true, 0, false, kKWGDriverCompare_LessOrEqual,
+        kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha, cVYRDrawStateBits::kDontCare,
+        cVYRDrawStateBits::kDontCareReference, cVYRDrawStateBits::kDontCare,
+        cVYRDrawStateBits::kDontCare);
+    static const cVYRDrawStateBits decalState(
+        true, false, true, false, true, 1, false, kKWGDriverCompare_LessOrEqual,
+        kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha, cVYRDrawStateBits::kDontCare,
+        cVYRDrawStateBits::kDontCareReference, kKWGDriverEnvMode_Modulate,
+        cVYRDrawStateBits::kDontCare);
+    if (!mColours.empty())
+    {
+        const bool lit = context.IsLightingOn();
+        context.SetLighting(false);
+        context.OverrideAmbientColour({1.0f, 1.0f, 1.0f});
+        context.FetchViewTransform();
+        context.ApplyDrawState(colourState);
+        for (const auto& [cell, colour] : mColours)
+        {
+            sTRNColourVertex vertices[4];
+            BuildColourCell(cell, colour, vertices);
+            context.SetVertexStream(kTRNColourVertexFormat, 0, vertices);
+            context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6, GetCellIndices(cell));
+        }
+        context.RestoreAmbientColour();
+        context.SetLighting(lit);
+    }
+    if (!mDecals.empty() && mpTextures)
+    {
+        context.FetchViewTransform();
+        context.ApplyDrawState(decalState);
+        const cKWPersistResourceKey none;
+        const cKWPersistResourceKey* heldKey = &none;
+        cVYRTexture* held = nullptr;
+        // Waits for render/: the light scale of each decal's brightness, its environment colour
+        // and its combine mode.
+        for (const auto& [cell, decal] : mDecals)
+        {
+            if (!(decal.textureKey == *heldKey))
+            {
+                if (held)
+                    held->Release();
+                held = nullptr;
+                heldKey = &decal.textureKey;
+                mpTextures->GetTextureByKey(&decal.textureKey, &held);
+            }
+            if (!held)
+                continue;
+            context.BindTexture(held->nameCount > 0 ? held->names[0] : 0, 0);
+            context.SetTextureAddressing(kKWGDriverTextureValue_Clamp, kKWGDriverTextureValue_Clamp,
+                                         0);
+            sTRNDecalCorner corners[4];
+            BuildDecalCell(cell, decal, corners);
+            context.SetVertexStream(kTRNDecalVertexFormat, 0, corners);
+            context.DrawIndexed(kKWGDriverPrimitive_Triangles, 6, GetCellIndices(cell));
+        }
+        if (held)
+            held->Release();
+    }
+    context.SetDepthOffset(depthOffset);
     return true;
 }

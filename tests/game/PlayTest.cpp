@@ -715,6 +715,77 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
+namespace
+{
+
+// Asphalt: a grey whose channels stay close together, between dark and light.
+bool Asphalt(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::max({r, g, b}) - std::min({r, g, b}) < 14 && r >= 30 && r <= 140;
+}
+
+// Grass under the industrial zone's yellow: red drawn up close to the green, well above blue.
+bool IndustrialTint(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return g - r >= 5 && g - r <= 30 && g > b + 15 && r > 70;
+}
+
+} // namespace
+
+// What a script builds is drawn: the road along row 10 in its asphalt, and the industrial block
+// beside it, rows 11 to 14, in the zone's colour over the grass, on the screen's side of the road
+// that the rows beyond it lie on.
+TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
+{
+    static sCityPlay play =
+        RunCityScript("vh-play-drawn", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                                       "vyrapp.GameDelay(\"time\", 1000)\n"
+                                       "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                       "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+                                       "vyrapp.GameDelay(\"frames\", 20)\n");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    // The view above the panels.
+    std::vector<std::pair<Uint32, Uint32>> road;
+    std::vector<std::pair<Uint32, Uint32>> zone;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 100; x < 560; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            if (Asphalt(pixel))
+                road.emplace_back(x, y);
+            else if (IndustrialTint(pixel))
+                zone.emplace_back(x, y);
+        }
+    // Twenty-one cells of road and eighty-four of zone, each a few dozen pixels at this zoom.
+    ASSERT_GT(road.size(), 150u) << "asphalt pixels";
+    ASSERT_GT(zone.size(), 600u) << "zone-coloured pixels";
+    const auto meanY = [](const std::vector<std::pair<Uint32, Uint32>>& points)
+    {
+        double sum = 0;
+        for (const auto& point : points)
+            sum += point.second;
+        return sum / static_cast<double>(points.size());
+    };
+    EXPECT_GT(meanY(zone), meanY(road)) << "the block lies beyond the road, lower on the screen";
+    // Together, in one place: every tinted pixel near the road.
+    const auto [left, right] = std::minmax_element(
+        road.begin(), road.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t astray = 0;
+    for (const auto& point : zone)
+        astray += point.first + 30 < left->first || point.first > right->first + 30;
+    EXPECT_EQ(astray, 0u) << "tinted pixels away from the road";
+    // The rest of the view is still grass.
+    EXPECT_TRUE(Grassy(screen.At(320, 150))) << std::hex << screen.At(320, 150);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
 // Another program drives the game over the net command port once the command line opens it: the
 // open city answers its name to a plain line and to a POST form. Without the option nothing
 // listens.

@@ -11,6 +11,7 @@
 #include "render/view/cVYRViewTransform.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/view/TRNViewData.h"
+#include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "tests/gfx/OpenGLTestSupport.h"
@@ -152,4 +153,45 @@ TEST_F(TerrainPixels, GroundTexturesBlendOverTheBaseWhereTheirLayersLie)
         EXPECT_EQ(image->GetPixel(20, y) & 0xffffff, 0x0000ffu) << "base at 20," << y;
         EXPECT_EQ(image->GetPixel(28, y) & 0xffffff, 0x0000ffu) << "base at 28," << y;
     }
+}
+
+// The cell overlay over the drawn ground: a cell given red is drawn in it, blended by its alpha
+// over the ground, and its neighbours keep the ground's colour; emptied, nothing is drawn.
+TEST_F(TerrainPixels, ACellOfTheOverlayIsDrawnInItsColourOverTheGround)
+{
+    const float projection[16] = {1.0f / 64, 0,         0, 0, 0,  0,  -0.001f, 0,
+                                  0,         1.0f / 32, 0, 0, -1, -1, 0,       1};
+    const auto draw = [&](bool marked)
+    {
+        driver->MatrixMode(kKWGDriverMatrix_Projection);
+        driver->LoadMatrixf(projection);
+        driver->MatrixMode(kKWGDriverMatrix_ModelView);
+        driver->ClearColor(1, 0, 1, 1);
+        driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+        context.drawLayer = kVYRRenderHookBeforeStatic;
+        EXPECT_TRUE(terrain->GetView()->Draw(context));
+        auto* overlay = static_cast<cTRNTerrainCellOverlay*>(terrain->GetCellOverlay());
+        EXPECT_NE(overlay, nullptr);
+        if (!overlay)
+            return cKWRefPtr<cIKWBitmap>();
+        if (marked)
+            overlay->SetCellColour({1, 1}, 0, true);
+        else
+            overlay->RefreshOverlayStates();
+        EXPECT_TRUE(overlay->Draw(context));
+        EXPECT_EQ(driver->GetError(), 0u);
+        return Capture();
+    };
+    const cKWRefPtr<cIKWBitmap> plain = draw(false);
+    const cKWRefPtr<cIKWBitmap> marked = draw(true);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(marked, nullptr);
+    // Cell (1, 1) spans world 16 to 32 m on both axes: pixels 8 to 16 across, and 32 to 48 from
+    // the top, as the capture's rows run.
+    const Uint32 ground = plain->GetPixel(12, 40) & 0xffffff;
+    const Uint32 red = marked->GetPixel(12, 40) & 0xffffff;
+    EXPECT_GT(red >> 16 & 0xff, (ground >> 16 & 0xff) + 60) << std::hex << ground << " " << red;
+    EXPECT_LE(red >> 8 & 0xff, (ground >> 8 & 0xff)) << std::hex << ground << " " << red;
+    for (const auto& [x, y] : {std::pair{4u, 40u}, {20u, 40u}, {12u, 28u}, {12u, 52u}})
+        EXPECT_EQ(marked->GetPixel(x, y), plain->GetPixel(x, y)) << x << "," << y;
 }
