@@ -3,6 +3,8 @@
 #include "app/cIVYRApp.h"
 #include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
+#include "app/cVYRWindowPositionStore.h"
+#include "web/dialogs/cVYRQuestionDialog.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
@@ -128,6 +130,7 @@ public:
     cIVYRNation* GetNation() const override { return mpNation.get(); }
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
     Uint32 GetCurrentTutorialID() const override;
@@ -288,6 +291,7 @@ private:
     bool mbDeveloperFlag = false;
     cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
+    cVYRWindowPositionStore mWindowPositions;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
     // The net command generator, held while the command line asks for it.
@@ -325,7 +329,7 @@ private:
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.
     cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;
-    cIVYRConfirmDialog* mpConfirmDialog = nullptr;
+    cIVYRConfirmDialog* mpConfirmDialog = VYRGetQuestionDialog();
     bool mbQuitOnce = false;
     // Modal pop-ups are the game's way of asking the player; scripted runs switch them off. Off
     // from the start, a new city's edges were never checked, so its utilities never started.
