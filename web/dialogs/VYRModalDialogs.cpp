@@ -84,6 +84,12 @@ bool RunDialog(Uint32 layoutInstance, Uint32 windowId, eDialogBuild build,
         LoadWindowFromLayout(key, main, windowId, kKWWinIID, dialog.AsPPVoid());
     if (!dialog)
         return false;
+    // A layout that holds several dialogs builds them all: the ones not run go with it, so that
+    // no hidden dialog piles up under the main window.
+    std::vector<cIKWWin*> built;
+    for (cIKWWin* child : DialogMainChildren(main))
+        if (child != dialog.get() && std::find(before.begin(), before.end(), child) == before.end())
+            built.push_back(child);
     // The simulation and the city view wait; the screen and its animations go on.
     cVYRSuspendScope suspend(false, false, true, true);
     dialog->BringToFront();
@@ -108,12 +114,8 @@ bool RunDialog(Uint32 layoutInstance, Uint32 windowId, eDialogBuild build,
         gen->SetMsgHandler(nullptr);
     handler.Reset();
     manager->DestroyWindow(dialog.get());
-    // A layout that holds several dialogs builds them all: the ones not run go with it, so that
-    // no hidden dialog piles up under the main window.
-    for (cIKWWin* added : DialogMainChildren(main))
-        if (std::find(before.begin(), before.end(), added) == before.end() &&
-            added != dialog.get())
-            manager->DestroyWindow(added);
+    for (cIKWWin* added : built)
+        manager->DestroyWindow(added);
     if (focus && manager->IsWindow(focus))
         manager->SetFocus(focus);
     return true;
