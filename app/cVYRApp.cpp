@@ -746,6 +746,10 @@ void cVYRApp::_CreateAppWindow()
         return;
     }
     mpAppWindow = new cVYRWinApp(this, manager, manager->GetKeyboardState());
+    // With a screen to put them over, the questions go to the player; a test that sets its own
+    // keeps it.
+    if (!mpConfirmDialog)
+        mpConfirmDialog = VYRGetQuestionDialog();
     // Adding the child initialises it, which shows its first screen.
     root->AddChild(mpAppWindow.get());
     mpAppWindow->Show();

@@ -4,7 +4,6 @@
 #include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
 #include "app/cVYRWindowPositionStore.h"
-#include "web/dialogs/cVYRQuestionDialog.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
@@ -329,7 +328,7 @@ private:
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;
     // The file of the obliterated city's rebuild data, open while the new city is made.
     cKWRefPtr<cKWDBSegmentSaveFile> mpRebuildSegment;
-    cIVYRConfirmDialog* mpConfirmDialog = VYRGetQuestionDialog();
+    cIVYRConfirmDialog* mpConfirmDialog = nullptr;
     bool mbQuitOnce = false;
     // Modal pop-ups are the game's way of asking the player; scripted runs switch them off. Off
     // from the start, a new city's edges were never checked, so its utilities never started.
