@@ -58,6 +58,10 @@ bool VYRReadURLKey(const cPXString& text, cKWPersistResourceKey& key)
     return true;
 }
 
+cVYRURLSchemeHandler::cVYRURLSchemeHandler() = default;
+
+cVYRURLSchemeHandler::~cVYRURLSchemeHandler() = default;
+
 bool cVYRURLSchemeHandler::QueryInterface(Uint32 iid, void** out)
 {
     if (iid != kKWUnknownIID && iid != kKWWWWProtocolHandlerIID)

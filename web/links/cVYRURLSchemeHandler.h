@@ -20,7 +20,7 @@ bool VYRReadURLKey(const cPXString& text, cKWPersistResourceKey& key);
 class cVYRURLSchemeHandler final : public cIKWWWWProtocolHandler
 {
 public:
-    cVYRURLSchemeHandler() = default;
+    cVYRURLSchemeHandler();
     cVYRURLSchemeHandler(const cVYRURLSchemeHandler&) = delete;
     cVYRURLSchemeHandler& operator=(const cVYRURLSchemeHandler&) = delete;
 
@@ -36,7 +36,7 @@ public:
     bool Load(const cPXURL& url, cPXString& data) override;
 
 private:
-    ~cVYRURLSchemeHandler() = default;
+    ~cVYRURLSchemeHandler();
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWPersistResourceManager> mpResources;
