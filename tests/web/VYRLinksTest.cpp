@@ -1,6 +1,9 @@
+#include "city/VYRCityGlobals.h"
 #include "framework/cKWFrameWork.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/render/CityStartStandIns.h"
 #include "tests/web/WebScratch.h"
 #include "util/cPXString.h"
 #include "web/links/cVYRURLSchemeHandler.h"
@@ -139,4 +142,42 @@ TEST_F(VYRLinks, OnlyAnOpenedAdviceLinkIsHandled)
          {"vyr://action/close?item=3", "vyr://action/next_tutorial", "vyr://advice/0000001200000034",
           "vyr://advice", "vyr://advicex0000001200000034", "vyr://html/12345678", "vyr://", ""})
         EXPECT_FALSE(HandleVYRLink(cPXString(link))) << link;
+}
+
+namespace
+{
+
+// A city whose advisor system is the fixture's.
+class cAdviceLinkCity final : public cStartCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemAdvisorSystem ? advisors : cStartCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* advisors = nullptr;
+};
+
+class VYRAdviceLinks : public cAdvisorFixture
+{
+};
+
+} // namespace
+
+TEST_F(VYRAdviceLinks, AnAdviceLinkOpensThroughTheOpenCitysAdvisors)
+{
+    ASSERT_TRUE(Run("game = {} advisors = { {class_id = 0x7e5a0001, id = 0x12} } ran = 0"
+                    " function note() ran = ran + 1 end"));
+    MakeSystem();
+    cAdviceLinkCity city;
+    city.advisors = system.get();
+    const cPXString link("vyr://advice/0000001200000034note()");
+    EXPECT_FALSE(HandleVYRLink(link)) << "no city is open";
+    SetVYRCity(&city);
+    EXPECT_TRUE(HandleVYRLink(link));
+    EXPECT_EQ(lua.Eval("ran"), "1");
+    EXPECT_FALSE(HandleVYRLink(cPXString("vyr://advice/12zz"))) << "no pair of numbers";
+    EXPECT_FALSE(HandleVYRLink(cPXString("vyr://action/close?item=3")));
+    EXPECT_EQ(lua.Eval("ran"), "1");
+    ClearVYRCity(&city);
 }
