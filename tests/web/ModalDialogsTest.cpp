@@ -2,6 +2,7 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cVYRWindowPositionStore.h"
+#include "gameui/VYRGameDialogs.h"
 #include "tests/city/FakeApp.h"
 #include "tests/ui/LayoutServiceStandIn.h"
 #include "ui/controls/KWWinBtn.h"
@@ -189,6 +190,29 @@ TEST_F(ModalDialogs, TheServicesQuestionIsTheQuestionDialog)
     PressOnFirstFrame(kVYRQuestionDialogYesID);
     EXPECT_TRUE(VYRGetQuestionDialog()->ShowConfirmDialog(cPXString("c"), cPXString("m"), nullptr,
                                                           nullptr));
+}
+
+// The screens' question, in its own order of texts, is the question dialog once no other
+// dialogs are installed; its third text names the yes button.
+TEST_F(ModalDialogs, TheScreensQuestionPutsItsTextsInTheirPlaces)
+{
+    ASSERT_EQ(VYRGetGameDialogs(), nullptr);
+    Question();
+    PressOnFirstFrame(kVYRQuestionDialogYesID);
+    const auto press = onFrame;
+    std::string caption, message, yes;
+    onFrame = [&](cIKWWin* key)
+    {
+        caption = Caption(key, kVYRQuestionDialogCaptionID);
+        message = Caption(key, kVYRQuestionDialogTextID);
+        yes = Caption(key, kVYRQuestionDialogYesID);
+        press(key);
+    };
+    EXPECT_TRUE(ShowConfirmDialog(cPXString("A city stands here."), cPXString("Place a city"),
+                                  cPXString("Replace"), 0));
+    EXPECT_EQ(caption, "Place a city");
+    EXPECT_EQ(message, "A city stands here.");
+    EXPECT_EQ(yes, "Replace");
 }
 
 TEST_F(ModalDialogs, AnyButtonEndsALayoutDialogWithItsId)
