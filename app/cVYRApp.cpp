@@ -56,8 +56,6 @@
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/commands/cVYRWinAutomationCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
-#include "web/dialogs/VYRModalDialogs.h"
-#include "web/dialogs/cVYRQuestionDialog.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
@@ -128,6 +126,8 @@
 #include "util/cPXIniFile.h"
 #include "util/cPXThread.h"
 #include "util/cPXTimer.h"
+#include "web/dialogs/VYRModalDialogs.h"
+#include "web/dialogs/cVYRQuestionDialog.h"
 
 #include <algorithm>
 #include <iterator>
