@@ -31,7 +31,8 @@ protected:
             writing->SetPath(cPXString(folder.Path("pages.dat")));
             ASSERT_TRUE(writing->Open(false, true));
             for (const auto& [key, text] : kRecords)
-                ASSERT_TRUE(writing->GetDBSegment()->WriteRecord(key, text, Uint32(std::strlen(text))));
+                ASSERT_TRUE(
+                    writing->GetDBSegment()->WriteRecord(key, text, Uint32(std::strlen(text))));
             ASSERT_TRUE(writing->Close());
         }
         segment = new cKWDBSegmentSaveFile();
