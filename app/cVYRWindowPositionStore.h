@@ -7,9 +7,6 @@
 
 class cIKWWin;
 
-constexpr Uint32 kVYRWindowPositionStoreCID = 0xaa601692;
-constexpr Uint32 kVYRWindowPositionStoreIID = 0xaa6016b1;
-
 // The application's memory of where its dialogs and tool windows stood, by window id, for the
 // length of a run: a window opened again comes back where the player left it.
 class cVYRWindowPositionStore
