@@ -8,6 +8,7 @@
 #include "web/net/cPXHostResolver.h"
 #include "web/net/cPXNetCommandGenerator.h"
 #include "web/net/cPXNetManager.h"
+#include "web/links/cVYRURLSchemeHandler.h"
 #include "web/www/cKWWWWSystem.h"
 
 bool VYRCreateNetManager(cKWFrameWork* frameWork, cIKWCOM* com)
@@ -74,6 +75,8 @@ bool VYRCreateWWWSystem(cKWFrameWork* frameWork, cIKWCOM* com, const cPXString& 
     www->EnableCache(true);
     www->EnableCookies(true);
     www->Start();
-    // Waits for web/: the game's link-scheme handler, added with AddProtocolHandler.
+    // The WWW system keeps its own reference when the handler starts.
+    const cKWRefPtr<cVYRURLSchemeHandler> links(new cVYRURLSchemeHandler());
+    www->AddProtocolHandler(links.get());
     return true;
 }

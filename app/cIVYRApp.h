@@ -13,6 +13,7 @@ class cIVYRTutorialRegistry;
 class cIVYRRegion;
 class cPXCriticalSection;
 class cVYRRenderSettings;
+class cVYRWindowPositionStore;
 class cVYRPreferences;
 class cVYRNewCitySettings;
 
@@ -127,6 +128,8 @@ public:
     virtual Uint32 GetCurrentTutorialID() const { return 0xFFFFFFFFu; }
     // The render properties, without a reference; never null once the start-up hook has run.
     virtual cVYRRenderSettings* GetRenderSettings() { return nullptr; }
+    // Where the application's dialogs stood last, without a reference.
+    virtual cVYRWindowPositionStore* GetWindowPositionStore() = 0;
 
     // The shutdown calls every callback in the order added, then forgets them all. Removing
     // takes out the pair that matches both.

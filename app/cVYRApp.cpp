@@ -127,6 +127,8 @@
 #include "util/cPXIniFile.h"
 #include "util/cPXThread.h"
 #include "util/cPXTimer.h"
+#include "web/dialogs/VYRModalDialogs.h"
+#include "web/dialogs/cVYRQuestionDialog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -768,6 +770,10 @@ void cVYRApp::_CreateAppWindow()
         return;
     }
     mpAppWindow = new cVYRWinApp(this, manager, manager->GetKeyboardState());
+    // With a screen to put them over, the questions go to the player; a test that sets its own
+    // keeps it.
+    if (!mpConfirmDialog)
+        mpConfirmDialog = VYRGetQuestionDialog();
     // Adding the child initialises it, which shows its first screen.
     root->AddChild(mpAppWindow.get());
     mpAppWindow->Show();
@@ -1837,6 +1843,38 @@ constexpr const char* kBackupSuffix = "_";
 constexpr Uint32 kAppTextGroup = 0x6a231eaa;
 constexpr Uint32 kCloseCityQuestion = 0x2a56cd9b;
 constexpr Uint32 kCloseCityCaption = 0x2a56cda8;
+constexpr Uint32 kCityLoadFailedText = 0x4a56cea6;
+constexpr Uint32 kCityLoadFailedCaption = 0xca56ce8c;
+constexpr Uint32 kCitySaveLockedText = 0xca666b15;
+constexpr Uint32 kCitySaveLockedCaption = 0xaa666afd;
+constexpr Uint32 kCitySaveFailedText = 0x4a56ce71;
+constexpr Uint32 kCitySavedText = 0x2a56ce36;
+// The quit and leave-the-city questions: the dialogs of one layout, and their answers.
+constexpr Uint32 kQuitDialogLayout = 0xaa921f4f;
+constexpr Uint32 kQuitSaveDialogID = 0x0a55161d;
+constexpr Uint32 kExitSaveDialogID = 0x6a553aa4;
+constexpr Uint32 kQuitConfirmDialogID = 0x4a551b4c;
+constexpr Uint32 kQuitSaveAnswer = 0x8a921f5b;
+constexpr Uint32 kQuitDontSaveAnswer = 0x8a921f65;
+constexpr Uint32 kQuitConfirmAnswer = 0x8a921f70;
+// While the city may not be saved (a disaster runs) it can only be left as it is.
+constexpr Uint32 kLockedQuitDialogLayout = 0x2a96ed21;
+constexpr Uint32 kLockedQuitDialogID = 0x4a89b3f2;
+constexpr Uint32 kLockedQuitAnswer = 0xea57da59;
+
+void _ShowAppMessage(Uint32 caption, Uint32 text, const cIKWString* detail)
+{
+    cPXString captionText, messageText;
+    cVYRLocalizedString::Load(captionText, kAppTextGroup, caption, nullptr);
+    cVYRLocalizedString::Load(messageText, kAppTextGroup, text, nullptr);
+    if (detail && detail->Strlen() > 0)
+    {
+        captionText.Append(" (");
+        captionText.Append(*detail);
+        captionText.Append(")");
+    }
+    ShowMessageDialog(captionText, messageText);
+}
 
 // Data word 1 and object 1 the city; word 2 whether it is new.
 bool _DeliverCityMessage(Uint32 type, cIVYRCity* city, Uint32 isNew, bool now)
@@ -1918,8 +1956,10 @@ bool cVYRApp::LoadSavedCity()
         return false;
     cPXString path;
     _GetSavedCityPath(path);
-    // Waits for gameui/: on failure show text 0x4a56cea6 of group 0x6a231eaa, caption 0xca56ce8c.
-    return LoadCity(path, nullptr);
+    if (LoadCity(path, nullptr))
+        return true;
+    _ShowAppMessage(kCityLoadFailedCaption, kCityLoadFailedText, nullptr);
+    return false;
 }
 
 void cVYRApp::_GetSavedCityPath(cIKWString& out)
@@ -2344,27 +2384,47 @@ bool cVYRApp::SaveCityWithMessages(bool confirm, bool option)
         return false;
     if (mpCity->IsDisasterLocked())
     {
-        // Waits for gameui/: show text 0xca666b15 of group 0x6a231eaa, caption 0xaa666afd.
+        _ShowAppMessage(kCitySaveLockedCaption, kCitySaveLockedText, nullptr);
         return false;
     }
     const bool saved = SaveCurrentCity(option);
-    // Waits for gameui/: show text 0x4a56ce71 (failed) or, when confirm is set, 0x2a56ce36
-    // (saved), caption 0x2a56cda8 with the file name in parentheses.
-    static_cast<void>(confirm);
+    if (!saved || confirm)
+    {
+        cPXString path;
+        mpCity->GetSaveFilePath(path);
+        cPXString name;
+        PXGetPathFileName(path, name, true);
+        _ShowAppMessage(kCloseCityCaption, saved ? kCitySavedText : kCitySaveFailedText, &name);
+    }
     return saved;
 }
 
 bool cVYRApp::QuitGame(bool ask, bool save)
 {
     cVYRSuspendScope suspend(false, true, true, true);
-    // Waits for gameui/: the quit dialogs (0x4a89b3f2 while save-locked, else 0x0a55161d).
+    if (mpCity && mpCity->IsDisasterLocked())
+    {
+        if (ask && VYRRunModalDialog(kLockedQuitDialogLayout, kLockedQuitDialogID) !=
+                       kLockedQuitAnswer)
+            return false;
+        _PostQuit();
+        return true;
+    }
     if (ask)
-        return false;
-    if (save && mpCity && !mpCity->IsDisasterLocked())
+    {
+        // Without a city there is nothing to save: the plain question whether to quit.
+        if (!mpCity)
+            return QuitGameConfirm(true);
+        const Uint32 answer = VYRRunModalDialog(kQuitDialogLayout, kQuitSaveDialogID);
+        if (answer != kQuitSaveAnswer && answer != kQuitDontSaveAnswer)
+            return false;
+        save = answer == kQuitSaveAnswer;
+    }
+    if (save && mpCity)
     {
         _DrainMessages();
-        // A failed save stops the quit instead of going on: the player's city stays open rather
-        // than being lost with the game.
+        // A failed save, which says so, stops the quit instead of going on: the player's city
+        // stays open rather than being lost with the game.
         if (!SaveCityWithMessages(false, PXIsKeyDown(kAltKey)))
             return false;
     }
@@ -2374,8 +2434,7 @@ bool cVYRApp::QuitGame(bool ask, bool save)
 
 bool cVYRApp::QuitGameConfirm(bool ask)
 {
-    // Waits for gameui/: the quit dialog 0x4a551b4c, going on only on 0x8a921f70.
-    if (ask)
+    if (ask && VYRRunModalDialog(kQuitDialogLayout, kQuitConfirmDialogID) != kQuitConfirmAnswer)
         return false;
     _PostQuit();
     return true;
@@ -2391,9 +2450,25 @@ void cVYRApp::_PostQuit()
 
 bool cVYRApp::ExitToRegion(bool ask)
 {
-    // Waits for gameui/: the dialogs of QuitGame (0x6a553aa4 in place of 0x0a55161d).
-    if (ask)
-        return false;
+    if (ask && mpCity)
+    {
+        cVYRSuspendScope suspend(false, true, true, true);
+        if (mpCity->IsDisasterLocked())
+        {
+            if (VYRRunModalDialog(kLockedQuitDialogLayout, kLockedQuitDialogID) !=
+                kLockedQuitAnswer)
+                return false;
+        }
+        else
+        {
+            const Uint32 answer = VYRRunModalDialog(kQuitDialogLayout, kExitSaveDialogID);
+            if (answer != kQuitSaveAnswer && answer != kQuitDontSaveAnswer)
+                return false;
+            // As for the quit, a failed save keeps the city open.
+            if (answer == kQuitSaveAnswer && !SaveCityWithMessages(false, PXIsKeyDown(kAltKey)))
+                return false;
+        }
+    }
     _UpdateGraphicsTwice();
     CloseCity();
     if (!mpCity)

@@ -3,6 +3,7 @@
 #include "app/cIVYRApp.h"
 #include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
+#include "app/cVYRWindowPositionStore.h"
 #include "framework/cIKWFrameWorkHook.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWSystemService.h"
@@ -128,6 +129,7 @@ public:
     cIVYRNation* GetNation() const override { return mpNation.get(); }
     cIVYRRegion* GetCurrentRegion() const override;
     cVYRRenderSettings* GetRenderSettings() override { return mpRenderSettings.get(); }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return &mWindowPositions; }
     cVYRNewCitySettings* GetNewCitySettings() override { return &mNewCitySettings; }
     cIVYRTutorialRegistry* GetTutorialRegistry() const override;
     Uint32 GetCurrentTutorialID() const override;
@@ -291,6 +293,7 @@ private:
     bool mbDeveloperFlag = false;
     cPXCriticalSection mPreferencesLock;
     cVYRPreferences mPreferences;
+    cVYRWindowPositionStore mWindowPositions;
     bool mbDefaultPreferences = true;
     cKWRefPtr<cIVYRFileCopier> mpFileCopier;
     // The net command generator, held while the command line asks for it.

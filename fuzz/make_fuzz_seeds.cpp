@@ -2299,6 +2299,10 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "ftp://name:word@ftp.example/pub;type=i", "www.example.com/x",
                         "mailto:someone@example.com", "news:group.talk",
                         "file:///C|/dir/a%20b.html", "../c/./d/../e.html", "URL:http://h:99999"}) &&
+           _WriteTexts(root / "vyr_links", "link",
+                       {"vyr://HTML/46a006b0/1441625F", "vyr://image/0x0000002a", "vyr://image/2a",
+                        "VYR://html/1", "vyr://0x0000000a_0x0000000b_0x0000000c.html",
+                        "vyr://advice/0000001200000034", "vyr://action/close?item=3"}) &&
            _WriteTexts(root / "cookie_text", "cookies",
                        {"SID=31d4; Path=/; Version=1\nlang=en; Max-Age=600; Port=\"80,8080\"\n",
                         "a=1; Domain=example.com; Expires=Sun, 06 Nov 1994 08:49:37 GMT\n"

@@ -1,5 +1,7 @@
 #include "gameui/VYRGameDialogs.h"
 
+#include "web/dialogs/VYRModalDialogs.h"
+
 namespace
 {
 cIVYRGameDialogs* sGameDialogs = nullptr;
@@ -43,5 +45,8 @@ bool VYRShowCityPicker(cIKWUnknown* owner, Uint32 width, Uint32 height, sVYRCity
 bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
                        const cIKWString& third, Uint32 flags)
 {
-    return sGameDialogs && sGameDialogs->ShowConfirmDialog(message, caption, third, flags);
+    if (sGameDialogs)
+        return sGameDialogs->ShowConfirmDialog(message, caption, third, flags);
+    // The game's own question, its texts in its order; the third names the yes button.
+    return ShowConfirmDialog(caption, message, &third, nullptr);
 }

@@ -44,5 +44,6 @@ Sint32 VYRShowRegionPicker(cIKWUnknown* owner);
 bool VYRConfirmDeleteRegion(cIKWUnknown* owner);
 bool VYRConfirmDeleteCity(cIKWUnknown* owner);
 bool VYRShowCityPicker(cIKWUnknown* owner, Uint32 width, Uint32 height, sVYRCityPick& out);
+// Without installed dialogs, the game's question dialog asks.
 bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
                        const cIKWString& third, Uint32 flags);

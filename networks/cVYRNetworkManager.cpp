@@ -41,6 +41,7 @@
 #include "util/PXLanguages.h"
 #include "util/cIPXFile.h"
 #include "util/cPXIniFile.h"
+#include "web/dialogs/cVYRQuestionDialog.h"
 
 #include <algorithm>
 #include <climits>
@@ -279,7 +280,12 @@ bool cVYRNetworkManager::Shutdown()
 cIVYRNetworkPlacementTool* cVYRNetworkManager::_MakeTool(Uint32 type)
 {
     if (type < kVYRNetworkTypeCount && (kSurfaceMask & (1u << type)))
-        return new cVYRNetworkPlacementTool(type);
+    {
+        auto* tool = new cVYRNetworkPlacementTool(type);
+        // Converting a crossing costs money: the player is asked first.
+        tool->SetConfirmDialog(VYRGetQuestionDialog());
+        return tool;
+    }
     if (type == kVYRNetworkPipe)
         return new cVYRPipeNetworkTool();
     if (type == kVYRNetworkPowerLine)

@@ -46,6 +46,7 @@
 #include "util/cIKWString.h"
 #include "util/cKWVariant.h"
 #include "util/cPXRectBitGrid.h"
+#include "web/links/cVYRURLSchemeHandler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -741,8 +742,8 @@ bool cVYRTutorialController::OnLinkFollowed(const char* link)
         NextTask();
         return false;
     }
-    // Waits for web/: hand the link to the game's link handler; true when it does not take it.
-    return true;
+    // Any other link goes to the game's link handler; the window keeps the ones it does not take.
+    return !(link && HandleVYRLink(cPXString(link)));
 }
 
 void cVYRTutorialController::PostSelfMessage(Uint32 kind, Uint32 word2, Uint32 word3, Uint32 word4,

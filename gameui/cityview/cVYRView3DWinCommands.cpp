@@ -182,6 +182,8 @@ constexpr Uint32 kView3DZurSpeedFast = 0x6a935cb5;
 constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
 constexpr Uint32 kView3DSaveCity = 0x6a935e36;
 constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
+constexpr Uint32 kView3DQuitCity = 0x6a935e39;
+constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
 // The panel toggle commands and their tab buttons.
 constexpr std::pair<Uint32, Uint32> kView3DPanelToggles[] = {
     {0x6a935c34, 0x2988bc85},
@@ -347,8 +349,17 @@ bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
     return true;
 }
 
-bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
+bool cVYRView3DWin::DoCommand(Uint32 id, Uint32 first, Uint32 second)
 {
+    if (id == kView3DQuitCity || id == kView3DQuitGame)
+    {
+        // Leaving the city takes its view down: the view stays alive until the command returns.
+        const cKWRefPtr<cVYRView3DWin> keep(this);
+        if (cIVYRApp* app = VYRGetCachedApp())
+            id == kView3DQuitCity ? app->ExitToRegion(first == 0)
+                                  : app->QuitGame(first == 0, second != 0);
+        return false;
+    }
     for (const auto& zoning : kView3DZoneCommands)
         if (zoning.id == id)
         {

@@ -33,6 +33,7 @@
 #include "util/cIKWLanguage.h"
 #include "util/cPXDate.h"
 #include "util/cPXString.h"
+#include "web/dialogs/VYRWindowPlacement.h"
 
 #include <set>
 
@@ -167,9 +168,14 @@ void PanelsTakeDown(cKWRefPtr<cIKWWin>& window)
 
 cKWRefPtr<cIKWWin> cVYRView3DWin::_LoadChildWindow(Uint32 layout, Uint32 windowId)
 {
+    tVYRWindowSet before;
+    CollectChildWindows(this, before);
     cKWRefPtr<cIKWWin> window;
     window.Attach(CreateWindowFromLayout(PanelsLayoutKey(layout), this, windowId));
-    // Waits for web/: the windows the layout added are placed by their layout tags.
+    // The windows the layout added go where their locators say.
+    tVYRWindowSet added;
+    CollectChildWindowsExcept(this, before, added);
+    AlignWindowsByTags(added, nullptr);
     return window;
 }
 

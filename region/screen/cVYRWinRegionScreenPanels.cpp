@@ -21,6 +21,7 @@
 #include "util/PXClock.h"
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
+#include "web/dialogs/VYRWindowPlacement.h"
 
 #include <algorithm>
 #include <vector>
@@ -92,7 +93,8 @@ void cVYRWinRegionScreen::BuildPanels()
 {
     const Sint32 width = GetWidth();
     const Sint32 height = GetHeight();
-    // Waits for web/: the windows the layout added are aligned by their layout tags.
+    tVYRWindowSet before;
+    CollectChildWindows(this, before);
     if (const cKWRefPtr<cIKWWin> panel =
             RegionPanelFromLayout(this, kRegionPanelBottomLayout, kVYRRegionBottomPanelID))
     {
@@ -102,6 +104,10 @@ void cVYRWinRegionScreen::BuildPanels()
         panel->BringToFront();
         panel->SetFlag(kKWWinFlagSortable, false);
     }
+    // The windows the layout added go where their locators say.
+    tVYRWindowSet added;
+    CollectChildWindowsExcept(this, before, added);
+    AlignWindowsByTags(added, nullptr);
     for (Uint32 id : kRegionPanelSideAreas)
         _PrepareSubtree(GetChildByID(id));
     for (Uint32 tab = 0; tab < 3; ++tab)

@@ -27,6 +27,7 @@
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXDateValue.h"
 #include "util/cPXRandom.h"
+#include "web/dialogs/cVYRQuestionDialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,10 @@ cVYRNeighborsSimulator::~cVYRNeighborsSimulator() = default;
 
 cIKWUnknown* cVYRNeighborsSimulator::Create()
 {
-    return static_cast<cIVYRNeighborsSimulator*>(new cVYRNeighborsSimulator());
+    auto* simulator = new cVYRNeighborsSimulator();
+    // The city's simulator asks the player before a deal is made.
+    simulator->SetConfirmDialog(VYRGetQuestionDialog());
+    return static_cast<cIVYRNeighborsSimulator*>(simulator);
 }
 
 void cVYRNeighborsSimulator::_OnInit()

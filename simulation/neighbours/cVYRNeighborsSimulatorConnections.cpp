@@ -115,7 +115,7 @@ bool cVYRNeighborsSimulator::ConfirmNeighborConnection(Uint32 kind, Sint32 x, Si
     if (neighbor && neighbor->IsEstablished())
         neighbor->GetCityName(name);
     const cPXString message = ConnectionNamedQuestion(named, name);
-    // Waits for html/: the game's question dialog; without one the answer is yes.
+    // Without a question to put (a simulator made for a test), the answer is yes.
     if (!mpConfirmDialog)
         return true;
     return mpConfirmDialog->ShowConfirmDialog(question, message, nullptr, nullptr);

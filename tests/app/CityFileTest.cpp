@@ -597,6 +597,8 @@ TEST_F(CityFileTest, TheBackupStandsThroughTheReplacement)
 TEST_F(CityFileTest, AFailedSaveKeepsTheCityOpenWhenQuitting)
 {
     SaveNewCity("Oak Hill", CityPath());
+    // Nobody to put the questions to.
+    app->SetConfirmDialog(nullptr);
     MakeFolder("Regions/Oak/City - Oak Hill.vyr_/inside");
     EXPECT_FALSE(app->QuitGame(false, true));
     Drain();
@@ -671,6 +673,7 @@ TEST_F(CityFileTest, ANewCityReplacesTheOpenOneOnlyWhenThePlayerLetsIt)
 {
     SaveNewCity("Oak Hill", CityPath());
     cIVYRCity* first = app->GetCity();
+    app->SetConfirmDialog(nullptr);
     EXPECT_FALSE(app->NewCity(nullptr)) << "the player cannot be asked";
     EXPECT_EQ(app->GetCity(), first);
     cAnsweringDialog dialog;

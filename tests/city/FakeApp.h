@@ -42,6 +42,7 @@ public:
     bool GetDeveloperFlag() const override { return false; }
     void SetDeveloperFlag(bool) override {}
     cVYRPreferences* GetPreferences() override { return nullptr; }
+    cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }
     cIKWImageIO* GetImageIO() override { return nullptr; }
     cPXCriticalSection& GetPreferencesLock() override { return mLock; }
     bool SavePreferences() override { return false; }

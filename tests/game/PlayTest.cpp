@@ -97,6 +97,9 @@ struct sPlay
     bool namingRead = false;
     sScreen named;
     bool namedRead = false;
+    // The quit question the city panel's Quit button asks, which its Quit button answers.
+    sScreen quitting;
+    bool quittingRead = false;
     // The net command port: whether the plain run found it open, and the pointing run's replies
     // to GetCityName as a plain line and as a POST form.
     bool portAnswered = false;
@@ -147,6 +150,14 @@ constexpr Uint32 kPlayDialogFill = 0xfaf6dc;
 constexpr std::pair<Uint32, Uint32> kPlayDialogPoints[] = {{180, 200}, {460, 265}};
 constexpr const char* kPlayCityName = "Ostwald";
 constexpr const char* kPlayMayorName = "Ann";
+// The city panel's Quit button, and in the quit question it opens in the middle of the screen,
+// the button that quits without saving and two points of the question's fill.
+constexpr Uint32 kPlayQuitX = 47;
+constexpr Uint32 kPlayQuitY = 410;
+constexpr Uint32 kPlayQuitAnswerX = 326;
+constexpr Uint32 kPlayQuitAnswerY = 220;
+constexpr Uint32 kPlayQuestionFill = 0xe8ecf4;
+constexpr std::pair<Uint32, Uint32> kPlayQuestionPoints[] = {{480, 180}, {200, 200}};
 
 sPlay& Play(ePlayRun run = ePlayRun::kPlain)
 {
@@ -279,6 +290,23 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
                              "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
                              "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
                              "\"$folder/post.txt\"\n"
+                             // The panel's Quit button asks first; the answer quits the game,
+                             // which is waited for.
+                             "  xdotool mousemove " + std::to_string(kPlayQuitX) + " " +
+                                 std::to_string(kPlayQuitY) + "; sleep 0.5; xdotool click 1\n"
+                             "  j=0\n"
+                             "  while import -window root -depth 8 \"$folder/quitting.ppm\" && [ $j -lt 20 ] && "
+                             "[ \"$(pixel quitting " + std::to_string(kPlayQuestionPoints[0].first) + " " +
+                                 std::to_string(kPlayQuestionPoints[0].second) + ")\" != " +
+                                 Hex(kPlayQuestionFill) + " ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+                                 std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
+                             "  j=0\n"
+                             "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
                              "fi\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n"
@@ -327,6 +355,7 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
     play.namingRead = point && play.naming.Read(play.folder / "naming.ppm");
     play.namedRead = point && play.named.Read(play.folder / "named.ppm");
+    play.quittingRead = point && play.quitting.Read(play.folder / "quitting.ppm");
     play.portAnswered = fs::exists(play.folder / "port.txt");
     play.nameReply = ReadAll(play.folder / "name.txt");
     play.postReply = ReadAll(play.folder / "post.txt");
@@ -496,7 +525,8 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.exitCode, 128 + 15) << play.log;
+    // The run ends through the city panel's Quit button and its question.
+    EXPECT_EQ(play.exitCode, 0) << play.log;
 }
 
 // Started with its intro, the game shows the first clip's picture half a second in; Escape skips
@@ -830,7 +860,15 @@ TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
     EXPECT_EQ(play.nameReply.substr(play.nameReply.find(' ') + 1), std::string(kPlayCityName) + "\n")
         << play.nameReply;
     EXPECT_TRUE(Grassy(play.named.At(320, 150))) << std::hex << play.named.At(320, 150);
+    // The panel's Quit button asks whether to save first; quitting without saving ends the
+    // game by itself, cleanly.
+    ASSERT_TRUE(play.quittingRead) << "no screenshot of the quit question\n" << play.log;
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_TRUE(NearColour(play.quitting.At(x, y), kPlayQuestionFill))
+            << "the question at " << x << "," << y << " " << std::hex << play.quitting.At(x, y);
+    EXPECT_EQ(play.exitCode, 0) << "the answer quits the game\n" << play.errors;
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
 
 // Around the view the new city shows its control bar along the bottom edge, its lower part

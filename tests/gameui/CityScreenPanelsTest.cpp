@@ -216,8 +216,19 @@ public:
         saves.push_back({confirm, quick});
         return true;
     }
+    bool QuitGame(bool ask, bool save) override
+    {
+        leaves.push_back(std::string("quit") + (ask ? " ask" : "") + (save ? " save" : ""));
+        return false;
+    }
+    bool ExitToRegion(bool ask) override
+    {
+        leaves.push_back(std::string("region") + (ask ? " ask" : ""));
+        return false;
+    }
     cVYRPreferences preferences;
     std::vector<std::pair<bool, bool>> saves;
+    std::vector<std::string> leaves;
     std::vector<cIKWWin*> modal;
     std::vector<cIKWWin*> ended;
 };
@@ -572,6 +583,25 @@ TEST_F(CityScreenPanels, AGameMenuPressInAPanelRunsItsCommandWhileTheViewExists)
                  {0xca1da670, 0x6a935e45}, {0x8a1da655, 0x6a935e4b}, {0x6a935e36, 0}};
     for (const auto& entry : table)
         EXPECT_EQ(cVYRGameMenuController::CommandOfButton(entry.button), entry.command);
+}
+
+// The panel's Quit and Region buttons, and the keys of both commands, ask before the game ends
+// or the city is left.
+TEST_F(CityScreenPanels, TheQuitButtonsAskTheApplicationToQuitOrLeaveTheCity)
+{
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* god = v.GetPanelWindow(0);
+    ASSERT_NE(god, nullptr);
+    for (const Uint32 button : {kVYRGameMenuQuitGameButtonID, kVYRGameMenuQuitCityButtonID})
+    {
+        ASSERT_NE(god->FindWindowByID(button), nullptr) << std::hex << button;
+        god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    }
+    EXPECT_EQ(app.leaves, (std::vector<std::string>{"quit ask", "region ask"}));
+    app.leaves.clear();
+    Deliver(0x6a935e3c);
+    Deliver(0x6a935e39);
+    EXPECT_EQ(app.leaves, (std::vector<std::string>{"quit ask", "region ask"}));
 }
 
 constexpr const char* kPanelsNamingScript =
