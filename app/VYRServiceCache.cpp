@@ -3,6 +3,7 @@
 #include "app/cIVYRApp.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 
 #include <atomic>
 
@@ -60,6 +61,7 @@ void CacheAppServices()
     gApp.store(app);
     gPreferences.store(app->GetPreferences());
     gRenderSettings.store(app->GetRenderSettings());
+    VYRSetCachedCheatCodeManager(app->GetCheatCodeManager());
 }
 
 void CacheSystemServices()
@@ -77,6 +79,7 @@ void VYRClearServiceCache()
     gMessageServer.store(nullptr);
     gCommandServer.store(nullptr);
     gSoundSystem.store(nullptr);
+    VYRSetCachedCheatCodeManager(nullptr);
 }
 
 void VYRGetProgramFolder(cIKWString& out)

@@ -19,6 +19,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
@@ -34,6 +35,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "ui/controls/cIKWWinText.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -610,7 +612,10 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             OnPostCityInit();
             return true;
         case kVYRMessageCheatCode:
-            return DoCheatCode(message->GetData(1));
+        {
+            const auto* text = message->GetDataAs<cIKWString>(2);
+            return DoCheatCode(message->GetData(1), cPXCommandLine(text ? text->ToChar() : ""));
+        }
         case kView3DPreCityShutdown:
             _ResetInputControls();
             mFrameUpdatesOn = false;

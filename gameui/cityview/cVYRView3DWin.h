@@ -23,6 +23,7 @@ class cVYRCityLoadingScreen;
 class cIVYRCity;
 class cIKWWinGen;
 class cIKWWinText;
+class cPXCommandLine;
 class cVYRGameMenuController;
 struct KWCommandRecord;
 
@@ -194,8 +195,12 @@ public:
     static tNetworkToolMaker& NetworkToolMaker();
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
-    // A code typed into the cheat-code dialog; true when the view acted on it.
-    bool DoCheatCode(Uint32 codeId);
+    // A code typed into the cheat-code dialog, with the typed line split into words (word 0 the
+    // code word); true when the view acted on it.
+    bool DoCheatCode(Uint32 codeId, const cPXCommandLine& words);
+    // Set by their cheat codes: the animation steps, every building on the menus.
+    bool IsAnimationDebugOn() const { return mAnimationDebug; }
+    bool IsUnlockAllOn() const { return mUnlockAll; }
     // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
@@ -316,6 +321,8 @@ private:
     bool mMouseInside = false;
     Uint32 mMouseFlags = 0;
     bool mGroundProbeFlag = false;
+    bool mAnimationDebug = false;
+    bool mUnlockAll = false;
     bool mCheatCodesWithDeveloperFlag = false;
     std::set<Uint32> mNotifications;
     std::vector<cKWRefPtr<cVYRViewInputControl>> mInputControls;

@@ -136,9 +136,6 @@ constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
-// The developer cheats "ParcelX" and "StructureDip".
-constexpr Uint32 kView3DPlopLotsCheat = 0x4ac096c6;
-constexpr Uint32 kView3DPlopBuildingsCheat = 0x4ac096ca;
 
 // The zoning commands and the zone kind each one selects.
 constexpr struct
@@ -304,20 +301,6 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
             tool->OnMouseMove(x, y, 0);
         }
     }
-}
-
-bool cVYRView3DWin::DoCheatCode(Uint32 codeId)
-{
-    if (codeId == kView3DPlopLotsCheat || codeId == kView3DPlopBuildingsCheat)
-    {
-        const cKWRefPtr<cVYRViewInputControl> tool(
-            new cVYRPlopTool(codeId == kView3DPlopLotsCheat ? cVYRPlopTool::kModeLot
-                                                            : cVYRPlopTool::kModeBuilding,
-                             0, 0, false));
-        PushInputControl(tool.get(), 2);
-        return true;
-    }
-    return false;
 }
 
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)

@@ -15,6 +15,7 @@
 #include "framework/cKWMessageServer.h"
 #include "gameui/app/cVYRWinApp.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
@@ -212,7 +213,7 @@ public:
     }
 };
 
-class cCheats final : public cIVYRCheatCodeManager
+class cCheats final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
