@@ -1,12 +1,14 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRSuspendScope.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRViewMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRRealisticOccupantFilter.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
@@ -1177,4 +1179,110 @@ TEST_F(View3DWin, PlacementsAndTheDeveloperCheatsInstallThePlopTool)
     EXPECT_FALSE(v.DoMessage(other));
     v.PopAllInputControls(true);
     ClearVYRCity(city.get());
+}
+
+TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
+{
+    cKWRefPtr<cVYRCheatCodeManager> real(new cVYRCheatCodeManager());
+    VYRSetCachedCheatCodeManager(real.get());
+    app.developer = true;
+    cProbeView& v = StartCity();
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    const auto type = [&](const char* text)
+    {
+        Uint32 code = 0;
+        EXPECT_TRUE(real->ProcessCheatText(cPXString(text), code)) << text;
+    };
+
+    // The free zoom is clamped; a value that is not a number, or none, leaves it.
+    const std::pair<const char*, Float32> zooms[] = {
+        {"MassIn 0.5", 0.9f}, {"massin 100", 64.0f}, {"MassIn 2.5", 2.5f},
+        {"MassIn nan", 2.5f}, {"MassIn inf", 2.5f},  {"MassIn", 2.5f},
+    };
+    for (const auto& [text, factor] : zooms)
+    {
+        type(text);
+        EXPECT_FLOAT_EQ(v.GetCameraControl()->GetZoomFactor(), factor) << text;
+    }
+
+    const std::pair<const char*, bool> probes[] = {
+        {"GroundLookup", true}, {"GroundLookup OFF", false}, {"GroundLookup maybe", true},
+        {"groundlookup off", false}};
+    for (const auto& [text, on] : probes)
+    {
+        type(text);
+        EXPECT_EQ(v.GetGroundProbeFlag(), on) << text;
+    }
+
+    EXPECT_FALSE(v.IsAnimationDebugOn());
+    type("LookAtMeRun");
+    EXPECT_TRUE(v.IsAnimationDebugOn());
+    EXPECT_FALSE(v.IsUnlockAllOn());
+    type("We shall not permit!");
+    EXPECT_TRUE(v.IsUnlockAllOn());
+
+    // The filter switches: each flips its own switch of the realistic filter and keeps the other.
+    const auto switches = [&]
+    {
+        const auto* filter = dynamic_cast<const cVYRRealisticOccupantFilter*>(v.GetViewFilter().get());
+        EXPECT_NE(filter, nullptr);
+        return filter ? std::vector<bool>{filter->keepLotBaseTextures, filter->keepGroup5001,
+                                          filter->keepProps}
+                      : std::vector<bool>{};
+    };
+    const cKWRefPtr<cVYRRealisticOccupantFilter> start(new cVYRRealisticOccupantFilter());
+    start->keepProps = true;
+    v.SetViewFilter(cKWRefPtr<cIVYROccupantFilter>(start.get()));
+    const std::pair<const char*, std::vector<bool>> flips[] = {
+        {"Plotopy", {true, false, false}},
+        {"Plotopy", {false, false, false}},
+        {"CrispyNib", {false, true, false}},
+        {"Plotopy", {true, true, false}},
+    };
+    for (const auto& [text, expected] : flips)
+    {
+        type(text);
+        EXPECT_EQ(switches(), expected) << text;
+    }
+    // A filter of another class, even one the realistic filter derives from, starts afresh.
+    v.SetViewFilter(cKWRefPtr<cIVYROccupantFilter>(new cVYRDefaultOccupantFilter()));
+    type("CrispyNib");
+    EXPECT_EQ(switches(), (std::vector<bool>{false, false, false}));
+
+    // Tools that are not there yet only take the current ones away.
+    for (const char* text : {"VXN", "levy"})
+    {
+        const cKWRefPtr<cNoteControl> control(new cNoteControl(log, "note"));
+        v.PushInputControl(control.get(), 0);
+        ASSERT_EQ(v.GetInputControlCount(), 1u);
+        type(text);
+        EXPECT_EQ(v.GetInputControlCount(), 0u) << text;
+    }
+
+    // What each code answers to the manager's message.
+    const struct
+    {
+        Uint32 code;
+        const char* line;
+        bool result;
+    } answers[] = {
+        {0xca7bc5b5, "MassIn", false},      {0xca7bc5b5, "MassIn 3", true},
+        {0x88f3d4bb, "MosaicFlag", false},  {0x88f3d4bc, "ZJ shadows", true},
+        {0x88f3d4bb, "MosaicFlag a 1", true}, {0x6a7a276e, "Plotopy", false},
+        {0xaa7a2746, "CrispyNib", false},   {0x6976afa0, "Capturer", true},
+        {0x12345678, "other", false},
+    };
+    for (const auto& answer : answers)
+    {
+        const cPXCommandLine words(answer.line);
+        EXPECT_EQ(v.DoCheatCode(answer.code, words), answer.result) << answer.line;
+    }
+
+    Uint32 count = 0;
+    EXPECT_EQ(real->GetCodeWords(nullptr, count), 13u) << "the developer's three as well";
+    v.Shutdown();
+    EXPECT_EQ(real->GetCodeWords(nullptr, count), 0u) << "the view takes its codes with it";
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    VYRSetCachedCheatCodeManager(&cheats);
 }
