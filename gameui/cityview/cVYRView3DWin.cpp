@@ -559,6 +559,11 @@ bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
                 OnMouseExitView();
             }
             return true;
+        case kKWWinMsgKeyDown:
+        case kKWWinMsgKeyUp:
+            // Left to come back as an unhandled key: the controls and then the accelerator's
+            // command, run through the command server, take it there.
+            return false;
         case kKWWinMsgUnhandledKey:
             if (msg.word2 == kKWWinMsgKeyDown || msg.word2 == kKWWinMsgKeyUp)
                 return _HandleKey(msg);

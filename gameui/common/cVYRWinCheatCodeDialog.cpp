@@ -34,12 +34,12 @@ constexpr KWRect kCheatDialogLineArea{4, 6, 308, 26};
 } // namespace
 
 cVYRWinCheatCodeDialog::cVYRWinCheatCodeDialog()
-    : KWWinDialogFrame(kKWDialogFrameModeFramed), mHistoryCursor(Uint32(History().size()))
+    : KWWinDialogFrame(kKWDialogFrameModePlain), mHistoryCursor(Uint32(History().size()))
 {
 }
 
 cVYRWinCheatCodeDialog::cVYRWinCheatCodeDialog(cIKWWinMgr* manager, cKWKeyboardState* context)
-    : KWWinDialogFrame(kKWDialogFrameModeFramed, manager, context),
+    : KWWinDialogFrame(kKWDialogFrameModePlain, manager, context),
       mHistoryCursor(Uint32(History().size()))
 {
 }
@@ -85,17 +85,20 @@ bool cVYRWinCheatCodeDialog::Init()
     if (mInputLine)
     {
         mInputLine->SetFlags(kCheatDialogEditStyle);
-        cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
-        if (builder && builder->GetFontStyle(kCheatDialogFontStyle))
+        cIKWWinBuilder* fonts = KWGetCachedWindowBuilder();
+        if (fonts && fonts->GetFontStyle(kCheatDialogFontStyle))
             mInputLine->SetFont(kCheatDialogFontStyle);
         mInputLine->SetColor(kKWWinTextEditColorText, 0xff000000);
+        line->SetFillColor(255, 255, 255);
         line->SetNotifyTarget(this);
         mFilterInstalled = line->AddMsgFilter(this);
         if (cIKWWinMgr* manager = GetWinMgr())
             manager->SetFocus(line);
         SetSize(line->GetWidth() + 8, line->GetHeight() + 8);
     }
-    SetFillColor(255, 0, 255);
+    // Magenta, meant as the pixel buffer's transparent key, shows as it is over the city view,
+    // whose picture is not under the buffer: the frame takes the control bar's grey instead.
+    SetFillColor(206, 212, 196);
     return true;
 }
 

@@ -135,6 +135,10 @@ TEST_F(CheatCodeDialog, OneLineTakesTheKeysAndCoversTheDefaultArea)
     EXPECT_EQ(dialog.GetWidth(), line->GetWidth() + 8);
     EXPECT_EQ(dialog.GetHeight(), line->GetHeight() + 8);
     EXPECT_EQ(dialog.GetInputLine()->GetFlags(), 0x17c1u);
+    EXPECT_EQ(dialog.GetWidth(), 312);
+    EXPECT_EQ(dialog.GetHeight(), 28);
+    EXPECT_TRUE(dialog.IsVisible());
+    EXPECT_TRUE(line->IsVisible());
 }
 
 TEST_F(CheatCodeDialog, EnterGivesTheLineToTheCodesThenToTheCommands)
