@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the cheat-code manager's state, as a save hands it over; a state it
 // takes must come back byte for byte apart from merged entries.
 #include "app/cVYRCheatCodeManager.h"
+#include "util/cKWRefPtr.h"
 
 #include <cstdint>
 #include <cstdlib>
