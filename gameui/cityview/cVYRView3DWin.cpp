@@ -641,7 +641,8 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         default:
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
-            DoCommand(message->GetType(), 0, 0);
+            DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),
+                      message->GetDataAs<cKWCommandParameters>(2));
             return true;
     }
 }

@@ -26,6 +26,7 @@ class cIKWWinText;
 class cPXCommandLine;
 class cVYRGameMenuController;
 struct KWCommandRecord;
+class cKWCommandParameters;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
 constexpr Uint32 kVYRView3DWinClassID = 0x9a47b417;
@@ -183,7 +184,8 @@ public:
 
     // The view's commands; the camera and scroll commands act here.
     static const KWCommandRecord* GetCommandTable(Uint32& count);
-    bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
+    // The command's arguments may be missing (keys and links give none); out is not used.
+    bool DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out);
     // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
     void PushZoneTool(Uint32 zoneKind);
     // Starts the input control that lays the network type (0 to 12), replacing the current
@@ -212,6 +214,10 @@ public:
     void OnPostCityInit();
     bool IsCitySetUp() const { return mCitySetUp; }
     cVYRCameraControl* GetCameraControl() const { return mCameraControl.get(); }
+    cIVYRAnimationTickManager* GetAnimationTickManager() const
+    {
+        return mAnimationTickManager.get();
+    }
     cVYRViewProjection* GetViewProjection() const { return mViewProjection.get(); }
 
     // Frames closer together than this (microseconds, 0 none) are not updated.
@@ -278,6 +284,8 @@ private:
     void _RegisterCheatCodes(bool on);
     void _RegisterCommands(bool on);
     void _AddCommandNotifications();
+    // The commands beyond the tools and the camera; false for an id it does not know.
+    bool _DoOtherCommand(Uint32 id, const cKWCommandParameters* in);
     void _CentreOnCursor(Sint32 x, Sint32 y);
     void _CreateChildWindows();
     void _DestroyChildWindows();

@@ -1,18 +1,26 @@
 #include "app/VYRServiceCache.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "render/cIVYR3DRender.h"
+#include "simulation/cIVYRSimulator.h"
+#include "terrain/cITRNTerrainView.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "util/cKWVariant.h"
 
 #include <iterator>
 #include <numbers>
@@ -166,6 +174,35 @@ bool View3DCityEstablished()
     return city && city->IsEstablished();
 }
 
+// The building commands and the plop tool type each one selects.
+constexpr std::pair<Uint32, Uint32> kView3DBuildingCommands[] = {
+    {0x6a935dc9, 0x05000001}, {0x6a935de6, 0x05000002}, {0x6a935ddd, 0x6a8a358f},
+    {0x6a935ddf, 0x6a3855d4}, {0x2bfe11c9, 0x4bafba9f}, {0x2bfe1095, 0x0b96ae64},
+    {0x6a935df1, 0x69de426b}, {0x6a935df4, 0x01000005}, {0x2bfe0bea, 0x6bb942d7},
+    {0x6a935df7, 0x01000003}, {0x6a935dfa, 0xa9dd1e4c}, {0x6a935dfd, 0x01000007},
+    {0x6a935e0a, 0x2a2735a0}, {0x6a935e0d, 0xea273867}, {0x6a935e14, 0x89dd094e},
+    {0x6a935e11, 0x4a2af441}, {0x6a935e17, 0x4a2829d1},
+};
+constexpr Uint32 kView3DPlaceLotTool = 0xec3e82f8;
+constexpr Uint32 kView3DSpeedPause = 0x6a935cad;
+// Slow, medium and fast, the speeds 0 to 2.
+constexpr Uint32 kView3DSpeeds[] = {0x6a935cb0, 0x6a935cb2, 0x6a935cb5};
+constexpr Uint32 kView3DCenterOnCursor = 0x6a935ce5;
+constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
+constexpr Uint32 kView3DCancel = 0x6a935cf1;
+constexpr Uint32 kView3DQuitCity = 0x6a935e39;
+constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
+constexpr Uint32 kView3DFullScreenRefresh = 0x6a9391a0;
+constexpr Uint32 kView3DPauseAnimation = 0x6a9753ea;
+constexpr Uint32 kView3DStepAnimation = 0x6a9753ed;
+
+// Argument i as a boolean; one that is not there, as from a key or a link, is false.
+bool View3DArgumentBool(const cKWCommandParameters* in, Uint32 index)
+{
+    bool value = false;
+    return in && in->GetParameter(index).GetBool(value) && value;
+}
+
 constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
 constexpr Uint32 kView3DSaveCity = 0x6a935e36;
 constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
@@ -303,6 +340,91 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
 }
 
+bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
+{
+    for (const auto& [command, type] : kView3DBuildingCommands)
+        if (command == id)
+        {
+            SelectTool(kVYRPlopToolClass, type, false);
+            return true;
+        }
+    cIVYRSimulator* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    for (Uint32 speed = 0; speed < std::size(kView3DSpeeds); ++speed)
+        if (kView3DSpeeds[speed] == id)
+        {
+            if (simulator)
+            {
+                simulator->SetZurSpeed(Sint32(speed));
+                if (simulator->IsPaused())
+                    simulator->Unpause();
+            }
+            // Waits for gameui/cityview/: the speed buttons show the new speed.
+            return true;
+        }
+    switch (id)
+    {
+        case kView3DPlaceLotTool:
+        {
+            Uint32 type = 0;
+            if (in && in->GetParameter(0).GetUint32(type) && type != 0)
+                SelectTool(kVYRPlopToolClass, type, false);
+            return true;
+        }
+        case kView3DSpeedPause:
+            if (simulator)
+            {
+                if (simulator->IsPaused())
+                    simulator->Unpause();
+                else
+                    simulator->Pause();
+            }
+            return true;
+        case kView3DCenterOnCursor:
+            if (cIKWWinMgr* windows = GetWinMgr())
+            {
+                Sint32 x = 0, y = 0;
+                windows->GetCursorPosInWindow(this, x, y);
+                _CentreOnCursor(x, y);
+            }
+            return true;
+        case kView3DToggleGrid:
+            if (cIKWMessageServer* server = KWGetCachedMessageServer())
+                if (const cKWRefPtr<cKWMessage> message =
+                        KWCreateMessage(kVYRMessageToggleTerrainGridDisplay))
+                    server->Post(message.get(), false);
+            return true;
+        case kView3DCancel:
+            if (GetInputControlCount() > 0)
+                PopAllInputControls(false);
+            // Waits for gameui/cityview/: otherwise the second modal panel closes, else the
+            // first.
+            return true;
+        case kView3DQuitCity:
+            if (cIVYRApp* app = VYRGetCachedApp())
+                app->ExitToRegion(!View3DArgumentBool(in, 0));
+            return true;
+        case kView3DQuitGame:
+            if (cIVYRApp* app = VYRGetCachedApp())
+                app->QuitGame(!View3DArgumentBool(in, 0), View3DArgumentBool(in, 1));
+            return true;
+        case kView3DFullScreenRefresh:
+            if (mRenderer)
+                mRenderer->RedrawAll();
+            return true;
+        case kView3DPauseAnimation:
+            // Only for the developer who typed the animation code.
+            if (mAnimationDebug && mAnimationTickManager)
+                mAnimationTickManager->SetPaused(!mAnimationTickManager->IsPaused());
+            return true;
+        case kView3DStepAnimation:
+            if (mAnimationDebug && mAnimationTickManager)
+                mAnimationTickManager->RequestStep();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)
 {
     if (command == kView3DTerrainLevelCommand)
@@ -320,8 +442,10 @@ bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
     return true;
 }
 
-bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
+bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters*)
 {
+    if (_DoOtherCommand(id, in))
+        return false;
     for (const auto& zoning : kView3DZoneCommands)
         if (zoning.id == id)
         {
@@ -352,7 +476,7 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32, Uint32)
         cKWKeyboardState* keys = GetWinMgrContext();
         const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
         if (cIVYRApp* app = VYRGetCachedApp())
-            app->SaveCityWithMessages(true, quick);
+            app->SaveCityWithMessages(!View3DArgumentBool(in, 0), quick);
         return false;
     }
     if (id == kView3DToggleUIVisibility)

@@ -13,6 +13,7 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cKWCOM.h"
+#include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/app/cVYRWinApp.h"
@@ -35,6 +36,8 @@
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "util/cKWVariant.h"
+#include "util/cPXCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -130,15 +133,17 @@ public:
     bool AddTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
     bool RemoveTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
     void Tick() override { ++ticks; }
-    bool IsPaused() const override { return false; }
-    void SetPaused(bool) override {}
+    bool IsPaused() const override { return paused; }
+    void SetPaused(bool on) override { paused = on; }
     void Suspend(bool) override {}
     void SetStepTime(Uint32) override {}
-    void RequestStep() override {}
+    void RequestStep() override { ++steps; }
     Uint32 GetCurrentFrame() const override { return 0; }
     Uint64 GetAnimationClock() const override { return 0; }
     Uint32 refs = 0;
     int ticks = 0;
+    bool paused = false;
+    int steps = 0;
 };
 
 // The object factory: the stand-ins under the real ids, the camera control and view
@@ -1285,4 +1290,60 @@ TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
     VYRSetCachedCheatCodeManager(&cheats);
+}
+
+// Commands arrive as the command server sends them, with or without arguments.
+TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
+{
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    city->SetEstablished(true);
+    const auto run = [&](Uint32 id, const std::vector<cKWVariant>& arguments = {})
+    {
+        cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+        for (const cKWVariant& argument : arguments)
+            in->AppendValue(argument);
+        v.DoCommand(id, arguments.empty() ? nullptr : in.get(), nullptr);
+    };
+
+    // Each building command starts the plop tool with its type; the lot command with its
+    // argument, and nothing without one or with 0.
+    const std::pair<Uint32, Uint32> buildings[] = {
+        {0x6a935dc9, 0x05000001}, {0x6a935e0d, 0xea273867}, {0x6a935e17, 0x4a2829d1}};
+    for (const auto& [command, type] : buildings)
+    {
+        run(command);
+        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID) << std::hex << command;
+        EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
+                  type);
+    }
+    run(0x6a935cf1);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "Cancel pops the tools";
+    run(0xec3e82f8);
+    run(0xec3e82f8, {cKWVariant(Uint32{0})});
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
+    run(0xec3e82f8, {cKWVariant(Uint32{0x5200})});
+    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
+              0x5200u);
+    v.PopAllInputControls(true);
+
+    // The animation is paused and stepped only after the developer's code.
+    cIVYRAnimationTickManager* animation = v.GetAnimationTickManager();
+    ASSERT_NE(animation, nullptr);
+    auto* ticks = static_cast<cViewTicks*>(animation);
+    run(0x6a9753ea);
+    run(0x6a9753ed);
+    EXPECT_FALSE(animation->IsPaused()) << "before the code";
+    EXPECT_EQ(ticks->steps, 0);
+    const cPXCommandLine code("LookAtMeRun");
+    EXPECT_TRUE(v.DoCheatCode(0x4a972f37, code));
+    run(0x6a9753ea);
+    EXPECT_TRUE(animation->IsPaused());
+    run(0x6a9753ed);
+    EXPECT_EQ(ticks->steps, 1);
+    run(0x6a9753ea);
+    EXPECT_FALSE(animation->IsPaused());
+    ClearVYRCity(city.get());
 }
