@@ -200,6 +200,10 @@ public:
     // A code typed into the cheat-code dialog, with the typed line split into words (word 0 the
     // code word); true when the view acted on it.
     bool DoCheatCode(Uint32 codeId, const cPXCommandLine& words);
+    // The render property of the name (a switch, then an integer, then a real) set from the
+    // text; an empty value flips a switch. False for an unknown name or a value that does not
+    // read, which leaves the property as it was.
+    bool SetRenderSetting(const cPXString& name, const cPXString& value);
     // Set by their cheat codes: the animation steps, every building on the menus.
     bool IsAnimationDebugOn() const { return mAnimationDebug; }
     bool IsUnlockAllOn() const { return mUnlockAll; }

@@ -94,8 +94,7 @@ bool cVYRView3DWin::DoCheatCode(Uint32 codeId, const cPXCommandLine& words)
                 ReportText("Cheat code usage: mosaicflag <property name> [0|1] [true|false]");
                 return false;
             }
-            // Waits for gameui/cityview/: the render-setting command runs here with word 1 as
-            // the setting's name and word 2 (empty with two words) as its value.
+            SetRenderSetting(words.GetArgument(1), count >= 3 ? words.GetArgument(2) : cPXString());
             return true;
         case kCheatFilterSwitch1:
         case kCheatFilterSwitch2:

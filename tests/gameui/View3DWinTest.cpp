@@ -29,6 +29,7 @@
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
@@ -244,7 +245,9 @@ class cDeveloperApp final : public cFakeAppBase
 public:
     bool GetDeveloperFlag() const override { return developer; }
     cVYRPreferences* GetPreferences() override { return &preferences; }
+    cVYRRenderSettings* GetRenderSettings() override { return renderSettings; }
     bool developer = false;
+    cVYRRenderSettings* renderSettings = nullptr;
     cVYRPreferences preferences;
 };
 
@@ -1346,4 +1349,53 @@ TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
     run(0x6a9753ea);
     EXPECT_FALSE(animation->IsPaused());
     ClearVYRCity(city.get());
+}
+
+// The render-setting codes set a switch, an integer or a real render property by name and say
+// so on the message server; a value that does not read or an unknown name changes nothing.
+TEST_F(View3DWin, TheRenderSettingCodesSetPropertiesByName)
+{
+    const cKWRefPtr<cVYRRenderSettings> settings(cVYRRenderSettings::New());
+    app.renderSettings = settings.get();
+    CacheAppServices();
+    cProbeView& v = Start();
+    Listen({kVYRMessageRenderSettingsChanged});
+    const Uint32 shadows = cIVYRRenderSettings::kRenderShadows;
+    const Uint32 quality = cIVYRRenderSettings::kShadowQuality;
+    const Uint32 density = cIVYRRenderSettings::kParticleDensity;
+    settings->SetBool(shadows, true);
+    const struct
+    {
+        const char* line;
+        bool result;
+        bool shadows;
+        Sint32 quality;
+        Float32 density;
+        bool posted;
+    } cases[] = {
+        {"MosaicFlag RenderShadows 0", true, false, 2, 1.0f, true},
+        {"ZJ rendershadows", true, true, 2, 1.0f, true},
+        {"MosaicFlag RenderShadows", true, false, 2, 1.0f, true},
+        {"MosaicFlag ShadowQuality 1", true, false, 1, 1.0f, true},
+        {"MosaicFlag ShadowQuality lots", true, false, 1, 1.0f, false},
+        {"MosaicFlag ParticleDensity 0.5", true, false, 1, 0.5f, true},
+        {"MosaicFlag NoSuchThing 1", true, false, 1, 0.5f, false},
+        {"MosaicFlag", false, false, 1, 0.5f, false},
+    };
+    for (const auto& c : cases)
+    {
+        const cPXCommandLine words(c.line);
+        recorder.seen.clear();
+        EXPECT_EQ(v.DoCheatCode(words.GetArgument(0).IsEqual("ZJ", false) ? 0x88f3d4bc : 0x88f3d4bb,
+                                words),
+                  c.result)
+            << c.line;
+        messages->ProcessQueue(100);
+        EXPECT_EQ(settings->GetBool(shadows), c.shadows) << c.line;
+        EXPECT_EQ(settings->GetInt(quality), c.quality) << c.line;
+        EXPECT_FLOAT_EQ(settings->GetFloat(density), c.density) << c.line;
+        EXPECT_EQ(!recorder.Types().empty(), c.posted) << c.line;
+    }
+    app.renderSettings = nullptr;
+    CacheAppServices();
 }
