@@ -308,6 +308,12 @@ void cVYRView3DWin::SetUpForCity()
     const Sint32 width = GetWidth();
     const Sint32 height = GetHeight();
     mCitySetUp = true;
+    // Once: an empty value in the overrides flips its switch each time it is applied.
+    if (!mRenderOverridesApplied)
+    {
+        mRenderOverridesApplied = true;
+        ApplyRenderOverrides();
+    }
     if (!mViewProjection &&
         !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID, mViewProjection))
         mViewProjection = cVYRViewProjection::New();

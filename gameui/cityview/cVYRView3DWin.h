@@ -204,6 +204,11 @@ public:
     // text; an empty value flips a switch. False for an unknown name or a value that does not
     // read, which leaves the property as it was.
     bool SetRenderSetting(const cPXString& name, const cPXString& value);
+    // The scrolling tunables from data, then the render properties the player names in the
+    // ini file's "Render Properties" section and in MosaicFlag switches, the later winning.
+    void ApplyRenderOverrides();
+    Float32 GetScrollSpeedFactor() const { return mScrollSpeedFactor; }
+    bool IsScrollScaled() const { return mScrollScaled; }
     // Set by their cheat codes: the animation steps, every building on the menus.
     bool IsAnimationDebugOn() const { return mAnimationDebug; }
     bool IsUnlockAllOn() const { return mUnlockAll; }
@@ -335,6 +340,7 @@ private:
     bool mGroundProbeFlag = false;
     bool mAnimationDebug = false;
     bool mUnlockAll = false;
+    bool mRenderOverridesApplied = false;
     bool mCheatCodesWithDeveloperFlag = false;
     std::set<Uint32> mNotifications;
     std::vector<cKWRefPtr<cVYRViewInputControl>> mInputControls;

@@ -43,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -246,6 +248,12 @@ public:
     bool GetDeveloperFlag() const override { return developer; }
     cVYRPreferences* GetPreferences() override { return &preferences; }
     cVYRRenderSettings* GetRenderSettings() override { return renderSettings; }
+    bool GetIniFilePath(cIKWString& out) override
+    {
+        out.FromChar(iniPath.c_str());
+        return !iniPath.empty();
+    }
+    std::string iniPath;
     bool developer = false;
     cVYRRenderSettings* renderSettings = nullptr;
     cVYRPreferences preferences;
@@ -1398,4 +1406,45 @@ TEST_F(View3DWin, TheRenderSettingCodesSetPropertiesByName)
     }
     app.renderSettings = nullptr;
     CacheAppServices();
+}
+
+namespace
+{
+// A framework that gives the command line the test makes.
+class cLineFrameWork final : public cKWFrameWork
+{
+public:
+    cPXCommandLine* GetCommandLine() const override { return line.get(); }
+    std::unique_ptr<cPXCommandLine> line;
+};
+} // namespace
+
+// The player's overrides: the ini file's section first, then the MosaicFlag switches in their
+// order, the later winning; a switch without two fields changes nothing.
+TEST_F(View3DWin, RenderOverridesComeFromTheIniFileThenTheCommandLine)
+{
+    const cKWRefPtr<cVYRRenderSettings> settings(cVYRRenderSettings::New());
+    app.renderSettings = settings.get();
+    const std::string ini = ::testing::TempDir() + "view_overrides.ini";
+    std::ofstream(ini) << "[Other]\nShadowQuality = 0\n"
+                          "[Render Properties]\nShadowQuality = 1\nParticleDensity = 0.25\n"
+                          "RenderShadows = off\n";
+    app.iniPath = ini;
+    CacheAppServices();
+    cProbeView& v = Start();
+    cLineFrameWork lined;
+    const char* words[] = {"game", "-MosaicFlag:ShadowQuality,3", "-MosaicFlag:ParticleDensity 0.75",
+                           "-MosaicFlag:lonely", "-MosaicFlag:a,b,c"};
+    lined.line = std::make_unique<cPXCommandLine>(5, words);
+    KWSetFrameWork(&lined);
+    v.ApplyRenderOverrides();
+    KWSetFrameWork(&frameWork);
+    EXPECT_EQ(settings->GetInt(cIVYRRenderSettings::kShadowQuality), 3) << "the switch wins";
+    EXPECT_FLOAT_EQ(settings->GetFloat(cIVYRRenderSettings::kParticleDensity), 0.75f);
+    EXPECT_FALSE(settings->GetBool(cIVYRRenderSettings::kRenderShadows)) << "from the ini file";
+    EXPECT_FLOAT_EQ(v.GetScrollSpeedFactor(), 1.0f) << "no tunables: the defaults stay";
+    app.renderSettings = nullptr;
+    app.iniPath.clear();
+    CacheAppServices();
+    std::remove(ini.c_str());
 }
