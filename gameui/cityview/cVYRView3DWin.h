@@ -195,6 +195,8 @@ public:
     // the function that makes one.
     using tNetworkToolMaker = cVYRViewInputControl* (*)(Uint32 networkType);
     static tNetworkToolMaker& NetworkToolMaker();
+    // The second kind, placing an intersection by the rule the low 16 bits of a tool type give.
+    static tNetworkToolMaker& IntersectionToolMaker();
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
     // A code typed into the cheat-code dialog, with the typed line split into words (word 0 the

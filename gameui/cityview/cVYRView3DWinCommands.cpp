@@ -16,6 +16,7 @@
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/cIVYR3DRender.h"
 #include "simulation/cIVYRSimulator.h"
+#include "terrain/cITRNTerrain.h"
 #include "terrain/cITRNTerrainView.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -144,6 +145,17 @@ constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
+// Terrain commands 5 and 6 ask for erosion, with data word 1 0 or 1.
+constexpr Uint32 kView3DTerrainErosionCommand = 5;
+constexpr Uint32 kView3DNetworkToolClass = 0x4a2b2467;
+// The network tool types of the menus and the network type each one lays.
+constexpr std::pair<Uint32, Uint32> kView3DNetworkToolTypes[] = {
+    {0x8c329937, 0},  {0x00000029, 1}, {0x00000031, 2}, {0xea6e379d, 3}, {0x2992f72c, 4},
+    {0x00000032, 5},  {0x2b730c5b, 6}, {0x299237bf, 7}, {0x2b79e398, 8}, {0x4be099de, 9},
+    {0x0be099c1, 10}, {0x2be099a9, 11}, {0x0be0998f, 12},
+};
+// Types of the second network tool kind, which takes the low 16 bits.
+constexpr Uint32 kView3DNetworkPlacementBase = 0x6a470000;
 
 // The zoning commands and the zone kind each one selects.
 constexpr struct
@@ -302,6 +314,12 @@ cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::NetworkToolMaker()
     return maker;
 }
 
+cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::IntersectionToolMaker()
+{
+    static tNetworkToolMaker maker = nullptr;
+    return maker;
+}
+
 void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
 {
     const tNetworkToolMaker maker = NetworkToolMaker();
@@ -322,6 +340,18 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kView3DTerrainCommandClass)
         RunTerrainCommand(toolType);
+    else if (toolClass == kView3DNetworkToolClass && View3DCityEstablished())
+    {
+        for (const auto& [type, network] : kView3DNetworkToolTypes)
+            if (type == toolType)
+                PushNetworkTool(network);
+        if ((toolType & 0xffff0000) == kView3DNetworkPlacementBase)
+            if (const tNetworkToolMaker maker = IntersectionToolMaker())
+            {
+                const cKWRefPtr<cVYRViewInputControl> tool(maker(toolType & 0xffff));
+                PushInputControl(tool.get(), 2);
+            }
+    }
     else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
     {
         const cKWRefPtr<cVYRPlopTool> tool(
@@ -427,6 +457,17 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
 
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)
 {
+    if (command == kView3DTerrainErosionCommand || command == kView3DTerrainErosionCommand + 1)
+    {
+        if (cIKWMessageServer* server = KWGetCachedMessageServer())
+            if (const cKWRefPtr<cKWMessage> message =
+                    KWCreateMessage(kVYRMessageTerrainDoErosion))
+            {
+                message->SetData(1, command - kView3DTerrainErosionCommand);
+                server->Post(message.get(), false);
+            }
+        return;
+    }
     if (command == kView3DTerrainLevelCommand)
     {
         const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainLevelTool());

@@ -21,6 +21,7 @@
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/tools/cVYRDemolishTool.h"
@@ -1447,4 +1448,45 @@ TEST_F(View3DWin, RenderOverridesComeFromTheIniFileThenTheCommandLine)
     app.iniPath.clear();
     CacheAppServices();
     std::remove(ini.c_str());
+}
+
+// The menus select network tools by their tool types; other types select nothing. The terrain
+// commands 5 and 6 ask for erosion, told apart by data word 1.
+TEST_F(View3DWin, NetworkToolTypesAndTheErosionCommands)
+{
+    VYRGetCOMDirector();
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    v.SelectTool(0x4a2b2467, 0x8c329937, false);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+    city->SetEstablished(true);
+    const std::pair<Uint32, Uint32> types[] = {
+        {0x8c329937, 0}, {0x00000029, 1}, {0x299237bf, 7}, {0x2992f72c, 4}, {0x0be0998f, 12}};
+    for (const auto& [type, network] : types)
+    {
+        v.SelectTool(0x4a2b2467, type, false);
+        auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr) << std::hex << type;
+        EXPECT_EQ(tool->GetNetworkType(), network) << std::hex << type;
+        EXPECT_EQ(v.GetInputControlCount(), 1u);
+    }
+    v.SelectTool(0x4a2b2467, 0x12345678, false);
+    EXPECT_EQ(dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl())->GetNetworkType(),
+              12u)
+        << "an unknown type leaves the tool";
+    ASSERT_NE(cVYRView3DWin::IntersectionToolMaker(), nullptr);
+    v.SelectTool(0x4a2b2467, 0x6a470123, false);
+    auto* intersection = dynamic_cast<cVYRIntersectionPlacementControl*>(v.GetCurrentInputControl());
+    ASSERT_NE(intersection, nullptr);
+    EXPECT_EQ(intersection->GetRuleID(), 0x123u) << "the type's low 16 bits";
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+
+    Listen({0x470bd214});
+    for (Uint32 command : {5u, 6u})
+        v.SelectTool(0x6a5ac478, command, false);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{0x470bd214, 0, 0}, {0x470bd214, 1, 0}}));
+    ClearVYRCity(city.get());
 }
