@@ -71,7 +71,7 @@ bool cVYRWinCheatCodeDialog::Init()
         return true;
     if (GetWidth() <= 16 || GetHeight() <= 16)
         SetAreaRect(kCheatDialogDefaultArea);
-    // Without its frame image the dialog still takes a line: it is drawn by its pixel buffer.
+    // Plainly filled: under the framed look's frame image the line does not show.
     KWWinDialogFrame::Init();
     if (!IsInitialized())
         KWWin::Init();
