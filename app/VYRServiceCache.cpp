@@ -61,7 +61,9 @@ void CacheAppServices()
     gApp.store(app);
     gPreferences.store(app->GetPreferences());
     gRenderSettings.store(app->GetRenderSettings());
-    VYRSetCachedCheatCodeManager(app->GetCheatCodeManager());
+    // An application without one leaves a manager set beside it in place.
+    if (cIVYRCheatCodeManager* cheats = app->GetCheatCodeManager())
+        VYRSetCachedCheatCodeManager(cheats);
 }
 
 void CacheSystemServices()
