@@ -246,7 +246,7 @@ void cVYRWinCheatCodeDialog::_ListCodeWords()
         cheats->GetCodeWords(words.data(), count);
     words.resize(count);
     std::sort(words.begin(), words.end(),
-              [](const cPXString& a, const cPXString& b) { return a.Compare(b) < 0; });
+              [](const cPXString& a, const cPXString& b) { return a.Compare(b, false) < 0; });
     cPXString chosen;
     const Sint32 index = VYRDoModalListChoice(GetParent(), GetLeft(), GetBottom(), words, chosen);
     if (index >= 0 && size_t(index) < words.size())

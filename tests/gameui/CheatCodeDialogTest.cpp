@@ -1,11 +1,13 @@
 #include "gameui/common/cVYRWinCheatCodeDialog.h"
 
+#include "app/VYRServiceCache.h"
 #include "app/cVYRCheatCodeManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessageServer.h"
+#include "tests/city/FakeApp.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/KWWinKeys.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -224,4 +226,47 @@ TEST_F(CheatCodeDialog, EscapeAndAltF4EndWithNothing)
         EXPECT_EQ(PostedModalResult(kDialogNoEnd), c.result) << std::hex << c.key;
     }
     EXPECT_TRUE(History().empty());
+}
+
+namespace
+{
+class cDialogApp final : public cFakeAppBase
+{
+public:
+    bool GetDeveloperFlag() const override { return developer; }
+    bool developer = false;
+};
+} // namespace
+
+// F1 and the right button list the code words, sorted, for the developer only; the word picked
+// goes into the line.
+TEST_F(CheatCodeDialog, TheCodeWordsAreListedForPickingWhenCheatsAreAllowed)
+{
+    ASSERT_TRUE(cheats->RegisterCheatCode(0x20, cPXString("Bravo")));
+    ASSERT_TRUE(cheats->RegisterCheatCode(0x30, cPXString("alpha")));
+    cDialogApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    VYRSetCachedCheatCodeManager(cheats.get());
+    cVYRWinCheatCodeDialog& dialog = Open();
+    int runs = 0;
+    Sint32 pick = 1;
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        ++runs;
+        return pick;
+    };
+    Press(dialog, 0x70);
+    EXPECT_EQ(runs, 0) << "cheats are not allowed";
+    app.developer = true;
+    Press(dialog, 0x70);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Line(dialog), "Bravo") << "alpha, Bravo, levy: the second";
+    pick = -1;
+    dialog.GetInputLine()->GetWindow()->DoWinMsg({kKWWinMsgRButtonDown, 0, 0, 0});
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Line(dialog), "Bravo") << "nothing picked";
+    manager->modalLoop = nullptr;
+    KWSetApplication(nullptr);
+    VYRClearServiceCache();
 }
