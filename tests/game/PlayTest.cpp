@@ -703,7 +703,7 @@ sCheatPlay& CheatPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
         if (!OnPath(tool))
         {
             play.skipped = std::string(tool) + " is not installed";
@@ -748,15 +748,33 @@ sCheatPlay& CheatPlay()
            "  sleep 0.5; i=$((i + 1))\n"
            "done\n"
            // The script opens the city once the region screen is up; it is drawn a few seconds
-           // later.
+           // later, and later still on a loaded machine: its ground is waited for.
            "sleep 15\n"
+           "j=0\n"
+           // The region screen's tiles are green too: its panel must be gone as well, and the
+           // city's control bar there, which comes once the city has started.
+           "while import -window root -depth 8 \"$folder/before.ppm\" && [ $j -lt 120 ] && "
+           "{ [ \"$(convert \"$folder/before.ppm\" -crop 1x1+320+150 -format "
+           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
+           "[ \"$(convert \"$folder/before.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' "
+           "info:)\" = " +
+               Hex(kPlayPanelFill) +
+               " ] || [ \"$(convert \"$folder/before.ppm\" -crop 1x1+6+430 -format "
+               "'%[hex:p{0,0}]' info:)\" != CED4C4 ]; }; do\n"
+           "  sleep 0.5; j=$((j + 1))\n"
+           "done\n"
+           "sleep 2\n"
            "xdotool mousemove 320 200; sleep 0.5\n"
            "import -window root -depth 8 \"$folder/before.ppm\"\n"
            "cheat 'WhyRUAsleep Oakvale' dialog\n"
            "cheat CopperRivets\n"
            "sleep 1\n"
            "import -window root -depth 8 \"$folder/after.ppm\"\n"
-           "net_command 'GetCityName\\n' \"$folder/name.txt\"\n"
+           // The port answers between frames: a busy moment is waited out.
+           "i=0\n"
+           "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
            "kill -TERM $pid 2>/dev/null\n"
            "wait $pid\n";
     // The leak check of the other runs, with the desktop bus library's buffer let through.
