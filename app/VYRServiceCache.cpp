@@ -3,6 +3,7 @@
 #include "app/cIVYRApp.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 
 #include <atomic>
 
@@ -60,6 +61,9 @@ void CacheAppServices()
     gApp.store(app);
     gPreferences.store(app->GetPreferences());
     gRenderSettings.store(app->GetRenderSettings());
+    // An application without one leaves a manager set beside it in place.
+    if (cIVYRCheatCodeManager* cheats = app->GetCheatCodeManager())
+        VYRSetCachedCheatCodeManager(cheats);
 }
 
 void CacheSystemServices()
@@ -77,6 +81,7 @@ void VYRClearServiceCache()
     gMessageServer.store(nullptr);
     gCommandServer.store(nullptr);
     gSoundSystem.store(nullptr);
+    VYRSetCachedCheatCodeManager(nullptr);
 }
 
 void VYRGetProgramFolder(cIKWString& out)

@@ -7,6 +7,7 @@ class cIKWLuaState;
 class cIKWString;
 class cIKWUnknown;
 class cIKWWin;
+class cIVYRCheatCodeManager;
 class cIVYRCity;
 class cIVYRNation;
 class cIVYRTutorialRegistry;
@@ -54,6 +55,8 @@ public:
     virtual void SetDeveloperFlag(bool on) = 0;
     // The same switch under the name the advice code knows it by.
     bool IsDebugMode() const { return GetDeveloperFlag(); }
+    // The cheat-code manager, without a reference; null before the services exist.
+    virtual cIVYRCheatCodeManager* GetCheatCodeManager() const = 0;
 
     // The script state of the advice scripts and the tutorials, without a reference; null
     // before the script server exists.

@@ -16,6 +16,7 @@
 #include "app/VYRWebServices.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "app/cVYRBackgroundFileCopier.h"
+#include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRFramework.h"
 #include "app/cVYRLayoutResolver.h"
 #include "app/cVYRMessageServer.h"
@@ -529,6 +530,8 @@ void cVYRApp::CreateServices()
             service = makePlain();
         return service;
     };
+    if (!mpCheatCodeManager)
+        mpCheatCodeManager = new cVYRCheatCodeManager();
     const cKWRefPtr<cIKWSystemService> services[] = {
         new cKWLogService(),
         new cKWFileSystemService(mProgramFolder),
@@ -546,6 +549,7 @@ void cVYRApp::CreateServices()
         new cPXLanguageManager(),
         fromRegistry(kKWLuaScriptServerCID, [] { return new cKWLuaScriptServer(); }),
         new cVYRAnimationTickManager(),
+        static_cast<cKWSystemService*>(mpCheatCodeManager.get()),
         fromRegistry(kVYRTextureManagerCID, [] { return new cVYRTextureManager(); }),
         fromRegistry(kVYRMaterialServiceCID, [] { return new cVYRMaterialService(); }),
         static_cast<cKWSystemService*>(this),
@@ -1296,6 +1300,11 @@ bool cVYRApp::GetIniFilePath(cIKWString& out)
 bool cVYRApp::GetDeveloperFlag() const
 {
     return mbDeveloperFlag;
+}
+
+cIVYRCheatCodeManager* cVYRApp::GetCheatCodeManager() const
+{
+    return mpCheatCodeManager.get();
 }
 
 cIVYRTutorialRegistry* cVYRApp::GetTutorialRegistry() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cIVYRApp.h"
+#include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRNewCitySettings.h"
 #include "app/cVYRPreferences.h"
 #include "app/cVYRWindowPositionStore.h"
@@ -93,6 +94,7 @@ public:
     bool GetExceptionReportsFolder(cIKWString& out) override;
     bool GetIniFilePath(cIKWString& out) override;
     bool GetDeveloperFlag() const override;
+    cIVYRCheatCodeManager* GetCheatCodeManager() const override;
     void SetDeveloperFlag(bool on) override;
     cIKWLuaState* GetGameLuaState() const override;
     bool GetAdvisorScriptFolder(cIKWString& out) override { return GetDataPlugInFolder(out); }
@@ -326,6 +328,7 @@ private:
     cKWRefPtr<cIVYRFeatureRegistry> mpFeatureRegistry;
     cVYRNewCitySettings mNewCitySettings;
     cKWRefPtr<cVYRRenderSettings> mpRenderSettings;
+    cKWRefPtr<cVYRCheatCodeManager> mpCheatCodeManager;
     cKWRefPtr<cVYRTutorialRegistry> mpTutorialRegistry;
     cKWRefPtr<cIVYRConfigRuleManager> mpConfigRules;
     cKWRefPtr<cKWDBSegmentSaveFile> mpCitySegment;

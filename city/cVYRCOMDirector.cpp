@@ -82,6 +82,7 @@
 #include "gfx/software/cKWGDriverSoftware.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "networks/lots/cVYRNetworkLotManager.h"
 #include "networks/occupants/cVYRNetworkBridgeOccupant.h"
@@ -400,6 +401,8 @@ cVYRCOMDirector::cVYRCOMDirector()
     // The city view lays networks with the network library's tools, which it cannot name.
     cVYRView3DWin::NetworkToolMaker() = [](Uint32 networkType) -> cVYRViewInputControl*
     { return new cVYRNetworkDrawControl(networkType); };
+    cVYRView3DWin::IntersectionToolMaker() = [](Uint32 ruleId) -> cVYRViewInputControl*
+    { return new cVYRIntersectionPlacementControl(ruleId); };
     if (cKWCOMDirector* root = KWGetCOMDirector())
         for (const sModuleDirector& module : kModuleDirectors)
             root->AddDirector(module.get());

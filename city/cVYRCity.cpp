@@ -27,7 +27,9 @@
 #include "resdb/cIKWWriteRecord.h"
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWPropertyHolder.h"
+#include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "resdb/cKWWriteRecordRef.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRFloraSimulator.h"
 #include "simulation/cIVYRSimulator.h"
@@ -54,6 +56,10 @@ constexpr Uint32 kDefaultNameGroup = 0x6a231eaa;
 constexpr Uint32 kDefaultNameInstance = 0xaa738c4e;
 constexpr Uint32 kCityNameOverrideGroup = 0x6aaee931;
 constexpr Uint32 kMayorNameOverrideGroup = 0x6aaee932;
+// The cheat-code manager's state, kept with the city.
+constexpr Uint32 kCheatStateType = 0x89d9b9ee;
+constexpr Uint32 kCheatStateGroup = 0x69d9b9f1;
+constexpr Uint16 kCheatStateVersion = 1;
 constexpr Uint32 kLotManagerIID = 0x681905bd;
 
 // Local 0:00 on 31 January 2000 as a daylight-saving time, in UTC, is that day's UTC midnight
@@ -297,7 +303,9 @@ bool cVYRCity::Init()
             if (const cKWRefPtr<cIVYRSimulator> simulator = _CitySimulatorService())
                 mOpeningDay = simulator->GetDayNumber();
     }
-    // Waits for gameui/: a new city clears the cheat-code manager's recorded entries.
+    if (!mbReadFromSave)
+        if (cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager())
+            cheats->ClearRecordedEntries();
     // Waits for app/: a city-creation record with a target segment marks the city established.
     mbInitialized = true;
     return true;
@@ -687,8 +695,7 @@ bool cVYRCity::Write(cIKWWriteStream& stream)
     for (eVYRCitySubsystem which : kSavedSubsystems)
         VYRWriteObjectRef(stream, mSubsystems[which]);
     VYRWriteBool(stream, mbRegionImagesStale);
-    // Waits for gameui/: clear the cheat-code manager's recorded entries and write its state
-    // into the cheat-code state record (type 0x89d9b9ee, group 0x69d9b9f1, version 1).
+    _WriteCheatCodeState(stream);
     _WritePassThroughRecords(stream);
     return !stream.IsFailed();
 }
@@ -747,8 +754,7 @@ bool cVYRCity::Read(cIKWReadStream& stream)
         KWLogError("Error: cVYRCity::Read : The stored city is damaged (%08x)\n", version);
         return false;
     }
-    // Waits for gameui/: hand the cheat-code state record of version 1 to the cheat-code
-    // manager, its size bounded by the record.
+    _ReadCheatCodeState(stream);
     _ReadNameOverrides(stream);
     _ReadPassThroughRecords(stream);
     return true;
@@ -801,6 +807,51 @@ void cVYRCity::_ReadNameOverrides(cIKWReadStream& stream)
         SetCityName(name);
     if (VYRReadTextRecord(segment, kMayorNameOverrideGroup, language, name))
         SetMayorName(name);
+}
+
+// The cheat-code state record: the state's byte count, then its bytes.
+void cVYRCity::_WriteCheatCodeState(cIKWWriteStream& stream) const
+{
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    cKWRefPtr<cIKWWriteRecord> record;
+    Uint32 size = 0;
+    if (!cheats || !stream.QueryInterface(kKWWriteRecordIID, record.AsPPVoid()) || !record ||
+        !record->GetSegment() || !cheats->GetState(nullptr, size))
+        return;
+    // The codes typed are kept: they are what the state records.
+    std::vector<Uint8> state(size);
+    if (!cheats->GetState(state.data(), size))
+        return;
+    cKWWriteRecordRef out(record->GetSegment(), kCheatStateType, kCheatStateGroup, 0,
+                          kCheatStateVersion);
+    if (!out.IsValid())
+        return;
+    out.mpRecord->WriteUint32(size);
+    out.mpRecord->WriteBytes(state.data(), size);
+}
+
+void cVYRCity::_ReadCheatCodeState(cIKWReadStream& stream)
+{
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    cKWRefPtr<cIKWReadRecord> record;
+    if (!cheats || !stream.QueryInterface(kKWReadRecordIID, record.AsPPVoid()) || !record ||
+        !record->GetSegment())
+        return;
+    const cKWPersistResourceKey key(kCheatStateType, kCheatStateGroup, 0);
+    cIKWDBSegment* segment = record->GetSegment()->GetDBSegment();
+    const Sint32 recordSize = segment ? segment->GetRecordSize(key) : -1;
+    cKWReadRecordRef in(record->GetSegment(), kCheatStateType, kCheatStateGroup, 0);
+    Uint32 size = 0;
+    if (!in.IsValid() || in.mVersion != kCheatStateVersion || !in.mpRecord->ReadUint32(&size))
+        return;
+    // The count comes from the save: no more is read than the record holds after its version
+    // and the count.
+    if (recordSize < 6 || size > static_cast<Uint32>(recordSize) - 6)
+        return;
+    std::vector<Uint8> state(size);
+    if (size > 0 && !in.mpRecord->ReadBytes(state.data(), size))
+        return;
+    cheats->SetState(state.data(), size);
 }
 
 void cVYRCity::_ReadPassThroughRecords(cIKWReadStream& stream)

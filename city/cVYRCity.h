@@ -130,6 +130,8 @@ private:
     bool _ReadSizes(cIKWReadStream& stream);
     // The city and mayor names the save holds for the current language replace the stored ones.
     void _ReadNameOverrides(cIKWReadStream& stream);
+    void _ReadCheatCodeState(cIKWReadStream& stream);
+    void _WriteCheatCodeState(cIKWWriteStream& stream) const;
     void _ReadPassThroughRecords(cIKWReadStream& stream);
     void _WritePassThroughRecords(cIKWWriteStream& stream) const;
     void _PrepareRegionImages(cIKWDBSegment* target, const cIKWString* oldPath, bool keep);

@@ -12,6 +12,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "gameui/common/cVYRWinCheatCodeDialog.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -329,15 +330,14 @@ bool cVYRWinApp::OpenCheatCodeDialog(Uint32 commandId)
     cKWRefPtr<cIKWWin> dialog;
     if (gCheatCodeDialogMaker)
         dialog.Attach(gCheatCodeDialogMaker());
-    if (!dialog)
+    else
     {
-        static bool logged = false;
-        if (!logged)
-            KWLogWarning("Warning: cVYRWinApp : The cheat-code dialog cannot be opened: it is "
-                         "not installed\n");
-        logged = true;
-        return false;
+        dialog = new cVYRWinCheatCodeDialog(manager, GetWinMgrContext());
+        AddChild(dialog.get());
+        dialog->Init();
     }
+    if (!dialog)
+        return false;
     manager->DoModal(dialog.get());
     manager->DestroyWindow(dialog.get());
     return false;

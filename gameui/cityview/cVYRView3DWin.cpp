@@ -22,6 +22,7 @@
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
+#include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
@@ -37,6 +38,7 @@
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "ui/controls/cIKWWinText.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -311,6 +313,12 @@ void cVYRView3DWin::SetUpForCity()
     const Sint32 width = GetWidth();
     const Sint32 height = GetHeight();
     mCitySetUp = true;
+    // Once: an empty value in the overrides flips its switch each time it is applied.
+    if (!mRenderOverridesApplied)
+    {
+        mRenderOverridesApplied = true;
+        ApplyRenderOverrides();
+    }
     if (!mViewProjection &&
         !_MakeObject(kVYRViewProjectionCID, kVYRViewProjectionIID, mViewProjection))
         mViewProjection = cVYRViewProjection::New();
@@ -575,6 +583,11 @@ bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
                 OnMouseExitView();
             }
             return true;
+        case kKWWinMsgKeyDown:
+        case kKWWinMsgKeyUp:
+            // Left to come back as an unhandled key: the controls and then the accelerator's
+            // command, run through the command server, take it there.
+            return false;
         case kKWWinMsgUnhandledKey:
             if (msg.word2 == kKWWinMsgKeyDown || msg.word2 == kKWWinMsgKeyUp)
                 return _HandleKey(msg);
@@ -628,7 +641,10 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
             OnPostCityInit();
             return true;
         case kVYRMessageCheatCode:
-            return DoCheatCode(message->GetData(1));
+        {
+            const auto* text = message->GetDataAs<cIKWString>(2);
+            return DoCheatCode(message->GetData(1), cPXCommandLine(text ? text->ToChar() : ""));
+        }
         case kView3DPreCityShutdown:
             _ResetInputControls();
             mFrameUpdatesOn = false;
@@ -649,7 +665,8 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         default:
             if (mNotifications.count(message->GetType()) == 0)
                 return false;
-            DoCommand(message->GetType(), 0, 0);
+            DoCommand(message->GetType(), message->GetDataAs<cKWCommandParameters>(1),
+                      message->GetDataAs<cKWCommandParameters>(2));
             return true;
     }
 }

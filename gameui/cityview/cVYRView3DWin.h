@@ -23,9 +23,11 @@ class cVYRCityLoadingScreen;
 class cIVYRCity;
 class cIKWWinGen;
 class cIKWWinText;
+class cPXCommandLine;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
 struct KWCommandRecord;
+class cKWCommandParameters;
 
 constexpr Uint32 kVYRView3DWinIID = 0xfa47b3f9;
 constexpr Uint32 kVYRView3DWinClassID = 0x9a47b417;
@@ -183,7 +185,8 @@ public:
 
     // The view's commands; the camera and scroll commands act here.
     static const KWCommandRecord* GetCommandTable(Uint32& count);
-    bool DoCommand(Uint32 id, Uint32 first, Uint32 second);
+    // The command's arguments may be missing (keys and links give none); out is not used.
+    bool DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out);
     // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
     void PushZoneTool(Uint32 zoneKind);
     // Starts the input control that lays the network type (0 to 12), replacing the current
@@ -193,10 +196,25 @@ public:
     // the function that makes one.
     using tNetworkToolMaker = cVYRViewInputControl* (*)(Uint32 networkType);
     static tNetworkToolMaker& NetworkToolMaker();
+    // The second kind, placing an intersection by the rule the low 16 bits of a tool type give.
+    static tNetworkToolMaker& IntersectionToolMaker();
     // The tool a panel, menu or script names by its class and type; unknown pairs do nothing.
     void SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel);
-    // A code typed into the cheat-code dialog; true when the view acted on it.
-    bool DoCheatCode(Uint32 codeId);
+    // A code typed into the cheat-code dialog, with the typed line split into words (word 0 the
+    // code word); true when the view acted on it.
+    bool DoCheatCode(Uint32 codeId, const cPXCommandLine& words);
+    // The render property of the name (a switch, then an integer, then a real) set from the
+    // text; an empty value flips a switch. False for an unknown name or a value that does not
+    // read, which leaves the property as it was.
+    bool SetRenderSetting(const cPXString& name, const cPXString& value);
+    // The scrolling tunables from data, then the render properties the player names in the
+    // ini file's "Render Properties" section and in MosaicFlag switches, the later winning.
+    void ApplyRenderOverrides();
+    Float32 GetScrollSpeedFactor() const { return mScrollSpeedFactor; }
+    bool IsScrollScaled() const { return mScrollScaled; }
+    // Set by their cheat codes: the animation steps, every building on the menus.
+    bool IsAnimationDebugOn() const { return mAnimationDebug; }
+    bool IsUnlockAllOn() const { return mUnlockAll; }
     // A command of the terraforming panel; 7 is the levelling tool.
     void RunTerrainCommand(Uint32 command);
     // {3, 0x49d993d4, tool class, tool type} selects that tool.
@@ -208,6 +226,10 @@ public:
     void OnPostCityInit();
     bool IsCitySetUp() const { return mCitySetUp; }
     cVYRCameraControl* GetCameraControl() const { return mCameraControl.get(); }
+    cIVYRAnimationTickManager* GetAnimationTickManager() const
+    {
+        return mAnimationTickManager.get();
+    }
     cVYRViewProjection* GetViewProjection() const { return mViewProjection.get(); }
 
     // Frames closer together than this (microseconds, 0 none) are not updated.
@@ -275,6 +297,8 @@ private:
     void _RegisterCheatCodes(bool on);
     void _RegisterCommands(bool on);
     void _AddCommandNotifications();
+    // The commands beyond the tools and the camera; false for an id it does not know.
+    bool _DoOtherCommand(Uint32 id, const cKWCommandParameters* in);
     void _CentreOnCursor(Sint32 x, Sint32 y);
     void _CreateChildWindows();
     void _DestroyChildWindows();
@@ -319,6 +343,9 @@ private:
     bool mMouseInside = false;
     Uint32 mMouseFlags = 0;
     bool mGroundProbeFlag = false;
+    bool mAnimationDebug = false;
+    bool mUnlockAll = false;
+    bool mRenderOverridesApplied = false;
     bool mCheatCodesWithDeveloperFlag = false;
     std::set<Uint32> mNotifications;
     std::vector<cKWRefPtr<cVYRViewInputControl>> mInputControls;

@@ -1,20 +1,28 @@
 #include "app/VYRServiceCache.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRZoneManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "render/cIVYR3DRender.h"
 #include "simulation/cIVYRSimulator.h"
+#include "terrain/cITRNTerrain.h"
+#include "terrain/cITRNTerrainView.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "util/cKWVariant.h"
 
 #include <iterator>
 #include <numbers>
@@ -142,9 +150,17 @@ constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
-// The developer cheats "ParcelX" and "StructureDip".
-constexpr Uint32 kView3DPlopLotsCheat = 0x4ac096c6;
-constexpr Uint32 kView3DPlopBuildingsCheat = 0x4ac096ca;
+// Terrain commands 5 and 6 ask for erosion, with data word 1 0 or 1.
+constexpr Uint32 kView3DTerrainErosionCommand = 5;
+constexpr Uint32 kView3DNetworkToolClass = 0x4a2b2467;
+// The network tool types of the menus and the network type each one lays.
+constexpr std::pair<Uint32, Uint32> kView3DNetworkToolTypes[] = {
+    {0x8c329937, 0},  {0x00000029, 1}, {0x00000031, 2}, {0xea6e379d, 3}, {0x2992f72c, 4},
+    {0x00000032, 5},  {0x2b730c5b, 6}, {0x299237bf, 7}, {0x2b79e398, 8}, {0x4be099de, 9},
+    {0x0be099c1, 10}, {0x2be099a9, 11}, {0x0be0998f, 12},
+};
+// Types of the second network tool kind, which takes the low 16 bits.
+constexpr Uint32 kView3DNetworkPlacementBase = 0x6a470000;
 
 // The zoning commands and the zone kind each one selects.
 constexpr struct
@@ -175,15 +191,38 @@ bool View3DCityEstablished()
     return city && city->IsEstablished();
 }
 
-constexpr Uint32 kView3DZurSpeedPause = 0x6a935cad;
-constexpr Uint32 kView3DZurSpeedSlow = 0x6a935cb0;
-constexpr Uint32 kView3DZurSpeedMedium = 0x6a935cb2;
-constexpr Uint32 kView3DZurSpeedFast = 0x6a935cb5;
+// The building commands and the plop tool type each one selects.
+constexpr std::pair<Uint32, Uint32> kView3DBuildingCommands[] = {
+    {0x6a935dc9, 0x05000001}, {0x6a935de6, 0x05000002}, {0x6a935ddd, 0x6a8a358f},
+    {0x6a935ddf, 0x6a3855d4}, {0x2bfe11c9, 0x4bafba9f}, {0x2bfe1095, 0x0b96ae64},
+    {0x6a935df1, 0x69de426b}, {0x6a935df4, 0x01000005}, {0x2bfe0bea, 0x6bb942d7},
+    {0x6a935df7, 0x01000003}, {0x6a935dfa, 0xa9dd1e4c}, {0x6a935dfd, 0x01000007},
+    {0x6a935e0a, 0x2a2735a0}, {0x6a935e0d, 0xea273867}, {0x6a935e14, 0x89dd094e},
+    {0x6a935e11, 0x4a2af441}, {0x6a935e17, 0x4a2829d1},
+};
+constexpr Uint32 kView3DPlaceLotTool = 0xec3e82f8;
+constexpr Uint32 kView3DSpeedPause = 0x6a935cad;
+// Slow, medium and fast, the speeds 0 to 2.
+constexpr Uint32 kView3DSpeeds[] = {0x6a935cb0, 0x6a935cb2, 0x6a935cb5};
+constexpr Uint32 kView3DCenterOnCursor = 0x6a935ce5;
+constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
+constexpr Uint32 kView3DCancel = 0x6a935cf1;
+constexpr Uint32 kView3DQuitCity = 0x6a935e39;
+constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
+constexpr Uint32 kView3DFullScreenRefresh = 0x6a9391a0;
+constexpr Uint32 kView3DPauseAnimation = 0x6a9753ea;
+constexpr Uint32 kView3DStepAnimation = 0x6a9753ed;
+
+// Argument i as a boolean; one that is not there, as from a key or a link, is false.
+bool View3DArgumentBool(const cKWCommandParameters* in, Uint32 index)
+{
+    bool value = false;
+    return in && in->GetParameter(index).GetBool(value) && value;
+}
+
 constexpr Uint32 kView3DToggleUIVisibility = 0x6a935e3f;
 constexpr Uint32 kView3DSaveCity = 0x6a935e36;
 constexpr Uint32 kView3DSaveCityQuick = 0x6a935e37;
-constexpr Uint32 kView3DQuitCity = 0x6a935e39;
-constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
 // The panel toggle commands and their tab buttons.
 constexpr std::pair<Uint32, Uint32> kView3DPanelToggles[] = {
     {0x6a935c34, 0x2988bc85},
@@ -280,6 +319,12 @@ cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::NetworkToolMaker()
     return maker;
 }
 
+cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::IntersectionToolMaker()
+{
+    static tNetworkToolMaker maker = nullptr;
+    return maker;
+}
+
 void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
 {
     const tNetworkToolMaker maker = NetworkToolMaker();
@@ -300,6 +345,18 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kView3DTerrainCommandClass)
         RunTerrainCommand(toolType);
+    else if (toolClass == kView3DNetworkToolClass && View3DCityEstablished())
+    {
+        for (const auto& [type, network] : kView3DNetworkToolTypes)
+            if (type == toolType)
+                PushNetworkTool(network);
+        if ((toolType & 0xffff0000) == kView3DNetworkPlacementBase)
+            if (const tNetworkToolMaker maker = IntersectionToolMaker())
+            {
+                const cKWRefPtr<cVYRViewInputControl> tool(maker(toolType & 0xffff));
+                PushInputControl(tool.get(), 2);
+            }
+    }
     else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
     {
         const cKWRefPtr<cVYRPlopTool> tool(
@@ -318,22 +375,108 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
 }
 
-bool cVYRView3DWin::DoCheatCode(Uint32 codeId)
+bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
 {
-    if (codeId == kView3DPlopLotsCheat || codeId == kView3DPlopBuildingsCheat)
+    for (const auto& [command, type] : kView3DBuildingCommands)
+        if (command == id)
+        {
+            SelectTool(kVYRPlopToolClass, type, false);
+            return true;
+        }
+    cIVYRSimulator* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
+    for (Uint32 speed = 0; speed < std::size(kView3DSpeeds); ++speed)
+        if (kView3DSpeeds[speed] == id)
+        {
+            if (simulator)
+            {
+                simulator->SetZurSpeed(Sint32(speed));
+                if (simulator->IsPaused())
+                    simulator->Unpause();
+            }
+            // Waits for gameui/cityview/: the speed buttons show the new speed.
+            return true;
+        }
+    switch (id)
     {
-        const cKWRefPtr<cVYRViewInputControl> tool(
-            new cVYRPlopTool(codeId == kView3DPlopLotsCheat ? cVYRPlopTool::kModeLot
-                                                            : cVYRPlopTool::kModeBuilding,
-                             0, 0, false));
-        PushInputControl(tool.get(), 2);
-        return true;
+        case kView3DPlaceLotTool:
+        {
+            Uint32 type = 0;
+            if (in && in->GetParameter(0).GetUint32(type) && type != 0)
+                SelectTool(kVYRPlopToolClass, type, false);
+            return true;
+        }
+        case kView3DSpeedPause:
+            if (simulator)
+            {
+                if (simulator->IsPaused())
+                    simulator->Unpause();
+                else
+                    simulator->Pause();
+            }
+            return true;
+        case kView3DCenterOnCursor:
+            if (cIKWWinMgr* windows = GetWinMgr())
+            {
+                Sint32 x = 0, y = 0;
+                windows->GetCursorPosInWindow(this, x, y);
+                _CentreOnCursor(x, y);
+            }
+            return true;
+        case kView3DToggleGrid:
+            if (cIKWMessageServer* server = KWGetCachedMessageServer())
+                if (const cKWRefPtr<cKWMessage> message =
+                        KWCreateMessage(kVYRMessageToggleTerrainGridDisplay))
+                    server->Post(message.get(), false);
+            return true;
+        case kView3DCancel:
+            if (GetInputControlCount() > 0)
+                PopAllInputControls(false);
+            // Waits for gameui/cityview/: otherwise the second modal panel closes, else the
+            // first.
+            return true;
+        case kView3DQuitCity:
+        case kView3DQuitGame:
+        {
+            // Leaving the city takes its view down: the view stays alive until the command
+            // returns.
+            const cKWRefPtr<cVYRView3DWin> keep(this);
+            if (cIVYRApp* app = VYRGetCachedApp())
+                id == kView3DQuitCity
+                    ? app->ExitToRegion(!View3DArgumentBool(in, 0))
+                    : app->QuitGame(!View3DArgumentBool(in, 0), View3DArgumentBool(in, 1));
+            return true;
+        }
+        case kView3DFullScreenRefresh:
+            if (mRenderer)
+                mRenderer->RedrawAll();
+            return true;
+        case kView3DPauseAnimation:
+            // Only for the developer who typed the animation code.
+            if (mAnimationDebug && mAnimationTickManager)
+                mAnimationTickManager->SetPaused(!mAnimationTickManager->IsPaused());
+            return true;
+        case kView3DStepAnimation:
+            if (mAnimationDebug && mAnimationTickManager)
+                mAnimationTickManager->RequestStep();
+            return true;
+        default:
+            return false;
     }
-    return false;
 }
 
 void cVYRView3DWin::RunTerrainCommand(Uint32 command)
 {
+    if (command == kView3DTerrainErosionCommand || command == kView3DTerrainErosionCommand + 1)
+    {
+        if (cIKWMessageServer* server = KWGetCachedMessageServer())
+            if (const cKWRefPtr<cKWMessage> message =
+                    KWCreateMessage(kVYRMessageTerrainDoErosion))
+            {
+                message->SetData(1, command - kView3DTerrainErosionCommand);
+                server->Post(message.get(), false);
+            }
+        return;
+    }
     if (command == kView3DTerrainLevelCommand)
     {
         const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainLevelTool());
@@ -349,17 +492,10 @@ bool cVYRView3DWin::DoWindowCommand(const Uint32 (&command)[4])
     return true;
 }
 
-bool cVYRView3DWin::DoCommand(Uint32 id, Uint32 first, Uint32 second)
+bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters*)
 {
-    if (id == kView3DQuitCity || id == kView3DQuitGame)
-    {
-        // Leaving the city takes its view down: the view stays alive until the command returns.
-        const cKWRefPtr<cVYRView3DWin> keep(this);
-        if (cIVYRApp* app = VYRGetCachedApp())
-            id == kView3DQuitCity ? app->ExitToRegion(first == 0)
-                                  : app->QuitGame(first == 0, second != 0);
+    if (_DoOtherCommand(id, in))
         return false;
-    }
     for (const auto& zoning : kView3DZoneCommands)
         if (zoning.id == id)
         {
@@ -390,27 +526,7 @@ bool cVYRView3DWin::DoCommand(Uint32 id, Uint32 first, Uint32 second)
         cKWKeyboardState* keys = GetWinMgrContext();
         const bool quick = id == kView3DSaveCityQuick || (keys && keys->IsKeyDown(0x12));
         if (cIVYRApp* app = VYRGetCachedApp())
-            app->SaveCityWithMessages(true, quick);
-        return false;
-    }
-    if (id == kView3DZurSpeedPause || id == kView3DZurSpeedSlow || id == kView3DZurSpeedMedium ||
-        id == kView3DZurSpeedFast)
-    {
-        auto* simulator = VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
-        if (!simulator)
-            return false;
-        if (id == kView3DZurSpeedPause)
-        {
-            if (simulator->IsPaused())
-                simulator->Unpause();
-            else
-                simulator->Pause();
-            return false;
-        }
-        simulator->SetZurSpeed(id == kView3DZurSpeedSlow ? 0 : id == kView3DZurSpeedMedium ? 1 : 2);
-        if (simulator->IsPaused())
-            simulator->Unpause();
-        // Waits for gameui/: the control bar's speed buttons show the speed chosen.
+            app->SaveCityWithMessages(!View3DArgumentBool(in, 0), quick);
         return false;
     }
     if (id == kView3DToggleUIVisibility)

@@ -16,6 +16,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/app/cVYRWinApp.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWRawDataResource.h"
@@ -281,9 +282,7 @@ void cVYRDebugCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* 
             break;
         }
         case kDebugExecuteCheat:
-            // Waits for gameui/: the cheat-code manager's cheat-line run takes the command line
-            // without its name; until then the command fails.
-            result = kResultFailed;
+            result = _ExecuteCheat(commandId, input);
             break;
         case kDebugWaitForMessage2:
         case kDebugCancelWaitForMessage2:
@@ -434,6 +433,25 @@ void cVYRDebugCommands::DoCommand(Uint32 commandId, const cKWCommandParameters* 
     }
     if (result != kResultDone)
         SetResult(output, result);
+}
+
+Sint32 cVYRDebugCommands::_ExecuteCheat(Uint32 commandId, const cKWCommandParameters* input)
+{
+    cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
+    const cKWRefPtr<cIKWCommandServer> commands = CommandServer();
+    cPXString line;
+    cPXString name;
+    if (!cheats || !commands || !commands->CommandToText(commandId, input, line) ||
+        !commands->GetCommandName(commandId, name))
+        return kResultFailed;
+    if (line.Strlen() >= name.Strlen() && line.Left(name.Strlen()).IsEqual(name, false))
+        line.Erase(0, Sint32(name.Strlen()));
+    Uint32 start = 0;
+    while (start < line.Strlen() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    line.Erase(0, Sint32(start));
+    Uint32 code = 0;
+    return cheats->ProcessCheatText(line, code) && code != 0 ? kResultDone : kResultFailed;
 }
 
 Sint32 cVYRDebugCommands::_ExecuteScript(const cKWCommandParameters* input)

@@ -38,6 +38,8 @@ protected:
 
 private:
     Sint32 _ExecuteScript(const cKWCommandParameters* input);
+    // The command's text after its name, run as a line typed in the cheat-code dialog.
+    Sint32 _ExecuteCheat(Uint32 commandId, const cKWCommandParameters* input);
     Sint32 _Wait(const cKWCommandParameters* input, bool cancel);
     void _DateAndTime(const cKWCommandParameters* input, cKWCommandParameters* output);
     void _TimerTime(const cKWCommandParameters* input, cKWCommandParameters* output);

@@ -5,6 +5,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "util/PXClock.h"
@@ -48,7 +49,7 @@ public:
     std::vector<Uint32> data;
 };
 
-class cRecordingCheats final : public cIVYRCheatCodeManager
+class cRecordingCheats final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -4,6 +4,7 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/util/FakeClock.h"
 #include "util/cKWRefPtr.h"
@@ -42,7 +43,7 @@ public:
     std::vector<sClockSeen> seen;
 };
 
-class cClockCheats final : public cIVYRCheatCodeManager
+class cClockCheats final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -6,6 +6,7 @@
 #include "framework/KWMessages.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/TutorialTestSupport.h"
 
@@ -205,7 +206,7 @@ TEST_F(TutorialSystem, CheatVerbsStepAndAdvanceTheRunningTutorial)
 
 namespace
 {
-class cTutorialCheats final : public cIVYRCheatCodeManager
+class cTutorialCheats final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

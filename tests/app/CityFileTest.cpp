@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "app/VYRAppMessages.h"
 #include "app/VYRSaveVersion.h"
+#include "app/cVYRCheatCodeManager.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZurGrid.h"
@@ -840,4 +841,29 @@ TEST_F(CityFileTest, TheNextStartDeletesWhatKilledSavesLeft)
         EXPECT_EQ(std::filesystem::exists(path), stays) << path;
     EXPECT_TRUE(std::filesystem::exists(held.ToChar())) << "a save still at work holds its file";
     PXLetGoOfFile(hold);
+}
+
+// The codes typed in a city are kept in its save; a new city starts without them.
+TEST_F(CityFileTest, TheCheatCodesTypedInACityComeBackWithIt)
+{
+    cVYRCheatCodeManager* cheats = static_cast<cVYRCheatCodeManager*>(app->GetCheatCodeManager());
+    ASSERT_NE(cheats, nullptr);
+    ASSERT_TRUE(cheats->RegisterCheatCode(0x7e190020, cPXString("Typed")));
+    using tEntries = std::vector<std::pair<Uint32, Uint32>>;
+    ASSERT_TRUE(app->NewCity(nullptr));
+    Uint32 code = 0;
+    cheats->ProcessCheatText(cPXString("typed"), code);
+    cheats->ProcessCheatText(cPXString("typed again"), code);
+    ASSERT_TRUE(app->SaveCity(cPXString(CityPath()), false));
+    ASSERT_TRUE(app->CloseCity());
+    Drain();
+
+    ASSERT_TRUE(app->NewCity(nullptr));
+    EXPECT_TRUE(cheats->GetRecordedEntries().empty()) << "a new city";
+    ASSERT_TRUE(app->CloseCity());
+    Drain();
+
+    ASSERT_TRUE(app->LoadCity(cPXString(CityPath()), nullptr));
+    EXPECT_EQ(cheats->GetRecordedEntries(), (tEntries{{0x7e190020, 2}}));
+    cheats->UnregisterCheatCode(0x7e190020);
 }

@@ -7,6 +7,7 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -64,7 +65,7 @@ private:
     bool* mDestroyed;
 };
 
-class cCheatCodesStandIn : public cIVYRCheatCodeManager
+class cCheatCodesStandIn : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

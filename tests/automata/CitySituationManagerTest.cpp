@@ -2,6 +2,7 @@
 
 #include "automata/situations/VYRCitySituationRules.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/resdb/PersistObjects.h"
 #include "tests/resdb/SaveFileRecord.h"
 
@@ -53,7 +54,7 @@ std::vector<Uint8> CountsRecord(Uint16 version, Uint32 count,
     return bytes;
 }
 
-class cCheatCodes final : public cIVYRCheatCodeManager
+class cCheatCodes final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -4,13 +4,14 @@
 // notification target.
 
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "util/cIKWString.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-class cRecordingCheats : public cIVYRCheatCodeManager
+class cRecordingCheats : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

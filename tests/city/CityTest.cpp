@@ -3,6 +3,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/CityFixture.h"
 #include "tests/city/LotConfigurationFixture.h"
 #include "tests/framework/MessageTestSupport.h"
@@ -334,7 +335,7 @@ namespace
 {
 
 // Keeps what the city registers and hands typed codes to the targets of every code.
-class cCityCheatCodes : public cIVYRCheatCodeManager
+class cCityCheatCodes : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

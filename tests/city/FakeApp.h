@@ -40,6 +40,7 @@ public:
     bool GetExceptionReportsFolder(cIKWString&) override { return false; }
     bool GetIniFilePath(cIKWString&) override { return false; }
     bool GetDeveloperFlag() const override { return false; }
+    cIVYRCheatCodeManager* GetCheatCodeManager() const override { return nullptr; }
     void SetDeveloperFlag(bool) override {}
     cVYRPreferences* GetPreferences() override { return nullptr; }
     cVYRWindowPositionStore* GetWindowPositionStore() override { return nullptr; }

@@ -1196,3 +1196,159 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+namespace
+{
+
+// The run in which the player types cheat codes: a script opens an empty city, then the keys
+// open the cheat-code dialog twice, once for the code that renames the city and once for the
+// one that adds 1000 to the funds. The city's name is asked over the net command port, and the
+// screen is taken before and after.
+struct sCheatPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    std::string nameReply;
+    sScreen before;
+    sScreen dialog;
+    sScreen after;
+    bool screensRead = false;
+};
+
+sCheatPlay& CheatPlay()
+{
+    static sCheatPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-cheat";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    // The script only opens the city: a script that waits runs a modal wait, which would take
+    // the keys.
+    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+                                       << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    // Control is held down on its own: the key event reads the modifiers as they are when it is
+    // handled, and a quick chord has let go of them by then.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script)
+        << "#!/bin/bash\n"
+           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+           "net_command() {\n"
+           "  { exec 3<>/dev/tcp/127.0.0.1/50020; } 2>/dev/null || return 1\n"
+           "  printf '%b' \"$1\" >&3\n"
+           "  cat <&3 >\"$2\"\n"
+           "  exec 3<&- 3>&-\n"
+           "  [ -s \"$2\" ]\n"
+           "}\n"
+           "cheat() {\n"
+           "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+           "  sleep 1.5\n"
+           "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
+           "  [ -n \"$2\" ] && import -window root -depth 8 \"$folder/$2.ppm\"\n"
+           "  xdotool key Return; sleep 2\n"
+           "}\n"
+           "\"$game\" -AllowMultipleInstances -NetCommandGenerator:on \"-UserDir:$user\" "
+           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+           ">\"$folder/stderr.txt\" 2>&1 &\n"
+           "pid=$!\n"
+           "i=0\n"
+           "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+           "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
+           // The script opens the city once the region screen is up; it is drawn a few seconds
+           // later, and later still on a loaded machine: its ground is waited for.
+           "sleep 15\n"
+           "j=0\n"
+           // The region screen's tiles are green too: its panel must be gone as well, and the
+           // city's control bar there, which comes once the city has started.
+           "while import -window root -depth 8 \"$folder/before.ppm\" && [ $j -lt 120 ] && "
+           "{ [ \"$(convert \"$folder/before.ppm\" -crop 1x1+320+150 -format "
+           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
+           "[ \"$(convert \"$folder/before.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' "
+           "info:)\" = " +
+               Hex(kPlayPanelFill) +
+               " ] || [ \"$(convert \"$folder/before.ppm\" -crop 1x1+6+430 -format "
+               "'%[hex:p{0,0}]' info:)\" != CED4C4 ]; }; do\n"
+           "  sleep 0.5; j=$((j + 1))\n"
+           "done\n"
+           "sleep 2\n"
+           "xdotool mousemove 320 200; sleep 0.5\n"
+           "import -window root -depth 8 \"$folder/before.ppm\"\n"
+           "cheat 'WhyRUAsleep Oakvale' dialog\n"
+           "cheat CopperRivets\n"
+           "sleep 1\n"
+           "import -window root -depth 8 \"$folder/after.ppm\"\n"
+           // The port answers between frames: a busy moment is waited out.
+           "i=0\n"
+           "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
+           "kill -TERM $pid 2>/dev/null\n"
+           "wait $pid\n";
+    // The leak check of the other runs, with the desktop bus library's buffer let through.
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    std::string suppressions = "leak:libdbus-1.so\n";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.nameReply = ReadAll(folder / "name.txt");
+    play.screensRead = play.before.Read(folder / "before.ppm") &&
+                       play.dialog.Read(folder / "dialog.ppm") &&
+                       play.after.Read(folder / "after.ppm");
+    return play;
+}
+
+} // namespace
+
+// Control+X in the city opens the cheat-code dialog; the codes typed into it reach the city,
+// which takes its new name, and the budget, whose funds on the control bar grow.
+TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
+{
+    sCheatPlay& play = CheatPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    EXPECT_EQ(play.nameReply, "0 Oakvale\n") << play.log;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    // The dialog lies at the top left over the view while it is open, and is gone after.
+    size_t changed = 0;
+    for (Uint32 y = 8; y < 36; ++y)
+        for (Uint32 x = 8; x < 320; ++x)
+            changed += play.dialog.At(x, y) != play.before.At(x, y);
+    EXPECT_GT(changed, 100u) << "the dialog is not drawn";
+    // The funds, "$100,000" before, are drawn anew on the control bar.
+    size_t funds = 0;
+    for (Uint32 y = 456; y < 474; ++y)
+        for (Uint32 x = 428; x < 500; ++x)
+            funds += play.after.At(x, y) != play.before.At(x, y);
+    EXPECT_GT(funds, 0u) << "the funds did not change";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

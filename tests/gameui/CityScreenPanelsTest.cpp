@@ -12,6 +12,7 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -193,7 +194,7 @@ public:
     cPanelsTicks ticks;
 };
 
-class cPanelsCheats final : public cIVYRCheatCodeManager
+class cPanelsCheats final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

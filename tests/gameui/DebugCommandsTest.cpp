@@ -1,10 +1,13 @@
 #include "gameui/commands/cVYRDebugCommands.h"
 
+#include "app/cVYRCheatCodeManager.h"
 #include "framework/KWMessages.h"
 #include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCommandParameters.h"
 #include "tests/city/CityFixture.h"
 #include "tests/util/FakeClock.h"
+#include "util/cIKWString.h"
 #include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
@@ -277,4 +280,40 @@ TEST(CommandWords, AreJoinedWithQuotesAroundBlanks)
     parameters->SetValue(1, cKWVariant("a"));
     parameters->SetResult(2);
     EXPECT_EQ(VYRCollectCommandWords(parameters, 1), (std::vector<std::string>{"a", "b"}));
+}
+
+namespace
+{
+// Notes the lines of the codes it hears.
+class cExecutedCheats final : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        const auto* text = message->GetDataAs<cIKWString>(2);
+        lines.push_back(text ? text->ToChar() : "");
+        return true;
+    }
+    std::vector<std::string> lines;
+};
+} // namespace
+
+// A script runs a cheat line as if typed in the cheat-code dialog: the command's name goes.
+TEST_F(DebugCommands, ExecuteCheatRunsTheRestOfItsLineAsACheat)
+{
+    EXPECT_EQ(Run("ExecuteCheat levy 3"), 2) << "no cheat-code manager";
+    cKWRefPtr<cVYRCheatCodeManager> cheats(new cVYRCheatCodeManager());
+    cExecutedCheats heard;
+    ASSERT_TRUE(cheats->RegisterCheatCode(0x10, cPXString("levy")));
+    cheats->AddNotificationTarget(&heard, 0);
+    VYRSetCachedCheatCodeManager(cheats.get());
+    EXPECT_EQ(Run("ExecuteCheat levy 3"), 0);
+    EXPECT_EQ(Run("executecheat   LEVY"), 0);
+    EXPECT_EQ(Run("ExecuteCheat nothing"), 2) << "not a code word";
+    EXPECT_EQ(Run("ExecuteCheat"), 2);
+    EXPECT_EQ(heard.lines, (std::vector<std::string>{"levy 3", "LEVY"}));
+    VYRSetCachedCheatCodeManager(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "app/cVYRAnimationTickManager.h"
+#include "app/cVYRCheatCodeManager.h"
 #include "app/cVYRSuspendScope.h"
 #include "city/VYRCityGlobals.h"
 #include "city/VYRAnimationTicks.h"
@@ -11,16 +12,20 @@
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
 #include "city/cVYROccupantModelManager.h"
+#include "city/cVYRRealisticOccupantFilter.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cKWCOM.h"
+#include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/app/cVYRWinApp.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "networks/placement/cVYRIntersectionPlacementControl.h"
 #include "networks/placement/cVYRNetworkDrawControl.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
@@ -31,6 +36,7 @@
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "render/settings/cVYRRenderSettings.h"
 #include "render/view/cVYRViewProjection.h"
 #include "tests/city/FakeApp.h"
 #include "tests/render/RenderTestSupport.h"
@@ -38,10 +44,14 @@
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinMsgFilter.h"
+#include "util/cKWVariant.h"
+#include "util/cPXCommandLine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -133,15 +143,17 @@ public:
     bool AddTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
     bool RemoveTickTarget(cIKWMessageTarget*, Uint32) override { return true; }
     void Tick() override { ++ticks; }
-    bool IsPaused() const override { return false; }
-    void SetPaused(bool) override {}
+    bool IsPaused() const override { return paused; }
+    void SetPaused(bool on) override { paused = on; }
     void Suspend(bool) override {}
     void SetStepTime(Uint32) override {}
-    void RequestStep() override {}
+    void RequestStep() override { ++steps; }
     Uint32 GetCurrentFrame() const override { return 0; }
     Uint64 GetAnimationClock() const override { return 0; }
     Uint32 refs = 0;
     int ticks = 0;
+    bool paused = false;
+    int steps = 0;
 };
 
 // The object factory: the stand-ins under the real ids, the camera control and view
@@ -218,7 +230,7 @@ public:
     }
 };
 
-class cCheats final : public cIVYRCheatCodeManager
+class cCheats final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
@@ -242,7 +254,15 @@ class cDeveloperApp final : public cFakeAppBase
 public:
     bool GetDeveloperFlag() const override { return developer; }
     cVYRPreferences* GetPreferences() override { return &preferences; }
+    cVYRRenderSettings* GetRenderSettings() override { return renderSettings; }
+    bool GetIniFilePath(cIKWString& out) override
+    {
+        out.FromChar(iniPath.c_str());
+        return !iniPath.empty();
+    }
+    std::string iniPath;
     bool developer = false;
+    cVYRRenderSettings* renderSettings = nullptr;
     cVYRPreferences preferences;
 };
 
@@ -1304,5 +1324,298 @@ TEST_F(View3DWin, PlacementsAndTheDeveloperCheatsInstallThePlopTool)
     other->SetData1(0x12345678);
     EXPECT_FALSE(v.DoMessage(other));
     v.PopAllInputControls(true);
+    ClearVYRCity(city.get());
+}
+
+TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
+{
+    cKWRefPtr<cVYRCheatCodeManager> real(new cVYRCheatCodeManager());
+    VYRSetCachedCheatCodeManager(real.get());
+    app.developer = true;
+    cProbeView& v = StartCity();
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    const auto type = [&](const char* text)
+    {
+        Uint32 code = 0;
+        EXPECT_TRUE(real->ProcessCheatText(cPXString(text), code)) << text;
+    };
+
+    // The free zoom is clamped; a value that is not a number, or none, leaves it.
+    const std::pair<const char*, Float32> zooms[] = {
+        {"MassIn 0.5", 0.9f}, {"massin 100", 64.0f}, {"MassIn 2.5", 2.5f},
+        {"MassIn nan", 2.5f}, {"MassIn inf", 2.5f},  {"MassIn", 2.5f},
+    };
+    for (const auto& [text, factor] : zooms)
+    {
+        type(text);
+        EXPECT_FLOAT_EQ(v.GetCameraControl()->GetZoomFactor(), factor) << text;
+    }
+
+    const std::pair<const char*, bool> probes[] = {
+        {"GroundLookup", true}, {"GroundLookup OFF", false}, {"GroundLookup maybe", true},
+        {"groundlookup off", false}};
+    for (const auto& [text, on] : probes)
+    {
+        type(text);
+        EXPECT_EQ(v.GetGroundProbeFlag(), on) << text;
+    }
+
+    EXPECT_FALSE(v.IsAnimationDebugOn());
+    type("LookAtMeRun");
+    EXPECT_TRUE(v.IsAnimationDebugOn());
+    EXPECT_FALSE(v.IsUnlockAllOn());
+    type("We shall not permit!");
+    EXPECT_TRUE(v.IsUnlockAllOn());
+
+    // The filter switches: each flips its own switch of the realistic filter and keeps the other.
+    const auto switches = [&]
+    {
+        const auto* filter = dynamic_cast<const cVYRRealisticOccupantFilter*>(v.GetViewFilter().get());
+        EXPECT_NE(filter, nullptr);
+        return filter ? std::vector<bool>{filter->keepLotBaseTextures, filter->keepGroup5001,
+                                          filter->keepProps}
+                      : std::vector<bool>{};
+    };
+    const cKWRefPtr<cVYRRealisticOccupantFilter> start(new cVYRRealisticOccupantFilter());
+    start->keepProps = true;
+    v.SetViewFilter(cKWRefPtr<cIVYROccupantFilter>(start.get()));
+    const std::pair<const char*, std::vector<bool>> flips[] = {
+        {"Plotopy", {true, false, false}},
+        {"Plotopy", {false, false, false}},
+        {"CrispyNib", {false, true, false}},
+        {"Plotopy", {true, true, false}},
+    };
+    for (const auto& [text, expected] : flips)
+    {
+        type(text);
+        EXPECT_EQ(switches(), expected) << text;
+    }
+    // A filter of another class, even one the realistic filter derives from, starts afresh.
+    v.SetViewFilter(cKWRefPtr<cIVYROccupantFilter>(new cVYRDefaultOccupantFilter()));
+    type("CrispyNib");
+    EXPECT_EQ(switches(), (std::vector<bool>{false, false, false}));
+
+    // Tools that are not there yet only take the current ones away.
+    for (const char* text : {"VXN", "levy"})
+    {
+        const cKWRefPtr<cNoteControl> control(new cNoteControl(log, "note"));
+        v.PushInputControl(control.get(), 0);
+        ASSERT_EQ(v.GetInputControlCount(), 1u);
+        type(text);
+        EXPECT_EQ(v.GetInputControlCount(), 0u) << text;
+    }
+
+    // What each code answers to the manager's message.
+    const struct
+    {
+        Uint32 code;
+        const char* line;
+        bool result;
+    } answers[] = {
+        {0xca7bc5b5, "MassIn", false},      {0xca7bc5b5, "MassIn 3", true},
+        {0x88f3d4bb, "MosaicFlag", false},  {0x88f3d4bc, "ZJ shadows", true},
+        {0x88f3d4bb, "MosaicFlag a 1", true}, {0x6a7a276e, "Plotopy", false},
+        {0xaa7a2746, "CrispyNib", false},   {0x6976afa0, "Capturer", true},
+        {0x12345678, "other", false},
+    };
+    for (const auto& answer : answers)
+    {
+        const cPXCommandLine words(answer.line);
+        EXPECT_EQ(v.DoCheatCode(answer.code, words), answer.result) << answer.line;
+    }
+
+    Uint32 count = 0;
+    EXPECT_EQ(real->GetCodeWords(nullptr, count), 13u) << "the developer's three as well";
+    v.Shutdown();
+    EXPECT_EQ(real->GetCodeWords(nullptr, count), 0u) << "the view takes its codes with it";
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    VYRSetCachedCheatCodeManager(&cheats);
+}
+
+// Commands arrive as the command server sends them, with or without arguments.
+TEST_F(View3DWin, BuildingPlacementAndAnimationCommandsAndCancel)
+{
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    city->SetEstablished(true);
+    const auto run = [&](Uint32 id, const std::vector<cKWVariant>& arguments = {})
+    {
+        cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+        for (const cKWVariant& argument : arguments)
+            in->AppendValue(argument);
+        v.DoCommand(id, arguments.empty() ? nullptr : in.get(), nullptr);
+    };
+
+    // Each building command starts the plop tool with its type; the lot command with its
+    // argument, and nothing without one or with 0.
+    const std::pair<Uint32, Uint32> buildings[] = {
+        {0x6a935dc9, 0x05000001}, {0x6a935e0d, 0xea273867}, {0x6a935e17, 0x4a2829d1}};
+    for (const auto& [command, type] : buildings)
+    {
+        run(command);
+        ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID) << std::hex << command;
+        EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
+                  type);
+    }
+    run(0x6a935cf1);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "Cancel pops the tools";
+    run(0xec3e82f8);
+    run(0xec3e82f8, {cKWVariant(Uint32{0})});
+    EXPECT_EQ(v.GetInputControlCount(), 0u);
+    run(0xec3e82f8, {cKWVariant(Uint32{0x5200})});
+    ASSERT_EQ(v.GetCurrentToolClassId(), kVYRPlopToolID);
+    EXPECT_EQ(static_cast<cVYRPlopTool*>(v.GetCurrentInputControl())->GetLotConfigurationId(),
+              0x5200u);
+    v.PopAllInputControls(true);
+
+    // The animation is paused and stepped only after the developer's code.
+    cIVYRAnimationTickManager* animation = v.GetAnimationTickManager();
+    ASSERT_NE(animation, nullptr);
+    auto* ticks = static_cast<cViewTicks*>(animation);
+    run(0x6a9753ea);
+    run(0x6a9753ed);
+    EXPECT_FALSE(animation->IsPaused()) << "before the code";
+    EXPECT_EQ(ticks->steps, 0);
+    const cPXCommandLine code("LookAtMeRun");
+    EXPECT_TRUE(v.DoCheatCode(0x4a972f37, code));
+    run(0x6a9753ea);
+    EXPECT_TRUE(animation->IsPaused());
+    run(0x6a9753ed);
+    EXPECT_EQ(ticks->steps, 1);
+    run(0x6a9753ea);
+    EXPECT_FALSE(animation->IsPaused());
+    ClearVYRCity(city.get());
+}
+
+// The render-setting codes set a switch, an integer or a real render property by name and say
+// so on the message server; a value that does not read or an unknown name changes nothing.
+TEST_F(View3DWin, TheRenderSettingCodesSetPropertiesByName)
+{
+    const cKWRefPtr<cVYRRenderSettings> settings(cVYRRenderSettings::New());
+    app.renderSettings = settings.get();
+    CacheAppServices();
+    cProbeView& v = Start();
+    Listen({kVYRMessageRenderSettingsChanged});
+    const Uint32 shadows = cIVYRRenderSettings::kRenderShadows;
+    const Uint32 quality = cIVYRRenderSettings::kShadowQuality;
+    const Uint32 density = cIVYRRenderSettings::kParticleDensity;
+    settings->SetBool(shadows, true);
+    const struct
+    {
+        const char* line;
+        bool result;
+        bool shadows;
+        Sint32 quality;
+        Float32 density;
+        bool posted;
+    } cases[] = {
+        {"MosaicFlag RenderShadows 0", true, false, 2, 1.0f, true},
+        {"ZJ rendershadows", true, true, 2, 1.0f, true},
+        {"MosaicFlag RenderShadows", true, false, 2, 1.0f, true},
+        {"MosaicFlag ShadowQuality 1", true, false, 1, 1.0f, true},
+        {"MosaicFlag ShadowQuality lots", true, false, 1, 1.0f, false},
+        {"MosaicFlag ParticleDensity 0.5", true, false, 1, 0.5f, true},
+        {"MosaicFlag NoSuchThing 1", true, false, 1, 0.5f, false},
+        {"MosaicFlag", false, false, 1, 0.5f, false},
+    };
+    for (const auto& c : cases)
+    {
+        const cPXCommandLine words(c.line);
+        recorder.seen.clear();
+        EXPECT_EQ(v.DoCheatCode(words.GetArgument(0).IsEqual("ZJ", false) ? 0x88f3d4bc : 0x88f3d4bb,
+                                words),
+                  c.result)
+            << c.line;
+        messages->ProcessQueue(100);
+        EXPECT_EQ(settings->GetBool(shadows), c.shadows) << c.line;
+        EXPECT_EQ(settings->GetInt(quality), c.quality) << c.line;
+        EXPECT_FLOAT_EQ(settings->GetFloat(density), c.density) << c.line;
+        EXPECT_EQ(!recorder.Types().empty(), c.posted) << c.line;
+    }
+    app.renderSettings = nullptr;
+    CacheAppServices();
+}
+
+namespace
+{
+// A framework that gives the command line the test makes.
+class cLineFrameWork final : public cKWFrameWork
+{
+public:
+    cPXCommandLine* GetCommandLine() const override { return line.get(); }
+    std::unique_ptr<cPXCommandLine> line;
+};
+} // namespace
+
+// The player's overrides: the ini file's section first, then the MosaicFlag switches in their
+// order, the later winning; a switch without two fields changes nothing.
+TEST_F(View3DWin, RenderOverridesComeFromTheIniFileThenTheCommandLine)
+{
+    const cKWRefPtr<cVYRRenderSettings> settings(cVYRRenderSettings::New());
+    app.renderSettings = settings.get();
+    const std::string ini = ::testing::TempDir() + "view_overrides.ini";
+    std::ofstream(ini) << "[Other]\nShadowQuality = 0\n"
+                          "[Render Properties]\nShadowQuality = 1\nParticleDensity = 0.25\n"
+                          "RenderShadows = off\n";
+    app.iniPath = ini;
+    CacheAppServices();
+    cProbeView& v = Start();
+    cLineFrameWork lined;
+    const char* words[] = {"game", "-MosaicFlag:ShadowQuality,3", "-MosaicFlag:ParticleDensity 0.75",
+                           "-MosaicFlag:lonely", "-MosaicFlag:a,b,c"};
+    lined.line = std::make_unique<cPXCommandLine>(5, words);
+    KWSetFrameWork(&lined);
+    v.ApplyRenderOverrides();
+    KWSetFrameWork(&frameWork);
+    EXPECT_EQ(settings->GetInt(cIVYRRenderSettings::kShadowQuality), 3) << "the switch wins";
+    EXPECT_FLOAT_EQ(settings->GetFloat(cIVYRRenderSettings::kParticleDensity), 0.75f);
+    EXPECT_FALSE(settings->GetBool(cIVYRRenderSettings::kRenderShadows)) << "from the ini file";
+    EXPECT_FLOAT_EQ(v.GetScrollSpeedFactor(), 1.0f) << "no tunables: the defaults stay";
+    app.renderSettings = nullptr;
+    app.iniPath.clear();
+    CacheAppServices();
+    std::remove(ini.c_str());
+}
+
+// The menus select network tools by their tool types; other types select nothing. The terrain
+// commands 5 and 6 ask for erosion, told apart by data word 1.
+TEST_F(View3DWin, NetworkToolTypesAndTheErosionCommands)
+{
+    VYRGetCOMDirector();
+    cProbeView& v = StartCity();
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    SetVYRCity(city.get());
+    v.SelectTool(0x4a2b2467, 0x8c329937, false);
+    EXPECT_EQ(v.GetInputControlCount(), 0u) << "a city not yet founded";
+    city->SetEstablished(true);
+    const std::pair<Uint32, Uint32> types[] = {
+        {0x8c329937, 0}, {0x00000029, 1}, {0x299237bf, 7}, {0x2992f72c, 4}, {0x0be0998f, 12}};
+    for (const auto& [type, network] : types)
+    {
+        v.SelectTool(0x4a2b2467, type, false);
+        auto* tool = dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr) << std::hex << type;
+        EXPECT_EQ(tool->GetNetworkType(), network) << std::hex << type;
+        EXPECT_EQ(v.GetInputControlCount(), 1u);
+    }
+    v.SelectTool(0x4a2b2467, 0x12345678, false);
+    EXPECT_EQ(dynamic_cast<cVYRNetworkDrawControl*>(v.GetCurrentInputControl())->GetNetworkType(),
+              12u)
+        << "an unknown type leaves the tool";
+    ASSERT_NE(cVYRView3DWin::IntersectionToolMaker(), nullptr);
+    v.SelectTool(0x4a2b2467, 0x6a470123, false);
+    auto* intersection = dynamic_cast<cVYRIntersectionPlacementControl*>(v.GetCurrentInputControl());
+    ASSERT_NE(intersection, nullptr);
+    EXPECT_EQ(intersection->GetRuleID(), 0x123u) << "the type's low 16 bits";
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
+
+    Listen({0x470bd214});
+    for (Uint32 command : {5u, 6u})
+        v.SelectTool(0x6a5ac478, command, false);
+    messages->ProcessQueue(100);
+    EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{0x470bd214, 0, 0}, {0x470bd214, 1, 0}}));
     ClearVYRCity(city.get());
 }

@@ -7,6 +7,7 @@
 #include "gameui/app/cVYRWinApp.h"
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "region/screen/cVYRWinRegionScreen.h"
 #include "tests/city/FakeApp.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -95,7 +96,7 @@ private:
 };
 
 // Notes the codes and targets the window registers.
-class cCheatCodes final : public cIVYRCheatCodeManager
+class cCheatCodes final : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -4,6 +4,7 @@
 #include "city/cVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRLandValueSimulator.h"
@@ -695,7 +696,7 @@ TEST_F(BudgetTaxes, EachLotTakesTheCurveAtItsOwnLandValue)
 
 // ---- Cheat codes and Lua
 
-class cRecordingCheatCodes : public cIVYRCheatCodeManager
+class cRecordingCheatCodes : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

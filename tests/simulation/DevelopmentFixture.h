@@ -9,6 +9,7 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/development/cVYRBuildingCatalogue.h"
@@ -44,7 +45,7 @@ public:
 };
 
 // Keeps what it is told; codes and targets in the order they came.
-class cTestCheatCodes : public cIVYRCheatCodeManager
+class cTestCheatCodes : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

@@ -3,6 +3,7 @@
 #include "app/cVYRSuspendScope.h"
 #include "framework/cKWCommandParameters.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "tests/resdb/PersistObjects.h"
 #include "util/cKWVariant.h"
@@ -50,7 +51,7 @@ bool ReadRecord(cVYRSimulator& driver, const std::vector<Uint8>& bytes)
 }
 
 // Registers codes and remembers their targets, and types a text at one of them.
-class cFakeCheatCodes : public cIVYRCheatCodeManager
+class cFakeCheatCodes : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }

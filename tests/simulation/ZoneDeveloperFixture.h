@@ -10,6 +10,7 @@
 #include "city/cVYRLot.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "networks/placement/cVYRNetworkPlacementTool.h"
@@ -213,7 +214,7 @@ public:
     std::vector<cIVYRLotConfiguration*> offered;
 };
 
-class cZoneDevCheats : public cIVYRCheatCodeManager
+class cZoneDevCheats : public cCheatCodeManagerStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
