@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRZoneManager.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
@@ -375,4 +376,79 @@ TEST_F(MiniMapWindow, HidingFreesTheImageAndTheNextDrawRebuildsIt)
     Frame();
     EXPECT_NE(m.GetImageBuffer().GetPixels(), nullptr);
     EXPECT_EQ(Pixel(50, 20), kMiniFlatLand);
+}
+
+// Zoned cells take their zone's colour over the terrain while the zone layer is on; a type
+// without a colour and an unknown value leave the shaded ground.
+TEST_F(MiniMapWindow, ZonesArePaintedInTheirColoursWhileTheLayerIsOn)
+{
+    const cKWRefPtr<cVYRZoneManager> zones(new cVYRZoneManager());
+    gVYRCachedCitySubsystems[kVYRSubsystemZoneManager] = static_cast<cIVYRZoneManager*>(zones.get());
+    ASSERT_TRUE(zones->Init());
+    cIVYRZurGridSint8* grid = zones->GetZoneGrid();
+    ASSERT_NE(grid, nullptr);
+    grid->SetCellValue(3, 4, 2);
+    grid->SetCellValue(20, 30, 5);
+    grid->SetCellValue(21, 30, 11);
+    grid->SetCellValue(22, 30, 40);
+    cVYRWinMiniMap& m = Map();
+    m.SetZoneColour(11, 0);
+    Tick(1001.0f);
+    Frame();
+    const struct
+    {
+        Uint32 x, z, shown;
+    } cells[] = {{3, 4, 0x00ec00}, {20, 30, 0x7979ff}, {21, 30, kMiniFlatLand},
+                 {22, 30, kMiniFlatLand}, {4, 4, kMiniFlatLand}};
+    for (const auto& c : cells)
+        EXPECT_EQ(Pixel(40 + c.x, 10 + c.z), c.shown) << c.x << "," << c.z;
+    m.SetFlags(kMiniMapLayerZones, 0);
+    Tick(1001.0f);
+    Frame();
+    EXPECT_EQ(Pixel(40 + 3, 10 + 4), kMiniFlatLand) << "zones hidden";
+    // A zoning change marks the tiles of its cells.
+    m.SetFlags(kMiniMapLayerZones, kMiniMapLayerZones);
+    Tick(1001.0f);
+    cPXRectBitGrid changed(KWRect{17, 2, 18, 3}, true);
+    const cKWRefPtr<cKWMessage> zoning = KWCreateMessage(kVYRMessageZoningChange);
+    zoning->SetDataPointer(2, &changed);
+    EXPECT_TRUE(m.DoMessage(zoning.get()));
+    EXPECT_EQ(m.GetDirtyTiles(0), 0x2u);
+    root->RemoveChild(map.get());
+    map->Shutdown();
+    map.Reset();
+    zones->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemZoneManager] = nullptr;
+}
+
+// A terrain wider than the dirty grid's 256 cells builds only the grid's tiles, and a scale
+// past the scalers draws no terrain: nothing is written outside the picture.
+TEST_F(MiniMapWindow, ALargeCityBuildsOnlyTheTilesOfTheGrid)
+{
+    struct sCase
+    {
+        Sint32 cells, side;
+        Sint32 cellShift;
+        bool drawn;
+    } cases[] = {{512, 128, 2, true}, {512, 16, 5, false}, {16, 64, -2, true}};
+    for (const sCase& c : cases)
+    {
+        terrain->Shutdown();
+        water->Shutdown();
+        city->SetCitySize(c.cells * 16.0f, c.cells * 16.0f);
+        terrain->Init();
+        water->Init();
+        terrain->OnPostCityInit();
+        cVYRWinMiniMap& m = Map(c.side, c.side);
+        ASSERT_EQ(m.GetCellShift(), c.cellShift) << c.cells;
+        system->screen->Clear(0, nullptr);
+        Tick(1001.0f);
+        Frame();
+        EXPECT_EQ(m.GetDirtyTiles(15), 0u);
+        // The picture's corner is land only where a scaler drew the terrain.
+        EXPECT_EQ(Pixel(40, 10) == kMiniFlatLand, c.drawn) << c.cells;
+        root->RemoveChild(map.get());
+        map->Shutdown();
+        map.Reset();
+    }
 }
