@@ -529,14 +529,13 @@ void cVYRWinMiniMap::_OnNetworkOccupant(cIKWMessage& message, bool removed)
     if (!occupant || !occupant->QueryInterface(kVYRNetworkOccupantIID, network.AsPPVoid()) ||
         !network)
         return;
-    Float32 position[3] = {};
-    occupant->GetPosition(position);
-    const Float32 fx = std::round(position[0] / 16.0f);
-    const Float32 fz = std::round(position[2] / 16.0f);
-    if (!(fx >= 0.0f && fz >= 0.0f && fx < Float32(mCellsX) && fz < Float32(mCellsZ)))
+    // The piece's own cell: its position is the cell's centre, which rounding would move on.
+    Sint32 cellX = -1, cellZ = -1;
+    network->GetCell(cellX, cellZ);
+    if (cellX < 0 || cellZ < 0 || Uint32(cellX) >= mCellsX || Uint32(cellZ) >= mCellsZ)
         return;
-    const Uint32 x = static_cast<Uint32>(fx);
-    const Uint32 z = static_cast<Uint32>(fz);
+    const Uint32 x = static_cast<Uint32>(cellX);
+    const Uint32 z = static_cast<Uint32>(cellZ);
     const size_t bit = 2 * (static_cast<size_t>(z) * mCellsX + x);
     if (bit / 32 < mNetworkCells.size())
         mNetworkCells[bit / 32] &= ~(1u << (bit % 32));

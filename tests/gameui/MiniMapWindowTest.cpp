@@ -3,11 +3,13 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYROccupantManager.h"
 #include "city/cVYRZoneManager.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
+#include "networks/occupants/cVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -451,4 +453,104 @@ TEST_F(MiniMapWindow, ALargeCityBuildsOnlyTheTilesOfTheGrid)
         map->Shutdown();
         map.Reset();
     }
+}
+
+// Roads, rails and the other drawn networks stamp light grey into their cell's pixel; pipes do
+// not. The occupant manager's remove notice takes the stamp away at the next rebuild.
+TEST_F(MiniMapWindow, NetworksAreStampedUntilTheirPieceIsRemoved)
+{
+    cKWRefPtr<cVYROccupantManager> occupants(static_cast<cVYROccupantManager*>(
+        static_cast<cIVYROccupantManager*>(cVYROccupantManager::Create())));
+    occupants->SetSize(32 * 16.0f, 32 * 16.0f);
+    occupants->Init();
+    gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] =
+        static_cast<cIVYROccupantManager*>(occupants.get());
+    const auto place = [&](Sint32 x, Sint32 z, Uint32 type)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> piece(new cVYRNetworkOccupant());
+        const Float32 x0 = 16.0f * x, z0 = 16.0f * z, y = terrain->GetAltitude(x0, z0);
+        const Float32 corners[4][3] = {
+            {x0, y, z0}, {x0, y, z0 + 16}, {x0 + 16, y, z0 + 16}, {x0 + 16, y, z0}};
+        EXPECT_TRUE(piece->InitWithCorners(corners));
+        static_cast<cIVYRNetworkOccupant&>(*piece).SetFlags(1u << type);
+        EXPECT_TRUE(occupants->InsertOccupant(piece->AsOccupant(), 0));
+        return piece;
+    };
+    const cKWRefPtr<cVYRNetworkOccupant> road = place(5, 6, 0);
+    const cKWRefPtr<cVYRNetworkOccupant> rail = place(9, 2, 1);
+    const cKWRefPtr<cVYRNetworkOccupant> pipe = place(7, 6, 4);
+    cVYRWinMiniMap& m = Map();
+    Tick(1001.0f);
+    Frame();
+    EXPECT_EQ(Pixel(40 + 5, 10 + 6), 0xcfcfc5u);
+    EXPECT_EQ(Pixel(40 + 9, 10 + 2), 0xcfcfc5u);
+    EXPECT_EQ(Pixel(40 + 7, 10 + 6), kMiniFlatLand) << "pipes are not drawn";
+
+    EXPECT_TRUE(occupants->RemoveOccupant(road->AsOccupant(), false, 0));
+    Drain();
+    Tick(1001.0f);
+    Frame();
+    EXPECT_EQ(Pixel(40 + 5, 10 + 6), kMiniFlatLand) << "the removed road is gone";
+    EXPECT_EQ(Pixel(40 + 9, 10 + 2), 0xcfcfc5u);
+
+    // With the layer off nothing is stamped.
+    m.SetFlags(kMiniMapLayerNetworks, 0);
+    Tick(1001.0f);
+    Frame();
+    EXPECT_EQ(Pixel(40 + 9, 10 + 2), kMiniFlatLand);
+
+    root->RemoveChild(map.get());
+    map->Shutdown();
+    map.Reset();
+    occupants->RemoveOccupant(rail->AsOccupant(), false, 0);
+    occupants->RemoveOccupant(pipe->AsOccupant(), false, 0);
+    occupants->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemOccupantManager] = nullptr;
+}
+
+// A held overlay is laid over the map; with the overlay-only layer the map shows it alone.
+// The ramps exemplar saved in the game is read again.
+TEST_F(MiniMapWindow, TheOverlayIsLaidOverTheMapAndTheRampsAreReadAgain)
+{
+    cVYRWinMiniMap& m = Map();
+    cKWRefPtr<cIKWBitmap> overlay;
+    ASSERT_TRUE(service->CreateContextBitmap(overlay.AsOutParam(), 32, 32, kKWPixelFormat_A8R8G8B8));
+    // Premultiplied words as the painting writes them: all clear but one opaque pixel.
+    ASSERT_TRUE(overlay->Lock(kKWBitmapLockRenderTarget));
+    auto* bits = static_cast<Uint8*>(overlay->GetBits());
+    for (Uint32 y = 0; y < 32; ++y)
+        std::memset(bits + overlay->GetPitch() * y, 0, 32 * 4);
+    reinterpret_cast<Uint32*>(bits + overlay->GetPitch() * 3)[3] = 0xff102030;
+    overlay->Unlock(kKWBitmapLockRenderTarget);
+    m.SetOverlayImage(overlay.get());
+    EXPECT_TRUE(m.IsContentDirty());
+    Tick(1001.0f);
+    Frame();
+    // Opaque, but the map's red 157 still adds (157 + 128) >> 8 = 1.
+    EXPECT_EQ(Pixel(40 + 3, 10 + 3), 0x112030u);
+    EXPECT_EQ(Pixel(40 + 4, 10 + 3), kMiniFlatLand) << "a clear overlay pixel keeps the map";
+    m.SetFlags(kMiniMapLayerOverlayOnly, kMiniMapLayerOverlayOnly);
+    Tick(1001.0f);
+    Frame();
+    EXPECT_EQ(Pixel(40 + 4, 10 + 3), 0u) << "only the overlay";
+    m.SetFlags(kMiniMapLayerOverlayOnly, 0);
+    m.SetOverlayImage(nullptr);
+
+    cKWRefPtr<cIKWExemplar> ramps;
+    ASSERT_TRUE(resources->GetResource(
+        cKWPersistResourceKey(0x6534284a, kVYRMiniMapRampsGroup, kVYRMiniMapRampsInstance),
+        kKWExemplarIID, ramps.AsPPVoid(), 0, 0));
+    SetPropertyUint32Array(ramps->GetPropertySet(), kVYRMiniMapLandRampProperty,
+                           {0, 0xff000000});
+    const cKWRefPtr<cKWMessage> saved = KWCreateMessage(kVYRMessageExemplarChanged);
+    saved->SetData(1, kVYRMiniMapRampsGroup);
+    saved->SetData(2, 0x1234);
+    m.DoMessage(saved.get());
+    EXPECT_EQ(m.GetLandRamp()[0], kMiniLand) << "another exemplar";
+    saved->SetData(2, kVYRMiniMapRampsInstance);
+    m.DoMessage(saved.get());
+    EXPECT_EQ(m.GetLandRamp()[0], 0u) << "black land, its alpha taken away";
+    Tick(1001.0f);
+    Frame();
+    EXPECT_EQ(Pixel(40 + 4, 10 + 3), 0u);
 }
