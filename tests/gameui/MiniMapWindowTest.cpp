@@ -35,6 +35,20 @@ constexpr Uint32 kMiniLand = 0x00c86432;
 // kMiniLand shaded by the flat ground's intensity 201.
 constexpr Uint32 kMiniFlatLand = 0x009d4f27;
 
+// A renderer whose terrain pick sees the world point (100 + 2 x, 0, 150 + 2 y) under the screen
+// point (x, y).
+class cMiniMapScene final : public cTestRenderScene
+{
+public:
+    bool PickTerrainAtScreen(Sint32 x, Sint32 y, Float32 (&out)[3], bool, Sint32) override
+    {
+        out[0] = 100.0f + 2.0f * Float32(x);
+        out[1] = 0.0f;
+        out[2] = 150.0f + 2.0f * Float32(y);
+        return true;
+    }
+};
+
 // A city of 32 x 32 cells with the real terrain and water, a message server, the ramps
 // exemplar and a camera behind a renderer stand-in; the minimap is a 32 x 32 window at
 // (40, 10) of the 120 x 60 screen, one pixel a cell.
@@ -139,7 +153,7 @@ protected:
     cKWRefPtr<cTRNTerrain> terrain;
     cKWRefPtr<cTRNSurfaceWater> water;
     cKWRefPtr<cVYRCameraControl> camera;
-    cTestRenderScene scene;
+    cMiniMapScene scene;
     cKWRefPtr<cVYRWinMiniMap> map;
 };
 
@@ -553,4 +567,70 @@ TEST_F(MiniMapWindow, TheOverlayIsLaidOverTheMapAndTheRampsAreReadAgain)
     Tick(1001.0f);
     Frame();
     EXPECT_EQ(Pixel(40 + 4, 10 + 3), 0u);
+}
+
+// The ground the 3D view shows is outlined in white through its four corners' picks, turned
+// with the view: a 100 x 100 view sees world 100..298 by 150..348 of the 512-unit city.
+TEST_F(MiniMapWindow, TheViewsGroundIsOutlinedInWhite)
+{
+    scene.view.screenWidth = 100;
+    scene.view.screenHeight = 100;
+    cVYRWinMiniMap& m = Map();
+    Tick(1001.0f);
+    const struct
+    {
+        Sint32 rotation;
+        Uint32 left, top, right, bottom;
+    } cases[] = {{0, 6, 9, 18, 21}, {2, 12, 9, 24, 21}};
+    for (const auto& c : cases)
+    {
+        camera->rotation = c.rotation;
+        system->screen->Clear(0, nullptr);
+        m.Invalidate();
+        Frame();
+        const Uint32 midX = (c.left + c.right) / 2, midZ = (c.top + c.bottom) / 2;
+        EXPECT_EQ(Pixel(40 + midX, 10 + c.top), 0xffffffu) << c.rotation;
+        EXPECT_EQ(Pixel(40 + midX, 10 + c.bottom), 0xffffffu) << c.rotation;
+        EXPECT_EQ(Pixel(40 + c.left, 10 + midZ), 0xffffffu) << c.rotation;
+        EXPECT_EQ(Pixel(40 + c.right, 10 + midZ), 0xffffffu) << c.rotation;
+        EXPECT_NE(Pixel(40 + midX, 10 + midZ), 0xffffffu) << "only the outline";
+    }
+    m.SetFlags(kMiniMapLayerViewOutline, 0);
+    Tick(1001.0f);
+    Frame();
+    EXPECT_NE(Pixel(40 + 12, 10 + 9), 0xffffffu) << "no outline without its layer";
+}
+
+// On a 16-bit ARGB4444 screen the picture is written through the ordered dither straight into
+// the window's place: black land is 0xF000 at every position, and nothing lands outside.
+TEST_F(MiniMapWindow, ASixteenBitScreenGetsTheDitheredPicture)
+{
+    // The 32-bit screen stays alive for the windows that drew on it until they are moved over.
+    const cKWRefPtr<cIKWBitmap> wide = system->screen;
+    system->screen.Reset();
+    system->format = cKWPixelFormat(kKWPixelFormat_A4R4G4B4);
+    ASSERT_TRUE(service->CreateContextBitmap(system->screen.AsOutParam(), 120, 60,
+                                             kKWPixelFormat_A4R4G4B4));
+    const Uint32 red = system->screen->MakeColor(255, 0, 0);
+    system->screen->Clear(red, nullptr);
+    root->UpdateDrawSurfaceTree();
+    cKWRefPtr<cIKWExemplar> ramps;
+    ASSERT_TRUE(resources->GetResource(
+        cKWPersistResourceKey(0x6534284a, kVYRMiniMapRampsGroup, kVYRMiniMapRampsInstance),
+        kKWExemplarIID, ramps.AsPPVoid(), 0, 0));
+    SetPropertyUint32Array(ramps->GetPropertySet(), kVYRMiniMapLandRampProperty, {0, 0});
+    cVYRWinMiniMap& m = Map();
+    m.SetFlags(kMiniMapLayerViewOutline, 0);
+    Tick(1001.0f);
+    Frame();
+    for (const auto& [x, y] : {std::pair{40u, 10u}, {41u, 10u}, {55u, 27u}, {71u, 41u}})
+        EXPECT_EQ(system->screen->GetPixel(x, y), 0xf000u) << x << "," << y;
+    EXPECT_EQ(system->screen->GetPixel(39, 10), red);
+    EXPECT_EQ(system->screen->GetPixel(72, 41), red);
+    EXPECT_EQ(system->screen->GetPixel(40, 42), red);
+    root->RemoveChild(map.get());
+    map->Shutdown();
+    map.Reset();
+    system->screen = wide;
+    root->UpdateDrawSurfaceTree();
 }
