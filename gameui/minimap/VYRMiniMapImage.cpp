@@ -11,9 +11,9 @@ namespace
 template <typename T>
 T* MiniMapRow(T* base, Uint32 pitch, Uint32 row)
 {
-    return reinterpret_cast<T*>(reinterpret_cast<std::conditional_t<std::is_const_v<T>,
-                                                                    const Uint8*, Uint8*>>(base) +
-                                static_cast<size_t>(pitch) * row);
+    return reinterpret_cast<T*>(
+        reinterpret_cast<std::conditional_t<std::is_const_v<T>, const Uint8*, Uint8*>>(base) +
+        static_cast<size_t>(pitch) * row);
 }
 
 Uint32 MiniMapAverage(const Uint32* src, Uint32 srcPitch, Uint32 side)
@@ -46,8 +46,8 @@ void MiniMapDownscale(Uint32* dst, Uint32 dstPitch, const Uint32* src, Uint32 sr
     }
 }
 
-void MiniMapUpscale(Uint32* dst, Uint32 dstPitch, const Uint32* src, Uint32 srcPitch,
-                    Uint32 width, Uint32 height, Uint32 side)
+void MiniMapUpscale(Uint32* dst, Uint32 dstPitch, const Uint32* src, Uint32 srcPitch, Uint32 width,
+                    Uint32 height, Uint32 side)
 {
     for (Uint32 y = 0; y < height; ++y)
     {

@@ -18,9 +18,9 @@
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
-#include "render/cIVYR3DRender.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -40,9 +40,9 @@ namespace
 
 // The messages the window hears from Init to Shutdown, in the order they are registered.
 constexpr Uint32 kMiniMapMessages[] = {
-    kVYRMessageSeaLevelChanged,  kVYRMessageWaterHeightsChanged, kVYRMessageTerrainHeightsChanged,
-    kVYRMessageZoningChange,     kVYRMessageViewZRChange3,       kVYRMessageViewTChange3,
-    kVYRMessagePostCityInit,     kVYRMessagePreCityShutdown,     kVYRMessageExemplarChanged};
+    kVYRMessageSeaLevelChanged, kVYRMessageWaterHeightsChanged, kVYRMessageTerrainHeightsChanged,
+    kVYRMessageZoningChange,    kVYRMessageViewZRChange3,       kVYRMessageViewTChange3,
+    kVYRMessagePostCityInit,    kVYRMessagePreCityShutdown,     kVYRMessageExemplarChanged};
 
 // Every network type but pipes, power lines and subways.
 constexpr Uint32 kMiniMapNetworkMask = 0x1f4f;
@@ -277,8 +277,8 @@ void cVYRWinMiniMap::_AttachToCity()
     mCellsX = static_cast<Uint32>(std::max(city->GetCellCountX(), 0));
     mCellsZ = static_cast<Uint32>(std::max(city->GetCellCountZ(), 0));
     mNetworkCells.assign((static_cast<size_t>(mCellsX) * mCellsZ * 2 + 31) / 32, 0);
-    mbTickRegistered = VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), 0) ||
-                       mbTickRegistered;
+    mbTickRegistered =
+        VYRAddAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), 0) || mbTickRegistered;
     _RegisterNetworkMessages();
 }
 
@@ -569,7 +569,8 @@ void cVYRWinMiniMap::Refresh()
         return;
     const Uint32 r = _CameraRotation();
     // A buffer of another side than the square would be read past its end.
-    const bool sized = mImageBuffer.GetWidth() == mImageSize && mImageBuffer.GetHeight() == mImageSize;
+    const bool sized =
+        mImageBuffer.GetWidth() == mImageSize && mImageBuffer.GetHeight() == mImageSize;
     if (mOverlayImage && (mLayerFlags & kMiniMapLayerOverlayOnly))
     {
         if (mOverlayImage->Lock(kKWBitmapLockRenderTarget))
@@ -622,12 +623,23 @@ void cVYRWinMiniMap::RebuildDirtyTiles()
     decltype(&VYRScaleTile1to1) scaler = nullptr;
     switch (mCellShift)
     {
-        case 0: scaler = &VYRScaleTile1to1; break;
-        case 1: scaler = &VYRScaleTile2to1; break;
-        case 2: scaler = &VYRScaleTile4to1; break;
-        case -1: scaler = &VYRScaleTile1to2; break;
-        case -2: scaler = &VYRScaleTile1to4; break;
-        default: break;
+        case 0:
+            scaler = &VYRScaleTile1to1;
+            break;
+        case 1:
+            scaler = &VYRScaleTile2to1;
+            break;
+        case 2:
+            scaler = &VYRScaleTile4to1;
+            break;
+        case -1:
+            scaler = &VYRScaleTile1to2;
+            break;
+        case -2:
+            scaler = &VYRScaleTile1to4;
+            break;
+        default:
+            break;
     }
     Float32 heights[16 * 16];
     Float32 water[16 * 16];
@@ -648,8 +660,7 @@ void cVYRWinMiniMap::RebuildDirtyTiles()
                 for (Uint32 xx = 0; xx < 16; ++xx)
                 {
                     const Float32 d = heights[zz * 16 + xx] - seaLevel;
-                    const Uint32 c =
-                        mLandRamp[MiniMapClampIndex(std::floor(0.2f * d) + 64.0f)];
+                    const Uint32 c = mLandRamp[MiniMapClampIndex(std::floor(0.2f * d) + 64.0f)];
                     Float32 n[3] = {0.0f, 1.0f, 0.0f};
                     if (d >= 0.0f)
                     {
@@ -663,8 +674,8 @@ void cVYRWinMiniMap::RebuildDirtyTiles()
                             n[0] = n[2] = 0.0f, n[1] = 1.0f;
                     }
                     const Float32 b = n[0] * light[0] + n[1] * light[1] + n[2] * light[2];
-                    const Uint32 i = static_cast<Uint32>(
-                        std::clamp(std::lround(std::fabs(b) + b + kMiniMapBrightnessBase), 0l, 255l));
+                    const Uint32 i = static_cast<Uint32>(std::clamp(
+                        std::lround(std::fabs(b) + b + kMiniMapBrightnessBase), 0l, 255l));
                     const Uint32 s = MiniMapShade(c, i);
                     const Uint32 w = mWaterRamp[MiniMapClampIndex(std::floor(water[zz * 16 + xx]))];
                     const Uint32 a = w >> 24;
@@ -716,8 +727,7 @@ void cVYRWinMiniMap::_DrawNetworkLayer()
                 word &= ~network;
                 cIVYROccupant* found = nullptr;
                 if (occupants &&
-                    occupants->GetOccupantInCell(&found, Sint32(x), Sint32(z), &filter) &&
-                    found)
+                    occupants->GetOccupantInCell(&found, Sint32(x), Sint32(z), &filter) && found)
                 {
                     word |= network;
                     found->Release();
@@ -818,11 +828,16 @@ bool cVYRWinMiniMap::OnDraw()
                     source && place.left >= 0 && place.top >= 0)
                 {
                     auto* base = static_cast<Uint8*>(target->GetBits());
-                    const Uint32 w = std::min<Uint32>(width, target->GetWidth() - std::min<Uint32>(place.left, target->GetWidth()));
-                    const Uint32 h = std::min<Uint32>(height, target->GetHeight() - std::min<Uint32>(place.top, target->GetHeight()));
+                    const Uint32 w = std::min<Uint32>(
+                        width,
+                        target->GetWidth() - std::min<Uint32>(place.left, target->GetWidth()));
+                    const Uint32 h = std::min<Uint32>(
+                        height,
+                        target->GetHeight() - std::min<Uint32>(place.top, target->GetHeight()));
                     VYRConvertARGB4444Dithered(
-                        reinterpret_cast<Uint16*>(base + static_cast<size_t>(place.top) * target->GetPitch() +
-                                                  2 * static_cast<size_t>(place.left)),
+                        reinterpret_cast<Uint16*>(
+                            base + static_cast<size_t>(place.top) * target->GetPitch() +
+                            2 * static_cast<size_t>(place.left)),
                         target->GetPitch(), source, mDisplaySurface->GetPitch(), w, h);
                 }
                 mDisplaySurface->Unlock(kKWBitmapLockRenderTarget);
@@ -854,8 +869,7 @@ void cVYRWinMiniMap::_DrawViewOutline()
     Sint32 width = 0, height = 0;
     view->GetScreenSize(width, height);
     const Uint32 r = static_cast<Uint32>(camera->rotation) & 3;
-    const Sint32 corners[4][2] = {
-        {0, 0}, {width - 1, 0}, {width - 1, height - 1}, {0, height - 1}};
+    const Sint32 corners[4][2] = {{0, 0}, {width - 1, 0}, {width - 1, height - 1}, {0, height - 1}};
     const Float32 sizeX = city->GetCityWidth() - 1.0f;
     const Float32 sizeZ = city->GetCityDepth() - 1.0f;
     if (!(sizeX > 0.0f && sizeZ > 0.0f))
@@ -885,8 +899,8 @@ void cVYRWinMiniMap::_DrawViewOutline()
 void cVYRWinMiniMap::_DrawSituationMarker()
 {
     cIVYRCity* city = VYRGetCity();
-    auto* situations = VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(
-        kVYRSubsystemCitySituationManager);
+    auto* situations =
+        VYRGetCachedCitySubsystemAs<cIVYRCitySituationManager>(kVYRSubsystemCitySituationManager);
     cIVYROccupant* focus = situations ? situations->GetCurrentTarget() : nullptr;
     cIKW2DDrawContext* context = GetDrawContext();
     if (!city || !focus || !context)

@@ -126,10 +126,18 @@ TEST(MiniMapImage, CopyRotatedTurnsTheSquare)
                 Uint32 expected = 0;
                 switch (r)
                 {
-                    case 0: expected = sourceAt(c, y); break;
-                    case 1: expected = sourceAt(n - 1 - y, c); break;
-                    case 2: expected = sourceAt(n - 1 - c, n - 1 - y); break;
-                    default: expected = sourceAt(y, n - 1 - c); break;
+                    case 0:
+                        expected = sourceAt(c, y);
+                        break;
+                    case 1:
+                        expected = sourceAt(n - 1 - y, c);
+                        break;
+                    case 2:
+                        expected = sourceAt(n - 1 - c, n - 1 - y);
+                        break;
+                    default:
+                        expected = sourceAt(y, n - 1 - c);
+                        break;
                 }
                 EXPECT_EQ(At(surface.get(), c, y), expected | 0xff000000u)
                     << "rotation " << r << " at " << c << "," << y;
@@ -149,10 +157,10 @@ TEST(MiniMapImage, OverlayBlendsPremultipliedAndSaturates)
         Uint32 overlay;
         Uint32 out;
     } cases[] = {
-        {0x00405060, 0x00000000, 0xff405060},  // alpha 0, colour 0: the map
-        {0x00405060, 0xff102030, 0xff102030},  // opaque: the overlay
-        {0x00ffffff, 0x80ff0000, 0xffff8080},  // sums above 255 saturate
-        {0x00808080, 0x80400000, 0xff804040},  // half: 0x40 + (0x80 * 128 + 128) >> 8
+        {0x00405060, 0x00000000, 0xff405060}, // alpha 0, colour 0: the map
+        {0x00405060, 0xff102030, 0xff102030}, // opaque: the overlay
+        {0x00ffffff, 0x80ff0000, 0xffff8080}, // sums above 255 saturate
+        {0x00808080, 0x80400000, 0xff804040}, // half: 0x40 + (0x80 * 128 + 128) >> 8
     };
     for (const sCase& c : cases)
     {

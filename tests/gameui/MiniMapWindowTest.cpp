@@ -181,7 +181,7 @@ TEST_F(MiniMapWindow, TheImageIsThePowerOfTwoOfTheShorterSideAndTheShiftFitsTheC
         Uint32 imageSize;
         Sint32 cellShift;
     } cases[] = {
-        {100, 80, 64, 64, 0}, {256, 256, 256, 256, 0}, {128, 128, 256, 128, 1},
+        {100, 80, 64, 64, 0},    {256, 256, 256, 256, 0}, {128, 128, 256, 128, 1},
         {128, 128, 64, 128, -1}, {128, 140, 32, 128, -2},
     };
     for (const sCase& c : cases)
@@ -331,9 +331,8 @@ TEST_F(MiniMapWindow, APressMovesTheCameraThroughTheRotation)
         Sint32 rotation, x, y;
         Float32 worldX, worldZ;
     } cases[] = {
-        {0, 16, 20, 256, 256}, {1, 16, 20, 256, 256}, {2, 16, 20, 256, 256},
-        {3, 16, 20, 256, 256}, {0, 0, 20, 0, 256},    {2, 0, 20, 512, 256},
-        {0, 16, 60, 256, 512}, {0, -8, -8, 0, 0},
+        {0, 16, 20, 256, 256}, {1, 16, 20, 256, 256}, {2, 16, 20, 256, 256}, {3, 16, 20, 256, 256},
+        {0, 0, 20, 0, 256},    {2, 0, 20, 512, 256},  {0, 16, 60, 256, 512}, {0, -8, -8, 0, 0},
     };
     for (const sCase& c : cases)
     {
@@ -399,7 +398,8 @@ TEST_F(MiniMapWindow, HidingFreesTheImageAndTheNextDrawRebuildsIt)
 TEST_F(MiniMapWindow, ZonesArePaintedInTheirColoursWhileTheLayerIsOn)
 {
     const cKWRefPtr<cVYRZoneManager> zones(new cVYRZoneManager());
-    gVYRCachedCitySubsystems[kVYRSubsystemZoneManager] = static_cast<cIVYRZoneManager*>(zones.get());
+    gVYRCachedCitySubsystems[kVYRSubsystemZoneManager] =
+        static_cast<cIVYRZoneManager*>(zones.get());
     ASSERT_TRUE(zones->Init());
     cIVYRZurGridSint8* grid = zones->GetZoneGrid();
     ASSERT_NE(grid, nullptr);
@@ -414,8 +414,11 @@ TEST_F(MiniMapWindow, ZonesArePaintedInTheirColoursWhileTheLayerIsOn)
     const struct
     {
         Uint32 x, z, shown;
-    } cells[] = {{3, 4, 0x00ec00}, {20, 30, 0x7979ff}, {21, 30, kMiniFlatLand},
-                 {22, 30, kMiniFlatLand}, {4, 4, kMiniFlatLand}};
+    } cells[] = {{3, 4, 0x00ec00},
+                 {20, 30, 0x7979ff},
+                 {21, 30, kMiniFlatLand},
+                 {22, 30, kMiniFlatLand},
+                 {4, 4, kMiniFlatLand}};
     for (const auto& c : cells)
         EXPECT_EQ(Pixel(40 + c.x, 10 + c.z), c.shown) << c.x << "," << c.z;
     m.SetFlags(kMiniMapLayerZones, 0);
@@ -528,7 +531,8 @@ TEST_F(MiniMapWindow, TheOverlayIsLaidOverTheMapAndTheRampsAreReadAgain)
 {
     cVYRWinMiniMap& m = Map();
     cKWRefPtr<cIKWBitmap> overlay;
-    ASSERT_TRUE(service->CreateContextBitmap(overlay.AsOutParam(), 32, 32, kKWPixelFormat_A8R8G8B8));
+    ASSERT_TRUE(
+        service->CreateContextBitmap(overlay.AsOutParam(), 32, 32, kKWPixelFormat_A8R8G8B8));
     // Premultiplied words as the painting writes them: all clear but one opaque pixel.
     ASSERT_TRUE(overlay->Lock(kKWBitmapLockRenderTarget));
     auto* bits = static_cast<Uint8*>(overlay->GetBits());
@@ -554,8 +558,7 @@ TEST_F(MiniMapWindow, TheOverlayIsLaidOverTheMapAndTheRampsAreReadAgain)
     ASSERT_TRUE(resources->GetResource(
         cKWPersistResourceKey(0x6534284a, kVYRMiniMapRampsGroup, kVYRMiniMapRampsInstance),
         kKWExemplarIID, ramps.AsPPVoid(), 0, 0));
-    SetPropertyUint32Array(ramps->GetPropertySet(), kVYRMiniMapLandRampProperty,
-                           {0, 0xff000000});
+    SetPropertyUint32Array(ramps->GetPropertySet(), kVYRMiniMapLandRampProperty, {0, 0xff000000});
     const cKWRefPtr<cKWMessage> saved = KWCreateMessage(kVYRMessageExemplarChanged);
     saved->SetData(1, kVYRMiniMapRampsGroup);
     saved->SetData(2, 0x1234);
