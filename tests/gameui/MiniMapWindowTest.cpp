@@ -1,5 +1,6 @@
 #include "app/VYRAppMessages.h"
 #include "app/cVYRAnimationTickManager.h"
+#include "automata/cIVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
@@ -18,6 +19,7 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "terrain/water/cTRNSurfaceWater.h"
+#include "tests/city/StandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/util/FakeClock.h"
@@ -47,6 +49,24 @@ public:
         out[2] = 150.0f + 2.0f * Float32(y);
         return true;
     }
+};
+
+// A situation manager whose only answer is the occupant it focuses on.
+class cMiniMapSituations final : public cStandIn<cIVYRCitySituationManager>
+{
+public:
+    bool IsSourceKind(Uint32) const override { return false; }
+    Uint32 GetOfferCount() const override { return 0; }
+    bool SelectOfferedSituation(cIKWUnknown*, cIVYRCitySituationAdvice*) override { return false; }
+    cIVYRCitySituationAdvice* GetCurrentMission() override { return nullptr; }
+    Sint32 GetCurrentTargetIndex() override { return 0; }
+    Sint32 GetTargetCount() override { return 0; }
+    Sint32 GetRemainingTargetCount() override { return 0; }
+    void GetCurrentTargetName(cIKWString&) override {}
+    void GetSuccessAura(Float32&, Float32&) override {}
+    Sint64 GetSuccessMoney() override { return 0; }
+    cIVYROccupant* GetCurrentTarget() const override { return focus; }
+    cIVYROccupant* focus = nullptr;
 };
 
 // A city of 32 x 32 cells with the real terrain and water, a message server, the ramps
@@ -636,4 +656,37 @@ TEST_F(MiniMapWindow, ASixteenBitScreenGetsTheDitheredPicture)
     map.Reset();
     system->screen = wide;
     root->UpdateDrawSurfaceTree();
+}
+
+// With the situation layer the focus of the active situation is marked by a small square that
+// changes its colour at every drawing.
+TEST_F(MiniMapWindow, TheSituationMarkerBlinksAtEveryDrawing)
+{
+    cKWRefPtr<cVYRNetworkOccupant> focus(new cVYRNetworkOccupant());
+    // Cell (5, 6): its middle is world (88, 104), pixel (5, 6) of the 32-pixel picture.
+    const Float32 corners[4][3] = {{80, 0, 96}, {80, 0, 112}, {96, 0, 112}, {96, 0, 96}};
+    ASSERT_TRUE(focus->InitWithCorners(corners));
+    cMiniMapSituations situations;
+    situations.focus = focus->AsOccupant();
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = &situations;
+    cVYRWinMiniMap& m = Map();
+    m.SetFlags(kMiniMapLayerViewOutline | kMiniMapLayerSituation, kMiniMapLayerSituation);
+    Tick(1001.0f);
+    const Uint32 colours[] = {0xc00000, 0xff4040, 0xc00000};
+    for (const Uint32 colour : colours)
+    {
+        m.Invalidate();
+        Frame();
+        EXPECT_EQ(Pixel(40 + 5, 10 + 6), colour) << std::hex << colour;
+        EXPECT_EQ(Pixel(40 + 4, 10 + 5), colour);
+        EXPECT_EQ(Pixel(40 + 10, 10 + 6), kMiniFlatLand);
+    }
+    situations.focus = nullptr;
+    m.Invalidate();
+    Frame();
+    EXPECT_EQ(Pixel(40 + 5, 10 + 6), kMiniFlatLand) << "no focus, no marker";
+    root->RemoveChild(map.get());
+    map->Shutdown();
+    map.Reset();
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
 }
