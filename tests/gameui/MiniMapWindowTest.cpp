@@ -690,3 +690,26 @@ TEST_F(MiniMapWindow, TheSituationMarkerBlinksAtEveryDrawing)
     map.Reset();
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
 }
+
+// The terrain's own notice of an edit reaches the minimap through the message server and marks
+// the tiles of the edited cells, which the next refresh draws from the new heights.
+TEST_F(MiniMapWindow, ATerrainEditMarksItsTilesThroughTheMessageServer)
+{
+    ASSERT_TRUE(terrain->SetSeaLevel(100.0f));
+    Flat(110.0f);
+    cVYRWinMiniMap& m = Map();
+    Tick(1001.0f);
+    // The sea level's own notice covers the whole terrain's vertices, 0 to 32.
+    Drain();
+    EXPECT_EQ(m.GetDirtyTiles(1), 0x7u);
+    Tick(1001.0f);
+    ASSERT_EQ(m.GetDirtyTiles(1), 0u);
+    terrain->SetRectAltitude(KWRect{18, 20, 22, 24}, 60.0f, true, 0);
+    Drain();
+    EXPECT_EQ(m.GetDirtyTiles(1), 0x2u) << std::hex << m.GetDirtyTiles(1);
+    EXPECT_EQ(m.GetDirtyTiles(0), 0u);
+    Tick(1001.0f);
+    Frame();
+    EXPECT_NE(Pixel(40 + 20, 10 + 22), kMiniFlatLand) << "the lowered ground is under the sea";
+    EXPECT_EQ(Pixel(40 + 5, 10 + 5), kMiniFlatLand);
+}
