@@ -70,6 +70,7 @@
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
@@ -386,6 +387,7 @@ const sGameClass kGameClasses[] = {
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
     {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
+    {kVYRWinMiniMapClassID, cVYRWinMiniMap::Create},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},

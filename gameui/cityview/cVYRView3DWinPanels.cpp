@@ -50,6 +50,8 @@ constexpr Uint32 kRestoreButtonSound = 0x4a5c31d7;
 constexpr Uint32 kRestoreButtonTip = 0x8a51545d;
 constexpr Uint32 kHideBarButtonID = 0x44;
 constexpr Uint32 kEstablishLayout = 0x2a41436b;
+constexpr Uint32 kMapsLayout = 0x2bc9060f;
+constexpr Uint32 kMiniMapID = 0x4203;
 constexpr Uint32 kEstablishDialogID = 0x6a414973;
 constexpr Uint32 kNameLengthLimit = 511;
 constexpr Uint32 kNameFieldLimit = 128;
@@ -279,6 +281,18 @@ void cVYRView3DWin::_CreateChildWindows()
                 added->MoveTo(mUIRoot->GetLeft(), mUIRoot->GetTop() - added->GetHeight());
         panel->Hide();
     }
+
+    // The maps' layout: the minimap stays shown, resting on the control bar's right end.
+    if (const cKWRefPtr<cIKWWin> minimap = _LoadChildWindow(kMapsLayout, kMiniMapID))
+    {
+        mChildWindows.push_back(minimap);
+        if (mUIRoot)
+            minimap->MoveTo(mUIRoot->GetRight() - minimap->GetWidth(),
+                            mUIRoot->GetTop() - minimap->GetHeight());
+        PanelsRefuseFocus(minimap.get());
+    }
+    // Waits for gameui/datamap/: the layout's data map window 0x4200, brought to the front, set up
+    // as the view's data map, hidden and refusing the focus.
 
     // The budget window loads its own windows under the view.
     mFundingController = new cVYRBudgetPanelController(this);

@@ -894,6 +894,41 @@ TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
     EXPECT_EQ(screen.At(200, 400), kPanelFill) << std::hex << screen.At(200, 400);
 }
 
+// Above the control bar's right end the minimap shows the empty city from above: its flat land
+// in the ramp's green at sea level plus 20 (entry 68, shaded at 201), not the panel's plain
+// fill nor the grey the picture starts in.
+TEST(PlayTest, AnEmptyCityShowsItsMinimapOnTheControlBar)
+{
+    sCityPlay& play = CityPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.height, 480u);
+    // 128 by 128 from (497, 299) up to the bar's top at 427.
+    constexpr Uint32 kLand = 0x487939;
+    const auto near = [](Uint32 pixel, Uint32 colour)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                         static_cast<int>((colour >> shift) & 0xff)) > 20)
+                return false;
+        return true;
+    };
+    size_t land = 0, looked = 0;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++looked)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            land += near(pixel, kLand);
+            EXPECT_NE(pixel, 0x64647fu) << "the first fill at " << x << "," << y;
+        }
+    EXPECT_GT(land, looked / 2) << std::hex << screen.At(560, 360);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_NE(screen.At(560, 360), kPlayPanelFill);
+    EXPECT_FALSE(near(screen.At(495, 360), kLand)) << "the picture starts at 497";
+}
+
 // The budget button of the Mayor panel opens the budget window over the city; its detailed panel,
 // tax and bond dialogs open and close, and at the end the summary panel stands at the view's top
 // left in its own fill, with its buttons. The script's last snapshot is read, as the screen's own

@@ -14,11 +14,13 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/city/FakeApp.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -67,7 +69,8 @@ public:
                  {0x69e3d347, "city-god-panel.txt"},
                  {0x2bc90671, "city-mayor-panel.txt"},
                  {0x2a41436b, "city-naming-dialog.txt"},
-                 {0xcbc3c2b9, "city-budget.txt"}};
+                 {0xcbc3c2b9, "city-budget.txt"},
+                 {0x2bc9060f, "city-maps.txt"}};
     }
     ~cDataLayoutService() override { parser->Shutdown(); }
     bool QueryInterface(Uint32 iid, void** out) override
@@ -400,6 +403,35 @@ TEST_F(CityScreenPanels, TheControlBarSitsAtTheBottomAThirdInOnAWideView)
 
 // A city not yet founded opens on the God panel, with the query tools and MyPell off; the other
 // panels open one at a time, and an open panel's toggle closes it.
+// The maps' layout gives the view its minimap, child 0x4203, made by the game's class registry:
+// shown on the control bar's right end, refusing the focus, with its picture made and bound to
+// the city.
+TEST_F(CityScreenPanels, TheViewShowsTheMinimapOnTheControlBarsRightEnd)
+{
+    const cKWRefPtr<cGraphicSystemStandIn> graphics(new cGraphicSystemStandIn());
+    frameWork.AddSystemService(graphics.get());
+    city->SetCitySize(64 * 16.0f, 64 * 16.0f);
+    cVYRView3DWin& v = StartCity();
+    cKWRefPtr<cIVYRWinMiniMap> minimap;
+    ASSERT_TRUE(v.GetChildByIDAs(0x4203, kVYRWinMiniMapIID, minimap.AsPPVoid()) && minimap);
+    cIKWWin* window = minimap->GetWindow();
+    cIKWWin* bar = v.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(window->GetRight(), bar->GetRight());
+    EXPECT_EQ(window->GetBottom(), bar->GetTop());
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_FALSE(window->GetFlag(kKWWinFlagAcceptFocus));
+    auto* map = static_cast<cVYRWinMiniMap*>(window);
+    EXPECT_EQ(map->GetImageSize(), 128u);
+    EXPECT_TRUE(map->IsAttached());
+    EXPECT_EQ(map->GetCellShift(), -1);
+    ASSERT_NE(map->GetDisplaySurface(), nullptr);
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(graphics.get());
+}
+
 TEST_F(CityScreenPanels, ANewCityShowsTheGodPanelAndOnePanelIsOpenAtATime)
 {
     cVYRView3DWin& v = StartCity();
