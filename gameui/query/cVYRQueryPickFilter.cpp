@@ -4,6 +4,7 @@
 #include "city/cIVYROccupant.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "util/cKWRefPtr.h"
 
 namespace
 {

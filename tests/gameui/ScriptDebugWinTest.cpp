@@ -1,4 +1,5 @@
 #include "framework/cIKWFileSystemService.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWLuaExtensionRegistry.h"
 #include "framework/cKWMessageServer.h"

@@ -25,7 +25,7 @@ namespace
 {
 
 // A framework with a command line of the test's choosing.
-class cLineFrameWork final : public cKWFrameWork
+class cWinAppLineFrameWork final : public cKWFrameWork
 {
 public:
     cPXCommandLine* GetCommandLine() const override { return line.get(); }
@@ -167,7 +167,7 @@ protected:
         return *window;
     }
 
-    cLineFrameWork frameWork;
+    cWinAppLineFrameWork frameWork;
     cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cTestBaseWinMgr> manager;
