@@ -19,6 +19,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"
