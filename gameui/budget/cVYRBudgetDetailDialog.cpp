@@ -210,6 +210,21 @@ void DetailCollect(Uint32 group, Sint64 multiplier, sDetailTable& table)
     }
 }
 
+// full x fraction to the nearest unit (a float fraction such as 0.4 lies just below), for any
+// fraction a save may hold.
+Sint64 DetailScaled(Sint64 full, Float64 fraction)
+{
+    const Float64 cost = std::round(static_cast<Float64>(full) * fraction);
+    if (std::isnan(cost))
+        return 0;
+    constexpr auto kLargest = static_cast<Float64>(std::numeric_limits<Sint64>::max());
+    if (cost >= kLargest)
+        return std::numeric_limits<Sint64>::max();
+    if (cost <= -kLargest)
+        return std::numeric_limits<Sint64>::min();
+    return static_cast<Sint64>(cost);
+}
+
 Float64 DetailFraction(const Float32* fraction)
 {
     return fraction && std::isfinite(*fraction) ? *fraction : 0.0;
@@ -390,8 +405,9 @@ void cVYRBudgetDetailDialog::_RemoveNotice()
 {
     if (!mpNotice)
         return;
-    if (mpWindow)
-        mpWindow->RemoveChild(mpNotice.get());
+    // Destroyed, not only taken out: a window left without its shutdown stays registered.
+    if (mpWindow && mpWindow->IsChild(mpNotice.get()))
+        mpWindow->DestroyChild(mpNotice.get());
     mpNotice.Reset();
     mpNoticePane.Reset();
 }
@@ -1159,8 +1175,10 @@ void cVYRBudgetDetailDialog::_RefreshDepartmentDetailPanel(cIKWWin* window, bool
             second ? department->GetOccupantFundingFraction(building, mSecondBuildingKind) : 0.0f;
         if (build)
             mBuildingValues.push_back({buildings[i], first, secondValue});
-        const Sint64 cost =
-            DetailTimes(department->GetOccupantCost(building, mBuildingKind), mMultiplier);
+        // What the building costs a month at its funding.
+        const Sint64 cost = DetailTimes(
+            DetailScaled(department->GetOccupantCost(building, mBuildingKind), first),
+            mMultiplier);
         total = DetailAdd(total, cost);
         if (i < mSectionOffset[1] || i >= size_t(mSectionOffset[1]) + slots)
             continue;
@@ -1235,10 +1253,10 @@ void cVYRBudgetDetailDialog::_RefreshDepartmentDetailPanel(cIKWWin* window, bool
 bool cVYRBudgetDetailDialog::_ApplyBuildingFunding(cIKWUnknown* building, bool second,
                                                    Float32 percent)
 {
-    cKWRefPtr<cIVYROccupant> occupant;
+    // The department lists its buildings by their property sets, which carry the funding.
     cKWRefPtr<cIKWPropertyHolder> holder;
-    if (!building || !building->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()) ||
-        !building->QueryInterface(kKWPropertyHolderIID, holder.AsPPVoid()) || !holder)
+    if (!building || !building->QueryInterface(kKWPropertyHolderIID, holder.AsPPVoid()) ||
+        !holder)
         return false;
     const Uint32 kind = second ? mSecondBuildingKind : mBuildingKind;
     cIVYRBudgetSimulator* budget = DetailBudget();
