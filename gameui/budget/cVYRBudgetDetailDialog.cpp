@@ -304,7 +304,8 @@ bool cVYRBudgetDetailDialog::Create(cIKWWin** window, Uint32 kind, Uint32 annual
     DetailSetGenFlags(gen.get(), true, false, false);
     gen->SetMsgHandler(this);
     mpWindow->SetFlag(kKWWinFlagMoveable, true);
-    mpWindow->SetFlag(kKWWinFlagPixelBuffer, false);
+    // Over the city view only a window with its own buffer is seen.
+    mpWindow->SetFlag(kKWWinFlagPixelBuffer, true);
     mpWindow->SetFlag(kKWWinFlagAlphaBlend, true);
     mpWindow->SetFlag(kKWWinFlagSortable, false);
     mpWindow->SetID(kBudgetDetailDialogID);
@@ -327,11 +328,7 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
         window->BringToFront();
         window->SetFlag(kKWWinFlagSortable, false);
         window->SetFlag(kKWWinFlagMoveable, true);
-        cKWRefPtr<cIKWWinGen> gen;
-        if (window->QueryInterface(kKWWinGenIID, gen.AsPPVoid()) && gen)
-            gen->SetGenFlag(kKWWinGenFlagNoTitleBar | kKWWinGenFlagNoFill |
-                                kKWWinGenFlagNoOutline,
-                            true);
+        dialog->_DropFrameFill(window.get());
         // Waits for app/: the window placement store restores the dialog's place here and
         // stores it after the run.
         cIVYRApp* app = VYRGetCachedApp();
@@ -347,6 +344,17 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
             manager->SetFocus(focus.get());
     }
     dialog->_Finish();
+}
+
+void cVYRBudgetDetailDialog::_DropFrameFill(cIKWWin* window) const
+{
+    cKWRefPtr<cIKWWinGen> gen;
+    if (!window->QueryInterface(kKWWinGenIID, gen.AsPPVoid()) || !gen)
+        return;
+    gen->SetGenFlag(kKWWinGenFlagNoTitleBar, true);
+    // The background slices are the dialog's face; without them its own fill and frame stay.
+    if (mbBackground)
+        gen->SetGenFlag(kKWWinGenFlagNoFill | kKWWinGenFlagNoOutline, true);
 }
 
 bool cVYRBudgetDetailDialog::_Finish()
@@ -699,9 +707,11 @@ void cVYRBudgetDetailDialog::_SetPanelRows(cIKWWin* window, Uint32 firstRows, Ui
     cIKWWin* pane = _Pane();
     Sint32 y = 0;
     // A missing slice still takes its room: a heading, two rows, or the buttons' strip.
+    mbBackground = true;
     auto stack = [&](Uint32 image, Sint32 fallback) {
         cIKWWin* piece = VYRAddPicture(image, 0, y, pane, 0);
         y += piece ? piece->GetHeight() : fallback;
+        mbBackground = mbBackground && piece;
     };
     stack(top, 3 * mRowHeight);
     const std::array<Uint32, 2> rows = {firstRows, secondRows};
@@ -1050,11 +1060,7 @@ void cVYRBudgetDetailDialog::_OpenDepartmentDetail(Uint32 departmentId)
         window->BringToFront();
         window->SetFlag(kKWWinFlagSortable, false);
         window->SetFlag(kKWWinFlagMoveable, true);
-        cKWRefPtr<cIKWWinGen> gen;
-        if (window->QueryInterface(kKWWinGenIID, gen.AsPPVoid()) && gen)
-            gen->SetGenFlag(kKWWinGenFlagNoTitleBar | kKWWinGenFlagNoFill |
-                                kKWWinGenFlagNoOutline,
-                            true);
+        nested->_DropFrameFill(window.get());
         window->Show();
         if (cIKWWinMgr* manager = window->GetWinMgr())
             manager->DoModal(window.get());

@@ -74,6 +74,8 @@ public:
     // Shows the made window over the parent, runs it modally and finishes the dialog, as the
     // budget window and the nested detail open one.
     static void RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annual, Uint32 subject);
+    // The shown dialog's frame: no title bar, and no fill or outline over its background.
+    void _DropFrameFill(cIKWWin* window) const;
     // Lifts the hidden pause taken at opening and closes the window when there is one.
     bool _Finish();
 
@@ -157,6 +159,7 @@ private:
     bool mbBuilt = false;
     bool mbPauseHeld = false;
     bool mbRefreshing = false;
+    bool mbBackground = false;
     cKWRefPtr<cIKWWin> mpWindow;
     cKWRefPtr<cIKWWin> mpContentPane;
     cKWRefPtr<cIKWWin> mpNotice;
