@@ -19,6 +19,8 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYROrdinance.h"
+#include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinSlider.h"
@@ -40,6 +42,12 @@ namespace
 constexpr Uint32 kDetailTotalCaption = 0x8a5796d1;
 constexpr Uint32 kDetailNothingText = 0x4a5cb4b6;
 constexpr Uint32 kDetailGroupLayout = 0x140155d2;
+constexpr Uint32 kDetailOrdinanceLayout = 0x140155f2;
+constexpr Uint32 kDetailOrdinanceTitle = 0x8a579f31;
+constexpr Uint32 kDetailNoOrdinanceText = 0x0a5cb1a1;
+constexpr Uint32 kDetailCheckBoxImage = 0x144161ea;
+constexpr Uint32 kDetailOrdinanceOk = 0xcd;
+constexpr Uint32 kDetailFirstCheckBox = 300;
 constexpr Uint32 kDetailBuildingLayout = 0x2bfeb0cc;
 constexpr Uint32 kDetailButtonImage = 0x144161eb;
 constexpr Uint32 kDetailRowButtonImage = 0x140155b7;
@@ -82,6 +90,11 @@ constexpr sDetailRGB kDetailRed{0x77, 0, 0};
 cIVYRBudgetSimulator* DetailBudget()
 {
     return VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+}
+
+cIVYROrdinanceSimulator* DetailOrdinances()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(kVYRSubsystemOrdinanceSimulator);
 }
 
 cPXString DetailText(Uint32 group, Uint32 instance)
@@ -440,6 +453,10 @@ bool cVYRBudgetDetailDialog::_OnCommand(cIKWWin* window, Uint32 id)
             _RestoreValues(window);
             _Close();
             return true;
+        case kDetailOrdinanceOk:
+            _ApplyOrdinances();
+            _Close();
+            return false;
         case 0xce:
             _Close();
             return false;
@@ -458,7 +475,16 @@ bool cVYRBudgetDetailDialog::_OnCommand(cIKWWin* window, Uint32 id)
         default:
             break;
     }
-    if (id >= kBudgetDetailButtonID && id < kBudgetDetailButtonID + 0x100)
+    if (mKind == kBudgetDetailOrdinances && id >= kDetailFirstCheckBox && id < 500)
+    {
+        const Uint32 row = GetOrdinanceRow(id - kDetailFirstCheckBox);
+        cKWRefPtr<cIKWWinBtn> box;
+        if (row < mOrdinanceStates.size() && window &&
+            window->FindWindowByIDAs(id, kKWWinBtnIID, box.AsPPVoid()) && box)
+            mOrdinanceStates[row][1] = box->IsChecked() ? 1 : 0;
+        _RefreshOrdinancePanel(window);
+    }
+    else if (id >= kBudgetDetailButtonID && id < kBudgetDetailButtonID + 0x100)
     {
         cKWRefPtr<cVYRDepartmentBudget> department;
         cIKWUnknown* tag = VYRGetChildTag(window, id);
@@ -507,7 +533,9 @@ void cVYRBudgetDetailDialog::_Scroll(cIKWWin* window, Uint32 section, bool down)
         if (first + kBudgetDetailVisibleRows < count)
             _Show(window, downId, true);
     }
-    if (mSubject != 0)
+    if (mKind == kBudgetDetailOrdinances && mSubject == 0)
+        _RefreshOrdinancePanel(window);
+    else if (mSubject != 0)
         _RefreshDepartmentDetailPanel(window, false);
     else
         _RefreshDepartmentPanel(window);
@@ -574,9 +602,20 @@ bool cVYRBudgetDetailDialog::_OnWindowInit(cIKWWin* window)
             mpContentPane = paneWindow;
     }
 
-    if (mKind == kBudgetDetailOrdinances || mKind == kBudgetDetailNeighborDeals)
+    if (mSubject == 0 && mKind == kBudgetDetailOrdinances)
     {
-        // Waits for gameui/budget/: the ordinances and the neighbour deals panels.
+        cKWRefPtr<cIKWBitmap> layout;
+        layout.Attach(LoadLayoutImage(kVYRBudgetImageGroup, kDetailOrdinanceLayout));
+        mPanelWidth = layout ? static_cast<Sint32>(layout->GetWidth()) : kDetailFallbackWidth;
+        mRowHeight =
+            layout ? static_cast<Sint32>(layout->GetHeight()) / 2 : kDetailFallbackRowHeight;
+        _BuildOrdinancePanel(window);
+        mbBuilt = true;
+        return true;
+    }
+    if (mSubject == 0 && mKind == kBudgetDetailNeighborDeals)
+    {
+        // Waits for gameui/budget/: the neighbour deals panel.
         mbBuilt = true;
         return true;
     }
@@ -594,6 +633,10 @@ bool cVYRBudgetDetailDialog::_OnWindowShutdown(cIKWWin*)
     mSliderTargets.clear();
     mDepartments.clear();
     mBuildingValues.clear();
+    mOrdinanceIds.clear();
+    mOrdinanceStates.clear();
+    mOrdinanceIncome.clear();
+    mRowIndices.clear();
     mSectionOffset = {};
     mSectionCount = {};
     mSlots = {};
@@ -696,14 +739,17 @@ cIKWWin* cVYRBudgetDetailDialog::_Pane() const
 
 void cVYRBudgetDetailDialog::_SetPanelRows(cIKWWin* window, Uint32 firstRows, Uint32 secondRows)
 {
-    // Frame B for a group's table, frame C (one section) for a department's buildings.
+    // Frame A for the ordinances, B for a group's table, C (one section) for a department's
+    // buildings.
     const bool buildings = mSubject != 0;
-    const Uint32 top = buildings ? 0x2bfeb0cf : 0x140155d0;
+    const bool ordinances = !buildings && mKind == kBudgetDetailOrdinances;
+    const Uint32 base = ordinances ? 0x140155f0 : 0x140155d0;
+    const Uint32 top = buildings ? 0x2bfeb0cf : base;
     const std::array<std::array<Uint32, 3>, 2> sections = {
-        {{0x140155d1, 0x140155d2, 0x140155d3},
+        {{base + 1, base + 2, base + 3},
          buildings ? std::array<Uint32, 3>{0x2bfeb0cb, 0x2bfeb0cc, 0x2bfeb0cd}
-                   : std::array<Uint32, 3>{0x140155d4, 0x140155d5, 0x140155d6}}};
-    const Uint32 bottom = buildings ? 0x2bfeb0ce : 0x140155d7;
+                   : std::array<Uint32, 3>{base + 4, base + 5, base + 6}}};
+    const Uint32 bottom = buildings ? 0x2bfeb0ce : base + 7;
     cIKWWin* pane = _Pane();
     Sint32 y = 0;
     // A missing slice still takes its room: a heading, two rows, or the buttons' strip.
@@ -734,7 +780,7 @@ void cVYRBudgetDetailDialog::_SetPanelRows(cIKWWin* window, Uint32 firstRows, Ui
     DetailCentre(window);
 }
 
-void cVYRBudgetDetailDialog::_AddBottomButtons(cIKWWin* window)
+void cVYRBudgetDetailDialog::_AddBottomButtons(cIKWWin* window, Uint32 okId)
 {
     const struct
     {
@@ -742,7 +788,7 @@ void cVYRBudgetDetailDialog::_AddBottomButtons(cIKWWin* window)
         Sint32 x;
         Uint32 group;
         Uint32 text;
-    } buttons[] = {{kBudgetDetailOkID, 14, 0x0a554ae8, 0x2a6cd8fd},
+    } buttons[] = {{okId, 14, 0x0a554ae8, 0x2a6cd8fd},
                    {kBudgetDetailCancelID, mPanelWidth - 195, 0x6a231eaa, 0x6a56b0bb}};
     for (const auto& b : buttons)
     {
@@ -859,6 +905,151 @@ Sint32 cVYRBudgetDetailDialog::SliderPercent(Float64 fraction, Sint32 highest)
     return static_cast<Sint32>(std::clamp(percent, 0.0, static_cast<Float64>(highest)));
 }
 
+// The ordinances
+
+void cVYRBudgetDetailDialog::_BuildOrdinancePanel(cIKWWin* window)
+{
+    cIVYROrdinanceSimulator* simulator = DetailOrdinances();
+    Uint32 count = simulator ? simulator->GetAvailableOrdinanceCount() : 0;
+    mOrdinanceIds.assign(count, 0);
+    if (count > 0)
+        simulator->GetAvailableOrdinances(mOrdinanceIds.data(), &count);
+    // Only the ids the simulator wrote count for the rest of the dialog's life.
+    mOrdinanceIds.resize(std::min<size_t>(count, mOrdinanceIds.size()));
+    mOrdinanceStates.clear();
+    mOrdinanceIncome.clear();
+    mSectionCount = {};
+    mSectionOffset = {};
+    for (Uint32 id : mOrdinanceIds)
+    {
+        const Uint8 on = simulator->IsOrdinanceOn(id) ? 1 : 0;
+        mOrdinanceStates.push_back({on, on});
+        // What an ordinance brings in is booked as income, what it costs as a negative amount.
+        const cIVYROrdinance* ordinance = simulator->GetOrdinance(id);
+        const bool income = !ordinance || ordinance->GetCurrentMonthlyAmount() >= 0;
+        mOrdinanceIncome.push_back(income);
+        ++mSectionCount[income ? 0 : 1];
+    }
+    const cPXString title = DetailText(kBudgetDetailTextGroup, kDetailOrdinanceTitle);
+    if (mSectionCount[0] == 0 && mSectionCount[1] == 0)
+    {
+        _ShowNotice(window, title, DetailText(kBudgetDetailTextGroup, kDetailNoOrdinanceText));
+        return;
+    }
+    const std::array<Uint32, 2> visible = {std::min(mSectionCount[0], kBudgetDetailVisibleRows),
+                                           std::min(mSectionCount[1], kBudgetDetailVisibleRows)};
+    _SetPanelRows(window, visible[0], visible[1]);
+    mSlots = visible;
+    cIKWWin* pane = _Pane();
+    VYRAddTextLabel(pane, kBudgetDetailTitleID, 20, 8, title, kVYRLabelLeft, kDetailTitleStyle,
+                    kDetailText.r, kDetailText.g, kDetailText.b);
+    mNextText = kBudgetDetailTitleID + 1;
+    Uint32 box = kDetailFirstCheckBox;
+    const cPXString empty;
+    for (Uint32 s = 0; s < 2; ++s)
+    {
+        if (mSectionCount[s] == 0)
+            continue;
+        const sDetailRGB money = s == 0 ? kDetailGreen : kDetailRed;
+        Sint32 y = mSectionRow[s];
+        VYRAddTextLabel(pane, mNextText++, 18, y - mRowHeight - 2, mCaptions[2 * s],
+                        kVYRLabelLeft, kDetailCaptionStyle, kDetailText.r, kDetailText.g,
+                        kDetailText.b);
+        VYRAddTextLabel(pane, mNextText++, mPanelWidth - 38, y - mRowHeight - 2,
+                        mCaptions[2 * s + 1], kVYRLabelRight, kDetailCaptionStyle, kDetailText.r,
+                        kDetailText.g, kDetailText.b);
+        for (Uint32 k = 0; k < visible[s]; ++k, y += mRowHeight)
+        {
+            if (cIKWWin* check = VYRAddImageButton(window, box++, 18, y, kDetailCheckBoxImage,
+                                                   false))
+                check->SetNotifyTarget(window);
+            mSlotText[s][k] = mNextText;
+            VYRAddTextLabel(pane, mNextText++, 68, y, empty, kVYRLabelLeft, kDetailItemStyle,
+                            kDetailText.r, kDetailText.g, kDetailText.b);
+            VYRAddTextLabel(pane, mNextText++, mPanelWidth - 38, y, empty, kVYRLabelRight,
+                            kDetailItemStyle, money.r, money.g, money.b);
+        }
+        if (visible[s] % 2 == 0)
+            y += mRowHeight;
+        VYRAddTextLabel(pane, mNextText++, 150, y, mCaptions[4], kVYRLabelLeft,
+                        kDetailCaptionStyle, kDetailText.r, kDetailText.g, kDetailText.b);
+        mTotalText[s] = mNextText;
+        VYRAddTextLabel(pane, mNextText++, mPanelWidth - 38, y, empty, kVYRLabelRight,
+                        kDetailCaptionStyle, money.r, money.g, money.b);
+    }
+    _AddBottomButtons(window, kDetailOrdinanceOk);
+    _AddScrollButtons(window, mSectionCount[0] > 0, mSectionCount[1] > 0);
+    _RefreshOrdinancePanel(window);
+}
+
+void cVYRBudgetDetailDialog::_RefreshOrdinancePanel(cIKWWin* window)
+{
+    cIVYROrdinanceSimulator* simulator = DetailOrdinances();
+    cIKWWin* pane = _Pane();
+    if (!window || mOrdinanceIds.empty())
+        return;
+    // One entry per check box, so that box 300 + n always names its own row's ordinance.
+    mRowIndices.assign(size_t(mSlots[0]) + mSlots[1], kNoOrdinanceRow);
+    for (Uint32 s = 0; s < 2; ++s)
+    {
+        if (mSlots[s] == 0)
+            continue;
+        const Uint32 firstBox = s == 0 ? 0 : mSlots[0];
+        Sint64 total = 0;
+        Uint32 e = 0;
+        for (size_t i = 0; i < mOrdinanceIds.size(); ++i)
+        {
+            if (mOrdinanceIncome[i] != (s == 0))
+                continue;
+            const cIVYROrdinance* ordinance =
+                simulator ? simulator->GetOrdinance(mOrdinanceIds[i]) : nullptr;
+            const bool on = mOrdinanceStates[i][1] != 0;
+            const Sint64 amount =
+                DetailTimes(ordinance ? ordinance->GetCurrentMonthlyAmount() : 0, mMultiplier);
+            if (on)
+                total = DetailAdd(total, amount);
+            const Uint32 index = e++;
+            if (index < mSectionOffset[s] || index - mSectionOffset[s] >= mSlots[s])
+                continue;
+            const Uint32 k = index - mSectionOffset[s];
+            mRowIndices[firstBox + k] = static_cast<Uint32>(i);
+            const cIKWString* name = ordinance ? ordinance->GetName() : nullptr;
+            const cPXString none;
+            _SetText(pane, mSlotText[s][k], name ? *name : static_cast<const cIKWString&>(none),
+                     0);
+            if (on)
+                _SetMoney(pane, mSlotText[s][k] + 1, amount);
+            else
+                _SetText(pane, mSlotText[s][k] + 1, cPXString(), 0);
+            cKWRefPtr<cIKWWinBtn> check;
+            if (window->FindWindowByIDAs(kDetailFirstCheckBox + firstBox + k, kKWWinBtnIID,
+                                         check.AsPPVoid()) &&
+                check)
+                check->SetChecked(on);
+            _Show(window, kDetailFirstCheckBox + firstBox + k, true);
+        }
+        // A view that ends on a blank slot: no name, no amount, no box.
+        for (Uint32 k = 0; k < mSlots[s]; ++k)
+            if (mRowIndices[firstBox + k] == kNoOrdinanceRow)
+            {
+                _SetText(pane, mSlotText[s][k], cPXString(), 0);
+                _SetText(pane, mSlotText[s][k] + 1, cPXString(), 0);
+                _Show(window, kDetailFirstCheckBox + firstBox + k, false);
+            }
+        _SetMoney(pane, mTotalText[s], total);
+    }
+}
+
+void cVYRBudgetDetailDialog::_ApplyOrdinances()
+{
+    cIVYROrdinanceSimulator* simulator = DetailOrdinances();
+    if (!simulator)
+        return;
+    for (size_t i = 0; i < mOrdinanceIds.size(); ++i)
+        if (mOrdinanceStates[i][0] != mOrdinanceStates[i][1])
+            simulator->SetOrdinanceOn(mOrdinanceIds[i], mOrdinanceStates[i][1] != 0);
+}
+
 // The department-group table
 
 void cVYRBudgetDetailDialog::_BuildDepartmentPanel(cIKWWin* window)
@@ -950,7 +1141,7 @@ void cVYRBudgetDetailDialog::_BuildDepartmentPanel(cIKWWin* window)
                         kDetailCaptionStyle, money.r, money.g, money.b);
     }
     _WalkDepartmentTable(window);
-    _AddBottomButtons(window);
+    _AddBottomButtons(window, kBudgetDetailOkID);
     _AddScrollButtons(window, mSectionCount[0] > 0, mSectionCount[1] > 0);
     mbBuilt = true;
 }
@@ -1141,7 +1332,7 @@ bool cVYRBudgetDetailDialog::_BuildDepartmentDetailPanel(cIKWWin* window)
                         kDetailText.b);
     }
     _RefreshDepartmentDetailPanel(window, true);
-    _AddBottomButtons(window);
+    _AddBottomButtons(window, kBudgetDetailOkID);
     _AddScrollButtons(window, false, true);
     mbBuilt = true;
     return true;

@@ -88,6 +88,10 @@ public:
     // True when the key closed the dialog.
     bool _OnKey(cIKWWin* window, Uint32 key, Uint32 modifiers);
 
+    void _BuildOrdinancePanel(cIKWWin* window);
+    void _RefreshOrdinancePanel(cIKWWin* window);
+    // OK of the ordinances: only the ordinances whose box changed since opening.
+    void _ApplyOrdinances();
     void _BuildDepartmentPanel(cIKWWin* window);
     bool _RefreshDepartmentPanel(cIKWWin* window);
     void _OpenDepartmentDetail(Uint32 departmentId);
@@ -121,6 +125,12 @@ public:
     size_t GetSliderTargetCount() const { return mSliderTargets.size(); }
     size_t GetRestoreCount() const { return mDepartments.size() + mBuildingValues.size(); }
     const cPXString& GetCaption(Uint32 index) const { return mCaptions[index]; }
+    // The ordinance a check box 300 + n stands for, or kNoOrdinanceRow for a blank row.
+    Uint32 GetOrdinanceRow(Uint32 n) const
+    {
+        return n < mRowIndices.size() ? mRowIndices[n] : kNoOrdinanceRow;
+    }
+    static constexpr Uint32 kNoOrdinanceRow = 0xffffffff;
 
 private:
     struct sSliderTarget
@@ -148,7 +158,7 @@ private:
     bool _Close();
     void _Scroll(cIKWWin* window, Uint32 section, bool down);
     void _JumpToBuilding(cIKWWin* window, Uint32 id);
-    void _AddBottomButtons(cIKWWin* window);
+    void _AddBottomButtons(cIKWWin* window, Uint32 okId);
     void _AddScrollButtons(cIKWWin* window, bool first, bool second);
     void _SetText(cIKWWin* window, Uint32 id, const cIKWString& text, Uint32 fontStyle);
     void _SetMoney(cIKWWin* window, Uint32 id, Sint64 amount);
@@ -185,6 +195,12 @@ private:
     // amount of each section, as the build made them for the refresh to rewrite.
     std::array<std::array<Uint32, kBudgetDetailVisibleRows>, 2> mSlotText{};
     std::array<Uint32, 2> mTotalText{};
+    // The listed ordinances, their states {at opening, now} and whether each brings money in;
+    // one row index per check box, blank rows included.
+    std::vector<Uint32> mOrdinanceIds;
+    std::vector<std::array<Uint8, 2>> mOrdinanceStates;
+    std::vector<bool> mOrdinanceIncome;
+    std::vector<Uint32> mRowIndices;
     // Row slots of each section made at opening.
     std::array<Uint32, 2> mSlots{};
     Uint32 mNextText = 0;

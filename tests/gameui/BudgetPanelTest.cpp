@@ -203,6 +203,14 @@ public:
         return o && o->on;
     }
     cIVYROrdinance* GetOrdinance(Uint32 id) override { return Find(id); }
+    bool SetOrdinanceOn(Uint32 id, bool on) override
+    {
+        switched.push_back({id, on});
+        cTestOrdinance* o = Find(id);
+        if (o)
+            o->on = on;
+        return o != nullptr;
+    }
     Sint64 GetMonthlyExpenses() const override { return 0; }
     Sint64 GetMonthlyIncome() const override { return 0; }
     Sint32 SumOrdinanceProperty(Uint32, Uint32) override { return 0; }
@@ -215,6 +223,7 @@ public:
         return nullptr;
     }
     std::vector<cTestOrdinance> list;
+    std::vector<std::pair<Uint32, bool>> switched;
 };
 
 // The budget window under a stand-in for the city view's window, over the city's real budget
@@ -1364,6 +1373,62 @@ TEST_F(BudgetDetail, TheControllerAnswersItsInterfacesAndEmptiesAtShutdown)
     }
     dialog->_Finish();
     EXPECT_EQ(driver.hidden, 0) << "one pause, lifted once";
+}
+
+// Twelve income ordinances and one that costs: the first section's view ends on a blank row
+// whose box hides, the second section's box still switches its own ordinance, amounts show only
+// for ordinances that are on, and OK touches only what changed.
+TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
+{
+    for (Uint32 i = 0; i < 12; ++i)
+        ordinances.list.push_back({0x100 + i, 10 + i, i % 2 == 0});
+    ordinances.list.push_back({0x200, -40, true});
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    // Title, headers 01 and 02, nine rows of two, total caption and amount.
+                    EXPECT_EQ(Text(dialog, 0xabcde04), Money(10)) << "on";
+                    EXPECT_EQ(Text(dialog, 0xabcde06), "") << "off";
+                    EXPECT_EQ(Text(dialog, 0xabcde16), Money(10 + 12 + 14 + 16 + 18 + 20));
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(-40)) << "the cost";
+                    EXPECT_EQ(Text(dialog, 0xabcde1c), Money(-40));
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailFirstDownID));
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondDownID));
+                    Press(dialog, kBudgetDetailFirstDownID);
+                    Press(dialog, kBudgetDetailFirstDownID);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailFirstDownID)) << "4 + 9 >= 12";
+                    EXPECT_EQ(Text(dialog, 0xabcde04), Money(14)) << "the fifth";
+                    EXPECT_FALSE(Shown(dialog, 308)) << "the blank ninth row";
+                    EXPECT_EQ(Text(dialog, 0xabcde13), "");
+                    // The second section's box.
+                    cKWRefPtr<cIKWWinBtn> box;
+                    ASSERT_TRUE(dialog->FindWindowByIDAs(309, kKWWinBtnIID, box.AsPPVoid()));
+                    EXPECT_TRUE(box->IsChecked());
+                    box->SetChecked(false);
+                    Press(dialog, 309);
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), "");
+                    EXPECT_EQ(Text(dialog, 0xabcde1c), Money(0));
+                    EXPECT_TRUE(ordinances.switched.empty()) << "nothing before OK";
+                    Press(dialog, 0xcd);
+                }});
+    Click(0xaa3ac509);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(ordinances.switched, (std::vector<std::pair<Uint32, bool>>{{0x200, false}}));
+    EXPECT_EQ(driver.hidden, 0);
+
+    // Cancel leaves every ordinance as it was.
+    ordinances.switched.clear();
+    Settle();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    cKWRefPtr<cIKWWinBtn> box;
+                    ASSERT_TRUE(dialog->FindWindowByIDAs(300, kKWWinBtnIID, box.AsPPVoid()));
+                    box->SetChecked(false);
+                    Press(dialog, 300);
+                    Press(dialog, kBudgetDetailCancelID);
+                }});
+    Click(0xaa3ac501);
+    EXPECT_TRUE(ordinances.switched.empty());
 }
 
 } // namespace
