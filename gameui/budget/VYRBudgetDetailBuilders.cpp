@@ -160,8 +160,7 @@ cIKWWin* VYRAddPicture(Uint32 image, Sint32 x, Sint32 y, cIKWWin* parent, Uint32
     bmp->SetImage(picture.get());
     window->SetArea(x, y, x + static_cast<Sint32>(picture->GetWidth()),
                     y + static_cast<Sint32>(picture->GetHeight()));
-    window->SetFlag(kKWWinFlagPixelBufferTransparent | kKWWinFlagPixelBuffer |
-                        kKWWinFlagAlphaBlend,
+    window->SetFlag(kKWWinFlagPixelBufferTransparent | kKWWinFlagPixelBuffer | kKWWinFlagAlphaBlend,
                     true);
     window->SetFlag(kKWWinFlagSortable, false);
     window->SetID(id);
@@ -169,8 +168,8 @@ cIKWWin* VYRAddPicture(Uint32 image, Sint32 x, Sint32 y, cIKWWin* parent, Uint32
     return window.get();
 }
 
-cIKWWin* VYRAddSlider(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Sint32 width,
-                      Sint32 minimum, Sint32 maximum, Sint32 value)
+cIKWWin* VYRAddSlider(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Sint32 width, Sint32 minimum,
+                      Sint32 maximum, Sint32 value)
 {
     if (!parent)
         return nullptr;
@@ -218,7 +217,7 @@ bool VYRCloseWindow(cIKWWin* window, Uint32 result)
         return true;
     }
     if (cIKWWin* parent = window->GetParent())
-        window->PostWinMsg(parent, {kKWWinMsgDestroyWindow,
-                                    reinterpret_cast<std::uintptr_t>(window), 0, 0});
+        window->PostWinMsg(
+            parent, {kKWWinMsgDestroyWindow, reinterpret_cast<std::uintptr_t>(window), 0, 0});
     return true;
 }

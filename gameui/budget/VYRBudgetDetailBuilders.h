@@ -31,8 +31,8 @@ cIKWWin* VYRAddImageButton(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Uint3
 // A picture of the image at (x, y) in the image's size; null when the image is missing.
 cIKWWin* VYRAddPicture(Uint32 image, Sint32 x, Sint32 y, cIKWWin* parent, Uint32 id);
 // A horizontal slider 14 pixels high over the range, at the value.
-cIKWWin* VYRAddSlider(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Sint32 width,
-                      Sint32 minimum, Sint32 maximum, Sint32 value);
+cIKWWin* VYRAddSlider(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Sint32 width, Sint32 minimum,
+                      Sint32 maximum, Sint32 value);
 
 // The object a row's control stands for, kept by the control with a reference.
 void VYRSetChildTag(cIKWWin* window, Uint32 childId, cIKWUnknown* object);

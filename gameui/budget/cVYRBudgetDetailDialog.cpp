@@ -212,8 +212,8 @@ void DetailCollect(Uint32 group, Sint64 multiplier, sDetailTable& table)
             {
                 listed[section] = true;
                 table.rows[section].push_back({department.get(), nullptr});
-                const Sint64 amount = section == 0 ? department->GetMonthlyIncome()
-                                                   : department->GetMonthlyExpense();
+                const Sint64 amount =
+                    section == 0 ? department->GetMonthlyIncome() : department->GetMonthlyExpense();
                 table.totals[section] =
                     DetailAdd(table.totals[section], DetailTimes(amount, multiplier));
             }
@@ -328,8 +328,7 @@ bool cVYRBudgetDetailDialog::Create(cIKWWin** window, Uint32 kind, Uint32 annual
     return true;
 }
 
-void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annual,
-                                       Uint32 subject)
+void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annual, Uint32 subject)
 {
     cKWRefPtr<cVYRBudgetDetailDialog> dialog(new cVYRBudgetDetailDialog());
     cKWRefPtr<cIKWWin> window;
@@ -407,8 +406,7 @@ bool cVYRBudgetDetailDialog::HandleMsg(cIKWWinGen* gen, KWWinMsg* msg)
             return false;
         }
         case kKWWinMsgKeyDown:
-            return _OnKey(window, static_cast<Uint32>(msg->word1),
-                          static_cast<Uint32>(msg->word2));
+            return _OnKey(window, static_cast<Uint32>(msg->word1), static_cast<Uint32>(msg->word2));
         default:
             return false;
     }
@@ -712,8 +710,8 @@ void cVYRBudgetDetailDialog::_ShowNotice(cIKWWin* dialog, const cIKWString& titl
         VYRAddTextLabel(mpNoticePane.get(), 0xabce001, 15, 25, message, kVYRLabelSpan,
                         kDetailNoticeTextStyle, kDetailText.r, kDetailText.g, kDetailText.b);
     }
-    if (cIKWWin* whole = VYRAddFramedImageButton(mpNotice.get(), kBudgetDetailNoticeButtonID, 0,
-                                                 0, kDetailNoticeButtonImage, false))
+    if (cIKWWin* whole = VYRAddFramedImageButton(mpNotice.get(), kBudgetDetailNoticeButtonID, 0, 0,
+                                                 kDetailNoticeButtonImage, false))
     {
         whole->SetSize(kWidth, kHeight);
         if (cIKWWin* holder = mpNotice->FindWindowByID(kBudgetDetailNoticeButtonID + 0x100))
@@ -754,7 +752,8 @@ void cVYRBudgetDetailDialog::_SetPanelRows(cIKWWin* window, Uint32 firstRows, Ui
     Sint32 y = 0;
     // A missing slice still takes its room: a heading, two rows, or the buttons' strip.
     mbBackground = true;
-    auto stack = [&](Uint32 image, Sint32 fallback) {
+    auto stack = [&](Uint32 image, Sint32 fallback)
+    {
         cIKWWin* piece = VYRAddPicture(image, 0, y, pane, 0);
         y += piece ? piece->GetHeight() : fallback;
         mbBackground = mbBackground && piece;
@@ -952,16 +951,15 @@ void cVYRBudgetDetailDialog::_BuildOrdinancePanel(cIKWWin* window)
             continue;
         const sDetailRGB money = s == 0 ? kDetailGreen : kDetailRed;
         Sint32 y = mSectionRow[s];
-        VYRAddTextLabel(pane, mNextText++, 18, y - mRowHeight - 2, mCaptions[2 * s],
-                        kVYRLabelLeft, kDetailCaptionStyle, kDetailText.r, kDetailText.g,
-                        kDetailText.b);
+        VYRAddTextLabel(pane, mNextText++, 18, y - mRowHeight - 2, mCaptions[2 * s], kVYRLabelLeft,
+                        kDetailCaptionStyle, kDetailText.r, kDetailText.g, kDetailText.b);
         VYRAddTextLabel(pane, mNextText++, mPanelWidth - 38, y - mRowHeight - 2,
                         mCaptions[2 * s + 1], kVYRLabelRight, kDetailCaptionStyle, kDetailText.r,
                         kDetailText.g, kDetailText.b);
         for (Uint32 k = 0; k < visible[s]; ++k, y += mRowHeight)
         {
-            if (cIKWWin* check = VYRAddImageButton(window, box++, 18, y, kDetailCheckBoxImage,
-                                                   false))
+            if (cIKWWin* check =
+                    VYRAddImageButton(window, box++, 18, y, kDetailCheckBoxImage, false))
                 check->SetNotifyTarget(window);
             mSlotText[s][k] = mNextText;
             VYRAddTextLabel(pane, mNextText++, 68, y, empty, kVYRLabelLeft, kDetailItemStyle,
@@ -971,8 +969,8 @@ void cVYRBudgetDetailDialog::_BuildOrdinancePanel(cIKWWin* window)
         }
         if (visible[s] % 2 == 0)
             y += mRowHeight;
-        VYRAddTextLabel(pane, mNextText++, 150, y, mCaptions[4], kVYRLabelLeft,
-                        kDetailCaptionStyle, kDetailText.r, kDetailText.g, kDetailText.b);
+        VYRAddTextLabel(pane, mNextText++, 150, y, mCaptions[4], kVYRLabelLeft, kDetailCaptionStyle,
+                        kDetailText.r, kDetailText.g, kDetailText.b);
         mTotalText[s] = mNextText;
         VYRAddTextLabel(pane, mNextText++, mPanelWidth - 38, y, empty, kVYRLabelRight,
                         kDetailCaptionStyle, money.r, money.g, money.b);
@@ -1015,8 +1013,7 @@ void cVYRBudgetDetailDialog::_RefreshOrdinancePanel(cIKWWin* window)
             mRowIndices[firstBox + k] = static_cast<Uint32>(i);
             const cIKWString* name = ordinance ? ordinance->GetName() : nullptr;
             const cPXString none;
-            _SetText(pane, mSlotText[s][k], name ? *name : static_cast<const cIKWString&>(none),
-                     0);
+            _SetText(pane, mSlotText[s][k], name ? *name : static_cast<const cIKWString&>(none), 0);
             if (on)
                 _SetMoney(pane, mSlotText[s][k] + 1, amount);
             else
@@ -1123,19 +1120,19 @@ void cVYRBudgetDetailDialog::_BuildDepartmentPanel(cIKWWin* window)
                             kDetailText.r, kDetailText.g, kDetailText.b);
             if (s == 0)
                 continue;
-            if (cIKWWin* b = VYRAddFramedImageButton(window, kBudgetDetailButtonID + expenseRow,
-                                                     18, y, kDetailRowButtonImage, false))
+            if (cIKWWin* b = VYRAddFramedImageButton(window, kBudgetDetailButtonID + expenseRow, 18,
+                                                     y, kDetailRowButtonImage, false))
                 b->SetNotifyTarget(window);
             VYRAddPicture(kDetailTickImage, 260, y, window, kBudgetDetailTickID + expenseRow);
-            if (cIKWWin* slider = VYRAddSlider(window, kBudgetDetailSliderID + expenseRow, 260, y,
-                                               110, 0, 0, 0))
+            if (cIKWWin* slider =
+                    VYRAddSlider(window, kBudgetDetailSliderID + expenseRow, 260, y, 110, 0, 0, 0))
                 slider->SetNotifyTarget(window);
             ++expenseRow;
         }
         if (visible[s] % 2 == 0)
             y += mRowHeight;
-        VYRAddTextLabel(pane, mNextText++, 250, y, mCaptions[4], kVYRLabelLeft,
-                        kDetailCaptionStyle, kDetailText.r, kDetailText.g, kDetailText.b);
+        VYRAddTextLabel(pane, mNextText++, 250, y, mCaptions[4], kVYRLabelLeft, kDetailCaptionStyle,
+                        kDetailText.r, kDetailText.g, kDetailText.b);
         mTotalText[s] = mNextText;
         VYRAddTextLabel(pane, mNextText++, mPanelWidth - 38, y, empty, kVYRLabelRight,
                         kDetailCaptionStyle, money.r, money.g, money.b);
@@ -1327,9 +1324,8 @@ bool cVYRBudgetDetailDialog::_BuildDepartmentDetailPanel(cIKWWin* window)
     {
         const cPXString caption =
             column.text ? DetailText(kBudgetDetailTextGroup, column.text) : cPXString();
-        VYRAddTextLabel(pane, id++, column.x, mSectionRow[1] - mRowHeight, caption,
-                        kVYRLabelLeft, kDetailCaptionStyle, kDetailText.r, kDetailText.g,
-                        kDetailText.b);
+        VYRAddTextLabel(pane, id++, column.x, mSectionRow[1] - mRowHeight, caption, kVYRLabelLeft,
+                        kDetailCaptionStyle, kDetailText.r, kDetailText.g, kDetailText.b);
     }
     _RefreshDepartmentDetailPanel(window, true);
     _AddBottomButtons(window, kBudgetDetailOkID);
@@ -1374,8 +1370,7 @@ void cVYRBudgetDetailDialog::_RefreshDepartmentDetailPanel(cIKWWin* window, bool
             mBuildingValues.push_back({buildings[i], first, secondValue});
         // What the building costs a month at its funding.
         const Sint64 cost = DetailTimes(
-            DetailScaled(department->GetOccupantCost(building, mBuildingKind), first),
-            mMultiplier);
+            DetailScaled(department->GetOccupantCost(building, mBuildingKind), first), mMultiplier);
         total = DetailAdd(total, cost);
         if (i < mSectionOffset[1] || i >= size_t(mSectionOffset[1]) + slots)
             continue;
@@ -1452,8 +1447,7 @@ bool cVYRBudgetDetailDialog::_ApplyBuildingFunding(cIKWUnknown* building, bool s
 {
     // The department lists its buildings by their property sets, which carry the funding.
     cKWRefPtr<cIKWPropertyHolder> holder;
-    if (!building || !building->QueryInterface(kKWPropertyHolderIID, holder.AsPPVoid()) ||
-        !holder)
+    if (!building || !building->QueryInterface(kKWPropertyHolderIID, holder.AsPPVoid()) || !holder)
         return false;
     const Uint32 kind = second ? mSecondBuildingKind : mBuildingKind;
     cIVYRBudgetSimulator* budget = DetailBudget();

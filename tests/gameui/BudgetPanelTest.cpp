@@ -1177,8 +1177,9 @@ TEST_F(BudgetDetail, EscapeClosesAndEnterOrF4OnlyWithAlt)
     {
         manager->inputs.clear();
         bool consumed = false;
-        DuringRuns({[&](cIKWWin* dialog)
-                    { consumed = dialog->DoWinMsg({kKWWinMsgKeyDown, c.key, c.modifiers, 0}); }});
+        DuringRuns({[&](cIKWWin* dialog) {
+            consumed = dialog->DoWinMsg({kKWWinMsgKeyDown, c.key, c.modifiers, 0});
+        }});
         Click(kPoliceButton);
         EXPECT_EQ(consumed, c.closes) << std::hex << c.key;
         EXPECT_EQ(!EndedWith().empty(), c.closes) << std::hex << c.key;
@@ -1236,8 +1237,8 @@ TEST_F(BudgetDetail, TicksAndSliderValuesFromAnyFraction)
         if (t.placed)
             EXPECT_EQ(x, t.x) << t.maximum;
     }
-    const std::pair<Float64, Sint32> values[] = {
-        {0.85, 85}, {1.0, 100}, {-0.5, 0}, {1e30, 120}, {std::nan(""), 0}, {-1e30, 0}};
+    const std::pair<Float64, Sint32> values[] = {{0.85, 85},  {1.0, 100},        {-0.5, 0},
+                                                 {1e30, 120}, {std::nan(""), 0}, {-1e30, 0}};
     for (const auto& [fraction, percent] : values)
         EXPECT_EQ(cVYRBudgetDetailDialog::SliderPercent(fraction, 120), percent) << fraction;
 }
