@@ -48,6 +48,8 @@ constexpr Uint32 kDetailNoOrdinanceText = 0x0a5cb1a1;
 constexpr Uint32 kDetailCheckBoxImage = 0x144161ea;
 constexpr Uint32 kDetailOrdinanceOk = 0xcd;
 constexpr Uint32 kDetailFirstCheckBox = 300;
+constexpr Uint32 kDetailFirstInfoButton = 500;
+constexpr Uint32 kDetailInfoButtonImage = 0x140155b7;
 constexpr Uint32 kDetailBuildingLayout = 0x2bfeb0cc;
 constexpr Uint32 kDetailButtonImage = 0x144161eb;
 constexpr Uint32 kDetailRowButtonImage = 0x140155b7;
@@ -482,6 +484,8 @@ bool cVYRBudgetDetailDialog::_OnCommand(cIKWWin* window, Uint32 id)
             mOrdinanceStates[row][1] = box->IsChecked() ? 1 : 0;
         _RefreshOrdinancePanel(window);
     }
+    else if (mKind == kBudgetDetailOrdinances && id >= kDetailFirstInfoButton && id < 700)
+        _ShowOrdinanceInfo(window, id);
     else if (id >= kBudgetDetailButtonID && id < kBudgetDetailButtonID + 0x100)
     {
         cKWRefPtr<cVYRDepartmentBudget> department;
@@ -666,11 +670,24 @@ void cVYRBudgetDetailDialog::_RestoreValues(cIKWWin*)
 void cVYRBudgetDetailDialog::_ShowNotice(cIKWWin* dialog, const cIKWString& title,
                                          const cIKWString& message)
 {
-    if (!dialog)
+    constexpr Sint32 kWidth = 300;
+    constexpr Sint32 kHeight = 100;
+    if (!_OpenNotice(dialog, {0, 0, kWidth, kHeight}, title, message, kBudgetDetailNoticeButtonID,
+                     kBudgetDetailNoticeCloseID))
         return;
+    dialog->SetSize(kWidth, kHeight);
+    DetailCentre(dialog);
+}
+
+bool cVYRBudgetDetailDialog::_OpenNotice(cIKWWin* dialog, const KWRect& area,
+                                         const cIKWString& title, const cIKWString& message,
+                                         Uint32 wholeId, Uint32 closeId)
+{
+    if (!dialog)
+        return false;
     cKWRefPtr<cIKWWinGen> frame = DetailMakeGen();
     if (!frame)
-        return;
+        return false;
     _RemoveNotice();
     DetailSetGenFlags(frame.get(), false, true, true);
     mpNotice = frame->GetWindow();
@@ -681,8 +698,8 @@ void cVYRBudgetDetailDialog::_ShowNotice(cIKWWin* dialog, const cIKWString& titl
     mpNotice->SetID(kBudgetDetailNoticeID);
     dialog->AddChild(mpNotice.get());
 
-    constexpr Sint32 kWidth = 300;
-    constexpr Sint32 kHeight = 100;
+    const Sint32 width = area.right - area.left;
+    const Sint32 height = area.bottom - area.top;
     if (cKWRefPtr<cIKWWinGen> pane = DetailMakeGen())
     {
         DetailSetGenFlags(pane.get(), false, false, true);
@@ -699,33 +716,51 @@ void cVYRBudgetDetailDialog::_ShowNotice(cIKWWin* dialog, const cIKWString& titl
     background.Attach(LoadLayoutImage(kVYRBudgetImageGroup, kDetailNoticeBackground));
     if (background)
         frame->SetImage(background.get());
-    mpNotice->SetArea(0, 0, kWidth, kHeight);
-    dialog->SetSize(kWidth, kHeight);
-    DetailCentre(dialog);
+    mpNotice->SetArea(area.left, area.top, area.right, area.bottom);
     if (mpNoticePane)
     {
-        mpNoticePane->SetArea(0, 0, kWidth, kHeight);
+        mpNoticePane->SetArea(0, 0, width, height);
         VYRAddTextLabel(mpNoticePane.get(), 0xabce000, 10, 5, title, kVYRLabelLeft,
                         kDetailNoticeTitleStyle, kDetailText.r, kDetailText.g, kDetailText.b);
         VYRAddTextLabel(mpNoticePane.get(), 0xabce001, 15, 25, message, kVYRLabelSpan,
                         kDetailNoticeTextStyle, kDetailText.r, kDetailText.g, kDetailText.b);
     }
-    if (cIKWWin* whole = VYRAddFramedImageButton(mpNotice.get(), kBudgetDetailNoticeButtonID, 0, 0,
-                                                 kDetailNoticeButtonImage, false))
+    if (cIKWWin* whole =
+            VYRAddFramedImageButton(mpNotice.get(), wholeId, 0, 0, kDetailNoticeButtonImage, false))
     {
-        whole->SetSize(kWidth, kHeight);
-        if (cIKWWin* holder = mpNotice->FindWindowByID(kBudgetDetailNoticeButtonID + 0x100))
-            holder->SetSize(kWidth, kHeight);
+        whole->SetSize(width, height);
+        if (cIKWWin* holder = mpNotice->FindWindowByID(wholeId + 0x100))
+            holder->SetSize(width, height);
         whole->SetNotifyTarget(dialog);
     }
-    if (cIKWWin* close = VYRAddFramedImageButton(mpNotice.get(), kBudgetDetailNoticeCloseID, 269,
-                                                 11, kDetailNoticeCloseImage, false))
+    if (cIKWWin* close = VYRAddFramedImageButton(mpNotice.get(), closeId, width - 31, 11,
+                                                 kDetailNoticeCloseImage, false))
     {
         close->SetNotifyTarget(dialog);
         // In front of the whole-box button, so that it gets its own clicks.
         if (cIKWWin* holder = close->GetParent())
             holder->BringToFront();
     }
+    return true;
+}
+
+void cVYRBudgetDetailDialog::_ShowOrdinanceInfo(cIKWWin* window, Uint32 id)
+{
+    const Uint32 row = GetOrdinanceRow(id - kDetailFirstInfoButton);
+    _RemoveNotice();
+    cIKWWin* holder = window ? window->FindWindowByID(id + 0x100) : nullptr;
+    cIVYROrdinanceSimulator* simulator = DetailOrdinances();
+    if (row >= mOrdinanceIds.size() || !holder || !simulator)
+        return;
+    const cIVYROrdinance* ordinance = simulator->GetOrdinance(mOrdinanceIds[row]);
+    const cIKWString* name = ordinance ? ordinance->GetName() : nullptr;
+    const cIKWString* description = ordinance ? ordinance->GetDescription() : nullptr;
+    constexpr Sint32 kHeight = 125;
+    const Sint32 y = std::min(holder->GetTop(), mPanelHeight - kHeight);
+    const cPXString none;
+    _OpenNotice(window, {30, y, mPanelWidth - 30, y + kHeight},
+                name ? *name : static_cast<const cIKWString&>(none),
+                description ? *description : static_cast<const cIKWString&>(none), 900, 0x68);
 }
 
 // Layout pieces
@@ -958,9 +993,16 @@ void cVYRBudgetDetailDialog::_BuildOrdinancePanel(cIKWWin* window)
                         kDetailText.g, kDetailText.b);
         for (Uint32 k = 0; k < visible[s]; ++k, y += mRowHeight)
         {
-            if (cIKWWin* check =
-                    VYRAddImageButton(window, box++, 18, y, kDetailCheckBoxImage, false))
+            if (cIKWWin* check = VYRAddImageButton(window, box, 18, y, kDetailCheckBoxImage, false))
                 check->SetNotifyTarget(window);
+            const Uint32 info = kDetailFirstInfoButton + (box - kDetailFirstCheckBox);
+            if (cIKWWin* button =
+                    VYRAddFramedImageButton(window, info, 34, y, kDetailInfoButtonImage, true))
+            {
+                button->SetNotifyTarget(window);
+                button->SetCaption(DetailText(0x6a231eaa, 0xaa8713ea));
+            }
+            ++box;
             mSlotText[s][k] = mNextText;
             VYRAddTextLabel(pane, mNextText++, 68, y, empty, kVYRLabelLeft, kDetailItemStyle,
                             kDetailText.r, kDetailText.g, kDetailText.b);
@@ -1024,6 +1066,7 @@ void cVYRBudgetDetailDialog::_RefreshOrdinancePanel(cIKWWin* window)
                 check)
                 check->SetChecked(on);
             _Show(window, kDetailFirstCheckBox + firstBox + k, true);
+            _Show(window, kDetailFirstInfoButton + firstBox + k, true);
         }
         // A view that ends on a blank slot: no name, no amount, no box.
         for (Uint32 k = 0; k < mSlots[s]; ++k)
@@ -1032,6 +1075,7 @@ void cVYRBudgetDetailDialog::_RefreshOrdinancePanel(cIKWWin* window)
                 _SetText(pane, mSlotText[s][k], cPXString(), 0);
                 _SetText(pane, mSlotText[s][k] + 1, cPXString(), 0);
                 _Show(window, kDetailFirstCheckBox + firstBox + k, false);
+                _Show(window, kDetailFirstInfoButton + firstBox + k, false);
             }
         _SetMoney(pane, mTotalText[s], total);
     }

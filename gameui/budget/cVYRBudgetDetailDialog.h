@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/window/cIKWWinGenHandler.h"
+#include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -83,6 +84,8 @@ public:
     bool _OnWindowShutdown(cIKWWin* window);
     void _RestoreValues(cIKWWin* window);
     void _ShowNotice(cIKWWin* dialog, const cIKWString& title, const cIKWString& message);
+    // The ordinance's name and description over its row, for its information button.
+    void _ShowOrdinanceInfo(cIKWWin* window, Uint32 id);
     bool _OnCommand(cIKWWin* window, Uint32 id);
     void _OnSliderChanged(cIKWWin* window, Uint32 id);
     // True when the key closed the dialog.
@@ -154,6 +157,9 @@ private:
 
     // Writes the visible rows, their sliders and the totals over every department.
     void _WalkDepartmentTable(cIKWWin* window);
+    // A notice box in the dialog over the area, with its whole-box and close buttons.
+    bool _OpenNotice(cIKWWin* dialog, const KWRect& area, const cIKWString& title,
+                     const cIKWString& message, Uint32 wholeId, Uint32 closeId);
     void _RemoveNotice();
     bool _Close();
     void _Scroll(cIKWWin* window, Uint32 section, bool down);

@@ -1188,8 +1188,8 @@ TEST_F(BudgetDetail, EscapeClosesAndEnterOrF4OnlyWithAlt)
     EXPECT_EQ(driver.hidden, 0);
 }
 
-// The yearly view shows twelve months; a maximum funding of 1.2 puts the 100 % tick at x 339 and
-// widens the slider; a locked department has neither slider nor tick.
+// The yearly view shows twelve months; a maximum funding of 1.2 widens the slider; a locked
+// department has neither slider nor tick, and a maximum of 0 gives a slider of 0 to 0.
 TEST_F(BudgetDetail, YearlyAmountsTheTickAndLockedFunding)
 {
     Department(kPolice, kPoliceAndFire, 1000, 0);
@@ -1197,17 +1197,23 @@ TEST_F(BudgetDetail, YearlyAmountsTheTickAndLockedFunding)
     const Float32 more = 1.2f;
     budget->GetDepartmentBudget(kPolice)->SetMaximumFundingFraction(&more);
     budget->GetDepartmentBudget(kFire)->SetFundingLocked(true);
+    // A maximum from a save that gives no place for the tick.
+    Department(0xb0000001, kPoliceAndFire, 0, 0);
+    const Float32 none = 0.0f;
+    budget->GetDepartmentBudget(0xb0000001)->SetMaximumFundingFraction(&none);
     OpenPanel();
     Click(kVYRBudgetDetailedYearlyButtonID);
     DuringRuns({[&](cIKWWin* dialog)
                 {
                     EXPECT_EQ(Text(dialog, 0xabcde04), Money(6000));
                     EXPECT_EQ(Text(dialog, 0xabcde0a), Money(12000));
-                    EXPECT_EQ(Text(dialog, 0xabcde10), Money(18000));
+                    EXPECT_EQ(Text(dialog, 0xabcde16), Money(18000));
                     EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetMaxValue(), 120);
                     EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetValue(), 100);
                     EXPECT_FALSE(Shown(dialog, kBudgetDetailSliderID)) << "locked";
                     EXPECT_FALSE(Shown(dialog, kBudgetDetailTickID)) << "locked";
+                    EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 4)->GetMaxValue(), 0);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailTickID + 4)) << "no maximum";
                     Press(dialog, kBudgetDetailOkID);
                 }});
     Click(kPoliceButton);
@@ -1400,6 +1406,7 @@ TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
                     EXPECT_FALSE(Shown(dialog, kBudgetDetailFirstDownID)) << "4 + 9 >= 12";
                     EXPECT_EQ(Text(dialog, 0xabcde04), Money(14)) << "the fifth";
                     EXPECT_FALSE(Shown(dialog, 308)) << "the blank ninth row";
+                    EXPECT_FALSE(Shown(dialog, 508)) << "and its information button";
                     EXPECT_EQ(Text(dialog, 0xabcde13), "");
                     // The second section's box.
                     cKWRefPtr<cIKWWinBtn> box;
@@ -1410,6 +1417,14 @@ TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
                     EXPECT_EQ(Text(dialog, 0xabcde1a), "");
                     EXPECT_EQ(Text(dialog, 0xabcde1c), Money(0));
                     EXPECT_TRUE(ordinances.switched.empty()) << "nothing before OK";
+                    // The information of the second section's row, over that row.
+                    Press(dialog, 509);
+                    cIKWWin* info = dialog->FindWindowByID(kBudgetDetailNoticeID);
+                    ASSERT_NE(info, nullptr);
+                    EXPECT_EQ(info->GetLeft(), 30);
+                    EXPECT_EQ(info->GetWidth(), dialog->GetWidth() - 60);
+                    Press(dialog, 900);
+                    EXPECT_EQ(dialog->FindWindowByID(kBudgetDetailNoticeID), nullptr);
                     Press(dialog, 0xcd);
                 }});
     Click(0xaa3ac509);
