@@ -3,6 +3,7 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinFlatRect.h"
@@ -13,12 +14,17 @@
 #include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+#include <algorithm>
 
 namespace
 {
 constexpr Sint32 kFallbackButtonWidth = 26;
 constexpr Sint32 kFallbackButtonHeight = 16;
 constexpr Sint32 kSliderHeight = 14;
+// The right edge a left-placed label's box is widened to.
+constexpr Sint32 kVYRLeftLabelRight = 1000;
 constexpr Uint32 kCaptionFontStyle = 0x4a809919;
 
 // A new control of the class in its window interface, or null.
@@ -66,10 +72,14 @@ Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIK
     window->SetID(id);
     label->SetFont(fontStyle);
     label->SetColor(0, 0xff000000u | (Uint32(red) << 16) | (Uint32(green) << 8) | blue);
+    // A line of the font's height, whatever the text, so that a cell made empty and written
+    // later has room for its text.
+    label->SetCaption(cPXString("Xg"));
+    label->AutoFit(false, true);
+    const Sint32 height = window->GetHeight();
     label->SetCaption(text);
     label->AutoFit(false, true);
     const Sint32 width = window->GetWidth();
-    const Sint32 height = window->GetHeight();
     if (placement == kVYRLabelRight)
     {
         window->SetArea(x - kVYRRightLabelWidth, y, x, y + height);
@@ -83,10 +93,12 @@ Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIK
     }
     else
     {
-        window->MoveTo(x, y);
+        window->SetArea(x, y, std::max(x + width, kVYRLeftLabelRight), y + height);
         label->SetAlignment(0);
     }
     window->SetFlag(kKWWinFlagSortable | kKWWinFlagAcceptFocus, false);
+    // The panel behind shows through round the letters.
+    label->SetFlag(kKWWinTextFlagOpaque, false);
     parent->AddChild(window.get());
     return width;
 }
@@ -173,9 +185,14 @@ cIKWWin* VYRAddSlider(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Sint32 wid
 {
     if (!parent)
         return nullptr;
-    cKWRefPtr<cIKWWin> window = BuilderMake(kKWWinSliderCID);
+    // The window builder's slider has the program's horizontal look.
     cKWRefPtr<cIKWWinSlider> slider;
-    if (!window || !window->QueryInterface(kKWWinSliderIID, slider.AsPPVoid()) || !slider)
+    if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+        slider.Attach(builder->CreateSlider(id, kKWSliderHorizontal, minimum, maximum, value));
+    cKWRefPtr<cIKWWin> window =
+        slider ? cKWRefPtr<cIKWWin>(slider->GetWindow()) : BuilderMake(kKWWinSliderCID);
+    if (!window ||
+        (!slider && (!window->QueryInterface(kKWWinSliderIID, slider.AsPPVoid()) || !slider)))
         return nullptr;
     window->SetID(id);
     slider->SetDirection(kKWSliderHorizontal);

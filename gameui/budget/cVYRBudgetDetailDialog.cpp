@@ -366,9 +366,12 @@ void cVYRBudgetDetailDialog::_DropFrameFill(cIKWWin* window) const
     if (!window->QueryInterface(kKWWinGenIID, gen.AsPPVoid()) || !gen)
         return;
     gen->SetGenFlag(kKWWinGenFlagNoTitleBar, true);
-    // The background slices are the dialog's face; without them its own fill and frame stay.
+    // The background slices are the dialog's face; without them its own fill and frame stay,
+    // in the budget window's paper colour.
     if (mbBackground)
         gen->SetGenFlag(kKWWinGenFlagNoFill | kKWWinGenFlagNoOutline, true);
+    else
+        window->SetFillColor(250, 246, 220);
 }
 
 bool cVYRBudgetDetailDialog::_Finish()
@@ -595,7 +598,10 @@ bool cVYRBudgetDetailDialog::_OnWindowInit(cIKWWin* window)
     {
         DetailSetGenFlags(pane.get(), false, true, true);
         cIKWWin* paneWindow = pane->GetWindow();
-        paneWindow->SetFlag(kKWWinFlagMoveable | kKWWinFlagPixelBuffer | kKWWinFlagAlphaBlend,
+        // A see-through container over the dialog's face.
+        paneWindow->SetFlag(kKWWinFlagMoveable | kKWWinFlagPixelBuffer |
+                                kKWWinFlagPixelBufferTransparent | kKWWinFlagPixelBufferErase |
+                                kKWWinFlagAlphaBlend,
                             true);
         paneWindow->SetFlag(kKWWinFlagIgnoreMouse | kKWWinFlagSortable | kKWWinFlagAcceptFocus,
                             false);
