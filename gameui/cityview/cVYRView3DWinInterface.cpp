@@ -1,4 +1,5 @@
 #include "app/VYRServiceCache.h"
+#include "app/cVYRPreferences.h"
 #include "city/VYRViewMessages.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantFilter.h"

@@ -962,6 +962,36 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
+// The detailed budget panel's police and fire button opens the group's table as a modal dialog
+// over the city, centred in the view; the screenshot is taken while it runs.
+TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-detail",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "press(65)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "press(\"0xaa3ac506\")\n");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    // The dialog, 520 wide and centred, in the budget window's paper over the panel and the
+    // ground; beside it the ground.
+    constexpr Uint32 kDialogFill = 0xfaf6dc;
+    for (const auto& [x, y] : {std::pair{70u, 150u}, {450u, 160u}, {570u, 330u}})
+        EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
+                                                << screen.At(x, y);
+    EXPECT_NE(screen.At(600, 200), kDialogFill);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
 namespace
 {
 

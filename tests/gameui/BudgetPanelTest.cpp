@@ -10,9 +10,12 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/VYRBudgetDialogs.h"
+#include "gameui/budget/cVYRBudgetDetailDialog.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPropertyHolder.h"
 #include "simulation/budget/cVYRBudgetSimulator.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
@@ -200,6 +203,14 @@ public:
         return o && o->on;
     }
     cIVYROrdinance* GetOrdinance(Uint32 id) override { return Find(id); }
+    bool SetOrdinanceOn(Uint32 id, bool on) override
+    {
+        switched.push_back({id, on});
+        cTestOrdinance* o = Find(id);
+        if (o)
+            o->on = on;
+        return o != nullptr;
+    }
     Sint64 GetMonthlyExpenses() const override { return 0; }
     Sint64 GetMonthlyIncome() const override { return 0; }
     Sint32 SumOrdinanceProperty(Uint32, Uint32) override { return 0; }
@@ -212,6 +223,7 @@ public:
         return nullptr;
     }
     std::vector<cTestOrdinance> list;
+    std::vector<std::pair<Uint32, bool>> switched;
 };
 
 // The budget window under a stand-in for the city view's window, over the city's real budget
@@ -1002,4 +1014,437 @@ TEST_F(BudgetPages, TheIncomePageSetsTaxRatesAtOnce)
     EXPECT_EQ(toggles.seen[0].first, kVYRBudgetToggleToExpenses);
     EXPECT_EQ(Page(), nullptr);
 }
+
+// The budget window's detail dialogs, run modally from its buttons over the real budget.
+class BudgetDetail : public BudgetPanel
+{
+protected:
+    static constexpr Uint32 kPoliceAndFire = 0x4a357b40;
+    static constexpr Uint32 kPolice = 0xa2963983;
+    static constexpr Uint32 kFire = 0x28f55a9f;
+    static constexpr Uint32 kPoliceButton = 0xaa3ac506;
+
+    // The windows the modal runs were given, outermost first, and what the test does in each.
+    void DuringRuns(std::vector<std::function<void(cIKWWin*)>> acts)
+    {
+        runs.clear();
+        manager->modalLoop = [this, acts](cIKWWin* window)
+        {
+            const size_t run = runs.size();
+            runs.push_back(window);
+            if (run < acts.size() && acts[run])
+                acts[run](window);
+            return 0;
+        };
+    }
+    static std::string Text(cIKWWin* dialog, Uint32 id)
+    {
+        cIKWWin* window = dialog ? dialog->FindWindowByID(id) : nullptr;
+        return window ? window->GetCaption().ToChar() : "(none)";
+    }
+    static bool Shown(cIKWWin* dialog, Uint32 id)
+    {
+        cIKWWin* window = dialog ? dialog->FindWindowByID(id) : nullptr;
+        return window && window->IsVisible();
+    }
+    static cKWRefPtr<cIKWWinSlider> Slider(cIKWWin* dialog, Uint32 id)
+    {
+        cKWRefPtr<cIKWWinSlider> slider;
+        if (dialog)
+            dialog->FindWindowByIDAs(id, kKWWinSliderIID, slider.AsPPVoid());
+        return slider;
+    }
+    // The player lets go of the slider's thumb at the value.
+    static void Slide(cIKWWin* dialog, Uint32 id, Sint32 value)
+    {
+        cKWRefPtr<cIKWWinSlider> slider = Slider(dialog, id);
+        ASSERT_TRUE(slider) << std::hex << id;
+        slider->SetValue(value);
+        dialog->DoWinMsg({kKWWinMsgNotify, kKWSliderReleased, id, 0});
+    }
+    static void Press(cIKWWin* dialog, Uint32 id)
+    {
+        dialog->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+    }
+    // The results the modal runs were ended with, in order.
+    std::vector<Sint32> EndedWith() const
+    {
+        std::vector<Sint32> out;
+        for (const auto& input : manager->inputs)
+            if (input[0] == kKWWinMsgEndModal)
+                out.push_back(static_cast<Sint32>(Uint32(input[2])));
+        return out;
+    }
+    Float32 Funding(Uint32 id) const
+    {
+        const cVYRDepartmentBudget* department = budget->GetDepartmentBudget(id);
+        return department ? *department->GetFundingFraction() : -1.0f;
+    }
+    cVYRBudgetPanelController& OpenPanel()
+    {
+        cVYRBudgetPanelController& p = Panel();
+        p.Show();
+        Click(kVYRBudgetExpandButtonID);
+        return p;
+    }
+
+    // The posted closings delivered and the closed windows gone, as the program's loop does.
+    void Settle()
+    {
+        manager->ProcessPostedMessages();
+        manager->DestroyPendingWindows();
+    }
+    void TearDown() override
+    {
+        Settle();
+        BudgetPanel::TearDown();
+    }
+
+    std::vector<cIKWWin*> runs;
+};
+
+// The police and fire button opens the group's table over the paused city: one row per
+// department and per line item, a slider per department that funds it at once, and Cancel that
+// puts the funding back and ends the run.
+TEST_F(BudgetDetail, TheGroupTableFundsDepartmentsAndCancelPutsTheFundingBack)
+{
+    Department(kPolice, kPoliceAndFire, 1000, 0);
+    Department(kFire, kPoliceAndFire, 500, 0);
+    OpenPanel();
+    ASSERT_NE(Window(kPoliceButton), nullptr) << "the detailed panel has its detail buttons";
+    bool paused = false;
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    paused = driver.hidden == 1;
+                    EXPECT_EQ(dialog->GetID(), kBudgetDetailDialogID);
+                    EXPECT_EQ(dialog->GetParent(), static_cast<cIKWWin*>(view.get()));
+                    ASSERT_NE(dialog->FindWindowByID(kBudgetDetailContentPaneID), nullptr);
+                    // No income section: the expense captions take the first ids; the
+                    // departments come by id.
+                    EXPECT_NE(dialog->FindWindowByID(0xabcde01), nullptr);
+                    EXPECT_EQ(Text(dialog, 0xabcde04), Money(500)) << "the fire row";
+                    EXPECT_EQ(Text(dialog, 0xabcde07), Money(500)) << "its line item";
+                    EXPECT_EQ(Text(dialog, 0xabcde0a), Money(1000)) << "the police row";
+                    EXPECT_EQ(Text(dialog, 0xabcde10), Money(1500)) << "the total";
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailSliderID));
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSliderID + 1)) << "an item row";
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailSliderID + 2));
+                    EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID)->GetValue(), 100);
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailOkID));
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailCancelID));
+
+                    Slide(dialog, kBudgetDetailSliderID + 2, 40);
+                    EXPECT_FLOAT_EQ(Funding(kPolice), 0.4f);
+                    EXPECT_FLOAT_EQ(Funding(kFire), 1.0f);
+                    EXPECT_EQ(Text(dialog, 0xabcde0a), Money(400));
+                    EXPECT_EQ(Text(dialog, 0xabcde10), Money(900));
+                    Press(dialog, kBudgetDetailCancelID);
+                }});
+    Click(kPoliceButton);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(paused);
+    EXPECT_FLOAT_EQ(Funding(kPolice), 1.0f) << "Cancel restores";
+    EXPECT_EQ(EndedWith(), std::vector<Sint32>{static_cast<Sint32>(kDialogResultClose)});
+    EXPECT_EQ(driver.hidden, 0);
+    EXPECT_EQ(driver.taken, 1);
+    // The finished dialog goes with its window, and a second press opens a new one.
+    Settle();
+    EXPECT_EQ(view->FindWindowByID(kBudgetDetailContentPaneID), nullptr);
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    Slide(dialog, kBudgetDetailSliderID, 70);
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    Click(kPoliceButton);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_FLOAT_EQ(Funding(kFire), 0.7f) << "OK keeps the new funding";
+    EXPECT_EQ(driver.hidden, 0);
+}
+
+// The keys that end the run: Escape always, Enter and F4 only with Alt.
+TEST_F(BudgetDetail, EscapeClosesAndEnterOrF4OnlyWithAlt)
+{
+    Department(kPolice, kPoliceAndFire, 1000, 0);
+    OpenPanel();
+    const struct
+    {
+        Uint32 key;
+        Uint32 modifiers;
+        bool closes;
+    } cases[] = {{0x1b, 0, true},  {0x0d, 0, false},           {0x0d, kKWWinModAlt, true},
+                 {0x73, 0, false}, {0x73, kKWWinModAlt, true}, {'a', kKWWinModAlt, false}};
+    for (const auto& c : cases)
+    {
+        manager->inputs.clear();
+        bool consumed = false;
+        DuringRuns({[&](cIKWWin* dialog) {
+            consumed = dialog->DoWinMsg({kKWWinMsgKeyDown, c.key, c.modifiers, 0});
+        }});
+        Click(kPoliceButton);
+        EXPECT_EQ(consumed, c.closes) << std::hex << c.key;
+        EXPECT_EQ(!EndedWith().empty(), c.closes) << std::hex << c.key;
+        Settle();
+    }
+    EXPECT_EQ(driver.hidden, 0);
+}
+
+// The yearly view shows twelve months; a maximum funding of 1.2 widens the slider; a locked
+// department has neither slider nor tick, and a maximum of 0 gives a slider of 0 to 0.
+TEST_F(BudgetDetail, YearlyAmountsTheTickAndLockedFunding)
+{
+    Department(kPolice, kPoliceAndFire, 1000, 0);
+    Department(kFire, kPoliceAndFire, 500, 0);
+    const Float32 more = 1.2f;
+    budget->GetDepartmentBudget(kPolice)->SetMaximumFundingFraction(&more);
+    budget->GetDepartmentBudget(kFire)->SetFundingLocked(true);
+    // A maximum from a save that gives no place for the tick.
+    Department(0xb0000001, kPoliceAndFire, 0, 0);
+    const Float32 none = 0.0f;
+    budget->GetDepartmentBudget(0xb0000001)->SetMaximumFundingFraction(&none);
+    OpenPanel();
+    Click(kVYRBudgetDetailedYearlyButtonID);
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    EXPECT_EQ(Text(dialog, 0xabcde04), Money(6000));
+                    EXPECT_EQ(Text(dialog, 0xabcde0a), Money(12000));
+                    EXPECT_EQ(Text(dialog, 0xabcde16), Money(18000));
+                    EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetMaxValue(), 120);
+                    EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 2)->GetValue(), 100);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSliderID)) << "locked";
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailTickID)) << "locked";
+                    EXPECT_EQ(Slider(dialog, kBudgetDetailSliderID + 4)->GetMaxValue(), 0);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailTickID + 4)) << "no maximum";
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    Click(kPoliceButton);
+    EXPECT_EQ(runs.size(), 1u);
+}
+
+// The tick and the slider from maximum and current fractions a save may hold.
+TEST_F(BudgetDetail, TicksAndSliderValuesFromAnyFraction)
+{
+    const struct
+    {
+        Float32 maximum;
+        bool placed;
+        Sint32 x;
+    } ticks[] = {{1.2f, true, 339},
+                 {1.0f, true, 358},
+                 {2.0f, true, 303},
+                 {0.0f, false, 0},
+                 {-1.0f, false, 0},
+                 {std::numeric_limits<Float32>::quiet_NaN(), false, 0},
+                 {std::numeric_limits<Float32>::infinity(), false, 0},
+                 {1e-30f, false, 0}};
+    for (const auto& t : ticks)
+    {
+        Sint32 x = 0;
+        EXPECT_EQ(cVYRBudgetDetailDialog::TickX(t.maximum, x), t.placed) << t.maximum;
+        if (t.placed)
+            EXPECT_EQ(x, t.x) << t.maximum;
+    }
+    const std::pair<Float64, Sint32> values[] = {{0.85, 85},  {1.0, 100},        {-0.5, 0},
+                                                 {1e30, 120}, {std::nan(""), 0}, {-1e30, 0}};
+    for (const auto& [fraction, percent] : values)
+        EXPECT_EQ(cVYRBudgetDetailDialog::SliderPercent(fraction, 120), percent) << fraction;
+}
+
+// Ten rows: the down arrow shows, one press moves two rows and hides it again; the slider of the
+// first row then funds the department that row now shows.
+TEST_F(BudgetDetail, ScrollingMovesTwoRowsAndTheSlidersFollowTheRows)
+{
+    const Uint32 departments[] = {kPolice, kFire, 0xa2963984, 0x0a000001, 0x0a000002};
+    for (Uint32 id : departments)
+        Department(id, kPoliceAndFire, 100, 0);
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    EXPECT_EQ(dialog->FindWindowByID(kBudgetDetailFirstDownID), nullptr)
+                        << "no income section";
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondUpID));
+                    ASSERT_TRUE(Shown(dialog, kBudgetDetailSecondDownID));
+                    EXPECT_EQ(Text(dialog, 0xabcde1f), Money(500)) << "all five";
+                    Press(dialog, kBudgetDetailSecondDownID);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondDownID)) << "2 + 9 >= 10";
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailSecondUpID));
+                    Slide(dialog, kBudgetDetailSliderID, 30);
+                    Press(dialog, kBudgetDetailSecondUpID);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondUpID));
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailSecondDownID));
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    Click(kPoliceButton);
+    // The row shown first after scrolling is the second department's by id.
+    for (Uint32 id : departments)
+        EXPECT_FLOAT_EQ(Funding(id), id == 0x0a000002 ? 0.3f : 1.0f) << std::hex << id;
+}
+
+// A group with nothing to list shows the notice with the group's name; its button ends the run.
+TEST_F(BudgetDetail, AnEmptyGroupShowsTheNoticeAndItsButtonCloses)
+{
+    // A department without line items: the group exists, with nothing to list.
+    ASSERT_NE(budget->GetOrCreateDepartmentBudget(kPolice, kPoliceAndFire), nullptr);
+    budget->SetBudgetGroupName(kPoliceAndFire, cPXString("Police and fire"));
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ASSERT_NE(dialog->FindWindowByID(kBudgetDetailNoticeID), nullptr);
+                    EXPECT_EQ(dialog->GetWidth(), 300);
+                    EXPECT_EQ(dialog->GetHeight(), 100);
+                    EXPECT_EQ(dialog->GetLeft(), (1024 - 300) / 2);
+                    EXPECT_EQ(dialog->GetTop(), (768 - 100) / 2);
+                    EXPECT_EQ(Text(dialog, 0xabce000), "Police and fire");
+                    EXPECT_NE(dialog->FindWindowByID(0xabce001), nullptr) << "the message";
+                    Press(dialog, kBudgetDetailNoticeButtonID);
+                }});
+    Click(kPoliceButton);
+    EXPECT_EQ(EndedWith().size(), 1u);
+    EXPECT_EQ(driver.hidden, 0);
+}
+
+// A department's detail button opens its buildings in a nested dialog, once while it is open;
+// their sliders fund each building in the budget, and Cancel puts the building's funding back.
+TEST_F(BudgetDetail, TheNestedDetailFundsBuildingsOnceOpen)
+{
+    constexpr Uint32 kPoliceStation = 0x0a567baa;
+    Department(kPolice, kPoliceAndFire, 0, 0);
+    cVYRDepartmentBudget* police = budget->GetDepartmentBudget(kPolice);
+    police->CreateLineItem(0x77, true);
+    cKWRefPtr<cKWPropertyHolder> station(new cKWPropertyHolder());
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemDepartments, {kPolice});
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemLineItems, {0x77});
+    SetPropertyUint32Array(station.get(), kVYRBudgetItemPurposes, {kPoliceStation});
+    SetPropertySint64Array(station.get(), kVYRBudgetItemCosts, {300});
+    ASSERT_TRUE(police->AddOccupant(station.get(), kPoliceStation));
+    OpenPanel();
+    Float32 during = -1;
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ASSERT_TRUE(Shown(dialog, kBudgetDetailButtonID));
+                    Press(dialog, kBudgetDetailButtonID);
+                    Press(dialog, kBudgetDetailCancelID);
+                },
+                [&](cIKWWin* nested)
+                {
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID), "Error: No name");
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 2), Money(300));
+                    ASSERT_TRUE(Slider(nested, kBudgetDetailBuildingSliderID));
+                    EXPECT_EQ(Slider(nested, kBudgetDetailBuildingSliderID)->GetValue(), 100);
+                    EXPECT_EQ(driver.hidden, 2) << "each dialog holds the city";
+                    Slide(nested, kBudgetDetailBuildingSliderID, 40);
+                    during = police->GetOccupantFundingFraction(station.get(), kPoliceStation);
+                    EXPECT_EQ(Text(nested, kBudgetDetailBuildingNameID + 2), Money(120));
+                    // The parent's button, pressed again while the nested dialog runs.
+                    Press(runs[0], kBudgetDetailButtonID);
+                    Press(nested, kBudgetDetailCancelID);
+                }});
+    Click(kPoliceButton);
+    EXPECT_EQ(runs.size(), 2u) << "one nested run";
+    EXPECT_FLOAT_EQ(during, 0.4f);
+    EXPECT_FLOAT_EQ(police->GetOccupantFundingFraction(station.get(), kPoliceStation), 1.0f);
+    EXPECT_EQ(driver.hidden, 0);
+    Settle();
+    police->RemoveOccupant(station.get(), kPoliceStation);
+}
+
+// The controller answers only its own interfaces, and its window's shutdown leaves it empty and
+// ready to build again.
+TEST_F(BudgetDetail, TheControllerAnswersItsInterfacesAndEmptiesAtShutdown)
+{
+    Department(kPolice, kPoliceAndFire, 1000, 0);
+    cKWRefPtr<cVYRBudgetDetailDialog> dialog(new cVYRBudgetDetailDialog());
+    void* out = &out;
+    EXPECT_FALSE(dialog->QueryInterface(0x12345678, &out));
+    EXPECT_EQ(out, &out) << "left untouched";
+    for (Uint32 iid : {1u, kKWWinGenHandlerIID})
+    {
+        ASSERT_TRUE(dialog->QueryInterface(iid, &out));
+        static_cast<cIKWUnknown*>(out)->Release();
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        cKWRefPtr<cIKWWin> window;
+        ASSERT_TRUE(dialog->Create(window.AsOutParam(), kPoliceAndFire, 0, 0));
+        ASSERT_TRUE(view->AddChild(window.get()));
+        EXPECT_TRUE(dialog->IsBuilt());
+        EXPECT_EQ(dialog->GetSliderTargetCount(), 1u);
+        EXPECT_EQ(dialog->GetRestoreCount(), 1u);
+        EXPECT_TRUE(dialog->HoldsPause());
+        view->DestroyChild(window.get());
+        manager->DestroyPendingWindows();
+        window.Reset();
+        EXPECT_FALSE(dialog->IsBuilt()) << round;
+        EXPECT_EQ(dialog->GetSliderTargetCount(), 0u);
+        EXPECT_EQ(dialog->GetRestoreCount(), 0u);
+        EXPECT_EQ(dialog->GetWindow(), nullptr);
+    }
+    dialog->_Finish();
+    EXPECT_EQ(driver.hidden, 0) << "one pause, lifted once";
+}
+
+// Twelve income ordinances and one that costs: the first section's view ends on a blank row
+// whose box hides, the second section's box still switches its own ordinance, amounts show only
+// for ordinances that are on, and OK touches only what changed.
+TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
+{
+    for (Uint32 i = 0; i < 12; ++i)
+        ordinances.list.push_back({0x100 + i, 10 + i, i % 2 == 0});
+    ordinances.list.push_back({0x200, -40, true});
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    // Title, headers 01 and 02, nine rows of two, total caption and amount.
+                    EXPECT_EQ(Text(dialog, 0xabcde04), Money(10)) << "on";
+                    EXPECT_EQ(Text(dialog, 0xabcde06), "") << "off";
+                    EXPECT_EQ(Text(dialog, 0xabcde16), Money(10 + 12 + 14 + 16 + 18 + 20));
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(-40)) << "the cost";
+                    EXPECT_EQ(Text(dialog, 0xabcde1c), Money(-40));
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailFirstDownID));
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondDownID));
+                    Press(dialog, kBudgetDetailFirstDownID);
+                    Press(dialog, kBudgetDetailFirstDownID);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailFirstDownID)) << "4 + 9 >= 12";
+                    EXPECT_EQ(Text(dialog, 0xabcde04), Money(14)) << "the fifth";
+                    EXPECT_FALSE(Shown(dialog, 308)) << "the blank ninth row";
+                    EXPECT_FALSE(Shown(dialog, 508)) << "and its information button";
+                    EXPECT_EQ(Text(dialog, 0xabcde13), "");
+                    // The second section's box.
+                    cKWRefPtr<cIKWWinBtn> box;
+                    ASSERT_TRUE(dialog->FindWindowByIDAs(309, kKWWinBtnIID, box.AsPPVoid()));
+                    EXPECT_TRUE(box->IsChecked());
+                    box->SetChecked(false);
+                    Press(dialog, 309);
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), "");
+                    EXPECT_EQ(Text(dialog, 0xabcde1c), Money(0));
+                    EXPECT_TRUE(ordinances.switched.empty()) << "nothing before OK";
+                    // The information of the second section's row, over that row.
+                    Press(dialog, 509);
+                    cIKWWin* info = dialog->FindWindowByID(kBudgetDetailNoticeID);
+                    ASSERT_NE(info, nullptr);
+                    EXPECT_EQ(info->GetLeft(), 30);
+                    EXPECT_EQ(info->GetWidth(), dialog->GetWidth() - 60);
+                    Press(dialog, 900);
+                    EXPECT_EQ(dialog->FindWindowByID(kBudgetDetailNoticeID), nullptr);
+                    Press(dialog, 0xcd);
+                }});
+    Click(0xaa3ac509);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(ordinances.switched, (std::vector<std::pair<Uint32, bool>>{{0x200, false}}));
+    EXPECT_EQ(driver.hidden, 0);
+
+    // Cancel leaves every ordinance as it was.
+    ordinances.switched.clear();
+    Settle();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    cKWRefPtr<cIKWWinBtn> box;
+                    ASSERT_TRUE(dialog->FindWindowByIDAs(300, kKWWinBtnIID, box.AsPPVoid()));
+                    box->SetChecked(false);
+                    Press(dialog, 300);
+                    Press(dialog, kBudgetDetailCancelID);
+                }});
+    Click(0xaa3ac501);
+    EXPECT_TRUE(ordinances.switched.empty());
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "gameui/budget/cVYRBudgetDetailDialog.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -736,8 +737,13 @@ void cVYRBudgetPanelController::OpenDetailDialog(Uint32 kind)
     if (mDetailDialogOpen)
         return;
     mDetailDialogOpen = true;
-    // Waits for gameui/budget/: the info dialog of the kind and view mode, run modally and closed.
-    static_cast<void>(kind);
+    cIKWWin* panel = GetWindow();
+    cIKWWin* parent = panel ? panel->GetParent() : nullptr;
+    if (!parent)
+        if (cIKWWinMgr* manager = KWGetCachedWinManager())
+            parent = manager->GetMainWindow();
+    cVYRBudgetDetailDialog::RunDialog(parent, kind, mViewMode, 0);
+    _GiveViewFocus();
     mDetailDialogOpen = false;
     Refresh();
 }
