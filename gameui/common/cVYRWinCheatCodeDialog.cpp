@@ -4,6 +4,7 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
