@@ -481,6 +481,15 @@ bool cVYRView3DWin::OnDraw()
     return true;
 }
 
+void cVYRView3DWin::SetSuspended(bool on)
+{
+    // The time spent suspended is no frame time: the first frame after it starts the clock
+    // again, so a scroll still running does not jump by the clamped step.
+    if (mSuspended && !on)
+        mFrameClockStarted = false;
+    mSuspended = on;
+}
+
 bool cVYRView3DWin::OnFrame()
 {
     if (mFrameUpdatesOn && !mSuspended)

@@ -237,7 +237,7 @@ public:
     void SetFrameUpdatesOn(bool on) { mFrameUpdatesOn = on; }
     bool IsCameraHeld() const { return mCameraHoldOn; }
     // The game holds the view's frame steps while it is suspended.
-    void SetSuspended(bool on) { mSuspended = on; }
+    void SetSuspended(bool on);
     // Held back until pop-up dialogs are safe; one goes out a frame.
     void DeferMessage(cIKWMessage* message);
     size_t GetDeferredMessageCount() const { return mDeferredMessages.size(); }

@@ -52,6 +52,25 @@ Uint32 _CanvasKeyStateFlags(bool wasDown)
     return flags;
 }
 
+// The window system's own mouse messages carry no words; a posted one always has its point or
+// keys in them (all zero is the top left corner with no keys, which the fields say as well).
+bool _CanvasIsPostedMouse(const sPXWindowMessage& message)
+{
+    switch (message.type)
+    {
+        case kPXWindowMessageMouseMove:
+        case kPXWindowMessageLeftButtonDown:
+        case kPXWindowMessageLeftButtonUp:
+        case kPXWindowMessageRightButtonDown:
+        case kPXWindowMessageRightButtonUp:
+        case kPXWindowMessageMiddleButtonDown:
+        case kPXWindowMessageMiddleButtonUp:
+            return message.param1 != 0 || message.param2 != 0;
+        default:
+            return false;
+    }
+}
+
 // The modifier flags of a mouse message, from its key state.
 Uint32 _CanvasMouseKeyFlags(Uint32 keyState)
 {
@@ -501,6 +520,14 @@ std::intptr_t cKWCanvasW32::WindowProc(sPXWindow* window, const sPXWindowMessage
         message.type = kPXWindowMessageWheel;
         message.wheelDelta = static_cast<Sint16>(received.param1 & 0xffff);
         message.keyState = 0;
+        message.x = static_cast<Sint16>(received.param2 & 0xffff);
+        message.y = static_cast<Sint16>((received.param2 >> 16) & 0xffff);
+    }
+    else if (_CanvasIsPostedMouse(received))
+    {
+        // A mouse message posted through PostWindowMessage carries its keys in its first word
+        // and its client point in its second, as the window manager packs them.
+        message.keyState = static_cast<Uint32>(received.param1);
         message.x = static_cast<Sint16>(received.param2 & 0xffff);
         message.y = static_cast<Sint16>((received.param2 >> 16) & 0xffff);
     }

@@ -63,9 +63,10 @@ constexpr Uint32 kRenderMessages[] = {kVYRMessageCameraUpdated,        kVYRMessa
                                       kVYRMessageViewZRChange2,        kVYRMessageViewZRChange3,
                                       kVYRMessageViewTChange3,         kRenderExemplarsReloaded,
                                       kVYRMessageRenderSettingsChanged};
-// Vertex format of the screen quads: position and colour, or position and texture coordinates.
-constexpr Sint32 kRenderColourVertexFormat = 0x0c;
-constexpr Sint32 kRenderTexturedVertexFormat = 0x12;
+// Vertex format codes of the screen quads, as the drivers number them: position and colour
+// (16 bytes), or position and texture coordinates (20 bytes).
+constexpr Sint32 kRenderColourVertexFormat = 1;
+constexpr Sint32 kRenderTexturedVertexFormat = 2;
 
 struct sRenderTexturedVertex
 {
@@ -1842,6 +1843,12 @@ void cVYR3DRender::ClearScreen(Float32 r, Float32 g, Float32 b, bool depthToo)
     driver->ClearColor(mClearColour[0], mClearColour[1], mClearColour[2], mClearColour[3]);
 }
 
+Float32 cVYR3DRender::_ScreenProjectionRow(Sint32 row) const
+{
+    // Rectangles count rows from the top; the screen projection's y runs up from the bottom.
+    return static_cast<Float32>(mViewHeight - row);
+}
+
 void cVYR3DRender::FillScreenRect(const Sint32 (&rect)[4], const Float32 (&rgba)[4],
                                   bool depthWrite, bool colourWrite)
 {
@@ -1854,9 +1861,9 @@ void cVYR3DRender::FillScreenRect(const Sint32 (&rect)[4], const Float32 (&rgba)
     };
     const Uint32 colour = colourWrite ? RenderPackColour(rgba) : kRenderFillDefaultColour;
     const Float32 l = static_cast<Float32>(rect[0]);
-    const Float32 t = static_cast<Float32>(rect[1]);
+    const Float32 t = _ScreenProjectionRow(rect[1]);
     const Float32 r = static_cast<Float32>(rect[2]);
-    const Float32 b = static_cast<Float32>(rect[3]);
+    const Float32 b = _ScreenProjectionRow(rect[3]);
     const sVertex quad[4] = {{l, t, kRenderFillDepth, colour},
                              {l, b, kRenderFillDepth, colour},
                              {r, t, kRenderFillDepth, colour},
@@ -1881,9 +1888,9 @@ void cVYR3DRender::DrawScreenQuad(const Sint32 (&rect)[4], Uint32 texture, Float
         Float32 x, y, z, u, v;
     };
     const Float32 l = static_cast<Float32>(rect[0]);
-    const Float32 t = static_cast<Float32>(rect[1]);
+    const Float32 t = _ScreenProjectionRow(rect[1]);
     const Float32 r = static_cast<Float32>(rect[2]);
-    const Float32 b = static_cast<Float32>(rect[3]);
+    const Float32 b = _ScreenProjectionRow(rect[3]);
     const sVertex quad[4] = {
         {l, t, -depth, 0, 0}, {l, b, -depth, 0, 1}, {r, t, -depth, 1, 0}, {r, b, -depth, 1, 1}};
     UseScreenProjection();

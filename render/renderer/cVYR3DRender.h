@@ -243,6 +243,7 @@ private:
     bool _ViewReachesBeyondCity() const;
     void _BindBackgroundTexture();
     void _DrawScreenBackground();
+    Float32 _ScreenProjectionRow(Sint32 row) const;
     void _DrawWorldBackground(bool forceFull);
     // The screen row where the line from point along the direction meets the ground.
     bool _GroundRowOnScreen(const Vec3& point, const Vec3& along, Sint32& row) const;

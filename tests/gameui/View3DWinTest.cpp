@@ -602,6 +602,41 @@ TEST_F(View3DWin, ASuspendedGameHoldsTheFrameStepsAndTheViewModeGatesFeatures)
     EXPECT_FALSE(VYRViewModeAllows(11));
 }
 
+// A scroll that runs when a dialog suspends the game goes on after it from where it was: the
+// seconds the dialog was open are not one clamped step of the camera.
+TEST_F(View3DWin, AScrollResumesAfterASuspensionWithoutTheTimeItWasHeld)
+{
+    cProbeView& v = StartCity();
+    cVYRCameraControl* camera = v.GetCameraControl();
+    v.SetScroll(true, 5 * kPi / 4, 1.0f);
+    v.OnFrame();
+    const Vec3 before = camera->GetTarget();
+    {
+        const cVYRSuspendScope suspended(false, false, false, true);
+        v.now += 5000000;
+        v.OnFrame();
+    }
+    v.now += 5000000;
+    v.OnFrame();
+    // Held across the dialog it would be half a second: 12.5 units.
+    const Vec3 resumed = camera->GetTarget();
+    EXPECT_NEAR(resumed.x, before.x, 0.01) << "the first frame after starts the clock";
+    EXPECT_NEAR(resumed.z, before.z, 0.01);
+    EXPECT_TRUE(v.IsScrolling());
+
+    // From then on each frame steps by its own time: 20 ms is 0.02 x 1.0 x 25 along the angle.
+    v.now += 20000;
+    v.OnFrame();
+    cKWRefPtr<cVYRCameraControl> twin(cVYRCameraControl::New());
+    cKWRefPtr<cVYRViewProjection> projection(cVYRViewProjection::New());
+    twin->SetViewSize(800, 600);
+    twin->AttachView(Vec3{512.0f, 0.0f, 512.0f}, projection.get());
+    twin->SetTarget(resumed);
+    twin->ScrollBy(5 * kPi / 4, 0.5f);
+    EXPECT_NEAR(camera->GetTarget().x, twin->GetTarget().x, 1e-3);
+    EXPECT_NEAR(camera->GetTarget().z, twin->GetTarget().z, 1e-3);
+}
+
 TEST_F(View3DWin, TheCameraHoldIsOnePauseReleasedAfterTwoQuietSeconds)
 {
     cProbeView& v = StartCity();

@@ -194,6 +194,43 @@ TEST_F(Canvas, PostedMessagesNeedThreeWords)
     EXPECT_TRUE(found);
 }
 
+// A mouse message posted as the window manager posts its own (the keys in the first word, the
+// client point packed low x, high y in the second) arrives at its point, not at the corner.
+TEST_F(Canvas, PostedMouseMessagesArriveAtThePointTheirWordsCarry)
+{
+    Start();
+    const struct
+    {
+        Uint32 type;
+        Uint32 keys;
+        Sint32 x, y;
+        const char* logged;
+    } cases[] = {
+        {kPXWindowMessageMouseMove, 0, 139, 450, "mouse 13 139 450 0x0 0"},
+        {kPXWindowMessageMouseMove, kPXMouseKeyShift, 1, 0, "mouse 13 1 0 0x1 0"},
+        {kPXWindowMessageLeftButtonDown, kPXMouseKeyLeft, 310, 160, "mouse 7 310 160 0x10 0"},
+        {kPXWindowMessageLeftButtonUp, 0, 310, 160, "mouse 10 310 160 0x0 0"},
+        {kPXWindowMessageRightButtonUp, kPXMouseKeyControl, 799, 599, "mouse 11 799 599 0x2 0"},
+        // Outside the canvas it is clamped as the window system's own points are.
+        {kPXWindowMessageMouseMove, 0, -20, 700, "mouse 13 0 599 0x0 0"},
+        {kPXWindowMessageMouseMove, 0, 0, 0, "mouse 13 0 0 0x0 0"},
+    };
+    for (const auto& c : cases)
+    {
+        const Uint32 words[] = {c.type, c.keys,
+                                (static_cast<Uint32>(c.y) << 16) |
+                                    (static_cast<Uint32>(c.x) & 0xffff)};
+        cKWVariant message;
+        message.SetUint32Array(words, 3);
+        ASSERT_TRUE(canvas->PostWindowMessage(&message));
+        Pump();
+        EXPECT_EQ(TakeLog(), std::vector<std::string>{c.logged}) << c.logged;
+        EXPECT_EQ(canvas->GetMouseX(), c.x) << c.logged;
+        EXPECT_EQ(canvas->GetMouseY(), c.y) << c.logged;
+    }
+    PXReleaseCapture();
+}
+
 TEST_F(Canvas, InputSwitchesNestAndCloseTurnsThemOn)
 {
     Start();

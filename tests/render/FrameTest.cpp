@@ -2,6 +2,7 @@
 #include "RenderTestSupport.h"
 #include "RendererRig.h"
 
+#include "gfx/driver/KWVertexFormat.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/renderer/cVYRDirtyRegions.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -495,6 +496,133 @@ TEST(FrameScrolling, EachDirectionKeepsWhatStaysAndRedrawsTheUncoveredStrips)
     }
 }
 
+// Follows the matrices and the viewport as a fixed-function driver keeps them, and notes the
+// window pixels (bottom-up) each drawn quad's corners land on.
+class cPixelDriver : public cScrollDriver
+{
+public:
+    void MatrixMode(Uint32 mode) override
+    {
+        mMode = mode;
+        cScrollDriver::MatrixMode(mode);
+    }
+    void LoadMatrixf(const float* m) override
+    {
+        std::copy(m, m + 16, (mMode == kKWGDriverMatrix_Projection ? mProjection : mModelView));
+        cScrollDriver::LoadMatrixf(m);
+    }
+    void LoadIdentity() override
+    {
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        LoadMatrixf(identity);
+    }
+    void SetViewport(Sint32 x, Sint32 y, Sint32 width, Sint32 height) override
+    {
+        mViewport = {x, y, width, height};
+        cScrollDriver::SetViewport(x, y, width, height);
+    }
+    void ResetViewport() override
+    {
+        mViewport = {0, 0, 800, 600};
+        cScrollDriver::ResetViewport();
+    }
+    void SetVertexArray(Sint32 format, Uint32 stride, const void* vertices) override
+    {
+        mVertices = static_cast<const Uint8*>(vertices);
+        // As a driver steps through the array: by the stride, else by the format's size.
+        mStride = stride ? stride : KWGetVertexFormatSize(format);
+        cScrollDriver::SetVertexArray(format, stride, vertices);
+    }
+    void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
+    {
+        // The fill is the quad at the fill depth; every vertex layout starts with x, y, z.
+        if (mVertices && count == 4 && _Position(0)[2] == kFillDepth)
+        {
+            sQuad quad{mViewport, {}};
+            for (int corner = 0; corner < 4; ++corner)
+                quad.pixels[corner] = _Pixel(_Position(corner));
+            fills.push_back(quad);
+        }
+        cScrollDriver::DrawArrays(primitive, first, count);
+    }
+    struct sQuad
+    {
+        std::array<Sint32, 4> viewport;
+        std::array<std::array<Float32, 2>, 4> pixels;
+    };
+    std::vector<sQuad> fills;
+    static constexpr Float32 kFillDepth = -32500.0f;
+
+private:
+    const Float32* _Position(int vertex) const
+    {
+        return reinterpret_cast<const Float32*>(mVertices + static_cast<size_t>(vertex) * mStride);
+    }
+    std::array<Float32, 2> _Pixel(const Float32* v) const
+    {
+        Float32 eye[4], clip[4];
+        for (int i = 0; i < 4; ++i)
+            eye[i] = mModelView[i] * v[0] + mModelView[4 + i] * v[1] + mModelView[8 + i] * v[2] +
+                     mModelView[12 + i];
+        for (int i = 0; i < 4; ++i)
+            clip[i] = mProjection[i] * eye[0] + mProjection[4 + i] * eye[1] +
+                      mProjection[8 + i] * eye[2] + mProjection[12 + i] * eye[3];
+        return {mViewport[0] + (clip[0] / clip[3] + 1.0f) * 0.5f * mViewport[2],
+                mViewport[1] + (clip[1] / clip[3] + 1.0f) * 0.5f * mViewport[3]};
+    }
+    Uint32 mMode = kKWGDriverMatrix_ModelView;
+    float mProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float mModelView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<Sint32, 4> mViewport{0, 0, 800, 600};
+    const Uint8* mVertices = nullptr;
+    Uint32 mStride = 0;
+};
+
+// The fill that clears an uncovered strip lands on the strip: its corners reach the strip's
+// edges inside the strip's own viewport, for a scroll left, up, and both.
+TEST(FrameScrolling, TheFillOfAnUncoveredStripCoversTheStrip)
+{
+    const struct
+    {
+        Sint32 dx, dy;
+    } rows[] = {{-27, 0}, {0, 20}, {-27, 20}, {27, -20}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.dx) + ", " + std::to_string(row.dy));
+        cPixelDriver driver;
+        sRendererRig rig;
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+        rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+        rig.Start(&driver, 800, 600);
+        rig.render->SetBackingStoreEnabled(true);
+        rig.render->Draw();
+        driver.fills.clear();
+        ASSERT_TRUE(rig.render->ScrollView(row.dx, row.dy));
+        ASSERT_EQ(driver.fills.size(), (row.dx != 0) + (row.dy != 0));
+        for (const cPixelDriver::sQuad& fill : driver.fills)
+        {
+            Float32 low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+            for (const auto& pixel : fill.pixels)
+                for (int axis = 0; axis < 2; ++axis)
+                {
+                    low[axis] = std::min(low[axis], pixel[axis]);
+                    high[axis] = std::max(high[axis], pixel[axis]);
+                }
+            for (int axis = 0; axis < 2; ++axis)
+            {
+                EXPECT_NEAR(low[axis], static_cast<Float32>(fill.viewport[axis]), 0.01f)
+                    << "axis " << axis;
+                EXPECT_NEAR(high[axis],
+                            static_cast<Float32>(fill.viewport[axis] + fill.viewport[axis + 2]),
+                            0.01f)
+                    << "axis " << axis;
+            }
+        }
+        rig.Stop();
+    }
+}
+
 // Notes whether lighting and fog were on each time it was drawn.
 class cLightProbe : public cTestModelInstance
 {
@@ -672,7 +800,8 @@ public:
     }
     void DrawArrays(Uint32 primitive, Sint32 first, Sint32 count) override
     {
-        if (mFormat == 0x12 && count == 4)
+        // A driver reads a vertex as long as its format says: the textured layout is 20 bytes.
+        if (KWGetVertexFormatSize(mFormat) == sizeof(sVertex) && count == 4)
             quads.push_back({mpVertices[0], mpVertices[1], mpVertices[2], mpVertices[3]});
         cFrameDriver::DrawArrays(primitive, first, count);
     }
