@@ -124,6 +124,9 @@ protected:
         gSoundEngine.voiceCount = count;
         gSoundEngine.softwareVoices = count;
         gSoundEngine.voiceOutput = &mOutput;
+        // What the tests take for granted, whichever test ran before in the program.
+        gSoundEngine.config.allowEqualStealing = 1;
+        gSoundEngine.lastPlayGroup = 0;
     }
 
     std::vector<SndVoice> mVoices;
