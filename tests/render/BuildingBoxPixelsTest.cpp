@@ -1,5 +1,5 @@
 // A building's stand-in box, as the data set makes it, drawn by the city renderer over an
-// offscreen OpenGL window once the building's attachment holds it and the view shows it.
+// offscreen window once the building's attachment holds it and the view shows it.
 
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/ModelTestSupport.h"
@@ -8,6 +8,8 @@
 
 #include "city/cIVYROccupantAttachment.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "gfx/directx/cKWGDriverDirectX.h"
+#include "platform/PXD3DLayer.h"
 #include "programs/makedata/VYRBoxModel.h"
 #include "render/cIVYRModelInstance.h"
 #include "render/models/cIVYRAnimatedModel.h"
@@ -24,17 +26,35 @@ namespace
 
 constexpr Uint32 kBoxPixelsColour = 0x2050e0;
 
-class BuildingBoxPixels : public OpenGLDriver
+// On both drivers that draw through OpenGL: its own, and the one over the layer that stands in
+// for the other programming interface, which the game starts by default.
+class BuildingBoxPixels : public OpenGLDriver, public ::testing::WithParamInterface<bool>
 {
 protected:
     void SetUp() override
     {
         OpenGLDriver::SetUp();
+        if (GetParam())
+        {
+            PXD3DSetTestProfile(&profile);
+            cIKWGDriver* made = nullptr;
+            driver.Reset();
+            if (KWQuery(cKWGDriverDirectX::Create(), kKWGDriverIID, &made))
+                driver.Attach(made);
+            ASSERT_TRUE(driver);
+        }
         graphics = new cTextureGraphicSystem;
         graphics->current = driver;
         Register(graphics);
         driver->Init();
-        driver->SetDisplayMode(1, _ClientProcedure, true, 0);
+        // The layer's driver lists its modes before it enters one: 1 is the first in a window.
+        if (GetParam())
+        {
+            driver->GetDisplayModeCount();
+            driver->SetDisplayMode(1, _ClientProcedure, false, 1);
+        }
+        else
+            driver->SetDisplayMode(1, _ClientProcedure, true, 0);
         ASSERT_EQ(driver->GetError(), 0u);
         services.Start(frameWork);
         ASSERT_TRUE(frameWork.AddSystemService(services.manager));
@@ -54,6 +74,7 @@ protected:
             frameWork.RemoveSystemService(services.manager);
         services.Stop(frameWork);
         OpenGLDriver::TearDown();
+        PXD3DSetTestProfile(nullptr);
     }
 
     // The data set's box of a footprint of three cells, read as the game reads it.
@@ -123,6 +144,7 @@ protected:
         return b >= 0x40 && r * 3 < b * 2 && g < b;
     }
 
+    sPXD3DTestProfile profile;
     cTextureGraphicSystem* graphics = nullptr;
     sTextureServices services;
     sRendererRig rig;
@@ -133,7 +155,7 @@ protected:
 
 } // namespace
 
-TEST_F(BuildingBoxPixels, AShownBuildingsBoxIsDrawnInItsColours)
+TEST_P(BuildingBoxPixels, AShownBuildingsBoxIsDrawnInItsColours)
 {
     const std::vector<Uint32> empty = Frame();
     ASSERT_EQ(empty.size(), 64u * 64u);
@@ -151,3 +173,7 @@ TEST_F(BuildingBoxPixels, AShownBuildingsBoxIsDrawnInItsColours)
     for (Uint32 at : {0u, 63u, 63u * 64u, 64u * 64u - 1u})
         EXPECT_EQ(shown[at], empty[at]) << at;
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BuildingBoxPixels, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "DirectX" : "OpenGL"; });
