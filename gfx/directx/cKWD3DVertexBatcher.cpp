@@ -25,6 +25,16 @@ bool _BatcherMergeable(Uint32 type)
     return type == kPXD3DTriangleList || type == kPXD3DLineList || type == kPXD3DPointList;
 }
 
+// Whether the batch layout can hold vertices of the format: the ones with normals (lit models)
+// cannot, and their draws go to the device as they are.
+bool _BatcherHolds(Sint32 vertexFormat, Uint32 stride)
+{
+    const Uint32 descriptor = stride % 4 ? 0 : KWTranslateVertexFormat(vertexFormat);
+    return descriptor == kBatcherDescBatch || descriptor == kBatcherDescPosition ||
+           descriptor == kBatcherDescPositionColor || descriptor == kBatcherDescPositionTex1 ||
+           descriptor == kBatcherDescPositionTex2 || descriptor == kBatcherDescPositionColorTex1;
+}
+
 } // namespace
 
 bool cKWD3DVertexBatcher::CopyVertices(Sint32 vertexFormat, Sint32 stride, Uint32 count,
@@ -76,6 +86,8 @@ Uint32 cKWD3DVertexBatcher::VertexFormatToFVF(Sint32 vertexFormat)
     Uint32 fvf = 0;
     if (KWGetVertexElementCount(vertexFormat, kKWVertexElement_Position))
         fvf |= kPXD3DVertexXYZ;
+    if (KWGetVertexElementCount(vertexFormat, kKWVertexElement_Normal))
+        fvf |= kPXD3DVertexNormal;
     if (KWGetVertexElementCount(vertexFormat, kKWVertexElement_Color))
         fvf |= kPXD3DVertexDiffuse;
     Uint32 sets = 0;
@@ -206,7 +218,8 @@ PXD3DResult cKWD3DVertexBatcher::Submit(Sint32 vertexFormat, Uint32 primitiveTyp
 {
     if (!mSystem || mSlots.empty())
         return kPXD3DFail;
-    if (KWGetVertexFormatSize(vertexFormat) > kKWD3DBatchVertexSize)
+    if (KWGetVertexFormatSize(vertexFormat) > kKWD3DBatchVertexSize ||
+        !_BatcherHolds(vertexFormat, stride))
         return _DrawDirect(vertexFormat, primitiveType, stride, first, vertexCount, vertices,
                            indexCount, indices);
     cKWD3DVertexBufferSlot& slot = mSlots[0];

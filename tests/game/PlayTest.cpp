@@ -1244,8 +1244,22 @@ sCityPlay& GrowthPlay()
 
 } // namespace
 
+namespace
+{
+
+// The stand-in boxes of buildings without models of their own: the data set's tan, lighter on
+// the roofs and darker on the walls turned from the light.
+bool BoxTan(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g && g > b && r - b >= 30 && r >= 0x60;
+}
+
+} // namespace
+
 // Homes grow in a scripted city: at full speed weeks pass within seconds, the plant stands on
-// its lot and powers the block, and homes stand beside the road besides the plant.
+// its lot and powers the block, and homes stand beside the road besides the plant, drawn as
+// their boxes.
 TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
 {
     sCityPlay& play = GrowthPlay();
@@ -1258,6 +1272,13 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
         << play.snapshots[0];
     EXPECT_GE(days, 20u) << "the simulation ran at full speed";
     EXPECT_GE(buildings, 2u) << "the plant and at least one home";
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    // The view above the panels: a box of two cells is a few dozen pixels at this zoom.
+    size_t boxes = 0;
+    for (Uint32 y = 0; y < 300; ++y)
+        for (Uint32 x = 0; x < play.screen.width; ++x)
+            boxes += BoxTan(play.screen.At(x, y));
+    EXPECT_GT(boxes, 100u) << "pixels of the buildings' boxes";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;

@@ -1,6 +1,7 @@
 #include "DirectXTestSupport.h"
 
 #include "gfx/directx/cKWD3DVertexBatcher.h"
+#include "gfx/driver/KWVertexFormat.h"
 #include "gfx/driver/cIKWGDriver.h"
 
 #include <gtest/gtest.h>
@@ -171,4 +172,34 @@ TEST_F(DirectXBatcher, RefusesWhileDetachedAndLocksSlotsFromOutside)
     EXPECT_EQ(Draw(kPXD3DTriangleList, 0, 3), kPXD3DFail);
     EXPECT_EQ(batcher.LockSlot(0, 3), nullptr);
     EXPECT_EQ(batcher.GetSlotCapacity(0), 0u);
+}
+
+// A lit model's vertices (position, normal, colour) fit the batch's size but not its layout:
+// they go to the device whole, normal and all, rather than as an empty copy.
+TEST_F(DirectXBatcher, DrawsVerticesWithNormalsAtOnceInTheirOwnLayout)
+{
+    const Uint32 elements[] = {kKWVertexElement_Position, kKWVertexElement_Normal,
+                               kKWVertexElement_Color};
+    const Uint32 format = KWBuildVertexFormat(3, elements);
+    ASSERT_EQ(KWGetVertexFormatSize(static_cast<Sint32>(format)), 28u);
+    EXPECT_EQ(KWGetVertexElementOffset(static_cast<Sint32>(format), kKWVertexElement_Normal, 0),
+              12u);
+    EXPECT_EQ(KWGetVertexElementOffset(static_cast<Sint32>(format), kKWVertexElement_Color, 0),
+              24u);
+    EXPECT_EQ(cKWD3DVertexBatcher::VertexFormatToFVF(static_cast<Sint32>(format)),
+              kPXD3DVertexXYZ | kPXD3DVertexNormal | kPXD3DVertexDiffuse);
+    std::vector<Uint8> lit(28 * 4);
+    Uint16 indices[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(batcher.Submit(static_cast<Sint32>(format), kPXD3DTriangleList, 28, 0, 4, lit.data(),
+                             6, indices),
+              kPXD3DOk);
+    EXPECT_TRUE(batcher.GetQueue().empty());
+    const std::vector<sPXD3DDrawRecord> draws = PXD3DTakeDrawRecords();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FALSE(draws[0].fromBuffer);
+    EXPECT_EQ(draws[0].indexCount, 6u);
+
+    // The batch's own layouts still queue.
+    EXPECT_EQ(Draw(kPXD3DTriangleList, 0, 3), kPXD3DOk);
+    EXPECT_EQ(batcher.GetQueue().size(), 1u);
 }
