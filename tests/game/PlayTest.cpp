@@ -69,6 +69,34 @@ std::string Hex(Uint32 colour)
     return text;
 }
 
+// The stand-in boxes of buildings without models of their own: the data set's tan, lighter on
+// the roofs and darker on the walls turned from the light.
+bool BoxTan(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > g && g > b && r - b >= 30 && r >= 0x60;
+}
+
+// The leak check's options for a run in the folder: the desktop bus library that the window
+// system's layer loads keeps a buffer to the end of the process, which is let through on top of
+// the suppressions already given.
+std::string PlayLeakOptions(const fs::path& folder)
+{
+    std::string suppressions = "leak:libdbus-1.so\n";
+    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    const std::string given = "suppressions=";
+    if (const size_t at = leakOptions.find(given); at != std::string::npos)
+    {
+        const size_t end = leakOptions.find(':', at);
+        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
+        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    std::ofstream(folder / "leaks.supp") << suppressions;
+    if (!leakOptions.empty() && leakOptions.back() != ':')
+        leakOptions += ':';
+    return leakOptions + given + (folder / "leaks.supp").string();
+}
+
 // One run of the game, shared by the tests that look at it.
 struct sPlay
 {
@@ -312,22 +340,8 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
                              "wait $pid\n"
                              "echo $? >\"$folder/exit.txt\"\n";
     // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
-    // size the game's window takes on a first start. The desktop bus library that the window
-    // system's layer loads keeps a buffer to the end of the process, which the leak check is
-    // told of, on top of what it was told already.
-    std::string suppressions = "leak:libdbus-1.so\n";
-    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    const std::string given = "suppressions=";
-    if (const size_t at = leakOptions.find(given); at != std::string::npos)
-    {
-        const size_t end = leakOptions.find(':', at);
-        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
-        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    }
-    std::ofstream(play.folder / "leaks.supp") << suppressions;
-    if (!leakOptions.empty() && leakOptions.back() != ':')
-        leakOptions += ':';
-    leakOptions += given + (play.folder / "leaks.supp").string();
+    // size the game's window takes on a first start.
+    const std::string leakOptions = PlayLeakOptions(play.folder);
     const std::string command =
         "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " +
         "LSAN_OPTIONS='" + leakOptions + "' "
@@ -616,21 +630,7 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
                              "done\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n";
-    // The same display and leak check as the first run: the desktop bus library's buffer is
-    // added to the suppressions given.
-    std::string suppressions = "leak:libdbus-1.so\n";
-    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    const std::string given = "suppressions=";
-    if (const size_t at = leakOptions.find(given); at != std::string::npos)
-    {
-        const size_t end = leakOptions.find(':', at);
-        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
-        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    }
-    std::ofstream(folder / "leaks.supp") << suppressions;
-    if (!leakOptions.empty() && leakOptions.back() != ':')
-        leakOptions += ':';
-    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string leakOptions = PlayLeakOptions(folder);
     const std::string command =
         "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
         "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
@@ -1079,8 +1079,9 @@ sQueryPlay& QueryPlay()
 } // namespace
 
 // With the query tool chosen by a script, the mouse rests on the cell of a new cottage's lot.
-// The renderer draws and picks no buildings yet, so the tool finds only the lot's land: its
-// text goes to the view's text list and no balloon opens, and the game goes on unharmed.
+// The cottage is drawn as its box, but the renderer picks no buildings yet, so the tool finds
+// only the lot's land: its text goes to the view's text list and no balloon opens, and the game
+// goes on unharmed.
 TEST(PlayTest, TheQueryToolRestsOverALotWithoutABalloonWhileNoBuildingIsPicked)
 {
     sQueryPlay& play = QueryPlay();
@@ -1093,8 +1094,9 @@ TEST(PlayTest, TheQueryToolRestsOverALotWithoutABalloonWhileNoBuildingIsPicked)
     for (Uint32 y = 0; y < 420; ++y)
         for (Uint32 x = 0; x < 640; ++x)
             balloon += play.screen.At(x, y) == kQueryBalloonFill;
-    EXPECT_EQ(balloon, 0u) << "a balloon over bare land";
-    EXPECT_TRUE(Grassy(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
+    EXPECT_EQ(balloon, 0u) << "a balloon while no building is picked";
+    // The cottage stands on its lot as its box.
+    EXPECT_TRUE(BoxTan(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
@@ -1161,19 +1163,7 @@ sAudioPlay& AudioPlay()
                              "xdotool mousemove $6 $7; sleep 0.5; xdotool click 1; sleep 3\n"
                              "kill -TERM $pid 2>/dev/null\n"
                              "wait $pid\n";
-    std::string suppressions = "leak:libdbus-1.so\n";
-    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    const std::string given = "suppressions=";
-    if (const size_t at = leakOptions.find(given); at != std::string::npos)
-    {
-        const size_t end = leakOptions.find(':', at);
-        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
-        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    }
-    std::ofstream(folder / "leaks.supp") << suppressions;
-    if (!leakOptions.empty() && leakOptions.back() != ':')
-        leakOptions += ':';
-    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string leakOptions = PlayLeakOptions(folder);
     const std::string command =
         "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk "
         "SDL_DISKAUDIOFILE='" + (folder / "out.raw").string() + "' LSAN_OPTIONS='" + leakOptions +
@@ -1240,19 +1230,6 @@ sCityPlay& GrowthPlay()
         "  .. \".bmp\", 0, 0, 640, 480)\n",
         20);
     return play;
-}
-
-} // namespace
-
-namespace
-{
-
-// The stand-in boxes of buildings without models of their own: the data set's tan, lighter on
-// the roofs and darker on the walls turned from the light.
-bool BoxTan(Uint32 pixel)
-{
-    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-    return r > g && g > b && r - b >= 30 && r >= 0x60;
 }
 
 } // namespace
@@ -1384,20 +1361,7 @@ sCheatPlay& CheatPlay()
            "done\n"
            "kill -TERM $pid 2>/dev/null\n"
            "wait $pid\n";
-    // The leak check of the other runs, with the desktop bus library's buffer let through.
-    std::string leakOptions = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-    std::string suppressions = "leak:libdbus-1.so\n";
-    const std::string given = "suppressions=";
-    if (const size_t at = leakOptions.find(given); at != std::string::npos)
-    {
-        const size_t end = leakOptions.find(':', at);
-        suppressions += ReadAll(leakOptions.substr(at + given.size(), end - at - given.size()));
-        leakOptions.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    }
-    std::ofstream(folder / "leaks.supp") << suppressions;
-    if (!leakOptions.empty() && leakOptions.back() != ':')
-        leakOptions += ':';
-    leakOptions += given + (folder / "leaks.supp").string();
+    const std::string leakOptions = PlayLeakOptions(folder);
     const std::string command =
         "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
         "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
