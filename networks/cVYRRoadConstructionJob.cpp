@@ -6,6 +6,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "networks/cIVYRNetworkManager.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -206,7 +207,11 @@ inline void _RoadJobOpen(cIVYRNetworkOccupant* piece)
 {
     if (!piece)
         return;
-    // Waits for gameui/: clear the translucent bit when the 3D view's mode is 1.
+    // A laid piece stays see-through until it opens; in the other view modes the networks are
+    // shown see-through on purpose and stay so. Without a view the mode is a new view's, 1.
+    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    if (!view || view->GetViewMode() == 1)
+        piece->ClearFlags(kVYRNetworkFlagTranslucent);
     piece->AsOccupant()->SetFlagAndNotify(true, true);
     piece->SetFlags(kVYRNetworkFlagUsable);
 }

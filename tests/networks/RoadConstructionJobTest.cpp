@@ -12,6 +12,7 @@
 #include "tests/effects/EffectStandIns.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/networks/RecordingNetworkManager.h"
+#include "tests/networks/TestCityView.h"
 #include "tests/util/FakeClock.h"
 #include "util/cKWVariant.h"
 
@@ -430,6 +431,55 @@ TEST_F(RoadConstructionJob, AJobThatCannotTickOpensItsPiecesAtOnce)
     EXPECT_EQ(networks->GetConstructionJobCount(), 0u);
     frameWork.AddSystemService(ticks);
     ticks->Init();
+}
+
+// A laid piece is see-through until its crew finishes it; it then shows solid in the normal
+// view mode (and without a view), while another mode keeps it see-through.
+TEST_F(RoadConstructionJob, AnOpenedPieceIsSolidInTheNormalViewModeOnly)
+{
+    struct cModeView : cTestCityView
+    {
+        Uint32 GetViewMode() const override { return mode; }
+        Uint32 mode = 1;
+    } view;
+    struct sCase
+    {
+        const char* name;
+        cIVYRView3DWin* view;
+        Uint32 mode;
+        bool solid;
+    } cases[] = {
+        {"no view", nullptr, 1, true},
+        {"normal mode", &view, 1, true},
+        {"underground mode", &view, 2, false},
+    };
+    for (const sCase& c : cases)
+    {
+        view.mode = c.mode;
+        VYRSetCachedView3DWin(c.view);
+        StartJob(Row(6));
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+            piece->SetFlags(kVYRNetworkFlagTranslucent);
+        Tick(1500);
+        ASSERT_EQ(OpenPieces(), "o-----") << c.name;
+        for (size_t i = 0; i < laid.size(); ++i)
+        {
+            const bool solid = c.solid && i == 0;
+            const auto* plain = static_cast<const cVYRNetworkOccupant*>(laid[i].get());
+            EXPECT_EQ(laid[i]->HasAnyFlag(kVYRNetworkFlagTranslucent), !solid) << c.name << i;
+            EXPECT_EQ((plain->GetRenderState().flags &
+                       cVYRNetworkOccupant::kRenderStateTranslucent) != 0,
+                      !solid)
+                << c.name << i;
+        }
+        // The pieces a closing city opens at once are finished the same way.
+        messages->Send(KWCreateMessage(kVYRMessagePreCityShutdown).get());
+        EXPECT_EQ(OpenPieces(), "oooooo") << c.name;
+        for (const cKWRefPtr<cIVYRNetworkOccupant>& piece : laid)
+            EXPECT_EQ(piece->HasAnyFlag(kVYRNetworkFlagTranslucent), !c.solid) << c.name;
+        VYRSetCachedView3DWin(nullptr);
+        ClearLaid();
+    }
 }
 
 TEST_F(RoadConstructionJob, AWideStretchGetsTwoCrews)
