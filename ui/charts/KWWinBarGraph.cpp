@@ -177,7 +177,7 @@ Sint32 KWWinBarGraph::GetBarCenter(Sint32 category, Sint32 series)
 
 void KWWinBarGraph::_BarSpan(size_t category, size_t series, Sint32& top, Sint32& bottom)
 {
-    const Sint32 origin = mAxisOrigin[1];
+    const Sint32 origin = mChartAxisOrigin[1];
     if (mStacking != 0)
     {
         const float v = _ValueAt(series, category);
@@ -264,7 +264,7 @@ void KWWinBarGraph::DrawBars(cIKWBitmap* surface)
     if (mValues.empty() || !_HasScale())
         return;
     const KWRect& p = mPlotRect;
-    const Sint32 origin = mAxisOrigin[1];
+    const Sint32 origin = mChartAxisOrigin[1];
     if (mStacking == 0)
     {
         for (size_t c = 0; c < _LongestSeries(); ++c)

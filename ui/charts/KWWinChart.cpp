@@ -56,7 +56,7 @@ KWWinChart::KWWinChart(cIKWWinMgr* manager, cKWKeyboardState* context) : KWWin(m
 void KWWinChart::_Construct()
 {
     for (Sint32 a = 0; a < 2; ++a)
-        mAxisMin[a] = mAxisMax[a] = mMajorStep[a] = mMinorStep[a] = KWChartUnsetFloat();
+        mChartAxisMin[a] = mChartAxisMax[a] = mMajorStep[a] = mMinorStep[a] = KWChartUnsetFloat();
     if (cIKWGraphicSystem* system = KWGetCachedGraphicSystem())
         mKeyColor = system->MakeDisplayColor(255, 0, 255);
 }
@@ -111,7 +111,7 @@ bool KWWinChart::Shutdown()
     mPlotImage.Reset();
     for (Sint32 a = 0; a < 2; ++a)
     {
-        mAxisTitleFont[a].Reset();
+        mChartAxisTitleFont[a].Reset();
         mTickLabelFont[a].Reset();
     }
     mHitInfo.clear();
@@ -183,7 +183,7 @@ void KWWinChart::_CreateBaseFonts()
         SetTitleFont(make(24).get(), kKWChartNoColor);
     for (Sint32 a = 0; a < 2; ++a)
     {
-        if (!mAxisTitleFont[a])
+        if (!mChartAxisTitleFont[a])
             SetAxisTitleFont(a, make(16).get(), kKWChartNoColor);
         if (!mTickLabelFont[a])
             SetTickLabelFont(a, make(14).get(), kKWChartNoColor);
@@ -233,8 +233,8 @@ void KWWinChart::DrawAxisLines(cIKWBitmap* surface)
     if (!bracket.Ok())
         return;
     const KWRect& p = mPlotRect;
-    DrawLine(surface, p.left, p.top, p.left, p.bottom, mAxisLineColor, 1);
-    DrawLine(surface, p.left, p.bottom, p.right, p.bottom, mAxisLineColor, 1);
+    DrawLine(surface, p.left, p.top, p.left, p.bottom, mChartAxisLineColor, 1);
+    DrawLine(surface, p.left, p.bottom, p.right, p.bottom, mChartAxisLineColor, 1);
 }
 
 void KWWinChart::_GridLineX(cIKWBitmap* surface, Sint32 x, bool full, Sint32 tick)
@@ -263,7 +263,7 @@ void KWWinChart::DrawGrid(cIKWBitmap* surface, Uint32 mask)
         if (!(mask & (1u << a)) || !mShowMajorTicks[a])
             continue;
         const float major = mMajorStep[a], minor = mMinorStep[a];
-        for (float v = mAxisMin[a]; v <= mAxisMax[a] + 0.01f * major; v += major)
+        for (float v = mChartAxisMin[a]; v <= mChartAxisMax[a] + 0.01f * major; v += major)
         {
             const Sint32 at = ValueToPixel(a, v, false);
             if (a == 0)
@@ -307,7 +307,7 @@ void KWWinChart::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
         const Sint32 top = KWChartTrunc(double(p.bottom) + mMajorTickLength[0] + 2);
         const Sint32 bottom = KWChartTrunc(double(top) + 2 + h);
         const float step = mMajorStep[0];
-        for (float v = mAxisMin[0]; v <= mAxisMax[0] + 0.25f * step; v += step)
+        for (float v = mChartAxisMin[0]; v <= mChartAxisMax[0] + 0.25f * step; v += step)
         {
             const cPXString text = _Label(0, v);
             const Sint32 w = KWChartTextWidth(font, text);
@@ -330,7 +330,7 @@ void KWWinChart::DrawTickLabels(cIKWBitmap* surface, Uint32 mask)
         const Sint32 h = KWChartFontHeight(font);
         const Sint32 xr = KWChartTrunc(double(p.left) - mMajorTickLength[1] - 2);
         const float step = mMajorStep[1];
-        for (float v = mAxisMin[1]; v <= mAxisMax[1] + 0.01f * step; v += step)
+        for (float v = mChartAxisMin[1]; v <= mChartAxisMax[1] + 0.01f * step; v += step)
         {
             const cPXString text = _Label(1, v);
             const Sint32 w = KWChartTextWidth(font, text);
@@ -358,16 +358,16 @@ void KWWinChart::DrawItems(cIKWBitmap* surface)
 
 void KWWinChart::DrawTitles(cIKWBitmap* surface)
 {
-    if (!mAxisTitle[0].IsEmpty() && mAxisTitleFont[0])
-        KWChartDrawText(mAxisTitleFont[0].get(), surface, mAxisTitleRect[0], mAxisTitle[0],
-                        mAxisTitleAlign[0], mAxisTitleColor[0]);
-    if (!mAxisTitle[1].IsEmpty() && mAxisTitleFont[1])
+    if (!mChartAxisTitle[0].IsEmpty() && mChartAxisTitleFont[0])
+        KWChartDrawText(mChartAxisTitleFont[0].get(), surface, mChartAxisTitleRect[0],
+                        mChartAxisTitle[0], mChartAxisTitleAlign[0], mChartAxisTitleColor[0]);
+    if (!mChartAxisTitle[1].IsEmpty() && mChartAxisTitleFont[1])
     {
-        const Sint32 orientation = mAxisTitleOrientation[1];
-        const KWRect& box = mAxisTitleRect[1];
+        const Sint32 orientation = mChartAxisTitleOrientation[1];
+        const KWRect& box = mChartAxisTitleRect[1];
         if (orientation == 0)
-            KWChartDrawText(mAxisTitleFont[1].get(), surface, box, mAxisTitle[1],
-                            mAxisTitleAlign[1], mAxisTitleColor[1]);
+            KWChartDrawText(mChartAxisTitleFont[1].get(), surface, box, mChartAxisTitle[1],
+                            mChartAxisTitleAlign[1], mChartAxisTitleColor[1]);
         else
         {
             Sint32 w = ChartRectWidth(box), h = ChartRectHeight(box);
@@ -380,8 +380,9 @@ void KWWinChart::DrawTitles(cIKWBitmap* surface)
                                 cKWPixelFormat(kKWPixelFormat_Default16)))
             {
                 upright->Clear(mKeyColor, nullptr);
-                KWChartDrawText(mAxisTitleFont[1].get(), upright.get(), {0, 0, w + 4, h + 4},
-                                mAxisTitle[1], mAxisTitleAlign[1], mAxisTitleColor[1]);
+                KWChartDrawText(mChartAxisTitleFont[1].get(), upright.get(), {0, 0, w + 4, h + 4},
+                                mChartAxisTitle[1], mChartAxisTitleAlign[1],
+                                mChartAxisTitleColor[1]);
                 upright->SetColorKey(mKeyColor);
                 const cKWChartBracket bracket(surface, kKWChartLockRotate);
                 if (bracket.Ok())
@@ -404,7 +405,7 @@ Sint32 KWWinChart::_Extent(Sint32 axis) const
 double KWWinChart::_UnitsPerPixel(Sint32 axis) const
 {
     const Sint32 a = _Axis(axis);
-    return double((mAxisMax[a] - mAxisMin[a]) / float(_Extent(a)));
+    return double((mChartAxisMax[a] - mChartAxisMin[a]) / float(_Extent(a)));
 }
 
 bool KWWinChart::_StepUsable(Sint32 axis, float v, float step) const
@@ -426,11 +427,11 @@ Sint32 KWWinChart::ValueToPixel(Sint32 axis, float value, bool clamp)
     const Sint32 steps = KWChartTrunc(double(value / units));
     if (a == 0)
     {
-        const Sint32 x = KWChartTrunc(double(mAxisOrigin[0]) + steps);
+        const Sint32 x = KWChartTrunc(double(mChartAxisOrigin[0]) + steps);
         return clamp ? std::clamp(x, std::min(mPlotRect.left, mPlotRect.right), mPlotRect.right)
                      : x;
     }
-    const Sint32 y = KWChartTrunc(double(mAxisOrigin[1]) - steps);
+    const Sint32 y = KWChartTrunc(double(mChartAxisOrigin[1]) - steps);
     return clamp ? std::clamp(y, std::min(mPlotRect.top, mPlotRect.bottom), mPlotRect.bottom) : y;
 }
 
@@ -438,11 +439,11 @@ float KWWinChart::PixelToValue(Sint32 axis, Sint32 pixel, bool clamp)
 {
     const Sint32 a = _Axis(axis);
     const float units = float(_UnitsPerPixel(a));
-    const float value = a == 0 ? units * float(double(pixel) - mAxisOrigin[0])
-                               : units * float(double(mAxisOrigin[1]) - pixel);
+    const float value = a == 0 ? units * float(double(pixel) - mChartAxisOrigin[0])
+                               : units * float(double(mChartAxisOrigin[1]) - pixel);
     if (!clamp)
         return value;
-    return std::max(mAxisMin[a], std::min(value, mAxisMax[a]));
+    return std::max(mChartAxisMin[a], std::min(value, mChartAxisMax[a]));
 }
 
 Sint32 KWWinChart::ValueToPixels(Sint32 axis, float length)
@@ -469,14 +470,14 @@ void KWWinChart::UpdateAxisOrigin(Sint32 axis)
 {
     const Sint32 a = _Axis(axis);
     const KWRect& p = mPlotRect;
-    if (mAxisMin[a] == 0.0f)
-        mAxisOrigin[a] = a == 0 ? p.left : p.bottom;
-    else if (mAxisMax[a] == 0.0f)
-        mAxisOrigin[a] = a == 0 ? p.right : p.top;
+    if (mChartAxisMin[a] == 0.0f)
+        mChartAxisOrigin[a] = a == 0 ? p.left : p.bottom;
+    else if (mChartAxisMax[a] == 0.0f)
+        mChartAxisOrigin[a] = a == 0 ? p.right : p.top;
     else
     {
-        const Sint32 d = ValueToPixels(a, mAxisMax[a]);
-        mAxisOrigin[a] =
+        const Sint32 d = ValueToPixels(a, mChartAxisMax[a]);
+        mChartAxisOrigin[a] =
             a == 0 ? KWChartTrunc(double(p.right) - d) : KWChartTrunc(double(p.top) + d);
     }
 }
@@ -514,17 +515,18 @@ void KWWinChart::UpdateLayout()
 {
     for (Sint32 a = 0; a < 2; ++a)
     {
-        const bool autoMin = KWChartIsUnset(mAxisMin[a]);
-        const bool autoMax = KWChartIsUnset(mAxisMax[a]);
+        const bool autoMin = KWChartIsUnset(mChartAxisMin[a]);
+        const bool autoMax = KWChartIsUnset(mChartAxisMax[a]);
         if (autoMin)
-            GetAutoMin(a, mAxisMin[a]);
+            GetAutoMin(a, mChartAxisMin[a]);
         if (autoMax)
-            GetAutoMax(a, mAxisMax[a]);
-        if (autoMin && autoMax && mAxisMin[a] == mAxisMax[a])
-            mAxisMax[a] = mAxisMax[a] == 0.0f ? 1.0f : mAxisMax[a] * kChartAutoMargin;
+            GetAutoMax(a, mChartAxisMax[a]);
+        if (autoMin && autoMax && mChartAxisMin[a] == mChartAxisMax[a])
+            mChartAxisMax[a] =
+                mChartAxisMax[a] == 0.0f ? 1.0f : mChartAxisMax[a] * kChartAutoMargin;
         if (mDecimals[a] == kKWChartDecimalsUnset)
         {
-            const float r = mAxisMax[a] - mAxisMin[a];
+            const float r = mChartAxisMax[a] - mChartAxisMin[a];
             mDecimals[a] = r >= 10.0f    ? 0
                            : r < 0.0001f ? 5
                            : r < 0.001f  ? 4
@@ -543,8 +545,8 @@ void KWWinChart::UpdateLayout()
         GetDefaultTitleRect(mTitleRect);
     for (Sint32 a = 0; a < 2; ++a)
     {
-        if (KWChartIsUnset(mAxisTitleRect[a]))
-            GetDefaultAxisTitleRect(a, mAxisTitleRect[a]);
+        if (KWChartIsUnset(mChartAxisTitleRect[a]))
+            GetDefaultAxisTitleRect(a, mChartAxisTitleRect[a]);
         if (KWChartIsUnset(mMajorStep[a]))
             GetDefaultMajorStep(a, mMajorStep[a]);
         if (KWChartIsUnset(mMinorStep[a]))
@@ -571,17 +573,17 @@ void KWWinChart::GetDefaultPlotRect(KWRect& out)
         else if (a == 0)
             label[a] = KWChartFontHeight(mTickLabelFont[0].get());
         else
-            label[a] = KWChartTextWidth(mTickLabelFont[1].get(), _Label(1, mAxisMax[1]));
-        title[a] = mAxisTitle[a].IsEmpty() ? 0
-                   : !mAxisTitleFont[a]    ? 16
-                                           : KWChartFontHeight(mAxisTitleFont[a].get());
+            label[a] = KWChartTextWidth(mTickLabelFont[1].get(), _Label(1, mChartAxisMax[1]));
+        title[a] = mChartAxisTitle[a].IsEmpty() ? 0
+                   : !mChartAxisTitleFont[a]    ? 16
+                                                : KWChartFontHeight(mChartAxisTitleFont[a].get());
     }
     out = {16, 16, KWChartTrunc(double(GetWidth()) - 16), KWChartTrunc(double(GetHeight()) - 16)};
     if (KWChartIsUnset(mTitleRect))
         out.top = KWChartTrunc(double(mTitleHeight) + 4);
-    if (KWChartIsUnset(mAxisTitleRect[0]))
+    if (KWChartIsUnset(mChartAxisTitleRect[0]))
         out.bottom = KWChartTrunc(double(GetHeight()) - 4 - title[0] - double(label[0]) - tick[0]);
-    if (KWChartIsUnset(mAxisTitleRect[1]))
+    if (KWChartIsUnset(mChartAxisTitleRect[1]))
         out.left = KWChartTrunc(double(title[1]) + label[1] + 4 + tick[1]);
 }
 
@@ -594,14 +596,14 @@ void KWWinChart::GetDefaultAxisTitleRect(Sint32 axis, KWRect& out)
     if (mShowTickLabels[a])
         label = !mTickLabelFont[a] ? 16
                 : a == 0           ? KWChartFontHeight(mTickLabelFont[0].get())
-                         : KWChartTextWidth(mTickLabelFont[1].get(), _Label(1, mAxisMax[1]));
+                         : KWChartTextWidth(mTickLabelFont[1].get(), _Label(1, mChartAxisMax[1]));
     Sint32 w = 0, h = 0;
-    if (!mAxisTitle[a].IsEmpty())
+    if (!mChartAxisTitle[a].IsEmpty())
     {
-        if (mAxisTitleFont[a])
+        if (mChartAxisTitleFont[a])
         {
-            w = KWChartTextWidth(mAxisTitleFont[a].get(), mAxisTitle[a]);
-            h = KWChartFontHeight(mAxisTitleFont[a].get());
+            w = KWChartTextWidth(mChartAxisTitleFont[a].get(), mChartAxisTitle[a]);
+            h = KWChartFontHeight(mChartAxisTitleFont[a].get());
         }
         else
         {
@@ -618,7 +620,7 @@ void KWWinChart::GetDefaultAxisTitleRect(Sint32 axis, KWRect& out)
         out.bottom = p.bottom + h + label + tick;
         return;
     }
-    const bool turned = mAxisTitleOrientation[1] == 1 || mAxisTitleOrientation[1] == 3;
+    const bool turned = mChartAxisTitleOrientation[1] == 1 || mChartAxisTitleOrientation[1] == 3;
     const Sint32 along = turned ? w : h;
     const Sint32 across = turned ? h : w;
     out.top = p.top + (ph / 2 - along / 2);
@@ -642,7 +644,7 @@ void KWWinChart::GetAutoMax(Sint32 axis, float& out)
 void KWWinChart::GetDefaultMajorStep(Sint32 axis, float& out)
 {
     const Sint32 a = _Axis(axis);
-    out = (mAxisMax[a] - mAxisMin[a]) * 0.125f;
+    out = (mChartAxisMax[a] - mChartAxisMin[a]) * 0.125f;
 }
 
 void KWWinChart::GetDefaultMinorStep(Sint32 axis, float& out)
@@ -659,49 +661,49 @@ void KWWinChart::SetPlotFrame(bool frame, bool fill)
 void KWWinChart::SetAxisMin(Sint32 axis, float value)
 {
     if (_ValidAxis(axis))
-        mAxisMin[axis] = value;
+        mChartAxisMin[axis] = value;
 }
 
 void KWWinChart::SetAxisMax(Sint32 axis, float value)
 {
     if (_ValidAxis(axis))
-        mAxisMax[axis] = value;
+        mChartAxisMax[axis] = value;
 }
 
 void KWWinChart::SetAxisOrigin(Sint32 axis, Sint32 pixel)
 {
     if (_ValidAxis(axis))
-        mAxisOrigin[axis] = pixel;
+        mChartAxisOrigin[axis] = pixel;
 }
 
 void KWWinChart::SetAxisTitle(Sint32 axis, const cIKWString& title, bool reset)
 {
     if (!_ValidAxis(axis))
         return;
-    mAxisTitle[axis] = cPXString(title);
+    mChartAxisTitle[axis] = cPXString(title);
     if (reset)
-        mAxisTitleRect[axis].left = kKWChartRectUnset;
+        mChartAxisTitleRect[axis].left = kKWChartRectUnset;
 }
 
 void KWWinChart::SetAxisTitleRect(Sint32 axis, const KWRect& rect)
 {
     if (_ValidAxis(axis))
-        mAxisTitleRect[axis] = rect;
+        mChartAxisTitleRect[axis] = rect;
 }
 
 void KWWinChart::SetAxisTitleFont(Sint32 axis, cIKWFont* font, Uint32 color)
 {
     if (!_ValidAxis(axis))
         return;
-    mAxisTitleFont[axis] = font;
+    mChartAxisTitleFont[axis] = font;
     if (color != kKWChartNoColor)
-        mAxisTitleColor[axis] = color;
+        mChartAxisTitleColor[axis] = color;
 }
 
 void KWWinChart::SetAxisTitleOrientation(Sint32 axis, Sint32 orientation)
 {
     if (_ValidAxis(axis))
-        mAxisTitleOrientation[axis] = orientation;
+        mChartAxisTitleOrientation[axis] = orientation;
 }
 
 void KWWinChart::SetShowMajorTicks(Sint32 axis, bool on)
@@ -720,7 +722,7 @@ void KWWinChart::SetMajorDivisions(Sint32 axis, Uint32 count, bool snap)
 {
     if (!_ValidAxis(axis))
         return;
-    float step = (mAxisMax[axis] - mAxisMin[axis]) / float(count);
+    float step = (mChartAxisMax[axis] - mChartAxisMin[axis]) / float(count);
     if (snap)
     {
         Sint32 pixels = ValueToPixels(axis, step);

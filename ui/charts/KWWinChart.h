@@ -77,7 +77,7 @@ public:
     void SetAxisMin(Sint32 axis, float value) override;
     void SetAxisMax(Sint32 axis, float value) override;
     void SetAxisOrigin(Sint32 axis, Sint32 pixel) override;
-    Uint32 SetAxisLineColor(Uint32 color) override { return mAxisLineColor = color; }
+    Uint32 SetAxisLineColor(Uint32 color) override { return mChartAxisLineColor = color; }
     void SetAxisTitle(Sint32 axis, const cIKWString& title, bool reset) override;
     void SetAxisTitleRect(Sint32 axis, const KWRect& rect) override;
     void SetAxisTitleFont(Sint32 axis, cIKWFont* font, Uint32 color) override;
@@ -118,18 +118,18 @@ public:
     KWWin* GetWindow() override { return this; }
 
     // Read by the tests and the kinds.
-    float GetAxisMin(Sint32 axis) const { return mAxisMin[_Axis(axis)]; }
-    float GetAxisMax(Sint32 axis) const { return mAxisMax[_Axis(axis)]; }
+    float GetAxisMin(Sint32 axis) const { return mChartAxisMin[_Axis(axis)]; }
+    float GetAxisMax(Sint32 axis) const { return mChartAxisMax[_Axis(axis)]; }
     float GetMajorStep(Sint32 axis) const { return mMajorStep[_Axis(axis)]; }
     float GetMinorStep(Sint32 axis) const { return mMinorStep[_Axis(axis)]; }
     Sint32 GetDecimals(Sint32 axis) const { return mDecimals[_Axis(axis)]; }
-    Sint32 GetAxisOrigin(Sint32 axis) const { return mAxisOrigin[_Axis(axis)]; }
+    Sint32 GetAxisOrigin(Sint32 axis) const { return mChartAxisOrigin[_Axis(axis)]; }
     bool GetShowMinorTicks(Sint32 axis) const { return mShowMinorTicks[_Axis(axis)]; }
     const KWRect& GetTitleRect() const { return mTitleRect; }
-    const KWRect& GetAxisTitleRect(Sint32 axis) const { return mAxisTitleRect[_Axis(axis)]; }
+    const KWRect& GetAxisTitleRect(Sint32 axis) const { return mChartAxisTitleRect[_Axis(axis)]; }
     cIKWFont* GetTitleFont() const { return mTitleFont.get(); }
     cIKWFont* GetTickLabelFont(Sint32 axis) const { return mTickLabelFont[_Axis(axis)].get(); }
-    cIKWFont* GetAxisTitleFont(Sint32 axis) const { return mAxisTitleFont[_Axis(axis)].get(); }
+    cIKWFont* GetAxisTitleFont(Sint32 axis) const { return mChartAxisTitleFont[_Axis(axis)].get(); }
     Uint32 GetTitleColor() const { return mTitleColor; }
     Uint32 GetKeyColor() const { return mKeyColor; }
     Uint32 GetHitInfoSize() const { return Uint32(mHitInfo.size()); }
@@ -180,9 +180,9 @@ protected:
     bool mMajorGridFull[2] = {true, true};
     bool mMinorGridFull[2] = {false, false};
     bool mShowTickLabels[2] = {false, true};
-    Uint32 mAxisLineColor = 0;
-    float mAxisMin[2];
-    float mAxisMax[2];
+    Uint32 mChartAxisLineColor = 0;
+    float mChartAxisMin[2];
+    float mChartAxisMax[2];
     float mMajorStep[2];
     float mMinorStep[2];
     Sint8 mDecimals[2] = {kKWChartDecimalsUnset, kKWChartDecimalsUnset};
@@ -190,15 +190,15 @@ protected:
     Sint32 mMinorTickLength[2] = {2, 2};
     Uint32 mGridColor = 0;
     Sint32 mTickLabelAlign[2] = {1, 2};
-    Sint32 mAxisOrigin[2] = {kKWChartRectUnset, kKWChartRectUnset};
-    cPXString mAxisTitle[2];
-    KWRect mAxisTitleRect[2] = {{kKWChartRectUnset, 0, 0, 0}, {kKWChartRectUnset, 0, 0, 0}};
-    Sint32 mAxisTitleAlign[2] = {1, 0};
-    cKWRefPtr<cIKWFont> mAxisTitleFont[2];
-    Uint32 mAxisTitleColor[2] = {kKWChartNoColor, kKWChartNoColor};
+    Sint32 mChartAxisOrigin[2] = {kKWChartRectUnset, kKWChartRectUnset};
+    cPXString mChartAxisTitle[2];
+    KWRect mChartAxisTitleRect[2] = {{kKWChartRectUnset, 0, 0, 0}, {kKWChartRectUnset, 0, 0, 0}};
+    Sint32 mChartAxisTitleAlign[2] = {1, 0};
+    cKWRefPtr<cIKWFont> mChartAxisTitleFont[2];
+    Uint32 mChartAxisTitleColor[2] = {kKWChartNoColor, kKWChartNoColor};
     cKWRefPtr<cIKWFont> mTickLabelFont[2];
     Uint32 mTickLabelColor[2] = {kKWChartNoColor, kKWChartNoColor};
-    Sint32 mAxisTitleOrientation[2] = {0, 0};
+    Sint32 mChartAxisTitleOrientation[2] = {0, 0};
     Uint32 mKeyColor = 0x00ff00ff;
     std::vector<Uint8> mHitInfo;
     std::vector<KWWinChartItem*> mItems;

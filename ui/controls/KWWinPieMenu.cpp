@@ -165,7 +165,7 @@ bool KWWinPieMenu::Arrange()
 
     const size_t count = mItems.size();
     mSectorCount = count == 0 ? 1 : count <= 2 ? 2 : count <= 4 ? 4 : 8;
-    const Sint64 a = mAxisDistance, d = mDiagonalDistance;
+    const Sint64 a = mOnAxisDistance, d = mDiagonalDistance;
     for (size_t i = 0; i < count; ++i)
     {
         sKWPieMenuItem& item = mItems[i];

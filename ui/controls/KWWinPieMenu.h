@@ -161,7 +161,7 @@ private:
         void Close() override { m.Close(); }
         void SetItemDistances(Sint32 axis, Sint32 diagonal) override
         {
-            m.mAxisDistance = axis;
+            m.mOnAxisDistance = axis;
             m.mDiagonalDistance = diagonal;
         }
         void Finish(Sint32 result) override { m.Finish(result); }
@@ -215,7 +215,7 @@ private:
     Uint32 mMaxRadius = 0;
     Uint32 mCloseWhenOutside = 0;
     Sint32 mCloseMode = 1;
-    Sint32 mAxisDistance = 40;
+    Sint32 mOnAxisDistance = 40;
     Sint32 mDiagonalDistance = 20;
     Uint8 mModal = 0;
     cKWRefPtr<cIKWWinPieMenuRenderer> mRenderer;
