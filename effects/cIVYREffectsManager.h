@@ -27,7 +27,7 @@ public:
     // One of the description's flag bits, 0 to 8.
     virtual bool TestFlag(Uint32) const { return false; }
     // Where the effect stands, its own placement within its parent's; false when it cannot say.
-    virtual bool GetPosition(Float32 (&)[3]) const { return false; }
+    virtual bool GetPosition(Float32 (&)[3]) const = 0;
 };
 
 // The city's effects, made from the effects descriptions.

@@ -33,6 +33,7 @@ public:
     }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& transform) override { placed = transform; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform&) override {}
 
     Uint32 refs = 0;

@@ -175,6 +175,7 @@ public:
     }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& t) override { transform = t; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform&) override {}
     void SetParameter(Uint32 id, const Float32* values, Uint32 count) override
     {

@@ -100,6 +100,7 @@ public:
     void Stop(Uint32) override { running = false; }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& transform) override { placed = transform; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform&) override {}
     void SetParameter(Uint32 id, const Float32* values, Uint32 count) override
     {

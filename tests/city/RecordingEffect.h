@@ -32,6 +32,7 @@ public:
         placed = t;
         ++placements;
     }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform&) override {}
     void SetParameter(Uint32 id, const Float32* values, Uint32 count) override
     {

@@ -47,6 +47,7 @@ public:
     }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& t) override { parent = t; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform& t) override { local = t; }
     std::string name;
     Uint32 refs = 0;

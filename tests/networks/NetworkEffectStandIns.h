@@ -37,6 +37,7 @@ public:
     void Stop(Uint32) override { running = false; }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& t) override { transform = t; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform& t) override { transform = t; }
 
     std::string name;

@@ -410,6 +410,7 @@ public:
     void Stop(Uint32) override { running = false; }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& t) override { placed = t; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform&) override {}
     Uint32 refs = 0;
     bool running = false;

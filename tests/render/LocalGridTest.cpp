@@ -30,6 +30,7 @@ public:
     }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform&) override { log.push_back("transform"); }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform& t) override { placed = t; }
 
     bool running = false;

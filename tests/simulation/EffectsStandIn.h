@@ -26,6 +26,7 @@ public:
     }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform& t) override { transform = t; }
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform& t) override { transform = t; }
     void SetParameter(Uint32 index, const Float32* values, Uint32 count) override
     {

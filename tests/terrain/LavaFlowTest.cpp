@@ -100,6 +100,7 @@ public:
     void Stop(Uint32) override { running = false; }
     bool IsRunning() const override { return running; }
     void SetTransform(const cVYRModelTransform&) override {}
+    bool GetPosition(Float32 (&)[3]) const override { return false; }
     void Place(const cVYRModelTransform& transform) override { at = transform; }
     void SetFinishMessage(Uint32 type, Uint32 data) override
     {

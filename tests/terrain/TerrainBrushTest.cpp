@@ -403,6 +403,7 @@ public:
         void Stop(Uint32) override {}
         bool IsRunning() const override { return false; }
         void SetTransform(const cVYRModelTransform&) override {}
+        bool GetPosition(Float32 (&)[3]) const override { return false; }
         void Place(const cVYRModelTransform& transform) override
         {
             at = {transform.translation[0], transform.translation[1], transform.translation[2]};
