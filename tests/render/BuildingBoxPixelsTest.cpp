@@ -118,25 +118,8 @@ protected:
         attachment->SetActive(true);
     }
 
-    std::vector<Uint32> Frame()
-    {
-        rig.render->RedrawAll();
-        EXPECT_TRUE(rig.render->Draw());
-        std::vector<Uint32> pixels;
-        driver->SwapBuffers();
-        cIKWGDriverScreenCapture* capture = nullptr;
-        EXPECT_TRUE(KWQuery(driver.get(), kKWGDriverScreenCaptureIID, &capture));
-        cKWRefPtr<cIKWBitmap> image;
-        if (capture)
-        {
-            image.Attach(capture->CaptureScreen(0, 0, 64, 64, nullptr));
-            capture->Release();
-        }
-        for (Uint32 y = 0; image && y < 64; ++y)
-            for (Uint32 x = 0; x < 64; ++x)
-                pixels.push_back(image->GetPixel(x, y) & 0xffffff);
-        return pixels;
-    }
+    // One full frame; the window's pixels, row by row from the top.
+    std::vector<Uint32> Frame() { return rig.Frame(driver.get(), 64, 64); }
 
     static bool Bluish(Uint32 pixel)
     {

@@ -3,6 +3,8 @@
 // A city renderer with its own camera, projection and settings, started over a driver with the
 // camera at zoom 1 looking at the city's centre.
 
+#include "gfx/2d/cIKWBitmap.h"
+#include "gfx/driver/cIKWGDriver.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/renderer/cVYR3DRender.h"
 #include "render/settings/cVYRRenderSettings.h"
@@ -10,6 +12,8 @@
 #include "util/cKWRefPtr.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 struct sRendererRig
 {
@@ -27,6 +31,26 @@ struct sRendererRig
         camera->AttachView({2048, 0, 2048}, projection);
         render->MakeCurrent();
         camera->UpdateView(5);
+    }
+    // One full frame drawn and shown; the window's top left pixels, row by row from the top.
+    std::vector<Uint32> Frame(cIKWGDriver* driver, Uint32 width, Uint32 height)
+    {
+        render->RedrawAll();
+        EXPECT_TRUE(render->Draw());
+        std::vector<Uint32> pixels;
+        driver->SwapBuffers();
+        cIKWGDriverScreenCapture* capture = nullptr;
+        EXPECT_TRUE(KWQuery(driver, kKWGDriverScreenCaptureIID, &capture));
+        cKWRefPtr<cIKWBitmap> image;
+        if (capture)
+        {
+            image.Attach(capture->CaptureScreen(0, 0, width, height, nullptr));
+            capture->Release();
+        }
+        for (Uint32 y = 0; image && y < height; ++y)
+            for (Uint32 x = 0; x < width; ++x)
+                pixels.push_back(image->GetPixel(x, y) & 0xffffff);
+        return pixels;
     }
     void Stop()
     {

@@ -48,7 +48,7 @@ struct sPieceImage
 
 // The renderer over a 64 x 64 window, the texture manager over the same driver, and a row of
 // road pieces across the city's centre, which the camera looks at.
-class NetworkPiecePixels : public OpenGLDriver
+class RoadAndLotPixels : public OpenGLDriver
 {
 protected:
     void SetUp() override
@@ -115,25 +115,7 @@ protected:
     }
 
     // One full frame; the window's pixels, row by row from the top.
-    std::vector<Uint32> Frame()
-    {
-        rig.render->RedrawAll();
-        EXPECT_TRUE(rig.render->Draw());
-        std::vector<Uint32> pixels;
-        driver->SwapBuffers();
-        cIKWGDriverScreenCapture* capture = nullptr;
-        EXPECT_TRUE(KWQuery(driver.get(), kKWGDriverScreenCaptureIID, &capture));
-        cKWRefPtr<cIKWBitmap> image;
-        if (capture)
-        {
-            image.Attach(capture->CaptureScreen(0, 0, 64, 64, nullptr));
-            capture->Release();
-        }
-        for (Uint32 y = 0; image && y < 64; ++y)
-            for (Uint32 x = 0; x < 64; ++x)
-                pixels.push_back(image->GetPixel(x, y) & 0xffffff);
-        return pixels;
-    }
+    std::vector<Uint32> Frame() { return rig.Frame(driver.get(), 64, 64); }
 
     static bool Reddish(Uint32 pixel)
     {
@@ -152,7 +134,7 @@ protected:
 
 } // namespace
 
-TEST_F(NetworkPiecePixels, AShownPieceIsDrawnWithItsTextureAndAHiddenOneIsNot)
+TEST_F(RoadAndLotPixels, AShownPieceIsDrawnWithItsTextureAndAHiddenOneIsNot)
 {
     const std::vector<Uint32> empty = Frame();
     ASSERT_EQ(empty.size(), 64u * 64u);
@@ -178,7 +160,7 @@ TEST_F(NetworkPiecePixels, AShownPieceIsDrawnWithItsTextureAndAHiddenOneIsNot)
 
 // An empty lot painted in the industrial zone's yellow: its squares, blended over the ground,
 // show the colour and not the white of their texture.
-TEST_F(NetworkPiecePixels, APaintedLotsSquaresShowItsZonesColour)
+TEST_F(RoadAndLotPixels, APaintedLotsSquaresShowItsZonesColour)
 {
     const std::vector<Uint32> empty = Frame();
     std::vector<cKWRefPtr<cIVYRModelDrawable>> squares;
