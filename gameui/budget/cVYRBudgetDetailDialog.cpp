@@ -3,6 +3,7 @@
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "app/cVYRWindowPositionStore.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYROccupant.h"
@@ -343,9 +344,11 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
         window->SetFlag(kKWWinFlagSortable, false);
         window->SetFlag(kKWWinFlagMoveable, true);
         dialog->_DropFrameFill(window.get());
-        // Waits for app/: the window placement store restores the dialog's place here and
-        // stores it after the run.
+        // The dialog comes back where the player left it, and is remembered there again.
         cIVYRApp* app = VYRGetCachedApp();
+        cVYRWindowPositionStore* positions = app ? app->GetWindowPositionStore() : nullptr;
+        if (positions)
+            positions->RestorePosition(window.get(), true);
         cIKWWinMgr* manager = window->GetWinMgr();
         cKWRefPtr<cIKWWin> focus = manager ? manager->GetFocus() : nullptr;
         if (app)
@@ -354,6 +357,8 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
             manager->DoModal(window.get());
         if (app)
             app->EndModalWindow(window.get());
+        if (positions)
+            positions->SavePosition(window.get());
         if (manager && focus && manager->IsWindow(focus.get()))
             manager->SetFocus(focus.get());
     }

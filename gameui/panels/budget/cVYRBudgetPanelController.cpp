@@ -33,8 +33,8 @@
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
+#include "web/dialogs/VYRWindowPlacement.h"
 
-#include <set>
 
 namespace
 {
@@ -139,21 +139,6 @@ void BudgetForTree(cIKWWin* window, bool (*visit)(cIKWWin*))
         BudgetForTree(child, visit);
 }
 
-std::set<cIKWWin*> BudgetChildrenOf(cIKWWin* window)
-{
-    std::set<cIKWWin*> children;
-    if (window)
-        window->EnumChildren(
-            kKWWinIID,
-            [](cIKWWin*, Uint32, void* child, void* context)
-            {
-                static_cast<std::set<cIKWWin*>*>(context)->insert(static_cast<cIKWWin*>(child));
-                return true;
-            },
-            &children);
-    return children;
-}
-
 cIKWWin* BudgetViewWindow()
 {
     cIVYRView3DWin* view = VYRGetCachedView3DWin();
@@ -183,7 +168,8 @@ cVYRBudgetPanelController::cVYRBudgetPanelController(cIKWWin* parent)
         parent = BudgetViewWindow();
     if (!parent)
         return;
-    const std::set<cIKWWin*> before = BudgetChildrenOf(parent);
+    tVYRWindowSet before;
+    CollectChildWindows(parent, before);
     if (!LoadWindowFromLayout(cKWPersistResourceKey(0, kBudgetLayoutGroup, kVYRBudgetPanelLayout),
                               parent, kVYRBudgetSummaryPanelID, kKWWinGenIID,
                               mpWindow.AsPPVoid()) ||
@@ -192,10 +178,12 @@ cVYRBudgetPanelController::cVYRBudgetPanelController(cIKWWin* parent)
         mpWindow.Reset();
         return;
     }
-    // Waits for web/: the windows the layout added are placed by their layout tags.
-    for (cIKWWin* added : BudgetChildrenOf(parent))
-        if (!before.count(added))
-            added->SetFlag(kKWWinFlagSortable, false);
+    // The windows the layout added go where their locators say, and keep their order.
+    tVYRWindowSet added;
+    CollectChildWindowsExcept(parent, before, added);
+    AlignWindowsByTags(added, nullptr);
+    for (cIKWWin* window : added)
+        window->SetFlag(kKWWinFlagSortable, false);
     // The handler notice registers the controller at once.
     mpWindow->SetMsgHandler(this);
     // The panel is clicked, never typed into, but for the tax dialog's fields.
