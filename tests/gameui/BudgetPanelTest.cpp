@@ -30,6 +30,7 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
+#include "tests/gameui/DataLayoutService.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
@@ -60,75 +61,6 @@ constexpr Uint32 kDetailedFundsText = 0xaa3ac10e;
 constexpr Uint32 kRed = 0xff770000;
 constexpr Uint32 kNormal = 0xff445566;
 
-// The budget window's layout script of the data set, parsed as the game's layout service does.
-class cBudgetLayouts final : public cKWSystemService, public cIKWWinLayoutService
-{
-public:
-    cBudgetLayouts() : cKWSystemService(kKWWinLayoutServiceID, kKWWinLayoutServicePriority) {}
-    ~cBudgetLayouts() override { parser->Shutdown(); }
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWWinLayoutServiceIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinLayoutService*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-    bool LoadWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent, Uint32 windowId,
-                              Uint32 iid, void** out) override
-    {
-        cKWRefPtr<cIKWWin> window;
-        window.Attach(CreateWindowFromLayout(key, parent, windowId));
-        return window && window->QueryInterface(iid, out);
-    }
-    cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent,
-                                    Uint32 windowId) override
-    {
-        const std::map<Uint32, const char*> files = {
-            {kVYRBudgetPanelLayout, "city-budget.txt"},
-            {kVYRBudgetExpensesLayout, "city-budget-expenses.txt"},
-            {kVYRBudgetIncomeLayout, "city-budget-income.txt"}};
-        const auto file = files.find(key.instance);
-        if (file == files.end())
-            return nullptr;
-        // A window without a parent goes under the main window, as the game's does.
-        if (!parent)
-            if (cIKWWinMgr* manager = KWGetCachedWinManager())
-                parent = manager->GetMainWindow();
-        std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/" + file->second);
-        std::stringstream read;
-        read << in.rdbuf();
-        parser->SetParentWindow(parent);
-        cKWRefPtr<cIKWWinLayoutDocument> document;
-        document.Attach(parser->ParseLayoutText(cPXString(read.str().c_str())));
-        if (!document)
-            return nullptr;
-        cIKWWin* window = document->GetWindowByWindowId(windowId);
-        if (window)
-            window->AddRef();
-        document->SetOwnsWindows(false);
-        return window;
-    }
-    cIKWWinLayoutDocument* ParseLayoutText(const cIKWString& text) override
-    {
-        return parser->ParseLayoutText(text);
-    }
-    cIKWWinLayoutDocument* ParseLayoutFile(const cIKWString& path) override
-    {
-        return parser->ParseLayoutFile(path);
-    }
-    cIKWWinLayoutDocument* ParseLayoutResource(const cKWPersistResourceKey&) override
-    {
-        return nullptr;
-    }
-    cIKWMarkupReader* GetMarkupReader() override { return parser->GetMarkupReader(); }
-    cIKWLayoutResolver* GetResourceSource() override { return nullptr; }
-    void SetResourceSource(cIKWLayoutResolver*) override {}
-
-    cKWRefPtr<cKWWinLayoutService> parser{new cKWWinLayoutService()};
-};
 
 class cBudgetCOM final : public cIKWCOM
 {
@@ -373,7 +305,10 @@ protected:
     cKWRefPtr<cKWTickMessageServer> tickMessages{new cKWTickMessageServer()};
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
-    cKWRefPtr<cBudgetLayouts> layouts{new cBudgetLayouts()};
+    cKWRefPtr<cDataLayoutService> layouts{
+        new cDataLayoutService({{kVYRBudgetPanelLayout, "city-budget.txt"},
+                                {kVYRBudgetExpensesLayout, "city-budget-expenses.txt"},
+                                {kVYRBudgetIncomeLayout, "city-budget-income.txt"}})};
     cBudgetCOM com;
     cIKWCOM* comBefore = nullptr;
     cBudgetApp app;

@@ -20,6 +20,7 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/city/FakeApp.h"
+#include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
@@ -57,86 +58,6 @@ constexpr Uint32 kPanelsOptionsButton = 0x8988bc94;
 constexpr Uint32 kPanelsQueryButton = 0x99887766;
 constexpr Uint32 kPanelsTrafficButton = 0x8b96b73e;
 constexpr Uint32 kPanelsSaveCity = 0x6a935e36;
-
-// The layout service as the game has it, reading the data set's layout scripts from the
-// source tree by instance; a test may add scripts of its own.
-class cDataLayoutService final : public cKWSystemService, public cIKWWinLayoutService
-{
-public:
-    cDataLayoutService() : cKWSystemService(kKWWinLayoutServiceID, kKWWinLayoutServicePriority)
-    {
-        files = {{0xc973b411, "city-control-bar.txt"},
-                 {0x69e3d347, "city-god-panel.txt"},
-                 {0x2bc90671, "city-mayor-panel.txt"},
-                 {0x2a41436b, "city-naming-dialog.txt"},
-                 {0xcbc3c2b9, "city-budget.txt"},
-                 {0x2bc9060f, "city-maps.txt"}};
-    }
-    ~cDataLayoutService() override { parser->Shutdown(); }
-    bool QueryInterface(Uint32 iid, void** out) override
-    {
-        if (iid != kKWWinLayoutServiceIID)
-            return cKWSystemService::QueryInterface(iid, out);
-        *out = static_cast<cIKWWinLayoutService*>(this);
-        AddRef();
-        return true;
-    }
-    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
-    Uint32 Release() override { return cKWSystemService::Release(); }
-
-    bool LoadWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent, Uint32 windowId,
-                              Uint32 iid, void** out) override
-    {
-        cKWRefPtr<cIKWWin> window;
-        window.Attach(CreateWindowFromLayout(key, parent, windowId));
-        return window && window->QueryInterface(iid, out);
-    }
-    cIKWWin* CreateWindowFromLayout(const cKWPersistResourceKey& key, cIKWWin* parent,
-                                    Uint32 windowId) override
-    {
-        std::string text;
-        if (const auto own = scripts.find(key.instance); own != scripts.end())
-            text = own->second;
-        else if (const auto file = files.find(key.instance); file != files.end())
-        {
-            std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/" + file->second);
-            std::stringstream read;
-            read << in.rdbuf();
-            text = read.str();
-        }
-        if (text.empty())
-            return nullptr;
-        parser->SetParentWindow(parent);
-        cKWRefPtr<cIKWWinLayoutDocument> document;
-        document.Attach(parser->ParseLayoutText(cPXString(text.c_str())));
-        if (!document)
-            return nullptr;
-        cIKWWin* window = document->GetWindowByWindowId(windowId);
-        if (window)
-            window->AddRef();
-        document->SetOwnsWindows(false);
-        return window;
-    }
-    cIKWWinLayoutDocument* ParseLayoutText(const cIKWString& text) override
-    {
-        return parser->ParseLayoutText(text);
-    }
-    cIKWWinLayoutDocument* ParseLayoutFile(const cIKWString& path) override
-    {
-        return parser->ParseLayoutFile(path);
-    }
-    cIKWWinLayoutDocument* ParseLayoutResource(const cKWPersistResourceKey&) override
-    {
-        return nullptr;
-    }
-    cIKWMarkupReader* GetMarkupReader() override { return parser->GetMarkupReader(); }
-    cIKWLayoutResolver* GetResourceSource() override { return nullptr; }
-    void SetResourceSource(cIKWLayoutResolver*) override {}
-
-    cKWRefPtr<cKWWinLayoutService> parser{new cKWWinLayoutService()};
-    std::map<Uint32, std::string> files;
-    std::map<Uint32, std::string> scripts;
-};
 
 class cPanelsRenderer final : public cTestRenderScene
 {
@@ -367,7 +288,13 @@ protected:
     cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
     cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
     cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
-    cKWRefPtr<cDataLayoutService> layouts{new cDataLayoutService()};
+    cKWRefPtr<cDataLayoutService> layouts{
+        new cDataLayoutService({{0xc973b411, "city-control-bar.txt"},
+                                {0x69e3d347, "city-god-panel.txt"},
+                                {0x2bc90671, "city-mayor-panel.txt"},
+                                {0x2a41436b, "city-naming-dialog.txt"},
+                                {0xcbc3c2b9, "city-budget.txt"},
+                                {0x2bc9060f, "city-maps.txt"}})};
     cPanelsCOM com;
     cIKWCOM* mpComBefore = nullptr;
     cPanelsApp app;
