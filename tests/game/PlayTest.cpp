@@ -116,6 +116,12 @@ struct sPlay
     bool hoveredRead = false;
     sScreen balloon;
     bool balloonRead = false;
+    // The pointer resting on the region screen's Quit button: at once, after the tip's delay and
+    // after its time-out.
+    sScreen tipEarly;
+    sScreen tipShown;
+    sScreen tipGone;
+    bool tipsRead = false;
     // And once the balloon's button is pressed.
     sScreen opened;
     bool openedRead = false;
@@ -165,6 +171,11 @@ constexpr Uint32 kPlayTileX = 310;
 constexpr Uint32 kPlayTileY = 160;
 constexpr Uint32 kPlayButtonX = 220;
 constexpr Uint32 kPlayButtonY = 137;
+// The region screen's Quit button, and the area above it where its tip shows in the tips' pale
+// yellow.
+constexpr Uint32 kPlayRegionQuitX = 376;
+constexpr Uint32 kPlayRegionQuitY = 451;
+constexpr Uint32 kPlayTipFill = 0xffffe0;
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
 // the mayor's field, the Found button and two points of the dialog's fill; the names typed.
@@ -269,6 +280,15 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
                              "  (exec 3<>/dev/tcp/127.0.0.1/50020) 2>/dev/null && touch \"$folder/port.txt\"\n"
                              "fi\n"
                              "if [ \"$4\" = point ]; then\n"
+                             // The tip shows about 0.75 s after the pointer comes to rest and
+                             // goes 1.5 s later.
+                             "  xdotool mousemove " + std::to_string(kPlayRegionQuitX - 6) + " " +
+                                 std::to_string(kPlayRegionQuitY - 11) + "; sleep 0.3\n"
+                             "  xdotool mousemove " + std::to_string(kPlayRegionQuitX) + " " +
+                                 std::to_string(kPlayRegionQuitY) + "; sleep 0.2\n"
+                             "  import -window root -depth 8 \"$folder/tip-early.ppm\"; sleep 1.3\n"
+                             "  import -window root -depth 8 \"$folder/tip-shown.ppm\"; sleep 2.5\n"
+                             "  import -window root -depth 8 \"$folder/tip-gone.ppm\"\n"
                              "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
                              "  xdotool mousemove $5 $6; sleep 1.5\n"
                              "  import -window root -depth 8 \"$folder/hovered.ppm\"\n"
@@ -367,6 +387,9 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
+    play.tipsRead = point && play.tipEarly.Read(play.folder / "tip-early.ppm") &&
+                    play.tipShown.Read(play.folder / "tip-shown.ppm") &&
+                    play.tipGone.Read(play.folder / "tip-gone.ppm");
     play.namingRead = point && play.naming.Read(play.folder / "naming.ppm");
     play.namedRead = point && play.named.Read(play.folder / "named.ppm");
     play.quittingRead = point && play.quitting.Read(play.folder / "quitting.ppm");
@@ -541,6 +564,26 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
     // The run ends through the city panel's Quit button and its question.
     EXPECT_EQ(play.exitCode, 0) << play.log;
+}
+
+// A button with a tip text shows it in a pale box above the button once the pointer has rested
+// on it for a moment, and takes it away a while later.
+TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
+{
+    sPlay& play = Play(ePlayRun::kPoint);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.tipsRead) << "no screenshots";
+    const auto tipPixels = [](const sScreen& screen) {
+        Uint32 count = 0;
+        for (Uint32 y = kPlayRegionQuitY - 35; y < kPlayRegionQuitY - 10; ++y)
+            for (Uint32 x = kPlayRegionQuitX - 60; x < kPlayRegionQuitX + 60; ++x)
+                count += screen.At(x, y) == kPlayTipFill;
+        return count;
+    };
+    EXPECT_EQ(tipPixels(play.tipEarly), 0u) << "shown before the delay";
+    EXPECT_GT(tipPixels(play.tipShown), 300u) << "no tip above the button";
+    EXPECT_EQ(tipPixels(play.tipGone), 0u) << "still shown after the time-out";
 }
 
 // Started with its intro, the game shows the first clip's picture half a second in; Escape skips
