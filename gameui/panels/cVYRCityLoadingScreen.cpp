@@ -1,12 +1,22 @@
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gfx/2d/cKWBitmap.h"
+#include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/KWGraphicDriverHostAccess.h"
+#include "gfx/platform/cIKWGraphicDriverHost.h"
+#include "resdb/cIKWBuffer.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPixelFormat.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/services/KWDrawPrimitives.h"
 #include "util/cPXRandom.h"
 
 #include <algorithm>
@@ -20,6 +30,13 @@ constexpr Uint32 kLoadingPreCityInit = 0x26d31ec0;
 constexpr Uint32 kLoadingTipGroup = 0x4a5cb171;
 constexpr Uint32 kLoadingFirstTip = 0x0a6deb35;
 constexpr Uint32 kLoadingTipMs = 1000;
+constexpr Uint32 kLoadingTipStyle = 0x0a9c7973;
+constexpr Uint32 kLoadingStatusStyle = 0x4a9c7970;
+constexpr Uint32 kLoadingPictureType = 0x856ddbac;
+constexpr Uint32 kLoadingPictureGroup = 0x6a1eed2c;
+constexpr Uint32 kLoadingBackground = 0x4a2805ff;
+constexpr Uint32 kLoadingPlainTextGroup = 0x6a231eaa;
+constexpr Uint32 kLoadingPlainText = 0xca81ff90;
 // A picture lock that only reads.
 constexpr Uint32 kLoadingReadLock = 0x40;
 
@@ -101,9 +118,50 @@ bool cVYRCityLoadingScreen::DoMessage(cIKWMessage* message)
 {
     if (!message || message->GetType() != kLoadingPreCityInit)
         return false;
+    mCityPicture.Reset();
+    mCityPictureMask.Reset();
     // Waits for region/: the city's own picture and mask from its save file, by the city's
-    // name, else the default pair of the picture variant and the city's size class.
+    // name, before the default pair.
+    const cIVYRCity* city = VYRGetCity();
+    Uint32 picture = 0, mask = 0;
+    // The data set has one picture variant.
+    GetDefaultPictureInstances(0, city ? city->GetCitySizeClass() : 0, picture, mask);
+    mCityPicture = _LoadPicture(picture);
+    mCityPictureMask = _LoadPicture(mask);
     return true;
+}
+
+cKWRefPtr<cIKWFont> cVYRCityLoadingScreen::_GetTextStyle(Uint32 id)
+{
+    cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
+    return cKWRefPtr<cIKWFont>(builder ? builder->GetFontStyle(id) : nullptr);
+}
+
+cKWRefPtr<cIKWBitmap> cVYRCityLoadingScreen::_LoadPicture(Uint32 instance)
+{
+    cKWRefPtr<cIKWBuffer> buffer;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    const cKWPersistResourceKey key(kLoadingPictureType, kLoadingPictureGroup, instance);
+    if (cKWPersistResourceManagerPtr resources;
+        resources && resources->GetResource(key, kKWBufferIID, buffer.AsPPVoid(), 0, 0) && buffer)
+        buffer->QueryBitmap(kKWBitmapIID, bitmap.AsPPVoid());
+    return bitmap;
+}
+
+void cVYRCityLoadingScreen::_PrepareScreen()
+{
+    if (const cKWRefPtr<cIKWGraphicDriverHost> host = KWGetGraphicDriverHost())
+        host->Set2DRenderState();
+}
+
+void cVYRCityLoadingScreen::_Present()
+{
+    const cKWRefPtr<cIKWGraphicDriverHost> host = KWGetGraphicDriverHost();
+    if (!host || !mSurface)
+        return;
+    host->DrawBitmap(mSurface.get(), nullptr, &mArea);
+    if (cIKWGDriver* driver = host->GetDriver())
+        driver->SwapBuffers();
 }
 
 void cVYRCityLoadingScreen::Show()
@@ -113,6 +171,10 @@ void cVYRCityLoadingScreen::Show()
     mActive = true;
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         server->AddTarget(this, kLoadingPreCityInit);
+    mTipFont = _GetTextStyle(kLoadingTipStyle);
+    mStatusFont = _GetTextStyle(kLoadingStatusStyle);
+    if (!mTipFont || !mStatusFont)
+        return;
     mSurface = new cKWBitmap();
     const Sint32 width = mArea.right - mArea.left;
     const Sint32 height = mArea.bottom - mArea.top;
@@ -134,6 +196,12 @@ void cVYRCityLoadingScreen::Show()
         mLineColours[1] = mSurface->MakeColor(138, 150, 190);
         mLineColours[2] = mSurface->MakeColor(118, 129, 163);
         mBackgroundColour = mSurface->MakeColor(187, 204, 204);
+    }
+    mBackgroundPicture = _LoadPicture(kLoadingBackground);
+    if (!mBackgroundPicture)
+    {
+        Hide();
+        return;
     }
     mTips.clear();
     _ReadTips(mTips);
@@ -171,26 +239,76 @@ void cVYRCityLoadingScreen::Hide()
         mSurface->Destroy();
     mSurface.Reset();
     mTips.clear();
+    mBackgroundPicture.Reset();
+    mTipFont.Reset();
+    mStatusFont.Reset();
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         server->RemoveTarget(this, kLoadingPreCityInit);
 }
 
 void cVYRCityLoadingScreen::_Draw()
 {
-    if (!mSurface)
+    if (mPlainMode)
+    {
+        if (!mSurface || !mTipFont)
+            return;
+        mSurface->Lock(kKWBitmapLockWrite);
+        mSurface->Clear(mBackgroundColour, nullptr);
+        mSurface->Unlock(kKWBitmapLockWrite);
+        cPXString text;
+        VYRLoadLocalizedText(text, kLoadingPlainTextGroup, kLoadingPlainText);
+        const cPXString saved = mLines[0];
+        mLines[0] = text;
+        _DrawLines(*mTipFont, *mTipFont, 0, 1);
+        mLines[0] = saved;
+        _Present();
+        return;
+    }
+    _PrepareScreen();
+    if (!mSurface || !mCityPicture || !mCityPictureMask)
         return;
     mSurface->Lock(kKWBitmapLockWrite);
     mSurface->Clear(mBackgroundColour, nullptr);
     mSurface->Unlock(kKWBitmapLockWrite);
-    if (!mPlainMode && mCityPicture && mCityPictureMask)
+    if (mBackgroundPicture)
     {
-        const Sint32 left = (mArea.right - static_cast<Sint32>(mCityPicture->GetWidth())) / 2;
-        const Sint32 top = (mArea.bottom - 60 - static_cast<Sint32>(mCityPicture->GetHeight())) / 2;
-        BlendPictureWithMask(*mSurface, *mCityPicture, *mCityPictureMask, left, top);
+        KWRect from, to;
+        mBackgroundPicture->GetBounds(from);
+        mSurface->GetBounds(to);
+        KWBlitBitmap(mSurface.get(), mBackgroundPicture.get(), &from, &to, nullptr);
     }
-    // Waits for ui/: the background picture, and the status and tip lines in the window
-    // builder's text styles 0x4a9c7970 and 0x0a9c7973.
+    const Sint32 left = (mArea.right - static_cast<Sint32>(mCityPicture->GetWidth())) / 2;
+    const Sint32 top = (mArea.bottom - 60 - static_cast<Sint32>(mCityPicture->GetHeight())) / 2;
+    BlendPictureWithMask(*mSurface, *mCityPicture, *mCityPictureMask, left, top);
+    if (mStatusFont && mTipFont)
+        _DrawLines(*mStatusFont, *mTipFont, 0, 3);
     _Present();
+}
+
+void cVYRCityLoadingScreen::_DrawLines(cIKWFont& first, cIKWFont& rest, Uint32 firstLine,
+                                       Uint32 lineCount)
+{
+    if (!rest.BeginDraw(mSurface.get()))
+        return;
+    // The lines are placed in the surface, whose corner is the area's.
+    Sint32 y = mTextArea.top - mArea.top;
+    for (Uint32 k = firstLine; k < firstLine + lineCount && k < 3; ++k)
+    {
+        cIKWFont& font = k == 0 ? first : rest;
+        const cPXString& line = mLines[k];
+        // The tip style's start stands for the drawing; a second style is started on its own.
+        if (line.Strlen() != 0 && (&font == &rest || font.BeginDraw(mSurface.get())))
+        {
+            const Sint32 width = static_cast<Sint32>(font.GetTextWidth(line.ToChar(), line.Strlen()));
+            const Sint32 x = (mTextArea.right - mTextArea.left - width) / 2;
+            font.DrawText(mSurface.get(), x, y, line.ToChar(), line.Strlen(), mLineColours[k],
+                          mBackgroundColour, nullptr, nullptr);
+            if (&font != &rest)
+                font.EndDraw(mSurface.get());
+        }
+        y += font.GetLineHeight() + 2;
+    }
+    rest.EndDraw(mSurface.get());
 }
 
 void cVYRCityLoadingScreen::BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap& picture,

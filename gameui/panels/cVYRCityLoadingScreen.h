@@ -2,6 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "ui/fonts/cIKWFont.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -57,16 +58,27 @@ protected:
     virtual Uint64 _Milliseconds();
     // The tip texts of the resources, in order.
     virtual void _ReadTips(std::vector<cPXString>& out);
-    // The composed surface goes to the screen here.
-    virtual void _Present() {}
+    // The window builder's text style of the id, or null.
+    virtual cKWRefPtr<cIKWFont> _GetTextStyle(Uint32 id);
+    // The picture of the loading screens' picture group by instance, or null.
+    virtual cKWRefPtr<cIKWBitmap> _LoadPicture(Uint32 instance);
+    // The graphics system's preparation before anything is drawn.
+    virtual void _PrepareScreen();
+    // The composed surface goes to the screen at the area, and the frame is shown: the city is
+    // opened inside one message, so no frame of the window tree would show it.
+    virtual void _Present();
 
 private:
     void _Draw();
+    void _DrawLines(cIKWFont& first, cIKWFont& rest, Uint32 firstLine, Uint32 lineCount);
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWBitmap> mSurface;
     cKWRefPtr<cIKWBitmap> mCityPicture;
     cKWRefPtr<cIKWBitmap> mCityPictureMask;
+    cKWRefPtr<cIKWBitmap> mBackgroundPicture;
+    cKWRefPtr<cIKWFont> mTipFont;
+    cKWRefPtr<cIKWFont> mStatusFont;
     std::vector<cPXString> mTips;
     cPXString mLines[3];
     Uint32 mLineColours[3] = {0, 0, 0};

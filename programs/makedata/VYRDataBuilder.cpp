@@ -477,6 +477,13 @@ private:
                          Number(words[3], 2, where), mask, Colour(words[5], where),
                          Colour(words[6], where));
             }
+            else if (kind == "picture")
+            {
+                need(7, "picture <group> <instance> <width> <height> <RRGGBB top> <RRGGBB bottom>");
+                _AddGradient(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
+                             Number(words[3], 4096, where), Number(words[4], 4096, where),
+                             Colour(words[5], where), Colour(words[6], where));
+            }
             else if (kind == "region")
             {
                 need(5, "region <layout file> <group> <instance> <loose file>");
@@ -768,6 +775,31 @@ private:
                     rgb = onEdge ? edge : fill;
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
             }
+        _WriteImage(where, key, picture);
+    }
+
+    // A picture whose colour runs from the top row's to the bottom row's.
+    void _AddGradient(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width,
+                      Uint32 height, Uint32 top, Uint32 bottom)
+    {
+        if (width == 0 || height == 0)
+            Refuse(where, "a picture has a size");
+        sPicture picture;
+        _StartPicture(where, picture, width, height);
+        for (Uint32 y = 0; y < height; ++y)
+        {
+            Uint32 rgb = 0;
+            for (int channel = 16; channel >= 0; channel -= 8)
+            {
+                const Uint32 from = (top >> channel) & 0xff;
+                const Uint32 to = (bottom >> channel) & 0xff;
+                const Uint32 value =
+                    height == 1 ? from : (from * (height - 1 - y) + to * y) / (height - 1);
+                rgb |= value << channel;
+            }
+            for (Uint32 x = 0; x < width; ++x)
+                picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
+        }
         _WriteImage(where, key, picture);
     }
 

@@ -1,11 +1,15 @@
+#include "framework/cKWMessage.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "resdb/cKWPixelFormat.h"
+#include "tests/ui/FontSamples.h"
+#include "ui/fonts/cKWFont.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,35 @@ Uint32 Rgb(Uint32 pixel)
     return pixel & 0xffffff;
 }
 
-// The screen with its tips and clock under the test's hand.
+// Within two steps in every channel: blended text lands a step short of its colour.
+bool Near(Uint32 rgb, Uint32 colour)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((rgb >> shift) & 0xff) - int((colour >> shift) & 0xff)) > 2)
+            return false;
+    return true;
+}
+
+// DejaVu Sans at a size, opened, with one reference for the caller.
+cKWRefPtr<cIKWFont> LoadingFont(Uint32 size)
+{
+    cKWRefPtr<cKWFont> font(new cKWFont);
+    font->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+    font->SetSize(size);
+    font->SetEncoding(8);
+    font->SetRenderMode(3);
+    return font->Open() ? cKWRefPtr<cIKWFont>(font.get()) : cKWRefPtr<cIKWFont>();
+}
+
+constexpr Uint32 kProbeBackground = 0x4a2805ff;
+constexpr Uint32 kProbeBackgroundRgb = 0x203040;
+constexpr Uint32 kProbePictureRgb = 0xc00000;
+constexpr Uint32 kProbePictureWidth = 40;
+constexpr Uint32 kProbePictureHeight = 20;
+
+// The screen with its tips, clock, text styles and pictures under the test's hand: the real
+// font engine draws its lines; the background is one colour, the small-city pictures a red
+// rectangle fully covered by its mask.
 class cProbeLoadingScreen final : public cVYRCityLoadingScreen
 {
 public:
@@ -37,6 +69,14 @@ public:
     std::vector<std::string> tips;
     Uint64 now = 50000;
     int presents = 0;
+    int prepares = 0;
+    bool withStyles = true;
+    bool withBackground = true;
+    bool withCityPictures = true;
+    cKWRefPtr<cIKWFont> tipFont = LoadingFont(10);
+    cKWRefPtr<cIKWFont> statusFont = LoadingFont(12);
+    // A copy of the surface as each present found it.
+    cKWRefPtr<cKWBitmap> shown;
 
 protected:
     Uint64 _Milliseconds() override { return now; }
@@ -45,8 +85,49 @@ protected:
         for (const std::string& tip : tips)
             out.emplace_back(tip.c_str());
     }
-    void _Present() override { ++presents; }
+    cKWRefPtr<cIKWFont> _GetTextStyle(Uint32 id) override
+    {
+        if (!withStyles)
+            return {};
+        return id == 0x4a9c7970 ? statusFont : id == 0x0a9c7973 ? tipFont : cKWRefPtr<cIKWFont>();
+    }
+    cKWRefPtr<cIKWBitmap> _LoadPicture(Uint32 instance) override;
+    void _PrepareScreen() override { ++prepares; }
+    void _Present() override;
 };
+
+cKWRefPtr<cIKWBitmap> cProbeLoadingScreen::_LoadPicture(Uint32 instance)
+{
+    if (instance == kProbeBackground)
+        return withBackground ? cKWRefPtr<cIKWBitmap>(Filled(1, 1, kProbeBackgroundRgb).get())
+                              : cKWRefPtr<cIKWBitmap>();
+    Uint32 picture = 0, mask = 0;
+    GetDefaultPictureInstances(0, 0, picture, mask);
+    if (!withCityPictures || (instance != picture && instance != mask))
+        return {};
+    return cKWRefPtr<cIKWBitmap>(
+        Filled(kProbePictureWidth, kProbePictureHeight, instance == picture ? kProbePictureRgb : 0xff)
+            .get());
+}
+
+void cProbeLoadingScreen::_Present()
+{
+    ++presents;
+    cIKWBitmap* surface = GetSurface();
+    if (!surface)
+        return;
+    shown = Filled(surface->GetWidth(), surface->GetHeight(), 0);
+    for (Uint32 y = 0; y < surface->GetHeight(); ++y)
+        for (Uint32 x = 0; x < surface->GetWidth(); ++x)
+            shown->SetPixel(x, y, surface->GetPixel(x, y));
+}
+
+// The city is about to be set up: the screen takes its pictures.
+void SendPreCityInit(cVYRCityLoadingScreen& screen)
+{
+    cKWRefPtr<cKWMessage> message = KWCreateMessage(0x26d31ec0);
+    EXPECT_TRUE(screen.DoMessage(message.get()));
+}
 
 TEST(CityLoadingScreenBlend, ChannelsFollowTheCoverageAndWrapLikeBytes)
 {
@@ -132,6 +213,7 @@ TEST(CityLoadingScreen, TipsComeOnceEachASecondApartAndAStatusEmptiesTheTipLine)
     screen->Show();
     ASSERT_TRUE(screen->IsActive());
     ASSERT_NE(screen->GetSurface(), nullptr);
+    SendPreCityInit(*screen);
 
     const cPXString none;
     std::vector<std::string> shown;
@@ -192,6 +274,105 @@ TEST(CityLoadingScreen, TheSameSeedShufflesTheSameWayAndAStatusCallStillTakesADu
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "each tip once";
     EXPECT_EQ(sorted.size(), 4u);
+}
+
+TEST(CityLoadingScreen, DrawsTheBackgroundTheCityPictureAndTheLinesCentredFromTheTop)
+{
+    cKWRefPtr<cProbeLoadingScreen> screen(new cProbeLoadingScreen(KWRect{0, 0, 320, 200}, false));
+    ASSERT_TRUE(screen->tipFont && screen->statusFont) << "DejaVu Sans is missing";
+    // The first tip falls due with the status text, which empties its line.
+    screen->tips = {"Tip", "Tip"};
+    screen->Show();
+    // Before the city's pictures are known nothing is put on the screen.
+    screen->Update(0, cPXString("Loading"));
+    EXPECT_EQ(screen->presents, 0);
+    EXPECT_GT(screen->prepares, 0);
+    SendPreCityInit(*screen);
+    screen->Update(1, cPXString());
+    ASSERT_EQ(screen->presents, 1);
+    ASSERT_TRUE(screen->shown);
+    const cKWBitmap& shown = *screen->shown;
+    EXPECT_EQ(Rgb(shown.GetPixel(0, 0)), kProbeBackgroundRgb);
+    EXPECT_EQ(Rgb(shown.GetPixel(319, 199)), kProbeBackgroundRgb);
+    // The picture centred across, and in the height less 60 pixels.
+    const Uint32 left = (320 - kProbePictureWidth) / 2;
+    const Uint32 top = (200 - 60 - kProbePictureHeight) / 2;
+    EXPECT_EQ(Rgb(shown.GetPixel(left, top)), kProbePictureRgb);
+    EXPECT_EQ(Rgb(shown.GetPixel(left + kProbePictureWidth - 1, top + kProbePictureHeight - 1)),
+              kProbePictureRgb);
+    EXPECT_EQ(Rgb(shown.GetPixel(left - 1, top)), kProbeBackgroundRgb);
+    // The status line in white from 12 pixels down, centred; the tip below it in its colour.
+    const Sint32 statusBottom = 12 + screen->statusFont->GetLineHeight() + 2;
+    Uint32 white = 0, tipColoured = 0, aboveStatus = 0;
+    Sint64 whiteX = 0;
+    for (Uint32 y = 0; y < 60; ++y)
+        for (Uint32 x = 0; x < 320; ++x)
+        {
+            const Uint32 rgb = Rgb(shown.GetPixel(x, y));
+            if (rgb == kProbeBackgroundRgb)
+                continue;
+            if (y < 12)
+                ++aboveStatus;
+            else if (Near(rgb, 0xffffff) && Sint32(y) < statusBottom)
+            {
+                ++white;
+                whiteX += x;
+            }
+            // The tip's thin strokes blend towards its colour, never white.
+            else if (Sint32(y) >= statusBottom && !Near(rgb, 0xffffff) &&
+                     ((rgb & 0xff) > (kProbeBackgroundRgb & 0xff)))
+                ++tipColoured;
+        }
+    EXPECT_EQ(aboveStatus, 0u);
+    ASSERT_GT(white, 20u) << "no status line";
+    EXPECT_NEAR(double(whiteX) / white, 160.0, 12.0) << "the status line is not centred";
+    EXPECT_GT(tipColoured, 5u) << "no tip line";
+}
+
+TEST(CityLoadingScreen, MissingStylesOrBackgroundLeaveNothingOnTheScreen)
+{
+    // Without a text style the screen stays active and draws nothing.
+    cKWRefPtr<cProbeLoadingScreen> styleless(new cProbeLoadingScreen(KWRect{0, 0, 64, 64}, false));
+    styleless->withStyles = false;
+    styleless->Show();
+    EXPECT_TRUE(styleless->IsActive());
+    EXPECT_EQ(styleless->GetSurface(), nullptr);
+    SendPreCityInit(*styleless);
+    styleless->Update(0, cPXString("Loading"));
+    EXPECT_EQ(styleless->presents, 0);
+
+    // Without the background picture it stops at once.
+    cKWRefPtr<cProbeLoadingScreen> bare(new cProbeLoadingScreen(KWRect{0, 0, 64, 64}, false));
+    bare->withBackground = false;
+    bare->Show();
+    EXPECT_FALSE(bare->IsActive());
+    bare->Update(0, cPXString("Loading"));
+    EXPECT_EQ(bare->presents, 0);
+
+    // A city without pictures, and no defaults either: nothing is put on the screen.
+    cKWRefPtr<cProbeLoadingScreen> pictureless(
+        new cProbeLoadingScreen(KWRect{0, 0, 64, 64}, false));
+    pictureless->withCityPictures = false;
+    pictureless->Show();
+    SendPreCityInit(*pictureless);
+    pictureless->Update(0, cPXString("Loading"));
+    EXPECT_EQ(pictureless->presents, 0);
+}
+
+TEST(CityLoadingScreen, ThePlainModeShowsWhiteWithoutTheStatusLine)
+{
+    cKWRefPtr<cProbeLoadingScreen> screen(new cProbeLoadingScreen(KWRect{0, 0, 200, 100}, true));
+    screen->tips = {"Tip"};
+    screen->Show();
+    screen->Update(0, cPXString("A long status line that is never drawn"));
+    ASSERT_EQ(screen->presents, 1);
+    EXPECT_STREQ(screen->GetLine(0).ToChar(), "A long status line that is never drawn");
+    Uint32 other = 0;
+    for (Uint32 y = 0; y < 100; ++y)
+        for (Uint32 x = 0; x < 200; ++x)
+            other += Rgb(screen->shown->GetPixel(x, y)) != 0xffffff;
+    // Its one line is a resource text, which these tests have not: only white.
+    EXPECT_EQ(other, 0u);
 }
 
 } // namespace
