@@ -3,6 +3,7 @@
 #include "tests/web/HTMLPageSupport.h"
 #include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinScrollbar.h"
+#include "ui/controls/cIKWWinScrollbar.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
 #include "web/html/cKWHTMLDocument.h"
@@ -249,4 +250,29 @@ TEST_F(HTMLWindowOnDisplay, TheWheelScrollsAndAClickOnTheScrolledLinkReachesTheH
     Click(x, y - top);
     EXPECT_EQ(host->links, std::vector<std::string>({kHTMLDisplayNext}));
     EXPECT_EQ(Top(), top) << "a declined link leaves the page where it was";
+}
+
+// Presses on the page's own scroll bar, the builder's bar at the window's right edge: its lower
+// arrow and the track below its thumb move the page to the bar's new value, further each time.
+TEST_F(HTMLWindowOnDisplay, PressesOnTheScrollBarMoveThePage)
+{
+    ASSERT_TRUE(view->LoadText(cPXString(HTMLDisplayPage().c_str()), cPXString("vyr://tutorial")));
+    Window()->EnsureLaidOut();
+    Settle();
+    cIKWWinScrollbar* bar = Window()->GetVerticalBar();
+    ASSERT_NE(bar, nullptr);
+    KWRect at;
+    bar->GetWindow()->GetArea(at);
+    ASSERT_GT(at.bottom - at.top, 60) << "the bar runs down the window";
+    const Sint32 x = (at.left + at.right) / 2;
+    ASSERT_EQ(Top(), 0);
+    // The lower arrow, then the track just above it, below the thumb at the top.
+    Click(x, at.bottom - 3);
+    const Sint32 afterArrow = Top();
+    EXPECT_GT(afterArrow, 0);
+    EXPECT_EQ(afterArrow, bar->GetValue());
+    Click(x, at.bottom - (at.right - at.left) - 6);
+    EXPECT_GT(Top(), afterArrow);
+    EXPECT_EQ(Top(), bar->GetValue());
+    EXPECT_TRUE(host->links.empty());
 }
