@@ -2345,7 +2345,21 @@ bool _WebSeeds(const std::filesystem::path& root)
                         "<LINK HREF=n REV=p></HEAD><BODY BGCOLOR=navy TEXT=#ff0000>&eacute;&#65;"
                         "<DL><DT>t<DD>d</DL><SELECT><OPTION>o</SELECT><BLINK>b</BLINK>",
                         "plain text &amp; <b>tags</b>", "<!DOCTYPE svg>", "a<!-- x -->b<",
-                        "<HTML><BODY><B><B><B><DIV><DIV>deep"});
+                        "<HTML><BODY><B><B><B><DIV><DIV>deep",
+                        // Cells wider than any line, and a span no table takes.
+                        "<HTML><BODY><TABLE WIDTH=2147483647><TR><TD WIDTH=2147483647>w</TD>"
+                        "<TD COLSPAN=2147483647 ROWSPAN=-1>s</TD><TD WIDTH=99%>p</TD></TR>"
+                        "<TR><TD>short</TD></TR></TABLE>",
+                        // Thirty tables, each in the one cell of the last.
+                        [] {
+                            std::string page = "<HTML><BODY>";
+                            for (int i = 0; i < 30; ++i)
+                                page += "<TABLE><TR><TD>";
+                            page += "core";
+                            for (int i = 0; i < 30; ++i)
+                                page += "</TD></TR></TABLE>";
+                            return page;
+                        }()});
 }
 
 // Banks of a mono and a stereo sound with envelopes, tables, curves and two regions.

@@ -481,3 +481,43 @@ TEST_F(HTMLWindow, AScrolledPageKeepsToTheDocumentArea)
     EXPECT_EQ(ScreenPixel(60, 20 + 2), kHTMLPageWhite) << "not on the window's top margin";
     EXPECT_EQ(ScreenPixel(60, 10), kHTMLPageWhite) << "nor above the window";
 }
+
+// The body's picture is tiled over the window and scrolls with the page: the window's second row
+// shows the picture's row (1 + top) of four, or row 1 whatever the top with a fixed background.
+TEST_F(HTMLWindow, TheBackgroundPictureScrollsWithThePageUnlessFixed)
+{
+    Show(HTMLWinTall(1000));
+    cKWRefPtr<cIKWBitmap> stripes;
+    graphics->CreateBitmap(stripes.AsOutParam());
+    ASSERT_TRUE(stripes);
+    ASSERT_TRUE(stripes->Create(2, 4, cKWPixelFormat(kKWPixelFormat_X8R8G8B8)));
+    const Uint32 rows[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
+    for (Sint32 row = 0; row < 4; ++row)
+    {
+        const KWRect line{0, row, 2, row + 1};
+        stripes->FillRect(
+            stripes->MakeColor(Uint8(rows[row] >> 16), Uint8(rows[row] >> 8), Uint8(rows[row])),
+            &line, nullptr);
+    }
+    cKWHTMLBodyElement* root = window->GetDocument()->GetRoot();
+    root->backgroundImage = stripes;
+    const struct
+    {
+        Sint32 top;
+        bool fixed;
+        Uint32 row;
+    } cases[] = {{0, false, 1}, {1, false, 2}, {3, false, 0},
+                 {6, false, 3}, {1, true, 1},  {6, true, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.top << (c.fixed ? " fixed" : ""));
+        root->fixedBackground = c.fixed;
+        window->ScrollTo(0, c.top);
+        ASSERT_EQ(Top(), c.top);
+        Paint();
+        // Beside the page's picture box and inside the frame.
+        EXPECT_EQ(ScreenPixel(60, 1), rows[c.row]);
+        EXPECT_EQ(ScreenPixel(60, 5), rows[(c.row + 4) % 4]);
+        EXPECT_EQ(ScreenPixel(60, 6), rows[(c.row + 1) % 4]);
+    }
+}
