@@ -50,6 +50,28 @@ inline Uint32 _LoadingBlendChannel(Uint32 destination, Uint32 inverse, Uint32 pi
     return (((destination * inverse + 128) >> 8) + picture) & 0xff;
 }
 
+// One row of the masked blend on 32-bit pixels, written so that the compiler can vectorise it:
+// red and blue are scaled together in one word (each product stays inside its 16 bits), pixels
+// without coverage are kept by a select rather than a branch. The result equals the per-channel
+// rule bit for bit.
+void _LoadingBlendRow(Uint32* __restrict destination, const Uint32* __restrict picture,
+                      const Uint32* __restrict mask, Sint64 count, Uint32 alphaBits)
+{
+    for (Sint64 x = 0; x < count; ++x)
+    {
+        const Uint32 a = mask[x] & 0xff;
+        const Uint32 inverse = 255 - a;
+        const Uint32 dst = destination[x];
+        const Uint32 src = picture[x];
+        const Uint32 redBlue =
+            (((((dst & 0xff00ff) * inverse + 0x800080) >> 8) & 0xff00ff) + (src & 0xff00ff)) &
+            0xff00ff;
+        const Uint32 green =
+            (((((dst & 0xff00) * inverse + 0x8000) >> 8) & 0xff00) + (src & 0xff00)) & 0xff00;
+        destination[x] = a == 0 ? dst : alphaBits | redBlue | green;
+    }
+}
+
 } // namespace
 
 cVYRCityLoadingScreen::cVYRCityLoadingScreen(const KWRect& area, bool plainMode)
@@ -365,19 +387,7 @@ void cVYRCityLoadingScreen::BlendPictureWithMask(cIKWBitmap& surface, cIKWBitmap
                 sx;
             const auto* m =
                 reinterpret_cast<const Uint32*>(maskBits + (sy + y - y0) * mask.GetPitch()) + sx;
-            for (Sint64 x = 0, n = x1 - x0; x < n; ++x)
-            {
-                const Uint32 a = m[x] & 0xff;
-                if (a == 0)
-                    continue;
-                const Uint32 inverse = 255 - a;
-                const Uint32 dst = d[x];
-                const Uint32 src = p[x];
-                d[x] = alphaBits |
-                       _LoadingBlendChannel((dst >> 16) & 0xff, inverse, (src >> 16) & 0xff) << 16 |
-                       _LoadingBlendChannel((dst >> 8) & 0xff, inverse, (src >> 8) & 0xff) << 8 |
-                       _LoadingBlendChannel(dst & 0xff, inverse, src & 0xff);
-            }
+            _LoadingBlendRow(d, p, m, x1 - x0, alphaBits);
         }
     }
     else
