@@ -484,7 +484,8 @@ void SndPlayerStart(SndModule& m, const SndModuleContext& c, const Sint32 (&in)[
     request.lowPass = static_cast<Uint16>(SndClampTo(in[8], 0, 65535));
     request.highPass = static_cast<Uint16>(SndClampTo(in[9], 0, 65535));
     request.speed = static_cast<Uint16>(SndClampTo(in[1], 0, 65535));
-    if (c.version >= 9)
+    // A player without the input keeps the request's mix gain.
+    if (c.version >= 9 && m.inputCount > 10)
         request.mixGain = static_cast<Uint8>(SndClampTo(in[10], 0, 32767) >> 8);
     std::copy(in, in + kSndPlayerInputs, m.words + kSndPlayerLast);
     const Sint32 handle =
@@ -535,7 +536,7 @@ void SndPlayerApply(SndModule& m, const SndModuleContext& c, const Sint32 (&in)[
         SoundEngineSetVoiceHighPass(index, static_cast<Uint16>(SndClampTo(in[9], 0, 65535)));
     if (changed(1))
         SoundEngineSetVoiceSpeed(index, static_cast<Uint16>(SndClampTo(in[1], 0, 65535)));
-    if (c.version >= 9 && changed(10))
+    if (c.version >= 9 && m.inputCount > 10 && changed(10))
         SoundEngineSetVoiceMixGain(handle, static_cast<Uint8>(SndClampTo(in[10], 0, 32767) >> 8));
     std::copy(in, in + kSndPlayerInputs, last);
 }

@@ -32,5 +32,7 @@ void SoundEngineReverbProcess(float* const* buses, Uint8 speakers, Sint32 count)
 // Releases the software reverb; the mixer's buffers go too when the mixer is freed.
 void SoundEngineReverbRelease();
 
-// What a test may look at: the simple reverb's line lengths of a group (count answered).
+// What a test may look at: the simple reverb's line lengths of a group (count answered), and the
+// graph reverb's node count (0 when none was built).
 Sint32 SoundEngineReverbLineLengths(Uint32 group, Sint32* lengths, Sint32 capacity);
+Sint32 SoundEngineReverbNodeCount();
