@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -67,12 +68,22 @@ struct SndControlBlock
     SndControlEvent* events = nullptr;
 };
 
+// Where a binding leads once its block is loaded; kept beside the bank, which is only read.
+struct SndResolution
+{
+    Uint16 block = kSndUnresolved;
+    Uint16 event = 0;
+    Uint16 module = 0;
+};
+
 struct SndControlState
 {
-    Uint8* bank = nullptr;
+    const Uint8* bank = nullptr;
     Uint32 bankBytes = 0;
     Sint32* globals = nullptr;
     Sint32 globalCount = 0;
+    SndResolution* arguments = nullptr; // one per argument binding, then one per trigger binding
+    SndResolution* triggers = nullptr;
     SndControlBlock** slots = nullptr;
     Uint32 counter = 0;
     Sint32 tickMs = 10;
@@ -97,15 +108,15 @@ Sint32 SndBankCount(Uint32 at)
 {
     return SndReadS16(gSndControl.bank + at);
 }
-Uint8* SndBankTable(Uint32 at)
+const Uint8* SndBankTable(Uint32 at)
 {
     return gSndControl.bank + SndRead32(gSndControl.bank + at);
 }
-Uint8* SndArgumentBinding(Uint32 index)
+const Uint8* SndArgumentBinding(Uint32 index)
 {
     return SndBankTable(16) + kSndArgumentBinding * index;
 }
-Uint8* SndTriggerBinding(Uint32 index)
+const Uint8* SndTriggerBinding(Uint32 index)
 {
     return SndBankTable(20) + kSndTriggerBinding * index;
 }
@@ -196,6 +207,7 @@ bool SndCheckModules(const Uint8* data, Uint32 limit, Uint8 version, const Uint8
     const Sint32 count = SndReadS16(event + 4);
     if (count < 0)
         return false;
+    std::vector<Uint32> starts(static_cast<std::size_t>(count));
     Uint64 at = SndRead32(event + 12);
     for (Sint32 i = 0; i < count; ++i)
     {
@@ -205,6 +217,7 @@ bool SndCheckModules(const Uint8* data, Uint32 limit, Uint8 version, const Uint8
         const SndModuleType& row = SoundEngineModuleType(type);
         if (row.recordBytes == 0 || !SndInside(at, row.recordBytes, limit))
             return false;
+        starts[i] = static_cast<Uint32>(at);
         if (offsets)
             offsets[i] = static_cast<Uint32>(at);
         at += row.recordBytes;
@@ -232,13 +245,7 @@ bool SndCheckModules(const Uint8* data, Uint32 limit, Uint8 version, const Uint8
             {
                 const Uint16 target = SndRead16(data + list + 4 * l);
                 const Uint16 input = SndRead16(data + list + 4 * l + 2);
-                if (target >= count)
-                    return false;
-                // The target's record is known to be inside from the first walk.
-                Uint64 targetAt = SndRead32(event + 12);
-                for (Uint16 t = 0; t < target; ++t)
-                    targetAt += SoundEngineModuleType(data[targetAt + 4]).recordBytes;
-                if (input >= data[targetAt + 5])
+                if (target >= count || input >= data[starts[target] + 5])
                     return false;
             }
             if (type != kSndTypeConstant)
@@ -340,7 +347,7 @@ bool SndResolveBindings(const Uint8* data, Uint8 version, Uint16 identifier, boo
 {
     if (!gSndControl.bank)
         return true;
-    const auto visit = [&](Uint8* binding, Uint32 idAt, Uint32 resolvedAt)
+    const auto visit = [&](const Uint8* binding, Uint32 idAt, SndResolution& resolved)
     {
         if (SndRead16(binding + idAt) != identifier)
             return true;
@@ -352,21 +359,17 @@ bool SndResolveBindings(const Uint8* data, Uint8 version, Uint16 identifier, boo
         if (type == kSndTypeConstant)
             return false;
         if (write)
-        {
-            std::memcpy(binding + resolvedAt, &identifier, 2);
-            std::memcpy(binding + resolvedAt + 4, &eventIndex, 2);
-            std::memcpy(binding + resolvedAt + 6, &moduleIndex, 2);
-        }
+            resolved = SndResolution{identifier, eventIndex, moduleIndex};
         return true;
     };
     for (Sint32 i = 0; i < SndBankCount(8); ++i)
     {
-        if (!visit(SndArgumentBinding(i), 8, 16))
+        if (!visit(SndArgumentBinding(i), 8, gSndControl.arguments[i]))
             return false;
     }
     for (Sint32 i = 0; i < SndBankCount(10); ++i)
     {
-        if (!visit(SndTriggerBinding(i), 0, 8))
+        if (!visit(SndTriggerBinding(i), 0, gSndControl.triggers[i]))
             return false;
     }
     return true;
@@ -374,18 +377,15 @@ bool SndResolveBindings(const Uint8* data, Uint8 version, Uint16 identifier, boo
 
 void SndUnresolve(Uint16 identifier)
 {
-    const Uint16 none = kSndUnresolved;
     for (Sint32 i = 0; i < SndBankCount(8); ++i)
     {
-        Uint8* binding = SndArgumentBinding(i);
-        if (SndRead16(binding + 16) == identifier)
-            std::memcpy(binding + 16, &none, 2);
+        if (gSndControl.arguments[i].block == identifier)
+            gSndControl.arguments[i] = SndResolution{};
     }
     for (Sint32 i = 0; i < SndBankCount(10); ++i)
     {
-        Uint8* binding = SndTriggerBinding(i);
-        if (SndRead16(binding + 8) == identifier)
-            std::memcpy(binding + 8, &none, 2);
+        if (gSndControl.triggers[i].block == identifier)
+            gSndControl.triggers[i] = SndResolution{};
     }
 }
 
@@ -744,16 +744,17 @@ bool SndBindList(const Uint8* list, Sint32 value, Sint32 bankEvent, Sint32 numbe
     bool reached = false;
     for (Sint32 i = 0; i < count; ++i)
     {
-        const Uint8* binding = SndArgumentBinding(SndRead32(indices + 4 * i));
+        const Uint32 index = SndRead32(indices + 4 * i);
+        const Uint8* binding = SndArgumentBinding(index);
         value = std::clamp(value, SndReadS32(binding), std::max(SndReadS32(binding),
                                                                 SndReadS32(binding + 4)));
+        const SndResolution& resolved = gSndControl.arguments[index];
         SndControlBlock* block = nullptr;
         SndControlEvent* event = nullptr;
-        if (!SndTarget(SndRead16(binding + 16), SndRead16(binding + 20), SndRead16(binding + 22),
-                       block, event))
+        if (!SndTarget(resolved.block, resolved.event, resolved.module, block, event))
             continue;
         const bool everywhere = all || event->owner != bankEvent;
-        reached |= SndWrite(*event, SndRead16(binding + 22), value, everywhere, number);
+        reached |= SndWrite(*event, resolved.module, value, everywhere, number);
     }
     if (last)
         *last = value;
@@ -783,11 +784,11 @@ Sint32 SndFire(Sint32 bankEvent, Uint32 list, Sint32 number)
     bool happened = false;
     for (Sint32 i = 0; i < count; ++i)
     {
-        const Uint8* binding = SndTriggerBinding(SndRead32(indices + 4 * i));
-        const Uint16 moduleIndex = SndRead16(binding + 14);
+        const SndResolution& resolved = gSndControl.triggers[SndRead32(indices + 4 * i)];
+        const Uint16 moduleIndex = resolved.module;
         SndControlBlock* block = nullptr;
         SndControlEvent* event = nullptr;
-        if (!SndTarget(SndRead16(binding + 8), SndRead16(binding + 12), moduleIndex, block, event))
+        if (!SndTarget(resolved.block, resolved.event, moduleIndex, block, event))
             continue;
         if (event->owner != bankEvent)
         {
@@ -880,7 +881,7 @@ void SndDetachHook()
 
 // Entry points
 
-Sint32 SoundEngineAttachControlBank(void* bank, Uint32 byteCount)
+Sint32 SoundEngineAttachControlBank(const void* bank, Uint32 byteCount)
 {
     SoundEngineState& engine = gSoundEngine;
     if (!engine.initialised)
@@ -891,13 +892,18 @@ Sint32 SoundEngineAttachControlBank(void* bank, Uint32 byteCount)
     SoundEngineDetachControlBank();
     SoundEngineInstallSampleHandler();
     SndControlState& control = gSndControl;
-    const Sint32 globals = SndReadS16(static_cast<const Uint8*>(bank) + 14);
+    const Uint8* data = static_cast<const Uint8*>(bank);
+    const Sint32 globals = SndReadS16(data + 14);
+    const Sint32 bindings = SndReadS16(data + 8) + SndReadS16(data + 10);
     void* values = SoundEngineAlloc(static_cast<Uint32>(4 * std::max(globals, 1)));
     void* slots = SoundEngineAlloc(kSndControlBlockSlots * sizeof(SndControlBlock*));
-    if (!values || !slots)
+    void* resolutions =
+        SoundEngineAlloc(static_cast<Uint32>(sizeof(SndResolution) * std::max(bindings, 1)));
+    if (!values || !slots || !resolutions)
     {
         SoundEngineFree(values);
         SoundEngineFree(slots);
+        SoundEngineFree(resolutions);
         return kSoundEngineNoFreeEntry;
     }
     for (tSoundEngineHook& hook : engine.shutdownHooks)
@@ -908,7 +914,7 @@ Sint32 SoundEngineAttachControlBank(void* bank, Uint32 byteCount)
             break;
         }
     }
-    control.bank = static_cast<Uint8*>(bank);
+    control.bank = data;
     control.bankBytes = byteCount;
     control.counter = 0;
     control.tickMs = 10;
@@ -918,12 +924,9 @@ Sint32 SoundEngineAttachControlBank(void* bank, Uint32 byteCount)
     SoundEngineZero(values, static_cast<Uint32>(4 * std::max(globals, 1)));
     control.slots = static_cast<SndControlBlock**>(slots);
     std::fill(control.slots, control.slots + kSndControlBlockSlots, nullptr);
-    // Whatever the data carried, nothing is resolved until a block is loaded.
-    const Uint16 none = kSndUnresolved;
-    for (Sint32 i = 0; i < SndBankCount(8); ++i)
-        std::memcpy(SndArgumentBinding(i) + 16, &none, 2);
-    for (Sint32 i = 0; i < SndBankCount(10); ++i)
-        std::memcpy(SndTriggerBinding(i) + 8, &none, 2);
+    // Nothing is resolved until a block is loaded.
+    control.arguments = new (resolutions) SndResolution[std::max(bindings, 1)];
+    control.triggers = control.arguments + SndReadS16(data + 8);
     SoundEngineRemoveTickCallback(SndControlTick);
     SoundEngineAddTickCallback(SndControlTick);
     return kSoundEngineOK;
@@ -946,6 +949,7 @@ Sint32 SoundEngineDetachControlBank()
     }
     SoundEngineFree(control.globals);
     SoundEngineFree(control.slots);
+    SoundEngineFree(control.arguments);
     for (tSoundEngineHook& hook : engine.shutdownHooks)
     {
         if (hook == SndDetachHook)
@@ -1029,6 +1033,17 @@ Sint32 SoundEngineLoadControlBlock(void* block, Uint32 byteCount, const char* na
                 at += size;
             }
             data = to;
+            // The new bank offsets may fall inside a table the old ones did not: checked again.
+            if (!SndCheckBlock(data, total, controlBytes))
+            {
+                for (Sint32 b = 1; b >= 0; --b)
+                {
+                    if (banks[b] >= 0)
+                        SoundEngineUnloadBank(banks[b]);
+                }
+                SoundEngineFree(memory);
+                return kSoundEngineBadArgument;
+            }
         }
     }
 
@@ -1045,9 +1060,6 @@ Sint32 SoundEngineLoadControlBlock(void* block, Uint32 byteCount, const char* na
     runtime->eventCount = eventCount;
     runtime->events = new (cursor) SndControlEvent[eventCount];
     cursor += SndAlign8(Sint64(sizeof(SndControlEvent)) * eventCount);
-    // The record table's first word is the loader's; nothing reads the table otherwise.
-    if (SndReadS16(data + 24) > 0)
-        std::memset(data + SndRead32(data + 44), 0, 4);
     for (Sint32 e = 0; e < eventCount; ++e)
     {
         const Uint8* record = data + SndRead32(data + 16) + SndEventBytes(version) * e;
@@ -1225,4 +1237,17 @@ Sint32 SoundEngineControlGlobal(Sint32 index)
     if (!gSndControl.globals || index < 0 || index >= gSndControl.globalCount)
         return 0;
     return gSndControl.globals[index];
+}
+
+bool SoundEngineControlResolution(bool trigger, Sint32 index, Uint16* block, Uint16* event,
+                                  Uint16* module)
+{
+    cPXCriticalSectionLock hold(gSoundEngine.lock);
+    if (!gSndControl.bank || index < 0 || index >= SndBankCount(trigger ? 10 : 8))
+        return false;
+    const SndResolution& resolved = (trigger ? gSndControl.triggers : gSndControl.arguments)[index];
+    *block = resolved.block;
+    *event = resolved.event;
+    *module = resolved.module;
+    return true;
 }

@@ -8,9 +8,10 @@
 // voices through their player modules.
 //
 // Offsets inside a bank or block stay offsets: they are checked against the byte count the caller
-// read, once, when the bank is attached or the block loaded, and every address the graph needs at
-// run time lives in engine memory beside the data. The bank's and blocks' binding results are
-// written into the data, which must therefore stay writable and alive while attached or loaded.
+// read, once, when the bank is attached or the block loaded, and every address and binding result
+// the graph needs at run time lives in engine memory beside the data. Both are only read, and
+// must stay alive while in use; the record table at block offset 44 and the offset at 52 are
+// checked to lie inside the block and left as they are.
 
 constexpr Sint32 kSndControlBlockSlots = 16;
 constexpr Uint16 kSndUnresolved = 65535;
@@ -21,7 +22,7 @@ using tSndPlaceBlock = void* (*)(void* block, Uint32 keep, Uint32 total);
 
 // Keeps the bank, whose first byteCount bytes are readable; -8 for a bank whose tables do not lie
 // inside them. The detach becomes a shutdown hook and the control tick a tick callback.
-Sint32 SoundEngineAttachControlBank(void* bank, Uint32 byteCount);
+Sint32 SoundEngineAttachControlBank(const void* bank, Uint32 byteCount);
 // Unloads every block and forgets the bank; 0 also with no bank attached.
 Sint32 SoundEngineDetachControlBank();
 // Answers the block's slot: -9 with every slot used or the heap full, -8 for a block that is not
@@ -40,7 +41,7 @@ Sint32 SoundEngineSetGlobalParam(Sint32 index, Sint32 value);
 // The eight operations as the engine hands them to the game, in their order.
 struct SndControlOperations
 {
-    Sint32 (*attachBank)(void* bank, Uint32 byteCount);
+    Sint32 (*attachBank)(const void* bank, Uint32 byteCount);
     Sint32 (*detachBank)();
     Sint32 (*unloadBlock)(Sint32 slot);
     Sint32 (*startEvent)(const Sint32* args, Sint32 count);
@@ -60,5 +61,9 @@ Sint32 SoundEngineControlInstanceNumber(Sint32 slot, Sint32 event, Sint32 k);
 // Answers false when there is no such instance or word.
 bool SoundEngineControlWord(Sint32 slot, Sint32 event, Sint32 instance, Sint32 module,
                             Uint32 byteOffset, Sint32* value);
+// Where argument (or trigger) binding index leads: block identifier (65535 unresolved), event
+// index in the block and module index in the event. False past the bank's bindings.
+bool SoundEngineControlResolution(bool trigger, Sint32 index, Uint16* block, Uint16* event,
+                                  Uint16* module);
 // The global parameter's stored value, 0 past the table.
 Sint32 SoundEngineControlGlobal(Sint32 index);

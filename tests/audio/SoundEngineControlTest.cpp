@@ -333,16 +333,23 @@ TEST_F(SoundEngineControlTest, UnloadingUnresolvesTheBindingsAndDestroysTheInsta
     const sEventGraph graph = BuildEventGraph();
     ASSERT_EQ(mData.Attach(graph.bank), kSoundEngineOK);
     ASSERT_EQ(mData.Load(graph.block), 0);
-    const std::vector<Uint8>& bank = mData.Bank();
-    const Uint32 bindings = Get32(bank, 16);
-    EXPECT_EQ(Get16(bank, bindings + 16), kBlockId);
-    EXPECT_EQ(Get16(bank, bindings + 22), 1); // module 101 is the event's second
-    EXPECT_EQ(Get16(bank, bindings + 24 * 3 + 20), 1); // event number 2 is the block's second
+    const auto resolved = [](bool trigger, Sint32 index)
+    {
+        Uint16 block = 0, event = 0, module = 0;
+        EXPECT_TRUE(SoundEngineControlResolution(trigger, index, &block, &event, &module));
+        return std::vector<Uint16>{block, event, module};
+    };
+    const std::vector<Uint8> bank = mData.Bank();
+    // Module 101 is the first event's second; event number 2 is the block's second.
+    EXPECT_EQ(resolved(false, 0), (std::vector<Uint16>{kBlockId, 0, 1}));
+    EXPECT_EQ(resolved(false, 3), (std::vector<Uint16>{kBlockId, 1, 1}));
+    EXPECT_EQ(resolved(true, 1), (std::vector<Uint16>{kBlockId, 1, 0}));
+    EXPECT_EQ(mData.Bank(), bank) << "the bank is only read";
     ASSERT_GE(Begin({0, 1}), 0);
     ASSERT_EQ(SoundEngineUnloadControlBlock(0), kSoundEngineOK);
     EXPECT_EQ(SoundEngineControlInstanceCount(0, 0), 0);
-    EXPECT_EQ(Get16(bank, bindings + 16), kSndUnresolved);
-    EXPECT_EQ(Get16(bank, Get32(bank, 20) + 8), kSndUnresolved);
+    EXPECT_EQ(resolved(false, 0)[0], kSndUnresolved);
+    EXPECT_EQ(resolved(true, 0)[0], kSndUnresolved);
     EXPECT_EQ(Begin({0, 1}), kSoundEngineBadArgument);
     // Loaded again, the same identifier resolves again.
     ASSERT_EQ(mData.Load(graph.block), 0);
@@ -378,8 +385,7 @@ TEST_F(SoundEngineControlTest, BlocksOfEveryVersionLoadLinkAndRun)
         bank.Event({{bank.Argument(0, 100, kBlockId, 1, 101)}}, {bank.Trigger(kBlockId, 1, 1000)});
         ASSERT_EQ(mData.Attach(bank.Finish()), kSoundEngineOK);
         ASSERT_EQ(mData.Load(bytes), 0);
-        // The table the loader owns keeps its place, its first word cleared.
-        EXPECT_EQ(Get32(mData.LastBlock(), Get32(mData.LastBlock(), 44)), 0u);
+        EXPECT_EQ(mData.LastBlock(), bytes) << "the block is only read";
         const Sint32 n = Begin({0, 5});
         EXPECT_EQ(SoundControlWord(0, 0, n, Sint32(sum)), c.firstRun);
         Update(n, {0});

@@ -261,6 +261,7 @@ TEST_F(SoundEngineReverbTest, TheGraphRoomEchoesThroughItsTee)
             dry = i;
     }
     const std::size_t echoAt = dry + 16 * 139;
+
     EXPECT_EQ(Peak(heard, 100, echoAt - 8), 0);
     const Sint32 right = heard[2 * echoAt + 1], left = heard[2 * echoAt];
     EXPECT_GT(right, 5000);
