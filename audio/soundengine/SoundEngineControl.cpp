@@ -353,8 +353,8 @@ bool SndResolveBindings(const Uint8* data, Uint8 version, Uint16 identifier, boo
             return true;
         Uint16 eventIndex = 0, moduleIndex = 0;
         Uint8 type = 0;
-        if (!SndResolve(data, version, SndRead16(binding + idAt + 2),
-                        SndRead32(binding + idAt + 4), eventIndex, moduleIndex, type))
+        if (!SndResolve(data, version, SndRead16(binding + idAt + 2), SndRead32(binding + idAt + 4),
+                        eventIndex, moduleIndex, type))
             return true;
         if (type == kSndTypeConstant)
             return false;
@@ -507,7 +507,8 @@ Sint32 SndLinkInstance(const SndControlBlock& block, SndEventInstance& instance)
         return kSoundEngineNoFreeEntry;
     instance.linkMemory = memory;
     instance.schedule = static_cast<Uint16*>(memory);
-    SndLink* table = reinterpret_cast<SndLink*>(static_cast<Uint8*>(memory) + SndAlign8(2ll * count));
+    SndLink* table =
+        reinterpret_cast<SndLink*>(static_cast<Uint8*>(memory) + SndAlign8(2ll * count));
     Sint32 length = 0;
     if (block.version >= kSndLinkedVersion)
     {
@@ -746,8 +747,8 @@ bool SndBindList(const Uint8* list, Sint32 value, Sint32 bankEvent, Sint32 numbe
     {
         const Uint32 index = SndRead32(indices + 4 * i);
         const Uint8* binding = SndArgumentBinding(index);
-        value = std::clamp(value, SndReadS32(binding), std::max(SndReadS32(binding),
-                                                                SndReadS32(binding + 4)));
+        value = std::clamp(value, SndReadS32(binding),
+                           std::max(SndReadS32(binding), SndReadS32(binding + 4)));
         const SndResolution& resolved = gSndControl.arguments[index];
         SndControlBlock* block = nullptr;
         SndControlEvent* event = nullptr;
@@ -769,8 +770,8 @@ bool SndBindArguments(Sint32 bankEvent, Sint32 number, const Sint32* args, Sint3
     const Uint8* table = gSndControl.bank + SndRead32(event + 4);
     bool reached = false;
     for (Sint32 j = 0; j < slots && 1 + j < count; ++j)
-        reached |= SndBindList(table + kSndTargetList * j, args[1 + j], bankEvent, number, false,
-                               nullptr);
+        reached |=
+            SndBindList(table + kSndTargetList * j, args[1 + j], bankEvent, number, false, nullptr);
     return reached;
 }
 

@@ -399,10 +399,12 @@ void SndRangeMap(SndModule& m, const SndModuleContext& c)
         return;
     }
     const Sint64 x = SndClampTo(SndIn(m, 0), lowest, highest);
-    const Sint64 index = std::clamp<Sint64>((x - lowest) * entries / (Sint64(highest) - lowest + 1),
-                                            0, entries - 1);
+    const Sint64 index =
+        std::clamp<Sint64>((x - lowest) * entries / (Sint64(highest) - lowest + 1), 0, entries - 1);
     const Uint8* at = c.block + SndRead32(m.record + 12) + index * width;
-    m.words[0] = width == 1 ? static_cast<Sint8>(*at) : width == 2 ? SndReadS16(at) : SndReadS32(at);
+    m.words[0] = width == 1   ? static_cast<Sint8>(*at)
+                 : width == 2 ? SndReadS16(at)
+                              : SndReadS32(at);
 }
 
 void SndGlide(SndModule& m, const SndModuleContext& c)
@@ -431,8 +433,8 @@ void SndGlide(SndModule& m, const SndModuleContext& c)
         step = ((Sint64(newTarget) - out) * c.tickMs << 24) / newTime;
     }
     const __int128 next = __int128(accumulator) + __int128(SndIn(m, 1)) * step;
-    accumulator = static_cast<Sint64>(std::clamp<__int128>(
-        next, std::numeric_limits<Sint64>::min(), std::numeric_limits<Sint64>::max()));
+    accumulator = static_cast<Sint64>(std::clamp<__int128>(next, std::numeric_limits<Sint64>::min(),
+                                                           std::numeric_limits<Sint64>::max()));
     Sint64 value = accumulator >> 36;
     if ((step >= 0 && value > target) || (step < 0 && value < target))
         value = target;
@@ -489,9 +491,9 @@ void SndPlayerStart(SndModule& m, const SndModuleContext& c, const Sint32 (&in)[
         request.mixGain = static_cast<Uint8>(SndClampTo(in[10], 0, 32767) >> 8);
     std::copy(in, in + kSndPlayerInputs, m.words + kSndPlayerLast);
     const Sint32 handle =
-        c.firstBank < 0 ? kSoundEngineBadArgument
-                        : SoundEnginePlaySound(c.firstBank, m.words[kSndPlayerSound] & 0x3FFF,
-                                               &request);
+        c.firstBank < 0
+            ? kSoundEngineBadArgument
+            : SoundEnginePlaySound(c.firstBank, m.words[kSndPlayerSound] & 0x3FFF, &request);
     if (handle >= 0)
     {
         m.words[0] = 1;

@@ -8,7 +8,6 @@
 // records stay in the block as it was loaded; everything an instance changes lives in engine
 // memory.
 
-
 // A copy of a source output into a target input after the source has run.
 struct SndLink
 {
@@ -115,8 +114,7 @@ void SoundEngineModuleEvaluate(SndModule& module, const SndModuleContext& contex
 void SoundEngineModuleRelease(SndModule& module);
 
 // The handler of sound identifiers whose top two bits are 1; the bank's attach installs it.
-using tSndSoundHandler = void (*)(SndModule& module, const SndModuleContext& context,
-                                  Sint32 mode);
+using tSndSoundHandler = void (*)(SndModule& module, const SndModuleContext& context, Sint32 mode);
 void SoundEngineInstallSampleHandler();
 
 // Starts a bank event from a module; kept beside the graph's own entry so that nesting is counted.

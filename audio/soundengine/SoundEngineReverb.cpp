@@ -99,9 +99,14 @@ struct SndReverbState
 SndReverbState gSndReverb;
 
 // The built-in room: four lines in series on the bus, decay 250.
-constexpr Uint8 kSndBuiltInRoom[] = {'F', 'X', kSndDescriptionSimple, 0, 4, 0, 0, 250,
-                                     0,   100, 64,                     0, 0, 70, 64, 95,
-                                     0,   49,  76,                     0, 0, 34, 76, 95};
+constexpr Uint8 kSndBuiltInRoom[] = {'F', 'X', kSndDescriptionSimple,
+                                     0,   4,   0,
+                                     0,   250, 0,
+                                     100, 64,  0,
+                                     0,   70,  64,
+                                     95,  0,   49,
+                                     76,  0,   0,
+                                     34,  76,  95};
 
 bool SndIsPrime(Sint64 n)
 {
@@ -215,8 +220,9 @@ void SndLowPassTaps(float cutoff, float* taps)
     for (Sint32 n = 0; n < kSndFIRTaps; ++n)
     {
         const float m = static_cast<float>(n - kSndFIRTaps / 2);
-        const float sinc = m == 0.0f ? 2.0f * cutoff
-                                     : std::sin(2.0f * float(M_PI) * cutoff * m) / (float(M_PI) * m);
+        const float sinc = m == 0.0f
+                               ? 2.0f * cutoff
+                               : std::sin(2.0f * float(M_PI) * cutoff * m) / (float(M_PI) * m);
         const float window = 0.54f - 0.46f * std::cos(2.0f * float(M_PI) * n / (kSndFIRTaps - 1));
         taps[n] = sinc * window;
         sum += taps[n];
@@ -304,7 +310,8 @@ const float* SndPull(SndReverbGraph& graph, Sint32 index, Sint32 count)
                 y = gSndMixer.reverbBus[i];
                 break;
             case kSndNodeLowPass:
-                node.state[0] = (1.0f - node.coefficient[0]) * x + node.coefficient[0] * node.state[0];
+                node.state[0] =
+                    (1.0f - node.coefficient[0]) * x + node.coefficient[0] * node.state[0];
                 y = node.state[0] * node.gain;
                 break;
             case kSndNodeFIRLowPass:

@@ -97,7 +97,10 @@ public:
     {
         mFieldFixups.push_back({mEvents.size() - 1, module, at, blob});
     }
-    void BlobTo(size_t blob, size_t at, size_t target) { mBlobs[blob].fixups.push_back({at, target}); }
+    void BlobTo(size_t blob, size_t at, size_t target)
+    {
+        mBlobs[blob].fixups.push_back({at, target});
+    }
     // A player's sound list.
     void Sounds(size_t module, const std::vector<Uint16>& ids)
     {

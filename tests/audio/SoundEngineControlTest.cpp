@@ -30,7 +30,10 @@ protected:
         SoundEngineUnloadBank(-1);
         SoundEngineRunningTest::TearDown();
     }
-    Sint32 Begin(std::vector<Sint32> args) { return SoundEngineStartEvent(args.data(), Sint32(args.size())); }
+    Sint32 Begin(std::vector<Sint32> args)
+    {
+        return SoundEngineStartEvent(args.data(), Sint32(args.size()));
+    }
     Sint32 Update(Sint32 n, std::vector<Sint32> args)
     {
         return SoundEngineUpdateEvent(n, args.data(), Sint32(args.size()));
@@ -53,6 +56,7 @@ struct sModuleCase
     Uint32 word = 16;
     bool bindModule = false; // the slot writes the module's own value word
     std::function<void(const std::vector<Sint32>&)> check = {};
+    Sint32 watchOutput = -1; // watch this output through a pass-through after the module
 };
 
 std::vector<Uint8> Join(std::vector<Uint8> a, const std::vector<Uint8>& b)
@@ -75,6 +79,8 @@ void BuildModuleCase(const sModuleCase& c, std::vector<Uint8>& bank, std::vector
         blockWriter.Connect(1 + j, 0, tested, j);
     if (!c.table.empty())
         blockWriter.FieldTo(tested, c.tableField, blockWriter.Blob(c.table));
+    if (c.watchOutput >= 0)
+        blockWriter.Connect(tested, Uint8(c.watchOutput), blockWriter.Module(501, 22, 1), 0);
     block = blockWriter.Finish();
 
     cBankWriter bankWriter;
@@ -97,20 +103,51 @@ TEST_F(SoundEngineControlTest, EveryModuleTypeFollowsItsRule)
         shuffleRuns.push_back({1}), shuffleRuns.push_back({0});
     const sModuleCase cases[] = {
         {"trigger is 1 for one run", 2, 0, {}, {{1}, {}, {}}, {1, 0, 0}, {}, 0, 16, true},
-        {"range trigger fires, holds, re-arms", 5, 1, Words({10, 20, 0, 5}),
-         {{15}, {15}, {15}, {3}, {15}}, {1, 1, 0, 0, 1}},
-        {"envelope segments and hold", 6, 1, Join(Join(Words({0}), Halves({2, 0})), Words({0})),
-         {{1}, {2}, {1}, {1}, {0}}, {50, 50, 100, 75, 0}, Words({20, 100, 20, 50}), 12},
-        {"counter 0..3 up wraps", 7, 2, Words({0, 3, 1}),
+        {"range trigger fires, holds, re-arms",
+         5,
+         1,
+         Words({10, 20, 0, 5}),
+         {{15}, {15}, {15}, {3}, {15}},
+         {1, 1, 0, 0, 1}},
+        {"envelope segments and hold",
+         6,
+         1,
+         Join(Join(Words({0}), Halves({2, 0})), Words({0})),
+         {{1}, {2}, {1}, {1}, {0}},
+         {50, 50, 100, 75, 0},
+         Words({20, 100, 20, 50}),
+         12},
+        {"counter 0..3 up wraps",
+         7,
+         2,
+         Words({0, 3, 1}),
          {{0, -1}, {1, -1}, {0, -1}, {1, -1}, {0, -1}, {1, -1}, {0, -1}, {1, -1}, {0, 2}},
          {0, 1, 1, 2, 2, 3, 3, 0, 2}},
-        {"counter down wraps to its maximum", 7, 2, Words({0, 3, 0}), {{1, -1}, {0, -1}, {1, -1}},
+        {"counter down wraps to its maximum",
+         7,
+         2,
+         Words({0, 3, 0}),
+         {{1, -1}, {0, -1}, {1, -1}},
          {2, 2, 1}},
         {"random choice of one value", 8, 1, Words({7, 7, 0, 1}), {{1}}, {7}},
-        {"random choice by weights", 8, 1, Words({5, 6, 0, 0}), {{1}, {0}, {1}}, {6, 6, 6},
-         {0, 100}, 20},
-        {"shuffle over 1..4 without a repeat", 8, 1, Words({1, 4, 0, 2}), shuffleRuns, {}, {}, 0,
-         16, false,
+        {"random choice by weights",
+         8,
+         1,
+         Words({5, 6, 0, 0}),
+         {{1}, {0}, {1}},
+         {6, 6, 6},
+         {0, 100},
+         20},
+        {"shuffle over 1..4 without a repeat",
+         8,
+         1,
+         Words({1, 4, 0, 2}),
+         shuffleRuns,
+         {},
+         {},
+         0,
+         16,
+         false,
          [](const std::vector<Sint32>& out)
          {
              for (size_t round = 0; round < 2; ++round)
@@ -121,48 +158,117 @@ TEST_F(SoundEngineControlTest, EveryModuleTypeFollowsItsRule)
                  EXPECT_EQ(seen, (std::set<Sint32>{1, 2, 3, 4})) << "round " << round;
              }
          }},
-        {"selector", 9, 3, {}, {{2, 10, 20}, {0, 10, 20}, {5, 10, 20}, {1, 10, 20}},
+        {"selector",
+         9,
+         3,
+         {},
+         {{2, 10, 20}, {0, 10, 20}, {5, 10, 20}, {1, 10, 20}},
          {20, 0, 0, 10}},
-        {"bounded sum", 11, 3, Words({3, 100}), {{30, 40, 50}, {1, 2, 3}, {kMax, kMax, -5}},
+        {"demultiplexer",
+         10,
+         2,
+         Words({3}),
+         {{2, 55}, {1, 55}, {2, -4}, {0, 9}},
+         {55, 0, -4, 0},
+         {},
+         0,
+         16,
+         false,
+         {},
+         1},
+        {"bounded sum",
+         11,
+         3,
+         Words({3, 100}),
+         {{30, 40, 50}, {1, 2, 3}, {kMax, kMax, -5}},
          {100, 6, 100}},
-        {"sum saturates", 11, 3, Words({3, kMax}), {{kMax, kMax, 0}, {kMin, kMin, 0}},
+        {"sum saturates",
+         11,
+         3,
+         Words({3, kMax}),
+         {{kMax, kMax, 0}, {kMin, kMin, 0}},
          {kMax, kMin}},
         {"floored difference", 12, 2, Words({-5}), {{3, 10}, {10, 3}}, {-5, 7}},
         {"difference saturates", 12, 2, Words({kMin}), {{kMin, 1}, {kMax, -1}}, {kMin, kMax}},
         {"scaled product", 13, 3, Words({100, 3}), {{50, 200, 300}}, {300}},
         {"scaled product by 0", 13, 3, Words({0, 3}), {{50, 200, 300}}, {0}},
         {"scaled product saturates", 13, 3, Words({1, 3}), {{kMax, kMax, 1}}, {kMax}},
-        {"bounded product", 14, 2, Words({1000}), {{40, 50}, {3, 4}, {-70000, 70000}},
+        {"bounded product",
+         14,
+         2,
+         Words({1000}),
+         {{40, 50}, {3, 4}, {-70000, 70000}},
          {1000, 12, kMin}},
         {"quotient", 15, 2, {}, {{7, 2}, {7, 0}, {7, -1}}, {3, 0, 0}},
         {"remainder", 16, 2, {}, {{7, 3}, {kMin, -1}, {5, 0}, {-7, 3}}, {1, 0, 0, -1}},
-        {"range map through 16-bit values", 17, 1,
-         Join(Join(Words({0}), Halves({5, 0})), Words({100})), {{50}, {1000}, {-5}, {100}},
-         {30, 50, 10, 50}, Halves({10, 20, 30, 40, 50}), 12},
-        {"delayed pulse", 18, 2, Words({1000}), {{1, 20}, {1, 20}, {1, 20}, {1, 20}},
-         {0, 0, 1, 0}},
+        {"range map through 16-bit values",
+         17,
+         1,
+         Join(Join(Words({0}), Halves({5, 0})), Words({100})),
+         {{50}, {1000}, {-5}, {100}},
+         {30, 50, 10, 50},
+         Halves({10, 20, 30, 40, 50}),
+         12},
+        {"delayed pulse", 18, 2, Words({1000}), {{1, 20}, {1, 20}, {1, 20}, {1, 20}}, {0, 0, 1, 0}},
         {"delay line", 19, 2, Words({100}), {{5, 20}, {6, 20}, {7, 20}, {8, 20}}, {0, 0, 5, 6}},
-        {"LFO phase steps 655 per run", 21, 2, Halves({0, 0}), {{1000, 100}, {}, {}},
-         {655, 1310, 1965}, {}, 0, 20},
-        {"LFO sine from the quarter-wave table", 21, 2, Halves({0, 0}), {{80, 1000}, {}, {}, {}},
+        {"LFO phase steps 655 per run",
+         21,
+         2,
+         Halves({0, 0}),
+         {{1000, 100}, {}, {}},
+         {655, 1310, 1965},
+         {},
+         0,
+         20},
+        {"LFO sine from the quarter-wave table",
+         21,
+         2,
+         Halves({0, 0}),
+         {{80, 1000}, {}, {}, {}},
          {707, 999, 707, 0}},
-        {"LFO sine's far end", 21, 2, Halves({0, 0}), {{40, 1000}, {}, {}, {}},
-         {999, 0, -1000, 0}},
+        {"LFO sine's far end", 21, 2, Halves({0, 0}), {{40, 1000}, {}, {}, {}}, {999, 0, -1000, 0}},
         {"LFO unipolar square", 21, 2, Halves({1, 1}), {{40, 100}, {}, {}, {}}, {0, 100, 100, 0}},
         {"LFO saw", 21, 2, Halves({2, 0}), {{40, 100}, {}, {}, {}}, {-50, 0, 50, -100}},
         {"LFO triangle", 21, 2, Halves({3, 0}), {{40, 100}, {}, {}, {}}, {0, 100, 0, -100}},
         {"pass-through", 22, 1, {}, {{5}, {-3}}, {5, -3}},
         {"maximum at least 0", 23, 3, Words({3}), {{-5, -7, -1}, {3, 9, 2}}, {0, 9}},
         {"minimum", 24, 3, Words({3}), {{5, 7, 1}, {-2, 7, 1}}, {1, -2}},
-        {"edge sampler", 25, 2, Words({2, 0}), {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1, 1}},
-         {0, 100, 200, 200, 100}, Words({100, 200}), 16},
-        {"range map through 2-byte values", 30, 1, Words({0, 4, 0, 99, 2}), {{50}, {99}, {-10}},
-         {-3, -4, -1}, Halves({-1, -2, -3, -4}), 12},
-        {"range map through bytes", 30, 1, Words({0, 4, 0, 99, 1}), {{0}, {80}}, {-128, 3},
-         {0x80, 1, 2, 3}, 12},
-        {"range map through words", 30, 1, Words({0, 2, 0, 1, 4}), {{1}}, {-7},
-         Words({100000, -7}), 12},
-        {"glide to 1000 in 10 runs", 31, 3, {},
+        {"edge sampler",
+         25,
+         2,
+         Words({2, 0}),
+         {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1, 1}},
+         {0, 100, 200, 200, 100},
+         Words({100, 200}),
+         16},
+        {"range map through 2-byte values",
+         30,
+         1,
+         Words({0, 4, 0, 99, 2}),
+         {{50}, {99}, {-10}},
+         {-3, -4, -1},
+         Halves({-1, -2, -3, -4}),
+         12},
+        {"range map through bytes",
+         30,
+         1,
+         Words({0, 4, 0, 99, 1}),
+         {{0}, {80}},
+         {-128, 3},
+         {0x80, 1, 2, 3},
+         12},
+        {"range map through words",
+         30,
+         1,
+         Words({0, 2, 0, 1, 4}),
+         {{1}},
+         {-7},
+         Words({100000, -7}),
+         12},
+        {"glide to 1000 in 10 runs",
+         31,
+         3,
+         {},
          {{100, 4096, 1000}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
          {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1000, 1000}},
         {"glide of no time", 31, 3, {}, {{0, 4096, 55}}, {55}},
@@ -176,7 +282,7 @@ TEST_F(SoundEngineControlTest, EveryModuleTypeFollowsItsRule)
         ASSERT_EQ(mData.Attach(bank), kSoundEngineOK);
         const Sint32 slot = mData.Load(block);
         ASSERT_EQ(slot, 0);
-        const Sint32 tested = c.inputs + 1;
+        const Sint32 tested = c.inputs + 1 + (c.watchOutput >= 0 ? 1 : 0);
         std::vector<Sint32> seen;
         Sint32 n = -1;
         for (const std::vector<Sint32>& run : c.runs)
@@ -596,8 +702,7 @@ TEST_F(SoundEngineControlTest, AConnectedRemainingTimeIsReadAndUnloadingStopsThe
     mOutput.calls.clear();
     ASSERT_EQ(SoundEngineUnloadControlBlock(0), kSoundEngineOK);
     EXPECT_FALSE(SoundEngineIsHandleCurrent(handle));
-    EXPECT_NE(mOutput.calls.find("S" + std::to_string(handle)), std::string::npos)
-        << mOutput.calls;
+    EXPECT_NE(mOutput.calls.find("S" + std::to_string(handle)), std::string::npos) << mOutput.calls;
     for (Sint32 s = 0; s < gSoundEngine.bankSlotCount; ++s)
         EXPECT_EQ(gSoundEngine.bankSlots[s].bank, nullptr) << "sample bank " << s;
 }
@@ -687,11 +792,13 @@ sTabledBlock BuildTabledBlock(bool withBank)
     const size_t constant = block.Module(20, 20, 0, Words({3}));
     const size_t player = block.Module(400, 4, 11);
     block.Sounds(player, {0x4000, 0x4000});
-    const size_t map16 = block.Module(17, 17, 1, Join(Join(Words({0}), Halves({3, 0})), Words({9})));
+    const size_t map16 =
+        block.Module(17, 17, 1, Join(Join(Words({0}), Halves({3, 0})), Words({9})));
     block.FieldTo(map16, 12, block.Blob(Halves({1, 2, 3})));
     const size_t map = block.Module(30, 30, 1, Words({0, 2, 0, 9, 4}));
     block.FieldTo(map, 12, block.Blob(Words({5, 6})));
-    const size_t envelope = block.Module(6, 6, 1, Join(Join(Words({0}), Halves({1, 1})), Words({0})));
+    const size_t envelope =
+        block.Module(6, 6, 1, Join(Join(Words({0}), Halves({1, 1})), Words({0})));
     block.FieldTo(envelope, 12, block.Blob(Words({10, 5})));
     block.Connect(holder, 0, map16, 0);
     block.Connect(holder, 0, map, 0);
@@ -712,7 +819,8 @@ sTabledBlock BuildTabledBlock(bool withBank)
 std::vector<Uint8> BuildTabledBank(Uint32 boundModule = 101)
 {
     cBankWriter bank;
-    bank.Event({{bank.Argument(0, 9, kBlockId, 1, boundModule)}}, {bank.Trigger(kBlockId, 1, 1000)});
+    bank.Event({{bank.Argument(0, 9, kBlockId, 1, boundModule)}},
+               {bank.Trigger(kBlockId, 1, 1000)});
     bank.Global({0});
     return bank.Finish();
 }
@@ -737,7 +845,8 @@ TEST_F(SoundEngineControlTest, ABlockThatReachesOutsideItselfIsRefusedWhole)
         {"type 26", [&](auto& b) { b[good.holder + 4] = 26; }},
         {"type 27", [&](auto& b) { b[good.holder + 4] = 27; }},
         {"type 33", [&](auto& b) { b[good.holder + 4] = 33; }},
-        {"connection to a missing module", [&](auto& b) { Put16(b, connection(b, good.holder), 99); }},
+        {"connection to a missing module",
+         [&](auto& b) { Put16(b, connection(b, good.holder), 99); }},
         {"connection to a missing input",
          [&](auto& b) { Put16(b, connection(b, good.holder) + 2, 1); }},
         {"output past the type's words", [&](auto& b) { b[good.holder + 6] = 3; }},
@@ -747,12 +856,12 @@ TEST_F(SoundEngineControlTest, ABlockThatReachesOutsideItselfIsRefusedWhole)
         {"event table past the end", [&](auto& b) { Put32(b, 12, 100000); }},
         {"modules past the end", [&](auto& b) { Put16(b, good.event + 4, 500); }},
         {"sound list past the end", [&](auto& b) { Put32(b, good.player + 12, Uint32(size - 2)); }},
-        {"sounds past the end",
-         [&](auto& b) { Put16(b, Get32(b, good.player + 12) + 4, 30000); }},
+        {"sounds past the end", [&](auto& b) { Put16(b, Get32(b, good.player + 12) + 4, 30000); }},
         {"16-bit table past the end", [&](auto& b) { Put16(b, good.map16 + 16, 30000); }},
         {"table of 3-byte values", [&](auto& b) { Put32(b, good.map + 28, 3); }},
         {"table past the end", [&](auto& b) { Put32(b, good.map + 16, 0x40000000); }},
-        {"record table past the end", [&](auto& b) { Put16(b, 24, 1), Put32(b, 44, Uint32(size)); }},
+        {"record table past the end",
+         [&](auto& b) { Put16(b, 24, 1), Put32(b, 44, Uint32(size)); }},
     };
     ASSERT_EQ(mData.Attach(BuildTabledBank()), kSoundEngineOK);
     for (const auto& c : cases)
@@ -800,7 +909,8 @@ TEST_F(SoundEngineControlTest, ABankThatReachesOutsideItselfIsRefused)
     const std::vector<Uint8> good = BuildTabledBank();
     for (size_t length = 0; length < good.size(); ++length)
     {
-        const Sint32 attached = mData.Attach(std::vector<Uint8>(good.begin(), good.begin() + length));
+        const Sint32 attached =
+            mData.Attach(std::vector<Uint8>(good.begin(), good.begin() + length));
         EXPECT_EQ(attached, kSoundEngineBadArgument) << length;
     }
     const struct
@@ -814,7 +924,8 @@ TEST_F(SoundEngineControlTest, ABankThatReachesOutsideItselfIsRefused)
          [](auto& b) { Put32(b, Get32(b, Get32(b, Get32(b, 24) + 4)), 1); }},
         {"start naming a trigger past the table",
          [](auto& b) { Put32(b, Get32(b, Get32(b, 24) + 8), 5); }},
-        {"global naming a binding past the table", [](auto& b) { Put32(b, Get32(b, Get32(b, 28)), 2); }},
+        {"global naming a binding past the table",
+         [](auto& b) { Put32(b, Get32(b, Get32(b, 28)), 2); }},
     };
     for (const auto& c : cases)
     {

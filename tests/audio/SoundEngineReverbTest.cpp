@@ -1,6 +1,6 @@
+#include "audio/soundengine/SoundEngineReverb.h"
 #include "audio/soundengine/SoundEngineMixer.h"
 #include "audio/soundengine/SoundEngineOutput.h"
-#include "audio/soundengine/SoundEngineReverb.h"
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "platform/PXSoundBuffer.h"
 #include "tests/audio/SoundControlFixture.h"
@@ -125,9 +125,8 @@ std::vector<Uint8> ReverbGraphRoom(Uint32 speakers, const std::vector<sReverbNod
     {
         bytes.push_back(node.type);
         bytes.push_back(node.speaker);
-        const size_t size = (node.type == 1 || node.type == 4 || node.type == 5 || node.type == 7)
-                                ? 8
-                                : 4;
+        const size_t size =
+            (node.type == 1 || node.type == 4 || node.type == 5 || node.type == 7) ? 8 : 4;
         const size_t start = bytes.size() - 2;
         for (Uint16 p : node.parameters)
             ReverbPut16(bytes, p);
@@ -150,13 +149,9 @@ std::vector<Uint8> ReverbEchoRoom(std::vector<sReverbConnection> extra = {}, Uin
 {
     std::vector<sReverbConnection> connections = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {2, 4, 1}};
     connections.insert(connections.end(), extra.begin(), extra.end());
-    return ReverbGraphRoom(2,
-                           {{0, 0, {}},
-                            {7, 0, {100, 0, 0}},
-                            {9, 0, {}},
-                            {6, 1, {256}},
-                            {badType, 2, {128}}},
-                           connections);
+    return ReverbGraphRoom(
+        2, {{0, 0, {}}, {7, 0, {100, 0, 0}}, {9, 0, {}}, {6, 1, {256}}, {badType, 2, {128}}},
+        connections);
 }
 
 } // namespace
@@ -164,9 +159,11 @@ std::vector<Uint8> ReverbEchoRoom(std::vector<sReverbConnection> extra = {}, Uin
 TEST_F(SoundEngineReverbTest, EnvironmentsSelectRecordsRoomsAndSends)
 {
     const std::vector<Uint8> custom = ReverbSimpleRoom({{{10, 64, 0}}, {{20, 64, 0}}});
-    const std::vector<Uint8> crowded = ReverbSimpleRoom({std::vector<std::array<int, 3>>(7, {10, 64, 0})});
+    const std::vector<Uint8> crowded =
+        ReverbSimpleRoom({std::vector<std::array<int, 3>>(7, {10, 64, 0})});
     const std::vector<Uint8> echo = ReverbEchoRoom();
-    const std::vector<Uint8> cycle = ReverbGraphRoom(2, {{0, 0, {}}, {8, 1, {}}}, {{0, 1, 1}, {1, 1, 2}});
+    const std::vector<Uint8> cycle =
+        ReverbGraphRoom(2, {{0, 0, {}}, {8, 1, {}}}, {{0, 1, 1}, {1, 1, 2}});
     const std::vector<Uint8> twice = ReverbEchoRoom({{0, 3, 1}});
     const std::vector<Uint8> unknown = ReverbEchoRoom({}, 12);
     const std::vector<Uint8> pastLayout = ReverbEchoRoom({{9, 1, 1}});
@@ -268,8 +265,8 @@ TEST_F(SoundEngineReverbTest, TheGraphRoomEchoesThroughItsTee)
     EXPECT_NEAR(left, right / 2, 2);
 
     // A layout whose second speaker has no output takes the first's.
-    const std::vector<Uint8> mono =
-        ReverbGraphRoom(2, {{0, 0, {}}, {7, 0, {100, 0, 0}}, {6, 1, {256}}}, {{0, 1, 1}, {1, 2, 1}});
+    const std::vector<Uint8> mono = ReverbGraphRoom(
+        2, {{0, 0, {}}, {7, 0, {100, 0, 0}}, {6, 1, {256}}}, {{0, 1, 1}, {1, 2, 1}});
     ASSERT_EQ(SoundEngineSetEnvironment(0, 127, 1, std::intptr_t(mono.data()), 0), kSoundEngineOK);
     ASSERT_GE(Click(), 0);
     const std::vector<Sint16> shared = Mix(4096);

@@ -25,8 +25,8 @@ class SoundControlThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("vh-sndgraph-" + std::to_string(getpid()));
+        mFolder =
+            std::filesystem::temp_directory_path() / ("vh-sndgraph-" + std::to_string(getpid()));
         std::filesystem::create_directories(mFolder);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (mFolder / "out.raw").c_str(), 1);
