@@ -65,7 +65,7 @@ struct SndReverbGraph
     void* memory = nullptr;
 };
 
-struct SndEnvironmentRecord
+struct SndEnvironment
 {
     Sint32 number = 0;
     Uint8 send = 0;
@@ -88,8 +88,8 @@ struct SndReverbLine
 
 struct SndReverbState
 {
-    SndEnvironmentRecord software;
-    SndEnvironmentRecord hardware;
+    SndEnvironment software;
+    SndEnvironment hardware;
     float* buffers = nullptr; // A then B, a block each
     SndReverbLine lines[kSndReverbGroups][kSndReverbGroupLines] = {};
     Uint8 lineCount[kSndReverbGroups] = {};
@@ -492,7 +492,7 @@ void SndRunGraph(float* const* buses, Uint8 speakers, Sint32 count)
 void SndApplySoftware()
 {
     SndReverbOff();
-    const SndEnvironmentRecord& record = gSndReverb.software;
+    const SndEnvironment& record = gSndReverb.software;
     if (record.number == kSndEnvironmentOff || !gSndMixer.memory)
         return;
     const Uint8* description = kSndBuiltInRoom;
