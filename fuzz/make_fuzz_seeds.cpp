@@ -162,6 +162,7 @@
 #include <cstdlib>
 #include "tests/ui/MovieClips.h"
 #include "tests/audio/SoundBankWriter.h"
+#include "tests/audio/SoundControlWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -2405,6 +2406,56 @@ bool _SoundBankSeeds(const std::filesystem::path& root)
     return !error && _Write(folder, "bank", writer.Finish());
 }
 
+// A bank and a block of each version: a player with its sound list and sample bank, holders,
+// a constant, a counter, a range map and a kill module.
+bool _ControlBlockSeeds(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "control_blocks";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cSoundBankWriter sounds(1);
+    const size_t samples = sounds.Blob(std::vector<Uint8>(200, 0x21));
+    sounds.BeginSound(0);
+    sounds.Tag(160, 8, 1);
+    sounds.Tag(133, 100, 2);
+    sounds.TagAt(136, samples);
+    sounds.End();
+    const cBytes sampleBank = sounds.Finish();
+    bool written = !error;
+    for (const Uint8 version : {Uint8(4), Uint8(6), Uint8(9)})
+    {
+        using namespace SoundControl;
+        cBlockWriter block(version, 7);
+        block.Event(1, 4, 1, 0);
+        block.Module(1000, 2, 0);
+        const size_t mode = block.Module(301, 1, 0);
+        const size_t unity = block.Module(20, 20, 0, Words({4096}));
+        const size_t player = block.Module(400, 4, 11);
+        block.Sounds(player, {0x4000});
+        const size_t counter = block.Module(7, 7, 2, Words({0, 3, 1}));
+        const size_t map = block.Module(30, 30, 1, Words({0, 2, 0, 9, 4}));
+        block.FieldTo(map, 12, block.Blob(Words({1, 2})));
+        const size_t kill = block.Module(28, 28, 1);
+        block.Connect(unity, 0, player, 0);
+        block.Connect(mode, 0, player, 7);
+        block.Connect(mode, 0, counter, 0);
+        block.Connect(counter, 0, map, 0);
+        block.Connect(player, 1, kill, 0);
+        block.SampleBank(0, sampleBank);
+        cBankWriter bank;
+        bank.Event({{bank.Argument(0, 2, 7, 1, 301)}}, {bank.Trigger(7, 1, 1000)},
+                   {bank.Trigger(7, 1, 7)});
+        bank.Global({bank.Argument(0, 127, 7, 1, 301)});
+        const cBytes bankBytes = bank.Finish();
+        const cBytes blockBytes = block.Finish();
+        cBytes seed = {Uint8(bankBytes.size()), Uint8(bankBytes.size() >> 8)};
+        seed.insert(seed.end(), bankBytes.begin(), bankBytes.end());
+        seed.insert(seed.end(), blockBytes.begin(), blockBytes.end());
+        written = written && _Write(folder, "version" + std::to_string(version), seed);
+    }
+    return written;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -2471,6 +2522,12 @@ int main(int argc, char** argv)
     if (!_SoundBankSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the sound bank seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_ControlBlockSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the control block seeds in %s\n",
+                     argv[1]);
         return 1;
     }
     if (!_TerrainViewSeeds(root) || !_TerrainShapingSeeds(root))

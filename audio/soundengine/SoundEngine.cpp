@@ -1,5 +1,6 @@
 #include "audio/soundengine/SoundEngine.h"
 
+#include "audio/soundengine/SoundEngineReverb.h"
 #include "audio/soundengine/SoundEngineVoice.h"
 #include "audio/soundengine/cISndVoiceOutput.h"
 #include "audio/soundengine/cSndVoiceOutput.h"
@@ -371,7 +372,7 @@ Sint32 SoundEngineShutdown()
     SoundEngineState& engine = gSoundEngine;
     if (!engine.initialised)
         return kSoundEngineNotRunning;
-    // Waits for audio/soundengine/: SoundEngineSetEnvironment (0, 0, 0, -1, -1), environments off.
+    SoundEngineSetEnvironment(0, 0, kSndEnvironmentOff, -1, -1);
     for (tSoundEngineHook hook : engine.shutdownHooks)
     {
         if (hook)

@@ -1,6 +1,7 @@
 #include "audio/soundengine/SoundEngineMixer.h"
 
 #include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineReverb.h"
 #include "audio/soundengine/SoundEngineStages.h"
 
 #include <algorithm>
@@ -64,6 +65,16 @@ void SndEndVoice(SndSoftVoice& voice)
     voice = SndSoftVoice{};
 }
 
+// A voice that sends keeps the reverb awake.
+void SndSend(float send, const float* samples, Sint32 at, Sint32 count)
+{
+    SndMixerState& mixer = gSndMixer;
+    if (mixer.reverbMode == 0 || send == 0.0f)
+        return;
+    mixer.kernel(mixer.reverbBus + at, samples, count, send);
+    mixer.reverbIdle = 0;
+}
+
 void SndMixVoice(Sint32 index, Sint32 count)
 {
     SndMixerState& mixer = gSndMixer;
@@ -84,6 +95,7 @@ void SndMixVoice(Sint32 index, Sint32 count)
                 else if (voice.gain[s] != 0.0f)
                     mixer.kernel(mixer.bus[s], samples, got, voice.gain[s]);
             }
+            SndSend(voice.targetSend, samples, 0, got);
             done = ramp;
         }
         std::copy(voice.targetGain, voice.targetGain + kSndMaxSpeakers, voice.gain);
@@ -109,6 +121,7 @@ void SndMixVoice(Sint32 index, Sint32 count)
         if (voice.gain[s] != 0.0f)
             mixer.kernel(mixer.bus[s] + done, samples, got, voice.gain[s]);
     }
+    SndSend(voice.send, samples, done, got);
 }
 
 void SndMixBlock(Sint16* outputs[kSndMaxSpeakers], Sint32 count)
@@ -119,11 +132,15 @@ void SndMixBlock(Sint16* outputs[kSndMaxSpeakers], Sint32 count)
         std::fill(mixer.bus[s], mixer.bus[s] + count, 0.0f);
         SndSpreadResidual(mixer.bus[s], mixer.residual[s], count);
     }
+    if (mixer.reverbMode != 0)
+        SndSpreadResidual(mixer.reverbBus, mixer.reverbResidual, count);
+    mixer.reverbResidual = 0.0f;
     for (Sint32 i = 0; i < mixer.voiceCount; ++i)
     {
         if (mixer.voices[i].state == kSndSoftVoicePlaying)
             SndMixVoice(i, count);
     }
+    SoundEngineReverbProcess(mixer.bus, mixer.speakers, count);
     if (mixer.interleave)
     {
         // Speaker 1 (left with the stereo angles) first in every frame.
@@ -181,7 +198,8 @@ Sint32 SoundEngineMixerInit(Uint16 rate, Sint32 voices, Uint8 speakers, bool int
     mixer.stride = (interleave ? speakers : 1) * kSndMixBlock * 2;
     std::fill(std::begin(mixer.residual), std::end(mixer.residual), 0.0f);
     mixer.reverbResidual = 0.0f;
-    mixer.reverbIdle = 0;
+    // Asleep until a voice sends.
+    mixer.reverbIdle = 3000;
     SoundEngineRegisterDecoders();
     mixer.kernel =
         (gSoundEngine.cpuFlags & kSndCPUHasSSE) ? SoundEngineMixSSE : SoundEngineMixPlain;
@@ -195,6 +213,9 @@ void SoundEngineMixerFree()
     SndMixerState& mixer = gSndMixer;
     for (Sint32 i = 0; i < mixer.voiceCount; ++i)
         SoundEngineReleaseChain(mixer.voices[i].head);
+    // The reverb works on the mixer's buses: it goes with them.
+    if (mixer.memory)
+        SoundEngineReverbRelease();
     SoundEngineFree(mixer.memory);
     mixer = SndMixerState{};
 }

@@ -45,7 +45,7 @@ struct SndMixerState
     Sint32 voiceCount = 0;
     Uint8 speakers = 0;
     Uint8 interleave = 0;
-    Uint8 reverbMode = 0; // 0 none; the environments come later
+    Uint8 reverbMode = 0; // 0 off, 1 graph, 2 simple
     tSndVoiceRelease release = nullptr;
     float* scratch[2] = {};
     Sint16* staging = nullptr;

@@ -775,7 +775,9 @@ TEST_F(SoundEngineBankTest, ShutdownUnloadsEveryBank)
     ASSERT_GE(handle, 0);
     mOutput.calls.clear();
     EXPECT_GE(SoundEngineShutdown(), 0);
-    EXPECT_EQ(mOutput.calls, "S" + std::to_string(handle) + " h1 o");
+    // The rooms go off first, and every voice gets its send of 0.
+    EXPECT_EQ(mOutput.calls,
+              "E" + std::to_string(handle & 0xFF) + "=0 S" + std::to_string(handle) + " h1 o");
     EXPECT_EQ(gSoundEngine.hardwareSamples[1].data, nullptr);
 }
 

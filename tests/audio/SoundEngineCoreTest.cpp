@@ -325,7 +325,8 @@ TEST_F(SoundEngineRunningTest, StartAndShutdownKeepTheirOrderAndAnswers)
         static_cast<Uint64>(kBlockSize - SoundEngineHeapLowestFree()) * 100 / kBlockSize);
     EXPECT_GE(peak, 50);
     EXPECT_EQ(SoundEngineShutdown(), peak);
-    EXPECT_EQ(mOutput.calls, "S" + std::to_string(handle) + " o");
+    // The rooms go off first, and every voice gets its send of 0.
+    EXPECT_EQ(mOutput.calls, "E0=0 S" + std::to_string(handle) + " o");
     EXPECT_EQ(SoundEngineIsInitialised(), 0);
     EXPECT_EQ(SoundEngineShutdown(), kSoundEngineNotRunning);
     EXPECT_EQ(SoundEngineSetMasterVolume(10), kSoundEngineNotInitialised);
