@@ -2,9 +2,13 @@
 
 #include "audio/cISndSound.h"
 #include "audio/cISndEventHandler.h"
+#include "audio/cISndGroupTable.h"
 #include "audio/cISndOutput.h"
+#include "audio/cISndRegisterSetManager.h"
 #include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndEventMessage.h"
+#include "audio/engine/cSndGroupTable.h"
+#include "audio/engine/cSndRegisterSetManager.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWFileSystemService.h"
