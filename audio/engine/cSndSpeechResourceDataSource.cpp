@@ -164,11 +164,15 @@ Uint32 cSndSpeechResourceDataSource::Read(void* dest, Uint32 count)
     Uint32 written = 0;
     if (!mpCompressed)
         mbEnded = true;
+    // Where the silence of an ended sound starts: the whole request for a broken sample, only
+    // what was not decoded when the data runs out.
+    Uint32 silentFrom = 0;
     while (!mbEnded && count - written >= 2)
     {
         if (!SndSpeechDecodeFrame(mDecoder))
         {
             mbEnded = true;
+            silentFrom = written;
             break;
         }
         const float* frame = SndSpeechFrame(mDecoder);
@@ -188,7 +192,7 @@ Uint32 cSndSpeechResourceDataSource::Read(void* dest, Uint32 count)
         }
     }
     if (mbEnded)
-        std::memset(out, 0, count);
+        std::memset(out + silentFrom, 0, count - silentFrom);
     return written;
 }
 
