@@ -6,11 +6,11 @@
 namespace
 {
 constexpr float kSndSpeechRCHalf[33] = {
-    0.0f,          -0.996775985f, -0.990327001f, -0.98387903f,  -0.977430999f, -0.970982015f,
-    -0.964533985f, -0.958085001f, -0.95163703f,  -0.930754006f, -0.904959977f, -0.87916702f,
-    -0.853372991f, -0.827579021f, -0.801786005f, -0.775991976f, -0.750198007f, -0.724404991f,
-    -0.698611021f, -0.670634985f, -0.619047999f, -0.567460001f, -0.515873015f, -0.464286f,
-    -0.412698001f, -0.361110985f, -0.309524f,    -0.257937014f, -0.206349f,    -0.154762f,
+    0.0f,          -0.996775985f,  -0.990327001f, -0.98387903f,  -0.977430999f, -0.970982015f,
+    -0.964533985f, -0.958085001f,  -0.95163703f,  -0.930754006f, -0.904959977f, -0.87916702f,
+    -0.853372991f, -0.827579021f,  -0.801786005f, -0.775991976f, -0.750198007f, -0.724404991f,
+    -0.698611021f, -0.670634985f,  -0.619047999f, -0.567460001f, -0.515873015f, -0.464286f,
+    -0.412698001f, -0.361110985f,  -0.309524f,    -0.257937014f, -0.206349f,    -0.154762f,
     -0.103174999f, -0.0515870005f, 0.0f};
 
 constexpr Uint32 kSndSpeechBufferSize = kSndSpeechHistory + kSndSpeechFrameSamples;
@@ -134,8 +134,8 @@ bool SpeechCodedValue(SndSpeechDecoder& decoder, Uint32& state, float& value, Ui
 }
 
 // count values at the given stride into e, in the frame's excitation mode.
-bool SpeechExcitation(SndSpeechDecoder& decoder, bool coded, float* e, Uint32 first,
-                      Uint32 stride, Uint32 count)
+bool SpeechExcitation(SndSpeechDecoder& decoder, bool coded, float* e, Uint32 first, Uint32 stride,
+                      Uint32 count)
 {
     Uint32 state = 0;
     Uint32 done = 0;
@@ -225,8 +225,8 @@ bool SndSpeechStart(SndSpeechDecoder& decoder, const Uint8* data, Uint32 size)
     decoder.data = data;
     decoder.size = data ? size : 0;
     Uint32 flag = 0, t = 0, g = 0, r = 0;
-    if (!SpeechBits(decoder, 1, flag) || !SpeechBits(decoder, 4, t) ||
-        !SpeechBits(decoder, 4, g) || !SpeechBits(decoder, 6, r))
+    if (!SpeechBits(decoder, 1, flag) || !SpeechBits(decoder, 4, t) || !SpeechBits(decoder, 4, g) ||
+        !SpeechBits(decoder, 6, r))
         return false;
     decoder.reducedBandwidth = flag != 0;
     decoder.threshold = 32 - t;

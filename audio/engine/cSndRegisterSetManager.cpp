@@ -153,6 +153,5 @@ void cSndRegisterSetManager::PostChange(Uint32 eventId, Uint32 d1, Uint32 d2, Ui
     // was shut down and made again.
     cKWRefPtr<cISndEventService> events;
     if (GetSoundSystemService(events) && events)
-        events->PostEventFull(eventId, static_cast<cISndRegisterSetManager*>(this), d1, d2, d3,
-                              d4);
+        events->PostEventFull(eventId, static_cast<cISndRegisterSetManager*>(this), d1, d2, d3, d4);
 }

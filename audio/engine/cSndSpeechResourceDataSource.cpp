@@ -214,8 +214,8 @@ bool cSndSpeechResourceDataSource::Lock(void** data, Uint32* size)
             Uint8* const bytes = static_cast<Uint8*>(block);
             Uint32 filled = 0;
             while (filled < mDecodedSize && !mbEnded)
-                filled += Read(bytes + filled, std::min<Uint32>(mDecodedSize - filled,
-                                                                 kSndSpeechFrameSamples * 2));
+                filled += Read(bytes + filled,
+                               std::min<Uint32>(mDecodedSize - filled, kSndSpeechFrameSamples * 2));
             if (mbEnded)
                 std::memset(bytes + filled, 0, mDecodedSize - filled);
         }

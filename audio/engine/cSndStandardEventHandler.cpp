@@ -49,8 +49,7 @@ bool cSndStandardEventHandler::_Sound(Uint32 eventId, Uint32 soundId)
     if (soundId == 0 || !mpSounds)
         return false;
     cISndSound* raw = nullptr;
-    if (!mpSounds->CreateSound(soundId, 0, 0, kSndSoundIID, reinterpret_cast<void**>(&raw)) ||
-        !raw)
+    if (!mpSounds->CreateSound(soundId, 0, 0, kSndSoundIID, reinterpret_cast<void**>(&raw)) || !raw)
         return false;
     cKWRefPtr<cISndSound> sound;
     sound.Attach(raw);
@@ -87,8 +86,7 @@ bool cSndStandardEventHandler::HandleEvent(cISndEventMessage* event)
         default:
             break;
     }
-    cISndRegisterSetManager* registers =
-        mpEvents ? mpEvents->GetRegisterSetManagerRaw() : nullptr;
+    cISndRegisterSetManager* registers = mpEvents ? mpEvents->GetRegisterSetManagerRaw() : nullptr;
     if (!registers)
         return false;
     switch (event->GetEventID())

@@ -178,7 +178,9 @@ Uint32 cSndXAFileDataSource::Read(void* dest, Uint32 count)
     {
         const Uint32 wanted = n - written;
         // A step's second sample frame is dropped when only its first is asked for.
-        const Uint32 keep = wanted >= stepBytes ? stepBytes : wanted >= 2 * channels ? 2 * channels : 0;
+        const Uint32 keep = wanted >= stepBytes      ? stepBytes
+                            : wanted >= 2 * channels ? 2 * channels
+                                                     : 0;
         if (keep == 0)
             break;
         if (!_Step(step))

@@ -412,8 +412,8 @@ TEST_F(SndRegistersTest, TheDirectorRegistersTheHandlerAndLoadsTheGlobalSet)
 {
     PutSet(kSndGlobalRegisterSetInstance, {{0x50, 4}});
     cSndEventCOMDirector* director = GetSndEventCOMDirector();
-    for (Uint32 classId : {kSndRegisterSetManagerClassID, 0xbdf613b4u,
-                           kSndStandardEventHandlerClassID, 0x1d07eb4bu})
+    for (Uint32 classId :
+         {kSndRegisterSetManagerClassID, 0xbdf613b4u, kSndStandardEventHandlerClassID, 0x1d07eb4bu})
     {
         void* out = nullptr;
         ASSERT_TRUE(director->GetClassObject(classId, kKWUnknownIID, &out)) << std::hex << classId;

@@ -150,7 +150,9 @@ TEST_F(SpeechSourceTest, AnOutOfRangeSampleSilencesItsRequestAndEndsTheSound)
                 {{0, 0, 63,
                   SpeechCodedZeros(100) + "11111110" + std::string(15, '1') + "0" + "1" +
                       SpeechCodedZeros(7, 1)},
-                 kSilence, kSilence, kSilence});
+                 kSilence,
+                 kSilence,
+                 kSilence});
     SpeechMarkedFrame(bits, "10", 0);
     auto source = Source(SpeechImage(bits.Bytes(), 3 * kFrameBytes));
     ASSERT_TRUE(source->Open());
@@ -225,8 +227,8 @@ TEST_F(SpeechSourceTest, TheResourceCreatorTriesXAThenSpeechBeforeWave)
     Put(1, 11, SpeechImage(SpeechThreeFrames(), 3 * kFrameBytes));
 
     cISndDataSource* source = nullptr;
-    ASSERT_TRUE(creator->CreateDataSource(10, 0, 0, kSndDataSourceIID,
-                                          reinterpret_cast<void**>(&source)));
+    ASSERT_TRUE(
+        creator->CreateDataSource(10, 0, 0, kSndDataSourceIID, reinterpret_cast<void**>(&source)));
     EXPECT_EQ(source->GetDataSize(), 56u) << "read as XA, not as the WAVE it also holds";
     ASSERT_TRUE(source->Open());
     Sint16 sample = 0;
@@ -234,8 +236,8 @@ TEST_F(SpeechSourceTest, TheResourceCreatorTriesXAThenSpeechBeforeWave)
     EXPECT_EQ(sample, 3);
     source->Release();
 
-    ASSERT_TRUE(creator->CreateDataSource(11, 0, 0, kSndDataSourceIID,
-                                          reinterpret_cast<void**>(&source)));
+    ASSERT_TRUE(
+        creator->CreateDataSource(11, 0, 0, kSndDataSourceIID, reinterpret_cast<void**>(&source)));
     EXPECT_EQ(source->GetFormat()->formatTag, 0x55) << "the speech source's stored format";
     ASSERT_TRUE(source->Open());
     EXPECT_EQ(source->Read(&sample, 2), 2u);

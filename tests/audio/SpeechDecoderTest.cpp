@@ -70,10 +70,10 @@ TEST(SpeechDecoder, ReflectionTableIsMirroredAboutThirtyTwo)
         Uint32 index;
         float rc;
     };
-    const sCase cases[] = {{0, 0.0f},           {1, -0.996775985f},  {8, -0.95163703f},
-                           {31, -0.0515870005f}, {32, 0.0f},          {33, 0.0515870005f},
-                           {56, 0.95163703f},   {63, 0.996775985f},  {16, -0.750198007f},
-                           {48, 0.750198007f}};
+    const sCase cases[] = {
+        {0, 0.0f},           {1, -0.996775985f},  {8, -0.95163703f}, {31, -0.0515870005f},
+        {32, 0.0f},          {33, 0.0515870005f}, {56, 0.95163703f}, {63, 0.996775985f},
+        {16, -0.750198007f}, {48, 0.750198007f}};
     for (const sCase& c : cases)
         EXPECT_EQ(SndSpeechReflection(c.index), c.rc) << c.index;
 }
@@ -111,12 +111,22 @@ TEST(SpeechDecoder, ExcitationCodesByMode)
         {"i0 31 codes: 10 is +1", 31, "10" + SpeechCodedZeros(107), {8, 0}},
         {"i0 32 is simple: 10 is -2", 32, "10" + SpeechSimpleZeros(107), {-16, 0}},
         {"simple 11 is +2, 0 is 0", 32, "011" + SpeechSimpleZeros(106), {0, 16, 0}},
-        {"coded 01 is -1, 1101 is +2 and moves to state 1, where 010 is -1", 0,
-         "01" "1101" "010" + SpeechCodedZeros(105),
+        {"coded 01 is -1, 1101 is +2 and moves to state 1, where 010 is -1",
+         0,
+         "01"
+         "1101"
+         "010" +
+             SpeechCodedZeros(105),
          {-8, 16, -8, 0}},
-        {"a large value, then runs of 70 and 63 cut to the 37 left", 0,
-         "11111110" "1" "1" "0" "1" "1111111" + SpeechField(63, 6) + "11111111" +
-             SpeechField(63, 6),
+        {"a large value, then runs of 70 and 63 cut to the 37 left",
+         0,
+         "11111110"
+         "1"
+         "1"
+         "0"
+         "1"
+         "1111111" +
+             SpeechField(63, 6) + "11111111" + SpeechField(63, 6),
          {72, 0, 0}},
     };
     for (const sCase& c : cases)
@@ -147,8 +157,8 @@ TEST(SpeechDecoder, ReducedBandwidthInterpolatesTheOtherHalf)
         cSpeechBits bits = SpeechStream(true);
         const sSpeechSubframe silence{0, 0, 0, "00" + SpeechCodedZeros(54)};
         // Offset 0: the value at 0, the interpolated ones at the odd positions.
-        const sSpeechSubframe one{0, 0, 0, std::string("0") + (zero ? "1" : "0") + "10" +
-                                              SpeechCodedZeros(53)};
+        const sSpeechSubframe one{
+            0, 0, 0, std::string("0") + (zero ? "1" : "0") + "10" + SpeechCodedZeros(53)};
         SpeechFrame(bits, SpeechFlatIndexes(0), {silence, one, silence, silence});
         const sDecoded decoded = SpeechDecodeOne(bits);
         ASSERT_TRUE(decoded.decoded);
@@ -167,7 +177,10 @@ TEST(SpeechDecoder, ReducedBandwidthInterpolatesTheOtherHalf)
         EXPECT_EQ(h[7], 0.0f);
     }
     cSpeechBits bits = SpeechStream(true);
-    const sSpeechSubframe odd{0, 0, 0, "11" "10" + SpeechCodedZeros(53)};
+    const sSpeechSubframe odd{0, 0, 0,
+                              "11"
+                              "10" +
+                                  SpeechCodedZeros(53)};
     SpeechFrame(bits, SpeechFlatIndexes(0), {odd, odd, odd, odd});
     const sDecoded decoded = SpeechDecodeOne(bits);
     ASSERT_TRUE(decoded.decoded);
@@ -181,13 +194,12 @@ TEST(SpeechDecoder, PitchRepeatsEarlierSamplesAndFindsNothingBeforeTheHistory)
     const sSpeechSubframe one{0, 0, 0, "10" + SpeechCodedZeros(107)};
     cSpeechBits bits = SpeechStream(false);
     // Lag 0 and gain 15/15: subframe 2 repeats subframe 1; lag 9 shifts subframe 3 by 9.
-    SpeechFrame(bits, SpeechFlatIndexes(0),
-                {kCodedSilence, one, {0, 15, 0, SpeechCodedZeros(108)},
-                 {9, 15, 0, SpeechCodedZeros(108)}});
+    SpeechFrame(
+        bits, SpeechFlatIndexes(0),
+        {kCodedSilence, one, {0, 15, 0, SpeechCodedZeros(108)}, {9, 15, 0, SpeechCodedZeros(108)}});
     // Lag 255 reaches 39 samples before the history.
     SpeechFrame(bits, SpeechFlatIndexes(0),
-                {{255, 15, 0, SpeechCodedZeros(108)}, kCodedSilence, kCodedSilence,
-                 kCodedSilence});
+                {{255, 15, 0, SpeechCodedZeros(108)}, kCodedSilence, kCodedSilence, kCodedSilence});
     const std::string& bytes = bits.Bytes();
     SndSpeechDecoder decoder;
     ASSERT_TRUE(SndSpeechStart(decoder, reinterpret_cast<const Uint8*>(bytes.data()),

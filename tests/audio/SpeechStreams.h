@@ -114,13 +114,13 @@ inline std::string SpeechImage(const std::string& stream, Uint32 decodedSize,
     std::string out(tag, 4);
     WaveAppendWord(out, decodedSize);
     WaveAppendWord(out, formatSize);
-    WaveAppendHalf(out, 0x55);  // as stored
+    WaveAppendHalf(out, 0x55); // as stored
     WaveAppendHalf(out, 1);
     WaveAppendWord(out, 22050);
     WaveAppendWord(out, 44100);
     WaveAppendHalf(out, 2);
     WaveAppendHalf(out, 16);
-    WaveAppendHalf(out, 7);     // extra size, as stored
+    WaveAppendHalf(out, 7); // extra size, as stored
     WaveAppendHalf(out, 0);
     return out + stream;
 }

@@ -134,11 +134,11 @@ TEST_F(XASourceTest, NibblesDecodeThroughTheStepTable)
         Sint16 second;
     };
     const sCase cases[] = {
-        {0x0c, 1, 7, 1, 7},         // shift 12: the nibble itself
-        {0x0c, -8, -1, -8, -1},     // nibbles are signed
-        {0x0b, 3, -2, 6, -4},       // shift 11 doubles
+        {0x0c, 1, 7, 1, 7},           // shift 12: the nibble itself
+        {0x0c, -8, -1, -8, -1},       // nibbles are signed
+        {0x0b, 3, -2, 6, -4},         // shift 11 doubles
         {0x00, 7, -8, 28672, -32768}, // shift 0: times 4096
-        {0x0d, 7, -8, 0, 0},        // shifts 13 to 15 give nothing
+        {0x0d, 7, -8, 0, 0},          // shifts 13 to 15 give nothing
         {0x0f, 7, 1, 0, 0},
     };
     for (const sCase& c : cases)
@@ -198,8 +198,7 @@ TEST_F(XASourceTest, TheResourceKeepsFloatHistoryAndTheFileFlooredIntegers)
 
 TEST_F(XASourceTest, StereoInterleavesLeftAndRight)
 {
-    const std::string image =
-        XAImage({XAStereoBlock(0x0c, 0x0b, {1, 2, 3}, {-1, -2, -3})}, 2);
+    const std::string image = XAImage({XAStereoBlock(0x0c, 0x0b, {1, 2, 3}, {-1, -2, -3})}, 2);
     for (cKWRefPtr<cISndDataSource> source :
          {cKWRefPtr<cISndDataSource>(Resource(image)), cKWRefPtr<cISndDataSource>(File(image))})
     {
@@ -242,9 +241,8 @@ TEST_F(XASourceTest, TheDecodedSizeEndsTheSoundAndIsCutToTheBlocks)
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        for (cKWRefPtr<cISndDataSource> source :
-             {cKWRefPtr<cISndDataSource>(Resource(c.image)),
-              cKWRefPtr<cISndDataSource>(File(c.image))})
+        for (cKWRefPtr<cISndDataSource> source : {cKWRefPtr<cISndDataSource>(Resource(c.image)),
+                                                  cKWRefPtr<cISndDataSource>(File(c.image))})
         {
             ASSERT_TRUE(source->Open());
             EXPECT_EQ(source->GetDataSize(), c.size);
@@ -301,8 +299,7 @@ TEST_F(XASourceTest, ResourcePositionsAreCountersAndValidityIsRemembered)
 
 TEST_F(XASourceTest, ResourceLocksHoldTheWholeSoundUntilTheLastUnlock)
 {
-    const std::string image =
-        XAImage({XAMonoBlock(0x0c, {1, 2, 3}), XAMonoBlock(0x1c, {7, -7})});
+    const std::string image = XAImage({XAMonoBlock(0x0c, {1, 2, 3}), XAMonoBlock(0x1c, {7, -7})});
     auto reference = Resource(image, 2);
     ASSERT_TRUE(reference->Open());
     const std::vector<Sint16> decoded = XADrain(*reference);
