@@ -2429,7 +2429,28 @@ bool _SoundBankSeeds(const std::filesystem::path& root)
     writer.Tag(135, 90, 1);
     writer.Raw(200, std::vector<Uint8>(300, 1));
     writer.End();
-    return !error && _Write(folder, "bank", writer.Finish());
+
+    // Speech regions: the codec's bits, one sound as long as its two frames and one longer.
+    cSoundBankWriter speech(2);
+    cSpeechBits bits = SpeechStream(false, 2, 1, 10);
+    for (const Uint32 lag : {40u, 250u})
+        SpeechFrame(bits, {3, 20, 40, 60, 3, 9, 15, 21, 27, 31, 1, 12},
+                    {{lag, 9, 10, "1101" + SpeechCodedZeros(106, 1)},
+                     {0, 15, 30, "10" + SpeechCodedZeros(107)},
+                     {90, 4, 63, "11111110" "11" "0" "1" + SpeechCodedZeros(107, 1)},
+                     {255, 1, 5, SpeechCodedZeros(108)}});
+    const size_t stream =
+        speech.Blob(std::vector<Uint8>(bits.Bytes().begin(), bits.Bytes().end()));
+    for (const Uint32 length : {864u, 5000u})
+    {
+        speech.BeginSound(length == 864 ? 0 : 1);
+        speech.Tag(160, 4, 1);
+        speech.Tag(133, length, 2);
+        speech.TagAt(136, stream);
+        speech.End();
+    }
+    return !error && _Write(folder, "bank", writer.Finish()) &&
+           _Write(folder, "bank_speech", speech.Finish());
 }
 
 int main(int argc, char** argv)
