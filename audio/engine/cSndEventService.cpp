@@ -1,10 +1,10 @@
 #include "audio/engine/cSndEventService.h"
 
-#include "audio/cISndSound.h"
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndGroupTable.h"
 #include "audio/cISndOutput.h"
 #include "audio/cISndRegisterSetManager.h"
+#include "audio/cISndSound.h"
 #include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndEventMessage.h"
 #include "audio/engine/cSndGroupTable.h"

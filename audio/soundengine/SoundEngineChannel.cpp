@@ -203,10 +203,9 @@ Sint32 SndStartSoftware(Sint32 first, const SndOutputStart& start)
                   {
                       if (!made)
                           return;
-                      made = SoundEngineMixerCreateVoice(member, voice.codec, voice.channels,
-                                                         start.loopStart, start.loopEnd,
-                                                         voice.length, start.channelData[i],
-                                                         start.channelBytes[i]);
+                      made = SoundEngineMixerCreateVoice(
+                          member, voice.codec, voice.channels, start.loopStart, start.loopEnd,
+                          voice.length, start.channelData[i], start.channelBytes[i]);
                       if (!made)
                           return;
                       // Only a channel whose region measured its periods can change speed.

@@ -278,8 +278,7 @@ void SoundEngineMixerSetSend(Sint32 voice, float gain)
 }
 
 bool SoundEngineMixerCreateVoice(Sint32 index, Uint8 codec, Uint8 channels, Sint32 loopStart,
-                                 Sint32 loopEnd, Uint32 length, const Uint8* data,
-                                 Uint32 dataBytes)
+                                 Sint32 loopEnd, Uint32 length, const Uint8* data, Uint32 dataBytes)
 {
     SndMixerState& mixer = gSndMixer;
     if (index < 0 || index >= mixer.voiceCount)
