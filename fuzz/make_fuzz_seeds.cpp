@@ -147,7 +147,9 @@
 #include "simulation/traffic/cVYRTrafficSimulator.h"
 #include "simulation/weather/cVYRWeatherSimulator.h"
 #include "terrain/view/cTRNTerrainView.h"
+#include "tests/audio/SpeechStreams.h"
 #include "tests/audio/WaveImages.h"
+#include "tests/audio/XAImages.h"
 #include "tests/ui/FontSamples.h"
 #include "tests/ui/LayoutScripts.h"
 #include "util/KWRect.h"
@@ -1792,6 +1794,45 @@ bool _WaveSeeds(const std::filesystem::path& root)
                    false)});
 }
 
+// XA streams, mono and stereo, with every predictor, a header claiming more than its blocks and
+// a block cut short.
+bool _XASeeds(const std::filesystem::path& root)
+{
+    const std::string mono = XAMonoBlock(0x0c, {1, 7, -8, 3});
+    return _WriteTexts(root / "xa_sources", "xa",
+                       {XAImage({mono, XAMonoBlock(0x1b, {7}), XAMonoBlock(0x2a, {-3}),
+                                 XAMonoBlock(0x39, {5})}),
+                        XAImage({XAStereoBlock(0x0c, 0x2b, {1, 2}, {-1, -2})}, 2),
+                        XAImage({mono, mono.substr(0, 9)}, 1, 0xffffffff)});
+}
+
+// Speech streams of both bandwidths and excitation modes, with pitch, large values and runs.
+bool _SpeechSeeds(const std::filesystem::path& root)
+{
+    std::vector<std::string> seeds;
+    for (const bool reduced : {false, true})
+    {
+        cSpeechBits bits = SpeechStream(reduced, 3, 2, 40);
+        const Uint32 count = reduced ? 54 : 108;
+        const std::string lead = reduced ? "00" : "";
+        for (const Uint32 i0 : {0u, 40u})
+        {
+            const bool coded = i0 < 29;
+            const std::string zeros = coded ? SpeechCodedZeros(count - 2, 1)
+                                            : SpeechSimpleZeros(count - 2);
+            const std::string values = coded ? "1101" "11101" : "11" "10";
+            std::vector<Uint32> indexes{i0, 20, 40, 60, 3, 9, 15, 21, 27, 31, 1, 12};
+            SpeechFrame(bits, indexes,
+                        {{30, 9, 10, lead + values + zeros},
+                         {200, 15, 40, lead + values + zeros},
+                         {0, 4, 63, lead + values + zeros},
+                         {255, 1, 5, lead + values + zeros}});
+        }
+        seeds.push_back(SpeechImage(bits.Bytes(), 4 * 864));
+    }
+    return _WriteTexts(root / "speech_sources", "speech", seeds);
+}
+
 // Sound-engine configurations with every section, the packed and loose segments of one group,
 // lists with empty elements and numbers in both bases.
 bool _SoundConfigSeeds(const std::filesystem::path& root)
@@ -2403,7 +2444,28 @@ bool _SoundBankSeeds(const std::filesystem::path& root)
     writer.Tag(135, 90, 1);
     writer.Raw(200, std::vector<Uint8>(300, 1));
     writer.End();
-    return !error && _Write(folder, "bank", writer.Finish());
+
+    // Speech regions: the codec's bits, one sound as long as its two frames and one longer.
+    cSoundBankWriter speech(2);
+    cSpeechBits bits = SpeechStream(false, 2, 1, 10);
+    for (const Uint32 lag : {40u, 250u})
+        SpeechFrame(bits, {3, 20, 40, 60, 3, 9, 15, 21, 27, 31, 1, 12},
+                    {{lag, 9, 10, "1101" + SpeechCodedZeros(106, 1)},
+                     {0, 15, 30, "10" + SpeechCodedZeros(107)},
+                     {90, 4, 63, "11111110" "11" "0" "1" + SpeechCodedZeros(107, 1)},
+                     {255, 1, 5, SpeechCodedZeros(108)}});
+    const size_t stream =
+        speech.Blob(std::vector<Uint8>(bits.Bytes().begin(), bits.Bytes().end()));
+    for (const Uint32 length : {864u, 5000u})
+    {
+        speech.BeginSound(length == 864 ? 0 : 1);
+        speech.Tag(160, 4, 1);
+        speech.Tag(133, length, 2);
+        speech.TagAt(136, stream);
+        speech.End();
+    }
+    return !error && _Write(folder, "bank", writer.Finish()) &&
+           _Write(folder, "bank_speech", speech.Finish());
 }
 
 // A bank and a block of each version: a player with its sound list and sample bank, holders,
@@ -2495,7 +2557,7 @@ int main(int argc, char** argv)
         !_TextSeeds(root) || !_DataTextSeeds(root) || !_GraphicsRulesSeeds(root) || !_AlphaBitmapSeeds(root) ||
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
-        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) ||
+        !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_SpeechSeeds(root) ||
         !_SoundConfigSeeds(root) || !_TrackSourceLineSeeds(root) ||
         !_ScriptCommandWordSeeds(root))
     {

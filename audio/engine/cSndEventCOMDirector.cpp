@@ -3,10 +3,15 @@
 #include "audio/cISndDataSourceManager.h"
 #include "audio/cISndEventHandler.h"
 #include "audio/cISndEventService.h"
+#include "audio/cISndRegisterSetManager.h"
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/engine/cSndEventService.h"
+#include "audio/engine/cSndGroupTable.h"
+#include "audio/engine/cSndRegisterSetManager.h"
 #include "audio/engine/cSndResourceDataSourceCreator.h"
+#include "audio/engine/cSndStandardEventHandler.h"
 #include "audio/engine/cSndWaveFileDataSource.h"
+#include "audio/engine/cSndXAFileDataSource.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -34,6 +39,10 @@ cSndEventCOMDirector::cSndEventCOMDirector()
     RegisterClass(kSndDataSourceManagerClassID, cSndDataSourceManager::Create);
     RegisterClass(kSndResourceDataSourceCreatorClassID, cSndResourceDataSourceCreator::Create);
     RegisterClass(kSndWaveFileDataSourceClassID, cSndWaveFileDataSource::Create);
+    RegisterClass(kSndXAFileDataSourceClassID, cSndXAFileDataSource::Create);
+    RegisterClass(kSndRegisterSetManagerClassID, cSndRegisterSetManager::Create);
+    RegisterClass(kSndGroupTableClassID, cSndGroupTable::Create);
+    RegisterClass(kSndStandardEventHandlerClassID, cSndStandardEventHandler::Create);
 }
 
 bool cSndEventCOMDirector::OnStart(cIKWCOM* com)
@@ -52,6 +61,16 @@ bool cSndEventCOMDirector::OnStart(cIKWCOM* com)
         if (KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, events))
             events->AddEventHandler(handler.get());
     }
+    return true;
+}
+
+bool cSndEventCOMDirector::PostFrameWorkInit()
+{
+    cISndEventService* events = KWGetCachedService23CECBA0();
+    if (!events)
+        return false;
+    if (cISndRegisterSetManager* registers = events->GetRegisterSetManagerRaw())
+        registers->LoadRegisterSet(kSndGlobalRegisterSetInstance);
     return true;
 }
 

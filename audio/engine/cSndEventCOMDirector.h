@@ -3,11 +3,12 @@
 #include "framework/cKWCOMDirector.h"
 
 constexpr Uint32 kSndEventCOMDirectorID = 0xe9d3a40b;
-constexpr Uint32 kSndStandardEventHandlerClassID = 0x7dc495cc;
 
-// The class registry of the sound event module: the event service, the data-source manager and
-// the data sources. Starting it adds the two services to the framework; at the first step of
-// shutdown it stops the service's update walks.
+// The class registry of the sound event module: the event service, the data-source manager, the
+// data sources, the register-set manager, the group table and the standard event handler.
+// Starting it adds the two services to the framework and the handler to the event service; the
+// last step of start-up loads the global register set, and the first step of shutdown stops the
+// service's update walks.
 class cSndEventCOMDirector : public cKWCOMDirector
 {
 public:
@@ -15,6 +16,7 @@ public:
 
     Uint32 GetDirectorID() const override { return kSndEventCOMDirectorID; }
     bool OnStart(cIKWCOM* com) override;
+    bool PostFrameWorkInit() override;
     bool PreFrameWorkShutdown() override;
 };
 

@@ -28,10 +28,6 @@ class cISndUpdatable;
 constexpr Sint32 kSndEventServicePriority = 500000;
 constexpr Uint32 kSndFastUpdateGroup = 20;
 constexpr Uint32 kSndSlowUpdateGroup = 250;
-constexpr Uint32 kSndRegisterSetManagerClassID = 0x9d4c6b95;
-constexpr Uint32 kSndRegisterSetManagerIID = 0x5d4c6b90;
-constexpr Uint32 kSndGroupTableClassID = 0xbdf613b4;
-constexpr Uint32 kSndGroupTableIID = 0x3df613a1;
 
 // The sound engine's hub as a system service. Every list has a lock of its own, and calls that
 // change a list while it is walked wait in pending lists until the walk has ended, so a handler

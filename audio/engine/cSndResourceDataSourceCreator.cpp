@@ -1,7 +1,9 @@
 #include "audio/engine/cSndResourceDataSourceCreator.h"
 
 #include "audio/cISndDataSource.h"
+#include "audio/engine/cSndSpeechResourceDataSource.h"
 #include "audio/engine/cSndWaveResourceDataSource.h"
+#include "audio/engine/cSndXAResourceDataSource.h"
 #include "framework/cIKWCOM.h"
 #include "resdb/cIKWDBSegment.h"
 #include "resdb/cIKWPersistResourceManager.h"
@@ -65,6 +67,20 @@ bool cSndResourceDataSourceCreator::CreateDataSource(Uint32 soundId, Uint32, Uin
     }
     if (!held)
         return false;
+
+    // The compressed forms are recognised by their tags, before MP3 and WAVE.
+    {
+        cKWRefPtr<cSndXAResourceDataSource> xa(new cSndXAResourceDataSource());
+        xa->SetResourceKey(key);
+        if (xa->IsValid())
+            return xa->QueryInterface(iid, out);
+    }
+    {
+        cKWRefPtr<cSndSpeechResourceDataSource> speech(new cSndSpeechResourceDataSource());
+        speech->SetResourceKey(key);
+        if (speech->IsValid())
+            return speech->QueryInterface(iid, out);
+    }
 
     // The MP3 source is made by class; a refusing one is released.
     if (cIKWCOM* com = KWGetCOM())

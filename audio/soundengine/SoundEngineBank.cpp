@@ -302,6 +302,8 @@ bool SndResolveRegion(const Uint8* bank, Uint32 bankSize, const SndRegionParse& 
     {
         if (!SndFits(bankSize, region.channelData[i], std::max<Uint64>(channelBytes, 1)))
             return false;
+        // Codecs of variable rate can be held to the bank only by its end.
+        region.channelBytes[i] = bankSize - region.channelData[i];
     }
     if (region.classBits == 0)
     {
@@ -415,6 +417,7 @@ void SndPrepareHardwareSamples(const Uint8* bank, const SndPatchRegion& region)
             SndHardwareSample& sample = engine.hardwareSamples[index];
             sample = SndHardwareSample{};
             sample.data = bank + region.channelData[0];
+            sample.dataBytes = region.channelBytes[0];
             sample.length = region.length;
             sample.loopStart = region.loopStart;
             sample.loopEnd = region.loopEnd;

@@ -73,6 +73,7 @@ struct SndPatchRegion
     Sint32 loopEnd = -1;
     const Uint8* decoderTable = nullptr;
     Uint32 channelData[4] = {}; // offsets from the bank's start
+    Uint32 channelBytes[4] = {}; // from each channel's data to the bank's end
     Sint32 decoderParameter = -1;
     const Uint8* timeStretch[4] = {};
     Uint16 timeStretchLength[4] = {};

@@ -203,9 +203,9 @@ Sint32 SndStartSoftware(Sint32 first, const SndOutputStart& start)
                   {
                       if (!made)
                           return;
-                      made = SoundEngineMixerCreateVoice(member, voice.codec, voice.channels,
-                                                         start.loopStart, start.loopEnd,
-                                                         voice.length, start.channelData[i]);
+                      made = SoundEngineMixerCreateVoice(
+                          member, voice.codec, voice.channels, start.loopStart, start.loopEnd,
+                          voice.length, start.channelData[i], start.channelBytes[i]);
                       if (!made)
                           return;
                       // Only a channel whose region measured its periods can change speed.
@@ -482,6 +482,7 @@ Sint32 SndStartStreaming(Sint32 first, const SndOutputStart& start)
     channel.head = nullptr;
     SndDecoderParams params;
     params.data = start.channelData[0];
+    params.dataBytes = start.channelBytes[0];
     params.length = voice.length;
     params.loopStart = start.loopStart;
     params.loopEnd = start.loopEnd;

@@ -299,7 +299,7 @@ void SoundEngineMixerSetSend(Sint32 voice, float gain)
 }
 
 bool SoundEngineMixerCreateVoice(Sint32 index, Uint8 codec, Uint8 channels, Sint32 loopStart,
-                                 Sint32 loopEnd, Uint32 length, const Uint8* data)
+                                 Sint32 loopEnd, Uint32 length, const Uint8* data, Uint32 dataBytes)
 {
     SndMixerState& mixer = gSndMixer;
     if (index < 0 || index >= mixer.voiceCount)
@@ -309,6 +309,7 @@ bool SoundEngineMixerCreateVoice(Sint32 index, Uint8 codec, Uint8 channels, Sint
     voice = SndSoftVoice{};
     SndDecoderParams params;
     params.data = data;
+    params.dataBytes = dataBytes;
     params.channels = channels;
     params.length = length;
     params.loopStart = loopStart;

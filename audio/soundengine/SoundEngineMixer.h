@@ -83,7 +83,8 @@ void SoundEngineMixerSetSend(Sint32 voice, float gain);
 // A software voice with its decoder for the data; false when the heap is full. Stays free of the
 // mix until played.
 bool SoundEngineMixerCreateVoice(Sint32 voice, Uint8 codec, Uint8 channels, Sint32 loopStart,
-                                 Sint32 loopEnd, Uint32 length, const Uint8* data);
+                                 Sint32 loopEnd, Uint32 length, const Uint8* data,
+                                 Uint32 dataBytes = 0);
 // Starts mixing it with its current gains equal to the targets.
 void SoundEngineMixerPlayVoice(Sint32 voice);
 // Releases its chain from outside the mix, spreading its last sample into the residuals; the

@@ -378,6 +378,7 @@ void SoundEngineDecodeHardwareSample(Uint32 index, Sint16* out, Uint32 frames)
     Uint8 codec = 0;
     switch (sample.codec)
     {
+        case 4:
         case 8:
         case 9:
         case 10:
@@ -390,6 +391,7 @@ void SoundEngineDecodeHardwareSample(Uint32 index, Sint16* out, Uint32 frames)
     std::vector<float> work(std::size_t((Uint64(sample.length) * 4 + 20000) / sizeof(float)));
     SndDecoderParams params;
     params.data = sample.data;
+    params.dataBytes = sample.dataBytes;
     params.length = sample.length;
     params.codec = codec;
     params.cpuFlags = gSoundEngine.cpuFlags;

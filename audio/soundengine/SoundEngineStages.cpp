@@ -1,6 +1,7 @@
 #include "audio/soundengine/SoundEngineStages.h"
 
 #include "audio/soundengine/SoundEngine.h"
+#include "audio/soundengine/SoundEngineSpeech.h"
 #include "audio/soundengine/SoundEngineState.h"
 
 #include <algorithm>
@@ -551,6 +552,7 @@ void SoundEngineRegisterDecoders()
     }
     gSndDecoders[6] = {SndInitADPCM, sizeof(SndADPCMReader)};
     gSndDecoders[7] = {SndInitADPCM, sizeof(SndADPCMReader)};
+    gSndDecoders[9] = {SoundEngineInitSpeech, SoundEngineSpeechStateBytes()};
 }
 
 bool SoundEngineHasDecoder(Sint32 slot)

@@ -54,6 +54,7 @@ bool SoundEngineHasDecoder(Sint32 slot);
 struct SndDecoderParams
 {
     const Uint8* data = nullptr;
+    Uint32 dataBytes = 0; // readable from data; 0 when only its start is known
     Uint8 channels = 1;
     Uint32 length = 0; // samples
     Sint32 loopStart = -1;

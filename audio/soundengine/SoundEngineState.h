@@ -185,6 +185,7 @@ struct SndBankSlot
 struct SndHardwareSample
 {
     const Uint8* data = nullptr;
+    Uint32 dataBytes = 0;   // readable from data
     void* buffer = nullptr; // the output's buffer
     Uint32 length = 0;
     Sint32 loopStart = -1;

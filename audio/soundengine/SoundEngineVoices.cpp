@@ -327,6 +327,7 @@ Sint32 SoundEngineStartRegion(const SndPatchRegion& region, const Uint8* bank, U
         for (Uint8 i = 0; i < region.channels; ++i)
         {
             start.channelData[i] = bank ? bank + region.channelData[i] : nullptr;
+            start.channelBytes[i] = bank ? region.channelBytes[i] : 0;
             start.timeStretch[i] = region.timeStretch[i];
             start.timeStretchLength[i] = region.timeStretchLength[i];
         }

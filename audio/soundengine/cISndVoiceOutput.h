@@ -10,6 +10,7 @@ struct SndOutputStart
     Uint16 lowPass = 0xFFFF; // Hz; 65535 = off
     Uint16 highPass = 0;     // Hz; 0 = off
     const Uint8* channelData[4] = {};
+    Uint32 channelBytes[4] = {}; // readable from each channel's data
     Sint32 decoderParameter = -1;
     const Uint8* timeStretch[4] = {};
     Uint16 timeStretchLength[4] = {};

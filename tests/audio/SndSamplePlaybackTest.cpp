@@ -4,10 +4,14 @@
 
 #include "audio/cISndRegisters.h"
 #include "audio/engine/cSndEngineConfig.h"
+#include "audio/engine/cSndStandardEventHandler.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "framework/KWSystemServices.h"
 #include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
 #include "tests/audio/WaveImages.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/cIKWWinBtn.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -194,4 +199,52 @@ TEST_F(SndSamplePlaybackTest, TheFadeRegisterLowersTheLevelThatComesOut)
     // Effective volume 512, which the output layer plays at sqrt(1/2) on its scale of
     // 60 dB: 724 of 1024 is about -17.6 dB, a level of 0.132.
     EXPECT_NEAR(tone.peak, 16000 * std::pow(10.0, -1758 / 2000.0), 100);
+}
+
+// The click through the standard event handler: a button's click sound is made and dispatched
+// at once, an interface sound posted and drained on the service's update; either way the sample
+// plays to the disk driver.
+class SndStandardClickTest : public SndSamplePlaybackTest
+{
+protected:
+    sTone HearThroughTheHandler(const std::function<void()>& start)
+    {
+        InitDevice();
+        EXPECT_TRUE(MakeClick());
+        cKWRefPtr<cISndEventHandler> handler;
+        EXPECT_TRUE(mCOM.GetClassObject(kSndStandardEventHandlerClassID, kSndEventHandlerIID,
+                                        handler.AsPPVoid()));
+        mpService->AddEventHandler(handler.get());
+        start();
+        for (int i = 0; i < 20; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mpTimer->Fire();
+        }
+        mpService->StopAllSounds();
+        mpService->RemoveEventHandler(handler.get());
+        mpDevice->Shutdown();
+        return Hear((mFolder / "out.raw").string());
+    }
+};
+
+TEST_F(SndStandardClickTest, AButtonsClickIsHeard)
+{
+    cKWRefPtr<KWWinBtn> button(new KWWinBtn());
+    const sTone tone = HearThroughTheHandler(
+        [&]
+        {
+            button->SetSound(kKWWinBtnSoundClick, kClickId);
+            button->SetBtnFlag(kKWWinBtnFlagTriggerOnDown, true);
+            button->OnMouseDownL(1, 1, 0);
+        });
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+TEST_F(SndStandardClickTest, APostedInterfaceSoundIsHeard)
+{
+    const sTone tone = HearThroughTheHandler([] { EXPECT_TRUE(KWPlayUISound(kClickId)); });
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
 }

@@ -543,6 +543,7 @@ TEST_F(SoundEngineBankTest, AStartedRegionTakesItsSettingsFromRegionAndRequest)
     EXPECT_EQ(voice.volume, 0); // the envelope starts at 0
     EXPECT_EQ(mOutput.lastStart.lowPass, 4000);
     EXPECT_EQ(mOutput.lastStart.channelData[0], bank.data() + bank.size() - 16 - 200);
+    EXPECT_EQ(mOutput.lastStart.channelBytes[0], 16u + 200u) << "up to the bank's end";
     EXPECT_EQ(mOutput.lastStart.region, bank.data() + 20 + 4 + 4);
 
     // Ticks driven by the test run the envelope up to full level, then hold.

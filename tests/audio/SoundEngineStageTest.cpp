@@ -94,7 +94,7 @@ TEST_F(SoundEngineStageTest, TheTableGivesEachCodecItsBaseAndVariant)
     } cases[] = {
         {9, false, false, 0, true},    {9, true, false, 1, true},     {8, false, false, 3, true},
         {7, true, false, 4, true},     {8, false, true, 5, false},    {10, false, false, 6, true},
-        {10, true, false, 7, true},    {10, false, true, 8, false},   {4, false, false, 9, false},
+        {10, true, false, 7, true},    {10, false, true, 8, false},   {4, false, false, 9, true},
         {4, false, true, 11, false},   {14, false, false, 12, false}, {15, true, false, 16, false},
         {16, false, false, 18, false}, {64, false, false, 21, false}, {20, true, false, 25, false},
         {3, false, false, -1, false},
