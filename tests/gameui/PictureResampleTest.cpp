@@ -266,3 +266,28 @@ TEST(PictureResampleTest, ResamplesBitmapsAndUnlocksOnFailure)
     ASSERT_TRUE(VYRResampleImage(small.get(), bright.get()));
     EXPECT_EQ(small->GetPixel(4, 2), 0xffffu);
 }
+
+TEST(PictureResampleTest, KernelSamplesAreScaledToTheirTarget)
+{
+    struct sCase
+    {
+        double start, step, target;
+        std::vector<double> expected;
+    };
+    const sCase cases[] = {
+        {-1.0, 1.0, 16384.0, {0.0, 16384.0, 0.0, 0.0}},
+        // Halving: K(-1.5) .. K(1) are -1/16, 0, 9/16, 1, 9/16, 0, which sum to 33/16.
+        {-1.5, 0.5, 33.0, {-1.0, 0.0, 9.0, 16.0, 9.0, 0.0}},
+        // Nothing to scale from: the samples stay as they are.
+        {5.0, 1.0, 16384.0, {0.0, 0.0, 0.0}},
+    };
+    for (const sCase& c : cases)
+    {
+        std::vector<float> out(c.expected.size(), -99.0f);
+        VYRSampleKernelWeights(c.start, c.step, out.data(), out.data() + out.size(),
+                               CubicKernelWeight, c.target);
+        for (size_t k = 0; k < out.size(); ++k)
+            EXPECT_NEAR(out[k], c.expected[k], 1e-6 * std::max(1.0, c.target))
+                << c.start << " tap " << k;
+    }
+}
