@@ -388,7 +388,7 @@ bool cVYRPhotoAlbumDialog::_SelectCurrentCityAlbum(bool create)
 bool cVYRPhotoAlbumDialog::_SelectAlbumFor(const cPXString& name, Uint32 number, bool create)
 {
     cPXString albumName;
-    VYRCopyTruncated(name, albumName, 48);
+    AlbumFolderName(name, albumName);
     cPXString path;
     if (!_MakeAlbumPath(albumName, number, path))
     {

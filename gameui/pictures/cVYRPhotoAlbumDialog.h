@@ -79,6 +79,10 @@ public:
     // The description of a record's bytes as read from its file; also for records of any bytes.
     static void DescribeInfoRecord(const std::string& stored, const cPXString& fileName,
                                    cPXString& description);
+    // Appends the localized format filled with the value: a format that does not hold exactly
+    // one %s (and %% for a percent sign) is shown as it stands, the value after it.
+    static void FillDescriptionFormat(const cPXString& format, const cPXString& value,
+                                      cPXString& out);
     static bool _ReadCaption(const cPXString& picturePath, cPXString& caption);
     static bool _WriteCaption(const cPXString& picturePath, const cPXString& caption);
     static bool _MakePictureName(const cPXString& folderPath, cPXString& fileName);
@@ -112,6 +116,10 @@ public:
     const cPXString& GetCurrentPicture() const { return mCurrentPicture; }
     bool IsInitialised() const { return mbInitialised; }
 
+    // The city's name as the first part of its album's folder: at most 48 bytes, cut on a
+    // character boundary, and without the characters a file name may not hold, so that a city's
+    // name never leads outside the albums folder.
+    static void AlbumFolderName(const cPXString& name, cPXString& out);
     // The city name and number of the album of the loaded city, or of the region without one.
     static void CurrentAlbumOwner(cPXString& name, Uint32& number);
 

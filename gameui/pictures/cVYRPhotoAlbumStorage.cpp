@@ -75,42 +75,6 @@ template <typename T> T AlbumParse(const cPXString& line)
     return error == std::errc() && stop == end ? value : 0;
 }
 
-// The localized format filled with the value. Texts come from data files, so the format is never
-// handed to printf: it must hold exactly one %s (and %% for a percent sign), or the text is shown
-// with the value after it.
-void AlbumFillFormat(const cPXString& format, const cPXString& value, cPXString& out)
-{
-    cPXString filled;
-    Uint32 strings = 0;
-    bool plain = true;
-    for (Uint32 i = 0; i < format.size(); ++i)
-    {
-        if (format[i] != '%')
-        {
-            filled.Append(format[i]);
-            continue;
-        }
-        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
-        if (next == '%')
-            filled.Append('%');
-        else if (next == 's')
-        {
-            filled.Append(value.c_str());
-            ++strings;
-        }
-        else
-            plain = false;
-        ++i;
-    }
-    if (plain && strings == 1)
-        out.Append(filled.c_str());
-    else
-    {
-        out.Append(format.c_str());
-        out.Append(value.c_str());
-    }
-}
-
 bool AlbumReadFile(const cPXString& path, std::string& out)
 {
     cPXFile file;
@@ -158,6 +122,50 @@ void AlbumRegionName(cPXString& out)
         out = region->GetName();
 }
 } // namespace
+
+// The localized format filled with the value. Texts come from data files, so the format is never
+// handed to printf: it must hold exactly one %s (and %% for a percent sign), or the text is shown
+// with the value after it.
+void cVYRPhotoAlbumDialog::FillDescriptionFormat(const cPXString& format, const cPXString& value,
+                                                 cPXString& out)
+{
+    cPXString filled;
+    Uint32 strings = 0;
+    bool plain = true;
+    for (Uint32 i = 0; i < format.size(); ++i)
+    {
+        if (format[i] != '%')
+        {
+            filled.Append(format[i]);
+            continue;
+        }
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (next == '%')
+            filled.Append('%');
+        else if (next == 's')
+        {
+            filled.Append(value.c_str());
+            ++strings;
+        }
+        else
+            plain = false;
+        ++i;
+    }
+    if (plain && strings == 1)
+        out.Append(filled.c_str());
+    else
+    {
+        out.Append(format.c_str());
+        out.Append(value.c_str());
+    }
+}
+
+void cVYRPhotoAlbumDialog::AlbumFolderName(const cPXString& name, cPXString& out)
+{
+    cPXString cut;
+    VYRCopyTruncated(name, cut, kAlbumNameBytes);
+    PXFilterFileName(cut, out);
+}
 
 void cVYRPhotoAlbumDialog::CurrentAlbumOwner(cPXString& name, Uint32& number)
 {
@@ -353,7 +361,7 @@ void cVYRPhotoAlbumDialog::DescribeInfoRecord(const std::string& stored, const c
         {
             const cVYRLocalizedString format(kVYRPhotoAlbumTextGroup, kAlbumDescriptionTexts[i],
                                              false);
-            AlbumFillFormat(format, values[i], description);
+            FillDescriptionFormat(format, values[i], description);
             description.Append('\n');
         }
     }
@@ -446,7 +454,7 @@ bool cVYRPhotoAlbumDialog::_AddPicture(const cPXString& sourcePath, bool moveSou
                                        const cPXString& name, Uint32 number)
 {
     cPXString albumName;
-    VYRCopyTruncated(name, albumName, kAlbumNameBytes);
+    AlbumFolderName(name, albumName);
     cPXString folder;
     if (!_MakeAlbumPath(albumName, number, folder) && !_CreateAlbum(albumName, number))
     {

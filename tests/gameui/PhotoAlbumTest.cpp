@@ -338,6 +338,31 @@ TEST_F(PhotoAlbum, InfoRecordsAreScrambledAndDescribedWithCheckedNumbers)
     EXPECT_EQ(std::string(description.c_str()), "\nshot.png\n");
 }
 
+TEST(PhotoAlbumTexts, DescriptionFormatsTakeExactlyOneString)
+{
+    struct sCase
+    {
+        const char* format;
+        const char* shown;
+    };
+    const sCase cases[] = {
+        {"City: %s", "City: Oak"},
+        {"%s is 100%% ours", "Oak is 100% ours"},
+        {"City:", "City:Oak"},
+        {"%s and %s", "%s and %sOak"},
+        {"Funds %d", "Funds %dOak"},
+        {"%s %n", "%s %nOak"},
+        {"50%", "50%Oak"},
+        {"", "Oak"},
+    };
+    for (const sCase& c : cases)
+    {
+        cPXString out("> ");
+        cVYRPhotoAlbumDialog::FillDescriptionFormat(cPXString(c.format), cPXString("Oak"), out);
+        EXPECT_EQ(std::string(out.c_str()), std::string("> ") + c.shown) << c.format;
+    }
+}
+
 TEST_F(PhotoAlbum, CaptionsAreWrittenReadAndDeletedWhenEmptied)
 {
     Album("Varnholt--7");
@@ -380,6 +405,21 @@ TEST_F(PhotoAlbum, NewPicturesAreNamedAfterTheCityAndCountDownFromTheTime)
     EXPECT_LT(number, now);
     EXPECT_GT(number, now - 10);
     EXPECT_TRUE(fs::exists(made));
+}
+
+// A city's name is the player's: one with separators names a folder inside the albums folder.
+TEST_F(PhotoAlbum, ACitysNameCannotLeadOutOfTheAlbumsFolder)
+{
+    city->SetCityName(cPXString("Up/../../Out"));
+    Open();
+    ASSERT_TRUE(dialog->_SelectCurrentCityAlbum(true));
+    EXPECT_EQ(std::string(dialog->GetCurrentAlbum().c_str()), "Up....Out--7/");
+    EXPECT_TRUE(fs::exists(root / "Up....Out--7" / "album.ini"));
+    EXPECT_FALSE(fs::exists(root.parent_path() / "Out--7"));
+    std::vector<std::string> inside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root))
+        inside.push_back(entry.path().filename().string());
+    EXPECT_EQ(inside, (std::vector<std::string>{"Up....Out--7"}));
 }
 
 TEST_F(PhotoAlbum, AddingStepsAndWrapsThroughTheAlbum)
