@@ -222,7 +222,7 @@ bool cVYRPhotoAlbumDialog::HandleMsg(cIKWWinGen* gen, KWWinMsg* msg)
         case kKWWinMsgKeyDown:
             return _OnKey(Uint32(msg->word1), Uint32(msg->word2));
         case kVYRAlbumPictureViewChangedMsg:
-            _OnViewSwitched(Uint32(msg->word2));
+            _OnViewSwitched();
             return true;
         default:
             return false;
@@ -240,14 +240,14 @@ bool cVYRPhotoAlbumDialog::_OnKey(Uint32 key, Uint32 modifiers)
     return false;
 }
 
-void cVYRPhotoAlbumDialog::_OnViewSwitched(Uint32 large)
+void cVYRPhotoAlbumDialog::_OnViewSwitched()
 {
     if (!mpPicture)
         return;
+    // Shrunk to the new size.
     if (mpPicture->GetViewOption() && !mCurrentPicture.IsEmpty())
         _ShowPicture(mCurrentPicture);
     mpPicture->BringToFront();
-    (void)large;
 }
 
 void cVYRPhotoAlbumDialog::_MovePicture(bool large)

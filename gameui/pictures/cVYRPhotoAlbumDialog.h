@@ -131,7 +131,7 @@ private:
     void _OnInit();
     void _OnShutdown();
     bool _OnKey(Uint32 key, Uint32 modifiers);
-    void _OnViewSwitched(Uint32 large);
+    void _OnViewSwitched();
     void _MovePicture(bool large);
     bool _ShowPicture(const cPXString& name);
     void _UpdateCounter();

@@ -1471,10 +1471,24 @@ sPhotoPlay& PhotoPlay()
            "sleep 2\n"
            "xdotool mousemove 320 240; sleep 0.5\n"
            "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
-           "sleep 1.5\n"
-           "import -window root -depth 8 \"$folder/camera.ppm\"\n"
-           "xdotool key Return; sleep 4\n"
+           // A busy machine may miss a chord: it is pressed again until the frame's white
+           // outline runs along the top of the screen.
+           "for k in 1 2 3; do\n"
+           "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
+           "  sleep 1.5\n"
+           "  import -window root -depth 8 \"$folder/camera.ppm\"\n"
+           "  [ \"$(convert \"$folder/camera.ppm\" -crop 1x1+320+0 -format '%[hex:p{0,0}]' "
+           "info:)\" = FFFFFF ] && break\n"
+           "done\n"
+           "xdotool key Return; sleep 2\n"
+           // The album opens once the picture is stored: its panel's colour is waited for.
+           "j=0\n"
+           "while import -window root -depth 8 \"$folder/album.ppm\" && [ $j -lt 40 ] && "
+           "[ \"$(convert \"$folder/album.ppm\" -crop 1x1+45+45 -format '%[hex:p{0,0}]' "
+           "info:)\" != E8ECF4 ]; do\n"
+           "  sleep 0.5; j=$((j + 1))\n"
+           "done\n"
+           "sleep 1\n"
            "import -window root -depth 8 \"$folder/album.ppm\"\n"
            // The caption box, then the close button, of the album's panel in the screen's middle;
            // the box shows the text of a picture without a caption, which is taken away first.
