@@ -15,6 +15,7 @@
 #include "image/cKWImageCOMDirector.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
+#include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/ui/FontStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -110,6 +111,7 @@ protected:
         frameWork.AddSystemService(manager.get());
         frameWork.AddSystemService(layouts.get());
         frameWork.AddSystemService(builder.get());
+        frameWork.AddSystemService(graphics.get());
         ASSERT_TRUE(layouts->parser->Init());
         CacheAppServices();
         city = new cVYRCity();
@@ -125,6 +127,7 @@ protected:
         manager->GetMainWindow()->DestroyAllChildren();
         ClearVYRCity(city.get());
         city.Reset();
+        frameWork.RemoveSystemService(graphics.get());
         frameWork.RemoveSystemService(builder.get());
         frameWork.RemoveSystemService(layouts.get());
         frameWork.RemoveSystemService(manager.get());
@@ -227,6 +230,7 @@ protected:
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{kVYRPhotoAlbumLayoutInstance, "photo-album.txt"}})};
     cKWRefPtr<cAlbumBuilder> builder{new cAlbumBuilder};
+    cKWRefPtr<cGraphicSystemStandIn> graphics{new cGraphicSystemStandIn};
     cKWRefPtr<cVYRCity> city;
     cKWRefPtr<cVYRPhotoAlbumDialog> dialog;
     fs::path root;
@@ -495,6 +499,44 @@ TEST_F(PhotoAlbum, DeletingTheLastPictureDropsTheAlbum)
     EXPECT_FALSE(fs::exists(root / "Other--9/c.png"));
     EXPECT_FALSE(fs::exists(root / "Other--9/album.ini"));
     EXPECT_TRUE(ComboItems().empty());
+}
+
+// The picture opens in the panel's small view; Enlarge moves it into the large viewer and Back
+// brings it back, each view showing the picture shrunk to its own area.
+TEST_F(PhotoAlbum, EnlargeAndBackMoveThePictureBetweenPanelAndViewer)
+{
+    Album("Varnholt--7");
+    Picture("Varnholt--7/wide.png", 1200, 900);
+    Open();
+    ASSERT_TRUE(dialog->_SelectCurrentCityAlbum(false));
+    cVYRWinAlbumPicture* view = dialog->GetPictureView();
+    ASSERT_TRUE(view);
+    cIKWWin* panel = Window(kVYRPhotoAlbumPanelID);
+    cIKWWin* viewer = Window(kVYRPhotoAlbumViewerID);
+    struct sStep
+    {
+        Uint32 button;
+        bool large;
+        Uint32 areaId;
+    };
+    const sStep steps[] = {{0, false, kVYRPhotoAlbumSmallAreaID},
+                           {kVYRPhotoAlbumEnlargeID, true, kVYRPhotoAlbumLargeAreaID},
+                           {kVYRPhotoAlbumBackID, false, kVYRPhotoAlbumSmallAreaID}};
+    for (const sStep& s : steps)
+    {
+        SCOPED_TRACE(s.button);
+        if (s.button)
+            Click(s.button);
+        EXPECT_EQ(view->IsLargeView(), s.large);
+        EXPECT_EQ(view->GetParent(), s.large ? viewer : panel);
+        EXPECT_EQ(viewer->IsVisible(), s.large);
+        EXPECT_EQ(panel->IsVisible(), !s.large);
+        cIKWWin* area = Window(s.areaId);
+        ASSERT_TRUE(area);
+        EXPECT_EQ(view->GetWidth(), area->GetWidth());
+        EXPECT_EQ(Sint32(view->GetImageWidth()), area->GetWidth());
+        EXPECT_EQ(Sint32(view->GetImageHeight()), area->GetHeight());
+    }
 }
 
 TEST_F(PhotoAlbum, OpensOncePerParentFullScreenAndClosesByKey)
