@@ -32,6 +32,11 @@ bool PXPlatformIsKeyToggled(std::uint32_t virtualKey)
     }
 }
 
+bool PXIsKeyToggled(std::uint32_t virtualKey)
+{
+    return PXPlatformIsKeyToggled(virtualKey);
+}
+
 std::int32_t PXPlatformShowCursorCounted(bool show)
 {
     gCursorShowCount += show ? 1 : -1;

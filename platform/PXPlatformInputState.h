@@ -11,6 +11,8 @@ struct PXMessage;
 // Caps Lock (0x14), Num Lock (0x90) and Scroll Lock (0x91) as the window system reports them;
 // false for every other key.
 bool PXPlatformIsKeyToggled(std::uint32_t virtualKey);
+// The game's name for the same question.
+bool PXIsKeyToggled(std::uint32_t virtualKey);
 
 // A show counter over the system pointer: shown while the count is 0 or more. Answers the count
 // after the change.

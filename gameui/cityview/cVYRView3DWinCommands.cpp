@@ -10,6 +10,8 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/pictures/cVYRPhotoAlbumDialog.h"
+#include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
@@ -210,6 +212,8 @@ constexpr Uint32 kView3DCancel = 0x6a935cf1;
 constexpr Uint32 kView3DQuitCity = 0x6a935e39;
 constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
 constexpr Uint32 kView3DFullScreenRefresh = 0x6a9391a0;
+constexpr Uint32 kView3DOpenPhotoAlbum = 0x6a935e45;
+constexpr Uint32 kView3DOpenSnapshot = 0x6a935e4b;
 constexpr Uint32 kView3DPauseAnimation = 0x6a9753ea;
 constexpr Uint32 kView3DStepAnimation = 0x6a9753ed;
 
@@ -446,6 +450,21 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
                     : app->QuitGame(!View3DArgumentBool(in, 0), View3DArgumentBool(in, 1));
             return true;
         }
+        case kView3DOpenPhotoAlbum:
+        {
+            cIKWWinMgr* windows = GetWinMgr();
+            const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
+            cKWRefPtr<cVYRPhotoAlbumDialog> album;
+            album.Attach(cVYRPhotoAlbumDialog::Open(true, true, this, nullptr));
+            if (album)
+                album->RunModal();
+            if (windows && focus && windows->IsWindow(focus.get()))
+                windows->SetFocus(focus.get());
+            return true;
+        }
+        case kView3DOpenSnapshot:
+            VYRShowSnapshotFrame(this, 0);
+            return true;
         case kView3DFullScreenRefresh:
             if (mRenderer)
                 mRenderer->RedrawAll();

@@ -1446,3 +1446,152 @@ TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+namespace
+{
+
+// The run in which the player photographs the city: a script opens an empty city, Control+P
+// brings out the camera at the screen's full size, Enter takes the picture and the album opens
+// on it; a caption is typed and the album is closed with its button. The screen is taken before,
+// with the camera out, in the album and after.
+struct sPhotoPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen before;
+    sScreen camera;
+    sScreen album;
+    bool screensRead = false;
+    fs::path user;
+};
+
+sPhotoPlay& PhotoPlay()
+{
+    static sPhotoPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-photo";
+    fs::remove_all(folder);
+    play.user = folder / "user";
+    fs::create_directories(play.user);
+    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+                                       << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script)
+        << "#!/bin/bash\n"
+           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+           ">\"$folder/stderr.txt\" 2>&1 &\n"
+           "pid=$!\n"
+           "i=0\n"
+           "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+           "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
+           "sleep 15\n"
+           "j=0\n"
+           "while import -window root -depth 8 \"$folder/before.ppm\" && [ $j -lt 120 ] && "
+           "{ [ \"$(convert \"$folder/before.ppm\" -crop 1x1+320+150 -format "
+           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
+           "[ \"$(convert \"$folder/before.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' "
+           "info:)\" = " +
+               Hex(kPlayPanelFill) +
+               " ] || [ \"$(convert \"$folder/before.ppm\" -crop 1x1+6+430 -format "
+               "'%[hex:p{0,0}]' info:)\" != CED4C4 ]; }; do\n"
+           "  sleep 0.5; j=$((j + 1))\n"
+           "done\n"
+           "sleep 2\n"
+           "xdotool mousemove 320 240; sleep 0.5\n"
+           "import -window root -depth 8 \"$folder/before.ppm\"\n"
+           // A busy machine may miss a chord: it is pressed again until the frame's white
+           // outline runs along the top of the screen.
+           "for k in 1 2 3; do\n"
+           "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
+           "  sleep 1.5\n"
+           "  import -window root -depth 8 \"$folder/camera.ppm\"\n"
+           "  [ \"$(convert \"$folder/camera.ppm\" -crop 1x1+320+0 -format '%[hex:p{0,0}]' "
+           "info:)\" = FFFFFF ] && break\n"
+           "done\n"
+           "xdotool key Return; sleep 2\n"
+           // The album opens once the picture is stored: its panel's colour is waited for.
+           "j=0\n"
+           "while import -window root -depth 8 \"$folder/album.ppm\" && [ $j -lt 40 ] && "
+           "[ \"$(convert \"$folder/album.ppm\" -crop 1x1+45+45 -format '%[hex:p{0,0}]' "
+           "info:)\" != E8ECF4 ]; do\n"
+           "  sleep 0.5; j=$((j + 1))\n"
+           "done\n"
+           "sleep 1\n"
+           "import -window root -depth 8 \"$folder/album.ppm\"\n"
+           // The caption box, then the close button, of the album's panel in the screen's middle;
+           // the box shows the text of a picture without a caption, which is taken away first.
+           "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
+           "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
+           "xdotool type --delay 80 'Main street'; sleep 0.5\n"
+           "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n"
+           "kill -TERM $pid 2>/dev/null\n"
+           "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screensRead = play.before.Read(folder / "before.ppm") &&
+                       play.camera.Read(folder / "camera.ppm") &&
+                       play.album.Read(folder / "album.ppm");
+    return play;
+}
+
+} // namespace
+
+// Control+P shows the white camera frame; Enter stores the picture with its info record in the
+// city's album folder and opens the album on it, where the typed caption is kept.
+TEST(PlayTest, TheCameraStoresASnapshotInTheCitysAlbumAndTheAlbumShowsIt)
+{
+    sPhotoPlay& play = PhotoPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << play.log;
+    // The frame's outline runs along the screen's edges and its help text at the top left.
+    size_t white = 0;
+    for (Uint32 x = 0; x < 640; ++x)
+        white += play.camera.At(x, 0) == 0xffffff;
+    EXPECT_GT(white, 600u) << "no camera frame";
+    // The album's panel stands in the middle in its own colour, the picture in its left part.
+    EXPECT_EQ(Hex(play.album.At(45, 45)), "E8ECF4");
+    size_t differs = 0;
+    for (Uint32 y = 80; y < 296; ++y)
+        for (Uint32 x = 53; x < 343; ++x)
+            differs += play.album.At(x, y) != 0xc8ccd4;
+    EXPECT_GT(differs, 20000u) << "no picture in the album";
+    // The folder of the city's album holds the picture, its info record and its caption.
+    std::vector<fs::path> pictures;
+    const fs::path albums = play.user / "Albums";
+    if (fs::exists(albums))
+        for (const fs::directory_entry& album : fs::directory_iterator(albums))
+            if (album.is_directory() && fs::exists(album.path() / "album.ini"))
+                for (const fs::directory_entry& file : fs::directory_iterator(album.path()))
+                    if (file.path().extension() == ".png")
+                        pictures.push_back(file.path());
+    ASSERT_EQ(pictures.size(), 1u) << play.log;
+    EXPECT_GT(fs::file_size(pictures[0]), 1000u);
+    fs::path info = pictures[0], caption = pictures[0];
+    EXPECT_TRUE(fs::exists(info.replace_extension(".info")));
+    EXPECT_EQ(ReadAll(caption.replace_extension(".txt")), "Main street");
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
