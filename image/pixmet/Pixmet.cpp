@@ -12,14 +12,14 @@
 namespace
 {
 
-// Rows without a codec of their own are Null rows; the shape-file row stays Null until its codec
-// is built, and so does the Intel JPEG row, whose library this platform never has (".jpg" then
-// picks the JPEG row).
+// Rows without a codec of their own are Null rows; so is the Intel JPEG row, whose library this
+// platform never has (".jpg" then picks the JPEG row).
 constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
 {
     std::array<const PixmetCodec*, kPixmetRowCount> rows{};
     for (const PixmetCodec*& row : rows)
         row = &kPixmetNullRow;
+    rows[kPixmetCodecShape] = &kPixmetShapeRow;
     rows[kPixmetCodecBMP] = &kPixmetBMPRow;
     rows[kPixmetCodecTarga] = &kPixmetTargaRow;
     rows[kPixmetCodecPNG] = &kPixmetPNGRow;

@@ -5,6 +5,7 @@
 #include "image/pixmet/Pixmet.h"
 
 extern const PixmetCodec kPixmetNullRow;
+extern const PixmetCodec kPixmetShapeRow;
 extern const PixmetCodec kPixmetBMPRow;
 extern const PixmetCodec kPixmetTargaRow;
 extern const PixmetCodec kPixmetPNGRow;
