@@ -148,6 +148,9 @@ Uint32 PixmetShapePayloadKind(const Uint8* record, std::size_t bytes);
 Uint64 PixmetShapeBlockSize(const Uint8* block, std::size_t available);
 // Plain index of the n-th stored pixel of a swizzled level.
 Uint64 PixmetShapeMortonIndex(Uint64 n, Uint32 width, Uint32 height);
+// The position of the n-th stored pixel; false when it lies outside the level (sides that are
+// not powers of two leave holes in the order).
+bool PixmetShapeMortonXY(Uint64 n, Uint32 width, Uint32 height, Uint64* x, Uint64* y);
 
 // Pixel formats.
 Uint32 PixmetShapeExpand(Uint32 value, int bits);

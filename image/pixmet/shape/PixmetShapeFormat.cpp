@@ -370,7 +370,7 @@ Uint64 PixmetShapeBlockSize(const Uint8* block, std::size_t available)
     }
 }
 
-Uint64 PixmetShapeMortonIndex(Uint64 n, Uint32 width, Uint32 height)
+bool PixmetShapeMortonXY(Uint64 n, Uint32 width, Uint32 height, Uint64* xOut, Uint64* yOut)
 {
     Uint64 x = 0;
     Uint64 y = 0;
@@ -389,5 +389,15 @@ Uint64 PixmetShapeMortonIndex(Uint64 n, Uint32 width, Uint32 height)
             n >>= 1;
         }
     }
+    *xOut = x;
+    *yOut = y;
+    return x < width && y < height;
+}
+
+Uint64 PixmetShapeMortonIndex(Uint64 n, Uint32 width, Uint32 height)
+{
+    Uint64 x = 0;
+    Uint64 y = 0;
+    PixmetShapeMortonXY(n, width, height, &x, &y);
     return y * width + x;
 }

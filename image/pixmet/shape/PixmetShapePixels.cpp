@@ -576,8 +576,13 @@ void PixmetShapeDecodeYuv420(const Uint8* data, std::size_t bytes, Uint32 width,
         planes.assign(static_cast<std::size_t>(lumaBytes + 2 * chromaBytes), 0);
         const auto unswizzle = [&](Uint64 from, Uint64 to, Uint32 w, Uint32 h) {
             for (Uint64 n = 0; n < Uint64{w} * h; ++n)
-                planes[static_cast<std::size_t>(to + PixmetShapeMortonIndex(n, w, h))] =
-                    _PlaneByte(data, bytes, from + n);
+            {
+                Uint64 x = 0;
+                Uint64 y = 0;
+                if (PixmetShapeMortonXY(n, w, h, &x, &y))
+                    planes[static_cast<std::size_t>(to + y * w + x)] =
+                        _PlaneByte(data, bytes, from + n);
+            }
         };
         unswizzle(0, 0, width, height);
         unswizzle(lumaBytes, lumaBytes, cw, ch);
@@ -695,8 +700,10 @@ void PixmetShapeSwizzle(Uint8* out, const Uint8* plain, Uint32 width, Uint32 hei
     const Uint64 count = Uint64{width} * height;
     for (Uint64 n = 0; n < count; ++n)
     {
-        const Uint64 at = PixmetShapeMortonIndex(n, width, height);
-        if (at < count)
-            std::memcpy(out + n * bytesPerPixel, plain + at * bytesPerPixel, bytesPerPixel);
+        Uint64 x = 0;
+        Uint64 y = 0;
+        if (PixmetShapeMortonXY(n, width, height, &x, &y))
+            std::memcpy(out + n * bytesPerPixel, plain + (y * width + x) * bytesPerPixel,
+                        bytesPerPixel);
     }
 }

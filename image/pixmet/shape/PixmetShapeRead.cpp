@@ -498,11 +498,10 @@ std::vector<Uint8> _Unswizzle(const Uint8* data, std::size_t bytes, Uint64 rowBy
     const Uint64 count = Uint64{w} * h;
     for (Uint64 n = 0; n < count; ++n)
     {
-        const Uint64 at = PixmetShapeMortonIndex(n, w, h);
-        const Uint64 x = at % w;
-        const Uint64 y = at / w;
+        Uint64 x = 0;
+        Uint64 y = 0;
         // Positions outside the level are dropped.
-        if (y >= h)
+        if (!PixmetShapeMortonXY(n, w, h, &x, &y))
             continue;
         if (nibbles)
         {

@@ -766,6 +766,8 @@ bool _Write(void* stream, const void* bytes, Uint64 count)
 
 bool _WriteFiller(void* stream, Uint64 count, const char* marker)
 {
+    if (count == 0)
+        return true;
     std::vector<Uint8> filler(static_cast<std::size_t>(count), 0);
     std::memcpy(filler.data(), marker, static_cast<std::size_t>(std::min<Uint64>(count, 8)));
     return _Write(stream, filler.data(), count);
