@@ -334,6 +334,12 @@ PixmetShapeEntryTable* _SplitLevels(PixmetShapeEntryTable* table)
         const Uint32 levels = _UsableLevels(entry);
         if (levels == 0)
             continue;
+        // An entry of one level keeps its record as it is.
+        if (levels == 1)
+        {
+            *out++ = entry;
+            continue;
+        }
         const Uint8* record = entry.image;
         const Uint32 code = record[0];
         const Uint32 blockBits = PixmetShapeBlockBitsOf(record, entry.imageSize);
@@ -392,8 +398,9 @@ PixmetShapeEntryTable* _SplitLevels(PixmetShapeEntryTable* table)
                 std::memcpy(out->image, record, 16 + header);
                 PixmetShapeWriteInt(out->image + 4, w, 2);
                 PixmetShapeWriteInt(out->image + 6, h, 2);
+                const Uint64 left = entry.imageSize > from ? entry.imageSize - from : 0;
                 std::memcpy(out->image + 16 + header, record + from,
-                            static_cast<std::size_t>(bytes));
+                            static_cast<std::size_t>(std::min(bytes, left)));
             }
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;
