@@ -12,8 +12,8 @@
 namespace
 {
 
-// Rows without a codec of their own are Null rows; so is the Intel JPEG row, whose library this
-// platform never has (".jpg" then picks the JPEG row).
+// Rows without a codec of their own are Null rows. ".jpg" picks the JPEG row over the Intel JPEG
+// row unless the Intel library is installed.
 constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
 {
     std::array<const PixmetCodec*, kPixmetRowCount> rows{};
@@ -24,6 +24,7 @@ constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
     rows[kPixmetCodecTarga] = &kPixmetTargaRow;
     rows[kPixmetCodecPNG] = &kPixmetPNGRow;
     rows[kPixmetCodecJPEG] = &kPixmetJPEGRow;
+    rows[kPixmetCodecIntelJPEG] = &kPixmetIntelJPEGRow;
     rows[kPixmetCodecGIF] = &kPixmetGIFRow;
     rows[kPixmetCodecJPEG2000] = &kPixmetJPEG2000Row;
     return rows;

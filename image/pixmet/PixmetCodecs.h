@@ -10,6 +10,7 @@ extern const PixmetCodec kPixmetBMPRow;
 extern const PixmetCodec kPixmetTargaRow;
 extern const PixmetCodec kPixmetPNGRow;
 extern const PixmetCodec kPixmetJPEGRow;
+extern const PixmetCodec kPixmetIntelJPEGRow;
 extern const PixmetCodec kPixmetGIFRow;
 extern const PixmetCodec kPixmetJPEG2000Row;
 
