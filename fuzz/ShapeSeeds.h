@@ -7,6 +7,7 @@
 #include "image/pixmet/shape/PixmetShape.h"
 #include "tests/image/PixmetSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,6 +99,10 @@ inline bool WriteShapeSeeds(const std::filesystem::path& root)
     for (Sint32 packed : {2, 3, 4, 5})
         seeds.push_back({"packed" + std::to_string(packed),
                          _ShapeSeedFile({_ShapeSeedImage(16, 16, packed == 4 ? 0 : 8, 0, packed)})});
+    // Flat pixels, which the LZ payload does shrink.
+    sShapeSeedImage flat = _ShapeSeedImage(16, 16, 8, 0, 2);
+    std::fill(flat.pixels.begin(), flat.pixels.end(), Uint8{0x5A});
+    seeds.push_back({"lz", _ShapeSeedFile({flat})});
     seeds.push_back({"block_stream",
                      _ShapeSeedFile({_ShapeSeedImage(8, 8, 0, kPixmetShapeBlockStream, 3)})});
     seeds.push_back({"cube", _ShapeSeedFile({_ShapeSeedImage(2, 12, 8, kPixmetShapeCubeMap, 0, "sky"),
