@@ -294,16 +294,19 @@ TEST(ShapeRead, CompressionKindsComeFromThePayload)
         tBytes data;
         Uint32 kind;
         Uint32 flags;
+        Uint32 fetched; // the copy's size; 0: not checked
     };
     const sCase cases[] = {
-        {0x7D, plain, 0, 0},
-        {0x60, tBytes(32, 0), 3, 0},
-        {0xFD, lz, 2, 0},
-        {0xFD, stream, 3, kPixmetShapeBlockStream},
-        {0xE0, stream, 3, kPixmetShapeBlockStream},
-        {0xFD, lossy, 4, 0},
-        {0xFD, video, kPixmetShapePackedVideo, 0},
-        {0xFD, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0},
+        {0x7D, plain, 0, 0, 16 + 256},
+        {0x60, tBytes(32, 0), 3, 0, 16 + 32},
+        // An LZ copy has room for the plain record and 1024 bytes more.
+        {0xFD, lz, 2, 0, 16 + 256 + 1024},
+        // Other payloads take at most what the file holds from the record on.
+        {0xFD, stream, 3, kPixmetShapeBlockStream, 16 + 72},
+        {0xE0, stream, 3, kPixmetShapeBlockStream, 16 + 72},
+        {0xFD, lossy, 4, 0, 16 + 9},
+        {0xFD, video, kPixmetShapePackedVideo, 0, 0},
+        {0xFD, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0, 16 + 8},
     };
     for (const sCase& c : cases)
     {
@@ -313,6 +316,8 @@ TEST(ShapeRead, CompressionKindsComeFromThePayload)
         ASSERT_EQ(loaded.Count(), 1u);
         EXPECT_EQ(loaded[0].compression, c.kind);
         EXPECT_EQ(loaded[0].flags & ~kPixmetShapeNoPalette, c.flags);
+        if (c.fetched)
+            EXPECT_EQ(loaded[0].imageSize, c.fetched);
         if (c.kind == kPixmetShapePackedVideo)
         {
             // No decompressor: the copy keeps its room, zeroed.
