@@ -2,9 +2,10 @@
 // library loaded when it is installed. When it is not, the row says so, refuses to probe or open
 // and hands its writes to the JPEG row.
 
+#include "image/pixmet/PixmetIntelJPEG.h"
+
 #include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/PixmetCodecs.h"
-#include "image/pixmet/PixmetIntelJPEG.h"
 #include "platform/PXModule.h"
 
 #include <algorithm>

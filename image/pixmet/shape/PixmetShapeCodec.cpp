@@ -1,8 +1,9 @@
 // The shape-file row: every entry of a file is a frame; writing collects one entry a Write and
 // lays the file out at CloseWrite.
 
-#include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/PixmetCodecs.h"
+
+#include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/shape/PixmetShape.h"
 
 #include <algorithm>

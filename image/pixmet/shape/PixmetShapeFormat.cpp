@@ -1,9 +1,10 @@
 // The layout of shape files: block kinds, sizes, levels, palettes and the swizzled order.
 
+#include "image/pixmet/shape/PixmetShape.h"
+
 #include "image/pixmet/blocks/PixmetBlocks.h"
 #include "image/pixmet/lossy/PixmetLossy.h"
 #include "image/pixmet/PixmetLz.h"
-#include "image/pixmet/shape/PixmetShape.h"
 
 #include <algorithm>
 #include <cstring>

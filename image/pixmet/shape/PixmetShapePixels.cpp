@@ -1,8 +1,9 @@
 // Conversions between the shape file's packed pixel and palette layouts and the library's
 // 32-bit pixels (bytes blue, green, red, alpha), its YUV codes and its swizzled order.
 
-#include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/shape/PixmetShape.h"
+
+#include "image/pixmet/PixmetBytes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,11 @@
 // Loading a shape file into an entry table, and decoding an entry's image.
 
+#include "image/pixmet/shape/PixmetShape.h"
+
 #include "image/pixmet/blocks/PixmetBlocks.h"
 #include "image/pixmet/lossy/PixmetLossy.h"
 #include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/PixmetLz.h"
-#include "image/pixmet/shape/PixmetShape.h"
 
 #include <algorithm>
 #include <cstdio>

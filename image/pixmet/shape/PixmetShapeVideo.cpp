@@ -3,8 +3,9 @@
 // none handles and the frame is left as it was. The bitmap converter is what a located
 // decompressor's bottom-up rows would go through.
 
-#include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/shape/PixmetShape.h"
+
+#include "image/pixmet/PixmetBytes.h"
 
 int PixmetShapeVideoDecompress(Uint8*, const Uint8*)
 {

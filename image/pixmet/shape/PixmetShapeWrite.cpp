@@ -1,10 +1,11 @@
 // Turning images into shape-file entries and laying the entry table out as a file.
 
+#include "image/pixmet/shape/PixmetShape.h"
+
 #include "image/pixmet/blocks/PixmetBlocks.h"
 #include "image/pixmet/lossy/PixmetLossy.h"
 #include "image/pixmet/PixmetBytes.h"
 #include "image/pixmet/PixmetLz.h"
-#include "image/pixmet/shape/PixmetShape.h"
 
 #include <algorithm>
 #include <cstring>
@@ -525,11 +526,6 @@ int PixmetShapeAddImage(PixmetShapeEntryTable* table, const PixmetImageInfo* inf
 
 namespace
 {
-
-struct sLevelData
-{
-    std::vector<Uint8> bytes;
-};
 
 // The plain pixel data of a record's first level: an LZ payload is unpacked, a block stream
 // payload's header dropped when asked.
