@@ -825,32 +825,64 @@ TEST(ShapeWrite, SwizzleIsKeptOnlyForPowersOfTwo)
 
 TEST(ShapeWrite, LevelNamedEntriesFoldIntoTheirBase)
 {
-    std::vector<sImage> levels;
-    for (Sint32 side : {8, 4, 2, 1})
+    const struct
     {
-        sImage level = _Image(side, side, 8, 8, 8, 8);
-        std::strcpy(level.info.name, side == 8 ? "tex" : side == 4 ? "tex_mm01" : side == 2 ? "tex_mm02" : "tex_mm03");
-        levels.push_back(level);
+        const char* what;
+        Sint32 packed;
+        Uint32 flags;
+        int tolerance;
+    } kinds[] = {
+        {"plain", 0, 0, 0},
+        {"LZ", 2, 0, 0},
+        {"raw blocks", 3, 0, 40},
+        {"block stream", 3, kPixmetShapeBlockStream, 40},
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.what);
+        std::vector<sImage> levels;
+        for (Sint32 side : {8, 4, 2, 1})
+        {
+            sImage level = _Image(side, side, kind.packed == 3 ? 0 : 8, 8, 8, 8);
+            if (kind.packed == 2)
+                std::fill(level.pixels.begin(), level.pixels.end(), Uint8(side * 9));
+            level.info.packed = kind.packed;
+            level.info.variant = static_cast<Sint32>(kind.flags);
+            std::strcpy(level.info.name, side == 8   ? "tex"
+                                         : side == 4 ? "tex_mm01"
+                                         : side == 2 ? "tex_mm02"
+                                                     : "tex_mm03");
+            levels.push_back(level);
+        }
+        const tBytes file = _WriteImages(levels);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(PixmetShapeReadInt(file.data() + 8, 4), 1u);
+        const Uint8* record = _FirstRecord(file);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(PixmetShapeLevelCount(record), 4u);
+        if (kind.packed == 0)
+            // Levels at 16-byte steps from the pixel data: 256, 64, 16, then the 1 x 1 level.
+            EXPECT_EQ(PixmetShapeReadInt(record + 16 + 256 + 64 + 16, 4),
+                      PixmetShapeReadInt(levels[3].pixels.data(), 4));
+        const sFrames frames = _ReadFrames(file);
+        ASSERT_EQ(frames.pixels.size(), 4u);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE(k);
+            _ExpectNear(frames.pixels[k], levels[k].pixels, kind.tolerance, kind.packed != 3);
+        }
+        EXPECT_STREQ(frames.infos[0].base.name, "tex");
+        EXPECT_STREQ(frames.infos[2].base.name, "tex_mm02");
     }
-    const tBytes file = _WriteImages(levels);
-    ASSERT_FALSE(file.empty());
-    EXPECT_EQ(PixmetShapeReadInt(file.data() + 8, 4), 1u);
-    const Uint8* record = _FirstRecord(file);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(PixmetShapeLevelCount(record), 4u);
-    // Levels at 16-byte steps from the pixel data: 256, 64, 16, then the 1 x 1 level.
-    EXPECT_EQ(PixmetShapeReadInt(record + 16 + 256 + 64 + 16, 4),
-              PixmetShapeReadInt(levels[3].pixels.data(), 4));
-    const sFrames frames = _ReadFrames(file);
-    ASSERT_EQ(frames.pixels.size(), 4u);
-    for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_EQ(frames.pixels[k], levels[k].pixels) << k;
-    EXPECT_STREQ(frames.infos[0].base.name, "tex");
-    EXPECT_STREQ(frames.infos[2].base.name, "tex_mm02");
     // Kept apart when the first entry asks.
-    levels[0].info.variant = kPixmetShapeKeepLevels;
-    const tBytes apart = _WriteImages(levels);
-    EXPECT_EQ(PixmetShapeReadInt(apart.data() + 8, 4), 4u);
+    std::vector<sImage> apart;
+    for (Sint32 side : {4, 2})
+    {
+        apart.push_back(_Image(side, side, 8, 8, 8, 8));
+        std::strcpy(apart.back().info.name, side == 4 ? "tex" : "tex_mm01");
+    }
+    apart[0].info.variant = kPixmetShapeKeepLevels;
+    EXPECT_EQ(PixmetShapeReadInt(_WriteImages(apart).data() + 8, 4), 2u);
 }
 
 TEST(ShapeWrite, CubeMapsTravelFaceMajor)

@@ -589,13 +589,23 @@ void _MergeLevels(PixmetShapeEntryTable* table, Uint32 levelAlignment)
         Uint32 code = 0;
         if (last > i + 1 && _LevelData(base, true, data, code))
         {
-            for (Uint32 k = i + 1; k < last; ++k)
+            // A block stream keeps its header in front of the levels, which are placed from
+            // its end on, as the reader finds them.
+            const std::size_t header =
+                (code & 0x80) && PixmetShapePayloadKind(base.image, base.imageSize) ==
+                                     kPixmetShapePackedBlocks
+                    ? 8
+                    : 0;
+            Uint32 folded = 0;
+            for (Uint32 k = i + 1; k < last; ++k, ++folded)
             {
                 std::vector<Uint8> level;
                 Uint32 levelCode = 0;
                 if (!_LevelData(entries[k], false, level, levelCode))
                     break;
-                data.resize(static_cast<std::size_t>((data.size() + step - 1) / step * step), 0);
+                data.resize(header + static_cast<std::size_t>(
+                                         (data.size() - header + step - 1) / step * step),
+                            0);
                 data.insert(data.end(), level.begin(), level.end());
                 _FreeEntryBlocks(entries[k]);
             }
@@ -606,11 +616,11 @@ void _MergeLevels(PixmetShapeEntryTable* table, Uint32 levelAlignment)
                 std::memcpy(record, base.image, 16);
                 record[0] = static_cast<Uint8>(code);
                 std::memcpy(record + 16, data.data(), data.size());
-                PixmetShapeSetLevelCount(record, last - i - 1);
+                PixmetShapeSetLevelCount(record, folded);
                 if ((code & 0x80) && PixmetShapePayloadKind(record, size) == kPixmetShapePackedBlocks)
                 {
                     Uint8* flagsByte = record + 16 + (record[16] & 0x80 ? 6 : 5);
-                    *flagsByte = static_cast<Uint8>((*flagsByte & 0x0F) | (last - i - 1) << 4);
+                    *flagsByte = static_cast<Uint8>((*flagsByte & 0x0F) | folded << 4);
                 }
                 _WriteFree(base.image, base.imageSize);
                 base.image = record;
