@@ -6,6 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 16))
         return 0;
-    FuzzCodec(kPixmetCodecShape, data, size);
+    // A shape header of a few bytes describes a picture of any size, its pixels zero.
+    FuzzCodec(kPixmetCodecShape, data, size, 1 << 16);
     return 0;
 }

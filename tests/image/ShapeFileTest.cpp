@@ -471,6 +471,12 @@ TEST(ShapeRead, OutsideSizesAndOffsetsAreBounded)
         {"block header cut", tight, true, 1},
         {"giant", giant, true, 0},
         {"giant lz", giantLz, true, 0},
+        // Indexed codes read one byte a pixel, whatever their payload says.
+        {"indexed lossy", _File({{"a", _Rec(0xFB, 16, 16, {'P', 'M', 1, 1, 0x70, 0, 0, 0, 0})}}),
+         true, 1},
+        {"indexed blocks",
+         _File({{"a", _Rec(0xFB, 16, 16, {0x18, 0xFB, 0, 4, 0, 0, 4, 4, 0xFF, 0xFF, 0, 0})}}),
+         true, 1},
     };
     for (const auto& c : cases)
     {

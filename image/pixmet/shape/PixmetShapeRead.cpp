@@ -550,12 +550,15 @@ int PixmetShapeDecodeImage(const Uint8* record, std::size_t bytes, Uint8* destin
         _DecodeBlocks(record, bytes, destination, pitch);
         return 1;
     }
-    if ((record[0] & 0x80) && kind == kPixmetShapePackedBlocks)
+    // Block and lossy payloads decode to 32-bit pixels: an indexed code's one-byte pixels
+    // take its bytes as they stand.
+    const bool wide = bits > 8;
+    if ((record[0] & 0x80) && kind == kPixmetShapePackedBlocks && wide)
     {
         _DecodeBlocks(record, bytes, destination, pitch);
         return 1;
     }
-    if ((record[0] & 0x80) && kind == kPixmetShapePackedLossy)
+    if ((record[0] & 0x80) && kind == kPixmetShapePackedLossy && wide)
     {
         PixmetLossyDecode(destination, static_cast<Sint32>(pitch), data, left,
                           static_cast<Sint32>(w), static_cast<Sint32>(h), 0);
