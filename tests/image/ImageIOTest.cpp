@@ -386,8 +386,16 @@ TEST(ImageResources, AreReadByContentInTheResourcesFormat)
     KWGetCOMDirector()->AddDirector(KWGetImageCOMDirector());
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    // The same two pixels kept as a shape file: one entry, one plain 32-bit record.
+    std::vector<Uint8> shape = {'S', 'H', 'P', 'I', 48, 0, 0, 0, 1, 0, 0, 0, 'P', '3', '5', '4',
+                                '0', '0', '0', '0', 24, 0, 0, 0, 0x7D, 0, 0, 0, 2, 0, 1, 0};
+    shape.resize(40, 0);
+    for (Uint32 pixel : {0xFF102030u, 0xFF405060u})
+        TestPut32(shape, pixel);
     for (const auto& [bytes, read] : std::vector<std::pair<std::vector<Uint8>, bool>>{
-             {BitmapFile({0xFF102030, 0xFF405060}, 2), true}, {{'n', 'o', 'n', 'e'}, false}})
+             {BitmapFile({0xFF102030, 0xFF405060}, 2), true},
+             {shape, true},
+             {{'n', 'o', 'n', 'e'}, false}})
     {
         cKWRefPtr<cIKWPersistResource> resource;
         ASSERT_TRUE(io->CreateInstance(kKWImageResourceType, kKWPersistResourceIID,
