@@ -19,7 +19,9 @@ inline void FuzzCodecCheck(bool condition)
         std::abort();
 }
 
-inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
+// maxPixels bounds the pictures read: a format whose headers make large pictures of a few bytes
+// asks for fewer, so that a run stays far inside its time limit.
+inline void FuzzCodec(int codec, const uint8_t* data, size_t size, Sint64 maxPixels = 1 << 20)
 {
     const std::vector<Uint8> bytes(data, data + size);
     // The image IO takes pictures far beyond what a fuzzer's memory and time allow (a header of
@@ -45,7 +47,7 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
             const Sint64 bytesPerPixel = info->bitsPerPixel / 8;
             largest = std::max(largest, width * height);
             // The picture the caller sizes its buffer for, as the image IO does.
-            if (width > 0 && height > 0 && width * height <= (1 << 20) &&
+            if (width > 0 && height > 0 && width * height <= maxPixels &&
                 (bytesPerPixel == 1 || bytesPerPixel == 4))
             {
                 std::vector<Uint8> pixels(static_cast<std::size_t>(width * height * bytesPerPixel));
@@ -57,7 +59,7 @@ inline void FuzzCodec(int codec, const uint8_t* data, size_t size)
         if (file)
             PixmetClose(file);
     }
-    if (largest > (1 << 20))
+    if (largest > maxPixels)
         return;
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));

@@ -53,6 +53,7 @@
 #include "fuzz/CityLoadSeeds.h"
 #include "fuzz/CodecSeeds.h"
 #include "fuzz/PixmetStreamSeeds.h"
+#include "fuzz/ShapeSeeds.h"
 #include "fuzz/EmergencyFuzzKind.h"
 #include "fuzz/ExemplarFuzzing.h"
 #include "fuzz/GroundFuzzKind.h"
@@ -2548,7 +2549,7 @@ int main(int argc, char** argv)
     }
     if (error || !_RecordSeeds(records) || !_PackedSeeds(packed) ||
         !_ExemplarSeeds(binaryExemplars, textExemplars) || !_SaveFileSeeds(saveFiles) ||
-        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
+        !WriteImageSeeds(root) || !WriteCodecSeeds(root) || !WriteShapeSeeds(root) || !WritePixmetStreamSeeds(root) || !WriteTextureImageSeeds(root) || !WriteModelSeeds(root) ||
         !WriteBillboardSeeds(root) ||
         !_PersistSeeds(persistRecords, keyFiles) ||
         !_OccupantManagerSeeds(occupantManagers) || !_CommandSeeds(root) ||

@@ -12,18 +12,19 @@
 namespace
 {
 
-// Rows without a codec of their own are Null rows; the shape-file row stays Null until its codec
-// is built, and so does the Intel JPEG row, whose library this platform never has (".jpg" then
-// picks the JPEG row).
+// Rows without a codec of their own are Null rows. ".jpg" picks the JPEG row over the Intel JPEG
+// row unless the Intel library is installed.
 constexpr std::array<const PixmetCodec*, kPixmetRowCount> _BuildTable()
 {
     std::array<const PixmetCodec*, kPixmetRowCount> rows{};
     for (const PixmetCodec*& row : rows)
         row = &kPixmetNullRow;
+    rows[kPixmetCodecShape] = &kPixmetShapeRow;
     rows[kPixmetCodecBMP] = &kPixmetBMPRow;
     rows[kPixmetCodecTarga] = &kPixmetTargaRow;
     rows[kPixmetCodecPNG] = &kPixmetPNGRow;
     rows[kPixmetCodecJPEG] = &kPixmetJPEGRow;
+    rows[kPixmetCodecIntelJPEG] = &kPixmetIntelJPEGRow;
     rows[kPixmetCodecGIF] = &kPixmetGIFRow;
     rows[kPixmetCodecJPEG2000] = &kPixmetJPEG2000Row;
     return rows;

@@ -5,10 +5,12 @@
 #include "image/pixmet/Pixmet.h"
 
 extern const PixmetCodec kPixmetNullRow;
+extern const PixmetCodec kPixmetShapeRow;
 extern const PixmetCodec kPixmetBMPRow;
 extern const PixmetCodec kPixmetTargaRow;
 extern const PixmetCodec kPixmetPNGRow;
 extern const PixmetCodec kPixmetJPEGRow;
+extern const PixmetCodec kPixmetIntelJPEGRow;
 extern const PixmetCodec kPixmetGIFRow;
 extern const PixmetCodec kPixmetJPEG2000Row;
 

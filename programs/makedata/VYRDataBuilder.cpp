@@ -9,6 +9,9 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWSystemService.h"
 #include "gfx/config/cVYRConfigRuleParser.h"
+#include "image/cIKWImageReader.h"
+#include "image/cKWImageReader.h"
+#include "image/pixmet/Pixmet.h"
 #include "networks/VYRNetworkTypes.h"
 #include "networks/cVYRNetworkRemappingTables.h"
 #include "networks/rules/IntersectionRule.h"
@@ -19,7 +22,6 @@
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
-#include "render/models/VYRShapeContainerWriter.h"
 #include "render/models/cVYRTextureImage.h"
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/KWBitmapRecords.h"
@@ -45,6 +47,7 @@
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXNumbers.h"
 #include "util/cKWRefPtr.h"
+#include "util/cPXFile.h"
 #include "util/cPXIniFile.h"
 #include "util/cPXString.h"
 
@@ -55,6 +58,7 @@
 #include <iomanip>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -880,6 +884,114 @@ private:
         mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
     }
 
+    // A square texture's levels down to 1 x 1, each pixel the average of four of the level above.
+    static std::vector<std::vector<Uint32>> _TextureLevels(Uint32 side,
+                                                           const std::vector<Uint32>& pixels)
+    {
+        std::vector<std::vector<Uint32>> levels = {pixels};
+        for (Uint32 w = side; w > 1; w /= 2)
+        {
+            const std::vector<Uint32>& above = levels.back();
+            const Uint32 half = w / 2;
+            std::vector<Uint32> level(static_cast<std::size_t>(half) * half);
+            for (Uint32 y = 0; y < half; ++y)
+                for (Uint32 x = 0; x < half; ++x)
+                {
+                    Uint32 out = 0;
+                    for (int shift = 0; shift < 32; shift += 8)
+                    {
+                        Uint32 sum = 0;
+                        for (Uint32 d = 0; d < 4; ++d)
+                            sum += above[(2 * y + d / 2) * w + 2 * x + d % 2] >> shift & 0xff;
+                        out |= sum / 4 << shift;
+                    }
+                    level[static_cast<std::size_t>(y) * half + x] = out;
+                }
+            levels.push_back(std::move(level));
+        }
+        return levels;
+    }
+
+    // A texture as the game's picture library writes shape files: one Write a level, each with
+    // an info of its own (32-bit pixels, 8 bits a channel, plain), the levels named after the
+    // first so that the writer folds them into one image. The file is read back through the
+    // picture reader, whose pixels must be the source's.
+    std::string _ShapeTexture(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                              const std::vector<Uint32>& pixels)
+    {
+        const std::vector<std::vector<Uint32>> levels = _TextureLevels(side, pixels);
+        char name[16];
+        std::snprintf(name, sizeof(name), "t%08x", key.instance);
+        const fs::path path = fs::temp_directory_path() /
+                              ("vh-makedata-" + std::to_string(getpid()) + "-" + name + ".fsh");
+        std::string bytes;
+        bool ok = false;
+        {
+            cPXFile file{cPXString(path.string().c_str())};
+            cKWRefPtr<cIKWImageWriter> writer;
+            cKWRefPtr<cIKWUnknown> made(cKWImageWriter::Create());
+            ok = made && file.Open(kPXFileAccessRead | kPXFileAccessWrite, kPXFileCreateAlways, 0) &&
+                 made->QueryInterface(kKWImageWriterIID, writer.AsPPVoid()) &&
+                 writer->SetStream(&file) &&
+                 writer->Open(kPixmetCodecShape, static_cast<Sint32>(levels.size()));
+            Uint32 w = side;
+            for (std::size_t k = 0; ok && k < levels.size(); ++k, w = w > 1 ? w / 2 : 1)
+            {
+                PixmetImageInfo info{};
+                info.size = kPixmetInfoSize;
+                info.version = kPixmetVersion;
+                info.width = info.height = static_cast<Sint32>(w);
+                info.bitsPerPixel = info.sourceDepth = 32;
+                info.alphaBits = info.redBits = info.greenBits = info.blueBits = 8;
+                info.quality = 100;
+                if (k == 0)
+                    std::snprintf(info.name, sizeof(info.name), "%s", name);
+                else
+                    std::snprintf(info.name, sizeof(info.name), "%s_mm%02u", name,
+                                  static_cast<unsigned>(k));
+                ok = writer->Write(&info, levels[k].data(), static_cast<Sint32>(w * 4));
+            }
+            ok = writer && writer->Close() && ok;
+            writer.Reset();
+            file.Close();
+        }
+        if (ok)
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            ok = _ShapeTextureReadsBack(path, side, pixels);
+        }
+        std::error_code error;
+        fs::remove(path, error);
+        if (!ok || bytes.empty())
+            Refuse(where, "the texture could not be written as a shape file");
+        return bytes;
+    }
+
+    static bool _ShapeTextureReadsBack(const fs::path& path, Uint32 side,
+                                       const std::vector<Uint32>& pixels)
+    {
+        cPXFile file{cPXString(path.string().c_str())};
+        cKWRefPtr<cIKWImageReader> reader;
+        cKWRefPtr<cIKWUnknown> made(cKWImageReader::Create());
+        bool opened = false;
+        if (!made || !file.Open(kPXFileAccessRead, kPXFileOpenExisting, 0) ||
+            !made->QueryInterface(kKWImageReaderIID, reader.AsPPVoid()) ||
+            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) ||
+            !opened)
+            return false;
+        PixmetImageInfo* info = reader->GetInfo(0);
+        std::vector<Uint32> read(pixels.size(), 0);
+        const bool same = info && info->width == static_cast<Sint32>(side) &&
+                          info->height == static_cast<Sint32>(side) && info->bitsPerPixel == 32 &&
+                          reader->Read(info, read.data(), static_cast<Sint32>(side * 4)) &&
+                          read == pixels;
+        if (info)
+            reader->FreeInfo(info);
+        reader->Close();
+        return same;
+    }
+
     void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                     Uint32 rgb)
     {
@@ -899,10 +1011,7 @@ private:
             }
             pixels.push_back(out);
         }
-        sVYRShapeEntry entry;
-        entry.blocks.push_back(VYRShapeTextureBlock(side, side, pixels));
-        const std::vector<Uint8> bytes = VYRMakeShapeContainer({entry});
-        _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
         mWritten.push_back(written);
     }
@@ -1331,10 +1440,7 @@ private:
                     colour = kerb;
                 pixels.push_back(colour);
             }
-        sVYRShapeEntry entry;
-        entry.blocks.push_back(VYRShapeTextureBlock(side, side, pixels));
-        const std::vector<Uint8> bytes = VYRMakeShapeContainer({entry});
-        _WriteRaw(kArtFile, key, std::string(bytes.begin(), bytes.end()), where);
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
     }
 

@@ -386,8 +386,16 @@ TEST(ImageResources, AreReadByContentInTheResourcesFormat)
     KWGetCOMDirector()->AddDirector(KWGetImageCOMDirector());
     cKWRefPtr<cKWImageIO> io;
     io.Attach(static_cast<cKWImageIO*>(static_cast<cIKWImageIO*>(cKWImageIO::Create())));
+    // The same two pixels kept as a shape file: one entry, one plain 32-bit record.
+    std::vector<Uint8> shape = {'S', 'H', 'P', 'I', 48, 0, 0, 0, 1, 0, 0, 0, 'P', '3', '5', '4',
+                                '0', '0', '0', '0', 24, 0, 0, 0, 0x7D, 0, 0, 0, 2, 0, 1, 0};
+    shape.resize(40, 0);
+    for (Uint32 pixel : {0xFF102030u, 0xFF405060u})
+        TestPut32(shape, pixel);
     for (const auto& [bytes, read] : std::vector<std::pair<std::vector<Uint8>, bool>>{
-             {BitmapFile({0xFF102030, 0xFF405060}, 2), true}, {{'n', 'o', 'n', 'e'}, false}})
+             {BitmapFile({0xFF102030, 0xFF405060}, 2), true},
+             {shape, true},
+             {{'n', 'o', 'n', 'e'}, false}})
     {
         cKWRefPtr<cIKWPersistResource> resource;
         ASSERT_TRUE(io->CreateInstance(kKWImageResourceType, kKWPersistResourceIID,
@@ -450,3 +458,63 @@ TEST_F(NamedPictures, AreReadFromTheirFilesInTheAskedFormat)
 }
 
 } // namespace
+
+// Shape files travel like every other picture: ".fsh" chooses the shape-file row by name, "SHPI"
+// by content, and a writer of ours makes files of several levels and packed kinds that read back.
+TEST_F(ImageIO, ShapeFilesTravelByNameAndByContent)
+{
+    std::vector<Uint32> values;
+    for (Uint32 y = 0; y < 8; ++y)
+        for (Uint32 x = 0; x < 8; ++x)
+            values.push_back(0xC0000000 | (x + y) * 15 << 16 | (x + y) * 10 << 8 | (x + y) * 5);
+    const cKWRefPtr<cIKWBitmap> bitmap = BitmapOf(kKWPixelFormat_A8R8G8B8, 8, 8, values);
+    ASSERT_TRUE(io->WriteToPath(Path("tex.fsh"), bitmap.get(), 100));
+    const std::string bytes = ReadFile("tex.fsh");
+    ASSERT_GT(bytes.size(), 16u);
+    EXPECT_EQ(bytes.substr(0, 4), "SHPI");
+    Write("tex.bin", std::vector<Uint8>(bytes.begin(), bytes.end()));
+    for (const char* name : {"tex.fsh", "tex.bin"})
+    {
+        SCOPED_TRACE(name);
+        cKWRefPtr<cIKWBitmap> read;
+        ASSERT_TRUE(io->ReadFromPathNew(Path(name), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+        EXPECT_EQ(PixelsOf(*read), values);
+    }
+    // Our own infos through the writer: three levels, then each packed kind (the colours of a
+    // block lie on a line, which block compression keeps near).
+    struct sKind
+    {
+        Sint32 packed;
+        int tolerance;
+    };
+    for (const sKind kind : {sKind{0, 0}, sKind{2, 0}, sKind{3, 40}, sKind{4, 60}, sKind{5, 40}})
+    {
+        SCOPED_TRACE(kind.packed);
+        cKWRefPtr<cTestMemoryStream> stream(
+            new cTestMemoryStream({}, kPXFileAccessRead | kPXFileAccessWrite));
+        cKWRefPtr<cIKWImageWriter> writer;
+        const cKWRefPtr<cIKWUnknown> made(cKWImageWriter::Create());
+        ASSERT_TRUE(made->QueryInterface(kKWImageWriterIID, writer.AsPPVoid()));
+        ASSERT_TRUE(writer->SetStream(stream.get()));
+        ASSERT_TRUE(writer->Open(kPixmetCodecShape, 3));
+        for (Sint32 level = 0, side = 8; level < 3; ++level, side /= 2)
+        {
+            PixmetImageInfo info = TestInfo(side, side, 32, kind.packed == 4 ? 0 : 8, 8, 8, 8);
+            info.packed = kind.packed;
+            std::snprintf(info.name, sizeof(info.name), level ? "tex_mm%02d" : "tex", level);
+            std::vector<Uint32> pixels(values.begin(), values.begin() + side * side);
+            ASSERT_TRUE(writer->Write(&info, pixels.data(), side * 4));
+        }
+        ASSERT_TRUE(writer->Close());
+        cKWRefPtr<cTestMemoryStream> reading(new cTestMemoryStream(stream->mBytes));
+        cKWRefPtr<cIKWBitmap> read;
+        ASSERT_TRUE(io->ReadFromStreamNew(reading.get(), read.AsOutParam(), kKWPixelFormat_A8R8G8B8));
+        ASSERT_EQ(read->GetWidth(), 8u);
+        const std::vector<Uint32> pixels = PixelsOf(*read);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                EXPECT_NEAR(static_cast<int>(pixels[i] >> shift & 0xFF),
+                            static_cast<int>(values[i] >> shift & 0xFF), kind.tolerance)
+                    << i;
+    }
+}

@@ -29,10 +29,10 @@ TEST(PixmetTable, RowsDescribeThemselves)
         {4, 0x00504E47, 0xA3D7, 0x00504E47, ".png", "PNG", "Portable Network Graphics"},
         {2, 0x4A504547, 0xB3D7, 0x4A504547, ".jpg", "JPG", "JPeg", 80},
         {7, 0x2E474946, 0x0201B4D7, 0x47494666, ".gif", "GIF", "Compuserve GIF"},
-        // This platform never has the Intel library: its row stays Null.
-        {3, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
-        // Rows whose codecs are not built yet describe the Null codec.
-        {1, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
+        // This platform never has the Intel library: its row says so.
+        {3, 0x494A5047, 0xB000, 0x2E6A7067, ".jpg", "ijl", "Intel JPeg", 80},
+        {1, 0x53485049, 0x0400B7FF, 0x2E667368, ".fsh", "FSH", "PC Shape File", 75},
+        // Rows without a codec describe the Null codec.
         {49, 0x4E554C4C, 0x1000, 0, "", "Null", "Not Pixmet"},
     };
     cPXCriticalSectionLock lock(PixmetLibraryLock());
@@ -83,7 +83,8 @@ TEST(PixmetTable, ExtensionsFindTheirCodec)
         {"bmp", 5, 0},  {".bmp", 5, 0},  {"-bmp", 5, 0}, {".BMP", 5, 0},  {"bmp?x", 5, 0},
         {"+tga", 6, 0}, {".vst", 6, 3},  {".Vda", 6, 1}, {"", 0, -1},     {" bmp", 0, -1},
         {".", 0, -1},   {".xyz", 0, -1}, {"bm", 0, -1},  {"bmpx", 0, -1},
-        {".jpg", 2, 0}, {"JPEG", 2, 1},  {".jfif", 2, 2}, {"png", 4, 0},
+        {".jpg", 2, 0}, {"JPEG", 2, 1},  {".jfif", 2, 2}, {"png", 4, 0},  {".FSH", 1, 0},
+        {".ijpg", 3, 1}, {"ijl", 3, 2},
     };
     cPXCriticalSectionLock lock(PixmetLibraryLock());
     for (const auto& c : cases)

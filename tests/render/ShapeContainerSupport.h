@@ -1,9 +1,9 @@
 #pragma once
 
-// Shape containers for the tests: the library's writer, and image blocks whose levels are
+// Shape containers for the tests: the hand-made writer, and image blocks whose levels are
 // filled with their own numbers.
 
-#include "render/models/VYRShapeContainerWriter.h"
+#include "tests/render/ShapeContainerWriter.h"
 #include "util/PXTypes.h"
 
 #include <string>

@@ -1,18 +1,49 @@
-#include "render/models/VYRShapeContainerWriter.h"
+#pragma once
 
-void VYRShapePut32(std::vector<Uint8>& out, Uint32 value)
+// A hand-made shape container writer for the tests: entries of blocks as given, whose links it
+// works out, so that the tests can make containers the picture library's writer never would.
+
+#include "util/PXTypes.h"
+
+#include <string>
+#include <vector>
+
+struct sVYRShapeBlock
+{
+    Uint8 code = 0;
+    Sint16 width = 0;
+    Sint16 height = 0;
+    Uint16 value8 = 0;
+    Uint16 value10 = 0;
+    // Low 12 bits the centre, top 4 bits the mipmap count.
+    Uint32 centreAndMipmaps = 0;
+    std::vector<Uint8> data;
+};
+
+struct sVYRShapeEntry
+{
+    // Four characters are written.
+    std::string name = "img0";
+    std::vector<sVYRShapeBlock> blocks;
+};
+
+
+
+
+inline void VYRShapePut32(std::vector<Uint8>& out, Uint32 value)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<Uint8>(value >> (8 * i)));
 }
 
-void VYRShapeSet32(std::vector<Uint8>& out, std::size_t at, Uint32 value)
+inline void VYRShapeSet32(std::vector<Uint8>& out, std::size_t at, Uint32 value)
 {
     for (int i = 0; i < 4; ++i)
         out[at + i] = static_cast<Uint8>(value >> (8 * i));
 }
 
-std::vector<Uint8> VYRMakeShapeContainer(const std::vector<sVYRShapeEntry>& entries)
+// The container's bytes: its header, the entries' directory and each entry's blocks.
+inline std::vector<Uint8> VYRMakeShapeContainer(const std::vector<sVYRShapeEntry>& entries)
 {
     std::vector<Uint8> out = {'S', 'H', 'P', 'I'};
     VYRShapePut32(out, 0);
@@ -51,7 +82,10 @@ std::vector<Uint8> VYRMakeShapeContainer(const std::vector<sVYRShapeEntry>& entr
     return out;
 }
 
-sVYRShapeBlock VYRShapeTextureBlock(Uint32 width, Uint32 height, const std::vector<Uint32>& pixels)
+// A texture image of 32-bit pixels (code 0x7d) given as 0xAARRGGBB, top row first, with its
+// mipmap levels down to a side of one pixel, each level the average of four of the one above.
+// The sides must be powers of two.
+inline sVYRShapeBlock VYRShapeTextureBlock(Uint32 width, Uint32 height, const std::vector<Uint32>& pixels)
 {
     sVYRShapeBlock block;
     block.code = 0x7d;
