@@ -814,11 +814,11 @@ TEST_F(RegionScreenPanels, ACityFileMovesOntoTheTile)
 class cAnsweringDialogs final : public cIVYRGameDialogs
 {
 public:
-    Sint32 ShowNewRegionDialog(cIKWUnknown*) override { return Noted("new", newRegion); }
-    Sint32 ShowRegionPicker(cIKWUnknown*) override { return Noted("pick", pickedRegion); }
-    bool ConfirmDeleteRegion(cIKWUnknown*) override { return Noted("delete region", yes); }
-    bool ConfirmDeleteCity(cIKWUnknown*) override { return Noted("delete city", yes); }
-    bool ShowCityPicker(cIKWUnknown*, Uint32 width, Uint32, sVYRCityPick& out) override
+    Sint32 RunNewRegionDialog(cIKWWin*) override { return Noted("new", newRegion); }
+    Sint32 RunChooseRegionDialog(cIKWWin*) override { return Noted("pick", pickedRegion); }
+    bool RunDeleteRegionDialog(cIKWWin*) override { return Noted("delete region", yes); }
+    bool RunConfirmDialog(cIKWWin*) override { return Noted("delete city", yes); }
+    bool RunImportCityDialog(cIKWWin*, Uint32 width, Uint32, sVYRCityPick& out) override
     {
         Note("city picker " + std::to_string(width));
         out = pick;
