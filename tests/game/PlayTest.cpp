@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1402,4 +1403,153 @@ TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+// A run on the region screen that makes a region through the panel's New button and its
+// dialog, then opens the region chooser with the panel's Open button.
+struct sRegionDialogPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path user;
+    sScreen asking;
+    sScreen typed;
+    sScreen made;
+    sScreen choosing;
+    bool screensRead = false;
+};
+
+// The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
+// dialogs share, two points of the new-region dialog on it and two of the chooser; the chooser's
+// first line, selected, and the beginning of its second.
+constexpr std::pair<Uint32, Uint32> kPlayNewRegionButton = {287, 466};
+constexpr std::pair<Uint32, Uint32> kPlayOpenRegionButton = {335, 466};
+constexpr std::pair<Uint32, Uint32> kPlayMakeRegionButton = {317, 299};
+constexpr Uint32 kPlayRegionDialogFill = 0xecf0e2;
+constexpr std::pair<Uint32, Uint32> kPlayNewRegionPoints[] = {{180, 260}, {460, 170}};
+constexpr std::pair<Uint32, Uint32> kPlayChooserPoints[] = {{176, 340}, {462, 130}};
+constexpr Uint32 kPlayChooserSelected = 0x96b478;
+constexpr const char* kPlayRegionName = "Kestrel";
+
+sRegionDialogPlay& RegionDialogPlay()
+{
+    static sRegionDialogPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-region-dialogs";
+    fs::remove_all(folder);
+    play.user = folder / "user";
+    fs::create_directories(play.user);
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
+    // dialog selects; the region screen comes back with the new region.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" -intro:off >\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+                             "wait_for() {\n"
+                             "  j=0\n"
+                             "  while shoot $1 && [ $j -lt 40 ] && [ \"$(pixel $1 $2 $3)\" $4 $5 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "}\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "wait_for screen 100 440 != " + Hex(kPlayPanelFill) + "\n"
+                             "sleep 3\n"
+                             "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                             "wait_for asking " + at(kPlayNewRegionPoints[0]) + " != " + Hex(kPlayRegionDialogFill) + "\n"
+                             "sleep 0.5\n"
+                             "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
+                             "shoot typed\n"
+                             "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                             "sleep 2\n"
+                             "wait_for made " + at(kPlayNewRegionPoints[0]) + " = " + Hex(kPlayRegionDialogFill) + "\n"
+                             "sleep 3\n"
+                             "shoot made\n"
+                             "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                             "wait_for choosing " + at(kPlayChooserPoints[0]) + " != " + Hex(kPlayRegionDialogFill) + "\n"
+                             "sleep 1\n"
+                             "shoot choosing\n"
+                             "xdotool key Escape; sleep 1\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screensRead = play.asking.Read(folder / "asking.ppm") &&
+                       play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
+                       play.choosing.Read(folder / "choosing.ppm");
+    return play;
+}
+
+// Dark text pixels of the rectangle.
+size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t dark = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+    return dark;
+}
+
+} // namespace
+
+// The region panel's New button asks for the new region's name over the region screen; the
+// typed name makes the region, which the screen then shows, and the panel's Open button lists
+// it in the region chooser beside the data set's region, selected as the current one.
+TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
+{
+    sRegionDialogPlay& play = RegionDialogPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    for (const auto& [x, y] : kPlayNewRegionPoints)
+    {
+        EXPECT_TRUE(NearColour(play.asking.At(x, y), kPlayRegionDialogFill))
+            << "the new-region dialog at " << x << "," << y << " " << std::hex << play.asking.At(x, y);
+        EXPECT_FALSE(NearColour(play.made.At(x, y), kPlayRegionDialogFill))
+            << "the dialog is gone at " << x << "," << y;
+    }
+    EXPECT_GT(DarkPixels(play.typed, 258, 192, 330, 208), 20u) << "the typed name in its field";
+    std::ifstream settings(play.user / "Regions" / kPlayRegionName / "region.ini");
+    std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::string("Name = ") + kPlayRegionName), std::string::npos)
+        << "the region's settings:\n" << text;
+    for (const auto& [x, y] : kPlayChooserPoints)
+        EXPECT_TRUE(NearColour(play.choosing.At(x, y), kPlayRegionDialogFill))
+            << "the chooser at " << x << "," << y << " " << std::hex << play.choosing.At(x, y);
+    // "Kestrel" sorts first and is selected, being current; "Varnholt" follows.
+    EXPECT_TRUE(NearColour(play.choosing.At(300, 161), kPlayChooserSelected))
+        << std::hex << play.choosing.At(300, 161);
+    EXPECT_GT(DarkPixels(play.choosing, 184, 167, 240, 177), 20u) << "the second region's line";
+    EXPECT_EQ(DarkPixels(play.choosing, 184, 180, 240, 200), 0u) << "no third line";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }

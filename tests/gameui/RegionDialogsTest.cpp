@@ -463,6 +463,44 @@ TEST_F(RegionDialogs, TheQuestionsSayYesOnlyForOK)
         }
 }
 
+// Escape closes each dialog's frame, which answers as Cancel does: no region index, no yes and
+// no city.
+TEST_F(RegionDialogs, EscapeAnswersAsCancel)
+{
+    Region("Alpha", {kDialogSmall});
+    StartNation("Alpha");
+    const struct
+    {
+        const char* name;
+        std::function<Sint32()> run;
+        Sint32 answer;
+    } dialogs[] = {
+        {"new region", [this] { return RunNewRegionDialog(Main()); }, -1},
+        {"choose region", [this] { return RunChooseRegionDialog(Main()); }, -1},
+        {"delete region", [this] { return Sint32(RunDeleteRegionDialog(Main())); }, 0},
+        {"confirm", [this] { return Sint32(RunConfirmDialog(Main())); }, 0},
+        {"import", [this]
+         {
+             sVYRCityPick pick;
+             return Sint32(VYRRegionScreenDialogs().RunImportCityDialog(Main(), 1, 1, pick));
+         },
+         0},
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE(d.name);
+        bool escaped = false;
+        onFrame = [&](cIKWWin* dialog, int)
+        {
+            escaped = true;
+            dialog->DoWinMsg({kKWWinMsgKeyDown, 0x1b, 0, 0});
+        };
+        EXPECT_EQ(d.run(), d.answer);
+        EXPECT_TRUE(escaped);
+        EXPECT_EQ(nation->GetRegionCount(), 1u);
+    }
+}
+
 namespace
 {
 

@@ -140,6 +140,9 @@ Sint32 cVYRModalDialog::DoModal(cIKWWin* parent)
             app->BeginModalWindow(window.get(), true);
         manager->SetFocus(manager->GetMainWindow());
         result = manager->DoModal(window.get());
+        // The frame ends its run with its close button's id, which no dialog answers with.
+        if (result == static_cast<Sint32>(kKWWinGenCloseID))
+            result = GetCancelResult();
         if (app)
             app->EndModalWindow(window.get());
         gen->SetMsgHandler(nullptr);

@@ -40,9 +40,12 @@ public:
     virtual void OnInit() {}
     virtual void OnShutdown() {}
     virtual bool OnCommand(Uint32 controlId);
-    virtual void OnCancel() { EndModal(0); }
+    virtual void OnCancel() { EndModal(GetCancelResult()); }
     virtual void OnOK() { EndModal(1); }
 
+    // What Cancel answers; also the answer when the window's frame closes itself (Escape,
+    // Alt+F4 or its close button).
+    virtual Sint32 GetCancelResult() const { return 0; }
     // Asks the window manager to end the window's modal run with the result.
     void EndModal(Sint32 result);
     // Without a reference; null while no window is attached.

@@ -30,7 +30,7 @@ public:
     bool OnWinMessage(cIKWWin* source, const KWWinMsg& msg) override;
     void OnInit() override;
     bool OnCommand(Uint32 controlId) override;
-    void OnCancel() override { EndModal(-1); }
+    Sint32 GetCancelResult() const override { return -1; }
     void OnOK() override;
     // OK is offered exactly while the typed name can name a folder.
     void Validate();
@@ -47,7 +47,7 @@ class cVYRChooseRegionDialog final : public cVYRModalDialog
 public:
     cVYRChooseRegionDialog();
     void OnInit() override;
-    void OnCancel() override { EndModal(-1); }
+    Sint32 GetCancelResult() const override { return -1; }
     void OnOK() override;
 
 private:
