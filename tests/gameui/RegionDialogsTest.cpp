@@ -2,6 +2,10 @@
 // set's layouts under the real window manager; the modal run is the test's, which acts on the
 // running dialog's controls and ends when the dialog posts its result.
 
+#include "framework/KWServiceLookups.h"
+#include "framework/cKWCOM.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "ui/window/cIKWWin.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/region/RegionFixture.h"
 #include "tests/resdb/ImageSamples.h"
