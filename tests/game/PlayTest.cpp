@@ -1553,3 +1553,128 @@ TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
+
+namespace
+{
+
+// A run that opens an empty city by a script and has the city view open the play options
+// twice: the first time the expanded tool tips' box is clicked off and OK keeps it, the second
+// time Cancel closes them.
+struct sOptionsPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen first;
+    sScreen second;
+    bool screensRead = false;
+};
+
+// A point of the dialog's fill, the fourth and fifth boxes (advice pop-ups and expanded tool
+// tips, both on at first) on their left edges, light while a box is off and dark while it is
+// on, and the OK and Cancel buttons.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFillPoint = {300, 415};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFourthBox = {40, 225};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthBox = {40, 261};
+// The fifth box's middle, where it is clicked.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthClick = {150, 261};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsOK = {465, 435};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
+
+sOptionsPlay& OptionsPlay()
+{
+    static sOptionsPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-options";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "while not vyrapp.OpenPlayOptionsDialog do coroutine.yield() end\n"
+           "vyrapp.OpenPlayOptionsDialog()\n"
+           "vyrapp.GameDelay(\"time\", 1500)\n"
+           "vyrapp.OpenPlayOptionsDialog()\n";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+                             // Waits until the pixel of the shot has the colour, or for at most
+                             // a minute.
+                             "wait_for() {\n"
+                             "  j=0\n"
+                             "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "}\n"
+                             "wait_for first " + fill + " !=\n"
+                             "sleep 1; shoot first\n"
+                             "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                             "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                             // The view is drawn again where the options were before they open
+                             // again.
+                             "wait_for closed " + fill + " =\n"
+                             "wait_for second " + fill + " !=\n"
+                             "sleep 1; shoot second\n"
+                             "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screensRead =
+        play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
+    return play;
+}
+
+} // namespace
+
+// The city view's play options command opens the options over the whole screen with the
+// switches as they stand; the box clicked off stays off once OK has kept it, and the next
+// opening shows it so.
+TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
+{
+    sOptionsPlay& play = OptionsPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    for (const sScreen* screen : {&play.first, &play.second})
+        EXPECT_TRUE(NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
+                               kPlayRegionDialogFill))
+            << "the options' fill";
+    const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
+    { return screen.At(point.first, point.second); };
+    EXPECT_EQ(pixel(play.first, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFifthBox))
+        << "both boxes on at first";
+    EXPECT_NE(pixel(play.second, kPlayOptionsFourthBox), pixel(play.second, kPlayOptionsFifthBox))
+        << "the fifth box kept off";
+    EXPECT_EQ(pixel(play.second, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFourthBox))
+        << "the fourth box as it was";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
