@@ -1557,9 +1557,9 @@ TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
 namespace
 {
 
-// A run that opens an empty city by a script and has the city view open the play options
-// twice: the first time the expanded tool tips' box is clicked off and OK keeps it, the second
-// time Cancel closes them.
+// A run that opens an empty city by a script, opens the control bar's Options panel and the
+// play options from its button twice: the first time the expanded tool tips' box is clicked off
+// and OK keeps it, the second time Cancel closes them.
 struct sOptionsPlay
 {
     std::string skipped;
@@ -1580,6 +1580,9 @@ constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthBox = {40, 261};
 constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthClick = {150, 261};
 constexpr std::pair<Uint32, Uint32> kPlayOptionsOK = {465, 435};
 constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
+// The control bar's Options button and the Options panel's play options button.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {311, 450};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
 
 sOptionsPlay& OptionsPlay()
 {
@@ -1601,12 +1604,7 @@ sOptionsPlay& OptionsPlay()
     fs::create_directories(user);
     std::ofstream(folder / "city.lua")
         << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
-           "while not vyrapp.OpenPlayOptionsDialog do coroutine.yield() end\n"
-           "vyrapp.OpenPlayOptionsDialog()\n"
-           "vyrapp.GameDelay(\"time\", 1500)\n"
-           "vyrapp.OpenPlayOptionsDialog()\n";
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
     const auto at = [](std::pair<Uint32, Uint32> point)
     { return std::to_string(point.first) + " " + std::to_string(point.second); };
     const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
@@ -1627,6 +1625,14 @@ sOptionsPlay& OptionsPlay()
                              "    sleep 0.5; j=$((j + 1))\n"
                              "  done\n"
                              "}\n"
+                             // The city's ground, then the panel and its button.
+                             "j=0\n"
+                             "while shoot city && [ $j -lt 120 ] && [ \"$(convert \"$folder/city.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "  sleep 0.5; j=$((j + 1))\n"
+                             "done\n"
+                             "sleep 2\n"
+                             "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                             "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
                              "wait_for first " + fill + " !=\n"
                              "sleep 1; shoot first\n"
                              "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
@@ -1634,6 +1640,8 @@ sOptionsPlay& OptionsPlay()
                              // The view is drawn again where the options were before they open
                              // again.
                              "wait_for closed " + fill + " =\n"
+                             "sleep 1\n"
+                             "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
                              "wait_for second " + fill + " !=\n"
                              "sleep 1; shoot second\n"
                              "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n"
@@ -1654,8 +1662,8 @@ sOptionsPlay& OptionsPlay()
 
 } // namespace
 
-// The city view's play options command opens the options over the whole screen with the
-// switches as they stand; the box clicked off stays off once OK has kept it, and the next
+// The Options panel's button opens the play options over the whole screen with the switches as
+// they stand; the box clicked off stays off once OK has kept it, and the next
 // opening shows it so.
 TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
 {
