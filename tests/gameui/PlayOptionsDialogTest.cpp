@@ -1,14 +1,14 @@
 // The play options dialog built from the data set's layouts under the real window manager, over
 // the application's settings record and the message server; the modal run is the test's.
 
-#include "tests/framework/MessageTestSupport.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cKWCOM.h"
 #include "resdb/cKWPersistResourceKey.h"
-#include "ui/window/cIKWWin.h"
+#include "tests/framework/MessageTestSupport.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/region/RegionFixture.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/window/cIKWWin.h"
 
 #include "app/VYRServiceCache.h"
 #include "app/cVYRPreferences.h"
@@ -185,11 +185,21 @@ TEST_F(PlayOptionsDialog, OKKeepsTheBoxesAndCancelChangesNothing)
         std::array<bool, 5> after;
         int saves;
     } cases[] = {
-        {"ok", kVYROptionsOKID, {true, true, true, true, true}, {false, true, true, true, false}, 1},
-        {"ok from off", kVYROptionsOKID, {false, false, true, false, false},
-         {true, false, true, false, true}, 1},
-        {"cancel", kVYROptionsCancelID, {true, false, true, true, true},
-         {true, false, true, true, true}, 0},
+        {"ok",
+         kVYROptionsOKID,
+         {true, true, true, true, true},
+         {false, true, true, true, false},
+         1},
+        {"ok from off",
+         kVYROptionsOKID,
+         {false, false, true, false, false},
+         {true, false, true, false, true},
+         1},
+        {"cancel",
+         kVYROptionsCancelID,
+         {true, false, true, true, true},
+         {true, false, true, true, true},
+         0},
     };
     for (const auto& c : cases)
     {
@@ -220,8 +230,8 @@ TEST_F(PlayOptionsDialog, OKKeepsTheBoxesAndCancelChangesNothing)
         EXPECT_EQ(width, 800) << "as wide as its parent";
         EXPECT_EQ(Options(), c.after);
         EXPECT_EQ(app.saves, c.saves);
-        EXPECT_EQ(Announced(),
-                  c.saves ? std::vector<Uint32>{kVYRMessagePreferencesChanged} : std::vector<Uint32>{});
+        EXPECT_EQ(Announced(), c.saves ? std::vector<Uint32>{kVYRMessagePreferencesChanged}
+                                       : std::vector<Uint32>{});
         EXPECT_FALSE(cVYROptionsDialog::IsOpen());
         EXPECT_EQ(manager->GetMainWindow()->FindWindowByID(kVYROptionsDialogID), nullptr);
     }
@@ -247,9 +257,11 @@ TEST_F(PlayOptionsDialog, TheRegionsPaneIsOnlyForTheRegionScreenAndRescans)
                 return;
             }
             Click(dialog, kVYROptionsPaneAButtonID);
-            panes.emplace_back(Visible(dialog, kVYROptionsPaneAID), Visible(dialog, kVYROptionsPaneBID));
+            panes.emplace_back(Visible(dialog, kVYROptionsPaneAID),
+                               Visible(dialog, kVYROptionsPaneBID));
             Click(dialog, kVYROptionsPaneBButtonID);
-            panes.emplace_back(Visible(dialog, kVYROptionsPaneAID), Visible(dialog, kVYROptionsPaneBID));
+            panes.emplace_back(Visible(dialog, kVYROptionsPaneAID),
+                               Visible(dialog, kVYROptionsPaneBID));
             Click(dialog, kVYROptionsPaneAButtonID);
             Click(dialog, kVYROptionsRescanID);
             EXPECT_EQ(announced->types, std::vector<Uint32>{kVYRMessageRescanRegions})
@@ -285,7 +297,8 @@ TEST_F(PlayOptionsDialog, OneDialogAtATimeAndOtherClicksAreSwallowed)
     EXPECT_FALSE(first->OnWinMessage(manager->GetMainWindow(),
                                      {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYROptionsOKID, 0}));
     window->SetFlag(kKWWinFlagVisible, false);
-    EXPECT_FALSE(first->OnWinMessage(window, {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYROptionsOKID, 0}));
+    EXPECT_FALSE(
+        first->OnWinMessage(window, {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYROptionsOKID, 0}));
     EXPECT_TRUE(cVYROptionsDialog::IsOpen());
     EXPECT_EQ(app.saves, 0);
     first->Close();

@@ -5,11 +5,11 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/cKWCOM.h"
 #include "resdb/cKWPersistResourceKey.h"
-#include "ui/window/cIKWWin.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/region/RegionFixture.h"
 #include "tests/resdb/ImageSamples.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/window/cIKWWin.h"
 
 #include "app/VYRServiceCache.h"
 #include "framework/cIKWCOM.h"
@@ -35,8 +35,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -291,7 +291,8 @@ TEST_F(RegionDialogs, ANewRegionTakesAFreeNameAndTheChosenTerrain)
     EXPECT_FALSE(nation->GetRegion(index)->IsOpen()) << "closed again after its settings";
     cPXIniFile ini{cPXString(Folder("Alpha 2") + "region.ini")};
     Sint32 terrain = -1;
-    EXPECT_TRUE(ini.GetValueInt(cPXString("Regional Settings"), cPXString("Terrain type"), terrain));
+    EXPECT_TRUE(
+        ini.GetValueInt(cPXString("Regional Settings"), cPXString("Terrain type"), terrain));
     EXPECT_EQ(terrain, 1);
     EXPECT_EQ(Main()->FindWindowByID(kVYRNewRegionDialogID), nullptr) << "the dialog is gone";
 }
@@ -309,14 +310,9 @@ TEST_F(RegionDialogs, ANewRegionNeedsAValidNameThatNoRegionHas)
         std::string name;
         bool valid;
     } names[] = {
-        {"", false},
-        {"CON", false},
-        {"North/South", false},
-        {"Coast?", false},
-        {"..", false},
-        {std::string(257, 'a'), true},
-        {"Gamma", true},
-        {"ALPHA", true},
+        {"", false},       {"CON", false},  {"North/South", false},
+        {"Coast?", false}, {"..", false},   {std::string(257, 'a'), true},
+        {"Gamma", true},   {"ALPHA", true},
     };
     std::vector<std::string> messages;
     onNested = [&](cIKWWin* nested)
@@ -483,7 +479,8 @@ TEST_F(RegionDialogs, EscapeAnswersAsCancel)
         {"choose region", [this] { return RunChooseRegionDialog(Main()); }, -1},
         {"delete region", [this] { return Sint32(RunDeleteRegionDialog(Main())); }, 0},
         {"confirm", [this] { return Sint32(RunConfirmDialog(Main())); }, 0},
-        {"import", [this]
+        {"import",
+         [this]
          {
              sVYRCityPick pick;
              return Sint32(VYRRegionScreenDialogs().RunImportCityDialog(Main(), 1, 1, pick));
@@ -585,7 +582,8 @@ TEST_F(ImportCityDialog, TheTilesSizeListsTheCitiesAndTheChoiceSaysWhereToCopyFr
         std::vector<bool> notes;
         onFrame = [&](cIKWWin* dialog, int)
         {
-            const auto view = Child<cIKWWinTreeView>(dialog, kVYRImportCityTreeID, kKWWinTreeViewIID);
+            const auto view =
+                Child<cIKWWinTreeView>(dialog, kVYRImportCityTreeID, kKWWinTreeViewIID);
             ASSERT_TRUE(view);
             tree = ReadTree(view.get());
             notes.clear();
@@ -634,8 +632,7 @@ TEST_F(ImportCityDialog, ASmallTileListsTheSmallCitiesAndCancelImportsNothing)
     Sint32 y = 7;
     cPXString path("untouched");
     EXPECT_FALSE(RunImportCityDialog(Main(), 1, 1, region, x, y, path));
-    EXPECT_EQ(tree.lines,
-              (std::vector<std::string>{"Alpha: Harbor", "Beta:", "Downloads: Tiny"}));
+    EXPECT_EQ(tree.lines, (std::vector<std::string>{"Alpha: Harbor", "Beta:", "Downloads: Tiny"}));
     EXPECT_EQ(notes, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(region, 7);
     EXPECT_STREQ(path.ToChar(), "untouched");

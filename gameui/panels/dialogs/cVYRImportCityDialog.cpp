@@ -2,6 +2,7 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
+#include "gfx/2d/cIKWBitmap.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -9,7 +10,6 @@
 #include "ui/controls/cIKWWinTreeView.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/window/cIKWWin.h"
-#include "gfx/2d/cIKWBitmap.h"
 #include "util/cKWRefPtr.h"
 
 namespace
@@ -145,8 +145,8 @@ void cVYRImportCityDialog::OnOK()
     EndModal(0);
 }
 
-bool RunImportCityDialog(cIKWWin* parent, Uint32 tileWidth, Uint32 tileHeight,
-                         Sint32& regionIndex, Sint32& tileX, Sint32& tileY, cIKWString& path)
+bool RunImportCityDialog(cIKWWin* parent, Uint32 tileWidth, Uint32 tileHeight, Sint32& regionIndex,
+                         Sint32& tileX, Sint32& tileY, cIKWString& path)
 {
     const cKWRefPtr<cVYRImportCityDialog> dialog(new cVYRImportCityDialog(tileWidth, tileHeight));
     // Only OK on a city answers; a run that failed or that the game's end broke off does not.

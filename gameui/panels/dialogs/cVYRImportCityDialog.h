@@ -56,5 +56,5 @@ private:
 };
 
 // Answers true with the picked city's region index, place and path.
-bool RunImportCityDialog(cIKWWin* parent, Uint32 tileWidth, Uint32 tileHeight,
-                         Sint32& regionIndex, Sint32& tileX, Sint32& tileY, cIKWString& path);
+bool RunImportCityDialog(cIKWWin* parent, Uint32 tileWidth, Uint32 tileHeight, Sint32& regionIndex,
+                         Sint32& tileX, Sint32& tileY, cIKWString& path);

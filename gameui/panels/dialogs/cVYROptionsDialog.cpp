@@ -50,11 +50,16 @@ bool GetOptionByte(const cVYRPreferences& settings, Uint32 i)
 {
     switch (i)
     {
-        case 0: return settings.GetOption1();
-        case 1: return settings.GetOption2();
-        case 2: return settings.GetOption3();
-        case 3: return settings.GetOption4();
-        default: return settings.GetExpandedToolTips();
+        case 0:
+            return settings.GetOption1();
+        case 1:
+            return settings.GetOption2();
+        case 2:
+            return settings.GetOption3();
+        case 3:
+            return settings.GetOption4();
+        default:
+            return settings.GetExpandedToolTips();
     }
 }
 
@@ -62,11 +67,21 @@ void SetOptionByte(cVYRPreferences& settings, Uint32 i, bool on)
 {
     switch (i)
     {
-        case 0: settings.SetOption1(on); break;
-        case 1: settings.SetOption2(on); break;
-        case 2: settings.SetOption3(on); break;
-        case 3: settings.SetOption4(on); break;
-        default: settings.SetExpandedToolTips(on); break;
+        case 0:
+            settings.SetOption1(on);
+            break;
+        case 1:
+            settings.SetOption2(on);
+            break;
+        case 2:
+            settings.SetOption3(on);
+            break;
+        case 3:
+            settings.SetOption4(on);
+            break;
+        default:
+            settings.SetExpandedToolTips(on);
+            break;
     }
 }
 
@@ -144,8 +159,9 @@ void cVYROptionsDialog::Open(Uint32 key)
     if (sOptionsOpen || key != 0)
         return;
     mpDialog.Reset();
-    if (!LoadWindowFromLayout(cKWPersistResourceKey(0, kOptionsLayoutGroup, kVYROptionsDialogLayout),
-                              nullptr, kVYROptionsDialogID, kKWWinGenIID, mpDialog.AsPPVoid()) ||
+    if (!LoadWindowFromLayout(
+            cKWPersistResourceKey(0, kOptionsLayoutGroup, kVYROptionsDialogLayout), nullptr,
+            kVYROptionsDialogID, kKWWinGenIID, mpDialog.AsPPVoid()) ||
         !mpDialog || !mpDialog->GetWindow())
     {
         mpDialog.Reset();

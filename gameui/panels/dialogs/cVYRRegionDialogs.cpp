@@ -148,9 +148,9 @@ void cVYRNewRegionDialog::OnOK()
     {
         // The second option is the region's other terrain type; closing writes it down.
         cKWRefPtr<cIKWWinBtn> second;
-        const bool other = FindChildAs(kVYRNewRegionOptionIDs[1], kKWWinBtnIID,
-                                       second.AsPPVoid()) &&
-                           second->IsChecked();
+        const bool other =
+            FindChildAs(kVYRNewRegionOptionIDs[1], kKWWinBtnIID, second.AsPPVoid()) &&
+            second->IsChecked();
         region->Open();
         region->SetTerrainType(other ? 1 : 0);
         region->Close();

@@ -36,8 +36,8 @@ bool cVYRRegionScreenDialogs::RunImportCityDialog(cIKWWin* parent, Uint32 width,
 }
 
 bool cVYRRegionScreenDialogs::ShowConfirmDialog(const cIKWString& message,
-                                                const cIKWString& caption,
-                                                const cIKWString& third, Uint32)
+                                                const cIKWString& caption, const cIKWString& third,
+                                                Uint32)
 {
     // The game's question, its texts in its order; the third names the yes button.
     return ::ShowConfirmDialog(caption, message, &third, nullptr);
