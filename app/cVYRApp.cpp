@@ -58,6 +58,7 @@
 #include "gameui/commands/cVYRDebugCommands.h"
 #include "gameui/commands/cVYRWinAutomationCommands.h"
 #include "gameui/cIVYRConfirmDialog.h"
+#include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "gfx/2d/cIKW2DGraphicsService.h"
 #include "gfx/config/cIVYRConfigRuleManager.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
@@ -721,6 +722,8 @@ bool cVYRApp::PostFrameWorkInit()
     _RunCommandLineScripts();
     _CreateNation();
     _CreateFeatureRegistry();
+    // The screens ask their questions through the game's dialogs from the first screen on.
+    VYRSetGameDialogs(&VYRRegionScreenDialogs());
     _CreateAppWindow();
     return true;
 }
@@ -1139,6 +1142,7 @@ bool cVYRApp::Shutdown()
     KWRemoveNotifications(kApplicationMessages, static_cast<cIKWMessageTarget*>(this));
     // The screens use the nation and the services: the window goes first.
     _ReleaseAppWindow();
+    VYRSetGameDialogs(nullptr);
     mpTutorialRegistry->Clear();
     mDataPlugInWatcher.Stop();
     mUserPlugInWatcher.Stop();

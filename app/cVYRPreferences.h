@@ -108,6 +108,14 @@ public:
     void SetEdgeScrolling(bool on) { mbEdgeScrolling = on; }
     bool GetOption2() const { return mOption2; }
     void SetOption2(bool on) { mOption2 = on; }
+    // The play options' other switches: disasters (1), the terrain engine's (3) and the advice
+    // pop-up (4). Kept for the run only, like the background copy.
+    bool GetOption1() const { return mOption1; }
+    void SetOption1(bool on) { mOption1 = on; }
+    bool GetOption3() const { return mOption3; }
+    void SetOption3(bool on) { mOption3 = on; }
+    bool GetOption4() const { return mOption4; }
+    void SetOption4(bool on) { mOption4 = on; }
     // The names and the choice last given when a city was founded; the naming dialog starts
     // from them.
     const cPXString& GetCityNameText() const { return mCityNameText; }
@@ -148,6 +156,9 @@ private:
     bool mbClosestZoom = true;
     bool mbEdgeScrolling = true;
     bool mOption2 = false;
+    bool mOption1 = true;
+    bool mOption3 = true;
+    bool mOption4 = true;
     cPXString mCityNameText;
     cPXString mMayorNameText;
     Uint32 mEstablishChoice = 0;

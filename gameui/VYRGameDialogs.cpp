@@ -17,29 +17,29 @@ cIVYRGameDialogs* VYRGetGameDialogs()
     return sGameDialogs;
 }
 
-Sint32 VYRShowNewRegionDialog(cIKWUnknown* owner)
+Sint32 VYRRunNewRegionDialog(cIKWWin* parent)
 {
-    return sGameDialogs ? sGameDialogs->ShowNewRegionDialog(owner) : -1;
+    return sGameDialogs ? sGameDialogs->RunNewRegionDialog(parent) : -1;
 }
 
-Sint32 VYRShowRegionPicker(cIKWUnknown* owner)
+Sint32 VYRRunChooseRegionDialog(cIKWWin* parent)
 {
-    return sGameDialogs ? sGameDialogs->ShowRegionPicker(owner) : -1;
+    return sGameDialogs ? sGameDialogs->RunChooseRegionDialog(parent) : -1;
 }
 
-bool VYRConfirmDeleteRegion(cIKWUnknown* owner)
+bool VYRRunDeleteRegionDialog(cIKWWin* parent)
 {
-    return sGameDialogs && sGameDialogs->ConfirmDeleteRegion(owner);
+    return sGameDialogs && sGameDialogs->RunDeleteRegionDialog(parent);
 }
 
-bool VYRConfirmDeleteCity(cIKWUnknown* owner)
+bool VYRRunConfirmDialog(cIKWWin* parent)
 {
-    return sGameDialogs && sGameDialogs->ConfirmDeleteCity(owner);
+    return sGameDialogs && sGameDialogs->RunConfirmDialog(parent);
 }
 
-bool VYRShowCityPicker(cIKWUnknown* owner, Uint32 width, Uint32 height, sVYRCityPick& out)
+bool VYRRunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height, sVYRCityPick& out)
 {
-    return sGameDialogs && sGameDialogs->ShowCityPicker(owner, width, height, out);
+    return sGameDialogs && sGameDialogs->RunImportCityDialog(parent, width, height, out);
 }
 
 bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,

@@ -1,35 +1,37 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
-#include "util/cKWRefPtr.h"
+#include "util/PXTypes.h"
 #include "util/cPXString.h"
 
 class cIKWString;
+class cIKWWin;
 
-// What the player picked in the city picker: a city of another region, or a city file.
+// The city the player picked to import: the region that holds it and its place there, or, with
+// regionIndex -1, the path of a saved city file.
 struct sVYRCityPick
 {
     Sint32 regionIndex = -1;
-    cKWRefPtr<cIKWUnknown> city;
-    cPXString file;
-    bool fromFile = false;
+    Sint32 tileX = 0;
+    Sint32 tileY = 0;
+    cPXString path;
 };
 
 // The game windows' small modal dialogs, as the screens ask them. The game windows install
-// theirs; until they do, every question answers that nothing was chosen, so no action that
-// needs the player's answer runs without it.
+// theirs at start; until they do, every question answers that nothing was chosen, so no action
+// that needs the player's answer runs without it.
 class cIVYRGameDialogs
 {
 public:
     virtual ~cIVYRGameDialogs() = default;
-    // -1 when no region was made or picked.
-    virtual Sint32 ShowNewRegionDialog(cIKWUnknown* owner) = 0;
-    virtual Sint32 ShowRegionPicker(cIKWUnknown* owner) = 0;
-    virtual bool ConfirmDeleteRegion(cIKWUnknown* owner) = 0;
-    virtual bool ConfirmDeleteCity(cIKWUnknown* owner) = 0;
+    // A region index, or -1 when no region was made or picked.
+    virtual Sint32 RunNewRegionDialog(cIKWWin* parent) = 0;
+    virtual Sint32 RunChooseRegionDialog(cIKWWin* parent) = 0;
+    virtual bool RunDeleteRegionDialog(cIKWWin* parent) = 0;
+    // Asked before the screen changes the selected tile.
+    virtual bool RunConfirmDialog(cIKWWin* parent) = 0;
     // The tile's size in region tiles; false when nothing was picked.
-    virtual bool ShowCityPicker(cIKWUnknown* owner, Uint32 width, Uint32 height,
-                                sVYRCityPick& out) = 0;
+    virtual bool RunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height,
+                                     sVYRCityPick& out) = 0;
     // A two-button question; true for yes.
     virtual bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
                                    const cIKWString& third, Uint32 flags) = 0;
@@ -39,11 +41,11 @@ public:
 void VYRSetGameDialogs(cIVYRGameDialogs* dialogs);
 cIVYRGameDialogs* VYRGetGameDialogs();
 
-Sint32 VYRShowNewRegionDialog(cIKWUnknown* owner);
-Sint32 VYRShowRegionPicker(cIKWUnknown* owner);
-bool VYRConfirmDeleteRegion(cIKWUnknown* owner);
-bool VYRConfirmDeleteCity(cIKWUnknown* owner);
-bool VYRShowCityPicker(cIKWUnknown* owner, Uint32 width, Uint32 height, sVYRCityPick& out);
+Sint32 VYRRunNewRegionDialog(cIKWWin* parent);
+Sint32 VYRRunChooseRegionDialog(cIKWWin* parent);
+bool VYRRunDeleteRegionDialog(cIKWWin* parent);
+bool VYRRunConfirmDialog(cIKWWin* parent);
+bool VYRRunImportCityDialog(cIKWWin* parent, Uint32 width, Uint32 height, sVYRCityPick& out);
 // Without installed dialogs, the game's question dialog asks.
 bool ShowConfirmDialog(const cIKWString& message, const cIKWString& caption,
                        const cIKWString& third, Uint32 flags);

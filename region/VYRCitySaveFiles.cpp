@@ -20,6 +20,7 @@
 #include "util/PXClock.h"
 #include "util/PXFileSystem.h"
 #include "util/PXPath.h"
+#include "util/cPXDirectoryIterator.h"
 #include "util/cPXRandom.h"
 #include "util/cPXString.h"
 
@@ -213,6 +214,28 @@ Sint32 VYRExportResourceToFile(const cKWPersistResourceKey& key, const cPXString
     cKWRefPtr<cIKWDBSegment> segment;
     segment.Attach(raw);
     return VYRWriteRecordToFile(segment, key, path);
+}
+
+void VYRReadCityFilesInFolder(const cIKWString& folder, cVYRRegionalCityList& out)
+{
+    const cPXString where(folder);
+    if (where.IsEmpty() || !PXDirectoryExists(where))
+        return;
+    cPXDirectoryIterator files(where, cPXString("*.vyr"));
+    std::vector<cPXString> names;
+    files.ListFiles(names);
+    for (const cPXString& name : names)
+    {
+        cPXString path(where);
+        if (path.ToChar()[path.Strlen() - 1] != '/')
+            path.Append("/");
+        path.Append(name);
+        cKWRefPtr<cIVYRRegionalCity> city;
+        if (!VYRReadRegionalCityFromFile(path, city) || !city)
+            continue;
+        city->SetFilePath(path);
+        out.push_back(city);
+    }
 }
 
 void VYRMakeCityFilePath(const cPXString& folder, const cPXString& cityName, Uint32 cityID,

@@ -5,6 +5,7 @@
 // record into memory or into a file, the file's name and the city's identifier. No state is kept
 // between calls, and no failure is shown or logged: every one is a false, null or -1 result.
 
+#include "region/cIVYRRegionalCity.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "util/PXTypes.h"
 #include "util/cKWRefPtr.h"
@@ -37,6 +38,9 @@ bool VYRWriteRegionalCityRecord(cIKWDBSegmentSaveFile* segment, cIVYRRegionalCit
 // Both want a save version in the accepted range; writing makes a missing file.
 bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out);
 bool VYRWriteRegionalCityToFile(const cPXString& path, cIVYRRegionalCity* city);
+// The regional city of every readable ".vyr" file of the folder, each with its file path, added
+// to out; they belong to no region and are shut down by whoever holds them.
+void VYRReadCityFilesInFolder(const cIKWString& folder, cVYRRegionalCityList& out);
 
 bool VYRReadStringRecord(cIKWDBSegment* segment, Uint32 group, Uint32 instance, cIKWString& out);
 bool VYRWriteStringRecord(cIKWDBSegment* segment, Uint32 group, Uint32 instance,

@@ -10,6 +10,7 @@
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/panels/dialogs/cVYROptionsDialog.h"
 #include "gameui/pictures/cVYRPhotoAlbumDialog.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gameui/query/cVYRQueryTool.h"
@@ -208,6 +209,7 @@ constexpr Uint32 kView3DSpeedPause = 0x6a935cad;
 constexpr Uint32 kView3DSpeeds[] = {0x6a935cb0, 0x6a935cb2, 0x6a935cb5};
 constexpr Uint32 kView3DCenterOnCursor = 0x6a935ce5;
 constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
+constexpr Uint32 kView3DOpenPlayOptions = 0x6a935e2a;
 constexpr Uint32 kView3DCancel = 0x6a935cf1;
 constexpr Uint32 kView3DQuitCity = 0x6a935e39;
 constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
@@ -431,6 +433,9 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
                 if (const cKWRefPtr<cKWMessage> message =
                         KWCreateMessage(kVYRMessageToggleTerrainGridDisplay))
                     server->Post(message.get(), false);
+            return true;
+        case kView3DOpenPlayOptions:
+            VYRRunPlayOptionsDialog();
             return true;
         case kView3DCancel:
             if (GetInputControlCount() > 0)

@@ -67,6 +67,9 @@ constexpr Uint32 kMayorButton = 0xc988bc79;
 constexpr Uint32 kMyPellButton = 0x4988bc6a;
 constexpr Uint32 kOptionsButton = 0x8988bc94;
 constexpr Uint32 kQueryButton = 0x99887766;
+// The Options panel's play options button, and its command.
+constexpr Uint32 kPlayOptionsButton = 0xca58ebb7;
+constexpr Uint32 kOpenPlayOptions = 0x6a935e2a;
 constexpr Uint32 kTrafficQueryButton = 0x8b96b73e;
 constexpr Uint32 kZoomInButton = 0x4992046a;
 constexpr Uint32 kZoomOutButton = 0xe9920494;
@@ -533,6 +536,12 @@ bool cVYRView3DWin::_OnPanelButton(cIKWWin* source, const KWWinMsg& msg)
             commands->ExecuteCommand(kToggleUIVisibility, nullptr, nullptr);
         else
             SetControlPanelHidden(!mControlPanelHidden);
+        return true;
+    }
+    if (id == kPlayOptionsButton)
+    {
+        if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+            commands->ExecuteCommand(kOpenPlayOptions, nullptr, nullptr);
         return true;
     }
     if (id == kVYRBudgetExclusivePanelID)

@@ -344,17 +344,17 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
                 _PlaceCityOnTile(*hovered);
             break;
         case kVYRRegionDeleteCityID:
-            if (hovered && VYRConfirmDeleteCity(static_cast<cIKWWin*>(this)))
+            if (hovered && VYRRunConfirmDialog(static_cast<cIKWWin*>(this)))
                 DeleteTileCity(*hovered);
             break;
         case kVYRRegionNewRegionID:
-            SwitchToRegion(VYRShowNewRegionDialog(static_cast<cIKWWin*>(this)));
+            SwitchToRegion(VYRRunNewRegionDialog(static_cast<cIKWWin*>(this)));
             break;
         case kVYRRegionSwitchRegionID:
-            SwitchToRegion(VYRShowRegionPicker(static_cast<cIKWWin*>(this)));
+            SwitchToRegion(VYRRunChooseRegionDialog(static_cast<cIKWWin*>(this)));
             break;
         case kVYRRegionDeleteRegionID:
-            if (VYRConfirmDeleteRegion(static_cast<cIKWWin*>(this)))
+            if (VYRRunDeleteRegionDialog(static_cast<cIKWWin*>(this)))
                 DeleteCurrentRegion();
             break;
         case kVYRRegionQuitID:
@@ -400,17 +400,22 @@ void cVYRWinRegionScreen::_PlaceCityOnTile(const sVYRTileRecord& tile)
     }
     const Uint32 side = 1u << std::min<Uint8>(tile.sizeCode, 2);
     sVYRCityPick pick;
-    if (!VYRShowCityPicker(static_cast<cIKWWin*>(this), side, side, pick))
+    if (!VYRRunImportCityDialog(static_cast<cIKWWin*>(this), side, side, pick))
         return;
-    if (pick.fromFile)
+    if (!pick.path.IsEmpty())
     {
-        PlaceCityFromFile(tile, pick.file);
+        PlaceCityFromFile(tile, pick.path);
         return;
     }
-    cKWRefPtr<cIVYRRegionalCity> city;
-    if (pick.city)
-        pick.city->QueryInterface(kVYRRegionalCityIID, city.AsPPVoid());
-    PlaceCityFromRegion(tile, pick.regionIndex, city.get());
+    // The picked city is found by its place in its region, which is opened for it.
+    cIVYRNation* nation = _Nation();
+    cIVYRRegion* source = nation ? nation->GetRegion(pick.regionIndex) : nullptr;
+    if (!source)
+        return;
+    if (!source->IsOpen())
+        source->Open();
+    sVYRRegionCityHolder* holder = source->GetCityAt(pick.tileX, pick.tileY);
+    PlaceCityFromRegion(tile, pick.regionIndex, holder ? holder->city.get() : nullptr);
 }
 
 bool cVYRWinRegionScreen::SwitchToRegion(Sint32 index)

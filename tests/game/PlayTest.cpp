@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -174,7 +175,7 @@ constexpr Uint32 kPlayButtonY = 137;
 // The region screen's Quit button, and the area above it where its tip shows in the tips' pale
 // yellow.
 constexpr Uint32 kPlayRegionQuitX = 376;
-constexpr Uint32 kPlayRegionQuitY = 451;
+constexpr Uint32 kPlayRegionQuitY = 439;
 constexpr Uint32 kPlayTipFill = 0xffffe0;
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
@@ -1594,4 +1595,286 @@ TEST(PlayTest, TheCameraStoresASnapshotInTheCitysAlbumAndTheAlbumShowsIt)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+// A run on the region screen that makes a region through the panel's New button and its
+// dialog, then opens the region chooser with the panel's Open button.
+struct sRegionDialogPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    fs::path user;
+    sScreen asking;
+    sScreen typed;
+    sScreen made;
+    sScreen choosing;
+    bool screensRead = false;
+};
+
+// The panel's New and Open buttons; the new-region dialog's Make button; the fill the region
+// dialogs share, two points of the new-region dialog on it and two of the chooser; the chooser's
+// first line, selected, and the beginning of its second.
+constexpr std::pair<Uint32, Uint32> kPlayNewRegionButton = {287, 466};
+constexpr std::pair<Uint32, Uint32> kPlayOpenRegionButton = {335, 466};
+constexpr std::pair<Uint32, Uint32> kPlayMakeRegionButton = {317, 299};
+constexpr Uint32 kPlayRegionDialogFill = 0xecf0e2;
+constexpr std::pair<Uint32, Uint32> kPlayNewRegionPoints[] = {{180, 260}, {460, 170}};
+constexpr std::pair<Uint32, Uint32> kPlayChooserPoints[] = {{176, 340}, {462, 130}};
+constexpr Uint32 kPlayChooserSelected = 0x96b478;
+constexpr const char* kPlayRegionName = "Kestrel";
+
+sRegionDialogPlay& RegionDialogPlay()
+{
+    static sRegionDialogPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-region-dialogs";
+    fs::remove_all(folder);
+    play.user = folder / "user";
+    fs::create_directories(play.user);
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
+    // dialog selects; the region screen comes back with the new region.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" -intro:off >\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+                             "wait_for() {\n"
+                             "  j=0\n"
+                             "  while shoot $1 && [ $j -lt 40 ] && [ \"$(pixel $1 $2 $3)\" $4 $5 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "}\n"
+                             "i=0\n"
+                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+                             "  kill -0 $pid 2>/dev/null || break\n"
+                             "  sleep 0.5; i=$((i + 1))\n"
+                             "done\n"
+                             "wait_for screen 100 440 != " + Hex(kPlayPanelFill) + "\n"
+                             "sleep 3\n"
+                             "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                             "wait_for asking " + at(kPlayNewRegionPoints[0]) + " != " + Hex(kPlayRegionDialogFill) + "\n"
+                             "sleep 0.5\n"
+                             "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
+                             "shoot typed\n"
+                             "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                             "sleep 2\n"
+                             "wait_for made " + at(kPlayNewRegionPoints[0]) + " = " + Hex(kPlayRegionDialogFill) + "\n"
+                             "sleep 3\n"
+                             "shoot made\n"
+                             "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                             "wait_for choosing " + at(kPlayChooserPoints[0]) + " != " + Hex(kPlayRegionDialogFill) + "\n"
+                             "sleep 1\n"
+                             "shoot choosing\n"
+                             "xdotool key Escape; sleep 1\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screensRead = play.asking.Read(folder / "asking.ppm") &&
+                       play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
+                       play.choosing.Read(folder / "choosing.ppm");
+    return play;
+}
+
+// Dark text pixels of the rectangle.
+size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t dark = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+    return dark;
+}
+
+} // namespace
+
+// The region panel's New button asks for the new region's name over the region screen; the
+// typed name makes the region, which the screen then shows, and the panel's Open button lists
+// it in the region chooser beside the data set's region, selected as the current one.
+TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
+{
+    sRegionDialogPlay& play = RegionDialogPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    for (const auto& [x, y] : kPlayNewRegionPoints)
+    {
+        EXPECT_TRUE(NearColour(play.asking.At(x, y), kPlayRegionDialogFill))
+            << "the new-region dialog at " << x << "," << y << " " << std::hex << play.asking.At(x, y);
+        EXPECT_FALSE(NearColour(play.made.At(x, y), kPlayRegionDialogFill))
+            << "the dialog is gone at " << x << "," << y;
+    }
+    EXPECT_GT(DarkPixels(play.typed, 258, 192, 330, 208), 20u) << "the typed name in its field";
+    std::ifstream settings(play.user / "Regions" / kPlayRegionName / "region.ini");
+    std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::string("Name = ") + kPlayRegionName), std::string::npos)
+        << "the region's settings:\n" << text;
+    for (const auto& [x, y] : kPlayChooserPoints)
+        EXPECT_TRUE(NearColour(play.choosing.At(x, y), kPlayRegionDialogFill))
+            << "the chooser at " << x << "," << y << " " << std::hex << play.choosing.At(x, y);
+    // "Kestrel" sorts first and is selected, being current; "Varnholt" follows.
+    EXPECT_TRUE(NearColour(play.choosing.At(300, 161), kPlayChooserSelected))
+        << std::hex << play.choosing.At(300, 161);
+    EXPECT_GT(DarkPixels(play.choosing, 184, 167, 240, 177), 20u) << "the second region's line";
+    EXPECT_EQ(DarkPixels(play.choosing, 184, 180, 240, 200), 0u) << "no third line";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// A run that opens an empty city by a script, opens the control bar's Options panel and the
+// play options from its button twice: the first time the expanded tool tips' box is clicked off
+// and OK keeps it, the second time Cancel closes them.
+struct sOptionsPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen first;
+    sScreen second;
+    bool screensRead = false;
+};
+
+// A point of the dialog's fill, the fourth and fifth boxes (advice pop-ups and expanded tool
+// tips, both on at first) on their left edges, light while a box is off and dark while it is
+// on, and the OK and Cancel buttons.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFillPoint = {300, 415};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFourthBox = {40, 225};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthBox = {40, 261};
+// The fifth box's middle, where it is clicked.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsFifthClick = {150, 261};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsOK = {465, 435};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsCancel = {568, 435};
+// The control bar's Options button and the Options panel's play options button.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsPanelButton = {311, 450};
+constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
+
+sOptionsPlay& OptionsPlay()
+{
+    static sOptionsPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-options";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+                             // Waits until the pixel of the shot has the colour, or for at most
+                             // a minute.
+                             "wait_for() {\n"
+                             "  j=0\n"
+                             "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "}\n"
+                             // The city's ground, then the panel and its button.
+                             "j=0\n"
+                             "while shoot city && [ $j -lt 120 ] && [ \"$(convert \"$folder/city.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "  sleep 0.5; j=$((j + 1))\n"
+                             "done\n"
+                             "sleep 2\n"
+                             "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                             "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                             "wait_for first " + fill + " !=\n"
+                             "sleep 1; shoot first\n"
+                             "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                             "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                             // The view is drawn again where the options were before they open
+                             // again.
+                             "wait_for closed " + fill + " =\n"
+                             "sleep 1\n"
+                             "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                             "wait_for second " + fill + " !=\n"
+                             "sleep 1; shoot second\n"
+                             "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screensRead =
+        play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
+    return play;
+}
+
+} // namespace
+
+// The Options panel's button opens the play options over the whole screen with the switches as
+// they stand; the box clicked off stays off once OK has kept it, and the next
+// opening shows it so.
+TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
+{
+    sOptionsPlay& play = OptionsPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    for (const sScreen* screen : {&play.first, &play.second})
+        EXPECT_TRUE(NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
+                               kPlayRegionDialogFill))
+            << "the options' fill";
+    const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
+    { return screen.At(point.first, point.second); };
+    EXPECT_EQ(pixel(play.first, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFifthBox))
+        << "both boxes on at first";
+    EXPECT_NE(pixel(play.second, kPlayOptionsFourthBox), pixel(play.second, kPlayOptionsFifthBox))
+        << "the fifth box kept off";
+    EXPECT_EQ(pixel(play.second, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFourthBox))
+        << "the fourth box as it was";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }

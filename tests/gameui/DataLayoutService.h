@@ -3,11 +3,14 @@
 // A layout service for tests of the city screen's windows: the data set's layout scripts read
 // from the source tree and parsed by the game's own layout service.
 
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cKWSystemService.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "ui/layout/cIKWWinLayoutDocument.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
 

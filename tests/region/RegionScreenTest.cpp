@@ -814,11 +814,11 @@ TEST_F(RegionScreenPanels, ACityFileMovesOntoTheTile)
 class cAnsweringDialogs final : public cIVYRGameDialogs
 {
 public:
-    Sint32 ShowNewRegionDialog(cIKWUnknown*) override { return Noted("new", newRegion); }
-    Sint32 ShowRegionPicker(cIKWUnknown*) override { return Noted("pick", pickedRegion); }
-    bool ConfirmDeleteRegion(cIKWUnknown*) override { return Noted("delete region", yes); }
-    bool ConfirmDeleteCity(cIKWUnknown*) override { return Noted("delete city", yes); }
-    bool ShowCityPicker(cIKWUnknown*, Uint32 width, Uint32, sVYRCityPick& out) override
+    Sint32 RunNewRegionDialog(cIKWWin*) override { return Noted("new", newRegion); }
+    Sint32 RunChooseRegionDialog(cIKWWin*) override { return Noted("pick", pickedRegion); }
+    bool RunDeleteRegionDialog(cIKWWin*) override { return Noted("delete region", yes); }
+    bool RunConfirmDialog(cIKWWin*) override { return Noted("delete city", yes); }
+    bool RunImportCityDialog(cIKWWin*, Uint32 width, Uint32, sVYRCityPick& out) override
     {
         Note("city picker " + std::to_string(width));
         out = pick;
@@ -1344,3 +1344,42 @@ TEST_F(RegionScreen, AFoundedCitysBalloonShowsItsFundsByTheirSign)
 }
 
 } // namespace
+
+// A city picked from another region is found there by its place, once that region is open, and
+// moves onto the free tile; one picked from a file comes from its path.
+TEST_F(RegionScreenPanels, AnImportedCityComesFromItsPlaceInItsRegionOrFromItsFile)
+{
+    ASSERT_TRUE(WriteCityFile(Folder("Beta") + "City - Ridge.vyr", MakeCity("Ridge", 0, 0, 1, 88)));
+    const std::string visitor = Downloads() + "Visitor.vyr";
+    ASSERT_TRUE(WriteCityFile(visitor, MakeCity("Visitor", 9, 9, 1, 4242)));
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    cAnsweringDialogs dialogs;
+    dialogs.picked = true;
+    VYRSetGameDialogs(&dialogs);
+    const struct
+    {
+        sVYRCityPick pick;
+        const char* city;
+    } cases[] = {
+        {{1, 0, 0, cPXString()}, "Ridge"},
+        {{-1, 0, 0, cPXString(visitor.c_str())}, "Visitor"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.city);
+        if (sVYRRegionCityHolder* holder = Region()->GetCityAt(1, 0))
+            Region()->RemoveCity(holder);
+        PaintedTile(1, x, y);
+        screen->GetRegionView()->Hover(x, y);
+        dialogs.pick = c.pick;
+        Press(kVYRRegionPlaceCityID);
+        ASSERT_NE(Region()->GetCityAt(1, 0), nullptr);
+        cPXString name;
+        Region()->GetCityAt(1, 0)->city->GetCityName(name);
+        EXPECT_STREQ(name.ToChar(), c.city);
+    }
+    VYRSetGameDialogs(nullptr);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"city picker 1", "city picker 1"}));
+}
