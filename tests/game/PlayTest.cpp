@@ -1403,3 +1403,34 @@ TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+// A developer opens the lot configuration chooser in a city through its layout: it lists the
+// city's lots, and "Edit" on one from the game's packed data refuses it, since only lots of
+// folder files can be saved back.
+TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    // The list: white rows with the ids and names written in them.
+    size_t white = 0, written = 0;
+    for (Uint32 y = 72; y < 326; ++y)
+        for (Uint32 x = 32; x < 226; ++x)
+            ++(play.screen.At(x, y) == 0xffffffu ? white : written);
+    EXPECT_GT(white, 194u * 254u / 2) << "no list";
+    EXPECT_GT(written, 2000u) << "an empty list";
+    // The refusal, a message box over the middle of the screen.
+    for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
+        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
