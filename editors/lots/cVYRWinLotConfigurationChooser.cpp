@@ -212,9 +212,8 @@ void cVYRWinLotConfigurationChooser::OpenEditor(bool newLot)
     if (!newLot && !GetSelectedExemplarKey(key))
         return;
     cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager();
-    // Waits for gameui/: the city view as the main view window; the manager's root stands in.
-    cIKWWin* main = manager ? manager->GetMainWindow() : nullptr;
-    if (!main)
+    cIKWWin* main = VYRGetLotEditorsParent();
+    if (!manager || !main)
         return;
     cKWRefPtr<cIKWWin> window;
     window.Attach(CreateWindowFromLayout(

@@ -10,6 +10,7 @@
 #include "framework/KWServiceLookups.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWSystemServices.h"
+#include "gameui/cIVYRView3DWin.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "networks/cIVYRNetworkManager.h"
@@ -62,6 +63,15 @@ cIKWWinMgr* _LotEditorManager(cIKWWin* window)
 }
 
 } // namespace
+
+cIKWWin* VYRGetLotEditorsParent()
+{
+    if (cIVYRView3DWin* view = VYRGetCachedView3DWin())
+        if (cIKWWin* window = view->GetWindow())
+            return window;
+    cIKWWinMgr* manager = KWGetCachedWinManager();
+    return manager ? manager->GetMainWindow() : nullptr;
+}
 
 cIKWUnknown* VYRCreateLotConfigurationEditor()
 {

@@ -29,6 +29,10 @@ constexpr Uint32 kVYRLotEditorSetupMsg = 0x920b687;
 constexpr Uint32 kVYRLotExemplarType = 0x6534284a;
 constexpr Uint32 kVYRLotExemplarGroup = 0xa8fbd372;
 
+// The game's main view window, under which the lot editors build their windows and dialogs: the
+// city view, or the window manager's root while there is none.
+cIKWWin* VYRGetLotEditorsParent();
+
 // The developer window that edits one lot configuration: a plan of it in a bitmap child, and
 // the lot itself built at the city's corner. A chooser opens it and keeps it in its set of open
 // editors until it closes. It edits a loaded copy; saving writes the copy into the exemplar's
@@ -78,6 +82,8 @@ public:
     bool RemoveItemsOutsideLot();
     void PrepareDisplayArea();
     void CycleLotCondition();
+    // Asks for the displayed lot's slope in whole degrees and shapes the ground by it.
+    void SetDisplaySlope();
 
     void UpdateTitle();
     void SetModified(bool modified);

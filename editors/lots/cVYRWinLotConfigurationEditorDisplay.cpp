@@ -11,7 +11,13 @@
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
+#include "framework/KWServiceLookups.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "util/PXNumbers.h"
 #include "util/cPXRectBitGrid.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +36,13 @@ constexpr Float32 kLotDisplayRun = 400.0f;
 constexpr Float32 kLotDisplayDegree = 0.017453292f;
 constexpr Uint32 kLotDisplayRoadFlags = 9;
 constexpr Uint8 kLotDisplayLastCondition = 6;
+constexpr Uint32 kLotDisplaySteepest = 80;
+// The one-line input dialog and its parts.
+constexpr Uint32 kLotInputLayoutGroup = 0x96a006b0;
+constexpr Uint32 kLotInputLayoutInstance = 0xe9263d4c;
+constexpr Uint32 kLotInputWindowID = 0xc9264be2;
+constexpr Uint32 kLotInputFieldID = 0x89264d48;
+constexpr Sint32 kLotInputOK = 0x42b7c356;
 
 cPXRectBitGrid _LotDisplayMask()
 {
@@ -101,8 +114,7 @@ void cVYRWinLotConfigurationEditor::RebuildDisplayedLot()
     }
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     cKWRefPtr<cIVYRLot> lot;
-    // Waits for simulation/: the lot placement taking the configuration's placement byte and the
-    // configuration itself.
+    // The zone developer places a bare lot; the configuration comes to it when it is developed.
     if (!lots || !lots->PlaceLot(1, 1, static_cast<Sint32>(sizeX), static_cast<Sint32>(sizeZ), 2,
                                  lot.AsOutParam(), true, mLotConfiguration->GetPlacementByte() != 0) ||
         !lot)
@@ -122,4 +134,49 @@ void cVYRWinLotConfigurationEditor::CycleLotCondition()
 {
     mLotCondition = mLotCondition >= kLotDisplayLastCondition ? 0 : mLotCondition + 1;
     RebuildDisplayedLot();
+}
+
+void cVYRWinLotConfigurationEditor::SetDisplaySlope()
+{
+    cIKWWinMgr* manager = GetWinMgr() ? GetWinMgr() : KWGetCachedWinManager();
+    cIKWWin* main = VYRGetLotEditorsParent();
+    if (!manager || !main)
+        return;
+    cKWRefPtr<cIKWWin> dialog;
+    dialog.Attach(CreateWindowFromLayout(
+        cKWPersistResourceKey(0, kLotInputLayoutGroup, kLotInputLayoutInstance), main,
+        kLotInputWindowID));
+    if (!dialog)
+        return;
+    cKWRefPtr<cIKWWinTextEdit> field;
+    dialog->FindWindowByIDAs(kLotInputFieldID, kKWWinTextEditIID, field.AsPPVoid());
+    cPXString text;
+    text.Sprintf("%d", static_cast<Sint32>(mSlopeDegrees));
+    if (field)
+        field->SetTextString(text, false);
+    dialog->SetCaption(cPXString("Set Slope of Displayed Lot"));
+    // Waits for app/: the application's list of modal windows, which brackets this run.
+    const Sint32 result = manager->DoModal(dialog);
+    manager->SetFocus(this);
+    if (result == kLotInputOK && mLotConfiguration)
+    {
+        cPXString typed;
+        if (field)
+            field->GetText(typed);
+        const Uint32 degrees = PXStrToUint32(typed.c_str());
+        const Float32 asFloat = static_cast<Float32>(degrees);
+        if (asFloat > mLotConfiguration->GetMaxSlope() || asFloat < mLotConfiguration->GetMinSlope())
+            MessageBox("Slope is outside min/max values for this lot", kNotice);
+        else if (degrees <= kLotDisplaySteepest)
+        {
+            mSlopeDegrees = degrees;
+            PrepareDisplayArea();
+            RebuildDisplayedLot();
+        }
+        else
+            MessageBox("Slope limited to 80 degrees", kNotice);
+    }
+    if (cIKWWin* parent = dialog->GetParent())
+        parent->RemoveChild(dialog);
+    dialog->Shutdown();
 }

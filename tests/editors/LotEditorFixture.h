@@ -40,6 +40,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,10 +76,12 @@ public:
             return lots;
         if (which == kVYRSubsystemBuildingDevelopmentSimulator)
             return buildings;
-        return nullptr;
+        const auto found = others.find(which);
+        return found == others.end() ? nullptr : found->second;
     }
     cIVYRCitySubsystem* lots = nullptr;
     cIVYRCitySubsystem* buildings = nullptr;
+    std::map<eVYRCitySubsystem, cIVYRCitySubsystem*> others;
 };
 
 // A message box the editors showed, and what the test answered.
