@@ -16,6 +16,8 @@ namespace
 {
 
 constexpr Float32 kLotPlanAlpha = 0.5f;
+// Drawing into the image as a writer: the views that show it see the new pixels.
+constexpr Uint32 kLotPlanDrawMode = 0x8001;
 // Labels are drawn with their point as the text's anchor.
 constexpr Uint32 kLotPlanTextFlags = 0x8000000;
 
@@ -154,14 +156,29 @@ void VYRDrawLotObject(cIKWBitmap* image, const cIVYRLotConfiguration* lot, Float
     }
 }
 
+namespace
+{
+void _DrawLotPlanContents(cIKWBitmap* image, cIVYRLotConfiguration* lot, Float32 scale,
+                          const cVYRLotObject* current, cIKWFont* font);
+} // namespace
+
 void VYRDrawLotPlan(cIKWBitmap* image, cIVYRLotConfiguration* lot, Float32 scale,
                     const cVYRLotObject* current, cIKWFont* font)
 {
-    if (!image)
+    if (!image || !image->Lock(kLotPlanDrawMode))
         return;
     image->Clear(_LotPlanColour(image, 192, 192, 192), nullptr);
-    if (!lot)
-        return;
+    if (lot)
+        _DrawLotPlanContents(image, lot, scale, current, font);
+    image->Unlock(kLotPlanDrawMode);
+}
+
+namespace
+{
+
+void _DrawLotPlanContents(cIKWBitmap* image, cIVYRLotConfiguration* lot, Float32 scale,
+                          const cVYRLotObject* current, cIKWFont* font)
+{
     KWRect lotRect;
     VYRGetLotPixelRect(lot, scale, lotRect);
     const Sint32 r = _LotPlanOnImage(image, lotRect.right);
@@ -200,3 +217,5 @@ void VYRDrawLotPlan(cIKWBitmap* image, cIVYRLotConfiguration* lot, Float32 scale
         _LotPlanLine(image, at(segment[0]), at(segment[1]), at(segment[2]), at(segment[3]), fence);
     }
 }
+
+} // namespace

@@ -130,6 +130,16 @@ TEST(LotPlan, AnObjectBeyondTheLotIsFilledInsideItButOutlinedWhole)
     EXPECT_EQ(image->GetPixel(20, 3), building);
 }
 
+TEST(LotPlan, DrawingThePlanTellsTheViewsThatShowItsImage)
+{
+    cKWRefPtr<cVYRLotConfiguration> lot = _Lot(1, 1);
+    cKWRefPtr<cIKWBitmap> image = _PlanImage(24, 24);
+    const Uint32 before = image->GetChangeCount();
+    VYRDrawLotPlan(image, lot, 1.0f, nullptr, nullptr);
+    EXPECT_GT(image->GetChangeCount(), before);
+    EXPECT_FALSE(image->IsLocked());
+}
+
 TEST(LotPlan, TheCurrentObjectIsOutlinedWhiteAndTheFirstObjectEndsOnTop)
 {
     cKWRefPtr<cVYRLotConfiguration> lot = _Lot(4, 4);

@@ -586,7 +586,8 @@ struct sCityPlay
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
 // takes a screenshot once the city's ground is drawn; a script that runs the city for a while
 // is given that many more seconds.
-sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0)
+sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
+                        const std::string& arguments = "")
 {
     sCityPlay play;
     for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
@@ -610,8 +611,9 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
                              "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off " +
+                             arguments +
+                             " >\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
                              "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
@@ -1430,6 +1432,37 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
         EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
                                                    << play.screen.At(x, y);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+// In developer mode the game reads the folder of lot configurations of the data set: the chooser
+// lists its lots first, and "Edit" opens the editor on one beside the list, its plan's frame
+// fitted to the lot.
+TEST(PlayTest, ADevelopersLotOpensInTheLotEditorBesideTheChooser)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit-dev",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n",
+        0, "-Developer");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
+              std::string::npos)
+        << play.log;
+    // The editor's plan frame, fitted to the one-cell lot, and no refusal over the screen.
+    for (const auto& [x, y] : {std::pair{318u, 200u}, {400u, 68u}})
+        EXPECT_EQ(play.screen.At(x, y), 0x808080u) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    EXPECT_NE(play.screen.At(250, 215), 0x7c90ffu);
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
