@@ -41,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         cVYRLotObject object;
         if (!_LotPlanTake(data, size, object.type) || !_LotPlanTake(data, size, object.flags) ||
-            !_LotPlanTake(data, size, object.rotation) || !_LotPlanTake(data, size, object.topFlag) ||
-            !_LotPlanTake(data, size, object.x) || !_LotPlanTake(data, size, object.y) ||
-            !_LotPlanTake(data, size, object.z) || !_LotPlanTake(data, size, object.maxX) ||
-            !_LotPlanTake(data, size, object.maxZ) || !_LotPlanTake(data, size, object.minX) ||
-            !_LotPlanTake(data, size, object.minZ) || !_LotPlanTake(data, size, object.value))
+            !_LotPlanTake(data, size, object.rotation) ||
+            !_LotPlanTake(data, size, object.topFlag) || !_LotPlanTake(data, size, object.x) ||
+            !_LotPlanTake(data, size, object.y) || !_LotPlanTake(data, size, object.z) ||
+            !_LotPlanTake(data, size, object.maxX) || !_LotPlanTake(data, size, object.maxZ) ||
+            !_LotPlanTake(data, size, object.minX) || !_LotPlanTake(data, size, object.minZ) ||
+            !_LotPlanTake(data, size, object.value))
             break;
         lot->GetObjects().push_back(object);
     }

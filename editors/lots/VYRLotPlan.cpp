@@ -43,7 +43,8 @@ void _LotPlanLine(cIKWBitmap* image, Sint32 x0, Sint32 y0, Sint32 x1, Sint32 y1,
 Sint32 _LotPlanOnImage(cIKWBitmap* image, Sint32 value)
 {
     constexpr Sint32 kBeyond = 64;
-    const Sint32 far = static_cast<Sint32>(std::max(image->GetWidth(), image->GetHeight())) + kBeyond;
+    const Sint32 far =
+        static_cast<Sint32>(std::max(image->GetWidth(), image->GetHeight())) + kBeyond;
     return std::clamp(value, -kBeyond, far);
 }
 
@@ -134,10 +135,18 @@ void VYRDrawLotObject(cIKWBitmap* image, const cIVYRLotConfiguration* lot, Float
     _LotPlanSquare(image, cx, cz, colour);
     switch (object.rotation)
     {
-        case 1: _LotPlanSquare(image, right - 1, cz, colour); break;
-        case 2: _LotPlanSquare(image, cx, bottom - 1, colour); break;
-        case 3: _LotPlanSquare(image, left + 1, cz, colour); break;
-        default: _LotPlanSquare(image, cx, top + 1, colour); break;
+        case 1:
+            _LotPlanSquare(image, right - 1, cz, colour);
+            break;
+        case 2:
+            _LotPlanSquare(image, cx, bottom - 1, colour);
+            break;
+        case 3:
+            _LotPlanSquare(image, left + 1, cz, colour);
+            break;
+        default:
+            _LotPlanSquare(image, cx, top + 1, colour);
+            break;
     }
     if (object.topFlag != 0)
     {
@@ -211,8 +220,8 @@ void _DrawLotPlanContents(cIKWBitmap* image, cIVYRLotConfiguration* lot, Float32
     {
         const auto at = [image, scale](Uint8 cell)
         {
-            return _LotPlanOnImage(image,
-                                   VYRLotPlanPixel(kVYRLotCellSize * static_cast<Sint8>(cell), scale));
+            return _LotPlanOnImage(
+                image, VYRLotPlanPixel(kVYRLotCellSize * static_cast<Sint8>(cell), scale));
         };
         _LotPlanLine(image, at(segment[0]), at(segment[1]), at(segment[2]), at(segment[3]), fence);
     }

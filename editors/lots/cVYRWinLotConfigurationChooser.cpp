@@ -18,8 +18,6 @@
 #include "util/PXNumbers.h"
 #include "util/cPXString.h"
 
-#include <cstdio>
-
 namespace
 {
 
@@ -31,15 +29,6 @@ cPXString _LotChooserIdText(Uint32 id)
     cPXString text;
     text.Sprintf("0x%08x", id);
     return text;
-}
-
-bool _LotChooserCanWrite(const cPXString& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
 }
 
 } // namespace
@@ -113,13 +102,26 @@ bool cVYRWinLotConfigurationChooser::DoWinMsg(const KWWinMsg& msg)
         return true;
     switch (static_cast<Uint32>(msg.word2))
     {
-        case kVYRLotChooserSortIdID: _Sort(0); break;
-        case kVYRLotChooserSortNameID: _Sort(1); break;
-        case kVYRLotChooserNewID: OpenEditor(true); break;
-        case kVYRLotChooserEditID: OpenEditor(false); break;
-        case kVYRLotChooserDeleteID: DeleteSelected(); break;
-        case kKWWinGenCloseID: CloseAllEditors(); break;
-        default: break;
+        case kVYRLotChooserSortIdID:
+            _Sort(0);
+            break;
+        case kVYRLotChooserSortNameID:
+            _Sort(1);
+            break;
+        case kVYRLotChooserNewID:
+            OpenEditor(true);
+            break;
+        case kVYRLotChooserEditID:
+            OpenEditor(false);
+            break;
+        case kVYRLotChooserDeleteID:
+            DeleteSelected();
+            break;
+        case kKWWinGenCloseID:
+            CloseAllEditors();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -260,7 +262,7 @@ void cVYRWinLotConfigurationChooser::DeleteSelected()
     if (_MessageBox("Are you sure you want to delete the selected item?", "Are you sure",
                     kKWWinMsgBoxOKCancel) != static_cast<Sint32>(kKWWinMsgBoxIDOK))
         return;
-    if (!PXFileExists(location.path) || !_LotChooserCanWrite(location.path))
+    if (!PXFileExists(location.path) || !PXCanWriteFile(location.path))
     {
         cPXString text("The exemplar you are trying to delete is either non-existant or "
                        "write-protected.\n\n");

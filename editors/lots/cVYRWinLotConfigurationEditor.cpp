@@ -1,5 +1,6 @@
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
 
+#include "app/VYRServiceCache.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cVYRLotObject.h"
@@ -7,8 +8,8 @@
 #include "editors/lots/VYRFamilyNames.h"
 #include "editors/lots/VYRLotPlan.h"
 #include "editors/lots/cVYRWinLotConfigurationChooser.h"
-#include "framework/KWServiceLookups.h"
 #include "framework/KWFrameWorkIDs.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "gameui/cIVYRView3DWin.h"
 #include "gfx/2d/cIKWBitmap.h"
@@ -25,7 +26,6 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
-#include "app/VYRServiceCache.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
@@ -86,12 +86,19 @@ bool cVYRWinLotConfigurationEditor::QueryInterface(Uint32 iid, void** out)
 {
     switch (iid)
     {
-        case kKWWinMsgFilterIID: *out = static_cast<cIKWWinMsgFilter*>(this); break;
-        case kKWWinGenIID: *out = GetGenInterface(); break;
+        case kKWWinMsgFilterIID:
+            *out = static_cast<cIKWWinMsgFilter*>(this);
+            break;
+        case kKWWinGenIID:
+            *out = GetGenInterface();
+            break;
         case kKWUnknownIID:
         case kKWWinIID:
-        case kKWWinMsgTargetIID: *out = static_cast<cIKWWin*>(this); break;
-        default: return false;
+        case kKWWinMsgTargetIID:
+            *out = static_cast<cIKWWin*>(this);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -193,10 +200,9 @@ bool cVYRWinLotConfigurationEditor::FilterWinMsg(cIKWWin* window, const KWWinMsg
 {
     if (msg.type == kKWWinMsgNotify && msg.word1 == kKWWinBtnMsgClicked)
     {
-        const auto sort = std::find_if(std::begin(kLotEditorSortButtons),
-                                       std::end(kLotEditorSortButtons),
-                                       [&msg](const sLotEditorSortButton& button)
-                                       { return button.button == msg.word2; });
+        const auto sort = std::find_if(
+            std::begin(kLotEditorSortButtons), std::end(kLotEditorSortButtons),
+            [&msg](const sLotEditorSortButton& button) { return button.button == msg.word2; });
         if (sort != std::end(kLotEditorSortButtons))
         {
             // The filtered window is the list dialog, or a window inside it.
@@ -218,8 +224,9 @@ bool cVYRWinLotConfigurationEditor::FilterWinMsg(cIKWWin* window, const KWWinMsg
         const char letter = static_cast<char>(msg.word1);
         cKWRefPtr<cIKWWinGrid> grid;
         KWRect used;
-        if (window && window->FindWindowByIDAs(kLotEditorJumpGrid, kKWWinGridIID, grid.AsPPVoid()) &&
-            grid && grid->GetUsedExtent(used))
+        if (window &&
+            window->FindWindowByIDAs(kLotEditorJumpGrid, kKWWinGridIID, grid.AsPPVoid()) && grid &&
+            grid->GetUsedExtent(used))
             for (Sint32 row = used.top; row <= used.bottom; ++row)
             {
                 cPXString text;
@@ -261,8 +268,8 @@ bool cVYRWinLotConfigurationEditor::CloseEditor(bool askToSave, bool saveIfModif
     bool mustSave = saveIfModified;
     if (askToSave && mModified)
     {
-        const Uint32 answer = MessageBox("Do you want to save this lot configuration?",
-                                         kSaveQuestion);
+        const Uint32 answer =
+            MessageBox("Do you want to save this lot configuration?", kSaveQuestion);
         if (answer == kKWWinMsgBoxIDCancel)
             return false;
         if (answer == kKWWinMsgBoxIDNo)

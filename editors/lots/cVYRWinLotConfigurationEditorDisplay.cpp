@@ -6,12 +6,12 @@
 #include "city/cIVYRLotConfiguration.h"
 #include "city/cIVYRZoneManager.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
+#include "framework/KWServiceLookups.h"
 #include "networks/cIVYRNetworkPlacementTool.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
-#include "framework/KWServiceLookups.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -115,8 +115,9 @@ void cVYRWinLotConfigurationEditor::RebuildDisplayedLot()
     auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
     cKWRefPtr<cIVYRLot> lot;
     // The zone developer places a bare lot; the configuration comes to it when it is developed.
-    if (!lots || !lots->PlaceLot(1, 1, static_cast<Sint32>(sizeX), static_cast<Sint32>(sizeZ), 2,
-                                 lot.AsOutParam(), true, mLotConfiguration->GetPlacementByte() != 0) ||
+    if (!lots ||
+        !lots->PlaceLot(1, 1, static_cast<Sint32>(sizeX), static_cast<Sint32>(sizeZ), 2,
+                        lot.AsOutParam(), true, mLotConfiguration->GetPlacementByte() != 0) ||
         !lot)
         return;
     cIVYRLotDeveloper* developer = nullptr;
@@ -165,7 +166,8 @@ void cVYRWinLotConfigurationEditor::SetDisplaySlope()
             field->GetText(typed);
         const Uint32 degrees = PXStrToUint32(typed.c_str());
         const Float32 asFloat = static_cast<Float32>(degrees);
-        if (asFloat > mLotConfiguration->GetMaxSlope() || asFloat < mLotConfiguration->GetMinSlope())
+        if (asFloat > mLotConfiguration->GetMaxSlope() ||
+            asFloat < mLotConfiguration->GetMinSlope())
             MessageBox("Slope is outside min/max values for this lot", kNotice);
         else if (degrees <= kLotDisplaySteepest)
         {

@@ -1,14 +1,14 @@
 // Opening a lot in the editor: a new lot or a checked copy of a city's lot, fitted into the plan.
 
+#include "city/VYRCityGlobals.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotObject.h"
 #include "editors/lots/VYRLotPlan.h"
 #include "editors/lots/cVYRWinLotConfigurationEditor.h"
 #include "render/VYRCurrentView.h"
-#include "render/camera/cVYRCameraControl.h"
 #include "render/cIVYR3DRender.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "render/view/VYRViewTypes.h"
-#include "city/VYRCityGlobals.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXString.h"
 
@@ -138,8 +138,7 @@ void cVYRWinLotConfigurationEditor::SetLotSize(Uint32 sizeX, Uint32 sizeZ, bool 
         {
             const Sint32 d = view->GetLeft() - frame->GetLeft();
             const Sint32 left = frame->GetLeft(), top = frame->GetTop();
-            frame->SetArea(left, top,
-                           left + VYRLotPlanPixel(x, mScale) + kVYRLotPlanMargin + 2 * d,
+            frame->SetArea(left, top, left + VYRLotPlanPixel(x, mScale) + kVYRLotPlanMargin + 2 * d,
                            top + VYRLotPlanPixel(z, mScale) + kVYRLotPlanMargin + 2 * d);
         }
     }
@@ -165,8 +164,8 @@ bool cVYRWinLotConfigurationEditor::RemoveItemsOutsideLot()
                       const bool placed = object.type == kVYRLotObjectBuilding ||
                                           object.type == kVYRLotObjectProp ||
                                           object.type == kVYRLotObjectFlora;
-                      return placed && (object.minX > w || object.maxX < 0.0f ||
-                                        object.minZ > d || object.maxZ < 0.0f);
+                      return placed && (object.minX > w || object.maxX < 0.0f || object.minZ > d ||
+                                        object.maxZ < 0.0f);
                   });
     std::vector<cVYRLotExtraEntry>& fences = mLotConfiguration->GetExtraEntries();
     const size_t fencesBefore = fences.size();

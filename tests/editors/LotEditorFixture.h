@@ -6,8 +6,8 @@
 // make them.
 
 #include "city/VYRCityGlobals.h"
-#include "city/cVYRCity.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
 #include "city/cVYRLotConfiguration.h"
 #include "city/cVYRLotConfigurationManager.h"
 #include "editors/VYREditorWindows.h"
@@ -218,8 +218,8 @@ protected:
     cKWRefPtr<cVYRWinLotConfigurationChooser> OpenChooser()
     {
         cKWRefPtr<cIKWWin> window;
-        EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRWinLotConfigurationChooserCID,
-                                                       kKWWinIID, window.AsPPVoid()));
+        EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRWinLotConfigurationChooserCID, kKWWinIID,
+                                                       window.AsPPVoid()));
         cKWRefPtr<cVYRWinLotConfigurationChooser> chooser(
             dynamic_cast<cVYRWinLotConfigurationChooser*>(window.get()));
         if (!chooser)
@@ -287,8 +287,8 @@ protected:
 private:
     std::vector<cKWSystemService*> Services()
     {
-        return {resources.get(), registry.get(), timers.get(), files.get(),
-                languages.get(), layouts.get(), graphics.get()};
+        return {resources.get(), registry.get(), timers.get(),  files.get(),
+                languages.get(), layouts.get(),  graphics.get()};
     }
     Sint32 _Answer(cIKWWin* window)
     {

@@ -1,9 +1,9 @@
+#include "app/VYRServiceCache.h"
 #include "city/cVYRLotObject.h"
 #include "editors/lots/VYRLotPlan.h"
+#include "framework/cKWFrameWork.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
-#include "app/VYRServiceCache.h"
-#include "framework/cKWFrameWork.h"
 #include "tests/city/FakeApp.h"
 #include "tests/editors/LotEditorFixture.h"
 #include "ui/controls/cIKWWinBMP.h"
@@ -27,9 +27,9 @@ std::vector<Uint32> _Building(Float32 x, Float32 z, std::vector<Uint32> ids)
 {
     const auto fixed = [](Float32 metres)
     { return static_cast<Uint32>(static_cast<Sint32>(metres * 65536.0f)); };
-    std::vector<Uint32> elements{0,          0,          0,          fixed(x),
-                                 0,          fixed(z),   fixed(x - 2), fixed(z - 2),
-                                 fixed(x + 2), fixed(z + 2), 0,          0x4000};
+    std::vector<Uint32> elements{
+        0, 0,     0, fixed(x), 0, fixed(z), fixed(x - 2), fixed(z - 2), fixed(x + 2), fixed(z + 2),
+        0, 0x4000};
     elements.insert(elements.end(), ids.begin(), ids.end());
     return elements;
 }
@@ -100,8 +100,8 @@ protected:
         cPXString text;
         text.Sprintf("0x%08x", id);
         Sint32 column = 0, row = 0;
-        ASSERT_TRUE(chooser->GetGrid()->FindText(text.c_str(), -1, 0, 1, 0, 0x7fffffff, column,
-                                                 row, true));
+        ASSERT_TRUE(
+            chooser->GetGrid()->FindText(text.c_str(), -1, 0, 1, 0, 0x7fffffff, column, row, true));
         chooser->GetGrid()->SelectOnly(0, row);
     }
     // The browser's modal run picks the path and presses its OK button.
@@ -261,9 +261,9 @@ TEST_F(LotEditor, LoadingChecksTheLotAndNamesTheFirstKindOfRepair)
         EXPECT_EQ(editor->GetLotConfiguration()->GetObjectCount(), c.objects) << c.id;
         EXPECT_EQ(editor->GetLotConfiguration()->GetRetainingWalls().size(), c.walls) << c.id;
         EXPECT_EQ(editor->GetSource().id, c.id);
-        EXPECT_EQ(editor->GetSource().path, cPXString((root / "lots" / "").string() +
-                                                      (c.id == 0x100 ? "00000100.dat"
-                                                                     : "00000200.dat")));
+        EXPECT_EQ(editor->GetSource().path,
+                  cPXString((root / "lots" / "").string() +
+                            (c.id == 0x100 ? "00000100.dat" : "00000200.dat")));
         // The city's own configuration is not the one edited.
         EXPECT_NE(editor->GetLotConfiguration(), lots->GetLotConfiguration(c.id));
     }
@@ -431,14 +431,14 @@ TEST_F(LotEditor, TheChooserListsSortsAndRefusesWhatIsOpen)
 {
     SetUpLots();
     cKWRefPtr<cVYRWinLotConfigurationChooser> chooser = OpenChooser();
-    EXPECT_EQ(Rows(chooser), (std::vector<std::string>{"0x00000100 Corner Shop",
-                                                       "0x00000200 Old Mill"}));
+    EXPECT_EQ(Rows(chooser),
+              (std::vector<std::string>{"0x00000100 Corner Shop", "0x00000200 Old Mill"}));
 
     manager->GetKeyboardState()->KeyDown(0x11);
     Press(chooser, kVYRLotChooserSortNameID);
     manager->GetKeyboardState()->KeyUp(0x11);
-    EXPECT_EQ(Rows(chooser), (std::vector<std::string>{"0x00000200 Old Mill",
-                                                       "0x00000100 Corner Shop"}));
+    EXPECT_EQ(Rows(chooser),
+              (std::vector<std::string>{"0x00000200 Old Mill", "0x00000100 Corner Shop"}));
     chooser->RefreshList();
     EXPECT_EQ(Rows(chooser).front(), "0x00000200 Old Mill");
 
@@ -450,11 +450,10 @@ TEST_F(LotEditor, TheChooserListsSortsAndRefusesWhatIsOpen)
     boxes.clear();
     for (Uint32 button : {kVYRLotChooserEditID, kVYRLotChooserNewID, kVYRLotChooserDeleteID})
         Press(chooser, button);
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{
-                  "The lot you are trying to edit is already open for editing.",
-                  "The lot you are trying to edit is already open for editing.",
-                  "The lot you are trying to delete is currently open for editing."}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              "The lot you are trying to edit is already open for editing.",
+                              "The lot you are trying to edit is already open for editing.",
+                              "The lot you are trying to delete is currently open for editing."}));
     for (const sShownBox& box : boxes)
         EXPECT_EQ(box.caption, "No can do");
     EXPECT_EQ(chooser->GetOpenEditors().size(), 1u);

@@ -89,8 +89,8 @@ TEST(LotPlan, KindsHaveTheirColoursAndElevationsTheirLabels)
     const struct
     {
         Uint8 kind, red, green, blue;
-    } colours[] = {{0, 0, 0, 128},   {1, 128, 0, 128},   {2, 0, 128, 128},  {3, 0, 72, 72},
-                   {4, 0, 128, 0},   {5, 128, 128, 128}, {7, 128, 128, 128}, {200, 128, 128, 128}};
+    } colours[] = {{0, 0, 0, 128}, {1, 128, 0, 128},   {2, 0, 128, 128},   {3, 0, 72, 72},
+                   {4, 0, 128, 0}, {5, 128, 128, 128}, {7, 128, 128, 128}, {200, 128, 128, 128}};
     for (const auto& c : colours)
     {
         Uint8 r = 1, g = 1, b = 1;
@@ -208,11 +208,16 @@ TEST(FamilyNames, EntriesOfTheThreeSectionsAreReadAsTheFileHasThem)
         Uint32 id;
         const char* name;
     } cases[] = {
-        {&BuildingFamilyNames, 0x1000, "Small Shops"}, {&BuildingFamilyNames, 16, "Second"},
-        {&BuildingFamilyNames, 255, "Hex"},           {&BuildingFamilyNames, 0x12ab, "Letters"},
-        {&BuildingFamilyNames, 0, "Word"},            {&BuildingFamilyNames, 0x20, "A = B"},
-        {&BuildingFamilyNames, 0x30, nullptr},        {&BuildingFamilyNames, 0x40, nullptr},
-        {&PropFamilyNames, 4096, "Street Lamps"},     {&FloraFamilyNames, 5, "Oaks"},
+        {&BuildingFamilyNames, 0x1000, "Small Shops"},
+        {&BuildingFamilyNames, 16, "Second"},
+        {&BuildingFamilyNames, 255, "Hex"},
+        {&BuildingFamilyNames, 0x12ab, "Letters"},
+        {&BuildingFamilyNames, 0, "Word"},
+        {&BuildingFamilyNames, 0x20, "A = B"},
+        {&BuildingFamilyNames, 0x30, nullptr},
+        {&BuildingFamilyNames, 0x40, nullptr},
+        {&PropFamilyNames, 4096, "Street Lamps"},
+        {&FloraFamilyNames, 5, "Oaks"},
         {&PropFamilyNames, 0x1000, "Street Lamps"},
     };
     for (const auto& c : cases)
