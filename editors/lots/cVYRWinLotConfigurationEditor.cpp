@@ -305,7 +305,7 @@ void cVYRWinLotConfigurationEditor::UpdateTitle()
     if (mModified)
         title.Append(" *");
     SetCaption(title);
-    Redraw();
+    Invalidate();
 }
 
 void cVYRWinLotConfigurationEditor::SetModified(bool modified)
@@ -369,13 +369,14 @@ void cVYRWinLotConfigurationEditor::DrawPlan()
     KWRect lot;
     VYRGetLotPixelRect(mLotConfiguration.get(), mScale, lot);
     mLotView->SetImageRect({0, 0, lot.right + kVYRLotPlanMargin, lot.bottom + kVYRLotPlanMargin});
-    mLotView->GetWindow()->Redraw();
+    // Marked for the next drawing pass: a window draws only what has been marked.
+    mLotView->GetWindow()->Invalidate();
 }
 
 void cVYRWinLotConfigurationEditor::RefreshPlan()
 {
     DrawPlan();
-    Redraw();
+    Invalidate();
 }
 
 void cVYRWinLotConfigurationEditor::GetLotTemplatesFolder(cIKWString& out)

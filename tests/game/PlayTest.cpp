@@ -1438,9 +1438,8 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
 }
 
 // In developer mode the game reads the folder of lot configurations of the data set: the chooser
-// lists its lots first, and "Edit" opens the editor on one beside the list, its plan's frame
-// fitted to the lot.
-TEST(PlayTest, ADevelopersLotOpensInTheLotEditorBesideTheChooser)
+// lists its lots first, and "Edit" opens the editor on one beside the list with the lot's plan.
+TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-lotedit-dev",
@@ -1458,10 +1457,16 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorBesideTheChooser)
     EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
               std::string::npos)
         << play.log;
-    // The editor's plan frame, fitted to the one-cell lot, and no refusal over the screen.
-    for (const auto& [x, y] : {std::pair{318u, 200u}, {400u, 68u}})
-        EXPECT_EQ(play.screen.At(x, y), 0x808080u) << x << "," << y << " " << std::hex
-                                                   << play.screen.At(x, y);
+    // The editor's plan, fitted to the one-cell lot: its frame, the grey ground, the cottage's
+    // rectangle half-way between its blue and the ground, and its centre mark; no refusal.
+    const struct
+    {
+        Uint32 x, y, colour;
+    } plan[] = {{318, 200, 0x808080}, {400, 68, 0x808080}, {330, 90, 0xc0c0c0},
+                {460, 250, 0x6060a0}, {464, 214, 0x000080}};
+    for (const auto& p : plan)
+        EXPECT_EQ(play.screen.At(p.x, p.y), p.colour)
+            << p.x << "," << p.y << " " << std::hex << play.screen.At(p.x, p.y);
     EXPECT_NE(play.screen.At(250, 215), 0x7c90ffu);
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
