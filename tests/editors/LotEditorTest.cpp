@@ -1,5 +1,6 @@
 #include "app/VYRServiceCache.h"
 #include "city/cVYRLotObject.h"
+#include "editors/lots/VYRFamilyNames.h"
 #include "editors/lots/VYRLotPlan.h"
 #include "framework/cKWFrameWork.h"
 #include "gfx/2d/cIKWBitmap.h"
@@ -600,6 +601,28 @@ TEST_F(LotEditor, TheFilterSortsTheListDialogsAndJumpsByUpperCaseLetters)
     grid->GetCellText(0, 0, first);
     EXPECT_EQ(std::string(first.ToChar()), "1");
     EXPECT_FALSE(editor->FilterWinMsg(dialog, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}));
+}
+
+TEST_F(LotEditor, TheFirstEditorReadsTheFamilyNamesOfTheDataFolderOnce)
+{
+    cDataFolderApp app;
+    app.folder = root.string() + "/";
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    std::filesystem::create_directories(root / "Sys");
+    std::ofstream(root / "Sys" / "FamilyNames.ini") << "[FloraFamilies]\n0x77 = Birches\n";
+    FamilyNamesLoaded = false;
+    FloraFamilyNames.clear();
+    manager->GetMainWindow()->AddChild(MakeEditor());
+    EXPECT_TRUE(FamilyNamesLoaded);
+    ASSERT_EQ(FloraFamilyNames.count(0x77), 1u);
+    EXPECT_EQ(std::string(FloraFamilyNames[0x77].ToChar()), "Birches");
+    // Edits of the file during the run are not read again.
+    std::ofstream(root / "Sys" / "FamilyNames.ini") << "[FloraFamilies]\n0x77 = Pines\n";
+    manager->GetMainWindow()->AddChild(MakeEditor());
+    EXPECT_EQ(std::string(FloraFamilyNames[0x77].ToChar()), "Birches");
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
 }
 
 TEST_F(LotEditor, ChoosingTheActiveConstraintModeAgainKeepsThePendingIds)
