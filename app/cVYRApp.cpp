@@ -453,6 +453,9 @@ void cVYRApp::ReadOptions(const cPXCommandLine& commandLine)
     cPXString value;
     if (commandLine.GetOptionValue("CPUCount", value, true) && !value.IsEmpty())
         VYRSetProcessAffinity(static_cast<Sint32>(PXStrToUint32(value.ToChar())));
+    // The developers' mode: the folders of "Sys/Resources.ini" and the developer windows' data.
+    if (commandLine.HasOption("Developer"))
+        SetDeveloperFlag(true);
 }
 
 bool cVYRApp::_TakeInstanceMutex(const cPXCommandLine& commandLine)

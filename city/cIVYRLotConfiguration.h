@@ -63,6 +63,24 @@ public:
     virtual bool Load(const cKWPersistResourceKey& key, Uint8 cityDetail) = 0;
     // Writes the configuration as the exemplar of the key into the segment.
     virtual bool Save(const cKWPersistResourceKey& key, cIKWDBSegment* segment) = 0;
+
+    // What the lot editor changes.
+    virtual void SetID(Uint32 id) = 0;
+    virtual void SetName(const cIKWString& name) = 0;
+    virtual void SetSize(Uint8 sizeX, Uint8 sizeZ) = 0;
+    virtual void SetMaxSlope(Float32 degrees) = 0;
+    virtual void SetMinSlope(Float32 degrees) = 0;
+    virtual void SetAngleLimit(Float32 limit) = 0;
+    virtual void SetOptionByte(Uint8 value) = 0;
+    virtual void SetOptionFlagA(bool on) = 0;
+    // Positions outside the set are ignored.
+    virtual void SetZoneKind(Uint32 index, bool on) = 0;
+    virtual void SetWealthKind(Uint32 index, bool on) = 0;
+    virtual void SetPurposeKind(Uint32 index, bool on) = 0;
+    // Bit i: a road is required on edge i.
+    virtual void SetRoadEdges(Uint8 bits) = 0;
+    // The byte the lot placement gets with the configuration.
+    virtual Uint8 GetPlacementByte() const = 0;
 };
 
 using cVYRLotConfigurationSet = std::unordered_set<cIVYRLotConfiguration*>;
@@ -111,6 +129,12 @@ public:
                                                    Uint32 buildingId) = 0;
     // Repairs the configuration against the catalogues: the first problem found, 0 for none.
     virtual Uint32 ValidateLotConfiguration(cIVYRLotConfiguration* configuration) = 0;
+    // A new configuration, not in the table, read from the exemplar of the key at the city's
+    // detail; out gets one reference. False, with no object, when the read fails.
+    virtual bool LoadLotConfigurationCopy(const cKWPersistResourceKey& key,
+                                          cIVYRLotConfiguration*& out) = 0;
+    // A new configuration with the defaults of a fresh object; out gets one reference.
+    virtual bool CreateLotConfiguration(cIVYRLotConfiguration*& out) = 0;
     // {width X, depth Z, 0, 0} in metres.
     virtual void GetBuildingFootprint(const std::vector<Uint32>& ids, Float32 out[4]) = 0;
     virtual void GetFloraFootprint(const std::vector<Uint32>& ids, Float32 out[4]) = 0;

@@ -65,6 +65,7 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
+#include "editors/VYREditorWindows.h"
 #include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
@@ -388,6 +389,8 @@ const sGameClass kGameClasses[] = {
     {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
     {kVYRWinMiniMapClassID, cVYRWinMiniMap::Create},
+    {kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser},
+    {kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},

@@ -67,11 +67,19 @@ public:
     // range, the set then being as it was.
     bool WriteProperties(cIKWPropertyHolder* set);
 
-    // What the ad-hoc configurations and the lot editor set.
-    void SetID(Uint32 id) { mId = id; }
-    void SetName(const cPXString& name) { mName = name; }
-    void SetSize(Uint8 sizeX, Uint8 sizeZ);
-    void SetAngleLimit(Float32 limit) { mAngleLimit = limit; }
+    void SetID(Uint32 id) override { mId = id; }
+    void SetName(const cIKWString& name) override { mName.Assign(name); }
+    void SetSize(Uint8 sizeX, Uint8 sizeZ) override;
+    void SetMaxSlope(Float32 degrees) override { mMaxSlope = degrees; }
+    void SetMinSlope(Float32 degrees) override { mMinSlope = degrees; }
+    void SetAngleLimit(Float32 limit) override { mAngleLimit = limit; }
+    void SetOptionByte(Uint8 value) override { mOptionByte = value; }
+    void SetOptionFlagA(bool on) override { mbOptionFlagA = on; }
+    void SetZoneKind(Uint32 index, bool on) override { _Set(mZoneKinds, index, on); }
+    void SetWealthKind(Uint32 index, bool on) override { _Set(mWealthKinds, index, on); }
+    void SetPurposeKind(Uint32 index, bool on) override { _Set(mPurposeKinds, index, on); }
+    void SetRoadEdges(Uint8 bits) override { mEdgeFlags = bits; }
+    Uint8 GetPlacementByte() const override { return mPlacementByte; }
     // The values derived at city start.
     void SetDerivedValues(Uint16 minValue, Uint16 maxValue, std::vector<Uint32> groups,
                           bool groupFlag);
@@ -84,6 +92,11 @@ private:
     static bool _Has(const std::vector<bool>& set, Uint32 index)
     {
         return index < set.size() && set[index];
+    }
+    static void _Set(std::vector<bool>& set, Uint32 index, bool on)
+    {
+        if (index < set.size())
+            set[index] = on;
     }
     cVYRLotObject* _First(Uint8 type);
     void _ReadFields(const cIKWPropertyHolder* set);
@@ -116,4 +129,5 @@ private:
     std::vector<Uint32> mRetainingWalls;
     std::vector<Uint32> mExtraIds;
     std::vector<cVYRLotExtraEntry> mExtraEntries;
+    Uint8 mPlacementByte = 0;
 };

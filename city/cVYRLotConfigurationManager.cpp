@@ -197,6 +197,27 @@ bool cVYRLotConfigurationManager::LoadLotConfiguration(const cKWPersistResourceK
     return SetLotConfiguration(configuration, true);
 }
 
+bool cVYRLotConfigurationManager::LoadLotConfigurationCopy(const cKWPersistResourceKey& key,
+                                                           cIVYRLotConfiguration*& out)
+{
+    out = nullptr;
+    // Above every stored detail, so that no object is left out.
+    constexpr Uint8 kEveryDetail = 4;
+    cKWRefPtr<cVYRLotConfiguration> configuration(new cVYRLotConfiguration());
+    if (!configuration->Load(key, kEveryDetail))
+        return false;
+    out = configuration.get();
+    out->AddRef();
+    return true;
+}
+
+bool cVYRLotConfigurationManager::CreateLotConfiguration(cIVYRLotConfiguration*& out)
+{
+    out = new cVYRLotConfiguration();
+    out->AddRef();
+    return true;
+}
+
 bool cVYRLotConfigurationManager::SetLotConfiguration(cIVYRLotConfiguration* configuration,
                                                       bool present)
 {

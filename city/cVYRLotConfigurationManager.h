@@ -60,6 +60,11 @@ public:
     cVYRLotConfigurationIdSet& GetListedIdSet() override;
     bool CreateLotConfigurationForBuilding(cIVYRLotConfiguration*& out, Uint32 buildingId) override;
     Uint32 ValidateLotConfiguration(cIVYRLotConfiguration* configuration) override;
+    // Keeps the objects of every detail: an editor saving the copy must not lose the ones the
+    // current city detail hides.
+    bool LoadLotConfigurationCopy(const cKWPersistResourceKey& key,
+                                  cIVYRLotConfiguration*& out) override;
+    bool CreateLotConfiguration(cIVYRLotConfiguration*& out) override;
     void GetBuildingFootprint(const std::vector<Uint32>& ids, Float32 out[4]) override;
     void GetFloraFootprint(const std::vector<Uint32>& ids, Float32 out[4]) override;
     void GetPropFootprint(const std::vector<Uint32>& ids, Float32 out[4]) override;

@@ -1638,6 +1638,17 @@ bool _WrittenFileSeeds(const std::filesystem::path& root)
                                     "0x11 = UINT8, -1, 1, 0, Colour, Help, 0, 0xA73B81F0,\n") +
                             std::string("\0\x02\x00\x01\x00\x07\x02\x80\x02\x01\x01\x02"
                                         "\x06\x80\x01\x00\x05\x00\x00\x00", 20)}) &&
+           _WriteTexts(root / "family_names", "ini",
+                       {"[BuildingFamilies]\r\n0x1000 = Small Shops\r\n; note\r\n16 = A = B\r\n"
+                        "[propfamilies]\nff=\tLamps\t\nZone = Word\n[FloraFamilies]\n12ab=Oaks\n"}) &&
+           _WriteTexts(root / "lot_plan", "plan",
+                       {std::string("\x03\x02\x00\x00\x00\x40\x01\x01"
+                                    "\x00\x01\x02\x01"
+                                    "\x00\x00\x00\x42\x00\x00\xc0\x3f\x00\x00\x80\x41"
+                                    "\x00\x00\x00\x42\x00\x00\xe0\x41\x00\x00\x80\x41"
+                                    "\x00\x00\x80\x40\x07\x00\x00\x00"
+                                    "\x00\x01\x02\x01",
+                                    48)}) &&
            _WriteTexts(root / "feature_packs", "pack",
                        {"[Features]\n10=on\n0x20=OFF\nff=1\n",
                         "[features]\n10=off\nname=\n[Other]\n11=on\n"}) &&

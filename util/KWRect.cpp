@@ -12,6 +12,11 @@ bool KWRectContainsPoint(const KWRect& rect, Sint32 x, Sint32 y)
     return rect.left <= x && x <= rect.right && rect.top <= y && y <= rect.bottom;
 }
 
+bool KWRectContainsPointHalfOpen(const KWRect& rect, Sint32 x, Sint32 y)
+{
+    return rect.left <= x && rect.top <= y && x < rect.right && y < rect.bottom;
+}
+
 bool KWRectContainsPointInclusive(const KWRect& rect, const KWPoint& point)
 {
     return KWRectContainsPoint(rect, point.x, point.y);

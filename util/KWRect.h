@@ -23,6 +23,8 @@ bool KWRectIsEmpty(const KWRect& rect);
 // All four edges inclusive.
 bool KWRectContainsPoint(const KWRect& rect, Sint32 x, Sint32 y);
 bool KWRectContainsPointInclusive(const KWRect& rect, const KWPoint& point);
+// Left and top edges inside, right and bottom outside: the hit test of windows and page boxes.
+bool KWRectContainsPointHalfOpen(const KWRect& rect, Sint32 x, Sint32 y);
 // Whether inner lies wholly inside outer, edges inclusive.
 bool KWRectContainsRect(const KWRect& inner, const KWRect& outer);
 bool KWRectEquals(const KWRect& a, const KWRect& b);

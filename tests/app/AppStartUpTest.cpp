@@ -545,6 +545,17 @@ TEST_F(AppStartUpTest, ResourceConfigurationNeedsTheDeveloperFlag)
     EXPECT_TRUE(app->IsGameDataMissing()) << "one segment is not enough";
 }
 
+TEST_F(AppStartUpTest, TheDeveloperSwitchReadsTheResourceConfiguration)
+{
+    WritePackedFile("inst/base.dat", {{kOwnKey, "base"}});
+    WritePackedFile("inst/packed.bin", {{kSharedKey, "packed"}});
+    WriteFile("inst/Sys/Resources.ini", "[DBSegments]\n78 = 086d4a89;%DataDirectory%packed.bin\n");
+    ASSERT_TRUE(Start({"-Developer"}));
+    EXPECT_TRUE(app->GetDeveloperFlag());
+    EXPECT_EQ(RegisteredSegments(),
+              (std::vector<std::string>{PathOf("inst/packed.bin"), PathOf("inst/base.dat")}));
+}
+
 TEST_F(AppStartUpTest, APlugInFolderThatCannotBeMadeLeavesTheStartUpGoing)
 {
     WritePackedFile("inst/one.dat", {{kOwnKey, "one"}});

@@ -630,7 +630,8 @@ struct sCityPlay
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
 // takes a screenshot once the city's ground is drawn; a script that runs the city for a while
 // is given that many more seconds.
-sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0)
+sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
+                        const std::string& arguments = "")
 {
     sCityPlay play;
     for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
@@ -654,8 +655,9 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
                              "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off " +
+                             arguments +
+                             " >\"$folder/stderr.txt\" 2>&1 &\n"
                              "pid=$!\n"
                              "i=0\n"
                              "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
@@ -1877,4 +1879,71 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
         << "the fourth box as it was";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+// A developer opens the lot configuration chooser in a city through its layout: it lists the
+// city's lots, and "Edit" on one from the game's packed data refuses it, since only lots of
+// folder files can be saved back.
+TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    // The list: white rows with the ids and names written in them.
+    size_t white = 0, written = 0;
+    for (Uint32 y = 72; y < 326; ++y)
+        for (Uint32 x = 32; x < 226; ++x)
+            ++(play.screen.At(x, y) == 0xffffffu ? white : written);
+    EXPECT_GT(white, 194u * 254u / 2) << "no list";
+    EXPECT_GT(written, 2000u) << "an empty list";
+    // The refusal, a message box over the middle of the screen.
+    for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
+        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
+                                                   << play.screen.At(x, y);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+// In developer mode the game reads the folder of lot configurations of the data set: the chooser
+// lists its lots first, and "Edit" opens the editor on one beside the list with the lot's plan.
+TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-lotedit-dev",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinSelectListboxItem(\"0x091c91ba\", 0, 0, 0)\n"
+        "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 2000)\n",
+        0, "-Developer");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
+              std::string::npos)
+        << play.log;
+    // The editor's plan, fitted to the one-cell lot: its frame, the grey ground, the cottage's
+    // rectangle half-way between its blue and the ground, and its centre mark; no refusal.
+    const struct
+    {
+        Uint32 x, y, colour;
+    } plan[] = {{318, 200, 0x808080}, {400, 68, 0x808080}, {330, 90, 0xc0c0c0},
+                {460, 250, 0x6060a0}, {464, 214, 0x000080}};
+    for (const auto& p : plan)
+        EXPECT_EQ(play.screen.At(p.x, p.y), p.colour)
+            << p.x << "," << p.y << " " << std::hex << play.screen.At(p.x, p.y);
+    EXPECT_NE(play.screen.At(250, 215), 0x7c90ffu);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }

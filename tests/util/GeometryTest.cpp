@@ -34,6 +34,26 @@ TEST(Rect, EmptinessAndContainment)
     EXPECT_FALSE(PXPairEqual(KWPoint{1, -2}, KWPoint{-2, 1}));
 }
 
+TEST(Rect, HalfOpenTestKeepsLeftAndTopEdgesOnly)
+{
+    struct sCase
+    {
+        KWRect rect;
+        Sint32 x, y;
+        bool inside;
+    };
+    const sCase cases[] = {
+        {{-10, -10, 10, 10}, -10, -10, true}, {{-10, -10, 10, 10}, 9, 9, true},
+        {{-10, -10, 10, 10}, 10, 0, false},   {{-10, -10, 10, 10}, 0, 10, false},
+        {{-10, -10, 10, 10}, 10, 10, false},  {{-10, -10, 10, 10}, -11, 0, false},
+        {{5, 5, 5, 9}, 5, 6, false},          {{5, 5, 9, 5}, 6, 5, false},
+        {{0, 0, 1, 1}, 0, 0, true},           {{3, 0, 2, 5}, 2, 1, false},
+    };
+    for (const sCase& c : cases)
+        EXPECT_EQ(KWRectContainsPointHalfOpen(c.rect, c.x, c.y), c.inside)
+            << c.rect << " (" << c.x << "," << c.y << ")";
+}
+
 TEST(Rect, IntersectionHasInclusiveBounds)
 {
     KWRect r{0, 0, 10, 10};

@@ -1088,8 +1088,7 @@ bool KWWin::MapPointToWindow(cIKWWin* other, Sint32& x, Sint32& y)
 
 bool KWWin::ContainsScreenPoint(Sint32 x, Sint32 y)
 {
-    if (x < mScreenArea.left || x >= mScreenArea.right || y < mScreenArea.top ||
-        y >= mScreenArea.bottom)
+    if (!KWRectContainsPointHalfOpen(mScreenArea, x, y))
         return false;
     return !GetFlag(kKWWinFlagMouseTransparent) ||
            !IsPointTransparent(_Clamped(Sint64(x) - mScreenArea.left),
@@ -1105,7 +1104,7 @@ bool KWWin::ContainsPoint(Sint32 x, Sint32 y)
 
 bool KWWin::ContainsParentPoint(Sint32 x, Sint32 y)
 {
-    return x >= mArea.left && x < mArea.right && y >= mArea.top && y < mArea.bottom;
+    return KWRectContainsPointHalfOpen(mArea, x, y);
 }
 
 // Drawing surfaces and rectangles

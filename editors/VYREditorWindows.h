@@ -1,0 +1,14 @@
+#pragma once
+
+#include "util/PXTypes.h"
+
+class cIKWUnknown;
+
+// The developer editors' windows that the game's window classes make by class id; the classes
+// themselves stay private to the editors.
+constexpr Uint32 kVYRWinLotConfigurationChooserCID = 0xc918c6ff;
+constexpr Uint32 kVYRWinLotConfigurationEditorCID = 0x4918c704;
+
+// Each a new window with a count of 0, through its base interface; null when it cannot be made.
+cIKWUnknown* VYRCreateLotConfigurationChooser();
+cIKWUnknown* VYRCreateLotConfigurationEditor();

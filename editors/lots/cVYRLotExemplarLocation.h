@@ -1,0 +1,30 @@
+#pragma once
+
+#include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
+#include "util/cPXString.h"
+
+class cIKWDBSegment;
+class cIKWDBSegmentDirectoryFiles;
+
+// Where an edited lot configuration's exemplar lives: its id, its key, the file that holds it
+// and that file's folder segment. Only folder segments can say which file holds a key, so lots
+// of packed files have no location and cannot be edited.
+struct cVYRLotExemplarLocation
+{
+    Uint32 id = 0;
+    cKWPersistResourceKey key;
+    cPXString path;
+    cKWRefPtr<cIKWDBSegment> segment;
+    cKWRefPtr<cIKWDBSegmentDirectoryFiles> segmentFile;
+
+    // Back to no lot: ids 0, no path, no segment.
+    void Clear();
+    // The segment of the resource manager that holds the key, when it is a folder segment;
+    // false, the record unchanged, otherwise.
+    bool FindLocationOfKey(const cKWPersistResourceKey& lookup);
+    // The folder segment whose folder is the file's folder (compared as canonical paths, with
+    // case, since two folders may differ in case only) and that makes a key of the file's name;
+    // false, the record unchanged, when the folder is missing or no segment answers.
+    bool FindLocationOfFile(const cPXString& filePath);
+};
