@@ -998,6 +998,15 @@ namespace
 
 // The query tool's balloon body, as the screenshot has it.
 constexpr Uint32 kQueryBalloonFill = 0xfff8dc;
+// The plant's query window as its layout places it: its fill, a point of it, its funding
+// slider a little right of the thumb, and the slider's cost label.
+constexpr Uint32 kQueryWindowFill = 0xfaf6dc;
+constexpr Uint32 kQueryWindowX = 200;
+constexpr Uint32 kQueryWindowY = 240;
+constexpr Uint32 kQuerySliderX = 330;
+constexpr Uint32 kQuerySliderY = 192;
+constexpr Uint32 kQueryCostLeft = 384, kQueryCostTop = 182, kQueryCostRight = 440,
+                 kQueryCostBottom = 198;
 
 struct sQueryPlay
 {
@@ -1008,6 +1017,10 @@ struct sQueryPlay
     sScreen ground;
     sScreen screen;
     bool screenRead = false;
+    // The plant's query window that a click opens, and once its funding slider is moved.
+    sScreen window;
+    sScreen moved;
+    bool windowRead = false;
     std::vector<std::string> snapshots;
 };
 
@@ -1068,6 +1081,11 @@ sQueryPlay& QueryPlay()
                "xdotool mousemove 300 200; sleep 0.5\n"
                "xdotool mousemove 320 220; sleep 3\n"
                "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+               "xdotool click 1; sleep 2\n"
+               "import -window root -depth 8 \"$folder/window.ppm\"\n"
+               "xdotool mousemove " + std::to_string(kQuerySliderX) + " " +
+                   std::to_string(kQuerySliderY) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+               "import -window root -depth 8 \"$folder/moved.ppm\"\n"
                "kill -TERM $pid 2>/dev/null\n"
                "wait $pid\n";
         const std::string command =
@@ -1081,6 +1099,8 @@ sQueryPlay& QueryPlay()
         result.errors = ReadAll(folder / "stderr.txt");
         result.screenRead =
             result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
+        result.windowRead =
+            result.window.Read(folder / "window.ppm") && result.moved.Read(folder / "moved.ppm");
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".bmp")
                 result.snapshots.push_back(entry.path().filename().string());
@@ -1145,6 +1165,32 @@ TEST(PlayTest, TheQueryToolsBalloonNamesTheBuildingUnderTheMouse)
     EXPECT_LT(balloon.bottom, 220u);
     EXPECT_GT(balloon.right - balloon.left, 60u);
     EXPECT_GT(balloon.letters, 60u) << "the balloon has no text";
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+// A click of the query tool on the plant opens the plant's query window from the data set's
+// layout, with its name and funding; moving the funding slider changes the monthly cost it
+// shows at once.
+TEST(PlayTest, AQueryClickOnThePlantOpensItsWindowWhoseSliderChangesTheCost)
+{
+    sQueryPlay& play = QueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.windowRead) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.screen.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill);
+    EXPECT_EQ(play.window.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill)
+        << std::hex << play.window.At(kQueryWindowX, kQueryWindowY);
+    size_t cost = 0, changed = 0;
+    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
+        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
+        {
+            cost += play.window.At(x, y) != kQueryWindowFill;
+            changed += play.window.At(x, y) != play.moved.At(x, y);
+        }
+    EXPECT_GT(cost, 10u) << "the cost is shown";
+    EXPECT_GT(changed, 5u) << "the cost follows the slider";
+    EXPECT_EQ(play.moved.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill) << "still open";
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
