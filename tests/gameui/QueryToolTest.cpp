@@ -5,6 +5,7 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRLotEvaluators.h"
 #include "gameui/query/VYRQueryTexts.h"
+#include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -908,6 +909,49 @@ TEST_F(QueryTool, TheQuerySoundFollowsTheLotsCondition)
     t->heard.clear();
     t->PlayQuerySound(nullptr);
     EXPECT_TRUE(t->heard.empty());
+    t->Shutdown();
+    view.current = nullptr;
+}
+
+// A click on a building plays its query sound. A house whose exemplar names no query window
+// then plays the plain query sound; one that names a window that cannot be had opens nothing
+// and plays nothing more; a click beside every building plays nothing.
+TEST_F(QueryTool, AClickPlaysTheBuildingsSoundAndThePlainOneWithoutAWindow)
+{
+    constexpr Uint32 kHouseSound = 0xaa1dd397;
+    cKWRefPtr<cHeardQueryTool> t(new cHeardQueryTool());
+    view.current = t.get();
+    ASSERT_TRUE(t->Init());
+    struct sCase
+    {
+        bool names;
+        std::vector<Uint32> heard;
+    };
+    const sCase cases[] = {
+        {false, {kHouseSound, kVYRQueryPlainSoundID}},
+        {true, {kHouseSound}},
+    };
+    Sint32 x = 2;
+    for (const sCase& c : cases)
+    {
+        cIVYRLot* lot = BuiltLot({x, 30, x, 30}, kVYRLotStateOccupied);
+        cIVYROccupant* house = lot->GetBuilding()->GetOccupant();
+        SetPropertyUint32(house->GetPropertyHolder(), kHouseSound, kHouseSound);
+        if (c.names)
+            SetPropertyUint32(house->GetPropertyHolder(), kVYRPropertyQueryWindowLayout,
+                              0x2a4a5fff);
+        view.pointed = house;
+        t->heard.clear();
+        EXPECT_TRUE(t->OnMouseDown(x * 16 + 8, 30 * 16 + 8, 0));
+        EXPECT_EQ(t->heard, c.heard) << c.names;
+        EXPECT_FALSE(t->IsHoverSuppressed());
+        x += 2;
+    }
+    view.pointed = nullptr;
+    t->heard.clear();
+    EXPECT_TRUE(t->OnMouseDown(40 * 16 + 8, 40 * 16 + 8, 0));
+    EXPECT_TRUE(t->heard.empty());
+    EXPECT_EQ(VYRQueryDialogRegistry().window, nullptr);
     t->Shutdown();
     view.current = nullptr;
 }
