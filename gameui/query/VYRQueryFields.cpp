@@ -257,10 +257,15 @@ Float32 CapacityHeadroom(Uint32 used, Uint32 capacity)
     return static_cast<Float32>(left / (0.2 * capacity));
 }
 
+Uint32 VYRQueryScoreLevel(Float32 score)
+{
+    return score < 33.3f ? 0 : score < 66.6f ? 1 : 2;
+}
+
 void GetLevelText(Float32 score, cIKWString& out)
 {
-    const Uint32 level = score < 33.3f ? 0 : score < 66.6f ? 1 : 2;
-    cVYRLocalizedString::Load(out, kVYRQueryTextGroup, kFieldLevelTexts[level], nullptr);
+    cVYRLocalizedString::Load(out, kVYRQueryTextGroup, kFieldLevelTexts[VYRQueryScoreLevel(score)],
+                              nullptr);
 }
 
 bool DrawFieldBar(cIKWWinBMP* bar, Float32 fill)

@@ -59,7 +59,8 @@ bool SetupFundingSlider(cIKWWin* parent, Uint32 id, Sint32 min, Sint32 max, Sint
                         const Uint32* list, Uint32 count);
 // Full up to 80 % use, falling to empty at 100 %; 0 without capacity.
 Float32 CapacityHeadroom(Uint32 used, Uint32 capacity);
-// The low, medium or high text of a score from 0 to 100.
+// The low (0), medium (1) or high (2) level of a score from 0 to 100, and its text.
+Uint32 VYRQueryScoreLevel(Float32 score);
 void GetLevelText(Float32 score, cIKWString& out);
 // A float figure as a whole number: NaN reads 0, a figure outside int32 the nearest end.
 Sint32 VYRQueryTruncate(Float64 value);

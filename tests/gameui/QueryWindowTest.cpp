@@ -223,7 +223,8 @@ TEST(QueryFieldTable, FieldIdsNameTheirEntriesByTheLowBits)
 }
 
 // The headroom stays full up to 80 % use and falls to empty at 100 %; slider percents come
-// from saved fractions, which may be no number or out of range.
+// from saved fractions, which may be no number or out of range; a score's level turns at 33.3
+// and 66.6.
 TEST(QueryFieldTable, HeadroomAndFundingPercentsKeepToTheirRanges)
 {
     const struct
@@ -254,6 +255,13 @@ TEST(QueryFieldTable, HeadroomAndFundingPercentsKeepToTheirRanges)
     };
     for (const auto& test : fundings)
         EXPECT_EQ(VYRQueryFundingPercent(test.fraction), test.percent) << test.fraction;
+    const struct
+    {
+        Float32 score;
+        Uint32 level;
+    } levels[] = {{0.0f, 0}, {33.29f, 0}, {33.3f, 1}, {66.59f, 1}, {66.6f, 2}, {100.0f, 2}};
+    for (const auto& test : levels)
+        EXPECT_EQ(VYRQueryScoreLevel(test.score), test.level) << test.score;
 }
 
 // The bar's image has its filled look on the left half and its empty look on the right: the
