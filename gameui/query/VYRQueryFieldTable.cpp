@@ -13,6 +13,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
+#include "simulation/cIVYRPortDeveloper.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "ui/controls/cIKWWinBMP.h"
@@ -212,6 +213,35 @@ bool FillWealthBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
     return SetFieldBar(parent, id, fill);
 }
 
+// The bar of the port's headroom on the lot at the cell: empty without a lot or an answer.
+bool FillPortBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z,
+                 eVYRCitySubsystem subsystem)
+{
+    if (!toWindow)
+        return true;
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cIVYRLot* lot = lots ? lots->GetLot(x, z, false) : nullptr;
+    if (!lot)
+        return false;
+    auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(subsystem);
+    Uint32 used = 0, capacity = 0;
+    const bool answered = ports && ports->GetPortUsageAndCapacity(lot, used, capacity);
+    SetFieldBar(parent, id, answered ? CapacityHeadroom(used, capacity) : 0.0f);
+    return true;
+}
+
+// The port bars of the first cell of the occupant's lot.
+template <eVYRCitySubsystem kSubsystem>
+bool FillOccupantPortBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    cIVYRLot* lot = VYRQueryLotAtOccupant(TableOccupant(data));
+    if (!lot)
+        return false;
+    Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
+    lot->GetCellRect(x1, z1, x2, z2);
+    return FillPortBar(parent, id, toWindow, x1, z1, kSubsystem);
+}
+
 // The rating texts by level.
 constexpr std::array<Uint32, 3> kRatingTableA = {0x4a5fe266, 0x0a5fe260, 0xaa5fe249};
 constexpr std::array<Uint32, 3> kRatingTableB = {0xaa71fae3, 0x6a71fadc, 0x0a71fad3};
@@ -276,6 +306,8 @@ constexpr sTableEntry kTableEntries[] = {
     {4, &FillFireCost},
     {9, &FillPoliceFunding},
     {11, &FillPoliceCost},
+    {17, &FillOccupantPortBar<kVYRSubsystemAirportDeveloper>},
+    {21, &FillOccupantPortBar<kVYRSubsystemSeaportDeveloper>},
     {81, &FillOccupancyOfCapacity},
     {82, &FillCapacity},
     {83, &FillWealthBar},

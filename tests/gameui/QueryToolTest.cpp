@@ -8,6 +8,8 @@
 #include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
+#include "simulation/cIVYRAirportDeveloper.h"
+#include "tests/city/StandIn.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
@@ -701,6 +703,80 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
     Float32 meter = 0.5f;
     t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
     EXPECT_EQ(mainIcon, 0u);
+}
+
+namespace
+{
+
+// An airport or seaport developer that tells its use of every lot as set.
+class cPortUse final : public cStandIn<cIVYRAirportDeveloper>
+{
+public:
+    Uint32 GetFacilityTotal() const override { return 1; }
+    bool GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage, Uint32& capacity) override
+    {
+        usage = used;
+        capacity = room;
+        return answers && lot != nullptr;
+    }
+    bool answers = true;
+    Uint32 used = 0;
+    Uint32 room = 0;
+};
+
+} // namespace
+
+// An airport's and a seaport's meter is the headroom of the port's use of the building's lot;
+// without an answer the caller's value stays.
+TEST_F(QueryTool, APortsMeterIsTheHeadroomOfItsLotsUse)
+{
+    cPortUse airport, seaport;
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = &airport;
+    gVYRCachedCitySubsystems[kVYRSubsystemSeaportDeveloper] = &seaport;
+    struct sCase
+    {
+        Uint32 group;
+        bool answers;
+        Uint32 used;
+        Uint32 room;
+        Float32 meter;
+    };
+    const sCase cases[] = {
+        {0x1508, true, 90, 100, 0.5f},  {0x1508, true, 50, 100, 1.0f},
+        {0x1509, true, 100, 100, 0.0f}, {0x1509, true, 3, 0, 0.0f},
+        {0x1508, false, 90, 100, 0.5f}, {0x1509, false, 0, 0, 0.5f},
+    };
+    cVYRQueryTool& t = Start(0);
+    Sint32 x = 2;
+    for (const sCase& c : cases)
+    {
+        cPortUse& port = c.group == 0x1508 ? airport : seaport;
+        cPortUse& other = c.group == 0x1508 ? seaport : airport;
+        port.answers = c.answers;
+        port.used = c.used;
+        port.room = c.room;
+        other.answers = true;
+        other.used = 100;
+        other.room = 100;
+        cIVYROccupant* building = BuiltLot({x, 30, x, 30}, kVYRLotStateOccupied)
+                                      ->GetBuilding()
+                                      ->GetOccupant();
+        SetPropertyUint32Array(building->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                               {0x1003, c.group});
+        view.pointed = building;
+        t.OnMouseMove(cToolView::At(x), cToolView::At(30), 0);
+        ASSERT_EQ(t.GetPicked(), building);
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        EXPECT_FLOAT_EQ(meter, c.meter) << std::hex << c.group << std::dec << " " << c.used;
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+        x += 2;
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemSeaportDeveloper] = nullptr;
 }
 
 TEST_F(QueryTool, TheLotNotesComeByPriorityThreeAtMost)
