@@ -8,6 +8,11 @@
 #include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
+#include "util/cKWVariant.h"
+#include "ui/controls/KWWinText.h"
+#include "ui/controls/KWWinBMP.h"
+#include "gameui/query/cVYRQueryWindowController.h"
+#include "gameui/query/VYRQueryFields.h"
 #include "simulation/cIVYRAirportDeveloper.h"
 #include "tests/city/StandIn.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
@@ -777,6 +782,77 @@ TEST_F(QueryTool, APortsMeterIsTheHeadroomOfItsLotsUse)
     }
     gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemSeaportDeveloper] = nullptr;
+}
+
+// The fields of a building's window over its real lot: the wealth bar keeps its right edge and
+// its laid-out left edge over repeated fills, the airport bar shows the headroom of the lot's
+// use, a capacity of none leaves the layout's text and gives an occupancy of 0 %; the clean-up
+// takes every attachment off.
+TEST_F(QueryTool, TheWindowsFieldsOverTheBuildingsLot)
+{
+    cPortUse airport;
+    airport.used = 90;
+    airport.room = 100;
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = &airport;
+    cIVYRLot* lot = BuiltLot({6, 6, 6, 6}, kVYRLotStateOccupied);
+    cIVYROccupant* building = lot->GetBuilding()->GetOccupant();
+    // Without a type of its own the lot's wealth is its level.
+    lot->SetBuildingTypeId(0);
+    lot->SetState(kVYRLotStateVacant, 0, 0);
+    lot->SetState(kVYRLotStateOccupied, 2, 0);
+
+    cKWRefPtr<KWWin> root(new KWWin());
+    root->SetArea(0, 0, 200, 100);
+    const auto add = [&](cIKWWin* child, Uint32 id, const KWRect& area)
+    {
+        child->SetID(id);
+        child->SetArea(area.left, area.top, area.right, area.bottom);
+        root->AddChild(child);
+    };
+    cKWRefPtr<KWWinBMP> wealth(new KWWinBMP()), port(new KWWinBMP());
+    cKWRefPtr<KWWinText> capacity(new KWWinText()), occupancy(new KWWinText());
+    add(wealth.get(), 0x1053, {10, 0, 100, 10});
+    add(port.get(), 0x1011, {10, 20, 100, 30});
+    add(capacity.get(), 0x1052, {10, 40, 100, 50});
+    add(occupancy.get(), 0x105c, {10, 60, 100, 70});
+    capacity->SetCaption(cPXString("layout"));
+    const auto bar = [](cIKWWin* window)
+    {
+        cKWRefPtr<cIKWUnknown> held;
+        cKWRefPtr<cKWVariant> value;
+        Float32 fill = -1.0f;
+        if (window->GetAttachedObject(kVYRQueryBarValueKey, held.AsOutParam()) && held &&
+            held->QueryInterface(kKWVariantIID, value.AsPPVoid()))
+            value->GetFloat32(fill);
+        return fill;
+    };
+    for (int fill = 0; fill < 2; ++fill)
+    {
+        VYRWalkQueryFields(root.get(), &FillQueryFields, building);
+        KWRect area{};
+        wealth->GetArea(area);
+        // Two of three wealth classes: a third of the 90 pixels goes, in floats just under 30.
+        EXPECT_EQ(area.left, 10 + 29) << "fill " << fill;
+        EXPECT_EQ(area.right, 100);
+        EXPECT_FLOAT_EQ(bar(wealth.get()), 1.0f);
+        EXPECT_FLOAT_EQ(bar(port.get()), 0.5f);
+        EXPECT_EQ(std::string(capacity->GetCaption().ToChar()), "layout");
+        EXPECT_EQ(std::string(occupancy->GetCaption().ToChar()), "0");
+    }
+    const cKWRefPtr<cVYRQueryBarFilter> filter(new cVYRQueryBarFilter());
+    AttachFieldFilter(root.get(), filter.get());
+    ClearFieldState(root.get(), filter.get());
+    for (cIKWWin* window : {static_cast<cIKWWin*>(wealth.get()), static_cast<cIKWWin*>(port.get())})
+        for (const Uint32 key : {kVYRQueryBarValueKey, kVYRQueryLeftEdgeKey})
+        {
+            cKWRefPtr<cIKWUnknown> held;
+            EXPECT_FALSE(window->GetAttachedObject(key, held.AsOutParam())) << std::hex << key;
+        }
+    root->RemoveChild(wealth.get());
+    root->RemoveChild(port.get());
+    root->RemoveChild(capacity.get());
+    root->RemoveChild(occupancy.get());
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = nullptr;
 }
 
 TEST_F(QueryTool, TheLotNotesComeByPriorityThreeAtMost)
