@@ -15,6 +15,7 @@
 #include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRPortDeveloper.h"
 #include "simulation/cIVYRPowerSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/window/cIKWWin.h"
@@ -242,6 +243,47 @@ bool FillOccupantPortBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
     return FillPortBar(parent, id, toWindow, x1, z1, kSubsystem);
 }
 
+// The figures of the transit stop at the occupant's cell.
+bool FillStopBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    if (!toWindow)
+        return true;
+    sVYRTransitStopInfo record;
+    const bool found = VYRQueryTrafficRecord(TableOccupant(data), record);
+    return SetFieldBar(parent, id, VYRQueryTrafficMeter(found, record));
+}
+
+bool FillStopLoadPercent(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    if (!toWindow)
+        return true;
+    sVYRTransitStopInfo record;
+    const bool found = VYRQueryTrafficRecord(TableOccupant(data), record);
+    const Float64 percent = found && record.capacity != 0
+                                ? static_cast<Float64>(record.lastLoad) / record.capacity * 100.0
+                                : 0.0;
+    return SetFieldPercent(parent, id, VYRQueryTruncate(percent));
+}
+
+template <int kWord>
+bool FillStopFigure(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    if (!toWindow)
+        return true;
+    sVYRTransitStopInfo record;
+    if (!VYRQueryTrafficRecord(TableOccupant(data), record))
+        return false;
+    switch (kWord)
+    {
+        case 1:
+            return SetFieldInteger(parent, id, VYRQueryTruncate(record.capacity));
+        case 3:
+            return SetFieldInteger(parent, id, VYRQueryTruncate(record.lastLoad));
+        default:
+            return SetFieldCurrency(parent, id, record.budgetAmount);
+    }
+}
+
 // The rating texts by level.
 constexpr std::array<Uint32, 3> kRatingTableA = {0x4a5fe266, 0x0a5fe260, 0xaa5fe249};
 constexpr std::array<Uint32, 3> kRatingTableB = {0xaa71fae3, 0x6a71fadc, 0x0a71fad3};
@@ -308,6 +350,11 @@ constexpr sTableEntry kTableEntries[] = {
     {11, &FillPoliceCost},
     {17, &FillOccupantPortBar<kVYRSubsystemAirportDeveloper>},
     {21, &FillOccupantPortBar<kVYRSubsystemSeaportDeveloper>},
+    {65, &FillStopBar},
+    {66, &FillStopLoadPercent},
+    {67, &FillStopFigure<4>},
+    {68, &FillStopFigure<3>},
+    {69, &FillStopFigure<1>},
     {81, &FillOccupancyOfCapacity},
     {82, &FillCapacity},
     {83, &FillWealthBar},

@@ -11,6 +11,7 @@
 #include "gfx/2d/cIKWBitmap.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -313,6 +314,30 @@ void VYRDrawBarHalves(cIKWBitmap* surface, const KWRect& rect, cIKWBitmap* image
             surface->SetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y),
                               surface->MakeColorA(r, g, b, a));
         }
+}
+
+bool VYRQueryTrafficRecord(cIVYROccupant* occupant, sVYRTransitStopInfo& out)
+{
+    const cIVYRCity* city = VYRGetCity();
+    auto* traffic =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    if (!occupant || !city || !traffic)
+        return false;
+    Float32 position[3] = {};
+    occupant->GetPosition(position);
+    Sint32 x = 0, z = 0;
+    city->WorldToCell(position[0], position[2], x, z);
+    return traffic->GetTransitStopInfo(x, z, out);
+}
+
+Float32 VYRQueryTrafficMeter(bool found, const sVYRTransitStopInfo& record)
+{
+    if (!found || record.effectiveCapacity == 0)
+        return 0.0f;
+    if (record.lastLoad == 0)
+        return 1.0f;
+    return std::min(1.0f, static_cast<Float32>(record.effectiveCapacity) /
+                              static_cast<Float32>(record.lastLoad));
 }
 
 cIVYRLot* VYRQueryLotAtOccupant(cIVYROccupant* occupant)

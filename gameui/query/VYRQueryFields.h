@@ -72,6 +72,13 @@ bool DrawFieldBar(cIKWWinBMP* bar, Float32 fill);
 // The drawing itself, into any surface: the image's halves stretched over the rectangle.
 void VYRDrawBarHalves(cIKWBitmap* surface, const KWRect& rect, cIKWBitmap* image, Float32 fill);
 
+// The traffic simulator's record of the transit stop at the occupant's cell; false without one.
+struct sVYRTransitStopInfo;
+bool VYRQueryTrafficRecord(cIVYROccupant* occupant, sVYRTransitStopInfo& out);
+// The record's effective capacity over its last load, at most 1: 0 without a record or an
+// effective capacity, 1 without a load.
+Float32 VYRQueryTrafficMeter(bool found, const sVYRTransitStopInfo& record);
+
 // The lot at the occupant's cell, not referenced.
 cIVYRLot* VYRQueryLotAtOccupant(cIVYROccupant* occupant);
 Uint16 GetLotCapacity(cIVYROccupant* occupant);

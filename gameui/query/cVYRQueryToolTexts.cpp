@@ -13,6 +13,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRPortDeveloper.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -184,8 +185,9 @@ void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32
                 }
                 else
                 {
-                    // Waits for simulation/traffic/: the traffic record of the building's cell
-                    // as the meter (first figure over fourth, at most 1.0).
+                    sVYRTransitStopInfo record;
+                    const bool found = VYRQueryTrafficRecord(occupant, record);
+                    meterValue = VYRQueryTrafficMeter(found, record);
                     for (const auto& [sub, icon] : kTipTransportMeters)
                         if (TipHolds(groups, sub))
                         {

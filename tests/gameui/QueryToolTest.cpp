@@ -668,11 +668,13 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
         std::vector<Uint32> groups;
         Uint32 mainIcon;
         Uint32 meterIcon;
+        // A transport building without a traffic record shows an empty meter.
+        Float32 meter = 0.5f;
     };
     const sCase cases[] = {
         {{0x1004, 0x1000}, 0x14416208, 0},
-        {{0x1003, 0x1300, 0x1307}, 0x14416209, 0x1441621c},
-        {{0x1003, 0x1301}, 0x14416209, 0x1441621a},
+        {{0x1003, 0x1300, 0x1307}, 0x14416209, 0x1441621c, 0.0f},
+        {{0x1003, 0x1301}, 0x14416209, 0x1441621a, 0.0f},
         {{0x1003, 0x1509, 0x1307}, 0x14416209, 0x14416215},
         {{0x1004, 0x1401}, 0x1441620a, 0x14416219},
         {{0x1500, 0x1501}, 0x14416207, 0x14416212},
@@ -695,7 +697,7 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
         t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
         EXPECT_EQ(mainIcon, c.mainIcon) << std::hex << c.groups[0];
         EXPECT_EQ(meterIcon, c.meterIcon) << std::hex << c.groups[0];
-        EXPECT_EQ(meter, 0.5f) << "no figure: the caller's value stays";
+        EXPECT_EQ(meter, c.meter) << "without a figure the caller's value stays";
         view.pointed = nullptr;
         t.OnMouseLeave();
     }
@@ -784,16 +786,80 @@ TEST_F(QueryTool, APortsMeterIsTheHeadroomOfItsLotsUse)
     gVYRCachedCitySubsystems[kVYRSubsystemSeaportDeveloper] = nullptr;
 }
 
+namespace
+{
+
+// A transit stop's record at every cell, as set.
+class cStopTraffic final : public cZoneDevTraffic
+{
+public:
+    bool GetTransitStopInfo(Sint32, Sint32, sVYRTransitStopInfo& out) override
+    {
+        out = record;
+        return found;
+    }
+    bool found = true;
+    sVYRTransitStopInfo record;
+};
+
+} // namespace
+
+// A transport building's meter is its stop's effective capacity over its last load, at most
+// full: empty without a record or an effective capacity, full without a load.
+TEST_F(QueryTool, ATransportBuildingsMeterIsItsStopsCapacityOverItsLoad)
+{
+    cStopTraffic traffic;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = &traffic;
+    struct sCase
+    {
+        bool found;
+        Uint32 effective;
+        Uint32 load;
+        Float32 meter;
+    };
+    const sCase cases[] = {
+        {false, 50, 100, 0.0f}, {true, 0, 100, 0.0f},  {true, 50, 0, 1.0f},
+        {true, 50, 100, 0.5f},  {true, 300, 100, 1.0f}, {true, 0xffffffffu, 1, 1.0f},
+    };
+    cVYRQueryTool& t = Start(0);
+    for (const sCase& c : cases)
+    {
+        traffic.found = c.found;
+        traffic.record.effectiveCapacity = c.effective;
+        traffic.record.lastLoad = c.load;
+        cKWRefPtr<cTestOccupant> station = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+        SetPropertyUint32Array(station->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                               {0x1003, 0x1300});
+        view.pointed = station.get();
+        t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+        ASSERT_EQ(t.GetPicked(), station.get());
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        EXPECT_FLOAT_EQ(meter, c.meter) << c.found << " " << c.effective << " " << c.load;
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = nullptr;
+}
+
 // The fields of a building's window over its real lot: the wealth bar keeps its right edge and
 // its laid-out left edge over repeated fills, the airport bar shows the headroom of the lot's
-// use, a capacity of none leaves the layout's text and gives an occupancy of 0 %; the clean-up
-// takes every attachment off.
+// use, a capacity of none leaves the layout's text and gives an occupancy of 0 %, the stop's
+// fields show its record; the clean-up takes every attachment off.
 TEST_F(QueryTool, TheWindowsFieldsOverTheBuildingsLot)
 {
     cPortUse airport;
     airport.used = 90;
     airport.room = 100;
     gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = &airport;
+    cStopTraffic traffic;
+    traffic.record.effectiveCapacity = 30;
+    traffic.record.capacity = 200;
+    traffic.record.lastLoad = 50;
+    traffic.record.budgetAmount = 75;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = &traffic;
     cIVYRLot* lot = BuiltLot({6, 6, 6, 6}, kVYRLotStateOccupied);
     cIVYROccupant* building = lot->GetBuilding()->GetOccupant();
     // Without a type of its own the lot's wealth is its level.
@@ -815,6 +881,11 @@ TEST_F(QueryTool, TheWindowsFieldsOverTheBuildingsLot)
     add(port.get(), 0x1011, {10, 20, 100, 30});
     add(capacity.get(), 0x1052, {10, 40, 100, 50});
     add(occupancy.get(), 0x105c, {10, 60, 100, 70});
+    cKWRefPtr<KWWinBMP> stop(new KWWinBMP());
+    cKWRefPtr<KWWinText> load(new KWWinText()), stopCapacity(new KWWinText());
+    add(stop.get(), 0x1041, {110, 0, 190, 10});
+    add(load.get(), 0x1042, {110, 20, 190, 30});
+    add(stopCapacity.get(), 0x1045, {110, 40, 190, 50});
     capacity->SetCaption(cPXString("layout"));
     const auto bar = [](cIKWWin* window)
     {
@@ -838,6 +909,10 @@ TEST_F(QueryTool, TheWindowsFieldsOverTheBuildingsLot)
         EXPECT_FLOAT_EQ(bar(port.get()), 0.5f);
         EXPECT_EQ(std::string(capacity->GetCaption().ToChar()), "layout");
         EXPECT_EQ(std::string(occupancy->GetCaption().ToChar()), "0");
+        // The stop at the building's cell: 30 of a load of 50, 50 of a capacity of 200.
+        EXPECT_FLOAT_EQ(bar(stop.get()), 0.6f);
+        EXPECT_EQ(std::string(load->GetCaption().ToChar()), "25%");
+        EXPECT_EQ(std::string(stopCapacity->GetCaption().ToChar()), "200");
     }
     const cKWRefPtr<cVYRQueryBarFilter> filter(new cVYRQueryBarFilter());
     AttachFieldFilter(root.get(), filter.get());
@@ -852,7 +927,11 @@ TEST_F(QueryTool, TheWindowsFieldsOverTheBuildingsLot)
     root->RemoveChild(port.get());
     root->RemoveChild(capacity.get());
     root->RemoveChild(occupancy.get());
+    root->RemoveChild(stop.get());
+    root->RemoveChild(load.get());
+    root->RemoveChild(stopCapacity.get());
     gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = nullptr;
 }
 
 TEST_F(QueryTool, TheLotNotesComeByPriorityThreeAtMost)
