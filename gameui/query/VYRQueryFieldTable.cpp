@@ -10,7 +10,9 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRPortDeveloper.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -284,6 +287,40 @@ bool FillStopFigure(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
     }
 }
 
+// An element of the occupant's exemplar list 0x27812851.
+template <size_t kElement>
+bool FillExemplarListElement(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    if (!toWindow)
+        return true;
+    std::vector<Uint32> values;
+    if (!GetPropertyUint32Array(TableOccupant(data)->GetPropertyHolder(), 0x27812851, values) ||
+        values.size() <= kElement)
+        return false;
+    return SetFieldInteger(parent, id, VYRQueryTruncate(values[kElement]));
+}
+
+// The full monthly cost of the occupant's budget items for every purpose its exemplar lists.
+bool FillBudgetPurposesCost(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    if (!toWindow)
+        return true;
+    const cIKWPropertyHolder* properties = TableOccupant(data)->GetPropertyHolder();
+    std::vector<Uint32> purposes;
+    if (!GetPropertyUint32Array(properties, kVYRBudgetItemPurposes, purposes))
+        return false;
+    const auto* budget =
+        VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
+    Sint64 sum = 0;
+    for (const Uint32 purpose : purposes)
+    {
+        sVYRBudgetItem item;
+        if (budget && budget->FindOccupantBudgetItem(properties, purpose, item))
+            sum += item.cost;
+    }
+    return SetFieldCurrency(parent, id, sum);
+}
+
 // The rating texts by level.
 constexpr std::array<Uint32, 3> kRatingTableA = {0x4a5fe266, 0x0a5fe260, 0xaa5fe249};
 constexpr std::array<Uint32, 3> kRatingTableB = {0xaa71fae3, 0x6a71fadc, 0x0a71fad3};
@@ -350,6 +387,8 @@ constexpr sTableEntry kTableEntries[] = {
     {11, &FillPoliceCost},
     {17, &FillOccupantPortBar<kVYRSubsystemAirportDeveloper>},
     {21, &FillOccupantPortBar<kVYRSubsystemSeaportDeveloper>},
+    {22, &FillExemplarListElement<1>},
+    {44, &FillExemplarListElement<0>},
     {65, &FillStopBar},
     {66, &FillStopLoadPercent},
     {67, &FillStopFigure<4>},
@@ -365,6 +404,7 @@ constexpr sTableEntry kTableEntries[] = {
     {90, &FillRating<&EvaluateHospital>},
     {92, &FillOccupancyPercent},
     {99, &FillPlantFunding},
+    {108, &FillBudgetPurposesCost},
     {116, &FillRating<&EvaluateTraffic>},
     {117, &FillRating<&EvaluateGarbage>},
 };

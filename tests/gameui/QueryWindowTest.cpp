@@ -14,6 +14,8 @@
 #include "gameui/query/cVYRQueryTool.h"
 #include "gfx/2d/cKWBitmap.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "simulation/budget/cVYRBudgetSimulator.h"
+#include "simulation/cIVYRBudgetSimulator.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/simulation/PowerStandIn.h"
@@ -41,6 +43,7 @@ namespace
 constexpr Uint32 kPlantLayout = 0x2a4a5001;
 constexpr Uint32 kNameField = 0x1000;
 constexpr Uint32 kFundingField = 0x1063;
+constexpr Uint32 kUpkeepField = 0x106c;
 
 class cQueryCOM final : public cIKWCOM
 {
@@ -114,6 +117,14 @@ protected:
         ASSERT_TRUE(layouts->parser->Init());
         CacheAppServices();
         gVYRCachedCitySubsystems[kVYRSubsystemPowerSimulator] = &power;
+        gVYRCachedCitySubsystems[kVYRSubsystemBudgetSimulator] = budget.get();
+        // The plant's budget item, as its exemplar gives it: one purpose of 200 a month.
+        cIKWPropertyHolder* properties = Plant()->GetPropertyHolder();
+        SetPropertyUint32Array(properties, kVYRBudgetItemDepartments, {0x8910bc8a});
+        SetPropertyUint32Array(properties, kVYRBudgetItemLineItems, {0});
+        SetPropertyUint32Array(properties, kVYRBudgetItemPurposes, {0xca58e540});
+        SetPropertySint64Array(properties, kVYRBudgetItemCosts, {200});
+        SetPropertyFloat32Array(properties, kVYRBudgetItemPercentages, {100});
         SetPropertyUint32(Plant()->GetPropertyHolder(), kVYRPropertyQueryWindowLayout,
                           kPlantLayout);
         SetPropertyString(Plant()->GetPropertyHolder(), kVYRBuildingCustomNameProperty,
@@ -190,6 +201,7 @@ protected:
     cIKWCOM* comBefore = nullptr;
     cQueryApp app;
     cPlantPower power;
+    cKWRefPtr<cVYRBudgetSimulator> budget{new cVYRBudgetSimulator()};
     cKWRefPtr<cTestBaseWinMgr> manager;
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{kPlantLayout, "query-power-plant.txt"}})};
@@ -313,7 +325,7 @@ TEST(QueryFieldBar, TheFilledHalfCoversTheShareOfTheField)
 
 // The plant's window comes from the data set's layout and runs modally in the application's
 // list of modal windows: its name and funding are filled in, the slider's label shows the cost at
-// that funding; moving the slider to 50 % shows 125 of 250 and writes 0.5 to the simulator at
+// that funding, the budget simulator gives its full monthly cost; moving the slider to 50 % shows 125 of 250 and writes 0.5 to the simulator at
 // once. Closing with OK (0) stores the typed name.
 TEST_F(QueryWindowRun, TheFundingSliderTakesEffectAtOnceAndOKStoresTheName)
 {
@@ -329,6 +341,7 @@ TEST_F(QueryWindowRun, TheFundingSliderTakesEffectAtOnceAndOKStoresTheName)
             ASSERT_TRUE(slider);
             EXPECT_EQ(slider->GetValue(), 100);
             EXPECT_EQ(Caption(window, kFundingField + 0x100), "\u00a7250");
+            EXPECT_EQ(Caption(window, kUpkeepField), "\u00a7200") << "the budget's full cost";
             EXPECT_TRUE(power.written.empty()) << "filling writes nothing";
             // The slider tells the window itself.
             slider->SetValue(50);
