@@ -16,6 +16,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/query/VYRQueryWindow.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -751,7 +752,7 @@ int VYRLuaWindowQuery(lua_State* L)
     if (subject && subject->GetObject() &&
         subject->GetObject()->QueryInterface(kVYROccupantIID, occupant.AsPPVoid()))
     {
-        // Waits for gameui/: the query tool opens its window for the occupant.
+        VYROpenQueryWindow(occupant.get());
     }
     return 0;
 }

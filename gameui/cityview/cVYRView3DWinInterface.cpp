@@ -357,6 +357,12 @@ bool cVYRView3DWin::PickOccupant(Sint32 x, Sint32 y, cIVYROccupantFilter* filter
     cKWRefPtr<cIVYRModelDrawable> hit;
     if (!mRenderer || !mRenderer->PickObjectAtScreen(x, y, filter, hit) || !hit)
         return false;
+    // A model drawn for an occupant stands for it through its associated object; an occupant
+    // that draws itself answers for itself.
+    cIKWUnknown* owner = hit->GetAssociatedObject();
+    if (owner && owner->QueryInterface(kVYROccupantIID, reinterpret_cast<void**>(out)) && *out)
+        return true;
+    *out = nullptr;
     return hit->QueryInterface(kVYROccupantIID, reinterpret_cast<void**>(out)) && *out;
 }
 

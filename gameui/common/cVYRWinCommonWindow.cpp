@@ -65,7 +65,11 @@ bool cVYRWinCommonWindow::Init()
     if (IsInitialized())
         return true;
     SetID(kVYRWinCommonWindowID);
-    SetFlag(kKWWinFlagPixelBuffer, false);
+    // The font writes pixels itself, which only a buffer of the window's own keeps; the buffer
+    // is cleared each time, so that only the body and the stem show.
+    SetFlag(kKWWinFlagPixelBuffer, true);
+    SetFlag(kKWWinFlagPixelBufferTransparent, true);
+    SetFlag(kKWWinFlagPixelBufferErase, true);
     SetFlag(kKWWinFlagAlphaBlend, true);
     KWWin::Init();
     if (!mpTextFont)

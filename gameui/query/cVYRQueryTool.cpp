@@ -341,12 +341,6 @@ void cVYRQueryTool::_OnHoverTimer(void* context)
         server->PostToTarget(message.get(), tool->GetMessageTarget());
 }
 
-void cVYRQueryTool::RunCellQuery(Sint32, Sint32, bool)
-{
-    // Waits for gameui/query/: the cell query opens the building's query window or the cell's
-    // dialog, and with writeReport writes the cell report.
-}
-
 void cVYRQueryTool::ShowRoutesOfPick()
 {
     // Waits for gameui/query/: the traffic routes through the picked object are drawn.

@@ -6,11 +6,14 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRZoneManager.h"
+#include "gameui/query/VYRQueryFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRPortDeveloper.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 
@@ -103,7 +106,7 @@ void cVYRQueryTool::BuildZoneTip(cIKWString& title, cIKWString& body) const
 }
 
 void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32& mainIcon,
-                                     Uint32& meterIcon, Float32&) const
+                                     Uint32& meterIcon, Float32& meterValue) const
 {
     cIVYROccupant* occupant = mpPicked.get();
     if (!occupant)
@@ -172,14 +175,19 @@ void cVYRQueryTool::BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32
             {
                 if (TipHolds(groups, 0x1508) || TipHolds(groups, 0x1509))
                 {
-                    meterIcon = TipHolds(groups, 0x1508) ? 0x14416214 : 0x14416215;
-                    // Waits for simulation/: the airport's or seaport's use of the lot as the
-                    // meter's headroom.
+                    const bool airport = TipHolds(groups, 0x1508);
+                    meterIcon = airport ? 0x14416214 : 0x14416215;
+                    auto* ports = VYRGetCachedCitySubsystemAs<cIVYRPortDeveloper>(
+                        airport ? kVYRSubsystemAirportDeveloper : kVYRSubsystemSeaportDeveloper);
+                    Uint32 used = 0, capacity = 0;
+                    if (lot && ports && ports->GetPortUsageAndCapacity(lot, used, capacity))
+                        meterValue = CapacityHeadroom(used, capacity);
                 }
                 else
                 {
-                    // Waits for simulation/traffic/: the traffic record of the building's cell
-                    // as the meter (first figure over fourth, at most 1.0).
+                    sVYRTransitStopInfo record;
+                    const bool found = VYRQueryTrafficRecord(occupant, record);
+                    meterValue = VYRQueryTrafficMeter(found, record);
                     for (const auto& [sub, icon] : kTipTransportMeters)
                         if (TipHolds(groups, sub))
                         {

@@ -385,11 +385,11 @@ void cVYRBillboardModel::SetTransform(const cVYRModelTransform& transform)
     mTransform.serial = serial;
 }
 
-bool cVYRBillboardModel::HitTest(cVYRRayHitQuery&) const
+bool cVYRBillboardModel::HitTest(cVYRRayHitQuery& query) const
 {
-    // Waits for city/: VYRIntersectRayTriangle, for the closer-hit test of the corner triangles
-    // (v0, v1, v2), then (v2, v3, v0).
-    return false;
+    const sVertex(&v)[4] = mVertices;
+    return VYRRayHitTriangleCloser(query, v[0].position, v[1].position, v[2].position) ||
+           VYRRayHitTriangleCloser(query, v[2].position, v[3].position, v[0].position);
 }
 
 void cVYRBillboardModel::GetFirstTextureID(Uint32& out) const

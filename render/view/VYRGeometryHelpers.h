@@ -7,6 +7,7 @@
 
 class cIVYRModelDrawable;
 class cIVYRModelGeometry;
+struct cVYRModelPart;
 struct cVYRModelTransform;
 struct cVYRRayHitQuery;
 
@@ -24,7 +25,15 @@ Float32 VYRHeadingAngle(Float32 a, Float32 b);
 // Box is min x, y, z then max x, y, z; the full s * R * p + t is used whatever the kind bits say.
 void TransformBoundingBox(const cVYRModelTransform& transform, Float32 (&box)[6]);
 
-// True when a part of the geometry, under the drawable's transform, gave a closer hit.
+// True when the ray hits the triangle (world corners) nearer than the query's best distance,
+// which then becomes the hit's.
+bool VYRRayHitTriangleCloser(cVYRRayHitQuery& query, const Float32* a, const Float32* b,
+                             const Float32* c);
+// True at the first triangle of the part, under the transform, that gave a closer hit.
+bool VYRRayHitMesh(cVYRRayHitQuery& query, const cVYRModelPart& part,
+                   const cVYRModelTransform& transform);
+// True when a part of the geometry, under the drawable's transform, gave a closer hit; every part
+// is tested.
 bool VYRRayHitModel(cVYRRayHitQuery& query, const cIVYRModelDrawable& drawable,
                     const cIVYRModelGeometry& geometry);
 

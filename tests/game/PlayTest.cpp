@@ -1044,20 +1044,36 @@ namespace
 
 // The query tool's balloon body, as the screenshot has it.
 constexpr Uint32 kQueryBalloonFill = 0xfff8dc;
+// The plant's query window as its layout places it: its fill, a point of it, its funding
+// slider a little right of the thumb, and the slider's cost label.
+constexpr Uint32 kQueryWindowFill = 0xfaf6dc;
+constexpr Uint32 kQueryWindowX = 200;
+constexpr Uint32 kQueryWindowY = 240;
+constexpr Uint32 kQuerySliderX = 330;
+constexpr Uint32 kQuerySliderY = 192;
+constexpr Uint32 kQueryCostLeft = 384, kQueryCostTop = 182, kQueryCostRight = 440,
+                 kQueryCostBottom = 198;
 
 struct sQueryPlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
+    // The mouse resting on the grass, and then on the power plant's box.
+    sScreen ground;
     sScreen screen;
     bool screenRead = false;
+    // The plant's query window that a click opens, and once its funding slider is moved.
+    sScreen window;
+    sScreen moved;
+    bool windowRead = false;
     std::vector<std::string> snapshots;
 };
 
-// A city with a road and a cottage beside it, centred in the view; the script picks the query
-// tool and writes a snapshot when it is done, upon which the cursor rests on the screen's
-// middle over the cottage and the screen is taken.
+// A city with a road, a zoned block and the power plant, run at full speed until the plant stands
+// and homes may grow; then paused, with the plant's lot in the middle of the view and the query
+// tool picked. The snapshot is named after the lot's placement and the buildings standing. The
+// mouse then rests on the grass to the right, and then on the plant's box.
 sQueryPlay& QueryPlay()
 {
     static sQueryPlay play = [] {
@@ -1078,13 +1094,19 @@ sQueryPlay& QueryPlay()
                "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                "vyrapp.GameDelay(\"time\", 1000)\n"
                "vyrapp.SetCityEstablished(true)\n"
-               "local road = vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-               "local lot = vyrapp.PlaceLot(\"0x6a4e1011\", 20, 11, 0)\n"
-               "vyrapp.SetViewTarget(\"cell\", 20, 11)\n"
+               "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+               "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+               "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+               "vyrapp.ZurSpeedFast()\n"
+               "vyrapp.GameDelay(\"time\", 8000)\n"
+               "vyrapp.ZurSpeedPause()\n"
+               "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
                "vyrapp.Zoom5()\n"
                "vyrapp.QueryTool()\n"
                "vyrapp.GameDelay(\"frames\", 10)\n"
-               "vyrapp.TakeSnapshot(\"query_\" .. road .. \"_\" .. lot .. \".bmp\", 0, 0, 64, 48)\n";
+               "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+               "vyrapp.TakeSnapshot(\"query_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
+               "0, 0, 64, 48)\n";
         const fs::path script = folder / "play.sh";
         std::ofstream(script)
             << "#!/bin/sh\n"
@@ -1099,9 +1121,17 @@ sQueryPlay& QueryPlay()
                "  sleep 0.5; i=$((i + 1))\n"
                "done\n"
                "sleep 3\n"
-               "xdotool mousemove 300 220; sleep 0.5\n"
-               "xdotool mousemove 320 240; sleep 3\n"
+               "xdotool mousemove 580 240; sleep 0.5\n"
+               "xdotool mousemove 600 250; sleep 3\n"
+               "import -window root -depth 8 \"$folder/ground.ppm\"\n"
+               "xdotool mousemove 300 200; sleep 0.5\n"
+               "xdotool mousemove 320 220; sleep 3\n"
                "import -window root -depth 8 \"$folder/screen.ppm\"\n"
+               "xdotool click 1; sleep 2\n"
+               "import -window root -depth 8 \"$folder/window.ppm\"\n"
+               "xdotool mousemove " + std::to_string(kQuerySliderX) + " " +
+                   std::to_string(kQuerySliderY) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+               "import -window root -depth 8 \"$folder/moved.ppm\"\n"
                "kill -TERM $pid 2>/dev/null\n"
                "wait $pid\n";
         const std::string command =
@@ -1113,7 +1143,10 @@ sQueryPlay& QueryPlay()
         std::system(command.c_str());
         result.log = ReadAll(folder / "log.txt");
         result.errors = ReadAll(folder / "stderr.txt");
-        result.screenRead = result.screen.Read(folder / "screen.ppm");
+        result.screenRead =
+            result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
+        result.windowRead =
+            result.window.Read(folder / "window.ppm") && result.moved.Read(folder / "moved.ppm");
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".bmp")
                 result.snapshots.push_back(entry.path().filename().string());
@@ -1122,27 +1155,88 @@ sQueryPlay& QueryPlay()
     return play;
 }
 
+// The balloon's body on a screen: its box and the dark pixels within it, the letters of its
+// texts.
+struct sQueryBalloon
+{
+    size_t fill = 0;
+    Uint32 left = ~0u, top = ~0u, right = 0, bottom = 0;
+    size_t letters = 0;
+
+    explicit sQueryBalloon(const sScreen& screen)
+    {
+        for (Uint32 y = 0; y < 420; ++y)
+            for (Uint32 x = 0; x < screen.width; ++x)
+                if (screen.At(x, y) == kQueryBalloonFill)
+                {
+                    ++fill;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        for (Uint32 y = top; fill && y <= bottom; ++y)
+            for (Uint32 x = left; x <= right; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                letters += (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 &&
+                           (pixel & 0xff) < 0x80;
+            }
+    }
+};
+
 } // namespace
 
-// With the query tool chosen by a script, the mouse rests on the cell of a new cottage's lot.
-// The cottage is drawn as its box, but the renderer picks no buildings yet, so the tool finds
-// only the lot's land: its text goes to the view's text list and no balloon opens, and the game
-// goes on unharmed.
-TEST(PlayTest, TheQueryToolRestsOverALotWithoutABalloonWhileNoBuildingIsPicked)
+// With the query tool picked by a script, the mouse rests on the grass beside the power plant:
+// no building is there and no balloon opens. Resting on the plant's box, the renderer picks the
+// building through its box and the balloon opens over it with the building's name ("Power
+// plant") written in it; the game goes on unharmed.
+TEST(PlayTest, TheQueryToolsBalloonNamesTheBuildingUnderTheMouse)
 {
     sQueryPlay& play = QueryPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
-    // The road was laid and the lot placed before the tool was chosen.
-    EXPECT_EQ(play.snapshots, std::vector<std::string>{"query_0_0.bmp"}) << play.log;
-    size_t balloon = 0;
-    for (Uint32 y = 0; y < 420; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            balloon += play.screen.At(x, y) == kQueryBalloonFill;
-    EXPECT_EQ(balloon, 0u) << "a balloon while no building is picked";
-    // The cottage stands on its lot as its box.
-    EXPECT_TRUE(BoxTan(play.screen.At(320, 150))) << std::hex << play.screen.At(320, 150);
+    // The plant's lot was placed (0) and it stands, with the homes that grew.
+    ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
+    unsigned placed = 9, buildings = 0;
+    ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "query_%u_%u.bmp", &placed, &buildings), 2)
+        << play.snapshots[0];
+    EXPECT_EQ(placed, 0u);
+    EXPECT_GE(buildings, 1u);
+    EXPECT_EQ(sQueryBalloon(play.ground).fill, 0u) << "a balloon over the grass";
+    // The plant's box under the mouse.
+    EXPECT_TRUE(BoxTan(play.screen.At(320, 260))) << std::hex << play.screen.At(320, 260);
+    const sQueryBalloon balloon(play.screen);
+    EXPECT_GT(balloon.fill, 400u) << "no balloon over the plant";
+    // Above the mouse, with the name's letters in it: a bold line of a dozen letters.
+    EXPECT_LT(balloon.bottom, 220u);
+    EXPECT_GT(balloon.right - balloon.left, 60u);
+    EXPECT_GT(balloon.letters, 60u) << "the balloon has no text";
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+// A click of the query tool on the plant opens the plant's query window from the data set's
+// layout, with its name and funding; moving the funding slider changes the monthly cost it
+// shows at once.
+TEST(PlayTest, AQueryClickOnThePlantOpensItsWindowWhoseSliderChangesTheCost)
+{
+    sQueryPlay& play = QueryPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.windowRead) << "no screenshot\n" << play.log;
+    EXPECT_NE(play.screen.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill);
+    EXPECT_EQ(play.window.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill)
+        << std::hex << play.window.At(kQueryWindowX, kQueryWindowY);
+    size_t cost = 0, changed = 0;
+    for (Uint32 y = kQueryCostTop; y < kQueryCostBottom; ++y)
+        for (Uint32 x = kQueryCostLeft; x < kQueryCostRight; ++x)
+        {
+            cost += play.window.At(x, y) != kQueryWindowFill;
+            changed += play.window.At(x, y) != play.moved.At(x, y);
+        }
+    EXPECT_GT(cost, 10u) << "the cost is shown";
+    EXPECT_GT(changed, 5u) << "the cost follows the slider";
+    EXPECT_EQ(play.moved.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill) << "still open";
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }

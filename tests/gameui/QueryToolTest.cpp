@@ -5,8 +5,16 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRLotEvaluators.h"
 #include "gameui/query/VYRQueryTexts.h"
+#include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
+#include "util/cKWVariant.h"
+#include "ui/controls/KWWinText.h"
+#include "ui/controls/KWWinBMP.h"
+#include "gameui/query/cVYRQueryWindowController.h"
+#include "gameui/query/VYRQueryFields.h"
+#include "simulation/cIVYRAirportDeveloper.h"
+#include "tests/city/StandIn.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
@@ -660,11 +668,13 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
         std::vector<Uint32> groups;
         Uint32 mainIcon;
         Uint32 meterIcon;
+        // A transport building without a traffic record shows an empty meter.
+        Float32 meter = 0.5f;
     };
     const sCase cases[] = {
         {{0x1004, 0x1000}, 0x14416208, 0},
-        {{0x1003, 0x1300, 0x1307}, 0x14416209, 0x1441621c},
-        {{0x1003, 0x1301}, 0x14416209, 0x1441621a},
+        {{0x1003, 0x1300, 0x1307}, 0x14416209, 0x1441621c, 0.0f},
+        {{0x1003, 0x1301}, 0x14416209, 0x1441621a, 0.0f},
         {{0x1003, 0x1509, 0x1307}, 0x14416209, 0x14416215},
         {{0x1004, 0x1401}, 0x1441620a, 0x14416219},
         {{0x1500, 0x1501}, 0x14416207, 0x14416212},
@@ -687,7 +697,7 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
         t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
         EXPECT_EQ(mainIcon, c.mainIcon) << std::hex << c.groups[0];
         EXPECT_EQ(meterIcon, c.meterIcon) << std::hex << c.groups[0];
-        EXPECT_EQ(meter, 0.5f) << "no figure: the caller's value stays";
+        EXPECT_EQ(meter, c.meter) << "without a figure the caller's value stays";
         view.pointed = nullptr;
         t.OnMouseLeave();
     }
@@ -700,6 +710,228 @@ TEST_F(QueryTool, TheBuildingTipTakesTheFirstGroupOfItsTable)
     Float32 meter = 0.5f;
     t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
     EXPECT_EQ(mainIcon, 0u);
+}
+
+namespace
+{
+
+// An airport or seaport developer that tells its use of every lot as set.
+class cPortUse final : public cStandIn<cIVYRAirportDeveloper>
+{
+public:
+    Uint32 GetFacilityTotal() const override { return 1; }
+    bool GetPortUsageAndCapacity(cIVYRLot* lot, Uint32& usage, Uint32& capacity) override
+    {
+        usage = used;
+        capacity = room;
+        return answers && lot != nullptr;
+    }
+    bool answers = true;
+    Uint32 used = 0;
+    Uint32 room = 0;
+};
+
+} // namespace
+
+// An airport's and a seaport's meter is the headroom of the port's use of the building's lot;
+// without an answer the caller's value stays.
+TEST_F(QueryTool, APortsMeterIsTheHeadroomOfItsLotsUse)
+{
+    cPortUse airport, seaport;
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = &airport;
+    gVYRCachedCitySubsystems[kVYRSubsystemSeaportDeveloper] = &seaport;
+    struct sCase
+    {
+        Uint32 group;
+        bool answers;
+        Uint32 used;
+        Uint32 room;
+        Float32 meter;
+    };
+    const sCase cases[] = {
+        {0x1508, true, 90, 100, 0.5f},  {0x1508, true, 50, 100, 1.0f},
+        {0x1509, true, 100, 100, 0.0f}, {0x1509, true, 3, 0, 0.0f},
+        {0x1508, false, 90, 100, 0.5f}, {0x1509, false, 0, 0, 0.5f},
+    };
+    cVYRQueryTool& t = Start(0);
+    Sint32 x = 2;
+    for (const sCase& c : cases)
+    {
+        cPortUse& port = c.group == 0x1508 ? airport : seaport;
+        cPortUse& other = c.group == 0x1508 ? seaport : airport;
+        port.answers = c.answers;
+        port.used = c.used;
+        port.room = c.room;
+        other.answers = true;
+        other.used = 100;
+        other.room = 100;
+        cIVYROccupant* building = BuiltLot({x, 30, x, 30}, kVYRLotStateOccupied)
+                                      ->GetBuilding()
+                                      ->GetOccupant();
+        SetPropertyUint32Array(building->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                               {0x1003, c.group});
+        view.pointed = building;
+        t.OnMouseMove(cToolView::At(x), cToolView::At(30), 0);
+        ASSERT_EQ(t.GetPicked(), building);
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        EXPECT_FLOAT_EQ(meter, c.meter) << std::hex << c.group << std::dec << " " << c.used;
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+        x += 2;
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemSeaportDeveloper] = nullptr;
+}
+
+namespace
+{
+
+// A transit stop's record at every cell, as set.
+class cStopTraffic final : public cZoneDevTraffic
+{
+public:
+    bool GetTransitStopInfo(Sint32, Sint32, sVYRTransitStopInfo& out) override
+    {
+        out = record;
+        return found;
+    }
+    bool found = true;
+    sVYRTransitStopInfo record;
+};
+
+} // namespace
+
+// A transport building's meter is its stop's effective capacity over its last load, at most
+// full: empty without a record or an effective capacity, full without a load.
+TEST_F(QueryTool, ATransportBuildingsMeterIsItsStopsCapacityOverItsLoad)
+{
+    cStopTraffic traffic;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = &traffic;
+    struct sCase
+    {
+        bool found;
+        Uint32 effective;
+        Uint32 load;
+        Float32 meter;
+    };
+    const sCase cases[] = {
+        {false, 50, 100, 0.0f}, {true, 0, 100, 0.0f},  {true, 50, 0, 1.0f},
+        {true, 50, 100, 0.5f},  {true, 300, 100, 1.0f}, {true, 0xffffffffu, 1, 1.0f},
+    };
+    cVYRQueryTool& t = Start(0);
+    for (const sCase& c : cases)
+    {
+        traffic.found = c.found;
+        traffic.record.effectiveCapacity = c.effective;
+        traffic.record.lastLoad = c.load;
+        cKWRefPtr<cTestOccupant> station = QueryOccupant(kVYROccupantTypeBuilding, 3, 3);
+        SetPropertyUint32Array(station->GetPropertyHolder(), kVYROccupantGroupsProperty,
+                               {0x1003, 0x1300});
+        view.pointed = station.get();
+        t.OnMouseMove(cToolView::At(3), cToolView::At(3), 0);
+        ASSERT_EQ(t.GetPicked(), station.get());
+        cPXString title, body;
+        Uint32 mainIcon = 0, meterIcon = 0;
+        Float32 meter = 0.5f;
+        t.BuildBuildingTip(title, body, mainIcon, meterIcon, meter);
+        EXPECT_FLOAT_EQ(meter, c.meter) << c.found << " " << c.effective << " " << c.load;
+        view.pointed = nullptr;
+        t.OnMouseLeave();
+    }
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = nullptr;
+}
+
+// The fields of a building's window over its real lot: the wealth bar keeps its right edge and
+// its laid-out left edge over repeated fills, the airport bar shows the headroom of the lot's
+// use, a capacity of none leaves the layout's text and gives an occupancy of 0 %, the stop's
+// fields show its record; the clean-up takes every attachment off.
+TEST_F(QueryTool, TheWindowsFieldsOverTheBuildingsLot)
+{
+    cPortUse airport;
+    airport.used = 90;
+    airport.room = 100;
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = &airport;
+    cStopTraffic traffic;
+    traffic.record.effectiveCapacity = 30;
+    traffic.record.capacity = 200;
+    traffic.record.lastLoad = 50;
+    traffic.record.budgetAmount = 75;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = &traffic;
+    cIVYRLot* lot = BuiltLot({6, 6, 6, 6}, kVYRLotStateOccupied);
+    cIVYROccupant* building = lot->GetBuilding()->GetOccupant();
+    // Without a type of its own the lot's wealth is its level.
+    lot->SetBuildingTypeId(0);
+    lot->SetState(kVYRLotStateVacant, 0, 0);
+    lot->SetState(kVYRLotStateOccupied, 2, 0);
+
+    cKWRefPtr<KWWin> root(new KWWin());
+    root->SetArea(0, 0, 200, 100);
+    const auto add = [&](cIKWWin* child, Uint32 id, const KWRect& area)
+    {
+        child->SetID(id);
+        child->SetArea(area.left, area.top, area.right, area.bottom);
+        root->AddChild(child);
+    };
+    cKWRefPtr<KWWinBMP> wealth(new KWWinBMP()), port(new KWWinBMP());
+    cKWRefPtr<KWWinText> capacity(new KWWinText()), occupancy(new KWWinText());
+    add(wealth.get(), 0x1053, {10, 0, 100, 10});
+    add(port.get(), 0x1011, {10, 20, 100, 30});
+    add(capacity.get(), 0x1052, {10, 40, 100, 50});
+    add(occupancy.get(), 0x105c, {10, 60, 100, 70});
+    cKWRefPtr<KWWinBMP> stop(new KWWinBMP());
+    cKWRefPtr<KWWinText> load(new KWWinText()), stopCapacity(new KWWinText());
+    add(stop.get(), 0x1041, {110, 0, 190, 10});
+    add(load.get(), 0x1042, {110, 20, 190, 30});
+    add(stopCapacity.get(), 0x1045, {110, 40, 190, 50});
+    capacity->SetCaption(cPXString("layout"));
+    const auto bar = [](cIKWWin* window)
+    {
+        cKWRefPtr<cIKWUnknown> held;
+        cKWRefPtr<cKWVariant> value;
+        Float32 fill = -1.0f;
+        if (window->GetAttachedObject(kVYRQueryBarValueKey, held.AsOutParam()) && held &&
+            held->QueryInterface(kKWVariantIID, value.AsPPVoid()))
+            value->GetFloat32(fill);
+        return fill;
+    };
+    for (int fill = 0; fill < 2; ++fill)
+    {
+        VYRWalkQueryFields(root.get(), &FillQueryFields, building);
+        KWRect area{};
+        wealth->GetArea(area);
+        // Two of three wealth classes: a third of the 90 pixels goes, in floats just under 30.
+        EXPECT_EQ(area.left, 10 + 29) << "fill " << fill;
+        EXPECT_EQ(area.right, 100);
+        EXPECT_FLOAT_EQ(bar(wealth.get()), 1.0f);
+        EXPECT_FLOAT_EQ(bar(port.get()), 0.5f);
+        EXPECT_EQ(std::string(capacity->GetCaption().ToChar()), "layout");
+        EXPECT_EQ(std::string(occupancy->GetCaption().ToChar()), "0");
+        // The stop at the building's cell: 30 of a load of 50, 50 of a capacity of 200.
+        EXPECT_FLOAT_EQ(bar(stop.get()), 0.6f);
+        EXPECT_EQ(std::string(load->GetCaption().ToChar()), "25%");
+        EXPECT_EQ(std::string(stopCapacity->GetCaption().ToChar()), "200");
+    }
+    const cKWRefPtr<cVYRQueryBarFilter> filter(new cVYRQueryBarFilter());
+    AttachFieldFilter(root.get(), filter.get());
+    ClearFieldState(root.get(), filter.get());
+    for (cIKWWin* window : {static_cast<cIKWWin*>(wealth.get()), static_cast<cIKWWin*>(port.get())})
+        for (const Uint32 key : {kVYRQueryBarValueKey, kVYRQueryLeftEdgeKey})
+        {
+            cKWRefPtr<cIKWUnknown> held;
+            EXPECT_FALSE(window->GetAttachedObject(key, held.AsOutParam())) << std::hex << key;
+        }
+    root->RemoveChild(wealth.get());
+    root->RemoveChild(port.get());
+    root->RemoveChild(capacity.get());
+    root->RemoveChild(occupancy.get());
+    root->RemoveChild(stop.get());
+    root->RemoveChild(load.get());
+    root->RemoveChild(stopCapacity.get());
+    gVYRCachedCitySubsystems[kVYRSubsystemAirportDeveloper] = nullptr;
+    gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = nullptr;
 }
 
 TEST_F(QueryTool, TheLotNotesComeByPriorityThreeAtMost)
@@ -908,6 +1140,49 @@ TEST_F(QueryTool, TheQuerySoundFollowsTheLotsCondition)
     t->heard.clear();
     t->PlayQuerySound(nullptr);
     EXPECT_TRUE(t->heard.empty());
+    t->Shutdown();
+    view.current = nullptr;
+}
+
+// A click on a building plays its query sound. A house whose exemplar names no query window
+// then plays the plain query sound; one that names a window that cannot be had opens nothing
+// and plays nothing more; a click beside every building plays nothing.
+TEST_F(QueryTool, AClickPlaysTheBuildingsSoundAndThePlainOneWithoutAWindow)
+{
+    constexpr Uint32 kHouseSound = 0xaa1dd397;
+    cKWRefPtr<cHeardQueryTool> t(new cHeardQueryTool());
+    view.current = t.get();
+    ASSERT_TRUE(t->Init());
+    struct sCase
+    {
+        bool names;
+        std::vector<Uint32> heard;
+    };
+    const sCase cases[] = {
+        {false, {kHouseSound, kVYRQueryPlainSoundID}},
+        {true, {kHouseSound}},
+    };
+    Sint32 x = 2;
+    for (const sCase& c : cases)
+    {
+        cIVYRLot* lot = BuiltLot({x, 30, x, 30}, kVYRLotStateOccupied);
+        cIVYROccupant* house = lot->GetBuilding()->GetOccupant();
+        SetPropertyUint32(house->GetPropertyHolder(), kHouseSound, kHouseSound);
+        if (c.names)
+            SetPropertyUint32(house->GetPropertyHolder(), kVYRPropertyQueryWindowLayout,
+                              0x2a4a5fff);
+        view.pointed = house;
+        t->heard.clear();
+        EXPECT_TRUE(t->OnMouseDown(x * 16 + 8, 30 * 16 + 8, 0));
+        EXPECT_EQ(t->heard, c.heard) << c.names;
+        EXPECT_FALSE(t->IsHoverSuppressed());
+        x += 2;
+    }
+    view.pointed = nullptr;
+    t->heard.clear();
+    EXPECT_TRUE(t->OnMouseDown(40 * 16 + 8, 40 * 16 + 8, 0));
+    EXPECT_TRUE(t->heard.empty());
+    EXPECT_EQ(VYRQueryDialogRegistry().window, nullptr);
     t->Shutdown();
     view.current = nullptr;
 }

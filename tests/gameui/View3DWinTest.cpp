@@ -10,6 +10,7 @@
 #include "city/VYRViewMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRCity.h"
 #include "city/cVYROccupantModelManager.h"
 #include "city/cVYRRealisticOccupantFilter.h"
@@ -1298,6 +1299,36 @@ TEST_F(View3DWin, ARightClickOnAnObjectCentresOnTheGroundUnderIt)
     v.PopAllInputControls(true);
     com.renderer.object = nullptr;
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+}
+
+// A model that the renderer picks stands for the occupant it is associated with: the pick
+// answers that occupant with a reference of the caller's; a model that stands for nothing, or
+// for what is no occupant, answers none.
+TEST_F(View3DWin, APickedModelAnswersTheOccupantItStandsFor)
+{
+    const cKWRefPtr<cVYRBuildingOccupant> building(static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create())));
+    cKWRefPtr<cTestModelInstance> object(new cTestModelInstance(1, {0, 0, 0, 1, 1, 1}));
+    com.renderer.object = object.get();
+    cProbeView& v = StartCity();
+    cIKWUnknown* const notAnOccupant = object.get();
+    const std::pair<cIKWUnknown*, cIVYROccupant*> cases[] = {
+        {static_cast<cIVYROccupant*>(building.get()), static_cast<cIVYROccupant*>(building.get())},
+        {nullptr, nullptr},
+        {notAnOccupant, nullptr},
+    };
+    for (const auto& [owner, expected] : cases)
+    {
+        object->owner = owner;
+        cIVYROccupant* hit = nullptr;
+        EXPECT_EQ(v.PickOccupant(5, 5, nullptr, &hit), expected != nullptr);
+        EXPECT_EQ(hit, expected);
+        if (hit)
+            hit->Release();
+    }
+    object->owner = nullptr;
+    v.PopAllInputControls(true);
+    com.renderer.object = nullptr;
 }
 
 // The running city's extent bounds the camera.

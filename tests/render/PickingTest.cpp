@@ -2,11 +2,17 @@
 #include "RenderTestSupport.h"
 #include "RendererRig.h"
 
+#include "ModelTestSupport.h"
+
 #include "city/cIVYROccupantFilter.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "framework/cKWMessage.h"
 #include "render/cIVYRRenderLayer.h"
+#include "programs/makedata/VYRBoxModel.h"
 #include "render/cVYRRayHitQuery.h"
+#include "render/models/cVYRModelResource.h"
 #include "render/renderer/cVYR3DRender.h"
+#include "render/view/VYRGeometryHelpers.h"
 #include "terrain/cITRNTerrainView.h"
 #include "tests/terrain/cTestTerrain.h"
 #include "util/cKWRefCount.h"
@@ -16,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -441,3 +448,107 @@ TEST_F(Picking, ProjectedBoxesAreSeenOrNot)
 }
 
 } // namespace
+
+// The data set's stand-in boxes of buildings, as the occupant model manager shows them: placed,
+// turned by the building's orientation and standing for the building. A pick under a box's pixels
+// finds it through its own triangles, the nearer of two boxes wins whatever their order, and the
+// pick answers the building.
+TEST_F(Picking, ABuildingsBoxIsPickedByItsTrianglesAndAnswersItsBuilding)
+{
+    render->SetTerrainViewHook(terrain);
+    cModelReadRig models;
+    const auto box = [&](Float32 width, Float32 height, Float32 yaw, cIKWUnknown* owner)
+    {
+        sVYRBoxModel shape;
+        shape.width = shape.depth = width;
+        shape.height = height;
+        bool read = false;
+        cKWRefPtr<cVYRModelResource> model = models.Read(VYRMakeBoxModel(shape), read);
+        EXPECT_TRUE(read);
+        cKWRefPtr<cIVYRModelDrawable> drawable =
+            model ? VYRCreateAnimatedDrawable(*model, 0) : cKWRefPtr<cIVYRModelDrawable>();
+        if (!drawable)
+            return drawable;
+        cVYRModelTransform transform;
+        drawable->GetTransform(transform);
+        const Float32 c = std::cos(yaw), sn = std::sin(yaw);
+        const Float32 rotation[3][3] = {{c, 0, sn}, {0, 1, 0}, {-sn, 0, c}};
+        std::copy(&rotation[0][0], &rotation[0][0] + 9, &transform.rotation[0][0]);
+        transform.translation[0] = 2048.0f;
+        transform.translation[1] = 0.0f;
+        transform.translation[2] = 2048.0f;
+        transform.kind |= cVYRModelTransform::kRotationSet | cVYRModelTransform::kTranslationSet;
+        drawable->SetTransform(transform);
+        drawable->SetAssociatedObject(owner);
+        return drawable;
+    };
+    const cKWRefPtr<cVYRBuildingOccupant> building(static_cast<cVYRBuildingOccupant*>(
+        static_cast<cIVYRBuildingOccupant*>(cVYRBuildingOccupant::Create())));
+    cIVYROccupant* occupant = static_cast<cIVYROccupant*>(building.get());
+    // A tall box of the building over a wide, flat one that was added first.
+    const cKWRefPtr<cIVYRModelDrawable> flat = box(96.0f, 2.0f, 0.0f, nullptr);
+    const cKWRefPtr<cIVYRModelDrawable> tall = box(24.0f, 40.0f, 0.5f, occupant);
+    ASSERT_TRUE(flat && tall);
+    const cKWRefPtr<cIVYRModelDrawable> order[][2] = {{flat, tall}, {tall, flat}};
+    for (const auto& pair : order)
+    {
+        for (const cKWRefPtr<cIVYRModelDrawable>& drawable : pair)
+            ASSERT_TRUE(render->AddRenderObject(drawable.get()));
+        // The tall box's roof centre on the screen.
+        Vec3 roof{2048.0f, 40.0f, 2048.0f};
+        render->GetViewTransform()->ProjectToScreen(roof);
+        const Sint32 x = static_cast<Sint32>(roof.x), y = static_cast<Sint32>(roof.y);
+        cKWRefPtr<cIVYRModelDrawable> picked;
+        ASSERT_TRUE(render->PickObjectAtScreen(x, y, nullptr, picked));
+        EXPECT_EQ(picked.get(), tall.get())
+            << "the nearer box, added " << (pair[0] == tall ? "first" : "last");
+        cAcceptAllFilter filter;
+        ASSERT_TRUE(render->PickObjectAtScreen(x, y, &filter, picked))
+            << "the box stands for an occupant";
+        ASSERT_EQ(picked.get(), tall.get());
+        EXPECT_EQ(picked->GetAssociatedObject(), occupant);
+        // Beside the boxes there is only the ground.
+        EXPECT_FALSE(render->PickObjectAtScreen(x + 300, y, nullptr, picked));
+        for (const cKWRefPtr<cIVYRModelDrawable>& drawable : pair)
+            render->RemoveRenderObject(drawable.get());
+    }
+}
+
+// A triangle is hit only in front of the ray's origin and only nearer than the best distance so
+// far, which the hit then lowers.
+TEST(RayHitTriangle, AHitCountsInFrontAndNearerThanTheBestOnly)
+{
+    const Float32 a[3] = {-1, 0, -1}, b[3] = {1, 0, -1}, c[3] = {0, 0, 1};
+    struct sCase
+    {
+        Float32 originY;
+        Float32 directionY;
+        Float32 best;
+        bool hit;
+        Float32 bestAfter;
+    };
+    const sCase cases[] = {
+        {10.0f, -1.0f, 100.0f, true, 10.0f},
+        {10.0f, -1.0f, 10.0f, false, 10.0f}, // exactly at the best: kept
+        {10.0f, -1.0f, 5.0f, false, 5.0f},
+        {10.0f, 1.0f, 100.0f, false, 100.0f}, // behind the origin
+        {-3.0f, 1.0f, 100.0f, true, 3.0f},    // from below
+    };
+    for (const sCase& test : cases)
+    {
+        cVYRRayHitQuery query;
+        query.origin[1] = test.originY;
+        query.direction[1] = test.directionY;
+        query.maxDistance = test.best;
+        EXPECT_EQ(VYRRayHitTriangleCloser(query, a, b, c), test.hit)
+            << test.originY << " " << test.best;
+        EXPECT_FLOAT_EQ(query.maxDistance, test.bestAfter);
+    }
+    // Beside the triangle.
+    cVYRRayHitQuery beside;
+    beside.origin[0] = 1.0f;
+    beside.origin[1] = 10.0f;
+    beside.origin[2] = 1.0f;
+    beside.direction[1] = -1.0f;
+    EXPECT_FALSE(VYRRayHitTriangleCloser(beside, a, b, c));
+}
