@@ -86,12 +86,15 @@ vh_headless_env() {
 # under CTest, and the start of a sanitised program (loading, relocating and mapping it, and the
 # leak check at its end) costs more than most tests, so CI runs the programs in shards instead.
 VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
+# Programs whose few tests run the game itself for minutes: their shards start before all others,
+# so that the rest runs beside them rather than after them.
+VH_LONG_TEST_PROGRAMS=(test_game)
 
 # vh_run_tests <build dir> <at once> [<test program>...]: runs every test of the programs (all of
 # the build's when none are named) in shards of at most VH_TESTS_PER_SHARD tests, as many at once
-# as asked, each in its program's folder as CTest runs it; the shards of the largest programs
-# start first. A shard that fails, or takes more than VH_TEST_SHARD_SECONDS, fails the run with
-# its log.
+# as asked, each in its program's folder as CTest runs it; the shards of the long programs, then of
+# the largest, start first. A shard that fails, or takes more than VH_TEST_SHARD_SECONDS, fails the
+# run with its log.
 vh_run_tests() {
     local dir parallel="$2" programs=() program count shards index failed=0
     dir="$(cd "$1" && pwd)"
@@ -111,8 +114,12 @@ vh_run_tests() {
         fi
         count=$(grep -c '^  ' <<<"$list") || true
         shards=$(((count + VH_TESTS_PER_SHARD - 1) / VH_TESTS_PER_SHARD))
+        local order="$count" long
+        for long in "${VH_LONG_TEST_PROGRAMS[@]}"; do
+            [[ "${program##*/}" == "$long" ]] && order=$((count + 1000000))
+        done
         for ((index = 0; index < shards; ++index)); do
-            plan+=("$count $program $shards $index")
+            plan+=("$order $program $shards $index")
         done
     done
     mapfile -t plan < <(printf '%s\n' "${plan[@]}" | sort -s -k1,1nr)
