@@ -26,7 +26,7 @@ constexpr Uint32 kSndGridPlayerUpdateGroup = 250;
 constexpr Uint32 kSndGridDayMs = 86400000;
 // A tempo far beyond music would otherwise make one update walk millions of beats; the beats
 // still due come with the next updates.
-constexpr Sint32 kSndGridMaxBeatsPerUpdate = 1024;
+constexpr Sint32 kSndGridMaxBeatsPerUpdate = 64;
 
 // Acceptance of a cell by its weight class.
 constexpr Sint32 kSndGridAcceptance[21] = {0,     600,   1500,  3000,   7500,   12000,    15000,
