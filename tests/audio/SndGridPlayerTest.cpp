@@ -1,4 +1,5 @@
 #include "audio/engine/grid/cSndGridCOMDirector.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "tests/audio/SndGridFixture.h"
 #include "tests/util/TestFolder.h"
 #include "util/PXCRC.h"
@@ -757,4 +758,14 @@ TEST_F(SndGridFilesTest, TheScatterPlaysOneWindowVoiceAtItsIntervalFromEnabledGr
     EXPECT_EQ(own->GetActiveVoices().size(), 2u);
     primary->Release();
     scatter->Stop();
+}
+
+TEST(SndGridDirector, TheAudioDirectorAdoptsTheGridDirectorUnderTheRoot)
+{
+    // Without a framework or a factory the engines' starts add nothing; the adoption stays.
+    ASSERT_TRUE(GetAudioModuleDirector()->OnStart(nullptr));
+    cKWRefPtr<cISndGridPlayer> player;
+    ASSERT_TRUE(KWGetCOMDirector()->GetClassObject(kSndGridPlayerClassID, kSndGridPlayerIID,
+                                                   player.AsPPVoid()));
+    EXPECT_FALSE(player->IsStarted());
 }
