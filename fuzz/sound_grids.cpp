@@ -89,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::ofstream(stand.path, std::ios::binary | std::ios::trunc) << text;
         cKWRefPtr<cISndGridPlayer> scatter;
-        if (stand.com.GetClassObject(kSndGridScatterClassID, kSndGridPlayerIID,
-                                     scatter.AsPPVoid()))
+        if (stand.com.GetClassObject(kSndGridScatterClassID, kSndGridPlayerIID, scatter.AsPPVoid()))
         {
             auto* own = static_cast<cSndGridScatter*>(scatter.get());
             scatter->Init();

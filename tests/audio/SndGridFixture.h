@@ -107,9 +107,9 @@ struct sSndGridLine
     std::string Text(Sint32 version) const
     {
         std::string line;
-        for (Sint32 value : {volume, randomVolume, panX, panZ, randomDirection, fadeIn, fadeTime,
-                             value1, flag2, loopBeats, loop, value2, weightClass, pitchMin,
-                             pitchMax, flag1, group})
+        for (Sint32 value :
+             {volume, randomVolume, panX, panZ, randomDirection, fadeIn, fadeTime, value1, flag2,
+              loopBeats, loop, value2, weightClass, pitchMin, pitchMax, flag1, group})
             line += "\t" + std::to_string(value);
         if (version == 7)
             line += "\t" + std::to_string(flag3);

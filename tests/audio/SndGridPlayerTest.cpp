@@ -128,14 +128,9 @@ TEST_F(SndGridTest, PlayMakesPlacesAndTunesTheSound)
     mJournal.clear();
     ASSERT_TRUE(voice->Play());
     // The first Play uses the volume left from before (0); the one computed then follows.
-    const tSndJournal expected = {"register 28=1",
-                                  "head relative 1",
-                                  "min 5",
-                                  "max 50",
-                                  "position 10,20,30",
-                                  "play 0 loop 1 mode 1",
-                                  "volume 512",
-                                  "frequency 19644"};
+    const tSndJournal expected = {"register 28=1", "head relative 1",   "min 5",
+                                  "max 50",        "position 10,20,30", "play 0 loop 1 mode 1",
+                                  "volume 512",    "frequency 19644"};
     EXPECT_EQ(mJournal, expected);
     EXPECT_EQ(voice->GetBeatsLeft(), 4);
     EXPECT_EQ(voice->GetState(), cSndGridVoice::kPlaying);
@@ -165,10 +160,8 @@ TEST_F(SndGridTest, TheSinkPathMakesItsSevenCalls)
     voice->SetDistances(4, 5);
     mJournal.clear();
     ASSERT_TRUE(voice->Play());
-    const tSndJournal expected = {"sink start 0000ab12.mp3 43794 11 1",
-                                  "sink position 1,2,3",
-                                  "sink distances 4,5",
-                                  "sink volume 1",
+    const tSndJournal expected = {"sink start 0000ab12.mp3 43794 11 1", "sink position 1,2,3",
+                                  "sink distances 4,5", "sink volume 1",
                                   "sink pitch " + SndNumber(Float32(1.0 / 1.122462048309373))};
     EXPECT_EQ(mJournal, expected);
     // A stop with a fade time leaves the voice fading until the sink is done.
@@ -271,7 +264,9 @@ TEST_F(SndGridTest, ApplyPanPlacesTheSoundOrPicksARandomSide)
         std::vector<std::string> allowed;
     } const cases[] = {
         {768, 256, 0, {"position 50,0,-50"}},
-        {512, 512, 1,
+        {512,
+         512,
+         1,
          {"position 0,0,100", "position 0,0,-100", "position -100,0,0", "position 100,0,0"}},
         {1024, 512, 1, {"position 100,0,100", "position 100,0,-100"}},
     };
@@ -311,14 +306,14 @@ TEST_F(SndGridTest, TheDirectorMakesTheFiveClassesAndThePlayerAnswersOnlyItsInte
     cISndGridScatter* scatter = nullptr;
     ASSERT_TRUE(director->GetClassObject(kSndGridScatterClassID, kSndGridScatterIID,
                                          reinterpret_cast<void**>(&scatter)));
-    EXPECT_EQ(scatter->GetPlayerInterface(), static_cast<cISndGridPlayer*>(
-                                                 static_cast<cSndGridScatter*>(scatter)));
+    EXPECT_EQ(scatter->GetPlayerInterface(),
+              static_cast<cISndGridPlayer*>(static_cast<cSndGridScatter*>(scatter)));
     scatter->Release();
     for (Uint32 classId : {kSndGridTableClassID, kSndGridCellClassID, kSndGridVoiceClassID})
     {
         cIKWUnknown* made = nullptr;
-        EXPECT_TRUE(director->GetClassObject(classId, kKWUnknownIID,
-                                             reinterpret_cast<void**>(&made)))
+        EXPECT_TRUE(
+            director->GetClassObject(classId, kKWUnknownIID, reinterpret_cast<void**>(&made)))
             << classId;
         if (made)
             made->Release();
@@ -722,8 +717,7 @@ TEST_F(SndGridFilesTest, TheScatterPlaysOneWindowVoiceAtItsIntervalFromEnabledGr
     line.loop = 0;
     mFolder.WriteFile("a.grid", OneCell(line));
     cKWRefPtr<cISndGridPlayer> scatter;
-    ASSERT_TRUE(mCOM.GetClassObject(kSndGridScatterClassID, kSndGridPlayerIID,
-                                    scatter.AsPPVoid()));
+    ASSERT_TRUE(mCOM.GetClassObject(kSndGridScatterClassID, kSndGridPlayerIID, scatter.AsPPVoid()));
     auto* own = static_cast<cSndGridScatter*>(scatter.get());
     ASSERT_TRUE(scatter->Init());
     scatter->SetVolume(1024);

@@ -77,8 +77,7 @@ TEST(SndGridTableTest, ParsesTheGridTextAndMendsWhatTheArraysCannotHold)
         {"the word capitalised", "V" + good.substr(1), ExpectDefaults},
         {"version 8", OneCellText(sSndGridLine(), 8), ExpectDefaults},
         {"nothing after the version line", "version 7", ExpectDefaults},
-        {"version written 0x7",
-         "version 0x7" + good.substr(good.find('\n')),
+        {"version written 0x7", "version 0x7" + good.substr(good.find('\n')),
          [](const cSndGridTable& t)
          {
              ASSERT_NE(t.GetCell(0, 0), nullptr);
@@ -181,16 +180,16 @@ TEST(SndGridTableTest, ParsesTheGridTextAndMendsWhatTheArraysCannotHold)
 
 TEST(SndGridTableTest, CellLineFieldsLandInTheirFields)
 {
-    sSndGridLine line{100, 1, 200, 300, 1, 1, 700, 8, 1, 10, 0, 12, 13, -2, 3, 1, 17, 1,
-                      "00aa0bb1.wav", ""};
+    sSndGridLine line{
+        100, 1, 200, 300, 1, 1, 700, 8, 1, 10, 0, 12, 13, -2, 3, 1, 17, 1, "00aa0bb1.wav", ""};
     cSndGridTable table;
     table.Parse(OneCellText(line));
     cSndGridCell* cell = table.GetCell(0, 0);
     ASSERT_NE(cell, nullptr);
-    const Sint32 numbers[] = {cell->GetVolume(),    cell->GetPanX(),       cell->GetPanZ(),
-                              cell->GetFadeIn(),    cell->GetFadeTime(),   cell->GetValue1(),
-                              cell->GetLoopBeats(), cell->GetValue2(),     cell->GetWeightClass(),
-                              cell->GetPitchMin(),  cell->GetPitchMax(),   cell->GetGroup()};
+    const Sint32 numbers[] = {cell->GetVolume(),    cell->GetPanX(),     cell->GetPanZ(),
+                              cell->GetFadeIn(),    cell->GetFadeTime(), cell->GetValue1(),
+                              cell->GetLoopBeats(), cell->GetValue2(),   cell->GetWeightClass(),
+                              cell->GetPitchMin(),  cell->GetPitchMax(), cell->GetGroup()};
     const Sint32 expected[] = {100, 200, 300, 1, 700, 8, 10, 12, 13, -2, 3, 17};
     EXPECT_TRUE(std::equal(std::begin(numbers), std::end(numbers), std::begin(expected)));
     EXPECT_TRUE(cell->GetRandomVolume());

@@ -29,9 +29,9 @@ constexpr Uint32 kSndGridDayMs = 86400000;
 constexpr Sint32 kSndGridMaxBeatsPerUpdate = 64;
 
 // Acceptance of a cell by its weight class.
-constexpr Sint32 kSndGridAcceptance[21] = {0,     600,   1500,  3000,   7500,   12000,    15000,
-                                           18000, 21000, 25500, 32767,  36000,  45000,    58000,
-                                           67500, 90000, 120000, 210000, 300000, 40000000, 40000000};
+constexpr Sint32 kSndGridAcceptance[21] = {
+    0,     600,   1500,  3000,  7500,  12000,  15000,  18000,  21000,    25500,   32767,
+    36000, 45000, 58000, 67500, 90000, 120000, 210000, 300000, 40000000, 40000000};
 
 Sint32 SndGridClampToInt(Sint64 value)
 {

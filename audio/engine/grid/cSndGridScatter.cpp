@@ -148,7 +148,8 @@ void cSndGridScatter::Rebuild()
                     mWindowVoices[mWindowVoiceCount] = voice;
                     if (cSndGridCell* cell = voice->GetCell())
                         mTotalWeight = Sint32(std::min<Sint64>(
-                            Sint64(mTotalWeight) + std::max(0, cell->GetWeightClass()), 0x7fffffff));
+                            Sint64(mTotalWeight) + std::max(0, cell->GetWeightClass()),
+                            0x7fffffff));
                     ++mWindowVoiceCount;
                 }
     }

@@ -215,7 +215,8 @@ bool SndGridIsNone(const cPXString& name)
     const std::string_view text = name.view();
     static constexpr std::string_view kNone = "NONE";
     return text.size() == kNone.size() &&
-           std::equal(text.begin(), text.end(), kNone.begin(), [](char a, char b)
+           std::equal(text.begin(), text.end(), kNone.begin(),
+                      [](char a, char b)
                       { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 } // namespace
@@ -331,10 +332,10 @@ bool cSndGridTable::Parse(std::string_view text)
     if (lines.Next(line))
     {
         cSndGridFields fields(line);
-        Sint32* const header[] = {&volume,        &zoned,         &densityBase, &voiceLimit,
-                                  &rows,          &columns,       &tempo,       &beatsPerCycle,
-                                  &columnRadius,  &rowRadius,     &reserved1,   &reserved2,
-                                  &densityPerColumn, &densityPerRow};
+        Sint32* const header[] = {
+            &volume,    &zoned,     &densityBase,      &voiceLimit,   &rows,
+            &columns,   &tempo,     &beatsPerCycle,    &columnRadius, &rowRadius,
+            &reserved1, &reserved2, &densityPerColumn, &densityPerRow};
         for (Sint32* value : header)
             if (!fields.ReadNumber(*value))
                 break;

@@ -84,7 +84,8 @@ sSndGridClip SndGridResolveClip(const cPXString& name)
         const std::size_t dot = text.find('.');
         const std::string_view head =
             dot == std::string_view::npos ? std::string_view() : text.substr(0, dot);
-        const std::string_view last = head.substr(head.size() - std::min<std::size_t>(8, head.size()));
+        const std::string_view last =
+            head.substr(head.size() - std::min<std::size_t>(8, head.size()));
         Uint32 id = 0;
         for (char c : last)
         {
