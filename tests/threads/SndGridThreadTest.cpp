@@ -73,7 +73,12 @@ TEST(SndGridThreads, AStopWhileTheWalkReachesThePlayerDoesNotDeadlock)
                  "cells\n");
     ASSERT_TRUE(player->Attach(table, cPXString("threads.grid")));
     player->Start();
-    const Sint32 before = player->GetNextBeat();
+    const auto nextBeat = [&]
+    {
+        cPXCriticalSectionLock hold(SndGridPlayerLock());
+        return player->GetNextBeat();
+    };
+    const Sint32 before = nextBeat();
 
     ASSERT_EQ(walking.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     std::future<void> stopped = std::async(std::launch::async,
@@ -89,13 +94,13 @@ TEST(SndGridThreads, AStopWhileTheWalkReachesThePlayerDoesNotDeadlock)
         std::fprintf(stderr, "the player's Stop and the update walk wait for each other\n");
         std::_Exit(1);
     }
-    EXPECT_EQ(player->GetNextBeat(), before);
+    EXPECT_EQ(nextBeat(), before);
 
     player->Start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (player->GetNextBeat() == before && std::chrono::steady_clock::now() < deadline)
+    while (nextBeat() == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GT(player->GetNextBeat(), before);
+    EXPECT_GT(nextBeat(), before);
     player->Shutdown();
     service->RemoveUpdateClient(gate.get());
     frameWork.Shutdown();

@@ -902,17 +902,15 @@ void cSndGridPlayer::ProcessBeat(Sint32 target, Sint32 limit, Sint32& remembered
 
 bool cSndGridPlayer::Update(Uint32)
 {
-    if (!mbInitialised || !mbStarted || mbPaused)
-        return true;
-    const Sint32 target = TargetVoices();
-    const Sint32 limit = VoiceLimit();
     cPXCriticalSection& lock = SndGridPlayerLock();
     // A thread that holds the lock may be waiting for the event service's update walk that
     // called this: the due beats come with the next update instead.
     if (!lock.TryLock())
         return true;
-    if (mbStarted && mpClock)
+    if (mbInitialised && mbStarted && !mbPaused && mpClock)
     {
+        const Sint32 target = TargetVoices();
+        const Sint32 limit = VoiceLimit();
         const Uint32 now = mpClock->GetElapsedTime();
         Sint32 rememberedGroup = 0;
         for (Sint32 done = 0; done < kSndGridMaxBeatsPerUpdate && BeatToMs(mNextBeat) <= now;
