@@ -282,3 +282,27 @@ TEST_F(SndSamplePlaybackTest, AStartedGridsClipIsHeardOnItsBeat)
     EXPECT_NEAR(tone.cycles, 110u, 2);
     EXPECT_NEAR(tone.peak, 16000, 200);
 }
+
+// A grid kept as a sound resource loads by its key from the configured folder, and a key that
+// no segment holds loads nothing.
+TEST_F(SndSamplePlaybackTest, AGridLoadsFromItsResourceByKey)
+{
+    InitDevice();
+    // The folder's files are known from the configuration's apply on.
+    std::ofstream(mFolder / "Sounds" / "0000b0b0.wav", std::ios::binary)
+        << "version 7\ncaptions\n\t1024\t0\t1\t1\t1\t2\t90\t8\t0\t0\t1\t1\t0\t0\ncells\n"
+           "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t20\t0\t0\t0\t0\t0\tnone\n"
+           "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t20\t0\t0\t0\t0\t0\t0000a11c.wav\n";
+    ASSERT_TRUE(MakeClick());
+    cKWRefPtr<cSndGridPlayer> player(new cSndGridPlayer());
+    const cKWPersistResourceKey key(0x2026960b, 0x1c, 0xb0b0);
+    ASSERT_TRUE(player->LoadFromResource(key));
+    EXPECT_EQ(player->GetResourceKey()->instance, 0xb0b0u);
+    ASSERT_NE(player->GetTable(), nullptr);
+    EXPECT_EQ(player->GetTable()->tempo, 90);
+    EXPECT_EQ(player->GetVoice(0, 0), nullptr);
+    ASSERT_NE(player->GetVoice(0, 1), nullptr);
+    player->Shutdown();
+    cKWRefPtr<cSndGridPlayer> missing(new cSndGridPlayer());
+    EXPECT_FALSE(missing->LoadFromResource(cKWPersistResourceKey(0x2026960b, 0x1c, 0xdead)));
+}
