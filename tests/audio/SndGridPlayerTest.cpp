@@ -763,3 +763,43 @@ TEST(SndGridDirector, TheAudioDirectorAdoptsTheGridDirectorUnderTheRoot)
                                                    player.AsPPVoid()));
     EXPECT_FALSE(player->IsStarted());
 }
+
+TEST_F(SndGridFilesTest, TheScatterKeepsToFourVoicesAndPlaysEvenAWeightlessWindow)
+{
+    sSndGridLine line;
+    line.loop = 0;
+    line.weightClass = 0;
+    mFolder.WriteFile("quiet.grid", OneCell(line));
+    cKWRefPtr<cISndGridPlayer> scatter;
+    ASSERT_TRUE(mCOM.GetClassObject(kSndGridScatterClassID, kSndGridPlayerIID, scatter.AsPPVoid()));
+    auto* own = static_cast<cSndGridScatter*>(scatter.get());
+    ASSERT_TRUE(scatter->Init());
+    scatter->SetVolume(1024);
+    for (Uint32 id = 1; id <= 5; ++id)
+    {
+        ASSERT_TRUE(scatter->LoadFromFile(cPXString(mFolder.PathOf("quiet.grid")), id));
+        own->SetGridEnabled(id, true);
+    }
+    EXPECT_EQ(own->GetTotalWeight(), 0);
+    scatter->Start();
+    // Five grids: every 2 s; R = 0 meets the running sum 0 at the first window voice.
+    std::vector<size_t> sizes;
+    for (int interval = 0; interval < 6; ++interval)
+    {
+        mClock.AdvanceMilliseconds(2001);
+        own->Update(250);
+        sizes.push_back(own->GetActiveVoices().size());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{1, 2, 3, 4, 4, 4}));
+    // Every trigger chose the first window voice again.
+    for (cSndGridVoice* voice : own->GetActiveVoices())
+        EXPECT_EQ(voice, own->GetActiveVoices().front());
+    // In test-output mode the scatter neither rebuilds nor updates.
+    mpService->SetTestOutputMode(true);
+    own->SetGridEnabled(3, false);
+    EXPECT_EQ(own->GetEnabledGridCount(), 5);
+    mpService->SetTestOutputMode(false);
+    own->SetGridEnabled(3, false);
+    EXPECT_EQ(own->GetEnabledGridCount(), 4);
+    scatter->Stop();
+}
