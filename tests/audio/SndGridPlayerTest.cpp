@@ -520,7 +520,12 @@ TEST_F(SndGridTest, TheChoiceOfCellsFollowsItsRules)
     cKWRefPtr<cSndGridPlayer> player = StartedPlayer(SndGridText(header, {a, b}));
     Sint32 row = -1;
     Sint32 column = -1;
+    // The visit starts at a column drawn from the generator (window 0..1 around column 1) and
+    // the first of the equal scores met wins: the start column itself.
+    cPXRandom draws(7);
+    const Sint32 start = std::clamp(Sint32((draws.NextRaw() & 0xFF) % 5) - 1, 0, 1);
     ASSERT_TRUE(player->ChooseCellToStart(row, column, 0));
+    EXPECT_EQ(column, start);
     EXPECT_EQ(player->CellScore(0, column, 3), 101);
     ASSERT_TRUE(player->GetVoice(0, column)->Play());
     EXPECT_EQ(player->CellScore(0, 1 - column, 0), 0);
