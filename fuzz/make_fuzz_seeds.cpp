@@ -1845,6 +1845,23 @@ bool _SpeechSeeds(const std::filesystem::path& root)
     return _WriteTexts(root / "speech_sources", "speech", seeds);
 }
 
+// Sound grids of each version read: zoned and not, cells with groups, pitches, excluded pairs in
+// both spellings, an empty entry and a last line without its newline.
+bool _SoundGridSeeds(const std::filesystem::path& root)
+{
+    const std::string header = "\t1024\t1\t2\t4\t2\t2\t120\t8\t1\t1\t1\t1\t3\t3\n";
+    const std::string cell7 = "\t900\t1\t512\t512\t1\t1\t200\t0\t0\t4\t1\t0\t20\t-2\t2\t0\t3\t1\t";
+    const std::string cell5 = "\t700\t0\t256\t768\t0\t0\t0\t0\t0\t8\t0\t0\t19\t0\t0\t0\t0\t";
+    return _WriteTexts(
+        root / "sound_grids", "grid",
+        {"version 7\ncaptions\n" + header + "cells\n" + cell7 + "a.wav (1,0)(0,1)\n" + cell7 +
+             "0000ab12.mp3 (0,0),(1,1)\n" + cell7 + "NoNe\n" + cell7 + "b.wav (0,0) (1,0)\n",
+         "version 0x5\ncaptions\n\t512\t0\t1\t2\t1\t3\t60\t6\t1\t0\t1\t1\t0\t0\ncells\n" + cell5 +
+             "c.wav\n" + cell5 + "00aa0bb1\n" + cell5 + "d.wav",
+         "version 6\ncaptions\n\t1024\t1\t9\t9\t64\t64\t6000\t1\t64\t64\t1\t1\t99\t99\ncells\n" +
+             cell5 + "e.wav\n"});
+}
+
 // Sound-engine configurations with every section, the packed and loose segments of one group,
 // lists with empty elements and numbers in both bases.
 bool _SoundConfigSeeds(const std::filesystem::path& root)
@@ -2570,7 +2587,7 @@ int main(int argc, char** argv)
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_SpeechSeeds(root) ||
-        !_SoundConfigSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) ||
         !_ScriptCommandWordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);

@@ -4,6 +4,7 @@
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "audio/engine/grid/cSndGridCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioEventHandlerDisasterFire.h"
 #include "audio/game/cVYRAudioListener.h"
@@ -99,9 +100,9 @@ bool cVYRAudioCOMDirector::OnStart(cIKWCOM* com)
         frameWork->AddFrameWorkHook(this);
     // The sound-source, audio layer and audio core modules, in the order the engine needs.
     cKWCOMDirector* const engines[] = {GetSndEventCOMDirector(), GetSndOutputCOMDirector(),
-                                       GetSndEngineCOMDirector()};
+                                       GetSndEngineCOMDirector(), GetSndGridCOMDirector()};
     // Waits for audio/engine/: the MP3 module's director between the audio layer's and the
-    // core's, and the player module's after the core's.
+    // core's.
     for (cKWCOMDirector* engine : engines)
     {
         if (root)

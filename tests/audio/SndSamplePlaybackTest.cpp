@@ -6,6 +6,9 @@
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndStandardEventHandler.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "audio/engine/grid/cSndGridPlayer.h"
+#include "audio/engine/grid/cSndGridTable.h"
+#include "audio/engine/grid/cSndGridVoice.h"
 #include "framework/KWSystemServices.h"
 #include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
@@ -247,4 +250,59 @@ TEST_F(SndStandardClickTest, APostedInterfaceSoundIsHeard)
     const sTone tone = HearThroughTheHandler([] { EXPECT_TRUE(KWPlayUISound(kClickId)); });
     EXPECT_NEAR(tone.cycles, 110u, 2);
     EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+// A grid whose one cell names the click: once started, the player's first beat starts the clip
+// through the manager, and the tone comes out of the disk driver while the service's clock
+// steps the player and the sample.
+TEST_F(SndSamplePlaybackTest, AStartedGridsClipIsHeardOnItsBeat)
+{
+    InitDevice();
+    ASSERT_TRUE(MakeClick());
+    // A grid voice asks for 3D playback; the output layer's plain sound stands in for it here.
+    mpManager->SetSettingB(kSndDSSoundClassID);
+    cKWRefPtr<cSndGridPlayer> player(new cSndGridPlayer());
+    auto* table = new cSndGridTable();
+    table->Parse("version 7\ncaptions\n\t1024\t0\t1\t1\t1\t1\t120\t8\t0\t0\t1\t1\t0\t0\ncells\n"
+                 "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t20\t0\t0\t0\t0\t0\t0000a11c.wav\n");
+    ASSERT_TRUE(player->Attach(table, cPXString("click.grid")));
+    player->Start();
+    // The slow clients are stepped every 250 ms: the beat comes with the first such step.
+    for (int i = 0; i < 40; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        mClock.AdvanceMilliseconds(20);
+        mpTimer->Fire();
+    }
+    ASSERT_NE(player->GetVoice(0, 0), nullptr);
+    EXPECT_TRUE(player->GetVoice(0, 0)->IsActive());
+    player->Shutdown();
+    mpDevice->Shutdown();
+    const sTone tone = Hear((mFolder / "out.raw").string());
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+// A grid kept as a sound resource loads by its key from the configured folder, and a key that
+// no segment holds loads nothing.
+TEST_F(SndSamplePlaybackTest, AGridLoadsFromItsResourceByKey)
+{
+    InitDevice();
+    // The folder's files are known from the configuration's apply on.
+    std::ofstream(mFolder / "Sounds" / "0000b0b0.wav", std::ios::binary)
+        << "version 7\ncaptions\n\t1024\t0\t1\t1\t1\t2\t90\t8\t0\t0\t1\t1\t0\t0\ncells\n"
+           "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t20\t0\t0\t0\t0\t0\tnone\n"
+           "\t1024\t0\t512\t512\t0\t0\t0\t0\t0\t8\t0\t0\t20\t0\t0\t0\t0\t0\t0000a11c.wav\n";
+    ASSERT_TRUE(MakeClick());
+    cKWRefPtr<cSndGridPlayer> player(new cSndGridPlayer());
+    const cKWPersistResourceKey key(0x2026960b, 0x1c, 0xb0b0);
+    ASSERT_TRUE(player->LoadFromResource(key));
+    EXPECT_EQ(player->GetResourceKey()->instance, 0xb0b0u);
+    ASSERT_NE(player->GetTable(), nullptr);
+    EXPECT_EQ(player->GetTable()->tempo, 90);
+    EXPECT_EQ(player->GetVoice(0, 0), nullptr);
+    ASSERT_NE(player->GetVoice(0, 1), nullptr);
+    player->Shutdown();
+    cKWRefPtr<cSndGridPlayer> missing(new cSndGridPlayer());
+    EXPECT_FALSE(missing->LoadFromResource(cKWPersistResourceKey(0x2026960b, 0x1c, 0xdead)));
 }
