@@ -69,7 +69,9 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinGenTransparent.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
@@ -389,6 +391,8 @@ const sGameClass kGameClasses[] = {
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
     {kVYRWinMiniMapClassID, cVYRWinMiniMap::Create},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
+    {kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create},
+    {kVYRWinAuraBarClassID, cVYRWinAuraBar::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
     {kKWLuaCallStackWinCID, cKWLuaCallStackWin::Create},
