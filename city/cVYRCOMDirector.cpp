@@ -73,6 +73,7 @@
 #include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/minimap/cVYRWinRCI.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
@@ -393,6 +394,7 @@ const sGameClass kGameClasses[] = {
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
     {kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create},
     {kVYRWinAuraBarClassID, cVYRWinAuraBar::Create},
+    {kVYRWinRCIClassID, cVYRWinRCI::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
     {kKWLuaCallStackWinCID, cKWLuaCallStackWin::Create},
