@@ -13,6 +13,11 @@
 namespace
 {
 
+// Without a skin the body is a plain pale box with a dark edge and a stem to the anchor, so
+// that a balloon whose skin the data set lacks still reads.
+constexpr Uint32 kBalloonFill = 0xfffff8dc;
+constexpr Uint32 kBalloonEdge = 0xff404040;
+
 bool BalloonSameText(const cIKWString& a, const cIKWString& b)
 {
     return a.Strlen() == b.Strlen() && std::memcmp(a.ToChar(), b.ToChar(), a.Strlen()) == 0;
@@ -403,7 +408,10 @@ void cVYRWinCommonWindow::_DrawFrame(cIKW2DDrawContext* context, const KWRect& b
 {
     cIKWBitmap* skin = mpSkin.get();
     if (!skin)
+    {
+        _DrawPlainFrame(context, body);
         return;
+    }
     const KWPoint cell = GetCellSize();
     const Sint32 cw = cell.x;
     const Sint32 ch = cell.y;
@@ -450,6 +458,24 @@ void cVYRWinCommonWindow::_DrawFrame(cIKW2DDrawContext* context, const KWRect& b
     context->DrawBitmap(skin, source,
                         BalloonOffset(mPlacement.tailRect, -mPlacement.window.left,
                                       -mPlacement.window.top));
+}
+
+void cVYRWinCommonWindow::_DrawPlainFrame(cIKW2DDrawContext* context, const KWRect& body)
+{
+    context->SetColor(kBalloonEdge);
+    context->FillRect(body);
+    context->SetColor(kBalloonFill);
+    context->FillRect({body.left + 1, body.top + 1, body.right - 1, body.bottom - 1});
+    const Sint32 w = mPlacement.window.right - mPlacement.window.left;
+    const Sint32 h = mPlacement.window.bottom - mPlacement.window.top;
+    const Sint32 tipX = std::clamp(mAnchor.x - mPlacement.window.left, 0, std::max(w - 1, 0));
+    const Sint32 tipY = std::clamp(mAnchor.y - mPlacement.window.top, 0, std::max(h - 1, 0));
+    const Sint32 rootX = std::clamp(tipX, body.left, std::max(body.right - 1, body.left));
+    const Sint32 rootY = std::clamp(tipY, body.top, std::max(body.bottom - 1, body.top));
+    context->SetColor(kBalloonEdge);
+    context->DrawLine(rootX, rootY, tipX, tipY);
+    // Pictures drawn after are tinted by the colour: back to none.
+    context->SetColor(0xffffffff);
 }
 
 void cVYRWinCommonWindow::_DrawContent(cIKW2DDrawContext* context, cIKWBitmap* surface,
@@ -511,6 +537,8 @@ bool cVYRWinCommonWindow::OnDraw()
     // The body in the window's own coordinates.
     const KWRect body = BalloonOffset(mPlacement.body, -mPlacement.window.left,
                                       -mPlacement.window.top);
+    // The skin's pictures untinted.
+    context->SetColor(0xffffffff);
     _DrawFrame(context, body);
     _DrawContent(context, surface, body);
     const Sint32 iconW = mpIcon ? static_cast<Sint32>(mpIcon->GetWidth()) + 4 : 0;

@@ -17,7 +17,7 @@ constexpr Uint32 kVYRWinCommonWindowDefaultFont = 0x68963c4c;
 // text, whose tail points at an anchor point. The body goes to the side of the anchor that has
 // room and stays inside the bounds. The window ignores the mouse and takes the balloon's
 // rectangle in its parent, so that it covers nothing else. A skin of 5 x 5 cells paints the
-// body, its edges and the tail; without one only the icon, texts and meter are drawn.
+// body, its edges and the tail; without one the body is a plain pale box.
 class cVYRWinCommonWindow : public IVYRWinCommonWindow, public KWWin
 {
 public:
@@ -109,6 +109,7 @@ private:
     void _Measure();
     bool _MeasureBox(cIKWFont* font, const cIKWString& text, KWRect& box) const;
     void _DrawFrame(cIKW2DDrawContext* context, const KWRect& body);
+    void _DrawPlainFrame(cIKW2DDrawContext* context, const KWRect& body);
     void _DrawContent(cIKW2DDrawContext* context, cIKWBitmap* surface, const KWRect& body);
 
     KWRect mBounds{0, 0, 0, 0};

@@ -308,11 +308,12 @@ TEST_F(Balloon, MeterFillsItsShareOfIcons)
     balloon->SetMeter(meter.get(), 5, 0.5f);
     Open();
     Frame();
-    // Without a skin the body grows to three 16-pixel cells by one and a half: (36, 12) to
-    // (84, 36); the meter row 20 pixels wide at (44, 24), its top pushed down by the side margin.
+    // Without a skin the body, a plain pale box, grows to three 16-pixel cells by one and a
+    // half: (36, 12) to (84, 36); the meter row 20 pixels wide at (44, 24), its top pushed down
+    // by the side margin.
     EXPECT_EQ(window->GetPlacement().body, (KWRect{36, 12, 84, 36}));
     for (const auto& [x, colour] : {std::pair{44u, 0x00c000u}, {53u, 0x00c000u}, {54u, 0x404040u},
-                                    {63u, 0x404040u}, {64u, 0u}})
+                                    {63u, 0x404040u}, {64u, 0xfff8dcu}})
         EXPECT_PRED2(NearColour, Pixel(x, 24), colour) << x;
     balloon->SetMeter(meter.get(), 5, 7.0f);
     Frame();
