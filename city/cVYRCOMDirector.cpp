@@ -69,6 +69,7 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinGenTransparent.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/minimap/cVYRWinAuraBar.h"
@@ -393,6 +394,7 @@ const sGameClass kGameClasses[] = {
     {kVYRWinMiniMapClassID, cVYRWinMiniMap::Create},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
     {kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create},
+    {kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create},
     {kVYRWinAuraBarClassID, cVYRWinAuraBar::Create},
     {kVYRWinRCIClassID, cVYRWinRCI::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
