@@ -71,6 +71,7 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinGenTransparent.h"
+#include "gameui/common/cVYRWinTrendBar.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
 #include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
@@ -395,6 +396,7 @@ const sGameClass kGameClasses[] = {
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
     {kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create},
     {kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create},
+    {cVYRWinTrendBar::kClassID, cVYRWinTrendBar::Create},
     {kVYRWinAuraBarClassID, cVYRWinAuraBar::Create},
     {kVYRWinRCIClassID, cVYRWinRCI::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
