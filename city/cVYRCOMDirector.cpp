@@ -70,8 +70,13 @@
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinAlertBorder.h"
+#include "gameui/common/cVYRWinGenTransparent.h"
+#include "gameui/common/cVYRWinTrendBar.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
+#include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/minimap/cVYRWinRCI.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
@@ -392,6 +397,11 @@ const sGameClass kGameClasses[] = {
     {kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser},
     {kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
+    {kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create},
+    {kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create},
+    {cVYRWinTrendBar::kClassID, cVYRWinTrendBar::Create},
+    {kVYRWinAuraBarClassID, cVYRWinAuraBar::Create},
+    {kVYRWinRCIClassID, cVYRWinRCI::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
     {kKWLuaCallStackWinCID, cKWLuaCallStackWin::Create},

@@ -57,6 +57,7 @@
 #include "simulation/traffic/cIVYRTrafficPathFinder.h"
 #include "terrain/cITRNTerrain.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "ui/window/KWWin.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
@@ -698,6 +699,7 @@ bool cVYRMyPell::Shutdown()
     mpJob = nullptr;
     mpJobLot = nullptr;
     mJobRegionX = mJobRegionZ = 0;
+    _DropNameLabel();
     mpHomeLabel = nullptr;
     mpJobLabel = nullptr;
     mpJobDetailLabel = nullptr;
@@ -799,7 +801,10 @@ bool cVYRMyPell::_VacateHome()
     if (mpHome)
     {
         mpHome = nullptr;
-        // Waits for gameui/: the name label window is hidden and the balloon prop removed.
+        // The label hides but stays meant to be shown, for the next home.
+        if (mpNameLabel)
+            mpNameLabel->GetWindow()->Hide();
+        // Waits for gameui/: the balloon prop is removed.
     }
     mpHomeLot = nullptr;
     mbBalloonQueueEnabled = 0;

@@ -5,6 +5,7 @@
 #include "advisors/cIVYRMyPellBalloonAdvice.h"
 #include "advisors/cVYRAdvisor.h"
 #include "city/cIVYRPropOccupant.h"
+#include "gameui/common/IVYRWinCommonWindow.h"
 #include "util/cPXRandom.h"
 #include "util/cPXString.h"
 #include "util/cPXTimer.h"
@@ -319,6 +320,9 @@ private:
     void _ShowThought(Uint32 instance);
     void _ShowHomeThought();
     void _RemoveThought();
+    // The floating name label over the home, a balloon in the city view's window.
+    void _MakeNameLabel();
+    void _DropNameLabel();
     // The truncated ground distance from the avatar.
     Uint32 _AvatarDistance(Float32 x, Float32 z) const;
     // Queues the event with a new subject carrying the distance; none when it cannot be made.
@@ -367,6 +371,7 @@ private:
     Uint32 mPictureInstance = 0;
     cPXString mPictureFile;
     Uint8 mbNameLabelShown = 0;
+    cKWRefPtr<IVYRWinCommonWindow> mpNameLabel;
     cPXString mNameLabelText;
     Sint32 mNameLabelX = 0;
     Sint32 mNameLabelY = 0;

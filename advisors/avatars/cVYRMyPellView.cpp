@@ -5,6 +5,8 @@
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "gameui/cIVYRView3DWin.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/markers/cVYRMarkerManager.h"
@@ -13,6 +15,8 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
 #include "terrain/cITRNTerrain.h"
+#include "ui/layout/KWWinAttrReaders.h"
+#include "ui/window/KWWin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,10 @@ constexpr Uint32 kViewTextGroup = 0xea231e96;
 constexpr Uint32 kViewNameLabelText = 0xea4018d3;
 constexpr Sint32 kViewLabelLift = 5;
 constexpr Sint32 kViewAnchorDrop = 25;
+// The name label's text style and its skin {0x856ddbac, 0x46a006b0, 0x14416190}.
+constexpr Uint32 kViewNameLabelFont = 0xa85f1a83;
+constexpr Uint32 kViewImageGroup = 0x46a006b0;
+constexpr Uint32 kViewNameLabelSkin = 0x14416190;
 
 Vec3 _ViewPositionOf(cIVYROccupant* occupant)
 {
@@ -98,22 +106,27 @@ bool cVYRMyPell::ShowNameLabel()
 {
     if (mState == kMyPellStateNone || !mpHome)
         return false;
-    // Waits for gameui/: the label is a game common window made once (window id 0xa85f1a83,
-    // then 0, the layout 0x856ddbac, 0x46a006b0, 0x14416190 at (-1, -1)), a child of the city
-    // view's window.
+    if (!mpNameLabel)
+        _MakeNameLabel();
     UpdateNameLabelPosition();
     cPXString format;
     cVYRLocalizedString::Load(format, kViewTextGroup, kViewNameLabelText, nullptr);
     const cPXString name(GetName());
     mNameLabelText.Sprintf(format.c_str(), name.c_str());
-    // Waits for gameui/: the label shows the text and its window is shown and raised.
+    if (mpNameLabel)
+    {
+        mpNameLabel->SetTitle(mNameLabelText);
+        mpNameLabel->GetWindow()->Show();
+        mpNameLabel->GetWindow()->BringToFront();
+    }
     mbNameLabelShown = 1;
     return true;
 }
 
 bool cVYRMyPell::HideNameLabel()
 {
-    // Waits for gameui/: the label's window hides.
+    if (mpNameLabel)
+        mpNameLabel->GetWindow()->Hide();
     mbNameLabelShown = 0;
     return true;
 }
@@ -133,7 +146,39 @@ void cVYRMyPell::UpdateNameLabelPosition()
     view->ProjectToScreen(b);
     mNameLabelX = _ViewPixel((a.x + b.x) * 0.5f);
     mNameLabelY = _ViewPixel(std::min(a.y, b.y) - static_cast<Float32>(kViewLabelLift));
-    // Waits for gameui/: the label moves to the point (its slot 15).
+    if (mpNameLabel)
+        mpNameLabel->SetAnchor({mNameLabelX, mNameLabelY});
+}
+
+void cVYRMyPell::_MakeNameLabel()
+{
+    // Without a city view there is nothing to float over; the next showing tries again.
+    cIVYRView3DWin* view = VYRGetCachedView3DWin();
+    cIKWWin* parent = view ? view->GetWindow() : nullptr;
+    if (!parent)
+        return;
+    cKWRefPtr<cVYRWinCommonWindow> label(
+        new cVYRWinCommonWindow(parent->GetWinMgr(), parent->GetWinMgrContext()));
+    label->SetTextFont(kViewNameLabelFont);
+    label->SetIcon(nullptr);
+    cKWRefPtr<cIKWBitmap> skin;
+    skin.Attach(LoadLayoutImage(kViewImageGroup, kViewNameLabelSkin));
+    if (skin)
+        label->SetSkin(skin.get(), -1, -1);
+    label->Hide();
+    parent->AddChild(label.get());
+    mpNameLabel = label.get();
+}
+
+void cVYRMyPell::_DropNameLabel()
+{
+    if (!mpNameLabel)
+        return;
+    KWWin* window = mpNameLabel->GetWindow();
+    window->Hide();
+    if (cIKWWin* parent = window->GetParent())
+        parent->RemoveChild(window);
+    mpNameLabel = nullptr;
 }
 
 bool cVYRMyPell::GetMarkerAnchor(Sint32& x, Sint32& y)

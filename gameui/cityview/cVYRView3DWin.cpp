@@ -20,6 +20,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "gameui/minimap/cIVYRWinRCI.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
@@ -430,8 +431,9 @@ void cVYRView3DWin::OnPostCityInit()
     _UpdateZoomButtons();
     _UpdateDateText();
     _UpdatePopulationText();
-    // Waits for gameui/cityview/: the clock, the day and night buttons, the rating meter, the
-    // demand indicators and the trend bars of the city screen.
+    // Waits for gameui/cityview/: the clock, the day and night buttons, the rating meter and the
+    // trend bars of the city screen.
+    _SetUpDemandBars();
     if (city && city->IsEstablished())
         _OnCityEstablished();
     else
@@ -448,6 +450,31 @@ void cVYRView3DWin::OnPostCityInit()
         mLoadingScreen->Hide();
     }
     mLoadingScreen.Reset();
+}
+
+void cVYRView3DWin::_SetUpDemandBars()
+{
+    // Residential, commercial and industrial demand, each the sum of its wealth or kind demands.
+    struct sDemandBar
+    {
+        Uint32 window;
+        Sint32 count;
+        Uint32 ids[5];
+        Uint32 colour;
+    };
+    static constexpr sDemandBar kBars[] = {
+        {0x09d27eb0, 3, {0x1010, 0x1020, 0x1030}, 0xff00c800},
+        {0x29d27ec0, 5, {0x3110, 0x3120, 0x3320, 0x3130, 0x3330}, 0xff0000c8},
+        {0x49d27ed0, 3, {0x4200, 0x4300, 0x4400}, 0xffc8c800},
+    };
+    for (const sDemandBar& entry : kBars)
+    {
+        cKWRefPtr<cIVYRWinRCI> bar;
+        if (!FindWindowByIDAs(entry.window, kVYRWinRCIIID, bar.AsPPVoid()) || !bar)
+            continue;
+        bar->SetBarColour(entry.colour);
+        bar->SetDemandIds(entry.ids, entry.count);
+    }
 }
 
 // Frames

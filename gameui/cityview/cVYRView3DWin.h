@@ -305,6 +305,8 @@ private:
     bool _RunEstablishCityDialog();
     void _OnCityEstablished();
     void _ResetAfterObliterate();
+    // The control bar's demand indicators take their colours and demands.
+    void _SetUpDemandBars();
     // A window of a layout under the view, with the placement of the windows it added.
     cKWRefPtr<cIKWWin> _LoadChildWindow(Uint32 layout, Uint32 windowId);
     bool _OnPanelButton(cIKWWin* source, const KWWinMsg& msg);

@@ -12,6 +12,7 @@
 #include "framework/cIKWCommandServer.h"
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/VYRBudgetDialogs.h"
+#include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -301,6 +302,24 @@ void cVYRView3DWin::_CreateChildWindows()
     mFundingController = new cVYRBudgetPanelController(this);
     mFundingController->Init();
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
+
+    // The alert border lines the whole view and lets the mouse through.
+    if (cIKWCOM* com = KWGetCOM())
+    {
+        void* raw = nullptr;
+        cKWRefPtr<IVYRWinAlertBorder> border;
+        if (com->GetClassObject(kVYRWinAlertBorderClassID, kVYRWinAlertBorderIID, &raw) && raw)
+            border.Attach(static_cast<IVYRWinAlertBorder*>(raw));
+        if (KWWin* window = border ? border->GetWindow() : nullptr)
+        {
+            window->SetArea(0, 0, width, height);
+            window->SetID(kVYRWinAlertBorderWindowID);
+            window->SetFlag(kKWWinFlagPixelBuffer, false);
+            window->SetFlag(kKWWinFlagIgnoreMouse, true);
+            window->SetFlag(kKWWinFlagAlphaBlend, true);
+            AddChild(window);
+        }
+    }
 
     mStatusWindows = {};
     if (mUIRoot)

@@ -24,6 +24,7 @@ public:
     bool PopInputControl(bool) override { return false; }
     void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
+    cIKWWin* GetWindow() override { return window; }
     void AddEffectUse(Uint32 id) override { ++uses[id]; }
     void RemoveEffectUse(Uint32 id) override { --uses[id]; }
     bool DoWindowCommand(const Uint32 (&record)[4]) override
@@ -37,6 +38,7 @@ public:
         return true;
     }
 
+    cIKWWin* window = nullptr;
     std::map<Uint32, int> uses;
     std::vector<std::array<Uint32, 4>> commands;
     std::vector<std::array<Uint32, 4>> notifications;

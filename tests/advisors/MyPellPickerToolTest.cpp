@@ -7,10 +7,13 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYRPylonOccupant.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/advisors/MyPellToolsTestSupport.h"
 #include "tests/city/StandIn.h"
+#include "tests/ui/WinMgrStandIn.h"
+#include "tests/ui/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,49 @@ TEST_F(MyPellPickerToolTest, LeavingTheBuildingGivesItsHighlightBackAndHidesTheW
     EXPECT_EQ(building->GetHighlight(), 2);
     EXPECT_EQ(tool->GetHoveredBuilding(), nullptr);
     EXPECT_FALSE(tool->IsInfoShown());
+}
+
+// The info is a balloon made once beside the view in the view's parent window: it carries the
+// building's name and the ratings, the wealth share, and stands at the cursor; it hides when the
+// cursor leaves the building and goes with the tool.
+TEST_F(MyPellPickerToolTest, InfoIsABalloonBesideTheViewThatFollowsTheCursor)
+{
+    cLocalWinMgr windows;
+    std::vector<std::string> log;
+    cKWRefPtr<cNotingWin> screen(new cNotingWin(&windows, &log, "screen"));
+    cKWRefPtr<cNotingWin> viewWindow(new cNotingWin(&windows, &log, "view"));
+    screen->SetArea(0, 0, 640, 480);
+    screen->Init();
+    windows.mainWindow = screen.get();
+    screen->AddChild(viewWindow.get());
+    view.window = viewWindow.get();
+
+    cVYRMyPellPickerTool* tool = Start(kPickHome);
+    tool->OnMouseMove(10, 20, 0);
+    tool->OnMouseMove(30, 40, 0);
+    ASSERT_EQ(screen->GetChildCount(), 2u) << "the view and one balloon";
+    IVYRWinCommonWindow* info = tool->GetInfoWindow();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetWindow()->GetParent(), static_cast<cIKWWin*>(screen.get()));
+    EXPECT_STREQ(info->GetTitle().ToChar(), tool->GetInfo().title.ToChar());
+    EXPECT_STREQ(info->GetText().ToChar(), tool->GetInfo().text.ToChar());
+    EXPECT_EQ(info->GetAnchor().x, 31);
+    EXPECT_EQ(info->GetAnchor().y, 40);
+    const KWRect& gap = info->GetAnchorGap();
+    EXPECT_EQ(std::vector<Sint32>({gap.left, gap.top, gap.right, gap.bottom}),
+              std::vector<Sint32>({0, -1000, 0, 28}));
+    EXPECT_FLOAT_EQ(static_cast<cVYRWinCommonWindow*>(info)->GetMeterFraction(),
+                    tool->GetInfo().imageScale);
+    EXPECT_TRUE(info->GetWindow()->IsVisible());
+
+    view.under = nullptr;
+    tool->OnMouseMove(30, 40, 0);
+    EXPECT_FALSE(info->GetWindow()->IsVisible());
+    view.Clear();
+    EXPECT_EQ(screen->GetChildCount(), 1u) << "the balloon went with the tool";
+    view.window = nullptr;
+    screen->RemoveChild(viewWindow.get());
+    screen->Shutdown();
 }
 
 TEST_F(MyPellPickerToolTest, RatingTextsSwitchAtFiftyAndAHundred)

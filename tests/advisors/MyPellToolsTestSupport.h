@@ -52,6 +52,7 @@ public:
     }
     void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
+    cIKWWin* GetWindow() override { return window; }
     bool SetCurrentTool(cIKWUnknown* tool, Uint32 mode) override
     {
         cKWRefPtr<cVYRViewInputControl> control;
@@ -98,6 +99,8 @@ public:
     bool groundUnder = true;
     Sint32 pickOffset[2] = {0, 0};
     Uint32 viewCursor = 0;
+    // The view's window, when a test gives it one.
+    cIKWWin* window = nullptr;
     int pops = 0;
     int popAlls = 0;
 };

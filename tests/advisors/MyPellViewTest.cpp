@@ -2,14 +2,18 @@
 #include "advisors/avatars/dispatch/cVYRMyPellDispatch.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/markers/cVYRMarkerManager.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "tests/advisors/AdvisorTestSupport.h"
+#include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/advisors/DispatchManagerStandIn.h"
 #include "tests/advisors/MyPellTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/ui/WinMgrStandIn.h"
+#include "tests/ui/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +242,58 @@ TEST_F(MyPellViewTest, NameLabelHangsOverTheHomesBoxAndOnlyWithAHome)
     EXPECT_FALSE(pell->IsNameLabelShown());
     pell->SetHomeBuilding(nullptr);
 }
+// The label is a balloon made once in the city view's window: it carries the name, points at
+// the label position and shows and hides with the avatar; leaving the home hides it.
+TEST_F(MyPellViewTest, NameLabelIsABalloonInTheCityViewsWindow)
+{
+    cLocalWinMgr windows;
+    std::vector<std::string> log;
+    cKWRefPtr<cNotingWin> root(new cNotingWin(&windows, &log, "view"));
+    root->SetArea(0, 0, 640, 480);
+    root->Init();
+    windows.mainWindow = root.get();
+    cAdvisorViewStandIn cityView;
+    cityView.window = root.get();
+    VYRSetCachedView3DWin(&cityView);
+    cVYRViewTransform view;
+    view.cosYaw = 1.0f;
+    view.cosPitch = 1.0f;
+    view.scaleX = 1.0f;
+    view.scaleY = 1.0f;
+    VYRSetCurrentViewTransform(&view);
+    const cKWRefPtr<cVYRBuildingOccupant> home = Building(30.0f, 30.0f);
+    const Float32 low[3] = {10.0f, 0.0f, 20.0f};
+    const Float32 high[3] = {51.0f, 30.0f, 40.0f};
+    home->SetBoundingBox(low, high);
+    pell->SetHomeBuilding(home.get());
+    pell->SetState(kMyPellStateAtHome);
+
+    ASSERT_TRUE(pell->ShowNameLabel());
+    ASSERT_TRUE(pell->ShowNameLabel());
+    ASSERT_EQ(root->GetChildCount(), 1u) << "made once";
+    cKWRefPtr<IVYRWinCommonWindow> label;
+    ASSERT_TRUE(root->GetChildByIDAs(kVYRWinCommonWindowID, kVYRWinCommonWindowIID,
+                                     label.AsPPVoid()));
+    EXPECT_STREQ(label->GetTitle().ToChar(), pell->GetNameLabelText().ToChar());
+    EXPECT_EQ(label->GetAnchor().x, 30);
+    EXPECT_EQ(label->GetAnchor().y, -35);
+    EXPECT_TRUE(label->GetWindow()->IsVisible());
+
+    const Float32 moved[3] = {110.0f, 0.0f, 20.0f};
+    const Float32 movedHigh[3] = {130.0f, 10.0f, 40.0f};
+    home->SetBoundingBox(moved, movedHigh);
+    pell->UpdateNameLabelPosition();
+    EXPECT_EQ(label->GetAnchor().x, 120);
+    EXPECT_TRUE(pell->HideNameLabel());
+    EXPECT_FALSE(label->GetWindow()->IsVisible());
+
+    pell->Shutdown();
+    EXPECT_EQ(root->GetChildCount(), 0u) << "the avatar's end takes the label away";
+    VYRSetCachedView3DWin(nullptr);
+    label.Reset();
+    root->Shutdown();
+}
+
 TEST_F(MyPellViewTest, LandIsGroundAboveTheSeaLevel)
 {
     EXPECT_FALSE(pell->IsLandAt(50.0f, 50.0f)) << "no terrain";

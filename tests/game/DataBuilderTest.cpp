@@ -829,3 +829,33 @@ TEST(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiecesT
     EXPECT_EQ(paths->FindPathByParts(1, 0, 2, 0, nullptr), nullptr) << "no lane across the road";
     fs::remove_all(out);
 }
+
+// The speech balloons' skin is a picture of 5 x 5 cells of 16 pixels: the body's fill in the
+// band cells, magenta where the balloon is clear, and the tails' tips in their cells.
+TEST(DataBuilder, TheRepositorysSourcesGiveTheBalloonsTheirSkin)
+{
+    const fs::path out = Scratch("balloon");
+    sVYRDataBuild build{VH_SOURCE_DIR "/data", out.string(), VH_DATA_FONTS};
+    std::string failure;
+    ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    cKWRefPtr<cKWDBSegmentPackedFile> art = OpenPacked(out / "Varnholt Art.dat");
+    ASSERT_NE(art, nullptr);
+    for (const Uint32 instance : {0x14416190u, 0x14416208u})
+    {
+        SCOPED_TRACE(instance);
+        const sImage skin = ReadImage(*art, {kImageType, 0x46a006b0, instance});
+        ASSERT_TRUE(skin.read);
+        ASSERT_EQ(skin.width, 80u);
+        ASSERT_EQ(skin.height, 80u);
+        constexpr Uint32 kMagenta = 0xff00ff;
+        constexpr Uint32 kCream = 0xfff8dc;
+        EXPECT_EQ(skin.At(24, 24), kCream) << "the title band's fill";
+        EXPECT_EQ(skin.At(24, 40), kCream) << "the text band's fill";
+        EXPECT_EQ(skin.At(40, 24), kMagenta) << "the unused middle column";
+        EXPECT_EQ(skin.At(0, 0), kMagenta) << "outside the rounded corner";
+        EXPECT_EQ(skin.At(0, 24), kMagenta) << "outside the left edge";
+        EXPECT_EQ(skin.At(1, 24), 0x404040u) << "the left edge's line";
+        EXPECT_EQ(skin.At(72, 28), kCream) << "the upward tail where it meets the body";
+        EXPECT_EQ(skin.At(64, 0), kMagenta) << "beside the upward tail's tip";
+    }
+}

@@ -2041,3 +2041,36 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+// A new city's control bar carries the three demand indicators between the buttons and the
+// texts; each draws its bar from its middle line in its own colour once the city has demand.
+TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-demand",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 3000)\n",
+        3);
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    ASSERT_EQ(play.screen.height, 480u);
+    // The control bar's top lies 53 pixels above the screen's bottom; the indicators, 7 wide and
+    // 44 high, stand 6 below it at 420, 430 and 440 on the bar, which starts 5 in. Their middle
+    // line is 22 down: a new city wants homes, shops and factories, so each bar rises from it.
+    constexpr Uint32 kBarsTop = 480 - 53 + 6;
+    constexpr Uint32 kMiddle = kBarsTop + 22;
+    const std::pair<Uint32, Uint32> bars[] = {{428, 0x00c800}, {438, 0x0000c8}, {448, 0xc8c800}};
+    for (const auto& [x, colour] : bars)
+    {
+        EXPECT_EQ(play.screen.At(x, kMiddle - 1), colour) << x << " " << std::hex
+                                                         << play.screen.At(x, kMiddle - 1);
+        for (Uint32 y = kMiddle; y < kBarsTop + 44; ++y)
+            EXPECT_NE(play.screen.At(x, y), colour) << x << "," << y << ": no surplus drawn";
+    }
+    EXPECT_EQ(play.screen.At(423, kMiddle - 1), play.screen.At(423, kBarsTop - 2))
+        << "the panel beside the bars";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

@@ -47,7 +47,7 @@ bool cVYRMyPellJobPickerTool::Accepts(cIVYRBuildingOccupant* building)
 
 void cVYRMyPellJobPickerTool::Describe(cIVYRBuildingOccupant* building)
 {
-    // Waits for gameui/: the info window is laid out again from this layout at (12, 10).
+    // The info balloon takes this layout's skin when it shows.
     Info().layout = JobLayoutOf(building->GetOccupant());
     if (const cIVYRMyPell* avatar = GetAvatar())
         avatar->GetJobKindText(building, Info().text);

@@ -8,10 +8,13 @@
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "ui/layout/KWWinAttrReaders.h"
+#include "ui/window/KWWin.h"
 #include "util/cIKWString.h"
 
 namespace
@@ -19,6 +22,12 @@ namespace
 constexpr Float32 kPickerWealthScales[4] = {0.0f, 0.33f, 0.66f, 1.0f};
 constexpr Uint32 kPickerHighlight = 1;
 constexpr Uint32 kPickerResidencePurpose = 1;
+// The info balloon's text styles and its margins inside the skin.
+constexpr Uint32 kPickerTitleFont = 0x0a52f5c6;
+constexpr Uint32 kPickerTextFont = 0xa85f1a83;
+constexpr Sint32 kPickerInfoMarginX = 12;
+constexpr Sint32 kPickerInfoMarginY = 10;
+constexpr Uint32 kPickerWealthIcons = 3;
 
 const cIVYRCity* _PickerCity()
 {
@@ -61,7 +70,16 @@ bool cVYRMyPellPickerTool::Shutdown()
     _RestoreHighlight();
     mpHovered.Reset();
     mpSimulator.Reset();
-    // Waits for gameui/: the info window hides and leaves the view's parent window.
+    if (mpInfoWindow)
+    {
+        KWWin* window = mpInfoWindow->GetWindow();
+        window->Hide();
+        if (cIKWWin* parent = window->GetParent())
+            parent->RemoveChild(window);
+        mpInfoWindow.Reset();
+    }
+    mbInfoMade = false;
+    mInfoSkin = 0;
     mbInfoShown = false;
     // Waits for ui/: the portrait window and its child leave the view's window.
     mbPortraitShown = false;
@@ -124,9 +142,7 @@ void cVYRMyPellPickerTool::_Hover(cIVYRBuildingOccupant* building, Sint32 x, Sin
     }
     if (!mbInfoMade)
     {
-        // Waits for gameui/: the info window (settings 11 = 0xa85f1a83, 10 = 0x0a52f5c6,
-        // 12 = 0) from the layout {0x856ddbac, 0x46a006b0, 0x14416208} at (12, 10), a child of
-        // the view's parent window with the area (-offset y, -1000, offset y, 28).
+        _MakeInfoWindow();
         mbInfoMade = true;
     }
     mInfo.layout = kDefaultLayout;
@@ -138,15 +154,62 @@ void cVYRMyPellPickerTool::_Hover(cIVYRBuildingOccupant* building, Sint32 x, Sin
     Describe(building);
     mInfo.x = x + 1;
     mInfo.y = y;
-    // Waits for gameui/: the info window takes the texts and the image, moves to (x, y) and
-    // shows.
+    _ShowInfo();
     mbInfoShown = true;
+}
+
+void cVYRMyPellPickerTool::_MakeInfoWindow()
+{
+    cIVYRView3DWin* view = GetView();
+    cIKWWin* viewWindow = view ? view->GetWindow() : nullptr;
+    cIKWWin* parent = viewWindow ? viewWindow->GetParent() : nullptr;
+    if (!parent)
+        return;
+    cKWRefPtr<cVYRWinCommonWindow> info(
+        new cVYRWinCommonWindow(parent->GetWinMgr(), parent->GetWinMgrContext()));
+    info->SetTextFont(kPickerTextFont);
+    info->SetTitleFont(kPickerTitleFont);
+    info->SetIcon(nullptr);
+    info->Hide();
+    parent->AddChild(info.get());
+    // The portrait beside the cursor is not made yet, so its offset is none.
+    const Sint32 portraitOffsetY = 0;
+    info->SetAnchorGap({-portraitOffsetY, -1000, portraitOffsetY, 28});
+    mpInfoWindow = info.get();
+    mInfoSkin = 0;
+}
+
+void cVYRMyPellPickerTool::_ShowInfo()
+{
+    if (!mpInfoWindow)
+        return;
+    if (mInfo.layout != mInfoSkin)
+    {
+        cKWRefPtr<cIKWBitmap> skin;
+        skin.Attach(LoadLayoutImage(kLayoutGroup, mInfo.layout));
+        mpInfoWindow->SetSkin(skin.get(), kPickerInfoMarginX, kPickerInfoMarginY);
+        mInfoSkin = mInfo.layout;
+    }
+    mpInfoWindow->SetTitle(mInfo.title);
+    mpInfoWindow->SetText(mInfo.text);
+    if (mInfo.imageScale > 0.0f)
+    {
+        cKWRefPtr<cIKWBitmap> wealth;
+        wealth.Attach(LoadLayoutImage(kLayoutGroup, kWealthImage));
+        mpInfoWindow->SetMeter(wealth.get(), kPickerWealthIcons, mInfo.imageScale);
+    }
+    else
+        mpInfoWindow->SetMeter(nullptr, 0, 0.0f);
+    mpInfoWindow->SetAnchor({mInfo.x, mInfo.y});
+    mpInfoWindow->GetWindow()->Show();
 }
 
 void cVYRMyPellPickerTool::_Unhover()
 {
-    // Waits for ui/: the portrait and info windows hide and the portrait child shows.
+    // Waits for ui/: the portrait window hides and the portrait child shows.
     mbPortraitShown = false;
+    if (mpInfoWindow)
+        mpInfoWindow->GetWindow()->Hide();
     mbInfoShown = false;
     _RestoreHighlight();
     mpHovered.Reset();
@@ -184,7 +247,6 @@ void cVYRMyPellPickerTool::DescribeHome(cIVYRBuildingOccupant* building)
 {
     const cIVYRLot* lot = LotOf(building, false);
     const Uint32 wealth = lot ? lot->GetLevel() : 0;
-    // Waits for gameui/: the image {0x856ddbac, 0x46a006b0, 0x1441621f} goes into the window.
     mInfo.imageScale = wealth < 4 ? kPickerWealthScales[wealth] : 1.0f;
     const cIVYRCity* city = _PickerCity();
     const auto* residents =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gameui/common/IVYRWinCommonWindow.h"
+
 #include "gameui/cVYRViewInputControl.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -35,6 +37,8 @@ public:
     static constexpr Uint32 kTextGroup = 0xea231e96;
     static constexpr Uint32 kLayoutGroup = 0x46a006b0;
     static constexpr Uint32 kDefaultLayout = 0x14416208;
+    // The picture of a home's wealth, shown as three icons of which the wealth fills a share.
+    static constexpr Uint32 kWealthImage = 0x1441621f;
     // The first and second rating texts by a value: below 50, below 100, and the rest.
     static constexpr Uint32 kFirstRatingTexts[3] = {0xea5b8c93, 0xea5b8c94, 0xea5b8c95};
     static constexpr Uint32 kSecondRatingTexts[3] = {0xea5b8c90, 0xea5b8c91, 0xea5b8c92};
@@ -57,6 +61,8 @@ public:
     const sVYRMyPellPickInfo& GetInfo() const { return mInfo; }
     bool IsInfoShown() const { return mbInfoShown; }
     bool IsPortraitShown() const { return mbPortraitShown; }
+    // The balloon beside the cursor that shows the info; null until the first hover.
+    IVYRWinCommonWindow* GetInfoWindow() const { return mpInfoWindow.get(); }
 
     // The index into the rating texts for a value.
     static Uint32 RatingIndex(Float32 value);
@@ -84,6 +90,9 @@ private:
     void _Hover(cIVYRBuildingOccupant* building, Sint32 x, Sint32 y);
     void _Unhover();
     void _RestoreHighlight();
+    void _MakeInfoWindow();
+    // The info goes into the balloon, which moves beside the cursor and shows.
+    void _ShowInfo();
 
     cKWRefPtr<cIVYRMyPell> mpAvatar;
     cKWRefPtr<cIVYRBuildingOccupant> mpHovered;
@@ -91,6 +100,8 @@ private:
     cKWRefPtr<cIVYRMyPellAgentSimulator> mpSimulator;
     sVYRMyPellPickInfo mInfo;
     bool mbInfoMade = false;
+    cKWRefPtr<IVYRWinCommonWindow> mpInfoWindow;
+    Uint32 mInfoSkin = 0;
     bool mbInfoShown = false;
     bool mbPortraitShown = false;
 };
