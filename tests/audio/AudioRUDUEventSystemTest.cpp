@@ -10,6 +10,7 @@
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "tests/audio/SndEventFixture.h"
@@ -76,6 +77,7 @@ protected:
         mpSegment->Put(cKWPersistResourceKey(0, 0x8a5971c5, 0x6b955c37), RUDUEventTable());
         mpSegment->Put(cKWPersistResourceKey(0, 0x8a5971c5, kBankA), RUDUBlock(kRUDUBlockA));
         mpSegment->Put(cKWPersistResourceKey(0, 0x8a5971c5, kBankB), RUDUBlock(kRUDUBlockB));
+        AddTuning();
         ASSERT_TRUE(mpSystem->Init());
         mView.zoomIndex = 0;
         VYRSetCurrentViewTransform(&mView);
@@ -95,6 +97,7 @@ protected:
         gSoundEngine.backup = SoundEngineDefaults();
         SndEventTest::TearDown();
     }
+    virtual void AddTuning() {}
     void Zoom(Sint32 zoom)
     {
         mView.zoomIndex = zoom;
@@ -269,6 +272,37 @@ TEST_F(AudioRUDUEventSystemTest, StartsOnceAndStopsOnce)
     EXPECT_TRUE(mpSystem->Shutdown());
     EXPECT_NE(SoundEngineIsInitialised(), 1);
     EXPECT_TRUE(mpSystem->Shutdown());
+}
+
+// A tuning exemplar with a level curve, a base level and a zoom table of two entries only.
+class AudioRUDUTuningTest : public AudioRUDUEventSystemTest
+{
+protected:
+    void AddTuning() override
+    {
+        cKWRefPtr<cKWExemplar> tuning(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, 0xca25875d, 0x6a359c5c);
+        tuning->SetKey(key);
+        cIKWPropertyHolder* set = tuning->GetPropertySet();
+        SetPropertyFloat32(set, 0xcbfb03fa, 0.5f);
+        SetPropertyFloat32Array(set, 0x4bfdd955, {0.0f, 0.0f, 0.5f, 1.0f});
+        SetPropertyFloat32Array(set, 0x8c376d4f, {0.25f, 1.0f});
+        ASSERT_TRUE(mpResources->AddResourceWithKey(key, tuning));
+    }
+};
+
+TEST_F(AudioRUDUTuningTest, AShortZoomTableKeepsTheDefaultsForTheNearZooms)
+{
+    mpService->SendEventData(kSndEventSetMasterVolume, 1024, 0, 0, 0);
+    // Zooms 0 and 1 from the exemplar, 2 to 4 the defaults 0, 0.5 and 1; beyond 4 the nearest.
+    const std::pair<Sint32, Uint8> cases[] = {{0, 31}, {1, 127}, {2, 0}, {3, 63}, {4, 127},
+                                              {7, 127}};
+    for (const auto& [zoom, want] : cases)
+    {
+        SCOPED_TRACE(zoom);
+        Zoom(zoom);
+        EXPECT_EQ(gSoundEngine.masterVolume, want);
+    }
 }
 
 } // namespace
