@@ -352,7 +352,8 @@ void cVYRPlayerDriveControl::ReleaseControl()
     if (cIVYRAudioRUDUEventSystem* events = VYRGetAudioEvents())
     {
         events->StopEventChannel(0);
-        events->UnloadEventBankFromProperty(DriveSoundSet(driven.get()), kVYRAudioEventBankProperty);
+        events->UnloadEventBankFromProperty(DriveSoundSet(driven.get()),
+                                            kVYRAudioEventBankProperty);
     }
     if (driven->GetCurrentStateId() == kVYRStateControlled)
     {

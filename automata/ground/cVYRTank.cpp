@@ -348,10 +348,10 @@ void cVYRTank::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 e
     mBarrelVelocity -= TankHeldDelta(record, kTankVelocityDown) * kVelocityRate;
     mBarrelVelocity = std::clamp(mBarrelVelocity, kVelocityMin, kVelocityMax);
 
-    TankMotorSound(gTankTurretTimer, elapsedMs, std::fabs(mTurretAngle - turretBefore) > kTurretStill,
-                   kTankTurretEvent);
-    TankMotorSound(gTankBarrelTimer, elapsedMs, std::fabs(mBarrelAngle - barrelBefore) > kBarrelStill,
-                   kTankBarrelEvent);
+    TankMotorSound(gTankTurretTimer, elapsedMs,
+                   std::fabs(mTurretAngle - turretBefore) > kTurretStill, kTankTurretEvent);
+    TankMotorSound(gTankBarrelTimer, elapsedMs,
+                   std::fabs(mBarrelAngle - barrelBefore) > kBarrelStill, kTankBarrelEvent);
     mMouseX = mouse[0];
     mMouseY = mouse[1];
     record.mPanelDials[kTankBarrelDial][2] = mBarrelAngle;
