@@ -35,11 +35,11 @@ constexpr Uint32 kVoiceParameterBProperty = 0xebfb0404;
 constexpr Uint32 kLevelCurveProperty = 0x4bfdd955;
 constexpr Uint32 kZoomTableProperty = 0x8c376d4f;
 constexpr Sint32 kRUDUServicePriority = static_cast<Sint32>(0x80000000u);
-constexpr std::array<Float32, cVYRAudioRUDUEventSystem::kZoomCount> kDefaultZoomTable = {
+constexpr std::array<Float32, cVYRAudioRUDUEventSystem::kZoomCount> kRUDUDefaultZoomTable = {
     0.0f, 0.0f, 0.0f, 0.5f, 1.0f};
 // The channels a full stop ends, in the engine's order; 15 and 16 run on.
-constexpr Uint32 kStoppedChannels[] = {0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
-                                       10, 11, 12, 13, 14, 17, 18, 20, 19};
+constexpr Uint32 kRUDUStoppedChannels[] = {0,  1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                           10, 11, 12, 13, 14, 17, 18, 20, 19};
 
 // One engine per process: a second system service must not start or stop it again.
 bool gRUDUInitialised = false;
@@ -64,7 +64,8 @@ bool RUDUReadRecord(const cKWPersistResourceKey& key, std::vector<Uint8>& out)
     return read && closed;
 }
 
-const std::vector<cVYRPiecewiseLinearCurve::cPoint> kDefaultCurve = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+const std::vector<cVYRPiecewiseLinearCurve::cPoint> kRUDUDefaultCurve = {{0.0f, 0.0f},
+                                                                         {1.0f, 1.0f}};
 } // namespace
 
 // The bank
@@ -100,9 +101,9 @@ bool cVYRAudioEventBank::Load(const cKWPersistResourceKey& resourceKey)
 
 cVYRAudioRUDUEventSystem::cVYRAudioRUDUEventSystem()
     : cKWSystemService(kRUDUEventsSystemServiceID, kRUDUServicePriority),
-      mZoomTable(kDefaultZoomTable)
+      mZoomTable(kRUDUDefaultZoomTable)
 {
-    mCurve.SetPoints(kDefaultCurve);
+    mCurve.SetPoints(kRUDUDefaultCurve);
 }
 
 cVYRAudioRUDUEventSystem::~cVYRAudioRUDUEventSystem()
@@ -226,10 +227,10 @@ bool cVYRAudioRUDUEventSystem::_ReadTuningValues()
     GetPropertyFloat32(set, kBaseLevelProperty, mBaseLevel);
     GetPropertyFloat32(set, kVoiceParameterAProperty, mVoiceParameterA);
     GetPropertyUint32(set, kVoiceParameterBProperty, mVoiceParameterB);
-    mCurve.SetPoints(kDefaultCurve);
+    mCurve.SetPoints(kRUDUDefaultCurve);
     mCurve.LoadFromExemplar(key, kLevelCurveProperty);
     // A table shorter than the zoom levels keeps the defaults for the rest.
-    mZoomTable = kDefaultZoomTable;
+    mZoomTable = kRUDUDefaultZoomTable;
     std::vector<Float32> zooms;
     if (GetPropertyFloat32Array(set, kZoomTableProperty, zooms))
         std::copy_n(zooms.begin(), std::min<std::size_t>(zooms.size(), kZoomCount),
@@ -318,7 +319,7 @@ bool cVYRAudioRUDUEventSystem::StopEventChannel(Uint32 channel)
 
 void cVYRAudioRUDUEventSystem::StopAllEventChannels()
 {
-    for (Uint32 channel : kStoppedChannels)
+    for (Uint32 channel : kRUDUStoppedChannels)
         StopEventChannel(channel);
 }
 

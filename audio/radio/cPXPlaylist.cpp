@@ -12,7 +12,7 @@
 namespace
 {
 
-cPXString BackslashPath(const cPXString& path)
+cPXString PlaylistBackslashPath(const cPXString& path)
 {
     cPXString out(path);
     for (Uint32 i = 0; i < out.size(); ++i)
@@ -23,13 +23,13 @@ cPXString BackslashPath(const cPXString& path)
     return out;
 }
 
-bool BeginsWithKey(const cPXString& line, const char* key)
+bool PlaylistBeginsWithKey(const cPXString& line, const char* key)
 {
     return line.BeginsWith(key, static_cast<Uint32>(std::strlen(key)));
 }
 
 // The text after the first '=', or the whole line when it has none.
-cPXString AfterEquals(const cPXString& line)
+cPXString PlaylistAfterEquals(const cPXString& line)
 {
     const Sint32 at = line.Find('=');
     return at < 0 ? line : line.Mid(static_cast<Uint32>(at) + 1);
@@ -61,7 +61,7 @@ bool cPXPlaylist::Read(const cPXString& path)
 
 bool cPXPlaylist::ReadText(const char* bytes, std::size_t size, const cPXString& folder)
 {
-    mFolder = BackslashPath(folder);
+    mFolder = PlaylistBackslashPath(folder);
     if (size > kMaxFileBytes)
         return false;
     // A zero byte inside the file reads as a space; one as the very last byte is the file's own
@@ -121,7 +121,7 @@ bool cPXPlaylist::_ParseExtendedM3U()
     cPXString line;
     while (_NextLine(line))
     {
-        if (!BeginsWithKey(line, "#EXTINF:"))
+        if (!PlaylistBeginsWithKey(line, "#EXTINF:"))
             return false;
         cPXString rest = line.Mid(static_cast<Uint32>(line.Find(':')) + 1);
         Sint32 length = 0;
@@ -144,7 +144,7 @@ bool cPXPlaylist::_ParsePlainM3U()
     while (_NextLine(line))
     {
         cPXString title;
-        PXGetPathFileName(BackslashPath(line), title, false);
+        PXGetPathFileName(PlaylistBackslashPath(line), title, false);
         if (!_Append(title, line, 0))
             return false;
     }
@@ -157,23 +157,23 @@ bool cPXPlaylist::_ParsePLS()
     if (!_NextLine(line))
         return true;
     Sint32 count = 0;
-    while (!BeginsWithKey(line, "NumberOfEntries"))
+    while (!PlaylistBeginsWithKey(line, "NumberOfEntries"))
     {
-        if (!BeginsWithKey(line, "File"))
+        if (!PlaylistBeginsWithKey(line, "File"))
         {
             if (!_NextLine(line))
                 return false;
             continue;
         }
-        const cPXString path = AfterEquals(line);
+        const cPXString path = PlaylistAfterEquals(line);
         cPXString next;
         if (!_NextLine(next))
             return false;
         cPXString title;
         bool pending = true;
-        if (BeginsWithKey(next, "Title"))
+        if (PlaylistBeginsWithKey(next, "Title"))
         {
-            title = next.Find('=') < 0 ? cPXString() : AfterEquals(next);
+            title = next.Find('=') < 0 ? cPXString() : PlaylistAfterEquals(next);
             pending = false;
         }
         Sint32 length = 0;
@@ -181,8 +181,8 @@ bool cPXPlaylist::_ParsePLS()
         {
             if (!_NextLine(next))
                 return false;
-            if (BeginsWithKey(next, "Length"))
-                length = next.Find('=') < 0 ? 0 : ReadNumber(AfterEquals(next));
+            if (PlaylistBeginsWithKey(next, "Length"))
+                length = next.Find('=') < 0 ? 0 : ReadNumber(PlaylistAfterEquals(next));
             else
                 pending = true;
         }
