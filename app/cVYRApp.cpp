@@ -25,6 +25,7 @@
 #include "app/cVYRTaskKeyScope.h"
 #include "app/cVYRTickMessageServer.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
+#include "audio/game/cVYRAudioRUDUEventSystem.h"
 #include "automata/paths/cIVYRPathInfo.h"
 #include "city/cIVYRCity.h"
 #include "framework/KWCrashReportTargets.h"
@@ -556,6 +557,7 @@ void cVYRApp::CreateServices()
         static_cast<cKWSystemService*>(mpCheatCodeManager.get()),
         fromRegistry(kVYRTextureManagerCID, [] { return new cVYRTextureManager(); }),
         fromRegistry(kVYRMaterialServiceCID, [] { return new cVYRMaterialService(); }),
+        static_cast<cIKWSystemService*>(new cVYRAudioRUDUEventSystem()),
         static_cast<cKWSystemService*>(this),
     };
     for (const auto& service : services)

@@ -1894,6 +1894,19 @@ bool _TrackSourceLineSeeds(const std::filesystem::path& root)
          "SOURCEFILE " + std::string(1100, 'w') + "\n{7,7}\n"});
 }
 
+// Playlists of each form: extended M3U, PLS with prefix keys and a count, plain M3U with roots,
+// parent folders and zero bytes.
+bool _PlaylistSeeds(const std::filesystem::path& root)
+{
+    using namespace std::string_literals;
+    return _WriteTexts(
+        root / "playlists", "list",
+        {"#EXTM3U\r\n#EXTINF:123,First\r\na.mp3\r\n#EXTINF:-1,Second\r\n..\\b.ogg",
+         "[playlist]\nVersion=2\nFile1=..\\Music\\a.mp3\nTitle1=A\nLength1=20\nFile2=b.mp3\n"
+         "NumberOfEntries=2\n",
+         "one.mp3\nC:\\Songs\\b.mp3\n\\\\host\\share\\c.mp3\n...\\d\0e.mp3\n\0"s});
+}
+
 // Clips with sound, key, predicted and droppable frames, sizes between macroblocks and stereo.
 bool _MovieClipSeeds(const std::filesystem::path& root)
 {
@@ -2588,6 +2601,7 @@ int main(int argc, char** argv)
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_SpeechSeeds(root) ||
         !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_PlaylistSeeds(root) ||
         !_ScriptCommandWordSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds in %s\n", argv[1]);

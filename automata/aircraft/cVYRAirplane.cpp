@@ -1,5 +1,6 @@
 #include "automata/aircraft/cVYRAirplane.h"
 
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/VYRAutomataFlight.h"
 #include "automata/aircraft/VYRAirplaneMath.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
@@ -250,9 +251,19 @@ void cVYRAirplane::SetFlightPhase(Sint32 phase)
     if (phase == mPhase)
         return;
     if (phase == kPhaseRolling)
+    {
         mDropsLeft = kDropsPerLanding;
-    // Waits for audio/: the player hears events 9 (engine start from parked), 13 (touchdown
-    // from flight) and, on parking, 9, 8 and 10 stop and 10 starts.
+        if (mPhase == kPhaseParked && IsPlayerControlled())
+            VYRStartAudioEvent(9);
+        else if (mPhase == kPhaseFlying && IsPlayerControlled())
+            VYRRestartAudioEvent(13);
+    }
+    else if (phase == kPhaseParked && IsPlayerControlled())
+    {
+        VYRStopAudioEvent(9);
+        VYRStopAudioEvent(8);
+        VYRRestartAudioEvent(10);
+    }
     mPhase = phase;
 }
 
@@ -374,7 +385,8 @@ void cVYRAirplane::EnterState(cVYRAutomatonStateRecord* state)
         fire.mLimit = kAirplaneFireUses;
         fire.mCount = 0;
         fire.mHoldThreshold = kAirplaneFireRechargeMs;
-        // Waits for audio/: event 8 starts when it is not parked.
+        if (mPhase != kPhaseParked)
+            VYRStartAudioEvent(8);
     }
     else
         _ResetSteps();

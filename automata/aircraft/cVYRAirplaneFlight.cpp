@@ -1,5 +1,6 @@
 #include "automata/aircraft/cVYRAirplane.h"
 
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/VYRAutomataFlight.h"
 #include "automata/aircraft/VYRAirplaneMath.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
@@ -325,7 +326,8 @@ void cVYRAirplane::CollideWithObstacles()
     }
     if (found.empty())
         return;
-    // Waits for audio/: the player hears impact event 7 again.
+    if (IsPlayerControlled())
+        VYRRestartAudioEvent(7);
     cIVYROccupant* obstacle = found.front().get();
     Float32 centre[3];
     Float32 bmin[3];

@@ -1,5 +1,6 @@
 #include "automata/aircraft/cVYRHelicopter.h"
 
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/VYRAutomataFlight.h"
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRHelicopterFlight.h"
@@ -254,8 +255,8 @@ void cVYRHelicopter::_EnterDrive()
     mHoldAltitude = mPosition[1];
     if (!mFlight || !FindState(kVYRStateControlled))
         return;
-    // Waits for audio/: in flight with the player at the controls, the flying sound (event 8)
-    // starts.
+    if (mFlight->phase == kVYRHeliPhaseFlying && IsPlayerControlled())
+        VYRStartAudioEvent(8);
     if (mFlight->phase == kVYRHeliPhaseParked && mFlight->engineOn)
         StartEngine();
 }

@@ -1,4 +1,5 @@
 #include "automata/VYRAutomataFlight.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/aircraft/VYRAircraftRandom.h"
 #include "automata/aircraft/cVYRAircraftManager.h"
 #include "automata/aircraft/cVYRAircraftOccupantFilter.h"
@@ -78,7 +79,8 @@ void cVYRHelicopter::ResolveCollisions()
         cVYROccupantRefList list;
         if (CollisionFindObstacles(*city, *occupants, own[0], own[1], list) && list.front())
         {
-            // Waits for audio/: flown by the player, the impact sound (event 7) starts again.
+            if (IsPlayerControlled())
+                VYRRestartAudioEvent(7);
             cIVYROccupant& obstacle = *list.front();
             Float32 at[3];
             Float32 minimum[3];

@@ -1,5 +1,6 @@
 #include "automata/aircraft/cVYRHelicopterFlight.h"
 
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/VYRAutomataFlight.h"
 #include "automata/aircraft/cVYRHelicopter.h"
 #include "automata/script/cVYRDriveParams.h"
@@ -224,15 +225,20 @@ void cVYRHelicopter::SetFlightPhase(Sint32 phase)
         mReturningHome = false;
         std::fill(std::begin(f.velocity), std::end(f.velocity), 0.0f);
         f.pitchRate = f.yawRate = f.bankRate = 0.0f;
-        // Waits for audio/: for the player, engine start, flying and stop sounds (events 9, 8,
-        // 10) stop and the stop sound starts again.
+        if (IsPlayerControlled())
+        {
+            VYRStopAudioEvent(9);
+            VYRStopAudioEvent(8);
+            VYRRestartAudioEvent(10);
+        }
     }
     else if (phase == kVYRHeliPhaseFlying)
         f.engineOn = 1;
     else if (phase == kVYRHeliPhaseSpinningUp)
     {
         f.engineOn = 1;
-        // Waits for audio/: for the player, the engine start sound (event 9).
+        if (IsPlayerControlled())
+            VYRStartAudioEvent(9);
     }
     f.phase = phase;
     _ShowBladeLooks();
@@ -260,7 +266,8 @@ void cVYRHelicopter::StartEngine()
     cVYRHelicopterFlight& f = *mFlight;
     if (f.phase == kVYRHeliPhaseParked)
     {
-        // Waits for audio/: for the player, the engine start sound (event 9).
+        if (IsPlayerControlled())
+            VYRStartAudioEvent(9);
         f.engineOn = 1;
         f.phase = kVYRHeliPhaseSpinningUp;
         _ShowBladeLooks();

@@ -1,4 +1,5 @@
 #include "automata/aircraft/cVYRHelicopter.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/aircraft/cVYRHelicopterFlight.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -18,6 +19,9 @@ constexpr Uint32 kPlayerUp = 5;
 constexpr Uint32 kPlayerDown = 6;
 constexpr Uint32 kPlayerFire = 7;
 constexpr Uint32 kPlayerSpotlight = 8;
+constexpr Uint32 kPlayerSiren = 9;
+// Helicopters of this group sound a siren while its input is held.
+constexpr Uint32 kPlayerSirenGroup = 0x4308;
 constexpr Float32 kPlayerLeavePadRadius = 32.0f;
 
 bool PlayerHeld(const cVYRHelicopterDriveState& drive, Uint32 input)
@@ -142,8 +146,13 @@ bool cVYRHelicopter::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
             ++fire.mCount;
         }
     }
-    // Waits for audio/: in occupant group 0x4308 the siren (event 11) plays while input 9 is
-    // held.
+    if (IsInGroup(kPlayerSirenGroup))
+    {
+        if (PlayerHeld(*drive, kPlayerSiren))
+            VYRStartAudioEvent(11);
+        else
+            VYRStopAudioEvent(11);
+    }
 
     if (!f.engineOn)
     {

@@ -1,6 +1,7 @@
 #include "automata/base/cVYRAutomatonBase.h"
 
 #include "audio/cISndEventService.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "automata/base/VYRAutomatonSounds.h"
 
@@ -272,6 +273,8 @@ void cVYRAutomatonBase::_PostSound(Uint32 type, Uint32 soundId)
 namespace
 {
 
+// The audio event of a drive control that has reached its use limit.
+constexpr Uint32 kAutomatonSpentControlEvent = 0x14;
 constexpr Uint32 kAutomatonLoopSoundsProperty = 0x6c044bb5;
 constexpr Uint32 kAutomatonLoopSoundStart = 0xea451903;
 constexpr Uint32 kAutomatonLoopSoundMove = 0xca45190f;
@@ -1219,8 +1222,9 @@ bool cVYRAutomatonBase::UpdateControls(cVYRAutomatonStateRecord* state, Float32 
         if (control.mLimit != -1 && control.mCount >= control.mLimit)
         {
             control.mHeld = false;
-            // Waits for audio/: a control on at its limit signals the audio events service
-            // (0xac1fae31) twice with code 0x14.
+            // The used-up control's sound plays again from its start.
+            if (control.mOnTime != -1.0f)
+                VYRRestartAudioEvent(kAutomatonSpentControlEvent);
         }
         else if (!control.mHeld)
         {

@@ -3,6 +3,7 @@
 #include "automata/drive/cVYRPathOverlay.h"
 
 #include "app/cIVYRAnimationTickManager.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRAutomataController.h"
@@ -73,6 +74,20 @@ bool DriveInGroup(cIVYRAutomaton* automaton, Uint32 group)
 }
 
 // The occupant group whose key effects and drive tables the automaton follows.
+// The audio event a control code plays while held, or -1.
+Sint32 DriveAudioEvent(Uint32 code)
+{
+    constexpr Sint32 kEvents[] = {1, 2, 3, 3, -1, 6, -1, 4};
+    return code < std::size(kEvents) ? kEvents[code] : -1;
+}
+
+// The driven automaton's exemplar properties, which name its sound set.
+const cIKWPropertyHolder* DriveSoundSet(cIVYRAutomaton* automaton)
+{
+    cIVYROccupant* occupant = automaton ? automaton->GetOccupant() : nullptr;
+    return occupant ? occupant->GetPropertyHolder() : nullptr;
+}
+
 const cVYROccupantGroup* DriveGroup(cIVYRAutomaton* automaton)
 {
     auto* base = dynamic_cast<cVYRAutomatonBase*>(automaton);
@@ -168,7 +183,7 @@ bool cVYRPlayerDriveControl::Shutdown()
     _HoldDisasters(false);
     _ResumeWorld();
     // Waits for ui/: the driving panels are destroyed and the view leaves its driving layout.
-    // Waits for audio/: audio event 0 stops.
+    VYRStopAudioEvent(0);
     if (cIKWMessageServer* messages = KWGetCachedMessageServer())
         for (Uint32 type : kDriveMessageTypes)
             messages->RemoveTarget(this, type);
@@ -271,8 +286,14 @@ void cVYRPlayerDriveControl::TakeControl(cIVYRAutomaton* automaton)
     _ClearHover();
     // Waits for gameui/: the view's driving layout, with its child window 0x43 hidden.
     BuildDrivingPanels(GetPanelExemplarId(target));
-    // Waits for audio/: the automaton's sound set of property 0xcbbba52f and audio event 0 start.
+    if (cIVYRAudioRUDUEventSystem* events = VYRGetAudioEvents())
+    {
+        events->LoadEventBankFromProperty(DriveSoundSet(target), kVYRAudioEventBankProperty);
+        events->StartEventChannel(0);
+    }
     std::fill(std::begin(mAudioParameters), std::end(mAudioParameters), 0.0f);
+    for (Uint32 i = 0; i < kAudioParameterCount; ++i)
+        VYRSetAudioParameter(i, 0.0f);
     mpDriven = target;
     target->PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr);
     if (mpManagers[0])
@@ -328,7 +349,12 @@ void cVYRPlayerDriveControl::ReleaseControl()
         mpManagers[0]->SetFollowedAutomaton(nullptr);
     if (cIVYRView3DWin* view = GetView())
         view->SetZoomRange(0, 5);
-    // Waits for audio/: audio event 0 and the automaton's sound set stop.
+    if (cIVYRAudioRUDUEventSystem* events = VYRGetAudioEvents())
+    {
+        events->StopEventChannel(0);
+        events->UnloadEventBankFromProperty(DriveSoundSet(driven.get()),
+                                            kVYRAudioEventBankProperty);
+    }
     if (driven->GetCurrentStateId() == kVYRStateControlled)
     {
         if (driven->TestFlag(kDriveWreckedFlag) || DriveInGroup(driven.get(), kDriveReturningGroup))
@@ -498,7 +524,8 @@ bool cVYRPlayerDriveControl::OnControlDown(Uint32 code)
             _SetControl(code, true);
             break;
     }
-    // Waits for audio/: codes 0, 1, 2, 3, 5 and 7 start their audio events.
+    if (const Sint32 channel = DriveAudioEvent(code); channel >= 0 && _IsUsable())
+        VYRStartAudioEvent(static_cast<Uint32>(channel));
     return true;
 }
 
@@ -512,7 +539,8 @@ bool cVYRPlayerDriveControl::OnControlUp(Uint32 code)
     // The latching codes change on the press only.
     if (code != 4 && code != 10)
         _SetControl(code, false);
-    // Waits for audio/: codes 0, 1, 2, 3, 5 and 7 stop their audio events.
+    if (const Sint32 channel = DriveAudioEvent(code); channel >= 0 && _IsUsable())
+        VYRStopAudioEvent(static_cast<Uint32>(channel));
     return true;
 }
 
@@ -622,14 +650,15 @@ bool cVYRPlayerDriveControl::DoMessage(cIKWMessage* message)
             }
             else if (event == kDriveEventWrecked)
             {
-                // Waits for audio/: audio event 0 stops.
+                VYRStopAudioEvent(0);
                 if (mpMarkers && mMarkerHandle != 0)
                     mpMarkers->FlagMarkerForRemoval(mMarkerHandle);
                 mbEndTimerRunning = true;
                 mEndTimerMs = 0.0f;
             }
-            // Waits for audio/: event 13 leaving state 16 stops audio event 0.
-            (void)kDriveEventStateLeft;
+            if (event == kDriveEventStateLeft && message->GetData3() == kVYRStateControlled &&
+                !sender->FindState(kVYRStateControlled))
+                VYRStopAudioEvent(0);
             break;
         }
         case kVYRCommandMinimizeDrivingPanel:
@@ -677,7 +706,8 @@ void cVYRPlayerDriveControl::Tick(Float32 elapsedMs)
                 mAudioParameters[1] = (value - low) / (high - low);
             else
                 mAudioParameters[1] = value / high;
-            // Waits for audio/: parameters 0 and 1 reach the drive's sounds.
+            VYRSetAudioParameter(0, mAudioParameters[0]);
+            VYRSetAudioParameter(1, mAudioParameters[1]);
         }
     }
     if (mbEndTimerRunning)

@@ -1,4 +1,5 @@
 #include "automata/ground/cVYRGroundAutomaton.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomataStateTemplate.h"
@@ -471,12 +472,14 @@ void cVYRGroundAutomaton::_FadeForTunnel(cIVYRNetworkOccupant* from, cIVYRNetwor
     if (into && !outOf)
     {
         StartFade(0.0f, 0.8f);
-        // Waits for audio/: event group 14 starts while the automaton is in state 16.
+        if (FindState(kVYRStateControlled))
+            VYRStartAudioEvent(14);
     }
     else if (outOf)
     {
         StartFade(1.0f, 0.1f);
-        // Waits for audio/: event group 14 stops while the automaton is in state 16.
+        if (FindState(kVYRStateControlled))
+            VYRStopAudioEvent(14);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "automata/ground/cVYRTank.h"
 
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/script/cVYRDriveParams.h"
 #include "city/VYRCityGlobals.h"
@@ -15,6 +16,30 @@
 namespace
 {
 
+// The audio event of turning in place.
+constexpr Uint32 kTankTurnEvent = 19;
+// The motors' audio events and the movements below which each counts as still.
+constexpr Uint32 kTankTurretEvent = 12;
+constexpr Uint32 kTankBarrelEvent = 15;
+constexpr Float32 kTurretStill = 0.0017453292f;
+constexpr Float32 kBarrelStill = 0.004f;
+// Shared by every tank: the motors are looked at every 50 ms, whichever tank is driven.
+Float32 gTankTurretTimer = 0.0f;
+Float32 gTankBarrelTimer = 0.0f;
+
+void TankMotorSound(Float32& timer, Float32 elapsedMs, bool moving, Uint32 event)
+{
+    if (timer <= 50.0f)
+    {
+        timer += elapsedMs;
+        return;
+    }
+    timer = 0.0f;
+    if (moving)
+        VYRStartAudioEvent(event);
+    else
+        VYRStopAudioEvent(event);
+}
 constexpr Uint32 kTankForward = 0;
 constexpr Uint32 kTankBack = 1;
 constexpr Uint32 kTankSteerPositive = 2;
@@ -252,6 +277,8 @@ void cVYRTank::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 e
     // A value that is no number would never leave the loops below.
     if (!std::isfinite(mTurretAngle))
         mTurretAngle = 0.0f;
+    const Float32 turretBefore = mTurretAngle;
+    const Float32 barrelBefore = mBarrelAngle;
     while (mTurretAngle > kTwoPi)
         mTurretAngle -= kTwoPi;
     while (mTurretAngle < 0.0f)
@@ -321,7 +348,10 @@ void cVYRTank::ProcessDriveInput(cVYRAutomatonControlledState& record, Float32 e
     mBarrelVelocity -= TankHeldDelta(record, kTankVelocityDown) * kVelocityRate;
     mBarrelVelocity = std::clamp(mBarrelVelocity, kVelocityMin, kVelocityMax);
 
-    // Waits for audio/: events 12 and 15, the turret and barrel motors, checked every 50 ms.
+    TankMotorSound(gTankTurretTimer, elapsedMs,
+                   std::fabs(mTurretAngle - turretBefore) > kTurretStill, kTankTurretEvent);
+    TankMotorSound(gTankBarrelTimer, elapsedMs,
+                   std::fabs(mBarrelAngle - barrelBefore) > kBarrelStill, kTankBarrelEvent);
     mMouseX = mouse[0];
     mMouseY = mouse[1];
     record.mPanelDials[kTankBarrelDial][2] = mBarrelAngle;
@@ -340,7 +370,7 @@ bool cVYRTank::UpdateDriven(Float32 elapsedMs)
     if (record->mControls[kTankForward].mOnTime != -1.0f ||
         record->mControls[kTankBack].mOnTime != -1.0f)
     {
-        // Waits for audio/: event 19, turning in place, stops.
+        VYRStopAudioEvent(kTankTurnEvent);
         return result;
     }
     if (GetNetworkOccupant() && !record->mOffRoad)
@@ -364,10 +394,10 @@ bool cVYRTank::UpdateDriven(Float32 elapsedMs)
     }
     else
     {
-        // Waits for audio/: event 19 stops.
+        VYRStopAudioEvent(kTankTurnEvent);
         return result;
     }
-    // Waits for audio/: event 19 starts.
+    VYRStartAudioEvent(kTankTurnEvent);
     _TurnInPlace(*record, angle);
     return result;
 }

@@ -1,4 +1,5 @@
 #include "automata/ground/cVYRTrain.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/VYRAutomataGlobals.h"
 #include "automata/VYRAutomataRecordCounts.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
@@ -777,7 +778,7 @@ bool cVYRTrain::UpdateDriven(Float32 elapsedMs)
         }
         const Float32 half = duration * 0.5f;
         mRumbleLevel = half > 0.0f ? mFullThrottleTime / half : 0.0f;
-        // Waits for audio/: the rumble level goes out as audio parameter 2.
+        VYRSetAudioParameter(2, mRumbleLevel);
         if (mFullThrottleTime == 0.0f)
         {
             const Float32 want = record.mThrottle[0];
@@ -945,7 +946,7 @@ void cVYRTrain::_CheckDerailment(const cVYRPlayerDriveParams& table)
         mFullThrottleTime > table.TrainDerailmentThrottleDuration)
     {
         mRumbleLevel = 0.0f;
-        // Waits for audio/: audio parameter 2 falls to 0.
+        VYRSetAudioParameter(2, 0.0f);
         derail = true;
     }
     if (!derail)

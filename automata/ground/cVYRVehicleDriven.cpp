@@ -1,5 +1,6 @@
 // The road vehicle under the player's control: pedals and steering keys into speed and steering,
 // lanes while on a road, a two-point body over open ground, walls of blocked cells, and damage.
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/paths/cIVYRPathInfo.h"
@@ -28,6 +29,10 @@
 namespace
 {
 
+// Audio events of the driven vehicle: off the road, over open ground, reversing.
+constexpr Uint32 kDrivenOffRoadEvent = 5;
+constexpr Uint32 kDrivenOpenGroundEvent = 16;
+constexpr Uint32 kDrivenReverseEvent = 18;
 constexpr Uint32 kDrivenForward = 0;
 constexpr Uint32 kDrivenBack = 1;
 constexpr Uint32 kDrivenSteerPositive = 2;
@@ -635,7 +640,8 @@ bool cVYRVehicle::TestVehicleContacts(Float32 (&push)[3], Float32& ratio)
         // The interface takes no contact point: the centre of the boxes' overlap stays here.
         if (r < 2.0f)
             other->OnCollision(this, 0);
-        // Waits for audio/: event 7 stopped and started again while the player drives.
+        if (FindState(kVYRStateControlled))
+            VYRRestartAudioEvent(7);
     }
     return contacts > 0;
 }
@@ -752,7 +758,10 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
         return false;
     if (static_cast<Float32>(record->mDamage) > table.HitPoints)
         return true;
-    // Waits for audio/: event 18 runs while the speed ramp is below 0.
+    if (GetSpeed() < 0.0f)
+        VYRStartAudioEvent(kDrivenReverseEvent);
+    else
+        VYRStopAudioEvent(kDrivenReverseEvent);
     if (!cVYRGroundAutomaton::UpdateControlledState(elapsedMs))
         return false;
 
@@ -780,7 +789,8 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
                          !mCurrentPath || piece != mPiece.get();
     if (piece && !offRoad && (!joining || _JoinDrivenLane(*piece, record->mSteeringAngle)))
     {
-        // Waits for audio/: events 5 and 16 stop.
+        VYRStopAudioEvent(kDrivenOffRoadEvent);
+        VYRStopAudioEvent(kDrivenOpenGroundEvent);
         _SetHaze(false);
         SetFlag(kVYRGroundFlagIgnorePaths, false);
         for (Sint32 i = 0; i < steps; ++i)
@@ -822,9 +832,14 @@ bool cVYRVehicle::UpdateDriven(Float32 elapsedMs)
         SetFlag(kVYRGroundFlagIgnorePaths, true);
         if (piece != mPiece.get())
             SetPath(piece, 0, nullptr, true);
-        // Waits for audio/: event 5 on a piece off the road; events 16 and 5 on open ground
-        // while moving, event 16 stopped otherwise.
-        _SetHaze(!piece && GetSpeed() != 0.0f);
+        const bool openGround = !piece && GetSpeed() != 0.0f;
+        if ((piece && offRoad) || openGround)
+            VYRStartAudioEvent(kDrivenOffRoadEvent);
+        if (openGround)
+            VYRStartAudioEvent(kDrivenOpenGroundEvent);
+        else
+            VYRStopAudioEvent(kDrivenOpenGroundEvent);
+        _SetHaze(openGround);
         for (Sint32 i = 0; i < steps; ++i)
         {
             result = UpdateDrivenMove(table, *record, stepMs * GetSpeed());

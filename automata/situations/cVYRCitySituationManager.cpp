@@ -442,7 +442,7 @@ void cVYRCitySituationManager::_Tick(Float32 dtMs)
                 driven->GetPosition(at);
                 mpCountdownEffect = _StartEffect("count_down", at);
             }
-        // Waits for audio/: the countdown's sound at the driven automaton.
+        // The countdown is seen only: its effect carries no sound of its own.
         busy = true;
     }
     else if (mCountdownMs > 0.0f)

@@ -1,5 +1,6 @@
 #include "automata/vehicles/cVYREmergencyVehicle.h"
 #include "audio/cISndEventService.h"
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/base/VYRAutomatonSounds.h"
 #include "automata/cIVYRAutomataController.h"
 #include "automata/cIVYRAutomataControllerManager.h"
@@ -32,6 +33,8 @@
 namespace
 {
 
+// The audio event of the pullover mode while the player drives.
+constexpr Uint32 kEmergencyPulloverEvent = 11;
 constexpr Uint16 kEmergencyVersion = 2;
 // Highway, light rail and monorail: a vehicle cannot work on or under them.
 constexpr Uint32 kEmergencyElevatedTypes = 0x304;
@@ -573,7 +576,13 @@ void cVYREmergencyVehicle::SetPullover(bool on)
         mPulloverModel->GetDrawable()->Release();
         mPulloverModel = nullptr;
     }
-    // Waits for audio/: while the player drives, audio event 11 starts and stops with the mode.
+    if (GetCurrentStateId() == kVYRStateControlled)
+    {
+        if (on)
+            VYRStartAudioEvent(kEmergencyPulloverEvent);
+        else
+            VYRStopAudioEvent(kEmergencyPulloverEvent);
+    }
 }
 
 void cVYREmergencyVehicle::_StartSiren()

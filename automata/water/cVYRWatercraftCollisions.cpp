@@ -1,5 +1,6 @@
 #include "automata/water/cVYRWatercraft.h"
 
+#include "audio/game/VYRAudioEvents.h"
 #include "automata/water/VYRWatercraftKinds.h"
 #include "automata/water/cVYRWatercraftManager.h"
 #include "city/VYRCityGlobals.h"
@@ -14,6 +15,9 @@
 
 namespace
 {
+
+// The audio event of the player's boat hitting something.
+constexpr Uint32 kWatercraftImpactEvent = 7;
 
 // An oriented rectangle in the ground plane: centre, unit axes along and across the hull, and
 // the half extents along them.
@@ -141,7 +145,8 @@ bool cVYRWatercraft::CollisionPass()
         if (f > (mine ? mDrive.CrashSpeedAnimateCollisionThreshold
                       : mDrive.AICrashSpeedAnimateCollisionThreshold))
         {
-            // Waits for audio/: the player's boat restarts audio event 7.
+            if (mine)
+                VYRRestartAudioEvent(kWatercraftImpactEvent);
             const Uint32 ownClass = WatercraftSizeClass(this);
             const Uint32 otherClass = WatercraftSizeClass(other);
             // Entering the sinking state announces event 11.
@@ -180,7 +185,8 @@ bool cVYRWatercraft::CollisionPass()
         if (f > (IsPlayerDriven() ? mDrive.CrashSpeedInanimateCollisionThreshold
                                   : mDrive.AICrashSpeedInanimateCollisionThreshold))
         {
-            // Waits for audio/: the player's boat restarts audio event 7.
+            if (IsPlayerDriven())
+                VYRRestartAudioEvent(kWatercraftImpactEvent);
             StartGroundingCrash();
             return true;
         }

@@ -1,5 +1,6 @@
 #include "tests/effects/DisasterLayerDefaults.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "audio/game/cIVYRAudioRUDUEventSystem.h"
 #include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/cIVYRCitySituationManager.h"
@@ -13,6 +14,7 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessage.h"
+#include "framework/cKWSystemService.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceManager.h"
@@ -724,4 +726,129 @@ TEST_F(cPlayerDrive, DisastersHoldOffWhileThePlayerDrivesHoweverManyVehiclesAreT
     EXPECT_EQ(disasters.disables, 0);
     other->ClearStates();
     scope.city->extra[kVYRSubsystemDisasterLayer] = nullptr;
+}
+
+namespace
+{
+
+// The event system as a service that writes down what the drive asks of it.
+class cDriveAudioEvents final : public cKWSystemService, public cIVYRAudioRUDUEventSystem
+{
+public:
+    cDriveAudioEvents() : cKWSystemService(kRUDUEventsSystemServiceID, 0) {}
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAudioRUDUEventSystemIID)
+            return cKWSystemService::QueryInterface(iid, out);
+        *out = static_cast<cIVYRAudioRUDUEventSystem*>(this);
+        AddRef();
+        return true;
+    }
+    Uint32 AddRef() override { return cKWSystemService::AddRef(); }
+    Uint32 Release() override { return cKWSystemService::Release(); }
+    bool LoadEventBankFromProperty(const cIKWPropertyHolder* set, Uint32 id) override
+    {
+        Uint32 bank = 0;
+        GetPropertyUint32(set, id, bank);
+        calls.push_back("load " + std::to_string(bank));
+        return true;
+    }
+    bool UnloadEventBankFromProperty(const cIKWPropertyHolder* set, Uint32 id) override
+    {
+        Uint32 bank = 0;
+        GetPropertyUint32(set, id, bank);
+        calls.push_back("unload " + std::to_string(bank));
+        return true;
+    }
+    bool StartEventChannel(Uint32 channel) override
+    {
+        calls.push_back("start " + std::to_string(channel));
+        return true;
+    }
+    bool StopEventChannel(Uint32 channel) override
+    {
+        calls.push_back("stop " + std::to_string(channel));
+        return true;
+    }
+    bool SetEventGroupLevel0(Float32 level) override { return Level(0, level); }
+    bool SetEventGroupLevel1(Float32 level) override { return Level(1, level); }
+    bool SetEventGroupLevel2(Float32 level) override { return Level(2, level); }
+    void StopAllEventChannels() override { calls.push_back("stop all"); }
+    void ApplyEventLevel() override {}
+
+    bool Level(int group, Float32 level)
+    {
+        levels[group] = level;
+        return true;
+    }
+    std::vector<std::string> calls;
+    Float32 levels[3] = {-1.0f, -1.0f, -1.0f};
+};
+
+class cPlayerDriveAudio : public cPlayerDrive
+{
+protected:
+    void SetUp() override
+    {
+        KWSetFrameWork(&frameWork);
+        frameWork.AddSystemService(events.get());
+        cPlayerDrive::SetUp();
+        SetPropertyUint32(automaton->GetPropertyHolder(), kVYRAudioEventBankProperty, 77);
+    }
+    void TearDown() override
+    {
+        cPlayerDrive::TearDown();
+        frameWork.RemoveSystemService(events.get());
+        KWSetFrameWork(nullptr);
+    }
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> out;
+        out.swap(events->calls);
+        return out;
+    }
+
+    cKWFrameWork frameWork;
+    cKWRefPtr<cDriveAudioEvents> events{new cDriveAudioEvents()};
+};
+
+} // namespace
+
+TEST_F(cPlayerDriveAudio, TheDriveLoadsTheVehiclesSoundsAndPlaysItsControls)
+{
+    control->TakeControl(automaton.get());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"load 77", "start 0"}));
+    for (Float32 level : events->levels)
+        EXPECT_EQ(level, 0.0f);
+
+    // Each control code's sound plays while it is held; codes without one play nothing.
+    const struct
+    {
+        Uint32 code;
+        int event;
+    } codes[] = {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {5, 6}, {7, 4}, {6, -1}, {9, -1}, {11, -1}};
+    for (const auto& c : codes)
+    {
+        SCOPED_TRACE(c.code);
+        control->OnControlDown(c.code);
+        control->OnControlUp(c.code);
+        const std::vector<std::string> want =
+            c.event < 0 ? std::vector<std::string>{}
+                        : std::vector<std::string>{"start " + std::to_string(c.event),
+                                                   "stop " + std::to_string(c.event)};
+        EXPECT_EQ(Calls(), want);
+    }
+
+    automaton->speed = 0.02f;
+    Record()->mThrottle[0] = 0.5f;
+    Record()->mThrottle[2] = 1.0f;
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_FLOAT_EQ(events->levels[0], 0.5f);
+    EXPECT_FLOAT_EQ(events->levels[1], 0.5f);
+
+    control->ReleaseControl();
+    const std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "stop 0");
+    EXPECT_EQ(calls[1], "unload 77");
 }
