@@ -32,6 +32,7 @@
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
+#include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -1653,4 +1654,26 @@ TEST_F(View3DWin, NetworkToolTypesAndTheErosionCommands)
     messages->ProcessQueue(100);
     EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{0x470bd214, 0, 0}, {0x470bd214, 1, 0}}));
     ClearVYRCity(city.get());
+}
+
+// The terraforming panel's two brush classes select the terrain brush tool for the brush given
+// as the type, free only with the first; no established city is needed.
+TEST_F(View3DWin, BrushToolClassesSelectTheTerrainBrushTool)
+{
+    cProbeView& v = StartCity();
+    const struct
+    {
+        Uint32 toolClass;
+        bool free;
+    } cases[] = {{0x4a2b2462, true}, {0x8a313c52, false}};
+    for (const auto& c : cases)
+    {
+        v.SelectTool(c.toolClass, 0x4a524342, false);
+        auto* tool = dynamic_cast<cVYRTerrainBrushTool*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr) << std::hex << c.toolClass;
+        EXPECT_EQ(tool->GetBrushId(), 0x4a524342u);
+        EXPECT_EQ(tool->IsFree(), c.free) << std::hex << c.toolClass;
+        EXPECT_EQ(v.GetInputControlCount(), 1u) << "the only control";
+    }
+    v.PopAllInputControls(true);
 }
