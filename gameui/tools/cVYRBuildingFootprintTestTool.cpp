@@ -29,7 +29,7 @@ constexpr Uint8 kFootprintFiledFlag = 0x01;
 constexpr Uint32 kFootprintPreviewProperties[] = {0x029244db, 0x29f013e6};
 
 constexpr std::pair<Uint32, Uint32> kFootprintLots[] = {
-    {0, 0xebf9a440}, {2, 0x8bf9b356}, {3, 0x2bf9b3a8},
+    {0, 0xebf9a440}, {2, 0x8bf9b356},  {3, 0x2bf9b3a8},
     {6, 0xabf9a45c}, {10, 0x4bf9b3e1}, {12, 0x2bf9b222},
 };
 
@@ -92,8 +92,8 @@ void cVYRBuildingFootprintTestTool::_RemovePreview()
     mpPreview.Reset();
 }
 
-cVYRBuildingFootprintTestTool::sPieceFit cVYRBuildingFootprintTestTool::TestNetworkPiece(
-    Sint32 cellX, Sint32 cellZ)
+cVYRBuildingFootprintTestTool::sPieceFit
+cVYRBuildingFootprintTestTool::TestNetworkPiece(Sint32 cellX, Sint32 cellZ)
 {
     sPieceFit out;
     if (const cIVYRCity* city = VYRGetCity())
@@ -171,9 +171,9 @@ bool cVYRBuildingFootprintTestTool::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     {
         _ReleaseCellEffect();
         mLastFit = fit.fit;
-        const char* name = fit.fit == 0                    ? "building_footprint_notok"
+        const char* name = fit.fit == 0                   ? "building_footprint_notok"
                            : fit.fit == 1 || fit.fit == 2 ? "building_footprint_ok"
-                                                           : nullptr;
+                                                          : nullptr;
         if (auto* effects =
                 VYRGetCachedCitySubsystemAs<cIVYREffectsManager>(kVYRSubsystemEffectsManager);
             effects && name)

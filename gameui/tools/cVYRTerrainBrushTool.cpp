@@ -87,8 +87,7 @@ void BrushReadTunables(sVYRTerrainBrushTunables& out)
 
 Uint32 BrushLabelAmount(Sint64 amount)
 {
-    return static_cast<Uint32>(
-        std::clamp<Sint64>(amount, 0, std::numeric_limits<Uint32>::max()));
+    return static_cast<Uint32>(std::clamp<Sint64>(amount, 0, std::numeric_limits<Uint32>::max()));
 }
 
 } // namespace
@@ -256,8 +255,7 @@ bool cVYRTerrainBrushTool::_PickBrushPoint(Sint32 x, Sint32 y, Float32 (&point)[
 
 void cVYRTerrainBrushTool::_Enqueue(const Float32 (&from)[2], const Float32 (&to)[2])
 {
-    mQueue.push_back(
-        {mStrokeTimer.GetElapsedTime() + mQueueDelay, from[0], from[1], to[0], to[1]});
+    mQueue.push_back({mStrokeTimer.GetElapsedTime() + mQueueDelay, from[0], from[1], to[0], to[1]});
 }
 
 void cVYRTerrainBrushTool::_UpdateBrushCursor(const Float32 (&point)[3], bool show)
@@ -325,7 +323,8 @@ void cVYRTerrainBrushTool::ProcessQueue(bool flush)
     bool apply = true;
     if (!mbFree && mpTerrain)
     {
-        const Sint64 cost = ApplicationCost(mpTerrain->GetBrushCost(mBrushId), mRecord.strengthFactor);
+        const Sint64 cost =
+            ApplicationCost(mpTerrain->GetBrushCost(mBrushId), mRecord.strengthFactor);
         const Sint64 total =
             cost > 0 && mSpent > std::numeric_limits<Sint64>::max() - cost ? mSpent : mSpent + cost;
         if (cIVYRView3DWin* view = GetView())

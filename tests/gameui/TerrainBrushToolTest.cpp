@@ -285,7 +285,8 @@ TEST_F(TerrainBrushTool, EveryEndOfAStrokeRestoresTheCellOverlayFlag)
 {
     cITRNCellOverlay* overlay = terrain->GetCellOverlay();
     ASSERT_NE(overlay, nullptr);
-    const auto flag = [overlay] {
+    const auto flag = [overlay]
+    {
         const bool now = overlay->SetHighlightFlag(true);
         overlay->SetHighlightFlag(now);
         return now;
@@ -370,9 +371,10 @@ TEST(TerrainBrushToolCost, TheChargeRoundsUpAndSaturatesIn64Bits)
         Sint64 charged;
     };
     const sCase cases[] = {
-        {10, 0.25f, 3},  {10, 1.0f, 10},     {10, 2.0f, 20},     {7, 0.0f, 0},
-        {10, nan, 0},    {10, inf, top},     {-10, inf, bottom}, {top, 2.0f, top},
-        {top, 0.5f, top / 2 + 1}, {1, 1e30f, top},
+        {10, 0.25f, 3},     {10, 1.0f, 10},   {10, 2.0f, 20},
+        {7, 0.0f, 0},       {10, nan, 0},     {10, inf, top},
+        {-10, inf, bottom}, {top, 2.0f, top}, {top, 0.5f, top / 2 + 1},
+        {1, 1e30f, top},
     };
     for (const sCase& c : cases)
         EXPECT_EQ(cVYRTerrainBrushTool::ApplicationCost(c.cost, c.strength), c.charged)
