@@ -3,6 +3,8 @@
 #include "util/KWRect.h"
 #include "util/PXTypes.h"
 
+#include <string>
+
 // One application of a terrain brush, built by its caller.
 struct sTRNBrushOperation
 {
@@ -20,4 +22,16 @@ struct sTRNBrushOperation
     // Out: the union of the changed vertices.
     KWRect changed{};
     Float32 targetAltitude = 100.0f;
+};
+
+// What a brush tool shows of a brush: the effect (name, value) of its active and idle looks,
+// empty when the brush has none, and the cursors of the two states.
+struct sTRNBrushDescription
+{
+    std::string activeEffect;
+    Uint32 activeEffectValue = 0;
+    std::string idleEffect;
+    Uint32 idleEffectValue = 0;
+    Uint32 activeCursorId = 0x071e5700;
+    Uint32 idleCursorId = 0x071e5705;
 };

@@ -6,6 +6,7 @@
 
 class cIKWDBSegment;
 class cITRNCellOverlay;
+struct sTRNBrushDescription;
 struct sTRNBrushOperation;
 
 constexpr Uint32 kTRNTerrainIID = 0xc70bd37e;
@@ -94,6 +95,10 @@ public:
     // listeners are told.
     virtual void SetRectAltitude(const KWRect& rect, Float32 altitude, bool notify,
                                  Uint32 source) = 0;
+    // Every vertex of the inclusive vertex rectangle to the height; with update the water
+    // depths there follow the new ground, with notify listeners are told.
+    virtual void SetVertexHeights(const KWRect& vertices, Float32 height, bool update,
+                                  bool notify) = 0;
     virtual void SetVertexAltitudeByIndex(Uint32 index, Float32 altitude) = 0;
     // Listeners are not told; the caller decides when to call NotifyChanged.
     virtual void SetVertexAltitude(Uint32 ix, Uint32 iz, Float32 altitude) = 0;
@@ -110,6 +115,10 @@ public:
     virtual Float32 GetBrushSize(Uint32 brushId) const = 0;
     virtual Sint32 GetBrushCursorSize(Uint32 brushId) const = 0;
     virtual bool GetBrushCursor(Uint32 brushId, Uint32 (&out)[10]) const = 0;
+    // False for an unknown brush, out left as it was.
+    virtual bool GetBrushDescription(Uint32 brushId, sTRNBrushDescription& out) const = 0;
+    // The price of one application at strength 1; 0 for an unknown brush.
+    virtual Sint64 GetBrushCost(Uint32 brushId) const = 0;
     virtual void PlaceShoreObjects() = 0;
     virtual bool TestFootprint(Float32 x, Float32 z, Float32 angle, cIKWUnknown* placer) = 0;
     // The view's second interface without a new reference; null without a view.

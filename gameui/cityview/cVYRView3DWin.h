@@ -189,6 +189,8 @@ public:
     bool DoCommand(Uint32 id, const cKWCommandParameters* in, cKWCommandParameters* out);
     // The zoning tool of the zone kind 0 to 15 as the only control; a larger kind does nothing.
     void PushZoneTool(Uint32 zoneKind);
+    // The terrain brush tool for the brush as the only control; free charges nothing.
+    void PushFootprintTool(Uint32 brushId, bool free);
     // Starts the input control that lays the network type (0 to 12), replacing the current
     // ones; nothing when no maker is installed.
     void PushNetworkTool(Uint32 networkType);

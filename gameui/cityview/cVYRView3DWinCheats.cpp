@@ -4,6 +4,7 @@
 #include "framework/cIKWSerializableObject.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/tools/cVYRBuildingFootprintTestTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "util/cPXCommandLine.h"
@@ -138,9 +139,11 @@ bool cVYRView3DWin::DoCheatCode(Uint32 codeId, const cPXCommandLine& words)
             return true;
         }
         case kCheatTileOutlineTool:
-            // Waits for gameui/tools/: the tile-outline (footprint test) control is made here.
-            PushInputControl(nullptr, 2);
+        {
+            const cKWRefPtr<cVYRViewInputControl> tool(new cVYRBuildingFootprintTestTool());
+            PushInputControl(tool.get(), 2);
             return true;
+        }
         default:
             return false;
     }

@@ -16,6 +16,7 @@
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
+#include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/cIVYR3DRender.h"
@@ -152,6 +153,8 @@ constexpr Uint32 kView3DWindowCommandType = 3;
 constexpr Uint32 kView3DSelectToolCommand = 0x49d993d4;
 constexpr Uint32 kView3DZoneToolClass = 0x4a2b2466;
 constexpr Uint32 kView3DTerrainCommandClass = 0x6a5ac478;
+constexpr Uint32 kView3DFreeBrushToolClass = 0x4a2b2462;
+constexpr Uint32 kView3DBrushToolClass = 0x8a313c52;
 constexpr Uint32 kView3DTerrainLevelCommand = 7;
 // Terrain commands 5 and 6 ask for erosion, with data word 1 0 or 1.
 constexpr Uint32 kView3DTerrainErosionCommand = 5;
@@ -319,6 +322,12 @@ void cVYRView3DWin::PushZoneTool(Uint32 zoneKind)
     PushInputControl(tool.get(), 2);
 }
 
+void cVYRView3DWin::PushFootprintTool(Uint32 brushId, bool free)
+{
+    const cKWRefPtr<cVYRViewInputControl> tool(new cVYRTerrainBrushTool(brushId, free));
+    PushInputControl(tool.get(), 2);
+}
+
 cVYRView3DWin::tNetworkToolMaker& cVYRView3DWin::NetworkToolMaker()
 {
     static tNetworkToolMaker maker = nullptr;
@@ -351,6 +360,8 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kView3DTerrainCommandClass)
         RunTerrainCommand(toolType);
+    else if (toolClass == kView3DFreeBrushToolClass || toolClass == kView3DBrushToolClass)
+        PushFootprintTool(toolType, toolClass == kView3DFreeBrushToolClass);
     else if (toolClass == kView3DNetworkToolClass && View3DCityEstablished())
     {
         for (const auto& [type, network] : kView3DNetworkToolTypes)

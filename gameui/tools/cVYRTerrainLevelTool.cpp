@@ -101,7 +101,7 @@ void cVYRTerrainLevelTool::_LevelRectangle()
     const Float32 height = mpTerrain->GetVertexAltitudeByIndex(corner);
     const KWRect vertices{mRect[0], mRect[1], std::min(mRect[2] + 1, width),
                           std::min(mRect[3] + 1, depth)};
-    mpTerrain->SetRectAltitude(vertices, height, true, 0);
+    mpTerrain->SetVertexHeights(vertices, height, true, true);
 }
 
 bool cVYRTerrainLevelTool::OnMouseDown(Sint32 x, Sint32 y, Uint32)

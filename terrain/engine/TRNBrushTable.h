@@ -66,6 +66,8 @@ struct sTRNBrush
     Uint32 cursorIds[2] = {0x071e5700, 0x071e5705};
     // The largest operation size per zoom level.
     Float32 maxSize[kTRNBrushZoomLevels] = {};
+    // The price of one application at strength 1; the exemplars name none, so 0 unless set.
+    Sint64 cost = 0;
     Float32 rotation = 0.0f;
     Float32 strokeAngle = 0.0f;
     std::vector<sTRNBrushEntry> operations;

@@ -199,6 +199,8 @@ public:
     Float32 GetRaiseLowerAllAmount() const override;
     void RaiseLowerAll(bool raise, Float32 amount) override;
     void SetRectAltitude(const KWRect& rect, Float32 altitude, bool notify, Uint32 source) override;
+    void SetVertexHeights(const KWRect& vertices, Float32 height, bool update,
+                          bool notify) override;
     void SetVertexAltitudeByIndex(Uint32 index, Float32 altitude) override;
     void SetVertexAltitude(Uint32 ix, Uint32 iz, Float32 altitude) override;
     void SetRectLocked(const KWRect& rect, bool locked) override;
@@ -213,6 +215,8 @@ public:
     Float32 GetBrushSize(Uint32 brushId) const override;
     Sint32 GetBrushCursorSize(Uint32 brushId) const override;
     bool GetBrushCursor(Uint32 brushId, Uint32 (&out)[10]) const override;
+    bool GetBrushDescription(Uint32 brushId, sTRNBrushDescription& out) const override;
+    Sint64 GetBrushCost(Uint32 brushId) const override;
     void PlaceShoreObjects() override;
     bool TestFootprint(Float32 x, Float32 z, Float32 angle, cIKWUnknown* placer) override;
     cIKWUnknown* GetViewInterface() const override;

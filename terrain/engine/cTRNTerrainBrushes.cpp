@@ -517,6 +517,23 @@ bool cTRNTerrain::GetBrushCursor(Uint32 brushId, Uint32 (&out)[10]) const
     return true;
 }
 
+bool cTRNTerrain::GetBrushDescription(Uint32 brushId, sTRNBrushDescription& out) const
+{
+    const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
+    if (!brush)
+        return false;
+    out = sTRNBrushDescription{};
+    out.activeCursorId = brush->cursorIds[0];
+    out.idleCursorId = brush->cursorIds[1];
+    return true;
+}
+
+Sint64 cTRNTerrain::GetBrushCost(Uint32 brushId) const
+{
+    const sTRNBrush* brush = TRNFindStrokeBrush(brushId);
+    return brush ? brush->cost : 0;
+}
+
 namespace
 {
 

@@ -87,6 +87,29 @@ void cTRNTerrain::SetRectAltitude(const KWRect& rect, Float32 altitude, bool not
     NotifyChanged(true, true, &clipped, source);
 }
 
+void cTRNTerrain::SetVertexHeights(const KWRect& vertices, Float32 height, bool update, bool notify)
+{
+    KWRect clipped = vertices;
+    if (TRNIsEmptyRect(vertices) || !KWIntersectRects(clipped, mWholeRect))
+        return;
+    if (update && notify)
+    {
+        SetRectAltitude(clipped, height, true, 0);
+        return;
+    }
+    SetRectAltitude(clipped, height, false, 0);
+    if (update)
+        for (Sint32 z = clipped.top; z <= clipped.bottom; ++z)
+            for (Sint32 x = clipped.left; x <= clipped.right; ++x)
+            {
+                const Uint32 index = GetVertexIndex(x, z);
+                const Float32 ground = mVertices[index].altitude;
+                _SetDepth(index, ground < mSeaLevel ? mSeaLevel - ground : 0.0f);
+            }
+    if (notify)
+        NotifyChanged(true, true, &clipped, 0);
+}
+
 void cTRNTerrain::RaiseLowerAll(bool raise, Float32 amount)
 {
     const sTRNTerrainTunables& tunables = TRNGetTerrainTunables();

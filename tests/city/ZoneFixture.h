@@ -114,6 +114,10 @@ public:
     {
         heights[{x, z}] = height;
     }
+    void SetVertexHeights(const KWRect& rect, Float32 height, bool, bool) override
+    {
+        SetRectAltitude(rect, height, true, 0);
+    }
     void NotifyChanged(bool, bool, const KWRect* rect, Uint32 source) override
     {
         notified.push_back({*rect, source});

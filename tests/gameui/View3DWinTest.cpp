@@ -33,6 +33,8 @@
 #include "gameui/query/cVYRQueryTool.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
+#include "gameui/tools/cVYRBuildingFootprintTestTool.h"
+#include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRTerrainLevelTool.h"
 #include "gameui/tools/cVYRViewScrollDragControl.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -1461,14 +1463,21 @@ TEST_F(View3DWin, TheViewsCodesTypedThroughTheManagerDoTheirWork)
     type("CrispyNib");
     EXPECT_EQ(switches(), (std::vector<bool>{false, false, false}));
 
-    // Tools that are not there yet only take the current ones away.
+    // A tool that is not there yet only takes the current ones away; "levy" puts the footprint
+    // test in their place.
     for (const char* text : {"VXN", "levy"})
     {
         const cKWRefPtr<cNoteControl> control(new cNoteControl(log, "note"));
         v.PushInputControl(control.get(), 0);
         ASSERT_EQ(v.GetInputControlCount(), 1u);
         type(text);
-        EXPECT_EQ(v.GetInputControlCount(), 0u) << text;
+        const bool footprint = std::string(text) == "levy";
+        EXPECT_EQ(v.GetInputControlCount(), footprint ? 1u : 0u) << text;
+        EXPECT_EQ(dynamic_cast<cVYRBuildingFootprintTestTool*>(v.GetCurrentInputControl()) !=
+                      nullptr,
+                  footprint)
+            << text;
+        v.PopAllInputControls(true);
     }
 
     // What each code answers to the manager's message.
@@ -1684,4 +1693,31 @@ TEST_F(View3DWin, NetworkToolTypesAndTheErosionCommands)
     messages->ProcessQueue(100);
     EXPECT_EQ(recorder.seen, (std::vector<cRecorder::sSeen>{{0x470bd214, 0, 0}, {0x470bd214, 1, 0}}));
     ClearVYRCity(city.get());
+}
+
+// The terraforming panel's two brush classes select the terrain brush tool for the brush given
+// as the type, free only with the first; no established city is needed. A cheat code selects
+// the footprint test.
+TEST_F(View3DWin, BrushToolClassesAndTheLevyCodeSelectTheirTools)
+{
+    cProbeView& v = StartCity();
+    const struct
+    {
+        Uint32 toolClass;
+        bool free;
+    } cases[] = {{0x4a2b2462, true}, {0x8a313c52, false}};
+    for (const auto& c : cases)
+    {
+        v.SelectTool(c.toolClass, 0x4a524342, false);
+        auto* tool = dynamic_cast<cVYRTerrainBrushTool*>(v.GetCurrentInputControl());
+        ASSERT_NE(tool, nullptr) << std::hex << c.toolClass;
+        EXPECT_EQ(tool->GetBrushId(), 0x4a524342u);
+        EXPECT_EQ(tool->IsFree(), c.free) << std::hex << c.toolClass;
+        EXPECT_EQ(v.GetInputControlCount(), 1u) << "the only control";
+    }
+    // The developer's "levy" shows the footprint test in its place.
+    EXPECT_TRUE(v.DoCheatCode(0x8dab1879, cPXCommandLine("levy")));
+    EXPECT_NE(dynamic_cast<cVYRBuildingFootprintTestTool*>(v.GetCurrentInputControl()), nullptr);
+    EXPECT_EQ(v.GetInputControlCount(), 1u);
+    v.PopAllInputControls(true);
 }

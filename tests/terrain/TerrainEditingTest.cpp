@@ -150,3 +150,30 @@ TEST_F(cTerrainEditing, SavedWaterDepthsComeBackBitForBit)
 }
 
 } // namespace
+
+// The levelling tool's writer: the heights always, the water depths with update, the
+// notification with notify; a rectangle past the grid is clipped.
+TEST_F(cTerrainEditing, VertexHeightsFollowUpdateAndNotify)
+{
+    const struct
+    {
+        bool update, notify;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases)
+    {
+        terrain->SetRectAltitude(terrain->GetWholeRect(), 20.0f, true, 0);
+        Drain();
+        recorder.posted.clear();
+        const Float32 depthBefore = Depth(2, 2);
+        terrain->SetVertexHeights({1, 1, 3, 9}, 12.0f, c.update, c.notify);
+        for (Uint32 iz = 1; iz <= 4; ++iz)
+            for (Uint32 ix = 1; ix <= 3; ++ix)
+                EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(ix, iz), 12.0f)
+                    << c.update << c.notify;
+        EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(0, 1), 20.0f);
+        EXPECT_FLOAT_EQ(Depth(2, 2), c.update ? 0.0f : depthBefore) << c.update << c.notify;
+        Drain();
+        EXPECT_EQ(recorder.Of(kVYRMessageTerrainHeightsChanged).size(), c.notify ? 1u : 0u)
+            << c.update << c.notify;
+    }
+}

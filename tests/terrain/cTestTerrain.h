@@ -53,6 +53,7 @@ public:
     Float32 GetRaiseLowerAllAmount() const override { return 0.0f; }
     void RaiseLowerAll(bool, Float32) override {}
     void SetRectAltitude(const KWRect&, Float32, bool, Uint32) override {}
+    void SetVertexHeights(const KWRect&, Float32, bool, bool) override {}
     void SetVertexAltitudeByIndex(Uint32, Float32) override {}
     void SetVertexAltitude(Uint32, Uint32, Float32) override {}
     void SetRectLocked(const KWRect&, bool) override {}
@@ -67,6 +68,8 @@ public:
     Float32 GetBrushSize(Uint32) const override { return 0.0f; }
     Sint32 GetBrushCursorSize(Uint32) const override { return 0; }
     bool GetBrushCursor(Uint32, Uint32 (&)[10]) const override { return false; }
+    bool GetBrushDescription(Uint32, sTRNBrushDescription&) const override { return false; }
+    Sint64 GetBrushCost(Uint32) const override { return 0; }
     void PlaceShoreObjects() override {}
     bool TestFootprint(Float32, Float32, Float32, cIKWUnknown*) override { return false; }
     cIKWUnknown* GetViewInterface() const override { return nullptr; }
