@@ -6,6 +6,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCity.h"
 #include "framework/cIKWCOM.h"
+#include "framework/cKWCOM.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/pictures/cVYRPhotoAlbumDialog.h"
 #include "gameui/pictures/cVYRWinAlbumPicture.h"
