@@ -9,6 +9,7 @@
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEngineService.h"
 #include "audio/engine/cSndHitList.h"
+#include "audio/engine/cSndPropertyElementHandler.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndXMLReader.h"
 #include "audio/engine/cSndSample.h"
@@ -46,8 +47,8 @@ cSndEngineCOMDirector::cSndEngineCOMDirector()
     RegisterClass(kSndResourceFactoryClassID, cSndResourceFactory::Create);
     RegisterClass(kSndHitListClassID, cSndHitList::Create);
     RegisterClass(kSndXMLReaderClassID, cSndXMLReader::Create);
-    // Waits for audio/engine/: the track and the element handler of register sets, each
-    // registered here under its class id.
+    RegisterClass(kSndPropertyElementHandlerClassID, cSndPropertyElementHandler::Create);
+    // Waits for audio/engine/: the track, registered here under its class id.
 }
 
 bool cSndEngineCOMDirector::OnStart(cIKWCOM* com)

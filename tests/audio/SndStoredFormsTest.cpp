@@ -4,6 +4,7 @@
 #include "audio/engine/cSndEngineCOMDirector.h"
 #include "audio/engine/cSndEngineService.h"
 #include "audio/engine/cSndHitList.h"
+#include "audio/engine/cSndPropertyElementHandler.h"
 #include "audio/engine/cSndRegisterSet.h"
 #include "audio/engine/cSndRegisterSetCodecs.h"
 #include "audio/engine/cSndRegisterSetManager.h"
@@ -15,6 +16,7 @@
 #include "framework/cKWFrameWork.h"
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "util/PXCRC.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -617,4 +619,56 @@ TEST_F(SndResourceFactoryTest, WrittenResourcesLoadBackTheSame)
     cKWRefPtr<cISndHitList> hits = Get<cISndHitList>(listKey, kSndHitListIID);
     ASSERT_TRUE(hits);
     EXPECT_EQ(hits->Count(), 3u);
+}
+
+TEST_F(SndStoredFormsTest, PropertyElementsFillRegistersNamedByTheirCRC)
+{
+    cIKWUnknown* made = nullptr;
+    ASSERT_TRUE(GetSndEngineCOMDirector()->GetClassObject(kSndPropertyElementHandlerClassID,
+                                                           kSndPropertyElementHandlerIID,
+                                                           reinterpret_cast<void**>(&made)));
+    cKWRefPtr<cIKWUnknown> handle;
+    handle.Attach(made);
+    cKWRefPtr<cISndXMLHandler> xml;
+    ASSERT_TRUE(KWQuery(handle.get(), kSndXMLHandlerIID, xml.AsOutParam()));
+    auto* handler = static_cast<cSndPropertyElementHandler*>(xml.get());
+
+    const Uint32 volume = 0xff000000 | PXStringCRC24("Volume", false);
+    const Uint32 unnamed = 0xff000000 | PXStringCRC24("", false);
+    struct sCase
+    {
+        const char* what;
+        std::string document;
+        bool read;
+        std::map<Uint32, std::string> values;
+    };
+    const sCase cases[] = {
+        {"a number from its Value attribute",
+         "<P><PropertyUint32Uint32 Name=\"Volume\" Value=\"0x400\">9</PropertyUint32Uint32></P>",
+         true, {{volume, U(0x400)}}},
+        {"a number from its text",
+         "<P><PropertyUint32Uint32 Name=\"Volume\">12</PropertyUint32Uint32></P>", true,
+         {{volume, U(12)}}},
+        {"a float", "<P><PropertyUint32Float32 Name=\"Volume\" Value=\"2.5\"/></P>", true,
+         {{volume, "f:" + std::to_string(2.5f)}}},
+        {"a string, and one with no name",
+         "<P><PropertyUint32String Name=\"Volume\">loud</PropertyUint32String>"
+         "<PropertyUint32String Value=\"x\"/></P>",
+         true, {{volume, "t:loud"}, {unnamed, "t:x"}}},
+        {"nothing at all stores nothing", "<P><PropertyUint32String/><Other Name=\"Volume\">1"
+                                          "</Other><PropertyStringString Name=\"a\" Value=\"b\"/></P>",
+         true, {}},
+        {"a number must start with a digit",
+         "<P><PropertyUint32Uint32 Name=\"Volume\" Value=\"-1\"/></P>", false, {}},
+        {"an empty number fails", "<P><PropertyUint32Float32 Name=\"Volume\"/></P>", false, {}},
+    };
+    for (const sCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        cKWRefPtr<cSndRegisterSet> set(new cSndRegisterSet());
+        EXPECT_EQ(handler->ReadDocument(set.get(), test.document.data(),
+                                        static_cast<Uint32>(test.document.size())),
+                  test.read);
+        EXPECT_EQ(FormsValues(*set), test.values);
+    }
 }
