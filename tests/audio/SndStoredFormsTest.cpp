@@ -578,6 +578,17 @@ TEST_F(SndResourceFactoryTest, RecordsOfEveryKindLoadThroughTheResourceManager)
     cKWPersistResourceKey key;
     EXPECT_EQ(*resource->GetKey(key), hits);
 
+    // The engine finds the list by its id among the groups of hit lists it was given.
+    cKWRefPtr<cSndEngineService> engine(new cSndEngineService());
+    ASSERT_TRUE(engine->AddTypeGroup(kSndHitListType, 0x10));
+    ASSERT_TRUE(engine->AddTypeGroup(kSndHitListType, 0x11));
+    cISndHitList* found = nullptr;
+    ASSERT_TRUE(engine->FindHitList(0x22, 0, reinterpret_cast<void**>(&found)));
+    cKWRefPtr<cISndHitList> foundList;
+    foundList.Attach(found);
+    EXPECT_EQ(found, list.get()) << "the cached list";
+    EXPECT_FALSE(engine->FindHitList(0x23, 0, reinterpret_cast<void**>(&found)));
+
     // The register-set manager of the event service loads the global set from the data.
     cKWRefPtr<cSndRegisterSetManager> manager(new cSndRegisterSetManager());
     EXPECT_TRUE(manager->LoadRegisterSet(kSndGlobalRegisterSetInstance));
