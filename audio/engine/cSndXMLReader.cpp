@@ -47,9 +47,20 @@ void cSndXMLReader::Refuse()
     XML_StopParser(mpParser, XML_FALSE);
 }
 
+bool cSndXMLReader::FlushText()
+{
+    if (mText.empty())
+        return true;
+    const bool handled = mpHandler->CharacterData(mText.data(), static_cast<Uint32>(mText.size()));
+    mText.clear();
+    return handled;
+}
+
 void cSndXMLReader::OnStart(void* self, const char* name, const char** attributes)
 {
     auto* reader = static_cast<cSndXMLReader*>(self);
+    if (!reader->FlushText())
+        return reader->Refuse();
     Uint32 count = 0;
     while (attributes[count])
         ++count;
@@ -60,15 +71,15 @@ void cSndXMLReader::OnStart(void* self, const char* name, const char** attribute
 void cSndXMLReader::OnEnd(void* self, const char* name)
 {
     auto* reader = static_cast<cSndXMLReader*>(self);
+    if (!reader->FlushText())
+        return reader->Refuse();
     if (!reader->mpHandler->EndElement(name))
         reader->Refuse();
 }
 
 void cSndXMLReader::OnText(void* self, const char* text, int length)
 {
-    auto* reader = static_cast<cSndXMLReader*>(self);
-    if (!reader->mpHandler->CharacterData(text, static_cast<Uint32>(length)))
-        reader->Refuse();
+    static_cast<cSndXMLReader*>(self)->mText.append(text, static_cast<size_t>(length));
 }
 
 bool cSndXMLReader::Parse(const char* buffer, Uint32 length, bool last)
@@ -89,6 +100,7 @@ bool cSndXMLReader::Parse(const char* buffer, Uint32 length, bool last)
                         !mbRefused;
     if (last || !parsed)
     {
+        mText.clear();
         XML_ParserFree(mpParser);
         mpParser = nullptr;
     }

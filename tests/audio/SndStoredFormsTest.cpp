@@ -367,6 +367,10 @@ TEST_F(SndStoredFormsTest, XMLDocumentsThatDoNotFitAreRefused)
          "</AnyUint32></cKWPropertySetUint32>",
          true, {{1, U(1)}, {5, U(0)}}},
         {"an empty record", "", false, {{1, U(1)}}},
+        {"text split by a line end and a reference reads whole",
+         "<cKWPropertySetUint32><AnyString key=\"0x8\" type=\"0x0b8bea18\">a&amp;b\nc"
+         "</AnyString></cKWPropertySetUint32>",
+         true, {{1, U(1)}, {8, "t:a&b\nc"}}},
     };
     for (const sCase& test : cases)
     {
