@@ -1,6 +1,8 @@
-#include "audio/cISndRegisterSetManager.h"
-#include "audio/engine/cSndEngineService.h"
+// The stored forms of the register-set resources: sound definitions as one line of text or as
+// register sets, plain register sets in binary or XML form.
 #include "audio/engine/cSndRegisterSet.h"
+
+#include "audio/engine/cSndEngineService.h"
 #include "audio/engine/cSndRegisterSetCodecs.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"

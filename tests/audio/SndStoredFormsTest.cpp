@@ -120,7 +120,7 @@ std::map<Uint32, std::string> FormsValues(cISndRegisterSet& set)
     return values;
 }
 
-std::string U(Uint32 value)
+std::string FormsUint(Uint32 value)
 {
     return "u:" + std::to_string(value);
 }
@@ -170,21 +170,21 @@ TEST_F(SndStoredFormsTest, TextFormRecordsReadIntoTheirRegisters)
     };
     const std::string threeD = "TKDT,2,,0x0000002a,,,,,,1,,,,,,,,,,,,,,,,,,,,,ETKD";
     const std::map<Uint32, std::string> threeDValues{
-        {kFormsSample, U(42)}, {kFormsThreeD, U(1)}, {kFormsMapper, U(0x7dcded3d)}};
+        {kFormsSample, FormsUint(42)}, {kFormsThreeD, FormsUint(1)}, {kFormsMapper, FormsUint(0x7dcded3d)}};
     const sCase cases[] = {
         {"version 2", FormsBytes(threeD), true, threeDValues},
         {"version 0 has no sixth field", FormsBytes("TKDT,0,,0x2a,,,,,1,ETKD"), true,
          threeDValues},
         {"version 1 has it", FormsBytes("TKDT,1,,0x2a,,,,,1,ETKD"), true,
-         {{kFormsSample, U(42)}, {kFormsVersion1Field, U(1)}, {kFormsMapper, U(0x7dcded2d)}}},
+         {{kFormsSample, FormsUint(42)}, {kFormsVersion1Field, FormsUint(1)}, {kFormsMapper, FormsUint(0x7dcded2d)}}},
         {"version 1 ends after the transpositions",
          FormsBytes("TKDT,1,," + std::string(21, ',') + "5,6,ETKD"), true,
-         {{kFormsMapper, U(0x7dcded2d)}}},
+         {{kFormsMapper, FormsUint(0x7dcded2d)}}},
         {"a mapper of its own, numbers in either base",
          FormsBytes("TKDT,2,,,,,,,,,,0x7dcded4d,,,-1,,,,,,,,,,,,,,,,ETKD"), true,
-         {{kFormsMapper, U(0x7dcded4d)}, {kFormsVolume, U(0xffffffff)}}},
+         {{kFormsMapper, FormsUint(0x7dcded4d)}, {kFormsVolume, FormsUint(0xffffffff)}}},
         {"a field that is no number reads 0", FormsBytes("TKDT,2,,,,,,,,,,,,,zz,ETKD"), true,
-         {{kFormsMapper, U(0x7dcded2d)}, {kFormsVolume, U(0)}}},
+         {{kFormsMapper, FormsUint(0x7dcded2d)}, {kFormsVolume, FormsUint(0)}}},
         {"behind a length word", FormsWords({static_cast<Uint32>(threeD.size())}) +
                                      FormsBytes(threeD),
          true, threeDValues},
@@ -194,12 +194,12 @@ TEST_F(SndStoredFormsTest, TextFormRecordsReadIntoTheirRegisters)
          FormsWords({static_cast<Uint32>(threeD.size() + 12), 0x544b4432, 7, 8}) +
              FormsBytes(threeD),
          true, threeDValues},
-        {"no text at all", {}, true, {{kFormsMapper, U(0x7dcded2d)}}},
-        {"shorter than a word", cBytes{'T', 'K'}, true, {{kFormsMapper, U(0x7dcded2d)}}},
+        {"no text at all", {}, true, {{kFormsMapper, FormsUint(0x7dcded2d)}}},
+        {"shorter than a word", cBytes{'T', 'K'}, true, {{kFormsMapper, FormsUint(0x7dcded2d)}}},
         {"a length word and nothing after it", FormsWords({0}), true,
-         {{kFormsMapper, U(0x7dcded2d)}}},
+         {{kFormsMapper, FormsUint(0x7dcded2d)}}},
         {"a tag cut inside its header", FormsWords({0x544b4432, 7}), true,
-         {{kFormsMapper, U(0x7dcded2d)}}},
+         {{kFormsMapper, FormsUint(0x7dcded2d)}}},
         {"a definition that would play itself",
          FormsBytes("TKDT,2,,0x99,,,,,,1,,,,,,,,,,,,,,,,,,,,,ETKD"), false, {}},
     };
@@ -279,18 +279,18 @@ TEST_F(SndStoredFormsTest, BinaryFormStoresTypedEntriesAndRefusesWhatItCannotHol
     const cBytes entry = FormsWords({0xeb61e4f7, 5, 6});
     const sCase cases[] = {
         {"version 0", FormsWords({0x2bea4862}) + cBytes{0, 0} + FormsWords({1}) + entry, true,
-         {{5, U(6)}}},
+         {{5, FormsUint(6)}}},
         {"version 2", FormsWords({0x2bea4862}) + cBytes{2, 0} + FormsWords({1}) + entry, false,
          {}},
         {"the other magic goes to the binary reader, which refuses it",
          FormsWords({0xcbe750e0}) + cBytes{1, 0} + FormsWords({1}) + entry, false, {}},
         {"an unknown type stores nothing and reads no value",
          FormsWords({0x2bea4862}) + cBytes{1, 0} + FormsWords({2, 0x0c264712, 9}) + entry, true,
-         {{5, U(6)}}},
+         {{5, FormsUint(6)}}},
         {"a cut entry keeps those before it",
          FormsWords({0x2bea4862}) + cBytes{1, 0} + FormsWords({0x7fffffff}) + entry +
              FormsWords({0xeb61e4f7, 7}),
-         false, {{5, U(6)}}},
+         false, {{5, FormsUint(6)}}},
     };
     for (const sCase& test : cases)
     {
@@ -354,23 +354,23 @@ TEST_F(SndStoredFormsTest, XMLDocumentsThatDoNotFitAreRefused)
     };
     const std::string entry = "<AnyUint32 key=\"0x5\" type=\"0xeb61e4f7\">6</AnyUint32>";
     const sCase cases[] = {
-        {"another root", "<Other>" + entry + "</Other>", false, {{1, U(1)}}},
+        {"another root", "<Other>" + entry + "</Other>", false, {{1, FormsUint(1)}}},
         {"an unknown type", "<cKWPropertySetUint32>" + entry +
                                 "<X key=\"7\" type=\"0x1\">1</X></cKWPropertySetUint32>",
-         false, {{1, U(1)}, {5, U(6)}}},
+         false, {{1, FormsUint(1)}, {5, FormsUint(6)}}},
         {"not well formed", "<cKWPropertySetUint32>" + entry +
                                 "<AnyString key=\"8\" type=\"0x0b8bea18\">a<b</AnyString>"
                                 "</cKWPropertySetUint32>",
-         false, {{1, U(1)}, {5, U(6)}}},
+         false, {{1, FormsUint(1)}, {5, FormsUint(6)}}},
         {"white space around the value",
          "<cKWPropertySetUint32>\n <AnyUint32 type=\"0xeb61e4f7\" key=\"0x5\" other=\"x\">\n"
          "</AnyUint32></cKWPropertySetUint32>",
-         true, {{1, U(1)}, {5, U(0)}}},
-        {"an empty record", "", false, {{1, U(1)}}},
+         true, {{1, FormsUint(1)}, {5, FormsUint(0)}}},
+        {"an empty record", "", false, {{1, FormsUint(1)}}},
         {"text split by a line end and a reference reads whole",
          "<cKWPropertySetUint32><AnyString key=\"0x8\" type=\"0x0b8bea18\">a&amp;b\nc"
          "</AnyString></cKWPropertySetUint32>",
-         true, {{1, U(1)}, {8, "t:a&b\nc"}}},
+         true, {{1, FormsUint(1)}, {8, "t:a&b\nc"}}},
     };
     for (const sCase& test : cases)
     {
@@ -408,7 +408,7 @@ TEST_F(SndStoredFormsTest, ResourcesChooseTheirFormByTheTypeOfTheirKey)
     sFormsRecord record(xml.record->bytes);
     EXPECT_TRUE(definition->Read(record.Reader(), 0, 0));
     EXPECT_EQ(FormsValues(*definition),
-              (std::map<Uint32, std::string>{{kFormsVolume, U(1024)}, {kFormsOwnInstance, U(0x77)}}));
+              (std::map<Uint32, std::string>{{kFormsVolume, FormsUint(1024)}, {kFormsOwnInstance, FormsUint(0x77)}}));
 
     struct sCase
     {
@@ -514,7 +514,7 @@ TEST_F(SndResourceFactoryTest, CreateMakesTheObjectOfEachTypeWithItsOwnKey)
     cKWRefPtr<cISndRegisterSet> registers;
     ASSERT_TRUE(KWQuery(definition.get(), kSndRegisterSetIID, registers.AsOutParam()));
     EXPECT_EQ(FormsValues(*registers),
-              (std::map<Uint32, std::string>{{kSndParentRegister, U(kSndSoundDefaultsInstance)},
+              (std::map<Uint32, std::string>{{kSndParentRegister, FormsUint(kSndSoundDefaultsInstance)},
                                              {kFormsEditor, "t:Track"}}));
 
     struct sCase
@@ -562,12 +562,12 @@ TEST_F(SndResourceFactoryTest, RecordsOfEveryKindLoadThroughTheResourceManager)
     cKWRefPtr<cISndRegisterSet> definition = Get<cISndRegisterSet>(text, kSndRegisterSetIID);
     ASSERT_TRUE(definition);
     EXPECT_EQ(FormsValues(*definition),
-              (std::map<Uint32, std::string>{{kSndParentRegister, U(kSndSoundDefaultsInstance)},
+              (std::map<Uint32, std::string>{{kSndParentRegister, FormsUint(kSndSoundDefaultsInstance)},
                                              {kFormsEditor, "t:Track"},
-                                             {kFormsOwnInstance, U(0x1234)},
-                                             {kFormsSample, U(42)},
-                                             {kFormsThreeD, U(1)},
-                                             {kFormsMapper, U(0x7dcded3d)}}));
+                                             {kFormsOwnInstance, FormsUint(0x1234)},
+                                             {kFormsSample, FormsUint(42)},
+                                             {kFormsThreeD, FormsUint(1)},
+                                             {kFormsMapper, FormsUint(0x7dcded3d)}}));
     EXPECT_FALSE(Get<cISndRegisterSet>(self, kSndRegisterSetIID)) << "a sound that plays itself";
     EXPECT_FALSE(Get<cISndRegisterSet>(bad, kSndRegisterSetIID));
 
@@ -600,7 +600,7 @@ TEST_F(SndResourceFactoryTest, RecordsOfEveryKindLoadThroughTheResourceManager)
     cKWRefPtr<cISndRegisterSet> globals =
         Get<cISndRegisterSet>(global, kSndRegisterSetIID);
     ASSERT_TRUE(globals);
-    EXPECT_EQ(FormsValues(*globals), (std::map<Uint32, std::string>{{kFormsVolume, U(700)}}));
+    EXPECT_EQ(FormsValues(*globals), (std::map<Uint32, std::string>{{kFormsVolume, FormsUint(700)}}));
 }
 
 TEST_F(SndResourceFactoryTest, WrittenResourcesLoadBackTheSame)
@@ -629,8 +629,8 @@ TEST_F(SndResourceFactoryTest, WrittenResourcesLoadBackTheSame)
     cKWRefPtr<cISndRegisterSet> loaded = Get<cISndRegisterSet>(definitionKey, kSndRegisterSetIID);
     ASSERT_TRUE(loaded);
     const std::map<Uint32, std::string> values = FormsValues(*loaded);
-    EXPECT_EQ(values.at(kFormsVolume), U(1024));
-    EXPECT_EQ(values.at(kFormsSample), U(0x51));
+    EXPECT_EQ(values.at(kFormsVolume), FormsUint(1024));
+    EXPECT_EQ(values.at(kFormsSample), FormsUint(0x51));
     cKWRefPtr<cISndHitList> hits = Get<cISndHitList>(listKey, kSndHitListIID);
     ASSERT_TRUE(hits);
     EXPECT_EQ(hits->Count(), 3u);
@@ -660,10 +660,10 @@ TEST_F(SndStoredFormsTest, PropertyElementsFillRegistersNamedByTheirCRC)
     const sCase cases[] = {
         {"a number from its Value attribute",
          "<P><PropertyUint32Uint32 Name=\"Volume\" Value=\"0x400\">9</PropertyUint32Uint32></P>",
-         true, {{volume, U(0x400)}}},
+         true, {{volume, FormsUint(0x400)}}},
         {"a number from its text",
          "<P><PropertyUint32Uint32 Name=\"Volume\">12</PropertyUint32Uint32></P>", true,
-         {{volume, U(12)}}},
+         {{volume, FormsUint(12)}}},
         {"a float", "<P><PropertyUint32Float32 Name=\"Volume\" Value=\"2.5\"/></P>", true,
          {{volume, "f:" + std::to_string(2.5f)}}},
         {"a string, and one with no name",
