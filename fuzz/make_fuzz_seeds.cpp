@@ -2446,6 +2446,40 @@ bool _WebSeeds(const std::filesystem::path& root)
                         }()});
 }
 
+// One record of each sound resource kind behind its type byte: sound definitions as text in its
+// three layouts, register sets in XML and binary form, and the three hit-list forms.
+bool _SoundResourceSeeds(const std::filesystem::path& root)
+{
+    const auto word = [](Uint32 value) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(value >> (8 * i));
+        return bytes;
+    };
+    const std::string line = "TKDT,2,,0x0000002a,,,,,,1,,,,,,,,,,,,,,,,,,,,,ETKD";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<cKWPropertySetUint32>\n"
+        "   <AnyUint32 key=\"0xff90aac8\" type=\"0xeb61e4f7\">1024</AnyUint32>\n"
+        "   <AnyString key=\"0xff1cdf6a\" type=\"0x0b8bea18\">Track</AnyString>\n"
+        "   <AnyFloat32 key=\"0x00000005\" type=\"0xabc78708\">0.500000</AnyFloat32>\n"
+        "   <AnyBoolean key=\"0x00000006\" type=\"0xcba908e1\">true</AnyBoolean>\n"
+        "   <AnySint32 key=\"0x00000007\" type=\"0x0c264712\">-3</AnySint32>\n"
+        "</cKWPropertySetUint32>\n";
+    const std::string binary = word(0x2bea4862) + std::string("\x01\x00", 2) + word(3) +
+                               word(0xeb61e4f7) + word(0xff90aac8) + word(1024) +
+                               word(0xcba908e1) + word(6) + std::string(1, '\x01') +
+                               word(0xabc78708) + word(5) + word(0x3f000000);
+    return _WriteTexts(root / "sound_resources", "resource",
+                       {std::string(1, '\0') + line,
+                        std::string(1, '\0') + word(static_cast<Uint32>(line.size())) + line,
+                        std::string(1, '\0') + word(0x544b4432) + word(0) + word(0) + line,
+                        std::string(1, '\1') + xml, std::string(1, '\1') + binary,
+                        std::string(1, '\2') + xml, std::string(1, '\3') + binary,
+                        std::string(1, '\4') + word(7) + "1,4-6,9",
+                        std::string(1, '\4') + word(1) + word(2) + word(7) + word(9),
+                        std::string(1, '\4') + word(2) + word(7) + word(9)});
+}
+
 // Banks of a mono and a stereo sound with envelopes, tables, curves and two regions.
 bool _SoundBankSeeds(const std::filesystem::path& root)
 {
@@ -2622,6 +2656,12 @@ int main(int argc, char** argv)
     if (!_WebSeeds(root))
     {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the web seeds in %s\n", argv[1]);
+        return 1;
+    }
+    if (!_SoundResourceSeeds(root))
+    {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the sound resource seeds in %s\n",
+                     argv[1]);
         return 1;
     }
     if (!_SoundBankSeeds(root))

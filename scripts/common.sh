@@ -11,7 +11,7 @@ VH_BUILD_PACKAGES=(cmake ninja-build ccache g++ clang lld pkg-config libsdl2-dev
 # The faces the data set's "Fonts/" folder is copied from when the data set is built.
 VH_BUILD_PACKAGES+=(fonts-dejavu-core)
 # The picture codecs' libraries: PNG (with its compressor) and JPEG.
-VH_BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev zlib1g-dev)
+VH_BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev zlib1g-dev libexpat1-dev)
 VH_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     zlib1g-dev locales)
 # Mesa's software renderer and its EGL binding, under which the driver's tests draw headless.

@@ -4,9 +4,14 @@
 #include "audio/cISndDataSourceManager.h"
 #include "audio/cISndEngine.h"
 #include "audio/cISndEngineConfig.h"
+#include "audio/cISndXMLHandler.h"
 #include "audio/cISndTrackDataService.h"
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEngineService.h"
+#include "audio/engine/cSndHitList.h"
+#include "audio/engine/cSndPropertyElementHandler.h"
+#include "audio/engine/cSndResourceFactory.h"
+#include "audio/engine/cSndXMLReader.h"
 #include "audio/engine/cSndSample.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
 #include "audio/engine/cSndTrackDataService.h"
@@ -39,8 +44,11 @@ cSndEngineCOMDirector::cSndEngineCOMDirector()
     RegisterClass(kSndTrackSoundCreatorClassID, cSndTrackSoundCreator::Create);
     RegisterClass(kSndEngineConfigClassID, cSndEngineConfig::Create);
     RegisterClass(kSndTrackDataServiceClassID, cSndTrackDataService::Create);
-    // Waits for audio/engine/: the resource factory, the track, the element handler of register
-    // sets and the hit list, each registered here under its class id.
+    RegisterClass(kSndResourceFactoryClassID, cSndResourceFactory::Create);
+    RegisterClass(kSndHitListClassID, cSndHitList::Create);
+    RegisterClass(kSndXMLReaderClassID, cSndXMLReader::Create);
+    RegisterClass(kSndPropertyElementHandlerClassID, cSndPropertyElementHandler::Create);
+    // Waits for audio/engine/: the track, registered here under its class id.
 }
 
 bool cSndEngineCOMDirector::OnStart(cIKWCOM* com)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/cISndEngine.h"
+#include "audio/cISndHitList.h"
 #include "audio/cISndTrackDataBlock.h"
 #include "audio/engine/cSndRegisterMapper.h"
 #include "framework/cKWSystemService.h"
@@ -26,7 +27,6 @@ constexpr Sint32 kSndEngineServiceIdlePriority = 499990;
 constexpr Uint32 kSndSampleClassID = 0x3b1ea5be;
 constexpr Uint32 kSndTrackClassID = 0xa3cd96cf;
 constexpr Uint32 kSndHitListType = 0x7b1acfcd;
-constexpr Uint32 kSndHitListIID = 0xdb1acfb2;
 // The keys of the three register templates that Init builds.
 constexpr Uint32 kSndRegisterSetType = 0xebfee345;
 constexpr Uint32 kSndSoundDefinitionType = 0x0b8d821a;

@@ -117,19 +117,24 @@ protected:
 };
 
 // A plain register set kept as a resource, such as the parents that samples inherit from.
+// Its stored form follows the type of its key: binary or XML.
 class cSndRegisterSetResource final : public tSndRegisterSetResource<cSndRegisterSetResource>
 {
 public:
-    // Waits for audio/engine/: the binary and XML forms of register sets.
-    bool Read(cIKWReadStream*, Uint32, Uint32) override { return false; }
-    bool Write(cIKWWriteStream*, Uint32, Uint32) override { return false; }
+    bool Read(cIKWReadStream* stream, Uint32 reserved1, Uint32 reserved2) override;
+    bool Write(cIKWWriteStream* stream, Uint32 reserved1, Uint32 reserved2) override;
 };
 
 // A sound definition: the registers a sound starts from, kept as a resource.
+// Definitions of the text type are stored as one line of text, the others as register sets.
 class cSndSoundDefinition final : public tSndRegisterSetResource<cSndSoundDefinition>
 {
 public:
-    // Waits for audio/engine/: the text and XML forms of sound definitions.
-    bool Read(cIKWReadStream*, Uint32, Uint32) override { return false; }
-    bool Write(cIKWWriteStream*, Uint32, Uint32) override { return false; }
+    bool Read(cIKWReadStream* stream, Uint32 reserved1, Uint32 reserved2) override;
+    bool Write(cIKWWriteStream* stream, Uint32 reserved1, Uint32 reserved2) override;
+
+    // One "TKDT" line into the own registers: false, keeping what was stored, when the
+    // definition would play itself.
+    bool ReadTextForm(cIKWReadStream* stream);
+    bool WriteTextForm(cIKWWriteStream* stream);
 };
