@@ -1,8 +1,11 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 
 #include "audio/cISndEventService.h"
+#include "audio/cISnd3DSystem.h"
+#include "audio/engine/directsound/cSnd3DSystem.h"
 #include "audio/engine/directsound/cSndDSSound.h"
 #include "audio/engine/directsound/cSndDevice.h"
+#include "audio/engine/directsound/cSndListener.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -13,7 +16,9 @@ cSndOutputCOMDirector::cSndOutputCOMDirector()
 {
     RegisterClass(kSndDSSoundClassID, cSndDSSound::Create);
     RegisterClass(kSndDeviceClassID, cSndDevice::Create);
-    // The 3D sound, the 3D system and the listener join this table when they are built.
+    // Waits for audio/engine/directsound/: the 3D sound under kSndDS3DSoundClassID.
+    RegisterClass(kSnd3DSystemClassID, cSnd3DSystem::Create);
+    RegisterClass(kSndListenerClassID, cSndListener::Create);
 }
 
 bool cSndOutputCOMDirector::OnStart(cIKWCOM* com)
@@ -24,6 +29,11 @@ bool cSndOutputCOMDirector::OnStart(cIKWCOM* com)
     frameWork->AddFrameWorkHook(this);
     cKWRefPtr<cIKWSystemService> service;
     if (com->GetClassObject(kSndDeviceClassID, kKWSystemServiceIID, service.AsPPVoid()) &&
+        service)
+        frameWork->AddSystemService(service.get());
+    // After the device, whose output and primary buffer its Init needs.
+    service.Reset();
+    if (com->GetClassObject(kSnd3DSystemClassID, kKWSystemServiceIID, service.AsPPVoid()) &&
         service)
         frameWork->AddSystemService(service.get());
     return true;
