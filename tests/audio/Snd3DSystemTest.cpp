@@ -1,5 +1,6 @@
 #include "audio/cISnd3DSystem.h"
 #include "audio/engine/directsound/cSnd3DSystem.h"
+#include "audio/engine/directsound/cSndDS3DSound.h"
 #include "audio/engine/directsound/cSndListener.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "framework/KWSystemServices.h"
@@ -302,4 +303,176 @@ TEST_F(Snd3DSystemTest, TheListenerStoresItsDistanceFactorAndRefusesBadValues)
                   all[10], all[11]);
     EXPECT_EQ(all[0], 1.0f);
     EXPECT_EQ(all[8], 1.0f);
+}
+
+namespace
+{
+class SndDS3DSoundTest : public Snd3DSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        Snd3DSystemTest::SetUp();
+        InitDevice();
+        ASSERT_TRUE(mpService3D->Init());
+    }
+    // A 3D sound made by the system on a constant tone of 8000.
+    cKWRefPtr<cSndDS3DSound> Make3D(Uint32 streamMode = kSndStreamStatic, Uint32 frames = 22050)
+    {
+        mpSource = cKWRefPtr<cSndMemorySource>(
+            new cSndMemorySource(SndConstant16(frames, 8000), 16, 1, 44100));
+        cISnd3DSound* raw = nullptr;
+        EXPECT_TRUE(mpSystem->Create3DSoundFromSource(&raw, mpSource.get(), streamMode));
+        cKWRefPtr<cSndDS3DSound> sound;
+        sound.Attach(static_cast<cSndDS3DSound*>(raw));
+        return sound;
+    }
+    cKWRefPtr<cSndMemorySource> mpSource;
+};
+} // namespace
+
+// Sounds made by the system count until they go; one made by class id, as a sample's player is,
+// plays in 3D too but never uncounts what it did not count.
+TEST_F(SndDS3DSoundTest, TheSystemCountsTheSoundsItMakes)
+{
+    {
+        cKWRefPtr<cSndDS3DSound> first = Make3D();
+        cISnd3DSound* raw = nullptr;
+        ASSERT_TRUE(mpSystem->Create3DSound(&raw));
+        cKWRefPtr<cISnd3DSound> second;
+        second.Attach(raw);
+        ASSERT_TRUE(mpSystem->Create3DSoundFromFile(&raw, cPXString("near.wav"), kSndStreamStatic,
+                                                    true));
+        cKWRefPtr<cISnd3DSound> third;
+        third.Attach(raw);
+        EXPECT_TRUE(third->IsHeadRelative());
+        EXPECT_FALSE(second->IsHeadRelative());
+        EXPECT_EQ(mpSystem->Get3DCount(), 3u);
+        EXPECT_FALSE(mpSystem->Create3DSound(nullptr));
+        EXPECT_EQ(mpSystem->Get3DCount(), 3u);
+    }
+    EXPECT_EQ(mpSystem->Get3DCount(), 0u);
+    void* raw = nullptr;
+    ASSERT_TRUE(mCom.GetClassObject(kSndDS3DSoundClassID, kSnd3DSoundIID, &raw));
+    static_cast<cISnd3DSound*>(raw)->Release();
+    EXPECT_EQ(mpSystem->Get3DCount(), 0u);
+}
+
+// A played 3D sound's voice is a 3D buffer muted past its maximum, without pan, placed from
+// the sound's position and heard through the device's listener; Play commits the listener's
+// deferred turn first.
+TEST_F(SndDS3DSoundTest, PlaysThroughAThreeDBufferPlacedByTheListener)
+{
+    cKWRefPtr<cSndDS3DSound> sound = Make3D();
+    EXPECT_EQ(sound->GetPriority(), 64);
+    ASSERT_TRUE(sound->Play(1024, true, 0));
+    cPXSoundBuffer* voice = sound->GetVoice(0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(sound->Get3DBuffer(), voice);
+    const Uint32 flags = voice->GetFlags();
+    EXPECT_TRUE(flags & kPXSoundBufferCtrl3D);
+    EXPECT_TRUE(flags & kPXSoundBufferMute3DAtMax);
+    EXPECT_FALSE(flags & kPXSoundBufferCtrlPan);
+    EXPECT_FALSE(flags & kPXSoundBufferLocSoftware);
+    EXPECT_FALSE(sound->SetPan(0));
+    EXPECT_TRUE(sound->SetReverbMix(100));
+
+    ASSERT_TRUE(sound->SetPosition(1, 0, 0));
+    EXPECT_EQ(Heard(), std::make_pair(0, 8000));
+    float x = 0;
+    sound->GetPosition(&x, nullptr, nullptr);
+    EXPECT_EQ(x, 1.0f);
+    ASSERT_TRUE(mpService->GetListener()->SetOrientation(0, 0, -1, 0, 1, 0));
+    EXPECT_EQ(Heard(), std::make_pair(0, 8000));
+    ASSERT_TRUE(sound->Play(1024, true, kSndPlayRestart));
+    EXPECT_EQ(Heard(), std::make_pair(8000, 0));
+
+    // Past the maximum the buffer falls silent.
+    ASSERT_TRUE(sound->SetMaxDistance(5));
+    ASSERT_TRUE(sound->SetPosition(-6, 0, 0));
+    EXPECT_EQ(Heard(), std::make_pair(0, 0));
+}
+
+// Distances: a minimum below 1 is 1; classes 0 and past 10 are clamped, and the class distance
+// is divided by the listener's distance factor, which must be a usable number.
+TEST_F(SndDS3DSoundTest, DistanceClassesScaleByTheListenersFactor)
+{
+    cKWRefPtr<cSndDS3DSound> sound = Make3D();
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    ASSERT_TRUE(sound->SetMinDistance(0.5f));
+    float nearest = 0, farthest = 0;
+    sound->GetMinDistance(&nearest);
+    EXPECT_EQ(nearest, 1.0f);
+
+    struct sCase
+    {
+        Uint32 distanceClass;
+        float factor;
+        float nearest;
+        float farthest;
+    };
+    const sCase cases[] = {
+        {0, 1, 1, 100},        {1, 1, 1, 100},       {4, 1, 100, 10000},
+        {10, 1, 10000, 1e6f},  {11, 1, 10000, 1e6f}, {4, 2, 50, 5000},
+        {2, 0.5f, 20, 2000},
+    };
+    cISndListenerProps* props = mpService->GetListenerProps();
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.distanceClass);
+        ASSERT_TRUE(props->SetDistanceFactor(c.factor));
+        sound->SetDistanceClass(c.distanceClass);
+        sound->GetMinDistance(&nearest);
+        sound->GetMaxDistance(&farthest);
+        EXPECT_FLOAT_EQ(nearest, c.nearest);
+        EXPECT_FLOAT_EQ(farthest, c.farthest);
+    }
+    // A factor of 0 is kept by the listener but refused by the layer; the class then does nothing.
+    EXPECT_FALSE(SndSharedListenerProps()->SetDistanceFactor(0));
+    sound->SetDistanceClass(1);
+    sound->GetMinDistance(&nearest);
+    EXPECT_FLOAT_EQ(nearest, 20.0f);
+}
+
+// An output that refuses 3D gets an ordinary panned buffer: the sound still plays, unplaced.
+TEST_F(SndDS3DSoundTest, FallsBackToAnOrdinaryBufferWhenThreeDIsRefused)
+{
+    cKWRefPtr<cSndDS3DSound> sound = Make3D();
+    sound->SetPriority(10);
+    PXSoundTestSwitch().refuse3D = true;
+    ASSERT_TRUE(sound->Play(1024, true, 0));
+    cPXSoundBuffer* voice = sound->GetVoice(0);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(sound->Get3DBuffer(), nullptr);
+    const Uint32 flags = voice->GetFlags();
+    EXPECT_FALSE(flags & kPXSoundBufferCtrl3D);
+    EXPECT_FALSE(flags & kPXSoundBufferMute3DAtMax);
+    EXPECT_TRUE(flags & kPXSoundBufferCtrlPan);
+    EXPECT_TRUE(flags & kPXSoundBufferLocSoftware);
+    EXPECT_FALSE(sound->SetPosition(1, 0, 0));
+    EXPECT_TRUE(sound->SetMinDistance(3));
+    EXPECT_EQ(Heard(), std::make_pair(8000, 8000));
+}
+
+// A streamed 3D sound rewinds its source and plays from a 3D ring, head-relative when made so.
+TEST_F(SndDS3DSoundTest, AStreamedSoundPlaysFromAThreeDRing)
+{
+    cKWRefPtr<cSndDS3DSound> sound = Make3D(kSndStreamAlways, 44100);
+    sound->SetHeadRelative(true);
+    const Uint32 rewinds = mpSource->rewinds;
+    ASSERT_TRUE(sound->Play(1024, false, 0));
+    ASSERT_TRUE(sound->IsStreamed());
+    EXPECT_GT(mpSource->rewinds, rewinds);
+    cPXSoundBuffer* ring = sound->GetVoice(0);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->GetFlags(), (kSndSoundBufferFlags & ~Uint32(kPXSoundBufferCtrlPan)) |
+                                    kPXSoundBufferCtrl3D | kPXSoundBufferMute3DAtMax);
+    Uint32 mode = 0;
+    ASSERT_EQ(ring->Get3DMode(&mode), kPXSoundOk);
+    EXPECT_EQ(mode, kPXSound3DModeHeadRelative);
+    // Head-relative: the listener's turn does not move it.
+    ASSERT_TRUE(mpService->GetListener()->SetOrientation(0, 0, -1, 0, 1, 0));
+    mpService->GetListener()->CommitDeferred();
+    ASSERT_TRUE(sound->SetPosition(1, 0, 0));
+    EXPECT_EQ(Heard(), std::make_pair(0, 8000));
 }

@@ -2,6 +2,7 @@
 
 #include "audio/cISndDevice.h"
 #include "audio/cISndEventService.h"
+#include "audio/engine/directsound/cSndDS3DSound.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "util/cKWRefPtr.h"
@@ -99,26 +100,48 @@ bool cSnd3DSystem::Clamp3DCaps(Uint32& count)
     return true;
 }
 
-// Waits for audio/engine/directsound/: the 3D sound, made and counted by these three.
-bool cSnd3DSystem::Create3DSoundFromSource(cISnd3DSound** out, cISndDataSource*, Uint32)
+namespace
 {
-    if (out)
-        *out = nullptr;
-    return false;
+// Hands out a new 3D sound counted by the system, or false with out null.
+template <typename tAttach>
+bool Snd3DMake(cSnd3DSystem& system, cISnd3DSound** out, cSndDS3DSound* sound, tAttach attach)
+{
+    cKWRefPtr<cSndDS3DSound> hold(sound);
+    if (!out)
+        return false;
+    *out = nullptr;
+    if (!sound->QueryInterface(kSnd3DSoundIID, reinterpret_cast<void**>(out)) || !*out)
+        return false;
+    system.Increment3DCount();
+    sound->MarkCounted();
+    cKWRefPtr<cISndSourceAttach> attachFace;
+    if (sound->QueryInterface(kSndSourceAttachIID, attachFace.AsPPVoid()))
+        attach(*sound, *attachFace);
+    static_cast<cISndSound*>(sound)->Init();
+    return true;
+}
+} // namespace
+
+bool cSnd3DSystem::Create3DSoundFromSource(cISnd3DSound** out, cISndDataSource* source,
+                                           Uint32 streamMode)
+{
+    return Snd3DMake(*this, out, new cSndDS3DSound(),
+                     [&](cSndDS3DSound&, cISndSourceAttach& attach)
+                     { attach.SetDataSource(source, streamMode); });
 }
 
-bool cSnd3DSystem::Create3DSoundFromFile(cISnd3DSound** out, const cPXString&, Uint32, bool)
+bool cSnd3DSystem::Create3DSoundFromFile(cISnd3DSound** out, const cPXString& name,
+                                         Uint32 streamMode, bool headRelative)
 {
-    if (out)
-        *out = nullptr;
-    return false;
+    return Snd3DMake(*this, out, new cSndDS3DSound(name, streamMode, headRelative),
+                     [&](cSndDS3DSound& sound, cISndSourceAttach&)
+                     { static_cast<cISndSound&>(sound).SetFile(name, streamMode); });
 }
 
 bool cSnd3DSystem::Create3DSound(cISnd3DSound** out)
 {
-    if (out)
-        *out = nullptr;
-    return false;
+    return Snd3DMake(*this, out, new cSndDS3DSound(),
+                     [](cSndDS3DSound&, cISndSourceAttach&) {});
 }
 
 bool cSnd3DSystem::ReleaseListener()

@@ -3,6 +3,7 @@
 #include "audio/cISndEventService.h"
 #include "audio/cISnd3DSystem.h"
 #include "audio/engine/directsound/cSnd3DSystem.h"
+#include "audio/engine/directsound/cSndDS3DSound.h"
 #include "audio/engine/directsound/cSndDSSound.h"
 #include "audio/engine/directsound/cSndDevice.h"
 #include "audio/engine/directsound/cSndListener.h"
@@ -16,7 +17,7 @@ cSndOutputCOMDirector::cSndOutputCOMDirector()
 {
     RegisterClass(kSndDSSoundClassID, cSndDSSound::Create);
     RegisterClass(kSndDeviceClassID, cSndDevice::Create);
-    // Waits for audio/engine/directsound/: the 3D sound under kSndDS3DSoundClassID.
+    RegisterClass(kSndDS3DSoundClassID, cSndDS3DSound::Create);
     RegisterClass(kSnd3DSystemClassID, cSnd3DSystem::Create);
     RegisterClass(kSndListenerClassID, cSndListener::Create);
 }
