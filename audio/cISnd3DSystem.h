@@ -34,8 +34,8 @@ public:
     virtual bool Clamp3DCaps(Uint32& count) = 0;
     virtual bool Create3DSoundFromSource(cISnd3DSound** out, cISndDataSource* source,
                                          Uint32 streamMode) = 0;
-    virtual bool Create3DSoundFromFile(cISnd3DSound** out, const cPXString& name,
-                                       Uint32 streamMode, bool headRelative) = 0;
+    virtual bool Create3DSoundFromFile(cISnd3DSound** out, const cPXString& name, Uint32 streamMode,
+                                       bool headRelative) = 0;
     virtual bool Create3DSound(cISnd3DSound** out) = 0;
     virtual bool ReleaseListener() = 0;
     // No reference added.

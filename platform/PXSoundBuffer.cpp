@@ -854,11 +854,13 @@ Uint32 cPXSoundBuffer::Get3DPosition(float* x, float* y, float* z)
 {
     if (!x || !y || !z)
         return kPXSoundErrInvalidParam;
-    return PXSoundGet3D(*mpData, [&](const sPXSound3DParams& at) {
-        *x = at.position.x;
-        *y = at.position.y;
-        *z = at.position.z;
-    });
+    return PXSoundGet3D(*mpData,
+                        [&](const sPXSound3DParams& at)
+                        {
+                            *x = at.position.x;
+                            *y = at.position.y;
+                            *z = at.position.z;
+                        });
 }
 
 Uint32 cPXSoundBuffer::Set3DVelocity(float x, float y, float z, Uint32 apply)
@@ -941,14 +943,17 @@ Uint32 cPXSoundListener::SetPosition(float x, float y, float z, Uint32 apply)
     if (!PXSoundFinite(x, y, z))
         return kPXSoundErrInvalidParam;
     return PXSoundSetListener(*mpState, apply,
-                              [&](sPXSoundListenerParams& at) { at.position = {x, y, z}; });
+                              [&](sPXSoundListenerParams& at) {
+                                  at.position = {x, y, z};
+                              });
 }
 
 Uint32 cPXSoundListener::GetPosition(cPXSoundVector* out)
 {
     if (!out)
         return kPXSoundErrInvalidParam;
-    return PXSoundGetListener(*mpState, [&](const sPXSoundListenerParams& at) { *out = at.position; });
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.position; });
 }
 
 Uint32 cPXSoundListener::SetOrientation(float frontX, float frontY, float frontZ, float topX,
@@ -960,20 +965,24 @@ Uint32 cPXSoundListener::SetOrientation(float frontX, float frontY, float frontZ
     if (!PXSoundFinite(frontX, frontY, frontZ) || !PXSoundFinite(topX, topY, topZ) ||
         !PXSoundListenerFrame(front, top, right, up, ahead))
         return kPXSoundErrInvalidParam;
-    return PXSoundSetListener(*mpState, apply, [&](sPXSoundListenerParams& at) {
-        at.front = front;
-        at.top = top;
-    });
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at)
+                              {
+                                  at.front = front;
+                                  at.top = top;
+                              });
 }
 
 Uint32 cPXSoundListener::GetOrientation(cPXSoundVector* front, cPXSoundVector* top)
 {
     if (!front || !top)
         return kPXSoundErrInvalidParam;
-    return PXSoundGetListener(*mpState, [&](const sPXSoundListenerParams& at) {
-        *front = at.front;
-        *top = at.top;
-    });
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at)
+                              {
+                                  *front = at.front;
+                                  *top = at.top;
+                              });
 }
 
 Uint32 cPXSoundListener::SetVelocity(float x, float y, float z, Uint32 apply)
@@ -981,14 +990,17 @@ Uint32 cPXSoundListener::SetVelocity(float x, float y, float z, Uint32 apply)
     if (!PXSoundFinite(x, y, z))
         return kPXSoundErrInvalidParam;
     return PXSoundSetListener(*mpState, apply,
-                              [&](sPXSoundListenerParams& at) { at.velocity = {x, y, z}; });
+                              [&](sPXSoundListenerParams& at) {
+                                  at.velocity = {x, y, z};
+                              });
 }
 
 Uint32 cPXSoundListener::GetVelocity(cPXSoundVector* out)
 {
     if (!out)
         return kPXSoundErrInvalidParam;
-    return PXSoundGetListener(*mpState, [&](const sPXSoundListenerParams& at) { *out = at.velocity; });
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.velocity; });
 }
 
 Uint32 cPXSoundListener::SetDopplerFactor(float factor, Uint32 apply)
@@ -1003,7 +1015,8 @@ Uint32 cPXSoundListener::GetDopplerFactor(float* out)
 {
     if (!out)
         return kPXSoundErrInvalidParam;
-    return PXSoundGetListener(*mpState, [&](const sPXSoundListenerParams& at) { *out = at.doppler; });
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.doppler; });
 }
 
 Uint32 cPXSoundListener::SetRolloffFactor(float factor, Uint32 apply)
@@ -1018,7 +1031,8 @@ Uint32 cPXSoundListener::GetRolloffFactor(float* out)
 {
     if (!out)
         return kPXSoundErrInvalidParam;
-    return PXSoundGetListener(*mpState, [&](const sPXSoundListenerParams& at) { *out = at.rolloff; });
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.rolloff; });
 }
 
 Uint32 cPXSoundListener::SetDistanceFactor(float factor, Uint32 apply)
@@ -1033,7 +1047,8 @@ Uint32 cPXSoundListener::GetDistanceFactor(float* out)
 {
     if (!out)
         return kPXSoundErrInvalidParam;
-    return PXSoundGetListener(*mpState, [&](const sPXSoundListenerParams& at) { *out = at.distance; });
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.distance; });
 }
 
 Uint32 cPXSoundListener::CommitDeferredSettings()

@@ -39,8 +39,8 @@ protected:
         SndOutputTest::SetUp();
         KWSetCOM(&mCom);
         void* raw = nullptr;
-        ASSERT_TRUE(GetSndOutputCOMDirector()->GetClassObject(kSnd3DSystemClassID,
-                                                              kSnd3DSystemIID, &raw));
+        ASSERT_TRUE(
+            GetSndOutputCOMDirector()->GetClassObject(kSnd3DSystemClassID, kSnd3DSystemIID, &raw));
         mpSystem.Attach(static_cast<cISnd3DSystem*>(raw));
         ASSERT_TRUE(mpSystem->QueryInterface(kKWSystemServiceIID, mpService3D.AsPPVoid()));
         ASSERT_TRUE(mFrameWork.AddSystemService(mpService3D.get()));
@@ -109,8 +109,8 @@ TEST_F(Snd3DSystemTest, AnswersItsFacesButNotItsOutput)
         bool answered;
     };
     const sCase cases[] = {
-        {kKWUnknownIID, true},        {kSnd3DSystemIID, true},       {kKWSystemServiceIID, true},
-        {kSndListenerIID, true},      {kSndListenerPropsIID, true},  {kSndOutputIID, false},
+        {kKWUnknownIID, true},   {kSnd3DSystemIID, true},      {kKWSystemServiceIID, true},
+        {kSndListenerIID, true}, {kSndListenerPropsIID, true}, {kSndOutputIID, false},
         {kSndDeviceIID, false},
     };
     for (const sCase& c : cases)
@@ -180,8 +180,8 @@ TEST_F(Snd3DSystemTest, DisabledThreeDStartsWithoutAListener)
     EXPECT_EQ(mpSystem->Get3DCount(), 0u);
     EXPECT_EQ(mpSystem->GetListener(), nullptr);
     EXPECT_EQ(SndSharedListener(), nullptr);
-    EXPECT_FALSE(mpService->HasOutput(static_cast<cISndOutput*>(
-        static_cast<cSnd3DSystem*>(mpSystem.get()))));
+    EXPECT_FALSE(mpService->HasOutput(
+        static_cast<cISndOutput*>(static_cast<cSnd3DSystem*>(mpSystem.get()))));
     EXPECT_FALSE(mpSystem->ReleaseListener());
     // The properties face has no listener to ask: setters fail, getters write nothing.
     cKWRefPtr<cISndListenerProps> props;
@@ -259,8 +259,8 @@ TEST_F(Snd3DSystemTest, TheLastReleaseDropsTheSharedListener)
 // and its getters write nothing. Refused values from data keep the last good ones.
 TEST_F(Snd3DSystemTest, TheListenerStoresItsDistanceFactorAndRefusesBadValues)
 {
-    cKWRefPtr<cSndListener> alone(static_cast<cSndListener*>(
-        static_cast<cISndListener*>(cSndListener::Create())));
+    cKWRefPtr<cSndListener> alone(
+        static_cast<cSndListener*>(static_cast<cISndListener*>(cSndListener::Create())));
     // The device has no primary buffer before its Init: nothing done, true.
     EXPECT_TRUE(alone->Init());
     EXPECT_FALSE(alone->HasLayerListener());
@@ -341,8 +341,8 @@ TEST_F(SndDS3DSoundTest, TheSystemCountsTheSoundsItMakes)
         ASSERT_TRUE(mpSystem->Create3DSound(&raw));
         cKWRefPtr<cISnd3DSound> second;
         second.Attach(raw);
-        ASSERT_TRUE(mpSystem->Create3DSoundFromFile(&raw, cPXString("near.wav"), kSndStreamStatic,
-                                                    true));
+        ASSERT_TRUE(
+            mpSystem->Create3DSoundFromFile(&raw, cPXString("near.wav"), kSndStreamStatic, true));
         cKWRefPtr<cISnd3DSound> third;
         third.Attach(raw);
         EXPECT_TRUE(third->IsHeadRelative());
@@ -412,9 +412,8 @@ TEST_F(SndDS3DSoundTest, DistanceClassesScaleByTheListenersFactor)
         float farthest;
     };
     const sCase cases[] = {
-        {0, 1, 1, 100},        {1, 1, 1, 100},       {4, 1, 100, 10000},
-        {10, 1, 10000, 1e6f},  {11, 1, 10000, 1e6f}, {4, 2, 50, 5000},
-        {2, 0.5f, 20, 2000},
+        {0, 1, 1, 100},       {1, 1, 1, 100},   {4, 1, 100, 10000},  {10, 1, 10000, 1e6f},
+        {11, 1, 10000, 1e6f}, {4, 2, 50, 5000}, {2, 0.5f, 20, 2000},
     };
     cISndListenerProps* props = mpService->GetListenerProps();
     for (const sCase& c : cases)

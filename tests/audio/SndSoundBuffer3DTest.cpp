@@ -68,8 +68,8 @@ protected:
     {
         const cPXSoundFormat format = Mono16();
         cPXSoundBufferDesc desc;
-        desc.flags = kPXSoundBufferCtrl3D | kPXSoundBufferCtrlVolume |
-                     kPXSoundBufferCtrlFrequency | extraFlags;
+        desc.flags = kPXSoundBufferCtrl3D | kPXSoundBufferCtrlVolume | kPXSoundBufferCtrlFrequency |
+                     extraFlags;
         desc.bytes = kPXSoundMixRate * 2;
         desc.format = &format;
         cPXSoundBuffer* buffer = nullptr;
@@ -170,14 +170,34 @@ TEST_F(SoundBuffer3DTest, BalanceFollowsTheDirectionInTheListenersFrame)
         {"above", {}, ahead, {0, 1, 0}, kPXSound3DModeNormal, 10000, 10000},
         {"at the listener", {}, ahead, {0, 0, 0}, kPXSound3DModeNormal, 10000, 10000},
         {"ahead and to the right", {}, ahead, {0.6f, 0, 0.8f}, kPXSound3DModeNormal, 4000, 10000},
-        {"listener turned east hears north on the left", {}, east, {0, 0, 1},
-         kPXSound3DModeNormal, 10000, 0},
-        {"listener turned east hears east ahead", {}, east, {1, 0, 0}, kPXSound3DModeNormal,
-         10000, 10000},
+        {"listener turned east hears north on the left",
+         {},
+         east,
+         {0, 0, 1},
+         kPXSound3DModeNormal,
+         10000,
+         0},
+        {"listener turned east hears east ahead",
+         {},
+         east,
+         {1, 0, 0},
+         kPXSound3DModeNormal,
+         10000,
+         10000},
         {"listener moved", {5, 0, 0}, ahead, {4, 0, 0}, kPXSound3DModeNormal, 10000, 0},
-        {"head-relative ignores the listener's place and turn", {5, 0, 0}, east, {1, 0, 0},
-         kPXSound3DModeHeadRelative, 0, 10000},
-        {"disabled plays as placed nowhere", {}, ahead, {1, 0, 0}, kPXSound3DModeDisabled, 10000,
+        {"head-relative ignores the listener's place and turn",
+         {5, 0, 0},
+         east,
+         {1, 0, 0},
+         kPXSound3DModeHeadRelative,
+         0,
+         10000},
+        {"disabled plays as placed nowhere",
+         {},
+         ahead,
+         {1, 0, 0},
+         kPXSound3DModeDisabled,
+         10000,
          10000},
     };
     for (const sCase& c : cases)
@@ -185,9 +205,9 @@ TEST_F(SoundBuffer3DTest, BalanceFollowsTheDirectionInTheListenersFrame)
         SCOPED_TRACE(c.what);
         cPXSoundBuffer* tone = Tone();
         ASSERT_NE(tone, nullptr);
-        ASSERT_EQ(mpListener->SetPosition(c.listener.x, c.listener.y, c.listener.z,
-                                          kPXSound3DImmediate),
-                  kPXSoundOk);
+        ASSERT_EQ(
+            mpListener->SetPosition(c.listener.x, c.listener.y, c.listener.z, kPXSound3DImmediate),
+            kPXSoundOk);
         ASSERT_EQ(mpListener->SetOrientation(c.front.x, c.front.y, c.front.z, 0, 1, 0,
                                              kPXSound3DImmediate),
                   kPXSoundOk);
@@ -237,8 +257,7 @@ TEST_F(SoundBuffer3DTest, DopplerShiftsTheRateByTheVelocitiesAlongTheLine)
         const cPXSoundVector& v = c.listenerVelocity;
         ASSERT_EQ(mpListener->SetVelocity(v.x, v.y, v.z, kPXSound3DImmediate), kPXSoundOk);
         ASSERT_EQ(mpListener->SetDopplerFactor(c.doppler, kPXSound3DImmediate), kPXSoundOk);
-        ASSERT_EQ(mpListener->SetDistanceFactor(c.distanceFactor, kPXSound3DImmediate),
-                  kPXSoundOk);
+        ASSERT_EQ(mpListener->SetDistanceFactor(c.distanceFactor, kPXSound3DImmediate), kPXSoundOk);
         std::vector<Sint16> out(kFrames * 2);
         PXSoundMix(out.data(), kFrames);
         Uint32 play = 0;

@@ -140,8 +140,7 @@ bool cSnd3DSystem::Create3DSoundFromFile(cISnd3DSound** out, const cPXString& na
 
 bool cSnd3DSystem::Create3DSound(cISnd3DSound** out)
 {
-    return Snd3DMake(*this, out, new cSndDS3DSound(),
-                     [](cSndDS3DSound&, cISndSourceAttach&) {});
+    return Snd3DMake(*this, out, new cSndDS3DSound(), [](cSndDS3DSound&, cISndSourceAttach&) {});
 }
 
 bool cSnd3DSystem::ReleaseListener()
@@ -169,7 +168,8 @@ bool cSnd3DSystem::Init()
     cIKWCOM* com = KWGetCOM();
     cISndListener* made = nullptr;
     if (!mpListener && com &&
-        com->GetClassObject(kSndListenerClassID, kSndListenerIID, reinterpret_cast<void**>(&made)) &&
+        com->GetClassObject(kSndListenerClassID, kSndListenerIID,
+                            reinterpret_cast<void**>(&made)) &&
         made)
     {
         mpListener = made;
@@ -221,8 +221,8 @@ void cSnd3DSystem::GetOrientation(float& frontX, float& frontY, float& frontZ, f
         mpListener->GetOrientation(frontX, frontY, frontZ, topX, topY, topZ);
 }
 
-bool cSnd3DSystem::SetOrientation(float frontX, float frontY, float frontZ, float topX,
-                                  float topY, float topZ)
+bool cSnd3DSystem::SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                  float topZ)
 {
     return !mpListener || mpListener->SetOrientation(frontX, frontY, frontZ, topX, topY, topZ);
 }
@@ -244,10 +244,12 @@ bool cSnd3DSystem::_WithProps(tWork&& work)
 
 void cSnd3DSystem::GetVelocity(float& x, float& y, float& z)
 {
-    _WithProps([&](cISndListenerProps* props) {
-        props->GetVelocity(x, y, z);
-        return true;
-    });
+    _WithProps(
+        [&](cISndListenerProps* props)
+        {
+            props->GetVelocity(x, y, z);
+            return true;
+        });
 }
 
 bool cSnd3DSystem::SetVelocity(float x, float y, float z)
@@ -259,29 +261,35 @@ void cSnd3DSystem::GetAll(float& positionX, float& positionY, float& positionZ, 
                           float& velocityY, float& velocityZ, float& frontX, float& frontY,
                           float& frontZ, float& topX, float& topY, float& topZ)
 {
-    _WithProps([&](cISndListenerProps* props) {
-        props->GetAll(positionX, positionY, positionZ, velocityX, velocityY, velocityZ, frontX,
-                      frontY, frontZ, topX, topY, topZ);
-        return true;
-    });
+    _WithProps(
+        [&](cISndListenerProps* props)
+        {
+            props->GetAll(positionX, positionY, positionZ, velocityX, velocityY, velocityZ, frontX,
+                          frontY, frontZ, topX, topY, topZ);
+            return true;
+        });
 }
 
 bool cSnd3DSystem::SetAll(float positionX, float positionY, float positionZ, float velocityX,
                           float velocityY, float velocityZ, float frontX, float frontY,
                           float frontZ, float topX, float topY, float topZ)
 {
-    return _WithProps([&](cISndListenerProps* props) {
-        return props->SetAll(positionX, positionY, positionZ, velocityX, velocityY, velocityZ,
-                             frontX, frontY, frontZ, topX, topY, topZ);
-    });
+    return _WithProps(
+        [&](cISndListenerProps* props)
+        {
+            return props->SetAll(positionX, positionY, positionZ, velocityX, velocityY, velocityZ,
+                                 frontX, frontY, frontZ, topX, topY, topZ);
+        });
 }
 
 void cSnd3DSystem::GetDopplerFactor(float& factor)
 {
-    _WithProps([&](cISndListenerProps* props) {
-        props->GetDopplerFactor(factor);
-        return true;
-    });
+    _WithProps(
+        [&](cISndListenerProps* props)
+        {
+            props->GetDopplerFactor(factor);
+            return true;
+        });
 }
 
 bool cSnd3DSystem::SetDopplerFactor(float factor)
@@ -291,10 +299,12 @@ bool cSnd3DSystem::SetDopplerFactor(float factor)
 
 void cSnd3DSystem::GetRolloffFactor(float& factor)
 {
-    _WithProps([&](cISndListenerProps* props) {
-        props->GetRolloffFactor(factor);
-        return true;
-    });
+    _WithProps(
+        [&](cISndListenerProps* props)
+        {
+            props->GetRolloffFactor(factor);
+            return true;
+        });
 }
 
 bool cSnd3DSystem::SetRolloffFactor(float factor)
@@ -304,10 +314,12 @@ bool cSnd3DSystem::SetRolloffFactor(float factor)
 
 void cSnd3DSystem::GetDistanceFactor(float& factor)
 {
-    _WithProps([&](cISndListenerProps* props) {
-        props->GetDistanceFactor(factor);
-        return true;
-    });
+    _WithProps(
+        [&](cISndListenerProps* props)
+        {
+            props->GetDistanceFactor(factor);
+            return true;
+        });
 }
 
 bool cSnd3DSystem::SetDistanceFactor(float factor)

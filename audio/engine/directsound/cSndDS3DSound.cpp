@@ -12,8 +12,7 @@
 namespace
 {
 constexpr Uint32 kSnd3DVoiceFlags = kPXSoundBufferCtrl3D | kPXSoundBufferMute3DAtMax;
-constexpr float kSnd3DClassDistances[10] = {1,   10,   50,   100,  200,
-                                            500, 1000, 2000, 5000, 10000};
+constexpr float kSnd3DClassDistances[10] = {1, 10, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
 } // namespace
 
 cSndDS3DSound::cSndDS3DSound()
@@ -188,7 +187,8 @@ void cSndDS3DSound::GetPosition(Float32* x, Float32* y, Float32* z)
 
 bool cSndDS3DSound::SetPosition(Float32 x, Float32 y, Float32 z)
 {
-    return m3DBuffers[0] && m3DBuffers[0]->Set3DPosition(x, y, z, kPXSound3DImmediate) == kPXSoundOk;
+    return m3DBuffers[0] &&
+           m3DBuffers[0]->Set3DPosition(x, y, z, kPXSound3DImmediate) == kPXSoundOk;
 }
 
 void cSndDS3DSound::GetVelocity(Float32* x, Float32* y, Float32* z)

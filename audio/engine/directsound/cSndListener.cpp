@@ -108,8 +108,8 @@ void cSndListener::GetOrientation(float& frontX, float& frontY, float& frontZ, f
     topZ = top.z;
 }
 
-bool cSndListener::SetOrientation(float frontX, float frontY, float frontZ, float topX,
-                                  float topY, float topZ)
+bool cSndListener::SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                  float topZ)
 {
     if (!mpListener)
         return true;

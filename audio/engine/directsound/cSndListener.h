@@ -38,9 +38,9 @@ public:
     void GetAll(float& positionX, float& positionY, float& positionZ, float& velocityX,
                 float& velocityY, float& velocityZ, float& frontX, float& frontY, float& frontZ,
                 float& topX, float& topY, float& topZ) override;
-    bool SetAll(float positionX, float positionY, float positionZ, float velocityX,
-                float velocityY, float velocityZ, float frontX, float frontY, float frontZ,
-                float topX, float topY, float topZ) override;
+    bool SetAll(float positionX, float positionY, float positionZ, float velocityX, float velocityY,
+                float velocityZ, float frontX, float frontY, float frontZ, float topX, float topY,
+                float topZ) override;
     void GetDopplerFactor(float& factor) override;
     bool SetDopplerFactor(float factor) override;
     void GetRolloffFactor(float& factor) override;

@@ -1,7 +1,7 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 
-#include "audio/cISndEventService.h"
 #include "audio/cISnd3DSystem.h"
+#include "audio/cISndEventService.h"
 #include "audio/engine/directsound/cSnd3DSystem.h"
 #include "audio/engine/directsound/cSndDS3DSound.h"
 #include "audio/engine/directsound/cSndDSSound.h"
