@@ -10,6 +10,34 @@
 #include <mutex>
 #include <vector>
 
+struct sPXSound3DParams
+{
+    cPXSoundVector position;
+    cPXSoundVector velocity;
+    float minDistance = 1.0f;
+    float maxDistance = kPXSoundDefaultMaxDistance;
+    Uint32 mode = kPXSound3DModeNormal;
+};
+
+struct sPXSoundListenerParams
+{
+    cPXSoundVector position;
+    cPXSoundVector velocity;
+    cPXSoundVector front{0.0f, 0.0f, 1.0f};
+    cPXSoundVector top{0.0f, 1.0f, 0.0f};
+    float doppler = 1.0f;
+    float rolloff = 1.0f;
+    float distance = 1.0f;
+};
+
+// Deferred settings go to `pending` only; immediate ones to both, so a later commit, which
+// copies `pending` over `now`, never brings an older value back.
+struct sPXSoundListenerState
+{
+    sPXSoundListenerParams now;
+    sPXSoundListenerParams pending;
+};
+
 class cPXSoundBufferData
 {
 public:
@@ -34,8 +62,9 @@ public:
     Sint32 volume = 0;
     Sint32 pan = 0;
     Uint32 frequency = 0;
-    float x = 0, y = 0, z = 0;
-    Uint32 mode3D = 0;
+    sPXSound3DParams now3D;
+    sPXSound3DParams pending3D;
+    std::shared_ptr<sPXSoundListenerState> listener;
 };
 
 struct sPXSoundMixer
@@ -86,6 +115,120 @@ Sint32 PXSoundSample(const cPXSoundBufferData& data, Uint32 frame, Uint32 channe
     Sint16 value;
     std::memcpy(&value, at, sizeof(value));
     return value;
+}
+
+bool PXSoundFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool PXSoundFinite(float x, float y, float z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+float PXSoundDot(const cPXSoundVector& a, const cPXSoundVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+cPXSoundVector PXSoundMinus(const cPXSoundVector& a, const cPXSoundVector& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+cPXSoundVector PXSoundScaled(const cPXSoundVector& a, float by)
+{
+    return {a.x * by, a.y * by, a.z * by};
+}
+
+// Right-handed cross product; in left-handed axes top x front points right.
+cPXSoundVector PXSoundCross(const cPXSoundVector& a, const cPXSoundVector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The listener's right, top and front as unit vectors; false when front and top do not span a
+// frame (zero or parallel).
+bool PXSoundListenerFrame(const cPXSoundVector& front, const cPXSoundVector& top,
+                          cPXSoundVector& right, cPXSoundVector& up, cPXSoundVector& ahead)
+{
+    const float frontLength = std::sqrt(PXSoundDot(front, front));
+    if (!(frontLength > 0.0f) || !std::isfinite(frontLength))
+        return false;
+    ahead = PXSoundScaled(front, 1.0f / frontLength);
+    up = PXSoundMinus(top, PXSoundScaled(ahead, PXSoundDot(top, ahead)));
+    const float upLength = std::sqrt(PXSoundDot(up, up));
+    if (!(upLength > 1e-6f) || !std::isfinite(upLength))
+        return false;
+    up = PXSoundScaled(up, 1.0f / upLength);
+    right = PXSoundCross(up, ahead);
+    return true;
+}
+
+// What a 3D buffer's place and motion do to its mix: a gain on each side and a rate factor.
+struct sPXSound3DMix
+{
+    double left = 1.0;
+    double right = 1.0;
+    double rate = 1.0;
+};
+
+sPXSound3DMix PXSound3DMixOf(const cPXSoundBufferData& data)
+{
+    sPXSound3DMix mix;
+    const sPXSound3DParams& source = data.now3D;
+    if (!(data.flags & kPXSoundBufferCtrl3D) || !data.listener ||
+        source.mode == kPXSound3DModeDisabled)
+        return mix;
+    const sPXSoundListenerParams& listener = data.listener->now;
+    cPXSoundVector local = source.position;
+    cPXSoundVector line = source.position;
+    float listenerSpeed = 0.0f;
+    if (source.mode == kPXSound3DModeNormal)
+    {
+        cPXSoundVector right, up, ahead;
+        if (!PXSoundListenerFrame(listener.front, listener.top, right, up, ahead))
+            return mix;
+        line = PXSoundMinus(source.position, listener.position);
+        local = {PXSoundDot(line, right), PXSoundDot(line, up), PXSoundDot(line, ahead)};
+    }
+    const double distance = std::sqrt(double(PXSoundDot(local, local)));
+    const double nearest = source.minDistance;
+    const double farthest = std::max(source.maxDistance, source.minDistance);
+    double gain = 1.0;
+    if (distance > farthest && (data.flags & kPXSoundBufferMute3DAtMax))
+        gain = 0.0;
+    else if (distance > nearest)
+        gain = nearest / (nearest + listener.rolloff * (std::min(distance, farthest) - nearest));
+    // A source ahead, behind or at the listener is centred; sideways it leaves the far side.
+    const double side = distance > 0.0 ? std::clamp(local.x / distance, -1.0, 1.0) : 0.0;
+    mix.left = gain * std::min(1.0, 1.0 - side);
+    mix.right = gain * std::min(1.0, 1.0 + side);
+    if (distance > 0.0 && listener.doppler > 0.0f)
+    {
+        const float lineLength = std::sqrt(PXSoundDot(line, line));
+        const cPXSoundVector toSource = PXSoundScaled(line, 1.0f / lineLength);
+        if (source.mode == kPXSound3DModeNormal)
+            listenerSpeed = PXSoundDot(listener.velocity, toSource);
+        const float sourceSpeed = PXSoundDot(source.velocity, toSource);
+        const double scale = double(listener.doppler) * listener.distance;
+        const double sound = kPXSoundSpeedOfSound;
+        // Approaching raises the pitch, receding lowers it; a source outrunning its sound is held.
+        const double heard = std::max(0.0, sound + scale * listenerSpeed);
+        const double sent = std::max(sound * 1e-3, sound + scale * sourceSpeed);
+        mix.rate = heard / sent;
+    }
+    return mix;
+}
+
+Uint32 PXSound3DCount()
+{
+    Uint32 count = 0;
+    for (cPXSoundBuffer* buffer : sPXSoundMixer::Get().buffers)
+        if (buffer->GetFlags() & kPXSoundBufferCtrl3D)
+            ++count;
+    return count;
 }
 
 void SDLCALL PXSoundCallback(void*, Uint8* stream, int length)
@@ -166,10 +309,11 @@ void PXSoundMix(Sint16* out, Uint32 frames)
         if (!data.playing || data.lost || count == 0)
             continue;
         const Uint32 rate = data.frequency ? data.frequency : data.format.samplesPerSecond;
-        const double step = double(rate) / kPXSoundMixRate;
+        const sPXSound3DMix placed = PXSound3DMixOf(data);
+        const double step = double(rate) / kPXSoundMixRate * placed.rate;
         const double gain = PXSoundGain(data.volume);
-        const double left = gain * (data.pan > 0 ? PXSoundGain(-data.pan) : 1.0);
-        const double right = gain * (data.pan < 0 ? PXSoundGain(data.pan) : 1.0);
+        const double left = gain * (data.pan > 0 ? PXSoundGain(-data.pan) : 1.0) * placed.left;
+        const double right = gain * (data.pan < 0 ? PXSoundGain(data.pan) : 1.0) * placed.right;
         double position = data.position;
         for (Uint32 frame = 0; frame < frames; ++frame)
         {
@@ -256,6 +400,7 @@ Uint32 PXSoundCreateDevice(const Uint8*, cPXSoundDevice** out)
     else
         PXSoundOpenOutput();
     *out = new cPXSoundDevice();
+    (*out)->mpListener = std::make_shared<sPXSoundListenerState>();
     return kPXSoundOk;
 }
 
@@ -289,7 +434,12 @@ Uint32 cPXSoundDevice::GetCaps(cPXSoundCaps& out)
     out.primaryBuffers = 1;
     out.maxHwMixingAll = out.maxHwMixingStatic = out.maxHwMixingStreaming = 256;
     out.freeHwMixingAll = out.freeHwMixingStatic = out.freeHwMixingStreaming = 256;
-    out.maxHw3DAll = out.freeHw3DAll = 256;
+    out.maxHw3DAll = out.maxHw3DStatic = out.maxHw3DStreaming = 256;
+    {
+        std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+        const Uint32 used = std::min<Uint32>(PXSound3DCount(), 256);
+        out.freeHw3DAll = out.freeHw3DStatic = out.freeHw3DStreaming = 256 - used;
+    }
     out.totalHwMemBytes = out.freeHwMemBytes = 0;
     return kPXSoundOk;
 }
@@ -317,6 +467,7 @@ Uint32 cPXSoundDevice::CreateBuffer(const cPXSoundBufferDesc& desc, cPXSoundBuff
         return kPXSoundErrRefused;
     auto data = std::make_unique<cPXSoundBufferData>();
     data->flags = desc.flags;
+    data->listener = mpListener;
     if (desc.flags & kPXSoundBufferPrimary)
     {
         if (desc.bytes != 0 || desc.format)
@@ -361,6 +512,9 @@ Uint32 cPXSoundDevice::DuplicateBuffer(cPXSoundBuffer* original, cPXSoundBuffer*
     data->volume = from.volume;
     data->pan = from.pan;
     data->frequency = from.frequency;
+    data->now3D = from.now3D;
+    data->pending3D = from.pending3D;
+    data->listener = from.listener;
     cPXSoundBuffer* buffer = new cPXSoundBuffer();
     buffer->mpData = data.release();
     mixer.buffers.push_back(buffer);
@@ -620,40 +774,290 @@ Uint32 cPXSoundBuffer::Restore()
     return kPXSoundOk;
 }
 
-Uint32 cPXSoundBuffer::Set3DPosition(float x, float y, float z)
+// 3D settings
+
+namespace
 {
-    if (!(mpData->flags & kPXSoundBufferCtrl3D))
+// Whether a buffer answers 3D settings; the caller holds the mixer's lock.
+bool PXSoundHas3D(const cPXSoundBufferData& data)
+{
+    return (data.flags & kPXSoundBufferCtrl3D) && !(data.flags & kPXSoundBufferPrimary) &&
+           !sPXSoundMixer::Get().testSwitch.refuse3D;
+}
+
+template <typename tSet>
+Uint32 PXSoundSet3D(cPXSoundBufferData& data, Uint32 apply, tSet set)
+{
+    if (apply > kPXSound3DDeferred)
+        return kPXSoundErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    if (!PXSoundHas3D(data))
         return kPXSoundErrUnsupported;
-    mpData->x = x;
-    mpData->y = y;
-    mpData->z = z;
+    set(data.pending3D);
+    if (apply == kPXSound3DImmediate)
+        set(data.now3D);
     return kPXSoundOk;
+}
+
+template <typename tGet>
+Uint32 PXSoundGet3D(const cPXSoundBufferData& data, tGet get)
+{
+    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    if (!PXSoundHas3D(data))
+        return kPXSoundErrUnsupported;
+    get(data.now3D);
+    return kPXSoundOk;
+}
+
+template <typename tSet>
+Uint32 PXSoundSetListener(sPXSoundListenerState& state, Uint32 apply, tSet set)
+{
+    if (apply > kPXSound3DDeferred)
+        return kPXSoundErrInvalidParam;
+    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    set(state.pending);
+    if (apply == kPXSound3DImmediate)
+        set(state.now);
+    return kPXSoundOk;
+}
+
+template <typename tGet>
+Uint32 PXSoundGetListener(const sPXSoundListenerState& state, tGet get)
+{
+    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    get(state.now);
+    return kPXSoundOk;
+}
+} // namespace
+
+Uint32 cPXSoundBuffer::GetListener(cPXSoundListener** out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    *out = nullptr;
+    if (!(mpData->flags & kPXSoundBufferPrimary) || !(mpData->flags & kPXSoundBufferCtrl3D) ||
+        !mpData->listener)
+        return kPXSoundErrUnsupported;
+    *out = new cPXSoundListener();
+    (*out)->mpState = mpData->listener;
+    return kPXSoundOk;
+}
+
+Uint32 cPXSoundBuffer::Set3DPosition(float x, float y, float z, Uint32 apply)
+{
+    if (!PXSoundFinite(x, y, z))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSet3D(*mpData, apply, [&](sPXSound3DParams& at) { at.position = {x, y, z}; });
 }
 
 Uint32 cPXSoundBuffer::Get3DPosition(float* x, float* y, float* z)
 {
-    if (!(mpData->flags & kPXSoundBufferCtrl3D) || !x || !y || !z)
-        return kPXSoundErrUnsupported;
-    *x = mpData->x;
-    *y = mpData->y;
-    *z = mpData->z;
-    return kPXSoundOk;
+    if (!x || !y || !z)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGet3D(*mpData,
+                        [&](const sPXSound3DParams& at)
+                        {
+                            *x = at.position.x;
+                            *y = at.position.y;
+                            *z = at.position.z;
+                        });
 }
 
-Uint32 cPXSoundBuffer::Set3DMode(Uint32 mode)
+Uint32 cPXSoundBuffer::Set3DVelocity(float x, float y, float z, Uint32 apply)
 {
-    if (!(mpData->flags & kPXSoundBufferCtrl3D))
-        return kPXSoundErrUnsupported;
-    if (mode > 2)
+    if (!PXSoundFinite(x, y, z))
         return kPXSoundErrInvalidParam;
-    mpData->mode3D = mode;
-    return kPXSoundOk;
+    return PXSoundSet3D(*mpData, apply, [&](sPXSound3DParams& at) { at.velocity = {x, y, z}; });
+}
+
+Uint32 cPXSoundBuffer::Get3DVelocity(cPXSoundVector* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGet3D(*mpData, [&](const sPXSound3DParams& at) { *out = at.velocity; });
+}
+
+Uint32 cPXSoundBuffer::Set3DMinDistance(float distance, Uint32 apply)
+{
+    if (!PXSoundFinite(distance) || !(distance > 0.0f))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSet3D(*mpData, apply, [&](sPXSound3DParams& at) { at.minDistance = distance; });
+}
+
+Uint32 cPXSoundBuffer::Get3DMinDistance(float* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGet3D(*mpData, [&](const sPXSound3DParams& at) { *out = at.minDistance; });
+}
+
+Uint32 cPXSoundBuffer::Set3DMaxDistance(float distance, Uint32 apply)
+{
+    if (!PXSoundFinite(distance) || !(distance > 0.0f))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSet3D(*mpData, apply, [&](sPXSound3DParams& at) { at.maxDistance = distance; });
+}
+
+Uint32 cPXSoundBuffer::Get3DMaxDistance(float* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGet3D(*mpData, [&](const sPXSound3DParams& at) { *out = at.maxDistance; });
+}
+
+Uint32 cPXSoundBuffer::Set3DMode(Uint32 mode, Uint32 apply)
+{
+    if (mode > kPXSound3DModeDisabled)
+        return kPXSoundErrInvalidParam;
+    return PXSoundSet3D(*mpData, apply, [&](sPXSound3DParams& at) { at.mode = mode; });
 }
 
 Uint32 cPXSoundBuffer::Get3DMode(Uint32* mode)
 {
-    if (!(mpData->flags & kPXSoundBufferCtrl3D) || !mode)
-        return kPXSoundErrUnsupported;
-    *mode = mpData->mode3D;
+    if (!mode)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGet3D(*mpData, [&](const sPXSound3DParams& at) { *mode = at.mode; });
+}
+
+// The listener
+
+Uint32 cPXSoundListener::AddRef()
+{
+    std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+    return ++mRefCount;
+}
+
+Uint32 cPXSoundListener::Release()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(sPXSoundMixer::Get().lock);
+        if (mRefCount > 1)
+            return --mRefCount;
+    }
+    delete this;
+    return 0;
+}
+
+Uint32 cPXSoundListener::SetPosition(float x, float y, float z, Uint32 apply)
+{
+    if (!PXSoundFinite(x, y, z))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at) {
+                                  at.position = {x, y, z};
+                              });
+}
+
+Uint32 cPXSoundListener::GetPosition(cPXSoundVector* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.position; });
+}
+
+Uint32 cPXSoundListener::SetOrientation(float frontX, float frontY, float frontZ, float topX,
+                                        float topY, float topZ, Uint32 apply)
+{
+    const cPXSoundVector front{frontX, frontY, frontZ};
+    const cPXSoundVector top{topX, topY, topZ};
+    cPXSoundVector right, up, ahead;
+    if (!PXSoundFinite(frontX, frontY, frontZ) || !PXSoundFinite(topX, topY, topZ) ||
+        !PXSoundListenerFrame(front, top, right, up, ahead))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at)
+                              {
+                                  at.front = front;
+                                  at.top = top;
+                              });
+}
+
+Uint32 cPXSoundListener::GetOrientation(cPXSoundVector* front, cPXSoundVector* top)
+{
+    if (!front || !top)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at)
+                              {
+                                  *front = at.front;
+                                  *top = at.top;
+                              });
+}
+
+Uint32 cPXSoundListener::SetVelocity(float x, float y, float z, Uint32 apply)
+{
+    if (!PXSoundFinite(x, y, z))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at) {
+                                  at.velocity = {x, y, z};
+                              });
+}
+
+Uint32 cPXSoundListener::GetVelocity(cPXSoundVector* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.velocity; });
+}
+
+Uint32 cPXSoundListener::SetDopplerFactor(float factor, Uint32 apply)
+{
+    if (!PXSoundFinite(factor) || factor < 0.0f || factor > kPXSoundDopplerMax)
+        return kPXSoundErrInvalidParam;
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at) { at.doppler = factor; });
+}
+
+Uint32 cPXSoundListener::GetDopplerFactor(float* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.doppler; });
+}
+
+Uint32 cPXSoundListener::SetRolloffFactor(float factor, Uint32 apply)
+{
+    if (!PXSoundFinite(factor) || factor < 0.0f || factor > kPXSoundRolloffMax)
+        return kPXSoundErrInvalidParam;
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at) { at.rolloff = factor; });
+}
+
+Uint32 cPXSoundListener::GetRolloffFactor(float* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.rolloff; });
+}
+
+Uint32 cPXSoundListener::SetDistanceFactor(float factor, Uint32 apply)
+{
+    if (!PXSoundFinite(factor) || !(factor > 0.0f))
+        return kPXSoundErrInvalidParam;
+    return PXSoundSetListener(*mpState, apply,
+                              [&](sPXSoundListenerParams& at) { at.distance = factor; });
+}
+
+Uint32 cPXSoundListener::GetDistanceFactor(float* out)
+{
+    if (!out)
+        return kPXSoundErrInvalidParam;
+    return PXSoundGetListener(*mpState,
+                              [&](const sPXSoundListenerParams& at) { *out = at.distance; });
+}
+
+Uint32 cPXSoundListener::CommitDeferredSettings()
+{
+    sPXSoundMixer& mixer = sPXSoundMixer::Get();
+    std::lock_guard<std::recursive_mutex> hold(mixer.lock);
+    mpState->now = mpState->pending;
+    for (cPXSoundBuffer* buffer : mixer.buffers)
+        if (buffer->mpData->listener == mpState)
+            buffer->mpData->now3D = buffer->mpData->pending3D;
     return kPXSoundOk;
 }

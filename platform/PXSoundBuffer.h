@@ -7,6 +7,7 @@
 
 #include "util/PXTypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,22 @@ enum ePXSoundBufferFlags : Uint32
     kPXSoundBufferCtrlPan = 0x40,
     kPXSoundBufferCtrlVolume = 0x80,
     kPXSoundBufferCursorAccurate = 0x10000,
+    // A 3D buffer falls silent past its maximum distance instead of holding its gain there.
+    kPXSoundBufferMute3DAtMax = 0x20000,
+};
+
+// When a 3D setting takes effect: at once, or at the listener's next commit.
+enum ePXSound3DApply : Uint32
+{
+    kPXSound3DImmediate = 0,
+    kPXSound3DDeferred = 1,
+};
+
+enum ePXSound3DMode : Uint32
+{
+    kPXSound3DModeNormal = 0,
+    kPXSound3DModeHeadRelative = 1,
+    kPXSound3DModeDisabled = 2,
 };
 
 enum ePXSoundStatus : Uint32
@@ -54,6 +71,11 @@ constexpr Uint32 kPXSoundFrequencyMin = 100;
 constexpr Uint32 kPXSoundFrequencyMax = 100000;
 constexpr Uint32 kPXSoundMixRate = 44100;
 constexpr Uint32 kPXSoundMixPeriodFrames = 256;
+constexpr float kPXSoundRolloffMax = 10.0f;
+constexpr float kPXSoundDopplerMax = 10.0f;
+constexpr float kPXSoundDefaultMaxDistance = 1e9f;
+// Metres per second, scaled by the listener's distance factor (metres per unit).
+constexpr float kPXSoundSpeedOfSound = 343.0f;
 
 // A PCM format in the wave-format layout.
 struct cPXSoundFormat
@@ -84,7 +106,11 @@ struct cPXSoundCaps
     Uint32 totalHwMemBytes = 0;
     Uint32 freeHwMemBytes = 0;
     Uint32 maxHw3DAll = 0;
+    Uint32 maxHw3DStatic = 0;
+    Uint32 maxHw3DStreaming = 0;
     Uint32 freeHw3DAll = 0;
+    Uint32 freeHw3DStatic = 0;
+    Uint32 freeHw3DStreaming = 0;
     bool emulated = false;
     bool eax = false;
 };
@@ -105,6 +131,47 @@ struct cPXSoundBufferDesc
 };
 
 class cPXSoundBufferData;
+struct sPXSoundListenerState;
+
+struct cPXSoundVector
+{
+    float x = 0, y = 0, z = 0;
+};
+
+// The listener of one device object, taken from its primary buffer. Left-handed axes: x right,
+// y up, z front. Settings refuse NaN, infinities and values out of range, keeping the last ones.
+class cPXSoundListener
+{
+public:
+    Uint32 AddRef();
+    Uint32 Release();
+
+    Uint32 SetPosition(float x, float y, float z, Uint32 apply);
+    Uint32 GetPosition(cPXSoundVector* out);
+    Uint32 SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                          float topZ, Uint32 apply);
+    Uint32 GetOrientation(cPXSoundVector* front, cPXSoundVector* top);
+    Uint32 SetVelocity(float x, float y, float z, Uint32 apply);
+    Uint32 GetVelocity(cPXSoundVector* out);
+    // 0 to kPXSoundDopplerMax.
+    Uint32 SetDopplerFactor(float factor, Uint32 apply);
+    Uint32 GetDopplerFactor(float* out);
+    // 0 to kPXSoundRolloffMax.
+    Uint32 SetRolloffFactor(float factor, Uint32 apply);
+    Uint32 GetRolloffFactor(float* out);
+    // Metres per unit, above 0.
+    Uint32 SetDistanceFactor(float factor, Uint32 apply);
+    Uint32 GetDistanceFactor(float* out);
+    // Deferred settings of the listener and of its device's buffers take effect together.
+    Uint32 CommitDeferredSettings();
+
+private:
+    friend class cPXSoundBuffer;
+    cPXSoundListener() = default;
+    ~cPXSoundListener() = default;
+    Uint32 mRefCount = 1;
+    std::shared_ptr<sPXSoundListenerState> mpState;
+};
 
 // One buffer: the primary one (format, play, volume) or a secondary one holding PCM.
 class cPXSoundBuffer
@@ -135,13 +202,24 @@ public:
     Uint32 SetFrequency(Uint32 hertz);
     Uint32 GetFrequency(Uint32* hertz);
     Uint32 Restore();
-    Uint32 Set3DPosition(float x, float y, float z);
+    // The primary buffer of a device whose primary was made with the 3D flag.
+    Uint32 GetListener(cPXSoundListener** out);
+    // The rest answer only on buffers made with the 3D flag.
+    Uint32 Set3DPosition(float x, float y, float z, Uint32 apply = kPXSound3DImmediate);
     Uint32 Get3DPosition(float* x, float* y, float* z);
-    Uint32 Set3DMode(Uint32 mode);
+    Uint32 Set3DVelocity(float x, float y, float z, Uint32 apply = kPXSound3DImmediate);
+    Uint32 Get3DVelocity(cPXSoundVector* out);
+    // Above 0; a maximum below the minimum counts as the minimum.
+    Uint32 Set3DMinDistance(float distance, Uint32 apply = kPXSound3DImmediate);
+    Uint32 Get3DMinDistance(float* out);
+    Uint32 Set3DMaxDistance(float distance, Uint32 apply = kPXSound3DImmediate);
+    Uint32 Get3DMaxDistance(float* out);
+    Uint32 Set3DMode(Uint32 mode, Uint32 apply = kPXSound3DImmediate);
     Uint32 Get3DMode(Uint32* mode);
 
 private:
     friend class cPXSoundDevice;
+    friend class cPXSoundListener;
     friend struct sPXSoundMixer;
     friend void PXSoundMix(Sint16* out, Uint32 frames);
     cPXSoundBuffer() = default;
@@ -168,6 +246,9 @@ private:
     ~cPXSoundDevice();
     Uint32 mRefCount = 1;
     Uint32 mLevel = 0;
+    // Each device object hears through its own listener, so one engine's camera never turns
+    // another's buffers.
+    std::shared_ptr<sPXSoundListenerState> mpListener;
 };
 
 // The default device first (no id, "Primary output"), then SDL's output devices.
@@ -191,5 +272,7 @@ struct cPXSoundTestSwitch
     bool freezeCursors = false;
     // Stops the SDL callback from mixing, so only PXSoundMix moves cursors.
     bool holdCallback = false;
+    // Buffers made with the 3D flag answer no 3D setting, as on an output without 3D.
+    bool refuse3D = false;
 };
 cPXSoundTestSwitch& PXSoundTestSwitch();

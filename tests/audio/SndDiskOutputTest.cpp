@@ -1,4 +1,8 @@
+#include "audio/cISnd3DSound.h"
+#include "audio/cISnd3DSystem.h"
 #include "audio/engine/cSndWaveFileDataSource.h"
+#include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "framework/cIKWCOM.h"
 #include "tests/audio/SndOutputFixture.h"
 #include "tests/audio/WaveImages.h"
 #include "tests/util/TestFolder.h"
@@ -113,4 +117,104 @@ TEST_F(SndDiskOutputTest, AToneComesOutAtItsPitchAndLevel)
         EXPECT_NEAR(heard.cycles, 110u, 2) << mode;
         EXPECT_NEAR(heard.peak, 16000, 200) << mode;
     }
+}
+
+namespace
+{
+// Peaks of each side in the frames the disk driver wrote between two byte offsets.
+std::pair<Sint32, Sint32> SidePeaks(const std::string& path, std::size_t from, std::size_t to)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    to = std::min(to, raw.size()) / 4 * 4;
+    std::pair<Sint32, Sint32> peaks{0, 0};
+    for (std::size_t at = from / 4 * 4; at + 4 <= to; at += 4)
+    {
+        Sint16 side[2];
+        std::memcpy(side, raw.data() + at, 4);
+        peaks.first = std::max<Sint32>(peaks.first, std::abs(side[0]));
+        peaks.second = std::max<Sint32>(peaks.second, std::abs(side[1]));
+    }
+    return peaks;
+}
+
+class cSndDiskDirectorCOM final : public cIKWCOM
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return GetSndOutputCOMDirector()->GetClassObject(classId, iid, out);
+    }
+    cKWFrameWork* FrameWork() const override { return nullptr; }
+    bool AddLibrary(const cIKWString&) override { return false; }
+    Uint32 AddLibraryFolder(const cIKWString&) override { return 0; }
+    bool GenerateGUID(Uint32&) override { return false; }
+};
+} // namespace
+
+// A 3D tone right of the listener comes out on the right; turned round through the event
+// service the listener hears it on the left, and four times as far it is a quarter as loud.
+TEST_F(SndDiskOutputTest, AThreeDToneIsHeardFromWhereItIs)
+{
+    cSndDiskDirectorCOM com;
+    KWSetCOM(&com);
+    InitDevice();
+    void* raw = nullptr;
+    ASSERT_TRUE(com.GetClassObject(kSnd3DSystemClassID, kKWSystemServiceIID, &raw));
+    cKWRefPtr<cIKWSystemService> service;
+    service.Attach(static_cast<cIKWSystemService*>(raw));
+    ASSERT_TRUE(mFrameWork.AddSystemService(service.get()));
+    ASSERT_TRUE(service->Init());
+    cKWRefPtr<cISnd3DSystem> system;
+    ASSERT_TRUE(service->QueryInterface(kSnd3DSystemIID, system.AsPPVoid()));
+
+    cKWRefPtr<cSndWaveFileDataSource> source(new cSndWaveFileDataSource());
+    source->SetFileName(mFolder.PathOf("tone.wav").c_str());
+    cISnd3DSound* made = nullptr;
+    ASSERT_TRUE(system->Create3DSoundFromSource(&made, source.get(), kSndStreamStatic));
+    cKWRefPtr<cISnd3DSound> sound;
+    sound.Attach(made);
+    // No buffer to place before the first Play.
+    EXPECT_FALSE(sound->SetPosition(1, 0, 0));
+    ASSERT_TRUE(sound->GetSound()->Play(1024, true, 0));
+    ASSERT_TRUE(sound->SetPosition(1, 0, 0));
+
+    const std::string out = mFolder.PathOf("out.raw");
+    // Waits for a phase to be mixed and answers the bytes written in its second half.
+    auto phase = [&]
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::ifstream at(out, std::ios::binary | std::ios::ate);
+        const std::size_t from = std::size_t(at.tellg());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::ifstream end(out, std::ios::binary | std::ios::ate);
+        return std::make_pair(from, std::size_t(end.tellg()));
+    };
+    const auto right = phase();
+    ASSERT_TRUE(mpService->GetListener()->SetOrientation(0, 0, -1, 0, 1, 0));
+    mpService->GetListener()->CommitDeferred();
+    const auto left = phase();
+    ASSERT_TRUE(sound->SetPosition(4, 0, 0));
+    const auto far = phase();
+    sound->GetSound()->Stop();
+    sound.Reset();
+    system.Reset();
+    service->Shutdown();
+    mFrameWork.RemoveSystemService(service.get());
+    service.Reset();
+    mpDevice->Shutdown();
+    KWSetCOM(nullptr);
+
+    const auto heardRight = SidePeaks(out, right.first, right.second);
+    EXPECT_LT(heardRight.first, 200);
+    EXPECT_NEAR(heardRight.second, 16000, 300);
+    const auto heardLeft = SidePeaks(out, left.first, left.second);
+    EXPECT_NEAR(heardLeft.first, 16000, 300);
+    EXPECT_LT(heardLeft.second, 200);
+    const auto heardFar = SidePeaks(out, far.first, far.second);
+    EXPECT_NEAR(heardFar.first, 4000, 150);
+    EXPECT_LT(heardFar.second, 200);
 }

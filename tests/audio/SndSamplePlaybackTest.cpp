@@ -2,6 +2,7 @@
 // manager makes a sample for the id, and the sample's player writes the tone through the SDL
 // disk driver at the level that the sample's registers give.
 
+#include "audio/cISnd3DSystem.h"
 #include "audio/cISndRegisters.h"
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndStandardEventHandler.h"
@@ -259,8 +260,8 @@ TEST_F(SndSamplePlaybackTest, AStartedGridsClipIsHeardOnItsBeat)
 {
     InitDevice();
     ASSERT_TRUE(MakeClick());
-    // A grid voice asks for 3D playback; the output layer's plain sound stands in for it here.
-    mpManager->SetSettingB(kSndDSSoundClassID);
+    // A grid voice asks for 3D playback, as the default audio configuration names it.
+    mpManager->SetSettingB(kSndDS3DSoundClassID);
     cKWRefPtr<cSndGridPlayer> player(new cSndGridPlayer());
     auto* table = new cSndGridTable();
     table->Parse("version 7\ncaptions\n\t1024\t0\t1\t1\t1\t1\t120\t8\t0\t0\t1\t1\t0\t0\ncells\n"

@@ -153,6 +153,9 @@ public:
 
 protected:
     ~cSndDSSound() override;
+    // The stream ring's buffer flags, and what a sound does with its ring once made.
+    virtual Uint32 StreamRingFlags();
+    virtual void StreamRingMade(cPXSoundBuffer*) {}
     void UpdateRegistration();
     bool IsSoundDisabled();
     bool IsDeviceInitialised();

@@ -64,7 +64,7 @@ bool cSndDSSound::CreateStreamBuffer(bool force)
     stream.ringSize = Uint32(ring);
     mBufferBytes = stream.ringSize;
     cPXSoundBufferDesc desc;
-    desc.flags = kSndSoundBufferFlags | (mPriority < 64 ? kPXSoundBufferLocSoftware : 0);
+    desc.flags = StreamRingFlags();
     desc.bytes = stream.ringSize;
     cPXSoundFormat format;
     format.formatTag = mFormat.formatTag;
@@ -80,7 +80,13 @@ bool cSndDSSound::CreateStreamBuffer(bool force)
     if (!output || output->CreateBuffer(desc, &ringBuffer) != kPXSoundOk)
         return false;
     mVoices[0] = ringBuffer;
+    StreamRingMade(ringBuffer);
     return true;
+}
+
+Uint32 cSndDSSound::StreamRingFlags()
+{
+    return kSndSoundBufferFlags | (mPriority < 64 ? kPXSoundBufferLocSoftware : 0);
 }
 
 Uint32 cSndDSSound::FillPart(Uint8* part, Uint32 bytes, bool& shortRead)

@@ -1,8 +1,12 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 
+#include "audio/cISnd3DSystem.h"
 #include "audio/cISndEventService.h"
+#include "audio/engine/directsound/cSnd3DSystem.h"
+#include "audio/engine/directsound/cSndDS3DSound.h"
 #include "audio/engine/directsound/cSndDSSound.h"
 #include "audio/engine/directsound/cSndDevice.h"
+#include "audio/engine/directsound/cSndListener.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -13,7 +17,9 @@ cSndOutputCOMDirector::cSndOutputCOMDirector()
 {
     RegisterClass(kSndDSSoundClassID, cSndDSSound::Create);
     RegisterClass(kSndDeviceClassID, cSndDevice::Create);
-    // The 3D sound, the 3D system and the listener join this table when they are built.
+    RegisterClass(kSndDS3DSoundClassID, cSndDS3DSound::Create);
+    RegisterClass(kSnd3DSystemClassID, cSnd3DSystem::Create);
+    RegisterClass(kSndListenerClassID, cSndListener::Create);
 }
 
 bool cSndOutputCOMDirector::OnStart(cIKWCOM* com)
@@ -24,6 +30,11 @@ bool cSndOutputCOMDirector::OnStart(cIKWCOM* com)
     frameWork->AddFrameWorkHook(this);
     cKWRefPtr<cIKWSystemService> service;
     if (com->GetClassObject(kSndDeviceClassID, kKWSystemServiceIID, service.AsPPVoid()) &&
+        service)
+        frameWork->AddSystemService(service.get());
+    // After the device, whose output and primary buffer its Init needs.
+    service.Reset();
+    if (com->GetClassObject(kSnd3DSystemClassID, kKWSystemServiceIID, service.AsPPVoid()) &&
         service)
         frameWork->AddSystemService(service.get());
     return true;
