@@ -289,9 +289,10 @@ TEST_F(Balloon, PaintsTheFrameFromTheSkinCells)
     };
     for (const sPixel& p : pixels)
         EXPECT_PRED2(NearColour, Pixel(p.x, p.y), p.colour) << p.name;
-    // The title in black at the content's top left, inside the margins.
+    // The title in black at the content's top left, inside the margins: (43, 22) on the screen,
+    // drawn into the balloon's own buffer, whose corner lies at (35, 20).
     ASSERT_EQ(font->drawn, std::vector<std::string>{"abc"});
-    EXPECT_EQ(font->at[0], (KWRect{43, 22, 73, 32}));
+    EXPECT_EQ(font->at[0], (KWRect{43 - 35, 22 - 20, 73 - 35, 32 - 20}));
 }
 
 // The meter shows its empty row over the whole width and the full row over the filled part.
