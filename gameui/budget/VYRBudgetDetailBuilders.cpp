@@ -6,6 +6,7 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinText.h"
@@ -237,4 +238,28 @@ bool VYRCloseWindow(cIKWWin* window, Uint32 result)
         window->PostWinMsg(
             parent, {kKWWinMsgDestroyWindow, reinterpret_cast<std::uintptr_t>(window), 0, 0});
     return true;
+}
+
+cIKWWin* VYRAddComboBox(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y)
+{
+    constexpr Uint32 kComboFontStyle = 0x4a809917;
+    cKWRefPtr<cIKWWin> window = BuilderMake(kKWWinComboCID);
+    cKWRefPtr<cIKWWinCombo> combo;
+    if (!parent || !window || !window->QueryInterface(kKWWinComboIID, combo.AsPPVoid()) || !combo)
+        return nullptr;
+    window->SetID(id);
+    window->SetArea(x, y, x + 120, y + 15);
+    if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+        if (cIKWFont* font = builder->GetFontStyle(kComboFontStyle))
+            combo->SetFont(font);
+    combo->SetTextColor(0, 0x3f4967);
+    combo->SetTextColor(2, 0xffffff);
+    combo->SetHighlightColor(0x112266);
+    combo->SetOutlineColor(0);
+    window->SetFillColor(0xde, 0xe8, 0xe3);
+    window->SetFlag(kKWWinFlagPixelBuffer | kKWWinFlagAlphaBlend, true);
+    window->SetFlag(kKWWinFlagSortable, false);
+    if (!parent->AddChild(window.get()))
+        return nullptr;
+    return window.get();
 }
