@@ -73,6 +73,10 @@ Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIK
     window->SetID(id);
     label->SetFont(fontStyle);
     label->SetColor(0, 0xff000000u | (Uint32(red) << 16) | (Uint32(green) << 8) | blue);
+    // The label takes its font from the style when it starts, which adding it does: measured
+    // before, it had no font and kept a box of one pixel that showed none of its text.
+    if (!parent->AddChild(window.get()))
+        return 0;
     // A line of the font's height, whatever the text, so that a cell made empty and written
     // later has room for its text.
     label->SetCaption(cPXString("Xg"));
@@ -100,7 +104,6 @@ Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIK
     window->SetFlag(kKWWinFlagSortable | kKWWinFlagAcceptFocus, false);
     // The panel behind shows through round the letters.
     label->SetFlag(kKWWinTextFlagOpaque, false);
-    parent->AddChild(window.get());
     return width;
 }
 

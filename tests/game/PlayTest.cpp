@@ -2041,3 +2041,28 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+// The detailed budget panel's neighbour deals button in a city without neighbours: the dialog
+// runs modally as a notice box in the middle of the view, over the budget window.
+TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-deals",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "press(65)\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "press(\"0xaa3ac502\")\n");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

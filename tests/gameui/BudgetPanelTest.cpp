@@ -1488,13 +1488,20 @@ public:
     int proposals = 0;
 };
 
-// A combo box starts only with a font.
+// A combo box starts only with a font; texts measure 6 pixels a letter and 12 high.
 class cDealsFont final : public cFontStandIn
 {
 public:
     bool QueryInterface(Uint32, void**) override { return false; }
     Uint32 AddRef() override { return 2; }
     Uint32 Release() override { return 1; }
+    Sint32 GetLineHeight() override { return 12; }
+    void GetTextExtent(const void*, Uint32 length, KWRect& out) override
+    {
+        out = {0, 0, Sint32(6 * length), 12};
+    }
+    Uint32 GetTextWidth(const void*, Uint32 length) override { return 6 * length; }
+    Uint32 CountLines(const void*, Uint32, Uint32) override { return 1; }
 };
 
 class cDealsBuilder final : public cWinBuilderServiceStandIn
@@ -1695,6 +1702,9 @@ TEST_F(BudgetDeals, ChoicesChangeDealsAtOnceAndFinishingWithdrawsOffers)
     DuringRuns({[&](cIKWWin* dialog)
                 {
                     EXPECT_TRUE(neighbors.suspended) << "no evaluation while editing";
+                    // Every text has the font's line to show in, those written later too.
+                    for (Uint32 id : {kBudgetDetailTitleID, 0xabcde01u, 0xabcde06u, 0xabcde08u})
+                        EXPECT_GE(dialog->FindWindowByID(id)->GetHeight(), 12) << std::hex << id;
                     EXPECT_EQ(neighbors.proposals, 1);
                     EXPECT_EQ(sellPower.pending, 100) << "the active deal's pending values";
                     EXPECT_EQ(sellPower.pendingStep, 20);
