@@ -1517,6 +1517,7 @@ class BudgetDeals : public BudgetDetail
 {
 protected:
     static constexpr Uint32 kDealsButton = 0xaa3ac502;
+    static constexpr Uint32 kDealCostsButton = 0xaa3ac50a;
     static constexpr Uint32 kCombo = kBudgetDetailDealComboID;
 
     void SetUp() override
@@ -1764,6 +1765,9 @@ TEST_F(BudgetDeals, CommittingEndsOrRenewsByThePendingQuantity)
     cTestDeal& ending = Deal(kNeighborDealSellWater, ashby.get(), 40, 10, kVYRDealActive);
     cTestDeal& kept = Deal(kNeighborDealSellPower, brook.get(), 40, 10, kVYRDealActive);
     OpenPanel();
+    // The deal rows' buttons of the data set's detailed panel open the same dialog.
+    ASSERT_NE(Window(kDealsButton), nullptr);
+    ASSERT_NE(Window(kDealCostsButton), nullptr);
     DuringRuns({[&](cIKWWin* dialog)
                 {
                     ending.pending = 0;
@@ -1771,7 +1775,8 @@ TEST_F(BudgetDeals, CommittingEndsOrRenewsByThePendingQuantity)
                     kept.pendingStep = 20;
                     Press(dialog, kBudgetDetailDealCommitID);
                 }});
-    Click(kDealsButton);
+    Click(kDealCostsButton);
+    EXPECT_EQ(runs.size(), 1u);
     EXPECT_TRUE(ending.HasAnyFlag(kVYRDealCancelled));
     EXPECT_EQ(ending.quantity, 0);
     EXPECT_EQ(kept.quantity, 60);
