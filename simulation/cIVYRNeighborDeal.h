@@ -121,6 +121,17 @@ public:
     virtual bool HasAnyFlag(Uint32 mask) const = 0;
     // A new deal, one reference, as the city at the partner tile sees this one.
     virtual bool CreateMirror(cIVYRNeighborDeal** out, bool detached) = 0;
+    // What a deals dialog works with while it is open: the quantity per choice, per choice of
+    // the coarse part of the list (0 without one), and the quantity and step chosen but not yet
+    // applied. Neither copied nor saved.
+    virtual Sint32 GetQuantityStep() const = 0;
+    virtual void SetQuantityStep(Sint32 step) = 0;
+    virtual Sint32 GetLargeStep() const = 0;
+    virtual void SetLargeStep(Sint32 step) = 0;
+    virtual Sint32 GetPendingQuantity() const = 0;
+    virtual void SetPendingQuantity(Sint32 quantity) = 0;
+    virtual Sint32 GetPendingStep() const = 0;
+    virtual void SetPendingStep(Sint32 step) = 0;
 
     // The names the region knows it by: the first end point is the own tile.
     void GetFirstEndPoint(Sint32& x, Sint32& z) const { GetOwnTile(x, z); }
@@ -133,6 +144,8 @@ public:
     cIVYRRegionalCity* GetNeighborCity() const { return GetPartnerCity(); }
     Uint32 GetDealKind() const { return GetDealType(); }
     Sint64 GetCost() const { return GetMonthlyAmount(); }
+    // The name the deals dialog knows it by: a proposed deal taken up.
+    bool Accept() { return Activate(); }
     void SetFlag(Uint32 flag, bool value) { SetFlags(flag, value); }
     bool TestFlag(Uint32 flag) const { return HasAnyFlag(flag); }
 };

@@ -6,6 +6,7 @@
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBMP.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinText.h"
@@ -72,6 +73,10 @@ Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIK
     window->SetID(id);
     label->SetFont(fontStyle);
     label->SetColor(0, 0xff000000u | (Uint32(red) << 16) | (Uint32(green) << 8) | blue);
+    // The label takes its font from the style when it starts, which adding it does: measured
+    // before, it had no font and kept a box of one pixel that showed none of its text.
+    if (!parent->AddChild(window.get()))
+        return 0;
     // A line of the font's height, whatever the text, so that a cell made empty and written
     // later has room for its text.
     label->SetCaption(cPXString("Xg"));
@@ -99,7 +104,6 @@ Sint32 VYRAddTextLabel(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, const cIK
     window->SetFlag(kKWWinFlagSortable | kKWWinFlagAcceptFocus, false);
     // The panel behind shows through round the letters.
     label->SetFlag(kKWWinTextFlagOpaque, false);
-    parent->AddChild(window.get());
     return width;
 }
 
@@ -237,4 +241,28 @@ bool VYRCloseWindow(cIKWWin* window, Uint32 result)
         window->PostWinMsg(
             parent, {kKWWinMsgDestroyWindow, reinterpret_cast<std::uintptr_t>(window), 0, 0});
     return true;
+}
+
+cIKWWin* VYRAddComboBox(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y)
+{
+    constexpr Uint32 kComboFontStyle = 0x4a809917;
+    cKWRefPtr<cIKWWin> window = BuilderMake(kKWWinComboCID);
+    cKWRefPtr<cIKWWinCombo> combo;
+    if (!parent || !window || !window->QueryInterface(kKWWinComboIID, combo.AsPPVoid()) || !combo)
+        return nullptr;
+    window->SetID(id);
+    window->SetArea(x, y, x + 120, y + 15);
+    if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+        if (cIKWFont* font = builder->GetFontStyle(kComboFontStyle))
+            combo->SetFont(font);
+    combo->SetTextColor(0, 0x3f4967);
+    combo->SetTextColor(2, 0xffffff);
+    combo->SetHighlightColor(0x112266);
+    combo->SetOutlineColor(0);
+    window->SetFillColor(0xde, 0xe8, 0xe3);
+    window->SetFlag(kKWWinFlagPixelBuffer | kKWWinFlagAlphaBlend, true);
+    window->SetFlag(kKWWinFlagSortable, false);
+    if (!parent->AddChild(window.get()))
+        return nullptr;
+    return window.get();
 }

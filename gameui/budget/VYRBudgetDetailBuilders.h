@@ -33,6 +33,9 @@ cIKWWin* VYRAddPicture(Uint32 image, Sint32 x, Sint32 y, cIKWWin* parent, Uint32
 // A horizontal slider 14 pixels high over the range, at the value.
 cIKWWin* VYRAddSlider(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y, Sint32 width, Sint32 minimum,
                       Sint32 maximum, Sint32 value);
+// A quantity combo box 120 by 15 pixels at (x, y) in the deals' colours; null when the combo box
+// class cannot be made.
+cIKWWin* VYRAddComboBox(cIKWWin* parent, Uint32 id, Sint32 x, Sint32 y);
 
 // The object a row's control stands for, kept by the control with a reference.
 void VYRSetChildTag(cIKWWin* window, Uint32 childId, cIKWUnknown* object);

@@ -15,15 +15,22 @@
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/VYRViewTypes.h"
+#include "region/cIVYRRegionalCity.h"
+#include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRLocalizedText.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRNeighborDeal.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/KWWinAttrReaders.h"
@@ -100,11 +107,26 @@ cIVYROrdinanceSimulator* DetailOrdinances()
     return VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(kVYRSubsystemOrdinanceSimulator);
 }
 
+cIVYRNeighborsSimulator* DealNeighbors()
+{
+    return VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(
+        kVYRSubsystemNeighborsSimulator);
+}
+
 cPXString DetailText(Uint32 group, Uint32 instance)
 {
     cPXString text;
     VYRLoadLocalizedText(text, group, instance);
     return text;
+}
+
+cPXString DetailMoney(Sint64 amount)
+{
+    cPXString money;
+    VYRFormatMoney(amount, money);
+    if (money.Strlen() == 0)
+        money.Sprintf("\u00a7%lld", static_cast<long long>(amount));
+    return money;
 }
 
 cKWRefPtr<cIKWWinGen> DetailMakeGen()
@@ -381,6 +403,18 @@ void cVYRBudgetDetailDialog::_DropFrameFill(cIKWWin* window) const
 
 bool cVYRBudgetDetailDialog::_Finish()
 {
+    if (mKind == kBudgetDetailNeighborDeals && mSubject == 0)
+    {
+        // Deals only offered while the dialog was open are withdrawn.
+        for (const sListedDeal& listed : mListedDeals)
+            if (listed.deal && listed.deal->HasAnyFlag(kVYRDealProposed))
+                listed.deal->Cancel();
+        if (cIVYRNeighborsSimulator* neighbors = DealNeighbors())
+        {
+            neighbors->SetDealsSuspended(false);
+            neighbors->MarkDealsDirty();
+        }
+    }
     if (mbPauseHeld)
     {
         mbPauseHeld = false;
@@ -413,6 +447,9 @@ bool cVYRBudgetDetailDialog::HandleMsg(cIKWWinGen* gen, KWWinMsg* msg)
                 return _OnCommand(window, id);
             if (msg->word1 == kKWSliderReleased)
                 _OnSliderChanged(window, id);
+            else if (msg->word1 == kKWWinComboSelectionNotification &&
+                     mKind == kBudgetDetailNeighborDeals && mSubject == 0)
+                _OnDealChoice(window, id);
             return false;
         }
         case kKWWinMsgKeyDown:
@@ -466,6 +503,10 @@ bool cVYRBudgetDetailDialog::_OnCommand(cIKWWin* window, Uint32 id)
             _Close();
             return false;
         case 0xce:
+            _Close();
+            return false;
+        case kBudgetDetailDealCommitID:
+            _CommitNeighborDeals();
             _Close();
             return false;
         case 0x68:
@@ -545,6 +586,8 @@ void cVYRBudgetDetailDialog::_Scroll(cIKWWin* window, Uint32 section, bool down)
     }
     if (mKind == kBudgetDetailOrdinances && mSubject == 0)
         _RefreshOrdinancePanel(window);
+    else if (mKind == kBudgetDetailNeighborDeals && mSubject == 0)
+        _RefreshNeighborDealPanel(window);
     else if (mSubject != 0)
         _RefreshDepartmentDetailPanel(window, false);
     else
@@ -628,7 +671,12 @@ bool cVYRBudgetDetailDialog::_OnWindowInit(cIKWWin* window)
     }
     if (mSubject == 0 && mKind == kBudgetDetailNeighborDeals)
     {
-        // Waits for gameui/budget/: the neighbour deals panel.
+        cKWRefPtr<cIKWBitmap> layout;
+        layout.Attach(LoadLayoutImage(kVYRBudgetImageGroup, kDetailGroupLayout));
+        mPanelWidth = layout ? static_cast<Sint32>(layout->GetWidth()) : kDetailFallbackWidth;
+        mRowHeight =
+            layout ? static_cast<Sint32>(layout->GetHeight()) / 2 : kDetailFallbackRowHeight;
+        _BuildNeighborDealPanel(window);
         mbBuilt = true;
         return true;
     }
@@ -650,6 +698,10 @@ bool cVYRBudgetDetailDialog::_OnWindowShutdown(cIKWWin*)
     mOrdinanceStates.clear();
     mOrdinanceIncome.clear();
     mRowIndices.clear();
+    mListedDeals.clear();
+    mDealRows.clear();
+    mActiveDeals.clear();
+    mDealBuffer.clear();
     mSectionOffset = {};
     mSectionCount = {};
     mSlots = {};
@@ -825,7 +877,7 @@ void cVYRBudgetDetailDialog::_SetPanelRows(cIKWWin* window, Uint32 firstRows, Ui
     DetailCentre(window);
 }
 
-void cVYRBudgetDetailDialog::_AddBottomButtons(cIKWWin* window, Uint32 okId)
+void cVYRBudgetDetailDialog::_AddBottomButtons(cIKWWin* window, Uint32 okId, Uint32 rightId)
 {
     const struct
     {
@@ -834,7 +886,7 @@ void cVYRBudgetDetailDialog::_AddBottomButtons(cIKWWin* window, Uint32 okId)
         Uint32 group;
         Uint32 text;
     } buttons[] = {{okId, 14, 0x0a554ae8, 0x2a6cd8fd},
-                   {kBudgetDetailCancelID, mPanelWidth - 195, 0x6a231eaa, 0x6a56b0bb}};
+                   {rightId, mPanelWidth - 195, 0x6a231eaa, 0x6a56b0bb}};
     for (const auto& b : buttons)
     {
         cIKWWin* button =
@@ -900,11 +952,7 @@ void cVYRBudgetDetailDialog::_SetText(cIKWWin* window, Uint32 id, const cIKWStri
 
 void cVYRBudgetDetailDialog::_SetMoney(cIKWWin* window, Uint32 id, Sint64 amount)
 {
-    cPXString money;
-    VYRFormatMoney(amount, money);
-    if (money.Strlen() == 0)
-        money.Sprintf("\u00a7%lld", static_cast<long long>(amount));
-    _SetText(window, id, money, 0);
+    _SetText(window, id, DetailMoney(amount), 0);
 }
 
 Uint32 cVYRBudgetDetailDialog::BuildingKindOf(Uint32 departmentId)
@@ -1512,4 +1560,536 @@ bool cVYRBudgetDetailDialog::_ApplyBuildingFunding(cIKWUnknown* building, bool s
     const Float32 fraction = std::isfinite(percent) ? std::max(percent, 0.0f) * 0.01f : 0.0f;
     department->SetOccupantFunding(holder.get(), &fraction, kind);
     return true;
+}
+
+// The neighbour deals
+
+namespace
+{
+constexpr Uint32 kDealTitleText = 0x2a579ad2;
+constexpr Uint32 kDealNothingText = 0xca5cb52d;
+constexpr Uint32 kDealQuantityTitle = 0xca579b63;
+constexpr Uint32 kDealInactiveItem = 0xca5793c0;
+constexpr Uint32 kDealActiveItem = 0x2a5794a0;
+constexpr Uint32 kDealBlockedItem = 0xca5793c1;
+constexpr Uint32 kDealPowerFormat = 0xaa579b3a;
+constexpr Uint32 kDealWaterFormat = 0x6a579c00;
+constexpr Uint32 kDealIncomeImage = 0x140155b9;
+constexpr Uint32 kDealExpenseImage = 0x140155b8;
+constexpr Uint32 kDealTuningType = 0x6534284a;
+constexpr Uint32 kDealStepGroup = 0x7a4a8458;
+constexpr Uint32 kDealStepInstance = 0x6a469021;
+constexpr Uint32 kDealStepProperties[] = {0xea46932c, 0x6a469337, 0x8a46933d};
+constexpr Uint32 kDealScaleGroup = 0xe7e2c2db;
+constexpr Uint32 kDealScaleInstance = 0xc911e35b;
+constexpr Uint32 kDealScaleProperty = 0x09135482;
+// A list no player scrolls through; also what keeps a tiny step from an endless fill.
+constexpr Sint64 kDealMostItems = 1000;
+
+// Section by section, the types in the order the panel lists them.
+constexpr Uint32 kDealSectionTypes[2][3] = {
+    {kNeighborDealSellPower, kNeighborDealSellWater, kNeighborDealImportGarbage},
+    {kNeighborDealBuyPower, kNeighborDealBuyWater, kNeighborDealExportGarbage}};
+
+// 0 power, 1 water, 2 garbage.
+Uint32 DealCommodity(Uint32 type)
+{
+    return VYRDealResourceKind(type) - 1;
+}
+
+cPXString DealGroupTitle(Uint32 type)
+{
+    switch (DealCommodity(type))
+    {
+        case 0:
+            return DetailText(kBudgetDetailTextGroup, 0x4a579570);
+        case 1:
+            return DetailText(0x0a554ae8, 0x0a6cd8f9);
+        default:
+            return DetailText(kBudgetDetailTextGroup, 0x4a579c5b);
+    }
+}
+
+const cIKWPropertyHolder* DealTuning(Uint32 group, Uint32 instance, cKWRefPtr<cIKWExemplar>& hold)
+{
+    cKWPersistResourceManagerPtr resources;
+    if (!resources ||
+        !resources->GetResource({kDealTuningType, group, instance}, kKWExemplarIID,
+                                hold.AsPPVoid(), 0, 0) ||
+        !hold)
+        return nullptr;
+    return hold->GetPropertySet();
+}
+
+} // namespace
+
+bool cVYRBudgetDetailDialog::IsQuantityFormat(const char* text)
+{
+    int placeholders = 0;
+    for (const char* c = text; *c; ++c)
+    {
+        if (*c != '%')
+            continue;
+        if (c[1] == '%')
+        {
+            ++c;
+            continue;
+        }
+        ++c;
+        while (*c == '-' || *c == '+' || *c == ' ' || *c == '0' || *c == '#')
+            ++c;
+        // A short width at most: a long one writes a text of any size.
+        for (int digits = 0; *c >= '0' && *c <= '9'; ++c)
+            if (++digits > 2)
+                return false;
+        if (*c != 'd' && *c != 'i')
+            return false;
+        ++placeholders;
+    }
+    return placeholders == 1;
+}
+
+namespace
+{
+
+cPXString DealQuantityText(Uint32 commodity, Sint64 quantity, Float32 scale)
+{
+    cPXString out;
+    const auto q = static_cast<int>(std::clamp<Sint64>(quantity, INT32_MIN, INT32_MAX));
+    if (commodity == 2)
+    {
+        const Float64 scaled = std::trunc(static_cast<Float64>(q) * scale);
+        const bool fits = std::isfinite(scaled) && scaled >= INT32_MIN && scaled <= INT32_MAX;
+        out.Sprintf("%d", fits ? static_cast<int>(scaled) : q);
+        return out;
+    }
+    const cPXString format =
+        DetailText(kBudgetDetailTextGroup, commodity == 0 ? kDealPowerFormat : kDealWaterFormat);
+    if (cVYRBudgetDetailDialog::IsQuantityFormat(format.ToChar()))
+    {
+        out.Sprintf(format.ToChar(), q);
+        return out;
+    }
+    out.Sprintf("%d", q);
+    cPXString joined(format);
+    joined.Append(out);
+    return joined;
+}
+
+void DealAppend(cIKWWinCombo* combo, Uint32 text)
+{
+    combo->InsertItem(DetailText(kBudgetDetailTextGroup, text), -2);
+}
+
+void DealRetitleFirst(cIKWWinCombo* combo, Uint32 text)
+{
+    combo->RemoveItem(0);
+    combo->InsertItem(DetailText(kBudgetDetailTextGroup, text), 0);
+}
+
+Sint32 DealClampQuantity(Sint64 quantity)
+{
+    return static_cast<Sint32>(std::clamp<Sint64>(quantity, 0, INT32_MAX));
+}
+} // namespace
+
+cIVYRNeighborDeal* cVYRBudgetDetailDialog::GetDealOfRow(Uint32 comboId) const
+{
+    for (const sDealRow& row : mDealRows)
+        if (row.comboId == comboId)
+            return row.deal.get();
+    return nullptr;
+}
+
+Uint32 cVYRBudgetDetailDialog::_DealStatus(Uint32 type, cIVYRNeighborDeal* deal) const
+{
+    Uint32 status =
+        deal->HasAnyFlag(kVYRDealActive) && !deal->HasAnyFlag(kVYRDealCancelled) ? 1 : 0;
+    const cIVYRRegionalCity* city = deal->GetPartnerCity();
+    const Uint32 cityId = city ? city->GetCityID() : 0;
+    const Uint32 opposite = VYRReversedDealType(type);
+    for (const sActiveDeal& active : mActiveDeals)
+        if (active.type == opposite && active.cityId == cityId)
+            status = 2;
+    return status;
+}
+
+void cVYRBudgetDetailDialog::_BuildNeighborDealPanel(cIKWWin* window)
+{
+    mSectionCount = {};
+    mSectionOffset = {};
+    cIVYRNeighborsSimulator* neighbors = DealNeighbors();
+    if (neighbors)
+        neighbors->SetDealsSuspended(true);
+    mDealRows.clear();
+    mActiveDeals.clear();
+    mListedDeals.clear();
+    mGroupTotals = {};
+    mDealBuffer.clear();
+    if (neighbors)
+        neighbors->ProposeDeals(mDealBuffer, true);
+    mDealBuffer.clear();
+    for (Uint32 s = 0; s < 2; ++s)
+        for (Uint32 type : kDealSectionTypes[s])
+        {
+            if (neighbors)
+                neighbors->GetDealsOfType(type, mDealBuffer);
+            bool first = true;
+            for (const cKWRefPtr<cIVYRNeighborDeal>& deal : mDealBuffer)
+            {
+                if (!deal)
+                    continue;
+                mSectionCount[s] += first ? 2 : 1;
+                first = false;
+                mListedDeals.push_back({type, deal});
+                if (!deal->HasAnyFlag(kVYRDealActive))
+                    continue;
+                Sint64& total = mGroupTotals[type - kVYRNeighborDealFirstType];
+                total = DetailAdd(total, deal->GetMonthlyAmount());
+                deal->SetPendingQuantity(deal->GetQuantity());
+                deal->SetPendingStep(deal->GetQuantityStep());
+                const cIVYRRegionalCity* city = deal->GetPartnerCity();
+                mActiveDeals.push_back({city ? city->GetCityID() : 0, type});
+            }
+            mDealBuffer.clear();
+        }
+    const cPXString title = DetailText(kBudgetDetailTextGroup, kDealTitleText);
+    if (mSectionCount[0] == 0 && mSectionCount[1] == 0)
+    {
+        _ShowNotice(window, title, DetailText(kBudgetDetailTextGroup, kDealNothingText));
+        return;
+    }
+    const std::array<Uint32, 2> visible = {std::min(mSectionCount[0], kBudgetDetailVisibleRows),
+                                           std::min(mSectionCount[1], kBudgetDetailVisibleRows)};
+    _SetPanelRows(window, visible[0], visible[1]);
+    mSlots = visible;
+    VYRAddTextLabel(_Pane(), kBudgetDetailTitleID, 20, 8, title, kVYRLabelLeft, kDetailTitleStyle,
+                    kDetailText.r, kDetailText.g, kDetailText.b);
+    _WalkDeals(window, true);
+    _AddBottomButtons(window, kBudgetDetailOkID, kBudgetDetailDealCommitID);
+    _AddScrollButtons(window, true, true);
+}
+
+void cVYRBudgetDetailDialog::_RefreshNeighborDealPanel(cIKWWin* window)
+{
+    mDealRows.clear();
+    mActiveDeals.clear();
+    mDealBuffer.clear();
+    mGroupTotals = {};
+    for (const sListedDeal& listed : mListedDeals)
+    {
+        cIVYRNeighborDeal* deal = listed.deal.get();
+        if (!deal->HasAnyFlag(kVYRDealActive))
+            continue;
+        Sint64& total = mGroupTotals[listed.type - kVYRNeighborDealFirstType];
+        total = DetailAdd(total, deal->GetMonthlyAmount());
+        const cIVYRRegionalCity* city = deal->GetPartnerCity();
+        mActiveDeals.push_back({city ? city->GetCityID() : 0, listed.type});
+    }
+    _WalkDeals(window, false);
+}
+
+void cVYRBudgetDetailDialog::_WalkDeals(cIKWWin* window, bool build)
+{
+    cIKWWin* pane = _Pane();
+    cIVYRNeighborsSimulator* neighbors = DealNeighbors();
+    const cPXString empty;
+    const cPXString quantityTitle = DetailText(kBudgetDetailTextGroup, kDealQuantityTitle);
+    const Sint32 right = mPanelWidth - 38;
+    Uint32 combo = kBudgetDetailDealComboID;
+    Uint32 bitmap = kBudgetDetailDealBitmapID;
+    Uint32 label = kBudgetDetailTitleID + 1;
+    auto addText = [&](Uint32 id, Sint32 x, Sint32 y, const cIKWString& text, Uint32 placement,
+                       Uint32 style, sDetailRGB colour)
+    {
+        VYRAddTextLabel(pane, id, x, y, text, placement, style, colour.r, colour.g, colour.b);
+    };
+    for (Uint32 s = 0; s < 2; ++s)
+    {
+        if (mSectionCount[s] == 0)
+            continue;
+        const Uint32 image = s == 0 ? kDealIncomeImage : kDealExpenseImage;
+        Sint32 y = mSectionRow[s];
+        if (build)
+        {
+            const Sint32 headY = y - mRowHeight - 2;
+            addText(label, 18, headY, mCaptions[2 * s], kVYRLabelLeft, kDetailCaptionStyle,
+                    kDetailText);
+            addText(label + 1, right, headY, mCaptions[2 * s + 1], kVYRLabelRight,
+                    kDetailCaptionStyle, kDetailText);
+        }
+        label += 2;
+        const Uint32 offset = build ? 0 : mSectionOffset[s];
+        Uint32 r = 0;
+        Uint32 e = 0;
+        // One row: the header of a type (deal is the type's first) or a deal's own.
+        auto row = [&](Uint32 type, cIVYRNeighborDeal* deal, bool header)
+        {
+            const bool shown = r < kBudgetDetailVisibleRows && e >= offset;
+            ++e;
+            if (!shown)
+                return;
+            const bool active = deal->HasAnyFlag(kVYRDealActive);
+            cPXString first = header ? DealGroupTitle(type) : cPXString();
+            if (!header)
+                if (const cIVYRRegionalCity* city = deal->GetPartnerCity())
+                    city->GetCityName(first);
+            const Sint64 amount = header ? mGroupTotals[type - kVYRNeighborDealFirstType]
+                                         : (active ? deal->GetMonthlyAmount() : 0);
+            const cPXString money = DetailMoney(amount);
+            const Uint32 style = header ? kDetailDepartmentStyle : kDetailItemStyle;
+            if (build)
+            {
+                addText(label, 18, y, first, kVYRLabelLeft, style, kDetailText);
+                addText(label + 1, 218, y, quantityTitle, kVYRLabelLeft, style, kDetailText);
+                addText(label + 2, right, y, money, kVYRLabelRight, style, kDetailText);
+                VYRAddPicture(image, 206, y, window, bitmap);
+                if (cIKWWin* box = VYRAddComboBox(window, combo, 218, y + 1))
+                    box->SetNotifyTarget(window);
+            }
+            else
+            {
+                _SetText(window, label, first, style);
+                _SetText(window, label + 2, money, style);
+                _SetText(window, label + 1, quantityTitle, style);
+            }
+            _Show(window, label + 1, header);
+            _Show(window, bitmap, !header);
+            _Show(window, combo, !header);
+            if (!header)
+                _FillDealQuantityCombo(window, combo, type, deal, DealCommodity(type),
+                                       _DealStatus(type, deal));
+            mDealRows.push_back({combo, deal});
+            label += 3;
+            ++combo;
+            ++bitmap;
+            ++r;
+            y += mRowHeight;
+        };
+        for (Uint32 type : kDealSectionTypes[s])
+        {
+            bool first = true;
+            for (const sListedDeal& listed : mListedDeals)
+            {
+                if (listed.type != type)
+                    continue;
+                if (first)
+                    row(type, listed.deal.get(), true);
+                first = false;
+                row(type, listed.deal.get(), false);
+            }
+        }
+        if (!build && mSectionCount[s] > kBudgetDetailVisibleRows - 1 &&
+            r < kBudgetDetailVisibleRows)
+        {
+            // The view ends below the last row: the slot under it shows nothing.
+            for (Uint32 t = 0; t < 3; ++t)
+                _SetText(window, label + t, empty, 0);
+            _Show(window, bitmap, false);
+            _Show(window, combo, false);
+        }
+        // Slots the view did not fill still took their ids at opening.
+        const Uint32 unused = mSlots[s] - std::min(r, mSlots[s]);
+        label += 3 * unused;
+        combo += unused;
+        bitmap += unused;
+        if (build && mSlots[s] % 2 == 0)
+            y += mRowHeight;
+        const Sint64 total = neighbors ? (s == 0 ? neighbors->GetMonthlyDealIncome()
+                                                 : neighbors->GetMonthlyDealExpense())
+                                       : 0;
+        mRunningTotal = total;
+        const sDetailRGB colour = s == 0 ? kDetailGreen : kDetailRed;
+        if (build)
+        {
+            const cPXString money = DetailMoney(total);
+            addText(label, 250, y, mCaptions[4], kVYRLabelLeft, kDetailCaptionStyle, kDetailText);
+            addText(label + 1, right, y, money, kVYRLabelRight, kDetailCaptionStyle, colour);
+            mTotalText[s] = label + 1;
+        }
+        else
+            _SetMoney(window, mTotalText[s], total);
+        label += 2;
+    }
+}
+
+void cVYRBudgetDetailDialog::_CommitNeighborDeals()
+{
+    for (const sListedDeal& listed : mListedDeals)
+    {
+        cIVYRNeighborDeal* deal = listed.deal.get();
+        if (deal->HasAnyFlag(kVYRDealActive))
+        {
+            if (deal->GetPendingQuantity() != 0)
+            {
+                deal->SetQuantity(deal->GetPendingQuantity());
+                deal->SetQuantityStep(deal->GetPendingStep());
+            }
+            else
+            {
+                deal->Cancel();
+                deal->SetPendingQuantity(0);
+                deal->SetPendingStep(0);
+            }
+        }
+        if (deal->HasAnyFlag(kVYRDealCancelled) && deal->GetPendingQuantity() != 0)
+        {
+            deal->Accept();
+            deal->SetQuantity(deal->GetPendingQuantity());
+            deal->SetQuantityStep(deal->GetPendingStep());
+        }
+    }
+}
+
+void cVYRBudgetDetailDialog::_OnDealChoice(cIKWWin* window, Uint32 id)
+{
+    // The rows are rewritten by the refresh below: work on a copy.
+    const std::vector<sDealRow> rows = mDealRows;
+    for (const sDealRow& row : rows)
+    {
+        cKWRefPtr<cIKWWinCombo> combo;
+        if (row.comboId != id || !row.deal || !window ||
+            !window->FindWindowByIDAs(id, kKWWinComboIID, combo.AsPPVoid()) || !combo)
+            continue;
+        cIVYRNeighborDeal* deal = row.deal.get();
+        const Sint64 n = combo->GetSelectionIndex();
+        if (n < 0)
+            continue;
+        if (n == 0)
+        {
+            if (deal->HasAnyFlag(kVYRDealActive))
+                deal->Cancel();
+            deal->SetPendingQuantity(0);
+            deal->SetPendingStep(0);
+            DealRetitleFirst(combo.get(), kDealInactiveItem);
+            combo->SetSelection(0, false);
+            deal->SetFlags(kVYRDealProposed, true);
+            continue;
+        }
+        if (deal->HasAnyFlag(kVYRDealGrace))
+            continue;
+        if (!deal->HasAnyFlag(kVYRDealActive))
+            deal->Accept();
+        const Sint64 a = deal->GetQuantity();
+        const Sint64 step = deal->GetQuantityStep();
+        const Sint64 large = deal->GetLargeStep();
+        Sint64 quantity = step * n;
+        Sint64 newStep = step;
+        // The list's coarse part: items past the quantity stand for multiples of the large step.
+        if (large > 0 && step > 0 && static_cast<Uint64>(step * n) > static_cast<Uint64>(a))
+        {
+            quantity = large * (a / large - a / step + n);
+            newStep = large;
+        }
+        const Sint32 chosen = DealClampQuantity(quantity);
+        deal->SetQuantity(chosen);
+        deal->SetQuantityStep(DealClampQuantity(newStep));
+        deal->SetPendingQuantity(chosen);
+        deal->SetPendingStep(DealClampQuantity(newStep));
+        DealRetitleFirst(combo.get(), kDealActiveItem);
+    }
+    _RefreshNeighborDealPanel(window);
+}
+
+void cVYRBudgetDetailDialog::_FillDealQuantityCombo(cIKWWin* window, Uint32 id, Uint32 type,
+                                                    cIVYRNeighborDeal* deal, Uint32 commodity,
+                                                    Uint32 status)
+{
+    Float32 scale = 1.0f;
+    cKWRefPtr<cIKWExemplar> scaleTuning;
+    if (const cIKWPropertyHolder* set =
+            DealTuning(kDealScaleGroup, kDealScaleInstance, scaleTuning))
+        GetPropertyFloat32(set, kDealScaleProperty, scale);
+    cKWRefPtr<cIKWWinCombo> combo;
+    if (!window || !deal || !window->FindWindowByIDAs(id, kKWWinComboIID, combo.AsPPVoid()) ||
+        !combo)
+        return;
+    cIKWWin* box = combo->GetWindow();
+    cIVYRNeighborsSimulator* neighbors = DealNeighbors();
+    const Float64 capacity =
+        neighbors ? neighbors->GetAvailableDealQuantity(type, deal->GetPartnerCity()) : 0.0;
+    const Sint64 quantity = std::max<Sint64>(deal->GetQuantity(), 0);
+    Sint64 limit = std::isfinite(capacity)
+                       ? static_cast<Sint64>(std::clamp(std::trunc(capacity), 0.0, 2147483647.0))
+                       : 0;
+    if (limit <= 0)
+        limit = quantity;
+    const Sint64 tenth = limit / 10;
+    Sint32 minimum = 0;
+    cKWRefPtr<cIKWExemplar> stepTuning;
+    if (const cIKWPropertyHolder* set = DealTuning(kDealStepGroup, kDealStepInstance, stepTuning))
+        if (commodity < 3)
+            GetPropertySint32(set, kDealStepProperties[commodity], minimum);
+    Sint64 step = std::max<Sint64>(tenth, minimum);
+    if (box)
+        box->SetFlag(kKWWinFlagEnabled, true);
+    combo->RemoveAllItems();
+    deal->SetLargeStep(0);
+    Sint64 index = 0;
+    auto block = [&]
+    {
+        DealAppend(combo.get(), kDealBlockedItem);
+        combo->SetSelection(0, false);
+        if (box)
+            box->SetFlag(kKWWinFlagEnabled, false);
+    };
+    if (status == 2)
+    {
+        block();
+        return;
+    }
+    if (status == 0)
+    {
+        DealAppend(combo.get(), kDealInactiveItem);
+        deal->SetQuantityStep(DealClampQuantity(step));
+    }
+    else if (deal->HasAnyFlag(kVYRDealGrace | kVYRDealProbation))
+    {
+        DealAppend(combo.get(), kDealActiveItem);
+        step = limit = quantity;
+        deal->SetQuantityStep(DealClampQuantity(quantity));
+        deal->SetLargeStep(DealClampQuantity(quantity));
+        index = 1;
+    }
+    else
+    {
+        DealAppend(combo.get(), kDealActiveItem);
+        Sint64 s = std::max<Sint64>(deal->GetQuantityStep(), 0);
+        if (s == 0 || (s == quantity && s > minimum))
+        {
+            s = tenth;
+            deal->SetQuantityStep(DealClampQuantity(s));
+        }
+        if (s == 0)
+        {
+            // No step to count in: the deal cannot be changed here.
+            block();
+            return;
+        }
+        step = s;
+        index = quantity / s;
+    }
+    const Sint64 dealStep = std::max<Sint64>(deal->GetQuantityStep(), 0);
+    if (step > 0 && dealStep > 0)
+    {
+        limit = std::max({limit, step * index, step});
+        Sint64 items = 0;
+        if (quantity == 0 || limit / dealStep <= 15)
+            for (Sint64 q = step; q <= limit && items < kDealMostItems; q += step, ++items)
+                combo->InsertItem(DealQuantityText(commodity, q, scale), -2);
+        else
+        {
+            const Sint64 large = limit / 10;
+            deal->SetLargeStep(DealClampQuantity(large));
+            for (Sint64 q = step; q <= quantity && items < kDealMostItems; q += step, ++items)
+                combo->InsertItem(DealQuantityText(commodity, q, scale), -2);
+            for (Sint64 q = large; large > 0 && q <= limit && items < kDealMostItems; q += large)
+                if (q > quantity)
+                {
+                    combo->InsertItem(DealQuantityText(commodity, q, scale), -2);
+                    ++items;
+                }
+        }
+    }
+    combo->SetSelection(static_cast<Sint32>(std::min<Sint64>(index, kDealMostItems)), false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulation/cIVYRNeighborDeal.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
@@ -9,6 +10,7 @@
 #include <vector>
 
 class cIKWPropertyHolder;
+class cIVYRNeighborDeal;
 class cIKWWin;
 class cIKWWinGen;
 class cVYRDepartmentBudget;
@@ -43,6 +45,11 @@ constexpr Uint32 kBudgetDetailSecondUpID = 0x453;
 constexpr Uint32 kBudgetDetailSecondDownID = 0x454;
 constexpr Uint32 kBudgetDetailNoticeButtonID = 0x385;
 constexpr Uint32 kBudgetDetailNoticeCloseID = 0xcc;
+// The neighbour deals: the quantity combo boxes, the bitmaps before them, and the button that
+// applies the chosen quantities.
+constexpr Uint32 kBudgetDetailDealComboID = 0xabce100;
+constexpr Uint32 kBudgetDetailDealBitmapID = 0xabce200;
+constexpr Uint32 kBudgetDetailDealCommitID = 0xcf;
 
 // Rows of a section visible at a time.
 constexpr Uint32 kBudgetDetailVisibleRows = 9;
@@ -102,6 +109,19 @@ public:
     void _RefreshDepartmentDetailPanel(cIKWWin* window, bool build);
     // The building's funding of the dialog's building kind, the second value of its second kind.
     bool _ApplyBuildingFunding(cIKWUnknown* building, bool second, Float32 percent);
+    void _BuildNeighborDealPanel(cIKWWin* window);
+    void _RefreshNeighborDealPanel(cIKWWin* window);
+    // Applies the chosen quantities of the listed deals.
+    void _CommitNeighborDeals();
+    // A quantity chosen in the combo box: changes its row's deal and re-lays the panel.
+    void _OnDealChoice(cIKWWin* window, Uint32 id);
+    // Fills the combo box with the quantities the deal may take and selects its own; status 0
+    // inactive, 1 active, 2 blocked by an active deal of the opposite type with the neighbour.
+    static void _FillDealQuantityCombo(cIKWWin* window, Uint32 id, Uint32 type,
+                                       cIVYRNeighborDeal* deal, Uint32 commodity, Uint32 status);
+    // True when the text holds exactly one integer placeholder, of a short width at most, and
+    // nothing else a format reads: a quantity text from the data is used as a format only then.
+    static bool IsQuantityFormat(const char* text);
     // Stacks the background slices for the visible rows of both sections and sizes the dialog.
     void _SetPanelRows(cIKWWin* window, Uint32 firstRows, Uint32 secondRows);
 
@@ -134,6 +154,9 @@ public:
         return n < mRowIndices.size() ? mRowIndices[n] : kNoOrdinanceRow;
     }
     static constexpr Uint32 kNoOrdinanceRow = 0xffffffff;
+    // The deal the combo box's row stands for, without a reference; null for another id.
+    cIVYRNeighborDeal* GetDealOfRow(Uint32 comboId) const;
+    size_t GetListedDealCount() const { return mListedDeals.size(); }
 
 private:
     struct sSliderTarget
@@ -153,7 +176,26 @@ private:
         Float32 second;
     };
 
+    struct sListedDeal
+    {
+        Uint32 type;
+        cKWRefPtr<cIVYRNeighborDeal> deal;
+    };
+    struct sDealRow
+    {
+        Uint32 comboId;
+        cKWRefPtr<cIVYRNeighborDeal> deal;
+    };
+    struct sActiveDeal
+    {
+        Uint32 cityId;
+        Uint32 type;
+    };
+
     ~cVYRBudgetDetailDialog() override;
+    // Walks the listed deals in panel order, building the rows or rewriting them.
+    void _WalkDeals(cIKWWin* window, bool build);
+    Uint32 _DealStatus(Uint32 type, cIVYRNeighborDeal* deal) const;
 
     // Writes the visible rows, their sliders and the totals over every department.
     void _WalkDepartmentTable(cIKWWin* window);
@@ -164,7 +206,7 @@ private:
     bool _Close();
     void _Scroll(cIKWWin* window, Uint32 section, bool down);
     void _JumpToBuilding(cIKWWin* window, Uint32 id);
-    void _AddBottomButtons(cIKWWin* window, Uint32 okId);
+    void _AddBottomButtons(cIKWWin* window, Uint32 okId, Uint32 rightId = kBudgetDetailCancelID);
     void _AddScrollButtons(cIKWWin* window, bool first, bool second);
     void _SetText(cIKWWin* window, Uint32 id, const cIKWString& text, Uint32 fontStyle);
     void _SetMoney(cIKWWin* window, Uint32 id, Sint64 amount);
@@ -210,4 +252,11 @@ private:
     // Row slots of each section made at opening.
     std::array<Uint32, 2> mSlots{};
     Uint32 mNextText = 0;
+    std::vector<sListedDeal> mListedDeals;
+    std::vector<sDealRow> mDealRows;
+    std::vector<sActiveDeal> mActiveDeals;
+    std::vector<cKWRefPtr<cIVYRNeighborDeal>> mDealBuffer;
+    // The monthly amount of each deal type's active deals, by type less the first type.
+    std::array<Sint64, 6> mGroupTotals{};
+    Sint64 mRunningTotal = 0;
 };

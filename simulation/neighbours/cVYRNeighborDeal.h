@@ -65,6 +65,14 @@ public:
     bool HasAllFlags(Uint32 mask) const override { return (mFlags & mask) == mask; }
     bool HasAnyFlag(Uint32 mask) const override { return (mFlags & mask) != 0; }
     bool CreateMirror(cIVYRNeighborDeal** out, bool detached) override;
+    Sint32 GetQuantityStep() const override { return mQuantityStep; }
+    void SetQuantityStep(Sint32 step) override { mQuantityStep = step; }
+    Sint32 GetLargeStep() const override { return mLargeStep; }
+    void SetLargeStep(Sint32 step) override { mLargeStep = step; }
+    Sint32 GetPendingQuantity() const override { return mPendingQuantity; }
+    void SetPendingQuantity(Sint32 quantity) override { mPendingQuantity = quantity; }
+    Sint32 GetPendingStep() const override { return mPendingStep; }
+    void SetPendingStep(Sint32 step) override { mPendingStep = step; }
 
     bool Write(cIKWWriteStream& stream) override;
     // Versions up to 5; a type that is no deal type is read and refused.
@@ -84,6 +92,10 @@ private:
     Sint32 mPartnerTile[2] = {0, 0};
     Sint32 mOwnTile[2] = {0, 0};
     Sint32 mQuantity = 0;
+    Sint32 mQuantityStep = 0;
+    Sint32 mLargeStep = 0;
+    Sint32 mPendingQuantity = 0;
+    Sint32 mPendingStep = 0;
     Sint32 mValueA = 0;
     Sint32 mValueB = 0;
     Sint32 mValueC = 0;

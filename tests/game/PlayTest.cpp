@@ -2074,3 +2074,38 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+// The detailed budget panel's neighbour deals button in a city without neighbours: the dialog
+// runs modally as a notice box in the middle of the view, over the budget window.
+TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-deals",
+        "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+        "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "press(65)\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "press(\"0xaa3ac40e\")\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "press(\"0xaa3ac502\")\n");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    ASSERT_EQ(screen.width, 640u);
+    // The notice, 300 by 100 and centred in the 640 by 480 view: its face at its corners and
+    // middle, the budget window's paper just outside it.
+    constexpr Uint32 kNoticeFace = 0xc0c0c0;
+    constexpr Uint32 kBudgetPaper = 0xfaf6dc;
+    for (const auto& [x, y] : {std::pair{175u, 195u}, {320u, 270u}, {465u, 285u}})
+        EXPECT_EQ(screen.At(x, y), kNoticeFace) << x << "," << y << " " << std::hex
+                                                << screen.At(x, y);
+    for (const auto& [x, y] : {std::pair{165u, 240u}, {320u, 185u}, {320u, 295u}})
+        EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
+                                                 << screen.At(x, y);
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

@@ -21,6 +21,14 @@
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYROrdinance.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "region/cVYRRegionalCity.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
+#include "gameui/budget/VYRBudgetDetailBuilders.h"
+#include "tests/simulation/NeighborStandIns.h"
+#include "tests/ui/FontStandIn.h"
+#include "tests/ui/WinBuilderStandIn.h"
+#include "ui/controls/cIKWWinCombo.h"
 #include "tests/city/FakeApp.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -47,6 +55,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -1380,6 +1389,439 @@ TEST_F(BudgetDetail, OrdinanceBoxesSwitchTheirOwnRowsAndOkAppliesOnlyChanges)
                 }});
     Click(0xaa3ac501);
     EXPECT_TRUE(ordinances.switched.empty());
+}
+
+// A deal as the dialog sees it: its money a month is twice its quantity while it is active.
+class cTestDeal final : public cDealStandIn
+{
+public:
+    cTestDeal(Uint32 type, cIVYRRegionalCity* city, Sint32 quantity, Sint32 step, Uint32 flags)
+        : type(type), city(city), quantity(quantity), step(step), flags(flags)
+    {
+    }
+    cIVYRRegionalCity* GetPartnerCity() const override { return city; }
+    Uint32 GetDealType() const override { return type; }
+    Sint32 GetQuantity() const override { return quantity; }
+    void SetQuantity(Sint32 q) override
+    {
+        if (!HasAnyFlag(kVYRDealGrace | kVYRDealProbation))
+            quantity = q;
+    }
+    Sint64 GetMonthlyAmount() const override { return 2 * Sint64(quantity); }
+    void Cancel() override
+    {
+        flags = (flags | kVYRDealCancelled) & ~kVYRDealActive;
+        quantity = 0;
+    }
+    bool Activate() override
+    {
+        if (!HasAnyFlag(kVYRDealProposed))
+            return false;
+        flags = (flags | kVYRDealActive) & ~(kVYRDealProposed | kVYRDealCancelled);
+        return true;
+    }
+    Uint32 GetFlags() const override { return flags; }
+    bool SetFlags(Uint32 mask, bool on) override
+    {
+        flags = on ? flags | mask : flags & ~mask;
+        return true;
+    }
+    bool HasAnyFlag(Uint32 mask) const override { return (flags & mask) != 0; }
+    bool HasAllFlags(Uint32 mask) const override { return (flags & mask) == mask; }
+    Sint32 GetQuantityStep() const override { return step; }
+    void SetQuantityStep(Sint32 s) override { step = s; }
+    Sint32 GetLargeStep() const override { return large; }
+    void SetLargeStep(Sint32 s) override { large = s; }
+    Sint32 GetPendingQuantity() const override { return pending; }
+    void SetPendingQuantity(Sint32 q) override { pending = q; }
+    Sint32 GetPendingStep() const override { return pendingStep; }
+    void SetPendingStep(Sint32 s) override { pendingStep = s; }
+
+    Uint32 type;
+    cIVYRRegionalCity* city;
+    Sint32 quantity;
+    Sint32 step;
+    Uint32 flags;
+    Sint32 large = -1;
+    Sint32 pending = -1;
+    Sint32 pendingStep = -1;
+};
+
+// The deals of the city, each neighbour's capacity by type, and the totals over deals in good
+// standing.
+class cTestNeighbors final : public cNeighborsStandIn
+{
+public:
+    void ProposeDeals(cVYRNeighborDealList& out, bool) override
+    {
+        out.clear();
+        ++proposals;
+    }
+    void SetDealsSuspended(bool on) override { suspended = on; }
+    void MarkDealsDirty() override { ++dirty; }
+    void GetDealsOfType(Uint32 type, cVYRNeighborDealList& out) override
+    {
+        out.clear();
+        for (cTestDeal* deal : deals)
+            if (deal->type == type)
+                out.emplace_back(deal);
+    }
+    Float64 GetAvailableDealQuantity(Uint32 type, cIVYRRegionalCity*) override
+    {
+        return capacity.count(type) ? capacity[type] : 0.0;
+    }
+    Sint64 Total(bool buying) const
+    {
+        Sint64 sum = 0;
+        for (const cTestDeal* deal : deals)
+            if (VYRIsBuyingDealType(deal->type) == buying && !deal->HasAnyFlag(0x3d))
+                sum += deal->GetMonthlyAmount();
+        return sum;
+    }
+    Sint64 GetMonthlyDealIncome() const override { return Total(false); }
+    Sint64 GetMonthlyDealExpense() const override { return Total(true); }
+
+    std::vector<cTestDeal*> deals;
+    std::map<Uint32, Float64> capacity;
+    bool suspended = false;
+    int dirty = 0;
+    int proposals = 0;
+};
+
+// A combo box starts only with a font; texts measure 6 pixels a letter and 12 high.
+class cDealsFont final : public cFontStandIn
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    Sint32 GetLineHeight() override { return 12; }
+    void GetTextExtent(const void*, Uint32 length, KWRect& out) override
+    {
+        out = {0, 0, Sint32(6 * length), 12};
+    }
+    Uint32 GetTextWidth(const void*, Uint32 length) override { return 6 * length; }
+    Uint32 CountLines(const void*, Uint32, Uint32) override { return 1; }
+};
+
+class cDealsBuilder final : public cWinBuilderServiceStandIn
+{
+public:
+    cIKWFont* GetFontStyle(Uint32) override { return &font; }
+    cDealsFont font;
+};
+
+// The neighbour deals dialog over the city's deals, with the tuning exemplars the quantity
+// choices read.
+class BudgetDeals : public BudgetDetail
+{
+protected:
+    static constexpr Uint32 kDealsButton = 0xaa3ac502;
+    static constexpr Uint32 kDealCostsButton = 0xaa3ac50a;
+    static constexpr Uint32 kCombo = kBudgetDetailDealComboID;
+
+    void SetUp() override
+    {
+        BudgetDetail::SetUp();
+        resources = new cKWPersistResourceManager();
+        frameWork.AddSystemService(resources.get());
+        frameWork.AddSystemService(builder.get());
+        CacheAppServices();
+        for (auto [key, exemplar] : {std::pair{steps, stepKey}, std::pair{scale, scaleKey}})
+        {
+            key->SetKey(exemplar);
+            ASSERT_TRUE(resources->AddResourceWithKey(exemplar, key));
+        }
+        gVYRCachedCitySubsystems[kVYRSubsystemNeighborsSimulator] = &neighbors;
+        for (auto [city, id, name] : {std::tuple{ashby.get(), 7u, "Ashby"},
+                                      std::tuple{brook.get(), 8u, "Brook"}})
+        {
+            city->SetCityID(id);
+            city->SetCityName(cPXString(name));
+        }
+    }
+    void TearDown() override
+    {
+        BudgetDetail::TearDown();
+        frameWork.RemoveSystemService(builder.get());
+        frameWork.RemoveSystemService(resources.get());
+        resources.Reset();
+    }
+    // A deal of the city, kept past the dialog's window, which holds it until it goes.
+    cTestDeal& Deal(Uint32 type, cIVYRRegionalCity* city, Sint32 quantity, Sint32 step,
+                    Uint32 flags)
+    {
+        owned.push_back(std::make_unique<cTestDeal>(type, city, quantity, step, flags));
+        neighbors.deals.push_back(owned.back().get());
+        return *owned.back();
+    }
+    static cKWRefPtr<cIKWWinCombo> Combo(cIKWWin* window, Uint32 id)
+    {
+        cKWRefPtr<cIKWWinCombo> combo;
+        if (window)
+            window->FindWindowByIDAs(id, kKWWinComboIID, combo.AsPPVoid());
+        return combo;
+    }
+    static std::vector<std::string> Items(cIKWWinCombo* combo)
+    {
+        std::vector<std::string> out;
+        cPXString text;
+        for (Sint32 i = 0; combo && combo->GetItemText(i, text); ++i)
+            out.push_back(text.ToChar());
+        return out;
+    }
+    // The player picks the item of the combo box, which tells the dialog.
+    static void Choose(cIKWWin* dialog, Uint32 id, Sint32 item)
+    {
+        cKWRefPtr<cIKWWinCombo> combo = Combo(dialog, id);
+        ASSERT_TRUE(combo) << std::hex << id;
+        ASSERT_TRUE(combo->SetSelection(item, false));
+        dialog->DoWinMsg({kKWWinMsgNotify, kKWWinComboSelectionNotification, id, 0});
+    }
+
+    const cKWPersistResourceKey stepKey{0x6534284a, 0x7a4a8458, 0x6a469021};
+    const cKWPersistResourceKey scaleKey{0x6534284a, 0xe7e2c2db, 0xc911e35b};
+    cKWRefPtr<cKWPersistResourceManager> resources;
+    cKWRefPtr<cDealsBuilder> builder{new cDealsBuilder};
+    cKWRefPtr<cKWExemplar> steps{new cKWExemplar()};
+    cKWRefPtr<cKWExemplar> scale{new cKWExemplar()};
+    cTestNeighbors neighbors;
+    std::vector<std::unique_ptr<cTestDeal>> owned;
+    cKWRefPtr<cVYRRegionalCity> ashby{new cVYRRegionalCity()};
+    cKWRefPtr<cVYRRegionalCity> brook{new cVYRRegionalCity()};
+};
+
+// What a deal's combo box offers: a first item, the quantities by the step from the
+// neighbour's capacity and the tuning's minimum, the coarse steps past the quantity, and the
+// item of the deal's quantity selected.
+TEST_F(BudgetDeals, TheQuantityChoicesFollowCapacityStepAndStatus)
+{
+    static const std::vector<std::string> kTens = {"", "10", "20", "30"};
+    const struct
+    {
+        const char* what;
+        Uint32 status;
+        Uint32 flags;
+        Sint32 quantity;
+        Sint32 step;
+        Float64 capacity;
+        Sint32 minimum;
+        Float32 scale;
+        std::vector<std::string> items;
+        Sint32 selected;
+        bool enabled;
+        Sint32 storedStep;
+        Sint32 largeStep;
+    } cases[] = {
+        {"inactive", 0, kVYRDealProposed, 0, 0, 250, 0, 1.0f,
+         {"", "25", "50", "75", "100", "125", "150", "175", "200", "225", "250"}, 0, true, 25, 0},
+        {"the tuning's minimum", 0, kVYRDealProposed, 0, 0, 250, 40, 1.0f,
+         {"", "40", "80", "120", "160", "200", "240"}, 0, true, 40, 0},
+        {"coarse steps past the quantity", 1, kVYRDealActive, 100, 20, 1000, 0, 1.0f,
+         {"", "20", "40", "60", "80", "100", "200", "300", "400", "500", "600", "700", "800",
+          "900", "1000"},
+         5, true, 20, 100},
+        {"a deal made in one step counts in tenths", 1, kVYRDealActive, 100, 100, 500, 0, 1.0f,
+         {"", "50", "100", "150", "200", "250", "300", "350", "400", "450", "500"}, 2, true, 50, 0},
+        {"locked", 1, kVYRDealActive | kVYRDealGrace, 60, 20, 1000, 0, 1.0f, {"", "60"}, 1, true,
+         60, 60},
+        {"garbage shown scaled", 0, kVYRDealProposed, 0, 0, 30, 0, 0.5f,
+         {"", "1", "3", "4", "6", "7", "9", "10", "12", "13", "15"}, 0,
+         true, 3, 0},
+        {"a scale leaving 32 bits shows the quantity", 0, kVYRDealProposed, 0, 0, 30, 0, 1e10f,
+         {"", "3", "6", "9", "12", "15", "18", "21", "24", "27", "30"}, 0, true, 3, 0},
+        {"a scale that is no number shows the quantity", 0, kVYRDealProposed, 0, 0, 20, 0,
+         std::numeric_limits<Float32>::quiet_NaN(),
+         {"", "2", "4", "6", "8", "10", "12", "14", "16", "18", "20"}, 0, true, 2, 0},
+        {"blocked by the opposite deal", 2, kVYRDealProposed, 0, 0, 250, 0, 1.0f, {""}, 0, false,
+         0, 0},
+        {"a step of 0 leaves only the first item", 0, kVYRDealProposed, 0, 0, 5, 0, 1.0f, {""},
+         0, true, 0, 0},
+        {"an active deal without a step cannot change", 1, kVYRDealActive, 5, 0, 5, 0, 1.0f,
+         {"", ""}, 0, false, 0, 0},
+        {"no capacity falls back to the quantity", 1, kVYRDealActive, 30, 10, 0, 0, 1.0f, kTens,
+         3, true, 10, 0},
+        {"a capacity beyond 32 bits is clamped", 0, kVYRDealProposed, 0, 0, 1e30, 0, 1.0f,
+         {"", "214748364", "429496728", "644245092", "858993456", "1073741820", "1288490184",
+          "1503238548", "1717986912", "1932735276", "2147483640"},
+         0, true, 214748364, 0},
+    };
+    cKWRefPtr<cIKWWin> holder(new cHookWin(manager.get(), nullptr, "holder"));
+    ASSERT_NE(VYRAddComboBox(holder.get(), kCombo, 0, 0), nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetPropertySint32(steps->GetPropertySet(), 0x8a46933d, c.minimum);
+        SetPropertyFloat32(scale->GetPropertySet(), 0x09135482, c.scale);
+        neighbors.capacity[kNeighborDealExportGarbage] = c.capacity;
+        cTestDeal deal(kNeighborDealExportGarbage, ashby.get(), c.quantity, c.step, c.flags);
+        cVYRBudgetDetailDialog::_FillDealQuantityCombo(holder.get(), kCombo,
+                                                       kNeighborDealExportGarbage, &deal, 2,
+                                                       c.status);
+        cKWRefPtr<cIKWWinCombo> combo = Combo(holder.get(), kCombo);
+        EXPECT_EQ(Items(combo.get()), c.items);
+        EXPECT_EQ(combo->GetSelectionIndex(), c.selected);
+        EXPECT_EQ(holder->FindWindowByID(kCombo)->IsEnabled(), c.enabled);
+        if (c.status != 2)
+        {
+            EXPECT_EQ(deal.step, c.storedStep);
+            EXPECT_EQ(deal.large, c.largeStep);
+        }
+    }
+    // No combo box of the id: the deal is left alone.
+    cTestDeal deal(kNeighborDealExportGarbage, ashby.get(), 10, 7, kVYRDealActive);
+    cVYRBudgetDetailDialog::_FillDealQuantityCombo(holder.get(), kCombo + 1,
+                                                   kNeighborDealExportGarbage, &deal, 2, 1);
+    EXPECT_EQ(deal.step, 7);
+    EXPECT_EQ(deal.large, -1);
+}
+
+// A quantity text from the data is a format only with one integer placeholder.
+TEST_F(BudgetDeals, OnlyATextWithOneIntegerPlaceholderIsAFormat)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"%d MW", true},       {"%5d m3", true},   {"%i", true},       {"100%% %d", true},
+        {"MW", false},         {"%d of %d", false}, {"%s", false},      {"%f", false},
+        {"%n", false},         {"%999d", false},   {"%", false},       {"%%", false},
+        {"%ld", false},        {"", false},
+    };
+    for (const auto& [text, holds] : cases)
+        EXPECT_EQ(cVYRBudgetDetailDialog::IsQuantityFormat(text), holds) << text;
+}
+
+// The deals button opens the deals over the paused city: income deals first, each type under
+// its header row; a deal whose neighbour holds the opposite deal cannot be changed; a choice
+// changes the deal at once; the right button applies, and what stays only offered is withdrawn.
+TEST_F(BudgetDeals, ChoicesChangeDealsAtOnceAndFinishingWithdrawsOffers)
+{
+    cTestDeal& sellPower = Deal(kNeighborDealSellPower, ashby.get(), 100, 20, kVYRDealActive);
+    cTestDeal& buyPower = Deal(kNeighborDealBuyPower, ashby.get(), 0, 0, kVYRDealProposed);
+    cTestDeal& buyWater = Deal(kNeighborDealBuyWater, brook.get(), 0, 0, kVYRDealProposed);
+    neighbors.capacity = {{kNeighborDealSellPower, 1000}, {kNeighborDealBuyPower, 500},
+                          {kNeighborDealBuyWater, 250}};
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    EXPECT_TRUE(neighbors.suspended) << "no evaluation while editing";
+                    // Every text has the font's line to show in, those written later too.
+                    for (Uint32 id : {kBudgetDetailTitleID, 0xabcde01u, 0xabcde06u, 0xabcde08u})
+                        EXPECT_GE(dialog->FindWindowByID(id)->GetHeight(), 12) << std::hex << id;
+                    EXPECT_EQ(neighbors.proposals, 1);
+                    EXPECT_EQ(sellPower.pending, 100) << "the active deal's pending values";
+                    EXPECT_EQ(sellPower.pendingStep, 20);
+                    // First section: the power header, then Ashby's row, then the total.
+                    EXPECT_TRUE(Shown(dialog, 0xabcde04)) << "the header's quantity title";
+                    EXPECT_EQ(Text(dialog, 0xabcde05), Money(200));
+                    EXPECT_FALSE(Shown(dialog, kCombo));
+                    EXPECT_EQ(Text(dialog, 0xabcde06), "Ashby");
+                    EXPECT_FALSE(Shown(dialog, 0xabcde07));
+                    EXPECT_EQ(Text(dialog, 0xabcde08), Money(200));
+                    EXPECT_EQ(Combo(dialog, kCombo + 1)->GetSelectionIndex(), 5);
+                    EXPECT_EQ(Text(dialog, 0xabcde0a), Money(200)) << "the income total";
+                    // Second section: power header, Ashby blocked, water header, Brook.
+                    EXPECT_EQ(Text(dialog, 0xabcde10), "Ashby");
+                    EXPECT_EQ(Items(Combo(dialog, kCombo + 3).get()).size(), 1u);
+                    EXPECT_FALSE(dialog->FindWindowByID(kCombo + 3)->IsEnabled());
+                    EXPECT_EQ(Text(dialog, 0xabcde16), "Brook");
+                    EXPECT_EQ(Text(dialog, 0xabcde18), Money(0)) << "an offer costs nothing";
+                    EXPECT_EQ(Items(Combo(dialog, kCombo + 5).get()).size(), 11u);
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(0));
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailFirstDownID));
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondDownID));
+
+                    Choose(dialog, kCombo + 5, 3);
+                    EXPECT_TRUE(buyWater.HasAnyFlag(kVYRDealActive));
+                    EXPECT_EQ(buyWater.quantity, 75);
+                    EXPECT_EQ(Text(dialog, 0xabcde18), Money(150));
+                    EXPECT_EQ(Text(dialog, 0xabcde15), Money(150)) << "the water header";
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(150));
+
+                    // Ending Ashby's sale frees the purchase from Ashby.
+                    Choose(dialog, kCombo + 1, 0);
+                    EXPECT_TRUE(sellPower.HasAnyFlag(kVYRDealCancelled));
+                    EXPECT_TRUE(sellPower.HasAnyFlag(kVYRDealProposed));
+                    EXPECT_EQ(Text(dialog, 0xabcde0a), Money(0));
+                    EXPECT_TRUE(dialog->FindWindowByID(kCombo + 3)->IsEnabled());
+                    EXPECT_GT(Items(Combo(dialog, kCombo + 3).get()).size(), 1u);
+
+                    Press(dialog, kBudgetDetailDealCommitID);
+                }});
+    Click(kDealsButton);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(EndedWith(), std::vector<Sint32>{static_cast<Sint32>(kDialogResultClose)});
+    EXPECT_EQ(buyWater.quantity, 75) << "applied";
+    EXPECT_TRUE(buyWater.HasAnyFlag(kVYRDealActive));
+    EXPECT_TRUE(buyPower.HasAnyFlag(kVYRDealCancelled)) << "the untaken offer is withdrawn";
+    EXPECT_EQ(sellPower.quantity, 0);
+    EXPECT_FALSE(neighbors.suspended);
+    EXPECT_EQ(neighbors.dirty, 1);
+    EXPECT_EQ(driver.hidden, 0);
+}
+
+// Committing: a pending quantity of 0 ends an active deal, a cancelled one with a quantity
+// pending is taken up again.
+TEST_F(BudgetDeals, CommittingEndsOrRenewsByThePendingQuantity)
+{
+    cTestDeal& ending = Deal(kNeighborDealSellWater, ashby.get(), 40, 10, kVYRDealActive);
+    cTestDeal& kept = Deal(kNeighborDealSellPower, brook.get(), 40, 10, kVYRDealActive);
+    OpenPanel();
+    // The deal rows' buttons of the data set's detailed panel open the same dialog.
+    ASSERT_NE(Window(kDealsButton), nullptr);
+    ASSERT_NE(Window(kDealCostsButton), nullptr);
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    ending.pending = 0;
+                    kept.pending = 60;
+                    kept.pendingStep = 20;
+                    Press(dialog, kBudgetDetailDealCommitID);
+                }});
+    Click(kDealCostsButton);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(ending.HasAnyFlag(kVYRDealCancelled));
+    EXPECT_EQ(ending.quantity, 0);
+    EXPECT_EQ(kept.quantity, 60);
+    EXPECT_EQ(kept.step, 20);
+}
+
+// Nine Ashby sales make ten rows: the down arrow shows, one click shows the second deal first
+// and leaves the last slot blank.
+TEST_F(BudgetDeals, TenRowsScrollAndTheLastSlotGoesBlank)
+{
+    for (int i = 0; i < 9; ++i)
+        Deal(kNeighborDealSellPower, ashby.get(), 10 * (i + 1), 10, kVYRDealActive);
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    EXPECT_TRUE(Shown(dialog, kBudgetDetailFirstDownID));
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailSecondDownID));
+                    EXPECT_EQ(Text(dialog, 0xabcde08), Money(20));
+                    Press(dialog, kBudgetDetailFirstDownID);
+                    EXPECT_FALSE(Shown(dialog, kBudgetDetailFirstDownID)) << "2 + 9 >= 10";
+                    // The view starts at the second deal; eight rows, then a blank slot.
+                    EXPECT_EQ(Text(dialog, 0xabcde05), Money(40));
+                    EXPECT_TRUE(Shown(dialog, kCombo));
+                    EXPECT_EQ(Text(dialog, 0xabcde1a), Money(180));
+                    EXPECT_EQ(Text(dialog, 0xabcde1b), "");
+                    EXPECT_FALSE(Shown(dialog, kCombo + 8));
+                    Press(dialog, kBudgetDetailOkID);
+                }});
+    Click(kDealsButton);
+    EXPECT_EQ(runs.size(), 1u);
+}
+
+// No deal at all: the notice box.
+TEST_F(BudgetDeals, NoDealShowsTheNotice)
+{
+    OpenPanel();
+    DuringRuns({[&](cIKWWin* dialog)
+                {
+                    EXPECT_NE(dialog->FindWindowByID(kBudgetDetailNoticeID), nullptr);
+                    EXPECT_EQ(dialog->FindWindowByID(kCombo), nullptr);
+                    Press(dialog, kBudgetDetailNoticeCloseID);
+                }});
+    Click(kDealsButton);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_FALSE(neighbors.suspended);
 }
 
 } // namespace

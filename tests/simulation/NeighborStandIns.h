@@ -155,4 +155,12 @@ public:
         *out = nullptr;
         return false;
     }
+    Sint32 GetQuantityStep() const override { return 0; }
+    void SetQuantityStep(Sint32) override {}
+    Sint32 GetLargeStep() const override { return 0; }
+    void SetLargeStep(Sint32) override {}
+    Sint32 GetPendingQuantity() const override { return 0; }
+    void SetPendingQuantity(Sint32) override {}
+    Sint32 GetPendingStep() const override { return 0; }
+    void SetPendingStep(Sint32) override {}
 };
