@@ -21,6 +21,7 @@
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cVYRViewInputControl.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/panels/cVYRGameMenuController.h"

@@ -1,0 +1,505 @@
+#include "gameui/panels/mypell/cVYRMyPellPanel.h"
+
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWMessage.h"
+#include "framework/cIKWMessageServer.h"
+#include "gameui/panels/mypell/VYRAdviceStyles.h"
+#include "gameui/panels/mypell/VYRMyPellPictures.h"
+#include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
+#include "gfx/2d/cIKWBitmap.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/window/cIKWWin.h"
+#include "ui/window/cIKWWinGen.h"
+
+#include <algorithm>
+
+const Uint32 kVYRMyPellOccupiedFrames[kVYRMyPellSlotCount] = {0x8a1f1df3, 0x8a1f1e09, 0xea22edcc,
+                                                              0x2a22eddb, 0x8a22edec};
+const Uint32 kVYRMyPellSelectButtons[kVYRMyPellSlotCount] = {0x8a1f1dc3, 0x8a1f1dcc, 0xaa1f1dd6,
+                                                             0x6a1f1de0, 0x4a1f1dea};
+const Uint32 kVYRMyPellEmptyButtons[kVYRMyPellSlotCount] = {0x8a8f410c, 0x8a8f410d, 0x8a8f410e,
+                                                            0x8a8f410f, 0x8a8f4120};
+const Uint32 kVYRMyPellSecondSelectButtons[kVYRMyPellSlotCount] = {
+    0xca9df384, 0xca9df383, 0xca9df382, 0xca9df381, 0xca9df380};
+const Uint32 kVYRMyPellNameCaptions[kVYRMyPellSlotCount] = {0x2a1f1dfe, 0x0a1f1e12, 0x6a22edd3,
+                                                            0x0a22ede4, 0xea22edf5};
+
+namespace
+{
+constexpr Uint32 kPellMessageMyPellsChanged = 0xaa25827c;
+constexpr Uint32 kPellMessageAdviceAdded = 0x8a09fa64;
+constexpr Uint32 kPellMessageAdviceRemoved = 0x8a09fa65;
+constexpr Uint32 kPellMessageRemoveCommand = 0xca09fa6c;
+constexpr Uint32 kPellMessageSelectCar = 0xac08746e;
+constexpr Uint32 kPellMessageSelectPedestrian = 0xac08746f;
+constexpr Uint32 kPellMessages[] = {kPellMessageMyPellsChanged, kPellMessageAdviceRemoved,
+                                    kPellMessageAdviceAdded,    kPellMessageRemoveCommand,
+                                    kPellMessageSelectCar,      kPellMessageSelectPedestrian};
+constexpr Uint32 kPellAdviceIID = 0x8a09f5f5;
+constexpr Uint32 kPellAdviceActive = 0x2;
+constexpr Uint32 kPellAdviceHighlight = 0x20;
+constexpr Uint32 kPellOverviewCaptions[] = {0xaa1f1e6a, 0xaa1f1e7b, 0x8a1f1efa, 0x8a1f1eff};
+constexpr Uint32 kPellThirdPageCommand = 0xaa1f1ea3;
+constexpr Uint32 kPellFourthPageCommand = 0x4bba8aa1;
+constexpr Uint32 kPellPages[] = {kVYRMyPellOverviewPageID,    kVYRMyPellSecondAdvicePageID,
+                                 kVYRMyPellThirdPageID,       kVYRMyPellFirstAdvicePageID,
+                                 kVYRMyPellFourthPageID,      kVYRMyPellInformationPageID,
+                                 kVYRMyPellDetailFrameID};
+
+void PellNotifyTree(cIKWWin* window, cIKWWin* target)
+{
+    if (!window)
+        return;
+    if (window != target)
+        window->SetNotifyTarget(target);
+    std::vector<cIKWWin*> children;
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    for (cIKWWin* child : children)
+        PellNotifyTree(child, target);
+}
+
+const char* PellText(const cIKWString* text)
+{
+    return text && text->ToChar() ? text->ToChar() : "";
+}
+
+cKWRefPtr<cIVYRAdvice> PellAdviceOf(cIKWMessage* message)
+{
+    cKWRefPtr<cIVYRAdvice> advice;
+    if (message && message->HasObject(2))
+        message->GetObject(2, kPellAdviceIID, advice.AsPPVoid());
+    return advice;
+}
+} // namespace
+
+cVYRMyPellPanel::cVYRMyPellPanel(cIKWWinGen* panel) : mpPanel(panel) {}
+
+cVYRMyPellPanel::~cVYRMyPellPanel() = default;
+
+bool cVYRMyPellPanel::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kKWUnknownIID || iid == kKWWinGenHandlerIID)
+        *out = static_cast<cIKWWinGenHandler*>(this);
+    else if (iid == kKWMessageTargetIID)
+        *out = static_cast<cIKWMessageTarget*>(this);
+    else
+        return false;
+    AddRef();
+    return true;
+}
+
+Uint32 cVYRMyPellPanel::Release()
+{
+    if (mRefCount > 1)
+        return --mRefCount;
+    mRefCount = 0;
+    delete this;
+    return 0;
+}
+
+cIVYRMyPell* cVYRMyPellPanel::GetSlot(Uint32 index) const
+{
+    return index < kVYRMyPellSlotCount ? mSlots[index].get() : nullptr;
+}
+
+cIKWWin* cVYRMyPellPanel::_Find(Uint32 id) const
+{
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    cIKWWin* root = panel ? panel->GetParent() : nullptr;
+    if (!root)
+        return panel && panel->GetID() == id ? panel : nullptr;
+    return root->FindWindowByID(id);
+}
+
+void cVYRMyPellPanel::_ShowWindow(Uint32 id, bool on) const
+{
+    if (cIKWWin* window = _Find(id))
+        on ? window->Show() : window->Hide();
+}
+
+void cVYRMyPellPanel::_Register(bool on)
+{
+    if (mbRegistered == on)
+        return;
+    cIKWMessageServer* server = KWGetCachedMessageServer();
+    if (!server)
+        return;
+    for (Uint32 type : kPellMessages)
+        on ? server->AddTarget(static_cast<cIKWMessageTarget*>(this), type)
+           : server->RemoveTarget(static_cast<cIKWMessageTarget*>(this), type);
+    mbRegistered = on;
+}
+
+void cVYRMyPellPanel::Init()
+{
+    mCount = 0;
+    _ShowWindow(kVYRMyPellSlotStripID, false);
+    for (Uint32 id : kPellPages)
+        _ShowWindow(id, false);
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    for (Uint32 id : kPellPages)
+        PellNotifyTree(_Find(id), panel);
+    for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
+        _ClearSlot(i);
+    _Register(true);
+    // Waits for script/: the table "mypells_ui" with its two choice-dialog functions.
+}
+
+void cVYRMyPellPanel::Shutdown()
+{
+    const cKWRefPtr<cVYRMyPellPanel> self(this);
+    mAdviceEntries.clear();
+    _Register(false);
+    if (mpPanel)
+        mpPanel->SetMsgHandler(nullptr);
+    mpPanel.Reset();
+    for (cKWRefPtr<cIVYRMyPell>& slot : mSlots)
+        slot.Reset();
+    mAdviceItems.clear();
+    mAdviceSet.clear();
+    mpAgents.Reset();
+    mbShown = false;
+}
+
+void cVYRMyPellPanel::_ClearSlot(Uint32 i)
+{
+    _ShowWindow(kVYRMyPellOccupiedFrames[i], false);
+    _ShowWindow(kVYRMyPellSelectButtons[i], false);
+    _ShowWindow(kVYRMyPellSecondSelectButtons[i], false);
+    _ShowWindow(kVYRMyPellEmptyButtons[i], true);
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    const cKWRefPtr<cIKWBitmap> empty =
+        VYRLoadPicture(kVYRInterfacePictureGroup, kVYRMyPellEmptySlotPicture);
+    VYRSetPicture(panel && panel->GetParent() ? panel->GetParent() : panel,
+                  kVYRMyPellSlotPictureID + i, empty.get());
+}
+
+cIVYRMyPellAgentSimulator* cVYRMyPellPanel::_Agents()
+{
+    if (!mpAgents)
+        if (cIVYRCity* city = VYRGetCity())
+            if (cIVYRCitySubsystem* subsystem = city->GetMyPellAgentSimulator())
+                subsystem->QueryInterface(kVYRMyPellAgentSimulatorIID, mpAgents.AsPPVoid());
+    return mpAgents.get();
+}
+
+void cVYRMyPellPanel::_SlotPicture(Uint32 id, cIVYRMyPell* pell)
+{
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    cKWRefPtr<cIKWUnknown> portrait;
+    cKWRefPtr<cIKWBitmap> bitmap;
+    if (pell->GetPortrait(portrait.AsOutParam()) && portrait)
+        portrait->QueryInterface(kKWBitmapIID, bitmap.AsPPVoid());
+    if (bitmap)
+        VYRSetPicture(panel && panel->GetParent() ? panel->GetParent() : panel, id, bitmap.get());
+}
+
+void cVYRMyPellPanel::RefreshSlots()
+{
+    for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
+    {
+        mSlots[i].Reset();
+        _ClearSlot(i);
+    }
+    mCount = 0;
+    cIVYRMyPellAgentSimulator* agents = _Agents();
+    cVYRMyPellList pells;
+    if (agents)
+        agents->GetActiveAvatars(pells);
+    for (const cKWRefPtr<cIVYRMyPell>& pell : pells)
+    {
+        if (!pell)
+            continue;
+        // A saved slot number of 5 or more belongs to no slot.
+        const Uint32 s = pell->GetStatusByte();
+        if (s >= kVYRMyPellSlotCount)
+            continue;
+        mSlots[s] = pell;
+        if (cIKWWin* caption = _Find(kVYRMyPellNameCaptions[s]))
+        {
+            cIVYRAdvisor* subject = pell->GetAdviceSubject();
+            caption->SetCaption(cPXString(subject ? subject->GetNameText() : ""));
+        }
+        _ShowWindow(kVYRMyPellOccupiedFrames[s], true);
+        _ShowWindow(kVYRMyPellSelectButtons[s], true);
+        _ShowWindow(kVYRMyPellSecondSelectButtons[s], true);
+        _ShowWindow(kVYRMyPellEmptyButtons[s], false);
+        _SlotPicture(kVYRMyPellSlotPictureID + s, pell.get());
+        ++mCount;
+    }
+    if (cIKWWin* add = _Find(kVYRMyPellAddControlID))
+        add->SetFlag(kKWWinFlagEnabled, mCount < kVYRMyPellSlotCount);
+    if (agents)
+        agents->SelectAvatar(nullptr);
+}
+
+void cVYRMyPellPanel::Show()
+{
+    RefreshSlots();
+    _ShowWindow(kVYRMyPellSlotStripID, true);
+    for (Uint32 id : kPellPages)
+        _ShowWindow(id, id == kVYRMyPellOverviewPageID);
+    if (cIVYRMyPellAgentSimulator* agents = _Agents())
+        agents->SelectAvatar(nullptr);
+    mbShown = true;
+}
+
+void cVYRMyPellPanel::Hide()
+{
+    _ShowWindow(kVYRMyPellSlotStripID, false);
+    for (Uint32 id : kPellPages)
+        _ShowWindow(id, false);
+    if (cIVYRMyPellAgentSimulator* agents = _Agents())
+    {
+        agents->DeselectAll();
+        agents->EndAvatarTool();
+    }
+    mbShown = false;
+}
+
+void cVYRMyPellPanel::ShowOverview()
+{
+    for (Uint32 id : kPellPages)
+        if (id != kVYRMyPellDetailFrameID)
+            _ShowWindow(id, id == kVYRMyPellOverviewPageID);
+    const Uint32 previous = mCurrent;
+    const Uint32 count = mCount;
+    RefreshSlots();
+    cIVYRMyPell* pell = GetSlot(mCurrent);
+    if (pell && pell->IsActive())
+    {
+        cIVYRAdvisor* subject = pell->GetAdviceSubject();
+        const cPXString name(subject ? subject->GetNameText() : "");
+        for (Uint32 id : kPellOverviewCaptions)
+            if (cIKWWin* caption = _Find(id))
+                caption->SetCaption(name);
+        if (mCount > count)
+            SelectSlot(static_cast<Sint32>(previous), true, false);
+    }
+}
+
+void cVYRMyPellPanel::SelectSlot(Sint32 index, bool openPage, bool offerMoveIn)
+{
+    if (index < 0 || index >= static_cast<Sint32>(kVYRMyPellSlotCount))
+        return;
+    mCurrent = static_cast<Uint32>(index);
+    const bool occupied = mSlots[mCurrent] != nullptr;
+    if (openPage && occupied)
+        ShowSlotPage(mCurrent);
+    else if (offerMoveIn && !occupied)
+        _OpenMoveIn(mCurrent);
+    if (cIVYRMyPellAgentSimulator* agents = _Agents())
+        agents->SelectByStatus(mSlots[mCurrent] ? static_cast<Uint8>(mCurrent) : 0xFF);
+    // Waits for gameui/panels/mypell/: the slot's car and pedestrian pictures of the choice dialog.
+}
+
+void cVYRMyPellPanel::_OpenMoveIn(Uint32 index)
+{
+    _ShowWindow(kVYRMyPellFirstAdvicePageID, false);
+    _ShowWindow(kVYRMyPellSecondAdvicePageID, false);
+    cIKWWin* panel = mpPanel ? mpPanel->GetWindow() : nullptr;
+    const cKWRefPtr<cVYRMyPellMoveInDialog> dialog(
+        new cVYRMyPellMoveInDialog(static_cast<Uint8>(index)));
+    dialog->Run(panel && panel->GetParent() ? panel->GetParent() : panel);
+    dialog->Close();
+}
+
+void cVYRMyPellPanel::ShowSlotPage(Uint32 index)
+{
+    if (index >= kVYRMyPellSlotCount || !mSlots[index])
+        return;
+    _ShowWindow(kVYRMyPellDetailFrameID, true);
+    if (cIKWWin* portrait = _Find(kVYRMyPellPortraitID))
+        if (portrait)
+            _SlotPicture(kVYRMyPellPortraitID, mSlots[index].get());
+    if (mPage == 1)
+        ShowAdvicePage(mAdvicePage);
+    // Waits for gameui/panels/mypell/: the information page of the selected resident.
+}
+
+void cVYRMyPellPanel::ShowAdvicePage(Uint32 which)
+{
+    _ShowWindow(kVYRMyPellFirstAdvicePageID, which == 0);
+    _ShowWindow(kVYRMyPellSecondAdvicePageID, which == 1);
+    for (Uint32 id : {kVYRMyPellOverviewPageID, kVYRMyPellThirdPageID,
+                      kVYRMyPellInformationPageID, kVYRMyPellFourthPageID})
+        _ShowWindow(id, false);
+    cIVYRMyPell* pell = GetSlot(mCurrent);
+    LoadAdvice(pell ? pell->GetAdviceSubject() : nullptr);
+    RebuildAdviceHtml();
+    mAdvicePage = which;
+    mPage = 1;
+}
+
+void cVYRMyPellPanel::AppendAdvice(cIVYRAdvice* advice)
+{
+    if (!advice)
+        return;
+    mAdviceItems.emplace_back(advice);
+    advice->SetFlags(kPellAdviceHighlight, false);
+}
+
+void cVYRMyPellPanel::RemoveAdvice(cIVYRAdvice* advice)
+{
+    const auto it = std::find_if(mAdviceItems.begin(), mAdviceItems.end(),
+                                 [advice](const cKWRefPtr<cIVYRAdvice>& item)
+                                 { return item.get() == advice; });
+    if (it != mAdviceItems.end())
+        mAdviceItems.erase(it);
+}
+
+void cVYRMyPellPanel::LoadAdvice(cIVYRAdvisor* subject)
+{
+    const cKWRefPtr<cIVYRAdvisor> held(subject);
+    for (const cKWRefPtr<cIVYRAdvice>& item : mAdviceItems)
+        if (!item->HasFlags(kPellAdviceActive))
+            item->SetFlags(kPellAdviceHighlight, false);
+    mAdviceSet.clear();
+    if (subject)
+        for (const auto& [advice, index] : subject->GetActiveAdvice())
+            mAdviceSet.push_back(advice);
+    mAdviceItems.clear();
+    for (const cKWRefPtr<cIVYRAdvice>& advice : mAdviceSet)
+        AppendAdvice(advice.get());
+}
+
+void cVYRMyPellPanel::RebuildAdviceHtml()
+{
+    mAdviceEntries.clear();
+    cIVYRMyPell* pell = GetSlot(mCurrent);
+    if (!pell || !pell->IsActive())
+        return;
+    for (const cKWRefPtr<cIVYRAdvice>& held : mAdviceItems)
+    {
+        const cKWRefPtr<cIVYRAdvice> a(held);
+        const auto mood = static_cast<Uint32>(a->GetMood());
+        const sVYRAdviceLook look = VYRAdviceLookFor(mood, a->HasFlags(kPellAdviceActive));
+        const cPXString title = VYRAdviceTitleHtml(look, PellText(a->GetTitle()));
+        sAdviceEntry entry;
+        entry.advice = a.get();
+        entry.pictureC = look.pictures[3];
+        if (mood == kVYRAdviceMoodTitleOnly)
+        {
+            entry.pictureA = entry.pictureB = look.pictures[0];
+            entry.textA = entry.textB = title;
+        }
+        else
+        {
+            entry.pictureA = look.pictures[2];
+            entry.pictureB = look.pictures[1];
+            entry.textA = VYRAdviceBodyHtml(look, PellText(a->GetMessage()));
+            entry.textB = title;
+            entry.highlighted = a->HasFlags(kPellAdviceHighlight);
+        }
+        mAdviceEntries.push_back(entry);
+    }
+    // Waits for gameui/common/: the entries go into the advice list window of the open page.
+}
+
+bool cVYRMyPellPanel::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
+{
+    if (!msg || !window || window != mpPanel.get() || msg->type != kKWWinMsgNotify ||
+        msg->word1 != kKWWinBtnMsgClicked)
+        return false;
+    const auto id = static_cast<Uint32>(msg->word2);
+    const cKWRefPtr<cVYRMyPellPanel> self(this);
+    for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
+    {
+        if (id == kVYRMyPellSelectButtons[i] || id == kVYRMyPellSecondSelectButtons[i])
+        {
+            SelectSlot(static_cast<Sint32>(i), true, false);
+            return true;
+        }
+        if (id == kVYRMyPellEmptyButtons[i])
+        {
+            SelectSlot(static_cast<Sint32>(i), false, true);
+            return true;
+        }
+    }
+    if (id == kVYRMyPellAddControlID)
+    {
+        for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
+            if (!mSlots[i])
+            {
+                SelectSlot(static_cast<Sint32>(i), false, true);
+                break;
+            }
+        return true;
+    }
+    if (id == kPellThirdPageCommand || id == kPellFourthPageCommand)
+    {
+        for (Uint32 page : {kVYRMyPellFirstAdvicePageID, kVYRMyPellSecondAdvicePageID,
+                            kVYRMyPellOverviewPageID, kVYRMyPellInformationPageID})
+            _ShowWindow(page, false);
+        _ShowWindow(kVYRMyPellThirdPageID, id == kPellThirdPageCommand);
+        _ShowWindow(kVYRMyPellFourthPageID, id == kPellFourthPageCommand);
+        return true;
+    }
+    return false;
+}
+
+bool cVYRMyPellPanel::DoMessage(cIKWMessage* message)
+{
+    if (!message)
+        return false;
+    const cKWRefPtr<cVYRMyPellPanel> self(this);
+    switch (message->GetType())
+    {
+        case kPellMessageMyPellsChanged:
+        {
+            if (!mbShown)
+                return true;
+            const Uint32 previous = mCurrent;
+            const Uint32 count = mCount;
+            RefreshSlots();
+            if (mCount > count)
+                SelectSlot(static_cast<Sint32>(previous), true, false);
+            if (!mSlots[mCurrent])
+                ShowOverview();
+            return true;
+        }
+        case kPellMessageAdviceAdded:
+        {
+            const cKWRefPtr<cIVYRAdvice> advice = PellAdviceOf(message);
+            cIVYRMyPell* pell = GetSlot(mCurrent);
+            cIVYRAdvisor* subject = pell ? pell->GetAdviceSubject() : nullptr;
+            if (advice && subject && advice->GetAdvisorID() == subject->GetAdvisorID())
+                AppendAdvice(advice.get());
+            RebuildAdviceHtml();
+            return true;
+        }
+        case kPellMessageAdviceRemoved:
+            RebuildAdviceHtml();
+            return true;
+        case kPellMessageRemoveCommand:
+        {
+            cIVYRMyPell* pell = GetSlot(mCurrent);
+            if (!pell)
+                return true;
+            const cKWRefPtr<cIVYRAdvice> advice = PellAdviceOf(message);
+            cIVYRAdvisor* subject = pell->GetAdviceSubject();
+            if (advice && subject && advice->GetAdvisorID() == subject->GetAdvisorID())
+                RemoveAdvice(advice.get());
+            RebuildAdviceHtml();
+            return true;
+        }
+        default:
+            // Waits for gameui/panels/mypell/: the car and pedestrian choice dialog.
+            return true;
+    }
+}
