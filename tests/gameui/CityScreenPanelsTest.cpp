@@ -18,6 +18,11 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
+#include "gameui/panels/mypell/cVYRMyPellPanel.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
@@ -294,7 +299,9 @@ protected:
                                 {0x2bc90671, "city-mayor-panel.txt"},
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
-                                {0x2bc9060f, "city-maps.txt"}})};
+                                {0x2bc9060f, "city-maps.txt"},
+                                {0xaa1f1f57, "city-mypell-panel.txt"},
+                                {0x0a243d80, "city-mypell-move-in.txt"}})};
     cPanelsCOM com;
     cIKWCOM* mpComBefore = nullptr;
     cPanelsApp app;
@@ -752,3 +759,177 @@ TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
 }
 
 } // namespace
+
+// The residents' side of the MyPell panel: the avatars there, and who was asked to move in.
+class cPanelsPellAdvisor final : public cIVYRAdvisor
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(Uint32) override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetAdvisorID() override { return 0x77; }
+    const char* GetNameText() override { return name.c_str(); }
+    cIVYRAdvice* FindAdviceBySerial(Uint32) override { return nullptr; }
+    bool OnAdvisorTick(Uint32) override { return false; }
+    bool QueueEvent(Uint32, cIVYRAdviceSubject*) override { return false; }
+    std::string name;
+};
+
+class cPanelsPell final : public cIVYRMyPell
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYRAdvisor* GetAdviceSubject() override { return &subject; }
+    Uint8 GetStatusByte() const override { return slot; }
+    bool IsActive() const override { return true; }
+    cPanelsPellAdvisor subject;
+    Uint8 slot = 0;
+};
+
+class cPanelsPellAgents final : public cIVYRMyPellAgentSimulator
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRMyPellAgentSimulatorIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRMyPellAgentSimulator*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool GetActiveAvatars(cVYRMyPellList& out) override
+    {
+        for (cPanelsPell* pell : there)
+            out.emplace_back(pell);
+        return !there.empty();
+    }
+    void AddAvatar(const cIKWString& name, bool, Uint32 zodiac, const cIKWString& text, Uint32,
+                   const cIKWString&, Uint8 slot) override
+    {
+        movedIn.push_back(std::string(name.ToChar()) + "|" + std::to_string(zodiac) + "|" +
+                          text.ToChar() + "|" + std::to_string(slot));
+    }
+    void SelectAvatar(cIVYRMyPell*) override {}
+    void DeselectAll() override {}
+    cIVYRMyPell* FindByHome(cIVYRBuildingOccupant*) override { return nullptr; }
+    void EndAvatarTool() override {}
+    void SelectByStatus(Uint8 status) override { selected.push_back(status); }
+    cIVYRMyPell* GetSelected(Sint32&) override { return nullptr; }
+    std::vector<cPanelsPell*> there;
+    std::vector<std::string> movedIn;
+    std::vector<Uint8> selected;
+};
+
+class cPanelsPellCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemMyPellAgentSimulator ? agents
+                                                           : cVYRCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* agents = nullptr;
+};
+
+// The MyPell tab opens the panel with five slots from the data set's layout; an empty slot runs
+// the move-in dialog, whose OK waits for a name and then asks the agents to move the resident
+// into that slot, and the moved-in resident fills its slot when the agents say so.
+TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn)
+{
+    cPanelsPellAgents agents;
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+
+    cVYRView3DWin& v = StartCity();
+    cVYRMyPellPanel* panel = v.GetMyPellPanel();
+    ASSERT_NE(panel, nullptr);
+    Deliver(0x6a935ca8); // ToggleMyPellPanel
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.GetCurrentPanel(), 2);
+    EXPECT_TRUE(panel->IsShown());
+    const auto shown = [&](Uint32 id)
+    {
+        cIKWWin* window = v.FindWindowByID(id);
+        return window && window->IsVisible();
+    };
+    EXPECT_TRUE(shown(kVYRMyPellSlotStripID));
+    for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
+    {
+        EXPECT_TRUE(shown(kVYRMyPellEmptyButtons[i])) << i;
+        EXPECT_FALSE(shown(kVYRMyPellSelectButtons[i])) << i;
+    }
+    EXPECT_TRUE(v.FindWindowByID(kVYRMyPellAddControlID)->IsEnabled());
+
+    // The dialog opens over the view; a blank name keeps OK off until a letter is typed.
+    std::vector<bool> okStates;
+    std::vector<bool> rowsShown;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        EXPECT_EQ(dialog->GetID(), kVYRMoveInDialogID);
+        for (Uint32 k = 0; k < 6; ++k)
+            rowsShown.push_back(dialog->FindWindowByID(kVYRMoveInPageRowID + k)->IsVisible());
+        Type(dialog, kVYRMoveInNameFieldID, "   ");
+        messages->ProcessQueue(100);
+        okStates.push_back(dialog->FindWindowByID(kVYRMoveInOkID)->IsEnabled());
+        Type(dialog, kVYRMoveInNameFieldID, " Ida");
+        Type(dialog, kVYRMoveInFreeTextFieldID, "Likes trams");
+        messages->ProcessQueue(100);
+        okStates.push_back(dialog->FindWindowByID(kVYRMoveInOkID)->IsEnabled());
+        Click(dialog, kVYRMoveInOkID);
+        return EndedWith();
+    };
+    // The slot's buttons report to the panel window.
+    cIKWWin* strip = v.FindWindowByID(kVYRMyPellSlotStripID);
+    ASSERT_EQ(strip->FindWindowByID(kVYRMyPellEmptyButtons[2])->GetNotifyTarget(),
+              v.GetPanelWindow(2));
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellEmptyButtons[2], 0});
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(okStates, (std::vector<bool>{false, true}));
+    EXPECT_EQ(rowsShown, (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_EQ(agents.movedIn, std::vector<std::string>{" Ida|0|Likes trams|2"});
+    EXPECT_EQ(v.FindWindowByID(kVYRMoveInDialogID), nullptr) << "the dialog is gone";
+    EXPECT_EQ(panel->GetCurrent(), 2u);
+    // The self tick ends with the dialog.
+    messages->ProcessQueue(100);
+    EXPECT_EQ(messages->GetQueueLength(), 0u);
+
+    // The agents report the resident in slot 2, and one whose saved slot is out of range.
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    ida.slot = 2;
+    cPanelsPell stray;
+    stray.slot = 7;
+    agents.there = {&ida, &stray};
+    Deliver(0xaa25827c); // MyPellsChanged
+    EXPECT_EQ(panel->GetSlot(2), &ida);
+    EXPECT_EQ(panel->GetCount(), 1u) << "a slot of 5 or more is shown in no slot";
+    EXPECT_TRUE(shown(kVYRMyPellSelectButtons[2]));
+    EXPECT_FALSE(shown(kVYRMyPellEmptyButtons[2]));
+    EXPECT_STREQ(v.FindWindowByID(kVYRMyPellNameCaptions[2])->GetCaption().ToChar(), "Ida");
+    EXPECT_TRUE(shown(kVYRMyPellEmptyButtons[0]));
+
+    // Closed, the panel stops following the residents.
+    Deliver(0x6a935ca8);
+    manager->ProcessPostedMessages();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(shown(kVYRMyPellSlotStripID));
+    agents.there = {};
+    Deliver(0xaa25827c);
+    EXPECT_EQ(panel->GetSlot(2), &ida) << "refreshed only while shown";
+
+    // The residents here live on the stack: the view lets go of them first.
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+}

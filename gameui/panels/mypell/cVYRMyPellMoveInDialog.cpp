@@ -362,7 +362,7 @@ void cVYRMyPellMoveInDialog::_PostSelfTick()
     if (!server)
         return;
     if (!mpSelfTick)
-        mpSelfTick.Attach(new cKWMessage(kMoveInSelfTick));
+        mpSelfTick = cKWRefPtr<cIKWMessage>(KWCreateMessage(kMoveInSelfTick).get());
     server->PostToTarget(mpSelfTick.get(), static_cast<cIKWMessageTarget*>(this));
 }
 
