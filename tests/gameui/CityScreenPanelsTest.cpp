@@ -20,6 +20,7 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
+#include "advisors/cIVYRAdvice.h"
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
@@ -774,7 +775,9 @@ public:
     cIVYRAdvice* FindAdviceBySerial(Uint32) override { return nullptr; }
     bool OnAdvisorTick(Uint32) override { return false; }
     bool QueueEvent(Uint32, cIVYRAdviceSubject*) override { return false; }
+    cVYRActiveAdviceMap& GetActiveAdvice() override { return advice; }
     std::string name;
+    cVYRActiveAdviceMap advice;
 };
 
 class cPanelsPell final : public cIVYRMyPell
@@ -785,8 +788,9 @@ public:
     Uint32 Release() override { return 1; }
     cIVYRAdvisor* GetAdviceSubject() override { return &subject; }
     Uint8 GetStatusByte() const override { return slot; }
-    bool IsActive() const override { return true; }
+    bool IsActive() const override { return active; }
     cPanelsPellAdvisor subject;
+    bool active = true;
     Uint8 slot = 0;
 };
 
@@ -932,4 +936,151 @@ TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn
     view->Shutdown();
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
+}
+
+// One advice of a resident, as the advice pages show it.
+class cPanelsAdvice final : public cIVYRAdvice
+{
+public:
+    cPanelsAdvice(Sint32 adviceMood, Sint32 adviceRank, Uint32 advisor, const char* titleText,
+                  bool active)
+        : mood(adviceMood), rank(adviceRank), advisorId(advisor), title(titleText),
+          message(std::string("body of ") + titleText)
+    {
+        flags = (active ? 0x2 : 0) | 0x20;
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAdviceIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRAdvice*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Load(Uint32) override { return false; }
+    bool Shutdown() override { return true; }
+    bool Clone(cIVYRAdvice**) override { return false; }
+    Sint32 GetMood() override { return mood; }
+    Sint32 GetPriority() override { return rank; }
+    bool EvaluateTrigger() override { return false; }
+    cPXString& GetTriggerText() override { return trigger; }
+    Uint32 GetGUID() override { return 0; }
+    Uint32 GetAdvisorID() override { return advisorId; }
+    Uint32 SetAdvisorID(Uint32 id) override { return advisorId = id; }
+    Uint32 GetSerial() override { return 0; }
+    bool SetFlags(Uint32 mask, bool on) override
+    {
+        flags = on ? flags | mask : flags & ~mask;
+        return true;
+    }
+    bool HasFlags(Uint32 mask) override { return (flags & mask) == mask; }
+    Sint32 GetFrequency() override { return 0; }
+    Sint32 GetTimeout() override { return 0; }
+    cIKWString* GetTitle() override { return &title; }
+    Uint32 GetTitleTextID() override { return 0; }
+    cIKWString* GetMessage() override { return &message; }
+    Uint32 GetMessageTextID() override { return 0; }
+    bool RunScript(cIKWString*) override { return false; }
+    void ApplyEffects() override {}
+    bool SetSubject(cIVYRAdviceSubject*) override { return false; }
+    cIVYRAdviceSubject* GetSubject() override { return nullptr; }
+    Uint32 GetEvent() override { return 0; }
+    Uint32 GetCommand() override { return 0; }
+    bool RefreshText() override { return false; }
+    bool IsShown() override { return true; }
+    bool UpdateText() override { return false; }
+
+    Sint32 mood;
+    Sint32 rank;
+    Uint32 advisorId;
+    cPXString title;
+    cPXString message;
+    cPXString trigger;
+    Uint32 flags = 0;
+};
+
+// Opening an occupied slot lists its resident's advice in the advisor's priority order, with
+// the looks of the shared advice table; advice about another resident is not added, a remove
+// command takes the current one's out, and a resident that is not there shows none.
+TEST_F(CityScreenPanels, AnOccupiedSlotListsItsResidentsAdviceInPriorityOrder)
+{
+    // The advice outlives the resident that lists it.
+    cPanelsAdvice fire(0, 40, 0x77, "Fire", true);
+    cPanelsAdvice hello(7, 10, 0x77, "Hello", true);
+    cPanelsAdvice old(1, 20, 0x77, "Old news", false);
+    cPanelsPellAgents agents;
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    for (cPanelsAdvice* advice : {&fire, &hello, &old})
+        ida.subject.advice.emplace(cKWRefPtr<cIVYRAdvice>(advice), 0);
+    agents.there = {&ida};
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+    {
+        cVYRView3DWin& v = StartCity();
+        cVYRMyPellPanel* panel = v.GetMyPellPanel();
+        ASSERT_NE(panel, nullptr);
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+        v.GetPanelWindow(2)->DoWinMsg(
+            {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[0], 0});
+        EXPECT_EQ(agents.selected.back(), 0u) << "the agents follow the chosen slot";
+
+        const auto titles = [&]
+        {
+            std::vector<std::string> out;
+            for (const cVYRMyPellPanel::sAdviceEntry& entry : panel->GetAdviceEntries())
+                out.emplace_back(entry.advice->GetTitle()->ToChar());
+            return out;
+        };
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire"}));
+        const std::vector<cVYRMyPellPanel::sAdviceEntry>& entries = panel->GetAdviceEntries();
+        ASSERT_EQ(entries.size(), 3u);
+        // Mood 7: the title twice and its first picture twice.
+        EXPECT_EQ(entries[0].textA, entries[0].textB);
+        EXPECT_EQ(entries[0].pictureA, 0x14416258u);
+        EXPECT_EQ(entries[0].pictureB, 0x14416258u);
+        EXPECT_EQ(entries[0].pictureC, 0x1441625Bu);
+        // Inactive: grey whatever the mood, with the plain pictures.
+        EXPECT_STREQ(entries[1].textB.c_str(),
+                     "<FONT COLOR=\"#8e9499\" FACE=\"StocletITC TT\" SIZE=3><B>Old news</B></FONT>");
+        EXPECT_EQ(entries[1].pictureA, 0x1441625Au);
+        EXPECT_EQ(entries[1].pictureB, 0x14416259u);
+        // The alarm blinks; its body is the message; the highlight was cleared as it came in.
+        EXPECT_STREQ(entries[2].textA.c_str(),
+                     "<FONT COLOR=\"#3f4967\" FACE=\"Arta\" SIZE=3><I>body of Fire</I></FONT>");
+        EXPECT_STREQ(entries[2].textB.c_str(),
+                     "<BLINK><FONT COLOR=\"#f70a0b\" FACE=\"StocletITC TT\" SIZE=3><B>Fire"
+                     "</B></FONT></BLINK>");
+        EXPECT_EQ(entries[2].pictureA, 0x14416252u);
+        EXPECT_FALSE(entries[2].highlighted);
+
+        const auto send = [&](Uint32 type, cIVYRAdvice* advice)
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+            message->SetObject(2, advice);
+            messages->Send(message.get());
+        };
+        cPanelsAdvice elsewhere(3, 5, 0x99, "Not hers", true);
+        send(0x8a09fa64, &elsewhere); // AdviceAdded
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire"}));
+        cPanelsAdvice more(3, 5, 0x77, "More", true);
+        send(0x8a09fa64, &more);
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire", "More"}));
+        send(0xca09fa6c, &old); // the advice list's remove command
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Fire", "More"}));
+
+        ida.active = false;
+        send(0x8a09fa65, &fire); // AdviceRemoved
+        EXPECT_TRUE(panel->GetAdviceEntries().empty()) << "no valid resident, no entries";
+
+        // The residents and advice here live on the stack: the view lets go of them first.
+        view->Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
 }
