@@ -882,6 +882,9 @@ TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn
         EXPECT_EQ(dialog->GetID(), kVYRMoveInDialogID);
         for (Uint32 k = 0; k < 6; ++k)
             rowsShown.push_back(dialog->FindWindowByID(kVYRMoveInPageRowID + k)->IsVisible());
+        // Without the other product's families there is nothing to reload.
+        EXPECT_FALSE(dialog->FindWindowByID(kVYRMoveInReloadID)->IsEnabled());
+        EXPECT_FALSE(dialog->FindWindowByID(kVYRMoveInNoticeID)->IsVisible());
         Type(dialog, kVYRMoveInNameFieldID, "   ");
         messages->ProcessQueue(100);
         okStates.push_back(dialog->FindWindowByID(kVYRMoveInOkID)->IsEnabled());

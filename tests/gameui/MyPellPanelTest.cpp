@@ -133,9 +133,9 @@ TEST(MyPellMoveInOrder, TheGridShowsFullPagesAndAsManyPageRowsAsPages)
         Uint32 rows;
     };
     const sCase cases[] = {
-        {0, 0, 0, 1},    {21, 5, 0, 1},    {0, 21, 0, 1},    {21, 21, 0, 1},
-        {21, 30, 9, 2},  {21, 42, 21, 2},  {42, 43, 22, 3},  {0, 105, 0, 5},
-        {0, 106, 0, 6},  {126, 500, 126, 6}, {600, 500, 479, 6},
+        {0, 0, 0, 1},   {21, 5, 0, 1},      {0, 21, 0, 1},      {21, 21, 0, 1},
+        {21, 30, 9, 2}, {21, 42, 21, 2},    {42, 43, 22, 3},    {0, 105, 0, 5},
+        {0, 106, 0, 6}, {126, 500, 126, 6}, {600, 500, 479, 6},
     };
     for (const sCase& c : cases)
     {
@@ -159,9 +159,9 @@ TEST(MyPellMoveInOrder, TheNoticeReplacesOnlyTheFirstHash)
 TEST(MyPellPictures, OnlyAPlainFileNameIsOpened)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"face.png", true},   {"../x.png", false}, {"..", false},         {".", false},
-        {"", false},          {"a/b.png", false},  {"a\\b.png", false},   {"/etc/x", false},
-        {"c:x.png", false},   {"..x.png", true},
+        {"face.png", true}, {"../x.png", false}, {"..", false},       {".", false},
+        {"", false},        {"a/b.png", false},  {"a\\b.png", false}, {"/etc/x", false},
+        {"c:x.png", false}, {"..x.png", true},
     };
     for (const auto& [name, plain] : cases)
         EXPECT_EQ(VYRIsPlainFileName(cPXString(name)), plain) << name;

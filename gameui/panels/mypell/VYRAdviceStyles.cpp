@@ -85,7 +85,8 @@ sVYRAdviceLook VYRAdviceLookFor(Uint32 mood, bool active)
 const cPXString& VYRAdvicePictureText(Uint32 instance)
 {
     const sAdviceStyleTexts& texts = AdviceStyleTexts();
-    if (instance < kVYRAdvicePictureFirst || instance >= kVYRAdvicePictureFirst + kVYRAdvicePictureCount)
+    if (instance < kVYRAdvicePictureFirst ||
+        instance >= kVYRAdvicePictureFirst + kVYRAdvicePictureCount)
         return texts.none;
     return texts.pictures[instance - kVYRAdvicePictureFirst];
 }

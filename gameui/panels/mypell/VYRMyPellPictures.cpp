@@ -2,8 +2,8 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
-#include "framework/cIKWCOM.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWCOM.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "image/cIKWImageIO.h"
 #include "resdb/cIKWBuffer.h"

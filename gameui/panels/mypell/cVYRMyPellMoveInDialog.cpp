@@ -9,11 +9,11 @@
 #include "city/cIVYRCity.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gfx/2d/cIKWBitmap.h"
-#include "framework/cIKWLanguageManager.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "ui/controls/KWWinBtn.h"
@@ -27,7 +27,9 @@
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "util/cIKWLanguage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 const Uint32 kVYRMoveInGridTargets[kVYRMoveInPerPage] = {
     0xaa243e23, 0xaa243e2d, 0x6a243e35, 0xea243e3d, 0x0a243e45, 0x6a243e4e, 0x2a243e56,
@@ -57,7 +59,8 @@ cIKWLanguage* MoveInLanguage()
     return languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
 }
 
-template <typename T> cKWRefPtr<T> MoveInFindAs(cIKWWin* root, Uint32 id, Uint32 iid)
+template <typename T>
+cKWRefPtr<T> MoveInFindAs(cIKWWin* root, Uint32 id, Uint32 iid)
 {
     cKWRefPtr<T> found;
     if (root)
@@ -128,14 +131,17 @@ bool cVYRMyPellMoveInDialog::Open(cIKWWin* parent)
     if (parent)
         window->MoveTo((parent->GetWidth() - window->GetWidth()) / 2,
                        (parent->GetHeight() - window->GetHeight()) / 2);
-    if (const auto name = MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInNameFieldID,
-                                                        kKWWinTextEditIID))
+    MoveInShow(_Find(kVYRMoveInNoticeID), false);
+    if (cIKWWin* close = _Find(kVYRMoveInNoticeCloseID))
+        close->SetNotifyTarget(window);
+    if (const auto name =
+            MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInNameFieldID, kKWWinTextEditIID))
         name->AddFlags(kMoveInNameStyle);
-    if (const auto text = MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInFreeTextFieldID,
-                                                        kKWWinTextEditIID))
+    if (const auto text =
+            MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInFreeTextFieldID, kKWWinTextEditIID))
         text->AddFlags(kMoveInFreeTextStyle);
-    if (const auto zodiac = MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID,
-                                                       kKWWinComboIID))
+    if (const auto zodiac =
+            MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID, kKWWinComboIID))
     {
         zodiac->RemoveAllItems();
         for (Uint32 sign = 0; sign < kVYRZodiacSigns; ++sign)
@@ -150,7 +156,8 @@ bool cVYRMyPellMoveInDialog::Open(cIKWWin* parent)
     mEntries.clear();
     mpImporter->GetCandidates(mEntries);
     mOrder = VYRMoveInIdentityOrder(static_cast<Uint32>(mEntries.size()));
-    // Waits for advisors/avatars/: the importer's reload query and the reload button beside it.
+    if (cIKWWin* reload = _Find(kVYRMoveInReloadID))
+        reload->SetFlag(kKWWinFlagEnabled, mpImporter->FindPellsteadFolder());
     ShowGrid(mPageStart);
     if (!mEntries.empty())
         SelectEntry(0);
@@ -212,14 +219,14 @@ void cVYRMyPellMoveInDialog::Confirm()
     cPXString freeText;
     Sint32 zodiac = 0;
     cIKWWin* window = GetWindow();
-    if (const auto field = MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInNameFieldID,
-                                                         kKWWinTextEditIID))
+    if (const auto field =
+            MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInNameFieldID, kKWWinTextEditIID))
         field->GetText(name);
-    if (const auto field = MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInFreeTextFieldID,
-                                                         kKWWinTextEditIID))
+    if (const auto field =
+            MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInFreeTextFieldID, kKWWinTextEditIID))
         field->GetText(freeText);
-    if (const auto list = MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID,
-                                                     kKWWinComboIID))
+    if (const auto list =
+            MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID, kKWWinComboIID))
         zodiac = list->GetSelectionIndex();
     else
         zodiac = mZodiac;
@@ -275,8 +282,8 @@ void cVYRMyPellMoveInDialog::SelectEntry(Uint32 position)
     mPictureId = entry.portraitId;
     mPictureFile = entry.portraitId == 0 ? entry.pictureFile : cPXString();
     cIKWWin* window = GetWindow();
-    if (const auto name = MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInNameFieldID,
-                                                        kKWWinTextEditIID))
+    if (const auto name =
+            MoveInFindAs<cIKWWinTextEdit>(window, kVYRMoveInNameFieldID, kKWWinTextEditIID))
         name->SetTextString(entry.displayName, false);
     if (cIKWWin* gender = _Find(kVYRMoveInGenderTextID))
     {
@@ -288,8 +295,8 @@ void cVYRMyPellMoveInDialog::SelectEntry(Uint32 position)
     mbGender = entry.gender != 0;
     mZodiac = entry.zodiac;
     // A sign out of range selects nothing.
-    if (const auto zodiac = MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID,
-                                                       kKWWinComboIID))
+    if (const auto zodiac =
+            MoveInFindAs<cIKWWinCombo>(window, kVYRMoveInZodiacListID, kKWWinComboIID))
         zodiac->SetSelection(entry.zodiac < kVYRZodiacSigns ? entry.zodiac : -1, false);
     mSelectedEntry = p;
 }
@@ -308,8 +315,7 @@ void cVYRMyPellMoveInDialog::RefreshPages()
             row->SetCaption(caption);
         }
         MoveInShow(row, k < rows);
-        MoveInShow(_Find(kVYRMoveInPageHighlightID + k),
-                   k < rows && mTopPage + k == mSelectedPage);
+        MoveInShow(_Find(kVYRMoveInPageHighlightID + k), k < rows && mTopPage + k == mSelectedPage);
     }
     MoveInShow(_Find(kVYRMoveInPagesUpID), mTopPage > 0);
     MoveInShow(_Find(kVYRMoveInPagesDownID), mTopPage * kVYRMoveInPerPage < count);
@@ -343,8 +349,8 @@ void cVYRMyPellMoveInDialog::SortByName(bool controlUp)
 void cVYRMyPellMoveInDialog::UpdateOkButton()
 {
     cIKWWin* ok = _Find(kVYRMoveInOkID);
-    const auto field = MoveInFindAs<cIKWWinTextEdit>(GetWindow(), kVYRMoveInNameFieldID,
-                                                     kKWWinTextEditIID);
+    const auto field =
+        MoveInFindAs<cIKWWinTextEdit>(GetWindow(), kVYRMoveInNameFieldID, kKWWinTextEditIID);
     if (!ok || !field)
         return;
     cPXString name;
@@ -422,6 +428,16 @@ void cVYRMyPellMoveInDialog::_OnClick(Uint32 id)
         SortByName(controlUp);
     else if (id == kVYRMoveInSortZodiacID)
         SortByZodiac(controlUp);
+    else if (id == kVYRMoveInReloadID)
+        _Reload();
+    else if (id == kVYRMoveInNoticeCloseID)
+    {
+        cIKWWin* notice = _Find(kVYRMoveInNoticeID);
+        cIKWWinMgr* manager = notice ? notice->GetWinMgr() : nullptr;
+        if (manager)
+            manager->EndModal(notice, 0);
+        MoveInShow(notice, false);
+    }
     else if (id == kVYRMoveInPagesUpID)
     {
         if (mTopPage > 0)
@@ -436,4 +452,58 @@ void cVYRMyPellMoveInDialog::_OnClick(Uint32 id)
     for (Uint32 i = 0; i < kVYRMoveInPerPage; ++i)
         if (id == kVYRMoveInGridTargets[i])
             SelectEntry(i);
+}
+
+void cVYRMyPellMoveInDialog::_Reload()
+{
+    if (!mpImporter)
+        return;
+    mEntries.clear();
+    mpImporter->GetCandidates(mEntries);
+    const auto before = static_cast<Uint32>(mEntries.size());
+    Uint32 taken = 0;
+    if (mpImporter->ImportPellsteadFamilies(taken))
+    {
+        mEntries.clear();
+        mpImporter->GetCandidates(mEntries);
+        cIKWLanguage* language = MoveInLanguage();
+        const auto number = [language](Uint32 value)
+        {
+            cPXString text;
+            if (!language || !language->FormatInteger(value, text))
+                text.Sprintf("%u", value);
+            return text;
+        };
+        const auto added =
+            static_cast<Uint32>(mEntries.size()) - std::min<Uint32>(before, mEntries.size());
+        for (const auto& [id, value] :
+             {std::pair{kVYRMoveInNoticeTakenID, taken}, std::pair{kVYRMoveInNoticeAddedID, added}})
+            if (cIKWWin* caption = _Find(id))
+            {
+                cPXString text(caption->GetCaption());
+                if (VYRMoveInReplaceHash(text, number(value)))
+                    caption->SetCaption(text);
+            }
+        _RunNotice(_Find(kVYRMoveInNoticeID));
+    }
+    mOrder = VYRMoveInIdentityOrder(static_cast<Uint32>(mEntries.size()));
+    RefreshPages();
+}
+
+void cVYRMyPellMoveInDialog::_RunNotice(cIKWWin* notice)
+{
+    if (!notice)
+        return;
+    notice->Show();
+    cIKWWinMgr* manager = notice->GetWinMgr();
+    cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
+    cIVYRApp* app = VYRGetCachedApp();
+    if (app)
+        app->BeginModalWindow(notice, true);
+    if (manager)
+        manager->DoModal(notice);
+    if (app)
+        app->EndModalWindow(notice);
+    if (focus && manager && manager->IsWindow(focus.get()))
+        manager->SetFocus(focus.get());
 }

@@ -29,6 +29,11 @@ constexpr Uint32 kVYRMoveInPagesDownID = 0xca243e04;
 constexpr Uint32 kVYRMoveInSortGenderID = 0x0a243dda;
 constexpr Uint32 kVYRMoveInSortNameID = 0x4a243df1;
 constexpr Uint32 kVYRMoveInSortZodiacID = 0x4a243de9;
+constexpr Uint32 kVYRMoveInReloadID = 0x2a243df9;
+constexpr Uint32 kVYRMoveInNoticeID = 0x6a243d9f;
+constexpr Uint32 kVYRMoveInNoticeTakenID = 0x8a9ff482;
+constexpr Uint32 kVYRMoveInNoticeAddedID = 0x8a9ff484;
+constexpr Uint32 kVYRMoveInNoticeCloseID = 0xea57da77;
 constexpr Uint32 kVYRMoveInOkID = 0xca243e0c;
 constexpr Uint32 kVYRMoveInCancelID = 0x0a243dd1;
 // The click target of each grid position.
@@ -82,6 +87,8 @@ private:
     void _SetPicture(Uint32 id, const cVYRMyPellCandidate& entry);
     void _PostSelfTick();
     void _OnClick(Uint32 id);
+    void _Reload();
+    void _RunNotice(cIKWWin* notice);
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWinGen> mpDialog;

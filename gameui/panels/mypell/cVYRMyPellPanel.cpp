@@ -49,9 +49,9 @@ constexpr Uint32 kPellAdviceHighlight = 0x20;
 constexpr Uint32 kPellOverviewCaptions[] = {0xaa1f1e6a, 0xaa1f1e7b, 0x8a1f1efa, 0x8a1f1eff};
 constexpr Uint32 kPellThirdPageCommand = 0xaa1f1ea3;
 constexpr Uint32 kPellFourthPageCommand = 0x4bba8aa1;
-constexpr Uint32 kPellPages[] = {kVYRMyPellOverviewPageID,    kVYRMyPellSecondAdvicePageID,
-                                 kVYRMyPellThirdPageID,       kVYRMyPellFirstAdvicePageID,
-                                 kVYRMyPellFourthPageID,      kVYRMyPellInformationPageID,
+constexpr Uint32 kPellPages[] = {kVYRMyPellOverviewPageID, kVYRMyPellSecondAdvicePageID,
+                                 kVYRMyPellThirdPageID,    kVYRMyPellFirstAdvicePageID,
+                                 kVYRMyPellFourthPageID,   kVYRMyPellInformationPageID,
                                  kVYRMyPellDetailFrameID};
 
 void PellNotifyTree(cIKWWin* window, cIKWWin* target)
@@ -324,9 +324,7 @@ void cVYRMyPellPanel::ShowSlotPage(Uint32 index)
     if (index >= kVYRMyPellSlotCount || !mSlots[index])
         return;
     _ShowWindow(kVYRMyPellDetailFrameID, true);
-    if (cIKWWin* portrait = _Find(kVYRMyPellPortraitID))
-        if (portrait)
-            _SlotPicture(kVYRMyPellPortraitID, mSlots[index].get());
+    _SlotPicture(kVYRMyPellPortraitID, mSlots[index].get());
     if (mPage == 1)
         ShowAdvicePage(mAdvicePage);
     // Waits for gameui/panels/mypell/: the information page of the selected resident.
@@ -336,8 +334,8 @@ void cVYRMyPellPanel::ShowAdvicePage(Uint32 which)
 {
     _ShowWindow(kVYRMyPellFirstAdvicePageID, which == 0);
     _ShowWindow(kVYRMyPellSecondAdvicePageID, which == 1);
-    for (Uint32 id : {kVYRMyPellOverviewPageID, kVYRMyPellThirdPageID,
-                      kVYRMyPellInformationPageID, kVYRMyPellFourthPageID})
+    for (Uint32 id : {kVYRMyPellOverviewPageID, kVYRMyPellThirdPageID, kVYRMyPellInformationPageID,
+                      kVYRMyPellFourthPageID})
         _ShowWindow(id, false);
     cIVYRMyPell* pell = GetSlot(mCurrent);
     LoadAdvice(pell ? pell->GetAdviceSubject() : nullptr);
@@ -356,9 +354,9 @@ void cVYRMyPellPanel::AppendAdvice(cIVYRAdvice* advice)
 
 void cVYRMyPellPanel::RemoveAdvice(cIVYRAdvice* advice)
 {
-    const auto it = std::find_if(mAdviceItems.begin(), mAdviceItems.end(),
-                                 [advice](const cKWRefPtr<cIVYRAdvice>& item)
-                                 { return item.get() == advice; });
+    const auto it =
+        std::find_if(mAdviceItems.begin(), mAdviceItems.end(),
+                     [advice](const cKWRefPtr<cIVYRAdvice>& item) { return item.get() == advice; });
     if (it != mAdviceItems.end())
         mAdviceItems.erase(it);
 }
