@@ -8,6 +8,7 @@
 #include "framework/cKWCOM.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWLuaExtensionRegistry.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
@@ -1086,4 +1087,56 @@ TEST_F(CityScreenPanels, AnOccupiedSlotListsItsResidentsAdviceInPriorityOrder)
         manager->GetMainWindow()->RemoveChild(view.get());
         view.Reset();
     }
+}
+
+// What a script of the game sees of the panel: the table "mypells_ui" whose two functions post
+// the panel's car and pedestrian messages, gone again when the view shuts down.
+TEST_F(CityScreenPanels, TheScriptTableOfTheMyPellPanelPostsTheChoiceMessages)
+{
+    cKWRefPtr<cKWLuaExtensionRegistry> registry(new cKWLuaExtensionRegistry());
+    frameWork.AddSystemService(registry.get());
+    cVYRView3DWin& v = StartCity();
+    auto* table = static_cast<cIKWWinGenHandler*>(v.GetMyPellPanel());
+    const KWLuaExtensionNode node = registry->FindObject(table);
+    ASSERT_NE(node, nullptr);
+    cPXString name;
+    registry->GetName(node, name);
+    EXPECT_STREQ(name.c_str(), "mypells_ui");
+
+    struct sWalk
+    {
+        cIKWLuaExtensionRegistry* registry;
+        std::map<std::string, KWLuaExtensionNode> leaves;
+    } walk{registry.get(), {}};
+    registry->Walk(
+        node,
+        [](KWLuaExtensionNode leaf, void* context)
+        {
+            auto& w = *static_cast<sWalk*>(context);
+            cPXString leafName;
+            if (w.registry->GetName(leaf, leafName))
+                w.leaves[leafName.c_str()] = leaf;
+            return true;
+        },
+        &walk);
+    ASSERT_EQ(walk.leaves.count("pop_select_car_dialog"), 1u);
+    ASSERT_EQ(walk.leaves.count("pop_select_pedestrian_dialog"), 1u);
+
+    cPanelsCommandLog log;
+    for (Uint32 type : {0xac08746eu, 0xac08746fu})
+        messages->AddTarget(&log, type);
+    EXPECT_TRUE(
+        registry->RunLeafCommand(walk.leaves["pop_select_pedestrian_dialog"], nullptr, nullptr));
+    EXPECT_TRUE(registry->RunLeafCommand(walk.leaves["pop_select_car_dialog"], nullptr, nullptr));
+    EXPECT_TRUE(log.seen.empty()) << "posted, not sent";
+    messages->ProcessQueue(100);
+    EXPECT_EQ(log.seen, (std::vector<Uint32>{0xac08746f, 0xac08746e}));
+    for (Uint32 type : {0xac08746eu, 0xac08746fu})
+        messages->RemoveTarget(&log, type);
+
+    view->Shutdown();
+    EXPECT_EQ(registry->FindObject(table), nullptr) << "the table goes with the panel";
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(registry.get());
 }

@@ -8,16 +8,21 @@
 #include "city/cIVYRCity.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
+#include "framework/cIKWLuaExtensionRegistry.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
+#include "framework/cKWCommandParameters.h"
+#include "framework/cKWMessage.h"
 #include "gameui/panels/mypell/VYRAdviceStyles.h"
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "script/VYRLuaExtensionObjects.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
+#include "util/cKWVariant.h"
 
 #include <algorithm>
 
@@ -71,6 +76,31 @@ void PellNotifyTree(cIKWWin* window, cIKWWin* target)
         &children);
     for (cIKWWin* child : children)
         PellNotifyTree(child, target);
+}
+
+// The script functions post the panel's message, so the dialog opens from the message queue
+// as if its button had been pressed.
+bool PellScriptPost(cIKWUnknown* context, cKWCommandParameters& output, Uint32 type)
+{
+    if (context)
+        if (cIKWMessageServer* server = KWGetCachedMessageServer())
+        {
+            const cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+            server->Post(message.get(), false);
+        }
+    output.AppendValue(cKWVariant(context != nullptr));
+    return true;
+}
+
+bool PellScriptSelectCar(cIKWUnknown* context, cKWCommandParameters&, cKWCommandParameters& output)
+{
+    return PellScriptPost(context, output, kPellMessageSelectCar);
+}
+
+bool PellScriptSelectPedestrian(cIKWUnknown* context, cKWCommandParameters&,
+                                cKWCommandParameters& output)
+{
+    return PellScriptPost(context, output, kPellMessageSelectPedestrian);
 }
 
 const char* PellText(const cIKWString* text)
@@ -157,13 +187,25 @@ void cVYRMyPellPanel::Init()
     for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
         _ClearSlot(i);
     _Register(true);
-    // Waits for script/: the table "mypells_ui" with its two choice-dialog functions.
+    if (const cKWRefPtr<cIKWLuaExtensionRegistry> registry = VYRGetLuaExtensionRegistry())
+    {
+        auto* self = static_cast<cIKWWinGenHandler*>(this);
+        if (RegisterLuaExtensionObject(self, "mypells_ui", nullptr, registry.get()))
+        {
+            _ScriptBindWithFlag(&PellScriptSelectCar, "pop_select_car_dialog", self, 0, self,
+                                registry.get());
+            _ScriptBindWithFlag(&PellScriptSelectPedestrian, "pop_select_pedestrian_dialog", self,
+                                0, self, registry.get());
+        }
+    }
 }
 
 void cVYRMyPellPanel::Shutdown()
 {
     const cKWRefPtr<cVYRMyPellPanel> self(this);
     mAdviceEntries.clear();
+    if (const cKWRefPtr<cIKWLuaExtensionRegistry> registry = VYRGetLuaExtensionRegistry())
+        VYRHandOverUnknown(static_cast<cIKWWinGenHandler*>(this), registry.get());
     _Register(false);
     if (mpPanel)
         mpPanel->SetMsgHandler(nullptr);
