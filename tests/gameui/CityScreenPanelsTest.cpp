@@ -790,8 +790,26 @@ public:
     cIVYRAdvisor* GetAdviceSubject() override { return &subject; }
     Uint8 GetStatusByte() const override { return slot; }
     bool IsActive() const override { return active; }
+    Uint32 GetWealth() const override { return wealth; }
+    Uint8 GetZodiac() const override { return zodiac; }
+    Uint8 GetAge() const override { return 31; }
+    const cIKWString* GetHomeLabel() const override { return &home; }
+    bool GetHealthText(cIKWString& out) const override
+    {
+        out.FromChar("Fit");
+        return true;
+    }
+    bool ResetAvatar() override
+    {
+        ++movedOut;
+        return true;
+    }
     cPanelsPellAdvisor subject;
     bool active = true;
+    Uint32 wealth = 2;
+    Uint8 zodiac = 0;
+    cPXString home{"Elm Row 4"};
+    int movedOut = 0;
     Uint8 slot = 0;
 };
 
@@ -1050,8 +1068,8 @@ TEST_F(CityScreenPanels, AnOccupiedSlotListsItsResidentsAdviceInPriorityOrder)
         EXPECT_EQ(entries[0].pictureB, 0x14416258u);
         EXPECT_EQ(entries[0].pictureC, 0x1441625Bu);
         // Inactive: grey whatever the mood, with the plain pictures.
-        EXPECT_STREQ(entries[1].textB.c_str(),
-                     "<FONT COLOR=\"#8e9499\" FACE=\"StocletITC TT\" SIZE=3><B>Old news</B></FONT>");
+        EXPECT_STREQ(entries[1].textB.c_str(), "<FONT COLOR=\"#8e9499\" FACE=\"StocletITC TT\" "
+                                               "SIZE=3><B>Old news</B></FONT>");
         EXPECT_EQ(entries[1].pictureA, 0x1441625Au);
         EXPECT_EQ(entries[1].pictureB, 0x14416259u);
         // The alarm blinks; its body is the message; the highlight was cleared as it came in.
@@ -1077,6 +1095,39 @@ TEST_F(CityScreenPanels, AnOccupiedSlotListsItsResidentsAdviceInPriorityOrder)
         EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire", "More"}));
         send(0xca09fa6c, &old); // the advice list's remove command
         EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Fire", "More"}));
+
+        // The information page: "§" per wealth level, the age, the descriptive texts; a sign
+        // above 11 or a wealth out of range leaves its text empty.
+        const auto caption = [&](Uint32 id) -> std::string
+        { return v.FindWindowByID(id)->GetCaption().ToChar(); };
+        struct sLook
+        {
+            Uint32 wealth;
+            Uint8 zodiac;
+            const char* wealthText;
+        };
+        const sLook looks[] = {
+            {2, 0, "\xC2\xA7\xC2\xA7"}, {3, 200, "\xC2\xA7\xC2\xA7\xC2\xA7"}, {4, 11, ""}};
+        for (const sLook& look : looks)
+        {
+            ida.wealth = look.wealth;
+            ida.zodiac = look.zodiac;
+            v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa1f2ea, 0});
+            EXPECT_TRUE(v.FindWindowByID(0x6a61e29f)->IsVisible());
+            EXPECT_EQ(caption(0x8a1f1f00), look.wealthText) << look.wealth;
+            if (look.zodiac > 11)
+                EXPECT_EQ(caption(0x8a1f1f01), "");
+        }
+        EXPECT_EQ(caption(0x8a1f1eff), "Ida");
+        EXPECT_EQ(caption(0x8a1f1f02), "31");
+        EXPECT_EQ(caption(0x8a1f1f03), "Elm Row 4");
+        EXPECT_EQ(caption(0x8a1f1f04), "");
+        EXPECT_EQ(caption(0x8a1f1f07), "Fit");
+        // Moving out frees a slot and goes back to the overview.
+        v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xea57da69, 0});
+        EXPECT_EQ(ida.movedOut, 1);
+        EXPECT_FALSE(v.FindWindowByID(0x6a61e29f)->IsVisible());
+        EXPECT_TRUE(v.GetPanelWindow(2)->IsVisible());
 
         ida.active = false;
         send(0x8a09fa65, &fire); // AdviceRemoved

@@ -17,14 +17,17 @@
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "resdb/VYRLocalizedText.h"
 #include "script/VYRLuaExtensionObjects.h"
 #include "ui/controls/KWWinBtn.h"
+#include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
 #include "util/cKWVariant.h"
 
 #include <algorithm>
+#include <iterator>
 
 const Uint32 kVYRMyPellOccupiedFrames[kVYRMyPellSlotCount] = {0x8a1f1df3, 0x8a1f1e09, 0xea22edcc,
                                                               0x2a22eddb, 0x8a22edec};
@@ -52,6 +55,25 @@ constexpr Uint32 kPellAdviceIID = 0x8a09f5f5;
 constexpr Uint32 kPellAdviceActive = 0x2;
 constexpr Uint32 kPellAdviceHighlight = 0x20;
 constexpr Uint32 kPellOverviewCaptions[] = {0xaa1f1e6a, 0xaa1f1e7b, 0x8a1f1efa, 0x8a1f1eff};
+constexpr Uint32 kPellInformationCaptions[] = {0x8a1f1f03, 0x8a1f1f04, 0x8a1f1f05, 0x8a1f1f06,
+                                               0x8a1f1f07};
+constexpr Uint32 kPellInformationName = 0x8a1f1eff;
+constexpr Uint32 kPellInformationWealth = 0x8a1f1f00;
+constexpr Uint32 kPellInformationZodiac = 0x8a1f1f01;
+constexpr Uint32 kPellInformationAge = 0x8a1f1f02;
+constexpr Uint32 kPellInformationFreeText = 0x8a243f6e;
+constexpr Uint32 kPellFourthPageCaption = 0x3a1f1efb;
+constexpr Uint32 kPellZodiacGroup = 0x6a231eaa;
+constexpr Uint32 kPellZodiacTexts[12] = {0xea822e90, 0xca822e93, 0xca822e97, 0xaa822e9b,
+                                         0xca822ea4, 0xaa822ea8, 0xca822eac, 0xca822eaf,
+                                         0xca822eb3, 0x6a822eb6, 0x6a822eb9, 0xea822ebd};
+constexpr Uint32 kPellOverviewCommand = 0xaa1f1e96;
+constexpr Uint32 kPellFirstAdviceCommands[] = {0xaa90b2ca, 0xaa1d9734};
+constexpr Uint32 kPellSecondAdviceCommands[] = {0xaa90b2c9, 0x8a1f1e93};
+constexpr Uint32 kPellLastAdviceCommands[] = {0xea628abd, 0xea628abe};
+constexpr Uint32 kPellInformationCommands[] = {0x0aa1f2ea, 0x0aa1f2eb, 0x6a57da68, 0xea628abc};
+constexpr Uint32 kPellSlotPageCommands[] = {0x2a1f1f24, 0xaa1f1e85};
+constexpr Uint32 kPellMoveOutCommand = 0xea57da69;
 constexpr Uint32 kPellThirdPageCommand = 0xaa1f1ea3;
 constexpr Uint32 kPellFourthPageCommand = 0x4bba8aa1;
 constexpr Uint32 kPellPages[] = {kVYRMyPellOverviewPageID, kVYRMyPellSecondAdvicePageID,
@@ -325,11 +347,7 @@ void cVYRMyPellPanel::ShowOverview()
     cIVYRMyPell* pell = GetSlot(mCurrent);
     if (pell && pell->IsActive())
     {
-        cIVYRAdvisor* subject = pell->GetAdviceSubject();
-        const cPXString name(subject ? subject->GetNameText() : "");
-        for (Uint32 id : kPellOverviewCaptions)
-            if (cIKWWin* caption = _Find(id))
-                caption->SetCaption(name);
+        _SetNameCaptions(pell);
         if (mCount > count)
             SelectSlot(static_cast<Sint32>(previous), true, false);
     }
@@ -361,15 +379,90 @@ void cVYRMyPellPanel::_OpenMoveIn(Uint32 index)
     dialog->Close();
 }
 
+void cVYRMyPellPanel::_SetCaption(Uint32 id, const cIKWString& text) const
+{
+    if (cIKWWin* caption = _Find(id))
+        caption->SetCaption(text);
+}
+
+void cVYRMyPellPanel::_SetNameCaptions(cIVYRMyPell* pell) const
+{
+    cIVYRAdvisor* subject = pell ? pell->GetAdviceSubject() : nullptr;
+    const cPXString name(subject ? subject->GetNameText() : "");
+    for (Uint32 id : kPellOverviewCaptions)
+        _SetCaption(id, name);
+}
+
 void cVYRMyPellPanel::ShowSlotPage(Uint32 index)
 {
     if (index >= kVYRMyPellSlotCount || !mSlots[index])
         return;
     _ShowWindow(kVYRMyPellDetailFrameID, true);
-    _SlotPicture(kVYRMyPellPortraitID, mSlots[index].get());
+    _SetNameCaptions(mSlots[index].get());
     if (mPage == 1)
         ShowAdvicePage(mAdvicePage);
-    // Waits for gameui/panels/mypell/: the information page of the selected resident.
+    else if (mPage == 2)
+        ShowInformationPage();
+    else
+        for (Uint32 id : kPellPages)
+            if (id != kVYRMyPellDetailFrameID)
+                _ShowWindow(id, false);
+    _SlotPicture(kVYRMyPellPortraitID, mSlots[index].get());
+}
+
+void cVYRMyPellPanel::ShowInformationPage()
+{
+    for (Uint32 id : kPellPages)
+        if (id != kVYRMyPellDetailFrameID)
+            _ShowWindow(id, id == kVYRMyPellInformationPageID);
+    cIVYRMyPell* pell = GetSlot(mCurrent);
+    if (pell && pell->IsActive())
+    {
+        cIVYRAdvisor* subject = pell->GetAdviceSubject();
+        _SetCaption(kPellInformationName, cPXString(subject ? subject->GetNameText() : ""));
+        cPXString wealth;
+        const Uint32 level = pell->GetWealth();
+        for (Uint32 i = 0; level >= 1 && level <= 3 && i < level; ++i)
+            wealth.Append("\xC2\xA7");
+        _SetCaption(kPellInformationWealth, wealth);
+        // A sign above 11 from a save gives an empty text.
+        cPXString zodiac;
+        if (const Uint8 sign = pell->GetZodiac(); sign < 12)
+            VYRLoadLocalizedText(zodiac, kPellZodiacGroup, kPellZodiacTexts[sign]);
+        _SetCaption(kPellInformationZodiac, zodiac);
+        cPXString age;
+        age.Sprintf("%d", static_cast<int>(pell->GetAge()));
+        _SetCaption(kPellInformationAge, age);
+        cPXString texts[5];
+        if (const cIKWString* home = pell->GetHomeLabel())
+            texts[0] = cPXString(*home);
+        if (const cIKWString* job = pell->GetJobLabel())
+            texts[1] = cPXString(*job);
+        if (const cIKWString* detail = pell->GetJobDetailLabel())
+            texts[2] = cPXString(*detail);
+        pell->FormatEducation(texts[3]);
+        pell->GetHealthText(texts[4]);
+        for (Uint32 i = 0; i < 5; ++i)
+            _SetCaption(kPellInformationCaptions[i], texts[i]);
+        cKWRefPtr<cIKWWinTextEdit> freeText;
+        if (cIKWWin* field = _Find(kPellInformationFreeText))
+            field->QueryInterface(kKWWinTextEditIID, freeText.AsPPVoid());
+        if (freeText)
+        {
+            const cIKWString* text = pell->GetSecondNameText();
+            freeText->SetTextString(text ? cPXString(*text) : cPXString(), false);
+        }
+    }
+    mPage = 2;
+}
+
+void cVYRMyPellPanel::MoveOut()
+{
+    if (cIKWWin* add = _Find(kVYRMyPellAddControlID))
+        add->SetFlag(kKWWinFlagEnabled, true);
+    if (cIVYRMyPell* pell = GetSlot(mCurrent))
+        pell->ResetAvatar();
+    ShowOverview();
 }
 
 void cVYRMyPellPanel::ShowAdvicePage(Uint32 which)
@@ -458,38 +551,50 @@ bool cVYRMyPellPanel::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)
         return false;
     const auto id = static_cast<Uint32>(msg->word2);
     const cKWRefPtr<cVYRMyPellPanel> self(this);
+    const auto among = [id](const auto& ids)
+    { return std::find(std::begin(ids), std::end(ids), id) != std::end(ids); };
+    if (cIVYRMyPellAgentSimulator* agents = _Agents())
+        agents->EndAvatarTool();
     for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
-    {
-        if (id == kVYRMyPellSelectButtons[i] || id == kVYRMyPellSecondSelectButtons[i])
+        if (id == kVYRMyPellSelectButtons[i] || id == kVYRMyPellSecondSelectButtons[i] ||
+            id == kVYRMyPellEmptyButtons[i])
         {
-            SelectSlot(static_cast<Sint32>(i), true, false);
-            return true;
+            SelectSlot(static_cast<Sint32>(i), true, true);
+            return false;
         }
-        if (id == kVYRMyPellEmptyButtons[i])
-        {
-            SelectSlot(static_cast<Sint32>(i), false, true);
-            return true;
-        }
-    }
-    if (id == kVYRMyPellAddControlID)
+    if (id == kPellOverviewCommand)
+        ShowOverview();
+    else if (among(kPellFirstAdviceCommands))
+        ShowAdvicePage(0);
+    else if (among(kPellSecondAdviceCommands))
+        ShowAdvicePage(1);
+    else if (among(kPellLastAdviceCommands))
+        ShowAdvicePage(mAdvicePage);
+    else if (among(kPellInformationCommands))
+        ShowInformationPage();
+    else if (among(kPellSlotPageCommands))
     {
-        for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
-            if (!mSlots[i])
-            {
-                SelectSlot(static_cast<Sint32>(i), false, true);
-                break;
-            }
-        return true;
+        mPage = 0;
+        ShowSlotPage(mCurrent);
     }
-    if (id == kPellThirdPageCommand || id == kPellFourthPageCommand)
+    else if (id == kPellThirdPageCommand || id == kPellFourthPageCommand)
     {
-        for (Uint32 page : {kVYRMyPellFirstAdvicePageID, kVYRMyPellSecondAdvicePageID,
-                            kVYRMyPellOverviewPageID, kVYRMyPellInformationPageID})
-            _ShowWindow(page, false);
+        for (Uint32 page : kPellPages)
+            if (page != kVYRMyPellDetailFrameID)
+                _ShowWindow(page, false);
         _ShowWindow(kVYRMyPellThirdPageID, id == kPellThirdPageCommand);
         _ShowWindow(kVYRMyPellFourthPageID, id == kPellFourthPageCommand);
-        return true;
+        if (id == kPellFourthPageCommand)
+        {
+            cIVYRMyPell* pell = GetSlot(mCurrent);
+            cIVYRAdvisor* subject = pell ? pell->GetAdviceSubject() : nullptr;
+            _SetCaption(kPellFourthPageCaption, cPXString(subject ? subject->GetNameText() : ""));
+        }
     }
+    else if (id == kPellMoveOutCommand)
+        MoveOut();
+    // Waits for gameui/panels/mypell/: the car and pedestrian choice dialog of buttons
+    // 0x2bbaaa68 and 0xebbaaa70.
     return false;
 }
 

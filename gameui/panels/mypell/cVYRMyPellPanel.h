@@ -71,6 +71,8 @@ public:
     void ShowOverview();
     void ShowSlotPage(Uint32 index);
     void ShowAdvicePage(Uint32 which);
+    void ShowInformationPage();
+    void MoveOut();
 
     void AppendAdvice(cIVYRAdvice* advice);
     void RemoveAdvice(cIVYRAdvice* advice);
@@ -99,6 +101,8 @@ private:
     void _SlotPicture(Uint32 id, cIVYRMyPell* pell);
     cIVYRMyPellAgentSimulator* _Agents();
     void _Register(bool on);
+    void _SetCaption(Uint32 id, const cIKWString& text) const;
+    void _SetNameCaptions(cIVYRMyPell* pell) const;
 
     Uint32 mRefCount = 0;
     cKWRefPtr<cIKWWinGen> mpPanel;
