@@ -26,6 +26,7 @@ class cIKWWinText;
 class cPXCommandLine;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
+class cVYRMyPellPanel;
 struct KWCommandRecord;
 class cKWCommandParameters;
 
@@ -264,6 +265,7 @@ public:
     cIKWWin* GetPanelWindow(Sint32 index) const;
     cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
+    cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
 
 protected:
     ~cVYRView3DWin() override;
@@ -408,6 +410,7 @@ private:
     bool mControlPanelHidden = false;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
     cKWRefPtr<cVYRBudgetPanelController> mFundingController;
+    cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // Date, funds and population.
     std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
 };

@@ -17,6 +17,7 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/VYRLocalizedText.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -260,7 +261,12 @@ void cVYRView3DWin::_CreateChildWindows()
             mPanelGens[i]->SetGutters(0, 0);
         }
         PanelsRefuseFocus(panel.get());
-        // Waits for gameui/panels/: the MyPell panel's controller takes panel 2's notifications.
+        if (i == 2 && mPanelGens[i])
+        {
+            mMyPellPanel = new cVYRMyPellPanel(mPanelGens[i].get());
+            mMyPellPanel->Init();
+            mPanelGens[i]->SetMsgHandler(mMyPellPanel.get());
+        }
         if (kPanels[i].companion != 0)
         {
             cKWRefPtr<cIKWWinGen> companion;
@@ -362,6 +368,9 @@ void cVYRView3DWin::_DestroyChildWindows()
     for (cKWRefPtr<cIKWWinGen>& gen : mPanelGens)
         gen.Reset();
     mGameMenuController.Reset();
+    if (mMyPellPanel)
+        mMyPellPanel->Shutdown();
+    mMyPellPanel.Reset();
     if (VYRBudgetDialogMakerSlot() == &VYRMakeBudgetPageDialog)
         VYRBudgetDialogMakerSlot() = nullptr;
     if (mFundingController)
@@ -381,6 +390,8 @@ void cVYRView3DWin::ShowPanelGroup(Sint32 index)
         return;
     for (cIKWWin* window : mPanelLists[index])
         window->Show();
+    if (index == 2 && mMyPellPanel)
+        mMyPellPanel->Show();
     if (index == 1)
         mPanelFlags[0] = true;
     else if (index == 2)
@@ -401,6 +412,8 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
     // The Mayor panel's exclusive panels close with it.
     if (index == 1 && mFundingController && mFundingController->IsShown())
         mFundingController->Hide();
+    if (index == 2 && mMyPellPanel)
+        mMyPellPanel->Hide();
     if (index == 1)
         mPanelFlags[0] = false;
     else if (index == 2)

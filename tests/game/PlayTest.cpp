@@ -2109,3 +2109,121 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+namespace
+{
+
+struct sMyPellPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    sScreen panel;
+    sScreen moveIn;
+    bool screensRead = false;
+};
+
+// The control bar's Mayor and MyPell buttons, the first slot's "Move in" button, and points of
+// the first slot's picture, the move-in grid's three residents and the chosen one's portrait.
+constexpr std::pair<Uint32, Uint32> kPlayMyPellMayorButton = {139, 450};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellButton = {225, 450};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellMoveIn = {52, 405};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellSlotPicture = {52, 341};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellGrid[3] = {{96, 96}, {148, 96}, {200, 96}};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellChosen = {508, 96};
+constexpr std::pair<Uint32, Uint32> kPlayMyPellCancel = {526, 413};
+
+sMyPellPlay& MyPellPlay()
+{
+    static sMyPellPlay play;
+    static bool ran = false;
+    if (ran)
+        return play;
+    ran = true;
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+        {
+            play.skipped = std::string(tool) + " is not installed";
+            return play;
+        }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-mypell";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+                             // The city's ground first.
+                             "j=0\n"
+                             "while shoot city && [ $j -lt 120 ] && [ \"$(convert \"$folder/city.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "  sleep 0.5; j=$((j + 1))\n"
+                             "done\n"
+                             "sleep 2\n"
+                             // The Mayor tab founds the city, which lets the MyPell tab open.
+                             "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+                             "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
+                             "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+                             "shoot panel\n"
+                             "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+                             "shoot movein\n"
+                             "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
+    std::system(command.c_str());
+    play.log = ReadAll(folder / "log.txt");
+    play.errors = ReadAll(folder / "stderr.txt");
+    play.screensRead =
+        play.panel.Read(folder / "panel.ppm") && play.moveIn.Read(folder / "movein.ppm");
+    return play;
+}
+
+// Each channel within the tolerance of a picture shaded from top to bottom, read at its middle.
+bool NearShade(Uint32 pixel, Uint32 colour)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xff) -
+                     static_cast<int>((colour >> shift) & 0xff)) > 20)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// In a founded city the control bar's MyPell button opens the panel with its five empty slots;
+// the first slot's "Move in" lists the data set's three residents with their portraits and
+// shows the first one as chosen.
+TEST(PlayTest, TheMyPellPanelOffersTheDataSetsResidentsToMoveIn)
+{
+    sMyPellPlay& play = MyPellPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
+    const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
+    { return screen.At(point.first, point.second); };
+    EXPECT_TRUE(NearShade(pixel(play.panel, kPlayMyPellSlotPicture), 0x4a5a4a))
+        << "the empty-slot picture, " << Hex(pixel(play.panel, kPlayMyPellSlotPicture));
+    const Uint32 portraits[3] = {0xc08058, 0x5880c0, 0x80c058};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(NearShade(pixel(play.moveIn, kPlayMyPellGrid[i]), portraits[i]))
+            << "resident " << i << ", " << Hex(pixel(play.moveIn, kPlayMyPellGrid[i]));
+    EXPECT_TRUE(NearShade(pixel(play.moveIn, kPlayMyPellChosen), portraits[0]))
+        << "the first one chosen, " << Hex(pixel(play.moveIn, kPlayMyPellChosen));
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}

@@ -8,6 +8,7 @@
 #include "framework/cKWCOM.h"
 #include "framework/cKWCommandServer.h"
 #include "framework/cKWFrameWork.h"
+#include "framework/cKWLuaExtensionRegistry.h"
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
@@ -18,6 +19,12 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
+#include "gameui/panels/mypell/cVYRMyPellPanel.h"
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
@@ -294,7 +301,9 @@ protected:
                                 {0x2bc90671, "city-mayor-panel.txt"},
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
-                                {0x2bc9060f, "city-maps.txt"}})};
+                                {0x2bc9060f, "city-maps.txt"},
+                                {0xaa1f1f57, "city-mypell-panel.txt"},
+                                {0x0a243d80, "city-mypell-move-in.txt"}})};
     cPanelsCOM com;
     cIKWCOM* mpComBefore = nullptr;
     cPanelsApp app;
@@ -752,3 +761,433 @@ TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
 }
 
 } // namespace
+
+// The residents' side of the MyPell panel: the avatars there, and who was asked to move in.
+class cPanelsPellAdvisor final : public cIVYRAdvisor
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init(Uint32) override { return true; }
+    bool Shutdown() override { return true; }
+    Uint32 GetAdvisorID() override { return 0x77; }
+    const char* GetNameText() override { return name.c_str(); }
+    cIVYRAdvice* FindAdviceBySerial(Uint32) override { return nullptr; }
+    bool OnAdvisorTick(Uint32) override { return false; }
+    bool QueueEvent(Uint32, cIVYRAdviceSubject*) override { return false; }
+    cVYRActiveAdviceMap& GetActiveAdvice() override { return advice; }
+    std::string name;
+    cVYRActiveAdviceMap advice;
+};
+
+class cPanelsPell final : public cIVYRMyPell
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    cIVYRAdvisor* GetAdviceSubject() override { return &subject; }
+    Uint8 GetStatusByte() const override { return slot; }
+    bool IsActive() const override { return active; }
+    Uint32 GetWealth() const override { return wealth; }
+    Uint8 GetZodiac() const override { return zodiac; }
+    Uint8 GetAge() const override { return 31; }
+    const cIKWString* GetHomeLabel() const override { return &home; }
+    bool GetHealthText(cIKWString& out) const override
+    {
+        out.FromChar("Fit");
+        return true;
+    }
+    bool ResetAvatar() override
+    {
+        ++movedOut;
+        return true;
+    }
+    cPanelsPellAdvisor subject;
+    bool active = true;
+    Uint32 wealth = 2;
+    Uint8 zodiac = 0;
+    cPXString home{"Elm Row 4"};
+    int movedOut = 0;
+    Uint8 slot = 0;
+};
+
+class cPanelsPellAgents final : public cIVYRMyPellAgentSimulator
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRMyPellAgentSimulatorIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRMyPellAgentSimulator*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    bool GetActiveAvatars(cVYRMyPellList& out) override
+    {
+        for (cPanelsPell* pell : there)
+            out.emplace_back(pell);
+        return !there.empty();
+    }
+    void AddAvatar(const cIKWString& name, bool, Uint32 zodiac, const cIKWString& text, Uint32,
+                   const cIKWString&, Uint8 slot) override
+    {
+        movedIn.push_back(std::string(name.ToChar()) + "|" + std::to_string(zodiac) + "|" +
+                          text.ToChar() + "|" + std::to_string(slot));
+    }
+    void SelectAvatar(cIVYRMyPell*) override {}
+    void DeselectAll() override {}
+    cIVYRMyPell* FindByHome(cIVYRBuildingOccupant*) override { return nullptr; }
+    void EndAvatarTool() override {}
+    void SelectByStatus(Uint8 status) override { selected.push_back(status); }
+    cIVYRMyPell* GetSelected(Sint32&) override { return nullptr; }
+    std::vector<cPanelsPell*> there;
+    std::vector<std::string> movedIn;
+    std::vector<Uint8> selected;
+};
+
+class cPanelsPellCity final : public cVYRCity
+{
+public:
+    cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
+    {
+        return which == kVYRSubsystemMyPellAgentSimulator ? agents
+                                                           : cVYRCity::GetSubsystem(which);
+    }
+    cIVYRCitySubsystem* agents = nullptr;
+};
+
+// The MyPell tab opens the panel with five slots from the data set's layout; an empty slot runs
+// the move-in dialog, whose OK waits for a name and then asks the agents to move the resident
+// into that slot, and the moved-in resident fills its slot when the agents say so.
+TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn)
+{
+    cPanelsPellAgents agents;
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+
+    cVYRView3DWin& v = StartCity();
+    cVYRMyPellPanel* panel = v.GetMyPellPanel();
+    ASSERT_NE(panel, nullptr);
+    Deliver(0x6a935ca8); // ToggleMyPellPanel
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(v.GetCurrentPanel(), 2);
+    EXPECT_TRUE(panel->IsShown());
+    const auto shown = [&](Uint32 id)
+    {
+        cIKWWin* window = v.FindWindowByID(id);
+        return window && window->IsVisible();
+    };
+    EXPECT_TRUE(shown(kVYRMyPellSlotStripID));
+    for (Uint32 i = 0; i < kVYRMyPellSlotCount; ++i)
+    {
+        EXPECT_TRUE(shown(kVYRMyPellEmptyButtons[i])) << i;
+        EXPECT_FALSE(shown(kVYRMyPellSelectButtons[i])) << i;
+    }
+    EXPECT_TRUE(v.FindWindowByID(kVYRMyPellAddControlID)->IsEnabled());
+
+    // The dialog opens over the view; a blank name keeps OK off until a letter is typed.
+    std::vector<bool> okStates;
+    std::vector<bool> rowsShown;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        EXPECT_EQ(dialog->GetID(), kVYRMoveInDialogID);
+        for (Uint32 k = 0; k < 6; ++k)
+            rowsShown.push_back(dialog->FindWindowByID(kVYRMoveInPageRowID + k)->IsVisible());
+        // Without the other product's families there is nothing to reload.
+        EXPECT_FALSE(dialog->FindWindowByID(kVYRMoveInReloadID)->IsEnabled());
+        EXPECT_FALSE(dialog->FindWindowByID(kVYRMoveInNoticeID)->IsVisible());
+        Type(dialog, kVYRMoveInNameFieldID, "   ");
+        messages->ProcessQueue(100);
+        okStates.push_back(dialog->FindWindowByID(kVYRMoveInOkID)->IsEnabled());
+        Type(dialog, kVYRMoveInNameFieldID, " Ida");
+        Type(dialog, kVYRMoveInFreeTextFieldID, "Likes trams");
+        messages->ProcessQueue(100);
+        okStates.push_back(dialog->FindWindowByID(kVYRMoveInOkID)->IsEnabled());
+        Click(dialog, kVYRMoveInOkID);
+        return EndedWith();
+    };
+    // The slot's buttons report to the panel window.
+    cIKWWin* strip = v.FindWindowByID(kVYRMyPellSlotStripID);
+    ASSERT_EQ(strip->FindWindowByID(kVYRMyPellEmptyButtons[2])->GetNotifyTarget(),
+              v.GetPanelWindow(2));
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellEmptyButtons[2], 0});
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(okStates, (std::vector<bool>{false, true}));
+    EXPECT_EQ(rowsShown, (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_EQ(agents.movedIn, std::vector<std::string>{" Ida|0|Likes trams|2"});
+    EXPECT_EQ(v.FindWindowByID(kVYRMoveInDialogID), nullptr) << "the dialog is gone";
+    EXPECT_EQ(panel->GetCurrent(), 2u);
+    // The self tick ends with the dialog.
+    messages->ProcessQueue(100);
+    EXPECT_EQ(messages->GetQueueLength(), 0u);
+
+    // The agents report the resident in slot 2, and one whose saved slot is out of range.
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    ida.slot = 2;
+    cPanelsPell stray;
+    stray.slot = 7;
+    agents.there = {&ida, &stray};
+    Deliver(0xaa25827c); // MyPellsChanged
+    EXPECT_EQ(panel->GetSlot(2), &ida);
+    EXPECT_EQ(panel->GetCount(), 1u) << "a slot of 5 or more is shown in no slot";
+    EXPECT_TRUE(shown(kVYRMyPellSelectButtons[2]));
+    EXPECT_FALSE(shown(kVYRMyPellEmptyButtons[2]));
+    EXPECT_STREQ(v.FindWindowByID(kVYRMyPellNameCaptions[2])->GetCaption().ToChar(), "Ida");
+    EXPECT_TRUE(shown(kVYRMyPellEmptyButtons[0]));
+
+    // Closed, the panel stops following the residents.
+    Deliver(0x6a935ca8);
+    manager->ProcessPostedMessages();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(shown(kVYRMyPellSlotStripID));
+    agents.there = {};
+    Deliver(0xaa25827c);
+    EXPECT_EQ(panel->GetSlot(2), &ida) << "refreshed only while shown";
+
+    // The residents here live on the stack: the view lets go of them first.
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+}
+
+// One advice of a resident, as the advice pages show it.
+class cPanelsAdvice final : public cIVYRAdvice
+{
+public:
+    cPanelsAdvice(Sint32 adviceMood, Sint32 adviceRank, Uint32 advisor, const char* titleText,
+                  bool active)
+        : mood(adviceMood), rank(adviceRank), advisorId(advisor), title(titleText),
+          message(std::string("body of ") + titleText)
+    {
+        flags = (active ? 0x2 : 0) | 0x20;
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAdviceIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIVYRAdvice*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Load(Uint32) override { return false; }
+    bool Shutdown() override { return true; }
+    bool Clone(cIVYRAdvice**) override { return false; }
+    Sint32 GetMood() override { return mood; }
+    Sint32 GetPriority() override { return rank; }
+    bool EvaluateTrigger() override { return false; }
+    cPXString& GetTriggerText() override { return trigger; }
+    Uint32 GetGUID() override { return 0; }
+    Uint32 GetAdvisorID() override { return advisorId; }
+    Uint32 SetAdvisorID(Uint32 id) override { return advisorId = id; }
+    Uint32 GetSerial() override { return 0; }
+    bool SetFlags(Uint32 mask, bool on) override
+    {
+        flags = on ? flags | mask : flags & ~mask;
+        return true;
+    }
+    bool HasFlags(Uint32 mask) override { return (flags & mask) == mask; }
+    Sint32 GetFrequency() override { return 0; }
+    Sint32 GetTimeout() override { return 0; }
+    cIKWString* GetTitle() override { return &title; }
+    Uint32 GetTitleTextID() override { return 0; }
+    cIKWString* GetMessage() override { return &message; }
+    Uint32 GetMessageTextID() override { return 0; }
+    bool RunScript(cIKWString*) override { return false; }
+    void ApplyEffects() override {}
+    bool SetSubject(cIVYRAdviceSubject*) override { return false; }
+    cIVYRAdviceSubject* GetSubject() override { return nullptr; }
+    Uint32 GetEvent() override { return 0; }
+    Uint32 GetCommand() override { return 0; }
+    bool RefreshText() override { return false; }
+    bool IsShown() override { return true; }
+    bool UpdateText() override { return false; }
+
+    Sint32 mood;
+    Sint32 rank;
+    Uint32 advisorId;
+    cPXString title;
+    cPXString message;
+    cPXString trigger;
+    Uint32 flags = 0;
+};
+
+// Opening an occupied slot lists its resident's advice in the advisor's priority order, with
+// the looks of the shared advice table; advice about another resident is not added, a remove
+// command takes the current one's out, and a resident that is not there shows none.
+TEST_F(CityScreenPanels, AnOccupiedSlotListsItsResidentsAdviceInPriorityOrder)
+{
+    // The advice outlives the resident that lists it.
+    cPanelsAdvice fire(0, 40, 0x77, "Fire", true);
+    cPanelsAdvice hello(7, 10, 0x77, "Hello", true);
+    cPanelsAdvice old(1, 20, 0x77, "Old news", false);
+    cPanelsPellAgents agents;
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    for (cPanelsAdvice* advice : {&fire, &hello, &old})
+        ida.subject.advice.emplace(cKWRefPtr<cIVYRAdvice>(advice), 0);
+    agents.there = {&ida};
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+    {
+        cVYRView3DWin& v = StartCity();
+        cVYRMyPellPanel* panel = v.GetMyPellPanel();
+        ASSERT_NE(panel, nullptr);
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+        v.GetPanelWindow(2)->DoWinMsg(
+            {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[0], 0});
+        EXPECT_EQ(agents.selected.back(), 0u) << "the agents follow the chosen slot";
+
+        const auto titles = [&]
+        {
+            std::vector<std::string> out;
+            for (const cVYRMyPellPanel::sAdviceEntry& entry : panel->GetAdviceEntries())
+                out.emplace_back(entry.advice->GetTitle()->ToChar());
+            return out;
+        };
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire"}));
+        const std::vector<cVYRMyPellPanel::sAdviceEntry>& entries = panel->GetAdviceEntries();
+        ASSERT_EQ(entries.size(), 3u);
+        // Mood 7: the title twice and its first picture twice.
+        EXPECT_EQ(entries[0].textA, entries[0].textB);
+        EXPECT_EQ(entries[0].pictureA, 0x14416258u);
+        EXPECT_EQ(entries[0].pictureB, 0x14416258u);
+        EXPECT_EQ(entries[0].pictureC, 0x1441625Bu);
+        // Inactive: grey whatever the mood, with the plain pictures.
+        EXPECT_STREQ(entries[1].textB.c_str(), "<FONT COLOR=\"#8e9499\" FACE=\"StocletITC TT\" "
+                                               "SIZE=3><B>Old news</B></FONT>");
+        EXPECT_EQ(entries[1].pictureA, 0x1441625Au);
+        EXPECT_EQ(entries[1].pictureB, 0x14416259u);
+        // The alarm blinks; its body is the message; the highlight was cleared as it came in.
+        EXPECT_STREQ(entries[2].textA.c_str(),
+                     "<FONT COLOR=\"#3f4967\" FACE=\"Arta\" SIZE=3><I>body of Fire</I></FONT>");
+        EXPECT_STREQ(entries[2].textB.c_str(),
+                     "<BLINK><FONT COLOR=\"#f70a0b\" FACE=\"StocletITC TT\" SIZE=3><B>Fire"
+                     "</B></FONT></BLINK>");
+        EXPECT_EQ(entries[2].pictureA, 0x14416252u);
+        EXPECT_FALSE(entries[2].highlighted);
+
+        const auto send = [&](Uint32 type, cIVYRAdvice* advice)
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+            message->SetObject(2, advice);
+            messages->Send(message.get());
+        };
+        cPanelsAdvice elsewhere(3, 5, 0x99, "Not hers", true);
+        send(0x8a09fa64, &elsewhere); // AdviceAdded
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire"}));
+        cPanelsAdvice more(3, 5, 0x77, "More", true);
+        send(0x8a09fa64, &more);
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Old news", "Fire", "More"}));
+        send(0xca09fa6c, &old); // the advice list's remove command
+        EXPECT_EQ(titles(), (std::vector<std::string>{"Hello", "Fire", "More"}));
+
+        // The information page: "§" per wealth level, the age, the descriptive texts; a sign
+        // above 11 or a wealth out of range leaves its text empty.
+        const auto caption = [&](Uint32 id) -> std::string
+        { return v.FindWindowByID(id)->GetCaption().ToChar(); };
+        struct sLook
+        {
+            Uint32 wealth;
+            Uint8 zodiac;
+            const char* wealthText;
+        };
+        const sLook looks[] = {
+            {2, 0, "\xC2\xA7\xC2\xA7"}, {3, 200, "\xC2\xA7\xC2\xA7\xC2\xA7"}, {4, 11, ""}};
+        for (const sLook& look : looks)
+        {
+            ida.wealth = look.wealth;
+            ida.zodiac = look.zodiac;
+            v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa1f2ea, 0});
+            EXPECT_TRUE(v.FindWindowByID(0x6a61e29f)->IsVisible());
+            EXPECT_EQ(caption(0x8a1f1f00), look.wealthText) << look.wealth;
+            if (look.zodiac > 11)
+                EXPECT_EQ(caption(0x8a1f1f01), "");
+        }
+        EXPECT_EQ(caption(0x8a1f1eff), "Ida");
+        EXPECT_EQ(caption(0x8a1f1f02), "31");
+        EXPECT_EQ(caption(0x8a1f1f03), "Elm Row 4");
+        EXPECT_EQ(caption(0x8a1f1f04), "");
+        EXPECT_EQ(caption(0x8a1f1f07), "Fit");
+        // Moving out frees a slot and goes back to the overview.
+        v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xea57da69, 0});
+        EXPECT_EQ(ida.movedOut, 1);
+        EXPECT_FALSE(v.FindWindowByID(0x6a61e29f)->IsVisible());
+        EXPECT_TRUE(v.GetPanelWindow(2)->IsVisible());
+
+        ida.active = false;
+        send(0x8a09fa65, &fire); // AdviceRemoved
+        EXPECT_TRUE(panel->GetAdviceEntries().empty()) << "no valid resident, no entries";
+
+        // The residents and advice here live on the stack: the view lets go of them first.
+        view->Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+}
+
+// What a script of the game sees of the panel: the table "mypells_ui" whose two functions post
+// the panel's car and pedestrian messages, gone again when the view shuts down.
+TEST_F(CityScreenPanels, TheScriptTableOfTheMyPellPanelPostsTheChoiceMessages)
+{
+    cKWRefPtr<cKWLuaExtensionRegistry> registry(new cKWLuaExtensionRegistry());
+    frameWork.AddSystemService(registry.get());
+    cVYRView3DWin& v = StartCity();
+    auto* table = static_cast<cIKWWinGenHandler*>(v.GetMyPellPanel());
+    const KWLuaExtensionNode node = registry->FindObject(table);
+    ASSERT_NE(node, nullptr);
+    cPXString name;
+    registry->GetName(node, name);
+    EXPECT_STREQ(name.c_str(), "mypells_ui");
+
+    struct sWalk
+    {
+        cIKWLuaExtensionRegistry* registry;
+        std::map<std::string, KWLuaExtensionNode> leaves;
+    } walk{registry.get(), {}};
+    registry->Walk(
+        node,
+        [](KWLuaExtensionNode leaf, void* context)
+        {
+            auto& w = *static_cast<sWalk*>(context);
+            cPXString leafName;
+            if (w.registry->GetName(leaf, leafName))
+                w.leaves[leafName.c_str()] = leaf;
+            return true;
+        },
+        &walk);
+    ASSERT_EQ(walk.leaves.count("pop_select_car_dialog"), 1u);
+    ASSERT_EQ(walk.leaves.count("pop_select_pedestrian_dialog"), 1u);
+
+    cPanelsCommandLog log;
+    for (Uint32 type : {0xac08746eu, 0xac08746fu})
+        messages->AddTarget(&log, type);
+    EXPECT_TRUE(
+        registry->RunLeafCommand(walk.leaves["pop_select_pedestrian_dialog"], nullptr, nullptr));
+    EXPECT_TRUE(registry->RunLeafCommand(walk.leaves["pop_select_car_dialog"], nullptr, nullptr));
+    EXPECT_TRUE(log.seen.empty()) << "posted, not sent";
+    messages->ProcessQueue(100);
+    EXPECT_EQ(log.seen, (std::vector<Uint32>{0xac08746f, 0xac08746e}));
+    for (Uint32 type : {0xac08746eu, 0xac08746fu})
+        messages->RemoveTarget(&log, type);
+
+    view->Shutdown();
+    EXPECT_EQ(registry->FindObject(table), nullptr) << "the table goes with the panel";
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(registry.get());
+}
