@@ -57,6 +57,40 @@ sSndGridEmitters::sSndGridEmitters()
         }
 }
 
+bool sSndGridEmitters::SetLastRowIndex(Uint32 index)
+{
+    if (index >= 3)
+        return false;
+    lastRowIndex = index;
+    return true;
+}
+
+bool sSndGridEmitters::SetLastColumnIndex(Uint32 index)
+{
+    if (index >= 3)
+        return false;
+    lastColumnIndex = index;
+    return true;
+}
+
+bool sSndGridEmitters::SetEnabled(Uint32 row, Uint32 column, bool on)
+{
+    if (row >= 3 || column >= 3)
+        return false;
+    enabled[row][column] = on;
+    return true;
+}
+
+bool sSndGridEmitters::SetPosition(Uint32 row, Uint32 column, Sint32 atX, Sint32 atY, Sint32 atZ)
+{
+    if (row >= 3 || column >= 3)
+        return false;
+    x[row][column] = atX;
+    y[row][column] = atY;
+    z[row][column] = atZ;
+    return true;
+}
+
 bool sSndGridEmitters::Pick(cSndGridVoice& voice, cPXRandom& random)
 {
     Uint32 count = 0;
@@ -556,36 +590,22 @@ bool cSndGridPlayer::SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance)
 
 bool cSndGridPlayer::SetEmitterLastRowIndex(Uint32 index)
 {
-    if (index >= 3)
-        return false;
-    mEmitters.lastRowIndex = index;
-    return true;
+    return mEmitters.SetLastRowIndex(index);
 }
 
 bool cSndGridPlayer::SetEmitterLastColumnIndex(Uint32 index)
 {
-    if (index >= 3)
-        return false;
-    mEmitters.lastColumnIndex = index;
-    return true;
+    return mEmitters.SetLastColumnIndex(index);
 }
 
 bool cSndGridPlayer::SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled)
 {
-    if (row >= 3 || column >= 3)
-        return false;
-    mEmitters.enabled[row][column] = enabled;
-    return true;
+    return mEmitters.SetEnabled(row, column, enabled);
 }
 
 bool cSndGridPlayer::SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z)
 {
-    if (row >= 3 || column >= 3)
-        return false;
-    mEmitters.x[row][column] = x;
-    mEmitters.y[row][column] = y;
-    mEmitters.z[row][column] = z;
-    return true;
+    return mEmitters.SetPosition(row, column, x, y, z);
 }
 
 void cSndGridPlayer::SetResourceKey(const cKWPersistResourceKey* key)

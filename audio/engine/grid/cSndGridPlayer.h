@@ -24,6 +24,11 @@ struct sSndGridEmitters
     // Places the voice at an enabled position other than the one used last; false when no
     // position is enabled.
     bool Pick(cSndGridVoice& voice, cPXRandom& random);
+    // The emitter settings the player and the scatter share; indexes past 2 are refused.
+    bool SetLastRowIndex(Uint32 index);
+    bool SetLastColumnIndex(Uint32 index);
+    bool SetEnabled(Uint32 row, Uint32 column, bool on);
+    bool SetPosition(Uint32 row, Uint32 column, Sint32 atX, Sint32 atY, Sint32 atZ);
 
     Uint32 lastRow = 0;
     Uint32 lastColumn = 0;

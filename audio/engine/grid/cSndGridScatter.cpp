@@ -264,36 +264,22 @@ bool cSndGridScatter::SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance
 
 bool cSndGridScatter::SetEmitterLastRowIndex(Uint32 index)
 {
-    if (index >= 3)
-        return false;
-    mEmitters.lastRowIndex = index;
-    return true;
+    return mEmitters.SetLastRowIndex(index);
 }
 
 bool cSndGridScatter::SetEmitterLastColumnIndex(Uint32 index)
 {
-    if (index >= 3)
-        return false;
-    mEmitters.lastColumnIndex = index;
-    return true;
+    return mEmitters.SetLastColumnIndex(index);
 }
 
 bool cSndGridScatter::SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled)
 {
-    if (row >= 3 || column >= 3)
-        return false;
-    mEmitters.enabled[row][column] = enabled;
-    return true;
+    return mEmitters.SetEnabled(row, column, enabled);
 }
 
 bool cSndGridScatter::SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z)
 {
-    if (row >= 3 || column >= 3)
-        return false;
-    mEmitters.x[row][column] = x;
-    mEmitters.y[row][column] = y;
-    mEmitters.z[row][column] = z;
-    return true;
+    return mEmitters.SetPosition(row, column, x, y, z);
 }
 
 void cSndGridScatter::SetResourceKey(const cKWPersistResourceKey* key)
