@@ -155,8 +155,8 @@ constexpr Uint32 kView3DTerrainErosionCommand = 5;
 constexpr Uint32 kView3DNetworkToolClass = 0x4a2b2467;
 // The network tool types of the menus and the network type each one lays.
 constexpr std::pair<Uint32, Uint32> kView3DNetworkToolTypes[] = {
-    {0x8c329937, 0},  {0x00000029, 1}, {0x00000031, 2}, {0xea6e379d, 3}, {0x2992f72c, 4},
-    {0x00000032, 5},  {0x2b730c5b, 6}, {0x299237bf, 7}, {0x2b79e398, 8}, {0x4be099de, 9},
+    {0x8c329937, 0},  {0x00000029, 1},  {0x00000031, 2},  {0xea6e379d, 3}, {0x2992f72c, 4},
+    {0x00000032, 5},  {0x2b730c5b, 6},  {0x299237bf, 7},  {0x2b79e398, 8}, {0x4be099de, 9},
     {0x0be099c1, 10}, {0x2be099a9, 11}, {0x0be0998f, 12},
 };
 // Types of the second network tool kind, which takes the low 16 bits.
@@ -168,8 +168,8 @@ constexpr struct
     Uint32 id;
     Uint32 kind;
 } kView3DZoneCommands[] = {
-    {0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2}, {0x6a935d0e, 3},
-    {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6}, {0x6a935d1d, 7},
+    {0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2},  {0x6a935d0e, 3},
+    {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6},  {0x6a935d1d, 7},
     {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14},
 };
 
@@ -431,8 +431,10 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
         case kView3DCancel:
             if (GetInputControlCount() > 0)
                 PopAllInputControls(false);
-            // Waits for gameui/cityview/: otherwise the second modal panel closes, else the
-            // first.
+            else if (mSecondModalPanel)
+                CloseSecondModalPanel();
+            else
+                CloseModalPanel();
             return true;
         case kView3DQuitCity:
         case kView3DQuitGame:
@@ -469,8 +471,7 @@ void cVYRView3DWin::RunTerrainCommand(Uint32 command)
     if (command == kView3DTerrainErosionCommand || command == kView3DTerrainErosionCommand + 1)
     {
         if (cIKWMessageServer* server = KWGetCachedMessageServer())
-            if (const cKWRefPtr<cKWMessage> message =
-                    KWCreateMessage(kVYRMessageTerrainDoErosion))
+            if (const cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageTerrainDoErosion))
             {
                 message->SetData(1, command - kView3DTerrainErosionCommand);
                 server->Post(message.get(), false);
@@ -567,12 +568,15 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
     {
         case eView3DCommand::kZoomIn:
             ZoomIn();
+            _UpdateZoomButtons();
             break;
         case eView3DCommand::kZoomOut:
             ZoomOut();
+            _UpdateZoomButtons();
             break;
         case eView3DCommand::kZoomLevel:
             SetZoom(found->x);
+            _UpdateZoomButtons();
             break;
         case eView3DCommand::kRotateNext:
             RotateNext();

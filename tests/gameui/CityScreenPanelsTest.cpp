@@ -12,18 +12,22 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "terrain/engine/cTRNTerrain.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
+#include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
@@ -59,8 +63,15 @@ constexpr Uint32 kPanelsQueryButton = 0x99887766;
 constexpr Uint32 kPanelsTrafficButton = 0x8b96b73e;
 constexpr Uint32 kPanelsSaveCity = 0x6a935e36;
 
+// Notes the camera steps the view asks for.
 class cPanelsRenderer final : public cTestRenderScene
 {
+public:
+    bool ZoomIn() override { return steps.emplace_back("zoom in"), true; }
+    bool ZoomOut() override { return steps.emplace_back("zoom out"), true; }
+    bool RotateNext() override { return steps.emplace_back("rotate cw"), true; }
+    bool RotatePrevious() override { return steps.emplace_back("rotate ccw"), true; }
+    std::vector<std::string> steps;
 };
 
 class cPanelsTicks final : public cIVYRAnimationTickManager
@@ -605,7 +616,7 @@ TEST_F(CityScreenPanels, TheNamingDialogKeepsOkForTwoVisibleNamesAndSwapsFieldsO
         const char* city;
         const char* mayor;
         bool valid;
-    } names[] = {{"   ", "Ada", false},     {"A", "Ada", true},       {"Town", "", false},
+    } names[] = {{"   ", "Ada", false},     {"A", "Ada", true},      {"Town", "", false},
                  {"\xc3\xa9", "Ada", true}, {"\t\n ", "Ada", false}, {"Town", " x ", true}};
     for (const auto& n : names)
     {
@@ -749,6 +760,276 @@ TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
         VYRCheckNameText(name, c.limit);
         EXPECT_STREQ(name.ToChar(), c.kept) << c.typed;
     }
+}
+
+// The buttons' window messages: only control notifications from windows that are not modal
+// are the view's, and type 0x12 is consumed unseen.
+TEST_F(CityScreenPanels, OnlyNotificationsFromWindowsThatAreNotModalReachTheButtons)
+{
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    const struct
+    {
+        bool modal;
+        KWWinMsg msg;
+        bool consumed;
+    } cases[] = {
+        {false, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}, true},
+        {false, {kKWWinMsgNotify, kKWWinBtnMsgCheckChanged, 0x1234, 0}, true},
+        {false, {kKWWinMsgNotify, 0x287259f8, 0x1234, 0}, false},
+        {false, {0x12, 0, 0, 0}, true},
+        {false, {kKWWinMsgChar, 13, 0, 0}, false},
+        {true, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}, false},
+        {true, {0x12, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases)
+    {
+        bar->SetFlag(kKWWinFlagModal, c.modal);
+        EXPECT_EQ(v.DoWinProcMessage(bar, c.msg), c.consumed)
+            << c.modal << " " << std::hex << c.msg.type << " " << c.msg.word1;
+    }
+    bar->SetFlag(kKWWinFlagModal, false);
+}
+
+// Each command button of the data set's bar and panels runs its view command through the
+// command server.
+TEST_F(CityScreenPanels, TheBarsAndPanelsButtonsRunTheirCommands)
+{
+    const struct
+    {
+        Sint32 panel; // -1 the control bar
+        Uint32 button;
+        Uint32 command;
+    } cases[] = {
+        {-1, 0xc998bb81, 0x6a935cad}, {-1, 0x6a4fbb31, 0x6a935cb0}, {-1, 0x4a4fbb60, 0x6a935cb2},
+        {-1, 0x8998bbdf, 0x6a935cb5}, {-1, 0x4992046a, 0x6a935cb7}, {-1, 0xe9920494, 0x6a935cba},
+        {-1, 0x2a4fbb08, 0x6a935cc9}, {-1, 0x8a4fbaea, 0x6a935ccc}, {-1, 0x99887766, 0x6a935cf3},
+        {-1, 0x8b96b73e, 0x6a935cf4}, {1, 0xe999c820, 0x6a935d36},  {-1, 0x44, 0x6a935e3f},
+    };
+    cPanelsCommandLog log;
+    for (const auto& c : cases)
+        messages->AddTarget(&log, c.command);
+    cVYRView3DWin& v = StartCity();
+    for (const auto& c : cases)
+    {
+        cIKWWin* window = c.panel < 0 ? v.GetControlBar() : v.GetPanelWindow(c.panel);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->FindWindowByID(c.button), nullptr) << std::hex << c.button;
+        log.seen.clear();
+        window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, c.button, 0});
+        EXPECT_EQ(log.seen, std::vector<Uint32>{c.command}) << std::hex << c.button;
+    }
+    for (const auto& c : cases)
+        messages->RemoveTarget(&log, c.command);
+}
+
+// The bar's camera buttons zoom and turn the view; at the farthest zoom the zoom-out button is
+// off and its press does nothing.
+TEST_F(CityScreenPanels, TheBarsCameraButtonsZoomAndTurnTheView)
+{
+    cVYRView3DWin& v = StartCity();
+    ASSERT_EQ(v.GetZoom(), 0u);
+    EXPECT_TRUE(Enabled(0x4992046a));
+    EXPECT_FALSE(Enabled(0xe9920494));
+    for (const Uint32 button : {0x4992046au, 0xe9920494u, 0x2a4fbb08u, 0x8a4fbaeau})
+        v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    EXPECT_EQ(com.renderer.steps, (std::vector<std::string>{"zoom in", "rotate cw", "rotate ccw"}));
+}
+
+// The Mayor panel's tool buttons pick the bulldozer, the de-zoning tool and the power lines;
+// a tool button closes the open item panel first.
+TEST_F(CityScreenPanels, TheMayorPanelsToolButtonsPickTheirTools)
+{
+    static std::vector<Uint32> made;
+    made.clear();
+    cVYRView3DWin::tNetworkToolMaker before = cVYRView3DWin::NetworkToolMaker();
+    cVYRView3DWin::NetworkToolMaker() = [](Uint32 type) -> cVYRViewInputControl*
+    {
+        made.push_back(type);
+        return nullptr;
+    };
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    Press(kPanelsMayorButton, true);
+    cIKWWin* mayor = v.GetPanelWindow(1);
+    ASSERT_TRUE(mayor && mayor->IsVisible());
+    const auto click = [&](Uint32 button)
+    {
+        ASSERT_NE(mayor->FindWindowByID(button), nullptr) << std::hex << button;
+        mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    click(0xe999c820);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    click(0x30);
+    const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(zoning, nullptr);
+    EXPECT_EQ(zoning->GetZoneKind(), 0u);
+    EXPECT_EQ(v.GetInputControlCount(), 1u) << "the zoning tool replaces the bulldozer";
+
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    click(0x32);
+    EXPECT_EQ(made, std::vector<Uint32>{5});
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetSecondModalPanelId(), 0u);
+    cVYRView3DWin::NetworkToolMaker() = before;
+}
+
+// A sound service that notes the one-shot sounds.
+class cPanelsSounds final : public cSoundServiceStandInBase
+{
+public:
+    bool PostEventData(Uint32 eventId, Uint32 sound, Uint32, Uint32, Uint32) override
+    {
+        if (eventId == 1)
+            played.push_back(sound);
+        return true;
+    }
+    std::vector<Uint32> played;
+};
+
+// The God panel of the data set raises and lowers the whole land by the terrain's step, with one
+// click each, and its erosion button asks for erosion; without a terrain the land buttons
+// only click.
+TEST_F(CityScreenPanels, TheGodPanelRaisesAndLowersTheWholeLand)
+{
+    const cKWRefPtr<cPanelsSounds> sounds(new cPanelsSounds());
+    frameWork.AddSystemService(sounds.get());
+    cPanelsCommandLog erosion;
+    messages->AddTarget(&erosion, kVYRMessageTerrainDoErosion);
+    city->SetCitySize(16 * 16.0f, 16 * 16.0f);
+    const cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
+    terrain->Init();
+    terrain->OnPostCityInit();
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* god = v.GetPanelWindow(0);
+    ASSERT_TRUE(god && god->IsVisible());
+    const Float32 step = terrain->GetRaiseLowerAllAmount();
+    ASSERT_GT(step, 0.0f);
+    const Float32 start[2] = {terrain->GetVertexAltitude(0, 0), terrain->GetVertexAltitude(8, 5)};
+    const auto click = [&](Uint32 button)
+    {
+        ASSERT_NE(god->FindWindowByID(button), nullptr) << std::hex << button;
+        god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    click(0x0aa44504);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(0, 0), start[0] + step);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(8, 5), start[1] + step);
+    click(0x0aa44505);
+    click(0x0aa44505);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(8, 5), start[1] - step);
+    EXPECT_EQ(sounds->played, (std::vector<Uint32>(3, 0xea8b965c))) << "the sound of zoom 0";
+
+    sounds->played.clear();
+    click(0x0aa44503);
+    god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa44502, 0});
+    EXPECT_TRUE(erosion.seen.empty()) << "posted, not sent";
+    messages->ProcessQueue(100);
+    EXPECT_EQ(erosion.seen, (std::vector<Uint32>(2, kVYRMessageTerrainDoErosion)));
+    EXPECT_EQ(sounds->played.size(), 2u);
+
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    sounds->played.clear();
+    click(0x0aa44504);
+    EXPECT_EQ(sounds->played.size(), 1u);
+    messages->RemoveTarget(&erosion, kVYRMessageTerrainDoErosion);
+    terrain->Shutdown();
+    frameWork.RemoveSystemService(sounds.get());
+}
+
+constexpr const char* kPanelsModalScript =
+    "<LEGACY clsid=KWWinGen id=0xca35cbed area=(0,0,120,60) winflag_visible=no>\n";
+
+// A modal panel button opens its panel under the view and a second press closes it; the Cancel
+// command and a tab change close it too.
+TEST_F(CityScreenPanels, AModalPanelButtonOpensAndClosesItsPanel)
+{
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    const auto press = [&] {
+        bar->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xa9ed5617, 0});
+    };
+    press();
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0xca35cbedu);
+    EXPECT_EQ(v.GetModalPanel()->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_TRUE(v.GetModalPanel()->IsVisible());
+    press();
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0u);
+    EXPECT_EQ(v.GetChildByID(0xca35cbed), nullptr) << "the closed panel leaves the view";
+
+    press();
+    Deliver(0x6a935cf1); // Cancel, with no tool to drop
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    press();
+    Press(kPanelsOptionsButton, true);
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    // A panel whose layout is missing stays closed.
+    layouts->scripts.erase(0xaa356502);
+    press();
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0u);
+}
+
+// The building menus' groups and saved states, with the ordinance that widens one of them.
+TEST(CityBuildingMenus, EachMenuButtonListsItsGroupsAndKeepsItsState)
+{
+    const struct
+    {
+        Uint32 button;
+        bool ordinance;
+        std::vector<Uint32> include, exclude;
+        Uint32 valueA;
+        Sint32 valueB;
+        Uint32 state;
+    } cases[] = {
+        {3, false, {0x1006}, {}, 0, -1, 8},
+        {0x34, false, {0x150b}, {}, 0, -1, 0},
+        {0x42, false, {0x1503, 0x1504, 0x1505, 0x1506}, {}, 0, -1, 7},
+        {0x35, false, {0x1400}, {0x1402}, 0x4003, -1, 11},
+        {0x35, true, {0x1400, 0x6a650ffe}, {0x1402}, 0x4003, -1, 11},
+        {0x39, true, {0x1401}, {}, 0x4004, -1, 12},
+        {0x40, false, {0x1402}, {0x1401}, 0, 0x2a49d7ca, 13},
+        {0x6999bf56, false, {}, {}, 0x4000, -1, 14},
+        {0xea6e379d, false, {}, {}, 0, -1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRView3DWin::sBuildingMenu menu;
+        ASSERT_TRUE(cVYRView3DWin::GetBuildingMenu(c.button, c.ordinance, menu)) << c.button;
+        EXPECT_EQ(menu.include, c.include) << std::hex << c.button;
+        EXPECT_EQ(menu.exclude, c.exclude) << std::hex << c.button;
+        EXPECT_EQ(menu.valueA, c.valueA) << std::hex << c.button;
+        EXPECT_EQ(menu.valueB, c.valueB) << std::hex << c.button;
+        EXPECT_EQ(menu.savedState, c.state) << std::hex << c.button;
+    }
+    cVYRView3DWin::sBuildingMenu none;
+    EXPECT_FALSE(cVYRView3DWin::GetBuildingMenu(0x32, false, none)) << "power lines: a tool";
+    EXPECT_FALSE(cVYRView3DWin::GetBuildingMenu(0, false, none));
+}
+
+// Cheaper buildings come first, then by order; costs from 65,536 on would wrap in 32 bits and
+// list the dearest first.
+TEST(CityBuildingMenus, TheSortKeyPutsCheaperBuildingsFirstAtAnyCost)
+{
+    const struct
+    {
+        Uint32 cost, order;
+        Uint32 laterCost, laterOrder;
+    } cases[] = {
+        {100, 0, 70000, 0}, {100, 65535, 65536, 0},    {0, 65535, 1, 0},
+        {5, 1, 5, 2},       {70000, 9, 0xffffffff, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_LT(cVYRView3DWin::BuildingMenuKey(c.cost, c.order),
+                  cVYRView3DWin::BuildingMenuKey(c.laterCost, c.laterOrder))
+            << c.cost << " before " << c.laterCost;
 }
 
 } // namespace
