@@ -16,6 +16,7 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/cVYRTerrainDialogs.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -298,6 +299,7 @@ void cVYRView3DWin::_CreateChildWindows()
     mFundingController = new cVYRBudgetPanelController(this);
     mFundingController->Init();
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
+    VYRInstallTerrainDialogs(true);
 
     mStatusWindows = {};
     if (mUIRoot)
@@ -344,6 +346,7 @@ void cVYRView3DWin::_DestroyChildWindows()
     mGameMenuController.Reset();
     if (VYRBudgetDialogMakerSlot() == &VYRMakeBudgetPageDialog)
         VYRBudgetDialogMakerSlot() = nullptr;
+    VYRInstallTerrainDialogs(false);
     if (mFundingController)
         mFundingController->Shutdown();
     mFundingController.Reset();

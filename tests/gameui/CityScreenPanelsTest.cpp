@@ -17,6 +17,7 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -145,6 +146,7 @@ class cPanelsApp final : public cFakeAppBase
 {
 public:
     cVYRPreferences* GetPreferences() override { return &preferences; }
+    bool GetPopupModalDialogsFlag() const override { return popups; }
     void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
     void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
     bool SaveCityWithMessages(bool confirm, bool quick) override
@@ -163,6 +165,7 @@ public:
         return false;
     }
     cVYRPreferences preferences;
+    bool popups = false;
     std::vector<std::pair<bool, bool>> saves;
     std::vector<std::string> leaves;
     std::vector<cIKWWin*> modal;
@@ -305,7 +308,10 @@ protected:
                                 {0x2bc90671, "city-mayor-panel.txt"},
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
-                                {0x2bc9060f, "city-maps.txt"}})};
+                                {0x2bc9060f, "city-maps.txt"},
+                                {0x0a4d0c43, "terrain-edges-notice.txt"},
+                                {0xca4d0b22, "terrain-edges-confirm.txt"},
+                                {0x8a4d0a17, "terrain-edges-warning.txt"}})};
     cPanelsCOM com;
     cIKWCOM* mpComBefore = nullptr;
     cPanelsApp app;
@@ -1030,6 +1036,129 @@ TEST(CityBuildingMenus, TheSortKeyPutsCheaperBuildingsFirstAtAnyCost)
         EXPECT_LT(cVYRView3DWin::BuildingMenuKey(c.cost, c.order),
                   cVYRView3DWin::BuildingMenuKey(c.laterCost, c.laterOrder))
             << c.cost << " before " << c.laterCost;
+}
+
+// The terrain's dialogs from the data set: each ends only by one of its buttons, which decides
+// the answer, and gives the focus back to the window that had it.
+TEST_F(CityScreenPanels, TheTerrainDialogsAnswerByTheButtonThatEndedThem)
+{
+    cVYRView3DWin& v = StartCity();
+    const struct
+    {
+        const char* name;
+        Uint32 press;
+        bool answer;
+    } cases[] = {
+        {"confirm", cVYRTerrainDialog::kConfirmButtonID, true},
+        {"confirm", cVYRTerrainDialog::kCancelButtonID, false},
+        {"warning", cVYRTerrainDialog::kConfirmButtonID, true},
+        {"warning", cVYRTerrainDialog::kCancelButtonID, false},
+        {"notice", cVYRTerrainDialog::kConfirmButtonID, true},
+    };
+    for (const auto& c : cases)
+    {
+        manager->SetFocus(&v);
+        manager->inputs.clear();
+        cKWRefPtr<cIKWWin> shown;
+        bool strayEnded = true;
+        manager->modalLoop = [&](cIKWWin* dialog)
+        {
+            shown = dialog;
+            EXPECT_TRUE(dialog->IsVisible());
+            // A click on anything else is swallowed and ends nothing.
+            EXPECT_TRUE(dialog->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}));
+            strayEnded = EndedWith() != kKWModalResultFailed;
+            EXPECT_NE(dialog->FindWindowByID(c.press), nullptr) << c.name;
+            Click(dialog, c.press);
+            return EndedWith();
+        };
+        const std::string name = c.name;
+        cKWRefPtr<cVYRTerrainDialog> dialog(
+            name == "confirm"   ? static_cast<cVYRTerrainDialog*>(new cVYRTerrainConfirmDialog())
+            : name == "warning" ? static_cast<cVYRTerrainDialog*>(new cVYRTerrainWarningDialog())
+                                : static_cast<cVYRTerrainDialog*>(new cVYRTerrainNoticeDialog()));
+        EXPECT_EQ(dialog->Run(), c.answer) << c.name << " " << std::hex << c.press;
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_EQ(shown->GetID(), cVYRTerrainDialog::kDialogWindowID);
+        EXPECT_FALSE(strayEnded) << c.name;
+        EXPECT_EQ(shown->GetParent(), nullptr) << "the dialog is destroyed";
+        EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v)) << c.name;
+        EXPECT_EQ(app.modal.back(), shown.get());
+        EXPECT_EQ(app.ended.back(), shown.get());
+    }
+    // Without its layout the notice still counts as seen; the questions are refused.
+    manager->modalLoop = nullptr;
+    layouts->files.erase(0x0a4d0c43);
+    layouts->files.erase(0xca4d0b22);
+    const cKWRefPtr<cVYRTerrainDialog> notice(new cVYRTerrainNoticeDialog());
+    const cKWRefPtr<cVYRTerrainDialog> confirm(new cVYRTerrainConfirmDialog());
+    const size_t runs = app.modal.size();
+    EXPECT_TRUE(notice->Run());
+    EXPECT_FALSE(confirm->Run());
+    EXPECT_EQ(app.modal.size(), runs) << "nothing was shown";
+}
+
+// The God panel's edge button matches the city's edges through the real terrain: with the edges
+// matching already, the player is told so; differing edges are asked about and confirmed over
+// the highlighted cells, and a refusal at either dialog leaves the ground as it was.
+TEST_F(CityScreenPanels, TheEdgesButtonTellsThatTheEdgesMatchAndDifferingEdgesAreAsked)
+{
+    app.popups = true;
+    city->SetCitySize(16 * 16.0f, 16 * 16.0f);
+    const cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
+    terrain->Init();
+    terrain->OnPostCityInit();
+    cVYRView3DWin& v = StartCity();
+    std::vector<std::string> layoutsShown;
+    std::vector<Uint32> answers;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        manager->inputs.clear();
+        const bool hasCheckBox =
+            dialog->FindWindowByID(cVYRTerrainWarningDialog::kCheckBoxID) != nullptr;
+        const bool hasCancel = dialog->FindWindowByID(cVYRTerrainDialog::kCancelButtonID);
+        layoutsShown.push_back(hasCheckBox ? "warning" : hasCancel ? "confirm" : "notice");
+        Click(dialog, answers.empty() ? cVYRTerrainDialog::kConfirmButtonID : answers.front());
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return EndedWith();
+    };
+    cIKWWin* god = v.GetPanelWindow(0);
+    ASSERT_NE(god->FindWindowByID(0x4a551a6b), nullptr);
+    god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4a551a6b, 0});
+    EXPECT_EQ(layoutsShown, std::vector<std::string>{"notice"});
+
+    const Float32 before = terrain->GetVertexAltitudeByIndex(0);
+    const struct
+    {
+        std::vector<Uint32> answers;
+        std::vector<std::string> shown;
+        bool applied;
+    } cases[] = {
+        {{cVYRTerrainDialog::kCancelButtonID}, {"warning"}, false},
+        {{cVYRTerrainDialog::kConfirmButtonID, cVYRTerrainDialog::kCancelButtonID},
+         {"warning", "confirm"},
+         false},
+        {{cVYRTerrainDialog::kConfirmButtonID, cVYRTerrainDialog::kConfirmButtonID},
+         {"warning", "confirm"},
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        layoutsShown.clear();
+        answers = c.answers;
+        tTRNEdgeTargets targets{{0, before + 30.0f}};
+        EXPECT_EQ(terrain->ReconcileTargets(targets, false, true), c.applied);
+        EXPECT_EQ(layoutsShown, c.shown);
+        EXPECT_EQ(terrain->GetVertexAltitudeByIndex(0) != before, c.applied);
+    }
+    manager->modalLoop = nullptr;
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    terrain->Shutdown();
 }
 
 } // namespace
