@@ -68,19 +68,17 @@
 #include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
+#include "framework/cIKWCOM.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
-#include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/panels/VYRGameDirectors.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
-#include "gfx/directx/cKWGDriverDirectX.h"
-#include "gfx/opengl/cKWGDriverOpenGL.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
-#include "gfx/software/cKWGDriverSoftware.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
@@ -359,9 +357,6 @@ const sGameClass kGameClasses[] = {
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
-    {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
-    {kKWGDriverDirectXID, cKWGDriverDirectX::Create},
-    {kKWGDriverSoftwareID, cKWGDriverSoftware::Create},
     {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
     {kVYRAdviceCID, cVYRAdvice::Create},
     {kVYRMyPellBalloonAdviceCID, cVYRMyPellBalloonAdvice::Create},
@@ -387,7 +382,6 @@ const sGameClass kGameClasses[] = {
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
     {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
-    {kVYRWinMiniMapClassID, cVYRWinMiniMap::Create},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
@@ -408,6 +402,11 @@ cVYRCOMDirector::cVYRCOMDirector()
     if (cKWCOMDirector* root = KWGetCOMDirector())
         for (const sModuleDirector& module : kModuleDirectors)
             root->AddDirector(module.get());
+    // The game's window classes, then its graphics drivers.
+    cIKWCOM* com = KWGetCOM();
+    for (cKWCOMDirector* own : {GetWindowClassDirector(), GetGraphicsDriverDirector()})
+        if (AddDirector(own))
+            own->OnStart(com);
     for (const sGameClass& entry : kGameClasses)
         RegisterClass(entry.classId, entry.create);
 }
