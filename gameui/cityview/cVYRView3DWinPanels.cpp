@@ -16,6 +16,7 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -314,6 +315,11 @@ void cVYRView3DWin::_CreateChildWindows()
             list.front()->BringToFront();
             list.front()->SetFlag(kKWWinFlagSortable, false);
         }
+
+    cKWRefPtr<cIKWWinGen> indicator;
+    if (FindWindowByIDAs(kVYRRotationIndicatorWindowID, kKWWinGenIID, indicator.AsPPVoid()) &&
+        indicator)
+        indicator->SetMsgHandler(new cVYRRotationIndicator());
 
     if (!PanelsCityEstablished())
     {

@@ -17,9 +17,12 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
+#include "render/camera/VYRCameraMessages.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
@@ -1159,6 +1162,42 @@ TEST_F(CityScreenPanels, TheEdgesButtonTellsThatTheEdgesMatchAndDifferingEdgesAr
     view.Reset();
     gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
     terrain->Shutdown();
+}
+
+// The control bar's rotation indicator shows the child of the view's rotation once the city
+// starts and as the camera turns; a zoom that keeps the rotation leaves it alone.
+TEST_F(CityScreenPanels, TheRotationIndicatorFollowsTheViewsRotation)
+{
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* indicator = v.GetControlBar()->FindWindowByID(kVYRRotationIndicatorWindowID);
+    ASSERT_NE(indicator, nullptr);
+    const auto shown = [&]
+    {
+        std::vector<Uint32> ids;
+        for (Uint32 i = 1; i <= 4; ++i)
+            if (cIKWWin* child = indicator->FindWindowByID(kVYRRotationIndicatorWindowID + i);
+                child && child->IsVisible())
+                ids.push_back(i - 1);
+        return ids;
+    };
+    EXPECT_EQ(shown(), std::vector<Uint32>{0});
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    v.GetCameraControl()->SetRotation(2);
+    ASSERT_EQ(v.GetCameraRotation(), 2u);
+    EXPECT_EQ(shown(), std::vector<Uint32>{2});
+
+    // A zoom change whose records keep the rotation is not the indicator's.
+    indicator->FindWindowByID(kVYRRotationIndicatorWindowID + 1)->Show();
+    VYRZoomRotation before{1, 2};
+    VYRZoomRotation after{2, 2};
+    const cKWRefPtr<cKWMessage> zoom = KWCreateMessage(kVYRMessageViewZRChange3);
+    zoom->SetDataPointer(1, &before);
+    zoom->SetDataPointer(2, &after);
+    messages->Send(zoom.get());
+    EXPECT_EQ(shown(), (std::vector<Uint32>{0, 2}));
+    // The city's start sets it right whatever the records say.
+    Deliver(0x26d31ec1);
+    EXPECT_EQ(shown(), std::vector<Uint32>{2});
 }
 
 } // namespace
