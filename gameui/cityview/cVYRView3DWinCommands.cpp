@@ -335,18 +335,28 @@ void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
         PushInputControl(tool.get(), 2);
 }
 
-void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
+void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel)
 {
-    // Waits for gameui/cityview/: with closePanel, the open modal panel closes first.
+    // A tool picked from a menu closes the menu; a terrain command closes its panel.
     if (toolClass == kView3DZoneToolClass)
     {
         if (View3DCityEstablished())
+        {
+            if (closePanel)
+                CloseSecondModalPanel();
             PushZoneTool(toolType);
+        }
     }
     else if (toolClass == kView3DTerrainCommandClass)
+    {
+        if (closePanel)
+            CloseModalPanel();
         RunTerrainCommand(toolType);
+    }
     else if (toolClass == kView3DNetworkToolClass && View3DCityEstablished())
     {
+        if (closePanel)
+            CloseSecondModalPanel();
         for (const auto& [type, network] : kView3DNetworkToolTypes)
             if (type == toolType)
                 PushNetworkTool(network);
@@ -359,6 +369,8 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
     {
+        if (closePanel)
+            CloseSecondModalPanel();
         const cKWRefPtr<cVYRPlopTool> tool(
             new cVYRPlopTool(cVYRPlopTool::kModeLot, toolType, 0, false));
         PushInputControl(tool.get(), 2);

@@ -1200,4 +1200,33 @@ TEST_F(CityScreenPanels, TheRotationIndicatorFollowsTheViewsRotation)
     EXPECT_EQ(shown(), std::vector<Uint32>{2});
 }
 
+// A tool chosen from a menu by a window command closes the item panel it came from; a terrain
+// command closes the first modal panel; a script's choice without closing keeps them.
+TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
+{
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    const auto open = [&](Uint32 button) {
+        bar->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    open(0xab9537b7);
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    v.SelectTool(0x4a2b2466, 1, false);
+    EXPECT_NE(v.GetSecondModalPanel(), nullptr);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(zoning, nullptr);
+    EXPECT_EQ(zoning->GetZoneKind(), 3u);
+
+    open(0xa9ed5617);
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 5}));
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+}
+
 } // namespace
