@@ -65,28 +65,20 @@
 #include "city/cVYRZurGrid.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "effects/cVYREffectsManager.h"
-#include "editors/VYREditorWindows.h"
 #include "editors/properties/cVYREditorCOMDirector.h"
 #include "effects/cVYREffectsResource.h"
 #include "framework/KWLog.h"
+#include "framework/cIKWCOM.h"
 #include "gameui/cityview/cVYRView3DWin.h"
-#include "gameui/common/cVYRWinAlertBorder.h"
-#include "gameui/common/cVYRWinGenTransparent.h"
-#include "gameui/common/cVYRWinTrendBar.h"
 #include "gameui/common/cVYRWinTruncatingText.h"
-#include "gameui/minimap/cVYRWinAuraBar.h"
-#include "gameui/minimap/cVYRWinMiniMap.h"
-#include "gameui/minimap/cVYRWinRCI.h"
+#include "gameui/panels/VYRGameDirectors.h"
 #include "gameui/screens/cVYRWinIntroVideoScreen.h"
 #include "gameui/screens/cVYRWinSplashScreen.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
 #include "gfx/2d/cKW2DCOMDirector.h"
-#include "gfx/directx/cKWGDriverDirectX.h"
-#include "gfx/opengl/cKWGDriverOpenGL.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
-#include "gfx/software/cKWGDriverSoftware.h"
 #include "networks/cVYRNetworkLayoutCustomView.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRIntersectionPlacementControl.h"
@@ -365,9 +357,6 @@ const sGameClass kGameClasses[] = {
     {kVYRSeaportDeveloperCID, cVYRSeaportDeveloper::Create},
     {kVYRPropDeveloperCID, cVYRPropDeveloper::Create},
     {kVYRWealthRequesterCID, cVYRWealthRequester::Create},
-    {kKWGDriverOpenGLID, cKWGDriverOpenGL::Create},
-    {kKWGDriverDirectXID, cKWGDriverDirectX::Create},
-    {kKWGDriverSoftwareID, cKWGDriverSoftware::Create},
     {kVYRAdvisorSystemCID, cVYRAdvisorSystem::Create},
     {kVYRAdviceCID, cVYRAdvice::Create},
     {kVYRMyPellBalloonAdviceCID, cVYRMyPellBalloonAdvice::Create},
@@ -393,15 +382,7 @@ const sGameClass kGameClasses[] = {
     {kVYRView3DWinClassID, cVYRView3DWin::Create},
     {kVYRWinIntroVideoScreenClassID, cVYRWinIntroVideoScreen::Create},
     {kVYRWinSplashScreenClassID, cVYRWinSplashScreen::Create},
-    {kVYRWinMiniMapClassID, cVYRWinMiniMap::Create},
-    {kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser},
-    {kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor},
     {kVYRWinTruncatingTextClassID, cVYRWinTruncatingText::Create},
-    {kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create},
-    {kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create},
-    {cVYRWinTrendBar::kClassID, cVYRWinTrendBar::Create},
-    {kVYRWinAuraBarClassID, cVYRWinAuraBar::Create},
-    {kVYRWinRCIClassID, cVYRWinRCI::Create},
     {kKWLuaScriptListWinCID, cKWLuaScriptListWin::Create},
     {kKWLuaScriptViewWinCID, cKWLuaScriptViewWin::Create},
     {kKWLuaCallStackWinCID, cKWLuaCallStackWin::Create},
@@ -421,6 +402,11 @@ cVYRCOMDirector::cVYRCOMDirector()
     if (cKWCOMDirector* root = KWGetCOMDirector())
         for (const sModuleDirector& module : kModuleDirectors)
             root->AddDirector(module.get());
+    // The game's window classes, then its graphics drivers.
+    cIKWCOM* com = KWGetCOM();
+    for (cKWCOMDirector* own : {GetWindowClassDirector(), GetGraphicsDriverDirector()})
+        if (AddDirector(own))
+            own->OnStart(com);
     for (const sGameClass& entry : kGameClasses)
         RegisterClass(entry.classId, entry.create);
 }

@@ -711,5 +711,5 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
 
 bool cVYRView3DWin::FilterWinMsg(cIKWWin* window, const KWWinMsg& msg)
 {
-    return _OnPanelButton(window, msg);
+    return DoWinProcMessage(window, msg);
 }

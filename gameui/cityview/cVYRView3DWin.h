@@ -267,6 +267,37 @@ public:
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
     cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
 
+    // A control notification from a button of the control bar or a panel; true when consumed.
+    bool DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg);
+    // The modal panel of the layout: a second request for the open one closes it.
+    void OpenModalPanel(Uint32 layout, Uint32 panelId, cIKWWin* source, Uint32 button);
+    void OpenSecondModalPanel(Uint32 layout, Uint32 panelId, cIKWWin* source, Uint32 button);
+    void CloseModalPanel();
+    void CloseSecondModalPanel();
+    cIKWWin* GetModalPanel() const { return mModalPanel.get(); }
+    Uint32 GetModalPanelId() const { return mModalPanelId; }
+    cIKWWin* GetSecondModalPanel() const { return mSecondModalPanel.get(); }
+    Uint32 GetSecondModalPanelId() const { return mSecondModalPanelId; }
+    // A building menu's sort key: cheaper buildings first, then by their order value. Costs
+    // from 65,536 on pass 32 bits.
+    static Uint64 BuildingMenuKey(Uint32 cost, Uint32 order)
+    {
+        return static_cast<Uint64>(cost) * 65536u + order;
+    }
+    // The occupant groups a building menu button lists, with the ordinance that widens the
+    // first set in force or not; false for a button that opens no building menu.
+    struct sBuildingMenu
+    {
+        std::vector<Uint32> include;
+        std::vector<Uint32> exclude;
+        Uint32 valueA = 0;
+        Sint32 valueB = -1;
+        Uint32 frame = 0;
+        // 1-based into the saved menu states, 0 for none.
+        Uint32 savedState = 0;
+    };
+    static bool GetBuildingMenu(Uint32 button, bool ordinanceOn, sBuildingMenu& out);
+
 protected:
     ~cVYRView3DWin() override;
     // Seams for the tests: the frame clock, the camera-hold clock, whether pop-ups are safe
@@ -313,7 +344,13 @@ private:
     void _SetUpDemandBars();
     // A window of a layout under the view, with the placement of the windows it added.
     cKWRefPtr<cIKWWin> _LoadChildWindow(Uint32 layout, Uint32 windowId);
-    bool _OnPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    void _OnButtonClick(cIKWWin* source, Uint32 button);
+    void _OnTabToggle(Uint32 button);
+    void _OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    void _OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    bool _OnBuildingMenuButton(cIKWWin* source, Uint32 button);
+    void _PlayGodClick();
+    void _OpenPanelOf(cKWRefPtr<cIKWWin>& panel, Uint32& panelId, Uint32 layout, Uint32 id);
     void _SetButtonChecked(Uint32 id, bool on);
     bool _IsButtonChecked(Uint32 id) const;
     void _EnableButton(Uint32 id, bool on);
@@ -413,4 +450,10 @@ private:
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // Date, funds and population.
     std::array<cKWRefPtr<cIKWWinText>, 3> mStatusWindows;
+    // The two modal panels with the ids that toggle them; the second holds the item menus.
+    cKWRefPtr<cIKWWin> mModalPanel;
+    Uint32 mModalPanelId = 0;
+    cKWRefPtr<cIKWWin> mSecondModalPanel;
+    Uint32 mSecondModalPanelId = 0;
+    std::array<Uint32, 2>* mSecondModalPanelState = nullptr;
 };

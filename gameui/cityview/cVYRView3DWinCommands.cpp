@@ -161,8 +161,8 @@ constexpr Uint32 kView3DTerrainErosionCommand = 5;
 constexpr Uint32 kView3DNetworkToolClass = 0x4a2b2467;
 // The network tool types of the menus and the network type each one lays.
 constexpr std::pair<Uint32, Uint32> kView3DNetworkToolTypes[] = {
-    {0x8c329937, 0},  {0x00000029, 1}, {0x00000031, 2}, {0xea6e379d, 3}, {0x2992f72c, 4},
-    {0x00000032, 5},  {0x2b730c5b, 6}, {0x299237bf, 7}, {0x2b79e398, 8}, {0x4be099de, 9},
+    {0x8c329937, 0},  {0x00000029, 1},  {0x00000031, 2},  {0xea6e379d, 3}, {0x2992f72c, 4},
+    {0x00000032, 5},  {0x2b730c5b, 6},  {0x299237bf, 7},  {0x2b79e398, 8}, {0x4be099de, 9},
     {0x0be099c1, 10}, {0x2be099a9, 11}, {0x0be0998f, 12},
 };
 // Types of the second network tool kind, which takes the low 16 bits.
@@ -174,8 +174,8 @@ constexpr struct
     Uint32 id;
     Uint32 kind;
 } kView3DZoneCommands[] = {
-    {0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2}, {0x6a935d0e, 3},
-    {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6}, {0x6a935d1d, 7},
+    {0x6a935d2e, 0}, {0x6a935cf7, 1}, {0x6a935d0b, 2},  {0x6a935d0e, 3},
+    {0x6a935d11, 4}, {0x6a935d17, 5}, {0x6a935d1a, 6},  {0x6a935d1d, 7},
     {0x6a935d25, 8}, {0x6a935d2b, 9}, {0x6a935d28, 14},
 };
 
@@ -350,20 +350,34 @@ void cVYRView3DWin::PushNetworkTool(Uint32 networkType)
         PushInputControl(tool.get(), 2);
 }
 
-void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
+void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePanel)
 {
-    // Waits for gameui/cityview/: with closePanel, the open modal panel closes first.
+    // A tool picked from a menu closes the menu; a terrain command closes its panel.
     if (toolClass == kView3DZoneToolClass)
     {
         if (View3DCityEstablished())
+        {
+            if (closePanel)
+                CloseSecondModalPanel();
             PushZoneTool(toolType);
+        }
     }
     else if (toolClass == kView3DTerrainCommandClass)
+    {
+        if (closePanel)
+            CloseModalPanel();
         RunTerrainCommand(toolType);
+    }
     else if (toolClass == kView3DFreeBrushToolClass || toolClass == kView3DBrushToolClass)
+    {
+        if (closePanel)
+            CloseModalPanel();
         PushFootprintTool(toolType, toolClass == kView3DFreeBrushToolClass);
+    }
     else if (toolClass == kView3DNetworkToolClass && View3DCityEstablished())
     {
+        if (closePanel)
+            CloseSecondModalPanel();
         for (const auto& [type, network] : kView3DNetworkToolTypes)
             if (type == toolType)
                 PushNetworkTool(network);
@@ -376,6 +390,8 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool)
     }
     else if (toolClass == kVYRPlopToolClass && View3DCityEstablished())
     {
+        if (closePanel)
+            CloseSecondModalPanel();
         const cKWRefPtr<cVYRPlopTool> tool(
             new cVYRPlopTool(cVYRPlopTool::kModeLot, toolType, 0, false));
         PushInputControl(tool.get(), 2);
@@ -451,8 +467,10 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
         case kView3DCancel:
             if (GetInputControlCount() > 0)
                 PopAllInputControls(false);
-            // Waits for gameui/cityview/: otherwise the second modal panel closes, else the
-            // first.
+            else if (mSecondModalPanel)
+                CloseSecondModalPanel();
+            else
+                CloseModalPanel();
             return true;
         case kView3DQuitCity:
         case kView3DQuitGame:
@@ -504,8 +522,7 @@ void cVYRView3DWin::RunTerrainCommand(Uint32 command)
     if (command == kView3DTerrainErosionCommand || command == kView3DTerrainErosionCommand + 1)
     {
         if (cIKWMessageServer* server = KWGetCachedMessageServer())
-            if (const cKWRefPtr<cKWMessage> message =
-                    KWCreateMessage(kVYRMessageTerrainDoErosion))
+            if (const cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageTerrainDoErosion))
             {
                 message->SetData(1, command - kView3DTerrainErosionCommand);
                 server->Post(message.get(), false);
@@ -602,12 +619,15 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
     {
         case eView3DCommand::kZoomIn:
             ZoomIn();
+            _UpdateZoomButtons();
             break;
         case eView3DCommand::kZoomOut:
             ZoomOut();
+            _UpdateZoomButtons();
             break;
         case eView3DCommand::kZoomLevel:
             SetZoom(found->x);
+            _UpdateZoomButtons();
             break;
         case eView3DCommand::kRotateNext:
             RotateNext();

@@ -18,8 +18,10 @@
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
-#include "resdb/cKWPersistResourceKey.h"
+#include "gameui/panels/cVYRRotationIndicator.h"
+#include "gameui/panels/cVYRTerrainDialogs.h"
 #include "resdb/VYRLocalizedText.h"
+#include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRResidentialSimulator.h"
 #include "simulation/cIVYRSimulator.h"
@@ -47,10 +49,7 @@ constexpr Uint32 kPanelsTextGroup = 0x6a231eaa;
 constexpr Uint32 kControlBarLayout = 0xc973b411;
 constexpr Uint32 kControlBarID = 0x0987b48f;
 constexpr Uint32 kRestoreButtonID = 0x43;
-// The interface sound the restore button plays as it brings the panels back.
-constexpr Uint32 kRestoreButtonSound = 0x4a5c31d7;
 constexpr Uint32 kRestoreButtonTip = 0x8a51545d;
-constexpr Uint32 kHideBarButtonID = 0x44;
 constexpr Uint32 kEstablishLayout = 0x2a41436b;
 constexpr Uint32 kMapsLayout = 0x2bc9060f;
 constexpr Uint32 kMiniMapID = 0x4203;
@@ -69,9 +68,6 @@ constexpr Uint32 kMayorButton = 0xc988bc79;
 constexpr Uint32 kMyPellButton = 0x4988bc6a;
 constexpr Uint32 kOptionsButton = 0x8988bc94;
 constexpr Uint32 kQueryButton = 0x99887766;
-// The Options panel's play options button, and its command.
-constexpr Uint32 kPlayOptionsButton = 0xca58ebb7;
-constexpr Uint32 kOpenPlayOptions = 0x6a935e2a;
 constexpr Uint32 kTrafficQueryButton = 0x8b96b73e;
 constexpr Uint32 kZoomInButton = 0x4992046a;
 constexpr Uint32 kZoomOutButton = 0xe9920494;
@@ -80,6 +76,9 @@ constexpr Uint32 kDateTextID = 1;
 constexpr Uint32 kCityNameTextID = 2;
 constexpr Uint32 kFundsTextID = 0x09e418fe;
 constexpr Uint32 kPopulationTextID = 0xc9e41918;
+
+// Window messages of this type are consumed unseen.
+constexpr Uint32 kPanelsMsgSwallowed = 0x12;
 
 constexpr Uint32 kKeyShift = 0x10;
 constexpr Uint32 kKeyControl = 0x11;
@@ -308,6 +307,7 @@ void cVYRView3DWin::_CreateChildWindows()
     mFundingController = new cVYRBudgetPanelController(this);
     mFundingController->Init();
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
+    VYRInstallTerrainDialogs(true);
 
     // The alert border lines the whole view and lets the mouse through.
     if (cIKWCOM* com = KWGetCOM())
@@ -341,6 +341,11 @@ void cVYRView3DWin::_CreateChildWindows()
             list.front()->SetFlag(kKWWinFlagSortable, false);
         }
 
+    cKWRefPtr<cIKWWinGen> indicator;
+    if (FindWindowByIDAs(kVYRRotationIndicatorWindowID, kKWWinGenIID, indicator.AsPPVoid()) &&
+        indicator)
+        indicator->SetMsgHandler(new cVYRRotationIndicator());
+
     if (!PanelsCityEstablished())
     {
         mCurrentPanel = 0;
@@ -352,6 +357,8 @@ void cVYRView3DWin::_CreateChildWindows()
 
 void cVYRView3DWin::_DestroyChildWindows()
 {
+    CloseModalPanel();
+    CloseSecondModalPanel();
     if (mUIRoot)
         mUIRoot->RemoveMsgFilter(this);
     PanelsTakeDown(mUIRoot);
@@ -373,6 +380,7 @@ void cVYRView3DWin::_DestroyChildWindows()
     mMyPellPanel.Reset();
     if (VYRBudgetDialogMakerSlot() == &VYRMakeBudgetPageDialog)
         VYRBudgetDialogMakerSlot() = nullptr;
+    VYRInstallTerrainDialogs(false);
     if (mFundingController)
         mFundingController->Shutdown();
     mFundingController.Reset();
@@ -453,10 +461,9 @@ void cVYRView3DWin::TogglePanel(Uint32 commandId)
             button = kGodButton;
             index = PanelsCityEstablished() ? 4 : 0;
             // The not-founded God panel on request, for testing a founded city's land.
-            if (cKWKeyboardState* keys = GetWinMgrContext(); mPanelsEnabled && keys &&
-                                                             keys->IsKeyDown(kKeyShift) &&
-                                                             keys->IsKeyDown(kKeyControl) &&
-                                                             keys->IsKeyDown(kKeyAlt))
+            if (cKWKeyboardState* keys = GetWinMgrContext();
+                mPanelsEnabled && keys && keys->IsKeyDown(kKeyShift) &&
+                keys->IsKeyDown(kKeyControl) && keys->IsKeyDown(kKeyAlt))
                 index = 0;
             break;
         }
@@ -480,7 +487,7 @@ void cVYRView3DWin::TogglePanel(Uint32 commandId)
         default:
             return;
     }
-    // Waits for gameui/cityview/: the open modal panel closes first.
+    CloseModalPanel();
     if (_IsButtonChecked(button))
     {
         if (mCurrentPanel >= 0)
@@ -528,68 +535,49 @@ void cVYRView3DWin::SetControlPanelHidden(bool hidden)
     }
 }
 
-bool cVYRView3DWin::_OnPanelButton(cIKWWin* source, const KWWinMsg& msg)
+bool cVYRView3DWin::DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg)
 {
+    // Waits for advisors/: a running tutorial that refuses the window message swallows it.
     if (source && source->GetFlag(kKWWinFlagModal))
         return false;
+    if (msg.type == kPanelsMsgSwallowed)
+        return true;
     if (msg.type != kKWWinMsgNotify)
         return false;
     const auto id = static_cast<Uint32>(msg.word2);
     if (msg.word1 == kKWWinBtnMsgCheckChanged)
     {
-        switch (id)
-        {
-            case kGodButton:
-                TogglePanel(kToggleGodPanel);
-                break;
-            case kMayorButton:
-                TogglePanel(kToggleMayorPanel);
-                break;
-            case kMyPellButton:
-                TogglePanel(kToggleMyPellPanel);
-                break;
-            case kOptionsButton:
-                TogglePanel(kToggleOptionsPanel);
-                break;
-            default:
-                break;
-        }
+        _OnTabToggle(id);
         return true;
     }
     if (msg.word1 != kKWWinBtnMsgClicked)
         return false;
     // Held: a button's command may close the city screen.
     const cKWRefPtr<cVYRView3DWin> self(this);
-    if (id == kRestoreButtonID || id == kHideBarButtonID)
-    {
-        if (id == kRestoreButtonID)
-            KWPlayUISound(kRestoreButtonSound);
-        if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-            commands->ExecuteCommand(kToggleUIVisibility, nullptr, nullptr);
-        else
-            SetControlPanelHidden(!mControlPanelHidden);
-        return true;
-    }
-    if (id == kPlayOptionsButton)
-    {
-        if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-            commands->ExecuteCommand(kOpenPlayOptions, nullptr, nullptr);
-        return true;
-    }
-    if (id == kVYRBudgetExclusivePanelID)
-    {
-        if (mFundingController)
-            mFundingController->Show();
-        return true;
-    }
-    if (id == kZoomInButton || id == kZoomOutButton)
-    {
-        id == kZoomInButton ? ZoomIn() : ZoomOut();
-        _UpdateZoomButtons();
-        return true;
-    }
-    // Waits for gameui/cityview/: the other buttons of the control bar and the panels.
+    _OnButtonClick(source, id);
+    // Waits for advisors/: a running tutorial hears that the player pressed a button.
     return true;
+}
+
+void cVYRView3DWin::_OnTabToggle(Uint32 button)
+{
+    switch (button)
+    {
+        case kGodButton:
+            TogglePanel(kToggleGodPanel);
+            break;
+        case kMayorButton:
+            TogglePanel(kToggleMayorPanel);
+            break;
+        case kMyPellButton:
+            TogglePanel(kToggleMyPellPanel);
+            break;
+        case kOptionsButton:
+            TogglePanel(kToggleOptionsPanel);
+            break;
+        default:
+            break;
+    }
 }
 
 // Founding the city
@@ -617,8 +605,7 @@ bool cVYRView3DWin::_RunEstablishCityDialog()
 
     cKWRefPtr<cIKWWinTextEdit> cityField;
     cKWRefPtr<cIKWWinTextEdit> mayorField;
-    window->FindWindowByIDAs(kVYREstablishCityNameFieldID, kKWWinTextEditIID,
-                             cityField.AsPPVoid());
+    window->FindWindowByIDAs(kVYREstablishCityNameFieldID, kKWWinTextEditIID, cityField.AsPPVoid());
     window->FindWindowByIDAs(kVYREstablishMayorNameFieldID, kKWWinTextEditIID,
                              mayorField.AsPPVoid());
     cIKWWinMgr* manager = GetWinMgr();
@@ -727,10 +714,9 @@ void cVYRView3DWin::_UpdateDateText()
         year = ((year - 1) % 10000) + 1;
     cPXString text;
     const cIKWLanguage* language = PanelsLanguage();
-    if (!language || !language->FormatDate(today.GetMonth(), today.GetDay(),
-                                           static_cast<Sint32>(year), text))
-        text.Sprintf("%u/%u/%lld", today.GetMonth(), today.GetDay(),
-                     static_cast<long long>(year));
+    if (!language ||
+        !language->FormatDate(today.GetMonth(), today.GetDay(), static_cast<Sint32>(year), text))
+        text.Sprintf("%u/%u/%lld", today.GetMonth(), today.GetDay(), static_cast<long long>(year));
     mStatusWindows[0]->SetCaption(text);
 }
 
@@ -738,8 +724,8 @@ void cVYRView3DWin::_UpdatePopulationText()
 {
     if (!mStatusWindows[2])
         return;
-    const auto* residential = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
-        kVYRSubsystemResidentialSimulator);
+    const auto* residential =
+        VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
     const Sint64 population = residential ? residential->GetPopulation() : 0;
     cPXString text;
     const cIKWLanguage* language = PanelsLanguage();

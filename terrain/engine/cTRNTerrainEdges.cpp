@@ -4,6 +4,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "terrain/engine/TRNEdgeDialogs.h"
 #include "terrain/engine/TRNTerrainRecords.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/engine/cTRNTerrain.h"
@@ -141,6 +142,12 @@ void cTRNTerrain::_CollectEdgeTargets(tTRNEdgeTargets&, bool)
     // AddNeighbourEdgeTargets turn into targets.
 }
 
+sTRNEdgeDialogs& TRNEdgeDialogs()
+{
+    static sTRNEdgeDialogs dialogs;
+    return dialogs;
+}
+
 void cTRNTerrain::Reconcile(bool requested, bool interactive, bool useRegionMap)
 {
     if (!IsPopupModalDialogsEnabled())
@@ -155,27 +162,36 @@ bool cTRNTerrain::ReconcileTargets(tTRNEdgeTargets& targets, bool requested, boo
     MatchEdgeTargets(targets);
     const bool mismatch = !targets.empty();
     bool go = mismatch;
+    const sTRNEdgeDialogs& dialogs = TRNEdgeDialogs();
     if (mismatch)
     {
-        // Waits for gameui/: when not requested and interactive, AskReconcileEdges decides; it
-        // answers yes until the dialog exists.
+        if (!requested && interactive && dialogs.ask)
+            go = dialogs.ask();
         std::unordered_set<Uint32> vertices, cells;
-        CollectBlendRegion(targets, vertices, cells);
-        if (interactive && mpView)
+        if (go)
         {
-            std::vector<KWPoint> highlighted;
-            for (Uint32 cell : cells)
-                highlighted.push_back(
-                    {static_cast<Sint32>(cell % mCellsX), static_cast<Sint32>(cell / mCellsX)});
-            mpView->SetCellsColour(highlighted, 0, true);
-            // Waits for gameui/: ConfirmReconcileEdges, shown while the cells are highlighted;
-            // yes until the dialog exists.
-            mpView->RefreshOverlayStates();
+            CollectBlendRegion(targets, vertices, cells);
+            if (interactive)
+            {
+                if (mpView)
+                {
+                    std::vector<KWPoint> highlighted;
+                    for (Uint32 cell : cells)
+                        highlighted.push_back({static_cast<Sint32>(cell % mCellsX),
+                                               static_cast<Sint32>(cell / mCellsX)});
+                    mpView->SetCellsColour(highlighted, 0, true);
+                }
+                if (dialogs.confirm)
+                    go = dialogs.confirm();
+                if (mpView)
+                    mpView->RefreshOverlayStates();
+            }
         }
         if (go)
             ApplyEdgeTargets(targets, vertices);
     }
-    // Waits for gameui/: ShowEdgesMatchNotice when a requested check finds the edges matching.
+    else if (requested && dialogs.notice)
+        dialogs.notice();
     SendGameMessage(kVYRMessageTerrainReconcilation, requested ? 1 : 0, mismatch ? 1 : 0,
                     go ? 1 : 0, 0);
     return go;

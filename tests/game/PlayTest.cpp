@@ -1536,7 +1536,7 @@ TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
     // The funds, "$100,000" before, are drawn anew on the control bar.
     size_t funds = 0;
     for (Uint32 y = 456; y < 474; ++y)
-        for (Uint32 x = 428; x < 500; ++x)
+        for (Uint32 x = 496; x < 580; ++x)
             funds += play.after.At(x, y) != play.before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
@@ -2056,11 +2056,11 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.screen.height, 480u);
     // The control bar's top lies 53 pixels above the screen's bottom; the indicators, 7 wide and
-    // 44 high, stand 6 below it at 420, 430 and 440 on the bar, which starts 5 in. Their middle
+    // 44 high, stand 6 below it at 462, 472 and 482 on the bar, which starts 5 in. Their middle
     // line is 22 down: a new city wants homes, shops and factories, so each bar rises from it.
     constexpr Uint32 kBarsTop = 480 - 53 + 6;
     constexpr Uint32 kMiddle = kBarsTop + 22;
-    const std::pair<Uint32, Uint32> bars[] = {{428, 0x00c800}, {438, 0x0000c8}, {448, 0xc8c800}};
+    const std::pair<Uint32, Uint32> bars[] = {{470, 0x00c800}, {480, 0x0000c8}, {490, 0xc8c800}};
     for (const auto& [x, colour] : bars)
     {
         EXPECT_EQ(play.screen.At(x, kMiddle - 1), colour) << x << " " << std::hex
@@ -2068,7 +2068,7 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
         for (Uint32 y = kMiddle; y < kBarsTop + 44; ++y)
             EXPECT_NE(play.screen.At(x, y), colour) << x << "," << y << ": no surplus drawn";
     }
-    EXPECT_EQ(play.screen.At(423, kMiddle - 1), play.screen.At(423, kBarsTop - 2))
+    EXPECT_EQ(play.screen.At(465, kMiddle - 1), play.screen.At(465, kBarsTop - 2))
         << "the panel beside the bars";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
@@ -2226,4 +2226,102 @@ TEST(PlayTest, TheMyPellPanelOffersTheDataSetsResidentsToMoveIn)
         << "the first one chosen, " << Hex(pixel(play.moveIn, kPlayMyPellChosen));
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
+}
+
+namespace
+{
+
+// A zone's yellow on the minimap.
+bool MinimapZoneYellow(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > 150 && g > 150 && b < 90;
+}
+
+// The zone-coloured pixels of the minimap, which rests on the control bar's right end.
+size_t MinimapZonePixels(const sScreen& screen)
+{
+    size_t count = 0;
+    for (Uint32 y = 300; y < 427; ++y)
+        for (Uint32 x = 498; x < 625; ++x)
+            count += MinimapZoneYellow(screen.At(x, y));
+    return count;
+}
+
+} // namespace
+
+// The player opens the Mayor panel with the mouse, picks its de-zoning button and drags over the
+// zoned block beside a scripted road: the block's cells under the drag lose their zone, which
+// the minimap's colours show.
+TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-dezone";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+           "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+           "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+           "vyrapp.Zoom3()\n"
+           "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    // The Mayor tab, then the panel's De-zone button, then a drag down across the block in the
+    // middle of the view.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+           ">\"$folder/stderr.txt\" 2>&1 &\n"
+           "pid=$!\n"
+           "i=0\n"
+           "while [ ! -f \"$folder/ready.bmp\" ] && [ $i -lt 400 ]; do\n"
+           "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
+           "sleep 2\n"
+           "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+               "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+           "import -window root -depth 8 \"$folder/before.ppm\"\n"
+           "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
+           "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+           "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+           "xdotool mouseup 1; sleep 2\n"
+           "import -window root -depth 8 \"$folder/after.ppm\"\n"
+           "kill -TERM $pid 2>/dev/null\n"
+           "wait $pid\n";
+    const std::string command =
+        "cd '" + folder.string() +
+        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
+        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
+        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+        folder.string() + "'";
+    std::system(command.c_str());
+    const std::string log = ReadAll(folder / "log.txt");
+    const std::string errors = ReadAll(folder / "stderr.txt");
+    sScreen before;
+    sScreen after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    // The Mayor panel is open, its fill beside its buttons.
+    EXPECT_EQ(before.At(150, 384), kPlayPanelFill) << std::hex << before.At(150, 384);
+    // Twenty-one by four cells of zone, two by two pixels each on the minimap.
+    const size_t zoned = MinimapZonePixels(before);
+    EXPECT_GT(zoned, 250u);
+    // The drag crosses the block's four rows over several columns, whose cells lose their zone.
+    EXPECT_LT(MinimapZonePixels(after) + 16, zoned) << MinimapZonePixels(after);
+    EXPECT_GT(MinimapZonePixels(after), 0u) << "only the dragged cells";
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }

@@ -13,7 +13,6 @@
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
@@ -25,12 +24,21 @@
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "gameui/panels/cVYRRotationIndicator.h"
+#include "gameui/panels/cVYRTerrainDialogs.h"
+#include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRZoningTool.h"
+#include "render/camera/VYRCameraMessages.h"
+#include "render/camera/cVYRCameraControl.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "terrain/engine/cTRNTerrain.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
+#include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
@@ -66,8 +74,15 @@ constexpr Uint32 kPanelsQueryButton = 0x99887766;
 constexpr Uint32 kPanelsTrafficButton = 0x8b96b73e;
 constexpr Uint32 kPanelsSaveCity = 0x6a935e36;
 
+// Notes the camera steps the view asks for.
 class cPanelsRenderer final : public cTestRenderScene
 {
+public:
+    bool ZoomIn() override { return steps.emplace_back("zoom in"), true; }
+    bool ZoomOut() override { return steps.emplace_back("zoom out"), true; }
+    bool RotateNext() override { return steps.emplace_back("rotate cw"), true; }
+    bool RotatePrevious() override { return steps.emplace_back("rotate ccw"), true; }
+    std::vector<std::string> steps;
 };
 
 class cPanelsTicks final : public cIVYRAnimationTickManager
@@ -141,6 +156,7 @@ class cPanelsApp final : public cFakeAppBase
 {
 public:
     cVYRPreferences* GetPreferences() override { return &preferences; }
+    bool GetPopupModalDialogsFlag() const override { return popups; }
     void BeginModalWindow(cIKWWin* window, bool) override { modal.push_back(window); }
     void EndModalWindow(cIKWWin* window) override { ended.push_back(window); }
     bool SaveCityWithMessages(bool confirm, bool quick) override
@@ -159,6 +175,7 @@ public:
         return false;
     }
     cVYRPreferences preferences;
+    bool popups = false;
     std::vector<std::pair<bool, bool>> saves;
     std::vector<std::string> leaves;
     std::vector<cIKWWin*> modal;
@@ -303,7 +320,10 @@ protected:
                                 {0xcbc3c2b9, "city-budget.txt"},
                                 {0x2bc9060f, "city-maps.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
-                                {0x0a243d80, "city-mypell-move-in.txt"}})};
+                                {0x0a243d80, "city-mypell-move-in.txt"},
+                                {0x0a4d0c43, "terrain-edges-notice.txt"},
+                                {0xca4d0b22, "terrain-edges-confirm.txt"},
+                                {0x8a4d0a17, "terrain-edges-warning.txt"}})};
     cPanelsCOM com;
     cIKWCOM* mpComBefore = nullptr;
     cPanelsApp app;
@@ -614,7 +634,7 @@ TEST_F(CityScreenPanels, TheNamingDialogKeepsOkForTwoVisibleNamesAndSwapsFieldsO
         const char* city;
         const char* mayor;
         bool valid;
-    } names[] = {{"   ", "Ada", false},     {"A", "Ada", true},       {"Town", "", false},
+    } names[] = {{"   ", "Ada", false},     {"A", "Ada", true},      {"Town", "", false},
                  {"\xc3\xa9", "Ada", true}, {"\t\n ", "Ada", false}, {"Town", " x ", true}};
     for (const auto& n : names)
     {
@@ -758,6 +778,464 @@ TEST(CityNames, ANameIsCleanedOfControlsAndOuterBlanksAndCutOnACharacter)
         VYRCheckNameText(name, c.limit);
         EXPECT_STREQ(name.ToChar(), c.kept) << c.typed;
     }
+}
+
+// The buttons' window messages: only control notifications from windows that are not modal
+// are the view's, and type 0x12 is consumed unseen.
+TEST_F(CityScreenPanels, OnlyNotificationsFromWindowsThatAreNotModalReachTheButtons)
+{
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    const struct
+    {
+        bool modal;
+        KWWinMsg msg;
+        bool consumed;
+    } cases[] = {
+        {false, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}, true},
+        {false, {kKWWinMsgNotify, kKWWinBtnMsgCheckChanged, 0x1234, 0}, true},
+        {false, {kKWWinMsgNotify, 0x287259f8, 0x1234, 0}, false},
+        {false, {0x12, 0, 0, 0}, true},
+        {false, {kKWWinMsgChar, 13, 0, 0}, false},
+        {true, {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}, false},
+        {true, {0x12, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases)
+    {
+        bar->SetFlag(kKWWinFlagModal, c.modal);
+        EXPECT_EQ(v.DoWinProcMessage(bar, c.msg), c.consumed)
+            << c.modal << " " << std::hex << c.msg.type << " " << c.msg.word1;
+    }
+    bar->SetFlag(kKWWinFlagModal, false);
+}
+
+// Each command button of the data set's bar and panels runs its view command through the
+// command server.
+TEST_F(CityScreenPanels, TheBarsAndPanelsButtonsRunTheirCommands)
+{
+    const struct
+    {
+        Sint32 panel; // -1 the control bar
+        Uint32 button;
+        Uint32 command;
+    } cases[] = {
+        {-1, 0xc998bb81, 0x6a935cad}, {-1, 0x6a4fbb31, 0x6a935cb0}, {-1, 0x4a4fbb60, 0x6a935cb2},
+        {-1, 0x8998bbdf, 0x6a935cb5}, {-1, 0x4992046a, 0x6a935cb7}, {-1, 0xe9920494, 0x6a935cba},
+        {-1, 0x2a4fbb08, 0x6a935cc9}, {-1, 0x8a4fbaea, 0x6a935ccc}, {-1, 0x99887766, 0x6a935cf3},
+        {-1, 0x8b96b73e, 0x6a935cf4}, {1, 0xe999c820, 0x6a935d36},  {-1, 0x44, 0x6a935e3f},
+    };
+    cPanelsCommandLog log;
+    for (const auto& c : cases)
+        messages->AddTarget(&log, c.command);
+    cVYRView3DWin& v = StartCity();
+    for (const auto& c : cases)
+    {
+        cIKWWin* window = c.panel < 0 ? v.GetControlBar() : v.GetPanelWindow(c.panel);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->FindWindowByID(c.button), nullptr) << std::hex << c.button;
+        log.seen.clear();
+        window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, c.button, 0});
+        EXPECT_EQ(log.seen, std::vector<Uint32>{c.command}) << std::hex << c.button;
+    }
+    for (const auto& c : cases)
+        messages->RemoveTarget(&log, c.command);
+}
+
+// The bar's camera buttons zoom and turn the view; at the farthest zoom the zoom-out button is
+// off and its press does nothing.
+TEST_F(CityScreenPanels, TheBarsCameraButtonsZoomAndTurnTheView)
+{
+    cVYRView3DWin& v = StartCity();
+    ASSERT_EQ(v.GetZoom(), 0u);
+    EXPECT_TRUE(Enabled(0x4992046a));
+    EXPECT_FALSE(Enabled(0xe9920494));
+    for (const Uint32 button : {0x4992046au, 0xe9920494u, 0x2a4fbb08u, 0x8a4fbaeau})
+        v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    EXPECT_EQ(com.renderer.steps, (std::vector<std::string>{"zoom in", "rotate cw", "rotate ccw"}));
+}
+
+// The Mayor panel's tool buttons pick the bulldozer, the de-zoning tool and the power lines;
+// a tool button closes the open item panel first.
+TEST_F(CityScreenPanels, TheMayorPanelsToolButtonsPickTheirTools)
+{
+    static std::vector<Uint32> made;
+    made.clear();
+    cVYRView3DWin::tNetworkToolMaker before = cVYRView3DWin::NetworkToolMaker();
+    cVYRView3DWin::NetworkToolMaker() = [](Uint32 type) -> cVYRViewInputControl*
+    {
+        made.push_back(type);
+        return nullptr;
+    };
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    Press(kPanelsMayorButton, true);
+    cIKWWin* mayor = v.GetPanelWindow(1);
+    ASSERT_TRUE(mayor && mayor->IsVisible());
+    const auto click = [&](Uint32 button)
+    {
+        ASSERT_NE(mayor->FindWindowByID(button), nullptr) << std::hex << button;
+        mayor->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    click(0xe999c820);
+    EXPECT_EQ(v.GetCurrentToolClassId(), kVYRDemolishToolID);
+    click(0x30);
+    const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(zoning, nullptr);
+    EXPECT_EQ(zoning->GetZoneKind(), 0u);
+    EXPECT_EQ(v.GetInputControlCount(), 1u) << "the zoning tool replaces the bulldozer";
+
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    click(0x32);
+    EXPECT_EQ(made, std::vector<Uint32>{5});
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetSecondModalPanelId(), 0u);
+    cVYRView3DWin::NetworkToolMaker() = before;
+}
+
+// A sound service that notes the one-shot sounds.
+class cPanelsSounds final : public cSoundServiceStandInBase
+{
+public:
+    bool PostEventData(Uint32 eventId, Uint32 sound, Uint32, Uint32, Uint32) override
+    {
+        if (eventId == 1)
+            played.push_back(sound);
+        return true;
+    }
+    std::vector<Uint32> played;
+};
+
+// The God panel of the data set raises and lowers the whole land by the terrain's step, with one
+// click each, and its erosion button asks for erosion; without a terrain the land buttons
+// only click.
+TEST_F(CityScreenPanels, TheGodPanelRaisesAndLowersTheWholeLand)
+{
+    const cKWRefPtr<cPanelsSounds> sounds(new cPanelsSounds());
+    frameWork.AddSystemService(sounds.get());
+    cPanelsCommandLog erosion;
+    messages->AddTarget(&erosion, kVYRMessageTerrainDoErosion);
+    city->SetCitySize(16 * 16.0f, 16 * 16.0f);
+    const cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
+    terrain->Init();
+    terrain->OnPostCityInit();
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* god = v.GetPanelWindow(0);
+    ASSERT_TRUE(god && god->IsVisible());
+    const Float32 step = terrain->GetRaiseLowerAllAmount();
+    ASSERT_GT(step, 0.0f);
+    const Float32 start[2] = {terrain->GetVertexAltitude(0, 0), terrain->GetVertexAltitude(8, 5)};
+    const auto click = [&](Uint32 button)
+    {
+        ASSERT_NE(god->FindWindowByID(button), nullptr) << std::hex << button;
+        god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    click(0x0aa44504);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(0, 0), start[0] + step);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(8, 5), start[1] + step);
+    click(0x0aa44505);
+    click(0x0aa44505);
+    EXPECT_FLOAT_EQ(terrain->GetVertexAltitude(8, 5), start[1] - step);
+    EXPECT_EQ(sounds->played, (std::vector<Uint32>(3, 0xea8b965c))) << "the sound of zoom 0";
+
+    sounds->played.clear();
+    click(0x0aa44503);
+    god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa44502, 0});
+    EXPECT_TRUE(erosion.seen.empty()) << "posted, not sent";
+    messages->ProcessQueue(100);
+    EXPECT_EQ(erosion.seen, (std::vector<Uint32>(2, kVYRMessageTerrainDoErosion)));
+    EXPECT_EQ(sounds->played.size(), 2u);
+
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    sounds->played.clear();
+    click(0x0aa44504);
+    EXPECT_EQ(sounds->played.size(), 1u);
+    messages->RemoveTarget(&erosion, kVYRMessageTerrainDoErosion);
+    terrain->Shutdown();
+    frameWork.RemoveSystemService(sounds.get());
+}
+
+constexpr const char* kPanelsModalScript =
+    "<LEGACY clsid=KWWinGen id=0xca35cbed area=(0,0,120,60) winflag_visible=no>\n";
+
+// A modal panel button opens its panel under the view and a second press closes it; the Cancel
+// command and a tab change close it too.
+TEST_F(CityScreenPanels, AModalPanelButtonOpensAndClosesItsPanel)
+{
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    const auto press = [&] {
+        bar->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xa9ed5617, 0});
+    };
+    press();
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0xca35cbedu);
+    EXPECT_EQ(v.GetModalPanel()->GetParent(), static_cast<cIKWWin*>(&v));
+    EXPECT_TRUE(v.GetModalPanel()->IsVisible());
+    press();
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0u);
+    EXPECT_EQ(v.GetChildByID(0xca35cbed), nullptr) << "the closed panel leaves the view";
+
+    press();
+    Deliver(0x6a935cf1); // Cancel, with no tool to drop
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    press();
+    Press(kPanelsOptionsButton, true);
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    // A panel whose layout is missing stays closed.
+    layouts->scripts.erase(0xaa356502);
+    press();
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
+    EXPECT_EQ(v.GetModalPanelId(), 0u);
+}
+
+// The building menus' groups and saved states, with the ordinance that widens one of them.
+TEST(CityBuildingMenus, EachMenuButtonListsItsGroupsAndKeepsItsState)
+{
+    const struct
+    {
+        Uint32 button;
+        bool ordinance;
+        std::vector<Uint32> include, exclude;
+        Uint32 valueA;
+        Sint32 valueB;
+        Uint32 state;
+    } cases[] = {
+        {3, false, {0x1006}, {}, 0, -1, 8},
+        {0x34, false, {0x150b}, {}, 0, -1, 0},
+        {0x42, false, {0x1503, 0x1504, 0x1505, 0x1506}, {}, 0, -1, 7},
+        {0x35, false, {0x1400}, {0x1402}, 0x4003, -1, 11},
+        {0x35, true, {0x1400, 0x6a650ffe}, {0x1402}, 0x4003, -1, 11},
+        {0x39, true, {0x1401}, {}, 0x4004, -1, 12},
+        {0x40, false, {0x1402}, {0x1401}, 0, 0x2a49d7ca, 13},
+        {0x6999bf56, false, {}, {}, 0x4000, -1, 14},
+        {0xea6e379d, false, {}, {}, 0, -1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        cVYRView3DWin::sBuildingMenu menu;
+        ASSERT_TRUE(cVYRView3DWin::GetBuildingMenu(c.button, c.ordinance, menu)) << c.button;
+        EXPECT_EQ(menu.include, c.include) << std::hex << c.button;
+        EXPECT_EQ(menu.exclude, c.exclude) << std::hex << c.button;
+        EXPECT_EQ(menu.valueA, c.valueA) << std::hex << c.button;
+        EXPECT_EQ(menu.valueB, c.valueB) << std::hex << c.button;
+        EXPECT_EQ(menu.savedState, c.state) << std::hex << c.button;
+    }
+    cVYRView3DWin::sBuildingMenu none;
+    EXPECT_FALSE(cVYRView3DWin::GetBuildingMenu(0x32, false, none)) << "power lines: a tool";
+    EXPECT_FALSE(cVYRView3DWin::GetBuildingMenu(0, false, none));
+}
+
+// Cheaper buildings come first, then by order; costs from 65,536 on would wrap in 32 bits and
+// list the dearest first.
+TEST(CityBuildingMenus, TheSortKeyPutsCheaperBuildingsFirstAtAnyCost)
+{
+    const struct
+    {
+        Uint32 cost, order;
+        Uint32 laterCost, laterOrder;
+    } cases[] = {
+        {100, 0, 70000, 0}, {100, 65535, 65536, 0},    {0, 65535, 1, 0},
+        {5, 1, 5, 2},       {70000, 9, 0xffffffff, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_LT(cVYRView3DWin::BuildingMenuKey(c.cost, c.order),
+                  cVYRView3DWin::BuildingMenuKey(c.laterCost, c.laterOrder))
+            << c.cost << " before " << c.laterCost;
+}
+
+// The terrain's dialogs from the data set: each ends only by one of its buttons, which decides
+// the answer, and gives the focus back to the window that had it.
+TEST_F(CityScreenPanels, TheTerrainDialogsAnswerByTheButtonThatEndedThem)
+{
+    cVYRView3DWin& v = StartCity();
+    const struct
+    {
+        const char* name;
+        Uint32 press;
+        bool answer;
+    } cases[] = {
+        {"confirm", cVYRTerrainDialog::kConfirmButtonID, true},
+        {"confirm", cVYRTerrainDialog::kCancelButtonID, false},
+        {"warning", cVYRTerrainDialog::kConfirmButtonID, true},
+        {"warning", cVYRTerrainDialog::kCancelButtonID, false},
+        {"notice", cVYRTerrainDialog::kConfirmButtonID, true},
+    };
+    for (const auto& c : cases)
+    {
+        manager->SetFocus(&v);
+        manager->inputs.clear();
+        cKWRefPtr<cIKWWin> shown;
+        bool strayEnded = true;
+        manager->modalLoop = [&](cIKWWin* dialog)
+        {
+            shown = dialog;
+            EXPECT_TRUE(dialog->IsVisible());
+            // A click on anything else is swallowed and ends nothing.
+            EXPECT_TRUE(dialog->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x1234, 0}));
+            strayEnded = EndedWith() != kKWModalResultFailed;
+            EXPECT_NE(dialog->FindWindowByID(c.press), nullptr) << c.name;
+            Click(dialog, c.press);
+            return EndedWith();
+        };
+        const std::string name = c.name;
+        cKWRefPtr<cVYRTerrainDialog> dialog(
+            name == "confirm"   ? static_cast<cVYRTerrainDialog*>(new cVYRTerrainConfirmDialog())
+            : name == "warning" ? static_cast<cVYRTerrainDialog*>(new cVYRTerrainWarningDialog())
+                                : static_cast<cVYRTerrainDialog*>(new cVYRTerrainNoticeDialog()));
+        EXPECT_EQ(dialog->Run(), c.answer) << c.name << " " << std::hex << c.press;
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_EQ(shown->GetID(), cVYRTerrainDialog::kDialogWindowID);
+        EXPECT_FALSE(strayEnded) << c.name;
+        EXPECT_EQ(shown->GetParent(), nullptr) << "the dialog is destroyed";
+        EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v)) << c.name;
+        EXPECT_EQ(app.modal.back(), shown.get());
+        EXPECT_EQ(app.ended.back(), shown.get());
+    }
+    // Without its layout the notice still counts as seen; the questions are refused.
+    manager->modalLoop = nullptr;
+    layouts->files.erase(0x0a4d0c43);
+    layouts->files.erase(0xca4d0b22);
+    const cKWRefPtr<cVYRTerrainDialog> notice(new cVYRTerrainNoticeDialog());
+    const cKWRefPtr<cVYRTerrainDialog> confirm(new cVYRTerrainConfirmDialog());
+    const size_t runs = app.modal.size();
+    EXPECT_TRUE(notice->Run());
+    EXPECT_FALSE(confirm->Run());
+    EXPECT_EQ(app.modal.size(), runs) << "nothing was shown";
+}
+
+// The God panel's edge button matches the city's edges through the real terrain: with the edges
+// matching already, the player is told so; differing edges are asked about and confirmed over
+// the highlighted cells, and a refusal at either dialog leaves the ground as it was.
+TEST_F(CityScreenPanels, TheEdgesButtonTellsThatTheEdgesMatchAndDifferingEdgesAreAsked)
+{
+    app.popups = true;
+    city->SetCitySize(16 * 16.0f, 16 * 16.0f);
+    const cKWRefPtr<cTRNTerrain> terrain(new cTRNTerrain());
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = static_cast<cITRNTerrain*>(terrain.get());
+    terrain->Init();
+    terrain->OnPostCityInit();
+    cVYRView3DWin& v = StartCity();
+    std::vector<std::string> layoutsShown;
+    std::vector<Uint32> answers;
+    manager->modalLoop = [&](cIKWWin* dialog)
+    {
+        manager->inputs.clear();
+        const bool hasCheckBox =
+            dialog->FindWindowByID(cVYRTerrainWarningDialog::kCheckBoxID) != nullptr;
+        const bool hasCancel = dialog->FindWindowByID(cVYRTerrainDialog::kCancelButtonID);
+        layoutsShown.push_back(hasCheckBox ? "warning" : hasCancel ? "confirm" : "notice");
+        Click(dialog, answers.empty() ? cVYRTerrainDialog::kConfirmButtonID : answers.front());
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return EndedWith();
+    };
+    cIKWWin* god = v.GetPanelWindow(0);
+    ASSERT_NE(god->FindWindowByID(0x4a551a6b), nullptr);
+    god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x4a551a6b, 0});
+    EXPECT_EQ(layoutsShown, std::vector<std::string>{"notice"});
+
+    const Float32 before = terrain->GetVertexAltitudeByIndex(0);
+    const struct
+    {
+        std::vector<Uint32> answers;
+        std::vector<std::string> shown;
+        bool applied;
+    } cases[] = {
+        {{cVYRTerrainDialog::kCancelButtonID}, {"warning"}, false},
+        {{cVYRTerrainDialog::kConfirmButtonID, cVYRTerrainDialog::kCancelButtonID},
+         {"warning", "confirm"},
+         false},
+        {{cVYRTerrainDialog::kConfirmButtonID, cVYRTerrainDialog::kConfirmButtonID},
+         {"warning", "confirm"},
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        layoutsShown.clear();
+        answers = c.answers;
+        tTRNEdgeTargets targets{{0, before + 30.0f}};
+        EXPECT_EQ(terrain->ReconcileTargets(targets, false, true), c.applied);
+        EXPECT_EQ(layoutsShown, c.shown);
+        EXPECT_EQ(terrain->GetVertexAltitudeByIndex(0) != before, c.applied);
+    }
+    manager->modalLoop = nullptr;
+    v.Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = nullptr;
+    terrain->Shutdown();
+}
+
+// The control bar's rotation indicator shows the child of the view's rotation once the city
+// starts and as the camera turns; a zoom that keeps the rotation leaves it alone.
+TEST_F(CityScreenPanels, TheRotationIndicatorFollowsTheViewsRotation)
+{
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* indicator = v.GetControlBar()->FindWindowByID(kVYRRotationIndicatorWindowID);
+    ASSERT_NE(indicator, nullptr);
+    const auto shown = [&]
+    {
+        std::vector<Uint32> ids;
+        for (Uint32 i = 1; i <= 4; ++i)
+            if (cIKWWin* child = indicator->FindWindowByID(kVYRRotationIndicatorWindowID + i);
+                child && child->IsVisible())
+                ids.push_back(i - 1);
+        return ids;
+    };
+    EXPECT_EQ(shown(), std::vector<Uint32>{0});
+    ASSERT_NE(v.GetCameraControl(), nullptr);
+    v.GetCameraControl()->SetRotation(2);
+    ASSERT_EQ(v.GetCameraRotation(), 2u);
+    EXPECT_EQ(shown(), std::vector<Uint32>{2});
+
+    // A zoom change whose records keep the rotation is not the indicator's.
+    indicator->FindWindowByID(kVYRRotationIndicatorWindowID + 1)->Show();
+    VYRZoomRotation before{1, 2};
+    VYRZoomRotation after{2, 2};
+    const cKWRefPtr<cKWMessage> zoom = KWCreateMessage(kVYRMessageViewZRChange3);
+    zoom->SetDataPointer(1, &before);
+    zoom->SetDataPointer(2, &after);
+    messages->Send(zoom.get());
+    EXPECT_EQ(shown(), (std::vector<Uint32>{0, 2}));
+    // The city's start sets it right whatever the records say.
+    Deliver(0x26d31ec1);
+    EXPECT_EQ(shown(), std::vector<Uint32>{2});
+}
+
+// A tool chosen from a menu by a window command closes the item panel it came from; a terrain
+// command closes the first modal panel; a script's choice without closing keeps them.
+TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
+{
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    cIKWWin* bar = v.GetControlBar();
+    const auto open = [&](Uint32 button) {
+        bar->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    };
+    open(0xab9537b7);
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    v.SelectTool(0x4a2b2466, 1, false);
+    EXPECT_NE(v.GetSecondModalPanel(), nullptr);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x4a2b2466, 3}));
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    const auto* zoning = dynamic_cast<cVYRZoningTool*>(v.GetCurrentInputControl());
+    ASSERT_NE(zoning, nullptr);
+    EXPECT_EQ(zoning->GetZoneKind(), 3u);
+
+    open(0xa9ed5617);
+    ASSERT_NE(v.GetModalPanel(), nullptr);
+    EXPECT_TRUE(v.DoWindowCommand({3, 0x49d993d4, 0x6a5ac478, 5}));
+    EXPECT_EQ(v.GetModalPanel(), nullptr);
 }
 
 } // namespace

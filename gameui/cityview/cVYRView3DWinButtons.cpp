@@ -1,0 +1,346 @@
+#include "gameui/cityview/cVYRView3DWin.h"
+
+#include "city/VYRCityGlobals.h"
+#include "framework/KWSystemServices.h"
+#include "framework/cIKWCommandServer.h"
+#include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "resdb/cKWPersistResourceKey.h"
+#include "simulation/cIVYROrdinanceSimulator.h"
+#include "terrain/cITRNTerrain.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinMsg.h"
+#include "ui/winmgr/cIKWWinMgr.h"
+#include "web/dialogs/VYRWindowPlacement.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+constexpr Uint32 kButtonsLayoutGroup = 0x96a006b0;
+
+// Buttons that run a view command; the restore and hide buttons toggle the panels.
+constexpr struct
+{
+    Uint32 button;
+    Uint32 command;
+} kButtonsCommands[] = {
+    {0xc998bb81, 0x6a935cad}, // ZurSpeedPause
+    {0x6a4fbb31, 0x6a935cb0}, // ZurSpeedSlow
+    {0x4a4fbb60, 0x6a935cb2}, // ZurSpeedMedium
+    {0x8998bbdf, 0x6a935cb5}, // ZurSpeedFast
+    {0x4992046a, 0x6a935cb7}, // ZoomIn
+    {0xe9920494, 0x6a935cba}, // ZoomOut
+    {0x2a4fbb08, 0x6a935cc9}, // RotateCW
+    {0x8a4fbaea, 0x6a935ccc}, // RotateCCW
+    {0x99887766, 0x6a935cf3}, // QueryTool
+    {0x8b96b73e, 0x6a935cf4}, // TrafficQueryTool
+    {0xe999c820, 0x6a935d36}, // DemolishTool
+    {0xe99237b4, 0x6a935dc9}, // PlaceBusStopTool
+    {0x2992f72c, 0x6a935dee}, // PipesTool
+    {0x0b954123, 0x0b980581}, // SignTool
+    {0xcb95412c, 0x0b980587}, // LabelTool
+    {0xeb9541eb, 0x6b98058a}, // ToggleSignsAndLabels
+    {0xaba7ed0a, 0xabcdee11}, // DemolishSignsAndLabels
+    {0xaa5543a1, 0x2a94a5b6}, // OpenObliterateCityDialog
+    {0xca58ebb7, 0x6a935e2a}, // OpenPlayOptionsDialog
+    {0x098f4f6c, 0x6a935e2d}, // OpenGraphicOptionsDialog
+    {0xa98f4f88, 0x6a935e34}, // OpenAudioOptionsDialog
+    {0x44, 0x6a935e3f},       // ToggleUIVisibility
+    {0x43, 0x6a935e3f},       // ToggleUIVisibility, after its sound
+};
+constexpr Uint32 kButtonsRestore = 0x43;
+constexpr Uint32 kButtonsRestoreSound = 0x4a5c31d7;
+constexpr Uint32 kButtonsPipes = 0x2992f72c;
+
+// Buttons that open a modal panel: the layout and the panel's window id.
+constexpr struct
+{
+    Uint32 button;
+    Uint32 layout;
+    Uint32 panel;
+} kButtonsModalPanels[] = {
+    {0x6991ee42, 0x899302fc, 0x0992fd17}, {0x0991ee13, 0xe9949936, 0x69923479},
+    {0x0991ee39, 0xc9930681, 0x699306ed}, {0xe991ee2f, 0x4992f764, 0xe992f711},
+    {0xa994824d, 0xe99237ff, 0xc99237a0}, {0xa9ed5617, 0xaa356502, 0xca35cbed},
+};
+
+constexpr Uint32 kButtonsSignPanelButton = 0xab9537b7;
+constexpr Uint32 kButtonsSignPanelLayout = 0xcb95403e;
+constexpr Uint32 kButtonsSignPanel = 0xab954023;
+
+constexpr Uint32 kButtonsBuildPanel[] = {0x30, 0x29920899, 0xa998af42, 0xc998af00};
+constexpr Uint32 kButtonsGodPanel[] = {
+    0x36,       0x0a32ddd2, 0x0aa44502, 0x0aa44503, 0x0aa44504, 0x0aa44505, 0x152231f3,
+    0x29923215, 0x49e95d2b, 0x4a22ea06, 0x4a32ddc7, 0x4a551a6b, 0x6a3d638c, 0x8991ee08,
+    0x899231e6, 0x8a32dddb, 0xc99231da, 0xea32ddbb, 0xea32dde5,
+};
+constexpr Uint32 kButtonsBudget = 0x41;
+constexpr Uint32 kButtonsPowerLines = 0x32;
+constexpr Uint32 kButtonsPowerLineNetwork = 5;
+
+// The building menus: groups, values, frame picture and saved state (0 none).
+struct sButtonsMenuRow
+{
+    Uint32 buttons[2];
+    Uint32 include[4];
+    Uint32 exclude;
+    Uint32 valueA;
+    Sint32 valueB;
+    Uint32 frame;
+    Uint32 state;
+};
+constexpr sButtonsMenuRow kButtonsMenus[] = {
+    {{3, 0}, {0x1006}, 0, 0, -1, 0x14215ed4, 8},
+    {{0x34, 0}, {0x150b}, 0, 0, -1, 0x14215ed4, 0},
+    {{0x37, 0}, {0x1500, 0x1501}, 0, 0, -1, 0x14215ed4, 4},
+    {{0x38, 0}, {0x1502}, 0, 0, -1, 0x14215ed4, 5},
+    {{0x42, 0}, {0x1503, 0x1504, 0x1505, 0x1506}, 0, 0, -1, 0x14215ed4, 7},
+    {{0x09930709, 0}, {0x150a}, 0, 0, -1, 0x14215ed4, 9},
+    {{0x89dd5405, 0}, {0x1507}, 0, 0, -1, 0x14215ed4, 6},
+    {{0x35, 0}, {0x1400}, 0x1402, 0x4003, -1, 0x14215ed3, 11},
+    {{0x39, 0}, {0x1401}, 0, 0x4004, -1, 0x14215ed3, 12},
+    {{0x40, 0}, {0x1402}, 0x1401, 0, 0x2a49d7ca, 0x14215ed3, 13},
+    {{0x29, 0}, {0x1300}, 0, 0x4001, -1, 0x14215ed2, 16},
+    {{0x31, 0}, {}, 0, 0x4005, -1, 0x14215ed2, 15},
+    {{0x299237bf, 0}, {0x130a}, 0, 0x4002, -1, 0x14215ed2, 17},
+    {{0x2b730c5b, 0x6999bf56}, {}, 0, 0x4000, -1, 0x14215ed2, 14},
+    {{0xe99234b3, 0}, {0x1508}, 0, 0, -1, 0x14215ed2, 18},
+    {{0xa99234a6, 0}, {0x1519}, 0, 0, -1, 0x14215ed2, 19},
+    {{0x2b79e398, 0xea6e379d}, {}, 0, 0, -1, 0x14215ed2, 0},
+};
+// The first set of button 0x35 widens while this ordinance is in force.
+constexpr Uint32 kButtonsWideningButton = 0x35;
+constexpr Uint32 kButtonsWideningOrdinance = 0xe0d0722e;
+constexpr Uint32 kButtonsWideningGroup = 0x6a650ffe;
+
+// The God panel's click sound by zoom index.
+constexpr Uint32 kButtonsGodSounds[] = {0xea8b965c, 0x0a8b96a0, 0x4a8b96d4, 0x0a8b96f1, 0xca8b9720};
+// Terrain commands 5 and 6 post erosion of kind 0 and 1.
+constexpr Uint32 kButtonsErosionCommand = 5;
+
+template <size_t N>
+bool ButtonsListed(const Uint32 (&list)[N], Uint32 id)
+{
+    return std::find(std::begin(list), std::end(list), id) != std::end(list);
+}
+
+void ButtonsTakeDown(cKWRefPtr<cIKWWin>& window, cIKWWinMsgFilter* filter)
+{
+    if (!window)
+        return;
+    window->RemoveMsgFilter(filter);
+    if (cIKWWinMgr* manager = window->GetWinMgr(); manager && manager->IsWindow(window.get()))
+        manager->DestroyWindow(window.get());
+    else if (cIKWWin* parent = window->GetParent())
+        parent->RemoveChild(window.get());
+    window->Shutdown();
+    window.Reset();
+}
+} // namespace
+
+bool cVYRView3DWin::GetBuildingMenu(Uint32 button, bool ordinanceOn, sBuildingMenu& out)
+{
+    for (const sButtonsMenuRow& row : kButtonsMenus)
+    {
+        if (button == 0 || (row.buttons[0] != button && row.buttons[1] != button))
+            continue;
+        out = sBuildingMenu{};
+        for (Uint32 group : row.include)
+            if (group != 0)
+                out.include.push_back(group);
+        if (button == kButtonsWideningButton && ordinanceOn)
+            out.include.push_back(kButtonsWideningGroup);
+        if (row.exclude != 0)
+            out.exclude.push_back(row.exclude);
+        out.valueA = row.valueA;
+        out.valueB = row.valueB;
+        out.frame = row.frame;
+        out.savedState = row.state;
+        return true;
+    }
+    return false;
+}
+
+// Modal panels
+
+void cVYRView3DWin::_OpenPanelOf(cKWRefPtr<cIKWWin>& panel, Uint32& panelId, Uint32 layout,
+                                 Uint32 id)
+{
+    PopAllInputControls(false);
+    const bool same = panel && panelId == id;
+    ButtonsTakeDown(panel, this);
+    panelId = 0;
+    if (same)
+        return;
+    panel = _LoadChildWindow(layout, id);
+    if (!panel)
+        return;
+    panel->AddMsgFilter(this);
+    panel->SetFlag(kKWWinFlagSortable, true);
+    panel->BringToFront();
+    panel->Show();
+    panelId = id;
+}
+
+void cVYRView3DWin::OpenModalPanel(Uint32 layout, Uint32 panelId, cIKWWin*, Uint32)
+{
+    _OpenPanelOf(mModalPanel, mModalPanelId, layout, panelId);
+}
+
+void cVYRView3DWin::OpenSecondModalPanel(Uint32 layout, Uint32 panelId, cIKWWin*, Uint32)
+{
+    _OpenPanelOf(mSecondModalPanel, mSecondModalPanelId, layout, panelId);
+}
+
+void cVYRView3DWin::CloseModalPanel()
+{
+    ButtonsTakeDown(mModalPanel, this);
+    mModalPanelId = 0;
+}
+
+void cVYRView3DWin::CloseSecondModalPanel()
+{
+    // Waits for gameui/common/: the item menu's scroll row and selection go to its saved state.
+    ButtonsTakeDown(mSecondModalPanel, this);
+    mSecondModalPanelId = 0;
+    mSecondModalPanelState = nullptr;
+}
+
+// Clicks
+
+void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
+{
+    const KWWinMsg msg{kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0};
+    for (const auto& entry : kButtonsCommands)
+        if (entry.button == button)
+        {
+            if (button == kButtonsRestore)
+                KWPlayUISound(kButtonsRestoreSound);
+            if (button == kButtonsPipes)
+                CloseSecondModalPanel();
+            if (cIKWCommandServer* commands = KWGetCachedCommandServer())
+                commands->ExecuteCommand(entry.command, nullptr, nullptr);
+            else if (button == kButtonsRestore || entry.command == 0x6a935e3f)
+                SetControlPanelHidden(!mControlPanelHidden);
+            return;
+        }
+    for (const auto& entry : kButtonsModalPanels)
+        if (entry.button == button)
+        {
+            OpenModalPanel(entry.layout, entry.panel, source, button);
+            // Waits for gameui/cityview/: the day and night buttons show the clock's lighting.
+            return;
+        }
+    if (button == kButtonsSignPanelButton)
+    {
+        OpenSecondModalPanel(kButtonsSignPanelLayout, kButtonsSignPanel, source, button);
+        // Waits for city/: the panel's toggle shows whether signs and labels are visible.
+        return;
+    }
+    if (ButtonsListed(kButtonsBuildPanel, button))
+    {
+        _OnBuildPanelButton(source, msg);
+        return;
+    }
+    if (ButtonsListed(kButtonsGodPanel, button))
+    {
+        _OnGodPanelButton(source, msg);
+        return;
+    }
+    if (button == kButtonsBudget)
+    {
+        // Waits for gameui/panels/: the other exclusive panels close as the budget opens.
+        if (mFundingController)
+            mFundingController->Show();
+        return;
+    }
+    if (button == kButtonsPowerLines)
+    {
+        CloseSecondModalPanel();
+        PushNetworkTool(kButtonsPowerLineNetwork);
+        return;
+    }
+    // Waits for gameui/panels/: the mission, dispatch, disaster, graph and situation buttons.
+    _OnBuildingMenuButton(source, button);
+}
+
+bool cVYRView3DWin::_OnBuildingMenuButton(cIKWWin*, Uint32 button)
+{
+    sBuildingMenu menu;
+    auto* ordinances =
+        VYRGetCachedCitySubsystemAs<cIVYROrdinanceSimulator>(kVYRSubsystemOrdinanceSimulator);
+    if (!GetBuildingMenu(button, ordinances && ordinances->IsOrdinanceOn(kButtonsWideningOrdinance),
+                         menu))
+        return false;
+    if (mSecondModalPanelId == button)
+    {
+        CloseSecondModalPanel();
+        return true;
+    }
+    // Waits for gameui/common/: the button menu of the buildings opens above the button, keyed
+    // by BuildingMenuKey, restoring its saved row and item.
+    return true;
+}
+
+void cVYRView3DWin::_OnBuildPanelButton(cIKWWin*, const KWWinMsg& msg)
+{
+    if (static_cast<Uint32>(msg.word2) == 0x30)
+        PushZoneTool(0);
+    // Waits for gameui/common/: the zone menus of the other three buttons.
+}
+
+// The God panel
+
+void cVYRView3DWin::_PlayGodClick()
+{
+    const Uint32 zoom = std::min<Uint32>(GetZoom(), std::size(kButtonsGodSounds) - 1);
+    KWPlayUISound(kButtonsGodSounds[zoom]);
+}
+
+void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
+{
+    const auto button = static_cast<Uint32>(msg.word2);
+    cITRNTerrain* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    switch (button)
+    {
+        case 0x0aa44504:
+        case 0x0aa44505:
+            _PlayGodClick();
+            if (terrain)
+                terrain->RaiseLowerAll(button == 0x0aa44504, terrain->GetRaiseLowerAllAmount());
+            return;
+        case 0x0aa44503:
+        case 0x0aa44502:
+            _PlayGodClick();
+            RunTerrainCommand(kButtonsErosionCommand + (button == 0x0aa44503 ? 1 : 0));
+            return;
+        case 0x4a551a6b:
+            CloseModalPanel();
+            if (terrain)
+                terrain->Reconcile(true, true, true);
+            return;
+        case 0x0a32ddd2:
+        case 0x899231e6:
+        case 0xea32dde5:
+        case 0xea32ddbb:
+        case 0x4a32ddc7:
+            CloseSecondModalPanel();
+            // Waits for gameui/tools/: the terrain brush tool of the button starts here.
+            return;
+        case 0x49e95d2b:
+            OpenModalPanel(0xe9923283, 0x49923239, source, button);
+            return;
+        case 0x8991ee08:
+            OpenModalPanel(0x09923283, 0x49923239, source, button);
+            return;
+        case 0x36:
+        case 0x8a32dddb:
+            OpenModalPanel(0xaaa44448, 0xca35cbed, source, button);
+            return;
+        default:
+            // Waits for gameui/common/: the brush and tree menus of the other buttons.
+            return;
+    }
+}

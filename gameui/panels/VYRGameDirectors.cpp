@@ -1,0 +1,79 @@
+#include "gameui/panels/VYRGameDirectors.h"
+
+#include "editors/VYREditorWindows.h"
+#include "gameui/common/cVYRWinAlertBorder.h"
+#include "gameui/common/cVYRWinGenTransparent.h"
+#include "gameui/common/cVYRWinTrendBar.h"
+#include "gameui/minimap/cVYRWinAuraBar.h"
+#include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/minimap/cVYRWinRCI.h"
+#include "gameui/panels/cVYRWinImageGauge.h"
+#include "gfx/directx/cKWGDriverDirectX.h"
+#include "gfx/opengl/cKWGDriverOpenGL.h"
+#include "gfx/software/cKWGDriverSoftware.h"
+#include "ui/controls/KWWinText.h"
+
+namespace
+{
+// A static text: the toolkit's text window under the game's class id.
+class cVYRWinStaticText final : public KWWinText
+{
+};
+
+cIKWUnknown* DirectorsMakeStaticText()
+{
+    return static_cast<cIKWWin*>(new cVYRWinStaticText());
+}
+
+// The two building choosers are known by id, but no window is made.
+cIKWUnknown* DirectorsMakeNothing()
+{
+    return nullptr;
+}
+
+class cVYRWindowClassDirector final : public cKWCOMDirector
+{
+public:
+    cVYRWindowClassDirector()
+    {
+        // In the game's table order; classes not built yet have no row.
+        RegisterClass(kVYRWinMiniMapClassID, cVYRWinMiniMap::Create);
+        RegisterClass(kVYRWinAuraBarClassID, cVYRWinAuraBar::Create);
+        RegisterClass(kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create);
+        RegisterClass(kVYRWinStaticTextClassID, DirectorsMakeStaticText);
+        RegisterClass(kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser);
+        RegisterClass(kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor);
+        RegisterClass(kVYRWinBuildingFamilyChooserClassID, DirectorsMakeNothing);
+        RegisterClass(kVYRWinBuildingChooserClassID, DirectorsMakeNothing);
+        RegisterClass(kVYRWinRCIClassID, cVYRWinRCI::Create);
+        RegisterClass(cVYRWinTrendBar::kClassID, cVYRWinTrendBar::Create);
+        RegisterClass(kVYRWinGenTransparentClassID, cVYRWinGenTransparent::Create);
+        RegisterClass(kVYRWinImageGaugeClassID, cVYRWinImageGauge::Create);
+    }
+    Uint32 GetDirectorID() const override { return kVYRWindowClassDirectorID; }
+};
+
+class cVYRGraphicsDriverDirector final : public cKWCOMDirector
+{
+public:
+    cVYRGraphicsDriverDirector()
+    {
+        RegisterClass(kKWGDriverOpenGLID, cKWGDriverOpenGL::Create);
+        RegisterClass(kKWGDriverSoftwareID, cKWGDriverSoftware::Create);
+        RegisterClass(kKWGDriverDirectXID, cKWGDriverDirectX::Create);
+    }
+    Uint32 GetDirectorID() const override { return kVYRGraphicsDriverDirectorID; }
+};
+} // namespace
+
+cKWCOMDirector* GetWindowClassDirector()
+{
+    static cVYRWindowClassDirector director;
+    return &director;
+}
+
+cKWCOMDirector* GetGraphicsDriverDirector()
+{
+    static cVYRGraphicsDriverDirector director;
+    return &director;
+}
