@@ -147,7 +147,9 @@ vh_run_tests() {
     return "$failed"
 }
 
-VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-900}"
+# Long enough for the play tests' one shard on two slow cores (about 10 minutes now), short enough
+# to catch a hang well inside CI's limit.
+VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-1800}"
 
 # vh_run_test_shard <build dir> <program> <shards> <index>: one shard of vh_run_tests.
 vh_run_test_shard() {
