@@ -18,6 +18,7 @@
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/PXFileSystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
