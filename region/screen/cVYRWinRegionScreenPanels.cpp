@@ -7,6 +7,9 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cKWFrameWork.h"
 #include "gameui/VYRGameDialogs.h"
+#include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/pictures/cVYRPhotoAlbumDialog.h"
+#include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRNation.h"
 #include "region/cIVYRRegion.h"
@@ -375,10 +378,21 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
             mOverlaySwitch = controlId == kVYRRegionOverlayOnID ? 1 : 0;
             _ApplyLegends();
             break;
+        case kVYRGameMenuSnapshotButtonID:
+            // The camera frame lies over the screen's parent, as in a city.
+            VYRShowSnapshotFrame(GetParent(), 0);
+            break;
+        case kVYRGameMenuPhotoAlbumButtonID:
+        {
+            cKWRefPtr<cVYRPhotoAlbumDialog> album;
+            album.Attach(cVYRPhotoAlbumDialog::Open(true, true, GetParent(), nullptr));
+            if (album)
+                album->RunModal();
+            break;
+        }
         // Waits for web/: the link handler (0x098f4f6c) and the two addresses (0x4a779a09,
-        // 0x4a779a1a); waits for gameui/: the shared panel (0x0a5510a9), the child 0x85202c0e
-        // of the parent (0x8a1da655) and the picture window (0xca1da670); waits for audio/:
-        // the music player (0xa98f4f88).
+        // 0x4a779a1a); waits for gameui/: the shared panel (0x0a5510a9); waits for audio/: the
+        // music player (0xa98f4f88).
         default:
             break;
     }

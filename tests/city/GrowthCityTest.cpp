@@ -27,6 +27,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
+#include "terrain/engine/TRNEdgeDialogs.h"
 #include "tests/app/AppFixture.h"
 #include "tests/resdb/ImageSamples.h"
 #include "tests/util/FakeClock.h"
@@ -102,7 +103,11 @@ protected:
         app->GetCity()->SetEstablished(true);
         // The check a mayor asks for: a new city's own start does not make it.
         if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+        {
+            // Nobody answers the city view's modal notice that the edges match here.
+            TRNEdgeDialogs() = {};
             terrain->Reconcile(true, false, false);
+        }
         return app->GetCity();
     }
 

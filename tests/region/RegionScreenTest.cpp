@@ -24,6 +24,8 @@
 #include "render/settings/cVYRRenderSettings.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/effects/SoundCommandsStandIn.h"
+#include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "tests/framework/MessageTestSupport.h"
 #include "tests/region/RegionTestImageIO.h"
 #include "tests/region/RegionTestImages.h"
@@ -632,6 +634,22 @@ protected:
 
     sVYRTileRecord painted;
 };
+
+// The camera button puts the camera frame over the screen's parent, once however often it is
+// pressed; without a parent nothing is made.
+TEST_F(RegionScreenPanels, TheCameraButtonPutsTheFrameOverTheScreensParent)
+{
+    ASSERT_TRUE(screen->Init());
+    Press(kVYRGameMenuSnapshotButtonID);
+    cKWRefPtr<KWWin> parent(new KWWin(nullptr, nullptr));
+    parent->SetArea(0, 0, 640, 480);
+    parent->AddChild(screen.get());
+    Press(kVYRGameMenuSnapshotButtonID);
+    Press(kVYRGameMenuSnapshotButtonID);
+    EXPECT_NE(parent->GetChildByID(kVYRSnapshotFrameID), nullptr);
+    EXPECT_EQ(parent->GetChildCount(), 2u) << "the screen and one frame";
+    parent->RemoveChild(screen.get());
+}
 
 TEST_F(RegionScreenPanels, TheDeleteRegionButtonNeedsASecondRegion)
 {

@@ -30,6 +30,7 @@
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/driver/cVYRSimulator.h"
 #include "terrain/cITRNTerrain.h"
+#include "terrain/engine/TRNEdgeDialogs.h"
 #include "tests/app/AppFixture.h"
 #include "tests/resdb/ImageSamples.h"
 #include "tests/util/FakeClock.h"
@@ -107,7 +108,11 @@ protected:
             return false;
         app->GetCity()->SetEstablished(true);
         if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+        {
+            // Nobody answers the city view's modal notice that the edges match here.
+            TRNEdgeDialogs() = {};
             terrain->Reconcile(true, false, false);
+        }
         return true;
     }
 
