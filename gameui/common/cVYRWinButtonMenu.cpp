@@ -297,10 +297,13 @@ bool cVYRWinButtonMenu::OnMouseUpL(Sint32, Sint32, Uint32)
     const cVYRButtonMenuItem* item = _ItemAt(mHoverIndex);
     if (item && item->IsEnabled())
     {
-        if (cIKWWin* target = GetNotifyTarget())
-            SendWinMsg(target, {kKWWinMsgNotify, kVYRWinMsgButtonMenuChoice, item->GetCommand(),
-                                item->GetID()});
+        // Selected first: the target may close the menu, keeping its selection, and drop it.
+        const cKWRefPtr<cVYRWinButtonMenu> self(this);
+        const KWWinMsg choice{kKWWinMsgNotify, kVYRWinMsgButtonMenuChoice, item->GetCommand(),
+                              item->GetID()};
         mSelectedIndex = mHoverIndex;
+        if (cIKWWin* target = GetNotifyTarget())
+            SendWinMsg(target, choice);
         KWPlayUISound(kClickSound);
     }
     else
