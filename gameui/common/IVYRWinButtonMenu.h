@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
 #include "util/KWRect.h"
+#include "util/cIKWUnknown.h"
 
 class KWWin;
 class cVYRButtonMenuItem;

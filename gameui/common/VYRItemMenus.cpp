@@ -27,8 +27,8 @@ constexpr Uint32 kItemMenusIconProperty = 0x8a2602b8;
 constexpr Uint32 kItemMenusIdProperty = 0x8a2602bb;
 constexpr Uint32 kItemMenusIconGroup = 0x6a386d26;
 
-cVYRButtonMenuItem* ItemMenusMake(const cIKWPropertyHolder* set,
-                                  const cKWPersistResourceKey& key, Uint32 command)
+cVYRButtonMenuItem* ItemMenusMake(const cIKWPropertyHolder* set, const cKWPersistResourceKey& key,
+                                  Uint32 command)
 {
     cPXString title;
     if (!cVYRLocalizedString::LoadFromProperty(title, set, kItemMenusTitleKeyProperty, nullptr) &&

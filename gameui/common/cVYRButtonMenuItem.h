@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/cIKWUnknown.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 

@@ -86,8 +86,7 @@ bool cVYRWinButtonMenu::Shutdown()
 
 cVYRButtonMenuItem* cVYRWinButtonMenu::_ItemAt(Sint32 index) const
 {
-    return index >= 0 && index < static_cast<Sint32>(mItems.size()) ? mItems[index].get()
-                                                                      : nullptr;
+    return index >= 0 && index < static_cast<Sint32>(mItems.size()) ? mItems[index].get() : nullptr;
 }
 
 Sint32 cVYRWinButtonMenu::_IndexOf(Uint32 id) const
@@ -130,8 +129,7 @@ void cVYRWinButtonMenu::SetItemMetrics(Sint32 width, Sint32 height, Sint32 spaci
 void cVYRWinButtonMenu::GetSizeForRows(KWPoint& out, Uint32 rows)
 {
     out.x = mButtonWidth;
-    out.y = rows == 0 ? 0
-                      : static_cast<Sint32>(rows) * (mButtonHeight + mSpacing) - mSpacing;
+    out.y = rows == 0 ? 0 : static_cast<Sint32>(rows) * (mButtonHeight + mSpacing) - mSpacing;
 }
 
 void cVYRWinButtonMenu::SetFont(Uint32 styleId)

@@ -44,8 +44,8 @@ bool cVYRWinButtonMenuFrame::Shutdown()
     return KWWin::Shutdown();
 }
 
-void cVYRWinButtonMenuFrame::SetFrameSkin(cIKWBitmap* image, Sint32 a, Sint32 b, Sint32 d,
-                                          Sint32 e, Sint32 f, Sint32 g, Sint32 hy)
+void cVYRWinButtonMenuFrame::SetFrameSkin(cIKWBitmap* image, Sint32 a, Sint32 b, Sint32 d, Sint32 e,
+                                          Sint32 f, Sint32 g, Sint32 hy)
 {
     mpImage = image;
     mA = a;
@@ -60,8 +60,8 @@ void cVYRWinButtonMenuFrame::SetFrameSkin(cIKWBitmap* image, Sint32 a, Sint32 b,
     Invalidate();
 }
 
-void cVYRWinButtonMenuFrame::LayoutAround(Sint32 menuWidth, Sint32 menuHeight, Sint32 x,
-                                          Sint32 y, Sint32 minY, Sint32 maxY)
+void cVYRWinButtonMenuFrame::LayoutAround(Sint32 menuWidth, Sint32 menuHeight, Sint32 x, Sint32 y,
+                                          Sint32 minY, Sint32 maxY)
 {
     const Sint32 width = mD - mF + mA;
     const Sint32 height = std::max(mE, menuHeight) + 2 * mB;

@@ -12,8 +12,7 @@ public:
     static constexpr Uint32 kRepeatMs = 100;
 
     cVYRWinButtonMenuFrame() = default;
-    cVYRWinButtonMenuFrame(cIKWWinMgr* manager, cKWKeyboardState* context)
-        : KWWin(manager, context)
+    cVYRWinButtonMenuFrame(cIKWWinMgr* manager, cKWKeyboardState* context) : KWWin(manager, context)
     {
     }
 
@@ -31,8 +30,8 @@ public:
     bool OnMouseLeave(cIKWWin* next) override;
 
     KWWin* GetWindow() override { return this; }
-    void SetFrameSkin(cIKWBitmap* image, Sint32 a, Sint32 b, Sint32 d, Sint32 e, Sint32 f,
-                      Sint32 g, Sint32 hy) override;
+    void SetFrameSkin(cIKWBitmap* image, Sint32 a, Sint32 b, Sint32 d, Sint32 e, Sint32 f, Sint32 g,
+                      Sint32 hy) override;
     void LayoutAround(Sint32 menuWidth, Sint32 menuHeight, Sint32 x, Sint32 y, Sint32 minY,
                       Sint32 maxY) override;
     void GetContentRect(KWRect& out) override { out = mContentRect; }

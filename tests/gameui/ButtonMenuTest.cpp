@@ -146,8 +146,8 @@ TEST_F(ButtonMenu, AClickSendsTheItemsCommandAndADisabledItemIsRefused)
     EXPECT_EQ(chosen.size(), 1u) << "the disabled item sends nothing";
     EXPECT_EQ(menu->GetSelectedID(), 2u);
     EXPECT_EQ(menu->CellOf(2), 0);
-    EXPECT_EQ(sounds->played,
-              (std::vector<Uint32>{cVYRWinButtonMenu::kClickSound, cVYRWinButtonMenu::kRefusedSound}));
+    EXPECT_EQ(sounds->played, (std::vector<Uint32>{cVYRWinButtonMenu::kClickSound,
+                                                   cVYRWinButtonMenu::kRefusedSound}));
 
     // Below the last item nothing is under the mouse.
     menu->ScrollTo(0);
