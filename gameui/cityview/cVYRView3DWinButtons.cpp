@@ -345,8 +345,8 @@ cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CreateBuildingMenuList(const sBuild
     return list;
 }
 
-void cVYRView3DWin::_OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId,
-                                   Uint32 toolKind, std::array<Uint32, 2>* state)
+void cVYRView3DWin::_OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                                   std::array<Uint32, 2>* state)
 {
     cKWRefPtr<cVYRWinButtonMenu> list;
     list.Attach(VYRBuildItemMenu(kButtonsItemKind, toolKind, menuId, 0));

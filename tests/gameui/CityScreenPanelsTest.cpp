@@ -1842,3 +1842,33 @@ TEST_F(CityItemMenus, AMenuShowsOneToEightRowsAndSixOnALowView)
         Resources();
     }
 }
+
+// The Roads button's menu lists the network items of its value and starts the network tool of
+// the chosen one; opened the first time, it starts the road, its remembered item.
+TEST_F(CityItemMenus, TheRoadsButtonsMenuStartsTheNetworkToolOfTheChosenItem)
+{
+    static std::vector<Uint32> made;
+    made.clear();
+    const cVYRView3DWin::tNetworkToolMaker before = cVYRView3DWin::NetworkToolMaker();
+    cVYRView3DWin::NetworkToolMaker() = [](Uint32 type) -> cVYRViewInputControl*
+    {
+        made.push_back(type);
+        return nullptr;
+    };
+    Item(0x4000, 0x2b730c5b, 20);
+    Item(0x4000, 0x8c329937, 10);
+    Item(0x4005, 0x31, 10);
+    city->SetEstablished(true);
+    StartCity();
+    cIKWWin* mayor = Mayor();
+    ASSERT_NE(mayor, nullptr);
+    Click(mayor, 0x2b730c5b);
+    cVYRWinButtonMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x8c329937, 0x2b730c5b}));
+    EXPECT_EQ(made, std::vector<Uint32>{0}) << "the road";
+    Choose(*menu, 1);
+    EXPECT_EQ(made, (std::vector<Uint32>{0, 6})) << "then the avenue";
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    cVYRView3DWin::NetworkToolMaker() = before;
+}
