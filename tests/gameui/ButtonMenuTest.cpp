@@ -1,11 +1,18 @@
+#include "app/VYRGameHelpers.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
+#include "tests/ui/ControlDrawWorld.h"
+#include "tests/ui/FontStandIn.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/window/KWWinMsg.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -22,6 +29,15 @@ public:
     }
     std::vector<Uint32> played;
 };
+
+// Colours as blended onto the screen, within a few steps per channel.
+bool MenuNearColour(Uint32 a, Uint32 b)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > 3)
+            return false;
+    return true;
+}
 
 cKWRefPtr<cVYRButtonMenuItem> MenuItem(Uint32 id, Uint32 command, bool enabled = true)
 {
@@ -244,6 +260,103 @@ TEST_F(ButtonMenu, TheFramePlacesItselfAroundThePointWithThePointerBetweenTheArr
         EXPECT_EQ(content.bottom - content.top, c.menuHeight);
         EXPECT_EQ(content.left, frame->GetWidth() - (0x35 + 44) / 2 - 1);
     }
+}
+
+// Menus drawn into a memory screen: each item shows the cell of its state, and the balloon
+// names the hovered item with its cost.
+class ButtonMenuDrawing : public cControlDrawWorld
+{
+protected:
+    void SetUp() override
+    {
+        builder->fonts[0x68963c4c] = font.get();
+        cControlDrawWorld::SetUp();
+        menu = new cVYRWinButtonMenu(&manager, manager.GetKeyboardState());
+        menu->SetItemMetrics(10, 10, 2);
+        menu->SetArea(4, 2, 14, 36);
+        root->AddChild(menu.get());
+        menu->Init();
+        menu->Show();
+    }
+    void TearDown() override
+    {
+        menu->Shutdown();
+        root->RemoveChild(menu.get());
+        menu.Reset();
+        cControlDrawWorld::TearDown();
+    }
+    // Four 10-pixel cells of the given colours.
+    cKWRefPtr<cIKWBitmap> Looks(const std::array<Uint32, 4>& colours)
+    {
+        cKWRefPtr<cIKWBitmap> image;
+        service->CreateContextBitmap(image.AsOutParam(), 40, 10, kKWPixelFormat_X8R8G8B8);
+        for (Sint32 cell = 0; cell < 4; ++cell)
+        {
+            const KWRect area{cell * 10, 0, cell * 10 + 10, 10};
+            image->Clear(colours[cell], &area);
+        }
+        return image;
+    }
+
+    cKWRefPtr<cCountedFontStandIn> font{new cCountedFontStandIn};
+    cKWRefPtr<cVYRWinButtonMenu> menu;
+};
+
+TEST_F(ButtonMenuDrawing, EachButtonShowsTheCellOfItsState)
+{
+    constexpr std::array<Uint32, 4> kLooks = {0x101010, 0x404040, 0x808080, 0xc0c0c0};
+    for (Uint32 id = 1; id <= 3; ++id)
+    {
+        cKWRefPtr<cVYRButtonMenuItem> item = MenuItem(id, 7, id != 3);
+        item->image = Looks(kLooks);
+        menu->AddItem(item.get());
+    }
+    menu->DoWinMsg({kKWWinMsgMouseMove, 5, 12 + 5, 0});
+    menu->DoWinMsg({kKWWinMsgLButtonUp, 5, 12 + 5, 0});
+    menu->DoWinMsg({kKWWinMsgMouseMove, 5, 5, 0});
+    Frame();
+    // Row 0 hovered, row 1 selected, row 2 disabled; nothing in the gaps.
+    EXPECT_TRUE(MenuNearColour(Pixel(9, 2 + 5), kLooks[3])) << std::hex << Pixel(9, 2 + 5);
+    EXPECT_TRUE(MenuNearColour(Pixel(9, 14 + 5), kLooks[2])) << std::hex << Pixel(9, 14 + 5);
+    EXPECT_TRUE(MenuNearColour(Pixel(9, 26 + 5), kLooks[0])) << std::hex << Pixel(9, 26 + 5);
+    for (Uint32 look : kLooks)
+        EXPECT_FALSE(MenuNearColour(Pixel(9, 2 + 11), look)) << "the gap between rows";
+    menu->DoWinMsg({kKWWinMsgMouseLeave, 0, 0, 0});
+    Frame();
+    EXPECT_TRUE(MenuNearColour(Pixel(9, 2 + 5), kLooks[1])) << std::hex << Pixel(9, 2 + 5);
+}
+
+TEST_F(ButtonMenuDrawing, TheBalloonNamesTheHoveredItemWithItsCostBesideTheMenu)
+{
+    cKWRefPtr<cVYRButtonMenuItem> priced = MenuItem(1, 7);
+    priced->cost = 250;
+    priced->name = "Clinic";
+    priced->description = "Heals the sick";
+    menu->AddItem(priced.get());
+    cKWRefPtr<cVYRButtonMenuItem> free = MenuItem(2, 7);
+    free->name = "Tree";
+    menu->AddItem(free.get());
+    const cKWRefPtr<cVYRWinCommonWindow> balloon(
+        new cVYRWinCommonWindow(&manager, manager.GetKeyboardState()));
+    menu->SetTooltip(balloon.get());
+    ASSERT_EQ(balloon->GetParent(), static_cast<cIKWWin*>(menu.get()));
+
+    menu->DoWinMsg({kKWWinMsgMouseMove, 5, 5, 0});
+    EXPECT_TRUE(balloon->IsVisible());
+    cPXString money;
+    VYRFormatMoney(250, money);
+    EXPECT_EQ(std::string(balloon->GetTitle().ToChar()), "Clinic - " + std::string(money.ToChar()));
+    EXPECT_EQ(std::string(balloon->GetText().ToChar()), "Heals the sick");
+    // The anchor: right of the button by 16, at the row's middle, in screen coordinates.
+    EXPECT_EQ(balloon->GetAnchor().x, 4 + 10 + 16);
+    EXPECT_EQ(balloon->GetAnchor().y, 2 + 5);
+    EXPECT_EQ(balloon->GetBounds().left, 4 + 10 + 16);
+
+    menu->DoWinMsg({kKWWinMsgMouseMove, 5, 12 + 5, 0});
+    EXPECT_EQ(std::string(balloon->GetTitle().ToChar()), "Tree") << "no cost, no money";
+    EXPECT_EQ(balloon->GetAnchor().y, 2 + 12 + 5);
+    menu->DoWinMsg({kKWWinMsgMouseMove, 5, 60, 0});
+    EXPECT_FALSE(balloon->IsVisible());
 }
 
 } // namespace
