@@ -58,6 +58,7 @@ cVYRView3DWin* gView3DCurrent = nullptr;
 constexpr Uint32 kView3DTextGroup = 0x6a231eaa;
 constexpr Uint32 kView3DKeysInstance = 0x6a9362ef;
 constexpr Uint32 kView3DModelLoaderCID = 0xa9c741b3;
+constexpr Uint32 kView3DWinToolChoice = 0x49d993d4;
 
 // The message types the view listens to.
 constexpr Uint32 kView3DNotifications[] = {
@@ -626,6 +627,15 @@ bool cVYRView3DWin::DoWinMsg(const KWWinMsg& msg)
             // Left to come back as an unhandled key: the controls and then the accelerator's
             // command, run through the command server, take it there.
             return false;
+        case kKWWinMsgNotify:
+            // A tool picked from an item menu.
+            if (msg.word1 == kView3DWinToolChoice)
+            {
+                SetFocus();
+                SelectTool(static_cast<Uint32>(msg.word2), static_cast<Uint32>(msg.word3), true);
+                return true;
+            }
+            break;
         case kKWWinMsgUnhandledKey:
             if (msg.word2 == kKWWinMsgKeyDown || msg.word2 == kKWWinMsgKeyUp)
                 return _HandleKey(msg);

@@ -17,6 +17,7 @@
 class cIKWMessage;
 class cIVYR3DRender;
 class cIVYRAnimationTickManager;
+class cVYRWinButtonMenu;
 class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRCityLoadingScreen;
@@ -349,6 +350,13 @@ private:
     void _OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg);
     void _OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg);
     bool _OnBuildingMenuButton(cIKWWin* source, Uint32 button);
+    // Opens the menu above the button, or closes it when it is the open one; the saved state
+    // (null for none) gets the menu's row and selection back when it closes.
+    void _OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button, cVYRWinButtonMenu* list,
+                       Uint32 framePicture, std::array<Uint32, 2>* state);
+    void _OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                        std::array<Uint32, 2>* state);
+    cKWRefPtr<cVYRWinButtonMenu> _CreateBuildingMenuList(const sBuildingMenu& menu);
     void _PlayGodClick();
     void _OpenPanelOf(cKWRefPtr<cIKWWin>& panel, Uint32& panelId, Uint32 layout, Uint32 id);
     void _SetButtonChecked(Uint32 id, bool on);

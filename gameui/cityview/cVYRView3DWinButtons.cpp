@@ -3,11 +3,16 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
+#include "gameui/common/VYRItemMenus.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
+#include "gameui/common/cVYRWinButtonMenuFrame.h"
+#include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
@@ -115,6 +120,43 @@ constexpr Uint32 kButtonsWideningButton = 0x35;
 constexpr Uint32 kButtonsWideningOrdinance = 0xe0d0722e;
 constexpr Uint32 kButtonsWideningGroup = 0x6a650ffe;
 
+// The item menus: 44-pixel cells 5 apart, 1 to 8 rows (6 on a low view), in a frame picture
+// of this group with these measures.
+constexpr Sint32 kButtonsMenuCell = 44;
+constexpr Sint32 kButtonsMenuSpacing = 5;
+constexpr Uint32 kButtonsMenuMaxRows = 8;
+constexpr Uint32 kButtonsMenuLowViewRows = 6;
+constexpr Sint32 kButtonsMenuLowView = 600;
+constexpr Sint32 kButtonsMenuMargin = 10;
+constexpr Uint32 kButtonsMenuFrameGroup = 0x46a006b0;
+constexpr Sint32 kButtonsMenuFrameSkin[] = {0x35, 0x19, 0x50, 0x35, 4, 0x1b, 0x1d};
+constexpr Uint32 kButtonsMenuFrameId = 0x8a6e61e0;
+constexpr Uint32 kButtonsMenuListId = 0x8a2cad8b;
+constexpr Uint32 kButtonsMenuTitleFont = 0xa85f1a83;
+constexpr Uint32 kButtonsMenuTextFont = 0xe9c86c9d;
+// The items of the menus, by kind, and the tool kinds they start.
+constexpr Uint32 kButtonsItemKind = 0x2a3858e4;
+constexpr Uint32 kButtonsKindMenuFrame = 0x14215ed1;
+constexpr Uint32 kButtonsZoneToolKind = 0x4a2b2466;
+constexpr Uint32 kButtonsNetworkToolKind = 0x4a2b2467;
+// The zone buttons: the menu and its saved state.
+constexpr struct
+{
+    Uint32 button;
+    Uint32 menu;
+    Uint32 state;
+} kButtonsZoneMenus[] = {
+    {0x29920899, 0x8a3f1505, 1},
+    {0xa998af42, 0x8a3f14dc, 2},
+    {0xc998af00, 0x8a3f1502, 3},
+};
+
+cVYRWinButtonMenu* ButtonsMenuOf(cIKWWin* frame)
+{
+    cIKWWin* window = frame ? frame->GetChildByID(kButtonsMenuListId) : nullptr;
+    return dynamic_cast<cVYRWinButtonMenu*>(window);
+}
+
 // The God panel's click sound by zoom index.
 constexpr Uint32 kButtonsGodSounds[] = {0xea8b965c, 0x0a8b96a0, 0x4a8b96d4, 0x0a8b96f1, 0xca8b9720};
 // Terrain commands 5 and 6 post erosion of kind 0 and 1.
@@ -202,7 +244,12 @@ void cVYRView3DWin::CloseModalPanel()
 
 void cVYRView3DWin::CloseSecondModalPanel()
 {
-    // Waits for gameui/common/: the item menu's scroll row and selection go to its saved state.
+    if (mSecondModalPanelState)
+        if (cVYRWinButtonMenu* list = ButtonsMenuOf(mSecondModalPanel.get()))
+        {
+            (*mSecondModalPanelState)[0] = static_cast<Uint32>(list->GetScrollPos());
+            (*mSecondModalPanelState)[1] = list->GetSelectedID();
+        }
     ButtonsTakeDown(mSecondModalPanel, this);
     mSecondModalPanelId = 0;
     mSecondModalPanelState = nullptr;
@@ -266,7 +313,7 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
     _OnBuildingMenuButton(source, button);
 }
 
-bool cVYRView3DWin::_OnBuildingMenuButton(cIKWWin*, Uint32 button)
+bool cVYRView3DWin::_OnBuildingMenuButton(cIKWWin* source, Uint32 button)
 {
     sBuildingMenu menu;
     auto* ordinances =
@@ -279,16 +326,119 @@ bool cVYRView3DWin::_OnBuildingMenuButton(cIKWWin*, Uint32 button)
         CloseSecondModalPanel();
         return true;
     }
-    // Waits for gameui/common/: the button menu of the buildings opens above the button, keyed
-    // by BuildingMenuKey, restoring its saved row and item.
+    const cKWRefPtr<cVYRWinButtonMenu> list = _CreateBuildingMenuList(menu);
+    _OpenItemMenu(button, source, button, list.get(), menu.frame,
+                  menu.savedState != 0 ? &mMenuStates[menu.savedState - 1] : nullptr);
     return true;
 }
 
-void cVYRView3DWin::_OnBuildPanelButton(cIKWWin*, const KWWinMsg& msg)
+cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CreateBuildingMenuList(const sBuildingMenu& menu)
 {
-    if (static_cast<Uint32>(msg.word2) == 0x30)
+    cKWRefPtr<cVYRWinButtonMenu> list(new cVYRWinButtonMenu());
+    if (menu.valueA != 0)
+        VYRCollectMenuItems(*list, kButtonsItemKind, kButtonsNetworkToolKind, menu.valueA, 0);
+    if (menu.valueB > 0)
+        VYRCollectMenuItems(*list, kButtonsItemKind, kButtonsZoneToolKind,
+                            static_cast<Uint32>(menu.valueB), 0);
+    // Waits for gameui/cityview/: the buildings of the menu's groups, keyed by BuildingMenuKey
+    // with their availability.
+    return list;
+}
+
+void cVYRView3DWin::_OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                                   std::array<Uint32, 2>* state)
+{
+    cKWRefPtr<cVYRWinButtonMenu> list;
+    list.Attach(VYRBuildItemMenu(kButtonsItemKind, toolKind, menuId, 0));
+    _OpenItemMenu(menuId, source, button, list.get(), kButtonsKindMenuFrame, state);
+}
+
+void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
+                                  cVYRWinButtonMenu* list, Uint32 framePicture,
+                                  std::array<Uint32, 2>* state)
+{
+    if (mSecondModalPanel)
+    {
+        const bool same = mSecondModalPanelId == menuId;
+        CloseSecondModalPanel();
+        if (same)
+            return;
+    }
+    cIKWWin* pressed = source ? source->GetChildByID(button) : nullptr;
+    if (!list || !pressed)
+        return;
+    list->SetItemMetrics(kButtonsMenuCell, kButtonsMenuCell, kButtonsMenuSpacing);
+    list->SetNotifyTarget(this);
+    Uint32 rows = std::clamp<Uint32>(list->GetCount(), 1, kButtonsMenuMaxRows);
+    if (GetHeight() <= kButtonsMenuLowView)
+        rows = std::min(rows, kButtonsMenuLowViewRows);
+    KWPoint size{};
+    list->GetSizeForRows(size, rows);
+
+    const cKWRefPtr<cVYRWinCommonWindow> balloon(
+        new cVYRWinCommonWindow(GetWinMgr(), GetWinMgrContext()));
+    balloon->SetTitleFont(kButtonsMenuTitleFont);
+    balloon->SetTextFont(kButtonsMenuTextFont);
+    balloon->Hide();
+    list->SetTooltip(balloon.get());
+    PopAllInputControls(false);
+
+    // The centre of the pressed button, in the view.
+    KWRect place{}, mine{};
+    pressed->GetScreenArea(place);
+    GetScreenArea(mine);
+    const Sint32 x = (place.left + place.right) / 2 - mine.left;
+    const Sint32 y = (place.top + place.bottom) / 2 - mine.top;
+    KWRect bar{};
+    if (mUIRoot)
+        mUIRoot->GetScreenArea(bar);
+    const Sint32 barTop = mUIRoot ? bar.top - mine.top : GetHeight();
+
+    const cKWRefPtr<cVYRWinButtonMenuFrame> frame(
+        new cVYRWinButtonMenuFrame(GetWinMgr(), GetWinMgrContext()));
+    frame->SetID(kButtonsMenuFrameId);
+    AddChild(frame.get());
+    frame->Init();
+    cKWRefPtr<cIKWBitmap> picture;
+    picture.Attach(LoadLayoutImage(kButtonsMenuFrameGroup, framePicture));
+    const auto& skin = kButtonsMenuFrameSkin;
+    frame->SetFrameSkin(picture.get(), skin[0], skin[1], skin[2], skin[3], skin[4], skin[5],
+                        skin[6]);
+    frame->LayoutAround(size.x, size.y, x, y, kButtonsMenuMargin, barTop - kButtonsMenuMargin);
+    frame->BringToFront();
+    frame->Show();
+    mSecondModalPanel = frame.get();
+    mSecondModalPanelId = menuId;
+
+    KWRect content{};
+    frame->GetContentRect(content);
+    list->SetAreaRect(content);
+    list->SetID(kButtonsMenuListId);
+    frame->AddChild(list);
+    list->Init();
+    list->Show();
+    frame->SetNotifyTarget(list);
+
+    // Waits for advisors/: a running tutorial filters the menu's items and keeps the
+    // remembered item from being chosen again.
+    mSecondModalPanelState = state;
+    if (!state)
+        return;
+    list->ScrollTo(static_cast<Sint32>((*state)[0]));
+    list->SelectByID((*state)[1]);
+    if (const cVYRButtonMenuItem* item = list->GetSelectedItem())
+        SelectTool(item->GetCommand(), item->GetID(), false);
+}
+
+void cVYRView3DWin::_OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg)
+{
+    const auto button = static_cast<Uint32>(msg.word2);
+    if (button == 0x30)
         PushZoneTool(0);
-    // Waits for gameui/common/: the zone menus of the other three buttons.
+    for (const auto& zone : kButtonsZoneMenus)
+        if (zone.button == button)
+            _OpenKindMenuC(source, button, zone.menu, kButtonsZoneToolKind,
+                           &mMenuStates[zone.state - 1]);
 }
 
 // The God panel

@@ -1,6 +1,7 @@
 #include "gameui/common/cVYRWinTrendBar.h"
 
 #include "framework/KWServiceLookups.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
 #include "gfx/2d/cIKW2DDrawContext.h"

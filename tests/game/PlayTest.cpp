@@ -2325,3 +2325,84 @@ TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+// The Mayor panel's Homes button opens its item menu above it; the first item starts zoning for
+// homes, and a drag beside the road zones the dragged cells, which the minimap shows.
+TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-homes-menu";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+           "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+           "vyrapp.Zoom3()\n"
+           "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
+    // menu opens above the button, to its right), then a drag across the cells by the road.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+           ">\"$folder/stderr.txt\" 2>&1 &\n"
+           "pid=$!\n"
+           "i=0\n"
+           "while [ ! -f \"$folder/ready.bmp\" ] && [ $i -lt 400 ]; do\n"
+           "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
+           "sleep 2\n"
+           "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+               "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+           "import -window root -depth 8 \"$folder/before.ppm\"\n"
+           "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
+           "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270; sleep 1\n"
+           "import -window root -depth 8 \"$folder/menu.ppm\"\n"
+           "xdotool click 1; sleep 1\n"
+           "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+           "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+           "xdotool mouseup 1; sleep 2\n"
+           "import -window root -depth 8 \"$folder/after.ppm\"\n"
+           "kill -TERM $pid 2>/dev/null\n"
+           "wait $pid\n";
+    const std::string command =
+        "cd '" + folder.string() +
+        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
+        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
+        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+        folder.string() + "'";
+    std::system(command.c_str());
+    const std::string log = ReadAll(folder / "log.txt");
+    const std::string errors = ReadAll(folder / "stderr.txt");
+    sScreen before;
+    sScreen menu;
+    sScreen after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    // The hovered first button shows its green icon.
+    const Uint32 button = menu.At(324, 270);
+    EXPECT_GT(static_cast<int>(button >> 8 & 0xff), static_cast<int>(button >> 16 & 0xff) + 40)
+        << Hex(button);
+    // The minimap had no zone before and shows the dragged cells' zone after.
+    size_t changed = 0;
+    for (Uint32 y = 300; y < 427; ++y)
+        for (Uint32 x = 498; x < 625; ++x)
+            changed += before.At(x, y) != after.At(x, y);
+    EXPECT_GT(changed, 40u);
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}

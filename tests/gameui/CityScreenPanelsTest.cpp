@@ -14,6 +14,8 @@
 #include "framework/cKWTickMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/cityview/cVYRView3DWin.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
+#include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -30,13 +32,17 @@
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManager.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
@@ -1668,4 +1674,201 @@ TEST_F(CityScreenPanels, TheScriptTableOfTheMyPellPanelPostsTheChoiceMessages)
     manager->GetMainWindow()->RemoveChild(view.get());
     view.Reset();
     frameWork.RemoveSystemService(registry.get());
+}
+
+// Item menus of the Mayor panel's zone buttons, from item exemplars of the test's making: the
+// menu, its item id and its order.
+class CityItemMenus : public CityScreenPanels
+{
+protected:
+    void SetUp() override
+    {
+        CityScreenPanels::SetUp();
+        Resources();
+    }
+    void TearDown() override
+    {
+        CityScreenPanels::TearDown();
+        resources->RemoveSegment(keys);
+        frameWork.RemoveSystemService(resources.get());
+    }
+    // A fresh manager whose segment lists the exemplars that the cache holds.
+    void Resources()
+    {
+        if (resources)
+        {
+            resources->RemoveSegment(keys);
+            frameWork.RemoveSystemService(resources.get());
+        }
+        resources = new cKWPersistResourceManager();
+        keys = new cTestSegment(1);
+        frameWork.AddSystemService(resources.get());
+        EXPECT_TRUE(resources->AddSegment(keys));
+    }
+    void Item(Uint32 menu, Uint32 id, Uint32 order)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, 0x2a3858e4, ++made);
+        exemplar->SetKey(key);
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyString(set, 0x20, cPXString("Zone"));
+        SetPropertyUint32(set, 0x8a2602ba, menu);
+        SetPropertyUint32(set, 0x8a2602bb, id);
+        SetPropertyUint32(set, 0x8a2602b9, order);
+        ASSERT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        keys->Put(key, {});
+    }
+    cIKWWin* Mayor()
+    {
+        Press(kPanelsMayorButton, true);
+        return view->GetPanelWindow(1);
+    }
+    static void Click(cIKWWin* panel, Uint32 button)
+    {
+        ASSERT_NE(panel->FindWindowByID(button), nullptr) << std::hex << button;
+        panel->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+    }
+    cVYRWinButtonMenu* OpenMenu() const
+    {
+        cIKWWin* frame = view->GetSecondModalPanel();
+        if (!frame || frame->GetID() != 0x8a6e61e0)
+            return nullptr;
+        return dynamic_cast<cVYRWinButtonMenu*>(frame->GetChildByID(0x8a2cad8b));
+    }
+    // The ids of the menu's items from the top, as the mouse finds them.
+    static std::vector<Uint32> Rows(cVYRWinButtonMenu& menu)
+    {
+        std::vector<Uint32> ids;
+        for (Sint32 row = 0; row < menu.GetVisibleRows(); ++row)
+        {
+            menu.DoWinMsg({kKWWinMsgMouseMove, 10, static_cast<Uint32>(row * 49 + 20), 0});
+            if (const cVYRButtonMenuItem* item = menu.GetHoverItem())
+                ids.push_back(item->GetID());
+        }
+        return ids;
+    }
+    static void Choose(cVYRWinButtonMenu& menu, Sint32 row)
+    {
+        menu.DoWinMsg({kKWWinMsgMouseMove, 10, static_cast<Uint32>(row * 49 + 20), 0});
+        menu.DoWinMsg({kKWWinMsgLButtonUp, 10, static_cast<Uint32>(row * 49 + 20), 0});
+    }
+    Uint32 ZoneKind() const
+    {
+        const auto* zoning = dynamic_cast<cVYRZoningTool*>(view->GetCurrentInputControl());
+        return zoning ? zoning->GetZoneKind() : 0xffffffff;
+    }
+
+    cKWRefPtr<cKWPersistResourceManager> resources;
+    cKWRefPtr<cTestSegment> keys;
+    Uint32 made = 0;
+};
+
+constexpr Uint32 kMenusHomes = 0x29920899;
+constexpr Uint32 kMenusHomesMenu = 0x8a3f1505;
+
+TEST_F(CityItemMenus, AZoneButtonOpensItsItemsAboveItAndAChosenItemStartsItsZoning)
+{
+    Item(kMenusHomesMenu, 3, 30);
+    Item(kMenusHomesMenu, 1, 10);
+    Item(0x8a3f14dc, 4, 5);
+    Item(kMenusHomesMenu, 2, 20);
+    city->SetEstablished(true);
+    StartCity();
+    cIKWWin* mayor = Mayor();
+    ASSERT_TRUE(mayor && mayor->IsVisible());
+    Click(mayor, kMenusHomes);
+    cVYRWinButtonMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), kMenusHomesMenu);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{1, 2, 3})) << "only this menu's, by order";
+
+    // The frame points at the button's centre and sits above the control bar.
+    cIKWWin* frame = view->GetSecondModalPanel();
+    KWRect button{}, placed{}, bar{};
+    mayor->FindWindowByID(kMenusHomes)->GetScreenArea(button);
+    frame->GetScreenArea(placed);
+    view->GetControlBar()->GetScreenArea(bar);
+    EXPECT_EQ(placed.left, (button.left + button.right) / 2 - 0x1b);
+    const Sint32 pointer = (button.top + button.bottom) / 2 - 0x1d;
+    EXPECT_LE(placed.top + 0x19, pointer);
+    EXPECT_LE(placed.bottom, bar.top - 10 + 0x35) << "only the pointer may reach the button";
+
+    Choose(*menu, 1);
+    EXPECT_EQ(ZoneKind(), 2u);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "the choice closes the menu";
+
+    // Opened again after another tool, the menu shows its last item chosen and starts it.
+    Click(mayor, 0xe999c820);
+    ASSERT_EQ(ZoneKind(), 0xffffffffu);
+    Click(mayor, kMenusHomes);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetSelectedID(), 2u);
+    EXPECT_EQ(ZoneKind(), 2u);
+
+    // A second press closes it; another zone button opens its own menu instead.
+    Click(mayor, kMenusHomes);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    Click(mayor, kMenusHomes);
+    Click(mayor, 0xa998af42);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0x8a3f14dcu);
+    EXPECT_EQ(Rows(*menu), std::vector<Uint32>{4});
+}
+
+TEST_F(CityItemMenus, AMenuShowsOneToEightRowsAndSixOnALowView)
+{
+    const struct
+    {
+        Uint32 items;
+        Sint32 height, rows;
+    } cases[] = {{12, 768, 8}, {12, 600, 6}, {0, 768, 1}, {3, 768, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.items << " items on " << c.height);
+        for (Uint32 i = 0; i < c.items; ++i)
+            Item(kMenusHomesMenu, 100 + made, made);
+        city->SetEstablished(true);
+        StartCity(1024, c.height);
+        Click(Mayor(), kMenusHomes);
+        cVYRWinButtonMenu* menu = OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->GetVisibleRows(), c.rows);
+        EXPECT_EQ(menu->GetHeight(), c.rows * 49 - 5);
+        view->Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+        Resources();
+    }
+}
+
+// The Roads button's menu lists the network items of its value and starts the network tool of
+// the chosen one; opened the first time, it starts the road, its remembered item.
+TEST_F(CityItemMenus, TheRoadsButtonsMenuStartsTheNetworkToolOfTheChosenItem)
+{
+    static std::vector<Uint32> made;
+    made.clear();
+    const cVYRView3DWin::tNetworkToolMaker before = cVYRView3DWin::NetworkToolMaker();
+    cVYRView3DWin::NetworkToolMaker() = [](Uint32 type) -> cVYRViewInputControl*
+    {
+        made.push_back(type);
+        return nullptr;
+    };
+    Item(0x4000, 0x2b730c5b, 20);
+    Item(0x4000, 0x8c329937, 10);
+    Item(0x4005, 0x31, 10);
+    city->SetEstablished(true);
+    StartCity();
+    cIKWWin* mayor = Mayor();
+    ASSERT_NE(mayor, nullptr);
+    Click(mayor, 0x2b730c5b);
+    cVYRWinButtonMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x8c329937, 0x2b730c5b}));
+    EXPECT_EQ(made, std::vector<Uint32>{0}) << "the road";
+    Choose(*menu, 1);
+    EXPECT_EQ(made, (std::vector<Uint32>{0, 6})) << "then the avenue";
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    cVYRView3DWin::NetworkToolMaker() = before;
 }

@@ -23,6 +23,7 @@
 #include "tests/render/RenderTestSupport.h"
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/util/FakeClock.h"
+#include "util/cPXRectBitGrid.h"
 
 #include <gtest/gtest.h>
 
