@@ -796,6 +796,14 @@ bool cVYRBudgetDetailDialog::_OpenNotice(cIKWWin* dialog, const KWRect& area,
             holder->SetSize(width, height);
         whole->SetNotifyTarget(dialog);
     }
+    // The texts over the whole-box button's face, which draws opaque without its picture; the
+    // pane lets the clicks through to the button.
+    if (mpNoticePane)
+    {
+        mpNoticePane->SetFlag(kKWWinFlagSortable, true);
+        mpNoticePane->BringToFront();
+        mpNoticePane->SetFlag(kKWWinFlagSortable, false);
+    }
     if (cIKWWin* close = VYRAddFramedImageButton(mpNotice.get(), closeId, width - 31, 11,
                                                  kDetailNoticeCloseImage, false))
     {

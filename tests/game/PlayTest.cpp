@@ -1009,6 +1009,21 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
+namespace
+{
+
+// The pixels of the area darker than mid-grey in every channel: text on a dialog's paper or face.
+size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    size_t dark = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            dark += (screen.At(x, y) & 0x808080) == 0;
+    return dark;
+}
+
+} // namespace
+
 // The detailed budget panel's police and fire button opens the group's table as a modal dialog
 // over the city, centred in the view; the screenshot is taken while it runs.
 TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
@@ -1034,6 +1049,18 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
         EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
                                                 << screen.At(x, y);
     EXPECT_NE(screen.At(600, 200), kDialogFill);
+    // The texts in dark ink where the table puts them: the OK and Cancel captions in their
+    // buttons along the bottom, the right-aligned column caption and the amounts under it.
+    const struct
+    {
+        Uint32 left, top, right, bottom;
+        const char* what;
+    } texts[] = {{80, 305, 250, 330, "OK"},
+                 {390, 305, 560, 330, "Cancel"},
+                 {420, 190, 545, 206, "column caption"},
+                 {500, 208, 545, 280, "amounts"}};
+    for (const auto& t : texts)
+        EXPECT_GT(PlayDarkPixels(screen, t.left, t.top, t.right, t.bottom), 10u) << t.what;
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
@@ -2105,6 +2132,8 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
     for (const auto& [x, y] : {std::pair{165u, 240u}, {320u, 185u}, {320u, 295u}})
         EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
                                                  << screen.At(x, y);
+    // The notice's message in dark ink on the face.
+    EXPECT_GT(PlayDarkPixels(screen, 180, 215, 430, 240), 20u) << "the message";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;

@@ -58,6 +58,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -1239,6 +1240,20 @@ TEST_F(BudgetDetail, AnEmptyGroupShowsTheNoticeAndItsButtonCloses)
                     EXPECT_EQ(dialog->GetTop(), (768 - 100) / 2);
                     EXPECT_EQ(Text(dialog, 0xabce000), "Police and fire");
                     EXPECT_NE(dialog->FindWindowByID(0xabce001), nullptr) << "the message";
+                    // Front to back: the close button, the pane of texts, then the whole-box
+                    // button, whose face is opaque without its picture.
+                    std::vector<Uint32> order;
+                    dialog->FindWindowByID(kBudgetDetailNoticeID)
+                        ->EnumChildren(kKWWinIID,
+                                       [](cIKWWin*, Uint32 id, void*, void* context)
+                                       {
+                                           static_cast<std::vector<Uint32>*>(context)->push_back(id);
+                                           return true;
+                                       },
+                                       &order);
+                    EXPECT_EQ(order, (std::vector<Uint32>{kBudgetDetailNoticeCloseID + 0x100,
+                                                          kBudgetDetailNoticePaneID,
+                                                          kBudgetDetailNoticeButtonID + 0x100}));
                     Press(dialog, kBudgetDetailNoticeButtonID);
                 }});
     Click(kPoliceButton);

@@ -6,9 +6,12 @@
 #include "tests/ui/WinMgrSupport.h"
 
 #include "gfx/2d/cKW2DGraphicsService.h"
+#include "gfx/2d/cKWTextRenderer.h"
+#include "ui/cIKWGlyphRenderer.h"
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/builder/cKWWinBuilder.h"
 #include "ui/fonts/cKWFont.h"
+#include "ui/fonts/cKWFontDirector.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
@@ -216,4 +219,37 @@ TEST_F(LayoutDrawing, AMovedDialogIsDrawnAtItsNewPlace)
     EXPECT_EQ(Pixel(5, 15), 0xffffffu) << "the frame's corner";
     EXPECT_EQ(Pixel(204, 154), 0x909090u);
     EXPECT_EQ(Pixel(219, 10), kBackground) << "the old corner is bare";
+}
+
+// As in the game, the 2D service's text renderer draws the font's glyphs. The dialog and its
+// buttons, without a buffer of their own, are drawn in the screen's context with its origin at their corner: their
+// captions still lie in their own faces, where the font engine alone puts them.
+TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
+{
+    const auto before = com.other;
+    com.other = [before](Uint32 classId, Uint32 iid, void** out)
+    { return before(classId, iid, out) || KWGetFontDirector()->GetClassObject(classId, iid, out); };
+    // The font keeps the renderer.
+    cIKWGlyphRenderer* renderer = static_cast<cIKWGlyphRenderer*>(cKWTextRenderer::Create());
+    ASSERT_NE(renderer, nullptr);
+    font->SetGlyphRenderer(renderer);
+    Build(kDialog);
+    for (Uint32 id : {0x100u, 0x101u, 0x102u})
+        Window(id)->SetFlag(kKWWinFlagPixelBuffer, false);
+    Draw();
+    for (Uint32 id : {0x101u, 0x102u})
+    {
+        const KWRect button = Screen(id);
+        const Uint32 face = Pixel(button.left + 3, (button.top + button.bottom) / 2);
+        const sInk caption = Ink(button.left + 3, button.top + 3, button.right - 3,
+                                 button.bottom - 3, face);
+        ASSERT_FALSE(caption.Empty()) << std::hex << id;
+        EXPECT_NEAR((caption.left + caption.right) / 2, (button.left + button.right) / 2, 3);
+        EXPECT_NEAR((caption.top + caption.bottom) / 2, (button.top + button.bottom) / 2, 3);
+    }
+    // Nothing of the captions is drawn again beyond the buttons, inside the dialog's bottom.
+    const KWRect cancel = Screen(0x102);
+    EXPECT_TRUE(Ink(cancel.right + 1, cancel.top, 218, 148, 0xc8c8c8).Empty());
+    document.Reset();
+    font->SetGlyphRenderer(nullptr);
 }

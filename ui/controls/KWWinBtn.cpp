@@ -676,12 +676,7 @@ void KWWinBtn::_DrawCaption()
     const Sint64 y = Sint64(buffer.top) + mCaptionY + shift;
     cIKWString& caption = GetCaption();
     // The font writes the surface's pixels itself, past the context's renderer.
-    cIKW2DDrawContext* context = GetDrawContext();
-    if (context)
-    {
-        context->Flush();
-        context->BeginExternal();
-    }
+    const cKWFontDrawScope external(GetDrawContext());
     mpFont->BeginDraw(surface);
     if (!GetBtnFlag(kKWWinBtnFlagWrapCaption))
         mpFont->DrawText(surface, BtnClamp(x), BtnClamp(y), caption.ToChar(), caption.Strlen(), color,
@@ -694,8 +689,6 @@ void KWWinBtn::_DrawCaption()
                                back, &buffer, nullptr);
     }
     mpFont->EndDraw(surface);
-    if (context)
-        context->EndExternal();
 }
 
 // Flags and notifications

@@ -5,6 +5,7 @@
 #include "gfx/2d/cIKW2DDrawContext.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/fonts/cIKWFont.h"
+#include "ui/window/KWWinDrawing.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/cIKWString.h"
 
@@ -259,17 +260,11 @@ bool KWWinText::OnDraw()
         const Uint32 color = own ? 0x8000000 : MapColorValue(mTextColor);
         const Uint32 back = own ? 0x8000000 : MapColorValue(mBackColor);
         // The font writes the surface's pixels itself, past the context's renderer.
-        if (context)
-        {
-            context->Flush();
-            context->BeginExternal();
-        }
+        const cKWFontDrawScope external(context);
         mpFont->BeginDraw(surface);
         mpFont->DrawTextInRect(surface, &box, caption.ToChar(), caption.Strlen(), mHorizontalAlign,
                                color, back, nullptr, nullptr);
         mpFont->EndDraw(surface);
-        if (context)
-            context->EndExternal();
     }
     if ((mTextFlags & kKWWinTextFlagOutline) && context && local.right > 0 && local.bottom > 0)
     {

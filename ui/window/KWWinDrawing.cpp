@@ -120,3 +120,24 @@ void KWDrawFrame3D(cIKW2DDrawContext* context, const KWRect* rect, Uint32 light,
     context->FillRect(NineGridRect(left, top, right, top + 1));
     context->FillRect(NineGridRect(left, top, left + 1, bottom));
 }
+
+cKWFontDrawScope::cKWFontDrawScope(cIKW2DDrawContext* context) : mpContext(context)
+{
+    if (!mpContext)
+        return;
+    mpContext->Flush();
+    KWPoint origin{};
+    mpContext->GetOrigin(origin);
+    mOriginX = origin.x;
+    mOriginY = origin.y;
+    mpContext->SetOrigin({0, 0});
+    mpContext->BeginExternal();
+}
+
+cKWFontDrawScope::~cKWFontDrawScope()
+{
+    if (!mpContext)
+        return;
+    mpContext->EndExternal();
+    mpContext->SetOrigin({float(mOriginX), float(mOriginY)});
+}

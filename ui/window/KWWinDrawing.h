@@ -25,3 +25,22 @@ void KWDrawBevelBox(cIKW2DDrawContext* context, const KWRect* rect, Uint32 color
 // A one-pixel frame just inside rect: the light colour on the top and left, the dark one on the
 // bottom and right (both 0xAARRGGBB).
 void KWDrawFrame3D(cIKW2DDrawContext* context, const KWRect* rect, Uint32 light, Uint32 dark);
+
+// Brackets a font's own writing of a window's surface: the context's pending work is flushed, its
+// renderer lets go of the pixels, and its origin (the window's corner) is lifted meanwhile. The
+// controls give the font the surface's coordinates, and a glyph renderer that honours the
+// origin would otherwise move the text a second time, out of a window drawn in its parent's
+// surface.
+class cKWFontDrawScope
+{
+public:
+    explicit cKWFontDrawScope(cIKW2DDrawContext* context);
+    ~cKWFontDrawScope();
+    cKWFontDrawScope(const cKWFontDrawScope&) = delete;
+    cKWFontDrawScope& operator=(const cKWFontDrawScope&) = delete;
+
+private:
+    cIKW2DDrawContext* mpContext;
+    Sint32 mOriginX = 0;
+    Sint32 mOriginY = 0;
+};
