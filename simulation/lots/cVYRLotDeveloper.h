@@ -177,6 +177,7 @@ public:
     void LookUpBaseTexture(const Uint8 (&codes)[4], Uint32& texture, Uint8& rotation,
                            Uint8& mirror) override;
     // An empty lot whose zone changed is painted in its zone's overlay colour.
+    void OnLotRemoved(cIVYRLot* lot) override;
     void OnLotZoneChanged(cIVYRLot* lot) override;
     void BuildGenericBaseTexture(cIVYRLot* lot) override;
     void UpdateBaseTextures(cIVYRLot* lot, cIVYRLotConfiguration* configuration) override;

@@ -163,6 +163,14 @@ void cVYRLotDeveloper::UpdateBaseTextures(cIVYRLot* lot, cIVYRLotConfiguration* 
     _SetLotTextures(lot, cells);
 }
 
+// The ground paint belongs to the lot: left behind, a de-zoned cell keeps showing its old zone's
+// colour in the city view.
+void cVYRLotDeveloper::OnLotRemoved(cIVYRLot* lot)
+{
+    if (lot)
+        _RemoveBaseTextureOccupants(lot);
+}
+
 void cVYRLotDeveloper::OnLotZoneChanged(cIVYRLot* lot)
 {
     if (lot && lot->GetState() == kVYRLotStateEmpty)

@@ -2435,3 +2435,144 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+namespace
+{
+
+// The light green that the ground of empty low-density residential lots takes in the city view;
+// the grass around them is darker and duller.
+bool ViewZoneGreen(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff;
+    return g >= r + 50 && g >= 110;
+}
+
+// The grey of asphalt and kerbs: the three components close together, far from the grass.
+bool ViewRoadGrey(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return std::abs(r - g) < 16 && std::abs(g - b) < 16;
+}
+
+// Pixels of the city view above the panels that pass the test, in a band of rows.
+template <typename Test>
+size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom,
+                  Test test)
+{
+    size_t count = 0;
+    for (Uint32 y = top; y < bottom; ++y)
+        for (Uint32 x = left; x < right; ++x)
+            count += test(screen.At(x, y));
+    return count;
+}
+
+} // namespace
+
+// The player picks the low-density residential tool and drags over the ground beside a scripted
+// road: the cells take the zone, whose colour the city view shows. A scripted de-zoning of the
+// same cells takes the colour off the view again. Then the bulldozer dragged along the road cuts
+// it, and the funds on the control bar are drawn anew.
+TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-zone-bulldoze";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    // The script waits for the player's zoning before it de-zones and hands over the bulldozer.
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+           "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.ZoneLowResidentialTool()\n"
+           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+           "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
+           "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
+           "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
+           "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
+           "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
+           "vyrapp.Zoom3()\n"
+           "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.DemolishTool()\n"
+           "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+           ">\"$folder/stderr.txt\" 2>&1 &\n"
+           "pid=$!\n"
+           "wait_for() {\n"
+           "  i=0\n"
+           "  while [ ! -f \"$folder/$1\" ] && [ $i -lt 400 ]; do\n"
+           "    kill -0 $pid 2>/dev/null || break\n"
+           "    sleep 0.5; i=$((i + 1))\n"
+           "  done\n"
+           "}\n"
+           "wait_for ready.bmp\n"
+           "sleep 2\n"
+           "import -window root -depth 8 \"$folder/before.ppm\"\n"
+           "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
+           "xdotool mousedown 1; sleep 0.3\n"
+           "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
+           "xdotool mouseup 1; sleep 2\n"
+           "import -window root -depth 8 \"$folder/zoned.ppm\"\n"
+           "touch \"$folder/dezone.go\"\n"
+           "wait_for dezoned.bmp\n"
+           "sleep 2\n"
+           "import -window root -depth 8 \"$folder/dezoned.ppm\"\n"
+           "touch \"$folder/bulldoze.go\"\n"
+           "wait_for bulldozer.bmp\n"
+           "sleep 2\n"
+           "import -window root -depth 8 \"$folder/road.ppm\"\n"
+           "xdotool mousemove 300 142; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+           "xdotool mousemove 350 152; sleep 0.3; xdotool mousemove 400 162; sleep 0.5\n"
+           "xdotool mouseup 1; sleep 1\n"
+           "xdotool mousemove 100 250; sleep 2\n"
+           "import -window root -depth 8 \"$folder/after.ppm\"\n"
+           "kill -TERM $pid 2>/dev/null\n"
+           "wait $pid\n";
+    const std::string command =
+        "cd '" + folder.string() +
+        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
+        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
+        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+        folder.string() + "'";
+    std::system(command.c_str());
+    const std::string log = ReadAll(folder / "log.txt");
+    const std::string errors = ReadAll(folder / "stderr.txt");
+    sScreen before, zoned, dezoned, road, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(zoned.Read(folder / "zoned.ppm")) << log;
+    ASSERT_TRUE(dezoned.Read(folder / "dezoned.ppm")) << log;
+    ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    // The ground under and around the zoning drag.
+    const auto zone = [](const sScreen& screen)
+    { return ViewPixels(screen, 260, 130, 420, 190, ViewZoneGreen); };
+    EXPECT_EQ(zone(before), 0u);
+    EXPECT_GT(zone(zoned), 150u) << "the dragged cells show no zone colour";
+    EXPECT_LT(zone(dezoned), 10u) << "de-zoned cells keep their zone colour";
+    // Closer in, the road where the bulldozer crossed it.
+    const auto asphalt = [](const sScreen& screen)
+    { return ViewPixels(screen, 300, 130, 400, 175, ViewRoadGrey); };
+    EXPECT_GT(asphalt(road), 1000u);
+    EXPECT_LT(asphalt(after) * 4, asphalt(road)) << asphalt(after) << " of " << asphalt(road);
+    // The funds are drawn anew on the control bar.
+    size_t funds = 0;
+    for (Uint32 y = 456; y < 474; ++y)
+        for (Uint32 x = 496; x < 580; ++x)
+            funds += after.At(x, y) != road.At(x, y);
+    EXPECT_GT(funds, 0u) << "the funds did not change";
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}

@@ -365,6 +365,29 @@ TEST_F(cLotDeveloperTest, GenericTexturesFollowTheLotEdges)
     EXPECT_EQ(texture, 0x3000u) << "an unknown pattern takes the plain texture";
 }
 
+// A lot that goes away takes its painted ground with it; left in the city, the cells would keep
+// showing the old zone's colour. The neighbour's paint stays.
+TEST_F(cLotDeveloperTest, ARemovedLotTakesItsGroundPaintAlong)
+{
+    Simulator();
+    cVYRLotDeveloper& lots = Developer();
+    cAccessLot& going = AddLot(12, 24, 2, 2, 0, 1);
+    cAccessLot& staying = AddLot(14, 24, 1, 2, 0, 1);
+    for (cAccessLot* lot : {&going, &staying})
+        lots.BuildGenericBaseTexture(lot);
+    cKWRefPtr<cIVYRLotBaseTextureOccupant> ground;
+    ASSERT_TRUE(lots.GetLotBaseTexture(&going, ground.AsOutParam(), false));
+    ASSERT_TRUE(ground->GetOccupant()->TestFlags(kVYROccupantFlagFiled));
+
+    lots.OnLotRemoved(&going);
+    EXPECT_FALSE(ground->GetOccupant()->TestFlags(kVYROccupantFlagFiled))
+        << "the paint left the occupant manager";
+    cKWRefPtr<cIVYRLotBaseTextureOccupant> left;
+    EXPECT_FALSE(lots.GetLotBaseTexture(&going, left.AsOutParam(), false));
+    EXPECT_EQ(_Painted(lots, staying).size(), 2u);
+    lots.OnLotRemoved(nullptr);
+}
+
 TEST_F(cLotDeveloperTest, ConfigurationTexturesByWealthAndCondition)
 {
     Simulator();
