@@ -1858,7 +1858,7 @@ bool _SoundGridSeeds(const std::filesystem::path& root)
              "0000ab12.mp3 (0,0),(1,1)\n" + cell7 + "NoNe\n" + cell7 + "b.wav (0,0) (1,0)\n",
          "version 0x5\ncaptions\n\t512\t0\t1\t2\t1\t3\t60\t6\t1\t0\t1\t1\t0\t0\ncells\n" + cell5 +
              "c.wav\n" + cell5 + "00aa0bb1\n" + cell5 + "d.wav",
-         "version 6\ncaptions\n\t1024\t1\t9\t9\t64\t64\t6000\t1\t64\t64\t1\t1\t99\t99\ncells\n" +
+         "version 6\ncaptions\n\t1024\t1\t9\t9\t8\t8\t6000\t1\t64\t64\t1\t1\t99\t99\ncells\n" +
              cell5 + "e.wav\n"});
 }
 
