@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "platform/PXSocketLayer.h"
+#include "tests/util/PortLock.h"
 #include "web/net/cPXNetCommandGenerator.h"
 #include "web/net/cPXNetManager.h"
 
@@ -35,6 +36,8 @@ class NetStartUp : public cAppFixture
 
 class NetCommandPortStartUp : public cAppFixture
 {
+protected:
+    cPortLock port{kPXNetCommandPort};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Plays the built game: starts it on a virtual display with the data set the build wrote and a
 // user folder of its own, looks at the screen, and quits it.
 
+#include "tests/util/PortLock.h"
 #include "util/PXTypes.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,8 @@ constexpr const char* kPlayCityName = "Ostwald";
 constexpr const char* kPlayMayorName = "Ann";
 // The city panel's Quit button, and in the quit question it opens in the middle of the screen,
 // the button that quits without saving and two points of the question's fill.
+// The game's net command port, which the pointing and cheat runs open.
+constexpr unsigned kPlayNetCommandPort = 50020;
 constexpr Uint32 kPlayQuitX = 47;
 constexpr Uint32 kPlayQuitY = 410;
 constexpr Uint32 kPlayQuitAnswerX = 326;
@@ -373,7 +376,11 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
          : run == ePlayRun::kIntro ? "intro " + std::to_string(kPlaySplashX) + " " +
                                          std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
                                    : "");
-    std::system(command.c_str());
+    {
+        // Every run asks who answers the net command port.
+        const cPortLock port(kPlayNetCommandPort);
+        std::system(command.c_str());
+    }
     play.ran = true;
     play.log = ReadAll(play.folder / "log.txt");
     play.errors = ReadAll(play.folder / "stderr.txt");
@@ -1533,7 +1540,10 @@ sCheatPlay& CheatPlay()
         "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
         "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
         VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
-    std::system(command.c_str());
+    {
+        const cPortLock port(kPlayNetCommandPort);
+        std::system(command.c_str());
+    }
     play.log = ReadAll(folder / "log.txt");
     play.errors = ReadAll(folder / "stderr.txt");
     play.nameReply = ReadAll(folder / "name.txt");

@@ -6,6 +6,7 @@
 #include "framework/cKWFrameWork.h"
 #include "framework/cKWMessageServer.h"
 #include "tests/util/FakeClock.h"
+#include "tests/util/PortLock.h"
 #include "util/cPXString.h"
 #include "web/net/cPXNetCommandGenerator.h"
 
@@ -94,6 +95,8 @@ protected:
 
 class NetCommandPort : public NetCommandFrameWork
 {
+protected:
+    cPortLock port{kPXNetCommandPort};
 };
 
 // Pumps the message server, the clock a poll interval on each round, until the exchange ends.
@@ -338,4 +341,17 @@ TEST_F(NetCommandPort, TwoConnectionsAreServedOnTwoPolls)
         EXPECT_EQ(std::string(reply, length), output);
     }
     generator->Shutdown();
+}
+
+TEST_F(NetCommandPort, AGeneratorLeftRunningGoesWithTheMessageServer)
+{
+    // Only the server's registration keeps it: the server's shutdown releases it once, and
+    // its own shutdown must not reach back into the server (under the address sanitizer a
+    // second delete fails the test).
+    {
+        const cKWRefPtr<cPXNetCommandGenerator> generator(new cPXNetCommandGenerator());
+        ASSERT_TRUE(generator->Init());
+    }
+    messages->Shutdown();
+    EXPECT_EQ(_Exchange("GetCityName\n"), "<no connection>") << "its port closed with it";
 }

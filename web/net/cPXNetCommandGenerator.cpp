@@ -153,7 +153,10 @@ bool cPXNetCommandGenerator::Shutdown()
     mbInitialised = false;
     if (mMessageServer)
     {
-        mMessageServer->RemoveTarget(this, kPXNetCommandPollMessage);
+        // Released for the last time, the server has dropped its registration already; asking
+        // it to remove one would take a new reference on a dying object.
+        if (mRefCount > 0)
+            mMessageServer->RemoveTarget(this, kPXNetCommandPollMessage);
         mMessageServer.Reset();
     }
     if (mListenSocket.GetState() == cPXStreamSocket::kStateListening)
