@@ -28,42 +28,6 @@ Uint16 SpeechHalf(const Uint8* bytes)
 cSndSpeechResourceDataSource::~cSndSpeechResourceDataSource()
 {
     Close();
-    PXFree(mpLockBlock);
-}
-
-bool cSndSpeechResourceDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndSpeechResourceDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndSpeechResourceDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
-bool cSndSpeechResourceDataSource::SetResourceKey(const cKWPersistResourceKey& key)
-{
-    mKey = key;
-    return true;
-}
-
-bool cSndSpeechResourceDataSource::GetResourceKey(cKWPersistResourceKey& out)
-{
-    out = mKey;
-    return true;
 }
 
 void cSndSpeechResourceDataSource::_ReleaseRecord()
@@ -196,78 +160,36 @@ Uint32 cSndSpeechResourceDataSource::Read(void* dest, Uint32 count)
     return written;
 }
 
-bool cSndSpeechResourceDataSource::Lock(void** data, Uint32* size)
+bool cSndSpeechResourceDataSource::_LockWhole(void*& block, Uint32& size)
 {
-    ++mLockCount;
-    if (mLockCount == 1)
+    bool locked = Open();
+    // Every frame takes at least its indexes and subframe headers: a decoded size beyond what
+    // the bits can hold is a broken header, not a long sound.
+    const Uint64 frames = Uint64(mCompressedSize) * 8 / kSndSpeechLeastFrameBits;
+    locked = locked && mDecodedSize <= frames * kSndSpeechFrameSamples * 2;
+    block = locked ? PXAlloc(mDecodedSize ? mDecodedSize : 1) : nullptr;
+    if (block)
     {
-        bool locked = Open();
-        // Every frame takes at least its indexes and subframe headers: a decoded size beyond
-        // what the bits can hold is a broken header, not a long sound.
-        const Uint64 frames = Uint64(mCompressedSize) * 8 / kSndSpeechLeastFrameBits;
-        locked = locked && mDecodedSize <= frames * kSndSpeechFrameSamples * 2;
-        void* block = locked ? PXAlloc(mDecodedSize ? mDecodedSize : 1) : nullptr;
-        if (block)
-        {
-            // Frames are decoded whole; the part of the block the sound does not reach is
-            // silence.
-            Uint8* const bytes = static_cast<Uint8*>(block);
-            Uint32 filled = 0;
-            while (filled < mDecodedSize && !mbEnded)
-                filled += Read(bytes + filled,
-                               std::min<Uint32>(mDecodedSize - filled, kSndSpeechFrameSamples * 2));
-            if (mbEnded)
-                std::memset(bytes + filled, 0, mDecodedSize - filled);
-        }
-        const Uint32 decodedSize = mDecodedSize;
-        _Unload();
-        mDecodedSize = decodedSize;
-        if (!block)
-        {
-            mDecodedSize = 0;
-            --mLockCount;
-            return false;
-        }
-        mpLockBlock = block;
+        // Frames are decoded whole; the part of the block the sound does not reach is silence.
+        Uint8* const bytes = static_cast<Uint8*>(block);
+        Uint32 filled = 0;
+        while (filled < mDecodedSize && !mbEnded)
+            filled += Read(bytes + filled,
+                           std::min<Uint32>(mDecodedSize - filled, kSndSpeechFrameSamples * 2));
+        if (mbEnded)
+            std::memset(bytes + filled, 0, mDecodedSize - filled);
     }
-    if (data)
-        *data = mpLockBlock;
-    if (size)
-        *size = mDecodedSize;
-    return true;
+    const Uint32 decodedSize = mDecodedSize;
+    _Unload();
+    mDecodedSize = block ? decodedSize : 0;
+    size = mDecodedSize;
+    return block != nullptr;
 }
 
-bool cSndSpeechResourceDataSource::Unlock()
+bool cSndSpeechResourceDataSource::_Probe()
 {
-    if (mLockCount == 0)
-        return false;
-    if (--mLockCount == 0)
-    {
-        PXFree(mpLockBlock);
-        mpLockBlock = nullptr;
-    }
-    return true;
+    const bool valid = _CheckHeader();
+    _ReleaseRecord();
+    return valid;
 }
 
-bool cSndSpeechResourceDataSource::IsValid()
-{
-    if (!mbValidKnown)
-    {
-        SetValid(_CheckHeader());
-        _ReleaseRecord();
-    }
-    return mbValid;
-}
-
-bool cSndSpeechResourceDataSource::SetValid(bool valid)
-{
-    mbValid = valid;
-    mbValidKnown = true;
-    return true;
-}
-
-bool cSndSpeechResourceDataSource::SetPosition(Uint32 position)
-{
-    mPosition = position;
-    return true;
-}

@@ -41,41 +41,6 @@ cSndWaveResourceDataSource::~cSndWaveResourceDataSource()
     CloseAndDiscard();
 }
 
-bool cSndWaveResourceDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndWaveResourceDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndWaveResourceDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
-bool cSndWaveResourceDataSource::SetResourceKey(const cKWPersistResourceKey& key)
-{
-    mKey = key;
-    return true;
-}
-
-bool cSndWaveResourceDataSource::GetResourceKey(cKWPersistResourceKey& out)
-{
-    out = mKey;
-    return true;
-}
-
 bool cSndWaveResourceDataSource::_FindChunk(Uint32 id, Uint32& size)
 {
     Uint32 word = 0;
@@ -166,12 +131,7 @@ bool cSndWaveResourceDataSource::Close()
 void cSndWaveResourceDataSource::CloseAndDiscard()
 {
     Close();
-    if (mLockCount != 0)
-    {
-        PXFree(mpLockBlock);
-        mpLockBlock = nullptr;
-        mLockCount = 0;
-    }
+    _DiscardLock();
 }
 
 Uint32 cSndWaveResourceDataSource::Read(void* dest, Uint32 count)
@@ -194,39 +154,19 @@ Uint32 cSndWaveResourceDataSource::Read(void* dest, Uint32 count)
     return n;
 }
 
-bool cSndWaveResourceDataSource::Lock(void** data, Uint32* size)
+bool cSndWaveResourceDataSource::_LockWhole(void*& block, Uint32& size)
 {
-    ++mLockCount;
-    if (mLockCount == 1)
+    bool locked = Open();
+    block = locked ? PXAlloc(mDataSize ? mDataSize : 1) : nullptr;
+    locked = block && mpRecord->Read(block, mDataSize);
+    Close();
+    if (!locked)
     {
-        bool locked = Open();
-        void* block = locked ? PXAlloc(mDataSize ? mDataSize : 1) : nullptr;
-        locked = block && mpRecord->Read(block, mDataSize);
-        Close();
-        if (!locked)
-        {
-            PXFree(block);
-            --mLockCount;
-            return false;
-        }
-        mpLockBlock = block;
-    }
-    if (data)
-        *data = mpLockBlock;
-    if (size)
-        *size = mDataSize;
-    return true;
-}
-
-bool cSndWaveResourceDataSource::Unlock()
-{
-    if (mLockCount == 0)
+        PXFree(block);
+        block = nullptr;
         return false;
-    if (--mLockCount == 0)
-    {
-        PXFree(mpLockBlock);
-        mpLockBlock = nullptr;
     }
+    size = mDataSize;
     return true;
 }
 
@@ -237,26 +177,10 @@ bool cSndWaveResourceDataSource::Rewind()
     return Open();
 }
 
-bool cSndWaveResourceDataSource::IsValid()
+bool cSndWaveResourceDataSource::_Probe()
 {
-    if (!mbValidKnown)
-    {
-        mbValid = Open();
-        mbValidKnown = true;
-        Close();
-    }
-    return mbValid;
+    const bool opened = Open();
+    Close();
+    return opened;
 }
 
-bool cSndWaveResourceDataSource::SetValid(bool valid)
-{
-    mbValid = valid;
-    mbValidKnown = true;
-    return true;
-}
-
-bool cSndWaveResourceDataSource::SetPosition(Uint32 position)
-{
-    mPosition = position;
-    return true;
-}

@@ -29,43 +29,6 @@ void XAResourcePut(Uint8* out, Uint16 sample)
 cSndXAResourceDataSource::~cSndXAResourceDataSource()
 {
     Close();
-    // A lock nested deeper than one still owns its block.
-    PXFree(mpLockBlock);
-}
-
-bool cSndXAResourceDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndXAResourceDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndXAResourceDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
-bool cSndXAResourceDataSource::SetResourceKey(const cKWPersistResourceKey& key)
-{
-    mKey = key;
-    return true;
-}
-
-bool cSndXAResourceDataSource::GetResourceKey(cKWPersistResourceKey& out)
-{
-    out = mKey;
-    return true;
 }
 
 bool cSndXAResourceDataSource::_Fail(eError error)
@@ -233,65 +196,29 @@ Uint32 cSndXAResourceDataSource::Read(void* dest, Uint32 count)
     return delivered;
 }
 
-bool cSndXAResourceDataSource::Lock(void** data, Uint32* size)
+bool cSndXAResourceDataSource::_LockWhole(void*& block, Uint32& size)
 {
-    ++mLockCount;
-    if (mLockCount == 1)
+    // Decoded from the start into a block that outlives the record.
+    _CloseRecord();
+    bool locked = Open();
+    block = locked ? PXAlloc(mDecodedSize ? mDecodedSize : 1) : nullptr;
+    locked = block && _Decode(static_cast<Uint8*>(block), mDecodedSize) == mDecodedSize;
+    _CloseRecord();
+    if (!locked)
     {
-        // Decoded from the start into a block that outlives the record.
-        _CloseRecord();
-        bool locked = Open();
-        void* block = locked ? PXAlloc(mDecodedSize ? mDecodedSize : 1) : nullptr;
-        locked = block && _Decode(static_cast<Uint8*>(block), mDecodedSize) == mDecodedSize;
-        _CloseRecord();
-        if (!locked)
-        {
-            PXFree(block);
-            --mLockCount;
-            return false;
-        }
-        mpLockBlock = block;
-        mPosition = 0;
-    }
-    if (data)
-        *data = mpLockBlock;
-    if (size)
-        *size = mDecodedSize;
-    return true;
-}
-
-bool cSndXAResourceDataSource::Unlock()
-{
-    if (mLockCount == 0)
+        PXFree(block);
+        block = nullptr;
         return false;
-    if (--mLockCount == 0)
-    {
-        PXFree(mpLockBlock);
-        mpLockBlock = nullptr;
     }
+    size = mDecodedSize;
+    mPosition = 0;
     return true;
 }
 
-bool cSndXAResourceDataSource::IsValid()
+bool cSndXAResourceDataSource::_Probe()
 {
-    if (!mbValidKnown)
-    {
-        mbValid = Open();
-        mbValidKnown = true;
-        _CloseRecord();
-    }
-    return mbValid;
+    const bool opened = Open();
+    _CloseRecord();
+    return opened;
 }
 
-bool cSndXAResourceDataSource::SetValid(bool valid)
-{
-    mbValid = valid;
-    mbValidKnown = true;
-    return true;
-}
-
-bool cSndXAResourceDataSource::SetPosition(Uint32 position)
-{
-    mPosition = position;
-    return true;
-}

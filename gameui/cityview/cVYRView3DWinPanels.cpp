@@ -29,6 +29,7 @@
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/KWWinAttrReaders.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
@@ -50,6 +51,8 @@ constexpr Uint32 kControlBarLayout = 0xc973b411;
 constexpr Uint32 kControlBarID = 0x0987b48f;
 constexpr Uint32 kRestoreButtonID = 0x43;
 constexpr Uint32 kRestoreButtonTip = 0x8a51545d;
+constexpr Uint32 kRestoreButtonPicture = 0x53244588;
+constexpr Uint32 kPanelsPictureGroup = 0x46a006b0;
 constexpr Uint32 kEstablishLayout = 0x2a41436b;
 constexpr Uint32 kMapsLayout = 0x2bc9060f;
 constexpr Uint32 kMiniMapID = 0x4203;
@@ -225,7 +228,13 @@ void cVYRView3DWin::_CreateChildWindows()
     cKWRefPtr<cIKWWinBtn> restoreButton;
     if (restore && restore->QueryInterface(kKWWinBtnIID, restoreButton.AsPPVoid()))
     {
-        // Waits for image/: the button's picture 0x53244588 with its magenta colour key.
+        cKWRefPtr<cIKWBitmap> picture;
+        picture.Attach(LoadLayoutImage(kPanelsPictureGroup, kRestoreButtonPicture));
+        if (picture)
+        {
+            picture->SetColorKey(picture->MakeColor(255, 0, 255));
+            restoreButton->SetImage(picture.get());
+        }
         restoreButton->SetBtnFlag(0x20, true);
         restore->SetFlag(kKWWinFlagAlphaBlend, true);
         cPXString tip;

@@ -1,0 +1,107 @@
+#include "audio/engine/cSndResourceDataSource.h"
+
+#include "util/PXMemory.h"
+
+cSndResourceDataSource::~cSndResourceDataSource()
+{
+    PXFree(mpLockBlock);
+}
+
+bool cSndResourceDataSource::QueryInterface(Uint32 iid, void** out)
+{
+    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
+        return false;
+    *out = static_cast<cISndDataSource*>(this);
+    AddRef();
+    return true;
+}
+
+Uint32 cSndResourceDataSource::AddRef()
+{
+    return mRefCount.fetch_add(1) + 1;
+}
+
+Uint32 cSndResourceDataSource::Release()
+{
+    const Uint32 previous = mRefCount.fetch_sub(1);
+    if (previous > 1)
+        return previous - 1;
+    delete this;
+    return 0;
+}
+
+bool cSndResourceDataSource::SetResourceKey(const cKWPersistResourceKey& key)
+{
+    mKey = key;
+    return true;
+}
+
+bool cSndResourceDataSource::GetResourceKey(cKWPersistResourceKey& out)
+{
+    out = mKey;
+    return true;
+}
+
+bool cSndResourceDataSource::Lock(void** data, Uint32* size)
+{
+    ++mLockCount;
+    if (mLockCount == 1)
+    {
+        void* block = nullptr;
+        Uint32 blockSize = 0;
+        if (!_LockWhole(block, blockSize))
+        {
+            --mLockCount;
+            return false;
+        }
+        mpLockBlock = block;
+        mLockSize = blockSize;
+    }
+    if (data)
+        *data = mpLockBlock;
+    if (size)
+        *size = mLockSize;
+    return true;
+}
+
+bool cSndResourceDataSource::Unlock()
+{
+    if (mLockCount == 0)
+        return false;
+    if (--mLockCount == 0)
+    {
+        PXFree(mpLockBlock);
+        mpLockBlock = nullptr;
+    }
+    return true;
+}
+
+void cSndResourceDataSource::_DiscardLock()
+{
+    PXFree(mpLockBlock);
+    mpLockBlock = nullptr;
+    mLockCount = 0;
+}
+
+bool cSndResourceDataSource::IsValid()
+{
+    if (!mbValidKnown)
+    {
+        mbValid = _Probe();
+        mbValidKnown = true;
+    }
+    return mbValid;
+}
+
+bool cSndResourceDataSource::SetValid(bool valid)
+{
+    mbValid = valid;
+    mbValidKnown = true;
+    return true;
+}
+
+bool cSndResourceDataSource::SetPosition(Uint32 position)
+{
+    mPosition = position;
+    return true;
+}
