@@ -79,6 +79,12 @@ bool BoxTan(Uint32 pixel)
     return r > g && g > b && r - b >= 30 && r >= 0x60;
 }
 
+// The game's net command port, which the pointing and cheat runs open.
+constexpr unsigned kPlayNetCommandPort = 50020;
+// The region screen's panel, and the city's control bar at its left end.
+constexpr Uint32 kPlayPanelFill = 0x2e402c;
+constexpr Uint32 kPlayBarFill = 0xced4c4;
+
 // The leak check's options for a run in the folder: the desktop bus library that the window
 // system's layer loads keeps a buffer to the end of the process, which is let through on top of
 // the suppressions already given.
@@ -97,6 +103,163 @@ std::string PlayLeakOptions(const fs::path& folder)
     if (!leakOptions.empty() && leakOptions.back() != ':')
         leakOptions += ':';
     return leakOptions + given + (folder / "leaks.supp").string();
+}
+
+// The folder of the run of that name, under the temporary folder.
+fs::path PlayFolder(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return fs::path(tmp && *tmp ? tmp : "/tmp") / name;
+}
+
+// One run of the game on a virtual display, in a folder of its own under the temporary folder.
+struct sGameRun
+{
+    // The folder's name under the temporary folder.
+    std::string folderName;
+    // The Lua lines run once the region screen is up; none runs no script.
+    std::string lua;
+    // More of the game's arguments, and of the environment it runs in.
+    std::string arguments;
+    std::string environment;
+    // The shell lines that play, once the game has started. They have $game, $user, $folder
+    // and $pid, the run's own arguments from $4 on, and the functions of the script's head.
+    std::string body;
+    std::string scriptArguments;
+    // Whether the lines use the pointer and the keys, or ask who answers the net command port.
+    bool pointer = false;
+    bool netPort = false;
+};
+
+struct sGameRunResult
+{
+    // Why the run did not take place, when it did not.
+    std::string skipped;
+    fs::path folder;
+    fs::path user;
+    std::string log;
+    std::string errors;
+};
+
+// The head of every run's script: the game started in the background, and what the lines use.
+// pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot;
+// wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against
+// the colour fails, for a minute at most; wait_started waits until the start-up has copied the
+// region to the player's folder; ground <shot> is whether the shot shows the city's ground in
+// the screen's middle, and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
+// the city screen (the region screen's tiles are green too: its panel must be gone as well, and
+// the city's control bar there); wait_file <name> waits for a file the game writes into the
+// folder, such as a script's snapshot; net_command <request> <file> writes the net command port's
+// reply to the request to the file.
+std::string PlayScriptHead()
+{
+    return "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+           "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+           "wait_for() {\n"
+           "  j=0\n"
+           "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
+           "    sleep 0.5; j=$((j + 1))\n"
+           "  done\n"
+           "}\n"
+           "wait_started() {\n"
+           "  i=0\n"
+           "  while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
+           "    kill -0 $pid 2>/dev/null || break\n"
+           "    sleep 0.5; i=$((i + 1))\n"
+           "  done\n"
+           "}\n"
+           "ground() {\n"
+           "  [ \"$(convert \"$folder/$1.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" = 1 ]\n"
+           "}\n"
+           "wait_ground() {\n"
+           "  j=0\n"
+           "  while shoot $1 && [ $j -lt ${2:-120} ] && ! ground $1; do\n"
+           "    sleep 0.5; j=$((j + 1))\n"
+           "  done\n"
+           "}\n"
+           "wait_file() {\n"
+           "  i=0\n"
+           "  while [ ! -f \"$folder/$1\" ] && [ $i -lt 400 ]; do\n"
+           "    kill -0 $pid 2>/dev/null || break\n"
+           "    sleep 0.5; i=$((i + 1))\n"
+           "  done\n"
+           "}\n"
+           "wait_city() {\n"
+           "  j=0\n"
+           "  while shoot $1 && [ $j -lt 120 ] && { ! ground $1 || [ \"$(pixel $1 100 440)\" = " +
+           Hex(kPlayPanelFill) + " ] || [ \"$(pixel $1 6 430)\" != " + Hex(kPlayBarFill) +
+           " ]; }; do\n"
+           "    sleep 0.5; j=$((j + 1))\n"
+           "  done\n"
+           "}\n"
+           "net_command() {\n"
+           "  { exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(kPlayNetCommandPort) +
+           "; } 2>/dev/null || return 1\n"
+           "  printf '%b' \"$1\" >&3\n"
+           "  cat <&3 >\"$2\"\n"
+           "  exec 3<&- 3>&-\n"
+           "  [ -s \"$2\" ]\n"
+           "}\n";
+}
+
+// Runs the game under the virtual display with the run's script, which the game's quit ends.
+sGameRunResult RunGame(const sGameRun& run)
+{
+    sGameRunResult result;
+    std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
+    if (run.pointer)
+        tools.push_back("xdotool");
+    for (const char* tool : tools)
+        if (!OnPath(tool))
+        {
+            result.skipped = std::string(tool) + " is not installed";
+            return result;
+        }
+    result.folder = PlayFolder(run.folderName);
+    fs::remove_all(result.folder);
+    result.user = result.folder / "user";
+    fs::create_directories(result.user);
+    std::string arguments = run.arguments;
+    if (!run.lua.empty())
+    {
+        // The region screen brings the command, after the splash: until then the script waits
+        // a frame at a time.
+        std::ofstream(result.folder / "city.lua")
+            << "while not vyrapp.LoadCity do coroutine.yield() end\n" << run.lua;
+        arguments += " \"-LuaScript:$folder/city.lua\"";
+    }
+    if (arguments.find("-intro:") == std::string::npos)
+        arguments += " -intro:off";
+    const fs::path script = result.folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\"" + arguments +
+                                 " >\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                          << PlayScriptHead() << run.body
+                          << "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n"
+                             "echo $? >\"$folder/exit.txt\"\n";
+    // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
+    // size the game's window takes on a first start.
+    const std::string leakOptions = PlayLeakOptions(result.folder);
+    const std::string command =
+        "cd '" + result.folder.string() + "' && SDL_VIDEODRIVER=x11 " + run.environment +
+        " LSAN_OPTIONS='" + leakOptions +
+        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
+        VH_GAME_PROGRAM + "' '" + result.user.string() + "' '" + result.folder.string() + "' " +
+        run.scriptArguments;
+    if (run.netPort)
+    {
+        const cPortLock port(kPlayNetCommandPort);
+        std::system(command.c_str());
+    }
+    else
+        std::system(command.c_str());
+    result.log = ReadAll(result.folder / "log.txt");
+    result.errors = ReadAll(result.folder / "stderr.txt");
+    return result;
 }
 
 // One run of the game, shared by the tests that look at it.
@@ -164,7 +327,6 @@ enum class ePlayRun
 constexpr Uint32 kPlaySplashFill = 0x24345c;
 constexpr Uint32 kPlaySplashX = 140;
 constexpr Uint32 kPlaySplashY = 160;
-constexpr Uint32 kPlayPanelFill = 0x2e402c;
 
 // Where the pointer goes in the run that points: the middle of the region's first tile, which
 // lies at the top of the centred view of the 8 x 8 tile region; and the button of the balloon
@@ -193,8 +355,6 @@ constexpr const char* kPlayCityName = "Ostwald";
 constexpr const char* kPlayMayorName = "Ann";
 // The city panel's Quit button, and in the quit question it opens in the middle of the screen,
 // the button that quits without saving and two points of the question's fill.
-// The game's net command port, which the pointing and cheat runs open.
-constexpr unsigned kPlayNetCommandPort = 50020;
 constexpr Uint32 kPlayQuitX = 47;
 constexpr Uint32 kPlayQuitY = 410;
 constexpr Uint32 kPlayQuitAnswerX = 326;
@@ -211,179 +371,124 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
     sPlay& play = run == ePlayRun::kPlain ? plain : point ? pointing : intro;
     if (play.ran || !play.skipped.empty())
         return play;
-    std::vector<const char*> tools = {"xvfb-run", "xauth", "import", "convert"};
-    if (run != ePlayRun::kPlain)
-        tools.push_back("xdotool");
-    for (const char* tool : tools)
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    play.folder = fs::path(tmp && *tmp ? tmp : "/tmp") /
-                  (run == ePlayRun::kPlain ? "vh-play" : point ? "vh-play-point" : "vh-play-intro");
-    fs::remove_all(play.folder);
-    play.user = play.folder / "user";
-    fs::create_directories(play.user);
+    sGameRun game;
+    game.folderName =
+        run == ePlayRun::kPlain ? "vh-play" : point ? "vh-play-point" : "vh-play-intro";
+    game.pointer = run != ePlayRun::kPlain;
+    // Every run asks who answers the net command port; the pointing run has it open and asks
+    // its city's name in both forms.
+    game.netPort = true;
+    game.arguments = point ? " -NetCommandGenerator:on"
+                     : run == ePlayRun::kIntro ? " -intro:on"
+                                               : "";
     // The start-up is through once the nation has copied the region to the player's folder.
     // The intro run looks at the screen half a second after its first clip appears, presses
     // Escape and waits for the splash; every run then waits for the region screen's panel and
     // gives the screen a moment to draw. SIGTERM ends the run through the game's quit.
-    const fs::path script = play.folder / "play.sh";
-    // net_command sends a request to the game's net command port and writes the reply to a
-    // file; the pointing run has the port open and asks its city's name in both forms.
-    std::ofstream(script) << "#!/bin/bash\n"
-                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "net_command() {\n"
-                             "  { exec 3<>/dev/tcp/127.0.0.1/50020; } 2>/dev/null || return 1\n"
-                             "  printf '%b' \"$1\" >&3\n"
-                             "  cat <&3 >\"$2\"\n"
-                             "  exec 3<&- 3>&-\n"
-                             "  [ -s \"$2\" ]\n"
-                             "}\n"
-                             "net=\"\"; [ \"$4\" = point ] && net=-NetCommandGenerator:on\n"
-                             "intro=-intro:off; [ \"$4\" = intro ] && intro=-intro:on\n"
-                             "\"$game\" -AllowMultipleInstances $net \"-UserDir:$user\" \"-KWLog:$folder/log.txt,all\" "
-                             "$intro >\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
-                             "i=0\n"
-                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-                             "  kill -0 $pid 2>/dev/null || break\n"
-                             "  sleep 0.5; i=$((i + 1))\n"
-                             "done\n"
-                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
-                             "if [ \"$4\" = intro ]; then\n"
-                             "  j=0\n"
-                             "  while [ $j -lt 150 ]; do\n"
-                             "    import -window root -depth 8 \"$folder/clip.ppm\"\n"
-                             "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
-                             "    sleep 0.1; j=$((j + 1))\n"
-                             "  done\n"
-                             "  sleep 0.5\n"
-                             "  import -window root -depth 8 \"$folder/clip.ppm\"\n"
-                             "  xdotool key Escape\n"
-                             "  j=0\n"
-                             "  while [ $j -lt 40 ]; do\n"
-                             "    import -window root -depth 8 \"$folder/splash.ppm\"\n"
-                             "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
-                             "    sleep 0.25; j=$((j + 1))\n"
-                             "  done\n"
-                             "fi\n"
-                             // A loaded machine takes a while to show the region screen after
-                             // the splash, and to draw everything on it.
-                             "j=0\n"
-                             "while [ $j -lt 90 ]; do\n"
-                             "  import -window root -depth 8 \"$folder/screen.ppm\"\n"
-                             "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
-                             "  sleep 0.5; j=$((j + 1))\n"
-                             "done\n"
-                             "sleep 3\n"
-                             "import -window root -depth 8 \"$folder/screen.ppm\"\n"
-                             "if [ \"$4\" != point ]; then\n"
-                             "  (exec 3<>/dev/tcp/127.0.0.1/50020) 2>/dev/null && touch \"$folder/port.txt\"\n"
-                             "fi\n"
-                             "if [ \"$4\" = point ]; then\n"
-                             // The tip shows about 0.75 s after the pointer comes to rest and
-                             // goes 1.5 s later.
-                             "  xdotool mousemove " + std::to_string(kPlayRegionQuitX - 6) + " " +
-                                 std::to_string(kPlayRegionQuitY - 11) + "; sleep 0.3\n"
-                             "  xdotool mousemove " + std::to_string(kPlayRegionQuitX) + " " +
-                                 std::to_string(kPlayRegionQuitY) + "; sleep 0.2\n"
-                             "  import -window root -depth 8 \"$folder/tip-early.ppm\"; sleep 1.3\n"
-                             "  import -window root -depth 8 \"$folder/tip-shown.ppm\"; sleep 2.5\n"
-                             "  import -window root -depth 8 \"$folder/tip-gone.ppm\"\n"
-                             "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
-                             "  xdotool mousemove $5 $6; sleep 1.5\n"
-                             "  import -window root -depth 8 \"$folder/hovered.ppm\"\n"
-                             "  xdotool click 1; sleep 1.5\n"
-                             "  import -window root -depth 8 \"$folder/balloon.ppm\"\n"
-                             "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
-                             // The city takes longer to open on a loaded machine: its ground is
-                             // waited for.
-                             "  j=0\n"
-                             "  while import -window root -depth 8 \"$folder/opened.ppm\" && [ $j -lt 40 ] && "
-                             "[ \"$(convert \"$folder/opened.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             // The Mayor button opens the naming dialog over the view: a click
-                             // in the mayor's field and Tab select the city's name, which the
-                             // city's new name replaces; Tab goes on to the mayor's field.
-                             "  xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
-                                 std::to_string(kPlayMayorY) + " click 1\n"
-                             "  j=0\n"
-                             "  while import -window root -depth 8 \"$folder/naming.ppm\" && [ $j -lt 20 ] && "
-                             "[ \"$(pixel naming " + std::to_string(kPlayDialogPoints[0].first) + " " +
-                                 std::to_string(kPlayDialogPoints[0].second) + ")\" != " +
-                                 Hex(kPlayDialogFill) + " ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) + " " +
-                                 std::to_string(kPlayMayorFieldY) + " click 1; sleep 0.3\n"
-                             "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayCityName + "; sleep 0.3\n"
-                             "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayMayorName + "; sleep 1\n"
-                             "  import -window root -depth 8 \"$folder/naming.ppm\"\n"
-                             "  xdotool mousemove " + std::to_string(kPlayFoundX) + " " +
-                                 std::to_string(kPlayFoundY) + " click 1; sleep 1\n"
-                             // A loaded machine takes a while to found the city and draw the
-                             // view again where the dialog was.
-                             "  j=0\n"
-                             "  while import -window root -depth 8 \"$folder/named.ppm\" && [ $j -lt 40 ] && "
-                             "[ \"$(pixel named " + std::to_string(kPlayDialogPoints[1].first) + " " +
-                                 std::to_string(kPlayDialogPoints[1].second) + ")\" = " +
-                                 Hex(kPlayDialogFill) + " ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             "  i=0\n"
-                             "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
-                             "    sleep 0.5; i=$((i + 1))\n"
-                             "  done\n"
-                             "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:50020\\r\\n"
-                             "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
-                             "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
-                             "\"$folder/post.txt\"\n"
-                             // The panel's Quit button asks first; the answer quits the game,
-                             // which is waited for.
-                             "  xdotool mousemove " + std::to_string(kPlayQuitX) + " " +
-                                 std::to_string(kPlayQuitY) + "; sleep 0.5; xdotool click 1\n"
-                             "  j=0\n"
-                             "  while import -window root -depth 8 \"$folder/quitting.ppm\" && [ $j -lt 20 ] && "
-                             "[ \"$(pixel quitting " + std::to_string(kPlayQuestionPoints[0].first) + " " +
-                                 std::to_string(kPlayQuestionPoints[0].second) + ")\" != " +
-                                 Hex(kPlayQuestionFill) + " ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
-                                 std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
-                             "  j=0\n"
-                             "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             "fi\n"
-                             "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n"
-                             "echo $? >\"$folder/exit.txt\"\n";
-    // The game draws through SDL's X11 driver on the virtual display, whose one mode is the
-    // size the game's window takes on a first start.
-    const std::string leakOptions = PlayLeakOptions(play.folder);
-    const std::string command =
-        "cd '" + play.folder.string() + "' && SDL_VIDEODRIVER=x11 " +
-        "LSAN_OPTIONS='" + leakOptions + "' "
-        "timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + play.folder.string() + "' " +
-        (point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
-                     std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
-         : run == ePlayRun::kIntro ? "intro " + std::to_string(kPlaySplashX) + " " +
-                                         std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
-                                   : "");
-    {
-        // Every run asks who answers the net command port.
-        const cPortLock port(kPlayNetCommandPort);
-        std::system(command.c_str());
-    }
+    game.body = "wait_started\n"
+                "if [ \"$4\" = intro ]; then\n"
+                "  j=0\n"
+                "  while [ $j -lt 150 ]; do\n"
+                "    shoot clip\n"
+                "    [ \"$(pixel clip 320 240)\" != 000000 ] && break\n"
+                "    sleep 0.1; j=$((j + 1))\n"
+                "  done\n"
+                "  sleep 0.5\n"
+                "  shoot clip\n"
+                "  xdotool key Escape\n"
+                "  j=0\n"
+                "  while [ $j -lt 40 ]; do\n"
+                "    shoot splash\n"
+                "    [ \"$(pixel splash $5 $6)\" = $7 ] && break\n"
+                "    sleep 0.25; j=$((j + 1))\n"
+                "  done\n"
+                "fi\n"
+                // A loaded machine takes a while to show the region screen after
+                // the splash, and to draw everything on it.
+                "j=0\n"
+                "while [ $j -lt 90 ]; do\n"
+                "  shoot screen\n"
+                "  [ \"$(pixel screen 100 440)\" = " + Hex(kPlayPanelFill) + " ] && break\n"
+                "  sleep 0.5; j=$((j + 1))\n"
+                "done\n"
+                "sleep 3\n"
+                "shoot screen\n"
+                "if [ \"$4\" != point ]; then\n"
+                "  (exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(kPlayNetCommandPort) + ") 2>/dev/null && touch \"$folder/port.txt\"\n"
+                "fi\n"
+                "if [ \"$4\" = point ]; then\n"
+                // The tip shows about 0.75 s after the pointer comes to rest and
+                // goes 1.5 s later.
+                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX - 6) + " " +
+                    std::to_string(kPlayRegionQuitY - 11) + "; sleep 0.3\n"
+                "  xdotool mousemove " + std::to_string(kPlayRegionQuitX) + " " +
+                    std::to_string(kPlayRegionQuitY) + "; sleep 0.2\n"
+                "  shoot tip-early; sleep 1.3\n"
+                "  shoot tip-shown; sleep 2.5\n"
+                "  shoot tip-gone\n"
+                "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+                "  xdotool mousemove $5 $6; sleep 1.5\n"
+                "  shoot hovered\n"
+                "  xdotool click 1; sleep 1.5\n"
+                "  shoot balloon\n"
+                "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1; sleep 2\n"
+                // The city takes longer to open on a loaded machine: its ground is
+                // waited for.
+                "  wait_ground opened 40\n"
+                // The Mayor button opens the naming dialog over the view: a click
+                // in the mayor's field and Tab select the city's name, which the
+                // city's new name replaces; Tab goes on to the mayor's field.
+                "  xdotool mousemove " + std::to_string(kPlayMayorX) + " " +
+                    std::to_string(kPlayMayorY) + " click 1\n"
+                "  wait_for naming " + std::to_string(kPlayDialogPoints[0].first) + " " +
+                    std::to_string(kPlayDialogPoints[0].second) + " " + Hex(kPlayDialogFill) + " !=\n"
+                "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) + " " +
+                    std::to_string(kPlayMayorFieldY) + " click 1; sleep 0.3\n"
+                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayCityName + "; sleep 0.3\n"
+                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " + kPlayMayorName + "; sleep 1\n"
+                "  shoot naming\n"
+                "  xdotool mousemove " + std::to_string(kPlayFoundX) + " " +
+                    std::to_string(kPlayFoundY) + " click 1; sleep 1\n"
+                // A loaded machine takes a while to found the city and draw the
+                // view again where the dialog was.
+                "  wait_for named " + std::to_string(kPlayDialogPoints[1].first) + " " +
+                    std::to_string(kPlayDialogPoints[1].second) + " " + Hex(kPlayDialogFill) + " =\n"
+                "  i=0\n"
+                "  until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 60 ]; do\n"
+                "    sleep 0.5; i=$((i + 1))\n"
+                "  done\n"
+                "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:50020\\r\\n"
+                "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+                "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+                "\"$folder/post.txt\"\n"
+                // The panel's Quit button asks first; the answer quits the game,
+                // which is waited for.
+                "  xdotool mousemove " + std::to_string(kPlayQuitX) + " " +
+                    std::to_string(kPlayQuitY) + "; sleep 0.5; xdotool click 1\n"
+                "  wait_for quitting " + std::to_string(kPlayQuestionPoints[0].first) + " " +
+                    std::to_string(kPlayQuestionPoints[0].second) + " " + Hex(kPlayQuestionFill) + " !=\n"
+                "  xdotool mousemove " + std::to_string(kPlayQuitAnswerX) + " " +
+                    std::to_string(kPlayQuitAnswerY) + "; sleep 0.5; xdotool click 1\n"
+                "  j=0\n"
+                "  while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do\n"
+                "    sleep 0.5; j=$((j + 1))\n"
+                "  done\n"
+                "fi\n";
+    game.scriptArguments =
+        point ? "point " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
+                    std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY)
+        : run == ePlayRun::kIntro ? "intro " + std::to_string(kPlaySplashX) + " " +
+                                        std::to_string(kPlaySplashY) + " " + Hex(kPlaySplashFill)
+                                  : "";
+    const sGameRunResult result = RunGame(game);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    play.folder = result.folder;
+    play.user = result.user;
     play.ran = true;
-    play.log = ReadAll(play.folder / "log.txt");
-    play.errors = ReadAll(play.folder / "stderr.txt");
+    play.log = result.log;
+    play.errors = result.errors;
     const std::string exit = ReadAll(play.folder / "exit.txt");
     if (!exit.empty())
         play.exitCode = std::atoi(exit.c_str());
@@ -640,59 +745,31 @@ struct sCityPlay
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
                         const std::string& arguments = "")
 {
-    sCityPlay play;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / folderName;
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    // The region screen brings the command, after the splash: until then the script waits a
-    // frame at a time.
-    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-                                       << lua;
+    sGameRun run;
+    run.folderName = folderName;
+    run.lua = lua;
+    run.arguments = " " + arguments;
     // The script runs once the region screen is up; the city is set up and drawn a few seconds
-    // later, so the screenshot waits for the start-up and then for the city.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off " +
-                             arguments +
-                             " >\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
-                             "i=0\n"
-                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-                             "  kill -0 $pid 2>/dev/null || break\n"
-                             "  sleep 0.5; i=$((i + 1))\n"
-                             "done\n"
-                             "sleep " + std::to_string(15 + moreSeconds) + "\n"
-                             "import -window root -depth 8 \"$folder/screen.ppm\"\n"
-                             // The city may still be on its way on a loaded machine: its
-                             // ground is waited for a while longer, and the region screen's
-                             // panel (its tiles are green too) to go.
-                             "j=0\n"
-                             "while [ $j -lt 40 ] && { [ \"$(convert \"$folder/screen.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
-                             "[ \"$(convert \"$folder/screen.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' info:)\" = " + Hex(kPlayPanelFill) + " ]; }; do\n"
-                             "  sleep 0.5; import -window root -depth 8 \"$folder/screen.ppm\"; j=$((j + 1))\n"
-                             "done\n"
-                             "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
-    std::system(command.c_str());
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
-    play.screenRead = play.screen.Read(folder / "screen.ppm");
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    // later, so the screenshot waits for the start-up and then for the city. It may still be on
+    // its way on a loaded machine: its ground is waited for a while longer, and the region
+    // screen's panel (its tiles are green too) to go.
+    run.body = "wait_started\n"
+               "sleep " + std::to_string(15 + moreSeconds) + "\n"
+               "shoot screen\n"
+               "j=0\n"
+               "while [ $j -lt 40 ] && { ! ground screen || [ \"$(pixel screen 100 440)\" = " +
+               Hex(kPlayPanelFill) + " ]; }; do\n"
+               "  sleep 0.5; shoot screen; j=$((j + 1))\n"
+               "done\n";
+    const sGameRunResult result = RunGame(run);
+    sCityPlay play;
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    play.log = result.log;
+    play.errors = result.errors;
+    play.screenRead = play.screen.Read(result.folder / "screen.ppm");
+    for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
         if (entry.path().extension() == ".bmp" && entry.file_size() > 0)
             play.snapshots.push_back(entry.path().filename().string());
     return play;
@@ -998,8 +1075,7 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     ASSERT_EQ(snapshots, (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp",
                                                    "tax_0_0_0.bmp"}))
         << play.log;
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-budget";
+    const fs::path folder = PlayFolder("vh-play-budget");
     const std::string convert = "convert '" + (folder / "less_0_0.bmp").string() + "' -depth 8 '" +
                                 (folder / "less.ppm").string() + "'";
     ASSERT_EQ(std::system(convert.c_str()), 0);
@@ -1111,72 +1187,52 @@ struct sQueryPlay
 sQueryPlay& QueryPlay()
 {
     static sQueryPlay play = [] {
+        sGameRun run;
+        run.folderName = "vh-play-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.QueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "vyrapp.TakeSnapshot(\"query_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
+            "0, 0, 64, 48)\n";
+        run.body = "i=0\n"
+                   "while ! ls \"$folder\"/query_*.bmp >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
+                   "  kill -0 $pid 2>/dev/null || break\n"
+                   "  sleep 0.5; i=$((i + 1))\n"
+                   "done\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 580 240; sleep 0.5\n"
+                   "xdotool mousemove 600 250; sleep 3\n"
+                   "shoot ground\n"
+                   "xdotool mousemove 300 200; sleep 0.5\n"
+                   "xdotool mousemove 320 220; sleep 3\n"
+                   "shoot screen\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot window\n"
+                   "xdotool mousemove " + std::to_string(kQuerySliderX) + " " +
+                       std::to_string(kQuerySliderY) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                   "shoot moved\n";
+        const sGameRunResult ran = RunGame(run);
         sQueryPlay result;
-        for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
-            if (!OnPath(tool))
-            {
-                result.skipped = std::string(tool) + " is not installed";
-                return result;
-            }
-        const char* tmp = std::getenv("TMPDIR");
-        const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-query";
-        fs::remove_all(folder);
-        const fs::path user = folder / "user";
-        fs::create_directories(user);
-        std::ofstream(folder / "city.lua")
-            << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-               "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-               "vyrapp.GameDelay(\"time\", 1000)\n"
-               "vyrapp.SetCityEstablished(true)\n"
-               "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
-               "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
-               "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-               "vyrapp.ZurSpeedFast()\n"
-               "vyrapp.GameDelay(\"time\", 8000)\n"
-               "vyrapp.ZurSpeedPause()\n"
-               "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
-               "vyrapp.Zoom5()\n"
-               "vyrapp.QueryTool()\n"
-               "vyrapp.GameDelay(\"frames\", 10)\n"
-               "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-               "vyrapp.TakeSnapshot(\"query_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
-               "0, 0, 64, 48)\n";
-        const fs::path script = folder / "play.sh";
-        std::ofstream(script)
-            << "#!/bin/sh\n"
-               "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-               "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-               "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-               ">\"$folder/stderr.txt\" 2>&1 &\n"
-               "pid=$!\n"
-               "i=0\n"
-               "while ! ls \"$folder\"/query_*.bmp >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
-               "  kill -0 $pid 2>/dev/null || break\n"
-               "  sleep 0.5; i=$((i + 1))\n"
-               "done\n"
-               "sleep 3\n"
-               "xdotool mousemove 580 240; sleep 0.5\n"
-               "xdotool mousemove 600 250; sleep 3\n"
-               "import -window root -depth 8 \"$folder/ground.ppm\"\n"
-               "xdotool mousemove 300 200; sleep 0.5\n"
-               "xdotool mousemove 320 220; sleep 3\n"
-               "import -window root -depth 8 \"$folder/screen.ppm\"\n"
-               "xdotool click 1; sleep 2\n"
-               "import -window root -depth 8 \"$folder/window.ppm\"\n"
-               "xdotool mousemove " + std::to_string(kQuerySliderX) + " " +
-                   std::to_string(kQuerySliderY) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-               "import -window root -depth 8 \"$folder/moved.ppm\"\n"
-               "kill -TERM $pid 2>/dev/null\n"
-               "wait $pid\n";
-        const std::string command =
-            "cd '" + folder.string() +
-            "' && SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 timeout 300 xvfb-run -a -s "
-            "'-screen 0 640x480x24' sh '" +
-            script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
-            folder.string() + "'";
-        std::system(command.c_str());
-        result.log = ReadAll(folder / "log.txt");
-        result.errors = ReadAll(folder / "stderr.txt");
+        result.skipped = ran.skipped;
+        if (!result.skipped.empty())
+            return result;
+        const fs::path& folder = ran.folder;
+        result.log = ran.log;
+        result.errors = ran.errors;
         result.screenRead =
             result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
         result.windowRead =
@@ -1305,51 +1361,31 @@ sAudioPlay& AudioPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "xdotool"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-audio";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
+    sGameRun run;
+    run.folderName = "vh-play-audio";
+    run.pointer = true;
+    run.arguments = " -audio:on";
+    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
     // The press waits for the start-up (the region copied to the player's folder) and a few
     // seconds more for the region screen; the audio written until then is kept apart.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" -intro:off -audio:on "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
-                             "i=0\n"
-                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-                             "  kill -0 $pid 2>/dev/null || break\n"
-                             "  sleep 0.5; i=$((i + 1))\n"
-                             "done\n"
-                             "sleep 8\n"
-                             "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-                             "xdotool mousemove $4 $(($5 - 10)); sleep 0.5\n"
-                             "xdotool mousemove $4 $5; sleep 1.5; xdotool click 1; sleep 1.5\n"
-                             "xdotool mousemove $6 $7; sleep 0.5; xdotool click 1; sleep 3\n"
-                             "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk "
-        "SDL_DISKAUDIOFILE='" + (folder / "out.raw").string() + "' LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' sh '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "' " +
-        std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) + " " +
-        std::to_string(kPlayButtonX) + " " + std::to_string(kPlayButtonY);
-    std::system(command.c_str());
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
-    play.before = AudioSamples(folder / "before.raw");
-    play.all = AudioSamples(folder / "out.raw");
+    run.body = "wait_started\n"
+               "sleep 8\n"
+               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+               "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+               std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
+               "xdotool mousemove " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
+               "; sleep 1.5; xdotool click 1; sleep 1.5\n"
+               "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
+               std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
+    const sGameRunResult result = RunGame(run);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    play.log = result.log;
+    play.errors = result.errors;
+    play.before = AudioSamples(result.folder / "before.raw");
+    play.all = AudioSamples(result.folder / "out.raw");
     return play;
 }
 
@@ -1461,91 +1497,46 @@ sCheatPlay& CheatPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-cheat";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
+    sGameRun run;
+    run.folderName = "vh-play-cheat";
+    run.pointer = true;
+    run.netPort = true;
+    run.arguments = " -NetCommandGenerator:on";
     // The script only opens the city: a script that waits runs a modal wait, which would take
     // the keys.
-    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-                                       << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
     // Control is held down on its own: the key event reads the modifiers as they are when it is
-    // handled, and a quick chord has let go of them by then.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script)
-        << "#!/bin/bash\n"
-           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-           "net_command() {\n"
-           "  { exec 3<>/dev/tcp/127.0.0.1/50020; } 2>/dev/null || return 1\n"
-           "  printf '%b' \"$1\" >&3\n"
-           "  cat <&3 >\"$2\"\n"
-           "  exec 3<&- 3>&-\n"
-           "  [ -s \"$2\" ]\n"
-           "}\n"
-           "cheat() {\n"
-           "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
-           "  sleep 1.5\n"
-           "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
-           "  [ -n \"$2\" ] && import -window root -depth 8 \"$folder/$2.ppm\"\n"
-           "  xdotool key Return; sleep 2\n"
-           "}\n"
-           "\"$game\" -AllowMultipleInstances -NetCommandGenerator:on \"-UserDir:$user\" "
-           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-           ">\"$folder/stderr.txt\" 2>&1 &\n"
-           "pid=$!\n"
-           "i=0\n"
-           "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-           "  kill -0 $pid 2>/dev/null || break\n"
-           "  sleep 0.5; i=$((i + 1))\n"
-           "done\n"
-           // The script opens the city once the region screen is up; it is drawn a few seconds
-           // later, and later still on a loaded machine: its ground is waited for.
-           "sleep 15\n"
-           "j=0\n"
-           // The region screen's tiles are green too: its panel must be gone as well, and the
-           // city's control bar there, which comes once the city has started.
-           "while import -window root -depth 8 \"$folder/before.ppm\" && [ $j -lt 120 ] && "
-           "{ [ \"$(convert \"$folder/before.ppm\" -crop 1x1+320+150 -format "
-           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
-           "[ \"$(convert \"$folder/before.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' "
-           "info:)\" = " +
-               Hex(kPlayPanelFill) +
-               " ] || [ \"$(convert \"$folder/before.ppm\" -crop 1x1+6+430 -format "
-               "'%[hex:p{0,0}]' info:)\" != CED4C4 ]; }; do\n"
-           "  sleep 0.5; j=$((j + 1))\n"
-           "done\n"
-           "sleep 2\n"
-           "xdotool mousemove 320 200; sleep 0.5\n"
-           "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "cheat 'WhyRUAsleep Oakvale' dialog\n"
-           "cheat CopperRivets\n"
-           "sleep 1\n"
-           "import -window root -depth 8 \"$folder/after.ppm\"\n"
-           // The port answers between frames: a busy moment is waited out.
-           "i=0\n"
-           "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
-           "  sleep 0.5; i=$((i + 1))\n"
-           "done\n"
-           "kill -TERM $pid 2>/dev/null\n"
-           "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
-    {
-        const cPortLock port(kPlayNetCommandPort);
-        std::system(command.c_str());
-    }
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
+    // handled, and a quick chord has let go of them by then. The script opens the city once the
+    // region screen is up; it is drawn a few seconds later, and later still on a loaded machine.
+    run.body = "cheat() {\n"
+               "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+               "  sleep 1.5\n"
+               "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
+               "  [ -n \"$2\" ] && shoot $2\n"
+               "  xdotool key Return; sleep 2\n"
+               "}\n"
+               "wait_started\n"
+               "sleep 15\n"
+               "wait_city before\n"
+               "sleep 2\n"
+               "xdotool mousemove 320 200; sleep 0.5\n"
+               "shoot before\n"
+               "cheat 'WhyRUAsleep Oakvale' dialog\n"
+               "cheat CopperRivets\n"
+               "sleep 1\n"
+               "shoot after\n"
+               // The port answers between frames: a busy moment is waited out.
+               "i=0\n"
+               "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
+               "  sleep 0.5; i=$((i + 1))\n"
+               "done\n";
+    const sGameRunResult result = RunGame(run);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    const fs::path& folder = result.folder;
+    play.log = result.log;
+    play.errors = result.errors;
     play.nameReply = ReadAll(folder / "name.txt");
     play.screensRead = play.before.Read(folder / "before.ppm") &&
                        play.dialog.Read(folder / "dialog.ppm") &&
@@ -1607,82 +1598,43 @@ sPhotoPlay& PhotoPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-photo";
-    fs::remove_all(folder);
-    play.user = folder / "user";
-    fs::create_directories(play.user);
-    std::ofstream(folder / "city.lua") << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-                                       << "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script)
-        << "#!/bin/bash\n"
-           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-           ">\"$folder/stderr.txt\" 2>&1 &\n"
-           "pid=$!\n"
-           "i=0\n"
-           "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-           "  kill -0 $pid 2>/dev/null || break\n"
-           "  sleep 0.5; i=$((i + 1))\n"
-           "done\n"
-           "sleep 15\n"
-           "j=0\n"
-           "while import -window root -depth 8 \"$folder/before.ppm\" && [ $j -lt 120 ] && "
-           "{ [ \"$(convert \"$folder/before.ppm\" -crop 1x1+320+150 -format "
-           "'%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ] || "
-           "[ \"$(convert \"$folder/before.ppm\" -crop 1x1+100+440 -format '%[hex:p{0,0}]' "
-           "info:)\" = " +
-               Hex(kPlayPanelFill) +
-               " ] || [ \"$(convert \"$folder/before.ppm\" -crop 1x1+6+430 -format "
-               "'%[hex:p{0,0}]' info:)\" != CED4C4 ]; }; do\n"
-           "  sleep 0.5; j=$((j + 1))\n"
-           "done\n"
-           "sleep 2\n"
-           "xdotool mousemove 320 240; sleep 0.5\n"
-           "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           // A busy machine may miss a chord: it is pressed again until the frame's white
-           // outline runs along the top of the screen.
-           "for k in 1 2 3; do\n"
-           "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
-           "  sleep 1.5\n"
-           "  import -window root -depth 8 \"$folder/camera.ppm\"\n"
-           "  [ \"$(convert \"$folder/camera.ppm\" -crop 1x1+320+0 -format '%[hex:p{0,0}]' "
-           "info:)\" = FFFFFF ] && break\n"
-           "done\n"
-           "xdotool key Return; sleep 2\n"
-           // The album opens once the picture is stored: its panel's colour is waited for.
-           "j=0\n"
-           "while import -window root -depth 8 \"$folder/album.ppm\" && [ $j -lt 40 ] && "
-           "[ \"$(convert \"$folder/album.ppm\" -crop 1x1+45+45 -format '%[hex:p{0,0}]' "
-           "info:)\" != E8ECF4 ]; do\n"
-           "  sleep 0.5; j=$((j + 1))\n"
-           "done\n"
-           "sleep 1\n"
-           "import -window root -depth 8 \"$folder/album.ppm\"\n"
-           // The caption box, then the close button, of the album's panel in the screen's middle;
-           // the box shows the text of a picture without a caption, which is taken away first.
-           "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
-           "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
-           "xdotool type --delay 80 'Main street'; sleep 0.5\n"
-           "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n"
-           "kill -TERM $pid 2>/dev/null\n"
-           "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + folder.string() + "'";
-    std::system(command.c_str());
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
+    sGameRun run;
+    run.folderName = "vh-play-photo";
+    run.pointer = true;
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    run.body = "wait_started\n"
+               "sleep 15\n"
+               "wait_city before\n"
+               "sleep 2\n"
+               "xdotool mousemove 320 240; sleep 0.5\n"
+               "shoot before\n"
+               // A busy machine may miss a chord: it is pressed again until the frame's white
+               // outline runs along the top of the screen.
+               "for k in 1 2 3; do\n"
+               "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
+               "  sleep 1.5\n"
+               "  shoot camera\n"
+               "  [ \"$(pixel camera 320 0)\" = FFFFFF ] && break\n"
+               "done\n"
+               "xdotool key Return; sleep 2\n"
+               // The album opens once the picture is stored: its panel's colour is waited for.
+               "wait_for album 45 45 E8ECF4 !=\n"
+               "sleep 1\n"
+               "shoot album\n"
+               // The caption box, then the close button, of the album's panel in the screen's middle;
+               // the box shows the text of a picture without a caption, which is taken away first.
+               "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
+               "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
+               "xdotool type --delay 80 'Main street'; sleep 0.5\n"
+               "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n";
+    const sGameRunResult result = RunGame(run);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    const fs::path& folder = result.folder;
+    play.user = result.user;
+    play.log = result.log;
+    play.errors = result.errors;
     play.screensRead = play.before.Read(folder / "before.ppm") &&
                        play.camera.Read(folder / "camera.ppm") &&
                        play.album.Read(folder / "album.ppm");
@@ -1767,67 +1719,39 @@ sRegionDialogPlay& RegionDialogPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-region-dialogs";
-    fs::remove_all(folder);
-    play.user = folder / "user";
-    fs::create_directories(play.user);
     const auto at = [](std::pair<Uint32, Uint32> point)
     { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    sGameRun run;
+    run.folderName = "vh-play-region-dialogs";
+    run.pointer = true;
     // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
     // dialog selects; the region screen comes back with the new region.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script) << "#!/bin/bash\n"
-                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" -intro:off >\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
-                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
-                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
-                             "wait_for() {\n"
-                             "  j=0\n"
-                             "  while shoot $1 && [ $j -lt 40 ] && [ \"$(pixel $1 $2 $3)\" $4 $5 ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             "}\n"
-                             "i=0\n"
-                             "while [ ! -f \"$user/Regions/Varnholt/config.bmp\" ] && [ $i -lt 240 ]; do\n"
-                             "  kill -0 $pid 2>/dev/null || break\n"
-                             "  sleep 0.5; i=$((i + 1))\n"
-                             "done\n"
-                             "wait_for screen 100 440 != " + Hex(kPlayPanelFill) + "\n"
-                             "sleep 3\n"
-                             "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                             "wait_for asking " + at(kPlayNewRegionPoints[0]) + " != " + Hex(kPlayRegionDialogFill) + "\n"
-                             "sleep 0.5\n"
-                             "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
-                             "shoot typed\n"
-                             "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                             "sleep 2\n"
-                             "wait_for made " + at(kPlayNewRegionPoints[0]) + " = " + Hex(kPlayRegionDialogFill) + "\n"
-                             "sleep 3\n"
-                             "shoot made\n"
-                             "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
-                             "wait_for choosing " + at(kPlayChooserPoints[0]) + " != " + Hex(kPlayRegionDialogFill) + "\n"
-                             "sleep 1\n"
-                             "shoot choosing\n"
-                             "xdotool key Escape; sleep 1\n"
-                             "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + play.user.string() + "' '" + folder.string() + "'";
-    std::system(command.c_str());
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
+    run.body = "wait_started\n"
+               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+               "sleep 3\n"
+               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for asking " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+               "sleep 0.5\n"
+               "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
+               "shoot typed\n"
+               "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "sleep 2\n"
+               "wait_for made " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " =\n"
+               "sleep 3\n"
+               "shoot made\n"
+               "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
+               "wait_for choosing " + at(kPlayChooserPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+               "sleep 1\n"
+               "shoot choosing\n"
+               "xdotool key Escape; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    const fs::path& folder = result.folder;
+    play.user = result.user;
+    play.log = result.log;
+    play.errors = result.errors;
     play.screensRead = play.asking.Read(folder / "asking.ppm") &&
                        play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
                        play.choosing.Read(folder / "choosing.ppm");
@@ -1916,70 +1840,37 @@ sOptionsPlay& OptionsPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-options";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    std::ofstream(folder / "city.lua")
-        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
     const auto at = [](std::pair<Uint32, Uint32> point)
     { return std::to_string(point.first) + " " + std::to_string(point.second); };
     const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script) << "#!/bin/bash\n"
-                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
-                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
-                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
-                             // Waits until the pixel of the shot has the colour, or for at most
-                             // a minute.
-                             "wait_for() {\n"
-                             "  j=0\n"
-                             "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
-                             "    sleep 0.5; j=$((j + 1))\n"
-                             "  done\n"
-                             "}\n"
-                             // The city's ground, then the panel and its button.
-                             "j=0\n"
-                             "while shoot city && [ $j -lt 120 ] && [ \"$(convert \"$folder/city.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
-                             "  sleep 0.5; j=$((j + 1))\n"
-                             "done\n"
-                             "sleep 2\n"
-                             "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                             "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                             "wait_for first " + fill + " !=\n"
-                             "sleep 1; shoot first\n"
-                             "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
-                             "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
-                             // The view is drawn again where the options were before they open
-                             // again.
-                             "wait_for closed " + fill + " =\n"
-                             "sleep 1\n"
-                             "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                             "wait_for second " + fill + " !=\n"
-                             "sleep 1; shoot second\n"
-                             "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                             "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
-    std::system(command.c_str());
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
+    sGameRun run;
+    run.folderName = "vh-play-options";
+    run.pointer = true;
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    // The city's ground, then the panel and its button.
+    run.body = "wait_ground city\n"
+               "sleep 2\n"
+               "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+               "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+               "wait_for first " + fill + " !=\n"
+               "sleep 1; shoot first\n"
+               "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+               "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+               // The view is drawn again where the options were before they open
+               // again.
+               "wait_for closed " + fill + " =\n"
+               "sleep 1\n"
+               "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+               "wait_for second " + fill + " !=\n"
+               "sleep 1; shoot second\n"
+               "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    const fs::path& folder = result.folder;
+    play.log = result.log;
+    play.errors = result.errors;
     play.screensRead =
         play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
     return play;
@@ -2179,54 +2070,30 @@ sMyPellPlay& MyPellPlay()
     if (ran)
         return play;
     ran = true;
-    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
-        if (!OnPath(tool))
-        {
-            play.skipped = std::string(tool) + " is not installed";
-            return play;
-        }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-mypell";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    std::ofstream(folder / "city.lua")
-        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
     const auto at = [](std::pair<Uint32, Uint32> point)
     { return std::to_string(point.first) + " " + std::to_string(point.second); };
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script) << "#!/bin/bash\n"
-                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-                             ">\"$folder/stderr.txt\" 2>&1 &\n"
-                             "pid=$!\n"
-                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
-                             // The city's ground first.
-                             "j=0\n"
-                             "while shoot city && [ $j -lt 120 ] && [ \"$(convert \"$folder/city.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
-                             "  sleep 0.5; j=$((j + 1))\n"
-                             "done\n"
-                             "sleep 2\n"
-                             // The Mayor tab founds the city, which lets the MyPell tab open.
-                             "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                             "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
-                             "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                             "shoot panel\n"
-                             "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-                             "shoot movein\n"
-                             "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                             "kill -TERM $pid 2>/dev/null\n"
-                             "wait $pid\n";
-    const std::string leakOptions = PlayLeakOptions(folder);
-    const std::string command =
-        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 LSAN_OPTIONS='" + leakOptions +
-        "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" + script.string() + "' '" +
-        VH_GAME_PROGRAM + "' '" + user.string() + "' '" + folder.string() + "'";
-    std::system(command.c_str());
-    play.log = ReadAll(folder / "log.txt");
-    play.errors = ReadAll(folder / "stderr.txt");
+    sGameRun run;
+    run.folderName = "vh-play-mypell";
+    run.pointer = true;
+    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    // The city's ground first.
+    run.body = "wait_ground city\n"
+               "sleep 2\n"
+               // The Mayor tab founds the city, which lets the MyPell tab open.
+               "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
+               "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "shoot panel\n"
+               "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+               "shoot movein\n"
+               "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+    const sGameRunResult result = RunGame(run);
+    play.skipped = result.skipped;
+    if (!play.skipped.empty())
+        return play;
+    const fs::path& folder = result.folder;
+    play.log = result.log;
+    play.errors = result.errors;
     play.screensRead =
         play.panel.Read(folder / "panel.ppm") && play.moveIn.Read(folder / "movein.ppm");
     return play;
@@ -2294,60 +2161,38 @@ size_t MinimapZonePixels(const sScreen& screen)
 // the minimap's colours show.
 TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
 {
-    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-dezone";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    std::ofstream(folder / "city.lua")
-        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
-           "vyrapp.SetCityEstablished(true)\n"
-           "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-           "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
-           "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-           "vyrapp.Zoom3()\n"
-           "vyrapp.GameDelay(\"frames\", 10)\n"
-           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    sGameRun run;
+    run.folderName = "vh-play-dezone";
+    run.pointer = true;
+    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    run.lua =
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+        "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+        "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+        "vyrapp.Zoom3()\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
     // The Mayor tab, then the panel's De-zone button, then a drag down across the block in the
     // middle of the view.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script)
-        << "#!/bin/sh\n"
-           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-           ">\"$folder/stderr.txt\" 2>&1 &\n"
-           "pid=$!\n"
-           "i=0\n"
-           "while [ ! -f \"$folder/ready.bmp\" ] && [ $i -lt 400 ]; do\n"
-           "  kill -0 $pid 2>/dev/null || break\n"
-           "  sleep 0.5; i=$((i + 1))\n"
-           "done\n"
-           "sleep 2\n"
-           "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+    run.body = "wait_file ready.bmp\n"
+               "sleep 2\n"
+               "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-           "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
-           "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-           "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
-           "xdotool mouseup 1; sleep 2\n"
-           "import -window root -depth 8 \"$folder/after.ppm\"\n"
-           "kill -TERM $pid 2>/dev/null\n"
-           "wait $pid\n";
-    const std::string command =
-        "cd '" + folder.string() +
-        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
-        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
-        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
-        folder.string() + "'";
-    std::system(command.c_str());
-    const std::string log = ReadAll(folder / "log.txt");
-    const std::string errors = ReadAll(folder / "stderr.txt");
+               "shoot before\n"
+               "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
+               "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+               "xdotool mouseup 1; sleep 2\n"
+               "shoot after\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
     sScreen before;
     sScreen after;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
@@ -2369,62 +2214,40 @@ TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
 // homes, and a drag beside the road zones the dragged cells, which the minimap shows.
 TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
 {
-    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-homes-menu";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    std::ofstream(folder / "city.lua")
-        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
-           "vyrapp.SetCityEstablished(true)\n"
-           "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-           "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-           "vyrapp.Zoom3()\n"
-           "vyrapp.GameDelay(\"frames\", 10)\n"
-           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    sGameRun run;
+    run.folderName = "vh-play-homes-menu";
+    run.pointer = true;
+    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    run.lua =
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+        "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+        "vyrapp.Zoom3()\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
     // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
     // menu opens above the button, to its right), then a drag across the cells by the road.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script)
-        << "#!/bin/sh\n"
-           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-           ">\"$folder/stderr.txt\" 2>&1 &\n"
-           "pid=$!\n"
-           "i=0\n"
-           "while [ ! -f \"$folder/ready.bmp\" ] && [ $i -lt 400 ]; do\n"
-           "  kill -0 $pid 2>/dev/null || break\n"
-           "  sleep 0.5; i=$((i + 1))\n"
-           "done\n"
-           "sleep 2\n"
-           "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+    run.body = "wait_file ready.bmp\n"
+               "sleep 2\n"
+               "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-           "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
-           "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270; sleep 1\n"
-           "import -window root -depth 8 \"$folder/menu.ppm\"\n"
-           "xdotool click 1; sleep 1\n"
-           "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-           "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
-           "xdotool mouseup 1; sleep 2\n"
-           "import -window root -depth 8 \"$folder/after.ppm\"\n"
-           "kill -TERM $pid 2>/dev/null\n"
-           "wait $pid\n";
-    const std::string command =
-        "cd '" + folder.string() +
-        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
-        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
-        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
-        folder.string() + "'";
-    std::system(command.c_str());
-    const std::string log = ReadAll(folder / "log.txt");
-    const std::string errors = ReadAll(folder / "stderr.txt");
+               "shoot before\n"
+               "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
+               "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270; sleep 1\n"
+               "shoot menu\n"
+               "xdotool click 1; sleep 1\n"
+               "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+               "xdotool mouseup 1; sleep 2\n"
+               "shoot after\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
     sScreen before;
     sScreen menu;
     sScreen after;
@@ -2484,81 +2307,55 @@ size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 // it, and the funds on the control bar are drawn anew.
 TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
 {
-    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-zone-bulldoze";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    // The script waits for the player's zoning before it de-zones and hands over the bulldozer.
-    std::ofstream(folder / "city.lua")
-        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
-           "vyrapp.SetCityEstablished(true)\n"
-           "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-           "vyrapp.GameDelay(\"frames\", 10)\n"
-           "vyrapp.ZoneLowResidentialTool()\n"
-           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-           "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
-           "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
-           "vyrapp.GameDelay(\"frames\", 10)\n"
-           "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
-           "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
-           "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
-           "vyrapp.Zoom3()\n"
-           "vyrapp.GameDelay(\"frames\", 10)\n"
-           "vyrapp.DemolishTool()\n"
-           "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script)
-        << "#!/bin/sh\n"
-           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-           ">\"$folder/stderr.txt\" 2>&1 &\n"
-           "pid=$!\n"
-           "wait_for() {\n"
-           "  i=0\n"
-           "  while [ ! -f \"$folder/$1\" ] && [ $i -lt 400 ]; do\n"
-           "    kill -0 $pid 2>/dev/null || break\n"
-           "    sleep 0.5; i=$((i + 1))\n"
-           "  done\n"
-           "}\n"
-           "wait_for ready.bmp\n"
-           "sleep 2\n"
-           "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
-           "xdotool mousedown 1; sleep 0.3\n"
-           "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
-           "xdotool mouseup 1; sleep 2\n"
-           "import -window root -depth 8 \"$folder/zoned.ppm\"\n"
-           "touch \"$folder/dezone.go\"\n"
-           "wait_for dezoned.bmp\n"
-           "sleep 2\n"
-           "import -window root -depth 8 \"$folder/dezoned.ppm\"\n"
-           "touch \"$folder/bulldoze.go\"\n"
-           "wait_for bulldozer.bmp\n"
-           "sleep 2\n"
-           "import -window root -depth 8 \"$folder/road.ppm\"\n"
-           "xdotool mousemove 300 142; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-           "xdotool mousemove 350 152; sleep 0.3; xdotool mousemove 400 162; sleep 0.5\n"
-           "xdotool mouseup 1; sleep 1\n"
-           "xdotool mousemove 100 250; sleep 2\n"
-           "import -window root -depth 8 \"$folder/after.ppm\"\n"
-           "kill -TERM $pid 2>/dev/null\n"
-           "wait $pid\n";
-    const std::string command =
-        "cd '" + folder.string() +
-        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
-        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
-        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
-        folder.string() + "'";
-    std::system(command.c_str());
-    const std::string log = ReadAll(folder / "log.txt");
-    const std::string errors = ReadAll(folder / "stderr.txt");
+    sGameRun run;
+    run.folderName = "vh-play-zone-bulldoze";
+    run.pointer = true;
+    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    run.lua =
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.ZoneLowResidentialTool()\n"
+        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+        "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
+        "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
+        "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
+        "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
+        "vyrapp.Zoom3()\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.DemolishTool()\n"
+        "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
+    run.body = "wait_file ready.bmp\n"
+               "sleep 2\n"
+               "shoot before\n"
+               "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
+               "xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
+               "xdotool mouseup 1; sleep 2\n"
+               "shoot zoned\n"
+               "touch \"$folder/dezone.go\"\n"
+               "wait_file dezoned.bmp\n"
+               "sleep 2\n"
+               "shoot dezoned\n"
+               "touch \"$folder/bulldoze.go\"\n"
+               "wait_file bulldozer.bmp\n"
+               "sleep 2\n"
+               "shoot road\n"
+               "xdotool mousemove 300 142; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+               "xdotool mousemove 350 152; sleep 0.3; xdotool mousemove 400 162; sleep 0.5\n"
+               "xdotool mouseup 1; sleep 1\n"
+               "xdotool mousemove 100 250; sleep 2\n"
+               "shoot after\n";
+    const sGameRunResult result = RunGame(run);
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
     sScreen before, zoned, dezoned, road, after;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(zoned.Read(folder / "zoned.ppm")) << log;

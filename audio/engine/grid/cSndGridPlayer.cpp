@@ -575,35 +575,35 @@ bool cSndGridPlayer::Reseed(Uint32 seed)
     return true;
 }
 
-bool cSndGridPlayer::SetHeadRelative(bool headRelative)
+bool cSndGridEmitterPlayer::SetHeadRelative(bool headRelative)
 {
     mEmitters.headRelative = headRelative;
     return true;
 }
 
-bool cSndGridPlayer::SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance)
+bool cSndGridEmitterPlayer::SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance)
 {
     mEmitters.minDistance = minDistance;
     mEmitters.maxDistance = maxDistance;
     return true;
 }
 
-bool cSndGridPlayer::SetEmitterLastRowIndex(Uint32 index)
+bool cSndGridEmitterPlayer::SetEmitterLastRowIndex(Uint32 index)
 {
     return mEmitters.SetLastRowIndex(index);
 }
 
-bool cSndGridPlayer::SetEmitterLastColumnIndex(Uint32 index)
+bool cSndGridEmitterPlayer::SetEmitterLastColumnIndex(Uint32 index)
 {
     return mEmitters.SetLastColumnIndex(index);
 }
 
-bool cSndGridPlayer::SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled)
+bool cSndGridEmitterPlayer::SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled)
 {
     return mEmitters.SetEnabled(row, column, enabled);
 }
 
-bool cSndGridPlayer::SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z)
+bool cSndGridEmitterPlayer::SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z)
 {
     return mEmitters.SetPosition(row, column, x, y, z);
 }

@@ -43,9 +43,24 @@ struct sSndGridEmitters
     Uint32 maxDistance = 1000;
 };
 
+// A grid player whose emitter settings are the player's own, as the player's and the scatter's are.
+class cSndGridEmitterPlayer : public cISndGridPlayer
+{
+public:
+    bool SetHeadRelative(bool headRelative) override;
+    bool SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance) override;
+    bool SetEmitterLastRowIndex(Uint32 index) override;
+    bool SetEmitterLastColumnIndex(Uint32 index) override;
+    bool SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled) override;
+    bool SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z) override;
+
+protected:
+    sSndGridEmitters mEmitters;
+};
+
 // Plays one sound grid: one voice per cell, and on the beats of its clock it retires and starts
 // clips from the window of cells around its position.
-class cSndGridPlayer final : public cISndGridPlayer, public cISndUpdatable
+class cSndGridPlayer final : public cSndGridEmitterPlayer, public cISndUpdatable
 {
 public:
     cSndGridPlayer();
@@ -85,12 +100,6 @@ public:
     Sint32 GetWindowLastColumn() override;
     cSndGridVoice* GetVoice(Sint32 row, Sint32 column) override;
     bool Reseed(Uint32 seed) override;
-    bool SetHeadRelative(bool headRelative) override;
-    bool SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance) override;
-    bool SetEmitterLastRowIndex(Uint32 index) override;
-    bool SetEmitterLastColumnIndex(Uint32 index) override;
-    bool SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled) override;
-    bool SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z) override;
     void SetResourceKey(const cKWPersistResourceKey* key) override;
     const cKWPersistResourceKey* GetResourceKey() override { return &mKey; }
     void SetVoiceSink(cISndGridVoiceSink* sink) override { mpSink = sink; }
@@ -191,7 +200,6 @@ private:
     Sint32 mFadeStep = 100;
     Sint32 mFadeTarget = 0;
     bool mbStopWhenFaded = false;
-    sSndGridEmitters mEmitters;
     cKWPersistResourceKey mKey;
     cKWRefPtr<cISndGridVoiceSink> mpSink;
     // Tables taken by a later load while the voices still point into the cells of the first.

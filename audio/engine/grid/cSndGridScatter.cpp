@@ -249,39 +249,6 @@ bool cSndGridScatter::Reseed(Uint32 seed)
     return true;
 }
 
-bool cSndGridScatter::SetHeadRelative(bool headRelative)
-{
-    mEmitters.headRelative = headRelative;
-    return true;
-}
-
-bool cSndGridScatter::SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance)
-{
-    mEmitters.minDistance = minDistance;
-    mEmitters.maxDistance = maxDistance;
-    return true;
-}
-
-bool cSndGridScatter::SetEmitterLastRowIndex(Uint32 index)
-{
-    return mEmitters.SetLastRowIndex(index);
-}
-
-bool cSndGridScatter::SetEmitterLastColumnIndex(Uint32 index)
-{
-    return mEmitters.SetLastColumnIndex(index);
-}
-
-bool cSndGridScatter::SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled)
-{
-    return mEmitters.SetEnabled(row, column, enabled);
-}
-
-bool cSndGridScatter::SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z)
-{
-    return mEmitters.SetPosition(row, column, x, y, z);
-}
-
 void cSndGridScatter::SetResourceKey(const cKWPersistResourceKey* key)
 {
     if (key)

@@ -27,7 +27,7 @@ public:
 // Sprinkles single clips from the windows of several grids around the listener: every few
 // seconds one voice, weighted by its cell's class, plays once at a random emitter position.
 // The grids' own beat clocks never run.
-class cSndGridScatter final : public cISndGridScatter, public cISndGridPlayer, public cISndUpdatable
+class cSndGridScatter final : public cISndGridScatter, public cSndGridEmitterPlayer, public cISndUpdatable
 {
 public:
     cSndGridScatter();
@@ -72,12 +72,6 @@ public:
     Sint32 GetWindowLastColumn() override { return 0; }
     cSndGridVoice* GetVoice(Sint32, Sint32) override { return nullptr; }
     bool Reseed(Uint32 seed) override;
-    bool SetHeadRelative(bool headRelative) override;
-    bool SetEmitterDistances(Uint32 minDistance, Uint32 maxDistance) override;
-    bool SetEmitterLastRowIndex(Uint32 index) override;
-    bool SetEmitterLastColumnIndex(Uint32 index) override;
-    bool SetEmitterEnabled(Uint32 row, Uint32 column, bool enabled) override;
-    bool SetEmitterPosition(Uint32 row, Uint32 column, Sint32 x, Sint32 y, Sint32 z) override;
     void SetResourceKey(const cKWPersistResourceKey* key) override;
     const cKWPersistResourceKey* GetResourceKey() override { return &mKey; }
     void SetVoiceSink(cISndGridVoiceSink*) override {}
@@ -101,7 +95,6 @@ private:
     std::map<Uint32, bool> mEnabled;
     std::map<Sint32, cSndGridVoice*> mWindowVoices;
     std::list<cSndGridVoice*> mActive;
-    sSndGridEmitters mEmitters;
     cPXTimer mClock{cPXTimer::kMilliseconds};
     Uint32 mLastTrigger = 0;
     Sint32 mWindowVoiceCount = 0;
