@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -262,6 +265,58 @@ sGameRunResult RunGame(const sGameRun& run)
     return result;
 }
 
+// The runs the whole program will look at, in the order their tests come. A run takes the best
+// part of a minute and mostly waits, so while the tests go through them one by one, helper
+// threads run them from the other end: each run is a function's static, which a test that
+// reaches it while it runs waits for. A filtered or sharded program runs only what its tests ask
+// for.
+std::vector<std::function<void()>>& PlayPrefetchJobs()
+{
+    static std::vector<std::function<void()>> jobs;
+    return jobs;
+}
+
+bool PrefetchPlay(std::function<void()> job)
+{
+    PlayPrefetchJobs().push_back(std::move(job));
+    return true;
+}
+
+class cPlayPrefetch final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const char* shards = std::getenv("GTEST_TOTAL_SHARDS");
+        if (GTEST_FLAG_GET(filter) != "*" || (shards && std::atoi(shards) > 1))
+            return;
+        // Beside the tests' own thread: two games at once by default, which two cores carry.
+        const char* given = std::getenv("VH_PLAY_HELPER_THREADS");
+        const int helpers = given ? std::atoi(given) : 1;
+        for (int i = 0; i < helpers; ++i)
+            mThreads.emplace_back(
+                [this]
+                {
+                    // From the last run back, so as not to run what the tests reach next.
+                    const std::vector<std::function<void()>>& jobs = PlayPrefetchJobs();
+                    for (size_t taken; (taken = mTaken++) < jobs.size();)
+                        jobs[jobs.size() - 1 - taken]();
+                });
+    }
+    void TearDown() override
+    {
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+
+private:
+    std::atomic<size_t> mTaken{0};
+    std::vector<std::thread> mThreads;
+};
+
+::testing::Environment* const kPlayPrefetch =
+    ::testing::AddGlobalTestEnvironment(new cPlayPrefetch());
+
 // One run of the game, shared by the tests that look at it.
 struct sPlay
 {
@@ -362,15 +417,10 @@ constexpr Uint32 kPlayQuitAnswerY = 220;
 constexpr Uint32 kPlayQuestionFill = 0xe8ecf4;
 constexpr std::pair<Uint32, Uint32> kPlayQuestionPoints[] = {{480, 180}, {200, 200}};
 
-sPlay& Play(ePlayRun run = ePlayRun::kPlain)
+sPlay RunPlay(ePlayRun run)
 {
-    static sPlay plain;
-    static sPlay pointing;
-    static sPlay intro;
     const bool point = run == ePlayRun::kPoint;
-    sPlay& play = run == ePlayRun::kPlain ? plain : point ? pointing : intro;
-    if (play.ran || !play.skipped.empty())
-        return play;
+    sPlay play;
     sGameRun game;
     game.folderName =
         run == ePlayRun::kPlain ? "vh-play" : point ? "vh-play-point" : "vh-play-intro";
@@ -513,6 +563,26 @@ sPlay& Play(ePlayRun run = ePlayRun::kPlain)
     play.splashRead = run == ePlayRun::kIntro && play.splash.Read(play.folder / "splash.ppm");
     return play;
 }
+
+// Each run once: the tests of one run look at its screenshots and files.
+sPlay& Play(ePlayRun run = ePlayRun::kPlain)
+{
+    if (run == ePlayRun::kPoint)
+    {
+        static sPlay pointing = RunPlay(run);
+        return pointing;
+    }
+    if (run == ePlayRun::kIntro)
+    {
+        static sPlay intro = RunPlay(run);
+        return intro;
+    }
+    static sPlay plain = RunPlay(run);
+    return plain;
+}
+const bool kPlaysPrefetched = PrefetchPlay([] { Play(ePlayRun::kPlain); }) &&
+                               PrefetchPlay([] { Play(ePlayRun::kPoint); }) &&
+                               PrefetchPlay([] { Play(ePlayRun::kIntro); });
 
 // A pixel of the ground's grass: green well above red and blue.
 bool Grassy(Uint32 pixel)
@@ -781,6 +851,7 @@ sCityPlay& CityPlay()
         RunCityScript("vh-play-city", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n");
     return play;
 }
+const bool kCityPlayPrefetched = PrefetchPlay([] { CityPlay(); });
 
 // A script that opens an empty city, lays a road along row 10 from column 10 to 30, zones the
 // block beside it, centres the view on the block and replays a drag over it with the cursor
@@ -804,6 +875,7 @@ sCityPlay& BuildPlay()
         "  .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
+const bool kBuildPlayPrefetched = PrefetchPlay([] { BuildPlay(); });
 
 // A script that opens an empty city, presses the Mayor panel's budget button and goes through
 // the budget window: the detailed panel, the tax dialog (accepted), the bond dialog (a bond
@@ -830,6 +902,7 @@ sCityPlay& BudgetPlay()
         "vyrapp.TakeSnapshot(\"less_\" .. issue .. \"_\" .. less .. \".bmp\", 0, 0, 640, 480)\n");
     return play;
 }
+const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
 
 } // namespace
 
@@ -893,6 +966,18 @@ bool IndustrialTint(Uint32 pixel)
     return g - r >= 5 && g - r <= 30 && g > b + 15 && r > 70;
 }
 
+const sCityPlay& DrawnPlay()
+{
+    static const sCityPlay play =
+        RunCityScript("vh-play-drawn", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                                       "vyrapp.GameDelay(\"time\", 1000)\n"
+                                       "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                       "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+                                       "vyrapp.GameDelay(\"frames\", 20)\n");
+    return play;
+}
+const bool kDrawnPlayPrefetched = PrefetchPlay([] { DrawnPlay(); });
+
 } // namespace
 
 // What a script builds is drawn: the road along row 10 in its asphalt, and the industrial block
@@ -900,12 +985,7 @@ bool IndustrialTint(Uint32 pixel)
 // that the rows beyond it lie on.
 TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
 {
-    static sCityPlay play =
-        RunCityScript("vh-play-drawn", "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                                       "vyrapp.GameDelay(\"time\", 1000)\n"
-                                       "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                                       "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
-                                       "vyrapp.GameDelay(\"frames\", 20)\n");
+    const sCityPlay& play = DrawnPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
@@ -1107,9 +1187,10 @@ size_t PlayDarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 rig
 
 } // namespace
 
-// The detailed budget panel's police and fire button opens the group's table as a modal dialog
-// over the city, centred in the view; the screenshot is taken while it runs.
-TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
+namespace
+{
+
+const sCityPlay& DetailPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-detail",
@@ -1120,6 +1201,17 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
         "press(65)\n"
         "press(\"0xaa3ac40e\")\n"
         "press(\"0xaa3ac506\")\n");
+    return play;
+}
+const bool kDetailPlayPrefetched = PrefetchPlay([] { DetailPlay(); });
+
+} // namespace
+
+// The detailed budget panel's police and fire button opens the group's table as a modal dialog
+// over the city, centred in the view; the screenshot is taken while it runs.
+TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
+{
+    const sCityPlay& play = DetailPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
@@ -1244,6 +1336,7 @@ sQueryPlay& QueryPlay()
     }();
     return play;
 }
+const bool kQueryPlayPrefetched = PrefetchPlay([] { QueryPlay(); });
 
 // The balloon's body on a screen: its box and the dark pixels within it, the letters of its
 // texts.
@@ -1356,38 +1449,38 @@ std::vector<Sint16> AudioSamples(const fs::path& path)
 
 sAudioPlay& AudioPlay()
 {
-    static sAudioPlay play;
-    static bool ran = false;
-    if (ran)
+    static sAudioPlay play = [] {
+        sAudioPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-audio";
+        run.pointer = true;
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        // The press waits for the start-up (the region copied to the player's folder) and a few
+        // seconds more for the region screen; the audio written until then is kept apart.
+        run.body = "wait_started\n"
+                   "sleep 8\n"
+                   "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
+                   std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
+                   "; sleep 1.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
+                   std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.before = AudioSamples(result.folder / "before.raw");
+        play.all = AudioSamples(result.folder / "out.raw");
         return play;
-    ran = true;
-    sGameRun run;
-    run.folderName = "vh-play-audio";
-    run.pointer = true;
-    run.arguments = " -audio:on";
-    run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                      (PlayFolder(run.folderName) / "out.raw").string() + "'";
-    // The press waits for the start-up (the region copied to the player's folder) and a few
-    // seconds more for the region screen; the audio written until then is kept apart.
-    run.body = "wait_started\n"
-               "sleep 8\n"
-               "cp \"$folder/out.raw\" \"$folder/before.raw\"\n"
-               "xdotool mousemove " + std::to_string(kPlayTileX) + " " +
-               std::to_string(kPlayTileY - 10) + "; sleep 0.5\n"
-               "xdotool mousemove " + std::to_string(kPlayTileX) + " " + std::to_string(kPlayTileY) +
-               "; sleep 1.5; xdotool click 1; sleep 1.5\n"
-               "xdotool mousemove " + std::to_string(kPlayButtonX) + " " +
-               std::to_string(kPlayButtonY) + "; sleep 0.5; xdotool click 1; sleep 3\n";
-    const sGameRunResult result = RunGame(run);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
-        return play;
-    play.log = result.log;
-    play.errors = result.errors;
-    play.before = AudioSamples(result.folder / "before.raw");
-    play.all = AudioSamples(result.folder / "out.raw");
+    }();
     return play;
 }
+const bool kAudioPlayPrefetched = PrefetchPlay([] { AudioPlay(); });
 
 } // namespace
 
@@ -1441,6 +1534,7 @@ sCityPlay& GrowthPlay()
         20);
     return play;
 }
+const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
 
 } // namespace
 
@@ -1492,57 +1586,57 @@ struct sCheatPlay
 
 sCheatPlay& CheatPlay()
 {
-    static sCheatPlay play;
-    static bool ran = false;
-    if (ran)
+    static sCheatPlay play = [] {
+        sCheatPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-cheat";
+        run.pointer = true;
+        run.netPort = true;
+        run.arguments = " -NetCommandGenerator:on";
+        // The script only opens the city: a script that waits runs a modal wait, which would take
+        // the keys.
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // Control is held down on its own: the key event reads the modifiers as they are when it is
+        // handled, and a quick chord has let go of them by then. The script opens the city once the
+        // region screen is up; it is drawn a few seconds later, and later still on a loaded machine.
+        run.body = "cheat() {\n"
+                   "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
+                   "  sleep 1.5\n"
+                   "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
+                   "  [ -n \"$2\" ] && shoot $2\n"
+                   "  xdotool key Return; sleep 2\n"
+                   "}\n"
+                   "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 200; sleep 0.5\n"
+                   "shoot before\n"
+                   "cheat 'WhyRUAsleep Oakvale' dialog\n"
+                   "cheat CopperRivets\n"
+                   "sleep 1\n"
+                   "shoot after\n"
+                   // The port answers between frames: a busy moment is waited out.
+                   "i=0\n"
+                   "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
+                   "  sleep 0.5; i=$((i + 1))\n"
+                   "done\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        const fs::path& folder = result.folder;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.nameReply = ReadAll(folder / "name.txt");
+        play.screensRead = play.before.Read(folder / "before.ppm") &&
+                           play.dialog.Read(folder / "dialog.ppm") &&
+                           play.after.Read(folder / "after.ppm");
         return play;
-    ran = true;
-    sGameRun run;
-    run.folderName = "vh-play-cheat";
-    run.pointer = true;
-    run.netPort = true;
-    run.arguments = " -NetCommandGenerator:on";
-    // The script only opens the city: a script that waits runs a modal wait, which would take
-    // the keys.
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-    // Control is held down on its own: the key event reads the modifiers as they are when it is
-    // handled, and a quick chord has let go of them by then. The script opens the city once the
-    // region screen is up; it is drawn a few seconds later, and later still on a loaded machine.
-    run.body = "cheat() {\n"
-               "  xdotool keydown ctrl; sleep 0.3; xdotool key x; sleep 0.3; xdotool keyup ctrl\n"
-               "  sleep 1.5\n"
-               "  xdotool type --delay 80 \"$1\"; sleep 0.5\n"
-               "  [ -n \"$2\" ] && shoot $2\n"
-               "  xdotool key Return; sleep 2\n"
-               "}\n"
-               "wait_started\n"
-               "sleep 15\n"
-               "wait_city before\n"
-               "sleep 2\n"
-               "xdotool mousemove 320 200; sleep 0.5\n"
-               "shoot before\n"
-               "cheat 'WhyRUAsleep Oakvale' dialog\n"
-               "cheat CopperRivets\n"
-               "sleep 1\n"
-               "shoot after\n"
-               // The port answers between frames: a busy moment is waited out.
-               "i=0\n"
-               "until net_command 'GetCityName\\n' \"$folder/name.txt\" || [ $i -ge 120 ]; do\n"
-               "  sleep 0.5; i=$((i + 1))\n"
-               "done\n";
-    const sGameRunResult result = RunGame(run);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
-        return play;
-    const fs::path& folder = result.folder;
-    play.log = result.log;
-    play.errors = result.errors;
-    play.nameReply = ReadAll(folder / "name.txt");
-    play.screensRead = play.before.Read(folder / "before.ppm") &&
-                       play.dialog.Read(folder / "dialog.ppm") &&
-                       play.after.Read(folder / "after.ppm");
+    }();
     return play;
 }
+const bool kCheatPlayPrefetched = PrefetchPlay([] { CheatPlay(); });
 
 } // namespace
 
@@ -1593,53 +1687,53 @@ struct sPhotoPlay
 
 sPhotoPlay& PhotoPlay()
 {
-    static sPhotoPlay play;
-    static bool ran = false;
-    if (ran)
+    static sPhotoPlay play = [] {
+        sPhotoPlay play;
+        sGameRun run;
+        run.folderName = "vh-play-photo";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body = "wait_started\n"
+                   "sleep 15\n"
+                   "wait_city before\n"
+                   "sleep 2\n"
+                   "xdotool mousemove 320 240; sleep 0.5\n"
+                   "shoot before\n"
+                   // A busy machine may miss a chord: it is pressed again until the frame's white
+                   // outline runs along the top of the screen.
+                   "for k in 1 2 3; do\n"
+                   "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
+                   "  sleep 1.5\n"
+                   "  shoot camera\n"
+                   "  [ \"$(pixel camera 320 0)\" = FFFFFF ] && break\n"
+                   "done\n"
+                   "xdotool key Return; sleep 2\n"
+                   // The album opens once the picture is stored: its panel's colour is waited for.
+                   "wait_for album 45 45 E8ECF4 !=\n"
+                   "sleep 1\n"
+                   "shoot album\n"
+                   // The caption box, then the close button, of the album's panel in the screen's middle;
+                   // the box shows the text of a picture without a caption, which is taken away first.
+                   "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
+                   "xdotool type --delay 80 'Main street'; sleep 0.5\n"
+                   "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        const fs::path& folder = result.folder;
+        play.user = result.user;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.before.Read(folder / "before.ppm") &&
+                           play.camera.Read(folder / "camera.ppm") &&
+                           play.album.Read(folder / "album.ppm");
         return play;
-    ran = true;
-    sGameRun run;
-    run.folderName = "vh-play-photo";
-    run.pointer = true;
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-    run.body = "wait_started\n"
-               "sleep 15\n"
-               "wait_city before\n"
-               "sleep 2\n"
-               "xdotool mousemove 320 240; sleep 0.5\n"
-               "shoot before\n"
-               // A busy machine may miss a chord: it is pressed again until the frame's white
-               // outline runs along the top of the screen.
-               "for k in 1 2 3; do\n"
-               "  xdotool keydown ctrl; sleep 0.3; xdotool key p; sleep 0.3; xdotool keyup ctrl\n"
-               "  sleep 1.5\n"
-               "  shoot camera\n"
-               "  [ \"$(pixel camera 320 0)\" = FFFFFF ] && break\n"
-               "done\n"
-               "xdotool key Return; sleep 2\n"
-               // The album opens once the picture is stored: its panel's colour is waited for.
-               "wait_for album 45 45 E8ECF4 !=\n"
-               "sleep 1\n"
-               "shoot album\n"
-               // The caption box, then the close button, of the album's panel in the screen's middle;
-               // the box shows the text of a picture without a caption, which is taken away first.
-               "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
-               "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
-               "xdotool type --delay 80 'Main street'; sleep 0.5\n"
-               "xdotool mousemove 539 416; sleep 0.3; xdotool click 1; sleep 2\n";
-    const sGameRunResult result = RunGame(run);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
-        return play;
-    const fs::path& folder = result.folder;
-    play.user = result.user;
-    play.log = result.log;
-    play.errors = result.errors;
-    play.screensRead = play.before.Read(folder / "before.ppm") &&
-                       play.camera.Read(folder / "camera.ppm") &&
-                       play.album.Read(folder / "album.ppm");
+    }();
     return play;
 }
+const bool kPhotoPlayPrefetched = PrefetchPlay([] { PhotoPlay(); });
 
 } // namespace
 
@@ -1714,49 +1808,49 @@ constexpr const char* kPlayRegionName = "Kestrel";
 
 sRegionDialogPlay& RegionDialogPlay()
 {
-    static sRegionDialogPlay play;
-    static bool ran = false;
-    if (ran)
+    static sRegionDialogPlay play = [] {
+        sRegionDialogPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        sGameRun run;
+        run.folderName = "vh-play-region-dialogs";
+        run.pointer = true;
+        // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
+        // dialog selects; the region screen comes back with the new region.
+        run.body = "wait_started\n"
+                   "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
+                   "sleep 3\n"
+                   "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for asking " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 0.5\n"
+                   "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
+                   "shoot typed\n"
+                   "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                   "sleep 2\n"
+                   "wait_for made " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " =\n"
+                   "sleep 3\n"
+                   "shoot made\n"
+                   "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
+                   "wait_for choosing " + at(kPlayChooserPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
+                   "sleep 1\n"
+                   "shoot choosing\n"
+                   "xdotool key Escape; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        const fs::path& folder = result.folder;
+        play.user = result.user;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead = play.asking.Read(folder / "asking.ppm") &&
+                           play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
+                           play.choosing.Read(folder / "choosing.ppm");
         return play;
-    ran = true;
-    const auto at = [](std::pair<Uint32, Uint32> point)
-    { return std::to_string(point.first) + " " + std::to_string(point.second); };
-    sGameRun run;
-    run.folderName = "vh-play-region-dialogs";
-    run.pointer = true;
-    // Each dialog is waited for by its fill; the typed name replaces the proposed one, which the
-    // dialog selects; the region screen comes back with the new region.
-    run.body = "wait_started\n"
-               "wait_for screen 100 440 " + Hex(kPlayPanelFill) + " !=\n"
-               "sleep 3\n"
-               "xdotool mousemove " + at(kPlayNewRegionButton) + "; sleep 0.5; xdotool click 1\n"
-               "wait_for asking " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
-               "sleep 0.5\n"
-               "xdotool type --delay 60 " + kPlayRegionName + "; sleep 1\n"
-               "shoot typed\n"
-               "xdotool mousemove " + at(kPlayMakeRegionButton) + "; sleep 0.5; xdotool click 1\n"
-               "sleep 2\n"
-               "wait_for made " + at(kPlayNewRegionPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " =\n"
-               "sleep 3\n"
-               "shoot made\n"
-               "xdotool mousemove " + at(kPlayOpenRegionButton) + "; sleep 0.5; xdotool click 1\n"
-               "wait_for choosing " + at(kPlayChooserPoints[0]) + " " + Hex(kPlayRegionDialogFill) + " !=\n"
-               "sleep 1\n"
-               "shoot choosing\n"
-               "xdotool key Escape; sleep 1\n";
-    const sGameRunResult result = RunGame(run);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
-        return play;
-    const fs::path& folder = result.folder;
-    play.user = result.user;
-    play.log = result.log;
-    play.errors = result.errors;
-    play.screensRead = play.asking.Read(folder / "asking.ppm") &&
-                       play.typed.Read(folder / "typed.ppm") && play.made.Read(folder / "made.ppm") &&
-                       play.choosing.Read(folder / "choosing.ppm");
+    }();
     return play;
 }
+const bool kRegionDialogPlayPrefetched = PrefetchPlay([] { RegionDialogPlay(); });
 
 // Dark text pixels of the rectangle.
 size_t DarkPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
@@ -1835,46 +1929,46 @@ constexpr std::pair<Uint32, Uint32> kPlayOptionsButton = {72, 380};
 
 sOptionsPlay& OptionsPlay()
 {
-    static sOptionsPlay play;
-    static bool ran = false;
-    if (ran)
+    static sOptionsPlay play = [] {
+        sOptionsPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
+        sGameRun run;
+        run.folderName = "vh-play-options";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // The city's ground, then the panel and its button.
+        run.body = "wait_ground city\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for first " + fill + " !=\n"
+                   "sleep 1; shoot first\n"
+                   "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
+                   // The view is drawn again where the options were before they open
+                   // again.
+                   "wait_for closed " + fill + " =\n"
+                   "sleep 1\n"
+                   "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for second " + fill + " !=\n"
+                   "sleep 1; shoot second\n"
+                   "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        const fs::path& folder = result.folder;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead =
+            play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
         return play;
-    ran = true;
-    const auto at = [](std::pair<Uint32, Uint32> point)
-    { return std::to_string(point.first) + " " + std::to_string(point.second); };
-    const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
-    sGameRun run;
-    run.folderName = "vh-play-options";
-    run.pointer = true;
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-    // The city's ground, then the panel and its button.
-    run.body = "wait_ground city\n"
-               "sleep 2\n"
-               "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-               "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-               "wait_for first " + fill + " !=\n"
-               "sleep 1; shoot first\n"
-               "xdotool mousemove " + at(kPlayOptionsFifthClick) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
-               "xdotool mousemove " + at(kPlayOptionsOK) + "; sleep 0.3; xdotool click 1; sleep 0.5\n"
-               // The view is drawn again where the options were before they open
-               // again.
-               "wait_for closed " + fill + " =\n"
-               "sleep 1\n"
-               "xdotool mousemove " + at(kPlayOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-               "wait_for second " + fill + " !=\n"
-               "sleep 1; shoot second\n"
-               "xdotool mousemove " + at(kPlayOptionsCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
-    const sGameRunResult result = RunGame(run);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
-        return play;
-    const fs::path& folder = result.folder;
-    play.log = result.log;
-    play.errors = result.errors;
-    play.screensRead =
-        play.first.Read(folder / "first.ppm") && play.second.Read(folder / "second.ppm");
+    }();
     return play;
 }
+const bool kOptionsPlayPrefetched = PrefetchPlay([] { OptionsPlay(); });
 
 } // namespace
 
@@ -1903,10 +1997,10 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
 
-// A developer opens the lot configuration chooser in a city through its layout: it lists the
-// city's lots, and "Edit" on one from the game's packed data refuses it, since only lots of
-// folder files can be saved back.
-TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
+namespace
+{
+
+const sCityPlay& LoteditPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-lotedit",
@@ -1915,6 +2009,18 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
         "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
         "vyrapp.GameDelay(\"frames\", 10)\n"
         "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+    return play;
+}
+const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });
+
+} // namespace
+
+// A developer opens the lot configuration chooser in a city through its layout: it lists the
+// city's lots, and "Edit" on one from the game's packed data refuses it, since only lots of
+// folder files can be saved back.
+TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
+{
+    const sCityPlay& play = LoteditPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
@@ -1934,9 +2040,10 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
-// In developer mode the game reads the folder of lot configurations of the data set: the chooser
-// lists its lots first, and "Edit" opens the editor on one beside the list with the lot's plan.
-TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
+namespace
+{
+
+const sCityPlay& LoteditDevPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-lotedit-dev",
@@ -1948,6 +2055,17 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
         "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n"
         "vyrapp.GameDelay(\"time\", 2000)\n",
         0, "-Developer");
+    return play;
+}
+const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
+
+} // namespace
+
+// In developer mode the game reads the folder of lot configurations of the data set: the chooser
+// lists its lots first, and "Edit" opens the editor on one beside the list with the lot's plan.
+TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
+{
+    const sCityPlay& play = LoteditDevPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
@@ -1970,15 +2088,27 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
-// A new city's control bar carries the three demand indicators between the buttons and the
-// texts; each draws its bar from its middle line in its own colour once the city has demand.
-TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
+namespace
+{
+
+const sCityPlay& DemandPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-demand",
         "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
         "vyrapp.GameDelay(\"time\", 3000)\n",
         3);
+    return play;
+}
+const bool kDemandPlayPrefetched = PrefetchPlay([] { DemandPlay(); });
+
+} // namespace
+
+// A new city's control bar carries the three demand indicators between the buttons and the
+// texts; each draws its bar from its middle line in its own colour once the city has demand.
+TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
+{
+    const sCityPlay& play = DemandPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
@@ -2003,9 +2133,10 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
 
-// The detailed budget panel's neighbour deals button in a city without neighbours: the dialog
-// runs modally as a notice box in the middle of the view, over the budget window.
-TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
+namespace
+{
+
+const sCityPlay& DealsPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-deals",
@@ -2018,6 +2149,17 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
         "press(\"0xaa3ac40e\")\n"
         "vyrapp.GameDelay(\"time\", 500)\n"
         "press(\"0xaa3ac502\")\n");
+    return play;
+}
+const bool kDealsPlayPrefetched = PrefetchPlay([] { DealsPlay(); });
+
+} // namespace
+
+// The detailed budget panel's neighbour deals button in a city without neighbours: the dialog
+// runs modally as a notice box in the middle of the view, over the budget window.
+TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
+{
+    const sCityPlay& play = DealsPlay();
     if (!play.skipped.empty())
         GTEST_SKIP() << play.skipped;
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
@@ -2065,39 +2207,39 @@ constexpr std::pair<Uint32, Uint32> kPlayMyPellCancel = {526, 413};
 
 sMyPellPlay& MyPellPlay()
 {
-    static sMyPellPlay play;
-    static bool ran = false;
-    if (ran)
+    static sMyPellPlay play = [] {
+        sMyPellPlay play;
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        sGameRun run;
+        run.folderName = "vh-play-mypell";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        // The city's ground first.
+        run.body = "wait_ground city\n"
+                   "sleep 2\n"
+                   // The Mayor tab founds the city, which lets the MyPell tab open.
+                   "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
+                   "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "shoot panel\n"
+                   "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
+                   "shoot movein\n"
+                   "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
+        const sGameRunResult result = RunGame(run);
+        play.skipped = result.skipped;
+        if (!play.skipped.empty())
+            return play;
+        const fs::path& folder = result.folder;
+        play.log = result.log;
+        play.errors = result.errors;
+        play.screensRead =
+            play.panel.Read(folder / "panel.ppm") && play.moveIn.Read(folder / "movein.ppm");
         return play;
-    ran = true;
-    const auto at = [](std::pair<Uint32, Uint32> point)
-    { return std::to_string(point.first) + " " + std::to_string(point.second); };
-    sGameRun run;
-    run.folderName = "vh-play-mypell";
-    run.pointer = true;
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
-    // The city's ground first.
-    run.body = "wait_ground city\n"
-               "sleep 2\n"
-               // The Mayor tab founds the city, which lets the MyPell tab open.
-               "xdotool mousemove " + at(kPlayMyPellMayorButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-               "xdotool key Tab; sleep 0.3; xdotool type Ada; sleep 0.3; xdotool key Return; sleep 2\n"
-               "xdotool mousemove " + at(kPlayMyPellButton) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-               "shoot panel\n"
-               "xdotool mousemove " + at(kPlayMyPellMoveIn) + "; sleep 0.3; xdotool click 1; sleep 2\n"
-               "shoot movein\n"
-               "xdotool mousemove " + at(kPlayMyPellCancel) + "; sleep 0.3; xdotool click 1; sleep 1\n";
-    const sGameRunResult result = RunGame(run);
-    play.skipped = result.skipped;
-    if (!play.skipped.empty())
-        return play;
-    const fs::path& folder = result.folder;
-    play.log = result.log;
-    play.errors = result.errors;
-    play.screensRead =
-        play.panel.Read(folder / "panel.ppm") && play.moveIn.Read(folder / "movein.ppm");
+    }();
     return play;
 }
+const bool kMyPellPlayPrefetched = PrefetchPlay([] { MyPellPlay(); });
 
 // Each channel within the tolerance of a picture shaded from top to bottom, read at its middle.
 bool NearShade(Uint32 pixel, Uint32 colour)
@@ -2156,38 +2298,52 @@ size_t MinimapZonePixels(const sScreen& screen)
 
 } // namespace
 
+namespace
+{
+
+const sGameRunResult& DezoneRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-dezone";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, then the panel's De-zone button, then a drag down across the block in the
+        // middle of the view.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot before\n"
+                   "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDezoneRunPrefetched = PrefetchPlay([] { DezoneRun(); });
+
+} // namespace
+
 // The player opens the Mayor panel with the mouse, picks its de-zoning button and drags over the
 // zoned block beside a scripted road: the block's cells under the drag lose their zone, which
 // the minimap's colours show.
 TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
 {
-    sGameRun run;
-    run.folderName = "vh-play-dezone";
-    run.pointer = true;
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-    run.lua =
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-        "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
-        "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-        "vyrapp.Zoom3()\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-    // The Mayor tab, then the panel's De-zone button, then a drag down across the block in the
-    // middle of the view.
-    run.body = "wait_file ready.bmp\n"
-               "sleep 2\n"
-               "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-               "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-               "shoot before\n"
-               "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
-               "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-               "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
-               "xdotool mouseup 1; sleep 2\n"
-               "shoot after\n";
-    const sGameRunResult result = RunGame(run);
+    const sGameRunResult& result = DezoneRun();
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
@@ -2210,39 +2366,53 @@ TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
 
+namespace
+{
+
+const sGameRunResult& HomesMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-homes-menu";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
+        // menu opens above the button, to its right), then a drag across the cells by the road.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                   "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "shoot before\n"
+                   "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270; sleep 1\n"
+                   "shoot menu\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kHomesMenuRunPrefetched = PrefetchPlay([] { HomesMenuRun(); });
+
+} // namespace
+
 // The Mayor panel's Homes button opens its item menu above it; the first item starts zoning for
 // homes, and a drag beside the road zones the dragged cells, which the minimap shows.
 TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
 {
-    sGameRun run;
-    run.folderName = "vh-play-homes-menu";
-    run.pointer = true;
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-    run.lua =
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-        "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-        "vyrapp.Zoom3()\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-    // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
-    // menu opens above the button, to its right), then a drag across the cells by the road.
-    run.body = "wait_file ready.bmp\n"
-               "sleep 2\n"
-               "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-               "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-               "shoot before\n"
-               "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
-               "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270; sleep 1\n"
-               "shoot menu\n"
-               "xdotool click 1; sleep 1\n"
-               "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-               "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
-               "xdotool mouseup 1; sleep 2\n"
-               "shoot after\n";
-    const sGameRunResult result = RunGame(run);
+    const sGameRunResult& result = HomesMenuRun();
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
@@ -2301,56 +2471,70 @@ size_t ViewPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, 
 
 } // namespace
 
+namespace
+{
+
+const sGameRunResult& ZoneBulldozeRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-zone-bulldoze";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.ZoneLowResidentialTool()\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
+            "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
+            "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.DemolishTool()\n"
+            "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
+                   "xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 2\n"
+                   "shoot zoned\n"
+                   "touch \"$folder/dezone.go\"\n"
+                   "wait_file dezoned.bmp\n"
+                   "sleep 2\n"
+                   "shoot dezoned\n"
+                   "touch \"$folder/bulldoze.go\"\n"
+                   "wait_file bulldozer.bmp\n"
+                   "sleep 2\n"
+                   "shoot road\n"
+                   "xdotool mousemove 300 142; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 350 152; sleep 0.3; xdotool mousemove 400 162; sleep 0.5\n"
+                   "xdotool mouseup 1; sleep 1\n"
+                   "xdotool mousemove 100 250; sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kZoneBulldozeRunPrefetched = PrefetchPlay([] { ZoneBulldozeRun(); });
+
+} // namespace
+
 // The player picks the low-density residential tool and drags over the ground beside a scripted
 // road: the cells take the zone, whose colour the city view shows. A scripted de-zoning of the
 // same cells takes the colour off the view again. Then the bulldozer dragged along the road cuts
 // it, and the funds on the control bar are drawn anew.
 TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
 {
-    sGameRun run;
-    run.folderName = "vh-play-zone-bulldoze";
-    run.pointer = true;
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-    run.lua =
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.ZoneLowResidentialTool()\n"
-        "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-        "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
-        "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
-        "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
-        "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
-        "vyrapp.Zoom3()\n"
-        "vyrapp.GameDelay(\"frames\", 10)\n"
-        "vyrapp.DemolishTool()\n"
-        "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
-    run.body = "wait_file ready.bmp\n"
-               "sleep 2\n"
-               "shoot before\n"
-               "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
-               "xdotool mousedown 1; sleep 0.3\n"
-               "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
-               "xdotool mouseup 1; sleep 2\n"
-               "shoot zoned\n"
-               "touch \"$folder/dezone.go\"\n"
-               "wait_file dezoned.bmp\n"
-               "sleep 2\n"
-               "shoot dezoned\n"
-               "touch \"$folder/bulldoze.go\"\n"
-               "wait_file bulldozer.bmp\n"
-               "sleep 2\n"
-               "shoot road\n"
-               "xdotool mousemove 300 142; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-               "xdotool mousemove 350 152; sleep 0.3; xdotool mousemove 400 162; sleep 0.5\n"
-               "xdotool mouseup 1; sleep 1\n"
-               "xdotool mousemove 100 250; sleep 2\n"
-               "shoot after\n";
-    const sGameRunResult result = RunGame(run);
+    const sGameRunResult& result = ZoneBulldozeRun();
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     const fs::path& folder = result.folder;
