@@ -41,6 +41,7 @@ public:
     cVYRButtonMenuItem* GetSelectedItem() override { return _ItemAt(mSelectedIndex); }
     Uint32 GetSelectedID() override;
     void SelectByID(Uint32 id) override { mSelectedIndex = _IndexOf(id); }
+    void ClearSelection() { mSelectedIndex = -1; }
     void RemoveAll() override;
     void SetItemMetrics(Sint32 width, Sint32 height, Sint32 spacing) override;
     void GetSizeForRows(KWPoint& out, Uint32 rows) override;
