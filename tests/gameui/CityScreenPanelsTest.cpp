@@ -1,8 +1,3 @@
-#include "advisors/cIVYRAdvice.h"
-#include "advisors/cIVYRAdvisorSystem.h"
-#include "advisors/cIVYRMyPell.h"
-#include "advisors/cIVYRMyPellAgentSimulator.h"
-#include "advisors/cIVYRTutorialSystem.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
@@ -26,10 +21,15 @@
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
-#include "gameui/panels/cVYRRotationIndicator.h"
-#include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
+#include "advisors/cIVYRAdvice.h"
+#include "advisors/cIVYRAdvisorSystem.h"
+#include "advisors/cIVYRMyPell.h"
+#include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "advisors/cIVYRTutorialSystem.h"
+#include "gameui/panels/cVYRRotationIndicator.h"
+#include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -1349,7 +1349,8 @@ class cPanelsPellCity final : public cVYRCity
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
-        return which == kVYRSubsystemMyPellAgentSimulator ? agents : cVYRCity::GetSubsystem(which);
+        return which == kVYRSubsystemMyPellAgentSimulator ? agents
+                                                           : cVYRCity::GetSubsystem(which);
     }
     cIVYRCitySubsystem* agents = nullptr;
 };
