@@ -4,12 +4,11 @@
 #include "gameui/common/IVYRWinButtonMenu.h"
 #include "gameui/common/IVYRWinCommonWindow.h"
 #include "gameui/common/cVYRButtonMenuItem.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWin.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
-
-class cIKWFont;
 
 class cVYRWinButtonMenu : public KWWin, public IVYRWinButtonMenu
 {
