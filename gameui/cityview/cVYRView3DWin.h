@@ -356,8 +356,15 @@ private:
     // (null for none) gets the menu's row and selection back when it closes.
     void _OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button, cVYRWinButtonMenu* list,
                        Uint32 framePicture, std::array<Uint32, 2>* state);
+    // The item menus of the brushes, the lot-placement family and the zone and network items.
+    void _OpenKindMenuA(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                        std::array<Uint32, 2>* state);
+    void _OpenKindMenuB(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                        std::array<Uint32, 2>* state);
     void _OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
                         std::array<Uint32, 2>* state);
+    void _OpenKindMenu(Uint32 kind, Uint32 framePicture, cIKWWin* source, Uint32 button,
+                       Uint32 menuId, Uint32 toolKind, std::array<Uint32, 2>* state);
     cKWRefPtr<cVYRWinButtonMenu> _CreateBuildingMenuList(const sBuildingMenu& menu);
     // The buildings a menu of these groups offers, under their sort key, with whether the city
     // lets the player place each now.

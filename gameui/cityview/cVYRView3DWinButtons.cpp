@@ -149,6 +149,23 @@ constexpr Uint32 kButtonsMenuTextFont = 0xe9c86c9d;
 // The items of the menus, by kind, and the tool kinds they start.
 constexpr Uint32 kButtonsItemKind = 0x2a3858e4;
 constexpr Uint32 kButtonsKindMenuFrame = 0x14215ed1;
+// The God panel's menus: brushes, and the lot-placement family.
+constexpr Uint32 kButtonsBrushItemKind = 0x6a01fc2a;
+constexpr Uint32 kButtonsPlacementItemKind = 0xe83e0437;
+constexpr Uint32 kButtonsBrushMenuFrame = 0x14215ed0;
+constexpr Uint32 kButtonsBrushToolKind = 0x4a2b2462;
+constexpr Uint32 kButtonsPlacementToolKind = 0xea5ad08d;
+constexpr struct
+{
+    Uint32 button;
+    bool brushes;
+    Uint32 menu;
+    Uint32 state;
+} kButtonsGodMenus[] = {
+    {0xc99231da, true, 0x6a33d682, 20},  {0x152231f3, true, 0xea33d694, 21},
+    {0x6a3d638c, true, 0x8a3f131b, 22},  {0x29923215, true, 0x8a3143b7, 23},
+    {0x4a22ea06, false, 0x8a2602bb, 25},
+};
 constexpr Uint32 kButtonsZoneToolKind = 0x4a2b2466;
 constexpr Uint32 kButtonsNetworkToolKind = 0x4a2b2467;
 // The zone buttons: the menu and its saved state.
@@ -518,12 +535,32 @@ bool cVYRView3DWin::_IsToolCurrent(Uint32 toolClass, Uint32 toolType)
     return false;
 }
 
+void cVYRView3DWin::_OpenKindMenuA(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                                   std::array<Uint32, 2>* state)
+{
+    _OpenKindMenu(kButtonsBrushItemKind, kButtonsBrushMenuFrame, source, button, menuId, toolKind,
+                  state);
+}
+
+void cVYRView3DWin::_OpenKindMenuB(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                                   std::array<Uint32, 2>* state)
+{
+    _OpenKindMenu(kButtonsPlacementItemKind, kButtonsBrushMenuFrame, source, button, menuId,
+                  toolKind, state);
+}
+
 void cVYRView3DWin::_OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
                                    std::array<Uint32, 2>* state)
 {
+    _OpenKindMenu(kButtonsItemKind, kButtonsKindMenuFrame, source, button, menuId, toolKind, state);
+}
+
+void cVYRView3DWin::_OpenKindMenu(Uint32 kind, Uint32 framePicture, cIKWWin* source, Uint32 button,
+                                  Uint32 menuId, Uint32 toolKind, std::array<Uint32, 2>* state)
+{
     cKWRefPtr<cVYRWinButtonMenu> list;
-    list.Attach(VYRBuildItemMenu(kButtonsItemKind, toolKind, menuId, 0));
-    _OpenItemMenu(menuId, source, button, list.get(), kButtonsKindMenuFrame, state);
+    list.Attach(VYRBuildItemMenu(kind, toolKind, menuId, 0));
+    _OpenItemMenu(menuId, source, button, list.get(), framePicture, state);
 }
 
 void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
@@ -677,7 +714,16 @@ void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
             OpenModalPanel(0xaaa44448, 0xca35cbed, source, button);
             return;
         default:
-            // Waits for gameui/common/: the brush and tree menus of the other buttons.
+            for (const auto& menu : kButtonsGodMenus)
+                if (menu.button == button)
+                {
+                    if (menu.brushes)
+                        _OpenKindMenuA(source, button, menu.menu, kButtonsBrushToolKind,
+                                       &mMenuStates[menu.state - 1]);
+                    else
+                        _OpenKindMenuB(source, button, menu.menu, kButtonsPlacementToolKind,
+                                       &mMenuStates[menu.state - 1]);
+                }
             return;
     }
 }

@@ -32,6 +32,7 @@
 #include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
 #include "gameui/tools/cVYRPlopTool.h"
+#include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -1715,10 +1716,10 @@ protected:
         frameWork.AddSystemService(resources.get());
         EXPECT_TRUE(resources->AddSegment(keys));
     }
-    void Item(Uint32 menu, Uint32 id, Uint32 order)
+    void Item(Uint32 menu, Uint32 id, Uint32 order, Uint32 kind = 0x2a3858e4)
     {
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
-        const cKWPersistResourceKey key(0x6534284a, 0x2a3858e4, ++made);
+        const cKWPersistResourceKey key(0x6534284a, kind, ++made);
         exemplar->SetKey(key);
         cIKWPropertyHolder* set = exemplar->GetPropertySet();
         SetPropertyString(set, 0x20, cPXString("Zone"));
@@ -1881,6 +1882,48 @@ TEST_F(CityItemMenus, TheRoadsButtonsMenuStartsTheNetworkToolOfTheChosenItem)
     EXPECT_EQ(made, (std::vector<Uint32>{0, 6})) << "then the avenue";
     EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
     cVYRView3DWin::NetworkToolMaker() = before;
+}
+
+// The God panel's brush buttons open their menus of brush items above them; a chosen brush
+// starts its terrain brush tool, and each button toggles its own menu.
+TEST_F(CityItemMenus, TheGodPanelsBrushButtonsOpenTheirMenusAndAChosenBrushStartsIt)
+{
+    const Uint32 brushes = 0x6a01fc2a;
+    Item(0x6a33d682, 0x4a524342, 20, brushes);
+    Item(0x6a33d682, 0xea33e2fd, 10, brushes);
+    Item(0xea33d694, 0x0a33e37b, 10, brushes);
+    Item(0x6a33d682, 0x77, 5) /* a zone item of the same menu id */;
+    StartCity();
+    cIKWWin* god = view->GetPanelWindow(0);
+    ASSERT_TRUE(god && god->IsVisible());
+    for (const Uint32 id : {0xc99231dau, 0x152231f3u})
+    {
+        cKWRefPtr<KWWin> button(new KWWin(manager.get(), manager->GetKeyboardState()));
+        button->SetID(id);
+        button->SetArea(100, 10, 140, 30);
+        ASSERT_TRUE(god->AddChild(button.get()));
+    }
+    Click(god, 0xc99231da);
+    cVYRWinButtonMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0x6a33d682u);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0xea33e2fd, 0x4a524342}));
+    Choose(*menu, 1);
+    const auto* brush = dynamic_cast<cVYRTerrainBrushTool*>(view->GetCurrentInputControl());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetBrushId(), 0x4a524342u);
+    EXPECT_TRUE(brush->IsFree());
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+
+    Click(god, 0xc99231da);
+    ASSERT_NE(OpenMenu(), nullptr);
+    Click(god, 0xc99231da);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "a second press closes the menu";
+    Click(god, 0x152231f3);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0xea33d694u);
+    EXPECT_EQ(Rows(*menu), std::vector<Uint32>{0x0a33e37b});
 }
 
 // The buildings the city knows, by id, with the exemplar each reads from.
