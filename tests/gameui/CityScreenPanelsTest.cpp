@@ -2200,6 +2200,25 @@ TEST_F(CityBuildingMenuItems, EachItemIsShownAndEnabledByTheCitysRules)
     }
 }
 
+// A remembered building that the city no longer lets the player place is neither started nor
+// left chosen when its menu opens again.
+TEST_F(CityBuildingMenuItems, ARememberedBuildingNoLongerAllowedIsNotStartedAgain)
+{
+    SetPropertyUint32(Building(1, {0x1300}, 100, 0), 0xea2e078b, 0x55);
+    cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    Choose(*menu, 0);
+    ASSERT_EQ(PlopLot(), 0x1001u);
+    Click(Mayor(), 0xe999c820);
+    civic.tags.insert(0x55);
+    menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(PlopLot(), 0u);
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+    Choose(*menu, 0);
+    EXPECT_EQ(PlopLot(), 0u) << "a disabled item is refused";
+}
+
 // A running tutorial is shown the menu and picks the item for the player: the remembered item
 // does not start its tool then, and does again once the tutorial is over.
 TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
