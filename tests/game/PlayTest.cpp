@@ -2631,7 +2631,7 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
                "; sleep 0.5; xdotool click 1; sleep 1.5\n"
            "xdotool mousemove 400 455; sleep 1\n"
            "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "xdotool mousemove 129 383; sleep 0.5; xdotool click 1; sleep 1\n"
+           "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
            "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
            "import -window root -depth 8 \"$folder/menu.ppm\"\n"
            "xdotool click 1; sleep 1\n"
