@@ -24,6 +24,8 @@ public:
     // A window command record of four words; false holds the command back.
     virtual bool OnWindowCommand(const Uint32 (&)[4]) { return true; }
     virtual void RefreshWindowStates() {}
+    // An item menu the player opened, for the current task to allow only its item in.
+    virtual bool OnItemMenuShown(cIKWUnknown* menu) = 0;
     // False holds the pointer action back; the point may be moved.
     virtual bool FilterCityPointer(Sint32&, Sint32&, Sint32) { return true; }
     virtual bool SetTutorialStep(Uint32, Uint32) { return false; }

@@ -23,6 +23,8 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "gameui/common/IVYRWinButtonMenu.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/power/cIVYRPowerLineOccupant.h"
 #include "networks/power/cIVYRPowerPoleOccupant.h"
@@ -132,6 +134,21 @@ void _ControllerBlink(cIKWWin* window, Sint32 count)
         button->Blink(count, kControllerBlinkPeriod);
 }
 
+// Every item of an item menu, for its operations that take one.
+constexpr Uint32 kControllerAllItems = 0xFFFFFFFF;
+constexpr Uint32 kControllerFlashForever = 0x7FFFFFFF;
+constexpr Uint32 kControllerFlashPeriod = 200;
+
+// Only the item is usable, or every item for kControllerAllItems. The item itself is enabled
+// too, as an earlier task may have disabled it.
+void _ControllerAllowOnly(IVYRWinButtonMenu& menu, Uint32 id)
+{
+    const bool all = id == kControllerAllItems;
+    menu.SetOthersEnabled(id, all);
+    if (cVYRButtonMenuItem* item = all ? nullptr : menu.FindItem(id))
+        item->SetEnabled(true);
+}
+
 // Counts by window id across one walk of the window trees.
 std::map<Uint32, Uint32>& _ControllerVisits()
 {
@@ -154,7 +171,9 @@ bool _ControllerWalkChild(cIKWWin*, Uint32, void* child, void* context)
         cKWRefPtr<cIKWWinBtn> button;
         if (window->QueryInterface(kKWWinBtnIID, button.AsPPVoid()))
             window->SetFlag(kKWWinFlagEnabled, !task || target);
-        // Waits for gameui/: an item menu allows every item, or only the task's first target.
+        cKWRefPtr<IVYRWinButtonMenu> menu;
+        if (window->QueryInterface(kVYRWinButtonMenuIID, menu.AsPPVoid()))
+            _ControllerAllowOnly(*menu, task ? task->GetFirstTargetID() : kControllerAllItems);
     }
     _ControllerWalk(window, target ? nullptr : task);
     return true;
@@ -382,7 +401,7 @@ void cVYRTutorialController::NextTask()
     if (cIVYRView3DWin* view = VYRGetCachedView3DWin();
         view && current->GetAction() != kControllerHighlight)
         view->PopInputControl(false);
-    // Waits for gameui/: stop the flashing item menu's items.
+    _StopFlashingMenu();
     current->EndTask();
     if (current->GetAction() == kControllerButton)
         _HideArrow();
@@ -447,6 +466,8 @@ void cVYRTutorialController::Detach()
         arrow->Reset();
     }
     _StopHighlight();
+    // A menu that outlives the tutorial must not flash on.
+    _StopFlashingMenu();
     mbDispatchRunning = false;
 }
 
@@ -550,10 +571,31 @@ void cVYRTutorialController::PointArrowAtWindow(cIKWWin* window)
     PointArrowAt(left, top, right, bottom);
 }
 
-void cVYRTutorialController::OnItemMenuShown(cIKWUnknown*)
+void cVYRTutorialController::OnItemMenuShown(cIKWUnknown* shown)
 {
     mbDragInRect = false;
-    // Waits for gameui/: the item menu's window, item highlight and flashing, and the arrow.
+    cKWRefPtr<IVYRWinButtonMenu> menu;
+    if (!shown || !shown->QueryInterface(kVYRWinButtonMenuIID, menu.AsPPVoid()))
+        return;
+    cIKWWin* window = menu->GetWindow();
+    if (window == mpHighlighted.get())
+        return;
+    _StopHighlight();
+    mpHighlighted = window;
+    const cVYRTutorialTask* task = GetCurrentTask();
+    const Uint32 id = task ? task->GetFirstTargetID() : 0;
+    _StopFlashingMenu();
+    mbSkipNextHighlight = true;
+    menu->SelectByID(id);
+    PostSelfMessage(kSelfFlashItem, id, 1, 0, menu.get());
+}
+
+void cVYRTutorialController::_StopFlashingMenu()
+{
+    if (!mpFlashingMenu)
+        return;
+    mpFlashingMenu->FlashItem(kControllerAllItems, 0, kControllerFlashPeriod);
+    mpFlashingMenu.Reset();
 }
 
 void cVYRTutorialController::OnCommand(Uint32 id)
@@ -824,11 +866,27 @@ void cVYRTutorialController::_OnSelfMessage(cIKWMessage* message)
             RefreshWindowStates();
             break;
         case kSelfFlashItem:
+        {
             if (message->GetData(3) != 0)
+            {
                 PostSelfMessage(kSelfFlashItem, message->GetData(2), message->GetData(3) - 1,
                                 message->GetData(4), message->GetObject(2));
-            // Waits for gameui/: at 0 flash the item, keep the menu and point the arrow at it.
+                break;
+            }
+            cKWRefPtr<IVYRWinButtonMenu> menu;
+            cIKWUnknown* object = message->GetObject(2);
+            if (!object || !object->QueryInterface(kVYRWinButtonMenuIID, menu.AsPPVoid()))
+                break;
+            const Uint32 id = message->GetData(2);
+            Sint32 x = 0;
+            Sint32 y = 0;
+            const bool placed = menu->GetItemAnchor(id, x, y);
+            menu->FlashItem(id, kControllerFlashForever, kControllerFlashPeriod);
+            mpFlashingMenu = menu;
+            if (placed)
+                PointArrowAt(x, y, x, y);
             break;
+        }
         case kSelfPointAtWindow:
         {
             cKWRefPtr<cIKWWin> window;

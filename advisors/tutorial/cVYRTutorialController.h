@@ -12,6 +12,7 @@ class cIKWLuaState;
 class cIKWString;
 class cIKWWin;
 class cIKWWinGen;
+class IVYRWinButtonMenu;
 class cVYRTutorialSystem;
 class cVYRTutorialTask;
 
@@ -134,6 +135,8 @@ private:
     void _LoadWindows();
     void _HideArrow();
     void _StopHighlight();
+    // Stops every item of the menu whose item flashes, and forgets it.
+    void _StopFlashingMenu();
     void _MoveWindow(Sint32 x, Sint32 y);
     void _EndQuitDialog();
 
@@ -157,6 +160,7 @@ private:
     cKWRefPtr<cIKWWin> mpArrowB;
     cKWRefPtr<cIKWWin> mpQuitDialog;
     cKWRefPtr<cIKWWin> mpHighlighted;
+    cKWRefPtr<IVYRWinButtonMenu> mpFlashingMenu;
     Sint32 mBaseX = 0;
     Sint32 mBaseY = 0;
 };

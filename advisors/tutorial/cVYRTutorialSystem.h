@@ -47,7 +47,7 @@ public:
     Uint32 GetTutorialID() const override { return mTutorialID; }
     bool OnWindowCommand(const Uint32 (&command)[4]) override;
     void RefreshWindowStates() override;
-    bool OnItemMenuShown(cIKWUnknown* menu);
+    bool OnItemMenuShown(cIKWUnknown* menu) override;
     bool FilterCityPointer(Sint32& x, Sint32& y, Sint32 phase) override;
     bool SetTutorialStep(Uint32 tutorialId, Uint32 step) override;
     bool NotifyZoningRefused(Uint32 code) override;

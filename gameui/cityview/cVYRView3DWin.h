@@ -10,6 +10,7 @@
 
 #include <array>
 #include <list>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@ class cIKWMessage;
 class cIVYR3DRender;
 class cIVYRAnimationTickManager;
 class cVYRWinButtonMenu;
+class cVYRButtonMenuItem;
 class cVYRCameraControl;
 class cVYRViewProjection;
 class cVYRCityLoadingScreen;
@@ -354,9 +356,23 @@ private:
     // (null for none) gets the menu's row and selection back when it closes.
     void _OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button, cVYRWinButtonMenu* list,
                        Uint32 framePicture, std::array<Uint32, 2>* state);
+    // The item menus of the brushes, the lot-placement family and the zone and network items.
+    void _OpenKindMenuA(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                        std::array<Uint32, 2>* state);
+    void _OpenKindMenuB(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                        std::array<Uint32, 2>* state);
     void _OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
                         std::array<Uint32, 2>* state);
+    void _OpenKindMenu(Uint32 kind, Uint32 framePicture, cIKWWin* source, Uint32 button,
+                       Uint32 menuId, Uint32 toolKind, std::array<Uint32, 2>* state);
     cKWRefPtr<cVYRWinButtonMenu> _CreateBuildingMenuList(const sBuildingMenu& menu);
+    // The buildings a menu of these groups offers, under their sort key, with whether the city
+    // lets the player place each now.
+    void _CollectBuildingItems(const std::vector<Uint32>& include,
+                               const std::vector<Uint32>& exclude,
+                               std::multimap<Uint64, cKWRefPtr<cVYRButtonMenuItem>>& out);
+    // Whether the current input control is the tool an item of this class and type starts.
+    bool _IsToolCurrent(Uint32 toolClass, Uint32 toolType);
     void _PlayGodClick();
     void _OpenPanelOf(cKWRefPtr<cIKWWin>& panel, Uint32& panelId, Uint32 layout, Uint32 id);
     void _SetButtonChecked(Uint32 id, bool on);

@@ -1,15 +1,27 @@
 #include "gameui/cityview/cVYRView3DWin.h"
 
+#include "advisors/cIVYRTutorialSystem.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRLotConfiguration.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCommandServer.h"
 #include "gameui/common/VYRItemMenus.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
+#include "gameui/tools/cVYRPlopTool.h"
+#include "gameui/tools/cVYRZoningTool.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
+#include "resdb/cVYRLocalizedString.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
+#include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "simulation/cIVYROrdinanceSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "terrain/cITRNTerrain.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/KWWinAttrReaders.h"
@@ -137,6 +149,23 @@ constexpr Uint32 kButtonsMenuTextFont = 0xe9c86c9d;
 // The items of the menus, by kind, and the tool kinds they start.
 constexpr Uint32 kButtonsItemKind = 0x2a3858e4;
 constexpr Uint32 kButtonsKindMenuFrame = 0x14215ed1;
+// The God panel's menus: brushes, and the lot-placement family.
+constexpr Uint32 kButtonsBrushItemKind = 0x6a01fc2a;
+constexpr Uint32 kButtonsPlacementItemKind = 0xe83e0437;
+constexpr Uint32 kButtonsBrushMenuFrame = 0x14215ed0;
+constexpr Uint32 kButtonsBrushToolKind = 0x4a2b2462;
+constexpr Uint32 kButtonsPlacementToolKind = 0xea5ad08d;
+constexpr struct
+{
+    Uint32 button;
+    bool brushes;
+    Uint32 menu;
+    Uint32 state;
+} kButtonsGodMenus[] = {
+    {0xc99231da, true, 0x6a33d682, 20},  {0x152231f3, true, 0xea33d694, 21},
+    {0x6a3d638c, true, 0x8a3f131b, 22},  {0x29923215, true, 0x8a3143b7, 23},
+    {0x4a22ea06, false, 0x8a2602bb, 25},
+};
 constexpr Uint32 kButtonsZoneToolKind = 0x4a2b2466;
 constexpr Uint32 kButtonsNetworkToolKind = 0x4a2b2467;
 // The zone buttons: the menu and its saved state.
@@ -150,6 +179,55 @@ constexpr struct
     {0xa998af42, 0x8a3f14dc, 2},
     {0xc998af00, 0x8a3f1502, 3},
 };
+
+// What a building's exemplar tells its menu item.
+constexpr Uint32 kButtonsGroupsProperty = 0xaa1dd396;
+constexpr Uint32 kButtonsLotProperty = 0xea260589;
+constexpr Uint32 kButtonsNameKeyProperty = 0x8a416a99;
+constexpr Uint32 kButtonsNameProperty = 0x899afbad;
+constexpr Uint32 kButtonsExemplarNameProperty = 0x20;
+constexpr Uint32 kButtonsTextKeyProperty = 0xca416ab5;
+constexpr Uint32 kButtonsTextProperty = 0x8a2602a9;
+constexpr Uint32 kButtonsOrderProperty = 0x49cac341;
+constexpr Uint32 kButtonsCostProperty = 0x8a2602b9;
+constexpr Uint32 kButtonsIconProperty = 0x8a2602b8;
+constexpr Uint32 kButtonsIconGroup = 0x6a386d26;
+// A unique building already standing, the civic record that unlocks one, and the terminals of
+// a kind of which a city takes 16 at most.
+constexpr Uint32 kButtonsUniqueProperty = 0xea2e078b;
+constexpr Uint32 kButtonsRecordedProperty = 0xea3209f8;
+constexpr Uint32 kButtonsTerminalProperty = 0x0bd86fd3;
+constexpr Uint32 kButtonsTerminalLimit = 16;
+constexpr Uint8 kButtonsRecordHidden = 1;
+constexpr Uint8 kButtonsRecordUnlocked = 2;
+constexpr Uint32 kButtonsTextGroup = 0x6a231eaa;
+constexpr Uint32 kButtonsUniqueText = 0x0a765619;
+
+// The first of the localised text, the string and the exemplar's name.
+bool ButtonsItemText(const cIKWPropertyHolder* set, Uint32 keyProperty, Uint32 property,
+                     cPXString& out)
+{
+    return (cVYRLocalizedString::LoadFromProperty(out, set, keyProperty, nullptr) &&
+            !out.IsEmpty()) ||
+           (GetPropertyString(set, property, out) && !out.IsEmpty()) ||
+           (GetPropertyString(set, kButtonsExemplarNameProperty, out) && !out.IsEmpty());
+}
+
+void ButtonsAppendNotice(cPXString& description, const cPXString& notice)
+{
+    std::string text = description.ToChar();
+    text += "\n\n";
+    text += notice.ToChar();
+    description = cPXString(text.c_str());
+}
+
+bool ButtonsAnyOf(const std::vector<Uint32>& groups, const std::vector<Uint32>& wanted)
+{
+    for (Uint32 group : groups)
+        if (std::find(wanted.begin(), wanted.end(), group) != wanted.end())
+            return true;
+    return false;
+}
 
 cVYRWinButtonMenu* ButtonsMenuOf(cIKWWin* frame)
 {
@@ -340,17 +418,149 @@ cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CreateBuildingMenuList(const sBuild
     if (menu.valueB > 0)
         VYRCollectMenuItems(*list, kButtonsItemKind, kButtonsZoneToolKind,
                             static_cast<Uint32>(menu.valueB), 0);
-    // Waits for gameui/cityview/: the buildings of the menu's groups, keyed by BuildingMenuKey
-    // with their availability.
+    std::multimap<Uint64, cKWRefPtr<cVYRButtonMenuItem>> buildings;
+    _CollectBuildingItems(menu.include, menu.exclude, buildings);
+    for (const auto& [key, item] : buildings)
+        list->AddItem(item.get());
     return list;
+}
+
+void cVYRView3DWin::_CollectBuildingItems(const std::vector<Uint32>& include,
+                                          const std::vector<Uint32>& exclude,
+                                          std::multimap<Uint64, cKWRefPtr<cVYRButtonMenuItem>>& out)
+{
+    const auto* buildings = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRLotConfigurationManager>(
+        kVYRSubsystemLotConfigurationManager);
+    auto* civic = VYRGetCachedCitySubsystemAs<cIVYRCivicBuildingSimulator>(
+        kVYRSubsystemCivicBuildingSimulator);
+    const auto* traffic =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    cKWPersistResourceManagerPtr resources;
+    if (!buildings || !lots || !resources)
+        return;
+    std::vector<Uint32> ids;
+    buildings->ListBuildingIds(ids);
+    // Waits for simulation/: the building records' flags word, whose three lowest bits keep a
+    // building off the menus.
+    for (Uint32 id : ids)
+    {
+        cKWPersistResourceKey key;
+        cKWRefPtr<cIKWExemplar> exemplar;
+        if (!buildings->GetBuildingKey(id, key) ||
+            !resources->GetResource(key, kKWExemplarIID, exemplar.AsPPVoid(), 0, 0) || !exemplar)
+            continue;
+        const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        std::vector<Uint32> groups;
+        GetPropertyUint32Array(set, kButtonsGroupsProperty, groups);
+        if (!ButtonsAnyOf(groups, include) || ButtonsAnyOf(groups, exclude))
+            continue;
+        Uint32 lot = 0;
+        if (!GetPropertyUint32(set, kButtonsLotProperty, lot) || lot == 0 ||
+            !lots->GetLotConfiguration(lot))
+            continue;
+        // Waits for gameui/panels/: the city-info tokens primed for this building.
+        cPXString name, description;
+        if (!ButtonsItemText(set, kButtonsNameKeyProperty, kButtonsNameProperty, name) ||
+            !ButtonsItemText(set, kButtonsTextKeyProperty, kButtonsTextProperty, description))
+            continue;
+        Uint32 order = 0, cost = 0, icon = 0;
+        GetPropertyUint32(set, kButtonsOrderProperty, order);
+        GetPropertyUint32(set, kButtonsCostProperty, cost);
+        GetPropertyUint32(set, kButtonsIconProperty, icon);
+
+        bool enabled = true;
+        bool shown = true;
+        Uint32 tag = 0;
+        if (GetPropertyUint32(set, kButtonsUniqueProperty, tag) && civic &&
+            civic->HasUniqueTag(tag))
+        {
+            cPXString notice;
+            cVYRLocalizedString::Load(notice, kButtonsTextGroup, kButtonsUniqueText, nullptr);
+            ButtonsAppendNotice(description, notice);
+            enabled = false;
+        }
+        bool recorded = false;
+        if (enabled && GetPropertyBool(set, kButtonsRecordedProperty, recorded) && recorded)
+        {
+            enabled = false;
+            if (const cVYRCivicBuildingRecord* record =
+                    civic ? civic->GetBuildingRecord(id) : nullptr)
+            {
+                if (record->status & kButtonsRecordUnlocked)
+                    enabled = true;
+                else
+                    ButtonsAppendNotice(description, record->text);
+                if (record->status & kButtonsRecordHidden)
+                    shown = false;
+            }
+            if (mUnlockAll)
+                enabled = shown = true;
+        }
+        Uint8 terminal = 0;
+        if (enabled && traffic && GetPropertyUint8(set, kButtonsTerminalProperty, terminal) &&
+            traffic->GetFerryTerminalCount(terminal) >= kButtonsTerminalLimit)
+            enabled = false;
+        if (!shown)
+            continue;
+
+        cKWRefPtr<cVYRButtonMenuItem> item(new cVYRButtonMenuItem());
+        item->command = kVYRPlopToolClass;
+        // The plop tool places the building's lot.
+        item->id = lot;
+        item->name = name;
+        item->description = description;
+        item->cost = cost;
+        item->enabled = enabled;
+        cKWRefPtr<cIKWBitmap> image;
+        image.Attach(LoadLayoutImage(kButtonsIconGroup, icon));
+        if (image)
+        {
+            image->SetColorKey(image->MakeColor(255, 0, 255));
+            item->image = image;
+        }
+        out.emplace(BuildingMenuKey(cost, order), item);
+    }
+}
+
+bool cVYRView3DWin::_IsToolCurrent(Uint32 toolClass, Uint32 toolType)
+{
+    cVYRViewInputControl* current = GetCurrentInputControl();
+    if (const auto* plop = dynamic_cast<const cVYRPlopTool*>(current))
+        return toolClass == kVYRPlopToolClass && plop->GetMode() == cVYRPlopTool::kModeLot &&
+               plop->GetLotConfigurationId() == toolType;
+    if (const auto* zoning = dynamic_cast<const cVYRZoningTool*>(current))
+        return toolClass == kButtonsZoneToolKind && zoning->GetZoneKind() == toolType;
+    return false;
+}
+
+void cVYRView3DWin::_OpenKindMenuA(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                                   std::array<Uint32, 2>* state)
+{
+    _OpenKindMenu(kButtonsBrushItemKind, kButtonsBrushMenuFrame, source, button, menuId, toolKind,
+                  state);
+}
+
+void cVYRView3DWin::_OpenKindMenuB(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
+                                   std::array<Uint32, 2>* state)
+{
+    _OpenKindMenu(kButtonsPlacementItemKind, kButtonsBrushMenuFrame, source, button, menuId,
+                  toolKind, state);
 }
 
 void cVYRView3DWin::_OpenKindMenuC(cIKWWin* source, Uint32 button, Uint32 menuId, Uint32 toolKind,
                                    std::array<Uint32, 2>* state)
 {
+    _OpenKindMenu(kButtonsItemKind, kButtonsKindMenuFrame, source, button, menuId, toolKind, state);
+}
+
+void cVYRView3DWin::_OpenKindMenu(Uint32 kind, Uint32 framePicture, cIKWWin* source, Uint32 button,
+                                  Uint32 menuId, Uint32 toolKind, std::array<Uint32, 2>* state)
+{
     cKWRefPtr<cVYRWinButtonMenu> list;
-    list.Attach(VYRBuildItemMenu(kButtonsItemKind, toolKind, menuId, 0));
-    _OpenItemMenu(menuId, source, button, list.get(), kButtonsKindMenuFrame, state);
+    list.Attach(VYRBuildItemMenu(kind, toolKind, menuId, 0));
+    _OpenItemMenu(menuId, source, button, list.get(), framePicture, state);
 }
 
 void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
@@ -419,15 +629,29 @@ void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
     list->Show();
     frame->SetNotifyTarget(list);
 
-    // Waits for advisors/: a running tutorial filters the menu's items and keeps the
-    // remembered item from being chosen again.
+    // A running tutorial allows only its task's item, and the player picks it himself.
+    bool filtered = false;
+    if (auto* tutorial =
+            VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
+        tutorial && tutorial->IsTutorialRunning())
+    {
+        tutorial->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(list));
+        filtered = true;
+    }
     mSecondModalPanelState = state;
     if (!state)
         return;
     list->ScrollTo(static_cast<Sint32>((*state)[0]));
     list->SelectByID((*state)[1]);
-    if (const cVYRButtonMenuItem* item = list->GetSelectedItem())
+    if (filtered)
+        return;
+    const cVYRButtonMenuItem* item = list->GetSelectedItem();
+    if (!item)
+        return;
+    if (item->IsEnabled() && !_IsToolCurrent(item->GetCommand(), item->GetID()))
         SelectTool(item->GetCommand(), item->GetID(), false);
+    else
+        list->ClearSelection();
 }
 
 void cVYRView3DWin::_OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg)
@@ -490,7 +714,16 @@ void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
             OpenModalPanel(0xaaa44448, 0xca35cbed, source, button);
             return;
         default:
-            // Waits for gameui/common/: the brush and tree menus of the other buttons.
+            for (const auto& menu : kButtonsGodMenus)
+                if (menu.button == button)
+                {
+                    if (menu.brushes)
+                        _OpenKindMenuA(source, button, menu.menu, kButtonsBrushToolKind,
+                                       &mMenuStates[menu.state - 1]);
+                    else
+                        _OpenKindMenuB(source, button, menu.menu, kButtonsPlacementToolKind,
+                                       &mMenuStates[menu.state - 1]);
+                }
             return;
     }
 }

@@ -370,8 +370,9 @@ void cVYRView3DWin::SelectTool(Uint32 toolClass, Uint32 toolType, bool closePane
     }
     else if (toolClass == kView3DFreeBrushToolClass || toolClass == kView3DBrushToolClass)
     {
+        // Brushes are chosen from an item menu, which the choice closes.
         if (closePanel)
-            CloseModalPanel();
+            CloseSecondModalPanel();
         PushFootprintTool(toolType, toolClass == kView3DFreeBrushToolClass);
     }
     else if (toolClass == kView3DNetworkToolClass && View3DCityEstablished())

@@ -4,12 +4,11 @@
 #include "gameui/common/IVYRWinButtonMenu.h"
 #include "gameui/common/IVYRWinCommonWindow.h"
 #include "gameui/common/cVYRButtonMenuItem.h"
+#include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWin.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
-
-class cIKWFont;
 
 class cVYRWinButtonMenu : public KWWin, public IVYRWinButtonMenu
 {
@@ -41,6 +40,7 @@ public:
     cVYRButtonMenuItem* GetSelectedItem() override { return _ItemAt(mSelectedIndex); }
     Uint32 GetSelectedID() override;
     void SelectByID(Uint32 id) override { mSelectedIndex = _IndexOf(id); }
+    void ClearSelection() { mSelectedIndex = -1; }
     void RemoveAll() override;
     void SetItemMetrics(Sint32 width, Sint32 height, Sint32 spacing) override;
     void GetSizeForRows(KWPoint& out, Uint32 rows) override;

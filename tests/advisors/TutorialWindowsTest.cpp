@@ -2,6 +2,8 @@
 #include "advisors/tutorial/cVYRTutorialSystem.h"
 #include "advisors/tutorial/cVYRTutorialTask.h"
 #include "city/VYRCityGlobals.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
 #include "tests/advisors/TutorialTestSupport.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/render/CityStartStandIns.h"
@@ -386,4 +388,52 @@ TEST_F(TutorialWindows, LegacyCommentsSteerTheTutorialWindowsDescendants)
     // A later link replaces the earlier one.
     controller->SetHTMLText(cPXString("<!-- legacy id=71 href=other -->"));
     EXPECT_EQ(Link(texts), "other");
+}
+
+// An item menu in the city view offers only the task's first target while the task runs; shown
+// to the tutorial, it takes the highlight with that item chosen and, a round of messages later,
+// the arrow points at the item. The end of the tutorial gives every item back.
+TEST_F(TutorialWindows, AnItemMenuOffersOnlyTheTaskItemAndTheArrowPointsAtIt)
+{
+    cKWRefPtr<cVYRWinButtonMenu> menu(new cVYRWinButtonMenu(view.window->GetWinMgr(), nullptr));
+    for (const Uint32 id : {0xc1u, 0xb1u, 0xc2u})
+    {
+        cKWRefPtr<cVYRButtonMenuItem> item(new cVYRButtonMenuItem());
+        item->id = id;
+        item->name = cPXString("item");
+        // Left disabled by an earlier task.
+        item->enabled = id != 0xb1;
+        menu->AddItem(item.get());
+    }
+    menu->SetItemMetrics(44, 44, 5);
+    ASSERT_TRUE(menu->Init());
+    Add(view.window.get(), menu.get(), 0xd1, {200, 300, 244, 450});
+    ASSERT_EQ(menu->GetParent(), view.window.get());
+    const auto usable = [&menu](Uint32 id) { return menu->FindItem(id)->IsEnabled(); };
+
+    system->RefreshWindowStates();
+    EXPECT_TRUE(usable(0xb1));
+    EXPECT_FALSE(usable(0xc1));
+    EXPECT_FALSE(usable(0xc2));
+
+    Drain();
+    EXPECT_TRUE(system->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(menu.get())));
+    EXPECT_EQ(controller->GetHighlightedWindow(), static_cast<cIKWWin*>(menu.get()));
+    EXPECT_EQ(b1->blinks, Blinks({0x7FFFFFFF, 0})) << "the button's blinking stops";
+    EXPECT_EQ(menu->GetSelectedID(), 0xb1u);
+    // The item's row 1 is anchored 16 pixels right of the buttons, at the row's middle.
+    Drain();
+    Drain();
+    ASSERT_EQ(controller->GetShownArrow(), arrowA.get());
+    EXPECT_EQ(Corner(arrowA.get()), std::make_pair(260, 371 - 30));
+    // Shown again, the menu already holds the highlight and nothing more is posted.
+    controller->PointArrowAt(900, 20, 950, 40);
+    EXPECT_TRUE(system->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(menu.get())));
+    Drain();
+    Drain();
+    EXPECT_EQ(controller->GetShownArrow(), arrowB.get());
+
+    system->EndTutorial(false);
+    for (const Uint32 id : {0xc1u, 0xb1u, 0xc2u})
+        EXPECT_TRUE(usable(id)) << std::hex << id;
 }

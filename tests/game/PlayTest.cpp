@@ -2567,3 +2567,97 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+// The player opens the Mayor panel's power plant menu, picks its first plant and clicks on the
+// open ground beside a scripted road: the plant's box stands there in the city view, the
+// minimap shows it and the funds on the control bar fall.
+TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-power-menu";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+           "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+           "vyrapp.Zoom3()\n"
+           "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    // The Mayor tab, the Plants button in the panel's third row, the menu's first button (the
+    // menu opens beside the button), then a click on the ground below the road; the mouse then
+    // rests on the control bar, where the tool shows no plant under it.
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+           ">\"$folder/stderr.txt\" 2>&1 &\n"
+           "pid=$!\n"
+           "i=0\n"
+           "while [ ! -f \"$folder/ready.bmp\" ] && [ $i -lt 400 ]; do\n"
+           "  kill -0 $pid 2>/dev/null || break\n"
+           "  sleep 0.5; i=$((i + 1))\n"
+           "done\n"
+           "sleep 2\n"
+           "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+               "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+           "xdotool mousemove 400 455; sleep 1\n"
+           "import -window root -depth 8 \"$folder/before.ppm\"\n"
+           "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+           "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
+           "import -window root -depth 8 \"$folder/menu.ppm\"\n"
+           "xdotool click 1; sleep 1\n"
+           "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1\n"
+           "xdotool click 1; sleep 2\n"
+           "xdotool mousemove 400 455; sleep 2\n"
+           "import -window root -depth 8 \"$folder/after.ppm\"\n"
+           "kill -TERM $pid 2>/dev/null\n"
+           "wait $pid\n";
+    const std::string command =
+        "cd '" + folder.string() +
+        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
+        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
+        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+        folder.string() + "'";
+    std::system(command.c_str());
+    const std::string log = ReadAll(folder / "log.txt");
+    const std::string errors = ReadAll(folder / "stderr.txt");
+    sScreen before, menu, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    // The hovered first button shows the plant's orange icon.
+    const Uint32 button = menu.At(204, 378);
+    EXPECT_GT(static_cast<int>(button >> 16 & 0xff), static_cast<int>(button & 0xff) + 60)
+        << Hex(button);
+    // The plant's box stands where the view showed grass and road before (whose yellow marks
+    // pass for tan too).
+    size_t box = 0;
+    for (Uint32 y = 60; y < 300; ++y)
+        for (Uint32 x = 160; x < 480; ++x)
+            box += BoxTan(after.At(x, y)) && !BoxTan(before.At(x, y));
+    EXPECT_GT(box, 3000u) << "no plant stands beside the road";
+    // The minimap marks it, and the funds are drawn anew on the control bar.
+    size_t marked = 0;
+    for (Uint32 y = 300; y < 427; ++y)
+        for (Uint32 x = 498; x < 625; ++x)
+            marked += before.At(x, y) != after.At(x, y);
+    EXPECT_GT(marked, 4u);
+    size_t funds = 0;
+    for (Uint32 y = 456; y < 474; ++y)
+        for (Uint32 x = 496; x < 580; ++x)
+            funds += after.At(x, y) != before.At(x, y);
+    EXPECT_GT(funds, 0u) << "the funds did not change";
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}

@@ -3,6 +3,7 @@
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
+#include "city/cVYRLotConfigurationManager.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
@@ -26,9 +27,12 @@
 #include "advisors/cIVYRAdvisorSystem.h"
 #include "advisors/cIVYRMyPell.h"
 #include "advisors/cIVYRMyPellAgentSimulator.h"
+#include "advisors/cIVYRTutorialSystem.h"
 #include "gameui/panels/cVYRRotationIndicator.h"
 #include "gameui/panels/cVYRTerrainDialogs.h"
 #include "gameui/tools/cVYRDemolishTool.h"
+#include "gameui/tools/cVYRPlopTool.h"
+#include "gameui/tools/cVYRTerrainBrushTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
@@ -36,14 +40,19 @@
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cKWPersistResourceManager.h"
+#include "resdb/cKWTextResourceFactory.h"
+#include "simulation/cIVYRCivicBuildingSimulator.h"
 #include "terrain/engine/cTRNTerrain.h"
 #include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/FakeApp.h"
+#include "tests/city/StandIn.h"
 #include "tests/gameui/DataLayoutService.h"
 #include "tests/gfx/GraphicSystemStandIn.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/simulation/cTestBudgetSimulator.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 #include "tests/ui/SoundSystemStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -58,12 +67,14 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1705,10 +1716,10 @@ protected:
         frameWork.AddSystemService(resources.get());
         EXPECT_TRUE(resources->AddSegment(keys));
     }
-    void Item(Uint32 menu, Uint32 id, Uint32 order)
+    void Item(Uint32 menu, Uint32 id, Uint32 order, Uint32 kind = 0x2a3858e4)
     {
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
-        const cKWPersistResourceKey key(0x6534284a, 0x2a3858e4, ++made);
+        const cKWPersistResourceKey key(0x6534284a, kind, ++made);
         exemplar->SetKey(key);
         cIKWPropertyHolder* set = exemplar->GetPropertySet();
         SetPropertyString(set, 0x20, cPXString("Zone"));
@@ -1871,4 +1882,365 @@ TEST_F(CityItemMenus, TheRoadsButtonsMenuStartsTheNetworkToolOfTheChosenItem)
     EXPECT_EQ(made, (std::vector<Uint32>{0, 6})) << "then the avenue";
     EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
     cVYRView3DWin::NetworkToolMaker() = before;
+}
+
+// The God panel's brush buttons open their menus of brush items above them; a chosen brush
+// starts its terrain brush tool, and each button toggles its own menu.
+TEST_F(CityItemMenus, TheGodPanelsBrushButtonsOpenTheirMenusAndAChosenBrushStartsIt)
+{
+    const Uint32 brushes = 0x6a01fc2a;
+    Item(0x6a33d682, 0x4a524342, 20, brushes);
+    Item(0x6a33d682, 0xea33e2fd, 10, brushes);
+    Item(0xea33d694, 0x0a33e37b, 10, brushes);
+    Item(0x6a33d682, 0x77, 5) /* a zone item of the same menu id */;
+    StartCity();
+    cIKWWin* god = view->GetPanelWindow(0);
+    ASSERT_TRUE(god && god->IsVisible());
+    for (const Uint32 id : {0xc99231dau, 0x152231f3u})
+    {
+        cKWRefPtr<KWWin> button(new KWWin(manager.get(), manager->GetKeyboardState()));
+        button->SetID(id);
+        button->SetArea(100, 10, 140, 30);
+        ASSERT_TRUE(god->AddChild(button.get()));
+    }
+    Click(god, 0xc99231da);
+    cVYRWinButtonMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0x6a33d682u);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0xea33e2fd, 0x4a524342}));
+    Choose(*menu, 1);
+    const auto* brush = dynamic_cast<cVYRTerrainBrushTool*>(view->GetCurrentInputControl());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetBrushId(), 0x4a524342u);
+    EXPECT_TRUE(brush->IsFree());
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+
+    Click(god, 0xc99231da);
+    ASSERT_NE(OpenMenu(), nullptr);
+    Click(god, 0xc99231da);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "a second press closes the menu";
+    Click(god, 0x152231f3);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), 0xea33d694u);
+    EXPECT_EQ(Rows(*menu), std::vector<Uint32>{0x0a33e37b});
+}
+
+// The buildings the city knows, by id, with the exemplar each reads from.
+class cMenuBuildings final : public cStandIn<cTestBuildingDevelopmentSimulator>
+{
+public:
+    void ListBuildingIds(std::vector<Uint32>& out) const override
+    {
+        for (const auto& [id, key] : keys)
+            out.push_back(id);
+    }
+    bool GetBuildingKey(Uint32 id, cKWPersistResourceKey& out) const override
+    {
+        const auto it = keys.find(id);
+        if (it == keys.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    void ReleaseConstructionResources(Uint16) override {}
+    std::map<Uint32, cKWPersistResourceKey> keys;
+};
+
+// The unique buildings standing and the records of counted building types.
+class cMenuCivic final : public cStandIn<cIVYRCivicBuildingSimulator>
+{
+public:
+    bool HasUniqueTag(Uint32 tag) override { return tags.count(tag) != 0; }
+    cVYRCivicBuildingRecord* GetBuildingRecord(Uint32 id) override
+    {
+        const auto it = records.find(id);
+        return it == records.end() ? nullptr : &it->second;
+    }
+    void SetBuildingRecord(Uint32 id, const cVYRCivicBuildingRecord& record) override
+    {
+        records[id] = record;
+    }
+    Uint32 GetLandmarkCount() override { return 0; }
+    std::set<Uint32> tags;
+    std::map<Uint32, cVYRCivicBuildingRecord> records;
+};
+
+// The ferry terminals of each kind.
+class cMenuTraffic final : public cStandIn<cTestTrafficSimulator>
+{
+public:
+    Uint32 GetFerryTerminalCount(Uint32 kind) const override
+    {
+        const auto it = terminals.find(kind);
+        return it == terminals.end() ? 0 : it->second;
+    }
+    std::map<Uint32, Uint32> terminals;
+};
+
+// A tutorial that is running or not and keeps the menus it was shown.
+class cMenuTutorial final : public cStandIn<cIVYRTutorialSystem>
+{
+public:
+    bool IsTutorialRunning() const override { return running; }
+    bool OnItemMenuShown(cIKWUnknown* menu) override
+    {
+        shown.push_back(menu);
+        return true;
+    }
+    bool running = false;
+    std::vector<cIKWUnknown*> shown;
+};
+
+constexpr Uint32 kBuildingsPowerButton = 0x29;
+constexpr Uint32 kBuildingsWaterButton = 0x35;
+constexpr Uint32 kBuildingsGroup = 0x5a4e0001;
+
+// Building menus of the Mayor panel from building exemplars and lots of the test's making, read
+// through the resource manager and the real lot configuration manager.
+class CityBuildingMenuItems : public CityItemMenus
+{
+protected:
+    void SetUp() override
+    {
+        CityItemMenus::SetUp();
+        Texts();
+        gVYRCachedCitySubsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
+        gVYRCachedCitySubsystems[kVYRSubsystemLotConfigurationManager] = lots.get();
+        gVYRCachedCitySubsystems[kVYRSubsystemCivicBuildingSimulator] = &civic;
+        gVYRCachedCitySubsystems[kVYRSubsystemTrafficSimulator] = &traffic;
+        gVYRCachedCitySubsystems[kVYRSubsystemTutorialSystem] = &tutorial;
+        EXPECT_TRUE(lots->Init());
+        city->SetEstablished(true);
+    }
+    void TearDown() override
+    {
+        for (auto which :
+             {kVYRSubsystemBuildingDevelopmentSimulator, kVYRSubsystemLotConfigurationManager,
+              kVYRSubsystemCivicBuildingSimulator, kVYRSubsystemTrafficSimulator,
+              kVYRSubsystemTutorialSystem})
+            gVYRCachedCitySubsystems[which] = nullptr;
+        lots->Shutdown();
+        cVYRLotConfigurationManager::ClearLotConfigurations();
+        CityItemMenus::TearDown();
+    }
+    void Texts()
+    {
+        EXPECT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                               textFactory));
+        const std::string notice = "Only one may stand in a city.";
+        keys->Put({kKWTextResourceType, 0x6a231eaa, 0x0a765619},
+                  cBytes(notice.begin(), notice.end()));
+    }
+    // A building of the groups with a lot of its own (its id + 0x1000), placed for the cost.
+    cIKWPropertyHolder* Building(Uint32 id, std::vector<Uint32> groups, Uint32 cost, Uint32 order,
+                                 bool withLot = true)
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, kBuildingsGroup, id);
+        exemplar->SetKey(key);
+        cIKWPropertyHolder* set = exemplar->GetPropertySet();
+        SetPropertyString(set, 0x20, cPXString("Plant"));
+        SetPropertyString(set, 0x8a2602a9, cPXString("Makes power."));
+        SetPropertyUint32Array(set, 0xaa1dd396, groups);
+        SetPropertyUint32(set, 0xea260589, id + 0x1000);
+        SetPropertyUint32(set, 0x8a2602b9, cost);
+        SetPropertyUint32(set, 0x49cac341, order);
+        EXPECT_TRUE(resources->AddResourceWithKey(key, exemplar));
+        keys->Put(key, {});
+        buildings.keys[id] = key;
+        if (withLot)
+        {
+            cKWRefPtr<cKWExemplar> lot(new cKWExemplar());
+            const cKWPersistResourceKey lotKey(0x6534284a, 0xa8fbd372, id + 0x1000);
+            lot->SetKey(lotKey);
+            cIKWPropertyHolder* lotSet = lot->GetPropertySet();
+            SetPropertyUint8(lotSet, 0x88edc789, 2);
+            SetPropertyUint8Array(lotSet, 0x88edc790, {1, 1});
+            SetPropertyUint8(lotSet, 0x4a4a88f0, 8);
+            EXPECT_TRUE(resources->AddResourceWithKey(lotKey, lot));
+            keys->Put(lotKey, {});
+            EXPECT_TRUE(lots->LoadLotConfiguration(lotKey));
+        }
+        return set;
+    }
+    cVYRWinButtonMenu* Open(Uint32 button)
+    {
+        if (!view)
+            StartCity();
+        Click(Mayor(), button);
+        return OpenMenu();
+    }
+    Uint32 PlopLot() const
+    {
+        const auto* plop = dynamic_cast<cVYRPlopTool*>(view->GetCurrentInputControl());
+        return plop ? plop->GetLotConfigurationId() : 0;
+    }
+
+    cMenuBuildings buildings;
+    cKWRefPtr<cVYRLotConfigurationManager> lots{new cVYRLotConfigurationManager()};
+    cMenuCivic civic;
+    cMenuTraffic traffic;
+    cMenuTutorial tutorial;
+    cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory()};
+};
+
+// Only the buildings of the button's groups that name a known lot and have a name are offered,
+// cheaper first and then by order; costs of 65,600 and 70,000 must not wrap past one of 100.
+// A choice starts the plop tool for the building's lot, and a later opening starts it again.
+TEST_F(CityBuildingMenuItems, AMenuListsItsGroupsBuildingsCheaperFirstAndAChoiceStartsPlacing)
+{
+    Building(1, {0x1300}, 70000, 0);
+    Building(9, {0x1300}, 65600, 0);
+    Building(2, {0x1300}, 100, 5);
+    Building(3, {0x1400, 0x1300}, 100, 2);
+    Building(4, {0x1400}, 50, 0);
+    Building(5, {0x1300}, 10, 0, false);
+    SetPropertyUint32(Building(6, {0x1300}, 10, 0), 0xea260589, 0x7777);
+    Building(7, {0x1400, 0x1402}, 10, 0);
+    cIKWPropertyHolder* nameless = Building(8, {0x1300}, 10, 0);
+    nameless->RemoveProperty(0x20, false);
+
+    cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetSecondModalPanelId(), kBuildingsPowerButton);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x1003, 0x1002, 0x1009, 0x1001}));
+    ASSERT_NE(menu->FindItem(0x1001), nullptr);
+    EXPECT_EQ(menu->FindItem(0x1001)->GetCost(), 70000u);
+    EXPECT_EQ(menu->FindItem(0x1001)->GetName(), cPXString("Plant"));
+
+    Choose(*menu, 1);
+    EXPECT_EQ(PlopLot(), 0x1002u);
+    EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "the choice closes the menu";
+    // Opened again after another tool, the menu places its last choice again.
+    Click(Mayor(), 0xe999c820);
+    ASSERT_EQ(PlopLot(), 0u);
+    menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetSelectedID(), 0x1002u);
+    EXPECT_EQ(PlopLot(), 0x1002u);
+
+    // The water menu leaves out the buildings of its second set of groups.
+    menu = Open(kBuildingsWaterButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Rows(*menu), (std::vector<Uint32>{0x1004, 0x1003}));
+}
+
+// Whether a building may be placed: a unique one already standing, a counted type by its civic
+// record or the cheat that unlocks all, and a kind of terminal the city has 16 of.
+TEST_F(CityBuildingMenuItems, EachItemIsShownAndEnabledByTheCitysRules)
+{
+    const struct
+    {
+        const char* name;
+        bool standing;
+        bool counted;
+        int status; // -1: no record
+        Uint32 terminals;
+        bool unlockAll;
+        bool shown, enabled;
+        const char* appended;
+    } cases[] = {
+        {"plain", false, false, -1, 0, false, true, true, ""},
+        {"unique, standing", true, false, -1, 0, false, true, false,
+         "\n\nOnly one may stand in a city."},
+        {"unique, standing, all unlocked", true, false, -1, 0, true, true, false,
+         "\n\nOnly one may stand in a city."},
+        {"counted, no record", false, true, -1, 0, false, true, false, ""},
+        {"counted, no record, all unlocked", false, true, -1, 0, true, true, true, ""},
+        {"counted, locked", false, true, 0, 0, false, true, false, "\n\nNeeds a larger city."},
+        {"counted, unlocked", false, true, 2, 0, false, true, true, ""},
+        {"counted, hidden", false, true, 1, 0, false, false, false, ""},
+        {"counted, hidden, all unlocked", false, true, 1, 0, true, true, true,
+         "\n\nNeeds a larger city."},
+        {"counted, unlocked, 16 terminals", false, true, 2, 16, false, true, false, ""},
+        {"15 terminals", false, false, -1, 15, false, true, true, ""},
+        {"16 terminals", false, false, -1, 16, false, true, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cIKWPropertyHolder* set = Building(++made + 100, {0x1300}, 10, 0);
+        const Uint32 lot = made + 100 + 0x1000;
+        SetPropertyUint32(set, 0xea2e078b, 0xabc0 + made);
+        if (c.standing)
+            civic.tags.insert(0xabc0 + made);
+        if (c.counted)
+            SetPropertyBool(set, 0xea3209f8, true);
+        if (c.status >= 0)
+            civic.records[made + 100] = {static_cast<Uint8>(c.status), 0,
+                                         cPXString("Needs a larger city.")};
+        SetPropertyUint8(set, 0x0bd86fd3, 1);
+        traffic.terminals[1] = c.terminals;
+        if (c.unlockAll)
+        {
+            if (!view)
+                StartCity();
+            view->DoCheatCode(0x4a82253e, cPXCommandLine(""));
+        }
+        cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
+        ASSERT_NE(menu, nullptr);
+        cVYRButtonMenuItem* item = menu->FindItem(lot);
+        EXPECT_EQ(item != nullptr, c.shown);
+        if (item)
+        {
+            EXPECT_EQ(item->IsEnabled(), c.enabled);
+            EXPECT_EQ(std::string(item->GetDescription().ToChar()),
+                      std::string("Makes power.") + c.appended);
+        }
+        view->CloseSecondModalPanel();
+        view->Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+        buildings.keys.clear();
+        civic.tags.clear();
+        civic.records.clear();
+    }
+}
+
+// A remembered building that the city no longer lets the player place is neither started nor
+// left chosen when its menu opens again.
+TEST_F(CityBuildingMenuItems, ARememberedBuildingNoLongerAllowedIsNotStartedAgain)
+{
+    SetPropertyUint32(Building(1, {0x1300}, 100, 0), 0xea2e078b, 0x55);
+    cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    Choose(*menu, 0);
+    ASSERT_EQ(PlopLot(), 0x1001u);
+    Click(Mayor(), 0xe999c820);
+    civic.tags.insert(0x55);
+    menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(PlopLot(), 0u);
+    EXPECT_EQ(menu->GetSelectedItem(), nullptr);
+    Choose(*menu, 0);
+    EXPECT_EQ(PlopLot(), 0u) << "a disabled item is refused";
+}
+
+// A running tutorial is shown the menu and picks the item for the player: the remembered item
+// does not start its tool then, and does again once the tutorial is over.
+TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
+{
+    Building(1, {0x1300}, 100, 0);
+    cVYRWinButtonMenu* menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    Choose(*menu, 0);
+    ASSERT_EQ(PlopLot(), 0x1001u);
+    Click(Mayor(), 0xe999c820);
+    ASSERT_EQ(PlopLot(), 0u);
+
+    tutorial.running = true;
+    menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(tutorial.shown, std::vector<cIKWUnknown*>{static_cast<IVYRWinButtonMenu*>(menu)});
+    EXPECT_EQ(PlopLot(), 0u);
+    Click(Mayor(), kBuildingsPowerButton);
+
+    tutorial.running = false;
+    menu = Open(kBuildingsPowerButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(tutorial.shown.size(), 1u);
+    EXPECT_EQ(PlopLot(), 0x1001u);
 }

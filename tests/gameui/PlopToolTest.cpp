@@ -772,6 +772,7 @@ class cPlopTutorial final : public cStandIn<cIVYRTutorialSystem>
 public:
     bool IsTutorialRunning() const override { return running; }
     cVYRTutorialTask* GetCurrentTask() const override { return task; }
+    bool OnItemMenuShown(cIKWUnknown*) override { return true; }
     bool running = true;
     cVYRTutorialTask* task = nullptr;
 };

@@ -80,6 +80,7 @@ class cFireTutorial : public cStandIn<cIVYRTutorialSystem>
 {
 public:
     bool IsTutorialRunning() const override { return running; }
+    bool OnItemMenuShown(cIKWUnknown*) override { return true; }
     bool running = false;
 };
 
