@@ -132,10 +132,12 @@ TEST_F(SndSoundCreatorTest, TrackCreatorSearchesItsGroupsInOrderTextFormFirst)
             EXPECT_EQ(KeyOf(found.get()), c.key);
     }
 
-    // Without a track class the definition makes nothing.
+    // The definition found makes a track of its sound id.
     creator->AddSetting(1, cPXString(""), 0, 0);
-    EXPECT_FALSE(creator->CreateSound(kToneId, 0, 0, kSndSoundIID, &out));
-    EXPECT_EQ(out, nullptr);
+    cKWRefPtr<cISndSound> track;
+    EXPECT_TRUE(creator->CreateSound(kToneId, 0, 0, kSndSoundIID, track.AsPPVoid()));
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->GetSoundId(), kToneId);
 }
 
 TEST_F(SndSoundCreatorTest, TheDirectorsStartRegistersTheSampleCreatorWithTheManager)
