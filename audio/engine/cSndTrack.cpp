@@ -864,6 +864,39 @@ bool cSndTrack::ClearIds()
     return IdsChanged();
 }
 
+void cSndTrack::CopyTrackState(const cSndTrack& from)
+{
+    mName.Copy(from.mName);
+    mSoundId = from.mSoundId;
+    mLoadCount = from.mLoadCount;
+    mWait = from.mWait;
+    mNoteCounter = from.mNoteCounter;
+    mbPaused = from.mbPaused;
+    mLastSoundId = from.mLastSoundId;
+    mStart = from.mStart;
+    mPointer = from.mPointer;
+    mLoop = from.mLoop;
+    mCallStack = from.mCallStack;
+    mpChannelRegisters = from.mpChannelRegisters;
+    mpChannel = from.mpChannel;
+    mpLocalTarget = from.mpLocalTarget;
+    mpMapper = from.mpMapper;
+    mpEngine = from.mpEngine;
+    mpEvents = from.mpEvents;
+    mpManager = from.mpManager;
+    mChildren = from.mChildren;
+    mbEq = from.mbEq;
+    mbGt = from.mbGt;
+    mbLt = from.mbLt;
+    mChain = from.mChain;
+    mpOwnHitList = from.mpOwnHitList;
+    mpHitList = from.mpHitList;
+    mIds = from.mIds;
+    mpEndListener = from.mpEndListener;
+    mbSuspended = from.mbSuspended;
+    mbFadeStopPending = from.mbFadeStopPending;
+}
+
 bool cSndTrack::SetEndListener(cISndEndListener* listener)
 {
     mpEndListener = listener;

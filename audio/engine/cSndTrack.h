@@ -177,6 +177,12 @@ public:
     Sint32 GetWaitCounter() const { return mWait; }
     size_t GetCallDepth() const { return mCallStack.size(); }
 
+protected:
+    // Everything of the other track but its references count and running state: references are
+    // shared with it, the embedded sample is left as made.
+    void CopyTrackState(const cSndTrack& from);
+    Uint32 RefCount() const { return mRefCount; }
+
 private:
     // A code address: the block it lies in and the offset from the block's first byte.
     struct sCodeAddress

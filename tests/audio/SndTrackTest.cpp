@@ -2,7 +2,9 @@
 // stopping, its children, and the programs that stop other tracks or take a sequence group.
 
 #include "audio/cISndCategory.h"
+#include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
+#include "audio/engine/cSndTrackResource.h"
 #include "tests/audio/SndTrackFixture.h"
 
 #include <gtest/gtest.h>
@@ -563,5 +565,42 @@ TEST_F(SndTrackObjectTest, TheDefaultErrorHandlerStopsTheReportingTrack)
     mFrameWork.RemoveSystemService(engine.get());
     ASSERT_TRUE(mFrameWork.AddSystemService(mpEngine.get()));
     mpEngine->Init();
+}
+TEST_F(SndTrackObjectTest, ATrackResourceIsNeverReadAndItsCloneSharesWhatTheTrackHolds)
+{
+    cKWRefPtr<cSndResourceFactory> factory(new cSndResourceFactory());
+    cKWRefPtr<cISndResource> resource;
+    ASSERT_TRUE(factory->CreateInstance(kSndTrackClassID, kSndResourceIID, resource.AsPPVoid()));
+    EXPECT_EQ(resource->GetRefCount(), 1u);
+    cKWPersistResourceKey key;
+    EXPECT_EQ(*resource->GetKey(key), cKWPersistResourceKey(kSndTrackClassID, 0, 0));
+    EXPECT_FALSE(resource->Read(nullptr, 0, 0));
+    EXPECT_FALSE(resource->Write(nullptr, 0, 0));
+    resource->SetInstance(0x42);
+
+    cKWRefPtr<cISndTrack> track;
+    ASSERT_TRUE(resource->QueryInterface(kSndTrackIID, track.AsPPVoid()));
+    const cKWRefPtr<cSndSoundDefinition> definition =
+        Define(kSndTestSoundId, {{17, kSndTestTrackId}, {18, kSndTestChannelId}, {4, 44}});
+    track->Init(definition.get());
+    track->GetRegisters()->SetRegister(5, 55, true);
+    track->GetIdSet()->AddId(7);
+    track.Reset();
+
+    cKWRefPtr<cISndResource> copy;
+    ASSERT_TRUE(resource->Clone(kSndResourceIID, copy.AsPPVoid()));
+    EXPECT_EQ(copy->GetRefCount(), 1u) << "the clone's only reference is the caller's";
+    EXPECT_EQ(*copy->GetKey(key), cKWPersistResourceKey(kSndTrackClassID, 0, 0x42));
+    cKWRefPtr<cISndTrack> copied;
+    ASSERT_TRUE(copy->QueryInterface(kSndTrackIID, copied.AsPPVoid()));
+    EXPECT_EQ(copied->GetRegister(4), 44);
+    EXPECT_EQ(copied->GetSound()->GetSoundId(), kSndTestSoundId);
+    std::set<Uint32> ids;
+    copied->GetIdSet()->CopyIds(ids);
+    EXPECT_EQ(ids, std::set<Uint32>{7});
+    // The own register set is shared, not copied.
+    copied->GetRegisters()->SetRegister(5, 56, true);
+    ASSERT_TRUE(resource->QueryInterface(kSndTrackIID, track.AsPPVoid()));
+    EXPECT_EQ(track->GetRegister(5), 56);
 }
 } // namespace
