@@ -678,8 +678,9 @@ bool cSndTrack::Update(Uint32 elapsedMs)
             break;
         }
     }
-    if (mNoteCounter != 0 && --mNoteCounter == 0 && mpChannel)
-        mpChannel->Stop();
+    // A negative length from data never ends the note; counting it down would overflow.
+    if (mNoteCounter > 0 && --mNoteCounter == 0 && mpChannel)
+        cKWRefPtr<cISndSound>(mpChannel)->Stop();
     return true;
 }
 

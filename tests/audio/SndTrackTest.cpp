@@ -4,12 +4,16 @@
 #include "audio/cISndCategory.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
+#include "audio/engine/SndTrackNumbers.h"
 #include "audio/engine/cSndTrackResource.h"
 #include "tests/audio/SndTrackFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <set>
 
 namespace
 {
@@ -425,6 +429,13 @@ TEST_F(SndTrackObjectTest, ANoteStopsAfterItsLengthInUpdates)
     track->Update(10);
     EXPECT_FALSE(mpChannel->playing) << "stopped on the second update";
     track->StopNow();
+
+    cKWRefPtr<cSndTrack> endless = MakeTrack({{5, Uint32(-1)}, {6, kLongWait}});
+    ASSERT_TRUE(endless->PlayWithParameters(0, 0, 0, 0));
+    for (int tick = 0; tick < 5; ++tick)
+        endless->Update(10);
+    EXPECT_TRUE(mpChannel->playing) << "a negative length never ends the note";
+    endless->StopNow();
 }
 
 TEST_F(SndTrackObjectTest, ChildrenGetTheParentsRegistersExceptThoseTheirDefinitionHolds)
@@ -602,5 +613,138 @@ TEST_F(SndTrackObjectTest, ATrackResourceIsNeverReadAndItsCloneSharesWhatTheTrac
     copied->GetRegisters()->SetRegister(5, 56, true);
     ASSERT_TRUE(resource->QueryInterface(kSndTrackIID, track.AsPPVoid()));
     EXPECT_EQ(track->GetRegister(5), 56);
+}
+TEST_F(SndTrackObjectTest, PauseLeavesTheUpdatesAndResumeComesBackToThemAtOnce)
+{
+    Program([](cSndTrackAssembler& a)
+            { a.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top"); });
+    cKWRefPtr<cSndTrack> track = MakeTrack({{6, 100}});
+    ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
+    EXPECT_EQ(UpdatedTracks(kSndTestSoundId).size(), 1u);
+    EXPECT_EQ(track->GetRegister(4), 1);
+    mpChannel->Take();
+    EXPECT_TRUE(track->Pause(true));
+    EXPECT_TRUE(track->IsPaused());
+    EXPECT_TRUE(UpdatedTracks(kSndTestSoundId).empty());
+    EXPECT_EQ(mpChannel->Take(), std::vector<std::string>{"pause"});
+    track->Update(1000);
+    EXPECT_EQ(track->GetRegister(4), 1) << "a paused track does not run";
+    // Resume runs at once with no time gone, and the wait is still what was left of it.
+    EXPECT_TRUE(track->Resume());
+    EXPECT_EQ(track->GetRegister(4), 1);
+    track->Update(100);
+    EXPECT_EQ(track->GetRegister(4), 2);
+    EXPECT_EQ(UpdatedTracks(kSndTestSoundId).size(), 1u);
+    track->StopNow();
+    EXPECT_TRUE(UpdatedTracks(kSndTestSoundId).empty());
+}
+
+TEST_F(SndTrackObjectTest, TheParentWalkEndsWhenTheChainIsFull)
+{
+    // Definitions 0x901.. each name the next as parent and hold register 4 + k.
+    for (Uint32 k = 0; k < 12; ++k)
+    {
+        const cKWRefPtr<cSndSoundDefinition> set = Define(0x901 + k, {{4 + k, 100 + k}});
+        set->SetKey({kSndSoundDefinitionType, kSndRegisterGroup, 0x901 + k});
+        set->SetValue(kSndParentRegister, AnyUint32(0x902 + k));
+        mpResources->AddResource(static_cast<cISndResource*>(set.get()));
+    }
+    cKWRefPtr<cSndTrack> track = MakeTrack({});
+    cKWRefPtr<cSndSoundDefinition> definition;
+    ASSERT_TRUE(track->QueryDefinition(kSndRegisterSetIID, reinterpret_cast<void**>(&definition)));
+    definition->SetValue(kSndParentRegister, AnyUint32(0x901));
+    track->Init(definition.get());
+    // The own set, the definition and eight parents: 0x901..0x908.
+    for (Uint32 k = 0; k < 12; ++k)
+        EXPECT_EQ(track->GetRegister(4 + k), k < 8 ? Sint32(100 + k) : 0) << k;
+}
+
+TEST_F(SndTrackObjectTest, ARunningTrackKeepsTheCodeOfAnUnloadedBlock)
+{
+    Program([](cSndTrackAssembler& a)
+            { a.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top"); });
+    cKWRefPtr<cSndTrack> track = MakeTrack({{6, 100}});
+    ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
+    cSndTrackDataBlock* block = mBlocks.back().get();
+    mpEngine->RemoveTrackDataBlock(block);
+    mBlocks.clear();
+    EXPECT_EQ(mpEngine->GetTrackCode(kSndTestTrackId), nullptr);
+    for (int tick = 0; tick < 3; ++tick)
+        track->Update(100);
+    EXPECT_EQ(track->GetRegister(4), 4);
+    TakeReports();
+    track->StopNow();
+    EXPECT_FALSE(track->Start()) << "a new start finds no code";
+}
+
+TEST_F(SndTrackObjectTest, AnEndedTrackPlaysOnWhileItsChildDoes)
+{
+    Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdEnd); });
+    Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdWait).R(6).Op(kTrackCmdEnd); }, kChildTrackId);
+    Define(kChildSoundId, {{17, kChildTrackId}, {6, 250}});
+    cKWRefPtr<cSndTrack> track = MakeTrack({{58, kChildSoundId}});
+    ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
+    EXPECT_FALSE(track->IsRunning());
+    EXPECT_TRUE(track->IsPlaying()) << "the child of register 58 plays";
+    const std::vector<cISndTrack*> children = UpdatedTracks(kChildSoundId);
+    ASSERT_EQ(children.size(), 1u);
+    const cKWRefPtr<cISndTrack> child(children[0]);
+    for (int tick = 0; tick < 2; ++tick)
+    {
+        child->Update(100);
+        track->Update(100);
+        EXPECT_TRUE(track->IsPlaying()) << tick;
+    }
+    child->Update(100);
+    EXPECT_FALSE(child->GetSound()->IsPlaying());
+    track->Update(100);
+    EXPECT_FALSE(track->IsPlaying());
+    EXPECT_TRUE(UpdatedTracks(kSndTestSoundId).empty());
+}
+
+TEST_F(SndTrackObjectTest, TheLocalTargetIsTheRegisterSetOfTheChildItNames)
+{
+    Program([](cSndTrackAssembler& a)
+            { a.Op(kTrackCmdPlayTrack).R(4).Op(kTrackCmdLoadl).R(47).L(kChildSoundId).Op(kTrackCmdWait).R(6); });
+    Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdWait).R(6); }, kChildTrackId);
+    Define(kChildSoundId, {{17, kChildTrackId}, {6, kLongWait}});
+    cKWRefPtr<cSndTrack> track = MakeTrack({{4, kChildSoundId}, {6, kLongWait}});
+    TakeReports();
+    ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
+    EXPECT_EQ(TakeReports(),
+              std::vector<std::string>{"Attempt to set target to object with no register interface"})
+        << "a track child answers no register set";
+    track->StopNow();
+}
+
+TEST(SndTrackNumbers, WideResultsAreTruncatedAndHeldToTheirRange)
+{
+    const Sint32 most = std::numeric_limits<Sint32>::max();
+    const Sint32 least = std::numeric_limits<Sint32>::min();
+    EXPECT_EQ(SndTrackSaturate(Sint64(most) + 1), most);
+    EXPECT_EQ(SndTrackSaturate(Sint64(least) - 1), least);
+    const struct
+    {
+        double value;
+        Sint32 whole;
+    } wholes[] = {{2.7, 2}, {-2.7, -2}, {1e20, most}, {-1e20, least}, {std::nan(""), 0}};
+    for (const auto& w : wholes)
+        EXPECT_EQ(SndTrackWhole(w.value), w.whole) << w.value;
+    const struct
+    {
+        Uint32 frequency;
+        Sint32 semitones;
+        Uint32 moved;
+    } moves[] = {
+        {22050, 12, 44100},
+        {22050, -12, 11025},
+        {22050, 24, 88200},
+        {22050, 0, 22050},
+        {22050, 1000, std::numeric_limits<Uint32>::max()},
+        {22050, std::numeric_limits<Sint32>::min(), 0},
+        {0, 7, 0},
+    };
+    for (const auto& m : moves)
+        EXPECT_EQ(SndTrackTranspose(m.frequency, m.semitones), m.moved) << m.semitones;
 }
 } // namespace
