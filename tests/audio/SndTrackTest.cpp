@@ -747,4 +747,42 @@ TEST(SndTrackNumbers, WideResultsAreTruncatedAndHeldToTheirRange)
     for (const auto& m : moves)
         EXPECT_EQ(SndTrackTranspose(m.frequency, m.semitones), m.moved) << m.semitones;
 }
+TEST_F(SndTrackObjectTest, WritesReachTheChannelByTheChangeDispatch)
+{
+    cKWRefPtr<cSndTrack> track = MakeTrack({{57, kSndRegisterMapper2DID}});
+    track->SetRegister(18, kSndTestChannelId, false);
+    const struct
+    {
+        Uint32 number;
+        Uint32 value;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {19, 7, {"r19=7"}},
+        {25, 7, {"r25=7"}},
+        {51, 7, {"r51=7"}},
+        {61, 7, {"r61=7"}},
+        {62, 7, {"r62=7"}},
+        {77, 7, {"r77=7"}},
+        // The mapper carries pan and the volume of registers 21 and 20.
+        {22, 300, {"r22=300", "r21=0"}},
+        {20, 1024, {"r22=300", "r21=0"}},
+        {21, 512, {"r22=300", "r21=512"}},
+        {24, 1, {"pause"}},
+        {24, 0, {"resume"}},
+        {4, 7, {}},
+        {0x1234, 7, {}},
+    };
+    for (const auto& c : cases)
+    {
+        mpChannel->Take();
+        EXPECT_TRUE(track->SetRegister(c.number, c.value, false));
+        EXPECT_EQ(mpChannel->Take(), c.lines) << c.number;
+    }
+    mpChannel->Take();
+    track->SetRegisterFloat(SndRegisterId(74), 1.5f, false);
+    track->SetRegisterFloat(0xff3071b9, 0.5f, false);
+    EXPECT_EQ(mpChannel->Take(), (std::vector<std::string>{"r74=1.5f", "0xff3071b9=0.5f"}));
+    track->SetRegister(19, 8, true);
+    EXPECT_TRUE(mpChannel->Take().empty()) << "a quiet write tells nobody";
+}
 } // namespace
