@@ -84,15 +84,32 @@ bool cSndTrack::QueryInterface(Uint32 iid, void** out)
     switch (iid)
     {
         case kKWUnknownIID:
-        case kSndTrackIID: *out = static_cast<cISndTrack*>(this); break;
-        case kSndRegistersIID: *out = static_cast<cISndRegisters*>(this); break;
-        case kSnd3DSoundIID: *out = static_cast<cISnd3DSound*>(this); break;
-        case kSndSoundIID: *out = static_cast<cISndSound*>(this); break;
-        case kSndRefreshableIID: *out = static_cast<cISndRefreshable*>(this); break;
-        case kSndUpdatableIID: *out = static_cast<cISndUpdatable*>(this); break;
-        case kSndTrackIdSetIID: *out = static_cast<cISndTrackIdSet*>(this); break;
-        case kSndNotifyIID: *out = static_cast<cISndNotify*>(this); break;
-        default: return false;
+        case kSndTrackIID:
+            *out = static_cast<cISndTrack*>(this);
+            break;
+        case kSndRegistersIID:
+            *out = static_cast<cISndRegisters*>(this);
+            break;
+        case kSnd3DSoundIID:
+            *out = static_cast<cISnd3DSound*>(this);
+            break;
+        case kSndSoundIID:
+            *out = static_cast<cISndSound*>(this);
+            break;
+        case kSndRefreshableIID:
+            *out = static_cast<cISndRefreshable*>(this);
+            break;
+        case kSndUpdatableIID:
+            *out = static_cast<cISndUpdatable*>(this);
+            break;
+        case kSndTrackIdSetIID:
+            *out = static_cast<cISndTrackIdSet*>(this);
+            break;
+        case kSndNotifyIID:
+            *out = static_cast<cISndNotify*>(this);
+            break;
+        default:
+            return false;
     }
     AddRef();
     return true;
@@ -225,9 +242,14 @@ bool cSndTrack::OnRegisterChanged(Uint32 id)
             continue;
         switch (number)
         {
-            case 17: return LoadTrack(static_cast<Uint32>(v));
-            case 18: MakeChannel(); return true;
-            case 23: UpdatePitch(); return true;
+            case 17:
+                return LoadTrack(static_cast<Uint32>(v));
+            case 18:
+                MakeChannel();
+                return true;
+            case 23:
+                UpdatePitch();
+                return true;
             case 24:
                 if (mpChannel)
                     v != 0 ? mpChannel->Pause(false) : mpChannel->Resume();
@@ -251,7 +273,8 @@ bool cSndTrack::OnRegisterChanged(Uint32 id)
                 }
                 return true;
             }
-            default: break;
+            default:
+                break;
         }
     }
     for (Uint32 number : {19u, 25u, 26u, 38u, 51u, 61u, 62u, 76u, 77u})
@@ -268,7 +291,8 @@ bool cSndTrack::OnRegisterChanged(Uint32 id)
             mpChannelRegisters->SetRegisterFloat(id, GetRegisterFloat(id), false);
         return true;
     }
-    for (Uint32 number : {20u, 21u, 22u, 30u, 31u, 32u, 33u, 34u, 56u, 64u, 65u, 66u, 67u, 68u, 69u})
+    for (Uint32 number :
+         {20u, 21u, 22u, 30u, 31u, 32u, 33u, 34u, 56u, 64u, 65u, 66u, 67u, 68u, 69u})
         if (TrackIs(key, number))
         {
             UpdateMapper();
@@ -302,9 +326,8 @@ bool cSndTrack::MakeChannel()
     if (!mpChannelRegisters && soundId != 0)
     {
         cKWRefPtr<cISndRegisters> made;
-        if (!mpManager || !mpManager->CreateSound(soundId, 0, 0, kSndRegistersIID,
-                                                  made.AsPPVoid()) ||
-            !made)
+        if (!mpManager ||
+            !mpManager->CreateSound(soundId, 0, 0, kSndRegistersIID, made.AsPPVoid()) || !made)
         {
             Report("Sample file not found");
             return false;
@@ -505,7 +528,9 @@ bool cSndTrack::PlayWithParameters(Uint32 p0, Uint32 p1, Uint32 p2, Uint32 p3)
             SetRegister(21, p0, true);
             SetRegister(22, p1, true);
             break;
-        case 2: SetRegister(52, p0, true); break;
+        case 2:
+            SetRegister(52, p0, true);
+            break;
         case 3:
             SetRegister(52, p0, true);
             SetRegister(21, p1, true);
@@ -522,7 +547,8 @@ bool cSndTrack::PlayWithParameters(Uint32 p0, Uint32 p1, Uint32 p2, Uint32 p3)
             SetRegister(33, p2, true);
             SetRegister(34, p3, true);
             break;
-        default: break;
+        default:
+            break;
     }
     bool ok = Start();
     if (const Uint32 child = static_cast<Uint32>(GetRegister(58)); child != 0)
@@ -551,8 +577,8 @@ bool cSndTrack::Start()
         SetRegister(40, TrackId(20), true);
         SetRegister(39, static_cast<Uint32>(GetRegister(20)), true);
         SetRegister(20, 0, true);
-        const Sint32 rate =
-            SndTrackSaturate(static_cast<Sint64>(GetRegister(39)) * 1000 / static_cast<Sint64>(fadeIn));
+        const Sint32 rate = SndTrackSaturate(static_cast<Sint64>(GetRegister(39)) * 1000 /
+                                             static_cast<Sint64>(fadeIn));
         SetRegister(41, static_cast<Uint32>(rate), true);
         if (rate != 0)
             SetRegister(42, 1, false);
@@ -837,8 +863,9 @@ void cSndTrack::StartChild(Uint32 soundId)
                 registers->SetRegister(id, number->GetBits(), true);
         }
     }
-    child->PlayWithParameters(static_cast<Uint32>(GetRegister(0)), static_cast<Uint32>(GetRegister(1)),
-                              static_cast<Uint32>(GetRegister(2)), static_cast<Uint32>(GetRegister(3)));
+    child->PlayWithParameters(
+        static_cast<Uint32>(GetRegister(0)), static_cast<Uint32>(GetRegister(1)),
+        static_cast<Uint32>(GetRegister(2)), static_cast<Uint32>(GetRegister(3)));
 }
 
 bool cSndTrack::CopyIds(std::set<Uint32>& out)

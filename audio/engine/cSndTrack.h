@@ -136,8 +136,7 @@ public:
     bool SetPosition(Float32 x, Float32 y, Float32 z) override;
     void GetVelocity(Float32*, Float32*, Float32*) override {}
     bool SetVelocity(Float32, Float32, Float32) override { return false; }
-    void GetPositionAndVelocity(Float32*, Float32*, Float32*, Float32*, Float32*,
-                                Float32*) override
+    void GetPositionAndVelocity(Float32*, Float32*, Float32*, Float32*, Float32*, Float32*) override
     {
     }
     bool SetPositionAndVelocity(Float32, Float32, Float32, Float32, Float32, Float32) override

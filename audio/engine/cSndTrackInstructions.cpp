@@ -13,6 +13,7 @@
 #include "audio/engine/cSndTrack.h"
 #include "resdb/cIKWPersistResource.h"
 
+#include <iterator>
 #include <limits>
 
 namespace
@@ -21,101 +22,23 @@ constexpr Uint32 kTrackLastRegister = 74;
 constexpr Sint32 kTrackRepeatWaitMs = 2;
 constexpr Sint32 kTrackTakeoverRate = 50000;
 
-// Operand kinds: R register, B byte, L signed word, O code offset, P register or property id,
-// T track id. Codes without an entry are illegal.
-const char* TrackOperands(Uint32 code, bool& legal)
+// Operand kinds of each operation code: R register, B byte, L signed word, O code offset,
+// P register or property id, T track id; in code order from 0. Null marks an illegal code.
+constexpr const char* kTrackOperandKinds[] = {
+    nullptr, "RR",    "B",     "B",     "RB",    "RL",    "RR",    "O",  "",      "R",     "T",
+    "",      "",      "O",     "R",     "",      "RR",    "RR",    "RR", "RR",    "RR",    "RR",
+    "RR",    "R",     "RRR",   "R",     nullptr, "",      "R",     "",   "",      "RR",    "",
+    "",      "RR",    "R",     "R",     "",      "R",     "R",     "RR", "RR",    "RR",    "RR",
+    "RR",    "RL",    "RL",    "R",     "R",     "R",     "R",     "R",  nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "O",  "O",     "O",     "O",
+    "O",     "O",     "R",     "R",     "R",     "R",     "RRR",   "RR", "RR",    "RR",    "RR",
+    "RR",    "RR",    "RR",    "RR",    "RR",    "RR",    "",      "",   "RRR",   "RR",    "RL",
+    "",      "RRR",   "R",     "RR",    "",      "",      "",      "RR", "PP",    "PP",
+};
+
+const char* TrackOperands(Uint32 code)
 {
-    legal = true;
-    switch (code)
-    {
-        case 1: return "RR";
-        case 2:
-        case 3: return "B";
-        case 4: return "RB";
-        case 5: return "RL";
-        case 6:
-        case 74: return "RR";
-        case 7: return "O";
-        case 8: return "";
-        case 9: return "R";
-        case 10: return "T";
-        case 11:
-        case 12: return "";
-        case 13: return "O";
-        case 14: return "R";
-        case 15:
-        case 29:
-        case 30:
-        case 93:
-        case 94: return "";
-        case 16:
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-        case 22: return "RR";
-        case 23: return "R";
-        case 24: return "RRR";
-        case 25: return "R";
-        case 27: return "";
-        case 28: return "R";
-        case 31: return "RR";
-        case 32:
-        case 33: return "";
-        case 34: return "RR";
-        case 35:
-        case 36: return "R";
-        case 37: return "";
-        case 38:
-        case 39: return "R";
-        case 40:
-        case 41:
-        case 42:
-        case 43:
-        case 44: return "RR";
-        case 45:
-        case 46: return "RL";
-        case 47:
-        case 48:
-        case 49:
-        case 50:
-        case 51: return "R";
-        case 62:
-        case 63:
-        case 64:
-        case 65:
-        case 66:
-        case 67: return "O";
-        case 68:
-        case 69:
-        case 70:
-        case 71: return "R";
-        case 72: return "RRR";
-        case 73: return "RR";
-        case 75:
-        case 76:
-        case 77:
-        case 78:
-        case 79:
-        case 80:
-        case 81:
-        case 82: return "RR";
-        case 83:
-        case 84: return "";
-        case 85: return "RRR";
-        case 86: return "RR";
-        case 87: return "RL";
-        case 88: return "";
-        case 89: return "RRR";
-        case 90: return "R";
-        case 91: return "RR";
-        case 92: return "";
-        case 95: return "RR";
-        case 96:
-        case 97: return "PP";
-        default: legal = false; return "";
-    }
+    return code < std::size(kTrackOperandKinds) ? kTrackOperandKinds[code] : nullptr;
 }
 
 struct sTrackStopSearch
@@ -210,9 +133,8 @@ bool cSndTrack::ExecuteInstruction()
 
 bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
 {
-    bool legal = false;
-    const char* kinds = TrackOperands(code, legal);
-    if (!legal)
+    const char* kinds = TrackOperands(code);
+    if (!kinds)
     {
         Report("Illegal Instruction");
         return true;
@@ -252,7 +174,9 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             if (!PlayNote())
                 Report("Could not set patch - file or resource not found");
             break;
-        case 2: PlayNote(); break;
+        case 2:
+            PlayNote();
+            break;
         case 3:
             if (mpChannel)
                 cKWRefPtr<cISndSound>(mpChannel)->Stop();
@@ -287,7 +211,9 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
                 mCallStack.pop_front();
             }
             break;
-        case 9: mWait = reg(op[0]); break;
+        case 9:
+            mWait = reg(op[0]);
+            break;
         case 10:
         {
             cISndTrackDataBlock* block = nullptr;
@@ -305,19 +231,28 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             if (mpChannel && mpChannel->IsPlaying())
                 repeat();
             break;
-        case 12: EndRun(); break;
+        case 12:
+            EndRun();
+            break;
         case 13:
             if (!JumpTo(op[0]))
                 return false;
             break;
-        case 14: SetFlags(a); break;
+        case 14:
+            SetFlags(a);
+            break;
         case 15:
         case 29:
         case 30:
         case 93:
-        case 94: break;
-        case 16: put(op[0], Sint64(Uint32(a) + Uint32(reg(op[1])))); break;
-        case 17: put(op[0], Sint64(Uint32(a) - Uint32(reg(op[1])))); break;
+        case 94:
+            break;
+        case 16:
+            put(op[0], Sint64(Uint32(a) + Uint32(reg(op[1]))));
+            break;
+        case 17:
+            put(op[0], Sint64(Uint32(a) - Uint32(reg(op[1]))));
+            break;
         case 18:
         {
             // No trap from data: by 0 gives 0, the most negative value by -1 itself.
@@ -326,7 +261,9 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             put(op[0], divisor == 0 ? 0 : Sint64(a) / divisor);
             break;
         }
-        case 19: put(op[0], Sint64(Uint32(Uint64(Uint32(a)) * Uint32(reg(op[1]))))); break;
+        case 19:
+            put(op[0], Sint64(Uint32(Uint64(Uint32(a)) * Uint32(reg(op[1])))));
+            break;
         case 20:
         {
             const Sint32 b = reg(op[1]);
@@ -335,10 +272,16 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             mbLt = a < b;
             break;
         }
-        case 21: put(op[0], a < reg(op[1]) ? 1 : 0); break;
+        case 21:
+            put(op[0], a < reg(op[1]) ? 1 : 0);
+            break;
         case 22:
-        case 40: put(op[0], a > reg(op[1]) ? 1 : 0); break;
-        case 23: put(op[0], a == 0 ? 1 : 0); break;
+        case 40:
+            put(op[0], a > reg(op[1]) ? 1 : 0);
+            break;
+        case 23:
+            put(op[0], a == 0 ? 1 : 0);
+            break;
         case 24:
         {
             const Sint32 low = reg(op[1]);
@@ -347,15 +290,25 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             put(op[0], Sint64(Uint32(low) + r));
             break;
         }
-        case 25: put(op[0], a < 0 ? -Sint64(a) : Sint64(a)); break;
-        case 27: Stop(); break;
+        case 25:
+            put(op[0], a < 0 ? -Sint64(a) : Sint64(a));
+            break;
+        case 27:
+            Stop();
+            break;
         case 28:
             if (a == 0)
                 Stop();
             break;
-        case 31: put(op[0], reg(static_cast<Uint32>(reg(op[1])))); break;
-        case 32: mPointer = mLoop; break;
-        case 33: mLoop = mPointer; break;
+        case 31:
+            put(op[0], reg(static_cast<Uint32>(reg(op[1]))));
+            break;
+        case 32:
+            mPointer = mLoop;
+            break;
+        case 33:
+            mLoop = mPointer;
+            break;
         case 34:
             if (mpEngine)
                 mpEngine->TrackCallback(Uint32(a), Uint32(reg(op[1])));
@@ -384,10 +337,18 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             else
                 put(op[0], Sint32(mpHitList->Choose()));
             break;
-        case 41: put(op[0], a != 0 && reg(op[1]) != 0 ? 0 : 1); break;
-        case 42: put(op[0], Sint32(Uint32(a) | Uint32(reg(op[1])))); break;
-        case 43: put(op[0], a == 0 && reg(op[1]) == 0 ? 1 : 0); break;
-        case 44: put(op[0], Sint32(Uint32(a) ^ Uint32(reg(op[1])))); break;
+        case 41:
+            put(op[0], a != 0 && reg(op[1]) != 0 ? 0 : 1);
+            break;
+        case 42:
+            put(op[0], Sint32(Uint32(a) | Uint32(reg(op[1]))));
+            break;
+        case 43:
+            put(op[0], a == 0 && reg(op[1]) == 0 ? 1 : 0);
+            break;
+        case 44:
+            put(op[0], Sint32(Uint32(a) ^ Uint32(reg(op[1]))));
+            break;
         case 45:
             if (a > static_cast<Sint32>(op[1]))
                 put(op[0], static_cast<Sint32>(op[1]));
@@ -396,9 +357,14 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             if (a < static_cast<Sint32>(op[1]))
                 put(op[0], static_cast<Sint32>(op[1]));
             break;
-        case 47: put(op[0], Sint32(Uint32(a) + 1)); break;
-        case 48: put(op[0], Sint32(Uint32(a) - 1)); break;
-        case 49: break;
+        case 47:
+            put(op[0], Sint32(Uint32(a) + 1));
+            break;
+        case 48:
+            put(op[0], Sint32(Uint32(a) - 1));
+            break;
+        case 49:
+            break;
         case 50:
             if (a == 0)
                 Report("Attempt to playtrack 0");
@@ -447,9 +413,13 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             if (!mpHitList)
                 Report("Undefined Hit List");
             break;
-        case 69: SequenceGroupKill(Uint32(a), start); break;
+        case 69:
+            SequenceGroupKill(Uint32(a), start);
+            break;
         case 70:
-        case 71: SequenceGroupReturn(Uint32(a)); break;
+        case 71:
+            SequenceGroupReturn(Uint32(a));
+            break;
         case 72:
         {
             const Uint32 object = Uint32(reg(52));
@@ -480,12 +450,24 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             if (!put(op[0], reg(op[1])))
                 Report("Could not set local property at kTrackCmdSetTargetLocal");
             break;
-        case 77: waitUnless(a == reg(op[1])); break;
-        case 78: waitUnless(a != reg(op[1])); break;
-        case 79: waitUnless(a > reg(op[1])); break;
-        case 80: waitUnless(a < reg(op[1])); break;
-        case 81: waitUnless(a >= reg(op[1])); break;
-        case 82: waitUnless(a <= reg(op[1])); break;
+        case 77:
+            waitUnless(a == reg(op[1]));
+            break;
+        case 78:
+            waitUnless(a != reg(op[1]));
+            break;
+        case 79:
+            waitUnless(a > reg(op[1]));
+            break;
+        case 80:
+            waitUnless(a < reg(op[1]));
+            break;
+        case 81:
+            waitUnless(a >= reg(op[1]));
+            break;
+        case 82:
+            waitUnless(a <= reg(op[1]));
+            break;
         case 83:
             if (mpEngine)
                 mpEngine->SetDuckLevel(static_cast<cISndSound*>(this), reg(27));
@@ -529,7 +511,9 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
                 Report("Could not set local property at kTrackCmdSetGlobalLocal");
             break;
         }
-        case 88: Report("Track threw an exception (throw instruction)"); break;
+        case 88:
+            Report("Track threw an exception (throw instruction)");
+            break;
         case 89:
         {
             const Uint32 object = Uint32(reg(52));
@@ -554,9 +538,8 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             break;
         case 92:
             if (mpChannel)
-                cKWRefPtr<cISndSound>(mpChannel)
-                    ->PlayWithParameters(Uint32(reg(0)), Uint32(reg(1)), Uint32(reg(2)),
-                                         Uint32(reg(3)));
+                cKWRefPtr<cISndSound>(mpChannel)->PlayWithParameters(
+                    Uint32(reg(0)), Uint32(reg(1)), Uint32(reg(2)), Uint32(reg(3)));
             break;
         case 95:
             if (!mpHitList)
@@ -582,7 +565,9 @@ bool cSndTrack::ExecuteOperation(Uint32 code, Uint32 start)
             if (!put(op[0], reg(static_cast<Uint32>(reg(op[1])))))
                 Report("Could not set local property at kTrackCmdSetIndirect");
             break;
-        default: Report("Illegal Instruction"); break;
+        default:
+            Report("Illegal Instruction");
+            break;
     }
     return true;
 }
@@ -604,8 +589,7 @@ void cSndTrack::SequenceGroupKill(Uint32 group, Uint32 start)
         holder->StopNow();
         return;
     }
-    if (registers->GetRegister(42) == 0 ||
-        Uint32(registers->GetRegister(40)) != SndRegisterId(20))
+    if (registers->GetRegister(42) == 0 || Uint32(registers->GetRegister(40)) != SndRegisterId(20))
     {
         registers->SetRegister(41, kTrackTakeoverRate, false);
         registers->SetRegister(40, SndRegisterId(20), false);
@@ -637,5 +621,6 @@ void cSndTrack::StopTracksOf(Uint32 definitionId, bool now)
 {
     sTrackStopSearch search{definitionId, now};
     if (mpEvents)
-        mpEvents->VisitUpdateClients(TrackStopVisitor, reinterpret_cast<std::uintptr_t>(&search), 0);
+        mpEvents->VisitUpdateClients(TrackStopVisitor, reinterpret_cast<std::uintptr_t>(&search),
+                                     0);
 }

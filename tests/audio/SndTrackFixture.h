@@ -128,8 +128,8 @@ protected:
         SndStandTest::SetUp();
         mpService->AddOutput(mpOutput.get());
         Reports() = {};
-        mpEngine->SetErrorHandler(
-            [](cIKWUnknown*, const char* text) { Reports().push_back(text); });
+        mpEngine->SetErrorHandler([](cIKWUnknown*, const char* text)
+                                  { Reports().push_back(text); });
         mpManager->AddSound(static_cast<cISndRegisters*>(mpChannel.get()), kSndTestChannelId);
         mpCreator = new cSndTrackSoundCreator();
         mpCreator->AddSetting(kSndTestGroup, cPXString(""), 0, 0);
@@ -171,8 +171,8 @@ protected:
         return block.get();
     }
     // A sound definition of the given registers (by number), cached under the sound id.
-    cKWRefPtr<cSndSoundDefinition> Define(Uint32 soundId,
-                                          std::initializer_list<std::pair<Uint32, Uint32>> registers)
+    cKWRefPtr<cSndSoundDefinition>
+    Define(Uint32 soundId, std::initializer_list<std::pair<Uint32, Uint32>> registers)
     {
         cKWRefPtr<cSndSoundDefinition> definition(new cSndSoundDefinition());
         definition->SetKey({kSndSoundDefinitionType, kSndTestGroup, soundId});

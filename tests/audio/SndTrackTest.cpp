@@ -2,9 +2,9 @@
 // stopping, its children, and the programs that stop other tracks or take a sequence group.
 
 #include "audio/cISndCategory.h"
+#include "audio/engine/SndTrackNumbers.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
-#include "audio/engine/SndTrackNumbers.h"
 #include "audio/engine/cSndTrackResource.h"
 #include "tests/audio/SndTrackFixture.h"
 
@@ -51,7 +51,8 @@ class SndTrackObjectTest : public SndTrackTest
 {
 protected:
     // The track program: the entry, then what the test writes.
-    void Program(const std::function<void(cSndTrackAssembler&)>& code, Uint32 trackId = kSndTestTrackId)
+    void Program(const std::function<void(cSndTrackAssembler&)>& code,
+                 Uint32 trackId = kSndTestTrackId)
     {
         cSndTrackAssembler program;
         program.Entry(trackId);
@@ -129,11 +130,11 @@ TEST_F(SndTrackObjectTest, RegisterNumbersTranslateAndReadsWalkTheChainInOrder)
         Sint32 value;
         bool held;
     } reads[] = {
-        {4, 44, true},   // the definition's
-        {5, 50, true},   // the definition hides its parent
-        {6, 60, false},  // the parent's, which HasRegister does not ask
-        {7, 70, false},  // the parent's parent
-        {8, 0, false},   // nobody's
+        {4, 44, true},  // the definition's
+        {5, 50, true},  // the definition hides its parent
+        {6, 60, false}, // the parent's, which HasRegister does not ask
+        {7, 70, false}, // the parent's parent
+        {8, 0, false},  // nobody's
     };
     for (const auto& r : reads)
     {
@@ -192,8 +193,9 @@ TEST_F(SndTrackObjectTest, TheChannelIsMadeOnceForItsSoundIdAndRefusedWhenItCann
     Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdNote).R(4).R(5); });
     track->SetRegister(18, 0, true);
     track->Step();
-    EXPECT_EQ(TakeReports(), (std::vector<std::string>{"Attempt to play note with no channel",
-                                                       "Could not set patch - file or resource not found"}));
+    EXPECT_EQ(TakeReports(),
+              (std::vector<std::string>{"Attempt to play note with no channel",
+                                        "Could not set patch - file or resource not found"}));
     track->StopNow();
     mpManager->RemoveSoundCreator(static_cast<cISndCreator*>(creator.get()));
 }
@@ -297,8 +299,8 @@ TEST_F(SndTrackObjectTest, StartIsRefusedOrHeldBackByItsRegisters)
 TEST_F(SndTrackObjectTest, AFadeInRampsTheFadeLevelUpOnEachTick)
 {
     Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdNoteb).B(0).Op(kTrackCmdWait).R(6); });
-    cKWRefPtr<cSndTrack> track =
-        MakeTrack({{61, 500}, {20, 1024}, {6, kLongWait}, {57, kSndRegisterMapper2DID}, {21, 1024}});
+    cKWRefPtr<cSndTrack> track = MakeTrack(
+        {{61, 500}, {20, 1024}, {6, kLongWait}, {57, kSndRegisterMapper2DID}, {21, 1024}});
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
     EXPECT_EQ(track->GetRegister(41), 2048);
     EXPECT_EQ(track->GetRegister(20), 0);
@@ -370,8 +372,9 @@ TEST_F(SndTrackObjectTest, StopFadesOutWithAFadeOutTimeAndAtOnceWithout)
 
 TEST_F(SndTrackObjectTest, StopNowPutsTheProgramBackAtItsStart)
 {
-    Program([](cSndTrackAssembler& a)
-            { a.Op(kTrackCmdCall).To("sub").Op(kTrackCmdEnd).Label("sub").Op(kTrackCmdWait).R(6); });
+    Program(
+        [](cSndTrackAssembler& a)
+        { a.Op(kTrackCmdCall).To("sub").Op(kTrackCmdEnd).Label("sub").Op(kTrackCmdWait).R(6); });
     cKWRefPtr<cSndTrack> track = MakeTrack({{6, kLongWait}});
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
     EXPECT_EQ(track->GetCallDepth(), 1u);
@@ -389,8 +392,8 @@ TEST_F(SndTrackObjectTest, ARunWithoutAWaitEndsAtItsFirstTooManyInstructionsRepo
     cKWRefPtr<cSndTrack> track = MakeTrack();
     TakeReports();
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
-    EXPECT_EQ(TakeReports(),
-              std::vector<std::string>{"Too many instructions executed without wait (infinite loop?)"});
+    EXPECT_EQ(TakeReports(), std::vector<std::string>{
+                                 "Too many instructions executed without wait (infinite loop?)"});
     EXPECT_EQ(track->GetRegister(4), 51) << "102 instructions, every other one an increment";
     track->Update(10);
     EXPECT_EQ(track->GetRegister(4), 102);
@@ -473,7 +476,8 @@ TEST_F(SndTrackObjectTest, ChildrenGetTheParentsRegistersExceptThoseTheirDefinit
 TEST_F(SndTrackObjectTest, StopTrackAndKillTrackStopTheFirstTrackOfTheDefinition)
 {
     Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdWait).R(6); });
-    Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdStopTrack).R(4).Op(kTrackCmdKillTrack).R(5).Op(kTrackCmdWait).R(6); },
+    Program([](cSndTrackAssembler& a)
+            { a.Op(kTrackCmdStopTrack).R(4).Op(kTrackCmdKillTrack).R(5).Op(kTrackCmdWait).R(6); },
             kChildTrackId);
     Define(kChildSoundId, {{17, kSndTestTrackId}, {6, kLongWait}});
     Define(0x5002, {{17, kSndTestTrackId}, {6, kLongWait}});
@@ -499,9 +503,17 @@ TEST_F(SndTrackObjectTest, StopTrackAndKillTrackStopTheFirstTrackOfTheDefinition
 
 TEST_F(SndTrackObjectTest, ASequenceGroupIsTakenOverByFadingItsHolderOut)
 {
-    Program([](cSndTrackAssembler& a) {
-        a.Op(kTrackCmdSeqGroupKill).R(4).Op(kTrackCmdSeqGroupTrackId).R(4).R(5).Op(kTrackCmdWait).R(6);
-    });
+    Program(
+        [](cSndTrackAssembler& a)
+        {
+            a.Op(kTrackCmdSeqGroupKill)
+                .R(4)
+                .Op(kTrackCmdSeqGroupTrackId)
+                .R(4)
+                .R(5)
+                .Op(kTrackCmdWait)
+                .R(6);
+        });
     cKWRefPtr<cSndTrack> holder = MakeTrack({{4, 9}, {6, kLongWait}, {20, 1024}});
     ASSERT_TRUE(holder->PlayWithParameters(0, 0, 0, 0));
     EXPECT_EQ(holder->GetRegister(5), Sint32(kSndTestSoundId));
@@ -528,7 +540,8 @@ TEST_F(SndTrackObjectTest, ASequenceGroupIsTakenOverByFadingItsHolderOut)
 
 TEST_F(SndTrackObjectTest, TheDurationIsTheChannelDataOverItsByteRate)
 {
-    cKWRefPtr<cSndMemorySource> source(new cSndMemorySource(SndConstant16(2205, 100), 16, 1, 22050));
+    cKWRefPtr<cSndMemorySource> source(
+        new cSndMemorySource(SndConstant16(2205, 100), 16, 1, 22050));
     mpManager->SetPresetSource(source.get(), kOtherChannelId);
     cKWRefPtr<cSndSampleSoundCreator> samples(new cSndSampleSoundCreator());
     mpManager->AddSoundCreator(static_cast<cISndCreator*>(samples.get()));
@@ -616,8 +629,10 @@ TEST_F(SndTrackObjectTest, ATrackResourceIsNeverReadAndItsCloneSharesWhatTheTrac
 }
 TEST_F(SndTrackObjectTest, PauseLeavesTheUpdatesAndResumeComesBackToThemAtOnce)
 {
-    Program([](cSndTrackAssembler& a)
-            { a.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top"); });
+    Program(
+        [](cSndTrackAssembler& a) {
+            a.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top");
+        });
     cKWRefPtr<cSndTrack> track = MakeTrack({{6, 100}});
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
     EXPECT_EQ(UpdatedTracks(kSndTestSoundId).size(), 1u);
@@ -661,8 +676,10 @@ TEST_F(SndTrackObjectTest, TheParentWalkEndsWhenTheChainIsFull)
 
 TEST_F(SndTrackObjectTest, ARunningTrackKeepsTheCodeOfAnUnloadedBlock)
 {
-    Program([](cSndTrackAssembler& a)
-            { a.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top"); });
+    Program(
+        [](cSndTrackAssembler& a) {
+            a.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top");
+        });
     cKWRefPtr<cSndTrack> track = MakeTrack({{6, 100}});
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
     cSndTrackDataBlock* block = mBlocks.back().get();
@@ -680,7 +697,8 @@ TEST_F(SndTrackObjectTest, ARunningTrackKeepsTheCodeOfAnUnloadedBlock)
 TEST_F(SndTrackObjectTest, AnEndedTrackPlaysOnWhileItsChildDoes)
 {
     Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdEnd); });
-    Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdWait).R(6).Op(kTrackCmdEnd); }, kChildTrackId);
+    Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdWait).R(6).Op(kTrackCmdEnd); },
+            kChildTrackId);
     Define(kChildSoundId, {{17, kChildTrackId}, {6, 250}});
     cKWRefPtr<cSndTrack> track = MakeTrack({{58, kChildSoundId}});
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
@@ -704,15 +722,25 @@ TEST_F(SndTrackObjectTest, AnEndedTrackPlaysOnWhileItsChildDoes)
 
 TEST_F(SndTrackObjectTest, TheLocalTargetIsTheRegisterSetOfTheChildItNames)
 {
-    Program([](cSndTrackAssembler& a)
-            { a.Op(kTrackCmdPlayTrack).R(4).Op(kTrackCmdLoadl).R(47).L(kChildSoundId).Op(kTrackCmdWait).R(6); });
+    Program(
+        [](cSndTrackAssembler& a)
+        {
+            a.Op(kTrackCmdPlayTrack)
+                .R(4)
+                .Op(kTrackCmdLoadl)
+                .R(47)
+                .L(kChildSoundId)
+                .Op(kTrackCmdWait)
+                .R(6);
+        });
     Program([](cSndTrackAssembler& a) { a.Op(kTrackCmdWait).R(6); }, kChildTrackId);
     Define(kChildSoundId, {{17, kChildTrackId}, {6, kLongWait}});
     cKWRefPtr<cSndTrack> track = MakeTrack({{4, kChildSoundId}, {6, kLongWait}});
     TakeReports();
     ASSERT_TRUE(track->PlayWithParameters(0, 0, 0, 0));
-    EXPECT_EQ(TakeReports(),
-              std::vector<std::string>{"Attempt to set target to object with no register interface"})
+    EXPECT_EQ(
+        TakeReports(),
+        std::vector<std::string>{"Attempt to set target to object with no register interface"})
         << "a track child answers no register set";
     track->StopNow();
 }

@@ -58,16 +58,26 @@ TEST(SndTrackThreads, TheServicesThreadRunsTheProgramAndItsFades)
         manager->AddSound(static_cast<cISndRegisters*>(channel.get()), kSndTestChannelId);
         cSndTrackAssembler program;
         program.Entry(kSndTestTrackId).Op(kTrackCmdNoteb).B(0);
-        program.Label("top").Op(kTrackCmdInc).R(4).Op(kTrackCmdWait).R(6).Op(kTrackCmdJump).To("top");
+        program.Label("top")
+            .Op(kTrackCmdInc)
+            .R(4)
+            .Op(kTrackCmdWait)
+            .R(6)
+            .Op(kTrackCmdJump)
+            .To("top");
         cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
         block->AdoptData(program.Build());
         block->ReadEntryPoints();
         engine->AddTrackDataBlock(static_cast<cISndTrackDataBlock*>(block.get()));
         cKWRefPtr<cSndSoundDefinition> definition(new cSndSoundDefinition());
         definition->SetKey({kSndSoundDefinitionType, kSndTestGroup, kSndTestSoundId});
-        for (const auto& [number, value] : std::initializer_list<std::pair<Uint32, Uint32>>{
-                 {17, kSndTestTrackId}, {18, kSndTestChannelId}, {20, 1024}, {61, 200},
-                 {62, 100}, {6, 10}})
+        for (const auto& [number, value] :
+             std::initializer_list<std::pair<Uint32, Uint32>>{{17, kSndTestTrackId},
+                                                              {18, kSndTestChannelId},
+                                                              {20, 1024},
+                                                              {61, 200},
+                                                              {62, 100},
+                                                              {6, 10}})
             definition->SetValue(SndRegisterId(number), AnyUint32(value));
         track = new cSndTrack();
         track->Init(definition.get());
