@@ -166,7 +166,8 @@ TEST_F(SndSoundCreatorTest, TheEngineDirectorMakesTheSampleCreatorsAndConfigurat
         {0x3b1ea5be, kSndRegistersIID},    {0x3b1ea5be, kSnd3DSoundIID},
         {0x2b2eb869, kSndCreatorIID},      {0x2b2eb869, kSndCreatorConfigIID},
         {0xdc45dcb1, kSndCreatorIID},      {0xdc45dcb1, kSndCreatorConfigIID},
-        {0x3d802d67, kSndEngineConfigIID},
+        {0x3d802d67, kSndEngineConfigIID}, {0xa3cd96cf, kSndTrackIID},
+        {0xa3cd96cf, kSndUpdatableIID},
     };
     for (const auto& c : cases)
     {
