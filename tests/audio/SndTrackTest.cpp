@@ -2,6 +2,7 @@
 // stopping, its children, and the programs that stop other tracks or take a sequence group.
 
 #include "audio/cISndCategory.h"
+#include "audio/cISndRegisterSetManager.h"
 #include "audio/engine/SndTrackNumbers.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
@@ -812,5 +813,65 @@ TEST_F(SndTrackObjectTest, WritesReachTheChannelByTheChangeDispatch)
     EXPECT_EQ(mpChannel->Take(), (std::vector<std::string>{"r74=1.5f", "0xff3071b9=0.5f"}));
     track->SetRegister(19, 8, true);
     EXPECT_TRUE(mpChannel->Take().empty()) << "a quiet write tells nobody";
+}
+TEST_F(SndTrackObjectTest, GlobalAndObjectPropertiesGoThroughTheServicesRegisterSetManager)
+{
+    Program(
+        [](cSndTrackAssembler& a)
+        {
+            a.Op(kTrackCmdSetLocalGlobal).R(4).R(5);
+            a.Op(kTrackCmdSetGlobalLocal).R(6).L(0xabcd);
+            a.Op(kTrackCmdSetAppData).R(7).R(8).R(9);
+        });
+    cISndRegisterSetManager* cache = mpService->GetRegisterSetManagerRaw();
+    ASSERT_NE(cache, nullptr);
+    const auto cached = [this](Uint32 instance)
+    {
+        cKWRefPtr<cSndRegisterSetResource> set(new cSndRegisterSetResource());
+        set->SetKey({kSndRegisterSetResourceType, kSndRegisterSetResourceGroup, instance});
+        mpResources->AddResource(static_cast<cISndResource*>(set.get()));
+        return set;
+    };
+    const struct
+    {
+        bool loaded;
+        Sint32 read;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {true, 9, {}},
+        {false,
+         0,
+         {"Could not set global property at kTrackCmdSetLocalGlobal",
+          "Could not get global property at kTrackCmdSetGlobalLocal",
+          "Could not set global property"}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cSndRegisterSetResource> global;
+        cKWRefPtr<cSndRegisterSetResource> object;
+        if (c.loaded)
+        {
+            global = cached(kSndGlobalRegisterSetInstance);
+            object = cached(0x77);
+        }
+        cKWRefPtr<cSndTrack> track =
+            MakeTrack({{4, 0xabcd}, {5, 9}, {6, 1}, {52, 0x77}, {7, 5}, {9, 0xbeef}});
+        TakeReports();
+        for (int i = 0; i < 3; ++i)
+            track->Step();
+        EXPECT_EQ(TakeReports(), c.reports);
+        EXPECT_EQ(track->GetRegister(6), c.read);
+        if (c.loaded)
+        {
+            AnyUint32 value;
+            EXPECT_TRUE(cache->GetRegister(0x77, 0xbeef, value));
+            EXPECT_EQ(value.Get(), 5u) << "the object's parameter";
+            mpResources->RemoveResource({kSndRegisterSetResourceType, kSndRegisterSetResourceGroup,
+                                         kSndGlobalRegisterSetInstance});
+            mpResources->RemoveResource(
+                {kSndRegisterSetResourceType, kSndRegisterSetResourceGroup, 0x77});
+        }
+        track->StopNow();
+    }
 }
 } // namespace
