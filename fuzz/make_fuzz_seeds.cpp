@@ -166,6 +166,7 @@
 #include "tests/ui/MovieClips.h"
 #include "tests/audio/SoundBankWriter.h"
 #include "tests/audio/SoundControlWriter.h"
+#include "tests/audio/SndTrackAssembler.h"
 
 #include <filesystem>
 #include <fstream>
@@ -1894,6 +1895,32 @@ bool _TrackSourceLineSeeds(const std::filesystem::path& root)
          "SOURCEFILE " + std::string(1100, 'w') + "\n{7,7}\n"});
 }
 
+// Track programs: a fade that waits, a loop that never waits, calls and jumps, a jump out of
+// the file and an operand cut at its end.
+bool _TrackDataSeeds(const std::filesystem::path& root)
+{
+    const auto file = [](const cSndTrackAssembler& program)
+    {
+        const std::vector<Uint8> bytes = program.Build();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    cSndTrackAssembler fade;
+    fade.Entry(1).Op(kTrackCmdNoteb).B(0).Op(kTrackCmdLoadl).R(4).L(250).Op(kTrackCmdWait).R(4);
+    fade.Op(kTrackCmdFadeStop).Op(kTrackCmdEnd);
+    cSndTrackAssembler loop;
+    loop.Entry(2).Label("top").Op(kTrackCmdInc).R(5).Op(kTrackCmdJump).To("top");
+    cSndTrackAssembler calls;
+    calls.Entry(3).Op(kTrackCmdCall).To("sub").Op(kTrackCmdCallTrack).W(4).Op(kTrackCmdEnd);
+    calls.Label("sub").Op(kTrackCmdSeqGroupKill).R(6).Op(kTrackCmdWaitEq).R(4).R(5);
+    calls.Op(kTrackCmdReturn).Entry(4).Op(kTrackCmdPlayTrack).R(18).Op(kTrackCmdReturn);
+    cSndTrackAssembler outside;
+    outside.Entry(5).Op(kTrackCmdJump).W(0x7fffffff);
+    std::string cut = file(outside);
+    cut += std::string("\x05\x04\x01", 3);
+    return _WriteTexts(root / "track_data", "track",
+                       {file(fade), file(loop), file(calls), cut});
+}
+
 // Playlists of each form: extended M3U, PLS with prefix keys and a count, plain M3U with roots,
 // parent folders and zero bytes.
 bool _PlaylistSeeds(const std::filesystem::path& root)
@@ -2634,7 +2661,7 @@ int main(int argc, char** argv)
         !_LayoutSeeds(root) ||
         !_SituationSeeds(root) || !_LuaChunkSeeds(root) || !_LotConfigurationSeeds(root) || !_OccupantFilterSeeds(root / "occupant_filter_records") ||
         !_KeyAcceleratorSeeds(root) || !_MovieClipSeeds(root) || !_TextEditSeeds(root) || !_WaveSeeds(root) || !_XASeeds(root) || !_SpeechSeeds(root) ||
-        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) ||
+        !_SoundConfigSeeds(root) || !_SoundGridSeeds(root) || !_TrackSourceLineSeeds(root) || !_TrackDataSeeds(root) ||
         !_PlaylistSeeds(root) ||
         !_ScriptCommandWordSeeds(root))
     {

@@ -14,6 +14,7 @@
 #include "audio/engine/cSndXMLReader.h"
 #include "audio/engine/cSndSample.h"
 #include "audio/engine/cSndSampleSoundCreator.h"
+#include "audio/engine/cSndTrack.h"
 #include "audio/engine/cSndTrackDataService.h"
 #include "audio/engine/cSndTrackSoundCreator.h"
 #include "framework/KWSystemServices.h"
@@ -48,7 +49,7 @@ cSndEngineCOMDirector::cSndEngineCOMDirector()
     RegisterClass(kSndHitListClassID, cSndHitList::Create);
     RegisterClass(kSndXMLReaderClassID, cSndXMLReader::Create);
     RegisterClass(kSndPropertyElementHandlerClassID, cSndPropertyElementHandler::Create);
-    // Waits for audio/engine/: the track, registered here under its class id.
+    RegisterClass(kSndTrackClassID, cSndTrack::Create);
 }
 
 bool cSndEngineCOMDirector::OnStart(cIKWCOM* com)

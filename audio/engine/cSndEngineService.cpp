@@ -4,6 +4,7 @@
 #include "audio/cISndRefreshable.h"
 #include "audio/cISndRegisterSet.h"
 #include "audio/cISndSound.h"
+#include "audio/cISndTrack.h"
 #include "audio/cISndTrackDataService.h"
 #include "audio/cISndUpdatable.h"
 #include "audio/engine/cSndAnyValue.h"
@@ -111,8 +112,15 @@ void SndWritePairs(cISndRegisterSet& set, const sSndRegisterPair* first,
         set.SetValue(first->id, AnyUint32(first->value));
 }
 
-// Waits for audio/engine/: the track, so that the default handler stops the reporting track.
-void SndDefaultErrorHandler(cIKWUnknown*, const char*) {}
+// Until the game sets its own, a track that reports an error stops and is marked suspended.
+void SndDefaultErrorHandler(cIKWUnknown* object, const char*)
+{
+    cKWRefPtr<cISndTrack> track;
+    if (!object || !object->QueryInterface(kSndTrackIID, track.AsPPVoid()) || !track)
+        return;
+    track->GetSound()->StopNow();
+    track->SetSuspendFlag(true);
+}
 
 bool SndRefreshClient(cISndUpdatable* client, std::uintptr_t, std::uintptr_t)
 {
@@ -407,7 +415,6 @@ const Uint8* cSndEngineService::GetTrackCode(Uint32 trackId)
 
 bool cSndEngineService::CreateTrack(Uint32 iid, void** out)
 {
-    // Waits for audio/engine/: the track object, registered under its class id.
     cIKWCOM* com = KWGetCOM();
     return com && com->GetClassObject(kSndTrackClassID, iid, out);
 }

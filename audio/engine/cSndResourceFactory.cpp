@@ -1,4 +1,5 @@
 #include "audio/engine/cSndResourceFactory.h"
+#include "audio/engine/cSndTrackResource.h"
 
 #include "audio/cISndResource.h"
 #include "audio/engine/cSndEngineService.h"
@@ -59,7 +60,7 @@ bool cSndResourceFactory::CreateInstance(Uint32 type, Uint32 iid, void** out, Ui
             resource = static_cast<cISndResource*>(new cSndRegisterSetResource());
             break;
         case kSndHitListType: resource = static_cast<cISndResource*>(new cSndHitListResource()); break;
-        // Waits for audio/engine/: the track resource, made here for the track type.
+        case kSndTrackClassID: resource = static_cast<cISndResource*>(new cSndTrackResource()); break;
         default: return false;
     }
     resource->SetKey(cKWPersistResourceKey(type, 0, 0));

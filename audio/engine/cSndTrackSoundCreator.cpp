@@ -66,11 +66,12 @@ bool cSndTrackSoundCreator::CreateSound(Uint32 soundId, Uint32, Uint32, Uint32 i
     if (!FindDefinition(soundId, definition.AsOutParam()))
         return false;
     cKWRefPtr<cISndEngine> engine;
-    cKWRefPtr<cIKWUnknown> track;
+    cKWRefPtr<cISndTrack> track;
     if (!KWGetSystemService(kSndEngineServiceID, kSndEngineIID, engine) ||
         !engine->CreateTrack(kSndTrackIID, track.AsPPVoid()) || !track)
         return false;
-    // Waits for audio/engine/: the track's Init with the definition, then its ClearRegisters.
+    track->Init(definition.get());
+    track->ClearRegisters();
     return track->QueryInterface(iid, out);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "audio/cISndCreator.h"
+#include "audio/cISndTrack.h"
 #include "util/cKWRefPtr.h"
 
 #include <vector>
 
 class cIKWPersistResourceManager;
 class cISndRegisterSet;
-
-constexpr Uint32 kSndTrackIID = 0xbb1be367;
 
 // Makes a track for every sound id whose sound definition one of its resource groups holds; the
 // groups come from the configuration's settings and are searched in the order added.

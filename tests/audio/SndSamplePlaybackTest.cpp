@@ -5,7 +5,10 @@
 #include "audio/cISnd3DSystem.h"
 #include "audio/cISndRegisters.h"
 #include "audio/engine/cSndEngineConfig.h"
+#include "audio/engine/SndRegisterTable.h"
 #include "audio/engine/cSndStandardEventHandler.h"
+#include "audio/engine/cSndTrackDataBlock.h"
+#include "audio/engine/cSndTrackSoundCreator.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/engine/grid/cSndGridPlayer.h"
 #include "audio/engine/grid/cSndGridTable.h"
@@ -13,6 +16,7 @@
 #include "framework/KWSystemServices.h"
 #include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
+#include "tests/audio/SndTrackAssembler.h"
 #include "tests/audio/WaveImages.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -306,4 +310,75 @@ TEST_F(SndSamplePlaybackTest, AGridLoadsFromItsResourceByKey)
     player->Shutdown();
     cKWRefPtr<cSndGridPlayer> missing(new cSndGridPlayer());
     EXPECT_FALSE(missing->LoadFromResource(cKWPersistResourceKey(0x2026960b, 0x1c, 0xdead)));
+}
+
+// A track whose definition fades its channel in: the click's tone comes out quiet at first and
+// at its full level once the fade has run.
+TEST_F(SndSamplePlaybackTest, ATrackFadesItsChannelsToneIn)
+{
+    constexpr Uint32 kTrackSoundId = 0x0000a200;
+    constexpr Uint32 kFadeTrackId = 0x0000a201;
+    constexpr Uint32 kDefinitionGroup = 0x0000a202;
+    InitDevice();
+    ASSERT_TRUE(MakeClick());
+    cSndTrackAssembler program;
+    program.Entry(kFadeTrackId).Op(kTrackCmdNoteb).B(0).Op(kTrackCmdWait).R(6);
+    cKWRefPtr<cSndTrackDataBlock> block(new cSndTrackDataBlock());
+    block->AdoptData(program.Build());
+    block->ReadEntryPoints();
+    ASSERT_TRUE(mpEngine->AddTrackDataBlock(static_cast<cISndTrackDataBlock*>(block.get())));
+
+    cKWRefPtr<cSndSoundDefinition> definition(new cSndSoundDefinition());
+    definition->SetKey({kSndSoundDefinitionType, kDefinitionGroup, kTrackSoundId});
+    for (const auto& [number, value] :
+         std::initializer_list<std::pair<Uint32, Uint32>>{{17, kFadeTrackId},
+                                                          {18, kClickId},
+                                                          {20, 1024},
+                                                          {21, 1024},
+                                                          {57, kSndRegisterMapper2DID},
+                                                          {61, 250},
+                                                          {6, 100000}})
+        definition->SetValue(SndRegisterId(number), AnyUint32(value));
+    mpResources->AddResource(static_cast<cISndResource*>(definition.get()));
+    cKWRefPtr<cSndTrackSoundCreator> creator(new cSndTrackSoundCreator());
+    creator->AddSetting(kDefinitionGroup, cPXString(""), 0, 0);
+    mpManager->AddSoundCreator(static_cast<cISndCreator*>(creator.get()));
+
+    cKWRefPtr<cISndSound> track;
+    ASSERT_TRUE(mpManager->CreateSound(kTrackSoundId, 0, 0, kSndSoundIID, track.AsPPVoid()));
+    ASSERT_TRUE(track->Play(0, false, 0));
+    // The service's clock keeps pace with the device.
+    for (int i = 0; i < 25; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        mClock.AdvanceMilliseconds(20);
+        mpTimer->Fire();
+    }
+    track->StopNow();
+    mpDevice->Shutdown();
+    mpManager->RemoveSoundCreator(static_cast<cISndCreator*>(creator.get()));
+
+    std::ifstream file((mFolder / "out.raw").string(), std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<Sint16> frames(raw.size() / 2);
+    std::memcpy(frames.data(), raw.data(), frames.size() * 2);
+    std::size_t start = 0;
+    while (start < frames.size() && frames[start] == 0)
+        ++start;
+    // Peaks of 50 ms windows of the left channel from the first sound heard.
+    const std::size_t window = std::size_t(kPXSoundMixRate) / 20 * 2;
+    std::vector<Sint32> peaks;
+    for (std::size_t at = start - start % 2; at + window <= frames.size() && peaks.size() < 8;
+         at += window)
+    {
+        Sint32 peak = 0;
+        for (std::size_t i = at; i < at + window; i += 2)
+            peak = std::max<Sint32>(peak, std::abs(frames[i]));
+        peaks.push_back(peak);
+    }
+    ASSERT_GE(peaks.size(), 7u) << "the tone was heard";
+    EXPECT_LT(peaks[0] * 10, peaks[6]) << "quiet at first";
+    for (std::size_t i = 0; i + 1 < 6; ++i)
+        EXPECT_LE(peaks[i], peaks[i + 1]) << "rising through window " << i;
+    EXPECT_NEAR(peaks[6], 16000, 300) << "the full level after the fade";
 }

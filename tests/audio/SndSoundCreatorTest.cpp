@@ -132,10 +132,12 @@ TEST_F(SndSoundCreatorTest, TrackCreatorSearchesItsGroupsInOrderTextFormFirst)
             EXPECT_EQ(KeyOf(found.get()), c.key);
     }
 
-    // Without a track class the definition makes nothing.
+    // The definition found makes a track of its sound id.
     creator->AddSetting(1, cPXString(""), 0, 0);
-    EXPECT_FALSE(creator->CreateSound(kToneId, 0, 0, kSndSoundIID, &out));
-    EXPECT_EQ(out, nullptr);
+    cKWRefPtr<cISndSound> track;
+    EXPECT_TRUE(creator->CreateSound(kToneId, 0, 0, kSndSoundIID, track.AsPPVoid()));
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->GetSoundId(), kToneId);
 }
 
 TEST_F(SndSoundCreatorTest, TheDirectorsStartRegistersTheSampleCreatorWithTheManager)
@@ -164,7 +166,8 @@ TEST_F(SndSoundCreatorTest, TheEngineDirectorMakesTheSampleCreatorsAndConfigurat
         {0x3b1ea5be, kSndRegistersIID},    {0x3b1ea5be, kSnd3DSoundIID},
         {0x2b2eb869, kSndCreatorIID},      {0x2b2eb869, kSndCreatorConfigIID},
         {0xdc45dcb1, kSndCreatorIID},      {0xdc45dcb1, kSndCreatorConfigIID},
-        {0x3d802d67, kSndEngineConfigIID},
+        {0x3d802d67, kSndEngineConfigIID}, {0xa3cd96cf, kSndTrackIID},
+        {0xa3cd96cf, kSndUpdatableIID},
     };
     for (const auto& c : cases)
     {

@@ -8,6 +8,7 @@
 #include "audio/engine/cSndRegisterSet.h"
 #include "audio/engine/cSndRegisterSetCodecs.h"
 #include "audio/engine/cSndRegisterSetManager.h"
+#include "audio/cISndTrack.h"
 #include "audio/engine/cSndResourceFactory.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWReadStream.h"
@@ -528,6 +529,8 @@ TEST_F(SndResourceFactoryTest, CreateMakesTheObjectOfEachTypeWithItsOwnKey)
                            {kFormsBinaryType, kKWPersistResourceIID, true},
                            {kSndHitListType, kSndHitListIID, true},
                            {kSndHitListType, kSndRegisterSetIID, false},
+                           {kSndTrackClassID, kSndTrackIID, true},
+                           {kSndTrackClassID, kKWPersistResourceIID, true},
                            {0xdb9a4f83, kSndResourceIID, false},
                            {0x2026960b, kSndResourceIID, false}};
     for (const sCase& test : cases)
