@@ -2568,69 +2568,61 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
 
+namespace
+{
+
+const sGameRunResult& PowerMenuRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-power-menu";
+        run.pointer = true;
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        // The Mayor tab, the Plants button in the panel's third row, the menu's first button (the
+        // menu opens beside the button), then a click on the ground below the road; the mouse then
+        // rests on the control bar, where the tool shows no plant under it.
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
+                       "; sleep 0.5; xdotool click 1; sleep 1.5\n"
+                   "xdotool mousemove 400 455; sleep 1\n"
+                   "shoot before\n"
+                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
+                   "shoot menu\n"
+                   "xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1\n"
+                   "xdotool click 1; sleep 2\n"
+                   "xdotool mousemove 400 455; sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kPowerMenuRunPrefetched = PrefetchPlay([] { PowerMenuRun(); });
+
+} // namespace
+
 // The player opens the Mayor panel's power plant menu, picks its first plant and clicks on the
 // open ground beside a scripted road: the plant's box stands there in the city view, the
 // minimap shows it and the funds on the control bar fall.
 TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
 {
-    for (const char* tool : {"xvfb-run", "xauth", "import", "xdotool"})
-        if (!OnPath(tool))
-            GTEST_SKIP() << tool << " is not installed";
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-power-menu";
-    fs::remove_all(folder);
-    const fs::path user = folder / "user";
-    fs::create_directories(user);
-    std::ofstream(folder / "city.lua")
-        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
-           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-           "vyrapp.GameDelay(\"time\", 1000)\n"
-           "vyrapp.SetCityEstablished(true)\n"
-           "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-           "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-           "vyrapp.Zoom3()\n"
-           "vyrapp.GameDelay(\"frames\", 10)\n"
-           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-    // The Mayor tab, the Plants button in the panel's third row, the menu's first button (the
-    // menu opens beside the button), then a click on the ground below the road; the mouse then
-    // rests on the control bar, where the tool shows no plant under it.
-    const fs::path script = folder / "play.sh";
-    std::ofstream(script)
-        << "#!/bin/sh\n"
-           "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
-           "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
-           "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
-           ">\"$folder/stderr.txt\" 2>&1 &\n"
-           "pid=$!\n"
-           "i=0\n"
-           "while [ ! -f \"$folder/ready.bmp\" ] && [ $i -lt 400 ]; do\n"
-           "  kill -0 $pid 2>/dev/null || break\n"
-           "  sleep 0.5; i=$((i + 1))\n"
-           "done\n"
-           "sleep 2\n"
-           "xdotool mousemove " + std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
-               "; sleep 0.5; xdotool click 1; sleep 1.5\n"
-           "xdotool mousemove 400 455; sleep 1\n"
-           "import -window root -depth 8 \"$folder/before.ppm\"\n"
-           "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
-           "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
-           "import -window root -depth 8 \"$folder/menu.ppm\"\n"
-           "xdotool click 1; sleep 1\n"
-           "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1\n"
-           "xdotool click 1; sleep 2\n"
-           "xdotool mousemove 400 455; sleep 2\n"
-           "import -window root -depth 8 \"$folder/after.ppm\"\n"
-           "kill -TERM $pid 2>/dev/null\n"
-           "wait $pid\n";
-    const std::string command =
-        "cd '" + folder.string() +
-        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
-        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
-        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
-        folder.string() + "'";
-    std::system(command.c_str());
-    const std::string log = ReadAll(folder / "log.txt");
-    const std::string errors = ReadAll(folder / "stderr.txt");
+    const sGameRunResult& result = PowerMenuRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
     sScreen before, menu, after;
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
