@@ -1,5 +1,6 @@
 #include "audio/game/cVYRAudioCOMDirector.h"
 
+#include "audio/ambience/cVYRAudioFilters.h"
 #include "audio/engine/cSndEngineCOMDirector.h"
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEventCOMDirector.h"
@@ -77,13 +78,17 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
     // Waits for audio/: the audio event handler, the ambience manager, the radio service and
-    // station and the ambience filters, each registered here in its place of the class table.
+    // station, each registered here in its place of the class table.
     RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
     RegisterClass(kVYRAudioScapeManagerClassID, cVYRAudioScapeManager::Create);
     RegisterClass(kVYRAudioEventHandlerDisasterFireClassID,
                   cVYRAudioEventHandlerDisasterFire::Create);
     RegisterClass(kVYRAudioSoundManagerClassID, cVYRAudioSoundManager::Create);
     RegisterClass(kVYRAudioListenerClassID, cVYRAudioListener::Create);
+    std::size_t filterCount = 0;
+    const sVYRAudioFilterClass* filters = VYRAudioFilterClasses(filterCount);
+    for (std::size_t i = 0; i < filterCount; ++i)
+        RegisterClass(filters[i].classId, filters[i].create);
 }
 
 cVYRAudioCOMDirector::~cVYRAudioCOMDirector()

@@ -165,6 +165,26 @@ TEST_F(cTerrainEngine, OutOfRangeQueriesAnswerNothing)
     EXPECT_FALSE(terrain->SetCellDrawFlags(4, 0, 1));
 }
 
+TEST_F(cTerrainEngine, AnyCornerAboveZeroLooksAtTheFourCornersInsideTheTerrain)
+{
+    StartTerrain(4);
+    Flat(0.0f);
+    Height(2, 2, 0.5f);
+    Height(4, 4, 3.0f);
+    const struct
+    {
+        Sint32 x, z;
+        bool above;
+    } cases[] = {
+        {1, 1, true},   {2, 1, true},  {1, 2, true}, {2, 2, true}, // the raised vertex's cells
+        {0, 0, false},  {3, 1, false}, {0, 2, false}, // altitude 0 is not above it
+        {3, 3, true},                                  // the far corner of the last cell
+        {-1, 0, false}, {0, -1, false}, {4, 3, false}, {3, 4, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terrain->AnyCornerAboveZero(c.x, c.z), c.above) << c.x << "," << c.z;
+}
+
 TEST_F(cTerrainEngine, SeaQueriesOverRectangles)
 {
     StartTerrain(4);
