@@ -2,6 +2,7 @@
 #include "render/cVYRDrawContext.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
+#include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
@@ -167,8 +168,14 @@ TEST_F(cTerrainEngine, OutOfRangeQueriesAnswerNothing)
 
 TEST_F(cTerrainEngine, AnyCornerAboveZeroLooksAtTheFourCornersInsideTheTerrain)
 {
+    // Ground at altitude 0 lies below the default floor.
+    sTRNTerrainTunables& tunables = TRNEditTerrainTunables();
+    const Float32 floor = tunables.minAltitude;
+    tunables.minAltitude = -10.0f;
     StartTerrain(4);
-    Flat(0.0f);
+    for (Uint32 ix = 0; ix <= 4; ++ix)
+        for (Uint32 iz = 0; iz <= 4; ++iz)
+            Height(ix, iz, 0.0f);
     Height(2, 2, 0.5f);
     Height(4, 4, 3.0f);
     const struct
@@ -183,6 +190,7 @@ TEST_F(cTerrainEngine, AnyCornerAboveZeroLooksAtTheFourCornersInsideTheTerrain)
     };
     for (const auto& c : cases)
         EXPECT_EQ(terrain->AnyCornerAboveZero(c.x, c.z), c.above) << c.x << "," << c.z;
+    tunables.minAltitude = floor;
 }
 
 TEST_F(cTerrainEngine, SeaQueriesOverRectangles)
