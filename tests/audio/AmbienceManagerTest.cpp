@@ -7,6 +7,7 @@
 #include "audio/ambience/cVYRAudioAmbienceLayer.h"
 #include "audio/ambience/cVYRAudioAmbienceManager.h"
 #include "audio/engine/cSndDataSourceManager.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "audio/engine/cSndEventService.h"
 #include "audio/game/cVYRAudioScapeManager.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -254,6 +255,49 @@ TEST_F(AmbienceManagerTest, LoopingSoundsFollowTheirOccupantUnlessItWantsNoAmbie
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"at 170,0,200"}));
     Tell(kVYRMessageRemoveOccupant, static_cast<cIVYROccupant*>(mill.get()));
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"stop 5b000003"}));
+}
+
+TEST_F(AmbienceManagerTest, ParcelSoundsFollowTheConditionAndPowerReturnOnlyFromUnpowered)
+{
+    Start();
+    cIVYRLot* lot = nullptr;
+    lotMap.PlaceLot(4, 4, 2, 2, 0, &lot, true, true);
+    lot->SetState(3, 1, 0);
+    lot->Release();
+    cKWRefPtr<cTestOccupant> shop = Building(64.0f, 64.0f);
+    shop->SetType(0x278128a0);
+    shop->answers.insert(kVYRBuildingOccupantIID);
+    SetPropertyUint32(shop->GetPropertyHolder(), 0xca19d7ca, 0x5c000001);
+    SetPropertyUint32(shop->GetPropertyHolder(), 0x0a4c13cb, 0x5c000002);
+    SetPropertyUint32(shop->GetPropertyHolder(), 0x4a4c132e, 0x5c000003);
+    // Filing it sets its first flag again.
+    shop->ClearFlags(1);
+    ASSERT_TRUE(occupants->InsertOccupant(shop, 0));
+    ASSERT_TRUE(shop->TestFlags(5));
+    Sounds();
+    // A stop names the sound its handle started; a handle never started shows as 0.
+    const struct
+    {
+        Sint32 from, to;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {0, 2, {"stop 0", "start 5c000002 at level 0", "at 72,0,72"}},
+        {2, 0, {"stop 5c000002", "start 5c000001 at level 0", "at 72,0,72"}},
+        {0, 1, {"stop 5c000001", "stop 5c000002"}},
+        {1, 0, {"stop 5c000002", "start 5c000001 at level 0", "at 72,0,72", "start 5c000003 at level 0",
+                "at 72,0,72"}},
+        {0, 4, {"stop 5c000001", "stop 5c000002"}},
+    };
+    for (const auto& c : cases)
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kMessageConditionChanged);
+        message->SetObject(2, static_cast<cIVYRLot*>(lot));
+        message->SetData(1, static_cast<Uint32>(c.from));
+        message->SetData(2, static_cast<Uint32>(c.to));
+        mpManager->DoMessage(message.get());
+        EXPECT_EQ(Sounds(), c.heard) << c.from << " to " << c.to;
+    }
+    occupants->RemoveOccupant(shop, false, 0);
 }
 
 TEST_F(AmbienceManagerTest, ListenerMovesBeforeACityAreIgnored)
