@@ -192,10 +192,15 @@ Uint64 cVYRAudioAmbienceManager::_Micros() const
 
 bool cVYRAudioAmbienceManager::Init()
 {
-    if (mbInitialised)
+    if (mbInitialised || mbStarting)
         return true;
-    if (cKWFrameWork* frameWork = KWFrameWork())
+    // A framework that has started its services starts a newly added one at once, which would
+    // run this again inside itself and register everything twice.
+    mbStarting = true;
+    cKWFrameWork* frameWork = KWFrameWork();
+    if (frameWork)
         frameWork->AddSystemService(this);
+    mbStarting = false;
     if (!KWGetSystemService(kAudioScapeManagerSystemServiceID, kVYRAudioScapeManagerIID, mpScapes) ||
         !KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, mpEvents))
         return false;

@@ -114,6 +114,7 @@ private:
     Uint32 mRefCount = 0;
     bool mbServiceRunning = false;
     bool mbInitialised = false;
+    bool mbStarting = false;
     cKWRefPtr<cIVYRAudioScapeManager> mpScapes;
     cKWRefPtr<cISndEventService> mpEvents;
     cKWRefPtr<cIVYROccupantManager> mpOccupants;
