@@ -403,8 +403,8 @@ void cVYRAudioAmbienceLayer::TestCell(Sint32 x, Sint32 z)
 {
     if (!EvaluateConditions() || !mpCellClusters)
         return;
-    if (!_PassFamily(kCellFamily, [x, z](const sFilterEntry& entry)
-                     { return entry.cell->Evaluate(x, z); }))
+    if (!_PassFamily(kCellFamily,
+                     [x, z](const sFilterEntry& entry) { return entry.cell->Evaluate(x, z); }))
         return;
     if (gLayerCellCache.x != x || gLayerCellCache.z != z)
     {
@@ -412,7 +412,8 @@ void cVYRAudioAmbienceLayer::TestCell(Sint32 x, Sint32 z)
         Float32 wz = 0.0f;
         if (const cIVYRCity* city = VYRGetCity())
             city->CellToWorld(x, z, wx, wz);
-        const cITRNTerrain* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+        const cITRNTerrain* terrain =
+            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
         gLayerCellCache = {x, z, {wx, terrain ? terrain->GetAltitude(wx, wz) : 0.0f, wz}};
     }
     mpCellClusters->AddCount(gLayerCellCache.position, 0.0f);
@@ -451,14 +452,15 @@ bool cVYRAudioAmbienceLayer::MoveOccupant(cIVYROccupant* occupant)
         return false;
     Float32 position[3];
     occupant->GetPosition(position);
-    return mpOccupantClusters->Move(
-        static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(occupant)), position, 0.0f);
+    return mpOccupantClusters->Move(static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(occupant)),
+                                    position, 0.0f);
 }
 
 bool cVYRAudioAmbienceLayer::RemoveOccupant(cIVYROccupant* occupant)
 {
     if (!occupant || !mpOccupantClusters ||
-        !mpOccupantClusters->Remove(static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(occupant))))
+        !mpOccupantClusters->Remove(
+            static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(occupant))))
         return false;
     occupant->Release();
     return true;
@@ -476,7 +478,8 @@ void cVYRAudioAmbienceLayer::_MakeClusters()
         return;
     }
     mpCellClusters = new cVYRSoundPointClusters(mCellRadius);
-    mpMergedClusters = new cVYRSoundPointClusters(mClusterMode == 2 ? mCellRadius : mOccupantRadius);
+    mpMergedClusters =
+        new cVYRSoundPointClusters(mClusterMode == 2 ? mCellRadius : mOccupantRadius);
 }
 
 void cVYRAudioAmbienceLayer::_ReleaseClusters()
@@ -616,7 +619,8 @@ void cVYRAudioAmbienceLayer::UpdateSounds(Uint32 elapsedMs, const Float32 (&look
             {
                 const auto* residential = VYRGetCachedCitySubsystemAs<cIVYRResidentialSimulator>(
                     kVYRSubsystemResidentialSimulator);
-                mLevelInput = residential ? static_cast<Float32>(residential->GetPopulation()) : 0.0f;
+                mLevelInput =
+                    residential ? static_cast<Float32>(residential->GetPopulation()) : 0.0f;
                 break;
             }
             case 3:
@@ -626,7 +630,8 @@ void cVYRAudioAmbienceLayer::UpdateSounds(Uint32 elapsedMs, const Float32 (&look
                 mLevelInput = static_cast<Float32>(LayerZoom());
                 break;
             case 5:
-                mLevelInput = count ? static_cast<Float32>(total) / static_cast<Float32>(count) : 0.0f;
+                mLevelInput =
+                    count ? static_cast<Float32>(total) / static_cast<Float32>(count) : 0.0f;
                 break;
             case 6:
                 mLevelInput = static_cast<Float32>(VYRGetAmbienceIndustryCount());
@@ -668,7 +673,8 @@ void cVYRAudioAmbienceLayer::ApplyLevels()
     if (mbActive)
     {
         mScoreVolume = static_cast<Uint32>(
-            static_cast<Uint64>(CurveLevel(mVolumeCurve.Evaluate(mLevelInput))) * mMasterLevel / 1024);
+            static_cast<Uint64>(CurveLevel(mVolumeCurve.Evaluate(mLevelInput))) * mMasterLevel /
+            1024);
         mScoreActivity = CurveLevel(mActivityCurve.Evaluate(mLevelInput));
         if (mDetail == 0)
             mScoreActivity = mScoreActivity * 50 / 100;
@@ -683,8 +689,8 @@ void cVYRAudioAmbienceLayer::ApplyLevels()
         if (wanted && !score.playing)
         {
             score.lastVolume = score.lastActivity = 0;
-            const Float32 d = static_cast<Float32>(mScoreDistance) * 0.01f *
-                              VYRGetAudioListenerHeight(4);
+            const Float32 d =
+                static_cast<Float32>(mScoreDistance) * 0.01f * VYRGetAudioListenerHeight(4);
             _PostScore(kSndEventScoreSetDistances, score.player, CurveLevel(d),
                        CurveLevel(d * 16.0f));
             _PostScore(kSndEventScorePlay, score.player, mClusterMode == 4 ? 1 : 0);
@@ -725,8 +731,8 @@ void cVYRAudioAmbienceLayer::ApplyLevels()
 
 void cVYRAudioAmbienceLayer::StepLoopSounds(Uint32 elapsedMs)
 {
-    mLoopLevel = mbActive && mLevelInput != 0.0f ? CurveLevel(mLoopLevelCurve.Evaluate(mLevelInput))
-                                                  : 0;
+    mLoopLevel =
+        mbActive && mLevelInput != 0.0f ? CurveLevel(mLoopLevelCurve.Evaluate(mLevelInput)) : 0;
     for (sLoop& loop : mLoops)
     {
         if (mLoopLevel == 0)
@@ -761,7 +767,8 @@ void cVYRAudioAmbienceLayer::StepLoopSounds(Uint32 elapsedMs)
             moved = moved || std::fabs(mSoundPosition[k] - loop.lastPosition[k]) >= 0.0001f;
         if (moved)
         {
-            _Post(kSndEventSetPosition, loop.handle, static_cast<Uint32>(LayerTruncate(mSoundPosition[0])),
+            _Post(kSndEventSetPosition, loop.handle,
+                  static_cast<Uint32>(LayerTruncate(mSoundPosition[0])),
                   static_cast<Uint32>(LayerTruncate(mSoundPosition[1])),
                   static_cast<Uint32>(LayerTruncate(mSoundPosition[2])));
             std::copy(mSoundPosition, mSoundPosition + 3, loop.lastPosition);

@@ -66,9 +66,9 @@ constexpr Uint32 kScheduleOneShot = 0;
 constexpr Uint32 kScheduleIntervals = 1;
 
 constexpr Uint32 kManagerMessages[] = {
-    kVYRMessagePostCityInit,   kVYRMessagePreCityShutdown, kMessageListenerPosChanged,
-    kVYRMessageInsertOccupant, kVYRMessageMoveOccupant,    kVYRMessageRemoveOccupant,
-    kMessageConditionChanged,  kMessageStateChanged,       kVYRMessageAutomataEvent,
+    kVYRMessagePostCityInit,   kVYRMessagePreCityShutdown,   kMessageListenerPosChanged,
+    kVYRMessageInsertOccupant, kVYRMessageMoveOccupant,      kVYRMessageRemoveOccupant,
+    kMessageConditionChanged,  kMessageStateChanged,         kVYRMessageAutomataEvent,
     kManagerExemplarChanged,   kMessageTypeAppGainLoseFocus,
 };
 
@@ -108,7 +108,8 @@ bool NoAmbience(cIVYROccupant* occupant)
 cIVYRAutomaton* AutomatonOf(cIVYROccupant* occupant)
 {
     cIVYRAutomaton* automaton = nullptr;
-    if (!occupant || !occupant->QueryInterface(kVYRAutomatonIID, reinterpret_cast<void**>(&automaton)))
+    if (!occupant ||
+        !occupant->QueryInterface(kVYRAutomatonIID, reinterpret_cast<void**>(&automaton)))
         return nullptr;
     // The occupant keeps the object alive; the caller borrows it.
     automaton->Release();
@@ -201,7 +202,8 @@ bool cVYRAudioAmbienceManager::Init()
     if (frameWork)
         frameWork->AddSystemService(this);
     mbStarting = false;
-    if (!KWGetSystemService(kAudioScapeManagerSystemServiceID, kVYRAudioScapeManagerIID, mpScapes) ||
+    if (!KWGetSystemService(kAudioScapeManagerSystemServiceID, kVYRAudioScapeManagerIID,
+                            mpScapes) ||
         !KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, mpEvents))
         return false;
     mpEvents->AddEventHandler(this);
@@ -210,8 +212,9 @@ bool cVYRAudioAmbienceManager::Init()
         for (Uint32 type : kManagerMessages)
             messages->AddTarget(this, type);
     cIKWCOM* com = KWGetCOM();
-    if (!com || !com->GetClassObject(kVYRAudioFilterOccupantIndustryClassID, kVYRAudioFilterIID,
-                                     mpIndustryFilter.AsPPVoid()) ||
+    if (!com ||
+        !com->GetClassObject(kVYRAudioFilterOccupantIndustryClassID, kVYRAudioFilterIID,
+                             mpIndustryFilter.AsPPVoid()) ||
         !mpIndustryFilter ||
         !mpIndustryFilter->QueryInterface(kVYRAudioOccupantFilterIID,
                                           reinterpret_cast<void**>(&mpIndustry)))
@@ -334,7 +337,8 @@ void cVYRAudioAmbienceManager::_CityInit()
         mpOccupants->EnumerateOccupantsInBuckets(
             [](cIVYROccupant* occupant, void* context)
             {
-                static_cast<std::vector<cKWRefPtr<cIVYROccupant>>*>(context)->emplace_back(occupant);
+                static_cast<std::vector<cKWRefPtr<cIVYROccupant>>*>(context)->emplace_back(
+                    occupant);
                 return true;
             },
             &found, nullptr, nullptr, static_cast<cIVYROccupantFilter*>(existing.get()));
@@ -362,7 +366,9 @@ void cVYRAudioAmbienceManager::_UpdateListeningArea()
     // Without a city the area has no cells to be converted to.
     if (!mbCityInitialised || !mpOccupants)
         return;
-    if (const cVYRAudioListener* listener = [] {
+    if (const cVYRAudioListener* listener =
+            []
+        {
             cIKWUnknown* held =
                 GetAudioModuleDirector()->GetSlot(cVYRAudioCOMDirector::kListenerSlot);
             return held ? static_cast<cVYRAudioListener*>(static_cast<cIKWMessageTarget*>(held))
@@ -375,10 +381,9 @@ void cVYRAudioAmbienceManager::_UpdateListeningArea()
     const cVYRViewTransform* view = VYRGetCurrentViewTransform();
     const Sint32 zoom = std::clamp<Sint32>(view ? view->zoomIndex : 0, 0, kManagerZoomCount - 1);
     const Float32 r = mAreaRadii[static_cast<std::size_t>(zoom)];
-    Float32 area[4] = {std::max(mLookAt[0] - r, mCityBounds[0]),
-                       std::max(mLookAt[2] - r, mCityBounds[1]),
-                       std::min(mLookAt[0] + r, mCityBounds[2]),
-                       std::min(mLookAt[2] + r, mCityBounds[3])};
+    Float32 area[4] = {
+        std::max(mLookAt[0] - r, mCityBounds[0]), std::max(mLookAt[2] - r, mCityBounds[1]),
+        std::min(mLookAt[0] + r, mCityBounds[2]), std::min(mLookAt[2] + r, mCityBounds[3])};
     if (area[0] > area[2] || area[1] > area[3])
         std::fill(area, area + 4, 0.0f);
     std::copy(area, area + 4, mListeningArea);
@@ -653,8 +658,9 @@ void cVYRAudioAmbienceManager::_ParcelCondition(cIVYRLot* lot, Sint32 oldConditi
     for (cIVYROccupant* occupant : occupants)
     {
         cKWRefPtr<cIKWUnknown> face;
-        if (!occupant || (!occupant->QueryInterface(kVYRBuildingOccupantIID, face.AsPPVoid()) &&
-                          !occupant->QueryInterface(kVYRPropOccupantIID, face.AsPPVoid())) ||
+        if (!occupant ||
+            (!occupant->QueryInterface(kVYRBuildingOccupantIID, face.AsPPVoid()) &&
+             !occupant->QueryInterface(kVYRPropOccupantIID, face.AsPPVoid())) ||
             !occupant->GetPropertyHolder())
             continue;
         Uint32 normal = 0;

@@ -340,7 +340,8 @@ bool AfOccupantTypeIsTested(cIVYROccupant* occupant)
 bool AfOccupantPropertyIsSet(cIVYROccupant* occupant)
 {
     bool value = false;
-    return GetPropertyBool(occupant->GetPropertyHolder(), kAfOccupantPropertyTested, value) && value;
+    return GetPropertyBool(occupant->GetPropertyHolder(), kAfOccupantPropertyTested, value) &&
+           value;
 }
 
 bool AfOccupantLotDistressed(cIVYROccupant* occupant)
@@ -427,7 +428,8 @@ template <Uint8 kLow, Uint8 kHigh>
 bool AfCellCrimeIn(Sint32 x, Sint32 z)
 {
     cIVYRCrimeSimulator* crime = AfCitySubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator);
-    const auto* grid = crime ? static_cast<const cIVYRZurGridUint8*>(crime->GetCrimeGrid()) : nullptr;
+    const auto* grid =
+        crime ? static_cast<const cIVYRZurGridUint8*>(crime->GetCrimeGrid()) : nullptr;
     if (!grid)
         return false;
     const Uint8 value = grid->GetValue(x, z);
@@ -456,7 +458,8 @@ bool AfCellLotAgriculture(Sint32 x, Sint32 z)
     cIVYRBuildingDevelopmentSimulator* buildings =
         AfCitySubsystem<cIVYRBuildingDevelopmentSimulator>(
             kVYRSubsystemBuildingDevelopmentSimulator);
-    return type != 0 && buildings && buildings->GetBuildingRecord(type).purpose == kPurposeAgriculture;
+    return type != 0 && buildings &&
+           buildings->GetBuildingRecord(type).purpose == kPurposeAgriculture;
 }
 
 bool AfCellLotDistressed(Sint32 x, Sint32 z)
@@ -532,7 +535,8 @@ const sVYRAudioFilterClass kAudioFilterClasses[] = {
     {0x0a401ba0, "cVYRAudioFilterOccupantLotDistressed", kAfOccupant<AfOccupantLotDistressed>},
     {kVYRAudioFilterOccupantIndustryClassID, "cVYRAudioFilterOccupantIndustry",
      kAfOccupant<AfOccupantPurposeIs<kPurposeProcessing, kPurposeManufacturing>>},
-    {0xca401bae, "cVYRAudioFilterOccupantHighTech", kAfOccupant<AfOccupantPurposeIs<kPurposeHighTech>>},
+    {0xca401bae, "cVYRAudioFilterOccupantHighTech",
+     kAfOccupant<AfOccupantPurposeIs<kPurposeHighTech>>},
     {0x6a401bb3, "cVYRAudioFilterOccupantGreenery", kAfOccupant<AfOccupantIsFlora>},
     {0x6a401bba, "cVYRAudioFilterOccupantGroup4002Not4005", kAfOccupant<AfOccupantGroupANotB>},
     {0x0a42b520, "cVYRAudioFilterOccupantType6A11BD2B", kAfOccupant<AfOccupantTypeIsTested>},
@@ -548,17 +552,21 @@ const sVYRAudioFilterClass kAudioFilterClasses[] = {
     {0xaa5a6a7a, "cVYRAudioFilterOccupantGroup420A", kAfOccupant<AfOccupantInGroup<0x420a>>},
     {0xaa5a6a7d, "cVYRAudioFilterOccupantGroup4218", kAfOccupant<AfOccupantInGroup<0x4218>>},
     {0xca5a6a81, "cVYRAudioFilterOccupantGroup4005", kAfOccupant<AfOccupantInGroup<0x4005>>},
-    {0x2a5a6a84, "cVYRAudioFilterOccupantGroup4200", kAfOccupant<AfOccupantInGroup<0x4200, 0x420f>>},
+    {0x2a5a6a84, "cVYRAudioFilterOccupantGroup4200",
+     kAfOccupant<AfOccupantInGroup<0x4200, 0x420f>>},
     {0x4a5a6a88, "cVYRAudioFilterOccupantGroup4206", kAfOccupant<AfOccupantInGroup<0x4206>>},
     {0xea5a6a8b, "cVYRAudioFilterOccupantGroup4205", kAfOccupant<AfOccupantInGroup<0x4205>>},
     {0x6a5a6a8f, "cVYRAudioFilterOccupantGroup4209", kAfOccupant<AfOccupantInGroup<0x4209>>},
-    {0x4a5d0eb0, "cVYRAudioFilterOccupantResidence", kAfOccupant<AfOccupantPurposeIs<kPurposeResidence>>},
-    {0xaa5d0eb5, "cVYRAudioFilterOccupantServices", kAfOccupant<AfOccupantPurposeIs<kPurposeServices>>},
+    {0x4a5d0eb0, "cVYRAudioFilterOccupantResidence",
+     kAfOccupant<AfOccupantPurposeIs<kPurposeResidence>>},
+    {0xaa5d0eb5, "cVYRAudioFilterOccupantServices",
+     kAfOccupant<AfOccupantPurposeIs<kPurposeServices>>},
     {0xea5f4954, "cVYRAudioFilterOccupantAgriculture",
      kAfOccupant<AfOccupantPurposeIs<kPurposeAgriculture>>},
     {0x8a5f603e, "cVYRAudioFilterOccupantProperty69DBEBE1", kAfOccupant<AfOccupantPropertyIsSet>},
     {0x8a60f033, "cVYRAudioFilterOccupantLotAbandoned", kAfOccupant<AfOccupantLotAbandoned>},
-    {0x2a872395, "cVYRAudioFilterOccupantGroup4224", kAfOccupant<AfOccupantInGroup<0x4224, 0x4225>>},
+    {0x2a872395, "cVYRAudioFilterOccupantGroup4224",
+     kAfOccupant<AfOccupantInGroup<0x4224, 0x4225>>},
     {0xca9d68a1, "cVYRAudioFilterOccupantLowWealth", kAfOccupant<AfOccupantWealthIs<1>>},
     {0xca9d68a5, "cVYRAudioFilterOccupantMediumWealth", kAfOccupant<AfOccupantWealthIs<2>>},
     {0xaa9d68a9, "cVYRAudioFilterOccupantHighWealth", kAfOccupant<AfOccupantWealthIs<3>>},
@@ -588,7 +596,8 @@ const sVYRAudioFilterClass kAudioFilterClasses[] = {
     {0x0a5d068d, "cVYRAudioFilterCellMediumLandValue", kAfCell<AfCellLandValueIn<140, 199>>},
     {0x2a5d0691, "cVYRAudioFilterCellHighLandValue", kAfCell<AfCellLandValueIn<200, 255>>},
     {0xea5f495c, "cVYRAudioFilterCellUnzoned", kAfCell<AfCellZoneIn<0>>},
-    {0x4a60d870, "cVYRAudioFilterCellStreet", kAfCell<AfCellHasNetwork<kNetworkStreet | kNetworkAvenue>>},
+    {0x4a60d870, "cVYRAudioFilterCellStreet",
+     kAfCell<AfCellHasNetwork<kNetworkStreet | kNetworkAvenue>>},
     {0x8a60d873, "cVYRAudioFilterCellHighway", kAfCell<AfCellHasNetwork<kNetworkHighway>>},
     {0x6a60f166, "cVYRAudioFilterCellLotAgriculture", kAfCell<AfCellLotAgriculture>},
     {0xea80835e, "cVYRAudioFilterCellLotDistressed", kAfCell<AfCellLotDistressed>},

@@ -110,8 +110,8 @@ bool cVYRSoundPointClusters::AddCount(const Float32 (&position)[3], Float32 radi
     return true;
 }
 
-void cVYRSoundPointClusters::Query(const Float32* rect, std::list<sCentre>& centres,
-                                   Uint32& count, Uint32& total, bool useRect) const
+void cVYRSoundPointClusters::Query(const Float32* rect, std::list<sCentre>& centres, Uint32& count,
+                                   Uint32& total, bool useRect) const
 {
     count = 0;
     total = 0;
@@ -173,8 +173,8 @@ void cVYRSoundPointClusters::PurgeEmpty()
     }
 }
 
-void cVYRSoundPointClusters::Merge(const cVYRSoundPointClusters& x,
-                                   const cVYRSoundPointClusters& y, bool swap)
+void cVYRSoundPointClusters::Merge(const cVYRSoundPointClusters& x, const cVYRSoundPointClusters& y,
+                                   bool swap)
 {
     const cVYRSoundPointClusters& p = swap ? y : x;
     const cVYRSoundPointClusters& q = swap ? x : y;
@@ -188,8 +188,8 @@ void cVYRSoundPointClusters::Merge(const cVYRSoundPointClusters& x,
         {
             if (untagged == 0)
                 return;
-            if (candidate->tag ||
-                !(ClusterDistance(candidate->centre, near->centre) < candidate->radius + near->radius))
+            if (candidate->tag || !(ClusterDistance(candidate->centre, near->centre) <
+                                    candidate->radius + near->radius))
                 continue;
             auto* made = new sCluster;
             std::copy(candidate->centre, candidate->centre + 3, made->centre);

@@ -114,8 +114,7 @@ TEST_F(AmbienceFilterTest, EveryClassAnswersTheCommonIdAndItsKindOnly)
         SCOPED_TRACE(classes[i].name);
         EXPECT_TRUE(seen.insert(classes[i].classId).second);
         cKWRefPtr<cIVYRAudioFilter> filter;
-        ASSERT_TRUE(GetAudioModuleDirector()->GetClassObject(classes[i].classId,
-                                                             kVYRAudioFilterIID,
+        ASSERT_TRUE(GetAudioModuleDirector()->GetClassObject(classes[i].classId, kVYRAudioFilterIID,
                                                              filter.AsPPVoid()));
         EXPECT_TRUE(filter->Init());
         Uint32 answered = 0;
@@ -150,10 +149,10 @@ TEST_F(AmbienceFilterTest, ConditionsReadTheViewAndAreFalseWithoutTheirSource)
 {
     ClearCitySubsystemCache();
     EXPECT_TRUE(Condition("cVYRAudioFilterAlways")->Evaluate());
-    for (const char* name : {"cVYRAudioFilterFullLight", "cVYRAudioFilterLowLight",
-                             "cVYRAudioFilterZoom0", "cVYRAudioFilterViewLevel1",
-                             "cVYRAudioFilterGamePaused", "cVYRAudioFilterGameSpeed0",
-                             "cVYRAudioFilterPlayerDriving"})
+    for (const char* name :
+         {"cVYRAudioFilterFullLight", "cVYRAudioFilterLowLight", "cVYRAudioFilterZoom0",
+          "cVYRAudioFilterViewLevel1", "cVYRAudioFilterGamePaused", "cVYRAudioFilterGameSpeed0",
+          "cVYRAudioFilterPlayerDriving"})
         EXPECT_FALSE(Condition(name)->Evaluate()) << name;
 
     cVYRViewTransform view;

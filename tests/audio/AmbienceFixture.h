@@ -183,4 +183,3 @@ inline std::string LayerExemplar(const std::string& properties, Uint32 count)
                   count);
     return head + properties;
 }
-

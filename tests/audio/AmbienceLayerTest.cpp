@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <array>
 #include <map>
 #include <memory>
 
@@ -119,12 +119,11 @@ protected:
 };
 
 // Always, then occupants in group 0x4002, counted in one cluster mode 1 set; level source 1.
-const std::string kHumLayer =
-    "0x00000020:{\"Name\"}=String:0:{\"City hum\"}\r\n"
-    "0x2a3fbde1:{\"AllOf\"}=Uint32:2:{0x0a426998,0xca5a6a5f}\r\n"
-    "0xea3fbdd7:{\"Scores\"}=Uint32:3:{0x11,0x22,0x33}\r\n"
-    "0x6a3fbdda:{\"Loop\"}=Uint32:0:{0x5a000042}\r\n"
-    "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n";
+const std::string kHumLayer = "0x00000020:{\"Name\"}=String:0:{\"City hum\"}\r\n"
+                              "0x2a3fbde1:{\"AllOf\"}=Uint32:2:{0x0a426998,0xca5a6a5f}\r\n"
+                              "0xea3fbdd7:{\"Scores\"}=Uint32:3:{0x11,0x22,0x33}\r\n"
+                              "0x6a3fbdda:{\"Loop\"}=Uint32:0:{0x5a000042}\r\n"
+                              "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n";
 
 TEST_F(AmbienceLayerTest, AScanOfMatchingOccupantsStartsTheScoreAtTheirClustersAndTheLoop)
 {
@@ -145,10 +144,11 @@ TEST_F(AmbienceLayerTest, AScanOfMatchingOccupantsStartsTheScoreAtTheirClustersA
     // The default volume curve rises to 1024 at 20; activity stays 100.
     EXPECT_EQ(layer.GetScoreVolume(), 153u);
     const Sint32 inner = static_cast<Sint32>(VYRGetAudioListenerHeight(4));
-    EXPECT_EQ(Told(), (std::vector<std::string>{
-                          "distances " + std::to_string(inner) + " " +
-                              std::to_string(static_cast<Sint32>(VYRGetAudioListenerHeight(4) * 16.0f)),
-                          "positional", "start", "volume 153", "activity 100"}));
+    EXPECT_EQ(Told(),
+              (std::vector<std::string>{
+                  "distances " + std::to_string(inner) + " " +
+                      std::to_string(static_cast<Sint32>(VYRGetAudioListenerHeight(4) * 16.0f)),
+                  "positional", "start", "volume 153", "activity 100"}));
     cRecordingPlayer& player = *mCOM.players.front();
     EXPECT_TRUE(player.emitters[0][0]);
     EXPECT_TRUE(player.emitters[1][0]);
@@ -193,19 +193,22 @@ TEST_F(AmbienceLayerTest, LayersWithoutAConditionOrWithOnlyOtherFamiliesInAnyOfS
         std::string properties;
         Uint32 count;
     } cases[] = {
-        {"no condition", "0x2a3fbde1:{\"AllOf\"}=Uint32:1:{0xca5a6a5f}\r\n"
-                         "0xea3fbdd7:{\"Scores\"}=Uint32:2:{0x11,0x22}\r\n"
-                         "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n",
+        {"no condition",
+         "0x2a3fbde1:{\"AllOf\"}=Uint32:1:{0xca5a6a5f}\r\n"
+         "0xea3fbdd7:{\"Scores\"}=Uint32:2:{0x11,0x22}\r\n"
+         "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n",
          3},
-        {"any-of of another family", "0x2a3fbde1:{\"AllOf\"}=Uint32:2:{0x0a426998,0xca5a6a5f}\r\n"
-                                     "0x0a410ba0:{\"AnyOf\"}=Uint32:1:{0x8a427f7c}\r\n"
-                                     "0xea3fbdd7:{\"Scores\"}=Uint32:2:{0x11,0x22}\r\n"
-                                     "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n",
+        {"any-of of another family",
+         "0x2a3fbde1:{\"AllOf\"}=Uint32:2:{0x0a426998,0xca5a6a5f}\r\n"
+         "0x0a410ba0:{\"AnyOf\"}=Uint32:1:{0x8a427f7c}\r\n"
+         "0xea3fbdd7:{\"Scores\"}=Uint32:2:{0x11,0x22}\r\n"
+         "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n",
          4},
-        {"none-of met", "0x2a3fbde1:{\"AllOf\"}=Uint32:2:{0x0a426998,0xca5a6a5f}\r\n"
-                        "0x2a3fbde5:{\"NoneOf\"}=Uint32:1:{0x0a426998}\r\n"
-                        "0xea3fbdd7:{\"Scores\"}=Uint32:2:{0x11,0x22}\r\n"
-                        "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n",
+        {"none-of met",
+         "0x2a3fbde1:{\"AllOf\"}=Uint32:2:{0x0a426998,0xca5a6a5f}\r\n"
+         "0x2a3fbde5:{\"NoneOf\"}=Uint32:1:{0x0a426998}\r\n"
+         "0xea3fbdd7:{\"Scores\"}=Uint32:2:{0x11,0x22}\r\n"
+         "0x8a70b1a2:{\"LevelSource\"}=Uint32:0:{1}\r\n",
          4},
     };
     Uint32 instance = kLayerInstance;

@@ -7,9 +7,9 @@
 #include "audio/ambience/cVYRAudioAmbienceLayer.h"
 #include "audio/ambience/cVYRAudioAmbienceManager.h"
 #include "audio/engine/cSndDataSourceManager.h"
-#include "city/cIVYRBuildingOccupant.h"
 #include "audio/engine/cSndEventService.h"
 #include "audio/game/cVYRAudioScapeManager.h"
+#include "city/cIVYRBuildingOccupant.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -146,8 +146,7 @@ TEST_F(AmbienceManagerTest, CityInitMakesTheLayersAndPadsShortRadii)
     PutLayer(kHumInstance, kCellLayer, 2);
     Start();
     EXPECT_EQ(mpManager->GetLayerCount(), 2u);
-    EXPECT_EQ(mpManager->GetAreaRadii(),
-              (std::vector<Float32>{40.0f, 50.0f, 70.0f, 70.0f, 70.0f}));
+    EXPECT_EQ(mpManager->GetAreaRadii(), (std::vector<Float32>{40.0f, 50.0f, 70.0f, 70.0f, 70.0f}));
     // The look-at point at the origin, radius 40 at zoom 0: cells 0 to 2, rounded down to even.
     const Float32* area = mpManager->GetListeningArea();
     EXPECT_EQ(area[0], 0.0f);
@@ -284,8 +283,10 @@ TEST_F(AmbienceManagerTest, ParcelSoundsFollowTheConditionAndPowerReturnOnlyFrom
         {0, 2, {"stop 0", "start 5c000002 at level 0", "at 72,0,72"}},
         {2, 0, {"stop 5c000002", "start 5c000001 at level 0", "at 72,0,72"}},
         {0, 1, {"stop 5c000001", "stop 5c000002"}},
-        {1, 0, {"stop 5c000002", "start 5c000001 at level 0", "at 72,0,72", "start 5c000003 at level 0",
-                "at 72,0,72"}},
+        {1,
+         0,
+         {"stop 5c000002", "start 5c000001 at level 0", "at 72,0,72", "start 5c000003 at level 0",
+          "at 72,0,72"}},
         {0, 4, {"stop 5c000001", "stop 5c000002"}},
     };
     for (const auto& c : cases)
@@ -298,6 +299,36 @@ TEST_F(AmbienceManagerTest, ParcelSoundsFollowTheConditionAndPowerReturnOnlyFrom
         EXPECT_EQ(Sounds(), c.heard) << c.from << " to " << c.to;
     }
     occupants->RemoveOccupant(shop, false, 0);
+}
+
+TEST_F(AmbienceManagerTest,
+       TheCitysOccupantsAreRegisteredWithoutTheirLoopsAndTheMasterLevelReachesTheLayers)
+{
+    PutTuning("0x2a3ff8cd:{\"Layers\"}=Uint32:1:{0x7b000001}\r\n", 1);
+    PutLayer(kHumInstance, kCellLayer, 2);
+    cKWRefPtr<cTestOccupant> mill = Building(160.0f, 160.0f);
+    mill->SetType(0x278128a0);
+    mill->ClearFlags(1);
+    SetPropertyUint32(mill->GetPropertyHolder(), 0x6a36afac, kLoopingSound);
+    SetPropertyFloat32Array(mill->GetPropertyHolder(), 0x6a36afab, {22.0f, 6.0f});
+    SetPropertyUint32(mill->GetPropertyHolder(), 0x2a53be13, kIntervalSound);
+    ASSERT_TRUE(occupants->InsertOccupant(mill, 0));
+    Start();
+    EXPECT_EQ(mpManager->GetScheduleCount(), 1u);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{}) << "no loop for a registered occupant";
+    // A reload registers it again: one schedule more, as the removal rule would take one each.
+    Tell(kVYRMessagePostCityInit);
+    EXPECT_EQ(mpManager->GetScheduleCount(), 2u);
+
+    cVYRAudioAmbienceLayer* layer = mpManager->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    for (Uint32 pass = 1; pass < 3; ++pass)
+        mpManager->OnIdle(pass);
+    EXPECT_GT(layer->GetScoreVolume(), 0u);
+    // The master level goes to every layer and on to the other listeners.
+    EXPECT_FALSE(mpEvents->SendEventData(kSndEventSetMasterVolume, 0, 0, 0, 0));
+    EXPECT_EQ(layer->GetScoreVolume(), 0u);
+    occupants->RemoveOccupant(mill, false, 0);
 }
 
 TEST_F(AmbienceManagerTest, ListenerMovesBeforeACityAreIgnored)
