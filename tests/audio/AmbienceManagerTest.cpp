@@ -10,6 +10,7 @@
 #include "audio/engine/cSndEventService.h"
 #include "audio/game/cVYRAudioScapeManager.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cVYRBuildingOccupant.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -18,6 +19,7 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/cTestBuildingDevelopmentSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,21 @@ public:
     Uint32 GetMinute() const override { return minute; }
     Uint32 hour = 0;
     Uint32 minute = 0;
+};
+
+// Building types by key: 0x600 and 0x700 are Processing and Manufacturing, the rest homes.
+class cStandInBuildingTypes : public cStandIn<cTestBuildingDevelopmentSimulator>
+{
+public:
+    const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override
+    {
+        record.purpose = id == 0x600 ? 6 : id == 0x700 ? 7 : 1;
+        return record;
+    }
+    const sVYRBuildingRecord* FindBuildingRecord(Uint32) const override { return nullptr; }
+    Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
+    void ReleaseConstructionResources(Uint16) override {}
+    sVYRBuildingRecord record;
 };
 
 class AmbienceManagerTest : public cZoneTest
@@ -329,6 +346,38 @@ TEST_F(AmbienceManagerTest,
     EXPECT_FALSE(mpEvents->SendEventData(kSndEventSetMasterVolume, 0, 0, 0, 0));
     EXPECT_EQ(layer->GetScoreVolume(), 0u);
     occupants->RemoveOccupant(mill, false, 0);
+}
+
+TEST_F(AmbienceManagerTest, TheIndustryCountFollowsIndustrialBuildingsAndStartsAfreshOnAReload)
+{
+    cStandInBuildingTypes types;
+    testCity->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &types;
+    CacheCitySubsystems();
+    const auto make = [](Uint32 key, Float32 x)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> building(new cVYRBuildingOccupant());
+        building->SetBuildingKey(key);
+        building->SetBoundingBox({x, 0.0f, 16.0f}, {x + 16.0f, 10.0f, 32.0f});
+        return building;
+    };
+    cKWRefPtr<cVYRBuildingOccupant> works = make(0x600, 16.0f);
+    cKWRefPtr<cVYRBuildingOccupant> home = make(0x100, 48.0f);
+    ASSERT_TRUE(occupants->InsertOccupant(static_cast<cIVYROccupant*>(works.get()), 0));
+    ASSERT_TRUE(occupants->InsertOccupant(static_cast<cIVYROccupant*>(home.get()), 0));
+    Start();
+    EXPECT_EQ(mpManager->GetIndustryCount(), 1);
+    EXPECT_EQ(VYRGetAmbienceIndustryCount(), 1u);
+    Tell(kVYRMessagePostCityInit);
+    EXPECT_EQ(mpManager->GetIndustryCount(), 1) << "a reload counts the buildings afresh";
+    cKWRefPtr<cVYRBuildingOccupant> mill = make(0x700, 80.0f);
+    Tell(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(mill.get()));
+    EXPECT_EQ(mpManager->GetIndustryCount(), 2);
+    Tell(kVYRMessageRemoveOccupant, static_cast<cIVYROccupant*>(works.get()));
+    EXPECT_EQ(mpManager->GetIndustryCount(), 1);
+    occupants->RemoveOccupant(static_cast<cIVYROccupant*>(works.get()), false, 0);
+    occupants->RemoveOccupant(static_cast<cIVYROccupant*>(home.get()), false, 0);
+    testCity->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(AmbienceManagerTest, ListenerMovesBeforeACityAreIgnored)
