@@ -37,4 +37,6 @@ public:
     // A piece of a network of the mask at the cell (a planned street counts while planning).
     virtual bool HasNetwork(Sint32, Sint32, Uint32) { return false; }
     virtual bool CellHasWater(Sint32, Sint32) { return false; }
+    // The terrain's AnyCornerAboveZero for the cell; false without a terrain.
+    virtual bool TerrainCellTest(Sint32 x, Sint32 z) = 0;
 };

@@ -74,6 +74,8 @@ public:
     // Water stands over some corner of the cell.
     virtual bool CellHasWater(Uint32 cx, Uint32 cz) const = 0;
     virtual bool CellHasDryCorner(Uint32 cx, Uint32 cz) const = 0;
+    // Some corner of the cell stands above altitude 0; false outside the terrain.
+    virtual bool AnyCornerAboveZero(Sint32 cx, Sint32 cz) const = 0;
     virtual bool IsVertexDry(Uint32 ix, Uint32 iz) const = 0;
     virtual bool IsVertexWet(Uint32 ix, Uint32 iz) const = 0;
     virtual bool IsVertexBelowSeaLevel(Uint32 ix, Uint32 iz) const = 0;

@@ -1,5 +1,7 @@
 #include "audio/game/cVYRAudioCOMDirector.h"
 
+#include "audio/ambience/cVYRAudioAmbienceManager.h"
+#include "audio/ambience/cVYRAudioFilters.h"
 #include "audio/engine/cSndEngineCOMDirector.h"
 #include "audio/engine/cSndEngineConfig.h"
 #include "audio/engine/cSndEventCOMDirector.h"
@@ -76,14 +78,19 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
-    // Waits for audio/: the audio event handler, the ambience manager, the radio service and
-    // station and the ambience filters, each registered here in its place of the class table.
+    // Waits for audio/: the audio event handler, the radio service and station, each registered
+    // here in its place of the class table.
     RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
     RegisterClass(kVYRAudioScapeManagerClassID, cVYRAudioScapeManager::Create);
     RegisterClass(kVYRAudioEventHandlerDisasterFireClassID,
                   cVYRAudioEventHandlerDisasterFire::Create);
+    RegisterClass(kVYRAudioAmbienceManagerClassID, cVYRAudioAmbienceManager::Create);
     RegisterClass(kVYRAudioSoundManagerClassID, cVYRAudioSoundManager::Create);
     RegisterClass(kVYRAudioListenerClassID, cVYRAudioListener::Create);
+    std::size_t filterCount = 0;
+    const sVYRAudioFilterClass* filters = VYRAudioFilterClasses(filterCount);
+    for (std::size_t i = 0; i < filterCount; ++i)
+        RegisterClass(filters[i].classId, filters[i].create);
 }
 
 cVYRAudioCOMDirector::~cVYRAudioCOMDirector()
@@ -147,7 +154,8 @@ bool cVYRAudioCOMDirector::PostFrameWorkInit()
 
     if (cIKWUnknown* held = mSlots[kScapeManagerSlot].get())
         result = static_cast<cIVYRAudioScapeManager*>(held)->Init() && result;
-    // Waits for audio/: the ambience manager's Init, before the sound manager's.
+    if (cIKWUnknown* held = mSlots[kAmbienceManagerSlot].get())
+        result = static_cast<cIKWSystemService*>(held)->Init() && result;
     if (cIKWUnknown* held = mSlots[kSoundManagerSlot].get())
         result = AudioSoundManagerOf(held)->Init() && result;
     if (cIKWUnknown* held = mSlots[kListenerSlot].get())
@@ -183,8 +191,11 @@ bool cVYRAudioCOMDirector::PreFrameWorkShutdown()
         AudioSoundManagerOf(held)->Shutdown();
         mSlots[kSoundManagerSlot].Reset();
     }
-    // Waits for audio/: the ambience manager's Shutdown.
-    mSlots[kAmbienceManagerSlot].Reset();
+    if (cIKWUnknown* held = mSlots[kAmbienceManagerSlot].get())
+    {
+        static_cast<cIKWSystemService*>(held)->Shutdown();
+        mSlots[kAmbienceManagerSlot].Reset();
+    }
     if (cIKWUnknown* held = mSlots[kScapeManagerSlot].get())
     {
         static_cast<cIVYRAudioScapeManager*>(held)->Shutdown();

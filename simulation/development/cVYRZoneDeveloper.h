@@ -95,6 +95,7 @@ public:
     }
     bool HasNetwork(Sint32 x, Sint32 z, Uint32 networkMask) override;
     bool CellHasWater(Sint32 x, Sint32 z) override;
+    bool TerrainCellTest(Sint32 x, Sint32 z) override;
 
     // ---- Lot grid queries
     cIVYRLot* GetLotAtPosition(const Float32 (&position)[3]) const override;

@@ -30,6 +30,11 @@ bool cVYRZoneDeveloper::CellHasWater(Sint32 x, Sint32 z)
            mpTerrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
 }
 
+bool cVYRZoneDeveloper::TerrainCellTest(Sint32 x, Sint32 z)
+{
+    return mpTerrain && mpTerrain->AnyCornerAboveZero(x, z);
+}
+
 cIVYRNetworkOccupant* cVYRZoneDeveloper::GetNetworkOccupantAt(Sint32 x, Sint32 z, Uint32 mask) const
 {
     if (!mpOccupantManager || !_InCity(x, z))

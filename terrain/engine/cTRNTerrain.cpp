@@ -605,6 +605,17 @@ bool cTRNTerrain::CellHasDryCorner(Uint32 cx, Uint32 cz) const
            IsDryVertex(i + mVertexCountX + 1);
 }
 
+bool cTRNTerrain::AnyCornerAboveZero(Sint32 cx, Sint32 cz) const
+{
+    if (cx < 0 || cz < 0 || !_IsCell(static_cast<Uint32>(cx), static_cast<Uint32>(cz)))
+        return false;
+    const Uint32 i = GetVertexIndex(static_cast<Uint32>(cx), static_cast<Uint32>(cz));
+    for (Uint32 corner : {i, i + 1, i + mVertexCountX, i + mVertexCountX + 1})
+        if (mVertices[corner].altitude > 0.0f)
+            return true;
+    return false;
+}
+
 bool cTRNTerrain::IsVertexDry(Uint32 ix, Uint32 iz) const
 {
     return _IsVertex(ix, iz) && IsDryVertex(GetVertexIndex(ix, iz));

@@ -184,6 +184,7 @@ public:
     Float32 GetVertexWaterDepth(Uint32 ix, Uint32 iz) const override;
     bool CellHasWater(Uint32 cx, Uint32 cz) const override;
     bool CellHasDryCorner(Uint32 cx, Uint32 cz) const override;
+    bool AnyCornerAboveZero(Sint32 cx, Sint32 cz) const override;
     bool IsVertexDry(Uint32 ix, Uint32 iz) const override;
     bool IsVertexWet(Uint32 ix, Uint32 iz) const override;
     bool IsVertexBelowSeaLevel(Uint32 ix, Uint32 iz) const override;

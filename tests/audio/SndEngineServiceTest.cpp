@@ -11,6 +11,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWCOM.h"
+#include "resdb/cIKWPersistResource.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "tests/audio/SndEventFixture.h"
 #include "util/cPXString.h"

@@ -317,6 +317,7 @@ public:
     {
         calls.push_back({area.GetRect().left, zone, player});
     }
+    bool TerrainCellTest(Sint32, Sint32) override { return false; }
     struct sCall
     {
         Sint32 left;

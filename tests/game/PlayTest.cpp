@@ -2653,3 +2653,81 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+namespace
+{
+
+// The strongest pitch of each tenth of a second of the disk output's left channel, as zero
+// crossings a second halved, with the window's peak; silent windows are left out.
+std::vector<std::pair<int, int>> AmbiencePitches(const std::vector<Sint16>& stereo)
+{
+    std::vector<std::pair<int, int>> windows;
+    constexpr std::size_t kWindow = 4410;
+    const std::size_t frames = stereo.size() / 2;
+    for (std::size_t start = 0; start + kWindow <= frames; start += kWindow)
+    {
+        int peak = 0;
+        int crossings = 0;
+        for (std::size_t i = start; i < start + kWindow; ++i)
+        {
+            peak = std::max(peak, std::abs(int(stereo[2 * i])));
+            if (i > start && (stereo[2 * i] < 0) != (stereo[2 * i - 2] < 0))
+                ++crossings;
+        }
+        if (peak > 0)
+            windows.push_back({crossings * 5, peak});
+    }
+    return windows;
+}
+
+} // namespace
+
+namespace
+{
+
+const sGameRunResult& AmbienceRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-ambience";
+        run.arguments = " -audio:on";
+        run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                          (PlayFolder(run.folderName) / "out.raw").string() + "'";
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+                  "vyrapp.GameDelay(\"time\", 1000)\n"
+                  "vyrapp.SetCityEstablished(true)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 42, 56, 0)\n"
+                  "vyrapp.PlaceLot(0x6a4e1011, 46, 56, 0)\n"
+                  "vyrapp.GameDelay(\"time\", 6000)\n";
+        // The city opens once the region screen is up and its script runs a few seconds.
+        run.body = "wait_started\n"
+                   "sleep 19\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
+
+} // namespace
+
+// Two cottages near where the camera looks: the cottage's own looping sound (a 320 Hz tone in
+// the data set) starts as each is placed, and the buildings' ambience layer, which hears the
+// buildings around the listener, starts its loop (a 160 Hz tone) once its scan has found them.
+TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
+{
+    const sGameRunResult& play = AmbienceRun();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    const fs::path output = play.folder / "out.raw";
+    const std::vector<std::pair<int, int>> windows = AmbiencePitches(AudioSamples(output));
+    const auto heard = [&windows](int low, int high)
+    {
+        return std::any_of(windows.begin(), windows.end(), [=](const std::pair<int, int>& w)
+                           { return w.first >= low && w.first <= high; });
+    };
+    EXPECT_TRUE(heard(300, 340)) << "the cottages' own sound\n" << play.errors;
+    EXPECT_TRUE(heard(150, 170)) << "the buildings' ambience\n" << play.errors;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

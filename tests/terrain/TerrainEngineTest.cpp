@@ -2,6 +2,7 @@
 #include "render/cVYRDrawContext.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
+#include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNTerrainView.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/cTestLighting.h"
@@ -163,6 +164,33 @@ TEST_F(cTerrainEngine, OutOfRangeQueriesAnswerNothing)
     terrain->GetVertexNormal(5, 0, normal);
     EXPECT_EQ(normal[0], -1.0f);
     EXPECT_FALSE(terrain->SetCellDrawFlags(4, 0, 1));
+}
+
+TEST_F(cTerrainEngine, AnyCornerAboveZeroLooksAtTheFourCornersInsideTheTerrain)
+{
+    // Ground at altitude 0 lies below the default floor.
+    sTRNTerrainTunables& tunables = TRNEditTerrainTunables();
+    const Float32 floor = tunables.minAltitude;
+    tunables.minAltitude = -10.0f;
+    StartTerrain(4);
+    for (Uint32 ix = 0; ix <= 4; ++ix)
+        for (Uint32 iz = 0; iz <= 4; ++iz)
+            Height(ix, iz, 0.0f);
+    Height(2, 2, 0.5f);
+    Height(4, 4, 3.0f);
+    const struct
+    {
+        Sint32 x, z;
+        bool above;
+    } cases[] = {
+        {1, 1, true},   {2, 1, true},  {1, 2, true}, {2, 2, true}, // the raised vertex's cells
+        {0, 0, false},  {3, 1, false}, {0, 2, false}, // altitude 0 is not above it
+        {3, 3, true},                                  // the far corner of the last cell
+        {-1, 0, false}, {0, -1, false}, {4, 3, false}, {3, 4, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terrain->AnyCornerAboveZero(c.x, c.z), c.above) << c.x << "," << c.z;
+    tunables.minAltitude = floor;
 }
 
 TEST_F(cTerrainEngine, SeaQueriesOverRectangles)

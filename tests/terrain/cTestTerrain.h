@@ -39,6 +39,7 @@ public:
     Float32 GetVertexWaterDepth(Uint32, Uint32) const override { return 0.0f; }
     bool CellHasWater(Uint32, Uint32) const override { return false; }
     bool CellHasDryCorner(Uint32, Uint32) const override { return false; }
+    bool AnyCornerAboveZero(Sint32, Sint32) const override { return false; }
     bool IsVertexDry(Uint32, Uint32) const override { return false; }
     bool IsVertexWet(Uint32, Uint32) const override { return false; }
     bool IsVertexBelowSeaLevel(Uint32, Uint32) const override { return false; }
