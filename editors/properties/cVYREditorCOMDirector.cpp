@@ -2,6 +2,7 @@
 
 #include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYRExemplarRegistry.h"
+#include "editors/properties/cVYRWinValueEditor.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
@@ -40,6 +41,8 @@ const sEditorClass kEditorClasses[] = {
 cVYREditorCOMDirector::cVYREditorCOMDirector()
 {
     for (const sEditorClass& entry : kEditorClasses)
+        RegisterClass(entry.classId, entry.create);
+    for (const sVYRValueEditorClass& entry : VYRValueEditorClasses())
         RegisterClass(entry.classId, entry.create);
 }
 
