@@ -2,6 +2,7 @@
 
 #include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYRExemplarRegistry.h"
+#include "editors/properties/cVYRWinResourceBrowser.h"
 #include "editors/properties/cVYRWinValueEditor.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
@@ -34,6 +35,7 @@ const sEditorClass kEditorClasses[] = {
     {kVYRColorValueFormatterCID, cVYRColorValueFormatter::Create},
     {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
     {kKWCommandFileParserCID, cKWCommandFileParser::Create},
+    {kVYRResourceBrowserCID, cVYRWinResourceBrowser::Create},
 };
 
 } // namespace
