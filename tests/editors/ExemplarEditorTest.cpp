@@ -354,7 +354,9 @@ TEST_F(ExemplarEditor, AnsweringNoRestoresTheStoredPropertiesAndParent)
     window->OnCommand(kVYRExemplarDeletePropertyID);
     cKWRefPtr<cIKWExemplar> live = resources->GetExemplar(ExemplarKey(1));
     live->SetParentCohort(resources->GetCohort(CohortKey(2)), false);
-    live->GetPropertySet()->SetPropertyUint32(0x20, 77, false);
+    const cKWVariant added(Uint32{77});
+    live->GetPropertySet()->AddPropertyValue(0x20, &added, false);
+    ASSERT_TRUE(live->HasLocalProperty(0x20));
     window->SetResourceKey(ExemplarKey(1));
     EXPECT_TRUE(manager->boxes.empty());
     // The stand-in answers 0, which is not Yes.
