@@ -1,5 +1,8 @@
 #include "editors/properties/cVYRWinResourceBrowser.h"
+#include "editors/properties/cVYRWinPropertyChooser.h"
 #include "editors/properties/cVYRWinResourceKeyForm.h"
+#include "editors/properties/cIVYRPropertyValueEditor.h"
+#include "ui/controls/cIKWWinText.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "tests/editors/PropertyEditorFixture.h"
@@ -333,4 +336,66 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
     EXPECT_TRUE(browser->OnCommand(kVYRBrowserAddResourceID));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Parks"), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(before));
+}
+
+TEST_F(ResourceBrowser, TheShownWindowAssignsACohortInASecondBrowserAndAddsChosenProperties)
+{
+    Named(ExemplarKey(1), "Meadow");
+    void* raw = nullptr;
+    ASSERT_TRUE(resources->manager->CreateResourceWithKey(CohortKey(5), kKWCohortIID, &raw, 0, 0));
+    cKWRefPtr<cIKWCohort> shade;
+    shade.Attach(static_cast<cIKWCohort*>(raw));
+    const cKWVariant name("Shade");
+    shade->GetPropertySet()->AddPropertyValue(0x20, &name, false);
+    ASSERT_TRUE(resources->manager->SaveResourceByKey(CohortKey(5), resources->segment));
+    Open(900, 500);
+    cVYRWinExemplarEditor* shown = browser->GetShownWindow();
+    ASSERT_TRUE(shown);
+
+    // The picker lists the cohorts of the window's cohort group only, read-only.
+    std::vector<std::string> offered;
+    manager->onModal = [this, &offered](cIKWWin* window) -> Sint32 {
+        const cKWRefPtr<cIKWWin> hold(window);
+        root->AddChild(window);
+        EXPECT_EQ(window->GetWidth(), 500);
+        EXPECT_EQ(window->GetHeight(), 350);
+        auto* picker = static_cast<cVYRWinResourceBrowser*>(window);
+        for (const sVYRResourceCategory& category : picker->GetCategories())
+            if (category.window->GetParent() == window)
+                offered.push_back(category.name.ToChar());
+        EXPECT_FALSE(window->GetChildByID(kVYRBrowserRemoveResourceID) == nullptr);
+        if (picker->GetShownWindow())
+            EXPECT_FALSE(picker->GetShownWindow()->GetChildByID(kVYRExemplarSaveID));
+        root->RemoveChild(window);
+        return 1;
+    };
+    shown->OnCommand(kVYRExemplarAssignCohortID);
+    EXPECT_EQ(offered, std::vector<std::string>{"Parks Cohort"});
+    cKWPersistResourceKey parent;
+    ASSERT_TRUE(resources->GetExemplar(ExemplarKey(1))->GetParentCohort());
+    resources->GetExemplar(ExemplarKey(1))->GetParentCohort()->GetResourceKey(parent);
+    EXPECT_EQ(parent, CohortKey(5));
+    EXPECT_TRUE(shown->IsModified());
+    cKWRefPtr<cIKWWinText> parentText;
+    shown->GetChildByIDAs(kVYRParentCohortTextID, kKWWinTextIID, parentText.AsPPVoid());
+    EXPECT_STREQ(parentText->GetWindow()->GetCaption().ToChar(), "Shade");
+
+    // "Add New Property" takes what the chooser wrote.
+    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+        const cKWRefPtr<cIKWWin> hold(window);
+        root->AddChild(window);
+        auto* chooser = static_cast<cVYRWinPropertyChooser*>(window);
+        cKWRefPtr<cIKWWinTextEdit> field;
+        chooser->GetCurrentEditor()->GetWindow()->GetChildByIDAs(0xf9e2e9e4, kKWWinTextEditIID,
+                                                                 field.AsPPVoid());
+        field->SetTextString(cPXString("Glade"), false);
+        chooser->OnButton(kVYRChooserDoneID);
+        root->RemoveChild(window);
+        return 0;
+    };
+    shown->OnCommand(kVYRExemplarAddPropertyID);
+    cPXString text;
+    ASSERT_TRUE(VYRGetExemplarName(ExemplarKey(1), text));
+    EXPECT_STREQ(text.ToChar(), "Glade");
+    EXPECT_TRUE(resources->GetExemplar(ExemplarKey(1))->HasLocalProperty(0x20));
 }
