@@ -36,6 +36,7 @@ const sEditorClass kEditorClasses[] = {
     {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
     {kKWCommandFileParserCID, cKWCommandFileParser::Create},
     {kVYRResourceBrowserCID, cVYRWinResourceBrowser::Create},
+    {kVYRResourceKeyEditorCID, cVYRWinResourceKeyEditor::Create},
 };
 
 } // namespace

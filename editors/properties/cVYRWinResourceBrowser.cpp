@@ -484,3 +484,56 @@ bool cVYRWinResourceBrowser::OnKeyUp(Uint32 key, Uint32 flags)
 {
     return SendWinMsgFields(GetNotifyTarget(), kKWWinMsgKeyUp, key, flags, 0);
 }
+
+cIKWUnknown* cVYRWinResourceKeyEditor::Create()
+{
+    return static_cast<cIVYRPropertyValueEditor*>(new (std::nothrow) cVYRWinResourceKeyEditor);
+}
+
+bool cVYRWinResourceKeyEditor::QueryInterface(Uint32 iid, void** out)
+{
+    if (iid == kVYRPropertyValueEditorIID)
+    {
+        *out = static_cast<cIVYRPropertyValueEditor*>(this);
+        AddRef();
+        return true;
+    }
+    return cVYRWinResourceBrowser::QueryInterface(iid, out);
+}
+
+void cVYRWinResourceKeyEditor::SetValue(const cKWVariant& value)
+{
+    mValue = value;
+    // A key is three words; a shorter value (another property's data) is padded with zeros so
+    // that the words read and written below are the value's own.
+    const Uint32* words = mValue.GetType() == 0x8006 ? mValue.GetUint32Array() : nullptr;
+    const Uint32 count = words ? mValue.GetCount() : 0;
+    if (count < 3)
+    {
+        Uint32 padded[3] = {0, 0, 0};
+        for (Uint32 i = 0; i < count; ++i)
+            padded[i] = words[i];
+        mValue.SetUint32Array(padded, 3);
+    }
+    const Uint32* key = mValue.GetUint32Array();
+    SetReadOnly(false);
+    ShowDoneAndCancel(false);
+    SetTypeFilter(key[0]);
+    SetGroupFilter(key[1]);
+}
+
+void cVYRWinResourceKeyEditor::StoreValue(cKWVariant& out)
+{
+    if (mValue.GetType() != 0x8006 || mValue.GetCount() < 3)
+    {
+        const Uint32 zeros[3] = {0, 0, 0};
+        mValue.SetUint32Array(zeros, 3);
+    }
+    cKWPersistResourceKey key(0, 0, 0);
+    GetSelectedKey(key);
+    Uint32* words = mValue.GetUint32Array();
+    words[0] = key.type;
+    words[1] = key.group;
+    words[2] = key.instance;
+    out = mValue;
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editors/properties/cIVYRPropertyValueEditor.h"
 #include "editors/properties/cIVYRResourceBrowser.h"
 #include "editors/properties/cVYRWinExemplarEditor.h"
 #include "ui/window/KWWin.h"
+#include "util/cKWVariant.h"
 #include "util/cPXString.h"
 
 #include <map>
@@ -95,4 +97,32 @@ private:
     cKWRefPtr<cIKWWinGrid> mInstanceGrid;
     // The keys of the instance rows; each row's data is its index here.
     std::vector<cKWPersistResourceKey> mRowKeys;
+};
+
+constexpr Uint32 kVYRResourceKeyEditorCID = 0x671e9725;
+
+// The value editor of a resource key property: the browser, without "Done" and "Cancel", over
+// the categories of the key's type and group; it stores the selected key. The value's words
+// are type, group and instance.
+class cVYRWinResourceKeyEditor final : public cVYRWinResourceBrowser,
+                                       public cIVYRPropertyValueEditor
+{
+public:
+    static cIKWUnknown* Create();
+
+    bool QueryInterface(Uint32 iid, void** out) override;
+    Uint32 AddRef() override { return KWWin::AddRef(); }
+    Uint32 Release() override { return KWWin::Release(); }
+    cIKWWin* GetWindow() override { return this; }
+
+    void SetPropertyID(Uint32) override {}
+    void GetPropertyID(Uint32& out) override { out = 0xffffffff; }
+    void SetValue(const cKWVariant& value) override;
+    void StoreValue(cKWVariant& out) override;
+    void Reserved() override {}
+
+private:
+    ~cVYRWinResourceKeyEditor() override = default;
+
+    cKWVariant mValue;
 };

@@ -399,3 +399,55 @@ TEST_F(ResourceBrowser, TheShownWindowAssignsACohortInASecondBrowserAndAddsChose
     EXPECT_STREQ(text.ToChar(), "Glade");
     EXPECT_TRUE(resources->GetExemplar(ExemplarKey(1))->HasLocalProperty(0x20));
 }
+
+TEST_F(ResourceBrowser, TheKeyEditorListsTheKeysCategoryAndStoresTheSelectedKey)
+{
+    Named(ExemplarKey(4, 0x300), "Oak");
+    Named(ExemplarKey(9, 0x300), "Ash");
+    const struct
+    {
+        std::vector<Uint32> words;
+        std::vector<std::string> categories;
+        std::vector<Uint32> stored;
+    } cases[] = {
+        // The first row, not the key's own instance.
+        {{kKWExemplarType, 0x300, 4}, {"Trees"}, {kKWExemplarType, 0x300, 9}},
+        // A value shorter than a key is padded before its words are read or written.
+        {{kKWExemplarType}, {"Parks", "Trees", "Roads", "Empty"}, {0, 0, 0}},
+        {{}, {"Parks", "Parks Cohort", "Trees", "Roads", "Empty"}, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.words.size());
+        cKWRefPtr<cIVYRPropertyValueEditor> editor;
+        ASSERT_TRUE(com.GetClassObject(kVYRResourceKeyEditorCID, kVYRPropertyValueEditorIID,
+                                       editor.AsPPVoid()));
+        cKWVariant value;
+        value.SetUint32Array(c.words.data(), static_cast<Uint32>(c.words.size()));
+        editor->SetPropertyID(0x30);
+        Uint32 id = 0;
+        editor->GetPropertyID(id);
+        EXPECT_EQ(id, 0xffffffffu);
+        editor->SetValue(value);
+        cIKWWin* window = editor->GetWindow();
+        window->SetArea(0, 0, 600, 300);
+        ASSERT_TRUE(root->AddChild(window));
+        EXPECT_FALSE(window->GetChildByID(kVYRBrowserDoneID));
+        std::vector<std::string> listed;
+        cKWRefPtr<cIKWWinCombo> combo;
+        window->GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID, combo.AsPPVoid());
+        cPXString item;
+        for (Sint32 i = 0; combo->GetItemText(i, item); ++i)
+            listed.push_back(item.ToChar());
+        EXPECT_EQ(listed, c.categories);
+        cKWVariant stored;
+        editor->StoreValue(stored);
+        ASSERT_EQ(stored.GetType(), 0x8006);
+        ASSERT_EQ(stored.GetCount(), 3u);
+        if (c.words.size() == 3)
+            EXPECT_EQ(std::vector<Uint32>(stored.GetUint32Array(), stored.GetUint32Array() + 3),
+                      c.stored);
+        window->Shutdown();
+        root->RemoveChild(window);
+    }
+}
