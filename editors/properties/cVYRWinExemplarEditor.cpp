@@ -4,6 +4,7 @@
 #include "editors/properties/VYRKeyTexts.h"
 #include "editors/properties/cIVYRExemplarRegistry.h"
 #include "editors/properties/cIVYRResourceBrowser.h"
+#include "editors/properties/cVYRIngredConfig.h"
 #include "editors/properties/cVYRWinPropertyChooser.h"
 #include "editors/properties/cVYRWinPropertyValueDialog.h"
 #include "framework/KWServiceLookups.h"
@@ -171,6 +172,9 @@ bool cVYRWinExemplarEditor::Init()
 {
     if (GetFlag(kKWWinFlagInitialized))
         return true;
+    // The names, value texts and editors of the properties come from the configuration.
+    if (!VYRGetIngredConfig().IsLoaded())
+        LoadIngredConfig();
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     cIKWFont* body = builder ? builder->GetFontStyle(kVYREditorBodyTextStyle) : nullptr;
     cIKWFont* heading = builder ? builder->GetFontStyle(kVYREditorTextStyle) : nullptr;
@@ -235,6 +239,7 @@ bool cVYRWinExemplarEditor::Init()
         grid->SetColor(pale, 4);
         grid->SetColor(black, 5);
         window->SetFillColor(240, 240, 240);
+        grid->SetBackColor(pale);
         AddChild(window);
     }
     cIKWWin* parentHeading = AddLabel(

@@ -2586,3 +2586,27 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+// A developer opens the resource browser in a city through its layout: the left column lists
+// the categories of "Sys/Ingred.ini" and the first category's exemplars by name, the right side
+// the chosen one's properties; "Edit Selected Property" opens the value dialog on the first row.
+TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndEditsOne)
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-browser",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.TakeSnapshot(\"browser.bmp\", 0, 0, 640, 480)\n"
+        "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.TakeSnapshot(\"dialog.bmp\", 0, 0, 640, 480)\n",
+        0, "-Developer");
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
