@@ -254,6 +254,14 @@ bool cVYRWinExemplarEditor::Init()
         parentText->SetID(kVYRParentCohortTextID);
         parentText->MoveTo(headingWidth + 10, y3 + headingHeight - 20);
     }
+    // The labels draw straight into the panel's own buffer.
+    EnumChildren(
+        kKWWinTextIID,
+        [](cIKWWin*, Uint32, void* child, void*) {
+            static_cast<cIKWWinText*>(child)->GetWindow()->SetFlag(kKWWinFlagPixelBuffer, false);
+            return true;
+        },
+        nullptr);
     return KWWin::Init();
 }
 

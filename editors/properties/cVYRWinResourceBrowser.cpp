@@ -293,6 +293,8 @@ void cVYRWinResourceBrowser::_ShowKey(const cKWPersistResourceKey& key)
         }
         mpShownWindow = window;
         mpShownWindow->Show();
+        // Over the hidden category windows, so that its controls are the ones found and hit.
+        mpShownWindow->BringToFront();
     }
     mpShownWindow->SetResourceKey(key);
     if (mInstanceGrid)
