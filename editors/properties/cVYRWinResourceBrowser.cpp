@@ -293,8 +293,11 @@ void cVYRWinResourceBrowser::_ShowKey(const cKWPersistResourceKey& key)
         }
         mpShownWindow = window;
         mpShownWindow->Show();
-        // Over the hidden category windows, so that its controls are the ones found and hit.
-        mpShownWindow->BringToFront();
+        // Over the hidden category windows, so that its controls are the ones found and hit;
+        // the windows are not sortable otherwise.
+        mpShownWindow->SetFlag(kKWWinFlagSortable, true);
+        BringChildToFront(mpShownWindow);
+        mpShownWindow->SetFlag(kKWWinFlagSortable, false);
     }
     mpShownWindow->SetResourceKey(key);
     if (mInstanceGrid)
