@@ -430,16 +430,25 @@ void cVYRWinResourceBrowser::_AddNewResource()
         files->GetFilePath(key, path);
     if (!written)
         return;
-    if (path.Strlen() > 0)
+    if (path.Strlen() > 0 && files)
     {
         std::string folder, extension;
         _SplitPath(path.ToChar(), folder, extension);
         // The form's name holds letters, "_" and hex digits only, so the file stays in the
         // folder; the move never replaces a file that is there already.
-        std::string target = folder + fileName.ToChar();
+        const std::string oldName = std::string(path.ToChar()).substr(folder.size());
+        std::string newName = fileName.ToChar();
         if (!extension.empty())
-            target += "." + extension;
-        PXMoveFile(path, cPXString(target.c_str()));
+            newName += "." + extension;
+        // Renamed only when the folder still finds the key by the new name, and the folder is
+        // told, so the new resource can be read and saved again.
+        cKWPersistResourceKey named;
+        if (files->MakeKeyForFile(fileName, cPXString(extension.c_str()), named) && named == key &&
+            PXMoveFile(path, cPXString((folder + newName).c_str())))
+        {
+            files->UpdateFile(cPXString(oldName.c_str()), false);
+            files->UpdateFile(cPXString(newName.c_str()), true);
+        }
     }
     _FillInstances(&key);
 }

@@ -111,12 +111,14 @@ protected:
         combo->SetSelection(item, false);
         browser->OnNotification(kKWWinComboSelectionNotification, kVYRBrowserCategoryComboID);
     }
-    void AddFolderSegment()
+    // Files named with their key at the end, as the browser names new ones, or at the start.
+    void AddFolderSegment(bool keyAtEnd = true)
     {
         loose = new cKWDBSegmentDirectoryFiles;
         const cPXString path((folder / "Parks").string() + "/");
         ASSERT_TRUE(loose->Init(kFolderGroup, &path, 0));
         loose->AddTypeRule(kKWExemplarType, cPXString("xmpl"));
+        loose->SetHexNameMode(!keyAtEnd, keyAtEnd);
         ASSERT_TRUE(loose->Open(true, true));
         resources->manager->AddSegment(loose);
     }
@@ -450,4 +452,76 @@ TEST_F(ResourceBrowser, TheKeyEditorListsTheKeysCategoryAndStoresTheSelectedKey)
         window->Shutdown();
         root->RemoveChild(window);
     }
+}
+
+TEST_F(ResourceBrowser, SavingWritesTheFolderFileAndNamesItOnTheFileLine)
+{
+    AddFolderSegment();
+    Open(900, 500);
+    ChooseCategory(4);
+    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+        const cKWRefPtr<cIKWWin> hold(window);
+        root->AddChild(window);
+        auto* form = static_cast<cVYRWinResourceKeyForm*>(window);
+        cKWRefPtr<cIKWWinTextEdit> name;
+        form->GetChildByIDAs(kVYRKeyFormNameEditID, kKWWinTextEditIID, name.AsPPVoid());
+        name->SetTextString(cPXString("Pond"), false);
+        form->DoWinMsg({kKWMsgTextEditChanged, reinterpret_cast<std::uintptr_t>(name.get())});
+        root->RemoveChild(window);
+        return 0;
+    };
+    browser->OnCommand(kVYRBrowserAddResourceID);
+    const cKWPersistResourceKey key(kKWExemplarType, kFolderGroup, 1);
+    cVYRWinExemplarEditor* shown = browser->GetShownWindow();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetResourceKey(), key);
+    // The shown window lies over the hidden ones: its buttons are the ones found by id.
+    cIKWWin* save = browser->FindWindowByID(kVYRExemplarSaveID);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->GetParent(), static_cast<cIKWWin*>(shown));
+
+    const cKWVariant depth(Uint32{12});
+    resources->GetExemplar(key)->GetPropertySet()->AddPropertyValue(0x70, &depth, false);
+    shown->OnCommand(kVYRExemplarSaveID);
+    EXPECT_TRUE(manager->boxes.empty());
+    // The file holds the property: a fresh copy read past the cache has it.
+    void* raw = nullptr;
+    ASSERT_TRUE(resources->manager->LoadResource(key, kKWExemplarIID, &raw, 0, 0));
+    cKWRefPtr<cIKWExemplar> stored;
+    stored.Attach(static_cast<cIKWExemplar*>(raw));
+    Uint32 value = 0;
+    EXPECT_TRUE(stored->GetPropertySet()->GetPropertyUint32(0x70, value));
+    EXPECT_EQ(value, 12u);
+    // The file line names the resource's file in its folder.
+    cKWRefPtr<cIKWWinText> line;
+    ASSERT_TRUE(root->FindWindowByIDAs(kVYRBrowserFileNameTextID, kKWWinTextIID,
+                                       line.AsPPVoid()));
+    cPXString file;
+    loose->GetFileName(key, file);
+    EXPECT_STREQ(line->GetWindow()->GetCaption().ToChar(), file.ToChar());
+    EXPECT_STREQ(file.ToChar(), "Pond_00000001.xmpl");
+}
+
+TEST_F(ResourceBrowser, AFolderThatWouldLoseTheKeyByTheNewNameKeepsTheFilesOwn)
+{
+    AddFolderSegment(false);
+    Open(900, 500);
+    ChooseCategory(4);
+    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+        const cKWRefPtr<cIKWWin> hold(window);
+        root->AddChild(window);
+        auto* form = static_cast<cVYRWinResourceKeyForm*>(window);
+        cKWRefPtr<cIKWWinTextEdit> name;
+        form->GetChildByIDAs(kVYRKeyFormNameEditID, kKWWinTextEditIID, name.AsPPVoid());
+        name->SetTextString(cPXString("Pond"), false);
+        form->DoWinMsg({kKWMsgTextEditChanged, reinterpret_cast<std::uintptr_t>(name.get())});
+        root->RemoveChild(window);
+        return 0;
+    };
+    browser->OnCommand(kVYRBrowserAddResourceID);
+    const cKWPersistResourceKey key(kKWExemplarType, kFolderGroup, 1);
+    EXPECT_TRUE(fs::exists(folder / "Parks" / "00000001.xmpl"));
+    EXPECT_FALSE(fs::exists(folder / "Parks" / "Pond_00000001.xmpl"));
+    browser->GetShownWindow()->OnCommand(kVYRExemplarSaveID);
+    EXPECT_TRUE(manager->boxes.empty()) << "the new resource saves again";
 }
