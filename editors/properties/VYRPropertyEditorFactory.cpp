@@ -24,8 +24,7 @@ cKWVariant _FreshObjectValue(const cKWVariant& defaultValue)
     const cKWPersistTypeInfo* info = persist->GetTypeInfo(holder);
     cIKWCOM* com = KWGetCOM();
     cKWRefPtr<cIKWUnknown> fresh;
-    if (info && com && com->GetClassObject(info->classId, kKWUnknownIID, fresh.AsPPVoid()) &&
-        fresh)
+    if (info && com && com->GetClassObject(info->classId, kKWUnknownIID, fresh.AsPPVoid()) && fresh)
         value.SetUnknown(fresh);
     return value;
 }
@@ -44,8 +43,7 @@ bool CreatePropertyEditor(Uint32 propertyId, const cKWVariant* value, Uint32 iid
     cIKWCOM* com = KWGetCOM();
     cKWRefPtr<cIVYRPropertyValueEditor> editor;
     if (!com ||
-        !com->GetClassObject(info->mEditorClassID, kVYRPropertyValueEditorIID,
-                             editor.AsPPVoid()) ||
+        !com->GetClassObject(info->mEditorClassID, kVYRPropertyValueEditorIID, editor.AsPPVoid()) ||
         !editor)
         return false;
     // Waits for editors/properties/: the resource key table editor, which takes the property's

@@ -62,7 +62,8 @@ public:
     cIKWPropertyHolder* Set() const
     {
         return mExemplar ? mExemplar->GetPropertySet()
-                         : mCohort ? mCohort->GetPropertySet() : nullptr;
+               : mCohort ? mCohort->GetPropertySet()
+                         : nullptr;
     }
     bool HasLocal(Uint32 id) const
     {
@@ -72,7 +73,8 @@ public:
     cIKWCohort* Parent() const
     {
         return mExemplar ? mExemplar->GetParentCohort()
-                         : mCohort ? mCohort->GetParentCohort() : nullptr;
+               : mCohort ? mCohort->GetParentCohort()
+                         : nullptr;
     }
     void SetParent(cIKWCohort* parent) const
     {
@@ -203,8 +205,8 @@ bool cVYRWinExemplarEditor::Init()
         bool first = true;
         for (const auto& b : buttons)
         {
-            cIKWWin* button = AddButton(0, 0, b.image, kVYREditorButtonImageGroup, b.id,
-                                        cPXString(b.caption));
+            cIKWWin* button =
+                AddButton(0, 0, b.image, kVYREditorButtonImageGroup, b.id, cPXString(b.caption));
             if (!button)
                 continue;
             if (first)
@@ -243,8 +245,7 @@ bool cVYRWinExemplarEditor::Init()
         AddChild(window);
     }
     cIKWWin* parentHeading = AddLabel(
-        5, y3,
-        cPXString(_IsCohort() ? "Parent Cohort Properties" : "Assigned Cohort Properties"),
+        5, y3, cPXString(_IsCohort() ? "Parent Cohort Properties" : "Assigned Cohort Properties"),
         heading);
     const Sint32 headingWidth = parentHeading ? parentHeading->GetWidth() : 0;
     const Sint32 headingHeight = parentHeading ? parentHeading->GetHeight() : 0;
@@ -257,7 +258,8 @@ bool cVYRWinExemplarEditor::Init()
     // The labels draw straight into the panel's own buffer.
     EnumChildren(
         kKWWinTextIID,
-        [](cIKWWin*, Uint32, void* child, void*) {
+        [](cIKWWin*, Uint32, void* child, void*)
+        {
             static_cast<cIKWWinText*>(child)->GetWindow()->SetFlag(kKWWinFlagPixelBuffer, false);
             return true;
         },
@@ -392,27 +394,27 @@ bool cVYRWinExemplarEditor::OnCommand(Uint32 buttonId)
 {
     switch (buttonId)
     {
-    case kVYRExemplarAddPropertyID:
-        _AddNewProperty();
-        return true;
-    case kVYRExemplarDeletePropertyID:
-        _DeleteSelectedProperty();
-        return true;
-    case kVYRExemplarSaveID:
-        SaveResource();
-        Reload(true);
-        return true;
-    case kVYRExemplarAssignCohortID:
-        _AssignCohort();
-        return true;
-    case kVYRExemplarUnassignCohortID:
-        _SetParentCohort(nullptr);
-        return true;
-    case kVYRExemplarEditPropertyID:
-        _EditSelectedProperty();
-        return true;
-    default:
-        return false;
+        case kVYRExemplarAddPropertyID:
+            _AddNewProperty();
+            return true;
+        case kVYRExemplarDeletePropertyID:
+            _DeleteSelectedProperty();
+            return true;
+        case kVYRExemplarSaveID:
+            SaveResource();
+            Reload(true);
+            return true;
+        case kVYRExemplarAssignCohortID:
+            _AssignCohort();
+            return true;
+        case kVYRExemplarUnassignCohortID:
+            _SetParentCohort(nullptr);
+            return true;
+        case kVYRExemplarEditPropertyID:
+            _EditSelectedProperty();
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -23,24 +23,23 @@ bool _IsResizableType(Uint16 type)
 {
     switch (type)
     {
-    case cKWVariant::kTypeBool:
-    case cKWVariant::kTypeUint8:
-    case cKWVariant::kTypeSint8:
-    case cKWVariant::kTypeUint16:
-    case cKWVariant::kTypeSint16:
-    case cKWVariant::kTypeUint32:
-    case cKWVariant::kTypeSint32:
-    case cKWVariant::kTypeFloat32:
-        return true;
-    default:
-        return false;
+        case cKWVariant::kTypeBool:
+        case cKWVariant::kTypeUint8:
+        case cKWVariant::kTypeSint8:
+        case cKWVariant::kTypeUint16:
+        case cKWVariant::kTypeSint16:
+        case cKWVariant::kTypeUint32:
+        case cKWVariant::kTypeSint32:
+        case cKWVariant::kTypeFloat32:
+            return true;
+        default:
+            return false;
     }
 }
 
 } // namespace
 
-cVYRWinPropertyValueDialog::cVYRWinPropertyValueDialog(cIKWProperty* property)
-    : mProperty(property)
+cVYRWinPropertyValueDialog::cVYRWinPropertyValueDialog(cIKWProperty* property) : mProperty(property)
 {
 }
 
@@ -104,8 +103,7 @@ void cVYRWinPropertyValueDialog::_MakeEditor(const cKWVariant& value, const KWRe
     mpValueEditor = nullptr;
     void* raw = nullptr;
     if (!mProperty ||
-        !CreatePropertyEditor(mProperty->GetPropertyID(), &value, kVYRPropertyValueEditorIID,
-                              &raw))
+        !CreatePropertyEditor(mProperty->GetPropertyID(), &value, kVYRPropertyValueEditorIID, &raw))
         return;
     cKWRefPtr<cIVYRPropertyValueEditor> editor;
     editor.Attach(static_cast<cIVYRPropertyValueEditor*>(raw));
@@ -168,26 +166,26 @@ bool cVYRWinPropertyValueDialog::OnCommand(Uint32 buttonId)
 {
     switch (buttonId)
     {
-    case kVYRValueDialogOkayID:
-        if (mpValueEditor && mProperty)
-        {
-            cKWVariant value;
-            mpValueEditor->StoreValue(value);
-            mProperty->SetPropertyValue(value);
-            VYREditorCloseDialog(this, 1);
-        }
-        else
+        case kVYRValueDialogOkayID:
+            if (mpValueEditor && mProperty)
+            {
+                cKWVariant value;
+                mpValueEditor->StoreValue(value);
+                mProperty->SetPropertyValue(value);
+                VYREditorCloseDialog(this, 1);
+            }
+            else
+                VYREditorCloseDialog(this, 0);
+            return true;
+        case kVYRValueDialogCancelID:
             VYREditorCloseDialog(this, 0);
-        return true;
-    case kVYRValueDialogCancelID:
-        VYREditorCloseDialog(this, 0);
-        return true;
-    case kVYRValueDialogAddValueID:
-    case kVYRValueDialogRemoveValueID:
-        if (mpValueEditor)
-            _ResizeList(buttonId == kVYRValueDialogAddValueID);
-        return true;
-    default:
-        return true;
+            return true;
+        case kVYRValueDialogAddValueID:
+        case kVYRValueDialogRemoveValueID:
+            if (mpValueEditor)
+                _ResizeList(buttonId == kVYRValueDialogAddValueID);
+            return true;
+        default:
+            return true;
     }
 }

@@ -187,8 +187,8 @@ bool cVYRWinResourceBrowser::Init()
         mComboToCategory[item++] = i;
     }
     // With no category passing the filters there is none to list.
-    mCurrentCategory = mComboToCategory.empty() ? static_cast<Uint32>(mCategories.size())
-                                                : mComboToCategory[0];
+    mCurrentCategory =
+        mComboToCategory.empty() ? static_cast<Uint32>(mCategories.size()) : mComboToCategory[0];
     if (combo)
     {
         combo->SetHighlightColor(MapColor(0, 0, 128));
@@ -345,14 +345,12 @@ bool cVYRWinResourceBrowser::OnNotification(Uint32 code, Uint32 data)
     if (code == kKWWinComboSelectionNotification && data == kVYRBrowserCategoryComboID)
     {
         cKWRefPtr<cIKWWinCombo> combo;
-        if (!GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID, combo.AsPPVoid()) ||
-            !combo)
+        if (!GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID, combo.AsPPVoid()) || !combo)
             return true;
         const Sint32 index = combo->GetSelectionIndex();
         const auto found = mComboToCategory.find(static_cast<Uint32>(index));
-        mCurrentCategory = found == mComboToCategory.end()
-                               ? static_cast<Uint32>(mCategories.size())
-                               : found->second;
+        mCurrentCategory = found == mComboToCategory.end() ? static_cast<Uint32>(mCategories.size())
+                                                           : found->second;
         _FillInstances(nullptr);
         if (mInstanceGrid)
             if (cIKWWinMgr* manager = GetWinMgr())
@@ -371,22 +369,22 @@ bool cVYRWinResourceBrowser::OnCommand(Uint32 commandId)
 {
     switch (commandId)
     {
-    case kVYRBrowserDoneID:
-        if (mpShownWindow)
-            mpShownWindow->PromptSave();
-        _EndDialog(1);
-        return false;
-    case kVYRBrowserCancelID:
-        _EndDialog(0);
-        return false;
-    case kVYRBrowserAddResourceID:
-        _AddNewResource();
-        return true;
-    case kVYRBrowserRemoveResourceID:
-        // Shown, but what it would remove, from which file, is not settled.
-        return true;
-    default:
-        return false;
+        case kVYRBrowserDoneID:
+            if (mpShownWindow)
+                mpShownWindow->PromptSave();
+            _EndDialog(1);
+            return false;
+        case kVYRBrowserCancelID:
+            _EndDialog(0);
+            return false;
+        case kVYRBrowserAddResourceID:
+            _AddNewResource();
+            return true;
+        case kVYRBrowserRemoveResourceID:
+            // Shown, but what it would remove, from which file, is not settled.
+            return true;
+        default:
+            return false;
     }
 }
 

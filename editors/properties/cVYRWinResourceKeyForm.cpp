@@ -61,9 +61,7 @@ Uint32 VYRFindFreeInstance(cIKWPersistResourceManager* manager, const cKWPersist
     return static_cast<Uint32>(asked);
 }
 
-cVYRWinResourceKeyForm::cVYRWinResourceKeyForm(const cKWPersistResourceKey& key) : mKey(key)
-{
-}
+cVYRWinResourceKeyForm::cVYRWinResourceKeyForm(const cKWPersistResourceKey& key) : mKey(key) {}
 
 cVYRWinResourceKeyForm::~cVYRWinResourceKeyForm()
 {
@@ -152,7 +150,8 @@ bool cVYRWinResourceKeyForm::Init()
     y += rowHeight + 5;
 
     cIKWCOM* com = KWGetCOM();
-    auto makeEdit = [&](Uint32 id, cKWRefPtr<cIKWWinTextEdit>& edit) {
+    auto makeEdit = [&](Uint32 id, cKWRefPtr<cIKWWinTextEdit>& edit)
+    {
         if (edit || !com ||
             !com->GetClassObject(kKWWinTextEditCID, kKWWinTextEditIID, edit.AsPPVoid()) || !edit)
             return;

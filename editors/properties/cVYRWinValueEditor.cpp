@@ -69,8 +69,8 @@ constexpr sEditorKind kKinds[] = {
      eReader::kSignedDecimal, eReader::kNumber},
     {kVYRSint8ValueEditorCID, cKWVariant::kTypeSint8, eControl::kText, 0x5a293904,
      eReader::kSignedDecimal, eReader::kNumber},
-    {kVYRUint8ValueEditorCID, cKWVariant::kTypeUint8, eControl::kText, 0x5a293904,
-     eReader::kNumber, eReader::kNumber},
+    {kVYRUint8ValueEditorCID, cKWVariant::kTypeUint8, eControl::kText, 0x5a293904, eReader::kNumber,
+     eReader::kNumber},
     {kVYRBoolValueEditorCID, cKWVariant::kTypeBool, eControl::kText, 0x67c35a67, eReader::kBool,
      eReader::kBool},
     {kVYRFloat32ValueEditorCID, cKWVariant::kTypeFloat32, eControl::kText, 0xda4fb6f6,
@@ -97,26 +97,30 @@ sElement _ElementOf(const cKWVariant& value, tType type, Uint32 index)
     const void* data = array ? value.GetArrayData() : nullptr;
     switch (type)
     {
-    case cKWVariant::kTypeBool:
-        element.bits = array ? (static_cast<const Uint8*>(data)[index] != 0)
-                             : (*value.GetBoolAddress() ? 1 : 0);
-        break;
-    case cKWVariant::kTypeUint8:
-    case cKWVariant::kTypeSint8:
-        element.bits = array ? static_cast<const Uint8*>(data)[index] : *value.GetUint8Address();
-        break;
-    case cKWVariant::kTypeUint32:
-    case cKWVariant::kTypeSint32:
-        element.bits = array ? static_cast<const Uint32*>(data)[index] : *value.GetUint32Address();
-        break;
-    case cKWVariant::kTypeSint64:
-        element.bits = array ? static_cast<const Uint64*>(data)[index] : *value.GetUint64Address();
-        break;
-    case cKWVariant::kTypeFloat32:
-        element.real = array ? static_cast<const Float32*>(data)[index] : *value.GetFloat32Address();
-        break;
-    default:
-        break;
+        case cKWVariant::kTypeBool:
+            element.bits = array ? (static_cast<const Uint8*>(data)[index] != 0)
+                                 : (*value.GetBoolAddress() ? 1 : 0);
+            break;
+        case cKWVariant::kTypeUint8:
+        case cKWVariant::kTypeSint8:
+            element.bits =
+                array ? static_cast<const Uint8*>(data)[index] : *value.GetUint8Address();
+            break;
+        case cKWVariant::kTypeUint32:
+        case cKWVariant::kTypeSint32:
+            element.bits =
+                array ? static_cast<const Uint32*>(data)[index] : *value.GetUint32Address();
+            break;
+        case cKWVariant::kTypeSint64:
+            element.bits =
+                array ? static_cast<const Uint64*>(data)[index] : *value.GetUint64Address();
+            break;
+        case cKWVariant::kTypeFloat32:
+            element.real =
+                array ? static_cast<const Float32*>(data)[index] : *value.GetFloat32Address();
+            break;
+        default:
+            break;
     }
     return element;
 }
@@ -126,29 +130,29 @@ cKWVariant _SingleOf(tType type, const sElement& element)
     cKWVariant value;
     switch (type)
     {
-    case cKWVariant::kTypeBool:
-        value.SetBool(element.bits != 0);
-        break;
-    case cKWVariant::kTypeUint8:
-        value.SetUint8(static_cast<Uint8>(element.bits));
-        break;
-    case cKWVariant::kTypeSint8:
-        value.SetSint8(static_cast<Sint8>(static_cast<Uint8>(element.bits)));
-        break;
-    case cKWVariant::kTypeUint32:
-        value.SetUint32(static_cast<Uint32>(element.bits));
-        break;
-    case cKWVariant::kTypeSint32:
-        value.SetSint32(static_cast<Sint32>(static_cast<Uint32>(element.bits)));
-        break;
-    case cKWVariant::kTypeSint64:
-        value.SetSint64(static_cast<Sint64>(element.bits));
-        break;
-    case cKWVariant::kTypeFloat32:
-        value.SetFloat32(static_cast<Float32>(element.real));
-        break;
-    default:
-        break;
+        case cKWVariant::kTypeBool:
+            value.SetBool(element.bits != 0);
+            break;
+        case cKWVariant::kTypeUint8:
+            value.SetUint8(static_cast<Uint8>(element.bits));
+            break;
+        case cKWVariant::kTypeSint8:
+            value.SetSint8(static_cast<Sint8>(static_cast<Uint8>(element.bits)));
+            break;
+        case cKWVariant::kTypeUint32:
+            value.SetUint32(static_cast<Uint32>(element.bits));
+            break;
+        case cKWVariant::kTypeSint32:
+            value.SetSint32(static_cast<Sint32>(static_cast<Uint32>(element.bits)));
+            break;
+        case cKWVariant::kTypeSint64:
+            value.SetSint64(static_cast<Sint64>(element.bits));
+            break;
+        case cKWVariant::kTypeFloat32:
+            value.SetFloat32(static_cast<Float32>(element.real));
+            break;
+        default:
+            break;
     }
     return value;
 }
@@ -159,31 +163,31 @@ void _PutElement(std::vector<Uint8>& buffer, tType type, Uint32 index, const sEl
     Uint8* data = buffer.data();
     switch (type)
     {
-    case cKWVariant::kTypeBool:
-        reinterpret_cast<bool*>(data)[index] = element.bits != 0;
-        break;
-    case cKWVariant::kTypeUint8:
-    case cKWVariant::kTypeSint8:
-        data[index] = static_cast<Uint8>(element.bits);
-        break;
-    case cKWVariant::kTypeUint32:
-    case cKWVariant::kTypeSint32:
-    {
-        const Uint32 word = static_cast<Uint32>(element.bits);
-        std::memcpy(data + 4 * index, &word, 4);
-        break;
-    }
-    case cKWVariant::kTypeSint64:
-        std::memcpy(data + 8 * index, &element.bits, 8);
-        break;
-    case cKWVariant::kTypeFloat32:
-    {
-        const Float32 real = static_cast<Float32>(element.real);
-        std::memcpy(data + 4 * index, &real, 4);
-        break;
-    }
-    default:
-        break;
+        case cKWVariant::kTypeBool:
+            reinterpret_cast<bool*>(data)[index] = element.bits != 0;
+            break;
+        case cKWVariant::kTypeUint8:
+        case cKWVariant::kTypeSint8:
+            data[index] = static_cast<Uint8>(element.bits);
+            break;
+        case cKWVariant::kTypeUint32:
+        case cKWVariant::kTypeSint32:
+        {
+            const Uint32 word = static_cast<Uint32>(element.bits);
+            std::memcpy(data + 4 * index, &word, 4);
+            break;
+        }
+        case cKWVariant::kTypeSint64:
+            std::memcpy(data + 8 * index, &element.bits, 8);
+            break;
+        case cKWVariant::kTypeFloat32:
+        {
+            const Float32 real = static_cast<Float32>(element.real);
+            std::memcpy(data + 4 * index, &real, 4);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -192,29 +196,29 @@ sElement _Read(eReader reader, const char* text, tType type)
     sElement element;
     switch (reader)
     {
-    case eReader::kNumber:
-        element.bits = PXStrToUint32(text);
-        break;
-    case eReader::kSignedDecimal:
-    {
-        // The signed decimal reader works on 32 bits; a 64-bit value takes its sign.
-        const Uint32 word = VYRReadSignedDecimal(text);
-        element.bits = type == cKWVariant::kTypeSint64
-                           ? static_cast<Uint64>(static_cast<Sint64>(static_cast<Sint32>(word)))
-                           : word;
-        break;
-    }
-    case eReader::kSint64:
-        element.bits = static_cast<Uint64>(PXStrToInt64(text));
-        break;
-    case eReader::kFloat:
-        element.real = std::strtod(text, nullptr);
-        break;
-    case eReader::kBool:
-        element.bits = VYRReadBoolText(text) ? 1 : 0;
-        break;
-    case eReader::kString:
-        break;
+        case eReader::kNumber:
+            element.bits = PXStrToUint32(text);
+            break;
+        case eReader::kSignedDecimal:
+        {
+            // The signed decimal reader works on 32 bits; a 64-bit value takes its sign.
+            const Uint32 word = VYRReadSignedDecimal(text);
+            element.bits = type == cKWVariant::kTypeSint64
+                               ? static_cast<Uint64>(static_cast<Sint64>(static_cast<Sint32>(word)))
+                               : word;
+            break;
+        }
+        case eReader::kSint64:
+            element.bits = static_cast<Uint64>(PXStrToInt64(text));
+            break;
+        case eReader::kFloat:
+            element.real = std::strtod(text, nullptr);
+            break;
+        case eReader::kBool:
+            element.bits = VYRReadBoolText(text) ? 1 : 0;
+            break;
+        case eReader::kString:
+            break;
     }
     return element;
 }
@@ -284,50 +288,50 @@ void cVYRWinFieldValueEditor::_MakeControl(Sint32 y, Uint32 id, const sElement& 
 {
     switch (mKind.control)
     {
-    case eControl::kText:
-    {
-        cPXString text;
-        if (mKind.type == cKWVariant::kTypeString)
-            mValue.GetString(text);
-        else if (mKind.type == cKWVariant::kTypeBool)
-            text.FromChar(element.bits ? "true" : "false");
-        else
-            PropertyValueText(mPropertyID, _SingleOf(mKind.type, element), text);
-        VYREditorCreateTextEdit(5, y, this, id, text, mTextColour);
-        break;
-    }
-    case eControl::kSpinner:
-        VYREditorCreateSpinner(5, y, this, id, 0, 255, static_cast<Sint32>(element.bits));
-        break;
-    case eControl::kCombo:
-    {
-        cIKWCOM* com = KWGetCOM();
-        cKWRefPtr<cIKWWinCombo> combo;
-        if (!com || !com->GetClassObject(kKWWinComboCID, kKWWinComboIID, combo.AsPPVoid()) ||
-            !combo)
-            return;
-        cIKWWin* window = combo->GetWindow();
-        window->SetArea(0, 0, GetWidth(), 18);
-        window->MoveTo(5, y);
-        window->SetID(id);
-        Sint32 selected = -1;
-        for (size_t i = 0; i < mChoices.size(); ++i)
+        case eControl::kText:
         {
-            sElement choice;
-            choice.bits = mChoices[i];
             cPXString text;
-            PropertyValueText(mPropertyID, _SingleOf(mKind.type, choice), text);
-            combo->InsertItem(text, -2);
-            if (selected < 0 && mChoices[i] == static_cast<Uint32>(element.bits))
-                selected = static_cast<Sint32>(i);
+            if (mKind.type == cKWVariant::kTypeString)
+                mValue.GetString(text);
+            else if (mKind.type == cKWVariant::kTypeBool)
+                text.FromChar(element.bits ? "true" : "false");
+            else
+                PropertyValueText(mPropertyID, _SingleOf(mKind.type, element), text);
+            VYREditorCreateTextEdit(5, y, this, id, text, mTextColour);
+            break;
         }
-        combo->SetSelection(selected < 0 ? 0 : selected, false);
-        combo->SetTextColor(0, mTextColour);
-        combo->SetHighlightColor(mHighlightColour);
-        window->SetFillColor(224, 224, 224);
-        AddChild(window);
-        break;
-    }
+        case eControl::kSpinner:
+            VYREditorCreateSpinner(5, y, this, id, 0, 255, static_cast<Sint32>(element.bits));
+            break;
+        case eControl::kCombo:
+        {
+            cIKWCOM* com = KWGetCOM();
+            cKWRefPtr<cIKWWinCombo> combo;
+            if (!com || !com->GetClassObject(kKWWinComboCID, kKWWinComboIID, combo.AsPPVoid()) ||
+                !combo)
+                return;
+            cIKWWin* window = combo->GetWindow();
+            window->SetArea(0, 0, GetWidth(), 18);
+            window->MoveTo(5, y);
+            window->SetID(id);
+            Sint32 selected = -1;
+            for (size_t i = 0; i < mChoices.size(); ++i)
+            {
+                sElement choice;
+                choice.bits = mChoices[i];
+                cPXString text;
+                PropertyValueText(mPropertyID, _SingleOf(mKind.type, choice), text);
+                combo->InsertItem(text, -2);
+                if (selected < 0 && mChoices[i] == static_cast<Uint32>(element.bits))
+                    selected = static_cast<Sint32>(i);
+            }
+            combo->SetSelection(selected < 0 ? 0 : selected, false);
+            combo->SetTextColor(0, mTextColour);
+            combo->SetHighlightColor(mHighlightColour);
+            window->SetFillColor(224, 224, 224);
+            AddChild(window);
+            break;
+        }
     }
 }
 
@@ -335,37 +339,37 @@ bool cVYRWinFieldValueEditor::_ReadControl(Uint32 id, bool single, sElement& ele
 {
     switch (mKind.control)
     {
-    case eControl::kText:
-    {
-        cKWRefPtr<cIKWWinTextEdit> edit;
-        if (!GetChildByIDAs(id, kKWWinTextEditIID, edit.AsPPVoid()) || !edit)
-            return false;
-        cPXString text;
-        edit->GetText(text);
-        element = _Read(single ? mKind.singleReader : mKind.elementReader, text.ToChar(),
-                        mKind.type);
-        return true;
-    }
-    case eControl::kSpinner:
-    {
-        cKWRefPtr<cIKWWinSpinner> spinner;
-        if (!GetChildByIDAs(id, kKWWinSpinnerIID, spinner.AsPPVoid()) || !spinner)
-            return false;
-        element.bits = static_cast<Uint32>(spinner->GetValue());
-        return true;
-    }
-    case eControl::kCombo:
-    {
-        cKWRefPtr<cIKWWinCombo> combo;
-        if (!GetChildByIDAs(id, kKWWinComboIID, combo.AsPPVoid()) || !combo)
-            return false;
-        const Sint32 index = combo->GetSelectionIndex();
-        // An empty value map offers nothing; the element keeps its value.
-        if (index < 0 || static_cast<size_t>(index) >= mChoices.size())
-            return false;
-        element.bits = mChoices[static_cast<size_t>(index)];
-        return true;
-    }
+        case eControl::kText:
+        {
+            cKWRefPtr<cIKWWinTextEdit> edit;
+            if (!GetChildByIDAs(id, kKWWinTextEditIID, edit.AsPPVoid()) || !edit)
+                return false;
+            cPXString text;
+            edit->GetText(text);
+            element =
+                _Read(single ? mKind.singleReader : mKind.elementReader, text.ToChar(), mKind.type);
+            return true;
+        }
+        case eControl::kSpinner:
+        {
+            cKWRefPtr<cIKWWinSpinner> spinner;
+            if (!GetChildByIDAs(id, kKWWinSpinnerIID, spinner.AsPPVoid()) || !spinner)
+                return false;
+            element.bits = static_cast<Uint32>(spinner->GetValue());
+            return true;
+        }
+        case eControl::kCombo:
+        {
+            cKWRefPtr<cIKWWinCombo> combo;
+            if (!GetChildByIDAs(id, kKWWinComboIID, combo.AsPPVoid()) || !combo)
+                return false;
+            const Sint32 index = combo->GetSelectionIndex();
+            // An empty value map offers nothing; the element keeps its value.
+            if (index < 0 || static_cast<size_t>(index) >= mChoices.size())
+                return false;
+            element.bits = mChoices[static_cast<size_t>(index)];
+            return true;
+        }
     }
     return false;
 }
@@ -477,27 +481,27 @@ void cVYRWinArrayGridEditor::BuildControls()
             const void* data = mValue.GetArrayData();
             switch (type)
             {
-            case cKWVariant::kTypeUint8:
-                text.Sprintf("%u", Uint32{static_cast<const Uint8*>(data)[i]});
-                break;
-            case cKWVariant::kTypeUint16:
-                text.Sprintf("%u", Uint32{static_cast<const Uint16*>(data)[i]});
-                break;
-            case cKWVariant::kTypeUint32:
-                text.Sprintf("%u", static_cast<const Uint32*>(data)[i]);
-                break;
-            case cKWVariant::kTypeSint8:
-                text.Sprintf("%d", Sint32{static_cast<const Sint8*>(data)[i]});
-                break;
-            case cKWVariant::kTypeSint16:
-                text.Sprintf("%d", Sint32{static_cast<const Sint16*>(data)[i]});
-                break;
-            case cKWVariant::kTypeSint32:
-                text.Sprintf("%d", static_cast<const Sint32*>(data)[i]);
-                break;
-            default:
-                text.Sprintf("%.3g", static_cast<double>(static_cast<const Float32*>(data)[i]));
-                break;
+                case cKWVariant::kTypeUint8:
+                    text.Sprintf("%u", Uint32{static_cast<const Uint8*>(data)[i]});
+                    break;
+                case cKWVariant::kTypeUint16:
+                    text.Sprintf("%u", Uint32{static_cast<const Uint16*>(data)[i]});
+                    break;
+                case cKWVariant::kTypeUint32:
+                    text.Sprintf("%u", static_cast<const Uint32*>(data)[i]);
+                    break;
+                case cKWVariant::kTypeSint8:
+                    text.Sprintf("%d", Sint32{static_cast<const Sint8*>(data)[i]});
+                    break;
+                case cKWVariant::kTypeSint16:
+                    text.Sprintf("%d", Sint32{static_cast<const Sint16*>(data)[i]});
+                    break;
+                case cKWVariant::kTypeSint32:
+                    text.Sprintf("%d", static_cast<const Sint32*>(data)[i]);
+                    break;
+                default:
+                    text.Sprintf("%.3g", static_cast<double>(static_cast<const Float32*>(data)[i]));
+                    break;
             }
             grid->SetCellText(c, r, text.ToChar(), -1, 0, false);
         }
@@ -524,27 +528,27 @@ void cVYRWinArrayGridEditor::StoreValue(cKWVariant& out)
                 const size_t i = static_cast<size_t>(r * kColumns + c);
                 switch (type)
                 {
-                case cKWVariant::kTypeUint8:
-                    static_cast<Uint8*>(data)[i] = static_cast<Uint8>(PXStrToUint32(chars));
-                    break;
-                case cKWVariant::kTypeUint16:
-                    static_cast<Uint16*>(data)[i] = static_cast<Uint16>(PXStrToUint32(chars));
-                    break;
-                case cKWVariant::kTypeUint32:
-                    static_cast<Uint32*>(data)[i] = PXStrToUint32(chars);
-                    break;
-                case cKWVariant::kTypeSint8:
-                    static_cast<Sint8*>(data)[i] = static_cast<Sint8>(PXStrToInt64(chars));
-                    break;
-                case cKWVariant::kTypeSint16:
-                    static_cast<Sint16*>(data)[i] = static_cast<Sint16>(PXStrToInt64(chars));
-                    break;
-                case cKWVariant::kTypeSint32:
-                    static_cast<Sint32*>(data)[i] = static_cast<Sint32>(PXStrToInt64(chars));
-                    break;
-                default:
-                    static_cast<Float32*>(data)[i] = static_cast<Float32>(PXAtof(chars));
-                    break;
+                    case cKWVariant::kTypeUint8:
+                        static_cast<Uint8*>(data)[i] = static_cast<Uint8>(PXStrToUint32(chars));
+                        break;
+                    case cKWVariant::kTypeUint16:
+                        static_cast<Uint16*>(data)[i] = static_cast<Uint16>(PXStrToUint32(chars));
+                        break;
+                    case cKWVariant::kTypeUint32:
+                        static_cast<Uint32*>(data)[i] = PXStrToUint32(chars);
+                        break;
+                    case cKWVariant::kTypeSint8:
+                        static_cast<Sint8*>(data)[i] = static_cast<Sint8>(PXStrToInt64(chars));
+                        break;
+                    case cKWVariant::kTypeSint16:
+                        static_cast<Sint16*>(data)[i] = static_cast<Sint16>(PXStrToInt64(chars));
+                        break;
+                    case cKWVariant::kTypeSint32:
+                        static_cast<Sint32*>(data)[i] = static_cast<Sint32>(PXStrToInt64(chars));
+                        break;
+                    default:
+                        static_cast<Float32*>(data)[i] = static_cast<Float32>(PXAtof(chars));
+                        break;
                 }
             }
     }

@@ -5,12 +5,12 @@
 #include "framework/cKWMessageServer.h"
 #include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
-#include "util/cIKWUnknownList.h"
 #include "tests/editors/PropertyEditorFixture.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "util/cIKWUnknownList.h"
 
 #include <algorithm>
 #include <map>
@@ -165,16 +165,16 @@ TEST_F(ExemplarEditor, InitLaysTheButtonsRightToLeftAndHeadsByType)
     std::vector<std::string> captions;
     window->EnumChildren(
         kKWWinIID,
-        [](cIKWWin*, Uint32, void* child, void* context) {
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
             static_cast<std::vector<std::string>*>(context)->push_back(
                 static_cast<cIKWWin*>(child)->GetCaption().ToChar());
             return true;
         },
         &captions);
-    for (const char* heading : {"Exemplar Properties", "Name", "Value",
-                                "Assigned Cohort Properties", "(none)"})
-        EXPECT_NE(std::find(captions.begin(), captions.end(), heading), captions.end())
-            << heading;
+    for (const char* heading :
+         {"Exemplar Properties", "Name", "Value", "Assigned Cohort Properties", "(none)"})
+        EXPECT_NE(std::find(captions.begin(), captions.end(), heading), captions.end()) << heading;
     window->Shutdown();
     root->RemoveChild(window);
 
@@ -184,15 +184,15 @@ TEST_F(ExemplarEditor, InitLaysTheButtonsRightToLeftAndHeadsByType)
     captions.clear();
     window->EnumChildren(
         kKWWinIID,
-        [](cIKWWin*, Uint32, void* child, void* context) {
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
             static_cast<std::vector<std::string>*>(context)->push_back(
                 static_cast<cIKWWin*>(child)->GetCaption().ToChar());
             return true;
         },
         &captions);
     for (const char* heading : {"Cohort Properties", "Parent Cohort Properties"})
-        EXPECT_NE(std::find(captions.begin(), captions.end(), heading), captions.end())
-            << heading;
+        EXPECT_NE(std::find(captions.begin(), captions.end(), heading), captions.end()) << heading;
     for (Uint32 id : order)
         EXPECT_FALSE(window->GetChildByID(id)) << std::hex << id;
     window->SetResourceKey(CohortKey(1));
@@ -287,7 +287,8 @@ TEST_F(ExemplarEditor, TheValueDialogChangesTheLiveExemplarAndSavingLetsTheListe
     window->SetResourceKey(kCostTuning);
     // The developer types 8 into the dialog's field and presses "Okay".
     KWRect area;
-    manager->onModal = [this, &area](cIKWWin* dialog) -> Sint32 {
+    manager->onModal = [this, &area](cIKWWin* dialog) -> Sint32
+    {
         dialog->GetArea(area);
         // As the manager's modal run does, the dialog joins the root for the run.
         root->AddChild(dialog);

@@ -56,8 +56,7 @@ protected:
     void Choose(Sint32 item)
     {
         cKWRefPtr<cIKWWinCombo> combo;
-        ASSERT_TRUE(
-            chooser->GetChildByIDAs(kVYRChooserComboID, kKWWinComboIID, combo.AsPPVoid()));
+        ASSERT_TRUE(chooser->GetChildByIDAs(kVYRChooserComboID, kKWWinComboIID, combo.AsPPVoid()));
         combo->SetSelection(item, false);
         chooser->OnNotification(kKWWinComboSelectionNotification, kVYRChooserComboID);
     }

@@ -1,13 +1,13 @@
-#include "editors/properties/cVYRWinResourceBrowser.h"
-#include "editors/properties/cVYRWinPropertyChooser.h"
-#include "editors/properties/cVYRWinResourceKeyForm.h"
 #include "editors/properties/cIVYRPropertyValueEditor.h"
-#include "ui/controls/cIKWWinText.h"
+#include "editors/properties/cVYRWinPropertyChooser.h"
+#include "editors/properties/cVYRWinResourceBrowser.h"
+#include "editors/properties/cVYRWinResourceKeyForm.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWDBSegmentDirectoryFiles.h"
 #include "tests/editors/PropertyEditorFixture.h"
 #include "tests/resdb/FolderSegmentFixture.h"
 #include "ui/controls/cIKWWinCombo.h"
+#include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 
@@ -106,8 +106,8 @@ protected:
     void ChooseCategory(Sint32 item)
     {
         cKWRefPtr<cIKWWinCombo> combo;
-        ASSERT_TRUE(browser->GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID,
-                                            combo.AsPPVoid()));
+        ASSERT_TRUE(
+            browser->GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID, combo.AsPPVoid()));
         combo->SetSelection(item, false);
         browser->OnNotification(kKWWinComboSelectionNotification, kVYRBrowserCategoryComboID);
     }
@@ -164,8 +164,8 @@ TEST_F(ResourceBrowser, CategoriesComeFromTheFileAndPassTheFilters)
     // Cohorts of one group only: the one category, in a 150-pixel column.
     Open(450, 350, kKWCohortType, 0x200);
     cKWRefPtr<cIKWWinCombo> combo;
-    ASSERT_TRUE(browser->GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID,
-                                        combo.AsPPVoid()));
+    ASSERT_TRUE(
+        browser->GetChildByIDAs(kVYRBrowserCategoryComboID, kKWWinComboIID, combo.AsPPVoid()));
     cPXString item;
     ASSERT_TRUE(combo->GetItemText(0, item));
     EXPECT_STREQ(item.ToChar(), "Parks Cohort");
@@ -192,8 +192,7 @@ TEST_F(ResourceBrowser, InstancesAreNamedSortedAndShownOnTheRight)
     Named(ExemplarKey(0x0a), nullptr);
     Named(ExemplarKey(4, 0x300), "Oak");
     Open(900, 500);
-    EXPECT_EQ(Instances(),
-              (std::vector<std::string>{"0x0000000A", "0x0000001F", "Meadow", "Zoo"}));
+    EXPECT_EQ(Instances(), (std::vector<std::string>{"0x0000000A", "0x0000001F", "Meadow", "Zoo"}));
     EXPECT_EQ(Selected(), ExemplarKey(0x0a));
     cVYRWinExemplarEditor* shown = browser->GetShownWindow();
     ASSERT_TRUE(shown);
@@ -203,8 +202,8 @@ TEST_F(ResourceBrowser, InstancesAreNamedSortedAndShownOnTheRight)
     cKWRefPtr<cIKWWinGrid> grid;
     browser->GetChildByIDAs(kVYRBrowserInstanceGridID, kKWWinGridIID, grid.AsPPVoid());
     grid->SelectOnly(0, 2);
-    browser->DoWinMsg({kKWWinGridNotifySelChange, reinterpret_cast<std::uintptr_t>(grid.get()),
-                       0, 0});
+    browser->DoWinMsg(
+        {kKWWinGridNotifySelChange, reinterpret_cast<std::uintptr_t>(grid.get()), 0, 0});
     EXPECT_EQ(shown->GetResourceKey(), ExemplarKey(2));
     // A refresh keeps the selected key; one whose key is gone selects the first row.
     browser->RefreshInstances();
@@ -274,7 +273,8 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
     ChooseCategory(4);
     // The form is answered as a developer would: a name, then the first button.
     std::string typed = "My park 2";
-    manager->onModal = [this, &typed](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this, &typed](cIKWWin* window) -> Sint32
+    {
         root->AddChild(window);
         auto* form = static_cast<cVYRWinResourceKeyForm*>(window);
         cKWRefPtr<cIKWWinTextEdit> name;
@@ -294,7 +294,8 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
 
     // A name made to leave the folder stays in it; a taken file name is never replaced.
     typed = "../x";
-    manager->onModal = [this, &typed](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this, &typed](cIKWWin* window) -> Sint32
+    {
         root->AddChild(window);
         auto* form = static_cast<cVYRWinResourceKeyForm*>(window);
         form->DoWinMsg({kKWSpinnerChanged, kVYRKeyFormInstanceSpinnerID, 2, 0});
@@ -312,7 +313,8 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
     EXPECT_FALSE(fs::exists(folder / "x"));
     EXPECT_FALSE(fs::exists(folder / "x_00000002.xmpl"));
     typed = "../x";
-    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this](cIKWWin* window) -> Sint32
+    {
         root->AddChild(window);
         auto* form = static_cast<cVYRWinResourceKeyForm*>(window);
         form->DoWinMsg({kKWSpinnerChanged, kVYRKeyFormInstanceSpinnerID, 3, 0});
@@ -333,8 +335,8 @@ TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
 
     // Cancelled, or for a taken key, nothing is made.
     manager->onModal = [](cIKWWin*) -> Sint32 { return 1; };
-    const size_t before = std::distance(fs::directory_iterator(folder / "Parks"),
-                                        fs::directory_iterator());
+    const size_t before =
+        std::distance(fs::directory_iterator(folder / "Parks"), fs::directory_iterator());
     EXPECT_TRUE(browser->OnCommand(kVYRBrowserAddResourceID));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Parks"), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(before));
@@ -356,7 +358,8 @@ TEST_F(ResourceBrowser, TheShownWindowAssignsACohortInASecondBrowserAndAddsChose
 
     // The picker lists the cohorts of the window's cohort group only, read-only.
     std::vector<std::string> offered;
-    manager->onModal = [this, &offered](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this, &offered](cIKWWin* window) -> Sint32
+    {
         const cKWRefPtr<cIKWWin> hold(window);
         root->AddChild(window);
         EXPECT_EQ(window->GetWidth(), 500);
@@ -383,7 +386,8 @@ TEST_F(ResourceBrowser, TheShownWindowAssignsACohortInASecondBrowserAndAddsChose
     EXPECT_STREQ(parentText->GetWindow()->GetCaption().ToChar(), "Shade");
 
     // "Add New Property" takes what the chooser wrote.
-    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this](cIKWWin* window) -> Sint32
+    {
         const cKWRefPtr<cIKWWin> hold(window);
         root->AddChild(window);
         auto* chooser = static_cast<cVYRWinPropertyChooser*>(window);
@@ -459,7 +463,8 @@ TEST_F(ResourceBrowser, SavingWritesTheFolderFileAndNamesItOnTheFileLine)
     AddFolderSegment();
     Open(900, 500);
     ChooseCategory(4);
-    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this](cIKWWin* window) -> Sint32
+    {
         const cKWRefPtr<cIKWWin> hold(window);
         root->AddChild(window);
         auto* form = static_cast<cVYRWinResourceKeyForm*>(window);
@@ -494,8 +499,7 @@ TEST_F(ResourceBrowser, SavingWritesTheFolderFileAndNamesItOnTheFileLine)
     EXPECT_EQ(value, 12u);
     // The file line names the resource's file in its folder.
     cKWRefPtr<cIKWWinText> line;
-    ASSERT_TRUE(root->FindWindowByIDAs(kVYRBrowserFileNameTextID, kKWWinTextIID,
-                                       line.AsPPVoid()));
+    ASSERT_TRUE(root->FindWindowByIDAs(kVYRBrowserFileNameTextID, kKWWinTextIID, line.AsPPVoid()));
     cPXString file;
     loose->GetFileName(key, file);
     EXPECT_STREQ(line->GetWindow()->GetCaption().ToChar(), file.ToChar());
@@ -507,7 +511,8 @@ TEST_F(ResourceBrowser, AFolderThatWouldLoseTheKeyByTheNewNameKeepsTheFilesOwn)
     AddFolderSegment(false);
     Open(900, 500);
     ChooseCategory(4);
-    manager->onModal = [this](cIKWWin* window) -> Sint32 {
+    manager->onModal = [this](cIKWWin* window) -> Sint32
+    {
         const cKWRefPtr<cIKWWin> hold(window);
         root->AddChild(window);
         auto* form = static_cast<cVYRWinResourceKeyForm*>(window);

@@ -25,8 +25,7 @@ protected:
     }
     Uint32 Find(Uint32 current, Sint32 requested)
     {
-        return VYRFindFreeInstance(resources->manager, ExemplarKey(current, kFormGroup),
-                                   requested);
+        return VYRFindFreeInstance(resources->manager, ExemplarKey(current, kFormGroup), requested);
     }
     cKWRefPtr<cVYRWinResourceKeyForm> Open(Uint32 instance = 1)
     {
@@ -78,8 +77,7 @@ TEST_F(ResourceKeyForm, TheFreeInstanceSearchStepsTowardsTheRequestAndWraps)
         {3, 70000, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Find(c.current, c.requested), c.expected)
-            << c.current << " to " << c.requested;
+        EXPECT_EQ(Find(c.current, c.requested), c.expected) << c.current << " to " << c.requested;
 }
 
 TEST_F(ResourceKeyForm, WithEveryInstanceTakenTheSearchEndsOnTheRequestedOne)
@@ -130,14 +128,15 @@ TEST_F(ResourceKeyForm, TheFormShowsTheKeyAndFollowsTheTypedAndSpunInstance)
     std::vector<std::string> captions;
     form->EnumChildren(
         kKWWinIID,
-        [](cIKWWin*, Uint32, void* child, void* context) {
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
             static_cast<std::vector<std::string>*>(context)->push_back(
                 static_cast<cIKWWin*>(child)->GetCaption().ToChar());
             return true;
         },
         &captions);
-    for (const char* shown : {"Group:", "0x00000100", "Type:", "0x6534284A", "Instance:", "Name:",
-                              "File:"})
+    for (const char* shown :
+         {"Group:", "0x00000100", "Type:", "0x6534284A", "Instance:", "Name:", "File:"})
         EXPECT_NE(std::find(captions.begin(), captions.end(), shown), captions.end()) << shown;
     cIKWWin* done = form->GetChildByID(kVYRKeyFormDoneID);
     ASSERT_TRUE(done);

@@ -82,8 +82,8 @@ TEST_F(ValueDialog, ListsGrowAndShrinkByOneButThePropertyChangesOnlyOnOkay)
     EXPECT_EQ(Words(property->GetPropertyValue()), (std::vector<Uint32>{5, 6, 7}));
     // The rebuilt editor is the one whose fields are read.
     cKWRefPtr<cIKWWinTextEdit> last;
-    ASSERT_TRUE(dialog->GetValueEditor()->GetWindow()->GetChildByIDAs(
-        0x5a293907, kKWWinTextEditIID, last.AsPPVoid()));
+    ASSERT_TRUE(dialog->GetValueEditor()->GetWindow()->GetChildByIDAs(0x5a293907, kKWWinTextEditIID,
+                                                                      last.AsPPVoid()));
     last->SetTextString(cPXString("8"), false);
     dialog->OnCommand(kVYRValueDialogOkayID);
     EXPECT_EQ(Words(property->GetPropertyValue()), (std::vector<Uint32>{5, 6, 7, 8}));

@@ -190,8 +190,7 @@ TEST_F(ValueEditors, TypedTextsReadBackByTheirClassesReaders)
     cPXString out;
     ASSERT_TRUE(stored.GetString(out));
     EXPECT_STREQ(out.ToChar(), "new text");
-    cKWRefPtr<cIVYRPropertyValueEditor> blank =
-        Make(kVYRStringValueEditorCID, 0x999, cKWVariant());
+    cKWRefPtr<cIVYRPropertyValueEditor> blank = Make(kVYRStringValueEditorCID, 0x999, cKWVariant());
     blank->StoreValue(stored);
     EXPECT_EQ(stored.GetType(), cKWVariant::kTypeString);
     ASSERT_TRUE(stored.GetString(out));
@@ -283,20 +282,29 @@ TEST_F(ValueEditors, SpinnersAndValueMapsOfferTheirValues)
         std::vector<std::string> items;
         Uint32 stored;
     } cases[] = {
-        {kVYRUint32ChoiceEditorCID, 0x31, cKWVariant(Uint32{20}), 0x46c60dbf, 1,
-         {"Ten", "Twenty"}, 20},
-        {kVYRUint32ChoiceEditorCID, 0x31, cKWVariant(Uint32{15}), 0x46c60dbf, 0,
-         {"Ten", "Twenty"}, 10},
-        {kVYRUint8ChoiceEditorCID, 0x32, _Values<Uint8>(0x8002, {9, 3}), 0xc7c34b1b, 0, {"Low"},
-         3},
+        {kVYRUint32ChoiceEditorCID,
+         0x31,
+         cKWVariant(Uint32{20}),
+         0x46c60dbf,
+         1,
+         {"Ten", "Twenty"},
+         20},
+        {kVYRUint32ChoiceEditorCID,
+         0x31,
+         cKWVariant(Uint32{15}),
+         0x46c60dbf,
+         0,
+         {"Ten", "Twenty"},
+         10},
+        {kVYRUint8ChoiceEditorCID, 0x32, _Values<Uint8>(0x8002, {9, 3}), 0xc7c34b1b, 0, {"Low"}, 3},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.stored);
         cKWRefPtr<cIVYRPropertyValueEditor> editor = Make(c.classId, c.propertyId, c.value);
         cKWRefPtr<cIKWWinCombo> combo;
-        ASSERT_TRUE(editor->GetWindow()->GetChildByIDAs(c.comboId, kKWWinComboIID,
-                                                        combo.AsPPVoid()));
+        ASSERT_TRUE(
+            editor->GetWindow()->GetChildByIDAs(c.comboId, kKWWinComboIID, combo.AsPPVoid()));
         EXPECT_EQ(combo->GetSelectionIndex(), c.selected);
         std::vector<std::string> items;
         cPXString item;
