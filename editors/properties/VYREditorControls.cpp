@@ -7,6 +7,7 @@
 #include "resdb/cKWNamedResourceKey.h"
 #include "ui/builder/cIKWWinBuilder.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinFlatRect.h"
 #include "ui/controls/cIKWWinSpinner.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
@@ -145,4 +146,21 @@ void VYREditorCloseDialog(cIKWWin* dialog, Uint32 result)
     // The words are pointer-wide, so the dialog travels whole.
     dialog->SendWinMsg(dialog->GetParent(),
                        {kKWWinMsgDestroyWindow, reinterpret_cast<std::uintptr_t>(dialog), 0, 0});
+}
+
+void VYREditorAddFrame(cIKWWin* window)
+{
+    cIKWCOM* com = KWGetCOM();
+    cKWRefPtr<cIKWWinFlatRect> frame;
+    if (!window || !com ||
+        !com->GetClassObject(kKWWinFlatRectCID, kKWWinFlatRectIID, frame.AsPPVoid()) || !frame)
+        return;
+    cIKWWin* rect = frame->GetWindow();
+    rect->SetArea(0, 0, window->GetWidth(), window->GetHeight());
+    rect->SetFillColor(224, 224, 224);
+    rect->SetFlag(kKWWinFlagSortable, false);
+    frame->SetAllEdgeColorsPixel(window->MapColor(0, 0, 0) & 0xffff);
+    frame->SetStyle(kKWWinFlatRectLeft | kKWWinFlatRectTop | kKWWinFlatRectRight |
+                    kKWWinFlatRectBottom);
+    window->AddChild(rect);
 }

@@ -30,3 +30,7 @@ void VYREditorCloseDialog(cIKWWin* dialog, Uint32 result);
 
 // The picture of the editors' image key {0, group, instance}, or null when it does not resolve.
 cKWRefPtr<cIKWUnknown> VYREditorButtonImage(Uint32 imageInstance, Uint32 imageGroup);
+
+// A light grey flat rectangle in a thin black frame over the whole window, as its first child;
+// nothing when the control cannot be made.
+void VYREditorAddFrame(cIKWWin* window);

@@ -2,6 +2,8 @@
 
 #include "editors/properties/cVYRColorValueFormatter.h"
 #include "editors/properties/cVYRExemplarRegistry.h"
+#include "editors/properties/cVYRWinResourceBrowser.h"
+#include "editors/properties/cVYRWinValueEditor.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cKWFrameWork.h"
@@ -33,6 +35,8 @@ const sEditorClass kEditorClasses[] = {
     {kVYRColorValueFormatterCID, cVYRColorValueFormatter::Create},
     {kVYRBillboardResourceFactoryID, cVYRBillboardResourceFactory::Create},
     {kKWCommandFileParserCID, cKWCommandFileParser::Create},
+    {kVYRResourceBrowserCID, cVYRWinResourceBrowser::Create},
+    {kVYRResourceKeyEditorCID, cVYRWinResourceKeyEditor::Create},
 };
 
 } // namespace
@@ -40,6 +44,8 @@ const sEditorClass kEditorClasses[] = {
 cVYREditorCOMDirector::cVYREditorCOMDirector()
 {
     for (const sEditorClass& entry : kEditorClasses)
+        RegisterClass(entry.classId, entry.create);
+    for (const sVYRValueEditorClass& entry : VYRValueEditorClasses())
         RegisterClass(entry.classId, entry.create);
 }
 

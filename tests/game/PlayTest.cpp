@@ -2731,3 +2731,59 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+namespace
+{
+
+const sCityPlay& BrowserPlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-browser",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.KWWinCreateWindow(\"0x0a368ed1\", 0, \"0x8a368ed0\")\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n"
+        "vyrapp.KWWinClickButton(\"0xda0adbad\", 0)\n"
+        "vyrapp.GameDelay(\"frames\", 10)\n",
+        0, "-Developer");
+    return play;
+}
+const bool kBrowserPlayPrefetched = PrefetchPlay([] { BrowserPlay(); });
+
+} // namespace
+
+// A developer opens the resource browser in a city through its layout: the left column lists
+// the categories of "Sys/Ingred.ini" and the first category's exemplars, the right side the
+// chosen one's properties; "Edit Selected Property" opens the value dialog on the first row.
+TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialog)
+{
+    const sCityPlay& play = BrowserPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
+    const sScreen& screen = play.screen;
+    const auto dark = [&screen](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+    {
+        size_t count = 0;
+        for (Uint32 y = top; y < bottom; ++y)
+            for (Uint32 x = left; x < right; ++x)
+                count += (screen.At(x, y) & 0xff) < 0x60 && ((screen.At(x, y) >> 8) & 0xff) < 0x60;
+        return count;
+    };
+    // Beside the dialog: the first category's exemplar selected in navy, the property list's
+    // heading, its grey panel and its button pictures.
+    EXPECT_EQ(screen.At(100, 163), 0x000080u) << std::hex << screen.At(100, 163);
+    EXPECT_GT(dark(237, 26, 337, 38), 40u) << "no \"Exemplar Properties\" heading";
+    EXPECT_EQ(screen.At(560, 380), 0xe0e0e0u) << std::hex << screen.At(560, 380);
+    EXPECT_NE(screen.At(590, 410), 0xe0e0e0u) << "no button picture";
+    // The value dialog over the middle on the first row, the sea level: its grey, the value's
+    // white field, the property's description and the "Okay" picture.
+    EXPECT_EQ(screen.At(300, 250), 0xe0e0e0u) << std::hex << screen.At(300, 250);
+    EXPECT_EQ(screen.At(300, 80), 0xffffffu) << std::hex << screen.At(300, 80);
+    EXPECT_GT(dark(127, 391, 260, 403), 60u) << "no description";
+    EXPECT_GT(dark(132, 74, 165, 86), 10u) << "no value in the field";
+    EXPECT_NE(screen.At(500, 399), 0xe0e0e0u) << "no \"Okay\" picture";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

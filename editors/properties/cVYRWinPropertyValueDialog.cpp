@@ -1,0 +1,191 @@
+#include "editors/properties/cVYRWinPropertyValueDialog.h"
+
+#include "editors/properties/VYREditorControls.h"
+#include "editors/properties/VYRKeyTexts.h"
+#include "editors/properties/VYRPropertyEditorFactory.h"
+#include "editors/properties/cIVYRPropertyValueEditor.h"
+#include "editors/properties/cVYRWinEditorPanel.h"
+#include "resdb/cIKWProperty.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinText.h"
+#include "util/KWRect.h"
+#include "util/cKWVariant.h"
+#include "util/cPXString.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+// The element types whose lists "Add Value" and "Remove Value" change; 64-bit lists stay.
+bool _IsResizableType(Uint16 type)
+{
+    switch (type)
+    {
+        case cKWVariant::kTypeBool:
+        case cKWVariant::kTypeUint8:
+        case cKWVariant::kTypeSint8:
+        case cKWVariant::kTypeUint16:
+        case cKWVariant::kTypeSint16:
+        case cKWVariant::kTypeUint32:
+        case cKWVariant::kTypeSint32:
+        case cKWVariant::kTypeFloat32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+} // namespace
+
+cVYRWinPropertyValueDialog::cVYRWinPropertyValueDialog(cIKWProperty* property) : mProperty(property)
+{
+}
+
+void cVYRWinPropertyValueDialog::_AddButton(Sint32& x, Sint32& y, Uint32 image, Uint32 id,
+                                            const char* caption)
+{
+    cKWRefPtr<cIKWWinBtn> button;
+    VYREditorCreateButton(button.AsOutParam(), image, kVYREditorButtonImageGroup, id,
+                          cPXString(caption));
+    if (!button)
+        return;
+    cIKWWin* window = button->GetWindow();
+    if (id == kVYRValueDialogOkayID)
+        y -= window->GetHeight();
+    x -= window->GetWidth();
+    window->MoveTo(x, y);
+    AddChild(window);
+    x -= 5;
+}
+
+bool cVYRWinPropertyValueDialog::Init()
+{
+    if (GetFlag(kKWWinFlagInitialized))
+        return true;
+    SetFlag(kKWWinFlagSortable, false);
+    SetFlag(kKWWinFlagPixelBuffer, true);
+    SetFillColor(224, 224, 224);
+    const Sint32 width = GetWidth();
+    const Sint32 height = GetHeight();
+    Sint32 x = width - 5;
+    Sint32 y = height - 5;
+    const Uint32 id = mProperty ? mProperty->GetPropertyID() : 0;
+    _AddButton(x, y, 0x2001, kVYRValueDialogOkayID, "Okay");
+    _AddButton(x, y, 0x2007, kVYRValueDialogCancelID, "Cancel");
+    if (VYRIsVariableListProperty(id))
+    {
+        _AddButton(x, y, 0x2010, kVYRValueDialogAddValueID, "Add Value");
+        _AddButton(x, y, 0x2011, kVYRValueDialogRemoveValueID, "Remove Value");
+    }
+    // x is 5 left of the leftmost button.
+    cPXString help;
+    VYRPropertyHelpText(id, help);
+    cKWRefPtr<cIKWWinText> label;
+    VYREditorCreateLabel(label.AsOutParam(), help, MapColor(0, 0, 0), nullptr);
+    if (label)
+    {
+        label->GetWindow()->SetArea(5, y, x + 5, height - 5);
+        label->SetFlag(kKWWinTextFlagOpaque, true);
+        AddChild(label->GetWindow());
+    }
+    if (mProperty && mProperty->GetPropertyValue())
+    {
+        const cKWVariant value(*mProperty->GetPropertyValue());
+        _MakeEditor(value, KWRect{5, 5, width - 5, y});
+    }
+    return KWWin::Init();
+}
+
+void cVYRWinPropertyValueDialog::_MakeEditor(const cKWVariant& value, const KWRect& area)
+{
+    mpValueEditor = nullptr;
+    void* raw = nullptr;
+    if (!mProperty ||
+        !CreatePropertyEditor(mProperty->GetPropertyID(), &value, kVYRPropertyValueEditorIID, &raw))
+        return;
+    cKWRefPtr<cIVYRPropertyValueEditor> editor;
+    editor.Attach(static_cast<cIVYRPropertyValueEditor*>(raw));
+    cIKWWin* window = editor->GetWindow();
+    window->SetAreaRect(area);
+    // The child list keeps the editor; the dialog's pointer holds no reference.
+    if (AddChild(window))
+        mpValueEditor = editor.get();
+}
+
+bool cVYRWinPropertyValueDialog::OnDraw()
+{
+    cIKWBitmap* surface = GetDrawSurface();
+    if (surface && surface->Lock(kKWWinLockFill))
+    {
+        surface->FillRect(0, &GetDrawRect(), nullptr);
+        surface->Unlock(kKWWinLockFill);
+    }
+    return true;
+}
+
+bool cVYRWinPropertyValueDialog::OnNotification(Uint32 code, Uint32 data)
+{
+    if (code != kKWWinBtnMsgClicked)
+        return false;
+    return OnCommand(data);
+}
+
+void cVYRWinPropertyValueDialog::_ResizeList(bool grow)
+{
+    cKWVariant value;
+    mpValueEditor->StoreValue(value);
+    const Uint16 element = static_cast<Uint16>(value.GetType() & ~cKWVariant::kTypeArray);
+    if (!_IsResizableType(element))
+        return;
+    const Uint32 count = value.IsArray() ? value.GetCount() : 1;
+    if (!grow && count <= 1)
+        return;
+    const Uint32 size = cKWVariant::GetElementSize(element);
+    const Uint32 newCount = grow ? count + 1 : count - 1;
+    // The new element is zero: false, 0 or 0.0.
+    std::vector<Uint8> buffer(static_cast<size_t>(newCount) * size + 1, 0);
+    const Uint8* old = value.IsArray() ? static_cast<const Uint8*>(value.GetArrayData())
+                                       : reinterpret_cast<const Uint8*>(value.GetUint8Address());
+    const Uint32 kept = grow ? count : newCount;
+    if (old)
+        std::copy(old, old + static_cast<size_t>(kept) * size, buffer.begin());
+    cKWVariant resized;
+    resized.SetArray(element | cKWVariant::kTypeArray, buffer.data(), newCount);
+    KWRect area;
+    const cKWRefPtr<cIKWWin> oldWindow(mpValueEditor->GetWindow());
+    oldWindow->GetArea(area);
+    mpValueEditor = nullptr;
+    RemoveChild(oldWindow);
+    oldWindow->Shutdown();
+    _MakeEditor(resized, area);
+}
+
+bool cVYRWinPropertyValueDialog::OnCommand(Uint32 buttonId)
+{
+    switch (buttonId)
+    {
+        case kVYRValueDialogOkayID:
+            if (mpValueEditor && mProperty)
+            {
+                cKWVariant value;
+                mpValueEditor->StoreValue(value);
+                mProperty->SetPropertyValue(value);
+                VYREditorCloseDialog(this, 1);
+            }
+            else
+                VYREditorCloseDialog(this, 0);
+            return true;
+        case kVYRValueDialogCancelID:
+            VYREditorCloseDialog(this, 0);
+            return true;
+        case kVYRValueDialogAddValueID:
+        case kVYRValueDialogRemoveValueID:
+            if (mpValueEditor)
+                _ResizeList(buttonId == kVYRValueDialogAddValueID);
+            return true;
+        default:
+            return true;
+    }
+}
