@@ -350,13 +350,3 @@ void cVYRQueryTool::RebuildRouteOverlay(const Sint32 (&)[4])
 {
     // Waits for gameui/query/: the routes through the query cell rectangle are drawn again.
 }
-
-void cVYRQueryTool::AppendNetworkText(cIKWString&, cIKWString&)
-{
-    // Waits for gameui/query/: the network piece's text (its type, traffic and capacity).
-}
-
-void cVYRQueryTool::AppendBuildingTrafficText(cIKWString&, cIKWString&, Uint32&)
-{
-    // Waits for gameui/query/: the building's trips in the traffic query.
-}

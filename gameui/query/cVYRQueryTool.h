@@ -10,6 +10,7 @@ class cIVYRLot;
 class cIVYROccupant;
 class cIVYROccupantFilter;
 class cVYRWinCommonWindow;
+struct sVYRTripRequest;
 
 constexpr Uint32 kVYRQueryControlID = 0xc7af928e;
 constexpr Uint32 kVYRTrafficQueryControlID = 0xc7af928f;
@@ -92,13 +93,27 @@ public:
     void BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32& mainIcon,
                           Uint32& meterIcon, Float32& meterValue) const;
 
-    // The query window of a click, the traffic routes of a pick and the network texts come
-    // with the query windows and the route display.
+    // The query window of a click and the traffic routes of a pick come with the query
+    // windows and the route display.
     void RunCellQuery(Sint32 x, Sint32 y, bool writeReport);
     void ShowRoutesOfPick();
     void RebuildRouteOverlay(const Sint32 (&rect)[4]);
-    void AppendNetworkText(cIKWString& title, cIKWString& body);
-    void AppendBuildingTrafficText(cIKWString& title, cIKWString& body, Uint32& mainIcon);
+
+    // The hover texts of network pieces and of a building's trips; the body is left as it was
+    // when the picked occupant is not of the kind asked.
+    void GetNetworkQueryText(cIKWString& title, cIKWString& body) const;
+    void GetNetworkTrafficQueryText(cIKWString& title, cIKWString& body) const;
+    void GetBuildingTrafficQueryText(cIKWString& title, cIKWString& body, Uint32& icon);
+    // Travellers by travel mode, one "name: count" line each, of the lot's own trips or of
+    // every trip touching the inclusive cell rectangle {x0, z0, x1, z1}.
+    void AppendLotTripsByMode(cIVYRLot* lot, cIKWString& body) const;
+    void AppendAreaTripsByMode(const Sint32 (&rect)[4], cIKWString& body, bool backLeg) const;
+    // The trip's destination cell or a step of the chosen route, of a kind the route filter
+    // lets through, lies in the rectangle.
+    bool PathTouchesRect(const sVYRTripRequest& trip, const Sint32 (&rect)[4],
+                         bool useSecondList) const;
+    // One bit per travel mode that the chosen route's steps use.
+    static Uint32 PathModeMask(const sVYRTripRequest& trip, bool useSecondList);
 
     Uint32 GetMode() const { return mMode; }
     Uint32 GetHoverDelay() const { return mHoverDelay; }
@@ -116,6 +131,8 @@ public:
     cIKWWin* GetCollapsedLegend() const { return mpCollapsedLegend.get(); }
     // The no-position value of the last world position.
     static bool IsNoPosition(const Float32 (&point)[3]);
+    // The on state of the legend's toggle of the trips' other direction.
+    bool IsBackLegShown() const;
 
 protected:
     ~cVYRQueryTool() override;
