@@ -224,8 +224,8 @@ bool cVYRQueryTool::DoControlMessage(cIKWMessage* message)
             break;
         }
         case kMsgTrafficMapChanged:
-            // Waits for gameui/query/: with a route overlay, it is cleared and rebuilt for the
-            // query cell rectangle.
+            // The routes follow the traffic as it changes.
+            RefreshRouteOverlay();
             break;
         default:
             break;

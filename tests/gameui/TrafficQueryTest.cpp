@@ -2,6 +2,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/cVYRQueryTool.h"
+#include "render/overlays/cVYRCellOverlay.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/VYRTripRequest.h"
@@ -16,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -49,6 +53,7 @@ public:
     void OnControlDragBegin() override {}
     Uint32 GetCameraRotation() const override { return 0; }
     Uint32 GetViewMode() const override { return 1; }
+    Uint32 GetZoom() const override { return zoom; }
     bool PickOccupant(Sint32, Sint32, cIVYROccupantFilter* filter, cIVYROccupant** out) override
     {
         *out = nullptr;
@@ -67,6 +72,7 @@ public:
     cIKWWin* GetWindow() override { return window; }
     cIVYROccupant* pointed = nullptr;
     cIKWWin* window = nullptr;
+    Uint32 zoom = 0;
     std::string tipTitle;
     std::string tipBody;
 };
@@ -84,6 +90,14 @@ class cTrafficDebugApp final : public cFakeAppBase
 {
 public:
     bool GetDeveloperFlag() const override { return true; }
+};
+
+// Ground that rises one unit every 16 along x, with the sea at 2.
+class cSlopeTerrain final : public cFakeTerrain
+{
+public:
+    Float32 GetAltitude(Float32 x, Float32) const override { return x / 16.0f; }
+    Float32 GetSeaLevel() const override { return 2.0f; }
 };
 
 // Connections to the neighbours that bring trips into the city.
@@ -114,6 +128,7 @@ protected:
             static_cast<cIVYRTrafficSimulator*>(traffic.get());
         city->subsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
         city->subsystems[kVYRSubsystemPlumbingSimulator] = &plumbing;
+        city->subsystems[kVYRSubsystemTerrain] = &ground;
         CacheCitySubsystems();
         EXPECT_TRUE(
             manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
@@ -138,9 +153,9 @@ protected:
         view.pointed = nullptr;
         VYRSetCachedView3DWin(nullptr);
         neighbours.real.clear();
-        for (eVYRCitySubsystem slot : {kVYRSubsystemTrafficSimulator,
-                                       kVYRSubsystemNeighborsSimulator,
-                                       kVYRSubsystemPlumbingSimulator})
+        for (eVYRCitySubsystem slot :
+             {kVYRSubsystemTrafficSimulator, kVYRSubsystemNeighborsSimulator,
+              kVYRSubsystemPlumbingSimulator, kVYRSubsystemTerrain})
             city->subsystems[slot] = nullptr;
         CacheCitySubsystems();
         manager->RemoveSegment(texts);
@@ -191,6 +206,7 @@ protected:
     cTrafficQueryView view;
     cTripNeighbors neighbours;
     cPipeCounts plumbing;
+    cSlopeTerrain ground;
     cKWRefPtr<cVYRQueryTool> tool;
     cKWRefPtr<cKWTextResourceFactory> textFactory{new cKWTextResourceFactory};
     cKWRefPtr<cTestSegment> texts{new cTestSegment(1)};
@@ -359,4 +375,266 @@ TEST_F(TrafficQuery, AnAreasTripsAreThoseOfItsLotAndThoseWhoseRoutesCrossIt)
     EXPECT_STREQ(title.ToChar(), "Visitors");
     EXPECT_EQ(icon, 0x14416209u);
     EXPECT_STREQ(body.ToChar(), "Subway riders: 9");
+}
+
+namespace
+{
+
+// One line of the route display, as the overlay keeps it.
+struct sRouteLine
+{
+    Uint32 colour;
+    Uint32 flags;
+    Float32 height;
+    std::vector<std::array<Float32, 3>> points;
+};
+
+// The cell centre (x, z) in world units, at the height.
+std::array<Float32, 3> At(Sint32 x, Sint32 z, Float32 y)
+{
+    return {x * 16.0f + 8.0f, y, z * 16.0f + 8.0f};
+}
+
+class TrafficRoutes : public TrafficQuery
+{
+protected:
+    // The lines drawn, in order of their first point along x then z.
+    std::vector<sRouteLine> Lines() const
+    {
+        std::vector<sRouteLine> lines;
+        const cVYRCellOverlay* overlay = tool ? tool->GetRouteOverlay() : nullptr;
+        if (!overlay)
+            return lines;
+        for (const cVYRCellOverlay::sPath& path : overlay->GetPaths())
+        {
+            sRouteLine line{path.colour, path.flags, path.key, {}};
+            for (const Vec3& p : path.points)
+                line.points.push_back({p.x, p.y, p.z});
+            lines.push_back(line);
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const sRouteLine& a, const sRouteLine& b) {
+            if (a.points.empty() || b.points.empty())
+                return a.points.size() < b.points.size();
+            return std::make_pair(a.points[0][0], a.points[0][2]) <
+                   std::make_pair(b.points[0][0], b.points[0][2]);
+        });
+        return lines;
+    }
+    // The opacities of the lines drawn, each once.
+    std::set<Uint32> Alphas() const
+    {
+        std::set<Uint32> alphas;
+        for (const sRouteLine& line : Lines())
+            alphas.insert(line.colour >> 24);
+        return alphas;
+    }
+    // An empty overlay for the polyline to draw into: no trip passes cell (60, 60).
+    void EmptyOverlay()
+    {
+        Start(1);
+        const Sint32 nowhere[4] = {60, 60, 60, 60};
+        tool->RebuildRouteOverlay(nowhere);
+        ASSERT_NE(tool->GetRouteOverlay(), nullptr);
+        ASSERT_TRUE(Lines().empty());
+    }
+    void Draw(const sVYRTripRequest& trip, bool useSecondList = false, Uint32 kinds = ~0u)
+    {
+        const Sint32 source[4] = {4, 10, 4, 10};
+        const Float32 centre[3] = {4 * 16.0f + 8.0f, 0.0f, 10 * 16.0f + 8.0f};
+        tool->BuildRoutePolyline(source, trip, centre, useSecondList, kinds);
+    }
+};
+
+} // namespace
+
+TEST_F(TrafficRoutes, EachModeDrawsItsOwnLineFromCellToCell)
+{
+    EmptyOverlay();
+    // Walk to the car, drive two cells, walk the rest to the destination at (10, 10); the ground
+    // rises one unit a cell, and cars ride 3 above it.
+    sVYRTripRequest trip = Trip({{5, 10, 0}, {6, 10, 0}, {7, 10, 1}, {8, 10, 1}, {9, 10, 0}}, 0, 0);
+    trip.destX = 10;
+    trip.destZ = 10;
+    Draw(trip);
+    std::vector<sRouteLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    // A walk ends where the car takes over, at the car's height there.
+    EXPECT_EQ(lines[0].points, (std::vector<std::array<Float32, 3>>{At(5, 10, 5.5f),
+                                                                    At(7, 10, 10.5f)}));
+    EXPECT_EQ(lines[0].colour, 0x3fff00d2u) << "no counted trip: alpha 63";
+    EXPECT_EQ(lines[0].flags, 2u) << "the arrow at the end";
+    EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(7, 10, 10.5f),
+                                                                    At(9, 10, 9.5f)}));
+    EXPECT_EQ(lines[1].colour, 0x3f0cd21au);
+    EXPECT_FLOAT_EQ(lines[1].height, 3.0f);
+    // The last walk reaches the destination's centre at the height of its last point.
+    EXPECT_EQ(lines[2].points, (std::vector<std::array<Float32, 3>>{At(9, 10, 9.5f),
+                                                                    At(10, 10, 9.5f)}));
+
+    // Without cars the walk still closes at the car's first cell; the drive adds nothing.
+    tool->GetRouteOverlay()->Clear();
+    Draw(trip, false, ~(1u << 1));
+    lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points.back(), At(7, 10, 10.5f));
+    EXPECT_EQ(lines[1].points.front(), At(9, 10, 9.5f));
+}
+
+TEST_F(TrafficRoutes, BusierPathsDrawMoreOpaque)
+{
+    EmptyOverlay();
+    const std::pair<Uint32, Uint32> cases[] = {{0, 63}, {1, 111}, {2, 147}, {3, 174}, {200, 255}};
+    for (const auto& [trips, alpha] : cases)
+    {
+        tool->GetRouteOverlay()->Clear();
+        Draw(Trip({{5, 10, 1}}, trips, 0));
+        ASSERT_FALSE(Lines().empty()) << trips;
+        EXPECT_EQ(Lines()[0].colour >> 24, alpha) << trips << " trips";
+    }
+}
+
+TEST_F(TrafficRoutes, TheOtherDirectionWalksTheReturnPathOrTheWayOutBackwards)
+{
+    EmptyOverlay();
+    sVYRTripRequest trip = Trip({{5, 10, 1}, {6, 10, 1}}, 0, 0);
+    trip.returnRoute = Record({{20, 12, 4}, {21, 12, 4}});
+    trip.destX = 22;
+    trip.destZ = 12;
+    // With a path of its own back, the line runs from the destination to the source's centre.
+    Draw(trip, true);
+    std::vector<sRouteLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].colour, 0x3f1ef5f0u) << "the freight style";
+    EXPECT_EQ(lines[0].flags, 2u);
+    EXPECT_EQ(lines[0].points.front(), At(20, 12, 20.5f));
+    EXPECT_EQ(lines[0].points.back(), At(4, 10, 21.5f))
+        << "ends at the given point, as high as the last step";
+
+    // A trip without one walks out backwards, the arrow at the first point.
+    trip.flags |= 0x01;
+    tool->GetRouteOverlay()->Clear();
+    Draw(trip, true);
+    lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].flags, 1u);
+    EXPECT_EQ(lines[0].points.front(), At(5, 10, 8.5f));
+}
+
+TEST_F(TrafficRoutes, DamagedStepsDrawNothing)
+{
+    EmptyOverlay();
+    // A code past the travel modes ends the running line; the next car step starts anew.
+    sVYRTripRequest trip = Trip({{5, 10, 1}, {6, 10, 12}, {7, 10, 1}}, 0, 0);
+    trip.destX = 8;
+    trip.destZ = 10;
+    Draw(trip);
+    std::vector<sRouteLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points, (std::vector<std::array<Float32, 3>>{At(5, 10, 8.5f)}));
+    EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(7, 10, 10.5f),
+                                                                    At(8, 10, 10.5f)}));
+    EXPECT_EQ(cVYRQueryTool::PathModeMask(trip, false), 1u << 1) << "the bad code is no mode";
+
+    // Steps beyond the city's 64 cells draw nothing there, nor the end outside it.
+    tool->GetRouteOverlay()->Clear();
+    trip = Trip({{62, 10, 0}, {63, 10, 1}, {64, 10, 0}, {65, 10, 0}}, 0, 0);
+    trip.destX = 66;
+    trip.destZ = 10;
+    Draw(trip);
+    lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(63, 10, 66.5f)}));
+}
+
+TEST_F(TrafficRoutes, TheModeMaskAndTheGroundUnderARoute)
+{
+    const sVYRTripRequest walkAndSubway = Trip({{5, 10, 0}, {6, 10, 6}, {7, 10, 6}}, 0, 0);
+    EXPECT_EQ(cVYRQueryTool::PathModeMask(walkAndSubway, false), 0x41u);
+    EXPECT_EQ(cVYRQueryTool::PathModeMask(walkAndSubway, true), 0u) << "no return path";
+    struct sCase
+    {
+        Float32 x, z, height;
+    };
+    // Points off the city read the height at its edge; the city is 64 cells of 16.
+    for (const sCase& c : {sCase{-5.0f, 3.0f, 0.0f}, sCase{40.0f, -9.0f, 2.5f},
+                           sCase{5000.0f, 0.0f, 64.0f}, sCase{1024.0f, 2000.0f, 64.0f}})
+        EXPECT_FLOAT_EQ(cVYRQueryTool::GetClampedAltitude(&ground, c.x, c.z), c.height) << c.x;
+}
+
+TEST_F(TrafficRoutes, AClickedBuildingShowsTheTripsThroughItsLot)
+{
+    // Told apart by their opacity: the shop's own trip (63), a drive past it (111), a subway
+    // under it (147) and a drive elsewhere (174).
+    cIVYROccupant& shop = Building(6, 11, {0x1001});
+    cIVYROccupant& station = Building(6, 12, {0x1003});
+    TripsOf(shop) = {Trip({{6, 10, 1}, {7, 10, 1}}, 0, 0)};
+    cIVYROccupant& home = Building(12, 11, {0x1000});
+    TripsOf(home) = {
+        Trip({{11, 11, 1}, {6, 11, 1}, {5, 11, 1}}, 1, 0),
+        Trip({{11, 12, 6}, {6, 12, 6}, {6, 11, 6}, {5, 11, 6}}, 2, 0),
+        Trip({{11, 10, 1}, {3, 10, 1}}, 3, 0),
+    };
+    Start(1);
+    EXPECT_FALSE(tool->ShowRoutesOfPick()) << "nothing picked";
+    HoverOver(&shop);
+    EXPECT_TRUE(tool->OnMouseDown(8, 8, 0));
+    ASSERT_NE(tool->GetRouteOverlay(), nullptr);
+    EXPECT_EQ(Alphas(), (std::set<Uint32>{63, 111}));
+    EXPECT_EQ(tool->GetQueryCellRect()[0], 6);
+    EXPECT_EQ(tool->GetQueryCellRect()[3], 11);
+    EXPECT_FLOAT_EQ(tool->GetRouteOverlay()->GetWidth(), 2.0f);
+
+    // A transport building takes the subway too; the zoom narrows the lines.
+    view.zoom = 5;
+    HoverOver(&station);
+    tool->OnMouseDown(8, 8, 0);
+    EXPECT_EQ(Alphas(), (std::set<Uint32>{147}));
+    EXPECT_EQ(tool->GetRouteKindFilter(), 3u);
+    EXPECT_FLOAT_EQ(tool->GetRouteOverlay()->GetWidth(), 1.2f);
+
+    // The lines follow the traffic as it changes.
+    TripsOf(home)[2] = Trip({{11, 12, 2}, {6, 12, 2}}, 3, 0);
+    view.zoom = 4;
+    cKWRefPtr<cKWMessage> changed = KWCreateMessage(kMsgTrafficMapChanged);
+    tool->DoControlMessage(changed.get());
+    EXPECT_EQ(Alphas(), (std::set<Uint32>{147, 174}));
+    EXPECT_FLOAT_EQ(tool->GetRouteOverlay()->GetWidth(), 1.4f);
+}
+
+TEST_F(TrafficRoutes, AClickedPieceWidensToItsFlaggedSide)
+{
+    cIVYROccupant& home = Building(12, 11, {0x1000});
+    TripsOf(home) = {
+        // Through the cell east of the piece, by car and by subway.
+        Trip({{11, 10, 1}, {9, 10, 1}}, 1, 0),
+        Trip({{11, 10, 6}, {9, 10, 6}}, 2, 0),
+    };
+    struct sCase
+    {
+        const char* what;
+        Uint32 types;
+        Uint32 sideWord;
+        Sint32 rect[4];
+        Uint32 filter;
+        std::set<Uint32> alphas;
+    };
+    const sCase cases[] = {
+        {"a road flagged on side 2", 1u << 0, 0x04u << 16, {8, 10, 9, 10}, 1, {111}},
+        {"the first flagged side counts", 1u << 0, (0x04u << 8) | (0x04u << 16), {8, 9, 8, 10},
+         1, {}},
+        {"a subway takes only its own kind", 1u << 7, 0x06u << 16, {8, 10, 9, 10}, 2, {147}},
+        {"an unflagged piece is its own cell", 1u << 0, 0x02020202u, {8, 10, 8, 10}, 1, {}},
+    };
+    Start(1);
+    for (const sCase& c : cases)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> piece = Piece(c.types, 8, 10);
+        static_cast<cIVYRNetworkOccupant&>(*piece).SetEdgeWord(c.types == 1 ? 0 : 7, c.sideWord);
+        HoverOver(piece->AsOccupant());
+        EXPECT_TRUE(tool->ShowRoutesOfPick()) << c.what;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(tool->GetQueryCellRect()[i], c.rect[i]) << c.what << " " << i;
+        EXPECT_EQ(tool->GetRouteKindFilter(), c.filter) << c.what;
+        EXPECT_EQ(Alphas(), c.alphas) << c.what;
+    }
 }
