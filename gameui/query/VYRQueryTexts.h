@@ -37,3 +37,9 @@ void AppendDemandText(Sint32 x, Sint32 z, cIKWString& text);
 const char* VYRDeveloperTypeName(Uint32 type);
 // The name of a zone type; "Unknown" outside 0 to 15.
 const char* VYRZoneTypeName(Sint32 zoneType);
+
+// Formats a piece of the cell report, cut at 511 characters, into the report being written;
+// dropped while no report is written.
+void QueryDumpPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the report of the cell into "Query.txt" in the current directory, replacing the last.
+void WriteCellQueryReport(Sint32 x, Sint32 z);

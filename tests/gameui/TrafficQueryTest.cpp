@@ -1,6 +1,7 @@
 #include "app/VYRServiceCache.h"
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
+#include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/cVYRQueryTool.h"
 #include "render/overlays/cVYRCellOverlay.h"
 #include "resdb/cKWTextResource.h"
@@ -10,6 +11,7 @@
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/TrafficRouteFixture.h"
 #include "ui/window/KWWin.h"
@@ -19,9 +21,15 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -637,4 +645,198 @@ TEST_F(TrafficRoutes, AClickedPieceWidensToItsFlaggedSide)
         EXPECT_EQ(tool->GetRouteKindFilter(), c.filter) << c.what;
         EXPECT_EQ(Alphas(), c.alphas) << c.what;
     }
+}
+
+namespace
+{
+
+class cReportZones final : public cAuraZones
+{
+public:
+    Sint32 GetZoneType(Sint32 x, Sint32 z) const override
+    {
+        const auto it = zoned.find({x, z});
+        return it == zoned.end() ? 0 : it->second;
+    }
+    std::map<std::pair<Sint32, Sint32>, Sint32> zoned;
+};
+
+// The report goes to the current directory: each test runs in a folder of its own.
+class CellReport : public TrafficQuery
+{
+protected:
+    void SetUp() override
+    {
+        TrafficQuery::SetUp();
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() / ("vh-cell-report-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        city->subsystems[kVYRSubsystemZoneManager] = &zones;
+        city->subsystems[kVYRSubsystemOccupantManager] = occupants.get();
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+        city->subsystems[kVYRSubsystemZoneManager] = nullptr;
+        city->subsystems[kVYRSubsystemOccupantManager] = &civicBuildings;
+        CacheCitySubsystems();
+        occupants->Shutdown();
+        TrafficQuery::TearDown();
+    }
+    std::string Report() const
+    {
+        std::ifstream in(folder / "Query.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    cReportZones zones;
+    // The real occupant manager over the city's 64 cells.
+    cKWRefPtr<cVYROccupantManager> occupants = NewOccupantManager(64);
+    fs::path previous;
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(CellReport, TheReportOfARoadCellInOrder)
+{
+    // Cars pass (5, 10) along x both ways; the road piece there joins its west and east sides,
+    // and a piece of a street under a power line lists neither.
+    const sVYRTrafficCellRect origin{1, 10, 1, 10};
+    traffic->ApplyTripPath(Record({{4, 10, 1}, {5, 10, 1}, {6, 10, 1}}), 12, origin, 21, 10, 2, 3);
+    ASSERT_TRUE(traffic->PublishTurnCounts());
+    cKWRefPtr<cVYRNetworkOccupant> road = Piece(1u << 0, 5, 10);
+    static_cast<cIVYRNetworkOccupant&>(*road).SetEdgeWord(0, 0x00020002);
+    cKWRefPtr<cVYRNetworkOccupant> wires = Piece((1u << 3) | (1u << 5), 5, 10);
+    static_cast<cIVYRNetworkOccupant&>(*wires).SetEdgeWord(3, 0x02020202);
+    ASSERT_TRUE(occupants->InsertOccupant(road->AsOccupant(), 0));
+    ASSERT_TRUE(occupants->InsertOccupant(wires->AsOccupant(), 0));
+    WriteCellQueryReport(5, 10);
+    std::string text = Report();
+    const std::string header = "\n|-----------------------------------------------------------\n"
+                               "| Query info for cell (5, 10) on ";
+    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
+    text.erase(0, text.find('\n', header.size()) + 1);
+    std::string matrices;
+    for (int type = 0; type <= 9; ++type)
+    {
+        matrices += "| Edge Density Matrix for travel type " + std::to_string(type) +
+                    " (total = " + (type == 1 ? "12" : "0") + "):\n";
+        // The turns from the west side to the east, out and back.
+        if (type == 1)
+            matrices += "|   0   0  12   0       0   0   0   0\n"
+                        "|   0   0   0   0       0   0   0   0\n"
+                        "|   0   0   0   0      12   0   0   0\n"
+                        "|   0   0   0   0       0   0   0   0\n";
+    }
+    // Bare ground at (5, 10) with the slope rising one unit a cell; no zone, so no developer
+    // section after the last rule.
+    const std::string expected =
+        "|-----------------------------------------------------------\n"
+        "| Zoned: None\n"
+        "| Altitude: 5.5\n"
+        "| Land value, intrinsic: 0, total: 0 ()\n"
+        "| Slope: 0.0\n"
+        "| Powered: no\n"
+        "| Watered: no\n";
+    const size_t networks = expected.size();
+    EXPECT_EQ(text.substr(0, networks), expected);
+    const std::string lines = text.substr(networks, text.find("| Traffic") - networks);
+    // The two pieces in the manager's order.
+    EXPECT_TRUE(lines == "| Network: Road W E \n| Network: \n" ||
+                lines == "| Network: \n| Network: Road W E \n")
+        << lines;
+    EXPECT_EQ(text.substr(text.find("| Traffic")),
+              "| Traffic Volume: 0   Traffic Congestion: 0\n" + matrices +
+                  "|-----------------------------------------------------------\n");
+    occupants->RemoveOccupant(road->AsOccupant(), false, 0);
+    occupants->RemoveOccupant(wires->AsOccupant(), false, 0);
+}
+
+TEST_F(CellReport, AVacantLotTellsItsFormerOccupantsAndItsBuilding)
+{
+    cIVYROccupant& home = Building(6, 11, {0x1000});
+    cIVYRLot* lot = civicLots.of.at(&home);
+    // Medium-wealth residents moved in and left for lack of water.
+    lot->SetState(3, 2, 0);
+    lot->SetState(4, 0, 3);
+    lot->SetCondition(4);
+    static_cast<cVYRBuildingOccupant&>(home).SetBoundingBox({6 * 16.0f + 2, 0, 11 * 16.0f + 2},
+                                                            {7 * 16.0f - 2, 8, 12 * 16.0f - 2});
+    ASSERT_TRUE(occupants->InsertOccupant(&home, 0));
+    zones.zoned[{6, 11}] = 2;
+    WriteCellQueryReport(6, 11);
+    const std::string text = Report();
+    EXPECT_NE(text.find("| Lot: (6, 11) 1x1, north-facing, state: vacant abandoned, "
+                        "configuration: none\n"
+                        "| Former occupants were medium wealth and vacated due to lack of water\n"
+                        "| Jobs $0.0 $$0.0 $$$0.0 - Travel Jobs $0 $$0 $$$0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n| Building: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n| Zoned: R##\n"), std::string::npos) << text;
+    occupants->RemoveOccupant(&home, false, 0);
+}
+
+TEST_F(CellReport, EachZoneFamilyListsItsDevelopers)
+{
+    struct sCase
+    {
+        Sint32 zone;
+        size_t developers;
+        const char* success;
+    };
+    for (const sCase& c : {sCase{1, 3, "R"}, sCase{5, 5, "C"}, sCase{9, 4, "I"},
+                           sCase{0, 0, nullptr}, sCase{10, 0, nullptr}, sCase{14, 0, nullptr}})
+    {
+        zones.zoned[{3, 3}] = c.zone;
+        WriteCellQueryReport(3, 3);
+        const std::string text = Report();
+        EXPECT_EQ(Count(text, "| Desirability equation for "), c.developers) << c.zone;
+        EXPECT_EQ(Count(text, "| Last failed "), c.developers) << c.zone;
+        const std::string rule = "|-----------------------------------------------------------\n";
+        if (!c.success)
+        {
+            // The report ends with the rule after the matrices.
+            EXPECT_EQ(text.substr(text.size() - rule.size() - 4, 4), "0):\n") << c.zone;
+            continue;
+        }
+        // Each equation and failed build stands between spacers, the short rule between them
+        // and the long rule after the last; the family's successful build between the two.
+        const std::string success =
+            std::string("| \n| Last successful ") + c.success + " build\n| \n" + rule;
+        EXPECT_EQ(Count(text, success), 1u) << c.zone;
+        EXPECT_EQ(Count(text, "| \n|----------------------------------------\n"),
+                  2 * (c.developers - 1))
+            << c.zone;
+        EXPECT_EQ(text.substr(text.size() - rule.size() - 3), "| \n" + rule) << c.zone;
+    }
+    // A landfill tells its use, without a capacity as none of it.
+    EXPECT_NE(Report().find("| Landfill use: 0 / 0 = 0%\n"), std::string::npos) << Report();
+}
+
+TEST_F(CellReport, EachReportReplacesTheLastAndTextGoesOutOnlyWhileOneIsWritten)
+{
+    QueryDumpPrintf("| dropped %d\n", 1);
+    EXPECT_FALSE(fs::exists(folder / "Query.txt"));
+    WriteCellQueryReport(1, 2);
+    const std::string first = Report();
+    ASSERT_NE(first.find("| Query info for cell (1, 2) on "), std::string::npos);
+    QueryDumpPrintf("| dropped %d\n", 2);
+    EXPECT_EQ(Report(), first) << "written after the report";
+    WriteCellQueryReport(3, 4);
+    const std::string second = Report();
+    EXPECT_EQ(second.find("(1, 2)"), std::string::npos) << "the file holds only the last";
+    EXPECT_EQ(Count(second, "| Query info for cell (3, 4) on "), 1u);
+    EXPECT_EQ(second.find("dropped"), std::string::npos);
 }
