@@ -254,13 +254,14 @@ void ReportTraffic(Sint32 x, Sint32 z)
 }
 
 template <size_t N>
-void ReportFamily(const sReportDeveloper (&developers)[N], const char* successHeading)
+void ReportFamily(Sint32 x, Sint32 z, const sReportDeveloper (&developers)[N],
+                  const char* successHeading)
 {
     for (size_t i = 0; i < N; ++i)
     {
         QueryDumpPrintf("%s", kReportSpacer);
         QueryDumpPrintf("%s", developers[i].desirability);
-        // Waits for gameui/query/: the desirability breakdown of the developer type at the cell.
+        WriteDesirabilityBreakdown(x, z, developers[i].type);
         QueryDumpPrintf("%s", kReportSpacer);
         QueryDumpPrintf("%s", i + 1 < N ? kReportShortRule : kReportLongRule);
     }
@@ -352,11 +353,11 @@ void WriteCellQueryReport(Sint32 x, Sint32 z)
     QueryDumpPrintf("%s", kReportLongRule);
 
     if (zone >= 1 && zone <= 3)
-        ReportFamily(kReportResidential, "| Last successful R build\n");
+        ReportFamily(x, z, kReportResidential, "| Last successful R build\n");
     else if (zone >= 4 && zone <= 6)
-        ReportFamily(kReportCommercial, "| Last successful C build\n");
+        ReportFamily(x, z, kReportCommercial, "| Last successful C build\n");
     else if (zone >= 7 && zone <= 9)
-        ReportFamily(kReportIndustrial, "| Last successful I build\n");
+        ReportFamily(x, z, kReportIndustrial, "| Last successful I build\n");
 
     file.Flush();
     gReportSink = nullptr;

@@ -43,3 +43,5 @@ const char* VYRZoneTypeName(Sint32 zoneType);
 void QueryDumpPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the report of the cell into "Query.txt" in the current directory, replacing the last.
 void WriteCellQueryReport(Sint32 x, Sint32 z);
+// The desirability equation of the developer type at the cell, into the report being written.
+void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType);

@@ -7,6 +7,8 @@
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/VYRTripRequest.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/View3DWinDefaults.h"
@@ -839,4 +841,131 @@ TEST_F(CellReport, EachReportReplacesTheLastAndTextGoesOutOnlyWhileOneIsWritten)
     EXPECT_EQ(second.find("(1, 2)"), std::string::npos) << "the file holds only the last";
     EXPECT_EQ(Count(second, "| Query info for cell (3, 4) on "), 1u);
     EXPECT_EQ(second.find("dropped"), std::string::npos);
+}
+
+namespace
+{
+
+// The developers the building development simulator holds, by type.
+class cReportDevelopers final : public cFakeCatalogue
+{
+public:
+    cIVYRGrowthDeveloper* GetDeveloper(Uint32 type) const override
+    {
+        const auto it = developers.find(type);
+        return it == developers.end() ? nullptr : it->second.get();
+    }
+    std::map<Uint32, cKWRefPtr<cVYRGrowthDeveloper>> developers;
+};
+
+// Land of no value anywhere.
+class cReportLandValue final : public cStandIn<cIVYRLandValueSimulator>
+{
+public:
+    Uint8 GetLandValue(Sint32, Sint32) const override { return 0; }
+};
+
+class Desirability : public CellReport
+{
+protected:
+    void SetUp() override
+    {
+        CellReport::SetUp();
+        previousBuildings = city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator];
+        city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = &buildings;
+        city->subsystems[kVYRSubsystemLandValueSimulator] = &land;
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        for (auto& [type, developer] : buildings.developers)
+            developer->Shutdown();
+        buildings.developers.clear();
+        city->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = previousBuildings;
+        city->subsystems[kVYRSubsystemLandValueSimulator] = nullptr;
+        CacheCitySubsystems();
+        CellReport::TearDown();
+    }
+    // A developer of the type with the base value and the curves, each by its effect's property.
+    cVYRGrowthDeveloper& Developer(Uint32 type, Sint32 base,
+                                   const std::map<Uint32, std::vector<Float32>>& curves)
+    {
+        cKWRefPtr<cKWPropertyHolder> tuning(new cKWPropertyHolder());
+        SetPropertyUint32(tuning, 0x21, type);
+        SetPropertySint32(tuning, 0x87cd6357, base);
+        // Tracts of four cells a side.
+        SetPropertyUint8(tuning, 0x87cd6310, 4);
+        for (const auto& [property, points] : curves)
+            SetPropertyFloat32Array(tuning, property, points);
+        cKWRefPtr<cVYRGrowthDeveloper> developer(new cVYRGrowthDeveloper());
+        EXPECT_TRUE(developer->Init(tuning));
+        buildings.developers[type] = developer;
+        return *developer;
+    }
+    // The breakdown's lines as the report holds them, below the type's heading.
+    std::string Breakdown(const std::string& heading)
+    {
+        const std::string text = Report();
+        const size_t at = text.find(heading);
+        if (at == std::string::npos)
+            return text;
+        const size_t from = at + heading.size();
+        return text.substr(from, text.find("| \n", from) - from);
+    }
+    cReportDevelopers buildings;
+    cReportLandValue land;
+    cIVYRCitySubsystem* previousBuildings = nullptr;
+};
+
+} // namespace
+
+TEST_F(Desirability, EachTermOfTheEquationByTheDevelopersCurves)
+{
+    // R$ adds its land value (none here) plus 10, its slope's -3.7, and its trip length, where
+    // no trip was measured: the longest, 255, through a curve of a tenth.
+    Developer(0x1010, 25,
+              {{0x87cd6340, {0.0f, 10.0f, 255.0f, 10.0f}},
+               {0x87cd6398, {0.0f, -3.7f, 10.0f, -3.7f}},
+               {0x87cd6347, {0.0f, 0.0f, 255.0f, 25.5f}}});
+    // R$$ has no curves at all; R$$$ a transient curve only.
+    Developer(0x1020, -7, {});
+    Developer(0x1030, 3, {{0x87cd6397, {0.0f, 3.7f, 100.0f, 3.7f}}});
+    zones.zoned[{37, 5}] = 1;
+    WriteCellQueryReport(37, 5);
+    const std::string tract = "|   \n"
+                              "| As calculated last cycle for tract (9, 1)\n"
+                              "|   Population:        0\n"
+                              "|   Existing capacity: 0\n"
+                              "|   Maximum capacity:  0\n"
+                              "|   Desirability:      0\n";
+    EXPECT_EQ(Breakdown("| Desirability equation for R$\n"),
+              "|   desirability = base value: 25\n"
+              "|   + land value effect, f(value: 0): 10\n"
+              "|   + slope effect, f(value: 0.0): -3\n"
+              "|   + R$ proximity effect (disabled)\n"
+              "|   + R$$ proximity effect (disabled)\n"
+              "|   + R$$$ proximity effect (disabled)\n"
+              "|   + Co$$ proximity effect (disabled)\n"
+              "|   + Co$$$ proximity effect (disabled)\n"
+              "|   + park effect (disabled)\n"
+              "|   + Air pollution effect (disabled)\n"
+              "|   + Water pollution effect (disabled)\n"
+              "|   + Garbage pollution effect (disabled)\n"
+              "|   + Radiation pollution effect (disabled)\n"
+              "|   + school effect (disabled)\n"
+              "|   + hospital effect (disabled)\n"
+              "|   + crime effect (disabled)\n"
+              "|   + traffic effect (disabled)\n"
+              "|   + trip length effect, f(255): 25\n"
+              "|   + landmark effect (disabled)\n"
+              "|   + Transient effect (disabled)\n"
+              "|   = 57\n" +
+                  tract);
+    const std::string none = Breakdown("| Desirability equation for R$$\n");
+    EXPECT_EQ(none.rfind("|   desirability = base value: -7\n", 0), 0u) << none;
+    EXPECT_EQ(Count(none, "(disabled)\n"), 19u) << none;
+    EXPECT_NE(none.find("|   = -7\n|   \n"), std::string::npos) << none;
+    EXPECT_NE(Breakdown("| Desirability equation for R$$$\n")
+                  .find("|   + transient effect, f(0): 3\n|   = 6\n"),
+              std::string::npos);
 }
