@@ -21,12 +21,15 @@
 #include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/tracts/cVYRTractDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXDate.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -265,22 +268,44 @@ void ReportFamily(Sint32 x, Sint32 z, const sReportDeveloper (&developers)[N],
         QueryDumpPrintf("%s", kReportSpacer);
         QueryDumpPrintf("%s", i + 1 < N ? kReportShortRule : kReportLongRule);
     }
+    const auto* buildings = ReportSubsystem<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    const auto* tracts =
+        buildings ? dynamic_cast<const cVYRTractDeveloper*>(buildings->GetTractDeveloper())
+                  : nullptr;
     QueryDumpPrintf("%s", kReportSpacer);
     QueryDumpPrintf("%s", successHeading);
-    // Waits for gameui/query/: the tract developer's last successful build of the family at the
-    // cell, and below each failed-build heading its last failed build of the type.
+    if (tracts)
+    {
+        auto types = std::make_unique<std::vector<Uint32>>();
+        for (const sReportDeveloper& developer : developers)
+            types->push_back(developer.type);
+        DumpDevelopmentReport(tracts->FindLatestGrowthLog(x, z, std::move(types)));
+    }
     QueryDumpPrintf("%s", kReportSpacer);
     QueryDumpPrintf("%s", kReportLongRule);
     for (size_t i = 0; i < N; ++i)
     {
         QueryDumpPrintf("%s", kReportSpacer);
         QueryDumpPrintf("%s", developers[i].failed);
+        if (tracts)
+            DumpDevelopmentReport(tracts->FindFailureLog(x, z, developers[i].type));
         QueryDumpPrintf("%s", kReportSpacer);
         QueryDumpPrintf("%s", i + 1 < N ? kReportShortRule : kReportLongRule);
     }
 }
 
 } // namespace
+
+cVYRQueryTextSink::cVYRQueryTextSink(cIKWWriteStream& stream) : mpPrevious(gReportSink)
+{
+    gReportSink = &stream;
+}
+
+cVYRQueryTextSink::~cVYRQueryTextSink()
+{
+    gReportSink = mpPrevious;
+}
 
 void QueryDumpPrintf(const char* format, ...)
 {
@@ -299,7 +324,7 @@ void WriteCellQueryReport(Sint32 x, Sint32 z)
 {
     const cIVYRCity* city = VYRGetCity();
     cPXFileWriteStream file(cPXString(kReportFileName), true, false, false, false);
-    gReportSink = &file;
+    const cVYRQueryTextSink sink(file);
     Float32 centre[3] = {};
     if (city)
         city->CellCenterToWorld(x, z, centre[0], centre[2]);
@@ -360,5 +385,4 @@ void WriteCellQueryReport(Sint32 x, Sint32 z)
         ReportFamily(x, z, kReportIndustrial, "| Last successful I build\n");
 
     file.Flush();
-    gReportSink = nullptr;
 }

@@ -10,6 +10,8 @@
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
+#include "simulation/tracts/VYRTractDevelopment.h"
+#include "util/cPXDate.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -855,7 +857,14 @@ public:
         const auto it = developers.find(type);
         return it == developers.end() ? nullptr : it->second.get();
     }
+    const cIKWString& GetBuildingName(Uint32 id) override
+    {
+        static const cPXString kNone;
+        const auto it = names.find(id);
+        return it == names.end() ? kNone : it->second;
+    }
     std::map<Uint32, cKWRefPtr<cVYRGrowthDeveloper>> developers;
+    std::map<Uint32, cPXString> names;
 };
 
 // Land of no value anywhere.
@@ -968,4 +977,147 @@ TEST_F(Desirability, EachTermOfTheEquationByTheDevelopersCurves)
     EXPECT_NE(Breakdown("| Desirability equation for R$$$\n")
                   .find("|   + transient effect, f(0): 3\n|   = 6\n"),
               std::string::npos);
+}
+
+namespace
+{
+
+// A report written into memory through the report's own sink.
+std::string DevelopmentText(const sVYRTractRequestLog* report)
+{
+    cBytesWriteStream stream;
+    {
+        const cVYRQueryTextSink sink(stream);
+        DumpDevelopmentReport(report);
+    }
+    return std::string(stream.bytes.begin(), stream.bytes.end());
+}
+
+sVYRTractCandidate Candidate(Sint32 kind, Sint32 x, Float32 score)
+{
+    sVYRTractCandidate candidate;
+    candidate.kind = kind;
+    candidate.x = x;
+    candidate.z = 7;
+    candidate.width = 2;
+    candidate.depth = 3;
+    candidate.existingCapacity = 10;
+    candidate.abandonedCapacity = 4;
+    candidate.score = score;
+    return candidate;
+}
+
+} // namespace
+
+TEST_F(Desirability, ADevelopmentReportWithItsTableAndAttempts)
+{
+    EXPECT_EQ(DevelopmentText(nullptr), "") << "no report, no text";
+    cVYRGrowthDeveloper& developer = Developer(0x3120, 0, {});
+    buildings.buildings[0x7777] = {2, 3};
+    buildings.values[0x7777] = 14;
+    buildings.names[0x7777] = "Corner shop";
+    sVYRTractRequestLog report;
+    report.date = cPXDate(3, 9, 2001);
+    report.developer = &developer;
+    report.x = 9;
+    report.z = 1;
+    report.population = 40;
+    report.existingCapacity = 30;
+    report.maximumCapacity = 60;
+    report.desirability = -12;
+    report.constructionResources = 5;
+    report.statistics[kVYRCheckGrowth][27] = 3;
+    report.statistics[kVYRCheckBuilding][0] = 123456;
+    std::string text = DevelopmentText(&report);
+    std::string expected = "|   Zur date 3/9/2001\n"
+                           "|   Developer type Cs$$\n"
+                           "|   Tract (9, 1)\n"
+                           "|   Population:             40\n"
+                           "|   Existing capacity:      30\n"
+                           "|   Maximum capacity:       60\n"
+                           "|   Desirability:           -12\n"
+                           "|   Construction Resources: 5\n"
+                           "|   \n"
+                           "|   " + std::string(33, ' ') +
+                           " _Grow_ _TOA__ _LPLC_ _LCLE_ _LCLA_ _LCLS_ _Bld__ _ILCS_ _ILS__ _IAL__ "
+                           "__PB__ _ILCC_ _IBC__\n";
+    ASSERT_EQ(text.substr(0, expected.size()), expected);
+    // 28 rows in code order of a right-aligned name and 13 cells of seven characters; without
+    // attempts the table ends the report.
+    std::vector<std::string> rows;
+    for (size_t at = expected.size(); at < text.size();)
+    {
+        const size_t end = text.find('\n', at);
+        rows.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(rows.size(), 28u);
+    const std::string dots = "     . ";
+    for (const std::string& row : rows)
+        EXPECT_EQ(row.size(), 4 + 33 + 1 + 13 * 7u) << row;
+    EXPECT_EQ(rows[0], "|                     unknown failure " + [&] {
+        std::string cells;
+        for (int i = 0; i < 12; ++i)
+            cells += dots;
+        return cells + "123456 ";
+    }());
+    EXPECT_EQ(rows[27].substr(0, 4 + 33 + 1 + 7), "|                             success      3 ");
+    EXPECT_EQ(rows[27].substr(4 + 33 + 1 + 7), [&] {
+        std::string cells;
+        for (int i = 0; i < 12; ++i)
+            cells += dots;
+        return cells;
+    }());
+
+    // An attempt with ten candidates writes them all; an eleventh is cut to an ellipsis. Kinds
+    // past the four write no word, and the score is truncated.
+    sVYRTractBuildAttempt attempt;
+    attempt.lenient = true;
+    attempt.wantedCapacityLow = 8;
+    attempt.wantedCapacityHigh = 20;
+    attempt.chosenBuilding = 0x7777;
+    attempt.outcome = 27;
+    attempt.candidates.push_back(Candidate(1, 0, 41.9f));
+    attempt.candidates.push_back(Candidate(0, 1, -2.5f));
+    attempt.candidates.push_back(Candidate(5, 2, 0.0f));
+    for (Sint32 i = 3; i < 10; ++i)
+        attempt.candidates.push_back(Candidate(2, i, 1.0f));
+    report.attempts = {attempt};
+    text = DevelopmentText(&report);
+    const std::string attemptText = text.substr(text.find("|   \n|   Build attempt"));
+    EXPECT_EQ(attemptText.substr(0, attemptText.find("|       Build new")),
+              "|   \n"
+              "|   Build attempt (not fussy):\n"
+              "|     Lot sizes:\n"
+              "|     Candidates (in order of preference):\n"
+              "|       Refurbish (0, 7) 2x3, existing capacity 10 (+ 4 abandoned), score:41\n"
+              "|        (1, 7) 2x3, existing capacity 10 (+ 4 abandoned), score:-2\n"
+              "|        (2, 7) 2x3, existing capacity 10 (+ 4 abandoned), score:0\n");
+    EXPECT_EQ(Count(attemptText, "|       Build new ("), 7u);
+    EXPECT_EQ(attemptText.find("|       ...\n"), std::string::npos) << "ten are all written";
+    EXPECT_NE(attemptText.find("|     Want building capacity [8, 20]. Selected Corner shop "
+                               "(capacity 14)\n|     Outcome: success\n"),
+              std::string::npos)
+        << attemptText;
+
+    report.attempts[0].candidates.push_back(Candidate(3, 10, 1.0f));
+    report.attempts[0].chosenBuilding = 0;
+    report.attempts[0].outcome = 28;
+    report.attempts[0].lenient = false;
+    text = DevelopmentText(&report);
+    EXPECT_NE(text.find("|   Build attempt (fussy):\n"), std::string::npos);
+    EXPECT_EQ(Count(text, "|       Aggregate"), 0u) << "the eleventh is not written";
+    EXPECT_NE(text.find("score:1\n|       ...\n|     Want building capacity [8, 20]. Selected "
+                        "unknown building (capacity 0)\n|     Outcome: \n"),
+              std::string::npos)
+        << text;
+    // An id the tables do not know has no name and no capacity.
+    report.attempts[0].chosenBuilding = 0x1234;
+    EXPECT_NE(DevelopmentText(&report).find("Selected  (capacity 0)\n"), std::string::npos);
+
+    cPXString name("kept");
+    GetDevelopmentResultText(28, name);
+    EXPECT_STREQ(name.ToChar(), "kept");
+    GetDevelopmentResultText(21, name);
+    EXPECT_STREQ(name.ToChar(), "poor roads");
 }
