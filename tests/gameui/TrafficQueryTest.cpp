@@ -18,7 +18,11 @@
 #include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/TrafficRouteFixture.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinByID.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/window/KWWin.h"
+#include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 
 #include <gtest/gtest.h>
@@ -1120,4 +1124,129 @@ TEST_F(Desirability, ADevelopmentReportWithItsTableAndAttempts)
     EXPECT_STREQ(name.ToChar(), "kept");
     GetDevelopmentResultText(21, name);
     EXPECT_STREQ(name.ToChar(), "poor roads");
+}
+
+namespace
+{
+
+constexpr Uint32 kLegendCarToggle = 0x4bb0f628;
+constexpr Uint32 kLegendRailToggle = 0xabb0f639;
+constexpr Uint32 kLegendFirstPath = 0xabb0f65f;
+constexpr Uint32 kLegendSecondPath = 0xebb0f666;
+
+// The view's window with the legend layout's two windows, every toggle on and the first path
+// chosen, adopted by the tool.
+class TrafficLegend : public TrafficRoutes
+{
+protected:
+    void SetUp() override
+    {
+        TrafficRoutes::SetUp();
+        window = new KWWin(nullptr, &keys);
+        window->SetArea(0, 0, 640, 480);
+        view.window = window.get();
+        Start(1);
+        cKWRefPtr<KWWin> root(new KWWin(nullptr, &keys));
+        legend = new KWWin(nullptr, &keys);
+        legend->SetID(kVYRQueryRouteLegendID);
+        legend->SetArea(0, 0, 170, 120);
+        root->AddChild(legend.get());
+        collapsed = new KWWin(nullptr, &keys);
+        collapsed->SetID(kVYRQueryCollapsedLegendID);
+        collapsed->SetArea(0, 0, 60, 20);
+        root->AddChild(collapsed.get());
+        for (Uint32 id : {1u, 0x2bb0f616u, kLegendCarToggle, 0xebb0f630u, 0x4bb91326u, 0x6bb91318u,
+                          0x2bb9131fu, kLegendRailToggle, 0x4c081783u, kLegendFirstPath,
+                          kLegendSecondPath})
+        {
+            cKWRefPtr<KWWinBtn> button(new KWWinBtn());
+            button->SetID(id);
+            legend->AddChild(button.get());
+            KWWinSetChildToggleByID(legend.get(), id, id != kLegendSecondPath);
+        }
+        window->AddChild(root.get());
+        tool->AdoptLegend(root.get());
+    }
+    void TearDown() override
+    {
+        if (tool)
+            tool->Shutdown();
+        tool.Reset();
+        view.window = nullptr;
+        legend.Reset();
+        collapsed.Reset();
+        window.Reset();
+        TrafficRoutes::TearDown();
+    }
+    // A click of the legend's control as its window tells it.
+    void Click(Uint32 id)
+    {
+        KWWinMsg msg;
+        msg.type = kKWWinMsgNotify;
+        msg.word1 = kKWWinBtnMsgClicked;
+        msg.word2 = id;
+        tool->OnLegendNotify(legend.get(), msg);
+    }
+    void SetToggle(Uint32 id, bool on) { KWWinSetChildToggleByID(legend.get(), id, on); }
+    cKWKeyboardState keys;
+    cKWRefPtr<KWWin> window;
+    cKWRefPtr<KWWin> legend;
+    cKWRefPtr<KWWin> collapsed;
+};
+
+} // namespace
+
+TEST_F(TrafficLegend, TheTogglesChooseTheKindsAndThePathDrawn)
+{
+    ASSERT_EQ(tool->GetRouteLegend(), legend.get());
+    EXPECT_EQ(tool->GetRouteKindMask(), ~0u);
+    SetToggle(kLegendRailToggle, false);
+    EXPECT_EQ(tool->GetRouteKindMask(), ~((1u << 6) | (1u << 7))) << "both of the rail kinds";
+    SetToggle(kLegendRailToggle, true);
+
+    // A home's drive past the shop, whose way back is a bus ride.
+    cIVYROccupant& shop = Building(6, 11, {0x1001});
+    cIVYROccupant& home = Building(12, 11, {0x1000});
+    sVYRTripRequest trip = Trip({{11, 11, 1}, {6, 11, 1}, {5, 11, 1}}, 1, 0);
+    trip.returnRoute = Record({{5, 11, 2}, {6, 11, 2}, {11, 11, 2}});
+    TripsOf(home) = {trip};
+    HoverOver(&shop);
+    tool->OnMouseDown(8, 8, 0);
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines()[0].colour & 0xffffff, 0x0cd21au) << "the car's way out";
+
+    // The other path of the radio pair draws the way back, at once.
+    Click(kLegendSecondPath);
+    EXPECT_TRUE(KWWinGetChildToggleByID(legend.get(), kLegendSecondPath));
+    EXPECT_FALSE(KWWinGetChildToggleByID(legend.get(), kLegendFirstPath));
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines()[0].colour & 0xffffff, 0x232bd8u) << "the bus back";
+
+    // Unchecking the buses draws nothing of the trip.
+    SetToggle(0xebb0f630, false);
+    Click(0xebb0f630);
+    EXPECT_TRUE(Lines().empty());
+    Click(kLegendFirstPath);
+    EXPECT_TRUE(KWWinGetChildToggleByID(legend.get(), kLegendFirstPath));
+    EXPECT_FALSE(Lines().empty());
+
+    // The legend's collapse and expand buttons swap the two windows.
+    Click(0xebb91356);
+    EXPECT_FALSE(legend->IsVisible());
+    EXPECT_TRUE(collapsed->IsVisible());
+    Click(0x4bb92c1f);
+    EXPECT_TRUE(legend->IsVisible());
+    EXPECT_FALSE(collapsed->IsVisible());
+
+    // Shown anew, the legend starts from the first path.
+    Click(kLegendSecondPath);
+    KWWinMsg shown;
+    shown.type = 0xa2bf8ad5;
+    tool->OnLegendNotify(legend.get(), shown);
+    EXPECT_TRUE(KWWinGetChildToggleByID(legend.get(), kLegendFirstPath));
+    EXPECT_FALSE(KWWinGetChildToggleByID(legend.get(), kLegendSecondPath));
+
+    // The tool going away takes its routes off.
+    tool->Shutdown();
+    EXPECT_EQ(tool->GetRouteOverlay(), nullptr);
 }
