@@ -1250,3 +1250,55 @@ TEST_F(TrafficLegend, TheTogglesChooseTheKindsAndThePathDrawn)
     tool->Shutdown();
     EXPECT_EQ(tool->GetRouteOverlay(), nullptr);
 }
+
+TEST_F(TrafficRoutes, AFerryCrossingIsDrawnOverTheWaterBetweenItsTerminals)
+{
+    // Terminals on the shore at x = 5 and x = 9; the crossing from 9 to 5 runs over row 10.
+    const auto terminal = [this](Uint8 x) -> sVYRFerryTerminal& {
+        sVYRFerryTerminal made;
+        made.entryX = made.lotX = x;
+        made.entryZ = made.lotZ = 11;
+        made.exitX = static_cast<Uint8>(x + 1);
+        made.exitZ = 11;
+        made.waterX = x;
+        made.waterZ = 10;
+        made.kind = 1;
+        return traffic->EnterFerryTerminal(made);
+    };
+    sVYRFerryTerminal& west = terminal(5);
+    sVYRFerryTerminal& east = terminal(9);
+    sVYRFerryTerminalRoute& crossing = east.terminalRoutes.emplace_back();
+    crossing.targetKey = VYRTrafficCellKey(west.entryX, west.entryZ);
+    crossing.route = Record({{9, 10, 0}, {8, 10, 0}, {7, 10, 0}, {6, 10, 0}, {5, 10, 0}});
+    EmptyOverlay();
+    // A drive to the east terminal, the boat, and a drive on from the west one.
+    sVYRTripRequest trip = Trip({{9, 11, 1}, {6, 11, 1}, {4, 11, 1}}, 0, 0);
+    trip.destX = 3;
+    trip.destZ = 11;
+    const Sint32 source[4] = {12, 11, 12, 11};
+    const Float32 centre[3] = {12 * 16.0f + 8.0f, 0.0f, 11 * 16.0f + 8.0f};
+    for (const bool connections : {true, false})
+    {
+        tool->GetRouteOverlay()->Clear();
+        tool->BuildRoutePolyline(source, trip, centre, false, connections ? ~0u : ~(1u << 31));
+        std::vector<sRouteLine> lines = Lines();
+        // Every second cell of the crossing at 0.2 over the sea at 2, in the connection colour.
+        const auto boat = std::find_if(lines.begin(), lines.end(), [](const sRouteLine& line) {
+            return (line.colour & 0xffffff) == 0xa800ffu;
+        });
+        ASSERT_EQ(boat != lines.end(), connections);
+        if (connections)
+        {
+            EXPECT_EQ(boat->points, (std::vector<std::array<Float32, 3>>{
+                                        At(9, 10, 2.2f), At(7, 10, 2.2f), At(5, 10, 2.2f)}));
+            EXPECT_EQ(boat->colour >> 24, 63u);
+            EXPECT_EQ(boat->flags, 0u);
+            lines.erase(boat);
+        }
+        // The drive ends at the east terminal; the boat's landing starts the next.
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].points, (std::vector<std::array<Float32, 3>>{At(6, 11, 9.5f),
+                                                                        At(3, 11, 7.5f)}));
+        EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(9, 11, 12.5f)}));
+    }
+}
