@@ -1302,3 +1302,24 @@ TEST_F(TrafficRoutes, AFerryCrossingIsDrawnOverTheWaterBetweenItsTerminals)
         EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(9, 11, 12.5f)}));
     }
 }
+
+TEST(QueryTextSink, APieceIsCutAt511CharactersAndTheSinkEndsWithItsScope)
+{
+    const std::string name(600, 'n');
+    cBytesWriteStream outer;
+    cBytesWriteStream inner;
+    {
+        const cVYRQueryTextSink first(outer);
+        QueryDumpPrintf("| Building: %s\n", name.c_str());
+        {
+            const cVYRQueryTextSink second(inner);
+            QueryDumpPrintf("%s", "inner");
+        }
+        QueryDumpPrintf("%d\n", 7);
+    }
+    QueryDumpPrintf("%s", "after");
+    const std::string text(outer.bytes.begin(), outer.bytes.end());
+    // The long piece loses its end, line end included; the next piece goes on where it stopped.
+    EXPECT_EQ(text, "| Building: " + std::string(511 - 12, 'n') + "7\n");
+    EXPECT_EQ(std::string(inner.bytes.begin(), inner.bytes.end()), "inner");
+}
