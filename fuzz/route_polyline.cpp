@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             _PolylineCheck(std::isfinite(point.x) && std::isfinite(point.y) &&
                            std::isfinite(point.z));
-            const bool inside = point.x >= 0.0f && point.x <= limit && point.z >= 0.0f &&
-                                point.z <= limit;
+            const bool inside =
+                point.x >= 0.0f && point.x <= limit && point.z >= 0.0f && point.z <= limit;
             _PolylineCheck(inside);
         }
     return 0;

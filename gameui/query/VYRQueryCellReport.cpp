@@ -46,11 +46,10 @@ constexpr size_t kReportPieceLimit = 511;
 
 cIKWWriteStream* gReportSink = nullptr;
 
-constexpr const char* kReportStates[] = {"created",  "empty",       "constructing", "occupied",
-                                         "vacant",   "destructing", "destroyed"};
-constexpr const char* kReportConditions[] = {" new",         " unpowered", " distressed1",
-                                             " distressed2", " abandoned", " scorched1",
-                                             " scorched2"};
+constexpr const char* kReportStates[] = {"created", "empty",       "constructing", "occupied",
+                                         "vacant",  "destructing", "destroyed"};
+constexpr const char* kReportConditions[] = {
+    " new", " unpowered", " distressed1", " distressed2", " abandoned", " scorched1", " scorched2"};
 constexpr const char* kReportFacings[] = {"north", "east", "south", "west"};
 constexpr const char* kReportWealths[] = {"low", "medium", "high"};
 constexpr const char* kReportVacateReasons[] = {"low desirability", "lack of power",
@@ -66,9 +65,19 @@ struct sReportNetwork
     Uint32 connection;
 };
 constexpr sReportNetwork kReportNetworks[13] = {
-    {"Road", 2},   {"Rail", 1},       {"Highway", 3},  {"Street", 0},       {"Pipe", 5},
-    {"Power Line", 0}, {"Avenue", 8}, {"Subway", 6},   {"Light Rail", 7},   {"Monorail", 11},
-    {"One-Way Road", 0}, {"Dirt Road", 10}, {"Ground Highway", 12},
+    {"Road", 2},
+    {"Rail", 1},
+    {"Highway", 3},
+    {"Street", 0},
+    {"Pipe", 5},
+    {"Power Line", 0},
+    {"Avenue", 8},
+    {"Subway", 6},
+    {"Light Rail", 7},
+    {"Monorail", 11},
+    {"One-Way Road", 0},
+    {"Dirt Road", 10},
+    {"Ground Highway", 12},
 };
 constexpr const char* kReportSides[4] = {"W ", "N ", "E ", "S "};
 
@@ -138,10 +147,10 @@ void ReportLot(cIVYRLot& lot, Sint32 x, Sint32 z, Sint32 (&search)[4])
                     originZ, width, depth, ReportName(kReportFacings, lot.GetFacing(), ""),
                     stateText.ToChar(), configuration.ToChar());
     if (state == 4)
-        QueryDumpPrintf("| Former occupants were %s wealth and vacated due to %s\n",
-                        ReportName(kReportWealths, Sint64{lot.GetLevel()} - 1, "unknown"),
-                        ReportName(kReportVacateReasons, Sint64{lot.GetReason()} - 1,
-                                   "unknown cause"));
+        QueryDumpPrintf(
+            "| Former occupants were %s wealth and vacated due to %s\n",
+            ReportName(kReportWealths, Sint64{lot.GetLevel()} - 1, "unknown"),
+            ReportName(kReportVacateReasons, Sint64{lot.GetReason()} - 1, "unknown cause"));
     if (state == 2)
     {
         auto* occupants = ReportSubsystem<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
@@ -151,8 +160,7 @@ void ReportLot(cIVYRLot& lot, Sint32 x, Sint32 z, Sint32 (&search)[4])
             QueryDumpPrintf("| Construction occupant not found\n");
         // Waits for city/: the construction site's stage ("Build Base" to "Shutdown").
     }
-    const auto* traffic =
-        ReportSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    const auto* traffic = ReportSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
     // Waits for city/: a lot's job destination lot, whose origin follows the jobs instead of
     // the travel jobs.
     QueryDumpPrintf("| Jobs $%.1f $$%.1f $$$%.1f - Travel Jobs $%d $$%d $$$%d\n",
@@ -173,8 +181,7 @@ void ReportBuilding(const Sint32 (&search)[4], Sint32 x, Sint32 z)
                                                 kVYROccupantTypeBuilding, 1);
     cKWRefPtr<cIVYRBuildingOccupant> building;
     if (!buildings.empty() && buildings.front() &&
-        buildings.front()->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()) &&
-        building)
+        buildings.front()->QueryInterface(kVYRBuildingOccupantIID, building.AsPPVoid()) && building)
     {
         cPXString text;
         text.Copy(building->GetBuildingDisplayName());
@@ -231,16 +238,15 @@ void ReportNetworks(Sint32 x, Sint32 z)
 
 void ReportTraffic(Sint32 x, Sint32 z)
 {
-    const auto* traffic =
-        ReportSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    const auto* traffic = ReportSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
     QueryDumpPrintf("| Traffic Volume: %d   Traffic Congestion: %d\n",
                     traffic ? ReportGridAt(traffic->GetTrafficVolumeByteGrid(), x, z) : 0,
                     traffic ? ReportGridAt(traffic->GetCongestionByteGrid(), x, z) : 0);
     for (Uint32 type = 0; type <= 9; ++type)
     {
         static const sVYRCellModeRecord kNone;
-        const sVYRCellModeRecord& out = traffic ? traffic->GetCellModeRecord(x, z, type, false)
-                                                : kNone;
+        const sVYRCellModeRecord& out =
+            traffic ? traffic->GetCellModeRecord(x, z, type, false) : kNone;
         QueryDumpPrintf("| Edge Density Matrix for travel type %d (total = %d):\n", type,
                         out.publishedTotal);
         if (out.publishedTotal == 0)
@@ -250,8 +256,8 @@ void ReportTraffic(Sint32 x, Sint32 z)
         {
             const Uint16* a = out.publishedTurns + row * 4;
             const Uint16* b = back.publishedTurns + row * 4;
-            QueryDumpPrintf("| %3d %3d %3d %3d     %3d %3d %3d %3d\n", a[0], a[1], a[2], a[3],
-                            b[0], b[1], b[2], b[3]);
+            QueryDumpPrintf("| %3d %3d %3d %3d     %3d %3d %3d %3d\n", a[0], a[1], a[2], a[3], b[0],
+                            b[1], b[2], b[3]);
         }
     }
 }
@@ -316,8 +322,8 @@ void QueryDumpPrintf(const char* format, ...)
     va_end(arguments);
     if (!gReportSink || length <= 0)
         return;
-    gReportSink->WriteBytes(piece, static_cast<Uint32>(std::min<size_t>(
-                                       static_cast<size_t>(length), kReportPieceLimit)));
+    gReportSink->WriteBytes(piece, static_cast<Uint32>(std::min<size_t>(static_cast<size_t>(length),
+                                                                        kReportPieceLimit)));
 }
 
 void WriteCellQueryReport(Sint32 x, Sint32 z)
@@ -367,7 +373,8 @@ void WriteCellQueryReport(Sint32 x, Sint32 z)
     if (zone == 14)
     {
         Uint32 used = 0, capacity = 0;
-        if (auto* landfill = ReportSubsystem<cIVYRLandfillDeveloper>(kVYRSubsystemLandfillDeveloper))
+        if (auto* landfill =
+                ReportSubsystem<cIVYRLandfillDeveloper>(kVYRSubsystemLandfillDeveloper))
             landfill->GetLandfillCapacity(used, capacity);
         // A landfill without capacity has used none of it.
         QueryDumpPrintf("| Landfill use: %u / %u = %.0f%%\n", used, capacity,

@@ -72,7 +72,7 @@ public:
     Sint32 Total() const
     {
         return static_cast<Sint32>(std::clamp<Sint64>(mSum, std::numeric_limits<Sint32>::min(),
-                                                       std::numeric_limits<Sint32>::max()));
+                                                      std::numeric_limits<Sint32>::max()));
     }
 
 private:
@@ -106,8 +106,7 @@ void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType)
                   : nullptr;
     if (!developer)
         return;
-    const auto* land =
-        BreakdownSubsystem<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator);
+    const auto* land = BreakdownSubsystem<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator);
     const auto* residential =
         BreakdownSubsystem<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
     auto* commercial =
@@ -115,25 +114,25 @@ void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType)
     auto* aura = BreakdownSubsystem<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator);
     auto* pollution = BreakdownSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator);
     auto* crime = BreakdownSubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator);
-    const auto* traffic =
-        BreakdownSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
+    const auto* traffic = BreakdownSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator);
 
     QueryDumpPrintf("|   desirability = base value: %d\n", developer->GetBaseDesirability());
     cBreakdownSum sum(*developer);
     // The same grids the developer's own cycle reads.
-    const cIVYRZurGridUint8* landValue =
-        !land ? nullptr
-        : developer->GetUseSecondaryLandValue() ? land->GetTerrainValueGrid()
-                                                : land->GetLandValueGrid();
+    const cIVYRZurGridUint8* landValue = !land ? nullptr
+                                         : developer->GetUseSecondaryLandValue()
+                                             ? land->GetTerrainValueGrid()
+                                             : land->GetLandValueGrid();
     sum.Whole(kVYREffectLandValue, "land value effect", BreakdownAt(landValue, x, z), "value: ");
     sum.Fraction(kVYREffectSlope, "slope effect",
                  BreakdownAt(land ? land->GetSlopeGrid() : nullptr, x, z), "value: ");
     static constexpr const char* kResidents[] = {"R$ proximity effect", "R$$ proximity effect",
                                                  "R$$$ proximity effect"};
     for (Uint32 wealth = 1; wealth <= 3; ++wealth)
-        sum.Whole(static_cast<eVYRDesirabilityEffect>(kVYREffectResidentialLowProximity + wealth - 1),
-                  kResidents[wealth - 1],
-                  BreakdownAt(residential ? residential->GetDistanceGrid(wealth) : nullptr, x, z));
+        sum.Whole(
+            static_cast<eVYRDesirabilityEffect>(kVYREffectResidentialLowProximity + wealth - 1),
+            kResidents[wealth - 1],
+            BreakdownAt(residential ? residential->GetDistanceGrid(wealth) : nullptr, x, z));
     sum.Whole(kVYREffectOfficeMediumProximity, "Co$$ proximity effect",
               BreakdownAt(commercial ? commercial->GetOfficeDistanceGrid(0x3320) : nullptr, x, z));
     sum.Whole(kVYREffectOfficeHighProximity, "Co$$$ proximity effect",
@@ -146,7 +145,8 @@ void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType)
     for (Uint32 kind = 0; kind < 4; ++kind)
     {
         // Read as unsigned, as the report has always shown them.
-        const Float64 value = BreakdownAt(pollution ? pollution->GetPollutionGrid(kind) : nullptr, x, z);
+        const Float64 value =
+            BreakdownAt(pollution ? pollution->GetPollutionGrid(kind) : nullptr, x, z);
         sum.Whole(static_cast<eVYRDesirabilityEffect>(kVYREffectAirPollution + kind),
                   kPollutions[kind], static_cast<Uint16>(static_cast<Sint16>(value)));
     }
@@ -173,7 +173,8 @@ void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType)
     const cIVYRZurGridSint16* desirability = developer->GetDesirabilityGrid();
     const Sint32 shift = desirability ? desirability->GetCellSizeShift() : 0;
     const Sint32 tx = x >> shift, tz = z >> shift;
-    const auto tract = [tx, tz](const auto* grid) -> Sint32 {
+    const auto tract = [tx, tz](const auto* grid) -> Sint32
+    {
         return grid && tx >= 0 && tz >= 0 && tx < grid->GetWidth() && tz < grid->GetHeight()
                    ? static_cast<Sint32>(grid->GetCellValue(tx, tz))
                    : 0;

@@ -117,11 +117,11 @@ void DumpDevelopmentReport(const sVYRTractRequestLog* report)
         for (size_t i = 0; i < shown; ++i)
         {
             const sVYRTractCandidate& candidate = attempt.candidates[i];
-            const char* kind = candidate.kind >= 0 &&
-                                       candidate.kind < static_cast<Sint32>(
-                                                            std::size(kDevelopmentCandidateKinds))
-                                   ? kDevelopmentCandidateKinds[candidate.kind]
-                                   : "";
+            const char* kind =
+                candidate.kind >= 0 &&
+                        candidate.kind < static_cast<Sint32>(std::size(kDevelopmentCandidateKinds))
+                    ? kDevelopmentCandidateKinds[candidate.kind]
+                    : "";
             // A score past the 32 bits, or no number, stops at the edge or counts as 0.
             QueryDumpPrintf("|       %s (%d, %d) %dx%d, existing capacity %d (+ %d abandoned), "
                             "score:%d\n",

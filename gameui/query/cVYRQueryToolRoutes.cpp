@@ -66,9 +66,15 @@ constexpr Float32 kRouteScales[6] = {2.0f, 2.0f, 2.0f, 2.0f, 1.4f, 1.2f};
 
 // The legend's toggles and the bits of the kinds of traffic each one hides.
 constexpr std::pair<Uint32, Uint32> kRouteToggles[] = {
-    {0x2bb0f616, 1u << 0}, {0x4bb0f628, 1u << 1}, {0xebb0f630, 1u << 2},
-    {0x4bb91326, 1u << 3}, {0x6bb91318, 1u << 4}, {0x2bb9131f, 1u << 5},
-    {0xabb0f639, (1u << 6) | (1u << 7)}, {0x4c081783, 1u << 8}, {1, kRouteConnectionBit},
+    {0x2bb0f616, 1u << 0},
+    {0x4bb0f628, 1u << 1},
+    {0xebb0f630, 1u << 2},
+    {0x4bb91326, 1u << 3},
+    {0x6bb91318, 1u << 4},
+    {0x2bb9131f, 1u << 5},
+    {0xabb0f639, (1u << 6) | (1u << 7)},
+    {0x4c081783, 1u << 8},
+    {1, kRouteConnectionBit},
 };
 constexpr Uint32 kRouteFirstPathToggle = 0xabb0f65f;
 constexpr Uint32 kRouteSecondPathToggle = 0xebb0f666;
@@ -81,7 +87,8 @@ constexpr Uint32 kRouteSubwayType = 7;
 // Each trip on a path makes its lines more opaque: 63 for none, 111 for one, 147 for two.
 Uint32 RouteAlpha(Uint32 trips, Float32 step)
 {
-    const Float64 clear = std::pow(1.0 - static_cast<Float64>(step), static_cast<Float64>(trips) + 1.0);
+    const Float64 clear =
+        std::pow(1.0 - static_cast<Float64>(step), static_cast<Float64>(trips) + 1.0);
     const Float64 alpha = 255.0 * (1.0 - clear);
     return static_cast<Uint32>(std::clamp(alpha, 0.0, 255.0));
 }
@@ -235,8 +242,7 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
         }
         previousCode = code;
     }
-    if (kindDrawn && city->IsCellInCity(endCell[0], endCell[1]) &&
-        previousCode < kRouteStartCode)
+    if (kindDrawn && city->IsCellInCity(endCell[0], endCell[1]) && previousCode < kRouteStartCode)
     {
         end.y = last.y;
         overlay->AddPoint(end);
@@ -361,23 +367,25 @@ void cVYRQueryTool::RebuildRouteOverlay(const Sint32 (&rect)[4])
     const bool second = IsBackLegShown();
     const Uint32 kinds = GetRouteKindMask();
     const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
-    RouteForEachSource([&](cIVYRLotTripSource& source) {
-        Sint32 cells[4] = {};
-        source.GetCellRect(cells[0], cells[1], cells[2], cells[3]);
-        const bool inside = cells[2] >= rect[0] && cells[0] <= rect[2] && cells[3] >= rect[1] &&
-                            cells[1] <= rect[3];
-        Float32 centre[3] = {};
-        Float32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
-        city->CellCenterToWorld(cells[0], cells[1], x0, z0);
-        city->CellCenterToWorld(cells[2], cells[3], x1, z1);
-        centre[0] = (x0 + x1) * 0.5f;
-        centre[2] = (z0 + z1) * 0.5f;
-        centre[1] = GetClampedAltitude(terrain, centre[0], centre[2]);
-        for (const sVYRTripRequest& trip : source.GetTripRecords())
-            if ((trip.flags & 0x08) && !(trip.flags & 0x02) &&
-                (inside || PathTouchesRect(trip, rect, second)))
-                BuildRoutePolyline(cells, trip, centre, second, kinds);
-    });
+    RouteForEachSource(
+        [&](cIVYRLotTripSource& source)
+        {
+            Sint32 cells[4] = {};
+            source.GetCellRect(cells[0], cells[1], cells[2], cells[3]);
+            const bool inside = cells[2] >= rect[0] && cells[0] <= rect[2] && cells[3] >= rect[1] &&
+                                cells[1] <= rect[3];
+            Float32 centre[3] = {};
+            Float32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+            city->CellCenterToWorld(cells[0], cells[1], x0, z0);
+            city->CellCenterToWorld(cells[2], cells[3], x1, z1);
+            centre[0] = (x0 + x1) * 0.5f;
+            centre[2] = (z0 + z1) * 0.5f;
+            centre[1] = GetClampedAltitude(terrain, centre[0], centre[2]);
+            for (const sVYRTripRequest& trip : source.GetTripRecords())
+                if ((trip.flags & 0x08) && !(trip.flags & 0x02) &&
+                    (inside || PathTouchesRect(trip, rect, second)))
+                    BuildRoutePolyline(cells, trip, centre, second, kinds);
+        });
 }
 
 bool cVYRQueryTool::OnLegendNotify(cIKWWin* window, const KWWinMsg& msg)

@@ -91,8 +91,8 @@ void TrafficCount(Uint32 modes, Uint32 travellers, Uint32 (&counters)[kTrafficMo
         modes &= ~1u;
     for (Uint32 mode = 0; mode < kTrafficModeCount; ++mode)
         if (modes & (1u << mode))
-            counters[mode] = counters[mode] > UINT32_MAX - travellers ? UINT32_MAX
-                                                                      : counters[mode] + travellers;
+            counters[mode] =
+                counters[mode] > UINT32_MAX - travellers ? UINT32_MAX : counters[mode] + travellers;
 }
 
 cKWRefPtr<cIVYRNetworkOccupant> TrafficNetworkOf(cIVYROccupant* occupant)
@@ -180,9 +180,8 @@ void cVYRQueryTool::AppendLotTripsByMode(cIVYRLot* lot, cIKWString& body) const
     if (!source)
         return;
     Uint32 counters[kTrafficModeCount] = {};
-    TrafficForEachTrip(source, [&](const sVYRTripRequest& trip, const Sint32(&)[4]) {
-        TrafficCount(trip.travelTypesUsed, trip.needed, counters);
-    });
+    TrafficForEachTrip(source, [&](const sVYRTripRequest& trip, const Sint32(&)[4])
+                       { TrafficCount(trip.travelTypesUsed, trip.needed, counters); });
     TrafficAppendCounters(counters, body);
 }
 
@@ -190,7 +189,8 @@ void cVYRQueryTool::AppendAreaTripsByMode(const Sint32 (&rect)[4], cIKWString& b
                                           bool backLeg) const
 {
     Uint32 counters[kTrafficModeCount] = {};
-    const auto visit = [&](const sVYRTripRequest& trip, const Sint32(&source)[4]) {
+    const auto visit = [&](const sVYRTripRequest& trip, const Sint32(&source)[4])
+    {
         const bool overlaps = source[2] >= rect[0] && rect[2] >= source[0] &&
                               source[3] >= rect[1] && rect[3] >= source[1];
         if (overlaps || PathTouchesRect(trip, rect, backLeg))
@@ -250,11 +250,12 @@ void cVYRQueryTool::GetNetworkTrafficQueryText(cIKWString& title, cIKWString& bo
             Uint32 mode;
             Uint32 name;
         };
-        static constexpr sMode kRail[] = {{3, kTrafficRailPassengerName}, {5, kTrafficModeNames[5]}};
+        static constexpr sMode kRail[] = {{3, kTrafficRailPassengerName},
+                                          {5, kTrafficModeNames[5]}};
         static constexpr sMode kSubway[] = {{6, kTrafficModeNames[6]}};
-        static constexpr sMode kStreets[] = {
-            {0, kTrafficModeNames[0]}, {1, kTrafficModeNames[1]}, {2, kTrafficModeNames[2]},
-            {4, kTrafficModeNames[4]}, {7, kTrafficModeNames[7]}, {8, kTrafficModeNames[8]}};
+        static constexpr sMode kStreets[] = {{0, kTrafficModeNames[0]}, {1, kTrafficModeNames[1]},
+                                             {2, kTrafficModeNames[2]}, {4, kTrafficModeNames[4]},
+                                             {7, kTrafficModeNames[7]}, {8, kTrafficModeNames[8]}};
         const sMode* first = kStreets;
         const sMode* last = std::end(kStreets);
         if (type == kTrafficRailType)
@@ -275,8 +276,7 @@ void cVYRQueryTool::GetNetworkTrafficQueryText(cIKWString& title, cIKWString& bo
         cVYRLocalizedString::Load(body, kVYRQueryTextGroup, kTrafficEmptyText, nullptr);
 }
 
-void cVYRQueryTool::GetBuildingTrafficQueryText(cIKWString& title, cIKWString& body,
-                                                Uint32& icon)
+void cVYRQueryTool::GetBuildingTrafficQueryText(cIKWString& title, cIKWString& body, Uint32& icon)
 {
     cIVYROccupant* occupant = mpPicked.get();
     cIVYRLot* lot = occupant ? _LotOf(occupant) : nullptr;
@@ -290,9 +290,8 @@ void cVYRQueryTool::GetBuildingTrafficQueryText(cIKWString& title, cIKWString& b
     Sint32 rect[4] = {};
     trafficLot->GetCellRect(rect[0], rect[1], rect[2], rect[3]);
     mRouteKindFilter = 1;
-    const auto load = [&title](Uint32 instance) {
-        cVYRLocalizedString::Load(title, kVYRQueryTextGroup, instance, nullptr);
-    };
+    const auto load = [&title](Uint32 instance)
+    { cVYRLocalizedString::Load(title, kVYRQueryTextGroup, instance, nullptr); };
     constexpr Uint32 kAreaTitle = 0x4baab823;
     if (TrafficHolds(groups, 0x1000))
     {
@@ -307,9 +306,9 @@ void cVYRQueryTool::GetBuildingTrafficQueryText(cIKWString& title, cIKWString& b
         Uint32 title;
         Uint32 icon;
     };
-    for (const sArea& row : {sArea{0x1001, kAreaTitle, 0x14416202},
-                             sArea{0x1002, 0x0baab82d, 0x14416206},
-                             sArea{0x1004, kAreaTitle, 0x1441620a}})
+    for (const sArea& row :
+         {sArea{0x1001, kAreaTitle, 0x14416202}, sArea{0x1002, 0x0baab82d, 0x14416206},
+          sArea{0x1004, kAreaTitle, 0x1441620a}})
         if (TrafficHolds(groups, row.group))
         {
             load(row.title);
@@ -321,10 +320,9 @@ void cVYRQueryTool::GetBuildingTrafficQueryText(cIKWString& title, cIKWString& b
     {
         load(kAreaTitle);
         constexpr std::pair<Uint32, Uint32> kCivicIcons[] = {
-            {0x1500, 0x14416207}, {0x1502, 0x14416203}, {0x1503, 0x14416201},
-            {0x1504, 0x14416201}, {0x1505, 0x14416201}, {0x1506, 0x14416201},
-            {0x1507, 0x14416201}, {0x150a, 0x1441620c}, {0x150b, 0x1441620c},
-            {0x1006, 0x14416204}};
+            {0x1500, 0x14416207}, {0x1502, 0x14416203}, {0x1503, 0x14416201}, {0x1504, 0x14416201},
+            {0x1505, 0x14416201}, {0x1506, 0x14416201}, {0x1507, 0x14416201}, {0x150a, 0x1441620c},
+            {0x150b, 0x1441620c}, {0x1006, 0x14416204}};
         icon = 0x14416200;
         for (const auto& [group, image] : kCivicIcons)
             if (TrafficHolds(groups, group))

@@ -11,7 +11,6 @@
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/tracts/VYRTractDevelopment.h"
-#include "util/cPXDate.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -24,6 +23,7 @@
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cKWKeyboardState.h"
+#include "util/cPXDate.h"
 
 #include <gtest/gtest.h>
 
@@ -150,12 +150,15 @@ protected:
             manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, textFactory));
         EXPECT_TRUE(manager->AddSegment(texts));
         const std::pair<Uint32, const char*> words[] = {
-            {0x6a5589d4, "Road"},      {0x4a5589f3, "Rail"},     {0xaa5589fb, "Highway"},
-            {0x0a558a0a, "Pipe"},      {0x8a558a10, "Subway"},   {0x2b8b39fe, "Walk"},
-            {0x2b8b3a10, "Car"},       {0x8b8b3a1a, "Bus"},      {0xab8b3a26, "Passenger"},
-            {0x4b8b4693, "Passenger train"}, {0xcb8c5c08, "Freight"}, {0xab8b3a4a, "Subway riders"},
-            {0x2baab5c0, "No traffic"}, {0x0baab7ff, "Residents"}, {0x4baab823, "Visitors"},
-            {0xabaab83b, "Station users"}, {0x8b8b3ab4, "Truck"},
+            {0x6a5589d4, "Road"},       {0x4a5589f3, "Rail"},
+            {0xaa5589fb, "Highway"},    {0x0a558a0a, "Pipe"},
+            {0x8a558a10, "Subway"},     {0x2b8b39fe, "Walk"},
+            {0x2b8b3a10, "Car"},        {0x8b8b3a1a, "Bus"},
+            {0xab8b3a26, "Passenger"},  {0x4b8b4693, "Passenger train"},
+            {0xcb8c5c08, "Freight"},    {0xab8b3a4a, "Subway riders"},
+            {0x2baab5c0, "No traffic"}, {0x0baab7ff, "Residents"},
+            {0x4baab823, "Visitors"},   {0xabaab83b, "Station users"},
+            {0x8b8b3ab4, "Truck"},
         };
         for (const auto& [instance, text] : words)
             texts->Put({kKWTextResourceType, kVYRQueryTextGroup, instance}, TextBytes(text));
@@ -428,12 +431,14 @@ protected:
                 line.points.push_back({p.x, p.y, p.z});
             lines.push_back(line);
         }
-        std::stable_sort(lines.begin(), lines.end(), [](const sRouteLine& a, const sRouteLine& b) {
-            if (a.points.empty() || b.points.empty())
-                return a.points.size() < b.points.size();
-            return std::make_pair(a.points[0][0], a.points[0][2]) <
-                   std::make_pair(b.points[0][0], b.points[0][2]);
-        });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const sRouteLine& a, const sRouteLine& b)
+                         {
+                             if (a.points.empty() || b.points.empty())
+                                 return a.points.size() < b.points.size();
+                             return std::make_pair(a.points[0][0], a.points[0][2]) <
+                                    std::make_pair(b.points[0][0], b.points[0][2]);
+                         });
         return lines;
     }
     // The opacities of the lines drawn, each once.
@@ -475,17 +480,17 @@ TEST_F(TrafficRoutes, EachModeDrawsItsOwnLineFromCellToCell)
     std::vector<sRouteLine> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
     // A walk ends where the car takes over, at the car's height there.
-    EXPECT_EQ(lines[0].points, (std::vector<std::array<Float32, 3>>{At(5, 10, 5.5f),
-                                                                    At(7, 10, 10.5f)}));
+    EXPECT_EQ(lines[0].points,
+              (std::vector<std::array<Float32, 3>>{At(5, 10, 5.5f), At(7, 10, 10.5f)}));
     EXPECT_EQ(lines[0].colour, 0x3fff00d2u) << "no counted trip: alpha 63";
     EXPECT_EQ(lines[0].flags, 2u) << "the arrow at the end";
-    EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(7, 10, 10.5f),
-                                                                    At(9, 10, 9.5f)}));
+    EXPECT_EQ(lines[1].points,
+              (std::vector<std::array<Float32, 3>>{At(7, 10, 10.5f), At(9, 10, 9.5f)}));
     EXPECT_EQ(lines[1].colour, 0x3f0cd21au);
     EXPECT_FLOAT_EQ(lines[1].height, 3.0f);
     // The last walk reaches the destination's centre at the height of its last point.
-    EXPECT_EQ(lines[2].points, (std::vector<std::array<Float32, 3>>{At(9, 10, 9.5f),
-                                                                    At(10, 10, 9.5f)}));
+    EXPECT_EQ(lines[2].points,
+              (std::vector<std::array<Float32, 3>>{At(9, 10, 9.5f), At(10, 10, 9.5f)}));
 
     // Without cars the walk still closes at the car's first cell; the drive adds nothing.
     tool->GetRouteOverlay()->Clear();
@@ -547,8 +552,8 @@ TEST_F(TrafficRoutes, DamagedStepsDrawNothing)
     std::vector<sRouteLine> lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].points, (std::vector<std::array<Float32, 3>>{At(5, 10, 8.5f)}));
-    EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(7, 10, 10.5f),
-                                                                    At(8, 10, 10.5f)}));
+    EXPECT_EQ(lines[1].points,
+              (std::vector<std::array<Float32, 3>>{At(7, 10, 10.5f), At(8, 10, 10.5f)}));
     EXPECT_EQ(cVYRQueryTool::PathModeMask(trip, false), 1u << 1) << "the bad code is no mode";
 
     // Steps beyond the city's 64 cells draw nothing there, nor the end outside it.
@@ -636,8 +641,12 @@ TEST_F(TrafficRoutes, AClickedPieceWidensToItsFlaggedSide)
     };
     const sCase cases[] = {
         {"a road flagged on side 2", 1u << 0, 0x04u << 16, {8, 10, 9, 10}, 1, {111}},
-        {"the first flagged side counts", 1u << 0, (0x04u << 8) | (0x04u << 16), {8, 9, 8, 10},
-         1, {}},
+        {"the first flagged side counts",
+         1u << 0,
+         (0x04u << 8) | (0x04u << 16),
+         {8, 9, 8, 10},
+         1,
+         {}},
         {"a subway takes only its own kind", 1u << 7, 0x06u << 16, {8, 10, 9, 10}, 2, {147}},
         {"an unflagged piece is its own cell", 1u << 0, 0x02020202u, {8, 10, 8, 10}, 1, {}},
     };
@@ -749,14 +758,13 @@ TEST_F(CellReport, TheReportOfARoadCellInOrder)
     }
     // Bare ground at (5, 10) with the slope rising one unit a cell; no zone, so no developer
     // section after the last rule.
-    const std::string expected =
-        "|-----------------------------------------------------------\n"
-        "| Zoned: None\n"
-        "| Altitude: 5.5\n"
-        "| Land value, intrinsic: 0, total: 0 ()\n"
-        "| Slope: 0.0\n"
-        "| Powered: no\n"
-        "| Watered: no\n";
+    const std::string expected = "|-----------------------------------------------------------\n"
+                                 "| Zoned: None\n"
+                                 "| Altitude: 5.5\n"
+                                 "| Land value, intrinsic: 0, total: 0 ()\n"
+                                 "| Slope: 0.0\n"
+                                 "| Powered: no\n"
+                                 "| Watered: no\n";
     const size_t networks = expected.size();
     EXPECT_EQ(text.substr(0, networks), expected);
     const std::string lines = text.substr(networks, text.find("| Traffic") - networks);
@@ -1042,7 +1050,8 @@ TEST_F(Desirability, ADevelopmentReportWithItsTableAndAttempts)
                            "|   Desirability:           -12\n"
                            "|   Construction Resources: 5\n"
                            "|   \n"
-                           "|   " + std::string(33, ' ') +
+                           "|   " +
+                           std::string(33, ' ') +
                            " _Grow_ _TOA__ _LPLC_ _LCLE_ _LCLA_ _LCLS_ _Bld__ _ILCS_ _ILS__ _IAL__ "
                            "__PB__ _ILCC_ _IBC__\n";
     ASSERT_EQ(text.substr(0, expected.size()), expected);
@@ -1059,19 +1068,24 @@ TEST_F(Desirability, ADevelopmentReportWithItsTableAndAttempts)
     const std::string dots = "     . ";
     for (const std::string& row : rows)
         EXPECT_EQ(row.size(), 4 + 33 + 1 + 13 * 7u) << row;
-    EXPECT_EQ(rows[0], "|                     unknown failure " + [&] {
-        std::string cells;
-        for (int i = 0; i < 12; ++i)
-            cells += dots;
-        return cells + "123456 ";
-    }());
+    EXPECT_EQ(
+        rows[0], "|                     unknown failure " +
+                     [&]
+                     {
+                         std::string cells;
+                         for (int i = 0; i < 12; ++i)
+                             cells += dots;
+                         return cells + "123456 ";
+                     }());
     EXPECT_EQ(rows[27].substr(0, 4 + 33 + 1 + 7), "|                             success      3 ");
-    EXPECT_EQ(rows[27].substr(4 + 33 + 1 + 7), [&] {
-        std::string cells;
-        for (int i = 0; i < 12; ++i)
-            cells += dots;
-        return cells;
-    }());
+    EXPECT_EQ(rows[27].substr(4 + 33 + 1 + 7),
+              [&]
+              {
+                  std::string cells;
+                  for (int i = 0; i < 12; ++i)
+                      cells += dots;
+                  return cells;
+              }());
 
     // An attempt with ten candidates writes them all; an eleventh is cut to an ellipsis. Kinds
     // past the four write no word, and the score is truncated.
@@ -1155,9 +1169,9 @@ protected:
         collapsed->SetID(kVYRQueryCollapsedLegendID);
         collapsed->SetArea(0, 0, 60, 20);
         root->AddChild(collapsed.get());
-        for (Uint32 id : {1u, 0x2bb0f616u, kLegendCarToggle, 0xebb0f630u, 0x4bb91326u, 0x6bb91318u,
-                          0x2bb9131fu, kLegendRailToggle, 0x4c081783u, kLegendFirstPath,
-                          kLegendSecondPath})
+        for (Uint32 id :
+             {1u, 0x2bb0f616u, kLegendCarToggle, 0xebb0f630u, 0x4bb91326u, 0x6bb91318u, 0x2bb9131fu,
+              kLegendRailToggle, 0x4c081783u, kLegendFirstPath, kLegendSecondPath})
         {
             cKWRefPtr<KWWinBtn> button(new KWWinBtn());
             button->SetID(id);
@@ -1254,7 +1268,8 @@ TEST_F(TrafficLegend, TheTogglesChooseTheKindsAndThePathDrawn)
 TEST_F(TrafficRoutes, AFerryCrossingIsDrawnOverTheWaterBetweenItsTerminals)
 {
     // Terminals on the shore at x = 5 and x = 9; the crossing from 9 to 5 runs over row 10.
-    const auto terminal = [this](Uint8 x) -> sVYRFerryTerminal& {
+    const auto terminal = [this](Uint8 x) -> sVYRFerryTerminal&
+    {
         sVYRFerryTerminal made;
         made.entryX = made.lotX = x;
         made.entryZ = made.lotZ = 11;
@@ -1283,9 +1298,9 @@ TEST_F(TrafficRoutes, AFerryCrossingIsDrawnOverTheWaterBetweenItsTerminals)
         tool->BuildRoutePolyline(source, trip, centre, false, connections ? ~0u : ~(1u << 31));
         std::vector<sRouteLine> lines = Lines();
         // Every second cell of the crossing at 0.2 over the sea at 2, in the connection colour.
-        const auto boat = std::find_if(lines.begin(), lines.end(), [](const sRouteLine& line) {
-            return (line.colour & 0xffffff) == 0xa800ffu;
-        });
+        const auto boat = std::find_if(lines.begin(), lines.end(),
+                                       [](const sRouteLine& line)
+                                       { return (line.colour & 0xffffff) == 0xa800ffu; });
         ASSERT_EQ(boat != lines.end(), connections);
         if (connections)
         {
@@ -1297,8 +1312,8 @@ TEST_F(TrafficRoutes, AFerryCrossingIsDrawnOverTheWaterBetweenItsTerminals)
         }
         // The drive ends at the east terminal; the boat's landing starts the next.
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].points, (std::vector<std::array<Float32, 3>>{At(6, 11, 9.5f),
-                                                                        At(3, 11, 7.5f)}));
+        EXPECT_EQ(lines[0].points,
+                  (std::vector<std::array<Float32, 3>>{At(6, 11, 9.5f), At(3, 11, 7.5f)}));
         EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(9, 11, 12.5f)}));
     }
 }
