@@ -13,9 +13,11 @@
 #include "city/cIVYRZurGrid.h"
 #include "framework/cPXFileWriteStream.h"
 #include "networks/cIVYRNetworkOccupant.h"
+#include "region/cIVYRRegionalCity.h"
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/cIVYRPowerSimulator.h"
 #include "simulation/cIVYRSimulator.h"
@@ -25,6 +27,7 @@
 #include "terrain/cITRNTerrain.h"
 #include "util/cPXDate.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
@@ -80,6 +83,7 @@ constexpr sReportNetwork kReportNetworks[13] = {
     {"Ground Highway", 12},
 };
 constexpr const char* kReportSides[4] = {"W ", "N ", "E ", "S "};
+constexpr Sint32 kReportSideSteps[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
 
 // The developer types of each zone family with the headings of their sections.
 struct sReportDeveloper
@@ -228,8 +232,9 @@ void ReportNetworks(Sint32 x, Sint32 z)
                 if (piece->HasConnectionOnSide(side, type))
                 {
                     QueryDumpPrintf("%s", kReportSides[side]);
-                    // Waits for gameui/query/: the neighbour connection of the side's cell
-                    // (its kind and its trips across the edge) from the query window's fields.
+                    WriteNeighbourConnection(x + kReportSideSteps[side][0],
+                                             z + kReportSideSteps[side][1],
+                                             kReportNetworks[type].connection);
                 }
         }
         QueryDumpPrintf("\n");
@@ -324,6 +329,20 @@ void QueryDumpPrintf(const char* format, ...)
         return;
     gReportSink->WriteBytes(piece, static_cast<Uint32>(std::min<size_t>(static_cast<size_t>(length),
                                                                         kReportPieceLimit)));
+}
+
+void WriteNeighbourConnection(Sint32 x, Sint32 z, Uint32 connectionType)
+{
+    // A connection lies on the cell just beyond the city's edge.
+    const cIVYRCity* city = VYRGetCity();
+    auto* neighbours = ReportSubsystem<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
+    if (!city || !neighbours || city->IsCellInCity(x, z) ||
+        !neighbours->HasConnection(connectionType, x, z))
+        return;
+    cPXString name("PellNation");
+    if (const cIVYRRegionalCity* neighbour = neighbours->GetNeighborCityAt(x, z))
+        neighbour->GetCityName(name);
+    QueryDumpPrintf("-> %s ", name.ToChar());
 }
 
 void WriteCellQueryReport(Sint32 x, Sint32 z)

@@ -57,6 +57,9 @@ private:
 // Formats a piece of the cell report, cut at 511 characters, into the report being written;
 // dropped while no report is written.
 void QueryDumpPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "-> <neighbour> " for a connection of the type at the cell beyond the city's edge; the
+// neighbour unknown, "PellNation".
+void WriteNeighbourConnection(Sint32 x, Sint32 z, Uint32 connectionType);
 // Writes the report of the cell into "Query.txt" in the current directory, replacing the last.
 void WriteCellQueryReport(Sint32 x, Sint32 z);
 // The desirability equation of the developer type at the cell, into the report being written.

@@ -126,6 +126,19 @@ public:
         for (const cKWRefPtr<cVYRNeighborConnection>& connection : real)
             out.emplace_back(connection.get());
     }
+    bool HasConnection(Uint32 kind, Sint32 x, Sint32 z) override
+    {
+        for (const cKWRefPtr<cVYRNeighborConnection>& connection : real)
+        {
+            Sint32 cx = 0, cz = 0;
+            connection->GetCell(cx, cz);
+            if (connection->GetKind() == kind && cx == x && cz == z)
+                return true;
+        }
+        return false;
+    }
+    // No region: no city is known beyond the edge.
+    cIVYRRegionalCity* GetNeighborCityAt(Sint32, Sint32) override { return nullptr; }
     std::vector<cKWRefPtr<cVYRNeighborConnection>> real;
 };
 
@@ -1337,4 +1350,19 @@ TEST(QueryTextSink, APieceIsCutAt511CharactersAndTheSinkEndsWithItsScope)
     // The long piece loses its end, line end included; the next piece goes on where it stopped.
     EXPECT_EQ(text, "| Building: " + std::string(511 - 12, 'n') + "7\n");
     EXPECT_EQ(std::string(inner.bytes.begin(), inner.bytes.end()), "inner");
+}
+
+TEST_F(CellReport, ARoadAcrossTheEdgeNamesWhereItLeads)
+{
+    // A road on the city's first column runs west out of the city; a rail there has no
+    // connection.
+    cKWRefPtr<cVYRNetworkOccupant> road = Piece((1u << 0) | (1u << 1), 0, 10);
+    static_cast<cIVYRNetworkOccupant&>(*road).SetEdgeWord(0, 0x00020002);
+    static_cast<cIVYRNetworkOccupant&>(*road).SetEdgeWord(1, 0x00020002);
+    ASSERT_TRUE(occupants->InsertOccupant(road->AsOccupant(), 0));
+    neighbours.real.push_back(new cVYRNeighborConnection(2, -1, 10));
+    WriteCellQueryReport(0, 10);
+    EXPECT_NE(Report().find("\n| Network: Road W -> PellNation E Rail W E \n"), std::string::npos)
+        << Report();
+    occupants->RemoveOccupant(road->AsOccupant(), false, 0);
 }
