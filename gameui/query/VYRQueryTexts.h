@@ -10,6 +10,7 @@ class cIVYRLot;
 class cIVYROccupant;
 class cIVYRTrafficSimulator;
 class cVYRGrowthDeveloper;
+struct sVYRTractRequestLog;
 
 // Notes about a lot by priority, the lowest first; equal priorities keep the order they came in.
 using tVYRLotNotes = std::multimap<Sint32, cPXString>;
@@ -37,3 +38,35 @@ void AppendDemandText(Sint32 x, Sint32 z, cIKWString& text);
 const char* VYRDeveloperTypeName(Uint32 type);
 // The name of a zone type; "Unknown" outside 0 to 15.
 const char* VYRZoneTypeName(Sint32 zoneType);
+
+class cIKWWriteStream;
+
+// Points the report text at the stream while it lives; the report has one sink at a time.
+class cVYRQueryTextSink
+{
+public:
+    explicit cVYRQueryTextSink(cIKWWriteStream& stream);
+    ~cVYRQueryTextSink();
+    cVYRQueryTextSink(const cVYRQueryTextSink&) = delete;
+    cVYRQueryTextSink& operator=(const cVYRQueryTextSink&) = delete;
+
+private:
+    cIKWWriteStream* mpPrevious;
+};
+
+// Formats a piece of the cell report, cut at 511 characters, into the report being written;
+// dropped while no report is written.
+void QueryDumpPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "-> <neighbour> " for a connection of the type at the cell beyond the city's edge; the
+// neighbour unknown, "PellNation".
+void WriteNeighbourConnection(Sint32 x, Sint32 z, Uint32 connectionType);
+// Writes the report of the cell into "Query.txt" in the current directory, replacing the last.
+void WriteCellQueryReport(Sint32 x, Sint32 z);
+// The desirability equation of the developer type at the cell, into the report being written.
+void WriteDesirabilityBreakdown(Sint32 x, Sint32 z, Uint32 developerType);
+// The text of a development result; a code past the results leaves the text as it was.
+void GetDevelopmentResultText(Uint32 code, cPXString& text);
+// The tract developer's report, into the report being written: its figures, the counts of each
+// check's results and its build attempts. Nothing for no report.
+void DumpDevelopmentResultTable(const sVYRTractRequestLog& report);
+void DumpDevelopmentReport(const sVYRTractRequestLog* report);

@@ -15,6 +15,7 @@
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "render/camera/VYRCameraMessages.h"
+#include "render/overlays/cVYRCellOverlay.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cVYRLocalizedString.h"
@@ -63,6 +64,7 @@ cVYRQueryTool::cVYRQueryTool(Uint32 mode, Uint32 hoverDelayMs)
 
 cVYRQueryTool::~cVYRQueryTool()
 {
+    _DropRouteOverlay();
     mHoverTimer.Stop();
     mpCollapsedLegend.Reset();
     mpRouteLegend.Reset();
@@ -152,7 +154,12 @@ void cVYRQueryTool::AdoptLegend(cIKWWin* root)
     cIKWWin* window = view ? view->GetWindow() : nullptr;
     if (!window || !root)
         return;
-    // The legend's toggles come with the route display.
+    const cKWRefPtr<cVYRQueryLegendListener> listener(new cVYRQueryLegendListener(this));
+    const auto listen = [&listener](cIKWWin* legend) {
+        cKWRefPtr<cIKWWinGen> generic;
+        if (legend->QueryInterface(kKWWinGenIID, generic.AsPPVoid()) && generic)
+            generic->SetMsgHandler(listener.get());
+    };
     mpRouteLegend.Reset();
     mpCollapsedLegend.Reset();
     root->GetChildByIDAs(kVYRQueryRouteLegendID, kKWWinIID, mpRouteLegend.AsPPVoid());
@@ -162,6 +169,7 @@ void cVYRQueryTool::AdoptLegend(cIKWWin* root)
         root->RemoveChild(mpRouteLegend.get());
         window->AddChild(mpRouteLegend.get());
         mpRouteLegend->MoveTo(window->GetWidth() - mpRouteLegend->GetWidth() - 2, 2);
+        listen(mpRouteLegend.get());
         mpRouteLegend->BringToFront();
         mpRouteLegend->Show();
     }
@@ -172,6 +180,7 @@ void cVYRQueryTool::AdoptLegend(cIKWWin* root)
         const Sint32 right = mpRouteLegend ? mpRouteLegend->GetRight() : 0;
         const Sint32 top = mpRouteLegend ? mpRouteLegend->GetTop() : 0;
         mpCollapsedLegend->MoveTo(right - mpCollapsedLegend->GetWidth(), top);
+        listen(mpCollapsedLegend.get());
         mpCollapsedLegend->BringToFront();
         mpCollapsedLegend->Hide();
     }
@@ -339,24 +348,4 @@ void cVYRQueryTool::_OnHoverTimer(void* context)
         return;
     if (cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageQueryHoverTimer))
         server->PostToTarget(message.get(), tool->GetMessageTarget());
-}
-
-void cVYRQueryTool::ShowRoutesOfPick()
-{
-    // Waits for gameui/query/: the traffic routes through the picked object are drawn.
-}
-
-void cVYRQueryTool::RebuildRouteOverlay(const Sint32 (&)[4])
-{
-    // Waits for gameui/query/: the routes through the query cell rectangle are drawn again.
-}
-
-void cVYRQueryTool::AppendNetworkText(cIKWString&, cIKWString&)
-{
-    // Waits for gameui/query/: the network piece's text (its type, traffic and capacity).
-}
-
-void cVYRQueryTool::AppendBuildingTrafficText(cIKWString&, cIKWString&, Uint32&)
-{
-    // Waits for gameui/query/: the building's trips in the traffic query.
 }

@@ -2,6 +2,8 @@
 
 #include "framework/cKWCallbackClient.h"
 #include "gameui/cVYRViewInputControl.h"
+#include "ui/window/cIKWWinGenHandler.h"
+#include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -9,7 +11,10 @@ class cIKWWin;
 class cIVYRLot;
 class cIVYROccupant;
 class cIVYROccupantFilter;
+class cITRNTerrain;
+class cVYRCellOverlay;
 class cVYRWinCommonWindow;
+struct sVYRTripRequest;
 
 constexpr Uint32 kVYRQueryControlID = 0xc7af928e;
 constexpr Uint32 kVYRTrafficQueryControlID = 0xc7af928f;
@@ -92,13 +97,44 @@ public:
     void BuildBuildingTip(cIKWString& title, cIKWString& body, Uint32& mainIcon,
                           Uint32& meterIcon, Float32& meterValue) const;
 
-    // The query window of a click, the traffic routes of a pick and the network texts come
-    // with the query windows and the route display.
+    // The query window of a click.
     void RunCellQuery(Sint32 x, Sint32 y, bool writeReport);
-    void ShowRoutesOfPick();
+
+    // The route display of the traffic query: the routes of every trip that passes the picked
+    // building's lot or network piece, drawn over the city. False for a building without a lot
+    // and for anything that is neither building nor network piece.
+    bool ShowRoutesOfPick();
+    bool ShowRoutesOfBuilding();
+    bool ShowRoutesOfNetworkPiece();
+    // Draws again for the query cell rectangle, when routes are shown.
+    void RefreshRouteOverlay();
     void RebuildRouteOverlay(const Sint32 (&rect)[4]);
-    void AppendNetworkText(cIKWString& title, cIKWString& body);
-    void AppendBuildingTrafficText(cIKWString& title, cIKWString& body, Uint32& mainIcon);
+    // Lines for one trip of a source whose cells are sourceRect and whose centre is point:
+    // bit k of kindMask lets steps of travel mode k draw, bit 31 the connection lines.
+    void BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYRTripRequest& trip,
+                            const Float32 (&point)[3], bool useSecondList, Uint32 kindMask);
+    // The terrain's height with the point clamped into the city.
+    static Float32 GetClampedAltitude(const cITRNTerrain* terrain, Float32 x, Float32 z);
+    // The legend's toggles as a mask of the kinds of traffic drawn; every kind without a legend.
+    Uint32 GetRouteKindMask() const;
+    // The legend windows' notifications.
+    bool OnLegendNotify(cIKWWin* window, const KWWinMsg& msg);
+
+    // The hover texts of network pieces and of a building's trips; the body is left as it was
+    // when the picked occupant is not of the kind asked.
+    void GetNetworkQueryText(cIKWString& title, cIKWString& body) const;
+    void GetNetworkTrafficQueryText(cIKWString& title, cIKWString& body) const;
+    void GetBuildingTrafficQueryText(cIKWString& title, cIKWString& body, Uint32& icon);
+    // Travellers by travel mode, one "name: count" line each, of the lot's own trips or of
+    // every trip touching the inclusive cell rectangle {x0, z0, x1, z1}.
+    void AppendLotTripsByMode(cIVYRLot* lot, cIKWString& body) const;
+    void AppendAreaTripsByMode(const Sint32 (&rect)[4], cIKWString& body, bool backLeg) const;
+    // The trip's destination cell or a step of the chosen route, of a kind the route filter
+    // lets through, lies in the rectangle.
+    bool PathTouchesRect(const sVYRTripRequest& trip, const Sint32 (&rect)[4],
+                         bool useSecondList) const;
+    // One bit per travel mode that the chosen route's steps use.
+    static Uint32 PathModeMask(const sVYRTripRequest& trip, bool useSecondList);
 
     Uint32 GetMode() const { return mMode; }
     Uint32 GetHoverDelay() const { return mHoverDelay; }
@@ -114,8 +150,12 @@ public:
     cVYRWinCommonWindow* GetHoverTip() const { return mpTip.get(); }
     cIKWWin* GetRouteLegend() const { return mpRouteLegend.get(); }
     cIKWWin* GetCollapsedLegend() const { return mpCollapsedLegend.get(); }
+    cVYRCellOverlay* GetRouteOverlay() const { return mpRouteOverlay.get(); }
+    const Sint32 (&GetQueryCellRect() const)[4] { return mQueryCellRect; }
     // The no-position value of the last world position.
     static bool IsNoPosition(const Float32 (&point)[3]);
+    // The on state of the legend's toggle of the trips' other direction.
+    bool IsBackLegShown() const;
 
 protected:
     ~cVYRQueryTool() override;
@@ -128,6 +168,7 @@ private:
     void _DropPick();
     void _HideTip();
     void _ShowHoverText();
+    void _DropRouteOverlay();
     // The lot of the occupant, without a reference.
     static cIVYRLot* _LotOf(cIVYROccupant* occupant);
 
@@ -147,4 +188,23 @@ private:
     cKWRefPtr<cVYRWinCommonWindow> mpTip;
     cKWRefPtr<cIKWWin> mpRouteLegend;
     cKWRefPtr<cIKWWin> mpCollapsedLegend;
+    cKWRefPtr<cVYRCellOverlay> mpRouteOverlay;
+};
+
+// Passes the legend windows' notifications to the tool, which it does not hold.
+class cVYRQueryLegendListener final : public cKWRefCountOf<cIKWWinGenHandler>
+{
+public:
+    explicit cVYRQueryLegendListener(cVYRQueryTool* tool) : mpTool(tool) { mbHeap = true; }
+    bool QueryInterface(Uint32 iid, void** out) override;
+    // Always false: the window goes on with its own handling.
+    bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override;
+    bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
+                         std::uintptr_t) override
+    {
+        return false;
+    }
+
+private:
+    cVYRQueryTool* mpTool;
 };

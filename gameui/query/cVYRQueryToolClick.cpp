@@ -1,6 +1,7 @@
 // The query tool's click: what lies under the cursor opens its query window.
 
 #include "gameui/query/VYRQueryFields.h"
+#include "gameui/query/VYRQueryTexts.h"
 #include "gameui/query/VYRQueryWindow.h"
 #include "gameui/query/cVYRQueryPickFilter.h"
 #include "gameui/query/cVYRQueryTool.h"
@@ -135,9 +136,7 @@ void cVYRQueryTool::RunCellQuery(Sint32 x, Sint32 y, bool writeReport)
         // Waits for gameui/query/: the zone dialog of the clicked cell.
     }
     if (writeReport)
-    {
-        // Waits for gameui/query/: the cell report of the clicked cell.
-    }
+        WriteCellQueryReport(cx, cz);
 }
 
 bool VYROpenQueryWindow(cIVYROccupant* occupant)

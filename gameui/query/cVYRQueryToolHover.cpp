@@ -181,7 +181,7 @@ bool cVYRQueryTool::Shutdown()
             window->DestroyWindow(legend->get());
         legend->Reset();
     }
-    // Waits for gameui/query/: the route display's cell overlay leaves the renderer here.
+    _DropRouteOverlay();
     _DropPick();
     mSavedHighlight = 0;
     _RegisterMessages(false);

@@ -103,9 +103,9 @@ void cVYRQueryTool::_ShowHoverText()
     {
         const Uint32 type = mpPicked->GetOccupantType();
         if (type == kVYROccupantTypeBuilding)
-            AppendBuildingTrafficText(title, body, mainIcon);
+            GetBuildingTrafficQueryText(title, body, mainIcon);
         else if (type == kVYROccupantTypeNetwork)
-            AppendNetworkText(title, body);
+            GetNetworkTrafficQueryText(title, body);
     }
     else
     {
@@ -115,7 +115,7 @@ void cVYRQueryTool::_ShowHoverText()
                 BuildBuildingTip(title, body, mainIcon, meterIcon, meterValue);
                 break;
             case kVYROccupantTypeNetwork:
-                AppendNetworkText(title, body);
+                GetNetworkQueryText(title, body);
                 break;
             case kVYROccupantTypeFlora:
             case kVYROccupantTypeProp:
@@ -224,8 +224,8 @@ bool cVYRQueryTool::DoControlMessage(cIKWMessage* message)
             break;
         }
         case kMsgTrafficMapChanged:
-            // Waits for gameui/query/: with a route overlay, it is cleared and rebuilt for the
-            // query cell rectangle.
+            // The routes follow the traffic as it changes.
+            RefreshRouteOverlay();
             break;
         default:
             break;

@@ -2787,3 +2787,79 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
 }
+
+namespace
+{
+
+const sGameRunResult& TrafficQueryRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-traffic-query";
+        run.pointer = true;
+        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
+            "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
+            "local home = vyrapp.PlaceLot(0x6a4e1011, 22, 19, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 4000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.SetViewTarget(\"cell\", 22, 19)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.TrafficQueryTool()\n"
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "i=0\n"
+                   "while ! ls \"$folder\"/traffic_*.bmp >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
+                   "  kill -0 $pid 2>/dev/null || break\n"
+                   "  sleep 0.5; i=$((i + 1))\n"
+                   "done\n"
+                   "sleep 3\n"
+                   "xdotool mousemove 290 370; sleep 0.5\n"
+                   "xdotool mousemove 300 380; sleep 3\n"
+                   "shoot road\n"
+                   "xdotool mousemove 310 240; sleep 0.5\n"
+                   "xdotool mousemove 320 250; sleep 3\n"
+                   "shoot home\n"
+                   "xdotool click 1; sleep 2\n"
+                   "shoot clicked\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kTrafficQueryRunPrefetched = PrefetchPlay([] { TrafficQueryRun(); });
+
+} // namespace
+
+// The traffic query over a city with a road, a zoned block and a home placed beside the road:
+// resting on the home opens the balloon with the title of its residents' trips and what they
+// use; resting on the road, its network text goes to the view's text list and no balloon opens;
+// a click on the home draws its routes, and the game goes on unharmed.
+TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
+{
+    const sGameRunResult& result = TrafficQueryRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
+    ASSERT_TRUE(fs::exists(folder / "traffic_0.bmp")) << "the home's lot was not placed\n" << log;
+    sScreen road, home, clicked;
+    ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
+    ASSERT_TRUE(home.Read(folder / "home.ppm")) << log;
+    ASSERT_TRUE(clicked.Read(folder / "clicked.ppm")) << log;
+    EXPECT_TRUE(ViewRoadGrey(road.At(300, 380))) << std::hex << road.At(300, 380);
+    EXPECT_EQ(sQueryBalloon(road).fill, 0u) << "a road's text has no balloon";
+    const sQueryBalloon balloon(home);
+    EXPECT_GT(balloon.fill, 400u) << "no balloon over the home";
+    EXPECT_LT(balloon.bottom, 240u) << "the balloon stands above the mouse";
+    // The title of the residents' trips in bold and the line of what they use.
+    EXPECT_GT(balloon.letters, 150u) << "the balloon has no text";
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}
