@@ -6,6 +6,7 @@
 #include "audio/cISndEventMessage.h"
 #include "audio/cISndEventService.h"
 #include "audio/cISndRegisters.h"
+#include "audio/cISndTrack.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioListener.h"
@@ -762,6 +763,7 @@ Uint32 cVYRAudioSoundManager::_Release(sRecord& record)
     if (--record.holdCount == 0 && !record.parent && record.sound)
     {
         _AttachDone(record, true);
+        _ResetSound(record);
         record.voice->SetRegister(kVoicePlayState, kVoiceStarting, true);
         record.sound->PlayWithParameters(record.handle, Uint32(record.level), kStartPan, 0);
         _WritePosition(record);
@@ -786,12 +788,20 @@ void cVYRAudioSoundManager::_Focus(bool gained)
         mRefreshCountdown = kRefreshUpdates;
 }
 
+void cVYRAudioSoundManager::_ResetSound(sRecord& record)
+{
+    // Only a sound that runs a program has anything to reset: a sample starts from its start.
+    cKWRefPtr<cISndTrack> track;
+    if (record.sound && record.sound->QueryInterface(kSndTrackIID, track.AsPPVoid()))
+        track->ClearRegisters();
+}
+
 bool cVYRAudioSoundManager::_Restart(Uint32 handle)
 {
     const auto at = _Find(handle);
     if (at == mSounds.end() || !at->sound)
         return false;
-    at->sound->PlayWithParameters(at->handle, mMasterLevel, kStartPan, 0);
+    _ResetSound(*at);
     if (at->voice)
         at->voice->SetRegister(kVoiceLevel, Uint32(at->voice->GetRegister(kVoiceLevel)), false);
     return true;

@@ -106,6 +106,8 @@ private:
     bool _SetPosition(Uint32 handle, const Float32 position[3]);
     void _UpdateAll();
     void _Focus(bool gained);
+    // The restart of a sound that runs a program.
+    void _ResetSound(sRecord& record);
     bool _Restart(Uint32 handle);
     void _WriteLevel(sRecord& record);
     void _WritePosition(sRecord& record);

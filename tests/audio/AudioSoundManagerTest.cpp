@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -250,6 +251,36 @@ TEST_F(AudioSoundManagerTest, StoppingAllLetsOneShotsPlayOutAndFocusHoldsAndRest
     EXPECT_EQ(mpSounds->GetRecordCount(), 0u);
     EXPECT_EQ(mpSounds->GetOneShotCount(), 0u);
     EXPECT_EQ(mpSounds->GetLoopLeaderCount(), 0u);
+}
+
+// A sound that runs a program is reset through its track, on the restart event and when focus
+// comes back; a plain sample has nothing to reset and keeps playing where it is.
+TEST_F(AudioSoundManagerTest, ARestartResetsASoundsProgramAndLeavesASampleAlone)
+{
+    constexpr Uint32 kProgram = 0x00a0100c;
+    mpCreator->looping.insert(kProgram);
+    mpCreator->tracks.insert(kProgram);
+    StartManager(900);
+    const Uint32 program = Start(kProgram);
+    const Uint32 click = Start(kClick);
+    ASSERT_NE(program, 0u);
+    ASSERT_NE(click, 0u);
+    VoiceOf(program).registers[0x15] = 700;
+
+    mJournal.clear();
+    mpService->SendEventData(kSndEventRestartSound, program, 0, 0, 0);
+    mpService->SendEventData(kSndEventRestartSound, click, 0, 0, 0);
+    EXPECT_EQ(mJournal, tSndJournal{std::to_string(kProgram) + " restart"})
+        << "neither is started again";
+    EXPECT_EQ(VoiceOf(program).registers[0x15], 700) << "its level is written again as it was";
+
+    mpService->SendEventData(kSndEventAppFocus, 0, 0, 0, 0);
+    mJournal.clear();
+    mpService->SendEventData(kSndEventAppFocus, 1, 0, 0, 0);
+    ASSERT_FALSE(mJournal.empty());
+    EXPECT_EQ(mJournal.front(), std::to_string(kProgram) + " restart") << "reset before its start";
+    EXPECT_EQ(std::count(mJournal.begin(), mJournal.end(), std::to_string(kProgram) + " restart"),
+              1);
 }
 
 TEST_F(AudioSoundManagerTest, AFinishedSoundIsForgottenWhetherOrNotItTellsOfItsEnd)

@@ -6,7 +6,9 @@
 #include "audio/cISndCreator.h"
 #include "audio/cISndRegisters.h"
 #include "tests/audio/SndEventFixture.h"
+#include "tests/audio/SndTrackDefaults.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -31,11 +33,19 @@ public:
             *out = static_cast<cISndSound*>(this);
         else if (iid == kSndNotifyIID && mbNotifies)
             *out = static_cast<cISndNotify*>(this);
+        else if (iid == kSndTrackIID && mpTrack)
+        {
+            *out = static_cast<cISndTrack*>(mpTrack.get());
+            mpTrack->AddRef();
+            return true;
+        }
         else
             return false;
         AddRef();
         return true;
     }
+    // The voice runs as a track, whose restart is written down.
+    void MakeTrack();
     Uint32 AddRef() override { return cKWRefCountOf::AddRef(); }
     Uint32 Release() override { return cKWRefCountOf::Release(); }
 
@@ -101,7 +111,39 @@ private:
     Uint32 mSoundId;
     bool mbNotifies;
     cISndEndListener* mpEnd = nullptr;
+    cKWRefPtr<cISndTrack> mpTrack;
 };
+
+// The track side of a voice: its one reset, ClearRegisters, is the restart.
+class cAudioTrackStandIn : public cKWRefCountOf<cSndTrackDefaults>
+{
+public:
+    explicit cAudioTrackStandIn(std::function<void()> restarted) : mRestarted(std::move(restarted))
+    {
+        mbHeap = true;
+    }
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kSndTrackIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cISndTrack*>(this);
+        AddRef();
+        return true;
+    }
+    bool ClearRegisters() override
+    {
+        mRestarted();
+        return true;
+    }
+
+private:
+    std::function<void()> mRestarted;
+};
+
+inline void cAudioVoiceStandIn::MakeTrack()
+{
+    mpTrack = cKWRefPtr<cISndTrack>(new cAudioTrackStandIn([this] { Note("restart"); }));
+}
 
 // Makes a voice for every sound id; ids in the looping set loop, and voices tell of their end
 // unless the test says otherwise.
@@ -124,11 +166,15 @@ public:
             voice->registers[id] = value;
         if (looping.count(soundId))
             voice->registers[0x33] = 1;
+        if (tracks.count(soundId))
+            voice->MakeTrack();
         voices.push_back(voice);
         return voice->QueryInterface(iid, out);
     }
 
     std::set<Uint32> looping;
+    // Ids whose voices also answer as tracks.
+    std::set<Uint32> tracks;
     // Registers every new voice starts with.
     std::map<Uint32, Sint32> preset;
     bool notifies = true;
