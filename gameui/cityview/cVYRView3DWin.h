@@ -25,6 +25,7 @@ class cIVYRCity;
 class cIKWWinGen;
 class cIKWWinText;
 class cPXCommandLine;
+class cVYRAdviceListController;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
 class cVYRMyPellPanel;
@@ -267,6 +268,7 @@ public:
     cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
     cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
+    cVYRAdviceListController* GetAdviceListController() const { return mPanelHost.get(); }
 
     // A control notification from a button of the control bar or a panel; true when consumed.
     bool DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg);
@@ -454,6 +456,8 @@ private:
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
+    // The advice ticker and list beside the Mayor and MyPell panels.
+    cKWRefPtr<cVYRAdviceListController> mPanelHost;
     cKWRefPtr<cVYRBudgetPanelController> mFundingController;
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // Date, funds and population.

@@ -13,6 +13,7 @@
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
+#include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -83,6 +84,10 @@ constexpr Uint32 kPanelsMsgSwallowed = 0x12;
 constexpr Uint32 kKeyShift = 0x10;
 constexpr Uint32 kKeyControl = 0x11;
 constexpr Uint32 kKeyAlt = 0x12;
+
+constexpr Uint32 kAdviceLayout = 0x2a2aed99;
+constexpr Uint32 kAdviceWindowID = 0xca2aedc0;
+constexpr Uint32 kAdviceExpandedID = 0xaa231508;
 
 struct sPanel
 {
@@ -242,7 +247,7 @@ void cVYRView3DWin::_CreateChildWindows()
     }
 
     mGameMenuController = new cVYRGameMenuController();
-    // Waits for gameui/panels/: the advice list controller beside the game menu controller.
+    mPanelHost = new cVYRAdviceListController();
 
     for (Sint32 i = 0; i < 5; ++i)
     {
@@ -289,6 +294,28 @@ void cVYRView3DWin::_CreateChildWindows()
             if (!before.count(added) && added == panel.get() && mUIRoot)
                 added->MoveTo(mUIRoot->GetLeft(), mUIRoot->GetTop() - added->GetHeight());
         panel->Hide();
+    }
+
+    // The advice window shows with the Mayor and MyPell panels; its expanded list stays hidden
+    // until its button opens it.
+    {
+        const cKWRefPtr<cIKWWin> advice = _LoadChildWindow(kAdviceLayout, kAdviceWindowID);
+        cKWRefPtr<cIKWWinGen> adviceGen;
+        if (advice && advice->QueryInterface(kKWWinGenIID, adviceGen.AsPPVoid()) && adviceGen)
+        {
+            mPanelHost->Attach(adviceGen.get());
+            advice->Hide();
+            mChildWindows.push_back(advice);
+            mPanelLists[1].push_back(advice.get());
+            mPanelLists[2].push_back(advice.get());
+            if (cIKWWin* parent = advice->GetParent())
+                if (cIKWWin* expanded = parent->FindWindowByID(kAdviceExpandedID))
+                {
+                    expanded->Hide();
+                    PanelsRefuseFocus(expanded);
+                    mChildWindows.emplace_back(expanded);
+                }
+        }
     }
 
     // The maps' layout: the minimap stays shown, resting on the control bar's right end.
@@ -359,6 +386,9 @@ void cVYRView3DWin::_DestroyChildWindows()
 {
     CloseModalPanel();
     CloseSecondModalPanel();
+    if (mPanelHost)
+        mPanelHost->Shutdown();
+    mPanelHost.Reset();
     if (mUIRoot)
         mUIRoot->RemoveMsgFilter(this);
     PanelsTakeDown(mUIRoot);
@@ -504,7 +534,8 @@ void cVYRView3DWin::TogglePanel(Uint32 commandId)
         mCurrentPanel = -1;
         HidePanelGroup(index);
     }
-    // Waits for gameui/panels/: the advice list controller shows itself while a panel flag is set.
+    if (mPanelHost && (mPanelFlags[0] || mPanelFlags[1] || mPanelFlags[2]))
+        mPanelHost->Show();
 }
 
 void cVYRView3DWin::SetControlPanelHidden(bool hidden)

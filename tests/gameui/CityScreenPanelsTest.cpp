@@ -17,6 +17,8 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/common/cVYRWinAdviceList.h"
+#include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
@@ -59,6 +61,8 @@
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
 #include "util/cPXString.h"
+#include "web/window/cIKWHTMLWindow.h"
+#include "web/www/cKWWWWDirector.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +140,8 @@ public:
         return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
                KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
                KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out) ||
+               (classId == kKWHTMLWindowCID &&
+                KWGetWWWWDirector()->GetClassObject(classId, iid, out)) ||
                VYRGetCOMDirector().GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
@@ -325,6 +331,7 @@ protected:
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
                                 {0x2bc9060f, "city-maps.txt"},
+                                {0x2a2aed99, "city-advice.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
                                 {0x0a243d80, "city-mypell-move-in.txt"},
                                 {0x0a4d0c43, "terrain-edges-notice.txt"},
@@ -1871,4 +1878,50 @@ TEST_F(CityItemMenus, TheRoadsButtonsMenuStartsTheNetworkToolOfTheChosenItem)
     EXPECT_EQ(made, (std::vector<Uint32>{0, 6})) << "then the avenue";
     EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
     cVYRView3DWin::NetworkToolMaker() = before;
+}
+
+// The advice window stands beside the Mayor and MyPell panels and ticks the advisors' advice.
+TEST_F(CityScreenPanels, TheAdviceWindowShowsWithTheMyPellPanelAndTicksTheAdvice)
+{
+    cPanelsAdvice fire(0, 80, 0x77, "Fire", true);
+    cPanelsAdvice park(5, 20, 0x77, "Park", true);
+    {
+        cVYRView3DWin& v = StartCity();
+        const cKWRefPtr<cVYRAdviceListController> advice(v.GetAdviceListController());
+        ASSERT_TRUE(advice);
+        EXPECT_TRUE(advice->IsRegistered());
+        cIKWWin* window = v.FindWindowByID(cVYRAdviceListController::kAdviceWindowID);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->IsVisible());
+        EXPECT_FALSE(v.FindWindowByID(cVYRAdviceListController::kExpandedPanelID)->IsVisible());
+
+        for (cPanelsAdvice* a : {&park, &fire})
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(0x8a09fa64); // AdviceAdded
+            message->SetObject(2, a);
+            messages->Send(message.get());
+        }
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+        EXPECT_TRUE(window->IsVisible());
+        advice->DoMessage(KWCreateMessage(kVYRMessageAdviceTickerTick).get());
+        EXPECT_EQ(advice->GetTickerSlot(0), &fire) << "only the urgent advice while there is some";
+        cKWRefPtr<IVYRWinAdviceList> ticker;
+        ASSERT_TRUE(window->FindWindowByIDAs(cVYRAdviceListController::kTickerListID,
+                                             kVYRWinAdviceListIID, ticker.AsPPVoid()));
+        std::string source;
+        if (cIKWHTMLWindow* view =
+                static_cast<cVYRWinAdviceList*>(ticker->GetWindow())->GetHTMLView())
+            view->GetSource(source);
+        EXPECT_NE(source.find("<B>Fire</B>"), std::string::npos) << source;
+
+        Deliver(0x6a935ca8);
+        manager->ProcessPostedMessages();
+        EXPECT_FALSE(window->IsVisible()) << "it hides with the panel";
+
+        view->Shutdown();
+        EXPECT_FALSE(advice->IsRegistered()) << "the view's shutdown lets the advice go";
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
 }
