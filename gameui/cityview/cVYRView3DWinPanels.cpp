@@ -40,6 +40,7 @@
 #include "util/cPXString.h"
 #include "web/dialogs/VYRWindowPlacement.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -303,6 +304,16 @@ void cVYRView3DWin::_CreateChildWindows()
         cKWRefPtr<cIKWWinGen> adviceGen;
         if (advice && advice->QueryInterface(kKWWinGenIID, adviceGen.AsPPVoid()) && adviceGen)
         {
+            // It rests on the taller of the two panels it shows with, at the bar's left end,
+            // and its expanded list above it.
+            if (mUIRoot)
+            {
+                Sint32 top = mUIRoot->GetTop();
+                for (Sint32 i : {1, 2})
+                    if (cIKWWin* panel = GetPanelWindow(i))
+                        top = std::min(top, panel->GetTop());
+                advice->MoveTo(mUIRoot->GetLeft(), top - advice->GetHeight());
+            }
             mPanelHost->Attach(adviceGen.get());
             advice->Hide();
             mChildWindows.push_back(advice);
@@ -311,6 +322,8 @@ void cVYRView3DWin::_CreateChildWindows()
             if (cIKWWin* parent = advice->GetParent())
                 if (cIKWWin* expanded = parent->FindWindowByID(kAdviceExpandedID))
                 {
+                    expanded->MoveTo(advice->GetLeft(),
+                                     std::max(0, advice->GetTop() - expanded->GetHeight()));
                     expanded->Hide();
                     PanelsRefuseFocus(expanded);
                     mChildWindows.emplace_back(expanded);
