@@ -26,6 +26,7 @@ class cIKWWinGen;
 class cIKWWinText;
 class cPXCommandLine;
 class cVYRAdviceListController;
+class cVYRAdvicePopupController;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
 class cVYRMyPellPanel;
@@ -269,6 +270,7 @@ public:
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
     cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
     cVYRAdviceListController* GetAdviceListController() const { return mPanelHost.get(); }
+    cVYRAdvicePopupController* GetAdvicePopupController() const { return mTipController.get(); }
 
     // A control notification from a button of the control bar or a panel; true when consumed.
     bool DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg);
@@ -458,6 +460,8 @@ private:
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
     // The advice ticker and list beside the Mayor and MyPell panels.
     cKWRefPtr<cVYRAdviceListController> mPanelHost;
+    // Pops important advice up with the advisor's face.
+    cKWRefPtr<cVYRAdvicePopupController> mTipController;
     cKWRefPtr<cVYRBudgetPanelController> mFundingController;
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // Date, funds and population.

@@ -14,6 +14,7 @@
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
+#include "gameui/panels/advice/cVYRAdvicePopupController.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -349,6 +350,9 @@ void cVYRView3DWin::_CreateChildWindows()
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
     VYRInstallTerrainDialogs(true);
 
+    mTipController = new cVYRAdvicePopupController();
+    mTipController->Register();
+
     // The alert border lines the whole view and lets the mouse through.
     if (cIKWCOM* com = KWGetCOM())
     {
@@ -402,6 +406,9 @@ void cVYRView3DWin::_DestroyChildWindows()
     if (mPanelHost)
         mPanelHost->Shutdown();
     mPanelHost.Reset();
+    if (mTipController)
+        mTipController->Unregister();
+    mTipController.Reset();
     if (mUIRoot)
         mUIRoot->RemoveMsgFilter(this);
     PanelsTakeDown(mUIRoot);

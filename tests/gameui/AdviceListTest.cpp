@@ -3,6 +3,13 @@
 #include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/panels/VYRGameDirectors.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
+#include "gameui/panels/advice/cVYRAdvicePopupController.h"
+#include "advisors/cVYRAdviceHolder.h"
+#include "app/VYRAppMessages.h"
+#include "app/cVYRPreferences.h"
+#include "city/VYRCityGlobals.h"
+#include "framework/cKWTickMessageServer.h"
+#include "tests/render/CityStartStandIns.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
 #include "tests/gameui/DataLayoutService.h"
@@ -256,7 +263,11 @@ protected:
     cKWRefPtr<cTestBaseWinMgr> manager;
     cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
     cKWRefPtr<cDataLayoutService> layouts{
-        new cDataLayoutService({{kAdviceLayout, "city-advice.txt"}})};
+        new cDataLayoutService({{kAdviceLayout, "city-advice.txt"},
+                                {cVYRAdvicePopupController::kLayoutGloomy,
+                                 "advice-popup-gloomy.txt"},
+                                {cVYRAdvicePopupController::kLayoutCalm,
+                                 "advice-popup-calm.txt"}})};
     cKWRefPtr<cVYRAdviceListController> controller;
 };
 
@@ -672,6 +683,224 @@ TEST_F(AdviceLists, TheButtonsOpenAndCloseTheFullListWhoseAlarmsDoNotBlink)
     press(cVYRAdviceListController::kCloseButtonID);
     EXPECT_FALSE(panel->IsVisible()) << "the close button hides it in any case";
     EXPECT_FALSE(controller->IsExpanded());
+}
+
+// The application's switches for pop-ups, with its city; it notes the modal runs.
+class cPopupApp final : public cAdvisorTestApp
+{
+public:
+    cVYRPreferences* GetPreferences() override { return &preferences; }
+    bool GetPopupModalDialogsFlag() const override { return popups; }
+    cIVYRCity* GetCity() const override { return city; }
+    void BeginModalWindow(cIKWWin*, bool) override { runs.emplace_back("begin"); }
+    void EndModalWindow(cIKWWin*) override { runs.emplace_back("end"); }
+    cVYRPreferences preferences;
+    bool popups = true;
+    cIVYRCity* city = nullptr;
+    std::vector<std::string> runs;
+};
+
+// A title style of the window builder.
+class cPopupFont final : public cCountedFontStandIn
+{
+public:
+    cPopupFont(const char* face, Uint32 points, Uint32 style)
+        : mFace(face), mPoints(points), mStyle(style)
+    {
+    }
+    void GetFamilyName(cIKWString& out) override { out.FromChar(mFace); }
+    Uint32 GetSize() override { return mPoints; }
+    Uint32 GetStyle() override { return mStyle; }
+
+private:
+    const char* mFace;
+    Uint32 mPoints;
+    Uint32 mStyle;
+};
+
+// The pop-up controller under a city, with the data set's pop-up layouts; the window manager's
+// modal loop is the test's, which looks at the pop-up and presses its button.
+class AdvicePopups : public AdviceLists
+{
+protected:
+    void SetUp() override
+    {
+        AdviceLists::SetUp();
+        frameWork.AddSystemService(ticks.get());
+        popupApp.state = app.state;
+        popupApp.city = &city;
+        KWSetApplication(static_cast<cIVYRApp*>(&popupApp));
+        CacheAppServices();
+        SetVYRCity(&city);
+        popups = new cVYRAdvicePopupController();
+        ASSERT_TRUE(popups->Register());
+        messages->ProcessQueue(100);
+        manager->modalLoop = [this](cIKWWin* key)
+        {
+            sShown shown;
+            cKWRefPtr<cIKWHTMLWindow> html;
+            key->FindWindowByIDAs(2, kKWHTMLWindowIID, html.AsPPVoid());
+            if (html)
+                html->GetSource(shown.html);
+            shown.height = key->GetHeight();
+            shown.textHeight = html ? html->GetWindow()->GetHeight() : 0;
+            shown.buttonTop = key->FindWindowByID(5)->GetTop();
+            shown.left = key->GetLeft();
+            shown.top = key->GetTop();
+            cVYRAdviceHolder* face = popups->GetFace();
+            shown.faceActive = face && face->IsActive();
+            shown.faceMood = face ? face->GetMood() : 99;
+            shown.pending = popups->GetPendingCount();
+            seen.push_back(shown);
+            if (press)
+                press(key);
+            else
+                key->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 5, 0});
+            return 0;
+        };
+    }
+    void TearDown() override
+    {
+        manager->modalLoop = nullptr;
+        popups->Unregister();
+        popups.Reset();
+        ClearVYRCity(&city);
+        KWSetApplication(static_cast<cIVYRApp*>(&app));
+        CacheAppServices();
+        frameWork.RemoveSystemService(ticks.get());
+        AdviceLists::TearDown();
+    }
+    void Drain()
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            messages->ProcessQueue(100);
+            manager->ProcessPostedMessages();
+        }
+    }
+    struct sShown
+    {
+        std::string html;
+        Sint32 height = 0;
+        Sint32 textHeight = 0;
+        Sint32 buttonTop = 0;
+        Sint32 left = 0;
+        Sint32 top = 0;
+        bool faceActive = false;
+        Uint32 faceMood = 0;
+        size_t pending = 0;
+    };
+
+    cKWRefPtr<cKWTickMessageServer> ticks{new cKWTickMessageServer()};
+    cPopupApp popupApp;
+    cStartCity city;
+    cKWRefPtr<cVYRAdvicePopupController> popups;
+    std::vector<sShown> seen;
+    std::function<void(cIKWWin*)> press;
+};
+
+TEST_F(AdvicePopups, ImportantAdviceComesUpOneAfterTheOtherColouredByItsMood)
+{
+    builder->SetFontStyle(cVYRAdvicePopupController::kHeaderStyle, new cPopupFont("Serif", 16, 1));
+    const std::vector<cKWRefPtr<cVYRAdvice>> advice =
+        MakeAdvice({{"Fire!", 120, 2}, {"Parks", 100, 3}, {"Trifle", 60, 3}});
+    for (const cKWRefPtr<cVYRAdvice>& a : advice)
+        Announce(kVYRMessageAdvisors_AdviceAdded, a.get());
+    Announce(kVYRMessageAdvisors_AdviceAdded, advice[0].get());
+    EXPECT_EQ(popups->GetPendingCount(), 3u) << "one already queued is not queued twice";
+    EXPECT_TRUE(advice[0]->HasFlags(0x4000));
+    Drain();
+
+    ASSERT_EQ(seen.size(), 2u) << "below the advisors' threshold of 100 nothing comes up";
+    // The gloomy layout's text control is filled with (238, 222, 214).
+    EXPECT_EQ(seen[0].html,
+              "<HTML><HEAD></HEAD><BODY TEXT=\"#723939\" BGCOLOR=\"#eeded6\" LINK=\"#ff0000\"><P>"
+              "<FONT FACE=\"Serif\" SIZE=4><B>Fire!</B></FONT></P><P><FONT FACE=\"Arta\" SIZE=3>"
+              "about Fire!</FONT></P></BODY></HTML>");
+    EXPECT_NE(seen[1].html.find("<BODY TEXT=\"#394472\" BGCOLOR=\"#dce2f0\" LINK=\"#0000ff\">"),
+              std::string::npos)
+        << seen[1].html;
+    EXPECT_EQ(seen[0].pending, 2u) << "the second waits for the first to close";
+    EXPECT_EQ(seen[1].pending, 1u);
+    for (const sShown& shown : seen)
+    {
+        EXPECT_EQ(shown.left, (800 - 360) / 2);
+        EXPECT_EQ(shown.top, (600 - shown.height) / 2);
+        EXPECT_TRUE(shown.faceActive);
+    }
+    EXPECT_EQ(seen[0].faceMood, 2u);
+    EXPECT_EQ(seen[1].faceMood, 3u);
+    EXPECT_EQ(popupApp.runs, (std::vector<std::string>{"begin", "end", "begin", "end"}));
+    EXPECT_EQ(popups->GetFace(), nullptr) << "the face goes with its pop-up";
+    for (const cKWRefPtr<cVYRAdvice>& a : advice)
+        EXPECT_FALSE(a->HasFlags(0x4000)) << a->GetTitle()->ToChar();
+    EXPECT_EQ(popups->GetPendingCount(), 0u);
+    EXPECT_EQ(Find(cVYRAdvicePopupController::kWindowID), nullptr) << "each pop-up is destroyed";
+
+    // The font sizes of the styles: points times four plus eight, over eighteen.
+    for (const auto& [points, size] : {std::pair{12u, 3u}, {14u, 3u}, {16u, 4u}, {36u, 8u}})
+        EXPECT_EQ(cVYRAdvicePopupController::HtmlSize(points), size) << points;
+}
+
+TEST_F(AdvicePopups, NothingComesUpWhilePopUpsAreOffAndSituationsNeverQueue)
+{
+    const std::vector<cKWRefPtr<cVYRAdvice>> advice =
+        MakeAdvice({{"Off", 150, 1}, {"Situation", 150, 1}});
+    advice[1]->SetFlags(kAdviceFlagSituation, true);
+    popupApp.preferences.SetOption4(false);
+    for (const cKWRefPtr<cVYRAdvice>& a : advice)
+        Announce(kVYRMessageAdvisors_AdviceAdded, a.get());
+    EXPECT_EQ(popups->GetPendingCount(), 1u);
+    Drain();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(advice[0]->HasFlags(0x4000)) << "dropped, not kept queued";
+
+    // A city shutting down forgets what waits.
+    popupApp.preferences.SetOption4(true);
+    popupApp.popups = false;
+    Announce(kVYRMessageAdvisors_AdviceAdded, advice[0].get());
+    EXPECT_EQ(popups->GetPendingCount(), 1u);
+    Announce(kVYRMessagePreCityShutdown, static_cast<cIKWUnknown*>(nullptr));
+    EXPECT_EQ(popups->GetPendingCount(), 0u);
+    EXPECT_FALSE(advice[0]->HasFlags(0x4000)) << "what was let go may be queued again";
+    // Nor does a controller that no longer listens keep any.
+    Announce(kVYRMessageAdvisors_AdviceAdded, advice[0].get());
+    EXPECT_EQ(popups->GetPendingCount(), 1u);
+    popups->Unregister();
+    EXPECT_EQ(popups->GetPendingCount(), 0u);
+    EXPECT_FALSE(advice[0]->HasFlags(0x4000));
+}
+
+TEST_F(AdvicePopups, ALongMessageGrowsThePopUpUpToItsTallestAndALinkClosesIt)
+{
+    const std::vector<cKWRefPtr<cVYRAdvice>> advice =
+        MakeAdvice({{"Tall", 200, 4}, {"Short", 200, 4}});
+    advice[0]->GetMessage()->FromChar("<IMG SRC=\"tall.png\" WIDTH=10 HEIGHT=600 ALIGN=TOP>");
+    advice[1]->GetMessage()->FromChar("<A HREF=\"vyr://nowhere\">more</A>");
+    std::vector<std::string> links;
+    press = [&](cIKWWin* key)
+    {
+        if (seen.size() == 1)
+            key->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 5, 0});
+        else
+        {
+            cKWRefPtr<cIKWHTMLWindow> html;
+            key->FindWindowByIDAs(2, kKWHTMLWindowIID, html.AsPPVoid());
+            html->ClearOption(kKWHTMLOptionLinks);
+            links.push_back(html->FollowLink(cPXString("vyr://nowhere")) ? "followed" : "kept");
+        }
+    };
+    Announce(kVYRMessageAdvisors_AdviceAdded, advice[0].get());
+    Announce(kVYRMessageAdvisors_AdviceAdded, advice[1].get());
+    Drain();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].height, 450) << "grown from 200, and no further";
+    EXPECT_EQ(seen[0].textHeight, 128 + 250);
+    EXPECT_EQ(seen[0].buttonTop, 160 + 250);
+    EXPECT_EQ(seen[1].height, 200) << "a short message leaves the layout's height";
+    // The link handler does not take this link, so the view may follow it; the pop-up closes.
+    EXPECT_EQ(links, std::vector<std::string>{"followed"});
+    EXPECT_EQ(Find(cVYRAdvicePopupController::kWindowID), nullptr);
 }
 
 } // namespace
