@@ -1,5 +1,6 @@
 #pragma once
 
+#include "advisors/cIVYRAdvice.h"
 #include "gameui/common/IVYRWinAdviceList.h"
 #include "ui/window/KWWin.h"
 #include "util/cKWRefPtr.h"
