@@ -411,6 +411,17 @@ void cVYRAdviceListController::_TickerStep()
     }
     KWWin* list = mpTickerList->GetWindow();
     const KWRect& area = mTickerArea;
+    // A moved window leaves its old place behind: the viewport is drawn again around it.
+    struct sRedraw
+    {
+        KWWin* list;
+        ~sRedraw()
+        {
+            if (cIKWWin* parent = list->GetParent())
+                parent->Invalidate();
+            list->Invalidate();
+        }
+    } redraw{list};
     if (mScrollStep == 0)
     {
         list->SetArea(area.left, area.top, area.right, area.bottom);
