@@ -176,6 +176,8 @@ void cVYRWinAdviceList::Rebuild(bool keepScroll)
     Sint32 y = 0;
     if (keepScroll)
         mpHTMLView->GetScrollPosition(x, y);
+    // Owners that point a whole page's windows at themselves do not take the view's links.
+    mpHTMLView->GetWindow()->SetNotifyTarget(this);
     const cPXString text(BuildHtml(mpHTMLView->GetWindow()->GetWidth()).c_str());
     mpHTMLView->LoadText(text, cPXString("vyr://"));
     if (keepScroll)

@@ -143,29 +143,29 @@ protected:
     }
 
     // Advice records of the scripts' list, shown, each with its title.
-    struct sAdviceSpec
+    struct sAdviceWanted
     {
         const char* title;
         Sint32 priority;
         Sint32 mood;
         Uint32 advisor = 7;
     };
-    std::vector<cKWRefPtr<cVYRAdvice>> MakeAdvice(const std::vector<sAdviceSpec>& specs)
+    std::vector<cKWRefPtr<cVYRAdvice>> MakeAdvice(const std::vector<sAdviceWanted>& list)
     {
         std::string chunk = "advices = {";
-        for (const sAdviceSpec& spec : specs)
-            chunk += "{priority = " + std::to_string(spec.priority) +
-                     ", mood = " + std::to_string(spec.mood) + ", title = 't', message = 'm'},";
+        for (const sAdviceWanted& wanted : list)
+            chunk += "{priority = " + std::to_string(wanted.priority) +
+                     ", mood = " + std::to_string(wanted.mood) + ", title = 't', message = 'm'},";
         EXPECT_TRUE(Run(chunk + "}"));
         std::vector<cKWRefPtr<cVYRAdvice>> out;
-        for (size_t i = 0; i < specs.size(); ++i)
+        for (size_t i = 0; i < list.size(); ++i)
         {
             cKWRefPtr<cVYRAdvice> advice(new cVYRAdvice());
             EXPECT_TRUE(advice->Load(static_cast<Uint32>(i + 1)));
-            advice->SetAdvisorID(specs[i].advisor);
+            advice->SetAdvisorID(list[i].advisor);
             advice->SetFlags(kAdviceFlagShown, true);
-            advice->GetTitle()->FromChar(specs[i].title);
-            advice->GetMessage()->FromChar((std::string("about ") + specs[i].title).c_str());
+            advice->GetTitle()->FromChar(list[i].title);
+            advice->GetMessage()->FromChar((std::string("about ") + list[i].title).c_str());
             out.push_back(advice);
         }
         return out;

@@ -1925,3 +1925,64 @@ TEST_F(CityScreenPanels, TheAdviceWindowShowsWithTheMyPellPanelAndTicksTheAdvice
         view.Reset();
     }
 }
+
+// A resident's first advice page lists the advice in its list window; a row's close link asks
+// for the advice's removal, and the panel takes it out and fills the list again.
+TEST_F(CityScreenPanels, AResidentsAdvicePageShowsItsListWhoseCloseLinkRemovesTheAdvice)
+{
+    cPanelsAdvice fire(0, 40, 0x77, "Fire", true);
+    cPanelsAdvice park(5, 10, 0x77, "Park", true);
+    cPanelsPellAgents agents;
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    for (cPanelsAdvice* advice : {&fire, &park})
+        ida.subject.advice.emplace(cKWRefPtr<cIVYRAdvice>(advice), 0);
+    agents.there = {&ida};
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+    {
+        cVYRView3DWin& v = StartCity();
+        cVYRMyPellPanel* panel = v.GetMyPellPanel();
+        ASSERT_NE(panel, nullptr);
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+        cIKWWin* pellWindow = v.GetPanelWindow(2);
+        pellWindow->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[0], 0});
+        pellWindow->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa90b2ca, 0});
+        EXPECT_TRUE(v.FindWindowByID(kVYRMyPellFirstAdvicePageID)->IsVisible());
+        IVYRWinAdviceList* list = panel->GetAdviceList();
+        ASSERT_NE(list, nullptr);
+        auto* window = static_cast<cVYRWinAdviceList*>(list->GetWindow());
+        const auto source = [&]
+        {
+            std::string html;
+            if (cIKWHTMLWindow* view = window->GetHTMLView())
+                view->GetSource(html);
+            return html;
+        };
+        const std::string html = source();
+        const size_t parkAt = html.find("<B>Park</B>");
+        const size_t fireAt = html.find("<BLINK><FONT COLOR=\"#f70a0b\" FACE=\"StocletITC TT\" "
+                                        "SIZE=3><B>Fire</B></FONT></BLINK>");
+        ASSERT_NE(parkAt, std::string::npos) << html;
+        ASSERT_NE(fireAt, std::string::npos) << html;
+        EXPECT_LT(parkAt, fireAt) << "in the resident's order, lowest priority first";
+        EXPECT_NE(html.find("BACKGROUND=\"vyr://HTML/46a006b0/14416264\""), std::string::npos);
+        EXPECT_NE(html.find("<IMG SRC=\"vyr://HTML/46a006b0/1441625D\">"), std::string::npos)
+            << "good news shows its closed row's picture";
+
+        window->GetHTMLView()->ClearOption(kKWHTMLOptionLinks);
+        EXPECT_FALSE(window->GetHTMLView()->FollowLink(cPXString("vyr://action/close?item=0")));
+        EXPECT_TRUE(park.HasFlags(0x8)) << "the closed advice is marked as dismissed";
+        ASSERT_EQ(window->GetItems().size(), 1u) << "the panel filled the list again";
+        EXPECT_EQ(window->GetItems().front().advice.get(), &fire);
+        EXPECT_EQ(source().find("Park"), std::string::npos);
+
+        view->Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+}

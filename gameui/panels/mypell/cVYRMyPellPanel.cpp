@@ -237,6 +237,9 @@ void cVYRMyPellPanel::Shutdown()
         slot.Reset();
     mAdviceItems.clear();
     mAdviceSet.clear();
+    // The list window may outlive the panel: it lets the advice go with it.
+    if (mpAdviceList)
+        mpAdviceList->Clear();
     mpAdviceList.Reset();
     mpAgents.Reset();
     mbShown = false;
