@@ -1696,6 +1696,10 @@ bool _TextSeeds(const std::filesystem::path& root)
                         "href=\"vyr://action/next_tutorial\" -->",
                         "<!-- legacy id=1 --><!-- legacy winflag_enabled=NO -->",
                         "<!--legacy id=2 --> <!-- other a=b -->"}) &&
+           _WriteTexts(root / "advice_links", "link",
+                       {"vyr://action/toggle?item=1", "vyr://action/toggle?item= 2 more",
+                        "vyr://action/close?item=0", "vyr://action/toggle?item=99999999999",
+                        "vyr://action/toggleitem=1", "vyr://HTML/46a006b0/14416250"}) &&
            _WriteTexts(root / "command_tokens", "line",
                        {"set q 'single quoted' # comment", "set r \"a\"'b'c", "set s [x (y {z})]",
                         "setc tint (0.5 0.5 0.5) -scale 2", "create particle (0 4)"}) &&

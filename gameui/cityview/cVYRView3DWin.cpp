@@ -25,6 +25,8 @@
 #include "gameui/panels/cVYRGameMenuController.h"
 #include "gameui/panels/cVYRCityLoadingScreen.h"
 #include "gameui/panels/cVYRGameMenuController.h"
+#include "gameui/panels/advice/cVYRAdviceListController.h"
+#include "gameui/panels/advice/cVYRAdvicePopupController.h"
 #include "gameui/panels/mypell/cVYRMyPellPanel.h"
 #include "gameui/tools/cVYRViewMarkerControl.h"
 #include "gfx/platform/KWGraphicDriverHostAccess.h"

@@ -27,6 +27,8 @@ class cIVYRCity;
 class cIKWWinGen;
 class cIKWWinText;
 class cPXCommandLine;
+class cVYRAdviceListController;
+class cVYRAdvicePopupController;
 class cVYRGameMenuController;
 class cVYRBudgetPanelController;
 class cVYRMyPellPanel;
@@ -269,6 +271,8 @@ public:
     cVYRGameMenuController* GetGameMenuController() const { return mGameMenuController.get(); }
     cVYRBudgetPanelController* GetFundingController() const { return mFundingController.get(); }
     cVYRMyPellPanel* GetMyPellPanel() const { return mMyPellPanel.get(); }
+    cVYRAdviceListController* GetAdviceListController() const { return mPanelHost.get(); }
+    cVYRAdvicePopupController* GetAdvicePopupController() const { return mTipController.get(); }
 
     // A control notification from a button of the control bar or a panel; true when consumed.
     bool DoWinProcMessage(cIKWWin* source, const KWWinMsg& msg);
@@ -470,6 +474,10 @@ private:
     bool mPanelsEnabled = true;
     bool mControlPanelHidden = false;
     cKWRefPtr<cVYRGameMenuController> mGameMenuController;
+    // The advice ticker and list beside the Mayor and MyPell panels.
+    cKWRefPtr<cVYRAdviceListController> mPanelHost;
+    // Pops important advice up with the advisor's face.
+    cKWRefPtr<cVYRAdvicePopupController> mTipController;
     cKWRefPtr<cVYRBudgetPanelController> mFundingController;
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // Date, funds and population.

@@ -13,6 +13,8 @@
 #include "framework/cIKWLanguageManager.h"
 #include "gameui/VYRBudgetDialogs.h"
 #include "gameui/common/IVYRWinAlertBorder.h"
+#include "gameui/panels/advice/cVYRAdviceListController.h"
+#include "gameui/panels/advice/cVYRAdvicePopupController.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -40,6 +42,7 @@
 #include "util/cPXString.h"
 #include "web/dialogs/VYRWindowPlacement.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -86,6 +89,10 @@ constexpr Uint32 kPanelsMsgSwallowed = 0x12;
 constexpr Uint32 kKeyShift = 0x10;
 constexpr Uint32 kKeyControl = 0x11;
 constexpr Uint32 kKeyAlt = 0x12;
+
+constexpr Uint32 kAdviceLayout = 0x2a2aed99;
+constexpr Uint32 kAdviceWindowID = 0xca2aedc0;
+constexpr Uint32 kAdviceExpandedID = 0xaa231508;
 
 struct sPanel
 {
@@ -251,7 +258,7 @@ void cVYRView3DWin::_CreateChildWindows()
     }
 
     mGameMenuController = new cVYRGameMenuController();
-    // Waits for gameui/panels/: the advice list controller beside the game menu controller.
+    mPanelHost = new cVYRAdviceListController();
 
     for (Sint32 i = 0; i < 5; ++i)
     {
@@ -300,6 +307,40 @@ void cVYRView3DWin::_CreateChildWindows()
         panel->Hide();
     }
 
+    // The advice window shows with the Mayor and MyPell panels; its expanded list stays hidden
+    // until its button opens it.
+    {
+        const cKWRefPtr<cIKWWin> advice = _LoadChildWindow(kAdviceLayout, kAdviceWindowID);
+        cKWRefPtr<cIKWWinGen> adviceGen;
+        if (advice && advice->QueryInterface(kKWWinGenIID, adviceGen.AsPPVoid()) && adviceGen)
+        {
+            // It rests on the taller of the two panels it shows with, at the bar's left end,
+            // and its expanded list above it.
+            if (mUIRoot)
+            {
+                Sint32 top = mUIRoot->GetTop();
+                for (Sint32 i : {1, 2})
+                    if (cIKWWin* panel = GetPanelWindow(i))
+                        top = std::min(top, panel->GetTop());
+                advice->MoveTo(mUIRoot->GetLeft(), top - advice->GetHeight());
+            }
+            mPanelHost->Attach(adviceGen.get());
+            advice->Hide();
+            mChildWindows.push_back(advice);
+            mPanelLists[1].push_back(advice.get());
+            mPanelLists[2].push_back(advice.get());
+            if (cIKWWin* parent = advice->GetParent())
+                if (cIKWWin* expanded = parent->FindWindowByID(kAdviceExpandedID))
+                {
+                    expanded->MoveTo(advice->GetLeft(),
+                                     std::max(0, advice->GetTop() - expanded->GetHeight()));
+                    expanded->Hide();
+                    PanelsRefuseFocus(expanded);
+                    mChildWindows.emplace_back(expanded);
+                }
+        }
+    }
+
     // The maps' layout: the minimap stays shown, resting on the control bar's right end.
     if (const cKWRefPtr<cIKWWin> minimap = _LoadChildWindow(kMapsLayout, kMiniMapID))
     {
@@ -317,6 +358,9 @@ void cVYRView3DWin::_CreateChildWindows()
     mFundingController->Init();
     VYRBudgetDialogMakerSlot() = &VYRMakeBudgetPageDialog;
     VYRInstallTerrainDialogs(true);
+
+    mTipController = new cVYRAdvicePopupController();
+    mTipController->Register();
 
     // The alert border lines the whole view and lets the mouse through.
     if (cIKWCOM* com = KWGetCOM())
@@ -368,6 +412,12 @@ void cVYRView3DWin::_DestroyChildWindows()
 {
     CloseModalPanel();
     CloseSecondModalPanel();
+    if (mPanelHost)
+        mPanelHost->Shutdown();
+    mPanelHost.Reset();
+    if (mTipController)
+        mTipController->Unregister();
+    mTipController.Reset();
     if (mUIRoot)
         mUIRoot->RemoveMsgFilter(this);
     PanelsTakeDown(mUIRoot);
@@ -513,7 +563,8 @@ void cVYRView3DWin::TogglePanel(Uint32 commandId)
         mCurrentPanel = -1;
         HidePanelGroup(index);
     }
-    // Waits for gameui/panels/: the advice list controller shows itself while a panel flag is set.
+    if (mPanelHost && (mPanelFlags[0] || mPanelFlags[1] || mPanelFlags[2]))
+        mPanelHost->Show();
 }
 
 void cVYRView3DWin::SetControlPanelHidden(bool hidden)

@@ -1,6 +1,7 @@
 #include "gameui/panels/VYRGameDirectors.h"
 
 #include "editors/VYREditorWindows.h"
+#include "gameui/common/cVYRWinAdviceList.h"
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinGenTransparent.h"
 #include "gameui/common/cVYRWinTrendBar.h"
@@ -37,6 +38,7 @@ public:
     cVYRWindowClassDirector()
     {
         // In the game's table order; classes not built yet have no row.
+        RegisterClass(kVYRWinAdviceListClassID, cVYRWinAdviceList::Create);
         RegisterClass(kVYRWinMiniMapClassID, cVYRWinMiniMap::Create);
         RegisterClass(kVYRWinAuraBarClassID, cVYRWinAuraBar::Create);
         RegisterClass(kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create);

@@ -2863,3 +2863,79 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+namespace
+{
+
+const sCityPlay& AdvicePlay()
+{
+    static const sCityPlay play = RunCityScript(
+        "vh-play-advice",
+        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+        "vyrapp.GameDelay(\"time\", 1000)\n"
+        "vyrapp.SetCityEstablished(true)\n"
+        "vyrapp.ZurSpeedFast()\n"
+        "vyrapp.GameDelay(\"time\", 500)\n"
+        "local mayor = vyrapp.KWWinClickButton(\"0xc988bc79\", 0)\n"
+        "vyrapp.GameDelay(\"time\", 6000)\n"
+        "for i = 1, 4 do\n"
+        "  vyrapp.TakeSnapshot(\"ticker_\" .. tostring(mayor) .. \"_\" .. i .. \".bmp\", 0, 0, 640,\n"
+        "    480)\n"
+        "  vyrapp.GameDelay(\"time\", 1500)\n"
+        "end\n",
+        12);
+    return play;
+}
+const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
+
+} // namespace
+
+// The data set's planning advisor greets a new mayor: with the Mayor panel open, the advice
+// window resting on it ticks the greeting's title in the green of good news on its pale fill.
+// A lone title rests three seconds and is slid up out of view for three, so the script takes
+// four snapshots a second and a half apart.
+TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
+{
+    const sCityPlay& play = AdvicePlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    std::vector<std::string> snapshots = play.snapshots;
+    std::sort(snapshots.begin(), snapshots.end());
+    ASSERT_EQ(snapshots, (std::vector<std::string>{"ticker_0_1.bmp", "ticker_0_2.bmp",
+                                                   "ticker_0_3.bmp", "ticker_0_4.bmp"}))
+        << play.log;
+    const fs::path folder = PlayFolder("vh-play-advice");
+    size_t mostGreen = 0;
+    for (const std::string& name : snapshots)
+    {
+        const fs::path ppm = folder / (name + ".ppm");
+        const std::string convert =
+            "convert '" + (folder / name).string() + "' -depth 8 '" + ppm.string() + "'";
+        ASSERT_EQ(std::system(convert.c_str()), 0);
+        sScreen screen;
+        ASSERT_TRUE(screen.Read(ppm));
+        ASSERT_EQ(screen.height, 480u);
+        // The Mayor panel (120 high) and the MyPell panel (150 high) rest on the bar at 427;
+        // the advice window, 262 by 50, rests on the taller one from the bar's left end.
+        constexpr Uint32 kAdviceFill = 0xdee8e3;
+        for (const auto& [x, y] : {std::pair{7u, 229u}, {100u, 275u}, {265u, 235u}})
+            EXPECT_EQ(screen.At(x, y), kAdviceFill)
+                << name << " " << x << "," << y << " " << std::hex << screen.At(x, y);
+        // The ticker's lines lie in its viewport, 230 by 32 from (9, 231).
+        size_t green = 0;
+        for (Uint32 y = 231; y < 263; ++y)
+            for (Uint32 x = 9; x < 239; ++x)
+            {
+                const Uint32 pixel = screen.At(x, y);
+                const int r = static_cast<int>(pixel >> 16 & 0xff);
+                const int g = static_cast<int>(pixel >> 8 & 0xff);
+                const int b = static_cast<int>(pixel & 0xff);
+                green += g > r + 40 && g > b + 20 && g < 170;
+            }
+        mostGreen = std::max(mostGreen, green);
+    }
+    EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
+    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
+    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
+    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}

@@ -18,6 +18,8 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/common/cVYRWinAdviceList.h"
+#include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
 #include "gameui/panels/cVYRGameMenuController.h"
@@ -69,6 +71,8 @@
 #include "ui/window/cKWWinModuleDirector.h"
 #include "util/cPXCommandLine.h"
 #include "util/cPXString.h"
+#include "web/window/cIKWHTMLWindow.h"
+#include "web/www/cKWWWWDirector.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +151,8 @@ public:
         return GetWinModuleDirector()->GetClassObject(classId, iid, out) ||
                KWGetMarkupCOMDirector()->GetClassObject(classId, iid, out) ||
                KWGetWinLayoutCOMDirector()->GetClassObject(classId, iid, out) ||
+               (classId == kKWHTMLWindowCID &&
+                KWGetWWWWDirector()->GetClassObject(classId, iid, out)) ||
                VYRGetCOMDirector().GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
@@ -336,6 +342,7 @@ protected:
                                 {0x2a41436b, "city-naming-dialog.txt"},
                                 {0xcbc3c2b9, "city-budget.txt"},
                                 {0x2bc9060f, "city-maps.txt"},
+                                {0x2a2aed99, "city-advice.txt"},
                                 {0xaa1f1f57, "city-mypell-panel.txt"},
                                 {0x0a243d80, "city-mypell-move-in.txt"},
                                 {0x0a4d0c43, "terrain-edges-notice.txt"},
@@ -2243,4 +2250,110 @@ TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(tutorial.shown.size(), 1u);
     EXPECT_EQ(PlopLot(), 0x1001u);
+}
+// The advice window stands beside the Mayor and MyPell panels and ticks the advisors' advice.
+TEST_F(CityScreenPanels, TheAdviceWindowShowsWithTheMyPellPanelAndTicksTheAdvice)
+{
+    cPanelsAdvice fire(0, 80, 0x77, "Fire", true);
+    cPanelsAdvice park(5, 20, 0x77, "Park", true);
+    {
+        cVYRView3DWin& v = StartCity();
+        const cKWRefPtr<cVYRAdviceListController> advice(v.GetAdviceListController());
+        ASSERT_TRUE(advice);
+        EXPECT_TRUE(advice->IsRegistered());
+        cIKWWin* window = v.FindWindowByID(cVYRAdviceListController::kAdviceWindowID);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->IsVisible());
+        EXPECT_FALSE(v.FindWindowByID(cVYRAdviceListController::kExpandedPanelID)->IsVisible());
+
+        for (cPanelsAdvice* a : {&park, &fire})
+        {
+            cKWRefPtr<cKWMessage> message = KWCreateMessage(0x8a09fa64); // AdviceAdded
+            message->SetObject(2, a);
+            messages->Send(message.get());
+        }
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+        EXPECT_TRUE(window->IsVisible());
+        advice->DoMessage(KWCreateMessage(kVYRMessageAdviceTickerTick).get());
+        EXPECT_EQ(advice->GetTickerSlot(0), &fire) << "only the urgent advice while there is some";
+        cKWRefPtr<IVYRWinAdviceList> ticker;
+        ASSERT_TRUE(window->FindWindowByIDAs(cVYRAdviceListController::kTickerListID,
+                                             kVYRWinAdviceListIID, ticker.AsPPVoid()));
+        std::string source;
+        if (cIKWHTMLWindow* view =
+                static_cast<cVYRWinAdviceList*>(ticker->GetWindow())->GetHTMLView())
+            view->GetSource(source);
+        EXPECT_NE(source.find("<B>Fire</B>"), std::string::npos) << source;
+
+        Deliver(0x6a935ca8);
+        manager->ProcessPostedMessages();
+        EXPECT_FALSE(window->IsVisible()) << "it hides with the panel";
+
+        view->Shutdown();
+        EXPECT_FALSE(advice->IsRegistered()) << "the view's shutdown lets the advice go";
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
+}
+
+// A resident's first advice page lists the advice in its list window; a row's close link asks
+// for the advice's removal, and the panel takes it out and fills the list again.
+TEST_F(CityScreenPanels, AResidentsAdvicePageShowsItsListWhoseCloseLinkRemovesTheAdvice)
+{
+    cPanelsAdvice fire(0, 40, 0x77, "Fire", true);
+    cPanelsAdvice park(5, 10, 0x77, "Park", true);
+    cPanelsPellAgents agents;
+    cPanelsPell ida;
+    ida.subject.name = "Ida";
+    for (cPanelsAdvice* advice : {&fire, &park})
+        ida.subject.advice.emplace(cKWRefPtr<cIVYRAdvice>(advice), 0);
+    agents.there = {&ida};
+    ClearVYRCity(city.get());
+    cKWRefPtr<cPanelsPellCity> pellCity(new cPanelsPellCity());
+    pellCity->agents = &agents;
+    city = cKWRefPtr<cVYRCity>(pellCity.get());
+    SetVYRCity(city.get());
+    {
+        cVYRView3DWin& v = StartCity();
+        cVYRMyPellPanel* panel = v.GetMyPellPanel();
+        ASSERT_NE(panel, nullptr);
+        Deliver(0x6a935ca8); // ToggleMyPellPanel
+        manager->ProcessPostedMessages();
+        cIKWWin* pellWindow = v.GetPanelWindow(2);
+        pellWindow->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[0], 0});
+        pellWindow->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa90b2ca, 0});
+        EXPECT_TRUE(v.FindWindowByID(kVYRMyPellFirstAdvicePageID)->IsVisible());
+        IVYRWinAdviceList* list = panel->GetAdviceList();
+        ASSERT_NE(list, nullptr);
+        auto* window = static_cast<cVYRWinAdviceList*>(list->GetWindow());
+        const auto source = [&]
+        {
+            std::string html;
+            if (cIKWHTMLWindow* view = window->GetHTMLView())
+                view->GetSource(html);
+            return html;
+        };
+        const std::string html = source();
+        const size_t parkAt = html.find("<B>Park</B>");
+        const size_t fireAt = html.find("<BLINK><FONT COLOR=\"#f70a0b\" FACE=\"StocletITC TT\" "
+                                        "SIZE=3><B>Fire</B></FONT></BLINK>");
+        ASSERT_NE(parkAt, std::string::npos) << html;
+        ASSERT_NE(fireAt, std::string::npos) << html;
+        EXPECT_LT(parkAt, fireAt) << "in the resident's order, lowest priority first";
+        EXPECT_NE(html.find("BACKGROUND=\"vyr://HTML/46a006b0/14416264\""), std::string::npos);
+        EXPECT_NE(html.find("<IMG SRC=\"vyr://HTML/46a006b0/1441625D\">"), std::string::npos)
+            << "good news shows its closed row's picture";
+
+        window->GetHTMLView()->ClearOption(kKWHTMLOptionLinks);
+        EXPECT_FALSE(window->GetHTMLView()->FollowLink(cPXString("vyr://action/close?item=0")));
+        EXPECT_TRUE(park.HasFlags(0x8)) << "the closed advice is marked as dismissed";
+        ASSERT_EQ(window->GetItems().size(), 1u) << "the panel filled the list again";
+        EXPECT_EQ(window->GetItems().front().advice.get(), &fire);
+        EXPECT_EQ(source().find("Park"), std::string::npos);
+
+        view->Shutdown();
+        manager->GetMainWindow()->RemoveChild(view.get());
+        view.Reset();
+    }
 }

@@ -13,6 +13,7 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
+#include "gameui/common/IVYRWinAdviceList.h"
 #include "gameui/panels/mypell/VYRAdviceStyles.h"
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gameui/panels/mypell/cVYRMyPellMoveInDialog.h"
@@ -236,6 +237,10 @@ void cVYRMyPellPanel::Shutdown()
         slot.Reset();
     mAdviceItems.clear();
     mAdviceSet.clear();
+    // The list window may outlive the panel: it lets the advice go with it.
+    if (mpAdviceList)
+        mpAdviceList->Clear();
+    mpAdviceList.Reset();
     mpAgents.Reset();
     mbShown = false;
 }
@@ -472,6 +477,12 @@ void cVYRMyPellPanel::ShowAdvicePage(Uint32 which)
     for (Uint32 id : {kVYRMyPellOverviewPageID, kVYRMyPellThirdPageID, kVYRMyPellInformationPageID,
                       kVYRMyPellFourthPageID})
         _ShowWindow(id, false);
+    mpAdviceList.Reset();
+    if (cIKWWin* page = _Find(which == 0 ? kVYRMyPellFirstAdvicePageID
+                                         : kVYRMyPellSecondAdvicePageID))
+        page->FindWindowByIDAs(which == 0 ? kVYRMyPellFirstAdviceListID
+                                          : kVYRMyPellSecondAdviceListID,
+                               kVYRWinAdviceListIID, mpAdviceList.AsPPVoid());
     cIVYRMyPell* pell = GetSlot(mCurrent);
     LoadAdvice(pell ? pell->GetAdviceSubject() : nullptr);
     RebuildAdviceHtml();
@@ -514,9 +525,20 @@ void cVYRMyPellPanel::LoadAdvice(cIVYRAdvisor* subject)
 void cVYRMyPellPanel::RebuildAdviceHtml()
 {
     mAdviceEntries.clear();
+    const cKWRefPtr<IVYRWinAdviceList> list(mpAdviceList);
+    if (list)
+    {
+        list->Clear();
+        list->SetBackgroundImage(kVYRAdviceListStyle);
+    }
     cIVYRMyPell* pell = GetSlot(mCurrent);
     if (!pell || !pell->IsActive())
+    {
+        // The emptied list is shown empty, not with the rows of the resident before.
+        if (list)
+            list->Rebuild(true);
         return;
+    }
     for (const cKWRefPtr<cIVYRAdvice>& held : mAdviceItems)
     {
         const cKWRefPtr<cIVYRAdvice> a(held);
@@ -540,8 +562,14 @@ void cVYRMyPellPanel::RebuildAdviceHtml()
             entry.highlighted = a->HasFlags(kPellAdviceHighlight);
         }
         mAdviceEntries.push_back(entry);
+        if (list)
+            list->AddItem(VYRAdvicePictureText(entry.pictureA),
+                          VYRAdvicePictureText(entry.pictureB), entry.textA, entry.textB,
+                          entry.highlighted, entry.advice, VYRAdvicePictureText(entry.pictureC),
+                          false, kVYRAdviceListStyle);
     }
-    // Waits for gameui/common/: the entries go into the advice list window of the open page.
+    if (list)
+        list->Rebuild(true);
 }
 
 bool cVYRMyPellPanel::HandleMsg(cIKWWinGen* window, KWWinMsg* msg)

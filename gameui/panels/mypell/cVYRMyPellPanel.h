@@ -15,6 +15,7 @@ class cIVYRAdvice;
 class cIVYRAdvisor;
 class cIVYRMyPell;
 class cIVYRMyPellAgentSimulator;
+class IVYRWinAdviceList;
 
 constexpr Uint32 kVYRMyPellSlotCount = 5;
 constexpr Uint32 kVYRMyPellSlotStripID = 0x698894d3;
@@ -24,6 +25,9 @@ constexpr Uint32 kVYRMyPellSecondAdvicePageID = 0xaa1f1ec5;
 constexpr Uint32 kVYRMyPellThirdPageID = 0xea1f1e5e;
 constexpr Uint32 kVYRMyPellInformationPageID = 0x6a61e29f;
 constexpr Uint32 kVYRMyPellFourthPageID = 0xabbaa2d3;
+// The advice list of each advice page.
+constexpr Uint32 kVYRMyPellFirstAdviceListID = 0xaa1f1eb5;
+constexpr Uint32 kVYRMyPellSecondAdviceListID = 0x6a1f1f4a;
 constexpr Uint32 kVYRMyPellDetailFrameID = 0xea1f1e4e;
 constexpr Uint32 kVYRMyPellAddControlID = 0xea1f1dba;
 constexpr Uint32 kVYRMyPellSlotPictureID = 0x22220000;
@@ -91,6 +95,7 @@ public:
     Uint32 GetCount() const { return mCount; }
     Uint32 GetCurrent() const { return mCurrent; }
     const std::vector<sAdviceEntry>& GetAdviceEntries() const { return mAdviceEntries; }
+    IVYRWinAdviceList* GetAdviceList() const { return mpAdviceList.get(); }
 
 private:
     ~cVYRMyPellPanel() override;
@@ -108,6 +113,8 @@ private:
     cKWRefPtr<cIKWWinGen> mpPanel;
     std::array<cKWRefPtr<cIVYRMyPell>, kVYRMyPellSlotCount> mSlots;
     cKWRefPtr<cIVYRMyPellAgentSimulator> mpAgents;
+    // The list window of the open advice page.
+    cKWRefPtr<IVYRWinAdviceList> mpAdviceList;
     std::vector<cKWRefPtr<cIVYRAdvice>> mAdviceItems;
     std::vector<cKWRefPtr<cIVYRAdvice>> mAdviceSet;
     std::vector<sAdviceEntry> mAdviceEntries;
