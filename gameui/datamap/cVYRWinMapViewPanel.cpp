@@ -137,8 +137,8 @@ void cVYRWinMapView::Hide()
                             kVYRMapLegendID, kVYRMapGroupsID, kVYRMapLegendFrameID,
                             kVYRMapPoliceExtraID})
         if (cIKWWin* child = root->FindWindowByID(id))
-            // The window's own flag goes through the base: this Hide is the panel's.
-            child == this ? KWWinGen::Hide() : child->Hide();
+            // The window's own flag is set directly: its IsVisible answers for the panel.
+            child == this ? static_cast<void>(SetFlag(kKWWinFlagVisible, false)) : child->Hide();
     mbShown = false;
     RefreshView();
 }
