@@ -139,9 +139,9 @@ bool cVYRWinMapView::Init()
     if (!mGroundOverlay)
     {
         mGroundOverlay = new cVYRGridOverlay();
-        mGroundOverlay->EnsureBuilt();
         mGroundOverlay->SetDrawFlag(true);
         mGroundOverlay->SetOnWater(true);
+        mGroundOverlay->EnsureBuilt();
     }
     return true;
 }
@@ -390,8 +390,7 @@ void cVYRWinMapView::_ApplyDefinition(const cIKWPropertyHolder* properties)
             mTrafficTypes.push_back(Uint8(types[i]));
     }
     _ApplyPalette(properties);
-    if (mGroundOverlay)
-        mGroundOverlay->ClearCells();
+    _ClearGroundCells();
     Uint32 kind = 0;
     GetPropertyUint32(properties, kMapViewKindsProperty, kind);
     mMapKind = kind;
@@ -465,8 +464,7 @@ bool cVYRWinMapView::SelectView(Uint32 view)
     bool zonesShown = false;
     if (instance == 0)
     {
-        if (mGroundOverlay)
-            mGroundOverlay->ClearCells();
+        _ClearGroundCells();
         mMapKind = 0;
         mbSmoothing = false;
         mbFootprintAveraging = false;

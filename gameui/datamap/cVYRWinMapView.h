@@ -128,6 +128,7 @@ private:
     void _PaintUint8(const tVYRMapGridU8& grid, cIKWBitmap* image, Float32 sx, Float32 sz);
     void _PaintSint8(const tVYRMapGridS8& grid, cIKWBitmap* image, Float32 sx, Float32 sz);
     void _PaintKind(cIKWBitmap* image);
+    void _ClearGroundCells();
 
     // Panel
     bool _OnControl(Uint32 id);

@@ -83,6 +83,16 @@ Uint8 cVYRWinMapView::IndexOfFloat32(Float32 value)
     return Uint8(Sint32(value) & 0xff);
 }
 
+void cVYRWinMapView::_ClearGroundCells()
+{
+    if (!mGroundOverlay)
+        return;
+    // The colours go with the cells: a list left over would colour the next paint's cells.
+    static constexpr Float32 kNoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    mGroundOverlay->ClearCells();
+    mGroundOverlay->SetColour(kNoColour);
+}
+
 void cVYRWinMapView::_PaintUint8(const tVYRMapGridU8& grid, cIKWBitmap* image, Float32 sx,
                                  Float32 sz)
 {
@@ -107,7 +117,7 @@ void cVYRWinMapView::_PaintUint8(const tVYRMapGridU8& grid, cIKWBitmap* image, F
         std::vector<sVYRMapCell> cells;
         std::vector<Uint32> colours;
         VYRCollectOverlayCellsU8(grid, mPalette.data(), 0, cells, colours);
-        mGroundOverlay->ClearCells();
+        _ClearGroundCells();
         for (size_t i = 0; i < cells.size(); ++i)
         {
             mGroundOverlay->AddCell(Uint32(cells[i].x), Uint32(cells[i].z));
@@ -212,10 +222,14 @@ void cVYRWinMapView::RedrawMap()
     mbDirty = false;
     if (mbOverlayEnabled && mGroundOverlay && !mbOverlayAdded)
         if (cIVYR3DRender* renderer = VYRGetCurrent3DRender())
+        {
+            // Its draw state comes from the renderer, which the window may have preceded.
+            mGroundOverlay->ReleaseCachedInterface();
+            mGroundOverlay->EnsureBuilt();
             mbOverlayAdded = renderer->AddRenderHook(mGroundOverlay.get(), kMapPaintOverlayPhase,
                                                      kMapPaintOverlayOrder);
-    if (mGroundOverlay)
-        mGroundOverlay->ClearCells();
+        }
+    _ClearGroundCells();
     cKWRefPtr<cIVYRWinMiniMap> target = _MapTarget();
     cIKWWin* window = target ? target->GetWindow() : nullptr;
     if (target && window)

@@ -107,6 +107,13 @@ void cVYRWinMapView::Show()
     if (!_IsChildVisible(kVYRMapLegendFrameID))
         _ShowChild(kVYRMapPanelCollapsedID, true);
     _ShowChild(kVYRMapPanelID, true);
+    // Over the control panel's groups, which share its place above the control bar.
+    if (cIKWWin* panel = _Root() ? _Root()->FindWindowByID(kVYRMapPanelID) : nullptr)
+    {
+        panel->SetFlag(kKWWinFlagSortable, true);
+        panel->BringToFront();
+        panel->SetFlag(kKWWinFlagSortable, false);
+    }
     if (cIKWWin* root = _Root())
         for (const Uint32 id : PanelChildIds())
             if (cIKWWin* child = root->FindWindowByID(id))

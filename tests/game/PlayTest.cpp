@@ -2586,3 +2586,110 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+// The Mayor panel's data maps button opens the data map panel over the control bar, and its land
+// value button colours the minimap by the land value simulator's grid, with the legend filled.
+// The screen is taken before and after the presses.
+TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndTheGround)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-datamap";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+           "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+           "vyrapp.GameDelay(\"time\", 1000)\n"
+           "vyrapp.SetCityEstablished(true)\n"
+           "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+           "vyrapp.GameDelay(\"time\", 3000)\n"
+           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+           "while not io.open(\"open.go\") do coroutine.yield() end\n"
+           "local opened = press(\"0x99887755\")\n"
+           "local chosen = press(\"0x500a\")\n"
+           "local legend = press(\"0x4a32ca92\")\n"
+           "vyrapp.GameDelay(\"time\", 2500)\n"
+           "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend .. \".bmp\", 0,\n"
+           "  0, 64, 48)\n";
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" "
+                             "-intro:off >\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "wait_for() {\n"
+                             "  i=0\n"
+                             "  while ! ls \"$folder\"/$1 >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
+                             "    kill -0 $pid 2>/dev/null || break\n"
+                             "    sleep 0.5; i=$((i + 1))\n"
+                             "  done\n"
+                             "}\n"
+                             "wait_for ready.bmp\n"
+                             "sleep 2\n"
+                             "import -window root -depth 8 \"$folder/before.ppm\"\n"
+                             "touch \"$folder/open.go\"\n"
+                             "wait_for 'shown_*.bmp'\n"
+                             "sleep 2\n"
+                             "import -window root -depth 8 \"$folder/after.ppm\"\n"
+                             "import -window root \"$folder/after.png\"\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string command =
+        "cd '" + folder.string() +
+        "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 300 "
+        "xvfb-run -a -s '-screen 0 640x480x24' sh '" +
+        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+        folder.string() + "'";
+    std::system(command.c_str());
+    const std::string log = ReadAll(folder / "log.txt");
+    const std::string errors = ReadAll(folder / "stderr.txt");
+    std::vector<std::string> shown;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("shown_", 0) == 0)
+            shown.push_back(entry.path().filename().string());
+    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0_0.bmp"}) << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299): its land shade gives way to the view's colours,
+    // which lean to red, yellow or green, never to the grey-green of the plain land.
+    size_t changed = 0, tinted = 0, looked = 0;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++looked)
+        {
+            const Uint32 was = before.At(x, y), now = after.At(x, y);
+            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
+            changed += was != now;
+            tinted += std::max(r, g) > b + 40;
+        }
+    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The panel stands over the control bar's left end in its fill, which the plain view lacks.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    size_t fillBefore = 0, fillAfter = 0;
+    for (Uint32 y = 280; y < 420; y += 2)
+        for (Uint32 x = 20; x < 440; x += 2)
+        {
+            fillBefore += before.At(x, y) == kPanelFill;
+            fillAfter += after.At(x, y) == kPanelFill;
+        }
+    EXPECT_GT(fillAfter, fillBefore + 1000) << fillBefore << " before, " << fillAfter;
+    // The legend's title and its three rows: light text right of the buttons, and the low
+    // value's red swatch beside the first label.
+    size_t text = 0;
+    for (Uint32 y = 280; y < 340; ++y)
+        for (Uint32 x = 283; x < 370; ++x)
+            text += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(text, 60u);
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}

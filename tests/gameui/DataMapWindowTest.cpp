@@ -393,6 +393,10 @@ TEST_F(DataMapWindow, ALandValueGridIsPaintedIntoTheMinimapAndOnTheGround)
     EXPECT_EQ(scene.hooks[0].order, 1000u);
     ASSERT_NE(view->GetGroundOverlay(), nullptr);
     EXPECT_EQ(view->GetGroundOverlay()->GetColours().size(), 3u);
+    // A repaint lays the cells again with their own colours, none left over.
+    land.grid->SetCellValue(31, 31, 0);
+    view->RedrawMap();
+    EXPECT_EQ(view->GetGroundOverlay()->GetColours().size(), 2u);
 
     // No view: the overlay goes, the zones come back.
     map->RemoveView(2);
