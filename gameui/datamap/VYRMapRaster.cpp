@@ -8,7 +8,8 @@
 namespace
 {
 
-template <typename T> Sint32 RasterIndexOf(T value)
+template <typename T>
+Sint32 MapRasterIndexOf(T value)
 {
     if constexpr (std::is_signed_v<T>)
         return (Sint32(value) + 128) & 0xff;
@@ -16,8 +17,8 @@ template <typename T> Sint32 RasterIndexOf(T value)
         return Sint32(value);
 }
 
-template <typename T> void RasterResample(std::vector<std::vector<T>>& dst,
-                                          const std::vector<std::vector<T>>& src)
+template <typename T>
+void MapRasterResample(std::vector<std::vector<T>>& dst, const std::vector<std::vector<T>>& src)
 {
     const Sint64 srcRows = Sint64(src.size());
     const Sint64 dstRows = Sint64(dst.size());
@@ -29,7 +30,8 @@ template <typename T> void RasterResample(std::vector<std::vector<T>>& dst,
         return;
     const Sint64 stepX = srcRows * 65536 / dstRows;
     const Sint64 stepZ = srcCols * 65536 / dstCols;
-    auto cellOf = [&](const std::vector<T>& row, Sint64 pos) -> Sint64 {
+    auto cellOf = [&](const std::vector<T>& row, Sint64 pos) -> Sint64
+    {
         // A row shorter than the first reads its own last cell.
         const Sint64 cols = Sint64(row.size());
         if (cols == 0)
@@ -59,8 +61,8 @@ template <typename T> void RasterResample(std::vector<std::vector<T>>& dst,
 }
 
 template <typename T>
-void RasterDrawGrid(const std::vector<std::vector<T>>& grid, cIKWBitmap* image,
-                    const Uint32* palette)
+void MapRasterDrawGrid(const std::vector<std::vector<T>>& grid, cIKWBitmap* image,
+                       const Uint32* palette)
 {
     if (!image || !palette || grid.empty() || !image->Lock(kKWBitmapLockRenderTarget))
         return;
@@ -82,10 +84,10 @@ void RasterDrawGrid(const std::vector<std::vector<T>>& grid, cIKWBitmap* image,
                 if (top >= pixels.height)
                     break;
                 const Sint32 bottom = Sint32(std::min<Sint64>(top + by, pixels.height));
-                const Uint32 colour = palette[RasterIndexOf(grid[x][z])];
+                const Uint32 colour = palette[MapRasterIndexOf(grid[x][z])];
                 for (Sint32 y = Sint32(top); y < bottom; ++y)
-                    std::fill(&pixels.At(Sint32(left), y), &pixels.At(Sint32(left), y) +
-                                                               (right - Sint32(left)), colour);
+                    std::fill(&pixels.At(Sint32(left), y),
+                              &pixels.At(Sint32(left), y) + (right - Sint32(left)), colour);
             }
         }
     }
@@ -93,13 +95,13 @@ void RasterDrawGrid(const std::vector<std::vector<T>>& grid, cIKWBitmap* image,
 }
 
 template <typename T>
-void RasterCollect(const std::vector<std::vector<T>>& grid, const Uint32* palette, Uint32 minimum,
-                   std::vector<sVYRMapCell>& cells, std::vector<Uint32>& colours)
+void MapRasterCollect(const std::vector<std::vector<T>>& grid, const Uint32* palette,
+                      Uint32 minimum, std::vector<sVYRMapCell>& cells, std::vector<Uint32>& colours)
 {
     for (size_t x = 0; x < grid.size(); ++x)
         for (size_t z = 0; z < grid[x].size(); ++z)
         {
-            const Sint32 index = RasterIndexOf(grid[x][z]);
+            const Sint32 index = MapRasterIndexOf(grid[x][z]);
             const Uint32 colour = palette[index];
             if (Uint32(index) >= minimum && colour > 0x00ffffff)
             {
@@ -199,16 +201,15 @@ void VYRDrawRing(cIKWBitmap* image, Float32 cx, Float32 cy, Float32 r, Uint32 co
 
 void VYRResampleGridU8(tVYRMapGridU8& destination, const tVYRMapGridU8& source)
 {
-    RasterResample(destination, source);
+    MapRasterResample(destination, source);
 }
 
 void VYRResampleGridS8(tVYRMapGridS8& destination, const tVYRMapGridS8& source)
 {
-    RasterResample(destination, source);
+    MapRasterResample(destination, source);
 }
 
-void VYRMapBlockSize(Sint32 rows, Sint32 cols, Sint32 width, Sint32 height, Sint32& bx,
-                     Sint32& by)
+void VYRMapBlockSize(Sint32 rows, Sint32 cols, Sint32 width, Sint32 height, Sint32& bx, Sint32& by)
 {
     bx = by = 1;
     // At most 2^30: a grid of one row over a huge image stops short of an overflow.
@@ -220,24 +221,24 @@ void VYRMapBlockSize(Sint32 rows, Sint32 cols, Sint32 width, Sint32 height, Sint
 
 void VYRDrawGridU8(const tVYRMapGridU8& grid, cIKWBitmap* image, const Uint32* palette)
 {
-    RasterDrawGrid(grid, image, palette);
+    MapRasterDrawGrid(grid, image, palette);
 }
 
 void VYRDrawGridS8(const tVYRMapGridS8& grid, cIKWBitmap* image, const Uint32* palette)
 {
-    RasterDrawGrid(grid, image, palette);
+    MapRasterDrawGrid(grid, image, palette);
 }
 
 void VYRCollectOverlayCellsU8(const tVYRMapGridU8& grid, const Uint32* palette, Uint32 minimum,
                               std::vector<sVYRMapCell>& cells, std::vector<Uint32>& colours)
 {
-    RasterCollect(grid, palette, minimum, cells, colours);
+    MapRasterCollect(grid, palette, minimum, cells, colours);
 }
 
 void VYRCollectOverlayCellsS8(const tVYRMapGridS8& grid, const Uint32* palette, Uint32 minimum,
                               std::vector<sVYRMapCell>& cells, std::vector<Uint32>& colours)
 {
-    RasterCollect(grid, palette, minimum, cells, colours);
+    MapRasterCollect(grid, palette, minimum, cells, colours);
 }
 
 Sint32 VYRFootprintAverage(Sint64 sum, Sint64 count)

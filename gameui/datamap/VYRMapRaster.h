@@ -50,8 +50,7 @@ void VYRResampleGridS8(tVYRMapGridS8& destination, const tVYRMapGridS8& source);
 void VYRDrawGridU8(const tVYRMapGridU8& grid, cIKWBitmap* image, const Uint32* palette);
 void VYRDrawGridS8(const tVYRMapGridS8& grid, cIKWBitmap* image, const Uint32* palette);
 // The sides of a block for a grid of rows x cols over width x height pixels.
-void VYRMapBlockSize(Sint32 rows, Sint32 cols, Sint32 width, Sint32 height, Sint32& bx,
-                     Sint32& by);
+void VYRMapBlockSize(Sint32 rows, Sint32 cols, Sint32 width, Sint32 height, Sint32& bx, Sint32& by);
 
 // The cells whose index is at least minimum and whose palette colour is not wholly
 // transparent, with their colours, for the ground overlay.

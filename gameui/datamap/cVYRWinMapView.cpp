@@ -11,9 +11,9 @@
 #include "gameui/minimap/VYRColourRamp.h"
 #include "gameui/minimap/cIVYRWinMiniMap.h"
 #include "render/VYRCurrentView.h"
+#include "render/cIVYR3DRender.h"
 #include "render/camera/VYRCameraMessages.h"
 #include "render/camera/cVYRCameraControl.h"
-#include "render/cIVYR3DRender.h"
 #include "render/overlays/cVYRGridOverlay.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
@@ -52,10 +52,9 @@ constexpr sMapViewKindMessage kMapViewKindMessages[] = {
 };
 
 // The children the window takes down with itself.
-constexpr Uint32 kMapViewOwnedChildren[] = {kVYRMapPanelID,  kVYRMapPanelCollapsedID,
-                                            kVYRMapLegendID, kVYRWinMapViewWindowID,
-                                            kVYRMapGroupsID, kVYRMapLegendFrameID,
-                                            kVYRMapPoliceExtraID};
+constexpr Uint32 kMapViewOwnedChildren[] = {
+    kVYRMapPanelID,  kVYRMapPanelCollapsedID, kVYRMapLegendID,     kVYRWinMapViewWindowID,
+    kVYRMapGroupsID, kVYRMapLegendFrameID,    kVYRMapPoliceExtraID};
 
 constexpr Uint32 kMapViewTrafficBand = 0xc0;
 constexpr Uint32 kMapViewKindsProperty = 0x4a0b47e5;
@@ -95,7 +94,8 @@ cVYRWinMapView::~cVYRWinMapView()
 
 cIKWUnknown* cVYRWinMapView::Create()
 {
-    return static_cast<cIKWWinGen*>(static_cast<KWWinGen*>(new cVYRWinMapView())->GetGenInterface());
+    return static_cast<cIKWWinGen*>(
+        static_cast<KWWinGen*>(new cVYRWinMapView())->GetGenInterface());
 }
 
 bool cVYRWinMapView::QueryInterface(Uint32 iid, void** out)
@@ -242,41 +242,42 @@ bool cVYRWinMapView::DoMessage(cIKWMessage* message)
         mbDirty = true;
     switch (type)
     {
-    case kVYRMessageAnimationTick:
-    {
-        // Waits for gameui/datamap/: the highlighted buildings are collected again here and a
-        // change in them marks the view dirty.
-        Uint32 interval = 1000;
-        if (mMapKind == kVYRMapKindTrafficFlow)
+        case kVYRMessageAnimationTick:
         {
-            interval = 250;
-            mbDirty = true;
+            // Waits for gameui/datamap/: the highlighted buildings are collected again here and a
+            // change in them marks the view dirty.
+            Uint32 interval = 1000;
+            if (mMapKind == kVYRMapKindTrafficFlow)
+            {
+                interval = 250;
+                mbDirty = true;
+            }
+            if (mbDirty && Uint32(PXTickCount() - mLastRedraw) >= interval)
+                RedrawMap();
+            break;
         }
-        if (mbDirty && Uint32(PXTickCount() - mLastRedraw) >= interval)
-            RedrawMap();
-        break;
-    }
-    case kVYRMessagePostCityInit:
-        mbCityReady = true;
-        _SetTickBand(mMapKind == kVYRMapKindTrafficFlow ? kMapViewTrafficBand : 0);
-        break;
-    case kVYRMessagePreCityShutdown:
-        if (mbTickRegistered)
-            VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this), kVYRAllTickBands);
-        mbTickRegistered = false;
-        mbCityReady = false;
-        break;
-    case kVYRMessageViewZRChange3:
-    {
-        // Only a change of zoom, the records' second word, alters what is painted.
-        const auto* before = static_cast<const Sint32*>(message->GetDataPointer(1));
-        const auto* after = static_cast<const Sint32*>(message->GetDataPointer(2));
-        if (before && after && before[1] != after[1])
-            mbDirty = true;
-        break;
-    }
-    default:
-        break;
+        case kVYRMessagePostCityInit:
+            mbCityReady = true;
+            _SetTickBand(mMapKind == kVYRMapKindTrafficFlow ? kMapViewTrafficBand : 0);
+            break;
+        case kVYRMessagePreCityShutdown:
+            if (mbTickRegistered)
+                VYRRemoveAnimationTickTarget(static_cast<cIKWMessageTarget*>(this),
+                                             kVYRAllTickBands);
+            mbTickRegistered = false;
+            mbCityReady = false;
+            break;
+        case kVYRMessageViewZRChange3:
+        {
+            // Only a change of zoom, the records' second word, alters what is painted.
+            const auto* before = static_cast<const Sint32*>(message->GetDataPointer(1));
+            const auto* after = static_cast<const Sint32*>(message->GetDataPointer(2));
+            if (before && after && before[1] != after[1])
+                mbDirty = true;
+            break;
+        }
+        default:
+            break;
     }
     return true;
 }
@@ -453,8 +454,8 @@ bool cVYRWinMapView::SelectView(Uint32 view)
     {
         if (cIKWPersistResourceManager* resources = KWGetCachedResourceManager())
             resources->GetResource(
-                cKWPersistResourceKey(kKWExemplarType, kVYRDataViewGroup, instance),
-                kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+                cKWPersistResourceKey(kKWExemplarType, kVYRDataViewGroup, instance), kKWExemplarIID,
+                exemplar.AsPPVoid(), 0, 0);
         // A view that cannot be loaded keeps the fields of the one shown, but no map messages
         // until a view is chosen that loads.
         if (!exemplar || !exemplar->GetPropertySet())

@@ -57,7 +57,8 @@ tVYRMapGridU8 MapPaintBytes(const cIVYRZurGridUint8* grid)
     return MapPaintConvert(grid, [](Uint8 v) { return v; });
 }
 
-template <typename T> T* MapPaintSubsystem(eVYRCitySubsystem which)
+template <typename T>
+T* MapPaintSubsystem(eVYRCitySubsystem which)
 {
     return VYRGetCachedCitySubsystemAs<T>(which);
 }
@@ -146,70 +147,78 @@ void cVYRWinMapView::_PaintKind(cIKWBitmap* image)
     tVYRMapGridU8 bytes;
     switch (mMapKind)
     {
-    case 1:
-        if (auto* aura = MapPaintSubsystem<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator))
-        {
-            const cIVYRZurGridSint8* grid = aura->GetAuraGrid();
-            source = grid;
-            bytes = MapPaintConvert(grid, [](Sint8 v) { return Uint8((Sint32(v) + 128) & 0xff); });
-        }
-        break;
-    case 2:
-        if (auto* land = MapPaintSubsystem<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator))
-            bytes = MapPaintBytes(land->GetLandValueGrid()), source = land->GetLandValueGrid();
-        break;
-    case 3:
-        if (auto* police = MapPaintSubsystem<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator))
-            bytes = MapPaintBytes(police->GetCoverageGrid()), source = police->GetCoverageGrid();
-        break;
-    case 4:
-        if (auto* crime = MapPaintSubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator))
-        {
-            const auto* grid = dynamic_cast<const cIVYRZurGridUint8*>(crime->GetCrimeGrid());
-            bytes = MapPaintBytes(grid), source = grid;
-        }
-        break;
-    case 5:
-        if (auto* fire = MapPaintSubsystem<cIVYRFireProtectionSimulator>(
-                kVYRSubsystemFireProtectionSimulator))
-            bytes = MapPaintBytes(fire->GetCoverageGrid()), source = fire->GetCoverageGrid();
-        break;
-    case 6:
-        if (auto* flammability = MapPaintSubsystem<cIVYRFlammabilitySimulator>(
-                kVYRSubsystemFlammabilitySimulator))
-            bytes = MapPaintBytes(flammability->GetFlammabilityGrid()),
-            source = flammability->GetFlammabilityGrid();
-        break;
-    case 7:
-        if (auto* power = MapPaintSubsystem<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator))
-            bytes = MapPaintBytes(power->GetPowerGrid()), source = power->GetPowerGrid();
-        break;
-    case 8:
-    case 24:
-    case 25:
-    case 26:
-        if (auto* pollution =
-                MapPaintSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator))
-        {
-            const Uint32 kind = mMapKind == 8 ? 0 : mMapKind - 23;
-            const cIVYRZurGridSint16* grid = pollution->GetPollutionGrid(kind);
-            const Sint64 scale = mScaleS16;
-            bytes = MapPaintConvert(grid, [scale](Sint16 v) { return IndexOfSint16(v, scale); });
-            source = grid;
-        }
-        break;
-    case 9:
-        if (auto* traffic = MapPaintSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator))
-            bytes = MapPaintBytes(traffic->GetTrafficGrid()), source = traffic->GetTrafficGrid();
-        break;
-    case 10:
-        if (auto* plumbing = MapPaintSubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator))
-            bytes = MapPaintBytes(plumbing->GetWaterMap()), source = plumbing->GetWaterMap();
-        break;
-    default:
-        // Waits for gameui/datamap/: the development, residential, weather and traffic flow
-        // kinds are painted here; until then they hand over an empty image.
-        break;
+        case 1:
+            if (auto* aura = MapPaintSubsystem<cIVYRAuraSimulator>(kVYRSubsystemAuraSimulator))
+            {
+                const cIVYRZurGridSint8* grid = aura->GetAuraGrid();
+                source = grid;
+                bytes =
+                    MapPaintConvert(grid, [](Sint8 v) { return Uint8((Sint32(v) + 128) & 0xff); });
+            }
+            break;
+        case 2:
+            if (auto* land =
+                    MapPaintSubsystem<cIVYRLandValueSimulator>(kVYRSubsystemLandValueSimulator))
+                bytes = MapPaintBytes(land->GetLandValueGrid()), source = land->GetLandValueGrid();
+            break;
+        case 3:
+            if (auto* police =
+                    MapPaintSubsystem<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator))
+                bytes = MapPaintBytes(police->GetCoverageGrid()),
+                source = police->GetCoverageGrid();
+            break;
+        case 4:
+            if (auto* crime = MapPaintSubsystem<cIVYRCrimeSimulator>(kVYRSubsystemCrimeSimulator))
+            {
+                const auto* grid = dynamic_cast<const cIVYRZurGridUint8*>(crime->GetCrimeGrid());
+                bytes = MapPaintBytes(grid), source = grid;
+            }
+            break;
+        case 5:
+            if (auto* fire = MapPaintSubsystem<cIVYRFireProtectionSimulator>(
+                    kVYRSubsystemFireProtectionSimulator))
+                bytes = MapPaintBytes(fire->GetCoverageGrid()), source = fire->GetCoverageGrid();
+            break;
+        case 6:
+            if (auto* flammability = MapPaintSubsystem<cIVYRFlammabilitySimulator>(
+                    kVYRSubsystemFlammabilitySimulator))
+                bytes = MapPaintBytes(flammability->GetFlammabilityGrid()),
+                source = flammability->GetFlammabilityGrid();
+            break;
+        case 7:
+            if (auto* power = MapPaintSubsystem<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator))
+                bytes = MapPaintBytes(power->GetPowerGrid()), source = power->GetPowerGrid();
+            break;
+        case 8:
+        case 24:
+        case 25:
+        case 26:
+            if (auto* pollution =
+                    MapPaintSubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator))
+            {
+                const Uint32 kind = mMapKind == 8 ? 0 : mMapKind - 23;
+                const cIVYRZurGridSint16* grid = pollution->GetPollutionGrid(kind);
+                const Sint64 scale = mScaleS16;
+                bytes =
+                    MapPaintConvert(grid, [scale](Sint16 v) { return IndexOfSint16(v, scale); });
+                source = grid;
+            }
+            break;
+        case 9:
+            if (auto* traffic =
+                    MapPaintSubsystem<cIVYRTrafficSimulator>(kVYRSubsystemTrafficSimulator))
+                bytes = MapPaintBytes(traffic->GetTrafficGrid()),
+                source = traffic->GetTrafficGrid();
+            break;
+        case 10:
+            if (auto* plumbing =
+                    MapPaintSubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator))
+                bytes = MapPaintBytes(plumbing->GetWaterMap()), source = plumbing->GetWaterMap();
+            break;
+        default:
+            // Waits for gameui/datamap/: the development, residential, weather and traffic flow
+            // kinds are painted here; until then they hand over an empty image.
+            break;
     }
     if (source && !bytes.empty())
         _PaintUint8(bytes, image, source->GetCellWorldSizeX(), source->GetCellWorldSizeZ());

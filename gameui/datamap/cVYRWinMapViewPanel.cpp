@@ -18,53 +18,53 @@
 namespace
 {
 
-constexpr Uint32 kPanelMainFirst = 0x5001;
-constexpr Uint32 kPanelMainCount = 17;
-constexpr Uint32 kPanelDevelopmentFirst = 0x6001;
-constexpr Uint32 kPanelDevelopmentCount = 12;
-constexpr Uint32 kPanelTrafficFirst = 0x8003;
-constexpr Uint32 kPanelTrafficCount = 10;
+constexpr Uint32 kMapPanelMainFirst = 0x5001;
+constexpr Uint32 kMapPanelMainCount = 17;
+constexpr Uint32 kMapPanelDevelopmentFirst = 0x6001;
+constexpr Uint32 kMapPanelDevelopmentCount = 12;
+constexpr Uint32 kMapPanelTrafficFirst = 0x8003;
+constexpr Uint32 kMapPanelTrafficCount = 10;
 // The main group's views; 0x5005 and 0x5008 open the development and traffic groups.
-constexpr Uint32 kPanelMainViews[kPanelMainCount] = {0, 5, 3, 27, 0, 10, 7, 0, 32,
-                                                     2, 1, 30, 28, 8, 24, 25, 26};
-constexpr Uint32 kPanelDevelopmentViews[kPanelDevelopmentCount] = {40, 41, 42, 50, 51, 52,
-                                                                   53, 54, 60, 61, 62, 63};
-constexpr Uint32 kPanelTrafficViews[kPanelTrafficCount] = {76, 77, 78, 79, 80,
-                                                           81, 82, 83, 84, 85};
-constexpr Uint32 kPanelDevelopmentButton = 0x5005;
-constexpr Uint32 kPanelTrafficButton = 0x5008;
-constexpr Uint32 kPanelTrafficGrid = 0x8001;
-constexpr Uint32 kPanelTrafficFlow = 0x8002;
-constexpr Uint32 kPanelCountModeFirst = 0x8100;
+constexpr Uint32 kMapPanelMainViews[kMapPanelMainCount] = {0, 5, 3,  27, 0, 10, 7,  0, 32,
+                                                           2, 1, 30, 28, 8, 24, 25, 26};
+constexpr Uint32 kMapPanelDevelopmentViews[kMapPanelDevelopmentCount] = {40, 41, 42, 50, 51, 52,
+                                                                         53, 54, 60, 61, 62, 63};
+constexpr Uint32 kMapPanelTrafficViews[kMapPanelTrafficCount] = {76, 77, 78, 79, 80,
+                                                                 81, 82, 83, 84, 85};
+constexpr Uint32 kMapPanelDevelopmentButton = 0x5005;
+constexpr Uint32 kMapPanelTrafficButton = 0x5008;
+constexpr Uint32 kMapPanelTrafficGrid = 0x8001;
+constexpr Uint32 kMapPanelTrafficFlow = 0x8002;
+constexpr Uint32 kMapPanelCountModeFirst = 0x8100;
 constexpr Uint32 kCommandCancel = 0x6a935cf1;
-constexpr Uint32 kPanelTitleProperty = 0x4a0b47f4;
-constexpr Uint32 kPanelSwatchProperty = 0x4a0b47f2;
-constexpr Uint32 kPanelLabelProperty = 0x4a0b47f3;
-constexpr Uint32 kPanelDefaultTitle = 0x2a5e854f;
-constexpr Sint32 kPanelLabelLeft = 278;
-constexpr Sint32 kPanelLabelTop = 24;
-constexpr Sint32 kPanelSwatchLeft = 371;
-constexpr Sint32 kPanelSwatchTop = 61;
-constexpr Sint32 kPanelRowStep = 18;
+constexpr Uint32 kMapPanelTitleProperty = 0x4a0b47f4;
+constexpr Uint32 kMapPanelSwatchProperty = 0x4a0b47f2;
+constexpr Uint32 kMapPanelLabelProperty = 0x4a0b47f3;
+constexpr Uint32 kMapPanelDefaultTitle = 0x2a5e854f;
+constexpr Sint32 kMapPanelLabelLeft = 278;
+constexpr Sint32 kMapPanelLabelTop = 24;
+constexpr Sint32 kMapPanelSwatchLeft = 371;
+constexpr Sint32 kMapPanelSwatchTop = 61;
+constexpr Sint32 kMapPanelRowStep = 18;
 
-enum ePanelLayout
+enum eMapPanelLayout
 {
-    kPanelLayoutLegend,
-    kPanelLayoutDevelopment,
-    kPanelLayoutTraffic,
-    kPanelLayoutCollapsed,
+    kMapPanelLayoutLegend,
+    kMapPanelLayoutDevelopment,
+    kMapPanelLayoutTraffic,
+    kMapPanelLayoutCollapsed,
 };
 
 // The children whose notifications the window takes while the panel is shown.
-std::vector<Uint32> PanelChildIds()
+std::vector<Uint32> MapPanelChildIds()
 {
     std::vector<Uint32> ids;
-    for (Uint32 i = 0; i < kPanelMainCount; ++i)
-        ids.push_back(kPanelMainFirst + i), ids.push_back(0x5101 + i);
-    for (Uint32 i = 0; i < kPanelDevelopmentCount; ++i)
-        ids.push_back(kPanelDevelopmentFirst + i), ids.push_back(0x6101 + i);
-    for (Uint32 i = 0; i < kPanelTrafficCount; ++i)
-        ids.push_back(kPanelTrafficFirst + i);
+    for (Uint32 i = 0; i < kMapPanelMainCount; ++i)
+        ids.push_back(kMapPanelMainFirst + i), ids.push_back(0x5101 + i);
+    for (Uint32 i = 0; i < kMapPanelDevelopmentCount; ++i)
+        ids.push_back(kMapPanelDevelopmentFirst + i), ids.push_back(0x6101 + i);
+    for (Uint32 i = 0; i < kMapPanelTrafficCount; ++i)
+        ids.push_back(kMapPanelTrafficFirst + i);
     for (const Uint32 id : {0x8001u, 0x8002u, 0x8100u, 0x8101u, 0xca2871f0u, 0xca2871f1u,
                             0x8a2871d5u, 0xea2871d9u, 0xea2871e9u, 0x4a32ca92u, 0xea8b80a6u,
                             0x0a32cac3u, 0xa32cacd4u, 0xea8b80a7u, 0xea8b80a8u})
@@ -72,7 +72,7 @@ std::vector<Uint32> PanelChildIds()
     return ids;
 }
 
-void PanelSelectRadioButton(cIKWWin* root, Uint32 first, Uint32 count, Uint32 selected)
+void MapPanelSelectRadioButton(cIKWWin* root, Uint32 first, Uint32 count, Uint32 selected)
 {
     if (!root)
         return;
@@ -84,7 +84,7 @@ void PanelSelectRadioButton(cIKWWin* root, Uint32 first, Uint32 count, Uint32 se
     }
 }
 
-void PanelEnableButtons(cIKWWin* root, Uint32 first, Uint32 count, bool enabled)
+void MapPanelEnableButtons(cIKWWin* root, Uint32 first, Uint32 count, bool enabled)
 {
     if (!root)
         return;
@@ -93,7 +93,7 @@ void PanelEnableButtons(cIKWWin* root, Uint32 first, Uint32 count, bool enabled)
             window->SetFlag(kKWWinFlagEnabled, enabled);
 }
 
-bool PanelIsOn(cIKWWin* root, Uint32 id)
+bool MapPanelIsOn(cIKWWin* root, Uint32 id)
 {
     cKWRefPtr<cIKWWinBtn> button;
     return root && root->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) && button &&
@@ -115,7 +115,7 @@ void cVYRWinMapView::Show()
         panel->SetFlag(kKWWinFlagSortable, false);
     }
     if (cIKWWin* root = _Root())
-        for (const Uint32 id : PanelChildIds())
+        for (const Uint32 id : MapPanelChildIds())
             if (cIKWWin* child = root->FindWindowByID(id))
                 child->SetNotifyTarget(this);
     UpdateLegend(0);
@@ -128,7 +128,7 @@ void cVYRWinMapView::Show()
             if (root && root->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) && button)
                 button->SetChecked(true);
         }
-        PanelEnableButtons(root, kPanelTrafficFirst, kPanelTrafficCount, false);
+        MapPanelEnableButtons(root, kMapPanelTrafficFirst, kMapPanelTrafficCount, false);
         mDevelopmentView = 40;
     }
     mbShown = true;
@@ -140,9 +140,9 @@ void cVYRWinMapView::Hide()
     cIKWWin* root = _Root();
     if (!root || !root->FindWindowByID(kVYRMapPanelCollapsedID))
         return;
-    for (const Uint32 id : {kVYRWinMapViewWindowID, kVYRMapPanelCollapsedID, kVYRMapPanelID,
-                            kVYRMapLegendID, kVYRMapGroupsID, kVYRMapLegendFrameID,
-                            kVYRMapPoliceExtraID})
+    for (const Uint32 id :
+         {kVYRWinMapViewWindowID, kVYRMapPanelCollapsedID, kVYRMapPanelID, kVYRMapLegendID,
+          kVYRMapGroupsID, kVYRMapLegendFrameID, kVYRMapPoliceExtraID})
         if (cIKWWin* child = root->FindWindowByID(id))
             // The window's own flag is set directly: its IsVisible answers for the panel.
             child == this ? static_cast<void>(SetFlag(kKWWinFlagVisible, false)) : child->Hide();
@@ -175,23 +175,24 @@ void cVYRWinMapView::_ShowLayout(Uint32 layout)
         _ShowChild(id, true);
     for (const Uint32 id : layouts[layout].hidden)
         _ShowChild(id, false);
-    if (layout == kPanelLayoutLegend)
+    if (layout == kMapPanelLayoutLegend)
         _ShowChild(kVYRMapPoliceExtraID, mbPoliceExtra);
 }
 
 void cVYRWinMapView::_SelectMainView(Uint32 button, Uint32 view)
 {
-    PanelSelectRadioButton(_Root(), kPanelMainFirst, kPanelMainCount, button);
+    MapPanelSelectRadioButton(_Root(), kMapPanelMainFirst, kMapPanelMainCount, button);
     SetBaseView(view);
     UpdateLegend(view);
     if (_IsChildVisible(kVYRMapGroupsID))
-        _ShowLayout(kPanelLayoutLegend);
+        _ShowLayout(kMapPanelLayoutLegend);
     mMainView = view;
 }
 
 void cVYRWinMapView::_SelectDevelopmentView(Uint32 button, Uint32 view)
 {
-    PanelSelectRadioButton(_Root(), kPanelDevelopmentFirst, kPanelDevelopmentCount, button);
+    MapPanelSelectRadioButton(_Root(), kMapPanelDevelopmentFirst, kMapPanelDevelopmentCount,
+                              button);
     SetBaseView(view);
     UpdateLegend(view);
     mDevelopmentView = view;
@@ -199,7 +200,7 @@ void cVYRWinMapView::_SelectDevelopmentView(Uint32 button, Uint32 view)
 
 void cVYRWinMapView::_SelectTrafficView(Uint32 button, Uint32 view)
 {
-    PanelSelectRadioButton(_Root(), kPanelTrafficFirst, kPanelTrafficCount, button);
+    MapPanelSelectRadioButton(_Root(), kMapPanelTrafficFirst, kMapPanelTrafficCount, button);
     SetBaseView(view);
     UpdateLegend(view);
     mTrafficView = view;
@@ -219,58 +220,60 @@ bool cVYRWinMapView::_OnControl(Uint32 id)
 {
     cIKWWin* root = _Root();
     // The second row of main and development buttons acts as the first.
-    if (id >= 0x5101 && id < 0x5101 + kPanelMainCount)
+    if (id >= 0x5101 && id < 0x5101 + kMapPanelMainCount)
         id -= 0x100;
-    if (id >= 0x6101 && id < 0x6101 + kPanelDevelopmentCount)
+    if (id >= 0x6101 && id < 0x6101 + kMapPanelDevelopmentCount)
         id -= 0x100;
-    auto restore = [&](Uint32 layout, Uint32 view) {
+    auto restore = [&](Uint32 layout, Uint32 view)
+    {
         _ShowLayout(layout);
         SetBaseView(view);
         UpdateLegend(view);
     };
-    if (id == kPanelDevelopmentButton)
+    if (id == kMapPanelDevelopmentButton)
     {
-        PanelSelectRadioButton(root, kPanelMainFirst, kPanelMainCount, id);
-        restore(kPanelLayoutDevelopment, mDevelopmentView);
+        MapPanelSelectRadioButton(root, kMapPanelMainFirst, kMapPanelMainCount, id);
+        restore(kMapPanelLayoutDevelopment, mDevelopmentView);
         mMainView = mDevelopmentView;
     }
-    else if (id == kPanelTrafficButton)
+    else if (id == kMapPanelTrafficButton)
     {
-        PanelSelectRadioButton(root, kPanelMainFirst, kPanelMainCount, id);
-        const Uint32 view = PanelIsOn(root, kPanelTrafficGrid) ? 9 : mTrafficView;
-        restore(kPanelLayoutTraffic, view);
+        MapPanelSelectRadioButton(root, kMapPanelMainFirst, kMapPanelMainCount, id);
+        const Uint32 view = MapPanelIsOn(root, kMapPanelTrafficGrid) ? 9 : mTrafficView;
+        restore(kMapPanelLayoutTraffic, view);
         mMainView = view;
     }
-    else if (id >= kPanelMainFirst && id < kPanelMainFirst + kPanelMainCount)
-        _SelectMainView(id, kPanelMainViews[id - kPanelMainFirst]);
-    else if (id >= kPanelDevelopmentFirst && id < kPanelDevelopmentFirst + kPanelDevelopmentCount)
-        _SelectDevelopmentView(id, kPanelDevelopmentViews[id - kPanelDevelopmentFirst]);
-    else if (id >= kPanelTrafficFirst && id < kPanelTrafficFirst + kPanelTrafficCount)
-        _SelectTrafficView(id, kPanelTrafficViews[id - kPanelTrafficFirst]);
-    else if (id == kPanelTrafficGrid)
+    else if (id >= kMapPanelMainFirst && id < kMapPanelMainFirst + kMapPanelMainCount)
+        _SelectMainView(id, kMapPanelMainViews[id - kMapPanelMainFirst]);
+    else if (id >= kMapPanelDevelopmentFirst &&
+             id < kMapPanelDevelopmentFirst + kMapPanelDevelopmentCount)
+        _SelectDevelopmentView(id, kMapPanelDevelopmentViews[id - kMapPanelDevelopmentFirst]);
+    else if (id >= kMapPanelTrafficFirst && id < kMapPanelTrafficFirst + kMapPanelTrafficCount)
+        _SelectTrafficView(id, kMapPanelTrafficViews[id - kMapPanelTrafficFirst]);
+    else if (id == kMapPanelTrafficGrid)
     {
-        PanelSelectRadioButton(root, kPanelTrafficGrid, 2, id);
-        PanelEnableButtons(root, kPanelTrafficFirst, kPanelTrafficCount, false);
+        MapPanelSelectRadioButton(root, kMapPanelTrafficGrid, 2, id);
+        MapPanelEnableButtons(root, kMapPanelTrafficFirst, kMapPanelTrafficCount, false);
         SetBaseView(9);
         UpdateLegend(9);
     }
-    else if (id == kPanelTrafficFlow)
+    else if (id == kMapPanelTrafficFlow)
     {
-        PanelSelectRadioButton(root, kPanelTrafficGrid, 2, id);
-        PanelEnableButtons(root, kPanelTrafficFirst, kPanelTrafficCount, true);
+        MapPanelSelectRadioButton(root, kMapPanelTrafficGrid, 2, id);
+        MapPanelEnableButtons(root, kMapPanelTrafficFirst, kMapPanelTrafficCount, true);
         SetBaseView(mTrafficView);
         UpdateLegend(mTrafficView);
     }
-    else if (id == kPanelCountModeFirst || id == kPanelCountModeFirst + 1)
+    else if (id == kMapPanelCountModeFirst || id == kMapPanelCountModeFirst + 1)
     {
-        PanelSelectRadioButton(root, kPanelCountModeFirst, 2, id);
-        mTrafficCountMode = Uint8(id - kPanelCountModeFirst);
+        MapPanelSelectRadioButton(root, kMapPanelCountModeFirst, 2, id);
+        mTrafficCountMode = Uint8(id - kMapPanelCountModeFirst);
         RefreshView();
     }
     else if (id == 0xca2871f0 || id == 0xca2871f1)
     {
         RedrawMap();
-        _ShowLayout(kPanelLayoutLegend);
+        _ShowLayout(kMapPanelLayoutLegend);
         return true;
     }
     else if (id == 0x8a2871d5)
@@ -282,17 +285,17 @@ bool cVYRWinMapView::_OnControl(Uint32 id)
         Hide();
     else if (id == 0x4a32ca92 || id == 0xea8b80a6)
     {
-        if (PanelIsOn(root, kPanelDevelopmentButton))
-            restore(kPanelLayoutDevelopment, mDevelopmentView);
+        if (MapPanelIsOn(root, kMapPanelDevelopmentButton))
+            restore(kMapPanelLayoutDevelopment, mDevelopmentView);
         else if (mMapKind == kVYRMapKindTrafficFlow)
-            restore(kPanelLayoutTraffic, mTrafficView);
+            restore(kMapPanelLayoutTraffic, mTrafficView);
         else if (mMapKind == 9)
-            restore(kPanelLayoutTraffic, 9);
+            restore(kMapPanelLayoutTraffic, 9);
         else
-            restore(kPanelLayoutLegend, mMainView);
+            restore(kMapPanelLayoutLegend, mMainView);
     }
     else if (id == 0x0a32cac3 || id == 0xa32cacd4 || id == 0xea8b80a7 || id == 0xea8b80a8)
-        _ShowLayout(kPanelLayoutCollapsed);
+        _ShowLayout(kMapPanelLayoutCollapsed);
     return false;
 }
 
@@ -313,25 +316,26 @@ void cVYRWinMapView::UpdateLegend(Uint32 view)
     if (view == 0)
     {
         if (title)
-            title->SetCaption(cVYRLocalizedString(kVYRDataViewTextGroup, kPanelDefaultTitle, ""));
+            title->SetCaption(
+                cVYRLocalizedString(kVYRDataViewTextGroup, kMapPanelDefaultTitle, ""));
         _ShowChild(kVYRMapPoliceExtraID, false);
         return;
     }
     cKWRefPtr<cIKWExemplar> exemplar;
     if (cIKWPersistResourceManager* resources = KWGetCachedResourceManager())
-        resources->GetResource(
-            cKWPersistResourceKey(kKWExemplarType, kVYRDataViewGroup, kVYRDataViewInstanceBase + view),
-            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
+        resources->GetResource(cKWPersistResourceKey(kKWExemplarType, kVYRDataViewGroup,
+                                                     kVYRDataViewInstanceBase + view),
+                               kKWExemplarIID, exemplar.AsPPVoid(), 0, 0);
     const cIKWPropertyHolder* properties = exemplar ? exemplar->GetPropertySet() : nullptr;
     if (properties)
     {
-        Uint32 titleId = kPanelDefaultTitle;
-        GetPropertyUint32(properties, kPanelTitleProperty, titleId);
+        Uint32 titleId = kMapPanelDefaultTitle;
+        GetPropertyUint32(properties, kMapPanelTitleProperty, titleId);
         if (title)
             title->SetCaption(cVYRLocalizedString(kVYRDataViewTextGroup, titleId, ""));
         std::vector<Uint32> colours, labels;
-        GetPropertyUint32Array(properties, kPanelSwatchProperty, colours);
-        GetPropertyUint32Array(properties, kPanelLabelProperty, labels);
+        GetPropertyUint32Array(properties, kMapPanelSwatchProperty, colours);
+        GetPropertyUint32Array(properties, kMapPanelLabelProperty, labels);
         Sint32 y = 0;
         for (Uint32 i = 0; i < colours.size() && i < kVYRMapLegendRows; ++i)
         {
@@ -339,7 +343,7 @@ void cVYRWinMapView::UpdateLegend(Uint32 view)
                 continue;
             if (cIKWWin* swatch = root->FindWindowByID(kVYRMapLegendSwatchBase + i))
             {
-                swatch->MoveTo(kPanelSwatchLeft, kPanelSwatchTop + y);
+                swatch->MoveTo(kMapPanelSwatchLeft, kMapPanelSwatchTop + y);
                 swatch->Show();
                 cKWRefPtr<cIKWWinFlatRect> rect;
                 if (swatch->QueryInterface(kKWWinFlatRectIID, rect.AsPPVoid()) && rect)
@@ -355,11 +359,11 @@ void cVYRWinMapView::UpdateLegend(Uint32 view)
             {
                 label->SetCaption(cVYRLocalizedString(kVYRDataViewTextGroup, labels[i], ""));
                 cIKWWin* window = label->GetWindow();
-                window->MoveTo(kPanelLabelLeft, kPanelLabelTop + y);
+                window->MoveTo(kMapPanelLabelLeft, kMapPanelLabelTop + y);
                 window->Show();
                 label->AutoFit(true, true);
                 const Sint32 height = std::max(window->GetHeight(), 0);
-                y += (height + kPanelRowStep - 1) / kPanelRowStep * kPanelRowStep;
+                y += (height + kMapPanelRowStep - 1) / kMapPanelRowStep * kMapPanelRowStep;
             }
         }
     }

@@ -2615,8 +2615,8 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndTheGround)
            "local chosen = press(\"0x500a\")\n"
            "local legend = press(\"0x4a32ca92\")\n"
            "vyrapp.GameDelay(\"time\", 2500)\n"
-           "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend .. \".bmp\", 0,\n"
-           "  0, 64, 48)\n";
+           "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+           "  .. \".bmp\", 0, 0, 64, 48)\n";
     const fs::path script = folder / "play.sh";
     std::ofstream(script) << "#!/bin/sh\n"
                              "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"

@@ -200,8 +200,8 @@ TEST(DataMapRaster, FootprintAveragesRoundAwayFromZeroAndNeverGiveZero)
         Sint64 sum, count;
         Sint32 average;
     } cases[] = {
-        {0, 4, 1}, {1, 4, 1}, {7, 2, 4}, {6, 4, 2}, {-7, 2, -4}, {-1, 4, -1}, {-6, 4, -2},
-        {255 * 9, 9, 255},
+        {0, 4, 1},   {1, 4, 1},   {7, 2, 4},   {6, 4, 2},
+        {-7, 2, -4}, {-1, 4, -1}, {-6, 4, -2}, {255 * 9, 9, 255},
     };
     for (const sCase& c : cases)
         EXPECT_EQ(VYRFootprintAverage(c.sum, c.count), c.average) << c.sum << " / " << c.count;
@@ -246,7 +246,9 @@ TEST(DataMapRaster, PremultiplyingScalesTheColourByItsAlpha)
     struct sCase
     {
         Uint32 colour, expected;
-    } cases[] = {{0x80ff8000, 0x80804000}, {0xffffffff, 0xfffefefe}, {0x00ffffff, 0x00000000},
+    } cases[] = {{0x80ff8000, 0x80804000},
+                 {0xffffffff, 0xfffefefe},
+                 {0x00ffffff, 0x00000000},
                  {0x01ff0000, 0x01010000}};
     for (const sCase& c : cases)
         EXPECT_EQ(VYRPremultiplyColour(c.colour), c.expected) << std::hex << c.colour;

@@ -104,8 +104,8 @@ protected:
         root->AddChild(mini.get());
         ASSERT_TRUE(mini->Init());
         cKWRefPtr<cIKWWinGen> gen;
-        ASSERT_TRUE(GetWindowClassDirector()->GetClassObject(kVYRWinMapViewClassID,
-                                                             kKWWinGenIID, gen.AsPPVoid()));
+        ASSERT_TRUE(GetWindowClassDirector()->GetClassObject(kVYRWinMapViewClassID, kKWWinGenIID,
+                                                             gen.AsPPVoid()));
         ASSERT_TRUE(gen && gen->GetWindow());
         ASSERT_TRUE(gen->GetWindow()->QueryInterface(kVYRWinMapViewIID, map.AsPPVoid()));
         view = static_cast<cVYRWinMapView*>(map.get());
@@ -148,7 +148,8 @@ protected:
                 const std::map<Uint32, bool>& flags = {})
     {
         cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
-        const cKWPersistResourceKey key(0x6534284a, kVYRDataViewGroup, kVYRDataViewInstanceBase + v);
+        const cKWPersistResourceKey key(0x6534284a, kVYRDataViewGroup,
+                                        kVYRDataViewInstanceBase + v);
         exemplar->SetKey(key);
         for (const auto& [id, values] : properties)
             if (values.size() == 1 && id != 0x4a0b47e4 && id != 0x6b7c5cdd && id != 0x4a0b47f2 &&
@@ -178,7 +179,8 @@ protected:
         return image ? VYRMapPixelsOf(image).At(x, y) : 0xdeadbeef;
     }
     // A panel window of the class under the root, as the layout makes it.
-    template <typename T> cKWRefPtr<T> Child(Uint32 id, KWRect area, bool visible = true)
+    template <typename T>
+    cKWRefPtr<T> Child(Uint32 id, KWRect area, bool visible = true)
     {
         cKWRefPtr<T> child(new T());
         child->SetWinMgr(&manager);
@@ -221,8 +223,8 @@ TEST_F(DataMapWindow, EveryInterfaceAnswersEveryIdWithOneCount)
 {
     cKWRefPtr<cIKWMessageTarget> target;
     ASSERT_TRUE(map->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));
-    const Uint32 ids[] = {kVYRWinMapViewIID, kKWMessageTargetIID, kKWWinGenIID, kKWWinIID,
-                          kKWUnknownIID, 0xe98b2f57};
+    const Uint32 ids[] = {kVYRWinMapViewIID, kKWMessageTargetIID, kKWWinGenIID,
+                          kKWWinIID,         kKWUnknownIID,       0xe98b2f57};
     cIKWUnknown* const from[] = {map.get(), target.get(), static_cast<cIKWWin*>(view)};
     for (cIKWUnknown* source : from)
         for (const Uint32 id : ids)
@@ -251,19 +253,38 @@ TEST_F(DataMapWindow, TheViewStackChoosesTheView)
         Uint32 view;
         Uint32 shown;
     } steps[] = {
-        {'p', 2, 2}, {'p', 3, 3}, {'p', 3, 3}, {'r', 3, 3}, {'r', 3, 2},
+        {'p', 2, 2},
+        {'p', 3, 3},
+        {'p', 3, 3},
+        {'r', 3, 3},
+        {'r', 3, 2},
         // With the panel hidden and the stack empty there is no view, whatever the base.
-        {'b', 8, 2}, {'r', 2, 0}, {'s', 0, 8}, {'p', 2, 2}, {'r', 2, 8}, {'h', 0, 0},
+        {'b', 8, 2},
+        {'r', 2, 0},
+        {'s', 0, 8},
+        {'p', 2, 2},
+        {'r', 2, 8},
+        {'h', 0, 0},
     };
     for (const sStep& s : steps)
     {
         switch (s.op)
         {
-        case 'p': map->PushView(s.view); break;
-        case 'r': map->RemoveView(s.view); break;
-        case 'b': map->SetBaseView(s.view); break;
-        case 's': view->Show(); break;
-        case 'h': view->Hide(); break;
+            case 'p':
+                map->PushView(s.view);
+                break;
+            case 'r':
+                map->RemoveView(s.view);
+                break;
+            case 'b':
+                map->SetBaseView(s.view);
+                break;
+            case 's':
+                view->Show();
+                break;
+            case 'h':
+                view->Hide();
+                break;
         }
         EXPECT_EQ(view->GetEffectiveView(), s.shown) << s.op << " " << s.view;
         EXPECT_EQ(view->GetSelectedView(), s.shown ? kVYRDataViewInstanceBase + s.shown : 0u)
@@ -448,8 +469,8 @@ TEST_F(DataMapWindow, SixteenBitCellsMapOntoThePaletteByTheRange)
                          {65535, 256, 255},  {256, 256, 1},      {0, 16776, 0}};
     for (const sUnsigned& c : unsignedCases)
         EXPECT_EQ(cVYRWinMapView::IndexOfUint16(c.value, c.scale), c.index) << c.value;
-    const std::pair<Float32, Uint8> floats[] = {
-        {3.9f, 3}, {255.0f, 255}, {256.0f, 0}, {-0.5f, 0}, {std::nanf(""), 0}, {1e20f, 0}};
+    const std::pair<Float32, Uint8> floats[] = {{3.9f, 3},  {255.0f, 255},      {256.0f, 0},
+                                                {-0.5f, 0}, {std::nanf(""), 0}, {1e20f, 0}};
     for (const auto& [value, index] : floats)
         EXPECT_EQ(cVYRWinMapView::IndexOfFloat32(value), index) << value;
 
@@ -480,19 +501,42 @@ TEST_F(DataMapWindow, DefinitionsTakeTheirDefaultsAndKeepWhatTheyLeaveOut)
     } cases[] = {
         {"a range of 1 keeps the scales", {{0x4a0b47ec, {1}}}, 1, 256, 256, 0x80008000, 0, false},
         {"a range of 1000", {{0x4a0b47ec, {1000}}}, 1000, 16776, 8388, 0x80008000, 0, false},
-        {"a range of 2^24 keeps the scales", {{0x4a0b47ec, {0x1000000}}}, 0x1000000, 256, 256,
-         0x80008000, 0, false},
-        {"a range of 0 divides by nothing", {{0x4a0b47ec, {0}}}, 0, 256, 256, 0x80008000, 0,
+        {"a range of 2^24 keeps the scales",
+         {{0x4a0b47ec, {0x1000000}}},
+         0x1000000,
+         256,
+         256,
+         0x80008000,
+         0,
          false},
-        {"a range near 2^32", {{0x4a0b47ec, {0xffffffff}}}, 0xffffffff, 256, 256, 0x80008000, 0,
+        {"a range of 0 divides by nothing", {{0x4a0b47ec, {0}}}, 0, 256, 256, 0x80008000, 0, false},
+        {"a range near 2^32",
+         {{0x4a0b47ec, {0xffffffff}}},
+         0xffffffff,
+         256,
+         256,
+         0x80008000,
+         0,
          false},
         // A stray index after the last pair is left out; without one whole pair the palette
         // stays.
-        {"a stray ramp index", {{0x4a0b47e4, {7, 0xffffffff, 9}}}, 256, 256, 256, 0xffffffff, 0,
+        {"a stray ramp index",
+         {{0x4a0b47e4, {7, 0xffffffff, 9}}},
+         256,
+         256,
+         256,
+         0xffffffff,
+         0,
          false},
         {"half a pair", {{0x4a0b47e4, {7}}}, 256, 256, 256, 0x80008000, 0, false},
-        {"ten traffic types", {{0x6b7c5cdd, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x10a}}}, 256, 256, 256,
-         0x80008000, 8, false},
+        {"ten traffic types",
+         {{0x6b7c5cdd, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x10a}}},
+         256,
+         256,
+         256,
+         0x80008000,
+         8,
+         false},
         // Absent traffic types keep the last view's.
         {"a footprint mask smooths", {{0x4a0b47e8, {6}}}, 256, 256, 256, 0x80008000, 8, true},
     };
