@@ -2590,7 +2590,7 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
 // The Mayor panel's data maps button opens the data map panel over the control bar, and its land
 // value button colours the minimap by the land value simulator's grid, with the legend filled.
 // The screen is taken before and after the presses.
-TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndTheGround)
+TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
 {
     for (const char* tool : {"xvfb-run", "xauth", "import", "convert"})
         if (!OnPath(tool))
