@@ -653,3 +653,58 @@ TEST_F(DataMapWindow, NoTickRegistrationOutlivesTheWindow)
     Ready();
     ticks->Tick();
 }
+
+TEST_F(DataMapWindow, TheTrafficSwitchesEnableTheTrafficButtonsAndTheRestoreButtonPicksTheGroup)
+{
+    Define(9, {{0x4a0b47e5, {9}}});
+    Ready();
+    std::map<Uint32, cKWRefPtr<KWWinBtn>> buttons;
+    for (const Uint32 id : {0x5001u, 0x5005u, 0x5008u, 0x8001u, 0x8002u, 0x8003u, 0x800Bu})
+        buttons[id] = Child<KWWinBtn>(id, {0, 0, 20, 20});
+    cKWRefPtr<KWWinGen> collapsed = Child<KWWinGen>(kVYRMapPanelCollapsedID, {0, 0, 9, 9}, false);
+    cKWRefPtr<KWWinGen> groups = Child<KWWinGen>(kVYRMapGroupsID, {0, 0, 9, 9}, false);
+    cKWRefPtr<KWWinGen> legend = Child<KWWinGen>(kVYRMapLegendID, {0, 0, 9, 9}, false);
+    view->Show();
+    // The first show switches the street map on and the trip buttons off.
+    EXPECT_TRUE(Checked(0x8001));
+    EXPECT_FALSE(buttons[0x800B]->GetFlag(kKWWinFlagEnabled));
+    struct sStep
+    {
+        Uint32 button;
+        Uint32 base;
+        bool tripsEnabled;
+        bool groupsShown;
+    } steps[] = {
+        {0x5008, 9, false, true},      // traffic with the street map on: view 9
+        {0x8002, 76, true, true},      // trips: the traffic group's last view
+        {0x800B, 84, true, true},      // commutes
+        {0x5001, 0, true, false},      // a main view goes back to the legend
+        {0x4a32ca92, 0, true, false},  // restore: the main view
+        {0x5008, 84, true, true},      // traffic again, trips still on: the last trip view
+        {0x8001, 9, false, true},      // the street map disables the trip buttons again
+        {0x4a32ca92, 9, false, true},  // restore while the street map shows: the traffic group
+        {0x5005, 40, false, true},     // the development group's first view
+        {0x0a32cac3, 40, false, false} // collapse
+    };
+    for (const sStep& s : steps)
+    {
+        Press(s.button);
+        EXPECT_EQ(view->GetBaseView(), s.base) << std::hex << s.button;
+        EXPECT_EQ(buttons[0x800B]->GetFlag(kKWWinFlagEnabled), s.tripsEnabled)
+            << std::hex << s.button;
+        EXPECT_EQ(groups->GetFlag(kKWWinFlagVisible), s.groupsShown) << std::hex << s.button;
+    }
+}
+
+TEST_F(DataMapWindow, TheZoneColoursOfTheCityViewGoToTheMinimap)
+{
+    mini->SetFlags(0, kMiniMapLayerZones | kMiniMapLayerOverlayOnly);
+    mini->SetZoneColour(12, 0x123456);
+    view->SetTargetZoneColours();
+    EXPECT_EQ(mini->GetLayerFlags(), 0u);
+    const Uint32 colours[] = {0,        0x00FF00, 0x44CC22, 0x1E911E, 0x5B81D0, 0x3D6EB8,
+                              0x3C42AD, 0xD0D030, 0xC6B733, 0xBC9F37, 0};
+    for (Uint32 i = 0; i < std::size(colours); ++i)
+        EXPECT_EQ(mini->GetZoneColour(i) & 0xffffff, colours[i]) << i;
+    EXPECT_EQ(mini->GetZoneColour(12) & 0xffffff, 0u) << "the others are cleared";
+}
