@@ -1,6 +1,7 @@
 #include "app/VYRAppMessages.h"
 #include "app/cVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRCOMDirector.h"
 #include "city/cVYRCity.h"
 #include "city/cVYRZurGrid.h"
 #include "framework/cKWCommandServer.h"
@@ -235,6 +236,11 @@ TEST_F(DataMapWindow, EveryInterfaceAnswersEveryIdWithOneCount)
         }
     void* out = nullptr;
     EXPECT_FALSE(map->QueryInterface(0x12345678, &out));
+    // The game's class registry, through which the city screen's layout makes it, knows it.
+    cKWRefPtr<cIVYRWinMapView> made;
+    EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRWinMapViewClassID, kVYRWinMapViewIID,
+                                                   made.AsPPVoid()));
+    EXPECT_TRUE(made);
     // One count: a reference through one part is one through all.
     const Uint32 before = view->AddRef() - 1;
     target->AddRef();
