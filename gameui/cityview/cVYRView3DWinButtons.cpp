@@ -10,6 +10,7 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gameui/common/cVYRWinButtonMenuFrame.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
+#include "gameui/datamap/cIVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/tools/cVYRPlopTool.h"
 #include "gameui/tools/cVYRZoningTool.h"
@@ -94,6 +95,7 @@ constexpr Uint32 kButtonsGodPanel[] = {
     0x899231e6, 0x8a32dddb, 0xc99231da, 0xea32ddbb, 0xea32dde5,
 };
 constexpr Uint32 kButtonsBudget = 0x41;
+constexpr Uint32 kButtonsDataMaps = 0x99887755;
 constexpr Uint32 kButtonsPowerLines = 0x32;
 constexpr Uint32 kButtonsPowerLineNetwork = 5;
 
@@ -379,6 +381,13 @@ void cVYRView3DWin::_OnButtonClick(cIKWWin* source, Uint32 button)
         // Waits for gameui/panels/: the other exclusive panels close as the budget opens.
         if (mFundingController)
             mFundingController->Show();
+        return;
+    }
+    if (button == kButtonsDataMaps)
+    {
+        // Waits for gameui/panels/: the other exclusive panels close as the data maps open.
+        if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
+            dataMap->Show();
         return;
     }
     if (button == kButtonsPowerLines)

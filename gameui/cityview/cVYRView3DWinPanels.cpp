@@ -15,6 +15,7 @@
 #include "gameui/common/IVYRWinAlertBorder.h"
 #include "gameui/panels/advice/cVYRAdviceListController.h"
 #include "gameui/panels/advice/cVYRAdvicePopupController.h"
+#include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/panels/budget/cVYRBudgetPageDialogs.h"
 #include "gameui/panels/budget/cVYRBudgetPanelController.h"
 #include "gameui/panels/cVYREstablishCityDialog.h"
@@ -350,8 +351,23 @@ void cVYRView3DWin::_CreateChildWindows()
                             mUIRoot->GetTop() - minimap->GetHeight());
         PanelsRefuseFocus(minimap.get());
     }
-    // Waits for gameui/datamap/: the layout's data map window 0x4200, brought to the front, set up
-    // as the view's data map, hidden and refusing the focus.
+    // The same layout's data map window: in front, its panel over the control bar's left end,
+    // hidden until its button opens it.
+    if (cIKWWin* dataMap = FindWindowByID(kVYRWinMapViewWindowID))
+    {
+        mChildWindows.emplace_back(dataMap);
+        dataMap->SetFlag(kKWWinFlagSortable, true);
+        dataMap->BringToFront();
+        dataMap->SetFlag(kKWWinFlagSortable, false);
+        if (cIKWWin* panel = FindWindowByID(kVYRMapPanelID))
+        {
+            if (mUIRoot)
+                panel->MoveTo(mUIRoot->GetLeft(), mUIRoot->GetTop() - panel->GetHeight());
+            PanelsRefuseFocus(panel);
+        }
+        dataMap->Hide();
+        PanelsRefuseFocus(dataMap);
+    }
 
     // The budget window loads its own windows under the view.
     mFundingController = new cVYRBudgetPanelController(this);

@@ -81,6 +81,7 @@ public:
     const std::array<Uint32, 256>& GetWaterRamp() const { return mWaterRamp; }
     const cVYRMiniMapBuffer& GetImageBuffer() const { return mImageBuffer; }
     cIKWBitmap* GetDisplaySurface() const { return mDisplaySurface.get(); }
+    cIKWBitmap* GetOverlayImage() const { return mOverlayImage.get(); }
     bool GetMarkerBlink() const { return mbMarkerBlink; }
 
 protected:

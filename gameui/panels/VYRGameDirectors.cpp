@@ -5,6 +5,7 @@
 #include "gameui/common/cVYRWinAlertBorder.h"
 #include "gameui/common/cVYRWinGenTransparent.h"
 #include "gameui/common/cVYRWinTrendBar.h"
+#include "gameui/datamap/cVYRWinMapView.h"
 #include "gameui/minimap/cVYRWinAuraBar.h"
 #include "gameui/minimap/cVYRWinMiniMap.h"
 #include "gameui/minimap/cVYRWinRCI.h"
@@ -43,6 +44,7 @@ public:
         RegisterClass(kVYRWinAuraBarClassID, cVYRWinAuraBar::Create);
         RegisterClass(kVYRWinAlertBorderClassID, cVYRWinAlertBorder::Create);
         RegisterClass(kVYRWinStaticTextClassID, DirectorsMakeStaticText);
+        RegisterClass(kVYRWinMapViewClassID, cVYRWinMapView::Create);
         RegisterClass(kVYRWinLotConfigurationChooserCID, VYRCreateLotConfigurationChooser);
         RegisterClass(kVYRWinLotConfigurationEditorCID, VYRCreateLotConfigurationEditor);
         RegisterClass(kVYRWinBuildingFamilyChooserClassID, DirectorsMakeNothing);

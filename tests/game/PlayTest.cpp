@@ -152,7 +152,7 @@ struct sGameRunResult
 // the screen's middle, and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
 // the city screen (the region screen's tiles are green too: its panel must be gone as well, and
 // the city's control bar there); wait_file <name> waits for a file the game writes into the
-// folder, such as a script's snapshot; net_command <request> <file> writes the net command port's
+// folder, such as a script's snapshot (the name may be a pattern); net_command <request> <file> writes the net command port's
 // reply to the request to the file.
 std::string PlayScriptHead()
 {
@@ -182,7 +182,7 @@ std::string PlayScriptHead()
            "}\n"
            "wait_file() {\n"
            "  i=0\n"
-           "  while [ ! -f \"$folder/$1\" ] && [ $i -lt 400 ]; do\n"
+           "  while ! ls \"$folder\"/$1 >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
            "    kill -0 $pid 2>/dev/null || break\n"
            "    sleep 0.5; i=$((i + 1))\n"
            "  done\n"
@@ -1300,11 +1300,7 @@ sQueryPlay& QueryPlay()
             "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
             "vyrapp.TakeSnapshot(\"query_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
             "0, 0, 64, 48)\n";
-        run.body = "i=0\n"
-                   "while ! ls \"$folder\"/query_*.bmp >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
-                   "  kill -0 $pid 2>/dev/null || break\n"
-                   "  sleep 0.5; i=$((i + 1))\n"
-                   "done\n"
+        run.body = "wait_file 'query_*.bmp'\n"
                    "sleep 3\n"
                    "xdotool mousemove 580 240; sleep 0.5\n"
                    "xdotool mousemove 600 250; sleep 3\n"
@@ -2813,11 +2809,7 @@ const sGameRunResult& TrafficQueryRun()
             "vyrapp.TrafficQueryTool()\n"
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "vyrapp.TakeSnapshot(\"traffic_\" .. home .. \".bmp\", 0, 0, 64, 48)\n";
-        run.body = "i=0\n"
-                   "while ! ls \"$folder\"/traffic_*.bmp >/dev/null 2>&1 && [ $i -lt 400 ]; do\n"
-                   "  kill -0 $pid 2>/dev/null || break\n"
-                   "  sleep 0.5; i=$((i + 1))\n"
-                   "done\n"
+        run.body = "wait_file 'traffic_*.bmp'\n"
                    "sleep 3\n"
                    "xdotool mousemove 290 370; sleep 0.5\n"
                    "xdotool mousemove 300 380; sleep 3\n"
@@ -2938,4 +2930,99 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
     EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+}
+
+namespace
+{
+
+const sGameRunResult& DatamapRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-datamap";
+        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "while not io.open(\"open.go\") do coroutine.yield() end\n"
+            "local opened = press(\"0x99887755\")\n"
+            "local chosen = press(\"0x500a\")\n"
+            "local legend = press(\"0x4a32ca92\")\n"
+            "vyrapp.GameDelay(\"time\", 2500)\n"
+            "vyrapp.TakeSnapshot(\"shown_\" .. opened .. \"_\" .. chosen .. \"_\" .. legend\n"
+            "  .. \".bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file ready.bmp\n"
+                   "sleep 2\n"
+                   "shoot before\n"
+                   "touch \"$folder/open.go\"\n"
+                   "wait_file 'shown_*.bmp'\n"
+                   "sleep 2\n"
+                   "shoot after\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDatamapRunPrefetched = PrefetchPlay([] { DatamapRun(); });
+
+} // namespace
+
+// The Mayor panel's data maps button opens the data map panel over the control bar, and its land
+// value button colours the minimap by the land value simulator's grid, with the legend filled.
+// The screen is taken before and after the presses.
+TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
+{
+    const sGameRunResult& result = DatamapRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
+    std::vector<std::string> shown;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("shown_", 0) == 0)
+            shown.push_back(entry.path().filename().string());
+    EXPECT_EQ(shown, std::vector<std::string>{"shown_0_0_0.bmp"}) << log;
+    sScreen before, after;
+    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
+    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_EQ(after.height, 480u);
+    // The minimap, 128 by 128 from (497, 299): its land shade gives way to the view's colours,
+    // which lean to red, yellow or green, never to the grey-green of the plain land.
+    size_t changed = 0, tinted = 0, looked = 0;
+    for (Uint32 y = 300; y < 426; y += 2)
+        for (Uint32 x = 498; x < 624; x += 2, ++looked)
+        {
+            const Uint32 was = before.At(x, y), now = after.At(x, y);
+            const int r = now >> 16 & 0xff, g = now >> 8 & 0xff, b = now & 0xff;
+            changed += was != now;
+            tinted += std::max(r, g) > b + 40;
+        }
+    EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
+    EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The panel stands over the control bar's left end in its fill, which the plain view lacks.
+    constexpr Uint32 kPanelFill = 0x2e402c;
+    size_t fillBefore = 0, fillAfter = 0;
+    for (Uint32 y = 280; y < 420; y += 2)
+        for (Uint32 x = 20; x < 440; x += 2)
+        {
+            fillBefore += before.At(x, y) == kPanelFill;
+            fillAfter += after.At(x, y) == kPanelFill;
+        }
+    EXPECT_GT(fillAfter, fillBefore + 1000) << fillBefore << " before, " << fillAfter;
+    // The legend's title and its three rows: light text right of the buttons, and the low
+    // value's red swatch beside the first label.
+    size_t text = 0;
+    for (Uint32 y = 280; y < 340; ++y)
+        for (Uint32 x = 283; x < 370; ++x)
+            text += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
+    EXPECT_GT(text, 60u);
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }

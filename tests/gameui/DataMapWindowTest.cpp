@@ -1,0 +1,716 @@
+#include "app/VYRAppMessages.h"
+#include "app/cVYRAnimationTickManager.h"
+#include "city/VYRCityGlobals.h"
+#include "city/cVYRCOMDirector.h"
+#include "city/cVYRCity.h"
+#include "city/cVYRZurGrid.h"
+#include "framework/cKWCommandServer.h"
+#include "framework/cKWMessage.h"
+#include "framework/cKWMessageServer.h"
+#include "gameui/datamap/cVYRWinMapView.h"
+#include "gameui/minimap/cVYRWinMiniMap.h"
+#include "gameui/panels/VYRGameDirectors.h"
+#include "render/VYRCurrentView.h"
+#include "render/camera/VYRCameraMessages.h"
+#include "render/overlays/cVYRGridOverlay.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWExemplar.h"
+#include "resdb/cKWPersistResourceManager.h"
+#include "simulation/cIVYRLandValueSimulator.h"
+#include "tests/render/RenderTestSupport.h"
+#include "tests/simulation/PollutionStandIn.h"
+#include "tests/ui/ControlDrawWorld.h"
+#include "tests/util/FakeClock.h"
+#include "ui/controls/KWWinBtn.h"
+#include "ui/controls/KWWinFlatRect.h"
+#include "ui/controls/KWWinText.h"
+#include "ui/controls/cIKWWinBtn.h"
+#include "ui/controls/cIKWWinFlatRect.h"
+#include "ui/window/KWWinMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+
+// The land value of the test city: a real grid the test fills.
+class cMapLandValue final : public cStandIn<cIVYRLandValueSimulator>
+{
+public:
+    Uint8 GetLandValue(Sint32, Sint32) const override { return 0; }
+    cIVYRZurGridUint8* GetLandValueGrid() const override { return grid.get(); }
+    cKWRefPtr<cVYRZurGridUint8> grid;
+};
+
+class cMapPollution final : public cPollutionStandIn
+{
+public:
+    cIVYRZurGridSint16* GetPollutionGrid(Uint32 kind) override
+    {
+        return kind == 0 ? air.get() : nullptr;
+    }
+    cKWRefPtr<cVYRZurGridSint16> air;
+};
+
+// The definitions the tests load: land value, police without a grid, air pollution and the
+// traffic flow map, each with its kind and a ramp from transparent to opaque colours.
+constexpr Uint32 kMapLandRamp[] = {0, 0x00000000, 255, 0xff00ff00};
+
+// A city of 32 x 32 cells with a message server, a tick manager, the definitions, a renderer
+// stand-in, the real minimap (0x4203, 32 x 32 pixels) and the data map window made by the
+// window-class factory, both under the root as the city screen lays them out.
+class DataMapWindow : public cControlDrawWorld
+{
+protected:
+    void SetUp() override
+    {
+        cControlDrawWorld::SetUp();
+        frameWork.AddSystemService(messages);
+        frameWork.AddSystemService(commands);
+        messages->Init();
+        commands->Init();
+        frameWork.AddSystemService(ticks);
+        ticks->Init();
+        resources = new cKWPersistResourceManager();
+        frameWork.AddSystemService(resources);
+        city = new cVYRCity();
+        city->SetCitySize(32 * 16.0f, 32 * 16.0f);
+        SetVYRCity(city.get());
+        land.grid = new cVYRZurGridUint8();
+        land.grid->Init();
+        land.grid->SetCellSize(1);
+        pollution.air = new cVYRZurGridSint16();
+        pollution.air->Init();
+        pollution.air->SetCellSize(1);
+        gVYRCachedCitySubsystems[kVYRSubsystemLandValueSimulator] =
+            static_cast<cIVYRLandValueSimulator*>(&land);
+        gVYRCachedCitySubsystems[kVYRSubsystemPollutionSimulator] =
+            static_cast<cIVYRPollutionSimulator*>(&pollution);
+        VYRSetCurrent3DRender(&scene);
+        Define(2, {{0x4a0b47e5, {2}},
+                   {0x4a0b47e4, {std::begin(kMapLandRamp), std::end(kMapLandRamp)}},
+                   {0x4a0b47f2, {0xffff0000, 0, 0xff0000ff}},
+                   {0x4a0b47f3, {0x4a0b7001, 0x4a0b7002, 0x4a0b7003}}});
+        Define(3, {{0x4a0b47e5, {3}}, {0x4a0b47e4, {0, 0x00000000, 255, 0xff0000ff}}});
+        Define(8, {{0x4a0b47e5, {8}},
+                   {0x4a0b47e4, {0, 0xff000000, 128, 0x00000000, 255, 0xffff0000}},
+                   {0x4a0b47ec, {100}}});
+        Define(76, {{0x4a0b47e5, {76}}});
+
+        mini = new cVYRWinMiniMap(&manager, nullptr);
+        mini->SetID(0x4203);
+        mini->SetArea(40, 10, 72, 42);
+        root->AddChild(mini.get());
+        ASSERT_TRUE(mini->Init());
+        cKWRefPtr<cIKWWinGen> gen;
+        ASSERT_TRUE(GetWindowClassDirector()->GetClassObject(kVYRWinMapViewClassID, kKWWinGenIID,
+                                                             gen.AsPPVoid()));
+        ASSERT_TRUE(gen && gen->GetWindow());
+        ASSERT_TRUE(gen->GetWindow()->QueryInterface(kVYRWinMapViewIID, map.AsPPVoid()));
+        view = static_cast<cVYRWinMapView*>(map.get());
+        view->SetWinMgr(&manager);
+        manager.RegisterWindow(view);
+        view->SetID(kVYRWinMapViewWindowID);
+        ASSERT_TRUE(root->AddChild(view));
+    }
+    void TearDown() override
+    {
+        if (view)
+        {
+            root->RemoveChild(view);
+            view->Shutdown();
+        }
+        view = nullptr;
+        map.Reset();
+        root->RemoveChild(mini.get());
+        mini->Shutdown();
+        mini.Reset();
+        VYRSetCurrent3DRender(nullptr);
+        gVYRCachedCitySubsystems[kVYRSubsystemLandValueSimulator] = nullptr;
+        gVYRCachedCitySubsystems[kVYRSubsystemPollutionSimulator] = nullptr;
+        land.grid.Reset();
+        pollution.air.Reset();
+        SetVYRCity(nullptr);
+        city.Reset();
+        frameWork.RemoveSystemService(resources);
+        resources.Reset();
+        ticks->Shutdown();
+        frameWork.RemoveSystemService(ticks);
+        commands->Shutdown();
+        messages->Shutdown();
+        frameWork.RemoveSystemService(commands);
+        frameWork.RemoveSystemService(messages);
+        cControlDrawWorld::TearDown();
+    }
+    // A definition exemplar of the view with Uint32 (array) properties.
+    void Define(Uint32 v, const std::map<Uint32, std::vector<Uint32>>& properties,
+                const std::map<Uint32, bool>& flags = {})
+    {
+        cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar());
+        const cKWPersistResourceKey key(0x6534284a, kVYRDataViewGroup,
+                                        kVYRDataViewInstanceBase + v);
+        exemplar->SetKey(key);
+        for (const auto& [id, values] : properties)
+            if (values.size() == 1 && id != 0x4a0b47e4 && id != 0x6b7c5cdd && id != 0x4a0b47f2 &&
+                id != 0x4a0b47f3)
+                SetPropertyUint32(exemplar->GetPropertySet(), id, values.front());
+            else
+                SetPropertyUint32Array(exemplar->GetPropertySet(), id, values);
+        for (const auto& [id, value] : flags)
+            SetPropertyBool(exemplar->GetPropertySet(), id, value);
+        resources->RemoveResource(key);
+        ASSERT_TRUE(resources->AddResourceWithKey(key, exemplar));
+    }
+    void Deliver(Uint32 type)
+    {
+        const cKWRefPtr<cKWMessage> message = KWCreateMessage(type);
+        messages->Send(message.get());
+    }
+    void Ready() { Deliver(kVYRMessagePostCityInit); }
+    void Tick()
+    {
+        const cKWRefPtr<cKWMessage> tick = KWCreateMessage(kVYRMessageAnimationTick);
+        view->DoMessage(tick.get());
+    }
+    Uint32 OverlayPixel(Sint32 x, Sint32 y)
+    {
+        cIKWBitmap* image = mini->GetOverlayImage();
+        return image ? VYRMapPixelsOf(image).At(x, y) : 0xdeadbeef;
+    }
+    // A panel window of the class under the root, as the layout makes it.
+    template <typename T>
+    cKWRefPtr<T> Child(Uint32 id, KWRect area, bool visible = true)
+    {
+        cKWRefPtr<T> child(new T());
+        child->SetWinMgr(&manager);
+        manager.RegisterWindow(child.get());
+        child->SetID(id);
+        child->SetArea(area.left, area.top, area.right, area.bottom);
+        root->AddChild(child.get());
+        child->Init();
+        child->SetFlag(kKWWinFlagVisible, visible);
+        return child;
+    }
+    bool Checked(Uint32 id)
+    {
+        cKWRefPtr<cIKWWinBtn> button;
+        return root->FindWindowByIDAs(id, kKWWinBtnIID, button.AsPPVoid()) && button &&
+               button->IsChecked();
+    }
+    bool Press(Uint32 id)
+    {
+        return view->DoWinMsg(KWWinMsg{kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+    }
+
+    cKWRefPtr<cKWMessageServer> messages{new cKWMessageServer()};
+    cKWRefPtr<cKWCommandServer> commands{new cKWCommandServer()};
+    cFakeClock clock;
+    cKWRefPtr<cVYRAnimationTickManager> ticks{new cVYRAnimationTickManager()};
+    cKWRefPtr<cKWPersistResourceManager> resources;
+    cKWRefPtr<cVYRCity> city;
+    cMapLandValue land;
+    cMapPollution pollution;
+    cTestRenderScene scene;
+    cKWRefPtr<cVYRWinMiniMap> mini;
+    cKWRefPtr<cIVYRWinMapView> map;
+    cVYRWinMapView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(DataMapWindow, EveryInterfaceAnswersEveryIdWithOneCount)
+{
+    cKWRefPtr<cIKWMessageTarget> target;
+    ASSERT_TRUE(map->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));
+    const Uint32 ids[] = {kVYRWinMapViewIID, kKWMessageTargetIID, kKWWinGenIID,
+                          kKWWinIID,         kKWUnknownIID,       0xe98b2f57};
+    cIKWUnknown* const from[] = {map.get(), target.get(), static_cast<cIKWWin*>(view)};
+    for (cIKWUnknown* source : from)
+        for (const Uint32 id : ids)
+        {
+            void* out = nullptr;
+            EXPECT_TRUE(source->QueryInterface(id, &out)) << std::hex << id;
+            static_cast<cIKWUnknown*>(out)->Release();
+        }
+    void* out = nullptr;
+    EXPECT_FALSE(map->QueryInterface(0x12345678, &out));
+    // The game's class registry, through which the city screen's layout makes it, knows it.
+    cKWRefPtr<cIVYRWinMapView> made;
+    EXPECT_TRUE(VYRGetCOMDirector().GetClassObject(kVYRWinMapViewClassID, kVYRWinMapViewIID,
+                                                   made.AsPPVoid()));
+    EXPECT_TRUE(made);
+    // One count: a reference through one part is one through all.
+    const Uint32 before = view->AddRef() - 1;
+    target->AddRef();
+    EXPECT_EQ(map->Release(), before + 1);
+    EXPECT_EQ(view->Release(), before);
+}
+
+TEST_F(DataMapWindow, TheViewStackChoosesTheView)
+{
+    Ready();
+    // Hide works on the panel, which the layout gives.
+    cKWRefPtr<KWWinGen> collapsed = Child<KWWinGen>(kVYRMapPanelCollapsedID, {0, 0, 9, 9}, false);
+    struct sStep
+    {
+        char op; // 'p' push, 'r' remove, 'b' base, 's' show, 'h' hide
+        Uint32 view;
+        Uint32 shown;
+    } steps[] = {
+        {'p', 2, 2},
+        {'p', 3, 3},
+        {'p', 3, 3},
+        {'r', 3, 3},
+        {'r', 3, 2},
+        // With the panel hidden and the stack empty there is no view, whatever the base.
+        {'b', 8, 2},
+        {'r', 2, 0},
+        {'s', 0, 8},
+        {'p', 2, 2},
+        {'r', 2, 8},
+        {'h', 0, 0},
+    };
+    for (const sStep& s : steps)
+    {
+        switch (s.op)
+        {
+            case 'p':
+                map->PushView(s.view);
+                break;
+            case 'r':
+                map->RemoveView(s.view);
+                break;
+            case 'b':
+                map->SetBaseView(s.view);
+                break;
+            case 's':
+                view->Show();
+                break;
+            case 'h':
+                view->Hide();
+                break;
+        }
+        EXPECT_EQ(view->GetEffectiveView(), s.shown) << s.op << " " << s.view;
+        EXPECT_EQ(view->GetSelectedView(), s.shown ? kVYRDataViewInstanceBase + s.shown : 0u)
+            << s.op << " " << s.view;
+    }
+}
+
+TEST_F(DataMapWindow, RemovingAViewThatIsNotStackedDoesNotRefresh)
+{
+    Ready();
+    cKWRefPtr<KWWinGen> frame = Child<KWWinGen>(kVYRMapLegendFrameID, {0, 0, 10, 10});
+    cKWRefPtr<KWWinText> title = Child<KWWinText>(kVYRMapLegendTitleID, {0, 0, 10, 10});
+    map->PushView(2);
+    title->SetCaption(cPXString("kept"));
+    map->RemoveView(9);
+    EXPECT_STREQ(title->GetCaption().ToChar(), "kept");
+    map->RemoveView(2);
+    EXPECT_STRNE(title->GetCaption().ToChar(), "kept") << "a real removal fills the legend";
+}
+
+TEST_F(DataMapWindow, NothingIsSelectedOrPaintedBeforeTheCityIsReady)
+{
+    map->PushView(2);
+    Tick();
+    EXPECT_EQ(view->GetSelectedView(), 0u);
+    EXPECT_EQ(mini->GetOverlayImage(), nullptr);
+    Ready();
+    map->RemoveView(2);
+    map->PushView(2);
+    EXPECT_EQ(view->GetSelectedView(), kVYRDataViewInstanceBase + 2);
+    ASSERT_NE(mini->GetOverlayImage(), nullptr);
+    Deliver(kVYRMessagePreCityShutdown);
+    EXPECT_FALSE(view->IsCityReady());
+}
+
+TEST_F(DataMapWindow, RedrawsWaitForTheirMessageAndTheirInterval)
+{
+    Ready();
+    map->PushView(2);
+    const Uint32 first = view->GetLastRedraw();
+    struct sStep
+    {
+        Uint32 message; // 0 for none
+        Uint32 advanceMs;
+        bool redrawn;
+    } steps[] = {
+        // Another kind's map changing does not make the view dirty.
+        {kVYRMessagePollutionAirChange, 5000, false},
+        // Its own map's message, long after the last redraw: at once.
+        {kMessageTypeLandValueMapChanged, 0, true},
+        // Within 1000 ms of the last redraw it waits, still dirty.
+        {kMessageTypeLandValueMapChanged, 999, false},
+        {0, 1, true},
+        {0, 5000, false},
+    };
+    Uint32 last = first;
+    for (const sStep& s : steps)
+    {
+        if (s.message)
+            Deliver(s.message);
+        clock.AdvanceMilliseconds(s.advanceMs);
+        Tick();
+        EXPECT_EQ(view->GetLastRedraw() != last, s.redrawn) << std::hex << s.message;
+        last = view->GetLastRedraw();
+    }
+}
+
+TEST_F(DataMapWindow, TheTrafficFlowMapIsAlwaysDirtyAndRedrawsFourTimesASecond)
+{
+    Ready();
+    map->PushView(76);
+    EXPECT_EQ(view->GetMapKind(), kVYRMapKindTrafficFlow);
+    Uint32 last = view->GetLastRedraw();
+    const std::pair<Uint32, bool> steps[] = {{249, false}, {1, true}, {250, true}, {100, false}};
+    for (const auto& [ms, redrawn] : steps)
+    {
+        clock.AdvanceMilliseconds(ms);
+        Tick();
+        EXPECT_EQ(view->GetLastRedraw() != last, redrawn) << ms;
+        last = view->GetLastRedraw();
+    }
+}
+
+TEST_F(DataMapWindow, AZoomChangeMakesTheViewDirtyButOtherWordsDoNot)
+{
+    Ready();
+    map->PushView(2);
+    struct sCase
+    {
+        Sint32 before[2], after[2];
+        bool dirty;
+    } cases[] = {{{1, 2}, {1, 3}, true}, {{1, 2}, {4, 2}, false}, {{1, 2}, {1, 2}, false}};
+    for (sCase& c : cases)
+    {
+        clock.AdvanceMilliseconds(2000);
+        view->RedrawMap();
+        ASSERT_FALSE(view->IsDirty());
+        const cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageViewZRChange3);
+        message->SetDataPointer(1, c.before);
+        message->SetDataPointer(2, c.after);
+        messages->Send(message.get());
+        EXPECT_EQ(view->IsDirty(), c.dirty) << c.after[0] << "," << c.after[1];
+    }
+}
+
+TEST_F(DataMapWindow, ALandValueGridIsPaintedIntoTheMinimapAndOnTheGround)
+{
+    land.grid->SetCellValue(3, 5, 255);
+    land.grid->SetCellValue(31, 31, 255);
+    land.grid->SetCellValue(4, 5, 128);
+    Ready();
+    map->PushView(2);
+    ASSERT_NE(mini->GetOverlayImage(), nullptr);
+    const auto& premultiplied = view->GetPremultipliedPalette();
+    // One pixel per cell: x is the cell's x, y its z.
+    EXPECT_EQ(OverlayPixel(3, 5), premultiplied[255]);
+    EXPECT_EQ(OverlayPixel(31, 31), premultiplied[255]);
+    EXPECT_EQ(OverlayPixel(4, 5), premultiplied[128]);
+    EXPECT_EQ(OverlayPixel(0, 0), premultiplied[0]);
+    EXPECT_EQ(view->GetPalette()[128], 0x80008000u) << "half way along the ramp";
+    // The zones give way to the view on the minimap.
+    EXPECT_EQ(mini->GetLayerFlags() & kMiniMapLayerZones, 0u);
+
+    // The ground overlay went to the renderer and holds the cells that have a colour.
+    ASSERT_EQ(scene.hooks.size(), 1u);
+    EXPECT_EQ(scene.hooks[0].phase, 5u);
+    EXPECT_EQ(scene.hooks[0].order, 1000u);
+    ASSERT_NE(view->GetGroundOverlay(), nullptr);
+    EXPECT_EQ(view->GetGroundOverlay()->GetColours().size(), 3u);
+    // A repaint lays the cells again with their own colours, none left over.
+    land.grid->SetCellValue(31, 31, 0);
+    view->RedrawMap();
+    EXPECT_EQ(view->GetGroundOverlay()->GetColours().size(), 2u);
+
+    // No view: the overlay goes, the zones come back.
+    map->RemoveView(2);
+    EXPECT_EQ(mini->GetOverlayImage(), nullptr);
+    EXPECT_NE(mini->GetLayerFlags() & kMiniMapLayerZones, 0u);
+    view->Shutdown();
+    EXPECT_TRUE(scene.hooks.empty()) << "the overlay leaves the renderer at shutdown";
+}
+
+TEST_F(DataMapWindow, AnEmptyOrMissingGridPaintsNothingButAnEmptyImage)
+{
+    Ready();
+    // Police has no simulator here; the land value grid of a city with no cells is empty.
+    map->PushView(3);
+    ASSERT_NE(mini->GetOverlayImage(), nullptr);
+    EXPECT_EQ(OverlayPixel(0, 0), 0u);
+    map->RemoveView(3);
+    land.grid.Reset();
+    land.grid = new cVYRZurGridUint8();
+    land.grid->Init();
+    map->PushView(2);
+    ASSERT_NE(mini->GetOverlayImage(), nullptr);
+    EXPECT_EQ(OverlayPixel(5, 5), 0u);
+}
+
+TEST_F(DataMapWindow, SixteenBitCellsMapOntoThePaletteByTheRange)
+{
+    struct sSigned
+    {
+        Sint16 value;
+        Uint32 range;
+        Uint8 index;
+    } signedCases[] = {
+        {0, 256, 128},   {32767, 256, 255}, {-32768, 256, 0}, {100, 100, 255},
+        {200, 100, 255}, {-200, 100, 0},    {50, 100, 191},   {-1, 256, 127},
+    };
+    for (const sSigned& c : signedCases)
+    {
+        const Sint64 scale = c.range > 1 ? 0x7FFF00 / Sint64(c.range) : 256;
+        EXPECT_EQ(cVYRWinMapView::IndexOfSint16(c.value, scale), c.index) << c.value;
+    }
+    // The scale of a range of 1000 is 0xFFFF00 / 1000 = 16776; without a range it is 256.
+    struct sUnsigned
+    {
+        Uint16 value;
+        Uint64 scale;
+        Uint8 index;
+    } unsignedCases[] = {{1000, 16776, 255}, {2000, 16776, 255}, {500, 16776, 127},
+                         {65535, 256, 255},  {256, 256, 1},      {0, 16776, 0}};
+    for (const sUnsigned& c : unsignedCases)
+        EXPECT_EQ(cVYRWinMapView::IndexOfUint16(c.value, c.scale), c.index) << c.value;
+    const std::pair<Float32, Uint8> floats[] = {{3.9f, 3},  {255.0f, 255},      {256.0f, 0},
+                                                {-0.5f, 0}, {std::nanf(""), 0}, {1e20f, 0}};
+    for (const auto& [value, index] : floats)
+        EXPECT_EQ(cVYRWinMapView::IndexOfFloat32(value), index) << value;
+
+    // Through the window: the air pollution grid with its range of 100.
+    pollution.air->SetCellValue(1, 1, 100);
+    pollution.air->SetCellValue(2, 1, -100);
+    Ready();
+    map->PushView(8);
+    const auto& premultiplied = view->GetPremultipliedPalette();
+    EXPECT_EQ(OverlayPixel(1, 1), premultiplied[255]);
+    EXPECT_EQ(OverlayPixel(2, 1), premultiplied[0]);
+    EXPECT_EQ(OverlayPixel(3, 1), premultiplied[128]);
+}
+
+TEST_F(DataMapWindow, DefinitionsTakeTheirDefaultsAndKeepWhatTheyLeaveOut)
+{
+    Ready();
+    struct sCase
+    {
+        const char* what;
+        std::map<Uint32, std::vector<Uint32>> properties;
+        Uint32 range;
+        Uint64 scaleU16;
+        Sint64 scaleS16;
+        Uint32 palette128;
+        size_t trafficTypes;
+        bool smoothing;
+    } cases[] = {
+        {"a range of 1 keeps the scales", {{0x4a0b47ec, {1}}}, 1, 256, 256, 0x80008000, 0, false},
+        {"a range of 1000", {{0x4a0b47ec, {1000}}}, 1000, 16776, 8388, 0x80008000, 0, false},
+        {"a range of 2^24 keeps the scales",
+         {{0x4a0b47ec, {0x1000000}}},
+         0x1000000,
+         256,
+         256,
+         0x80008000,
+         0,
+         false},
+        {"a range of 0 divides by nothing", {{0x4a0b47ec, {0}}}, 0, 256, 256, 0x80008000, 0, false},
+        {"a range near 2^32",
+         {{0x4a0b47ec, {0xffffffff}}},
+         0xffffffff,
+         256,
+         256,
+         0x80008000,
+         0,
+         false},
+        // A stray index after the last pair is left out; without one whole pair the palette
+        // stays.
+        {"a stray ramp index",
+         {{0x4a0b47e4, {7, 0xffffffff, 9}}},
+         256,
+         256,
+         256,
+         0xffffffff,
+         0,
+         false},
+        {"half a pair", {{0x4a0b47e4, {7}}}, 256, 256, 256, 0x80008000, 0, false},
+        {"ten traffic types",
+         {{0x6b7c5cdd, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x10a}}},
+         256,
+         256,
+         256,
+         0x80008000,
+         8,
+         false},
+        // Absent traffic types keep the last view's.
+        {"a footprint mask smooths", {{0x4a0b47e8, {6}}}, 256, 256, 256, 0x80008000, 8, true},
+    };
+    for (const sCase& c : cases)
+    {
+        // Start from the land value view each time, so that what a case leaves out is kept.
+        map->SetBaseView(0);
+        view->Show();
+        map->SetBaseView(2);
+        Define(9, c.properties);
+        map->SetBaseView(9);
+        EXPECT_EQ(view->GetSelectedView(), kVYRDataViewInstanceBase + 9) << c.what;
+        EXPECT_EQ(view->GetValueRange(), c.range) << c.what;
+        EXPECT_EQ(view->GetScaleU16(), c.scaleU16) << c.what;
+        EXPECT_EQ(view->GetScaleS16(), c.scaleS16) << c.what;
+        EXPECT_EQ(view->GetPalette()[128], c.palette128) << c.what;
+        EXPECT_EQ(view->GetTrafficTypes().size(), c.trafficTypes) << c.what;
+        EXPECT_EQ(view->IsSmoothing(), c.smoothing) << c.what;
+        EXPECT_EQ(view->GetMapKind(), 0u) << c.what << ": no kind is kind 0";
+        map->SetBaseView(0);
+    }
+}
+
+TEST_F(DataMapWindow, AViewThatDoesNotLoadKeepsTheFieldsAndHearsNoMapMessages)
+{
+    Ready();
+    map->PushView(2);
+    ASSERT_FALSE(view->GetRegisteredMessages().empty());
+    EXPECT_TRUE(view->SelectView(2)) << "the same view again changes nothing";
+    EXPECT_FALSE(view->SelectView(55));
+    EXPECT_EQ(view->GetSelectedView(), kVYRDataViewInstanceBase + 2);
+    EXPECT_EQ(view->GetMapKind(), 2u);
+    EXPECT_TRUE(view->GetRegisteredMessages().empty());
+    Deliver(kMessageTypeLandValueMapChanged);
+    EXPECT_FALSE(view->IsDirty());
+}
+
+TEST_F(DataMapWindow, ThePanelsButtonsChooseViewsAndFillTheLegend)
+{
+    Ready();
+    cKWRefPtr<KWWinGen> panel = Child<KWWinGen>(kVYRMapPanelID, {0, 0, 440, 150}, false);
+    cKWRefPtr<KWWinGen> collapsed = Child<KWWinGen>(kVYRMapPanelCollapsedID, {0, 0, 9, 9}, false);
+    cKWRefPtr<KWWinGen> frame = Child<KWWinGen>(kVYRMapLegendFrameID, {0, 0, 440, 150});
+    cKWRefPtr<KWWinGen> legend = Child<KWWinGen>(kVYRMapLegendID, {0, 0, 440, 150});
+    cKWRefPtr<KWWinGen> police = Child<KWWinGen>(kVYRMapPoliceExtraID, {0, 0, 9, 9}, false);
+    cKWRefPtr<KWWinText> title = Child<KWWinText>(kVYRMapLegendTitleID, {0, 0, 100, 16});
+    std::vector<cKWRefPtr<KWWinText>> labels;
+    std::vector<cKWRefPtr<KWWinFlatRect>> swatches;
+    for (Uint32 i = 0; i < kVYRMapLegendRows; ++i)
+    {
+        labels.push_back(Child<KWWinText>(kVYRMapLegendLabelBase + i, {0, 0, 80, 16}));
+        swatches.push_back(Child<KWWinFlatRect>(kVYRMapLegendSwatchBase + i, {0, 0, 20, 14}));
+    }
+    std::map<Uint32, cKWRefPtr<KWWinBtn>> buttons;
+    for (const Uint32 id : {0x5001u, 0x5003u, 0x500Au, 0x500Eu})
+        buttons[id] = Child<KWWinBtn>(id, {0, 0, 20, 20});
+
+    view->Show();
+    EXPECT_TRUE(view->IsVisible());
+    EXPECT_TRUE(Checked(0x5001)) << "the first show picks the first view";
+    EXPECT_EQ(buttons[0x500A]->GetNotifyTarget(), static_cast<cIKWWin*>(view));
+
+    Press(0x500A);
+    EXPECT_EQ(view->GetBaseView(), 2u);
+    EXPECT_EQ(view->GetMainView(), 2u);
+    EXPECT_EQ(view->GetSelectedView(), kVYRDataViewInstanceBase + 2);
+    EXPECT_TRUE(Checked(0x500A));
+    EXPECT_FALSE(Checked(0x5001));
+    // Row 0 at the top; colour 0 leaves row 1 hidden though it has a label; row 2 next.
+    EXPECT_TRUE(swatches[0]->GetFlag(kKWWinFlagVisible));
+    EXPECT_EQ(swatches[0]->GetLeft(), 371);
+    EXPECT_EQ(swatches[0]->GetTop(), 61);
+    EXPECT_EQ(labels[0]->GetLeft(), 278);
+    EXPECT_EQ(labels[0]->GetTop(), 24);
+    EXPECT_FALSE(swatches[1]->GetFlag(kKWWinFlagVisible));
+    EXPECT_FALSE(labels[1]->GetFlag(kKWWinFlagVisible));
+    EXPECT_TRUE(swatches[2]->GetFlag(kKWWinFlagVisible));
+    const Sint32 rowHeight = (labels[0]->GetHeight() + 17) / 18 * 18;
+    EXPECT_EQ(swatches[2]->GetTop(), 61 + rowHeight);
+    EXPECT_EQ(labels[2]->GetTop(), 24 + rowHeight);
+    cKWRefPtr<cIKWWinFlatRect> swatch;
+    ASSERT_TRUE(swatches[2]->QueryInterface(kKWWinFlatRectIID, swatch.AsPPVoid()));
+    Uint8 red = 1, green = 1, blue = 0;
+    swatch->GetFillColorRGB(red, green, blue);
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(green, 0);
+    EXPECT_EQ(blue, 255);
+    EXPECT_FALSE(swatches[3]->GetFlag(kKWWinFlagVisible)) << "rows past the colours stay hidden";
+
+    // The police view shows its extra control.
+    Press(0x5003);
+    EXPECT_TRUE(view->IsPoliceExtra());
+    EXPECT_TRUE(police->GetFlag(kKWWinFlagVisible));
+    Press(0x500E);
+    EXPECT_FALSE(view->IsPoliceExtra());
+    EXPECT_FALSE(police->GetFlag(kKWWinFlagVisible));
+
+    // Closing hides the panel: no view is shown.
+    Press(0xea2871d9);
+    EXPECT_FALSE(view->IsVisible());
+    EXPECT_EQ(view->GetSelectedView(), 0u);
+}
+
+TEST_F(DataMapWindow, NoTickRegistrationOutlivesTheWindow)
+{
+    Ready();
+    map->PushView(76);
+    root->RemoveChild(view);
+    view->Shutdown();
+    view = nullptr;
+    map.Reset();
+    // A tick after the window is gone reaches no one (the sanitiser sees any stale target).
+    ticks->Tick();
+    Ready();
+    ticks->Tick();
+}
+
+TEST_F(DataMapWindow, TheTrafficSwitchesEnableTheTrafficButtonsAndTheRestoreButtonPicksTheGroup)
+{
+    Define(9, {{0x4a0b47e5, {9}}});
+    Ready();
+    std::map<Uint32, cKWRefPtr<KWWinBtn>> buttons;
+    for (const Uint32 id : {0x5001u, 0x5005u, 0x5008u, 0x8001u, 0x8002u, 0x8003u, 0x800Bu})
+        buttons[id] = Child<KWWinBtn>(id, {0, 0, 20, 20});
+    cKWRefPtr<KWWinGen> collapsed = Child<KWWinGen>(kVYRMapPanelCollapsedID, {0, 0, 9, 9}, false);
+    cKWRefPtr<KWWinGen> groups = Child<KWWinGen>(kVYRMapGroupsID, {0, 0, 9, 9}, false);
+    cKWRefPtr<KWWinGen> legend = Child<KWWinGen>(kVYRMapLegendID, {0, 0, 9, 9}, false);
+    view->Show();
+    // The first show switches the street map on and the trip buttons off.
+    EXPECT_TRUE(Checked(0x8001));
+    EXPECT_FALSE(buttons[0x800B]->GetFlag(kKWWinFlagEnabled));
+    struct sStep
+    {
+        Uint32 button;
+        Uint32 base;
+        bool tripsEnabled;
+        bool groupsShown;
+    } steps[] = {
+        {0x5008, 9, false, true},      // traffic with the street map on: view 9
+        {0x8002, 76, true, true},      // trips: the traffic group's last view
+        {0x800B, 84, true, true},      // commutes
+        {0x5001, 0, true, false},      // a main view goes back to the legend
+        {0x4a32ca92, 0, true, false},  // restore: the main view
+        {0x5008, 84, true, true},      // traffic again, trips still on: the last trip view
+        {0x8001, 9, false, true},      // the street map disables the trip buttons again
+        {0x4a32ca92, 9, false, true},  // restore while the street map shows: the traffic group
+        {0x5005, 40, false, true},     // the development group's first view
+        {0x0a32cac3, 40, false, false} // collapse
+    };
+    for (const sStep& s : steps)
+    {
+        Press(s.button);
+        EXPECT_EQ(view->GetBaseView(), s.base) << std::hex << s.button;
+        EXPECT_EQ(buttons[0x800B]->GetFlag(kKWWinFlagEnabled), s.tripsEnabled)
+            << std::hex << s.button;
+        EXPECT_EQ(groups->GetFlag(kKWWinFlagVisible), s.groupsShown) << std::hex << s.button;
+    }
+}
+
+TEST_F(DataMapWindow, TheZoneColoursOfTheCityViewGoToTheMinimap)
+{
+    mini->SetFlags(0, kMiniMapLayerZones | kMiniMapLayerOverlayOnly);
+    mini->SetZoneColour(12, 0x123456);
+    view->SetTargetZoneColours();
+    EXPECT_EQ(mini->GetLayerFlags(), 0u);
+    const Uint32 colours[] = {0,        0x00FF00, 0x44CC22, 0x1E911E, 0x5B81D0, 0x3D6EB8,
+                              0x3C42AD, 0xD0D030, 0xC6B733, 0xBC9F37, 0};
+    for (Uint32 i = 0; i < std::size(colours); ++i)
+        EXPECT_EQ(mini->GetZoneColour(i) & 0xffffff, colours[i]) << i;
+    EXPECT_EQ(mini->GetZoneColour(12) & 0xffffff, 0u) << "the others are cleared";
+}
