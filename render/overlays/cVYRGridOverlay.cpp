@@ -77,7 +77,9 @@ bool cVYRGridOverlay::EnsureBuilt()
     if (VYRGetCurrent3DRender())
     {
         constexpr Uint32 kAny = cVYRDrawStateBits::kDontCare;
-        mDrawState = cVYRDrawStateBits(true, false, !mbDrawFlag, false, true, 0, true,
+        // No face culling: the cells lie flat on the ground and are seen from above only, and
+        // the city view's camera turns their winding round, so culled cells never showed.
+        mDrawState = cVYRDrawStateBits(true, false, !mbDrawFlag, false, true, 0, false,
                                        mbDrawFlag ? kAny : 3, 4, 5, kAny, -1.0f, 1, kAny);
         // Waits for networks/: a network-occupant filter of the types 0x1F4F for the cells that
         // follow networks.

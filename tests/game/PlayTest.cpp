@@ -3005,6 +3005,18 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
         }
     EXPECT_GT(changed, looked * 3 / 4) << std::hex << after.At(560, 360);
     EXPECT_GT(tinted, looked * 3 / 4) << std::hex << after.At(560, 360);
+    // The ground in the view above the panels takes the low value's red over its grass.
+    size_t redBefore = 0, redAfter = 0;
+    for (Uint32 y = 20; y < 200; y += 2)
+        for (Uint32 x = 40; x < 600; x += 2)
+        {
+            const auto red = [](Uint32 pixel)
+            { return static_cast<int>(pixel >> 16 & 0xff) > static_cast<int>(pixel >> 8 & 0xff) + 10; };
+            redBefore += red(before.At(x, y));
+            redAfter += red(after.At(x, y));
+        }
+    EXPECT_GT(redAfter, redBefore + 5000) << redBefore << " before, " << redAfter << " "
+                                          << std::hex << after.At(320, 100);
     // The panel stands over the control bar's left end in its fill, which the plain view lacks.
     constexpr Uint32 kPanelFill = 0x2e402c;
     size_t fillBefore = 0, fillAfter = 0;
