@@ -6,6 +6,7 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/engine/grid/cSndGridCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioEventHandlerDisasterFire.h"
 #include "audio/game/cVYRAudioListener.h"
 #include "audio/game/cVYRAudioScapeManager.h"
@@ -34,7 +35,7 @@ struct sAudioSlot
     Uint32 iid;
 };
 constexpr sAudioSlot kAudioSlots[cVYRAudioCOMDirector::kSlotCount] = {
-    {0xbdb6171e, 0xbb523bb2}, // audio event handler
+    {kVYRAudioEventHandlerClassID, kSndEventHandlerIID},
     {kVYRAudioEventHandlerDisasterFireClassID, 0xbb523bb2},
     {0x6a12f51c, 0x6a12f51c}, // ambience manager
     {kVYRAudioSemManagerClassID, kVYRAudioSemManagerIID},
@@ -76,8 +77,9 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
-    // Waits for audio/: the audio event handler, the ambience manager, the radio service and
-    // station and the ambience filters, each registered here in its place of the class table.
+    // Waits for audio/: the ambience manager, the radio service and station and the ambience
+    // filters, each registered here in its place of the class table.
+    RegisterClass(kVYRAudioEventHandlerClassID, cVYRAudioEventHandler::Create);
     RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
     RegisterClass(kVYRAudioScapeManagerClassID, cVYRAudioScapeManager::Create);
     RegisterClass(kVYRAudioEventHandlerDisasterFireClassID,
