@@ -10,12 +10,17 @@
 #include "audio/engine/grid/cSndGridPlayer.h"
 #include "audio/engine/grid/cSndGridTable.h"
 #include "audio/engine/grid/cSndGridVoice.h"
+#include "audio/game/cVYRAudioEventHandler.h"
+#include "framework/KWTickMessage.h"
+#include "gfx/platform/cKWMouseMessage.h"
 #include "framework/KWSystemServices.h"
 #include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
 #include "tests/audio/WaveImages.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWin.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +256,47 @@ TEST_F(SndStandardClickTest, APostedInterfaceSoundIsHeard)
     const sTone tone = HearThroughTheHandler([] { EXPECT_TRUE(KWPlayUISound(kClickId)); });
     EXPECT_NEAR(tone.cycles, 110u, 2);
     EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+// The game's warning for a click outside a modal window: the audio event handler posts the
+// interface sound, and the standard handler's sample of it is heard; a click inside is quiet.
+class SndModalClickTest : public SndStandardClickTest
+{
+protected:
+    sTone HearClickAt(Sint32 x, Sint32 y)
+    {
+        std::ofstream(mFolder / "Sounds" / "aa62c9d5.wav", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
+        cKWRefPtr<cVYRAudioEventHandler> audio(new cVYRAudioEventHandler());
+        cKWRefPtr<KWWin> dialog(new KWWin());
+        dialog->SetArea(100, 100, 300, 200);
+        return HearThroughTheHandler(
+            [&]
+            {
+                KWTickMessage begin{kKWWinMsgModalBegin, 0,
+                                    reinterpret_cast<std::uintptr_t>(
+                                        static_cast<cIKWWin*>(dialog.get())),
+                                    0};
+                audio->DoMessage(&begin);
+                cKWRefPtr<cKWMouseMessage> mouse(new cKWMouseMessage());
+                const KWPoint point{x, y};
+                mouse->Set(kKWMouseCodeLeftDown, &point, 0, 0);
+                audio->DoMessage(
+                    static_cast<cIKWMessage*>(static_cast<cIKWMouseMessage*>(mouse.get())));
+            });
+    }
+};
+
+TEST_F(SndModalClickTest, AClickOutsideAModalWindowIsHeard)
+{
+    const sTone tone = HearClickAt(20, 150);
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+TEST_F(SndModalClickTest, AClickInsideAModalWindowIsQuiet)
+{
+    EXPECT_EQ(HearClickAt(150, 150).peak, 0);
 }
 
 // A grid whose one cell names the click: once started, the player's first beat starts the clip
