@@ -12,6 +12,8 @@
 #include "audio/game/cVYRAudioScapeManager.h"
 #include "audio/game/cVYRAudioSemManager.h"
 #include "audio/game/cVYRAudioSoundManager.h"
+#include "audio/radio/cPXRadio.h"
+#include "audio/radio/cPXRadioStation.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -26,7 +28,6 @@ namespace
 {
 constexpr Uint32 kAudioConfigGroup = 0x8a5971c5;
 constexpr Uint32 kAudioConfigInstance = 0xea8a1115;
-constexpr Uint32 kRadioServiceClassID = 0x5cfbdbbf;
 
 // What each slot is created from: class id and interface, in slot order.
 struct sAudioSlot
@@ -77,9 +78,11 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
-    // Waits for audio/: the ambience manager, the radio service and station and the ambience
-    // filters, each registered here in its place of the class table.
+    // Waits for audio/: the ambience manager and the ambience filters, each registered here in
+    // its place of the class table.
     RegisterClass(kVYRAudioEventHandlerClassID, cVYRAudioEventHandler::Create);
+    RegisterClass(kPXRadioClassID, cPXRadio::Create);
+    RegisterClass(kPXRadioStationClassID, cPXRadioStation::Create);
     RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
     RegisterClass(kVYRAudioScapeManagerClassID, cVYRAudioScapeManager::Create);
     RegisterClass(kVYRAudioEventHandlerDisasterFireClassID,
@@ -132,7 +135,7 @@ bool cVYRAudioCOMDirector::PostFrameWorkInit()
     bool result = false;
     cKWRefPtr<cIKWSystemService> radio;
     cKWFrameWork* frameWork = KWFrameWork();
-    if (com && com->GetClassObject(kRadioServiceClassID, kKWSystemServiceIID, radio.AsPPVoid()) &&
+    if (com && com->GetClassObject(kPXRadioClassID, kKWSystemServiceIID, radio.AsPPVoid()) &&
         radio && radio->Init() && frameWork && frameWork->AddSystemService(radio.get()))
         result = true;
 

@@ -106,7 +106,7 @@ public:
     virtual void SetFolder(const cIKWString& folder) = 0;
     virtual void SetPaused(bool paused) = 0;
     virtual void Stop() = 0;
-    // Empty unless a track is playing.
+    // Filled only while a track plays.
     virtual bool GetCurrentTrack(cIKWString& out) = 0;
     virtual void SetCurrentTrack(const cIKWString& path) = 0;
     virtual bool IsPlaying() = 0;

@@ -10,7 +10,11 @@
 #include "audio/engine/grid/cSndGridPlayer.h"
 #include "audio/engine/grid/cSndGridTable.h"
 #include "audio/engine/grid/cSndGridVoice.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/game/cVYRAudioEventHandler.h"
+#include "audio/radio/cPXRadio.h"
+#include "audio/radio/cPXRadioStation.h"
+#include "framework/cKWFileSystemService.h"
 #include "framework/KWTickMessage.h"
 #include "gfx/platform/cKWMouseMessage.h"
 #include "framework/KWSystemServices.h"
@@ -49,6 +53,7 @@ public:
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
         return GetSndOutputCOMDirector()->GetClassObject(classId, iid, out) ||
+               GetAudioModuleDirector()->GetClassObject(classId, iid, out) ||
                mStand.GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
@@ -352,4 +357,95 @@ TEST_F(SndSamplePlaybackTest, AGridLoadsFromItsResourceByKey)
     player->Shutdown();
     cKWRefPtr<cSndGridPlayer> missing(new cSndGridPlayer());
     EXPECT_FALSE(missing->LoadFromResource(cKWPersistResourceKey(0x2026960b, 0x1c, 0xdead)));
+}
+
+// The radio on the output layer's stream player: stations are found below the data folder, and
+// a station's music file is heard.
+class RadioPlaybackTest : public SndSamplePlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        SndSamplePlaybackTest::SetUp();
+        const std::filesystem::path station = mFolder / "Res" / "Music" / "Radio" / "Stations" / "Mayor";
+        std::filesystem::create_directories(station / "music");
+        std::ofstream(station / "kmay.id") << "";
+        std::ofstream(station / "music" / "Song.WAV", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
+        mpFiles = cKWRefPtr<cKWFileSystemService>(
+            new cKWFileSystemService(cPXString((mFolder / "Apps").string() + "/")));
+        ASSERT_TRUE(mFrameWork.AddSystemService(mpFiles.get()));
+        cKWRefPtr<cSndEngineConfig> config(new cSndEngineConfig());
+        config->SetText(cPXString("[Config]\n"
+                                  "DefaultSndDataSourcePlayer2DClassId=0xfded7f31\n"
+                                  "[SndFileDefaultDataSourceClassIds]\n"
+                                  "0=0xbb7051f5,wav\n"));
+        ASSERT_TRUE(config->Apply());
+        InitDevice();
+        ASSERT_TRUE(mpRadio->Init());
+    }
+    void TearDown() override
+    {
+        mpRadio->Shutdown();
+        mFrameWork.RemoveSystemService(mpFiles.get());
+        SndSamplePlaybackTest::TearDown();
+    }
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mpTimer->Fire();
+        }
+    }
+
+    cKWRefPtr<cKWFileSystemService> mpFiles;
+    cKWRefPtr<cPXRadio> mpRadio{new cPXRadio()};
+};
+
+TEST_F(RadioPlaybackTest, AStationsMusicFileIsHeard)
+{
+    ASSERT_EQ(mpRadio->GetStationCount(), 1u);
+    EXPECT_TRUE(mpRadio->HasStation(kPXRadioMayorStation));
+    ASSERT_NE(mpRadio->GetSoundPlayer(), nullptr);
+    EXPECT_TRUE(mpRadio->SetRadioOn(true));
+    EXPECT_FALSE(mpRadio->IsPlaying()) << "a station begins with its pause";
+    mpRadio->StartMusic(true);
+    mpRadio->Update();
+    EXPECT_TRUE(mpRadio->IsPlaying());
+    cPXString track;
+    mpRadio->GetCurrentTrack(track);
+    EXPECT_EQ(std::string(track.ToChar()),
+              (mFolder / "Res/Music/Radio/Stations/Mayor/music/Song.WAV").string())
+        << "folder and file found whatever their letter case";
+    Run(20);
+    mpRadio->SetRadioOn(false);
+    mpDevice->Shutdown();
+    const sTone tone = Hear((mFolder / "out.raw").string());
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+TEST_F(RadioPlaybackTest, MutesCountAndTheVolumeChosenMeanwhileReturnsWithTheLastUnmute)
+{
+    EXPECT_TRUE(mpRadio->SetVolume(5000));
+    EXPECT_EQ(mpRadio->GetVolume(), 1024u);
+    mpRadio->Mute(true);
+    mpRadio->Mute(true);
+    EXPECT_EQ(mpRadio->GetVolume(), 0u);
+    EXPECT_EQ(mpRadio->GetSoundPlayer()->GetVolume(), 0u);
+    mpRadio->SetVolume(600);
+    EXPECT_EQ(mpRadio->GetVolume(), 0u) << "a volume chosen while muted is not heard";
+    cPXRadioSettings settings;
+    settings.words[5] = 77;
+    mpRadio->GetSettings(settings);
+    EXPECT_EQ(settings.words[0], 0u) << "the level the player has";
+    EXPECT_EQ(settings.words[5], 77u) << "word 5 is not written";
+    mpRadio->Mute(false);
+    EXPECT_EQ(mpRadio->GetVolume(), 0u);
+    mpRadio->Mute(false);
+    EXPECT_EQ(mpRadio->GetVolume(), 600u);
+    EXPECT_EQ(mpRadio->GetSoundPlayer()->GetVolume(), 600u);
+    mpRadio->Mute(false);
+    EXPECT_EQ(mpRadio->GetVolume(), 600u) << "an unmatched unmute changes nothing";
 }
