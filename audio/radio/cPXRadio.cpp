@@ -6,7 +6,6 @@
 #include "audio/cISndSound.h"
 #include "audio/radio/cPXRadioStation.h"
 #include "framework/KWFrameWorkIDs.h"
-#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWFileSystemService.h"
@@ -84,7 +83,9 @@ bool cPXRadio::Init()
         return false;
     // The framework owns the service for the radio's whole run.
     SetSoundSystem(events.get());
-    SetLanguageManager(KWGetCachedLanguageManager());
+    cKWRefPtr<cIKWLanguageManager> languages;
+    KWGetSystemService(kKWLanguageManagerSysServiceID, kKWLanguageManagerIID, languages);
+    SetLanguageManager(languages.get());
     if (!mbInitialised)
     {
         if (!mpPlayer && mpEvents)
@@ -130,10 +131,15 @@ bool cPXRadio::Init()
     return true;
 }
 
+void cPXRadio::SetLanguageManager(cIKWLanguageManager* manager)
+{
+    mpLanguages = cKWRefPtr<cIKWLanguageManager>(manager);
+}
+
 bool cPXRadio::Shutdown()
 {
-    if (mbInitialised)
-        RemoveAllStations(true);
+    // Stations found before or without the start hold references too.
+    RemoveAllStations(true);
     if (mpPlayer)
     {
         if (mpPlayer->IsPlaying())
@@ -145,9 +151,13 @@ bool cPXRadio::Shutdown()
         frameWork->RemoveIdleService(static_cast<cIKWSystemService*>(this));
         frameWork->RemoveTickService(static_cast<cIKWSystemService*>(this));
     }
-    if (mpEvents && mbListening)
-        mpEvents->RemoveEventHandler(static_cast<cISndEventHandler*>(this));
+    // Looked up again: at the program's end the service may have gone before the radio.
+    cKWRefPtr<cISndEventService> events;
+    if (mbListening && KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, events))
+        events->RemoveEventHandler(static_cast<cISndEventHandler*>(this));
     mbListening = false;
+    mpEvents = nullptr;
+    mpLanguages.Reset();
     mbInitialised = false;
     return true;
 }

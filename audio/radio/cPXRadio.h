@@ -77,7 +77,7 @@ public:
 
     bool HandleEvent(cISndEventMessage* event) override;
 
-    void SetLanguageManager(cIKWLanguageManager* manager) { mpLanguages = manager; }
+    void SetLanguageManager(cIKWLanguageManager* manager);
     void SetSoundSystem(cISndEventService* service) { mpEvents = service; }
     bool IsFading() const { return mbFading; }
     bool ScanStations();
@@ -103,7 +103,7 @@ private:
     bool mbEnableCommercials = true;
     bool mbEnableFallback = true;
     cPXString mFolder;
-    cIKWLanguageManager* mpLanguages = nullptr;
+    cKWRefPtr<cIKWLanguageManager> mpLanguages;
     cISndEventService* mpEvents = nullptr;
     cKWRefPtr<cISndSound> mpPlayer;
     bool mbPaused = false;

@@ -146,7 +146,7 @@ public:
     }
     bool IsRadioOn() override { return on; }
     void Mute(bool push) override { Note(push ? "mute" : "unmute"); }
-    bool GetEnableFlag(Uint32) override { return false; }
+    bool GetEnableFlag(Uint32 index) override { return index < 4 && flags[index]; }
     void SetEnableFlag(bool, Uint32) override {}
     bool GetFolder(cIKWString& out) override
     {
@@ -166,7 +166,7 @@ public:
     void Stop() override { Note("stop"); }
     bool GetCurrentTrack(cIKWString&) override { return true; }
     void SetCurrentTrack(const cIKWString&) override {}
-    bool IsPlaying() override { return false; }
+    bool IsPlaying() override { return playing; }
     void SetSettings(const cPXRadioSettings&) override {}
     void GetSettings(cPXRadioSettings&) override {}
 
@@ -181,6 +181,8 @@ public:
     Uint32 volume = 0;
     bool on = false;
     bool paused = false;
+    bool playing = false;
+    bool flags[4] = {};
     std::string folder;
 
 private:
