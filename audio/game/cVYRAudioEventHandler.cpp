@@ -8,6 +8,7 @@
 #include "audio/cISndEventService.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "audio/radio/cIPXRadio.h"
+#include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/pedestrians/VYRCrowdMessages.h"
 #include "advisors/avatars/cVYRMyPell.h"
@@ -208,9 +209,7 @@ bool cVYRAudioEventHandler::Init()
         for (Uint32 type : kHandlerMessages)
             mpMessages->AddTarget(static_cast<cIKWMessageTarget*>(this), type);
 
-    // Waits for audio/radio/: the music track lists are set up here, a first start gives the
-    // music and effect levels their slider defaults and resets the track flags, and both lists'
-    // station filters are posted.
+    cVYRAudioOptionsDialog::SetUpLists();
     cVYRPreferences* preferences = AppPreferences();
     if (preferences)
     {
@@ -218,12 +217,16 @@ bool cVYRAudioEventHandler::Init()
         if (preferences->GetAudioDefaultsPending())
         {
             preferences->SetAudioDefaultsPending(false);
+            preferences->SetMusicLevel(cVYRAudioOptionsDialog::VolumeFromSlider(720, true));
+            preferences->SetEffectSoundLevel(cVYRAudioOptionsDialog::VolumeFromSlider(1024, false));
             flags |= 1;
+            preferences->SetAudioFlags(flags);
+            cVYRAudioOptionsDialog::ResetTrackFlags();
         }
         else
-            flags &= ~1u;
-        preferences->SetAudioFlags(flags);
+            preferences->SetAudioFlags(flags & ~1u);
     }
+    cVYRAudioOptionsDialog::PostStationFilters();
     if (mpRadio)
     {
         mpRadio->SetPaused(true);

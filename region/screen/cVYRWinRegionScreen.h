@@ -6,6 +6,7 @@
 // the picture come in as their subsystems do; the tile picture is drawn by the region view.
 
 #include "audio/radio/cIPXRadio.h"
+#include "audio/radio/cIPXRadio.h"
 #include "framework/cIKWMessageTarget.h"
 #include "region/screen/VYRRegionPanning.h"
 #include "region/screen/VYRRegionTileImages.h"

@@ -147,6 +147,7 @@ protected:
         mCity.established = false;
         Send(kVYRMessagePostCityInit);
         ClearVYRCity(&mCity);
+        Deliver();
         Posted();
         mRadioNotes.clear();
     }
@@ -237,6 +238,10 @@ TEST_F(AudioEventHandlerTest, InitJoinsTheRadioAndTheServersAndShutdownLeavesThe
     EXPECT_EQ(RadioNotes(), (tRadioJournal{"folder /vh_nowhere/game/Res/Music/Radio/", "off",
                                            "volume 0", "paused", "off", "volume 0"}))
         << "the one radio folder below the data folder; without preferences the music is off";
+    Deliver();
+    EXPECT_EQ(RadioNotes(), (tRadioJournal{"krgn filter list", "krgn filter mode 2",
+                                           "kmay filter list", "kmay filter mode 2"}))
+        << "both stations' music filters are posted at the start";
     ASSERT_TRUE(mpHandler->Init());
     EXPECT_EQ(RadioNotes(), tRadioJournal{}) << "a second Init changes nothing";
 
@@ -401,6 +406,7 @@ TEST_F(AudioEventHandlerTest, ARoadCrewIsHeardWhereItsPieceIsUntilItStops)
 TEST_F(AudioEventHandlerTest, RadioMessagesSwitchStationsFiltersAndTheMusic)
 {
     ASSERT_TRUE(mpHandler->Init());
+    Deliver();
     mRadioNotes.clear();
     // The station already playing is only unpaused; an unknown word does nothing at all.
     Send(kMessageSetRadioStation, {0});
