@@ -577,6 +577,11 @@ bool cVYRAudioOptionsDialog::FilterWinMsg(cIKWWin* source, const KWWinMsg& msg)
         _Action(kVYRAudioCancelID, 0);
         return false;
     }
+    if (msg.type == kKWWinGridNotifySelChange)
+    {
+        _Action(kVYRAudioTrackListID, 0);
+        return false;
+    }
     if (msg.type != kKWWinMsgNotify)
         return false;
     const auto code = Uint32(msg.word1);
@@ -584,11 +589,6 @@ bool cVYRAudioOptionsDialog::FilterWinMsg(cIKWWin* source, const KWWinMsg& msg)
     const auto value = Uint32(msg.word3);
     const bool button = id == kVYRAudioPreviewID || id == kVYRAudioStopID ||
                         id == kVYRAudioCancelID || id == kVYRAudioAcceptID;
-    if (code == kKWWinGridNotifySelChange)
-    {
-        _Action(kVYRAudioTrackListID, 0);
-        return false;
-    }
     if (code == kKWWinBtnMsgCheckChanged && !button)
         _Action(id, value);
     else if (code == kKWWinBtnMsgClicked && button)

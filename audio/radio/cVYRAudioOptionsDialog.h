@@ -1,6 +1,8 @@
 #pragma once
 
 #include "audio/radio/cIPXRadio.h"
+#include "ui/controls/grid/cIKWWinGrid.h"
+#include "ui/window/cIKWWinGen.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -9,8 +11,6 @@
 #include <vector>
 
 class cIKWWin;
-class cIKWWinGen;
-class cIKWWinGrid;
 class cVYRPreferences;
 struct KWWinMsg;
 
