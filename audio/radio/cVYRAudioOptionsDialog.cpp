@@ -465,6 +465,9 @@ void cVYRAudioOptionsDialog::_Fill()
     if (!listWindow || !listWindow->QueryInterface(kKWWinGridIID, mpGrid.AsPPVoid()))
         return;
     mpGrid->ConfigureAsList(1, 1, true);
+    // One row a track, as wide as the list.
+    mpGrid->SetDefaultColWidth(listWindow->GetWidth() - 24);
+    mpGrid->SetDefaultRowHeight(26);
     Sint32 row = 0;
     for (Uint32 index = 0; index < 2; ++index)
     {
@@ -477,7 +480,7 @@ void cVYRAudioOptionsDialog::_Fill()
             box->SetID(track.controlId);
             box->SetStyleKeepImage(kKWWinBtnStyleToggle);
             box->SetCaption(cPXString(track.title));
-            box->SetArea(0, 0, listWindow->GetWidth() - 20, 22);
+            box->SetArea(0, 0, listWindow->GetWidth() - 24, 24);
             box->SetBtnFlag(kKWWinBtnFlagToggle, flags[track.slot] != 0);
             box->SetFlag(kKWWinFlagEnabled, TrackFileExists(list, track));
             box->SetNotifyTarget(window);

@@ -2586,3 +2586,89 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
 }
+
+namespace
+{
+// The Options panel's audio options button, and points of the audio options: the fill beside
+// the track list, inside the track list, and Cancel.
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
+constexpr std::pair<Uint32, Uint32> kPlayAudioFillPoint = {300, 415};
+constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
+} // namespace
+
+// The Options panel's second button opens the audio options over the screen, with the
+// stations' tracks listed; Cancel closes them again.
+TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
+{
+    for (const char* tool : {"xvfb-run", "xauth", "import", "convert", "xdotool"})
+        if (!OnPath(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vh-play-audio-options";
+    fs::remove_all(folder);
+    const fs::path user = folder / "user";
+    fs::create_directories(user);
+    std::ofstream(folder / "city.lua")
+        << "while not vyrapp.LoadCity do coroutine.yield() end\n"
+           "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+    const auto at = [](std::pair<Uint32, Uint32> point)
+    { return std::to_string(point.first) + " " + std::to_string(point.second); };
+    const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
+    const fs::path script = folder / "play.sh";
+    std::ofstream(script) << "#!/bin/bash\n"
+                             "game=\"$1\"; user=\"$2\"; folder=\"$3\"\n"
+                             "\"$game\" -AllowMultipleInstances \"-UserDir:$user\" "
+                             "\"-KWLog:$folder/log.txt,all\" \"-LuaScript:$folder/city.lua\" -intro:off "
+                             ">\"$folder/stderr.txt\" 2>&1 &\n"
+                             "pid=$!\n"
+                             "pixel() { convert \"$folder/$1.ppm\" -crop 1x1+$2+$3 -format '%[hex:p{0,0}]' info:; }\n"
+                             "shoot() { import -window root -depth 8 \"$folder/$1.ppm\"; }\n"
+                             "wait_for() {\n"
+                             "  j=0\n"
+                             "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
+                             "    sleep 0.5; j=$((j + 1))\n"
+                             "  done\n"
+                             "}\n"
+                             "j=0\n"
+                             "while shoot city && [ $j -lt 120 ] && [ \"$(convert \"$folder/city.ppm\" -crop 1x1+320+150 -format '%[fx:g>r+0.06 && g>b+0.06]' info:)\" != 1 ]; do\n"
+                             "  sleep 0.5; j=$((j + 1))\n"
+                             "done\n"
+                             "sleep 2\n"
+                             "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                             "shoot panel\n"
+                             "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                             "wait_for audio " + fill + " !=\n"
+                             "sleep 1; shoot audio\n"
+                             "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
+                             "wait_for closed " + fill + " =\n"
+                             "sleep 1; shoot closed\n"
+                             "kill -TERM $pid 2>/dev/null\n"
+                             "wait $pid\n";
+    const std::string leakOptions = PlayLeakOptions(folder);
+    const std::string command =
+        "cd '" + folder.string() + "' && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LSAN_OPTIONS='" +
+        leakOptions + "' timeout 300 xvfb-run -a -s '-screen 0 640x480x24' bash '" +
+        script.string() + "' '" + VH_GAME_PROGRAM + "' '" + user.string() + "' '" +
+        folder.string() + "'";
+    std::system(command.c_str());
+    const std::string log = ReadAll(folder / "log.txt");
+    const std::string errors = ReadAll(folder / "stderr.txt");
+    sScreen audio, closed;
+    ASSERT_TRUE(audio.Read(folder / "audio.ppm")) << log;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    EXPECT_TRUE(NearColour(audio.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                           kPlayRegionDialogFill))
+        << "the audio options' fill";
+    // The track list holds the two stations' tracks: its first rows are not bare.
+    size_t drawn = 0;
+    for (Uint32 y = 156; y < 200; ++y)
+        for (Uint32 x = 30; x < 300; ++x)
+            drawn += audio.At(x, y) != audio.At(30, 396);
+    EXPECT_GT(drawn, 100u) << "no track rows";
+    EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                            kPlayRegionDialogFill))
+        << "the audio options stayed open";
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}
