@@ -341,7 +341,9 @@ bool cPXRadioStation::PlayFiltered()
     const std::size_t count = music.tracks.size();
     if (count == 0)
         return true;
-    for (std::size_t step = 1; step < count; ++step)
+    // The round ends with the cursor's own entry: a station whose one allowed track was the
+    // last one played plays it again rather than falling silent.
+    for (std::size_t step = 1; step <= count; ++step)
     {
         const std::size_t at = (music.cursor + step) % count;
         const std::string& entry = music.tracks[at];

@@ -275,15 +275,10 @@ TEST_F(RadioStationTest, TheMusicFilterPlaysOnlyTheListedOrTheUnlistedTracks)
     const tPXRadioFilterList onlyB{"b.wav"};
     station.SetFilterList(&onlyB);
     station.SetFilterMode(2);
-    // The walk starts after the cursor and stops before it: once b is the cursor, the next
-    // choice finds nothing, orders the list again and plays nothing.
-    EXPECT_TRUE(station.PlayCategory(0));
-    EXPECT_EQ(Played(), tRadioJournal{"One/Music/b.wav"});
-    for (int i = 0; i < 6; ++i)
+    // The walk starts after the cursor and ends with it: the one allowed track plays each time.
+    for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(station.PlayCategory(0));
-    const tRadioJournal again = Played();
-    EXPECT_FALSE(again.empty());
-    EXPECT_EQ(again, tRadioJournal(again.size(), "One/Music/b.wav"));
+    EXPECT_EQ(Played(), tRadioJournal(4, "One/Music/b.wav"));
     station.SetFilterMode(1);
     for (int i = 0; i < 6; ++i)
         station.PlayCategory(0);

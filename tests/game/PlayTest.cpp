@@ -1355,8 +1355,9 @@ sAudioPlay& AudioPlay()
 
 } // namespace
 
-// With audio on, the sound output opens as the game starts and stays silent until a button is
-// pressed: the button's click, from the data set's sounds, is then written to the output.
+// With audio on, the sound output opens as the game starts and holds at most the quieter region
+// music until a button is pressed: the button's click, from the data set's sounds, is then
+// written to the output.
 TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
 {
     sAudioPlay& play = AudioPlay();
@@ -1371,7 +1372,9 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
             peak = std::max(peak, std::abs(int(*at)));
         return peak;
     };
-    EXPECT_EQ(loudest(play.before.begin(), play.before.end()), 0) << "silence before the press";
+    // The region station's music may have begun meanwhile, at the music level, well below the
+    // click at its full level.
+    EXPECT_LT(loudest(play.before.begin(), play.before.end()), 4000) << "quiet before the press";
     const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
     // The click is a tone of 12000 at its peak, played at full level.
     EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
@@ -2671,4 +2674,24 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
     EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}
+
+// The region screen plays the region station: a few seconds after it shows, the station's
+// music comes out of the output at the music level, far longer than any click.
+TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
+{
+    sAudioPlay& play = AudioPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.all.empty()) << play.errors;
+    size_t loud = 0;
+    int peak = 0;
+    for (Sint16 sample : play.all)
+        if (std::abs(int(sample)) > 1000 && std::abs(int(sample)) < 6000)
+        {
+            ++loud;
+            peak = std::max(peak, std::abs(int(sample)));
+        }
+    // A second of stereo output is 44100 samples; the click lasts 60 ms.
+    EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
 }
