@@ -1,5 +1,6 @@
 #include "audio/game/cVYRAudioEventHandler.h"
 
+#include "advisors/avatars/cVYRMyPell.h"
 #include "app/VYRAppMessages.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
@@ -11,7 +12,6 @@
 #include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/pedestrians/VYRCrowdMessages.h"
-#include "advisors/avatars/cVYRMyPell.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
@@ -30,11 +30,11 @@
 #include "gfx/platform/cIKWMouseMessage.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "networks/cVYRRoadConstructionJob.h"
+#include "resdb/cIKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/dispatch/cIVYRDispatchManager.h"
-#include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/window/cIKWWin.h"
-#include "resdb/cIKWExemplar.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cIKWString.h"
 #include "util/cPXString.h"
 
@@ -50,17 +50,19 @@ constexpr Uint32 kVYRMessageTypeDispatchActivate = 0xc9f1011a;
 
 // Registered for the handler's whole run, in this order.
 constexpr Uint32 kHandlerMessages[] = {
-    kVYRMessagePostCityInit,       kVYRMessagePreCityShutdown, kKWMessageExemplarChanged,
-    kVYRMessageCityEstablished,    kVYRMessageCityObliterated, kVYRMessageZurSpeedChange,
-    kMessageSetRadioStation,       kMessageRadioSetStationFilter, kMessageRadioStop,
-    kMessageRadioPlayFile,         kMessageRadioEnable,        kMessageRadioSetPaused,
+    kVYRMessagePostCityInit,     kVYRMessagePreCityShutdown,    kKWMessageExemplarChanged,
+    kVYRMessageCityEstablished,  kVYRMessageCityObliterated,    kVYRMessageZurSpeedChange,
+    kMessageSetRadioStation,     kMessageRadioSetStationFilter, kMessageRadioStop,
+    kMessageRadioPlayFile,       kMessageRadioEnable,           kMessageRadioSetPaused,
     kMessageTypeAppGainLoseFocus};
 // Registered while a city runs, in this order.
 constexpr Uint32 kHandlerCityMessages[] = {
-    kMessageTypeDispatchBegin,       kMessageTypeDispatchInactive,    kMessageTypeDispatchEnd,
-    kVYRMessageCrowdReactionResult,  kVYRMessageAutomataPlaySFX,      kVYRMessageAutomataStopSFX,
-    kVYRMessageTypeDispatchFollow,   kVYRMessageTypeDispatchActivate, kVYRMessageMyPells_MyPellMovedIn,
-    kVYRMsgConstructionRoadCrewStart, kVYRMsgConstructionRoadCrewMove};
+    kMessageTypeDispatchBegin,        kMessageTypeDispatchInactive,
+    kMessageTypeDispatchEnd,          kVYRMessageCrowdReactionResult,
+    kVYRMessageAutomataPlaySFX,       kVYRMessageAutomataStopSFX,
+    kVYRMessageTypeDispatchFollow,    kVYRMessageTypeDispatchActivate,
+    kVYRMessageMyPells_MyPellMovedIn, kVYRMsgConstructionRoadCrewStart,
+    kVYRMsgConstructionRoadCrewMove};
 constexpr Uint32 kModalRecords[] = {kKWWinMsgModalBegin, kKWWinMsgModalEnd};
 
 constexpr Uint32 kSpeedRegister = 0x7f;
@@ -192,7 +194,8 @@ bool cVYRAudioEventHandler::Init()
     {
         cPXString folder;
         files->GetDataDirectory(folder);
-        folder.Append(kPXRadioFolderName, Uint32(std::char_traits<char>::length(kPXRadioFolderName)));
+        folder.Append(kPXRadioFolderName,
+                      Uint32(std::char_traits<char>::length(kPXRadioFolderName)));
         if (mpRadio)
         {
             mpRadio->SetFolder(folder);
@@ -593,8 +596,7 @@ void cVYRAudioEventHandler::_ModalClick(cIKWMessage* message)
     KWPoint point;
     mouse->GetPoint(&point);
     // The border counts as inside.
-    if (point.x < area.left || point.y < area.top || point.x > area.right ||
-        point.y > area.bottom)
+    if (point.x < area.left || point.y < area.top || point.x > area.right || point.y > area.bottom)
         mpEvents->PostEventData(kSndEventPlayInterfaceSound, kSndModalClickSound, 0, 0, 0);
 }
 

@@ -36,9 +36,7 @@ cPXString RadioSubFolder(const cPXString& folder, const char* name)
 }
 } // namespace
 
-cPXRadio::cPXRadio() : cKWSystemService(kPXRadioDefaultServiceId, kRadioPriority, kRadioPriority)
-{
-}
+cPXRadio::cPXRadio() : cKWSystemService(kPXRadioDefaultServiceId, kRadioPriority, kRadioPriority) {}
 
 cPXRadio::~cPXRadio()
 {
@@ -98,8 +96,8 @@ bool cPXRadio::Init()
                 return false;
             cIKWCOM* com = KWGetCOM();
             cISndSound* made = nullptr;
-            if (com && com->GetClassObject(playerClass, kSndSoundIID,
-                                           reinterpret_cast<void**>(&made)) &&
+            if (com &&
+                com->GetClassObject(playerClass, kSndSoundIID, reinterpret_cast<void**>(&made)) &&
                 made)
             {
                 mpPlayer.Attach(made);
@@ -513,7 +511,8 @@ bool cPXRadio::PlayFile(const cIKWString& path)
     cKWRefPtr<cPXString> object(cPXString::Create());
     object->Assign(path);
     if (mpEvents)
-        mpEvents->SendEventWithObject(kPXRadioEventPlayFile, static_cast<cIKWString*>(object.get()));
+        mpEvents->SendEventWithObject(kPXRadioEventPlayFile,
+                                      static_cast<cIKWString*>(object.get()));
     return true;
 }
 

@@ -75,7 +75,8 @@ public:
     void ClearPause() { mbPauseRunning = false; }
 
     // The shuffle of the station's random choices: element i swaps with rand() % (i + 1).
-    template <typename T> static void Shuffle(std::vector<T>& items);
+    template <typename T>
+    static void Shuffle(std::vector<T>& items);
 
 private:
     ~cPXRadioStation() = default;
@@ -111,7 +112,8 @@ private:
     Uint32 mOrderMode = 0;
 };
 
-template <typename T> void cPXRadioStation::Shuffle(std::vector<T>& items)
+template <typename T>
+void cPXRadioStation::Shuffle(std::vector<T>& items)
 {
     for (std::size_t i = 1; i < items.size(); ++i)
         std::swap(items[i], items[std::size_t(std::rand()) % (i + 1)]);

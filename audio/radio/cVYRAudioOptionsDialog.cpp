@@ -112,7 +112,8 @@ std::string FileNameOf(const std::string& path)
 
 bool TrackFileExists(const cVYRMusicTrackList& list, const cVYRMusicTrackList::sTrack& track)
 {
-    return !track.file.empty() && PXFileExists(cPXString(std::string(list.folder.ToChar()) + track.file));
+    return !track.file.empty() &&
+           PXFileExists(cPXString(std::string(list.folder.ToChar()) + track.file));
 }
 
 cKWRefPtr<cIKWWinBtn> AudioButton(cIKWWin* window, Uint32 id)
@@ -251,10 +252,10 @@ void cVYRAudioOptionsDialog::ReadTuning()
 {
     cKWPersistResourceManagerPtr resources;
     cKWRefPtr<cIKWExemplar> exemplar;
-    if (!resources || !resources->GetResource(cKWPersistResourceKey(kKWExemplarType,
-                                                                    kAudioTuningGroup,
-                                                                    kAudioTuningInstance),
-                                              kKWExemplarIID, exemplar.AsPPVoid(), 0, 0))
+    if (!resources ||
+        !resources->GetResource(
+            cKWPersistResourceKey(kKWExemplarType, kAudioTuningGroup, kAudioTuningInstance),
+            kKWExemplarIID, exemplar.AsPPVoid(), 0, 0))
         return;
     const cIKWPropertyHolder* set = exemplar->GetPropertySet();
     sTuning& tuning = Tuning();
@@ -274,8 +275,8 @@ Uint32 cVYRAudioOptionsDialog::VolumeFromSlider(Sint32 position, bool music)
     if (position >= 1000)
         volume = high;
     else if (position > 0)
-        volume = std::clamp<Sint64>(
-            low + Sint64(Float32(high - low) * Float32(position) * 0.001f), low, high);
+        volume = std::clamp<Sint64>(low + Sint64(Float32(high - low) * Float32(position) * 0.001f),
+                                    low, high);
     // The bottom of the slider means silence.
     return volume > low ? Uint32(volume) : 0;
 }
@@ -308,10 +309,9 @@ void cVYRAudioOptionsDialog::ApplyVolumes()
         return;
     cKWRefPtr<cISndEventService> events;
     if (KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, events))
-        events->SendEventData(kSndEventSetMasterVolume,
-                              preferences->GetEffectSoundsOn() ? preferences->GetEffectSoundLevel()
-                                                               : 0,
-                              0, 0, 0);
+        events->SendEventData(
+            kSndEventSetMasterVolume,
+            preferences->GetEffectSoundsOn() ? preferences->GetEffectSoundLevel() : 0, 0, 0, 0);
     PostAudioMessage(kMessageRadioEnable,
                      {preferences->GetMusicOn() != 0 ? 1u : 0u, preferences->GetMusicLevel()});
 }

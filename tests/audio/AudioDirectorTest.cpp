@@ -17,8 +17,8 @@
 
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageTarget.h"
-#include "framework/cKWMessage.h"
 #include "framework/cKWCOM.h"
+#include "framework/cKWMessage.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "tests/audio/SndEventFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -287,8 +287,7 @@ TEST_F(AudioDirectorTest, TheModulesApplyTheMasterLevelAndPlaceTheirVoices)
 TEST_F(AudioDirectorTest, TheStartedEventHandlerHandsTheSimulationSpeedToTheEngine)
 {
     StartWithConfiguration();
-    cIKWUnknown* held =
-        GetAudioModuleDirector()->GetSlot(cVYRAudioCOMDirector::kEventHandlerSlot);
+    cIKWUnknown* held = GetAudioModuleDirector()->GetSlot(cVYRAudioCOMDirector::kEventHandlerSlot);
     ASSERT_NE(held, nullptr);
     cKWRefPtr<cIKWMessageTarget> target;
     ASSERT_TRUE(held->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));

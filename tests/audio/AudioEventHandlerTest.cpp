@@ -3,6 +3,7 @@
 // read back after the service's update, each handle shown as the sound it started. The radio
 // is a stand-in that writes down what it is told.
 
+#include "advisors/avatars/cVYRMyPell.h"
 #include "app/VYRAppMessages.h"
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/game/cVYRAudioEventHandler.h"
@@ -10,12 +11,11 @@
 #include "automata/cIVYRAutomaton.h"
 #include "automata/ground/cVYRVehicle.h"
 #include "automata/pedestrians/VYRCrowdMessages.h"
-#include "advisors/avatars/cVYRMyPell.h"
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/KWTickMessage.h"
-#include "framework/cKWMessage.h"
 #include "framework/cKWFileSystemService.h"
+#include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "framework/cKWTickMessageServer.h"
 #include "gfx/platform/cKWMouseMessage.h"
@@ -176,8 +176,7 @@ protected:
             message->SetObject(2, object);
         return message;
     }
-    void Send(Uint32 type, std::initializer_list<Uint32> words = {},
-              cIKWUnknown* object = nullptr)
+    void Send(Uint32 type, std::initializer_list<Uint32> words = {}, cIKWUnknown* object = nullptr)
     {
         mpMessages->Send(Make(type, words, object).get());
     }
@@ -193,7 +192,8 @@ protected:
         cKWRefPtr<cKWMouseMessage> mouse(new cKWMouseMessage());
         const KWPoint point{x, y};
         mouse->Set(code, &point, 0, 0);
-        mpHandler->DoMessage(static_cast<cIKWMessage*>(static_cast<cIKWMouseMessage*>(mouse.get())));
+        mpHandler->DoMessage(
+            static_cast<cIKWMessage*>(static_cast<cIKWMouseMessage*>(mouse.get())));
     }
     static cKWRefPtr<cTestOccupant> At(Float32 x, Float32 z)
     {
@@ -280,7 +280,8 @@ TEST_F(AudioEventHandlerTest, DispatchesSoundForTheKindsThatAreHeard)
 {
     StartInCity();
     cKWRefPtr<cTestOccupant> unit(new cTestOccupant());
-    const auto handle = Uint32(reinterpret_cast<std::uintptr_t>(static_cast<cIVYROccupant*>(unit.get())));
+    const auto handle =
+        Uint32(reinterpret_cast<std::uintptr_t>(static_cast<cIVYROccupant*>(unit.get())));
     for (Uint32 kind = 0; kind <= 7; ++kind)
     {
         const bool heard = kind == 0 || kind == 1 || kind == 5 || kind == 6;
@@ -314,9 +315,9 @@ TEST_F(AudioEventHandlerTest, AnAutomatonsSoundStartsAtItsPlaceAndTheThrottledOn
     Send(kVYRMessageAutomataPlaySFX, {kSndThrottledAutomatonEffect, 79}, object);
     Send(kVYRMessageAutomataPlaySFX, {0x1234, 80}, object);
     Send(kVYRMessageAutomataPlaySFX, {0x1234, 81}, object);
-    EXPECT_EQ(Posted(), (tLines{"start a9f14c47 flags 1", "at a9f14c47 120,4,-33",
-                                "start 1234 flags 1", "at 1234 120,4,-33", "start 1234 flags 1",
-                                "at 1234 120,4,-33"}));
+    EXPECT_EQ(Posted(),
+              (tLines{"start a9f14c47 flags 1", "at a9f14c47 120,4,-33", "start 1234 flags 1",
+                      "at 1234 120,4,-33", "start 1234 flags 1", "at 1234 120,4,-33"}));
 
     // An object that is no automaton makes no sound.
     cKWRefPtr<cTestOccupant> stone(new cTestOccupant());
@@ -469,10 +470,14 @@ TEST_F(AudioEventHandlerTest, AClickOutsideTheLastModalWindowSoundsTheWarning)
         Sint32 x, y;
         bool warned;
     } clicks[] = {
-        {kKWMouseCodeLeftDown, 100, 50, false},  {kKWMouseCodeLeftDown, 200, 150, false},
-        {kKWMouseCodeLeftDown, 99, 100, true},   {kKWMouseCodeRightDown, 150, 151, true},
-        {9, 201, 100, true},                     {kKWMouseCodeLeftUp, 10, 10, false},
-        {kKWMouseCodeMove, 10, 10, false},       {kKWMouseCodeLeftDown, 150, 49, true},
+        {kKWMouseCodeLeftDown, 100, 50, false},
+        {kKWMouseCodeLeftDown, 200, 150, false},
+        {kKWMouseCodeLeftDown, 99, 100, true},
+        {kKWMouseCodeRightDown, 150, 151, true},
+        {9, 201, 100, true},
+        {kKWMouseCodeLeftUp, 10, 10, false},
+        {kKWMouseCodeMove, 10, 10, false},
+        {kKWMouseCodeLeftDown, 150, 49, true},
     };
     for (const auto& click : clicks)
     {
@@ -498,9 +503,9 @@ TEST_F(AudioEventHandlerTest, TheTorchHissesFlamesAndFollowsTheDragSpeed)
     torch(kSndEventTorchSelected);
     EXPECT_EQ(Posted(), (tLines{"start 6a10ac51", "level 6a10ac51 1024"}));
     torch(kSndEventTorchActive, 1);
-    EXPECT_EQ(Posted(), (tLines{"start 6a10abcf", "level 6a10abcf 1024", "start a10ad41",
-                                "level a10ad41 600", "start 2aa73c50", "level 2aa73c50 1024",
-                                "stop 6a10ac51"}));
+    EXPECT_EQ(Posted(),
+              (tLines{"start 6a10abcf", "level 6a10abcf 1024", "start a10ad41", "level a10ad41 600",
+                      "start 2aa73c50", "level 2aa73c50 1024", "stop 6a10ac51"}));
     torch(kSndEventTorchActive, 1);
     EXPECT_EQ(Posted(), tLines{}) << "already flaming";
     // Not dragging: no level change.
@@ -518,8 +523,8 @@ TEST_F(AudioEventHandlerTest, TheTorchHissesFlamesAndFollowsTheDragSpeed)
     EXPECT_EQ(Posted(), (tLines{"level a10ad41 918", "level 2aa73c50 918"}));
     torch(kSndEventTorchDragEnd, 0, 0, 5000);
     torch(kSndEventTorchActive, 0, 0, 5000);
-    EXPECT_EQ(Posted(), (tLines{"stop a10ad41", "stop 2aa73c50", "start 6a10ac51",
-                                "level 6a10ac51 1024"}));
+    EXPECT_EQ(Posted(),
+              (tLines{"stop a10ad41", "stop 2aa73c50", "start 6a10ac51", "level 6a10ac51 1024"}));
     torch(kSndEventTorchDeselected, 0, 0, 5000);
     EXPECT_EQ(Posted(), (tLines{"stop 6a10ac51", "stop a10ad41", "stop 2aa73c50"}));
 }

@@ -94,9 +94,9 @@ protected:
         std::ofstream(mData / "Res/Music/Radio/Stations/Region/Music/Dawn.wav") << "";
         frameWork.AddSystemService(messages.get());
         messages->Init();
-        for (Uint32 type : {kMessageRadioEnable, kMessageRadioSetStationFilter,
-                            kMessageRadioSetPaused, kMessageRadioPlayFile, kMessageRadioStop,
-                            0x231bbf91u})
+        for (Uint32 type :
+             {kMessageRadioEnable, kMessageRadioSetStationFilter, kMessageRadioSetPaused,
+              kMessageRadioPlayFile, kMessageRadioStop, 0x231bbf91u})
             messages->AddTarget(target.get(), type);
         target->onMessage = [this](cIKWMessage* m)
         {
@@ -179,13 +179,13 @@ protected:
         SetPropertyUint32Array(region, 0x8a5e7b53, {0x14});
         cIKWPropertyHolder* mayor = exemplar(0x2a5e5855);
         SetPropertyUint32Array(mayor, 0x8a5e7b50, {0x20, 0x21, 1});
-        for (const auto& [id, text] : std::vector<std::pair<Uint32, const char*>>{
-                 {0x10, "Dawn"},
-                 {0x11, "Dawn.wav"},
-                 {0x12, "Dusk"},
-                 {0x13, "Dusk.wav"},
-                 {0x20, "Hall"},
-                 {0x21, "Hall.wav"}})
+        for (const auto& [id, text] :
+             std::vector<std::pair<Uint32, const char*>>{{0x10, "Dawn"},
+                                                         {0x11, "Dawn.wav"},
+                                                         {0x12, "Dusk"},
+                                                         {0x13, "Dusk.wav"},
+                                                         {0x20, "Hall"},
+                                                         {0x21, "Hall.wav"}})
             texts->Put({kKWTextResourceType, kVYRMusicTrackTextGroup, id}, TextBytes(text));
     }
     std::vector<sPosted> Posted()
@@ -352,7 +352,8 @@ TEST_F(AudioOptionsDialogTest, AcceptKeepsTheTicksAndTheFiltersNameTheChosenTrac
             EXPECT_EQ(preview[0].type, kMessageRadioSetPaused);
             EXPECT_EQ(preview[0].word1, 1u);
             EXPECT_EQ(preview[1].type, kMessageRadioPlayFile);
-            EXPECT_EQ(playFile, (mData / "Res/Music/Radio/Stations/Region/Music/Dawn.wav").string());
+            EXPECT_EQ(playFile,
+                      (mData / "Res/Music/Radio/Stations/Region/Music/Dawn.wav").string());
             Notify(dialog, kKWWinBtnMsgClicked, kVYRAudioAcceptID, 0);
         });
     EXPECT_EQ(p.GetRegionTrackFlags()[0], 0);

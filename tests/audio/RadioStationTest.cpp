@@ -72,8 +72,8 @@ protected:
     // A station on "One/" with its four category folders, owned by the stand-in.
     cPXRadioStation& MakeStation()
     {
-        mStation = cKWRefPtr<cPXRadioStation>(
-            static_cast<cPXRadioStation*>(static_cast<cIPXRadioStation*>(cPXRadioStation::Create())));
+        mStation = cKWRefPtr<cPXRadioStation>(static_cast<cPXRadioStation*>(
+            static_cast<cIPXRadioStation*>(cPXRadioStation::Create())));
         const cPXString categories[] = {cPXString(Folder("One/Music")), cPXString(Folder("One/DJ")),
                                         cPXString(Folder("Commercials")),
                                         cPXString(Folder("One/Jingle"))};
@@ -150,8 +150,8 @@ TEST_F(RadioStationTest, AScanGroupsFilesByPatternAndReadsEachPlaylistOnce)
     ASSERT_TRUE(station.Scan());
     std::string music = Folder("One/Music");
     std::replace(music.begin(), music.end(), '/', '\\');
-    EXPECT_EQ(station.GetTracks(0), (std::vector<std::string>{"a.mp3", "b.WAV", music + "one.mp3",
-                                                              music + "two.mp3"}));
+    EXPECT_EQ(station.GetTracks(0),
+              (std::vector<std::string>{"a.mp3", "b.WAV", music + "one.mp3", music + "two.mp3"}));
     EXPECT_EQ(station.GetTracks(1), std::vector<std::string>{"talk.xa"});
     EXPECT_EQ(station.GetTracks(2), std::vector<std::string>{"ad.wav"});
     EXPECT_TRUE(station.GetTracks(3).empty());

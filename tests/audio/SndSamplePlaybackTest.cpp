@@ -14,10 +14,10 @@
 #include "audio/game/cVYRAudioEventHandler.h"
 #include "audio/radio/cPXRadio.h"
 #include "audio/radio/cPXRadioStation.h"
-#include "framework/cKWFileSystemService.h"
-#include "framework/KWTickMessage.h"
-#include "gfx/platform/cKWMouseMessage.h"
 #include "framework/KWSystemServices.h"
+#include "framework/KWTickMessage.h"
+#include "framework/cKWFileSystemService.h"
+#include "gfx/platform/cKWMouseMessage.h"
 #include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
 #include "tests/audio/WaveImages.h"
@@ -278,10 +278,9 @@ protected:
         return HearThroughTheHandler(
             [&]
             {
-                KWTickMessage begin{kKWWinMsgModalBegin, 0,
-                                    reinterpret_cast<std::uintptr_t>(
-                                        static_cast<cIKWWin*>(dialog.get())),
-                                    0};
+                KWTickMessage begin{
+                    kKWWinMsgModalBegin, 0,
+                    reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(dialog.get())), 0};
                 audio->DoMessage(&begin);
                 cKWRefPtr<cKWMouseMessage> mouse(new cKWMouseMessage());
                 const KWPoint point{x, y};
@@ -367,7 +366,8 @@ protected:
     void SetUp() override
     {
         SndSamplePlaybackTest::SetUp();
-        const std::filesystem::path station = mFolder / "Res" / "Music" / "Radio" / "Stations" / "Mayor";
+        const std::filesystem::path station =
+            mFolder / "Res" / "Music" / "Radio" / "Stations" / "Mayor";
         std::filesystem::create_directories(station / "music");
         std::ofstream(station / "kmay.id") << "";
         std::ofstream(station / "music" / "Song.WAV", std::ios::binary) << WaveImage(
