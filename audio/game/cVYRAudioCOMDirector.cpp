@@ -8,11 +8,14 @@
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
 #include "audio/engine/grid/cSndGridCOMDirector.h"
 #include "audio/game/cIVYRAudioEventHandler.h"
+#include "audio/game/cVYRAudioEventHandler.h"
 #include "audio/game/cVYRAudioEventHandlerDisasterFire.h"
 #include "audio/game/cVYRAudioListener.h"
 #include "audio/game/cVYRAudioScapeManager.h"
 #include "audio/game/cVYRAudioSemManager.h"
 #include "audio/game/cVYRAudioSoundManager.h"
+#include "audio/radio/cPXRadio.h"
+#include "audio/radio/cPXRadioStation.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWSystemService.h"
@@ -27,7 +30,6 @@ namespace
 {
 constexpr Uint32 kAudioConfigGroup = 0x8a5971c5;
 constexpr Uint32 kAudioConfigInstance = 0xea8a1115;
-constexpr Uint32 kRadioServiceClassID = 0x5cfbdbbf;
 
 // What each slot is created from: class id and interface, in slot order.
 struct sAudioSlot
@@ -36,7 +38,7 @@ struct sAudioSlot
     Uint32 iid;
 };
 constexpr sAudioSlot kAudioSlots[cVYRAudioCOMDirector::kSlotCount] = {
-    {0xbdb6171e, 0xbb523bb2}, // audio event handler
+    {kVYRAudioEventHandlerClassID, kSndEventHandlerIID},
     {kVYRAudioEventHandlerDisasterFireClassID, 0xbb523bb2},
     {0x6a12f51c, 0x6a12f51c}, // ambience manager
     {kVYRAudioSemManagerClassID, kVYRAudioSemManagerIID},
@@ -78,8 +80,9 @@ bool AudioHandlerCall(cIKWUnknown* held, bool start)
 
 cVYRAudioCOMDirector::cVYRAudioCOMDirector()
 {
-    // Waits for audio/: the audio event handler, the radio service and station, each registered
-    // here in its place of the class table.
+    RegisterClass(kVYRAudioEventHandlerClassID, cVYRAudioEventHandler::Create);
+    RegisterClass(kPXRadioClassID, cPXRadio::Create);
+    RegisterClass(kPXRadioStationClassID, cPXRadioStation::Create);
     RegisterClass(kVYRAudioSemManagerClassID, cVYRAudioSemManager::Create);
     RegisterClass(kVYRAudioScapeManagerClassID, cVYRAudioScapeManager::Create);
     RegisterClass(kVYRAudioEventHandlerDisasterFireClassID,
@@ -137,7 +140,7 @@ bool cVYRAudioCOMDirector::PostFrameWorkInit()
     bool result = false;
     cKWRefPtr<cIKWSystemService> radio;
     cKWFrameWork* frameWork = KWFrameWork();
-    if (com && com->GetClassObject(kRadioServiceClassID, kKWSystemServiceIID, radio.AsPPVoid()) &&
+    if (com && com->GetClassObject(kPXRadioClassID, kKWSystemServiceIID, radio.AsPPVoid()) &&
         radio && radio->Init() && frameWork && frameWork->AddSystemService(radio.get()))
         result = true;
 

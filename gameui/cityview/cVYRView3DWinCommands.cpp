@@ -11,6 +11,7 @@
 #include "framework/cKWMessage.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/dialogs/cVYROptionsDialog.h"
+#include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "gameui/pictures/cVYRPhotoAlbumDialog.h"
 #include "gameui/pictures/cVYRWinSnapshotFrame.h"
 #include "gameui/query/cVYRQueryTool.h"
@@ -213,6 +214,7 @@ constexpr Uint32 kView3DSpeeds[] = {0x6a935cb0, 0x6a935cb2, 0x6a935cb5};
 constexpr Uint32 kView3DCenterOnCursor = 0x6a935ce5;
 constexpr Uint32 kView3DToggleGrid = 0x6a935ce8;
 constexpr Uint32 kView3DOpenPlayOptions = 0x6a935e2a;
+constexpr Uint32 kView3DOpenAudioOptions = 0x6a935e34;
 constexpr Uint32 kView3DCancel = 0x6a935cf1;
 constexpr Uint32 kView3DQuitCity = 0x6a935e39;
 constexpr Uint32 kView3DQuitGame = 0x6a935e3c;
@@ -464,6 +466,9 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
             return true;
         case kView3DOpenPlayOptions:
             VYRRunPlayOptionsDialog();
+            return true;
+        case kView3DOpenAudioOptions:
+            VYRRunAudioOptionsDialog();
             return true;
         case kView3DCancel:
             if (GetInputControlCount() > 0)

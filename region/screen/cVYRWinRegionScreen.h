@@ -5,6 +5,8 @@
 // new one there, and runs the region's commands. Its child windows and the region world behind
 // the picture come in as their subsystems do; the tile picture is drawn by the region view.
 
+#include "audio/radio/cIPXRadio.h"
+#include "audio/radio/cIPXRadio.h"
 #include "framework/cIKWMessageTarget.h"
 #include "region/screen/VYRRegionPanning.h"
 #include "region/screen/VYRRegionTileImages.h"
@@ -46,7 +48,6 @@ constexpr Uint32 kVYRMessagePostRegionInit = 0xcbb5bb45;
 constexpr Uint32 kVYRMessagePreRegionShutdown = 0x8bb5bb46;
 constexpr Uint32 kVYRMessagePostRegionShutdown = 0x8bb5bb4b;
 constexpr Uint32 kMessageTypePreferencesChanged = 0x231bbf91;
-constexpr Uint32 kMessageSetRadioStation = 0x2a3ad653;
 
 constexpr Uint32 kCommandID_QuitGame = 0x6a935e3c;
 constexpr Uint32 kCommandID_RegionBitmapLoad = 0x6a9757c2;

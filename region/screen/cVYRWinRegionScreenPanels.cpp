@@ -1,5 +1,6 @@
 #include "region/screen/cVYRWinRegionScreen.h"
 
+#include "audio/radio/cVYRAudioOptionsDialog.h"
 #include "app/cIVYRApp.h"
 #include "app/cVYRPreferences.h"
 #include "framework/KWServiceLookups.h"
@@ -390,9 +391,11 @@ bool cVYRWinRegionScreen::OnNotification(Uint32 kind, Uint32 controlId)
                 album->RunModal();
             break;
         }
+        case kVYRAudioOptionsButtonID:
+            VYRRunAudioOptionsDialog();
+            break;
         // Waits for web/: the link handler (0x098f4f6c) and the two addresses (0x4a779a09,
-        // 0x4a779a1a); waits for gameui/: the shared panel (0x0a5510a9); waits for audio/: the
-        // music player (0xa98f4f88).
+        // 0x4a779a1a); waits for gameui/: the shared panel (0x0a5510a9).
         default:
             break;
     }

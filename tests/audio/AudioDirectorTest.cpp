@@ -16,7 +16,9 @@
 #include "util/cPXString.h"
 
 #include "framework/cIKWCOM.h"
+#include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCOM.h"
+#include "framework/cKWMessage.h"
 #include "resdb/cKWResDBCOMDirector.h"
 #include "tests/audio/SndEventFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -155,9 +157,9 @@ TEST(AudioDirector, IsOneDirectorWithItsIdThatMakesTheSoundManager)
     EXPECT_TRUE(sounds);
     cKWRefPtr<cIKWUnknown> listener;
     EXPECT_TRUE(director->GetClassObject(0xca4a66b9, 0xca4a66b9, listener.AsPPVoid()));
-    cKWRefPtr<cIKWUnknown> nothing;
-    EXPECT_FALSE(director->GetClassObject(0xbdb6171e, 0xbb523bb2, nothing.AsPPVoid()))
-        << "no audio event handler class yet";
+    cKWRefPtr<cIKWUnknown> handler;
+    EXPECT_TRUE(director->GetClassObject(0xbdb6171e, 0xbb523bb2, handler.AsPPVoid()))
+        << "the audio event handler";
     EXPECT_EQ(GetAudioDirectorMember(), nullptr) << "not started";
 }
 
@@ -278,4 +280,22 @@ TEST_F(AudioDirectorTest, TheModulesApplyTheMasterLevelAndPlaceTheirVoices)
     EXPECT_TRUE(effect->Attach(source.get(), target.get()));
     EXPECT_EQ(target->values[0x1c], 0);
     VYRSetCurrentViewTransform(nullptr);
+}
+
+// The audio start makes the event handler and starts it: a simulation speed change reaches the
+// engine's global register that sound programs read the speed from.
+TEST_F(AudioDirectorTest, TheStartedEventHandlerHandsTheSimulationSpeedToTheEngine)
+{
+    StartWithConfiguration();
+    cIKWUnknown* held = GetAudioModuleDirector()->GetSlot(cVYRAudioCOMDirector::kEventHandlerSlot);
+    ASSERT_NE(held, nullptr);
+    cKWRefPtr<cIKWMessageTarget> target;
+    ASSERT_TRUE(held->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()));
+    cKWRefPtr<cKWMessage> speed = KWCreateMessage(0x4a7fb7e9);
+    speed->SetData(1, 3);
+    EXPECT_TRUE(target->DoMessage(speed.get()));
+    EXPECT_EQ(mpEngine->GetGlobalRegister(0x7f), 3u);
+    speed->SetData(1, 0);
+    EXPECT_TRUE(target->DoMessage(speed.get()));
+    EXPECT_EQ(mpEngine->GetGlobalRegister(0x7f), 0u) << "paused";
 }

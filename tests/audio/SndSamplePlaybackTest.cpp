@@ -13,13 +13,22 @@
 #include "audio/engine/grid/cSndGridPlayer.h"
 #include "audio/engine/grid/cSndGridTable.h"
 #include "audio/engine/grid/cSndGridVoice.h"
+#include "audio/game/cVYRAudioCOMDirector.h"
+#include "audio/game/cVYRAudioEventHandler.h"
+#include "audio/radio/cPXRadio.h"
+#include "audio/radio/cPXRadioStation.h"
 #include "framework/KWSystemServices.h"
+#include "framework/KWTickMessage.h"
+#include "framework/cKWFileSystemService.h"
+#include "gfx/platform/cKWMouseMessage.h"
 #include "resdb/cIKWDBSegment.h"
 #include "tests/audio/SndSampleFixture.h"
 #include "tests/audio/SndTrackAssembler.h"
 #include "tests/audio/WaveImages.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
+#include "ui/window/KWWin.h"
+#include "ui/winmgr/cIKWWinMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +57,7 @@ public:
     bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
     {
         return GetSndOutputCOMDirector()->GetClassObject(classId, iid, out) ||
+               GetAudioModuleDirector()->GetClassObject(classId, iid, out) ||
                mStand.GetClassObject(classId, iid, out);
     }
     cKWFrameWork* FrameWork() const override { return nullptr; }
@@ -257,6 +267,46 @@ TEST_F(SndStandardClickTest, APostedInterfaceSoundIsHeard)
     EXPECT_NEAR(tone.peak, 16000, 200);
 }
 
+// The game's warning for a click outside a modal window: the audio event handler posts the
+// interface sound, and the standard handler's sample of it is heard; a click inside is quiet.
+class SndModalClickTest : public SndStandardClickTest
+{
+protected:
+    sTone HearClickAt(Sint32 x, Sint32 y)
+    {
+        std::ofstream(mFolder / "Sounds" / "aa62c9d5.wav", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
+        cKWRefPtr<cVYRAudioEventHandler> audio(new cVYRAudioEventHandler());
+        cKWRefPtr<KWWin> dialog(new KWWin());
+        dialog->SetArea(100, 100, 300, 200);
+        return HearThroughTheHandler(
+            [&]
+            {
+                KWTickMessage begin{
+                    kKWWinMsgModalBegin, 0,
+                    reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(dialog.get())), 0};
+                audio->DoMessage(&begin);
+                cKWRefPtr<cKWMouseMessage> mouse(new cKWMouseMessage());
+                const KWPoint point{x, y};
+                mouse->Set(kKWMouseCodeLeftDown, &point, 0, 0);
+                audio->DoMessage(
+                    static_cast<cIKWMessage*>(static_cast<cIKWMouseMessage*>(mouse.get())));
+            });
+    }
+};
+
+TEST_F(SndModalClickTest, AClickOutsideAModalWindowIsHeard)
+{
+    const sTone tone = HearClickAt(20, 150);
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+TEST_F(SndModalClickTest, AClickInsideAModalWindowIsQuiet)
+{
+    EXPECT_EQ(HearClickAt(150, 150).peak, 0);
+}
+
 // A grid whose one cell names the click: once started, the player's first beat starts the clip
 // through the manager, and the tone comes out of the disk driver while the service's clock
 // steps the player and the sample.
@@ -381,4 +431,94 @@ TEST_F(SndSamplePlaybackTest, ATrackFadesItsChannelsToneIn)
     for (std::size_t i = 0; i + 1 < 6; ++i)
         EXPECT_LE(peaks[i], peaks[i + 1]) << "rising through window " << i;
     EXPECT_NEAR(peaks[6], 16000, 300) << "the full level after the fade";
+// The radio on the output layer's stream player: stations are found below the data folder, and
+// a station's music file is heard.
+class RadioPlaybackTest : public SndSamplePlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        SndSamplePlaybackTest::SetUp();
+        const std::filesystem::path station =
+            mFolder / "Res" / "Music" / "Radio" / "Stations" / "Mayor";
+        std::filesystem::create_directories(station / "music");
+        std::ofstream(station / "kmay.id") << "";
+        std::ofstream(station / "music" / "Song.WAV", std::ios::binary) << WaveImage(
+            {{"fmt ", WaveFormatBody(16, 1, 1, 22050)}, {"data", SineTone(22050, 16000)}});
+        mpFiles = cKWRefPtr<cKWFileSystemService>(
+            new cKWFileSystemService(cPXString((mFolder / "Apps").string() + "/")));
+        ASSERT_TRUE(mFrameWork.AddSystemService(mpFiles.get()));
+        cKWRefPtr<cSndEngineConfig> config(new cSndEngineConfig());
+        config->SetText(cPXString("[Config]\n"
+                                  "DefaultSndDataSourcePlayer2DClassId=0xfded7f31\n"
+                                  "[SndFileDefaultDataSourceClassIds]\n"
+                                  "0=0xbb7051f5,wav\n"));
+        ASSERT_TRUE(config->Apply());
+        InitDevice();
+        ASSERT_TRUE(mpRadio->Init());
+    }
+    void TearDown() override
+    {
+        mpRadio->Shutdown();
+        mFrameWork.RemoveSystemService(mpFiles.get());
+        SndSamplePlaybackTest::TearDown();
+    }
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mpTimer->Fire();
+        }
+    }
+
+    cKWRefPtr<cKWFileSystemService> mpFiles;
+    cKWRefPtr<cPXRadio> mpRadio{new cPXRadio()};
+};
+
+TEST_F(RadioPlaybackTest, AStationsMusicFileIsHeard)
+{
+    ASSERT_EQ(mpRadio->GetStationCount(), 1u);
+    EXPECT_TRUE(mpRadio->HasStation(kPXRadioMayorStation));
+    ASSERT_NE(mpRadio->GetSoundPlayer(), nullptr);
+    EXPECT_TRUE(mpRadio->SetRadioOn(true));
+    EXPECT_FALSE(mpRadio->IsPlaying()) << "a station begins with its pause";
+    mpRadio->StartMusic(true);
+    mpRadio->Update();
+    EXPECT_TRUE(mpRadio->IsPlaying());
+    cPXString track;
+    mpRadio->GetCurrentTrack(track);
+    EXPECT_EQ(std::string(track.ToChar()),
+              (mFolder / "Res/Music/Radio/Stations/Mayor/music/Song.WAV").string())
+        << "folder and file found whatever their letter case";
+    Run(20);
+    mpRadio->SetRadioOn(false);
+    mpDevice->Shutdown();
+    const sTone tone = Hear((mFolder / "out.raw").string());
+    EXPECT_NEAR(tone.cycles, 110u, 2);
+    EXPECT_NEAR(tone.peak, 16000, 200);
+}
+
+TEST_F(RadioPlaybackTest, MutesCountAndTheVolumeChosenMeanwhileReturnsWithTheLastUnmute)
+{
+    EXPECT_TRUE(mpRadio->SetVolume(5000));
+    EXPECT_EQ(mpRadio->GetVolume(), 1024u);
+    mpRadio->Mute(true);
+    mpRadio->Mute(true);
+    EXPECT_EQ(mpRadio->GetVolume(), 0u);
+    EXPECT_EQ(mpRadio->GetSoundPlayer()->GetVolume(), 0u);
+    mpRadio->SetVolume(600);
+    EXPECT_EQ(mpRadio->GetVolume(), 0u) << "a volume chosen while muted is not heard";
+    cPXRadioSettings settings;
+    settings.words[5] = 77;
+    mpRadio->GetSettings(settings);
+    EXPECT_EQ(settings.words[0], 0u) << "the level the player has";
+    EXPECT_EQ(settings.words[5], 77u) << "word 5 is not written";
+    mpRadio->Mute(false);
+    EXPECT_EQ(mpRadio->GetVolume(), 0u);
+    mpRadio->Mute(false);
+    EXPECT_EQ(mpRadio->GetVolume(), 600u);
+    EXPECT_EQ(mpRadio->GetSoundPlayer()->GetVolume(), 600u);
+    mpRadio->Mute(false);
+    EXPECT_EQ(mpRadio->GetVolume(), 600u) << "an unmatched unmute changes nothing";
 }

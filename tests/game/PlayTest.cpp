@@ -1480,8 +1480,9 @@ const bool kAudioPlayPrefetched = PrefetchPlay([] { AudioPlay(); });
 
 } // namespace
 
-// With audio on, the sound output opens as the game starts and stays silent until a button is
-// pressed: the button's click, from the data set's sounds, is then written to the output.
+// With audio on, the sound output opens as the game starts and holds at most the quieter region
+// music until a button is pressed: the button's click, from the data set's sounds, is then
+// written to the output.
 TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
 {
     sAudioPlay& play = AudioPlay();
@@ -1496,7 +1497,9 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
             peak = std::max(peak, std::abs(int(*at)));
         return peak;
     };
-    EXPECT_EQ(loudest(play.before.begin(), play.before.end()), 0) << "silence before the press";
+    // The region station's music may have begun meanwhile, at the music level, well below the
+    // click at its full level.
+    EXPECT_LT(loudest(play.before.begin(), play.before.end()), 4000) << "quiet before the press";
     const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
     // The click is a tone of 12000 at its peak, played at full level.
     EXPECT_GT(loudest(after, play.all.end()), 4000) << "the click after it";
@@ -3037,4 +3040,96 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
     EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}
+
+namespace
+{
+// The Options panel's audio options button, and points of the audio options: the fill beside
+// the track list, inside the track list, and Cancel.
+constexpr std::pair<Uint32, Uint32> kPlayAudioOptionsButton = {72, 408};
+constexpr std::pair<Uint32, Uint32> kPlayAudioFillPoint = {300, 415};
+constexpr std::pair<Uint32, Uint32> kPlayAudioCancel = {568, 435};
+} // namespace
+
+namespace
+{
+
+const sGameRunResult& AudioOptionsRun()
+{
+    static const sGameRunResult result = [] {
+        sGameRun run;
+        run.folderName = "vh-play-audio-options";
+        run.pointer = true;
+        run.lua =
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        const auto at = [](std::pair<Uint32, Uint32> point)
+        { return std::to_string(point.first) + " " + std::to_string(point.second); };
+        const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
+        // The city's ground, then the Options panel and its audio options button.
+        run.body = "wait_ground city\n"
+                       "sleep 2\n"
+                       "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                       "shoot panel\n"
+                       "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                       "wait_for audio " + fill + " !=\n"
+                       "sleep 1; shoot audio\n"
+                       "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
+                       "wait_for closed " + fill + " =\n"
+                       "sleep 1; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kAudioOptionsRunPrefetched = PrefetchPlay([] { AudioOptionsRun(); });
+
+} // namespace
+
+// The Options panel's second button opens the audio options over the screen, with the
+// stations' tracks listed; Cancel closes them again.
+TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
+{
+    const sGameRunResult& result = AudioOptionsRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    const fs::path& folder = result.folder;
+    const std::string& log = result.log;
+    const std::string& errors = result.errors;
+    sScreen audio, closed;
+    ASSERT_TRUE(audio.Read(folder / "audio.ppm")) << log;
+    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    EXPECT_TRUE(NearColour(audio.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                           kPlayRegionDialogFill))
+        << "the audio options' fill";
+    // The track list holds the two stations' tracks: its first rows are not bare.
+    size_t drawn = 0;
+    for (Uint32 y = 156; y < 200; ++y)
+        for (Uint32 x = 30; x < 300; ++x)
+            drawn += audio.At(x, y) != audio.At(30, 396);
+    EXPECT_GT(drawn, 100u) << "no track rows";
+    EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
+                            kPlayRegionDialogFill))
+        << "the audio options stayed open";
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}
+
+// The region screen plays the region station: a few seconds after it shows, the station's
+// music comes out of the output at the music level, far longer than any click.
+TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
+{
+    sAudioPlay& play = AudioPlay();
+    if (!play.skipped.empty())
+        GTEST_SKIP() << play.skipped;
+    ASSERT_FALSE(play.all.empty()) << play.errors;
+    size_t loud = 0;
+    int peak = 0;
+    for (Sint16 sample : play.all)
+        if (std::abs(int(sample)) > 1000 && std::abs(int(sample)) < 6000)
+        {
+            ++loud;
+            peak = std::max(peak, std::abs(int(sample)));
+        }
+    // A second of stereo output is 44100 samples; the click lasts 60 ms.
+    EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
 }
