@@ -3067,15 +3067,15 @@ const sGameRunResult& AudioOptionsRun()
         const std::string fill = at(kPlayAudioFillPoint) + " " + Hex(kPlayRegionDialogFill);
         // The city's ground, then the Options panel and its audio options button.
         run.body = "wait_ground city\n"
-                       "sleep 2\n"
-                       "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
-                       "shoot panel\n"
-                       "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
-                       "wait_for audio " + fill + " !=\n"
-                       "sleep 1; shoot audio\n"
-                       "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
-                       "wait_for closed " + fill + " =\n"
-                       "sleep 1; shoot closed\n";
+                   "sleep 2\n"
+                   "xdotool mousemove " + at(kPlayOptionsPanelButton) + "; sleep 0.3; xdotool click 1; sleep 1\n"
+                   "shoot panel\n"
+                   "xdotool mousemove " + at(kPlayAudioOptionsButton) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for audio " + fill + " !=\n"
+                   "sleep 1; shoot audio\n"
+                   "xdotool mousemove " + at(kPlayAudioCancel) + "; sleep 0.3; xdotool click 1\n"
+                   "wait_for closed " + fill + " =\n"
+                   "sleep 1; shoot closed\n";
         return RunGame(run);
     }();
     return result;
