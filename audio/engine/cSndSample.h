@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/cISnd3DSound.h"
+#include "audio/cISndDataSource.h"
 #include "audio/cISndRefreshable.h"
 #include "audio/cISndRegisters.h"
 #include "audio/cISndSound.h"

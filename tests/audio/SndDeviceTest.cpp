@@ -1,5 +1,6 @@
 #include "audio/engine/cSndEventCOMDirector.h"
 #include "audio/engine/directsound/cSndOutputCOMDirector.h"
+#include "framework/KWSystemServices.h"
 #include "framework/cKWCOM.h"
 #include "tests/audio/SndOutputFixture.h"
 #include "tests/audio/WaveImages.h"

@@ -431,6 +431,8 @@ TEST_F(SndSamplePlaybackTest, ATrackFadesItsChannelsToneIn)
     for (std::size_t i = 0; i + 1 < 6; ++i)
         EXPECT_LE(peaks[i], peaks[i + 1]) << "rising through window " << i;
     EXPECT_NEAR(peaks[6], 16000, 300) << "the full level after the fade";
+}
+
 // The radio on the output layer's stream player: stations are found below the data folder, and
 // a station's music file is heard.
 class RadioPlaybackTest : public SndSamplePlaybackTest
