@@ -338,12 +338,12 @@ TEST_F(AmbienceFilterTest, StageFiltersCompareTheConfigurationsStageNumber)
     for (const auto& c : cases)
     {
         const cKWPersistResourceKey key{kKWExemplarType, 0x1000, 0x500u + c.stage};
-        resources.segment->Put(
-            key, TextBytes(LayerExemplar("0x88edc789:{\"Version\"}=Uint8:0:{2}\r\n"
-                                         "0x88edc790:{\"Size\"}=Uint8:2:{1,1}\r\n"
-                                         "0x89136440:{\"Stage\"}=Uint8:0:{" +
-                                             std::to_string(c.stage) + "}\r\n",
-                                         3)));
+        resources.segment->Put(key,
+                               TextBytes(LayerExemplar("0x88edc789:{\"Version\"}=Uint8:0:{2}\r\n"
+                                                       "0x88edc790:{\"Size\"}=Uint8:2:{1,1}\r\n"
+                                                       "0x89136440:{\"Stage\"}=Uint8:0:{" +
+                                                           std::to_string(c.stage) + "}\r\n",
+                                                       3)));
         cKWRefPtr<cVYRLotConfiguration> configuration(new cVYRLotConfiguration());
         ASSERT_TRUE(configuration->Load(key, 3)) << c.x;
         cIVYRLot* lot = Lot(c.x, 8, 3, 1, 0);

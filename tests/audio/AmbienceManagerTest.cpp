@@ -15,9 +15,9 @@
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
-#include "tests/automata/AutomatonDefaults.h"
 #include "tests/audio/AmbienceFixture.h"
 #include "tests/audio/SndEventFixture.h"
+#include "tests/automata/AutomatonDefaults.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -65,6 +65,14 @@ public:
 class cAmbienceAutomaton : public cStandIn<cVYRAutomatonDefaults>
 {
 public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAutomatonIID)
+            return false;
+        *out = static_cast<cIVYRAutomaton*>(this);
+        AddRef();
+        return true;
+    }
     cIVYROccupant* GetOccupant() override { return occupant; }
     void GetPosition(Float32 (&point)[3]) const override { std::copy_n(position, 3, point); }
     void AddListener(cIKWMessageTarget* target) override
@@ -497,6 +505,28 @@ TEST_F(AmbienceManagerTest, AutomataEventsMoveStopAndRestartTheLoopOfTheirOccupa
     for (Uint32 kind : {9u, 12u, 13u})
         quiet.SendEvent(kind, 20);
     EXPECT_EQ(Sounds(), std::vector<std::string>{});
+}
+
+TEST_F(AmbienceManagerTest, AnAutomatonApproachingAnIntersectionSoundsWhereItIs)
+{
+    ASSERT_TRUE(mpManager->Init());
+    cAmbienceAutomaton automaton;
+    cKWRefPtr<cVehicleOccupant> bus(new cVehicleOccupant(32.0f, 32.0f, 48.0f, 48.0f));
+    bus->SetPosition(40.0f, 0.0f, 40.0f);
+    bus->automaton = &automaton;
+    automaton.occupant = bus.get();
+    automaton.position[0] = 12.9f;
+    automaton.position[2] = -3.5f;
+    // Neither an occupant without the sound nor an object that is no automaton is heard.
+    Tell(kVYRMessageAutomatonApprochingIntersection, static_cast<cIVYRAutomaton*>(&automaton));
+    SetPropertyUint32(bus->GetPropertyHolder(), 0xaa87817a, 0x5b000004);
+    cKWRefPtr<cTestOccupant> house = Building(64.0f, 64.0f);
+    SetPropertyUint32(house->GetPropertyHolder(), 0xaa87817a, 0x5b000004);
+    Tell(kVYRMessageAutomatonApprochingIntersection, static_cast<cIVYROccupant*>(house.get()));
+    EXPECT_EQ(Sounds(), std::vector<std::string>{});
+    Tell(kVYRMessageAutomatonApprochingIntersection, static_cast<cIVYRAutomaton*>(&automaton));
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"start 5b000004 at level 0", "at 12,0,-3"}));
+    EXPECT_TRUE(automaton.listeners.empty()) << "the approach sound does not make it listen";
 }
 
 TEST_F(AmbienceManagerTest, ListenerMovesBeforeACityAreIgnored)

@@ -19,7 +19,10 @@ public:
     void SetPosition(const Float32 (&)[3]) override {}
     void SetVisible(bool) override {}
     void SetDestination(const Float32 (&)[3]) override {}
-    void GetDestination(Float32 (&point)[3]) const override { point[0] = point[1] = point[2] = 0.0f; }
+    void GetDestination(Float32 (&point)[3]) const override
+    {
+        point[0] = point[1] = point[2] = 0.0f;
+    }
     void Dismiss(bool) override {}
     void SetDirection(const Float32 (&)[3]) override {}
     bool GetDirection(Float32 (&)[3]) const override { return false; }
@@ -49,14 +52,30 @@ public:
     cIVYRAutomaton* GetLinkedAutomaton() const override { return nullptr; }
     void SetLinkedAutomaton(cIVYRAutomaton*) override {}
     cIVYRAutomaton* GetAutomaton() override { return nullptr; }
-    bool ReplaceState(Uint32, cIVYRAutomataController*, Float32, bool, Uint32, Uint32, const cVYRAutomataStateTemplate*) override { return false; }
-    bool PushState(Uint32, cIVYRAutomataController*, Float32, bool, Uint32, Uint32, const cVYRAutomataStateTemplate*) override { return false; }
+    bool ReplaceState(Uint32, cIVYRAutomataController*, Float32, bool, Uint32, Uint32,
+                      const cVYRAutomataStateTemplate*) override
+    {
+        return false;
+    }
+    bool PushState(Uint32, cIVYRAutomataController*, Float32, bool, Uint32, Uint32,
+                   const cVYRAutomataStateTemplate*) override
+    {
+        return false;
+    }
     bool PopState() override { return false; }
-    void ResetToTemplateState(const cVYRAutomataStateTemplate*, cIVYRAutomataController*) override {}
-    bool PushStateFromTemplate(const cVYRAutomataStateTemplate*, cIVYRAutomataController*) override { return false; }
+    void ResetToTemplateState(const cVYRAutomataStateTemplate*, cIVYRAutomataController*) override
+    {
+    }
+    bool PushStateFromTemplate(const cVYRAutomataStateTemplate*, cIVYRAutomataController*) override
+    {
+        return false;
+    }
     cVYRAutomatonStateRecord* GetCurrentState() const override { return nullptr; }
     cVYRAutomatonStateRecord* FindState(Uint32) const override { return nullptr; }
-    cVYRAutomatonStateRecord* GetStateBelow(const cVYRAutomatonStateRecord*) const override { return nullptr; }
+    cVYRAutomatonStateRecord* GetStateBelow(const cVYRAutomatonStateRecord*) const override
+    {
+        return nullptr;
+    }
     Uint32 GetCurrentStateId() const override { return 0; }
     bool SetControl(Uint32, bool) override { return false; }
     bool PlaySound(Uint32) override { return false; }
