@@ -9,6 +9,7 @@
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/engine/cSndEventService.h"
 #include "audio/game/cVYRAudioScapeManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
@@ -118,6 +119,15 @@ public:
         return true;
     }
     cAmbienceAutomaton* automaton = nullptr;
+};
+
+// A plain automaton of the automata library: its state changes report themselves to its
+// listeners as a vehicle's do.
+class cAmbienceLibraryAutomaton final : public cVYRAutomatonBase
+{
+public:
+    cAmbienceLibraryAutomaton() : cVYRAutomatonBase(0, {}) {}
+    ~cAmbienceLibraryAutomaton() override { Shutdown(); }
 };
 
 class AmbienceManagerTest : public cZoneTest
@@ -504,6 +514,29 @@ TEST_F(AmbienceManagerTest, AutomataEventsMoveStopAndRestartTheLoopOfTheirOccupa
     quiet.AddListener(mpManager.get());
     for (Uint32 kind : {9u, 12u, 13u})
         quiet.SendEvent(kind, 20);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{});
+}
+
+TEST_F(AmbienceManagerTest, ALibraryAutomatonsStateChangesSwitchItsLoop)
+{
+    Start();
+    cKWRefPtr<cAmbienceLibraryAutomaton> van(new cAmbienceLibraryAutomaton());
+    van->SetPosition(24.0f, 0.0f, 56.0f);
+    van->SetFlags(5);
+    SetPropertyUint32(van->GetPropertyHolder(), 0x6a36afac, kLoopingSound);
+    Tell(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(van.get()));
+    const std::vector<std::string> start{"start 5b000003 at level 0", "at 24,0,56"};
+    const std::vector<std::string> stop{"stop 5b000003"};
+    EXPECT_EQ(Sounds(), start);
+    // A state 30 begins and ends: the loop pauses for it.
+    ASSERT_TRUE(van->PushState(30, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_EQ(Sounds(), stop);
+    ASSERT_TRUE(van->PopState());
+    EXPECT_EQ(Sounds(), start);
+    // Once its loop is stopped by removal, the manager no longer hears it.
+    Tell(kVYRMessageRemoveOccupant, static_cast<cIVYROccupant*>(van.get()));
+    EXPECT_EQ(Sounds(), stop);
+    ASSERT_TRUE(van->PushState(30, nullptr, 0.0f, false, 0, 0, nullptr));
     EXPECT_EQ(Sounds(), std::vector<std::string>{});
 }
 
