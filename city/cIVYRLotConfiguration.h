@@ -40,6 +40,8 @@ public:
     virtual Uint16 GetMinBuildingValue() const = 0;
     virtual Uint16 GetMaxBuildingValue() const = 0;
     virtual bool GetOptionFlagA() const = 0;
+    // The byte behind the flag, kept as it was read.
+    virtual Uint8 GetStage() const = 0;
     // The kind's bit of its set; false outside the set.
     virtual bool HasZoneKind(Uint32 index) const = 0;
     virtual bool HasWealthKind(Uint32 index) const = 0;

@@ -100,7 +100,7 @@ void cVYRLotConfiguration::Reset()
     mOptionByte = 1;
     mMinBuildingValue = 0xffff;
     mMaxBuildingValue = 0;
-    mbOptionFlagA = false;
+    mStage = 0;
     mZoneKinds.assign(kZoneKindCount, false);
     mWealthKinds.assign(kWealthKindCount, false);
     mPurposeKinds.assign(kPurposeKindCount, false);
@@ -222,7 +222,9 @@ void cVYRLotConfiguration::_ReadFields(const cIKWPropertyHolder* set)
     GetPropertyFloat32(set, kLotConfigMaxSlopeProperty, mMaxSlope);
     GetPropertyFloat32(set, kLotConfigMinSlopeProperty, mMinSlope);
     GetPropertyUint8(set, kLotConfigOptionByteProperty, mOptionByte);
-    mbOptionFlagA = _LotConfigReadFlag(set, kLotConfigOptionFlagAProperty);
+    // The flag's byte is also the parcel's stage, which the ambience compares as a number.
+    mStage = 0;
+    GetPropertyUint8(set, kLotConfigOptionFlagAProperty, mStage);
     _LotConfigReadKinds(set, kLotConfigZoneKindsProperty, mZoneKinds);
     _LotConfigReadKinds(set, kLotConfigWealthKindsProperty, mWealthKinds);
     _LotConfigReadKinds(set, kLotConfigPurposeKindsProperty, mPurposeKinds);
@@ -320,8 +322,8 @@ bool cVYRLotConfiguration::WriteProperties(cIKWPropertyHolder* set)
     SetPropertyFloat32(set, kLotConfigMaxSlopeProperty, mMaxSlope);
     SetPropertyFloat32(set, kLotConfigMinSlopeProperty, mMinSlope);
     SetPropertyUint8(set, kLotConfigOptionByteProperty, mOptionByte);
-    if (mbOptionFlagA)
-        SetPropertyUint8(set, kLotConfigOptionFlagAProperty, 1);
+    if (mStage != 0)
+        SetPropertyUint8(set, kLotConfigOptionFlagAProperty, mStage);
     SetPropertyUint8Array(set, kLotConfigZoneKindsProperty, _LotConfigKindIndices(mZoneKinds));
     SetPropertyUint8Array(set, kLotConfigWealthKindsProperty, _LotConfigKindIndices(mWealthKinds));
     SetPropertyUint8Array(set, kLotConfigPurposeKindsProperty,

@@ -38,7 +38,8 @@ public:
     Uint8 GetOptionByte() const override { return mOptionByte; }
     Uint16 GetMinBuildingValue() const override { return mMinBuildingValue; }
     Uint16 GetMaxBuildingValue() const override { return mMaxBuildingValue; }
-    bool GetOptionFlagA() const override { return mbOptionFlagA; }
+    bool GetOptionFlagA() const override { return mStage != 0; }
+    Uint8 GetStage() const override { return mStage; }
     bool HasZoneKind(Uint32 index) const override { return _Has(mZoneKinds, index); }
     bool HasWealthKind(Uint32 index) const override { return _Has(mWealthKinds, index); }
     bool HasPurposeKind(Uint32 index) const override { return _Has(mPurposeKinds, index); }
@@ -74,7 +75,8 @@ public:
     void SetMinSlope(Float32 degrees) override { mMinSlope = degrees; }
     void SetAngleLimit(Float32 limit) override { mAngleLimit = limit; }
     void SetOptionByte(Uint8 value) override { mOptionByte = value; }
-    void SetOptionFlagA(bool on) override { mbOptionFlagA = on; }
+    // Setting keeps a stage already above 0.
+    void SetOptionFlagA(bool on) override { mStage = on ? (mStage != 0 ? mStage : 1) : 0; }
     void SetZoneKind(Uint32 index, bool on) override { _Set(mZoneKinds, index, on); }
     void SetWealthKind(Uint32 index, bool on) override { _Set(mWealthKinds, index, on); }
     void SetPurposeKind(Uint32 index, bool on) override { _Set(mPurposeKinds, index, on); }
@@ -117,7 +119,7 @@ private:
     Uint8 mOptionByte = 1;
     Uint16 mMinBuildingValue = 0xffff;
     Uint16 mMaxBuildingValue = 0;
-    bool mbOptionFlagA = false;
+    Uint8 mStage = 0;
     std::vector<bool> mZoneKinds;
     std::vector<bool> mWealthKinds;
     std::vector<bool> mPurposeKinds;

@@ -59,6 +59,7 @@ constexpr Uint32 kIntervalSoundProperty = 0x2a53be13;
 constexpr Uint32 kParcelNormalSoundProperty = 0xca19d7ca;
 constexpr Uint32 kParcelDistressedSoundProperty = 0x0a4c13cb;
 constexpr Uint32 kParcelPowerSoundProperty = 0x4a4c132e;
+constexpr Uint32 kIntersectionSoundProperty = 0xaa87817a;
 
 constexpr Uint32 kManagerExemplarChanged = 0xc53d10aa;
 constexpr Uint32 kManagerFollowsPause = 1;
@@ -66,10 +67,18 @@ constexpr Uint32 kScheduleOneShot = 0;
 constexpr Uint32 kScheduleIntervals = 1;
 
 constexpr Uint32 kManagerMessages[] = {
-    kVYRMessagePostCityInit,   kVYRMessagePreCityShutdown,   kMessageListenerPosChanged,
-    kVYRMessageInsertOccupant, kVYRMessageMoveOccupant,      kVYRMessageRemoveOccupant,
-    kMessageConditionChanged,  kMessageStateChanged,         kVYRMessageAutomataEvent,
-    kManagerExemplarChanged,   kMessageTypeAppGainLoseFocus,
+    kVYRMessagePostCityInit,
+    kVYRMessagePreCityShutdown,
+    kMessageListenerPosChanged,
+    kVYRMessageInsertOccupant,
+    kVYRMessageMoveOccupant,
+    kVYRMessageRemoveOccupant,
+    kMessageConditionChanged,
+    kMessageStateChanged,
+    kVYRMessageAutomataEvent,
+    kManagerExemplarChanged,
+    kVYRMessageAutomatonApprochingIntersection,
+    kMessageTypeAppGainLoseFocus,
 };
 
 constexpr Uint32 kScanTypes[] = {0x897f7ec2, 0x278128a0, 0x480e6151, 0x74758926,
@@ -735,6 +744,22 @@ void cVYRAudioAmbienceManager::_AutomataEvent(cIKWMessage* message)
     _PostPosition(handle, position);
 }
 
+void cVYRAudioAmbienceManager::_Intersection(cIKWMessage* message)
+{
+    cKWRefPtr<cIVYRAutomaton> automaton;
+    if (!mpEvents || !message->GetObject(2, kVYRAutomatonIID, automaton.AsPPVoid()) || !automaton)
+        return;
+    Uint32 sound = 0;
+    if (!ManagerUint32(automaton->GetOccupant(), kIntersectionSoundProperty, sound))
+        return;
+    // Unlike the occupant sounds, the handle is the automaton's identity without the sound id.
+    const Uint32 handle = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(automaton.get()));
+    Float32 position[3];
+    automaton->GetPosition(position);
+    _Post(kSndEventStartSound, sound, handle, kManagerFollowsPause, 0);
+    _PostPosition(handle, position);
+}
+
 void cVYRAudioAmbienceManager::_Focus(bool gained)
 {
     mScanState = gained ? 1 : 4;
@@ -790,6 +815,9 @@ bool cVYRAudioAmbienceManager::DoMessage(cIKWMessage* message)
             return true;
         case kVYRMessageAutomataEvent:
             _AutomataEvent(message);
+            return true;
+        case kVYRMessageAutomatonApprochingIntersection:
+            _Intersection(message);
             return true;
         case kMessageTypeAppGainLoseFocus:
             _Focus(message->GetData(1) != 0);

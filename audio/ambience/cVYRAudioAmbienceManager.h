@@ -22,6 +22,8 @@ class cVYRAudioAmbienceLayer;
 
 constexpr Uint32 kVYRAudioAmbienceManagerClassID = 0x6a12f51c;
 constexpr Uint32 kVYRAudioAmbienceManagerServiceID = 0xaa12f911;
+// Object 2 the automaton; the manager starts the sound its occupant names for the approach.
+constexpr Uint32 kVYRMessageAutomatonApprochingIntersection = 0x8a878385;
 
 // The number of occupants the manager's industry filter counted; 0 without a manager.
 Uint32 VYRGetAmbienceIndustryCount();
@@ -106,6 +108,7 @@ private:
     bool _StopOccupantSound(cIVYROccupant* occupant, Uint32 soundId);
     void _ParcelCondition(cIVYRLot* lot, Sint32 oldCondition, Sint32 newCondition);
     void _AutomataEvent(cIKWMessage* message);
+    void _Intersection(cIKWMessage* message);
     void _Focus(bool gained);
     bool _Post(Uint32 eventId, Uint32 d1, Uint32 d2 = 0, Uint32 d3 = 0, Uint32 d4 = 0);
     bool _PostPosition(Uint32 handle, const Float32 (&position)[3]);

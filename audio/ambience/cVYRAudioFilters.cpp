@@ -418,8 +418,7 @@ bool AfCellLotStage(Sint32 x, Sint32 z)
     const cIVYRLotConfiguration* configuration = lot ? lot->GetLotConfiguration() : nullptr;
     if (!configuration)
         return false;
-    // The configuration keeps its stage byte as whether it is set.
-    const Sint32 stage = configuration->GetOptionFlagA() ? 1 : 0;
+    const Sint32 stage = configuration->GetStage();
     return VYRAudioLotStageMatches(kWhich, stage, AfIsIndustrialZone(lot->GetZoneType()));
 }
 

@@ -5,15 +5,20 @@
 #include "audio/ambience/cVYRAudioFilters.h"
 #include "audio/game/cVYRAudioCOMDirector.h"
 #include "city/cIVYRFloraOccupant.h"
+#include "city/cVYRLotConfiguration.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "tests/audio/AmbienceFixture.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
+#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -312,6 +317,46 @@ TEST_F(AmbienceFilterTest, ZoneFiltersReadTheZoneManager)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Cell(c.filter)->Evaluate(c.x, 2), c.passes) << c.filter << " at " << c.x;
+}
+
+// Parcels whose configurations carry their stage byte in an exemplar: the filters compare the
+// number, so an industrial stage 2 is both Low and High.
+TEST_F(AmbienceFilterTest, StageFiltersCompareTheConfigurationsStageNumber)
+{
+    cExemplarServices resources(frameWork);
+    ASSERT_TRUE(Zone({20, 8, 29, 8}, 8));
+    const struct
+    {
+        Sint32 x;
+        Uint8 stage;
+        bool low, mid, high;
+    } cases[] = {
+        {10, 0, true, false, false}, {11, 5, false, true, false}, {12, 9, false, false, true},
+        {20, 1, true, true, false},  {21, 2, true, false, true},  {22, 4, false, true, true},
+    };
+    std::vector<cKWRefPtr<cVYRLotConfiguration>> configurations;
+    for (const auto& c : cases)
+    {
+        const cKWPersistResourceKey key{kKWExemplarType, 0x1000, 0x500u + c.stage};
+        resources.segment->Put(key,
+                               TextBytes(LayerExemplar("0x88edc789:{\"Version\"}=Uint8:0:{2}\r\n"
+                                                       "0x88edc790:{\"Size\"}=Uint8:2:{1,1}\r\n"
+                                                       "0x89136440:{\"Stage\"}=Uint8:0:{" +
+                                                           std::to_string(c.stage) + "}\r\n",
+                                                       3)));
+        cKWRefPtr<cVYRLotConfiguration> configuration(new cVYRLotConfiguration());
+        ASSERT_TRUE(configuration->Load(key, 3)) << c.x;
+        cIVYRLot* lot = Lot(c.x, 8, 3, 1, 0);
+        lot->SetLotConfiguration(configuration);
+        lot->RefreshZoneType();
+        configurations.push_back(configuration);
+    }
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Cell("cVYRAudioFilterCellLotStageLow")->Evaluate(c.x, 8), c.low) << c.x;
+        EXPECT_EQ(Cell("cVYRAudioFilterCellLotStageMid")->Evaluate(c.x, 8), c.mid) << c.x;
+        EXPECT_EQ(Cell("cVYRAudioFilterCellLotStageHigh")->Evaluate(c.x, 8), c.high) << c.x;
+    }
 }
 
 TEST(AmbienceLotStage, IndustrialParcelsMaySatisfyTwoBands)

@@ -9,6 +9,8 @@
 #include "audio/engine/cSndDataSourceManager.h"
 #include "audio/engine/cSndEventService.h"
 #include "audio/game/cVYRAudioScapeManager.h"
+#include "automata/base/cVYRAutomatonBase.h"
+#include "automata/base/cVYRAutomatonStateRecord.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -16,6 +18,7 @@
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/audio/AmbienceFixture.h"
 #include "tests/audio/SndEventFixture.h"
+#include "tests/automata/AutomatonDefaults.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ZoneFixture.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -23,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -54,6 +59,75 @@ public:
     Uint32 GetDemandId(Uint32, Uint32) const override { return 0; }
     void ReleaseConstructionResources(Uint16) override {}
     sVYRBuildingRecord record;
+};
+
+// An automaton beside its own occupant: its listeners hear the events the test sends, as a
+// running automaton's do, and its state stack is a list of ids.
+class cAmbienceAutomaton : public cStandIn<cVYRAutomatonDefaults>
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAutomatonIID)
+            return false;
+        *out = static_cast<cIVYRAutomaton*>(this);
+        AddRef();
+        return true;
+    }
+    cIVYROccupant* GetOccupant() override { return occupant; }
+    void GetPosition(Float32 (&point)[3]) const override { std::copy_n(position, 3, point); }
+    void AddListener(cIKWMessageTarget* target) override
+    {
+        if (std::find(listeners.begin(), listeners.end(), target) == listeners.end())
+            listeners.push_back(target);
+    }
+    void RemoveListener(cIKWMessageTarget* target) override { std::erase(listeners, target); }
+    cVYRAutomatonStateRecord* FindState(Uint32 id) const override
+    {
+        for (const auto& state : states)
+            if (state->mStateId == id)
+                return state.get();
+        return nullptr;
+    }
+    void SendEvent(Uint32 kind, Uint32 data) override
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessageAutomataEvent);
+        message->SetDataPointer(1, static_cast<cIVYRAutomaton*>(this));
+        message->SetData2(kind);
+        message->SetData3(data);
+        for (cIKWMessageTarget* target : std::vector<cIKWMessageTarget*>(listeners))
+            target->DoMessage(message);
+    }
+
+    cIVYROccupant* occupant = nullptr;
+    Float32 position[3] = {};
+    std::vector<std::unique_ptr<cVYRAutomatonStateRecord>> states;
+    std::vector<cIKWMessageTarget*> listeners;
+};
+
+// The occupant side of a vehicle: it answers the automaton interface with its automaton.
+class cVehicleOccupant : public cTestOccupant
+{
+public:
+    using cTestOccupant::cTestOccupant;
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kVYRAutomatonIID || !automaton)
+            return cTestOccupant::QueryInterface(iid, out);
+        *out = static_cast<cIVYRAutomaton*>(automaton);
+        automaton->AddRef();
+        return true;
+    }
+    cAmbienceAutomaton* automaton = nullptr;
+};
+
+// A plain automaton of the automata library: its state changes report themselves to its
+// listeners as a vehicle's do.
+class cAmbienceLibraryAutomaton final : public cVYRAutomatonBase
+{
+public:
+    cAmbienceLibraryAutomaton() : cVYRAutomatonBase(0, {}) {}
+    ~cAmbienceLibraryAutomaton() override { Shutdown(); }
 };
 
 class AmbienceManagerTest : public cZoneTest
@@ -378,6 +452,114 @@ TEST_F(AmbienceManagerTest, TheIndustryCountFollowsIndustrialBuildingsAndStartsA
     occupants->RemoveOccupant(static_cast<cIVYROccupant*>(home.get()), false, 0);
     testCity->subsystems[kVYRSubsystemBuildingDevelopmentSimulator] = nullptr;
     CacheCitySubsystems();
+}
+
+TEST_F(AmbienceManagerTest, AutomataEventsMoveStopAndRestartTheLoopOfTheirOccupant)
+{
+    Start();
+    cAmbienceAutomaton automaton;
+    cKWRefPtr<cVehicleOccupant> car(new cVehicleOccupant(32.0f, 32.0f, 48.0f, 48.0f));
+    car->SetPosition(40.0f, 0.0f, 40.0f);
+    car->SetFlags(5);
+    car->automaton = &automaton;
+    automaton.occupant = car.get();
+    // The automaton reports a place of its own, so that the answers show whose position is used.
+    automaton.position[0] = 50.5f;
+    automaton.position[1] = 2.0f;
+    automaton.position[2] = -60.7f;
+    SetPropertyUint32(car->GetPropertyHolder(), 0x6a36afac, kLoopingSound);
+    Tell(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(car.get()));
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"start 5b000003 at level 0", "at 40,0,40"}));
+    ASSERT_EQ(automaton.listeners.size(), 1u) << "starting its loop makes the manager listen";
+
+    const std::vector<std::string> stop{"stop 5b000003"};
+    const std::vector<std::string> start{"start 5b000003 at level 0", "at 40,0,40"};
+    const struct
+    {
+        Uint32 kind, detail;
+        bool controlled; // state 16 still on the stack
+        std::vector<std::string> heard;
+    } cases[] = {
+        {9, 0, false, {"at 50,2,-60"}},
+        {12, 20, false, stop},
+        {13, 20, false, start},
+        {12, 30, false, stop},
+        {13, 30, false, start},
+        {12, 16, false, stop},
+        {13, 16, true, stop},
+        {13, 16, false, start},
+        {12, 15, false, {}},
+        {13, 0, false, {}},
+        {14, 16, false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        automaton.states.clear();
+        if (c.controlled)
+            automaton.states.push_back(std::make_unique<cVYRAutomatonStateRecord>(16));
+        automaton.SendEvent(c.kind, c.detail);
+        EXPECT_EQ(Sounds(), c.heard) << "kind " << c.kind << " detail " << c.detail;
+    }
+
+    // Removal stops the loop and the manager stops listening.
+    Tell(kVYRMessageRemoveOccupant, static_cast<cIVYROccupant*>(car.get()));
+    EXPECT_EQ(Sounds(), stop);
+    EXPECT_TRUE(automaton.listeners.empty());
+
+    // An automaton whose occupant has no loop is not heard, whoever listens.
+    cAmbienceAutomaton quiet;
+    cKWRefPtr<cVehicleOccupant> cart(new cVehicleOccupant(64.0f, 64.0f, 80.0f, 80.0f));
+    cart->automaton = &quiet;
+    quiet.occupant = cart.get();
+    quiet.AddListener(mpManager.get());
+    for (Uint32 kind : {9u, 12u, 13u})
+        quiet.SendEvent(kind, 20);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{});
+}
+
+TEST_F(AmbienceManagerTest, ALibraryAutomatonsStateChangesSwitchItsLoop)
+{
+    Start();
+    cKWRefPtr<cAmbienceLibraryAutomaton> van(new cAmbienceLibraryAutomaton());
+    van->SetPosition(24.0f, 0.0f, 56.0f);
+    van->SetFlags(5);
+    SetPropertyUint32(van->GetPropertyHolder(), 0x6a36afac, kLoopingSound);
+    Tell(kVYRMessageInsertOccupant, static_cast<cIVYROccupant*>(van.get()));
+    const std::vector<std::string> start{"start 5b000003 at level 0", "at 24,0,56"};
+    const std::vector<std::string> stop{"stop 5b000003"};
+    EXPECT_EQ(Sounds(), start);
+    // A state 30 begins and ends: the loop pauses for it.
+    ASSERT_TRUE(van->PushState(30, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_EQ(Sounds(), stop);
+    ASSERT_TRUE(van->PopState());
+    EXPECT_EQ(Sounds(), start);
+    // Once its loop is stopped by removal, the manager no longer hears it.
+    Tell(kVYRMessageRemoveOccupant, static_cast<cIVYROccupant*>(van.get()));
+    EXPECT_EQ(Sounds(), stop);
+    ASSERT_TRUE(van->PushState(30, nullptr, 0.0f, false, 0, 0, nullptr));
+    EXPECT_EQ(Sounds(), std::vector<std::string>{});
+}
+
+TEST_F(AmbienceManagerTest, AnAutomatonApproachingAnIntersectionSoundsWhereItIs)
+{
+    ASSERT_TRUE(mpManager->Init());
+    cAmbienceAutomaton automaton;
+    cKWRefPtr<cVehicleOccupant> bus(new cVehicleOccupant(32.0f, 32.0f, 48.0f, 48.0f));
+    bus->SetPosition(40.0f, 0.0f, 40.0f);
+    bus->automaton = &automaton;
+    automaton.occupant = bus.get();
+    automaton.position[0] = 12.9f;
+    automaton.position[2] = -3.5f;
+    // Neither an occupant without the sound nor an object that is no automaton is heard.
+    Tell(kVYRMessageAutomatonApprochingIntersection, static_cast<cIVYRAutomaton*>(&automaton));
+    SetPropertyUint32(bus->GetPropertyHolder(), 0xaa87817a, 0x5b000004);
+    cKWRefPtr<cTestOccupant> house = Building(64.0f, 64.0f);
+    SetPropertyUint32(house->GetPropertyHolder(), 0xaa87817a, 0x5b000004);
+    Tell(kVYRMessageAutomatonApprochingIntersection, static_cast<cIVYROccupant*>(house.get()));
+    EXPECT_EQ(Sounds(), std::vector<std::string>{});
+    Tell(kVYRMessageAutomatonApprochingIntersection, static_cast<cIVYRAutomaton*>(&automaton));
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"start 5b000004 at level 0", "at 12,0,-3"}));
+    EXPECT_TRUE(automaton.listeners.empty()) << "the approach sound does not make it listen";
 }
 
 TEST_F(AmbienceManagerTest, ListenerMovesBeforeACityAreIgnored)

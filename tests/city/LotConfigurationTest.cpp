@@ -391,3 +391,28 @@ TEST_F(LotConfiguration, ACoordinateFixedPointCannotHoldIsRefusedNotWrapped)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetObjects()[0].x, 0.04f);
 }
+
+// The flag's byte is also the parcel's stage: its number survives a load, a set flag and a save,
+// where writing it back as 1 would lose the stage.
+TEST_F(LotConfiguration, TheFlagByteKeepsItsStageThroughASave)
+{
+    SetPropertyUint8(Exemplar(LotKey(0x90)), 0x89136440, 7);
+    cKWRefPtr<cKWDBSegmentPackedFile> file = Pack();
+    cKWRefPtr<cVYRLotConfiguration> lot = Loaded(LotKey(0x90));
+    ASSERT_TRUE(lot);
+    EXPECT_EQ(lot->GetStage(), 7);
+    EXPECT_TRUE(lot->GetOptionFlagA());
+    lot->SetOptionFlagA(true);
+    EXPECT_EQ(lot->GetStage(), 7) << "setting a set flag keeps the stage";
+    ASSERT_TRUE(lot->Save(LotKey(0x91), file));
+    Reopen(file);
+    cKWRefPtr<cVYRLotConfiguration> back = Loaded(LotKey(0x91));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetStage(), 7);
+
+    back->SetOptionFlagA(false);
+    EXPECT_EQ(back->GetStage(), 0);
+    EXPECT_FALSE(back->GetOptionFlagA());
+    back->SetOptionFlagA(true);
+    EXPECT_EQ(back->GetStage(), 1);
+}
