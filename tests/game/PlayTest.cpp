@@ -602,6 +602,14 @@ std::vector<std::string> ErrorLines(const std::string& log)
     return out;
 }
 
+// The run logged no error and its output holds no sanitizer report.
+void ExpectCleanRun(const std::string& log, const std::string& errors)
+{
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+}
+
 } // namespace
 
 // The game finds the data set where it looks by default, installs its region for the player,
@@ -742,9 +750,7 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
     ASSERT_TRUE(play.openedRead) << play.log;
     EXPECT_NE(play.opened.At(100, 440), 0x2e402cu) << "the region screen's panel is still shown";
     EXPECT_TRUE(Grassy(play.opened.At(320, 150))) << std::hex << play.opened.At(320, 150);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
     // The run ends through the city panel's Quit button and its question.
     EXPECT_EQ(play.exitCode, 0) << play.log;
 }
@@ -944,9 +950,7 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
     // The view still shows the city's ground: centred on a cell near the city's edge, the ground
     // lies from the middle down, and the screen above it lies beyond the city.
     EXPECT_TRUE(Grassy(play.screen.At(320, 260))) << std::hex << play.screen.At(320, 260);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -1022,9 +1026,7 @@ TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
     EXPECT_EQ(astray, 0u) << "tinted pixels away from the road";
     // The rest of the view is still grass.
     EXPECT_TRUE(Grassy(screen.At(320, 150))) << std::hex << screen.At(320, 150);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 // Another program drives the game over the net command port once the command line opens it: the
@@ -1167,9 +1169,7 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
         EXPECT_EQ(last.At(x, y), kBudgetFill) << x << "," << y << " " << std::hex << last.At(x, y);
     // The summary panel's expand button, where the detailed panel has a row of text.
     EXPECT_EQ(last.At(212, 146), 0xc0c0c0u) << std::hex << last.At(212, 146);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -1236,9 +1236,7 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
                  {500, 208, 545, 280, "amounts"}};
     for (const auto& t : texts)
         EXPECT_GT(PlayDarkPixels(screen, t.left, t.top, t.right, t.bottom), 10u) << t.what;
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -1559,9 +1557,7 @@ TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
         for (Uint32 x = 0; x < play.screen.width; ++x)
             boxes += BoxTan(play.screen.At(x, y));
     EXPECT_GT(boxes, 100u) << "pixels of the buildings' boxes";
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -1660,9 +1656,7 @@ TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
         for (Uint32 x = 496; x < 580; ++x)
             funds += play.after.At(x, y) != play.before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -1770,9 +1764,7 @@ TEST(PlayTest, TheCameraStoresASnapshotInTheCitysAlbumAndTheAlbumShowsIt)
     fs::path info = pictures[0], caption = pictures[0];
     EXPECT_TRUE(fs::exists(info.replace_extension(".info")));
     EXPECT_EQ(ReadAll(caption.replace_extension(".txt")), "Main street");
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2034,9 +2026,7 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
         EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
                                                    << play.screen.At(x, y);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2082,9 +2072,7 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
         EXPECT_EQ(play.screen.At(p.x, p.y), p.colour)
             << p.x << "," << p.y << " " << std::hex << play.screen.At(p.x, p.y);
     EXPECT_NE(play.screen.At(250, 215), 0x7c90ffu);
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2127,9 +2115,7 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
     }
     EXPECT_EQ(play.screen.At(465, kMiddle - 1), play.screen.At(465, kBarsTop - 2))
         << "the panel beside the bars";
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2176,9 +2162,7 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
                                                  << screen.At(x, y);
     // The notice's message in dark ink on the face.
     EXPECT_GT(PlayDarkPixels(screen, 180, 215, 430, 240), 20u) << "the message";
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2360,9 +2344,7 @@ TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
     // The drag crosses the block's four rows over several columns, whose cells lose their zone.
     EXPECT_LT(MinimapZonePixels(after) + 16, zoned) << MinimapZonePixels(after);
     EXPECT_GT(MinimapZonePixels(after), 0u) << "only the dragged cells";
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 namespace
@@ -2433,9 +2415,7 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
         for (Uint32 x = 498; x < 625; ++x)
             changed += before.At(x, y) != after.At(x, y);
     EXPECT_GT(changed, 40u);
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 namespace
@@ -2562,9 +2542,7 @@ TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
         for (Uint32 x = 496; x < 580; ++x)
             funds += after.At(x, y) != road.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 namespace
@@ -2648,9 +2626,7 @@ TEST(PlayTest, ThePowerMenusFirstPlantIsPlacedBesideTheRoadByMouse)
         for (Uint32 x = 496; x < 580; ++x)
             funds += after.At(x, y) != before.At(x, y);
     EXPECT_GT(funds, 0u) << "the funds did not change";
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 namespace
@@ -2726,9 +2702,7 @@ TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
     };
     EXPECT_TRUE(heard(300, 340)) << "the cottages' own sound\n" << play.errors;
     EXPECT_TRUE(heard(150, 170)) << "the buildings' ambience\n" << play.errors;
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2782,9 +2756,7 @@ TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialo
     EXPECT_GT(dark(127, 391, 260, 403), 60u) << "no description";
     EXPECT_GT(dark(132, 74, 165, 86), 10u) << "no value in the field";
     EXPECT_NE(screen.At(500, 399), 0xe0e0e0u) << "no \"Okay\" picture";
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -2854,9 +2826,7 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
     EXPECT_LT(balloon.bottom, 240u) << "the balloon stands above the mouse";
     // The title of the residents' trips in bold and the line of what they use.
     EXPECT_GT(balloon.letters, 150u) << "the balloon has no text";
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 namespace
@@ -2930,9 +2900,7 @@ TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
         mostGreen = std::max(mostGreen, green);
     }
     EXPECT_GT(mostGreen, 100u) << "the greeting's green title";
-    EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
-    EXPECT_EQ(play.errors.find("Sanitizer"), std::string::npos) << play.errors;
-    EXPECT_EQ(play.errors.find("runtime error:"), std::string::npos) << play.errors;
+    ExpectCleanRun(play.log, play.errors);
 }
 
 namespace
@@ -3037,9 +3005,7 @@ TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
         for (Uint32 x = 283; x < 370; ++x)
             text += (after.At(x, y) & 0xc0c0c0) == 0xc0c0c0;
     EXPECT_GT(text, 60u);
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 namespace
@@ -3109,9 +3075,7 @@ TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
     EXPECT_FALSE(NearColour(closed.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
                             kPlayRegionDialogFill))
         << "the audio options stayed open";
-    EXPECT_EQ(ErrorLines(log), std::vector<std::string>()) << log;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+    ExpectCleanRun(log, errors);
 }
 
 // The region screen plays the region station: a few seconds after it shows, the station's
