@@ -106,7 +106,10 @@ constexpr Uint8 kRouteUnknownSide = 255;
 constexpr Uint32 kRouteRestartCells = 8;
 
 // Sides past the four of a cell, from a damaged saved city, are as good as unknown.
-Uint8 RouteSide(Uint8 side) { return side < 4 ? side : kRouteUnknownSide; }
+Uint8 RouteSide(Uint8 side)
+{
+    return side < 4 ? side : kRouteUnknownSide;
+}
 
 // The track of the set through the piece from one side to the other: the middle lane when both
 // sides are known, else the first lane by the known side, else the set's first lane.
@@ -206,6 +209,9 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
         endCell[0] = sourceRect[0];
         endCell[1] = sourceRect[1];
     }
+    // Like its end, the route's start is drawn only over the city: a saved path's cell may lie
+    // anywhere.
+    const bool startInCity = city->IsCellInCity(previous[0], previous[1]);
     const Uint32 alpha = RouteAlpha(trip.needed, kRouteStyles[0].opacityStep);
     Vec3 last{0.0f, 0.0f, 0.0f};
     Uint8 previousCode = kRouteStartCode;
@@ -293,14 +299,14 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
             cVYRPathPoint computed = track->front();
             tracks->GetPathMidpoint(*track, computed);
             const Vec3 middle = RouteTrackPoint(computed, style.height);
-            const Vec3 in = entry == kRouteUnknownSide
-                                ? middle
-                                : RouteTrackPoint(reversed ? track->back() : track->front(),
-                                                  style.height);
-            const Vec3 out = exit == kRouteUnknownSide
-                                 ? middle
-                                 : RouteTrackPoint(reversed ? track->front() : track->back(),
-                                                   style.height);
+            const Vec3 in =
+                entry == kRouteUnknownSide
+                    ? middle
+                    : RouteTrackPoint(reversed ? track->back() : track->front(), style.height);
+            const Vec3 out =
+                exit == kRouteUnknownSide
+                    ? middle
+                    : RouteTrackPoint(reversed ? track->front() : track->back(), style.height);
             kindDrawn = (kindMask & (1u << code)) != 0;
             if (kindDrawn)
             {
@@ -311,7 +317,7 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
                     (stepsSinceStart > 1 && along % static_cast<Sint32>(kRouteRestartCells) == 0))
                 {
                     beginLine(style);
-                    if (atRouteStart)
+                    if (atRouteStart && startInCity)
                     {
                         Vec3 from = start;
                         from.y = second ? in.y : start.y + style.height;

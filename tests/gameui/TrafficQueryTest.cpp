@@ -1563,6 +1563,19 @@ TEST_F(TrafficTracks, ARouteThatBeginsOffTheCityDrawsOnlyItsOwnLine)
                               {1000.0f, 3.0f, 170.0f},
                               {984.0f, 3.0f, 168.0f}},
                  "from the city's edge along the westbound lane");
+
+    // Nor does a way back from a destination beyond the edge start out there.
+    tool->GetRouteOverlay()->Clear();
+    trip.returnRoute = AlongX(63, 62, 10, 1);
+    trip.destX = 70;
+    Draw(trip, true);
+    ASSERT_EQ(Lines().size(), 1u);
+    ExpectPoints(Lines()[0].points,
+                 tRoutePoints{{1016.0f, 3.0f, 170.0f},
+                              {1008.0f, 3.0f, 170.0f},
+                              {1000.0f, 3.0f, 170.0f},
+                              {72.0f, 3.0f, 168.0f}},
+                 "from the lane to the source's centre");
 }
 
 TEST(QueryTextSink, APieceIsCutAt511CharactersAndTheSinkEndsWithItsScope)
