@@ -3,6 +3,7 @@
 
 #include "gameui/query/cVYRQueryTool.h"
 
+#include "automata/paths/cIVYRPathInfo.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
@@ -16,6 +17,7 @@
 #include "simulation/VYRTripRequest.h"
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "simulation/traffic/cVYRPathIterator.h"
@@ -100,6 +102,42 @@ Vec3 RouteCellCentre(const cIVYRCity& city, Sint32 x, Sint32 z)
     return centre;
 }
 
+constexpr Uint8 kRouteUnknownSide = 255;
+constexpr Uint32 kRouteRestartCells = 8;
+
+// Sides past the four of a cell, from a damaged saved city, are as good as unknown.
+Uint8 RouteSide(Uint8 side)
+{
+    return side < 4 ? side : kRouteUnknownSide;
+}
+
+// The track of the set through the piece from one side to the other: the middle lane when both
+// sides are known, else the first lane by the known side, else the set's first lane.
+const std::vector<cVYRPathPoint>* RouteTrack(cIVYRPathInfo& tracks, Uint32 trackSet, Uint8 from,
+                                             Uint8 to)
+{
+    const cVYRPathRecord* record = nullptr;
+    if (from != kRouteUnknownSide && to != kRouteUnknownSide)
+        record = tracks.FindPath(tracks.FindMiddlePath(trackSet, from, to), nullptr);
+    else
+    {
+        for (const auto& [key, lane] : tracks.GetPathMap())
+            if (VYRPathKeyKind(key) == kVYRPathKindPath && VYRPathKeyType(key) == trackSet &&
+                (from == kRouteUnknownSide || VYRPathKeyEntry(key) == from) &&
+                (to == kRouteUnknownSide || VYRPathKeyExit(key) == to))
+            {
+                record = &lane;
+                break;
+            }
+    }
+    return record && !record->points.empty() ? &record->points : nullptr;
+}
+
+Vec3 RouteTrackPoint(const cVYRPathPoint& point, Float32 height)
+{
+    return Vec3{point.x, point.y + height, point.z};
+}
+
 template <typename tVisit>
 void RouteForEachSource(tVisit visit)
 {
@@ -156,8 +194,11 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
     const bool reversed = useSecondList && !second;
     const Uint32 lineStyle = reversed ? kRouteArrowAtFirst : kRouteArrowAtLast;
 
+    const auto* network =
+        VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
     Vec3 given{point[0], GetClampedAltitude(terrain, point[0], point[2]), point[2]};
     const Vec3 pathCell = RouteCellCentre(*city, trip.destX, trip.destZ);
+    const Vec3 start = second ? pathCell : given;
     Vec3 end = second ? given : pathCell;
     Sint32 previous[2] = {sourceRect[0], sourceRect[1]};
     Sint32 endCell[2] = {trip.destX, trip.destZ};
@@ -168,10 +209,29 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
         endCell[0] = sourceRect[0];
         endCell[1] = sourceRect[1];
     }
+    // Like its end, the route's start is drawn only over the city: a saved path's cell may lie
+    // anywhere.
+    const bool startInCity = city->IsCellInCity(previous[0], previous[1]);
     const Uint32 alpha = RouteAlpha(trip.needed, kRouteStyles[0].opacityStep);
     Vec3 last{0.0f, 0.0f, 0.0f};
     Uint8 previousCode = kRouteStartCode;
+    Uint32 stepsSinceStart = 0;
     bool kindDrawn = true;
+    // Only the first step may start the route at its start point, whatever a damaged code says.
+    bool atRouteStart = true;
+    // The overlay's current line may be another path's: points go only to a line begun here.
+    bool lineOpen = false;
+    auto beginLine = [&](const sRouteStyle& style)
+    {
+        overlay->BeginPath((alpha << 24) | (style.colour & 0x00ffffff), style.height, lineStyle);
+        stepsSinceStart = 0;
+        lineOpen = true;
+    };
+    auto addPoint = [&](const Vec3& at)
+    {
+        if (lineOpen)
+            overlay->AddPoint(at);
+    };
 
     cVYRPathIterator steps;
     steps.Begin(second ? trip.returnRoute : trip.route);
@@ -184,6 +244,8 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
                     traffic->GetFerryRoutePath(previous[0], previous[1], step.x, step.z))
             {
                 previousCode = kRouteConnectionCode;
+                atRouteStart = false;
+                lineOpen = false;
                 if (kindMask & kRouteConnectionBit)
                 {
                     const Float32 sea = terrain ? terrain->GetSeaLevel() : 0.0f;
@@ -215,37 +277,91 @@ void cVYRQueryTool::BuildRoutePolyline(const Sint32 (&sourceRect)[4], const sVYR
         if (code >= std::size(kRouteStyles))
         {
             kindDrawn = false;
+            lineOpen = false;
             previousCode = code;
+            atRouteStart = false;
+            ++stepsSinceStart;
             continue;
         }
         const sRouteStyle& style = kRouteStyles[code];
-        // Waits for networks/: the track geometry of the cell's first piece of the style's
-        // network types, for the style's track set, so that the line follows the track through
-        // the cell with a corner on a turn and starts anew every eight cells of a straight run.
-        if (city->IsCellInCity(step.x, step.z))
+        const Uint8 entry = RouteSide(step.entrySide);
+        const Uint8 exit = RouteSide(step.exitDirection);
+        cIVYRNetworkOccupant* piece =
+            network ? network->FindOccupantAt(step.x, step.z, style.networkTypes, false) : nullptr;
+        cIVYRPathInfo* tracks = piece ? piece->GetPathInfo() : nullptr;
+        const std::vector<cVYRPathPoint>* track =
+            tracks ? (reversed ? RouteTrack(*tracks, style.trackSet, exit, entry)
+                               : RouteTrack(*tracks, style.trackSet, entry, exit))
+                   : nullptr;
+        if (track)
+        {
+            // The line follows the track through the cell, along the way the trip goes.
+            cVYRPathPoint computed = track->front();
+            tracks->GetPathMidpoint(*track, computed);
+            const Vec3 middle = RouteTrackPoint(computed, style.height);
+            const Vec3 in =
+                entry == kRouteUnknownSide
+                    ? middle
+                    : RouteTrackPoint(reversed ? track->back() : track->front(), style.height);
+            const Vec3 out =
+                exit == kRouteUnknownSide
+                    ? middle
+                    : RouteTrackPoint(reversed ? track->front() : track->back(), style.height);
+            kindDrawn = (kindMask & (1u << code)) != 0;
+            if (kindDrawn)
+            {
+                // A long straight run starts anew every eight cells along the way it goes; a
+                // kind whose earlier steps drew nothing (off the city) starts its line here.
+                const Sint32 along = (entry % 2 == 0) ? step.x : step.z;
+                if (code != previousCode || !lineOpen ||
+                    (stepsSinceStart > 1 && along % static_cast<Sint32>(kRouteRestartCells) == 0))
+                {
+                    beginLine(style);
+                    if (atRouteStart && startInCity)
+                    {
+                        Vec3 from = start;
+                        from.y = second ? in.y : start.y + style.height;
+                        addPoint(from);
+                    }
+                }
+                addPoint(in);
+                if (entry != kRouteUnknownSide && exit != kRouteUnknownSide &&
+                    exit != (entry + 2) % 4)
+                    addPoint(Vec3{0.5f * middle.x + 0.25f * (in.x + out.x),
+                                  0.5f * middle.y + 0.25f * (in.y + out.y),
+                                  0.5f * middle.z + 0.25f * (in.z + out.z)});
+                addPoint(out);
+                last = out;
+            }
+            else
+                lineOpen = false;
+        }
+        else if (city->IsCellInCity(step.x, step.z))
         {
             Vec3 at = RouteCellCentre(*city, step.x, step.z);
             at.y = GetClampedAltitude(terrain, at.x, at.z) + style.height;
             if (code != previousCode)
             {
                 if (kindDrawn && previousCode < kRouteStartCode)
-                    overlay->AddPoint(at);
+                    addPoint(at);
                 kindDrawn = (kindMask & (1u << code)) != 0;
+                lineOpen = false;
                 if (kindDrawn)
                 {
-                    overlay->BeginPath((alpha << 24) | (style.colour & 0x00ffffff), style.height,
-                                       lineStyle);
-                    overlay->AddPoint(at);
+                    beginLine(style);
+                    addPoint(at);
                 }
             }
             last = at;
         }
+        ++stepsSinceStart;
         previousCode = code;
+        atRouteStart = false;
     }
     if (kindDrawn && city->IsCellInCity(endCell[0], endCell[1]) && previousCode < kRouteStartCode)
     {
         end.y = last.y;
-        overlay->AddPoint(end);
+        addPoint(end);
     }
 }
 

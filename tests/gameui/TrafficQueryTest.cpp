@@ -1,4 +1,6 @@
 #include "app/VYRServiceCache.h"
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRPathInfoFactory.h"
 #include "framework/cKWMessage.h"
 #include "gameui/common/cVYRWinCommonWindow.h"
 #include "gameui/query/VYRQueryTexts.h"
@@ -11,6 +13,9 @@
 #include "simulation/development/cVYRGrowthDeveloper.h"
 #include "simulation/neighbours/cVYRNeighborConnection.h"
 #include "simulation/tracts/VYRTractDevelopment.h"
+#include "simulation/traffic/cVYRPathIterator.h"
+#include "simulation/traffic/cVYRPathRecordWriter.h"
+#include "simulation/traffic/cVYRTrafficNetworkMap.h"
 #include "tests/city/FakeApp.h"
 #include "tests/gameui/View3DWinDefaults.h"
 #include "tests/resdb/ExemplarFixture.h"
@@ -1329,6 +1334,248 @@ TEST_F(TrafficRoutes, AFerryCrossingIsDrawnOverTheWaterBetweenItsTerminals)
                   (std::vector<std::array<Float32, 3>>{At(6, 11, 9.5f), At(3, 11, 7.5f)}));
         EXPECT_EQ(lines[1].points, (std::vector<std::array<Float32, 3>>{At(9, 11, 12.5f)}));
     }
+}
+
+namespace
+{
+
+constexpr Uint32 kTrackStraight = 0x5c10;
+constexpr Uint32 kTrackTurn = 0x5c11;
+
+// Car lanes (set 1) of a crossing of two straight roads, 2 off the middle, and a walkway (set
+// 2) 6 off it going east. A point is written x, then z northwards, then the height.
+const char* const kTrackStraightPaths = "VYRPATHS\n1.0\n5\n0\n"
+                                        "1\n0\n0\n2\n2\n-8,2,0\n8,2,0\n"
+                                        "1\n0\n2\n0\n2\n8,-2,0\n-8,-2,0\n"
+                                        "1\n0\n1\n3\n2\n-2,8,0\n-2,-8,0\n"
+                                        "1\n0\n3\n1\n2\n2,-8,0\n2,8,0\n"
+                                        "2\n0\n0\n2\n2\n-8,6,0\n8,6,0\n";
+// A bend from the west side to the south one and back, 16 long each way.
+const char* const kTrackTurnPaths = "VYRPATHS\n1.0\n2\n0\n"
+                                    "1\n0\n0\n3\n3\n-8,2,0\n-2,2,0\n-2,-8,0\n"
+                                    "1\n0\n3\n0\n3\n2,-8,0\n2,-2,0\n-8,-2,0\n";
+
+using tRoutePoints = std::vector<std::array<Float32, 3>>;
+
+// Real road pieces with their lane sets, filed in a real traffic network map, under the routes.
+class TrafficTracks : public TrafficRoutes
+{
+protected:
+    void SetUp() override
+    {
+        TrafficRoutes::SetUp();
+        const cKWRefPtr<cVYRPathInfoFactory> factory(static_cast<cVYRPathInfoFactory*>(
+            static_cast<cIKWPersistResourceFactory*>(cVYRPathInfoFactory::Create())));
+        EXPECT_TRUE(
+            manager->RegisterFactory(kVYRPathInfoFactoryCID, kVYRPathInfoResourceType, factory));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kTrackStraight},
+                   TextBytes(kTrackStraightPaths));
+        paths->Put({kVYRPathInfoResourceType, kVYRPathInfoGroup, kTrackTurn},
+                   TextBytes(kTrackTurnPaths));
+        EXPECT_TRUE(manager->AddSegment(paths));
+        map = new cVYRTrafficNetworkMap();
+        ASSERT_TRUE(map->Init());
+        city->subsystems[kVYRSubsystemTrafficNetworkMap] = map.get();
+        CacheCitySubsystems();
+    }
+    void TearDown() override
+    {
+        if (tool)
+            tool->Shutdown();
+        tool.Reset();
+        map->Shutdown();
+        map.Reset();
+        laid.clear();
+        city->subsystems[kVYRSubsystemTrafficNetworkMap] = nullptr;
+        CacheCitySubsystems();
+        manager->RemoveSegment(paths);
+        cVYRNetworkOccupant::ShutdownNetworkOccupantStatics();
+        TrafficRoutes::TearDown();
+    }
+    void Lay(Uint32 texture, Sint32 x, Sint32 z)
+    {
+        cKWRefPtr<cVYRNetworkOccupant> piece = Piece(1u << 0, x, z);
+        piece->SetTexture(texture, 0);
+        map->AddNetworkOccupant(static_cast<cIVYRNetworkOccupant*>(piece.get()), false);
+        laid.push_back(piece);
+    }
+    // A step in every cell from x0 to x1 (either way) along z.
+    static std::vector<Uint8> AlongX(Sint32 x0, Sint32 x1, Sint32 z, Uint8 code)
+    {
+        std::vector<Uint8> record;
+        cVYRPathRecordWriter writer(record);
+        const Sint32 way = x1 < x0 ? -1 : 1;
+        for (Sint32 x = x0; x != x1 + way; x += way)
+            writer.Add(x, z, code);
+        writer.Close();
+        return record;
+    }
+    // Points at x0, x0 + 16 ... x1, at the height and z.
+    static tRoutePoints Lane(Sint32 x0, Sint32 x1, Float32 y, Float32 z)
+    {
+        tRoutePoints points;
+        for (Sint32 x = x0; x <= x1; x += 16)
+            points.push_back({static_cast<Float32>(x), y, z});
+        return points;
+    }
+    static void ExpectPoints(const tRoutePoints& drawn, const tRoutePoints& expected,
+                             const char* what)
+    {
+        ASSERT_EQ(drawn.size(), expected.size()) << what;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(drawn[i][k], expected[i][k], 1e-3f) << what << " point " << i;
+    }
+
+    cKWRefPtr<cTestSegment> paths{new cTestSegment(7)};
+    cKWRefPtr<cVYRTrafficNetworkMap> map;
+    std::vector<cKWRefPtr<cVYRNetworkOccupant>> laid;
+};
+
+tRoutePoints operator+(tRoutePoints a, const tRoutePoints& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST_F(TrafficTracks, AStraightRunFollowsItsLaneAndStartsAnewEveryEightCells)
+{
+    for (Sint32 x = 0; x < 20; ++x)
+        Lay(kTrackStraight, x, 10);
+    EmptyOverlay();
+    sVYRTripRequest trip = Trip({}, 0, 0);
+    trip.route = AlongX(0, 19, 10, 1);
+    trip.destX = 20;
+    trip.destZ = 10;
+    const Sint32 source[4] = {0, 10, 0, 10};
+    const Float32 centre[3] = {8.0f, 0.0f, 168.0f};
+    tool->BuildRoutePolyline(source, trip, centre, false, ~0u);
+    const std::vector<sRouteLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    // The eastbound lane lies 2 north of the middle, on the pieces at height 0, cars 3 above
+    // it; the route starts at the source's centre over the ground (0.5 there) and the first and
+    // last cells, whose other side is unknown, meet the lane at its middle.
+    ExpectPoints(lines[0].points,
+                 tRoutePoints{{8.0f, 3.5f, 168.0f}, {8.0f, 3.0f, 166.0f}} +
+                     Lane(16, 128, 3.0f, 166.0f),
+                 "cells 0 to 7");
+    ExpectPoints(lines[1].points, Lane(128, 256, 3.0f, 166.0f), "cells 8 to 15");
+    ExpectPoints(lines[2].points,
+                 Lane(256, 304, 3.0f, 166.0f) +
+                     tRoutePoints{{312.0f, 3.0f, 166.0f}, {328.0f, 3.0f, 168.0f}},
+                 "cells 16 to 19 and the destination's centre");
+    for (const sRouteLine& line : lines)
+    {
+        EXPECT_EQ(line.colour, 0x3f0cd21au);
+        EXPECT_EQ(line.flags, 2u);
+    }
+
+    // Walkers take their own lane; without them in the mask the run draws nothing at all.
+    tool->GetRouteOverlay()->Clear();
+    trip.route = AlongX(0, 5, 10, 0);
+    tool->BuildRoutePolyline(source, trip, centre, false, ~0u);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_NEAR(Lines()[0].points[1][2], 162.0f, 1e-3f);
+    EXPECT_NEAR(Lines()[0].points[1][1], 0.0f, 1e-3f);
+    tool->GetRouteOverlay()->Clear();
+    tool->BuildRoutePolyline(source, trip, centre, false, ~1u);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(TrafficTracks, ATurnGetsACornerAndTheWayOutBackwardsTakesTheOtherLanes)
+{
+    Lay(kTrackStraight, 4, 10);
+    Lay(kTrackTurn, 5, 10);
+    Lay(kTrackStraight, 5, 11);
+    EmptyOverlay();
+    // East into the bend at (5, 10), south out of it, to the destination at (5, 12).
+    sVYRTripRequest trip = Trip({{4, 10, 1}, {5, 10, 1}, {5, 11, 1}}, 0, 0);
+    trip.destX = 5;
+    trip.destZ = 12;
+    struct sCase
+    {
+        const char* what;
+        Uint8 flags;
+        bool useSecondList;
+        Uint32 style;
+        tRoutePoints points;
+    };
+    // The corner is half the lane's middle and a quarter of each of its ends.
+    const sCase cases[] = {
+        {"the way out",
+         0x08,
+         false,
+         2,
+         {{72.0f, 7.5f, 168.0f},
+          {72.0f, 3.0f, 166.0f},
+          {80.0f, 3.0f, 166.0f},
+          {84.5f, 3.0f, 169.5f},
+          {86.0f, 3.0f, 176.0f},
+          {86.0f, 3.0f, 184.0f},
+          {88.0f, 3.0f, 200.0f}}},
+        {"walked backwards on the lanes the other way",
+         0x09,
+         true,
+         1,
+         {{72.0f, 7.5f, 168.0f},
+          {72.0f, 3.0f, 170.0f},
+          {80.0f, 3.0f, 170.0f},
+          {86.5f, 3.0f, 171.5f},
+          {90.0f, 3.0f, 176.0f},
+          {90.0f, 3.0f, 184.0f},
+          {88.0f, 3.0f, 200.0f}}},
+    };
+    for (const sCase& c : cases)
+    {
+        tool->GetRouteOverlay()->Clear();
+        trip.flags = c.flags;
+        Draw(trip, c.useSecondList);
+        const std::vector<sRouteLine> lines = Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0].flags, c.style) << c.what;
+        ExpectPoints(lines[0].points, c.points, c.what);
+    }
+}
+
+TEST_F(TrafficTracks, ARouteThatBeginsOffTheCityDrawsOnlyItsOwnLine)
+{
+    // An earlier path's line stays as it was when the next one comes in from beyond the city's
+    // east edge (64 cells) and drives west on the road with the kind it came with.
+    Lay(kTrackStraight, 62, 10);
+    Lay(kTrackStraight, 63, 10);
+    EmptyOverlay();
+    Draw(Trip({{5, 10, 4}, {6, 10, 4}}, 0, 0));
+    const tRoutePoints earlier = Lines().at(0).points;
+    sVYRTripRequest trip = Trip({}, 1, 0);
+    trip.route = AlongX(65, 62, 10, 1);
+    trip.destX = 61;
+    trip.destZ = 10;
+    Draw(trip);
+    const std::vector<sRouteLine> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points, earlier);
+    EXPECT_EQ(lines[1].colour >> 24, 111u);
+    ExpectPoints(lines[1].points,
+                 tRoutePoints{{1024.0f, 3.0f, 170.0f},
+                              {1008.0f, 3.0f, 170.0f},
+                              {1000.0f, 3.0f, 170.0f},
+                              {984.0f, 3.0f, 168.0f}},
+                 "from the city's edge along the westbound lane");
+
+    // Nor does a way back from a destination beyond the edge start out there.
+    tool->GetRouteOverlay()->Clear();
+    trip.returnRoute = AlongX(63, 62, 10, 1);
+    trip.destX = 70;
+    Draw(trip, true);
+    ASSERT_EQ(Lines().size(), 1u);
+    ExpectPoints(Lines()[0].points,
+                 tRoutePoints{{1016.0f, 3.0f, 170.0f},
+                              {1008.0f, 3.0f, 170.0f},
+                              {1000.0f, 3.0f, 170.0f},
+                              {72.0f, 3.0f, 168.0f}},
+                 "from the lane to the source's centre");
 }
 
 TEST(QueryTextSink, APieceIsCutAt511CharactersAndTheSinkEndsWithItsScope)
