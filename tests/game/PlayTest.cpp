@@ -292,14 +292,14 @@ public:
         const char* shards = std::getenv("GTEST_TOTAL_SHARDS");
         if (GTEST_FLAG_GET(filter) != "*" || (shards && std::atoi(shards) > 1))
             return;
-        // Beside the tests' own thread, two games at once where four cores or more carry them
+        // Beside the tests' own thread, two games at once where eight cores or more carry them
         // and the other test programs: on two cores the timed looks (a tip's delay, a notice
         // waited for) came too late.
         cpu_set_t cores;
         CPU_ZERO(&cores);
         const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
         const char* given = std::getenv("VH_PLAY_HELPER_THREADS");
-        const int helpers = given ? std::atoi(given) : usable >= 4 ? 1 : 0;
+        const int helpers = given ? std::atoi(given) : usable >= 8 ? 1 : 0;
         for (int i = 0; i < helpers; ++i)
             mThreads.emplace_back(
                 [this]
