@@ -10,9 +10,14 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/layout/cIKWWinLayoutDocument.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -264,6 +269,34 @@ TEST_F(ResourceBrowser, DoneAndCancelEndTheDialogAndTheRowOfButtonsHugsTheRight)
     EXPECT_EQ(browser->GetTop(), 25);
     browser->OnMouseUpL(80, 65, 0);
     EXPECT_FALSE(browser->HasMouseCapture());
+}
+
+// The data set's layout makes the browser through the layout reader. A layout window's buffer is
+// colour-keyed unless its layout says otherwise, and the key would let the city show through
+// every black pixel the browser's grids and bars draw (a selected row, a bar's arrows): the
+// browser's buffer keeps no key.
+TEST_F(ResourceBrowser, TheDataSetsLayoutMakesTheBrowserWithAnUnkeyedBuffer)
+{
+    KWGetCOMDirector()->AddDirector(KWGetMarkupCOMDirector());
+    KWGetCOMDirector()->AddDirector(KWGetWinLayoutCOMDirector());
+    const cKWRefPtr<cKWWinLayoutService> reader(new cKWWinLayoutService());
+    ASSERT_TRUE(reader->Init());
+    std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/layouts/resource-browser.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    reader->SetParentWindow(root.get());
+    cKWRefPtr<cIKWWinLayoutDocument> document;
+    document.Attach(reader->ParseLayoutText(cPXString(text.c_str())));
+    ASSERT_TRUE(document);
+    cIKWWin* window = document->GetWindowByWindowId(0x0a368ed1);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(dynamic_cast<cVYRWinResourceBrowser*>(window));
+    EXPECT_TRUE(window->GetFlag(kKWWinFlagPixelBuffer));
+    EXPECT_FALSE(window->GetFlag(kKWWinFlagPixelBufferTransparent));
+    EXPECT_EQ(window->GetWidth(), 600);
+    window->Shutdown();
+    root->RemoveChild(window);
+    reader->Shutdown();
 }
 
 TEST_F(ResourceBrowser, ANewResourceGetsItsFileNamedInItsFolder)
