@@ -319,15 +319,21 @@ bool cSndDataSourceManager::UpdatePlaying(Uint32)
 
 bool cSndDataSourceManager::Init()
 {
-    cPXCriticalSectionLock hold(mLock);
-    if (mbInitialised)
-        return true;
-    mbInitialised = true;
-    mpEventService = KWGetCachedService23CECBA0();
-    if (!mpEventService)
-        return false;
-    mpEventService->AddUpdateClient(&mUpdater, 250);
-    mpResources = KWGetCachedResourceManager();
+    cKWRefPtr<cISndEventService> events;
+    {
+        cPXCriticalSectionLock hold(mLock);
+        if (mbInitialised)
+            return true;
+        mbInitialised = true;
+        mpEventService = KWGetCachedService23CECBA0();
+        if (!mpEventService)
+            return false;
+        events = mpEventService;
+        mpResources = KWGetCachedResourceManager();
+    }
+    // Outside the manager's lock: the service's update thread holds its own lock while it calls
+    // UpdatePlaying, which takes the manager's.
+    events->AddUpdateClient(&mUpdater, 250);
     return true;
 }
 
