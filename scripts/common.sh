@@ -86,8 +86,8 @@ vh_headless_env() {
 # under CTest, and the start of a sanitised program (loading, relocating and mapping it, and the
 # leak check at its end) costs more than most tests, so CI runs the programs in shards instead.
 VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
-# Programs whose few tests run the game itself for minutes: their shards start before all others,
-# so that the rest runs beside them rather than after them.
+# Programs whose few tests run the game itself for minutes: each is one shard, started before all
+# others, so that the rest runs beside it rather than after it.
 VH_LONG_TEST_PROGRAMS=(test_game)
 
 # vh_run_tests <build dir> <at once> [<test program>...]: runs every test of the programs (all of
@@ -116,7 +116,9 @@ vh_run_tests() {
         shards=$(((count + VH_TESTS_PER_SHARD - 1) / VH_TESTS_PER_SHARD))
         local order="$count" long
         for long in "${VH_LONG_TEST_PROGRAMS[@]}"; do
-            [[ "${program##*/}" == "$long" ]] && order=$((count + 1000000))
+            # One shard: its tests share the game runs, which the program runs side by side
+            # itself where the cores allow.
+            [[ "${program##*/}" == "$long" ]] && order=$((count + 1000000)) && shards=1
         done
         for ((index = 0; index < shards; ++index)); do
             plan+=("$order $program $shards $index")

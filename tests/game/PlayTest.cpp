@@ -824,9 +824,10 @@ struct sCityPlay
 
 // Runs the game with the Lua script in a folder of its own under the temporary folder, and
 // takes a screenshot once the city's ground is drawn; a script that runs the city for a while
-// is given that many more seconds.
+// is given that many more seconds. Shell lines given as until wait for what the test looks at
+// instead, and take the screenshot "screen" themselves.
 sCityPlay RunCityScript(const char* folderName, const std::string& lua, int moreSeconds = 0,
-                        const std::string& arguments = "")
+                        const std::string& arguments = "", const std::string& until = "")
 {
     sGameRun run;
     run.folderName = folderName;
@@ -836,14 +837,16 @@ sCityPlay RunCityScript(const char* folderName, const std::string& lua, int more
     // later, so the screenshot waits for the start-up and then for the city. It may still be on
     // its way on a loaded machine: its ground is waited for a while longer, and the region
     // screen's panel (its tiles are green too) to go.
-    run.body = "wait_started\n"
-               "sleep " + std::to_string(15 + moreSeconds) + "\n"
-               "shoot screen\n"
-               "j=0\n"
-               "while [ $j -lt 40 ] && { ! ground screen || [ \"$(pixel screen 100 440)\" = " +
-               Hex(kPlayPanelFill) + " ]; }; do\n"
-               "  sleep 0.5; shoot screen; j=$((j + 1))\n"
-               "done\n";
+    run.body = "wait_started\n" +
+               (!until.empty()
+                    ? until
+                    : "sleep " + std::to_string(15 + moreSeconds) + "\n"
+                      "shoot screen\n"
+                      "j=0\n"
+                      "while [ $j -lt 40 ] && { ! ground screen || [ \"$(pixel screen 100 440)\" = " +
+                          Hex(kPlayPanelFill) + " ]; }; do\n"
+                          "  sleep 0.5; shoot screen; j=$((j + 1))\n"
+                          "done\n");
     const sGameRunResult result = RunGame(run);
     sCityPlay play;
     play.skipped = result.skipped;
@@ -2140,7 +2143,13 @@ const sCityPlay& DealsPlay()
         "vyrapp.GameDelay(\"time\", 500)\n"
         "press(\"0xaa3ac40e\")\n"
         "vyrapp.GameDelay(\"time\", 500)\n"
-        "press(\"0xaa3ac502\")\n");
+        "press(\"0xaa3ac502\")\n",
+        0, "",
+        // The notice's face in the view's middle, however long a loaded machine takes to get
+        // there.
+        "wait_for screen 320 270 C0C0C0 !=\n"
+        "sleep 1\n"
+        "shoot screen\n");
     return play;
 }
 const bool kDealsPlayPrefetched = PrefetchPlay([] { DealsPlay(); });
