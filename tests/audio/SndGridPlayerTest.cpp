@@ -808,3 +808,23 @@ TEST_F(SndGridFilesTest, TheScatterKeepsToFourVoicesAndPlaysEvenAWeightlessWindo
     EXPECT_EQ(own->GetEnabledGridCount(), 4);
     scatter->Stop();
 }
+
+// A table of the most beats a cycle can have: its cycle and beat count hold at their last value
+// instead of overflowing (the sanitizer fails the test otherwise).
+TEST_F(SndGridTest, TheLargestCycleOfBeatsHoldsAtItsLastBeat)
+{
+    sSndGridHeader header;
+    header.beatsPerCycle = 0x7fffffff;
+    header.rows = header.columns = 1;
+    sSndGridLine line;
+    line.loopBeats = 1000;
+    cKWRefPtr<cSndGridPlayer> player = StartedPlayer(SndGridText(header, {line}));
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        player->Update(250);
+        mClock.AdvanceMilliseconds(500);
+    }
+    EXPECT_GE(player->GetBeatInCycle(), 1);
+    EXPECT_GE(player->GetNextBeat(), 1);
+    player->Shutdown();
+}

@@ -521,7 +521,7 @@ bool cSndGridPlayer::SetTempo(Sint32 bpm)
     mTempo = bpm;
     mpClock->Stop();
     mpClock->Start();
-    mNextBeat = mBaseBeat + mBeatInCycle;
+    mNextBeat = SndGridClampToInt(Sint64(mBaseBeat) + mBeatInCycle);
     return true;
 }
 
@@ -877,7 +877,8 @@ bool cSndGridPlayer::ToggleCell(Sint32 row, Sint32 column)
 
 void cSndGridPlayer::ProcessBeat(Sint32 target, Sint32 limit, Sint32& rememberedGroup)
 {
-    const Sint32 beats = mpTable->beatsPerCycle;
+    // Wide, as a table's count of beats may be any number.
+    const Sint64 beats = mpTable->beatsPerCycle;
     const bool startBeat = mBeatInCycle == beats - 1 || mBeatInCycle == beats - 6;
     Sint32 retiredClass = 0;
     Sint32 row = 0;
@@ -916,8 +917,9 @@ void cSndGridPlayer::ProcessBeat(Sint32 target, Sint32 limit, Sint32& remembered
         for (Sint32 c = 0; c < mpTable->columns; ++c)
             if (cSndGridVoice* voice = mVoices[r][c])
                 voice->OnBeat();
-    mBeatInCycle = mBeatInCycle + 1 > beats ? 1 : mBeatInCycle + 1;
-    ++mNextBeat;
+    mBeatInCycle = mBeatInCycle >= beats ? 1 : mBeatInCycle + 1;
+    // A table of ever so many beats holds at the last one rather than overflowing.
+    mNextBeat = SndGridClampToInt(Sint64(mNextBeat) + 1);
 }
 
 bool cSndGridPlayer::Update(Uint32)
