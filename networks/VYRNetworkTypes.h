@@ -145,3 +145,22 @@ constexpr Uint8 VYRNetworkStepDirection(Uint32 x1, Uint32 z1, Uint32 x2, Uint32 
     const bool sz = z1 < z2;
     return sx == sz ? 1 : 3;
 }
+
+// The sides of a piece's edge word (one byte a side, -x, -z, +x, +z) for a piece lot: true when
+// exactly two sides are joined (code 2) and none has the codes 1 or 3; each side's joined state
+// and its bit 4 come out.
+inline bool VYRReadTwoSidedEdges(Uint32 edges, bool (&joined)[4], bool (&bit4)[4])
+{
+    Uint32 count = 0;
+    for (Uint32 d = 0; d < 4; ++d)
+    {
+        const Uint32 edge = (edges >> (8 * d)) & 0xff;
+        const Uint32 code = edge & 3;
+        if (code == 1 || code == 3)
+            return false;
+        joined[d] = code == 2;
+        bit4[d] = (edge & 4) != 0;
+        count += joined[d] ? 1 : 0;
+    }
+    return count == 2;
+}

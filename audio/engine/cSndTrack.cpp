@@ -154,11 +154,9 @@ cISndRegisterSet* cSndTrack::OwnSet()
 
 // Registers
 
-bool cSndTrack::SetRegister(Uint32 id, Uint32 value, bool quiet)
+// Children whose definition does not hold the register take the value too.
+void cSndTrack::_WriteToChildren(Uint32 id, Uint32 value, bool quiet)
 {
-    id = TrackId(id);
-    SetFlags(static_cast<Sint32>(value));
-    OwnSet()->SetValue(id, AnyUint32(value));
     for (const cKWRefPtr<cISndSound>& child : mChildren)
     {
         cKWRefPtr<cISndTrack> track;
@@ -168,6 +166,14 @@ bool cSndTrack::SetRegister(Uint32 id, Uint32 value, bool quiet)
             !definition->HasValue(id))
             track->GetRegisters()->SetRegister(id, value, quiet);
     }
+}
+
+bool cSndTrack::SetRegister(Uint32 id, Uint32 value, bool quiet)
+{
+    id = TrackId(id);
+    SetFlags(static_cast<Sint32>(value));
+    OwnSet()->SetValue(id, AnyUint32(value));
+    _WriteToChildren(id, value, quiet);
     return quiet || OnRegisterChanged(id);
 }
 
@@ -209,15 +215,7 @@ bool cSndTrack::SetRegisterFloat(Uint32 id, Float32 value, bool quiet)
     mbLt = value < 0.0f;
     OwnSet()->SetValue(id, AnyFloat32(value));
     const Uint32 whole = static_cast<Uint32>(SndTrackWhole(value));
-    for (const cKWRefPtr<cISndSound>& child : mChildren)
-    {
-        cKWRefPtr<cISndTrack> track;
-        cKWRefPtr<cISndRegisterSet> definition;
-        if (child->QueryInterface(kSndTrackIID, track.AsPPVoid()) &&
-            track->QueryDefinition(kSndRegisterSetIID, definition.AsPPVoid()) && definition &&
-            !definition->HasValue(id))
-            track->GetRegisters()->SetRegister(id, whole, quiet);
-    }
+    _WriteToChildren(id, whole, quiet);
     return quiet || OnRegisterChanged(id);
 }
 

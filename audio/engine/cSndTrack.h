@@ -183,6 +183,7 @@ protected:
     Uint32 RefCount() const { return mRefCount; }
 
 private:
+    void _WriteToChildren(Uint32 id, Uint32 value, bool quiet);
     // A code address: the block it lies in and the offset from the block's first byte.
     struct sCodeAddress
     {

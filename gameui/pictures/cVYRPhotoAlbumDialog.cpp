@@ -614,26 +614,15 @@ bool cVYRPhotoAlbumDialog::_ShowPictureByName(const cPXString& name, bool rescan
 
 bool cVYRPhotoAlbumDialog::_NextPicture()
 {
-    cKWScopedCursor wait(kAlbumWaitCursor);
-    if (mCurrentPicture.IsEmpty() || mPictures.empty())
-    {
-        _RescanPictures(nullptr);
-        if (mPictures.empty())
-        {
-            _ClearDisplay(true);
-            return false;
-        }
-        return _ShowPicture(mPictures.front());
-    }
-    _SaveCaptionIfChanged();
-    auto at = std::find_if(mPictures.begin(), mPictures.end(),
-                           [&](const cPXString& n) { return n.IsEqual(mCurrentPicture, true); });
-    if (at == mPictures.end() || ++at == mPictures.end())
-        at = mPictures.begin();
-    return _ShowPicture(*at);
+    return _StepPicture(true);
 }
 
 bool cVYRPhotoAlbumDialog::_PreviousPicture()
+{
+    return _StepPicture(false);
+}
+
+bool cVYRPhotoAlbumDialog::_StepPicture(bool forward)
 {
     cKWScopedCursor wait(kAlbumWaitCursor);
     if (mCurrentPicture.IsEmpty() || mPictures.empty())
@@ -649,12 +638,13 @@ bool cVYRPhotoAlbumDialog::_PreviousPicture()
     _SaveCaptionIfChanged();
     auto at = std::find_if(mPictures.begin(), mPictures.end(),
                            [&](const cPXString& n) { return n.IsEqual(mCurrentPicture, true); });
+    // A picture no longer listed starts over at the first; the ends wrap round.
     if (at == mPictures.end())
         at = mPictures.begin();
-    else if (at == mPictures.begin())
-        at = std::prev(mPictures.end());
+    else if (forward)
+        at = ++at == mPictures.end() ? mPictures.begin() : at;
     else
-        --at;
+        at = at == mPictures.begin() ? std::prev(mPictures.end()) : std::prev(at);
     return _ShowPicture(*at);
 }
 

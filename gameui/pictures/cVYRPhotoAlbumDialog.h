@@ -100,6 +100,7 @@ public:
     bool _ShowPictureByName(const cPXString& name, bool rescan);
     bool _NextPicture();
     bool _PreviousPicture();
+    bool _StepPicture(bool forward);
     void _SelectAlbum(Uint32 index);
     bool _DeletePicture();
     void _SaveCaptionIfChanged();

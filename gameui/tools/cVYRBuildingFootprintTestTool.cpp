@@ -8,6 +8,7 @@
 #include "city/cIVYRPropOccupant.h"
 #include "effects/cIVYREffectsManager.h"
 #include "gameui/cIVYRView3DWin.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "render/models/cIVYRModelDrawable.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -118,18 +119,7 @@ cVYRBuildingFootprintTestTool::TestNetworkPiece(Sint32 cellX, Sint32 cellZ)
     const Uint32 edges = piece->GetEdgeWord(static_cast<Uint8>(type));
     bool connected[4] = {};
     bool side[4] = {};
-    Uint32 count = 0;
-    for (Uint32 d = 0; d < 4; ++d)
-    {
-        const Uint32 edge = (edges >> (8 * d)) & 0xff;
-        const Uint32 code = edge & 3;
-        if (code == 1 || code == 3)
-            return out;
-        connected[d] = code == 2;
-        side[d] = (edge & 4) != 0;
-        count += connected[d] ? 1 : 0;
-    }
-    if (count != 2)
+    if (!VYRReadTwoSidedEdges(edges, connected, side))
         return out;
     const bool wide = type == 2 || type == 6 || type == 12;
     if (connected[0] && connected[2])

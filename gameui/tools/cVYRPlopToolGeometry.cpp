@@ -4,6 +4,7 @@
 #include "city/cIVYRCity.h"
 #include "city/cIVYRDemolition.h"
 #include "city/cIVYRLotConfiguration.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 #include "simulation/cIVYRZoneDeveloper.h"
@@ -222,18 +223,7 @@ bool cVYRPlopTool::SnapToNetworkPiece(Uint32& lotId, Uint32& rotation, Float32 (
     const Uint32 edges = piece->GetEdgeWord(static_cast<Uint8>(type));
     bool connected[4] = {};
     bool side[4] = {};
-    Uint32 count = 0;
-    for (Uint32 d = 0; d < 4; ++d)
-    {
-        const Uint32 edge = (edges >> (8 * d)) & 0xff;
-        const Uint32 code = edge & 3;
-        if (code == 1 || code == 3)
-            return false;
-        connected[d] = code == 2;
-        side[d] = (edge & 4) != 0;
-        count += connected[d] ? 1 : 0;
-    }
-    if (count != 2)
+    if (!VYRReadTwoSidedEdges(edges, connected, side))
         return false;
     const bool alongX = connected[0] && connected[2];
     const bool alongZ = connected[1] && connected[3];

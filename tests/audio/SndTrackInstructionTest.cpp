@@ -22,7 +22,7 @@ struct sInstructionCase
     std::vector<std::string> reports;
     bool running = true;
     // "Egl": upper case for a set flag, in the order EQ, GT, LT; empty: not checked.
-    std::string flags;
+    std::string flags = {};
     // The pointer's offset after the steps; -1: not checked.
     int pointer = -1;
     // The block holds the code alone, without the table behind it.

@@ -557,7 +557,6 @@ TEST_F(ResourceBrowser, AFolderThatWouldLoseTheKeyByTheNewNameKeepsTheFilesOwn)
         return 0;
     };
     browser->OnCommand(kVYRBrowserAddResourceID);
-    const cKWPersistResourceKey key(kKWExemplarType, kFolderGroup, 1);
     EXPECT_TRUE(fs::exists(folder / "Parks" / "00000001.xmpl"));
     EXPECT_FALSE(fs::exists(folder / "Parks" / "Pond_00000001.xmpl"));
     browser->GetShownWindow()->OnCommand(kVYRExemplarSaveID);

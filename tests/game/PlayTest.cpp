@@ -327,7 +327,6 @@ private:
 // One run of the game, shared by the tests that look at it.
 struct sPlay
 {
-    bool ran = false;
     std::string skipped;
     fs::path folder;
     fs::path user;
@@ -543,7 +542,6 @@ sPlay RunPlay(ePlayRun run)
         return play;
     play.folder = result.folder;
     play.user = result.user;
-    play.ran = true;
     play.log = result.log;
     play.errors = result.errors;
     const std::string exit = ReadAll(play.folder / "exit.txt");

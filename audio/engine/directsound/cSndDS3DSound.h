@@ -27,6 +27,10 @@ public:
     bool CreateVoice(cPXSoundBufferDesc* desc) override;
     bool CreateStreamBuffer(bool force) override;
 
+    // The play position of the sound beside its place in the world.
+    using cSndDSSound::GetPosition;
+    using cSndDSSound::SetPosition;
+
     // cISnd3DSound
     cISndSound* GetSound() override { return static_cast<cISndSound*>(this); }
     void GetPosition(Float32* x, Float32* y, Float32* z) override;

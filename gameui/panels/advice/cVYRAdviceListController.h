@@ -2,7 +2,7 @@
 
 #include "framework/cIKWMessageTarget.h"
 #include "framework/cKWCallbackClient.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "gameui/panels/advice/VYRAdviceWinListener.h"
 #include "util/KWRect.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -70,26 +70,7 @@ public:
     static cPXString TickerLine(cIVYRAdvice* advice);
 
 private:
-    class cListener final : public cIKWWinGenHandler
-    {
-    public:
-        explicit cListener(cVYRAdviceListController& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mOwner.QueryInterface(iid, out); }
-        Uint32 AddRef() override { return mOwner.AddRef(); }
-        Uint32 Release() override { return mOwner.Release(); }
-        bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override
-        {
-            return mOwner.OnWinMessage(window, msg);
-        }
-        bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                             std::uintptr_t) override
-        {
-            return false;
-        }
-
-    private:
-        cVYRAdviceListController& mOwner;
-    };
+    friend class cVYRAdviceWinListener<cVYRAdviceListController>;
 
     ~cVYRAdviceListController() override;
     cIKWWin* _Find(Uint32 id) const;
@@ -114,5 +95,5 @@ private:
     Uint32 mShifted = 0;
     Uint32 mRelayout = 1;
     Uint32 mLineHeight = 0;
-    cListener mListener{*this};
+    cVYRAdviceWinListener<cVYRAdviceListController> mListener{*this};
 };

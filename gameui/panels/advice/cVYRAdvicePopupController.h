@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/cIKWMessageTarget.h"
-#include "ui/window/cIKWWinGenHandler.h"
+#include "gameui/panels/advice/VYRAdviceWinListener.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -55,26 +55,7 @@ public:
     cVYRAdviceHolder* GetFace() const { return mpFace.get(); }
 
 private:
-    class cListener final : public cIKWWinGenHandler
-    {
-    public:
-        explicit cListener(cVYRAdvicePopupController& owner) : mOwner(owner) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mOwner.QueryInterface(iid, out); }
-        Uint32 AddRef() override { return mOwner.AddRef(); }
-        Uint32 Release() override { return mOwner.Release(); }
-        bool HandleMsg(cIKWWinGen* window, KWWinMsg* msg) override
-        {
-            return mOwner.OnWinMessage(window, msg);
-        }
-        bool HandleMsgFields(cIKWWinGen*, Uint32, std::uintptr_t, std::uintptr_t,
-                             std::uintptr_t) override
-        {
-            return false;
-        }
-
-    private:
-        cVYRAdvicePopupController& mOwner;
-    };
+    friend class cVYRAdviceWinListener<cVYRAdvicePopupController>;
 
     ~cVYRAdvicePopupController() override;
     void _PostNext();
@@ -86,5 +67,5 @@ private:
     bool mbRegistered = false;
     std::list<cKWRefPtr<cIVYRAdvice>> mPending;
     cKWRefPtr<cVYRAdviceHolder> mpFace;
-    cListener mListener{*this};
+    cVYRAdviceWinListener<cVYRAdvicePopupController> mListener{*this};
 };
