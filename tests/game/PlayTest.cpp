@@ -149,7 +149,9 @@ struct sGameRunResult
 // The head of every run's script: the game started in the background, and what the lines use.
 // pixel <shot> <x> <y> is the shot's colour there as RRGGBB; shoot <shot> takes a screenshot;
 // wait_for <shot> <x> <y> <colour> <test> shoots until the test (= or !=) of the pixel against
-// the colour fails, for a minute at most; wait_started waits until the start-up has copied the
+// the colour fails, for a minute at most; wait_count <shot> <x> <y> <width> <height> <fx test>
+// <op> <n> shoots until the number of pixels of the rectangle that pass the test compares so
+// (-gt, -lt) with n, for a minute at most; wait_started waits until the start-up has copied the
 // region to the player's folder; ground <shot> is whether the shot shows the city's ground in
 // the screen's middle, and wait_ground <shot> [tries] waits for it; wait_city <shot> waits for
 // the city screen (the region screen's tiles are green too: its panel must be gone as well, and
@@ -163,6 +165,13 @@ std::string PlayScriptHead()
            "wait_for() {\n"
            "  j=0\n"
            "  while shoot $1 && [ $j -lt 120 ] && [ \"$(pixel $1 $2 $3)\" $5 $4 ]; do\n"
+           "    sleep 0.5; j=$((j + 1))\n"
+           "  done\n"
+           "}\n"
+           "wait_count() {\n"
+           "  j=0\n"
+           "  while shoot $1 && [ $j -lt 120 ] && ! [ \"$(convert \"$folder/$1.ppm\" -crop $4x$5+$2+$3 +repage"
+           " -fx \"$6\" -format '%[fx:round(mean*w*h)]' info:)\" $7 $8 ]; do\n"
            "    sleep 0.5; j=$((j + 1))\n"
            "  done\n"
            "}\n"
@@ -2498,8 +2507,9 @@ const sGameRunResult& ZoneBulldozeRun()
                    "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 330 160; sleep 0.3; xdotool mousemove 360 170; sleep 0.5\n"
-                   "xdotool mouseup 1; sleep 2\n"
-                   "shoot zoned\n"
+                   "xdotool mouseup 1\n"
+                   // The lots come with the zone developer's next pass.
+                   "wait_count zoned 260 130 160 60 'g>=r+50/255 && g>=110/255' -gt 150\n"
                    "touch \"$folder/dezone.go\"\n"
                    "wait_file dezoned.bmp\n"
                    "sleep 2\n"
@@ -2508,11 +2518,11 @@ const sGameRunResult& ZoneBulldozeRun()
                    "wait_file bulldozer.bmp\n"
                    "sleep 2\n"
                    "shoot road\n"
-                   "xdotool mousemove 300 142; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
-                   "xdotool mousemove 350 152; sleep 0.3; xdotool mousemove 400 162; sleep 0.5\n"
+                   "xdotool mousemove 300 148; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "xdotool mousemove 350 163; sleep 0.3; xdotool mousemove 400 178; sleep 0.5\n"
                    "xdotool mouseup 1; sleep 1\n"
-                   "xdotool mousemove 100 250; sleep 2\n"
-                   "shoot after\n";
+                   "xdotool mousemove 100 250\n"
+                   "wait_count after 300 130 100 45 'abs(r-g)<16/255 && abs(g-b)<16/255' -lt 500\n";
         return RunGame(run);
     }();
     return result;
