@@ -706,11 +706,18 @@ void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
             return;
         case 0x0a32ddd2:
         case 0x899231e6:
+            CloseSecondModalPanel();
+            // Waits for terrain/: the terrain's tool setting number 6, which offers these two
+            // the brush tool with (0, pressed == 0x899231e6).
+            return;
         case 0xea32dde5:
         case 0xea32ddbb:
         case 0x4a32ddc7:
             CloseSecondModalPanel();
-            // Waits for gameui/tools/: the terrain brush tool of the button starts here.
+            PushFootprintTool(button == 0xea32dde5   ? 0x4a524342
+                              : button == 0xea32ddbb ? 0xea33e2fd
+                                                     : 0x0a33e37b,
+                              false);
             return;
         case 0x49e95d2b:
             OpenModalPanel(0xe9923283, 0x49923239, source, button);

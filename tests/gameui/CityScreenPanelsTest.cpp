@@ -1931,6 +1931,21 @@ TEST_F(CityItemMenus, TheGodPanelsBrushButtonsOpenTheirMenusAndAChosenBrushStart
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(view->GetSecondModalPanelId(), 0xea33d694u);
     EXPECT_EQ(Rows(*menu), std::vector<Uint32>{0x0a33e37b});
+
+    // The panel's fixed brush buttons start their brush, not free, and close the menu.
+    const struct
+    {
+        Uint32 button, brush;
+    } fixed[] = {{0xea32dde5, 0x4a524342}, {0xea32ddbb, 0xea33e2fd}, {0x4a32ddc7, 0x0a33e37b}};
+    for (const auto& [button, brushId] : fixed)
+    {
+        god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
+        const auto* fixedBrush = dynamic_cast<cVYRTerrainBrushTool*>(view->GetCurrentInputControl());
+        ASSERT_NE(fixedBrush, nullptr) << std::hex << button;
+        EXPECT_EQ(fixedBrush->GetBrushId(), brushId);
+        EXPECT_FALSE(fixedBrush->IsFree());
+        EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    }
 }
 
 // The buildings the city knows, by id, with the exemplar each reads from.
