@@ -64,6 +64,7 @@
 #include "gfx/config/cIVYRConfigRuleManager.h"
 #include "gfx/config/cVYRConfigRuleManager.h"
 #include "gfx/driver/cIKWGDriver.h"
+#include "gfx/platform/cIKWCanvas.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
 #include "platform/PXModule.h"
@@ -789,6 +790,12 @@ void cVYRApp::_CreateAppWindow()
     // Adding the child initialises it, which shows its first screen.
     root->AddChild(mpAppWindow.get());
     mpAppWindow->Show();
+    // A driver's window shows as its style says, which leaves the framed windows of the
+    // software and OpenGL drivers hidden: the game's window goes on the screen with its first
+    // screen, whichever driver made it.
+    cKWRefPtr<cIKWCanvas> canvas;
+    if (KWGetSystemService(kKWCanvas_SystemServiceID, kKWCanvasIID, canvas) && canvas)
+        canvas->ShowAndFocus();
 }
 
 void cVYRApp::_ReleaseAppWindow()

@@ -16,6 +16,7 @@
 #include "gfx/platform/cIKWDisplaySurface.h"
 #include "gfx/platform/cKWDisplayBitmap.h"
 #include "platform/PXPlatformCursor.h"
+#include "platform/PXPlatformDisplay.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "resdb/cKWPixelFormat.h"
 #include "util/PXFileSystem.h"
@@ -23,7 +24,9 @@
 #include "util/cPXIniFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -167,6 +170,9 @@ bool cKWGraphicSystem::Init()
                     static_cast<Sint32>(requested.height)};
     if (!_ChooseDisplayMode(requested, id))
         return false;
+
+    sPXDisplaySettings screen;
+    mPacer.SetRefreshRate(PXGetDesktopDisplaySettings(screen) ? screen.refreshRate : 0);
 
     mpDisplaySurface = _CreateDisplaySurface();
     if (mpDisplaySurface)
@@ -398,7 +404,13 @@ bool cKWGraphicSystem::Update()
         if (!mbSystemCursorShown && mpCursorBitmap)
             DrawBitmap(mpCursorBitmap, &cursorArea, &cursorAt);
         if (mpDriver)
+        {
+            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            if (const Uint64 wait = mPacer.WaitBeforePresent(static_cast<Uint64>(now.count())))
+                std::this_thread::sleep_for(std::chrono::microseconds(wait));
             mpDriver->SwapBuffers();
+        }
         mbPresentRequested = false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "framework/cKWSystemService.h"
 #include "gfx/platform/cIKWGraphicDriverHost.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "gfx/platform/cKWFramePacer.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
 #include "util/cPXString.h"
@@ -206,6 +207,7 @@ private:
     cPXCriticalSection mLock;
     bool mbOption = false;
     bool mbPresentRequested = false;
+    cKWFramePacer mPacer;
     Sint32 mCursorHideCount = 0;
     cIKWBitmap* mpCursorBitmap = nullptr;
     Uint16 mCursorWidth = 0;

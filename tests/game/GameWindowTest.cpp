@@ -260,6 +260,18 @@ protected:
 
     std::string Report() { return ReadFile("stderr.txt") + "\n--- log ---\n" + ReadFile("log.txt"); }
 
+    // A shown window of the configured size, and the exit code of a terminate signal.
+    void ExpectWindowAndTerminate()
+    {
+        const std::string window = WaitForWindow(20);
+        ASSERT_FALSE(window.empty()) << "no window appeared\n" << Report();
+        EXPECT_EQ(WindowSize(window), std::make_pair(kConfiguredWidth, kConfiguredHeight))
+            << Report();
+        ASSERT_EQ(kill(mGame, SIGTERM), 0);
+        EXPECT_EQ(WaitForExit(30), 128 + SIGTERM) << Report();
+        mGame = -1;
+    }
+
     pid_t mChild = -1;
     pid_t mGame = -1;
     int mExit = -1;
@@ -272,13 +284,7 @@ TEST_F(GameWindowTest, ShowsItsWindowAndEndsOnTerminate)
 {
     WriteGameData();
     Launch();
-    const std::string window = WaitForWindow(20);
-    ASSERT_FALSE(window.empty()) << "no window appeared\n" << Report();
-    EXPECT_EQ(WindowSize(window), std::make_pair(kConfiguredWidth, kConfiguredHeight))
-        << Report();
-    ASSERT_EQ(kill(mGame, SIGTERM), 0);
-    EXPECT_EQ(WaitForExit(30), 128 + SIGTERM) << Report();
-    mGame = -1;
+    ExpectWindowAndTerminate();
     // The start-up evaluated the project's graphics rules, not the fallback ones.
     const std::string rules = ConfigLog();
     EXPECT_FALSE(rules.empty()) << "the graphics rules ran";
@@ -293,6 +299,17 @@ TEST_F(GameWindowTest, TheMissingDataBoxEndsOnTerminateToo)
     ASSERT_EQ(kill(mGame, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(20), 128 + SIGTERM) << Report();
     mGame = -1;
+}
+
+// The software driver makes a framed window that its style leaves hidden; the game shows it,
+// at the configured size, when the drivers' file beside the program names that driver.
+TEST_F(GameWindowTest, TheSoftwareDriversWindowShowsToo)
+{
+    WriteGameData();
+    WriteFile("inst/Apps/KWGraphic2.ini",
+              "[Graphics Drivers]\nOne=,7ACA35C6\n[Current Graphics Driver]\nDriver=7ACA35C6\n");
+    Launch();
+    ExpectWindowAndTerminate();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gfx/2d/cKW2DGraphicsService.h"
 #include "gfx/platform/cIKWGraphicDriverList.h"
 #include "gfx/platform/cIKWGraphicSystem.h"
+#include "gfx/platform/cKWFramePacer.h"
 #include "gfx/platform/cKWGraphicsCOMDirector.h"
 #include "platform/PXPlatformCursor.h"
 #include "resdb/cKWBitmapPixelSurface.h"
@@ -12,6 +13,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -503,6 +505,52 @@ TEST_F(GraphicSystem, AFrameRepaintsRefreshesAndPresentsWhenAsked)
     EXPECT_FALSE(system->IsModal());
     system->Update();
     EXPECT_EQ(soft.presents, 2);
+}
+
+// Times in microseconds at a refresh of 50 Hz (20000 between refreshes).
+TEST(FramePacer, APresentWaitsForTheNextRefreshAndALateOneForNothing)
+{
+    cKWFramePacer pacer;
+    pacer.SetRefreshRate(50);
+    const struct
+    {
+        Uint64 now;
+        Uint64 wait;
+    } presents[] = {
+        {1000000, 0},     // the first present goes at once
+        {1005000, 15000}, // early: waits until 1020000
+        {1020000, 20000}, // on time after a wait: the next refresh
+        {1100000, 0},     // late: at once, and counted from now
+        {1110000, 10000}, // early again, counted from the late one
+        {1200000, 0},
+    };
+    for (const auto& p : presents)
+        EXPECT_EQ(pacer.WaitBeforePresent(p.now), p.wait) << "at " << p.now;
+
+    // A display that does not say its rate is taken as 60 Hz.
+    cKWFramePacer unknown;
+    unknown.SetRefreshRate(0);
+    EXPECT_EQ(unknown.WaitBeforePresent(0), 0u);
+    EXPECT_EQ(unknown.WaitBeforePresent(1), 1000000u / 60 - 1);
+}
+
+// Frames drawn back to back are presented one display refresh apart, at the desktop's rate.
+TEST_F(GraphicSystem, PresentsAreOneRefreshApart)
+{
+    sTestDriverRecord& soft = com.drivers[kKWGDriverSoftwareID];
+    soft.modes = {_Mode(640, 480, 16, true)};
+    display.desktop.refreshRate = 20;
+    ASSERT_TRUE(StartSystem());
+    ASSERT_TRUE(StartCanvas());
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        system->MarkScreenDirty();
+        system->Update();
+    }
+    EXPECT_EQ(soft.presents, 3);
+    // Two waits of 50 ms at the least; a sleep never ends early.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST_F(GraphicSystem, TheSoftwareCursorIsDrawnAtTheMouseWhileNoHideIsOpen)

@@ -1,5 +1,6 @@
 #include "framework/cKWCOMDirector.h"
 #include "gfx/directx/cKWGDriverDirectX.h"
+#include "gfx/opengl/cKWGDriverOpenGL.h"
 #include "gfx/software/cKWGDriverSoftware.h"
 #include "platform/PXD3DLayer.h"
 #include "platform/PXPlatformWindow.h"
@@ -37,6 +38,7 @@ protected:
         cGraphicSystemFixture::SetUp();
         PXSetDisplaySource(&twoSizes);
         PXD3DSetTestProfile(&profile);
+        drivers.RegisterClass(kKWGDriverOpenGLID, cKWGDriverOpenGL::Create);
         drivers.RegisterClass(kKWGDriverDirectXID, cKWGDriverDirectX::Create);
         drivers.RegisterClass(kKWGDriverSoftwareID, cKWGDriverSoftware::Create);
         com.other = &drivers;
@@ -57,14 +59,16 @@ protected:
 };
 
 // The canvas learns the driver's window while the driver makes it, the framework takes it as
-// its main window, and a window on the desktop is shown from its creation.
+// its main window, and the window shows on the desktop.
 TEST_F(RealDriverStart, TheCanvasAndTheFrameworkHoldTheDriversShownWindow)
 {
     const struct
     {
         const char* name;
         Uint32 classId;
-    } cases[] = {{"DirectX", kKWGDriverDirectXID}, {"software", kKWGDriverSoftwareID}};
+    } cases[] = {{"OpenGL", kKWGDriverOpenGLID},
+                 {"DirectX", kKWGDriverDirectXID},
+                 {"software", kKWGDriverSoftwareID}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -83,8 +87,11 @@ TEST_F(RealDriverStart, TheCanvasAndTheFrameworkHoldTheDriversShownWindow)
         PXGetWindowClientSize(window, width, height);
         EXPECT_EQ(width, 640u);
         EXPECT_EQ(height, 480u);
+        // The DirectX window is made visible by its style; the others when the canvas shows.
         if (c.classId == kKWGDriverDirectXID)
             EXPECT_TRUE(PXIsWindowVisible(window));
+        canvas->Show();
+        EXPECT_TRUE(PXIsWindowVisible(window));
         StopAll();
         cKWGraphicSystem::ResetStartSettings();
         system = new cSurfaceGraphicSystem;
