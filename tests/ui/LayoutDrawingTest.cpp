@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -252,4 +253,46 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
     EXPECT_TRUE(Ink(cancel.right + 1, cancel.top, 218, 148, 0xc8c8c8).Empty());
     document.Reset();
     font->SetGlyphRenderer(nullptr);
+}
+
+// The records the real windows write, colours and options included, read back to the same
+// records; only a group's options come back in the other order, and so the next reading
+// restores them.
+TEST_F(LayoutDrawing, TheDialogsRecordsReadBackToTheSameRecords)
+{
+    const auto lines = [](const std::string& text)
+    {
+        std::vector<std::string> out;
+        for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1)
+        {
+            end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            out.push_back(text.substr(at, end - at));
+        }
+        return out;
+    };
+    Build(kDialog);
+    const std::string first = cRealControlWorld::Written(document.get());
+    Build(first.c_str());
+    const std::string second = cRealControlWorld::Written(document.get());
+    Build(second.c_str());
+    EXPECT_EQ(cRealControlWorld::Written(document.get()), first);
+
+    const std::vector<std::string> before = lines(first), after = lines(second);
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t index = 0; index < before.size(); ++index)
+    {
+        if (before[index].find("clsid=KWWinOptGrp") != std::string::npos)
+        {
+            // Whether "One" is written before "Two".
+            const auto oneFirst = [](const std::string& record)
+            { return record.find("option=\"1:One") < record.find("option=\"2:Two"); };
+            ASSERT_NE(after[index].find("option=\"1:One"), std::string::npos) << after[index];
+            EXPECT_NE(oneFirst(after[index]), oneFirst(before[index])) << after[index];
+            continue;
+        }
+        EXPECT_EQ(after[index], before[index]);
+    }
 }
