@@ -2,6 +2,7 @@
 #include "tests/gfx/GraphicDriverStandIn.h"
 #include "tests/ui/ClockCallbackServer.h"
 #include "tests/ui/FontSamples.h"
+#include "tests/ui/LayoutScripts.h"
 #include "tests/ui/PieMenuSupport.h"
 #include "tests/ui/RealLayoutControls.h"
 #include "tests/ui/TreeViewWorld.h"
@@ -362,19 +363,6 @@ TEST_F(ControlsOnDisplay, AHoveredButtonShowsItsTipAfterTheDelay)
     frameWork.RemoveSystemService(manager.get());
 }
 
-// A settings dialog as a layout script: a title bar, two buttons, a text, a line input and an
-// option group, at (100, 80) of the canvas.
-constexpr const char* kDisplayDialog = R"(<LEGACY clsid=KWWinGen id=0x100 area=(100,80,300,220)
- fillcolor=(200,200,200) caption="Settings" titlebar=yes outline=yes fill=yes>
-<children>
-<LEGACY clsid=KWWinBtn id=0x101 area=(10,100,90,124) caption="OK">
-<LEGACY clsid=KWWinBtn id=0x102 area=(110,100,190,124) caption="Cancel">
-<LEGACY clsid=KWWinText id=0x103 area=(10,30,190,46) caption="Name">
-<LEGACY clsid=KWWinLineInput id=0x104 area=(10,50,190,66) caption="" editable=yes>
-<LEGACY clsid=KWWinOptGrp id=0x105 area=(10,70,190,96) option="1:One::" option="2:Two::">
-</children>
-)";
-
 // The buttons' clicks the dialog hears of.
 class cDisplayClicks final : public cIKWWinMsgFilter
 {
@@ -478,7 +466,7 @@ TEST_F(ControlsOnDisplay, ALayoutDialogIsDraggedByItsTitleClickedAndTypedInto)
     cDisplayClicks clicks;
     cDisplayLayoutWorld world(frameWork, com, manager.get());
     ASSERT_TRUE(world.opened);
-    ASSERT_TRUE(world.Build(kDisplayDialog));
+    ASSERT_TRUE(world.Build(LayoutScripts::kSettingsDialog));
     cIKWWin* dialog = world.Window(0x100);
     ASSERT_NE(dialog, nullptr);
     dialog->AddMsgFilter(&clicks);
@@ -495,27 +483,27 @@ TEST_F(ControlsOnDisplay, ALayoutDialogIsDraggedByItsTitleClickedAndTypedInto)
     const auto pixel = [&](Sint32 x, Sint32 y)
     { return screen->GetPixel(Uint32(x), Uint32(y)) & 0xffffff; };
     draw();
-    const Uint32 bare = pixel(20, 20);
+    const Uint32 bare = pixel(5, 5);
     ASSERT_EQ(bare, 0x123456u);
-    ASSERT_EQ(pixel(100, 80), 0xffffffu) << "the frame's light corner";
-    ASSERT_EQ(pixel(299, 219), 0x909090u) << "its dark corner";
+    ASSERT_EQ(pixel(20, 10), 0xffffffu) << "the frame's light corner";
+    ASSERT_EQ(pixel(219, 149), 0x909090u) << "its dark corner";
 
     // The title bar, 4 pixels inside the frame and 20 high, drags the dialog by (100, 80).
-    ASSERT_TRUE(Tool({"mousemove --window %1 200 94", "mousedown 1",
-                      "mousemove --window %1 250 130", "mousemove --window %1 300 174",
+    ASSERT_TRUE(Tool({"mousemove --window %1 120 24", "mousedown 1",
+                      "mousemove --window %1 170 64", "mousemove --window %1 220 104",
                       "mouseup 1"}));
-    EXPECT_TRUE(Settle(1000, [&] { return dialog->GetLeft() == 200 && dialog->GetTop() == 160; }))
+    EXPECT_TRUE(Settle(1000, [&] { return dialog->GetLeft() == 120 && dialog->GetTop() == 90; }))
         << "at " << dialog->GetLeft() << "," << dialog->GetTop();
     EXPECT_EQ(manager->GetCapture(), nullptr) << "the release let go";
     draw();
-    EXPECT_EQ(pixel(200, 160), 0xffffffu) << "the frame's corner moved";
-    EXPECT_EQ(pixel(399, 299), 0x909090u);
-    EXPECT_EQ(pixel(100, 80), bare) << "the old corner is bare";
+    EXPECT_EQ(pixel(120, 90), 0xffffffu) << "the frame's corner moved";
+    EXPECT_EQ(pixel(319, 229), 0x909090u);
+    EXPECT_EQ(pixel(20, 10), bare) << "the old corner is bare";
 
     // The OK button, clicked at its middle where the moved dialog shows it.
     const KWRect ok = world.ScreenArea(0x101);
-    ASSERT_EQ(ok.left, 210);
-    ASSERT_EQ(ok.top, 260);
+    ASSERT_EQ(ok.left, 130);
+    ASSERT_EQ(ok.top, 190);
     ASSERT_TRUE(Tool({"mousemove --window %1 " + std::to_string((ok.left + ok.right) / 2) + " " +
                           std::to_string((ok.top + ok.bottom) / 2),
                       "click 1"}));
@@ -529,8 +517,8 @@ TEST_F(ControlsOnDisplay, ALayoutDialogIsDraggedByItsTitleClickedAndTypedInto)
     auto* input = dynamic_cast<KWWinLineInput*>(world.Window(0x104));
     ASSERT_NE(input, nullptr);
     const KWRect field = world.ScreenArea(0x104);
-    ASSERT_EQ(field.left, 210);
-    ASSERT_EQ(field.top, 210);
+    ASSERT_EQ(field.left, 130);
+    ASSERT_EQ(field.top, 140);
     const auto inked = [&]
     {
         // The input's pixels inside its edge that differ from its middle's right end.

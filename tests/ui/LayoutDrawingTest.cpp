@@ -2,6 +2,7 @@
 // and the window builder, and drawn by the window manager onto the screen bitmap.
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontSamples.h"
+#include "tests/ui/LayoutScripts.h"
 #include "tests/ui/RealLayoutControls.h"
 #include "tests/ui/WinMgrSupport.h"
 
@@ -28,18 +29,6 @@ namespace
 
 constexpr Uint32 kScreenWidth = 240;
 constexpr Uint32 kScreenHeight = 160;
-
-// A dialog with a title bar and a frame, two buttons, a text, a line input and an option group.
-constexpr const char* kDialog = R"(<LEGACY clsid=KWWinGen id=0x100 area=(20,10,220,150)
- fillcolor=(200,200,200) caption="Settings" titlebar=yes outline=yes fill=yes>
-<children>
-<LEGACY clsid=KWWinBtn id=0x101 area=(10,100,90,124) caption="OK">
-<LEGACY clsid=KWWinBtn id=0x102 area=(110,100,190,124) caption="Cancel">
-<LEGACY clsid=KWWinText id=0x103 area=(10,30,190,46) caption="Name">
-<LEGACY clsid=KWWinLineInput id=0x104 area=(10,50,190,66) caption="" editable=yes>
-<LEGACY clsid=KWWinOptGrp id=0x105 area=(10,70,190,96) option="1:One::" option="2:Two::">
-</children>
-)";
 
 // The box around the pixels of the area that differ from the colour; empty when none does.
 struct sInk
@@ -156,7 +145,7 @@ protected:
 
 TEST_F(LayoutDrawing, TheDialogOfAScriptIsDrawnWhereItsRecordsPutIt)
 {
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     for (Uint32 id = 0x100; id <= 0x105; ++id)
         ASSERT_NE(Window(id), nullptr) << std::hex << id;
     Draw();
@@ -207,7 +196,7 @@ TEST_F(LayoutDrawing, TheDialogOfAScriptIsDrawnWhereItsRecordsPutIt)
 
 TEST_F(LayoutDrawing, AMovedDialogIsDrawnAtItsNewPlace)
 {
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     Draw();
     const sInk before = Ink(0, 0, kScreenWidth, kScreenHeight, kBackground);
     ASSERT_FALSE(before.Empty());
@@ -234,7 +223,7 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
     cIKWGlyphRenderer* renderer = static_cast<cIKWGlyphRenderer*>(cKWTextRenderer::Create());
     ASSERT_NE(renderer, nullptr);
     font->SetGlyphRenderer(renderer);
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     for (Uint32 id : {0x100u, 0x101u, 0x102u})
         Window(id)->SetFlag(kKWWinFlagPixelBuffer, false);
     Draw();
@@ -272,7 +261,7 @@ TEST_F(LayoutDrawing, TheDialogsRecordsReadBackToTheSameRecords)
         }
         return out;
     };
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     const std::string first = cRealControlWorld::Written(document.get());
     Build(first.c_str());
     const std::string second = cRealControlWorld::Written(document.get());
