@@ -439,13 +439,7 @@ public:
         return document != nullptr;
     }
     cIKWWin* Window(Uint32 id) { return document->GetWindowByWindowId(id); }
-    KWRect ScreenArea(Uint32 id)
-    {
-        cIKWWin* window = Window(id);
-        Sint32 x = 0, y = 0;
-        window->WindowToScreen(x, y);
-        return {x, y, x + window->GetWidth(), y + window->GetHeight()};
-    }
+    KWRect ScreenArea(Uint32 id) { return ScreenAreaOf(Window(id)); }
 
     cDisplayClassDirector classes;
     cKWRefPtr<cKW2DGraphicsService> graphics{new cKW2DGraphicsService};

@@ -120,13 +120,7 @@ protected:
     }
     cIKWWin* Window(Uint32 id) { return document->GetWindowByWindowId(id); }
     // The screen area of the window.
-    KWRect Screen(Uint32 id)
-    {
-        cIKWWin* window = Window(id);
-        Sint32 x = 0, y = 0;
-        window->WindowToScreen(x, y);
-        return {x, y, x + window->GetWidth(), y + window->GetHeight()};
-    }
+    KWRect Screen(Uint32 id) { return ScreenAreaOf(Window(id)); }
 
     static constexpr Uint32 kBackground = 0x123456;
 
