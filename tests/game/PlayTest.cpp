@@ -3125,3 +3125,126 @@ TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
     // A second of stereo output is 44100 samples; the click lasts 60 ms.
     EXPECT_GT(loud, 20000u) << "no music below the click's level, peak " << peak;
 }
+
+namespace
+{
+
+// The naming dialog's frame, outside its client area, dragged from its left edge by this much;
+// and where the mayor's field and the Cancel button lie in the dialog.
+struct sPlayBox
+{
+    Sint32 left, top, right, bottom;
+};
+constexpr Sint32 kDragDX = 100;
+constexpr Sint32 kDragDY = 40;
+constexpr sPlayBox kNamingMayorField{104, 68, 288, 90};
+constexpr std::pair<Sint32, Sint32> kNamingCancel{244, 140};
+
+// The box around the pixels of the colour; empty (right <= left) when there is none.
+sPlayBox FillBox(const sScreen& screen, Uint32 colour)
+{
+    sPlayBox box{Sint32(screen.width), Sint32(screen.height), 0, 0};
+    for (Uint32 y = 0; y < screen.height; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+            if (screen.At(x, y) == colour)
+            {
+                box.left = std::min(box.left, Sint32(x));
+                box.top = std::min(box.top, Sint32(y));
+                box.right = std::max(box.right, Sint32(x) + 1);
+                box.bottom = std::max(box.bottom, Sint32(y) + 1);
+            }
+    return box;
+}
+
+// The naming dialog opened by the Mayor button, dragged by its frame, typed into where it now
+// lies and closed with its Cancel button, with screenshots after each step.
+const sGameRunResult& DraggedDialogRun()
+{
+    static const sGameRunResult result = []
+    {
+        const std::string fill = Hex(kPlayDialogFill);
+        const auto at = [](Sint32 x, Sint32 y)
+        { return std::to_string(x) + " " + std::to_string(y); };
+        // The dialog's left edge lies at 170, its fill from 171; the frame is 4 pixels wide.
+        const Sint32 edgeX = 172, edgeY = 190;
+        const Sint32 left = 170 + kDragDX, top = 104 + kDragDY;
+        sGameRun run;
+        run.folderName = "vh-play-dialog-drag";
+        run.pointer = true;
+        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
+        run.body =
+            "wait_city screen\n"
+            "sleep 1\n"
+            "xdotool mousemove " + at(kPlayMayorX, kPlayMayorY) + " click 1\n"
+            "wait_for naming " + at(kPlayDialogPoints[0].first, kPlayDialogPoints[0].second) +
+            " " + fill + " !=\n"
+            "sleep 1; shoot naming\n"
+            "xdotool mousemove " + at(edgeX, edgeY) + "; sleep 0.3\n"
+            "xdotool mousedown 1; sleep 0.3\n"
+            "xdotool mousemove " + at(edgeX + kDragDX / 2, edgeY + kDragDY / 2) + "; sleep 0.3\n"
+            "xdotool mousemove " + at(edgeX + kDragDX, edgeY + kDragDY) + "; sleep 0.3\n"
+            "xdotool mouseup 1; sleep 1.5\n"
+            "shoot dragged\n"
+            "xdotool mousemove " +
+            at(left + (kNamingMayorField.left + kNamingMayorField.right) / 2,
+               top + (kNamingMayorField.top + kNamingMayorField.bottom) / 2) +
+            " click 1; sleep 0.5\n"
+            "xdotool type --delay 50 " + kPlayMayorName + "; sleep 1.5\n"
+            "shoot typed\n"
+            "xdotool mousemove " + at(left + kNamingCancel.first, top + kNamingCancel.second) +
+            " click 1; sleep 1\n"
+            "wait_for closed " + at(left + 20, top + 100) + " " + fill + " =\n"
+            "sleep 1; shoot closed\n";
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); });
+
+} // namespace
+
+// The player drags the naming dialog by its frame: the dialog is drawn again the drag's distance
+// away; the mayor's name typed into its field where the dialog now lies is drawn there, and
+// Cancel closes the moved dialog.
+TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
+{
+    const sGameRunResult& result = DraggedDialogRun();
+    if (!result.skipped.empty())
+        GTEST_SKIP() << result.skipped;
+    sScreen naming, dragged, typed, closed;
+    ASSERT_TRUE(naming.Read(result.folder / "naming.ppm")) << result.log;
+    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
+    ASSERT_TRUE(typed.Read(result.folder / "typed.ppm")) << result.log;
+    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    const sPlayBox before = FillBox(naming, kPlayDialogFill);
+    const sPlayBox after = FillBox(dragged, kPlayDialogFill);
+    ASSERT_LT(before.left, before.right) << "no dialog";
+    ASSERT_EQ(before.right - before.left, 298) << "the fill inside the dialog's one-pixel edge";
+    // The dialog's fill now reaches the drag's distance further right and down, its far corner
+    // included.
+    EXPECT_EQ(after.right - before.right, kDragDX) << before.right << " to " << after.right;
+    EXPECT_EQ(after.bottom - before.bottom, kDragDY) << before.bottom << " to " << after.bottom;
+    EXPECT_TRUE(NearColour(
+        dragged.At(Uint32(before.right + kDragDX - 10), Uint32(before.bottom + kDragDY - 10)),
+        kPlayDialogFill));
+
+    // The typed name: dark letters in the mayor's field of the moved dialog, none before.
+    const Sint32 left = before.left - 1 + kDragDX, top = before.top - 1 + kDragDY;
+    const auto dark = [&](const sScreen& screen)
+    {
+        size_t count = 0;
+        const sPlayBox field{left + kNamingMayorField.left + 2,
+                             top + kNamingMayorField.top + 2,
+                             left + kNamingMayorField.right - 2,
+                             top + kNamingMayorField.bottom - 2};
+        for (Sint32 y = field.top; y < field.bottom; ++y)
+            for (Sint32 x = field.left; x < field.right; ++x)
+                count += (screen.At(Uint32(x), Uint32(y)) & 0x808080) == 0;
+        return count;
+    };
+    EXPECT_LT(dark(dragged), 5u) << "the field starts empty";
+    EXPECT_GT(dark(typed), 15u) << "the typed name in the moved mayor's field";
+    EXPECT_FALSE(NearColour(closed.At(Uint32(left + 20), Uint32(top + 100)), kPlayDialogFill))
+        << "Cancel closed the moved dialog";
+    ExpectCleanRun(result.log, result.errors);
+}

@@ -8,6 +8,7 @@
 #include "gfx/platform/cIKWKeyboardMessage.h"
 #include "gfx/platform/cIKWMouseMessage.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "ui/controls/KWWinBtn.h"
 #include "util/cKWVariant.h"
 
 #include <chrono>
@@ -297,4 +298,32 @@ TEST_F(AutomationCommands, APacedCursorMoveArrivesAtItsTarget)
     EXPECT_EQ(Run("KWWinMoveCursorToPosition 2000000000 -2000000000 1e30 true"), 0);
     EXPECT_EQ(input.got.back(), (std::vector<Sint32>{13, 2000000000, -2000000000, 0, 0}));
     Run("KWWinEnableUserInput 1 mouse");
+}
+
+TEST_F(AutomationCommands, ClickingAButtonPressesAndReleasesItAtItsCentre)
+{
+    cHookWin* panel = Make("panel", 100, 100, 300, 200);
+    panel->SetID(0x100);
+    std::vector<std::uintptr_t> clicked;
+    panel->onMsg = [&](const KWWinMsg& msg)
+    {
+        if (msg.type == kKWWinMsgNotify && msg.word1 == kKWWinBtnMsgClicked)
+            clicked.push_back(msg.word2);
+    };
+    cKWRefPtr<KWWinBtn> button(new KWWinBtn(manager.get(), manager->GetKeyboardState()));
+    button->SetID(0x300);
+    button->SetArea(20, 20, 100, 44);
+    ASSERT_TRUE(panel->AddChild(button.get()));
+
+    EXPECT_EQ(Run("KWWinClickButton 0x300"), 0);
+    // The button posts its click, as it does for the player's.
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(clicked, std::vector<std::uintptr_t>{0x300});
+    EXPECT_FALSE(button->GetBtnFlag(kKWWinBtnFlagPressed)) << "the release followed the press";
+    EXPECT_EQ(manager->GetCapture(), nullptr);
+    // The button found under its parent's id clicks again.
+    EXPECT_EQ(Run("KWWinClickButton 768 256"), 0);
+    manager->ProcessPostedMessages();
+    EXPECT_EQ(clicked.size(), 2u);
+    panel->RemoveChild(button.get());
 }

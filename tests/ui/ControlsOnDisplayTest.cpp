@@ -2,9 +2,14 @@
 #include "tests/gfx/GraphicDriverStandIn.h"
 #include "tests/ui/ClockCallbackServer.h"
 #include "tests/ui/FontSamples.h"
+#include "tests/ui/LayoutScripts.h"
 #include "tests/ui/PieMenuSupport.h"
+#include "tests/ui/RealLayoutControls.h"
 #include "tests/ui/TreeViewWorld.h"
 #include "tests/ui/WinMgrSupport.h"
+#include "gfx/2d/cKW2DGraphicsService.h"
+#include "ui/builder/KWWinBuilderIDs.h"
+#include "ui/builder/cKWWinBuilder.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinPieMenu.h"
 #include "ui/controls/KWWinSkinScrollbar.h"
@@ -12,6 +17,10 @@
 #include "ui/controls/grid/KWWinGrid.h"
 #include "ui/controls/treeview/KWWinTreeView.h"
 #include "ui/fonts/cKWFont.h"
+#include "ui/layout/cKWMarkupCOMDirector.h"
+#include "ui/layout/cKWWinLayoutCOMDirector.h"
+#include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cKWToolTipManager.h"
 #include "ui/winmgr/cKWToolTipWin.h"
 #include "ui/winmgr/cKWWinMgrW32.h"
@@ -352,6 +361,193 @@ TEST_F(ControlsOnDisplay, AHoveredButtonShowsItsTipAfterTheDelay)
     tips.Reset();
     frameWork.RemoveSystemService(callbacks.get());
     frameWork.RemoveSystemService(manager.get());
+}
+
+// The buttons' clicks the dialog hears of.
+class cDisplayClicks final : public cIKWWinMsgFilter
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool FilterWinMsg(cIKWWin*, const KWWinMsg& msg) override
+    {
+        if (msg.type == kKWWinMsgNotify && msg.word1 == kKWWinBtnMsgClicked)
+            clicked.push_back(Uint32(msg.word2));
+        return false;
+    }
+    std::vector<Uint32> clicked;
+};
+
+// The real controls' registry first, then the framework's, where the layout classes are.
+class cDisplayClassDirector final : public cKWCOMDirector
+{
+public:
+    bool GetClassObject(Uint32 classId, Uint32 iid, void** out) override
+    {
+        return RealControlDirector().GetClassObject(classId, iid, out) ||
+               KWGetCOMDirector()->GetClassObject(classId, iid, out);
+    }
+};
+
+// The services a layout script needs, as the game starts them: the window manager among the
+// services, the 2D service, the window builder
+// with its font styles, and the layout service whose windows go under the main window; the
+// toolkit's own classes come from the class registry.
+class cDisplayLayoutWorld
+{
+public:
+    cDisplayLayoutWorld(cKWFrameWork& frameWork, cGraphicTestCOM& com, cKWWinMgrW32* manager)
+        : mFrameWork(frameWork), mCom(com), mpManager(manager)
+    {
+        frameWork.AddSystemService(manager);
+        KWGetCOMDirector()->AddDirector(KWGetMarkupCOMDirector());
+        KWGetCOMDirector()->AddDirector(KWGetWinLayoutCOMDirector());
+        mCom.other = &classes;
+        frameWork.AddSystemService(graphics.get());
+        graphics->Init();
+        frameWork.AddSystemService(builder.get());
+        builder->Init();
+        font->SetFilePath(cPXString(FontSamples::kDejaVuSans));
+        font->SetSize(12);
+        font->SetEncoding(8);
+        opened = font->Open();
+        for (Uint32 style : {kKWFontStyleDefault, kKWFontStyleButton, kKWFontStyleCheckButton})
+            builder->SetFontStyle(style, font.get());
+        frameWork.AddSystemService(layout.get());
+        layout->Init();
+        layout->SetParentWindow(manager->GetMainWindow());
+    }
+    ~cDisplayLayoutWorld()
+    {
+        document.Reset();
+        layout->Shutdown();
+        mFrameWork.RemoveSystemService(layout.get());
+        builder->Shutdown();
+        mFrameWork.RemoveSystemService(builder.get());
+        graphics->Shutdown();
+        mFrameWork.RemoveSystemService(graphics.get());
+        mFrameWork.RemoveSystemService(mpManager);
+        mCom.other = nullptr;
+    }
+    cDisplayLayoutWorld(const cDisplayLayoutWorld&) = delete;
+    cDisplayLayoutWorld& operator=(const cDisplayLayoutWorld&) = delete;
+
+    bool Build(const char* script)
+    {
+        document.Attach(layout->ParseLayoutText(cPXString(script)));
+        return document != nullptr;
+    }
+    cIKWWin* Window(Uint32 id) { return document->GetWindowByWindowId(id); }
+    KWRect ScreenArea(Uint32 id) { return ScreenAreaOf(Window(id)); }
+
+    cDisplayClassDirector classes;
+    cKWRefPtr<cKW2DGraphicsService> graphics{new cKW2DGraphicsService};
+    cKWRefPtr<cKWWinBuilder> builder{new cKWWinBuilder()};
+    cKWRefPtr<cKWWinLayoutService> layout{new cKWWinLayoutService()};
+    cKWRefPtr<cKWFont> font{new cKWFont};
+    cKWRefPtr<cIKWWinLayoutDocument> document;
+    bool opened = false;
+
+private:
+    cKWFrameWork& mFrameWork;
+    cGraphicTestCOM& mCom;
+    cKWWinMgrW32* mpManager;
+};
+
+TEST_F(ControlsOnDisplay, ALayoutDialogIsDraggedByItsTitleClickedAndTypedInto)
+{
+    cDisplayClicks clicks;
+    cDisplayLayoutWorld world(frameWork, com, manager.get());
+    ASSERT_TRUE(world.opened);
+    ASSERT_TRUE(world.Build(LayoutScripts::kSettingsDialog));
+    cIKWWin* dialog = world.Window(0x100);
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddMsgFilter(&clicks);
+    cIKWBitmap* screen = system->surface->GetDrawBitmap();
+    ASSERT_NE(screen, nullptr);
+    // What the game's frame does: the posted messages, then the windows drawn over the screen.
+    const auto draw = [&]
+    {
+        manager->ProcessPostedMessages();
+        screen->Clear(0x123456, nullptr);
+        manager->GetMainWindow()->Invalidate();
+        manager->GetMainWindow()->Redraw();
+    };
+    const auto pixel = [&](Sint32 x, Sint32 y)
+    { return screen->GetPixel(Uint32(x), Uint32(y)) & 0xffffff; };
+    draw();
+    const Uint32 bare = pixel(5, 5);
+    ASSERT_EQ(bare, 0x123456u);
+    ASSERT_EQ(pixel(20, 10), 0xffffffu) << "the frame's light corner";
+    ASSERT_EQ(pixel(219, 149), 0x909090u) << "its dark corner";
+
+    // The title bar, 4 pixels inside the frame and 20 high, drags the dialog by (100, 80).
+    ASSERT_TRUE(Tool({"mousemove --window %1 120 24", "mousedown 1",
+                      "mousemove --window %1 170 64", "mousemove --window %1 220 104",
+                      "mouseup 1"}));
+    EXPECT_TRUE(Settle(1000, [&] { return dialog->GetLeft() == 120 && dialog->GetTop() == 90; }))
+        << "at " << dialog->GetLeft() << "," << dialog->GetTop();
+    EXPECT_EQ(manager->GetCapture(), nullptr) << "the release let go";
+    draw();
+    EXPECT_EQ(pixel(120, 90), 0xffffffu) << "the frame's corner moved";
+    EXPECT_EQ(pixel(319, 229), 0x909090u);
+    EXPECT_EQ(pixel(20, 10), bare) << "the old corner is bare";
+
+    // The OK button, clicked at its middle where the moved dialog shows it.
+    const KWRect ok = world.ScreenArea(0x101);
+    ASSERT_EQ(ok.left, 130);
+    ASSERT_EQ(ok.top, 190);
+    ASSERT_TRUE(Tool({"mousemove --window %1 " + std::to_string((ok.left + ok.right) / 2) + " " +
+                          std::to_string((ok.top + ok.bottom) / 2),
+                      "click 1"}));
+    EXPECT_TRUE(Settle(1000, [&] {
+        manager->ProcessPostedMessages();
+        return !clicks.clicked.empty();
+    })) << "no click";
+    EXPECT_EQ(clicks.clicked, std::vector<Uint32>{0x101});
+
+    // The line input, at (10, 50, 190, 66) of the dialog, takes the typed name once clicked.
+    auto* input = dynamic_cast<KWWinLineInput*>(world.Window(0x104));
+    ASSERT_NE(input, nullptr);
+    const KWRect field = world.ScreenArea(0x104);
+    ASSERT_EQ(field.left, 130);
+    ASSERT_EQ(field.top, 140);
+    const auto inked = [&]
+    {
+        // The input's pixels inside its edge that differ from its middle's right end.
+        const Sint32 left = field.left + 1, top = field.top + 1, right = field.right - 1,
+                     bottom = field.bottom - 1;
+        const Uint32 back = pixel(right - 2, (top + bottom) / 2);
+        Sint32 first = right, last = left;
+        for (Sint32 y = top; y < bottom; ++y)
+            for (Sint32 x = left; x < right; ++x)
+                if (pixel(x, y) != back)
+                {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return std::make_pair(first, last);
+    };
+    const auto emptyInk = inked();
+    ASSERT_TRUE(Tool({"mousemove --window %1 " + std::to_string((field.left + field.right) / 2) +
+                          " " + std::to_string((field.top + field.bottom) / 2),
+                      "click 1"}));
+    // Without a window manager the keys go to the window the display focuses.
+    ASSERT_TRUE(Tool({"windowfocus --sync", "type --delay 40 Tolsby"}));
+    cPXString typed;
+    EXPECT_TRUE(Settle(2000, [&] {
+        manager->ProcessPostedMessages();
+        input->GetText(typed);
+        return typed == cPXString("Tolsby");
+    })) << "typed \"" << typed.ToChar() << "\"";
+    draw();
+    const auto typedInk = inked();
+    ASSERT_LT(typedInk.first, typedInk.second) << "the name is drawn";
+    EXPECT_LT(typedInk.first, field.left + 20) << "from the input's left";
+    EXPECT_GT(typedInk.second - typedInk.first, 25) << "six letters wide";
+    EXPECT_GE(emptyInk.first, typedInk.first);
+    dialog->RemoveMsgFilter(&clicks);
 }
 
 } // namespace

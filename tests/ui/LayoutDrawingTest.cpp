@@ -2,6 +2,7 @@
 // and the window builder, and drawn by the window manager onto the screen bitmap.
 #include "tests/ui/ControlDrawWorld.h"
 #include "tests/ui/FontSamples.h"
+#include "tests/ui/LayoutScripts.h"
 #include "tests/ui/RealLayoutControls.h"
 #include "tests/ui/WinMgrSupport.h"
 
@@ -21,24 +22,13 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 constexpr Uint32 kScreenWidth = 240;
 constexpr Uint32 kScreenHeight = 160;
-
-// A dialog with a title bar and a frame, two buttons, a text, a line input and an option group.
-constexpr const char* kDialog = R"(<LEGACY clsid=KWWinGen id=0x100 area=(20,10,220,150)
- fillcolor=(200,200,200) caption="Settings" titlebar=yes outline=yes fill=yes>
-<children>
-<LEGACY clsid=KWWinBtn id=0x101 area=(10,100,90,124) caption="OK">
-<LEGACY clsid=KWWinBtn id=0x102 area=(110,100,190,124) caption="Cancel">
-<LEGACY clsid=KWWinText id=0x103 area=(10,30,190,46) caption="Name">
-<LEGACY clsid=KWWinLineInput id=0x104 area=(10,50,190,66) caption="" editable=yes>
-<LEGACY clsid=KWWinOptGrp id=0x105 area=(10,70,190,96) option="1:One::" option="2:Two::">
-</children>
-)";
 
 // The box around the pixels of the area that differ from the colour; empty when none does.
 struct sInk
@@ -130,13 +120,7 @@ protected:
     }
     cIKWWin* Window(Uint32 id) { return document->GetWindowByWindowId(id); }
     // The screen area of the window.
-    KWRect Screen(Uint32 id)
-    {
-        cIKWWin* window = Window(id);
-        Sint32 x = 0, y = 0;
-        window->WindowToScreen(x, y);
-        return {x, y, x + window->GetWidth(), y + window->GetHeight()};
-    }
+    KWRect Screen(Uint32 id) { return ScreenAreaOf(Window(id)); }
 
     static constexpr Uint32 kBackground = 0x123456;
 
@@ -155,7 +139,7 @@ protected:
 
 TEST_F(LayoutDrawing, TheDialogOfAScriptIsDrawnWhereItsRecordsPutIt)
 {
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     for (Uint32 id = 0x100; id <= 0x105; ++id)
         ASSERT_NE(Window(id), nullptr) << std::hex << id;
     Draw();
@@ -206,7 +190,7 @@ TEST_F(LayoutDrawing, TheDialogOfAScriptIsDrawnWhereItsRecordsPutIt)
 
 TEST_F(LayoutDrawing, AMovedDialogIsDrawnAtItsNewPlace)
 {
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     Draw();
     const sInk before = Ink(0, 0, kScreenWidth, kScreenHeight, kBackground);
     ASSERT_FALSE(before.Empty());
@@ -233,7 +217,7 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
     cIKWGlyphRenderer* renderer = static_cast<cIKWGlyphRenderer*>(cKWTextRenderer::Create());
     ASSERT_NE(renderer, nullptr);
     font->SetGlyphRenderer(renderer);
-    Build(kDialog);
+    Build(LayoutScripts::kSettingsDialog);
     for (Uint32 id : {0x100u, 0x101u, 0x102u})
         Window(id)->SetFlag(kKWWinFlagPixelBuffer, false);
     Draw();
@@ -252,4 +236,46 @@ TEST_F(LayoutDrawing, TheServicesTextRendererKeepsCaptionsInTheirButtons)
     EXPECT_TRUE(Ink(cancel.right + 1, cancel.top, 218, 148, 0xc8c8c8).Empty());
     document.Reset();
     font->SetGlyphRenderer(nullptr);
+}
+
+// The records the real windows write, colours and options included, read back to the same
+// records; only a group's options come back in the other order, and so the next reading
+// restores them.
+TEST_F(LayoutDrawing, TheDialogsRecordsReadBackToTheSameRecords)
+{
+    const auto lines = [](const std::string& text)
+    {
+        std::vector<std::string> out;
+        for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1)
+        {
+            end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            out.push_back(text.substr(at, end - at));
+        }
+        return out;
+    };
+    Build(LayoutScripts::kSettingsDialog);
+    const std::string first = cRealControlWorld::Written(document.get());
+    Build(first.c_str());
+    const std::string second = cRealControlWorld::Written(document.get());
+    Build(second.c_str());
+    EXPECT_EQ(cRealControlWorld::Written(document.get()), first);
+
+    const std::vector<std::string> before = lines(first), after = lines(second);
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t index = 0; index < before.size(); ++index)
+    {
+        if (before[index].find("clsid=KWWinOptGrp") != std::string::npos)
+        {
+            // Whether "One" is written before "Two".
+            const auto oneFirst = [](const std::string& record)
+            { return record.find("option=\"1:One") < record.find("option=\"2:Two"); };
+            ASSERT_NE(after[index].find("option=\"1:One"), std::string::npos) << after[index];
+            EXPECT_NE(oneFirst(after[index]), oneFirst(before[index])) << after[index];
+            continue;
+        }
+        EXPECT_EQ(after[index], before[index]);
+    }
 }

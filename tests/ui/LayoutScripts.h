@@ -5,6 +5,20 @@
 namespace LayoutScripts
 {
 
+// A settings dialog of the toolkit's own classes at (20, 10): a title bar and a frame, two
+// buttons, a text, a line input and an option group.
+inline constexpr const char* kSettingsDialog =
+    R"(<LEGACY clsid=KWWinGen id=0x100 area=(20,10,220,150)
+ fillcolor=(200,200,200) caption="Settings" titlebar=yes outline=yes fill=yes>
+<children>
+<LEGACY clsid=KWWinBtn id=0x101 area=(10,100,90,124) caption="OK">
+<LEGACY clsid=KWWinBtn id=0x102 area=(110,100,190,124) caption="Cancel">
+<LEGACY clsid=KWWinText id=0x103 area=(10,30,190,46) caption="Name">
+<LEGACY clsid=KWWinLineInput id=0x104 area=(10,50,190,66) caption="" editable=yes>
+<LEGACY clsid=KWWinOptGrp id=0x105 area=(10,70,190,96) option="1:One::" option="2:Two::">
+</children>
+)";
+
 // Two levels of children, the last record placed by "pos".
 inline constexpr const char* kNested = R"(<LEGACY clsid=TestWin id=0x10 area=(0,0,400,300)>
 <children>

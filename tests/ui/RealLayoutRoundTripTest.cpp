@@ -50,9 +50,24 @@ TEST_F(RealLayoutClasses, TheToolkitsOwnClassesAreMadeThroughTheRegistry)
     }
 }
 
-TEST_F(RealLayoutClasses, TextsAndButtonsReadBackWhatTheyWrite)
+TEST_F(RealLayoutClasses, TheToolkitsOwnClassesReadBackWhatTheyWrite)
 {
-    for (const char* script : {LayoutScripts::kTextRecords, LayoutScripts::kButtonRecords})
+    // With areas of their own: a group or generic window of none is laid out again to its
+    // gutters once a record gives them. The line input is left out: it converts its frame
+    // colours through its draw surface, whose format the test display does not share.
+    static constexpr const char* kGenWithAreas =
+        R"--(<LEGACY clsid=KWWinGen id=1 area=(10,20,210,170) caption="Settings">
+<LEGACY clsid=KWWinGen id=2 area=(0,0,120,80) titlebar=no sizeable=yes closevisible=no fill=no
+ outline=off paint=no sidebar=yes minmaxdisabled=1 userdata=77 image={4a00,11} blttype=normal
+ gutters=(30,5)>
+)--";
+    static constexpr const char* kOptGrpWithAreas =
+        R"--(<LEGACY clsid=KWWinOptGrp id=1 area=(0,0,120,60) maincaption=no drawfill=yes
+ gutters=(2,3) labelfont=title12 buttonfont=nameonly option="5:Five::" option="6:Six::"
+ initselection=6>
+)--";
+    for (const char* script : {LayoutScripts::kTextRecords, LayoutScripts::kButtonRecords,
+                               kGenWithAreas, kOptGrpWithAreas})
     {
         SCOPED_TRACE(script);
         ExpectRoundTrip(script);
@@ -71,3 +86,4 @@ TEST_F(RealLayoutClasses, CaptionsAndTextsSurviveTheirRecords)
     Read(Written());
     EXPECT_EQ(_Caption(documents.back()->GetWindowByWindowId(1)), "Plain");
 }
+

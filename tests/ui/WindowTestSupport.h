@@ -10,6 +10,14 @@
 #include <string>
 #include <vector>
 
+// The window's area on the screen.
+inline KWRect ScreenAreaOf(cIKWWin* window)
+{
+    Sint32 x = 0, y = 0;
+    window->WindowToScreen(x, y);
+    return {x, y, x + window->GetWidth(), y + window->GetHeight()};
+}
+
 // A window that notes its handler calls as "name:handler x y" and lets a test hook a handler.
 class cNotingWin : public KWWin
 {

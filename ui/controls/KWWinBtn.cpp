@@ -755,8 +755,6 @@ void KWWinBtn::_Click()
 
 // Input
 
-// Waits for script/: the "KWWinClickButton" command, which posts a left-button-down and -up at the
-// button's centre.
 bool KWWinBtn::OnMouseDownL(Sint32, Sint32, Uint32)
 {
     return _Press(false);
