@@ -17,6 +17,8 @@
 #include "city/VYRCityGlobals.h"
 #include "framework/KWFrameWorkIDs.h"
 #include "framework/cKWFrameWork.h"
+#include "render/view/VYRCurrentViewTransform.h"
+#include "render/view/cVYRViewTransform.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/effects/SoundCommandsStandIn.h"
@@ -483,4 +485,40 @@ TEST_F(cControllerOccupantRecords, TheOccupantComesBackWithTheRecord)
     ASSERT_TRUE(back);
     EXPECT_NE(dynamic_cast<cTestOccupant*>(back->GetOccupant()), nullptr);
     EXPECT_STREQ(back->GetTemplateName(), "traffic");
+}
+
+TEST(AutomataControllers, AControllerRunsOnlyWhileTheViewShowsItUnlessItPersistsOffscreen)
+{
+    cVYRAutomataGeneratorTemplate traffic(cPXString("traffic"));
+    cGeneratorRef generator = MakeController<cVYRAutomataGenerator>(&traffic, {10.0f, 0.0f, -50.0f});
+    EXPECT_TRUE(generator->UpdateVisibility()) << "no view";
+    EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible)) << "and no change";
+
+    // An unturned view from the origin down -z, 200 wide and deep from 1 to 1000.
+    cVYRViewTransform view;
+    view.cosYaw = view.cosPitch = 1.0f;
+    view.view.left = view.view.bottom = -100.0f;
+    view.view.right = view.view.top = 100.0f;
+    view.view.nearZ = 1.0f;
+    view.view.farZ = 1000.0f;
+    VYRSetCurrentViewTransform(&view);
+    EXPECT_TRUE(generator->UpdateVisibility()) << "no ground";
+    EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible));
+    {
+        const cControllerGround ground(0.0f);
+        const struct
+        {
+            Float32 x;
+            bool persists;
+            bool visible;
+        } cases[] = {{10.0f, false, true}, {500.0f, false, false}, {500.0f, true, true}};
+        for (const auto& c : cases)
+        {
+            generator->SetPosition({c.x, 0.0f, -50.0f});
+            generator->SetFlag(kVYRControllerPersistOffscreen, c.persists);
+            EXPECT_EQ(generator->UpdateVisibility(), c.visible) << c.x << " " << c.persists;
+            EXPECT_EQ(generator->HasFlag(kVYRControllerVisible), c.visible);
+        }
+    }
+    VYRSetCurrentViewTransform(nullptr);
 }
