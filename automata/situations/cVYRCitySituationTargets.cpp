@@ -24,12 +24,14 @@
 #include "simulation/cIVYRAuraSimulator.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
+#include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
 #include "util/cPXString.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -45,6 +47,30 @@ constexpr Float32 kTargetCellSize = 16.0f;
 constexpr Float32 kTargetPulseMs = 5000.0f;
 // The occupant queries' count for no limit.
 constexpr Uint32 kSituationAnyCount = 0xffffffff;
+
+// The bare target point of a coverage: an occupant that is only where it was put.
+class cSituationTargetPoint final : public cVYROccupant
+{
+public:
+    void GetPosition(Float32 (&position)[3]) const override
+    {
+        std::copy(std::begin(mAt), std::end(mAt), position);
+    }
+    void SetPosition(Float32 x, Float32 y, Float32 z) override
+    {
+        mAt[0] = x;
+        mAt[1] = y;
+        mAt[2] = z;
+    }
+    void GetBoundingBox(Float32 (&minimum)[3], Float32 (&maximum)[3]) const override
+    {
+        GetPosition(minimum);
+        GetPosition(maximum);
+    }
+
+private:
+    Float32 mAt[3] = {};
+};
 
 // Occupants of one group.
 class cSituationGroupFilter final : public cVYROccupantFilter
@@ -614,16 +640,24 @@ void cVYRCitySituationManager::_PlaceCoverageTarget()
             }
         }
     }
-    // Waits for terrain/: the point stands on the ground, or on the water of a water cell.
     const Float32 x = (best.first + 0.5f) * kTargetCellSize;
     const Float32 z = (best.second + 0.5f) * kTargetCellSize;
+    // On the ground, or on the water of a water cell.
+    Float32 y = 0.0f;
+    if (const auto* terrain =
+            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+    {
+        y = terrain->GetAltitude(x, z);
+        if (terrain->CellHasWater(best.first, best.second))
+            y = std::max(y, terrain->GetWaterSurfaceAltitude(x, z));
+    }
     if (mpTarget)
     {
-        mpTarget->SetPosition(x, 0.0f, z);
+        mpTarget->SetPosition(x, y, z);
         return;
     }
-    cKWRefPtr<cIVYROccupant> point(new cVYROccupant());
-    point->SetPosition(x, 0.0f, z);
+    cKWRefPtr<cIVYROccupant> point(new cSituationTargetPoint());
+    point->SetPosition(x, y, z);
     _SetCurrentTarget(point);
 }
 

@@ -6,6 +6,7 @@
 #include "tests/city/StandIn.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/WrappedLot.h"
+#include "tests/terrain/cTestTerrain.h"
 #include "util/cPXMersenneTwister.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,62 @@ TEST_F(CitySituationMission, ACoverageNeedsItsSuccessCountOrEveryCell)
         manager->AbandonMission();
         car.SetRemoving(true);
     }
+}
+
+namespace
+{
+
+// Ground at 2 everywhere, and a water surface at 5 over the cells left of x = 512.
+class cCoverageGround final : public cTestTerrain
+{
+public:
+    cCoverageGround()
+    {
+        mpBefore = gVYRCachedCitySubsystems[kVYRSubsystemTerrain];
+        gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = this;
+    }
+    ~cCoverageGround() override { gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = mpBefore; }
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetAltitude(Float32, Float32) const override { return 2.0f; }
+    Float32 GetWaterSurfaceAltitude(Float32, Float32) const override { return 5.0f; }
+    bool CellHasWater(Uint32 x, Uint32) const override { return x < 32; }
+
+private:
+    cIVYRCitySubsystem* mpBefore;
+};
+
+} // namespace
+
+TEST_F(CitySituationMission, ACoveragesTargetPointStandsOnTheGroundOrOnTheWater)
+{
+    const cCoverageGround ground;
+    cTestSituation& situation = Situation(0xb1);
+    situation.condition = 5;
+    situation.coverageType = 7;
+    // The cells left of and at the centre of the 64-cell city; the left one, nearer the
+    // coverage's centre, has water.
+    situation.coverageCells = {{-1, 0}, {0, 0}};
+    cSituationAutomaton& car = Car(8.0f, 8.0f);
+    Start(situation, car);
+    cIVYROccupant* target = manager->GetCurrentTarget();
+    ASSERT_NE(target, nullptr);
+    Float32 at[3];
+    target->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 31 * 16.0f + 8.0f);
+    EXPECT_FLOAT_EQ(at[1], 5.0f) << "raised to the water of its cell";
+    car.Place(31 * 16.0f + 8.0f, 32 * 16.0f + 8.0f);
+    Tick(16.0f);
+    ASSERT_EQ(manager->GetCurrentTarget(), target) << "moved, not made again";
+    target->GetPosition(at);
+    EXPECT_FLOAT_EQ(at[0], 32 * 16.0f + 8.0f);
+    EXPECT_FLOAT_EQ(at[2], 32 * 16.0f + 8.0f);
+    EXPECT_FLOAT_EQ(at[1], 2.0f) << "on the ground of a dry cell";
+    manager->AbandonMission();
+    car.SetRemoving(true);
 }
 
 TEST(CitySituationRules, ANetworkCoverageAsksForEightToFiftyCells)
