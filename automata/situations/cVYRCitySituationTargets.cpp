@@ -7,6 +7,8 @@
 #include "automata/situations/VYRCitySituationRules.h"
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
+#include "city/cIVYRZoneManager.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <iterator>
 
 namespace
@@ -45,6 +48,10 @@ constexpr Uint32 kTargetNextSound = 0x2c22d924;
 constexpr Uint32 kTargetAgentPlace = 0x193a;
 constexpr Float32 kTargetCellSize = 16.0f;
 constexpr Float32 kTargetPulseMs = 5000.0f;
+// An area search looks this many cells around the automaton when the situation names no
+// distance, and collects at most this many cells when it names no largest count.
+constexpr Sint32 kCoverageSearchReach = 16;
+constexpr Uint32 kCoverageAreaMost = 50;
 // The occupant queries' count for no limit.
 constexpr Uint32 kSituationAnyCount = 0xffffffff;
 
@@ -504,6 +511,92 @@ void cVYRCitySituationManager::_AddCoverageCell(Sint32 x, Sint32 z)
     mCoverage.insert({static_cast<Uint16>(x), static_cast<Uint16>(z)});
 }
 
+void cVYRCitySituationManager::_FloodCoverage(Sint32 x, Sint32 z, Uint32 wanted,
+                                              Uint32 firstDirection,
+                                              const std::function<bool(Sint32, Sint32)>& test)
+{
+    const Sint32 dx[4] = {1, 0, -1, 0};
+    const Sint32 dz[4] = {0, 1, 0, -1};
+    std::vector<cCell> queue;
+    if (x >= 0 && z >= 0 && x <= 0xffff && z <= 0xffff && test(x, z))
+    {
+        _AddCoverageCell(x, z);
+        queue.push_back({static_cast<Uint16>(x), static_cast<Uint16>(z)});
+    }
+    for (size_t next = 0; next < queue.size() && mCoverage.size() < wanted; ++next)
+        for (Uint32 k = 0; k < 4 && mCoverage.size() < wanted; ++k)
+        {
+            const Uint32 d = (firstDirection + k) % 4;
+            const Sint32 nx = queue[next].first + dx[d];
+            const Sint32 nz = queue[next].second + dz[d];
+            if (nx < 0 || nz < 0 || nx > 0xffff || nz > 0xffff)
+                continue;
+            const cCell cell{static_cast<Uint16>(nx), static_cast<Uint16>(nz)};
+            if (mCoverage.count(cell) == 0 && test(nx, nz))
+            {
+                _AddCoverageCell(nx, nz);
+                if (mCoverage.count(cell) != 0)
+                    queue.push_back(cell);
+            }
+        }
+}
+
+void cVYRCitySituationManager::_SearchCoverageArea(bool water)
+{
+    if (!mpMissionAutomaton)
+        return;
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const cIVYRCity* city = VYRGetCity();
+    const auto* zones =
+        city ? static_cast<const cIVYRZoneManager*>(city->GetZoneManager()) : nullptr;
+    if (water ? !terrain : !zones)
+        return;
+    const auto inCity = [&](Sint32 x, Sint32 z) { return x >= 0 && z >= 0 && x < width && z < depth; };
+    // Water, or a zone: the fill keeps to the zone type of the cell the spiral finds.
+    Sint32 zone = kVYRZoneNone;
+    const auto passes = [&](Sint32 x, Sint32 z)
+    {
+        if (!inCity(x, z))
+            return false;
+        if (water)
+            return terrain->CellHasWater(static_cast<Uint32>(x), static_cast<Uint32>(z));
+        const Sint32 type = zones->GetZoneType(x, z);
+        return zone == kVYRZoneNone ? type != kVYRZoneNone : type == zone;
+    };
+    Float32 p[3];
+    mpMissionAutomaton->GetPosition(p);
+    // Within the city's reach, not a number or far outside it.
+    if (!(std::fabs(p[0]) < 1.0e7f) || !(std::fabs(p[2]) < 1.0e7f))
+        return;
+    const Sint32 cx = static_cast<Sint32>(std::floor(p[0] / kTargetCellSize));
+    const Sint32 cz = static_cast<Sint32>(std::floor(p[2] / kTargetCellSize));
+    const Float32 distance = mpSituation->GetMaxTargetDistance();
+    const Sint32 reach = distance >= kTargetCellSize && std::isfinite(distance)
+                             ? static_cast<Sint32>(std::min(distance / kTargetCellSize, 256.0f))
+                             : kCoverageSearchReach;
+    // Ring by ring outward from the automaton's cell, each ring's cells in row order.
+    for (Sint32 ring = 0; ring <= reach; ++ring)
+        for (Sint32 z = cz - ring; z <= cz + ring; ++z)
+        {
+            const bool edgeRow = z == cz - ring || z == cz + ring;
+            const Sint32 step = edgeRow || ring == 0 ? 1 : 2 * ring;
+            for (Sint32 x = cx - ring; x <= cx + ring; x += step)
+            {
+                if (!passes(x, z))
+                    continue;
+                if (!water)
+                    zone = zones->GetZoneType(x, z);
+                const Sint32 most = mpSituation->GetCoverageCellsMax();
+                _FloodCoverage(x, z, most > 0 ? static_cast<Uint32>(most) : kCoverageAreaMost, 0,
+                               passes);
+                return;
+            }
+        }
+}
+
 bool cVYRCitySituationManager::_BuildCoverage()
 {
     mCoverage.clear();
@@ -548,32 +641,9 @@ bool cVYRCitySituationManager::_BuildCoverage()
                 occupants->ReleaseOccupantList(found);
                 return any;
             };
-            const Sint32 dx[4] = {1, 0, -1, 0};
-            const Sint32 dz[4] = {0, 1, 0, -1};
-            const Uint32 first = mRandom.Uniform(4);
-            std::vector<cCell> queue;
             const Sint32 sx = static_cast<Sint32>(start[0] / kTargetCellSize);
             const Sint32 sz = static_cast<Sint32>(start[2] / kTargetCellSize);
-            if (onNetwork(sx, sz))
-            {
-                _AddCoverageCell(sx, sz);
-                queue.push_back({static_cast<Uint16>(sx), static_cast<Uint16>(sz)});
-            }
-            for (size_t next = 0; next < queue.size() && mCoverage.size() < wanted; ++next)
-                for (Uint32 k = 0; k < 4 && mCoverage.size() < wanted; ++k)
-                {
-                    const Uint32 d = (first + k) % 4;
-                    const Sint32 x = queue[next].first + dx[d];
-                    const Sint32 z = queue[next].second + dz[d];
-                    if (x < 0 || z < 0)
-                        continue;
-                    const cCell cell{static_cast<Uint16>(x), static_cast<Uint16>(z)};
-                    if (mCoverage.count(cell) == 0 && onNetwork(x, z))
-                    {
-                        _AddCoverageCell(x, z);
-                        queue.push_back(cell);
-                    }
-                }
+            _FloodCoverage(sx, sz, wanted, mRandom.Uniform(4), onNetwork);
             break;
         }
         case 4:
@@ -588,9 +658,13 @@ bool cVYRCitySituationManager::_BuildCoverage()
             for (const sVYRCoverageCell& cell : mpSituation->GetCoverageCells())
                 _AddCoverageCell(cell.x + width / 2, cell.z + depth / 2);
             break;
+        case 1:
+        case 5:
+        case 6:
+            _SearchCoverageArea(mpSituation->GetCoverageType() == 6);
+            break;
         default:
-            // Waits for simulation/: the area searches of zones and water (types 1, 5 and 6) and
-            // the cells of a source building's lot (type 2).
+            // Waits for simulation/: the cells of a source building's lot (type 2).
             break;
     }
     mCellsTotal = static_cast<Uint32>(mCoverage.size());

@@ -4,6 +4,7 @@
 #include "effects/cVYREffect.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/StandIn.h"
+#include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/WrappedLot.h"
 #include "tests/terrain/cTestTerrain.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string>
 #include <vector>
@@ -199,11 +201,11 @@ TEST_F(CitySituationMission, ACoverageNeedsItsSuccessCountOrEveryCell)
 namespace
 {
 
-// Ground at 2 everywhere, and a water surface at 5 over the cells left of x = 512.
+// Ground at 2 everywhere, and a water surface at 5 over the cells of a rectangle.
 class cCoverageGround final : public cTestTerrain
 {
 public:
-    cCoverageGround()
+    explicit cCoverageGround(std::array<Uint32, 4> water) : mWater(water)
     {
         mpBefore = gVYRCachedCitySubsystems[kVYRSubsystemTerrain];
         gVYRCachedCitySubsystems[kVYRSubsystemTerrain] = this;
@@ -216,17 +218,34 @@ public:
     bool Shutdown() override { return true; }
     Float32 GetAltitude(Float32, Float32) const override { return 2.0f; }
     Float32 GetWaterSurfaceAltitude(Float32, Float32) const override { return 5.0f; }
-    bool CellHasWater(Uint32 x, Uint32) const override { return x < 32; }
+    bool CellHasWater(Uint32 x, Uint32 z) const override
+    {
+        return x >= mWater[0] && z >= mWater[1] && x <= mWater[2] && z <= mWater[3];
+    }
 
 private:
+    std::array<Uint32, 4> mWater;
     cIVYRCitySubsystem* mpBefore;
+};
+
+// Zone type 1 on the cells of a rectangle, 4 on the column right of it, none elsewhere.
+class cCoverageZones final : public cAuraZones
+{
+public:
+    Sint32 GetZoneType(Sint32 x, Sint32 z) const override
+    {
+        if (z < area[1] || z > area[3] || x < area[0] || x > area[2] + 1)
+            return kVYRZoneNone;
+        return x <= area[2] ? kVYRZoneLowResidential : kVYRZoneLowCommercial;
+    }
+    std::array<Sint32, 4> area{};
 };
 
 } // namespace
 
 TEST_F(CitySituationMission, ACoveragesTargetPointStandsOnTheGroundOrOnTheWater)
 {
-    const cCoverageGround ground;
+    const cCoverageGround ground({0, 0, 31, 63});
     cTestSituation& situation = Situation(0xb1);
     situation.condition = 5;
     situation.coverageType = 7;
@@ -549,4 +568,49 @@ TEST_F(CitySituationMission, TheTargetsLotIsHighlightedAndCanBeTheGoal)
     }
     city->effects = nullptr;
     city->lots = nullptr;
+}
+
+TEST_F(CitySituationMission, AZoneOrWaterCoverageIsTheAreaNearestTheAutomaton)
+{
+    const struct
+    {
+        Sint32 type;
+        std::array<Sint32, 4> area;
+        Float32 height;
+    } cases[] = {{6, {40, 10, 41, 10}, 5.0f}, {1, {20, 40, 22, 40}, 2.0f}, {5, {20, 40, 21, 41}, 2.0f}};
+    Uint32 id = 0xc0;
+    for (const auto& c : cases)
+    {
+        const std::array<Uint32, 4> water = {Uint32(c.area[0]), Uint32(c.area[1]),
+                                             Uint32(c.area[2]), Uint32(c.area[3])};
+        const cCoverageGround ground(c.type == 6 ? water : std::array<Uint32, 4>{99, 99, 0, 0});
+        cCoverageZones zones;
+        zones.area = c.area;
+        city->zones = &zones;
+        cTestSituation& situation = Situation(++id);
+        situation.condition = 5;
+        situation.coverageType = c.type;
+        // A few cells away from the area, on its left.
+        cSituationAutomaton& car = Car((c.area[0] - 4) * 16.0f + 8.0f, c.area[1] * 16.0f + 8.0f);
+        Start(situation, car);
+        ASSERT_NE(manager->GetCurrentTarget(), nullptr) << c.type;
+        Float32 at[3];
+        manager->GetCurrentTarget()->GetPosition(at);
+        EXPECT_FLOAT_EQ(at[1], c.height) << c.type;
+        std::vector<std::pair<Sint32, Sint32>> cells;
+        for (Sint32 x = c.area[0]; x <= c.area[2]; ++x)
+            for (Sint32 z = c.area[1]; z <= c.area[3]; ++z)
+                cells.emplace_back(x, z);
+        // Every cell of the area, and no other: the zone beside it is of another type.
+        for (const auto& [x, z] : cells)
+        {
+            EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << c.type << " " << x;
+            car.Place(x * 16.0f + 8.0f, z * 16.0f + 8.0f);
+            Tick(16.0f);
+        }
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded) << c.type;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+        city->zones = nullptr;
+    }
 }

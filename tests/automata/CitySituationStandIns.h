@@ -422,6 +422,8 @@ public:
                 return effects;
             case kVYRSubsystemLotManager:
                 return lots;
+            case kVYRSubsystemZoneManager:
+                return zones;
             default:
                 return nullptr;
         }
@@ -438,6 +440,7 @@ public:
     cIVYRCitySubsystem* scripts = nullptr;
     cIVYRCitySubsystem* effects = nullptr;
     cIVYRCitySubsystem* lots = nullptr;
+    cIVYRCitySubsystem* zones = nullptr;
 };
 
 class cSituationApp final : public cFakeApp
