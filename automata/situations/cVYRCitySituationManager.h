@@ -273,6 +273,9 @@ private:
     // The first zoned (or water) cell in rings around the mission automaton, and the cells of
     // its zone type (or water) joined to it.
     void _SearchCoverageArea(bool water);
+    // The lot of a building of a target kind, at most the largest count of its cells, then
+    // rings around it up to the least count.
+    void _CoverBuildingLot();
     void _PlaceCoverageTarget();
     Uint32 _Evaluate(Float32 dtMs);
     Uint32 _ReachCheck(Uint32 state, Float32 dtMs);

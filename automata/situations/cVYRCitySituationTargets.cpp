@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 
@@ -541,6 +542,42 @@ void cVYRCitySituationManager::_FloodCoverage(Sint32 x, Sint32 z, Uint32 wanted,
         }
 }
 
+void cVYRCitySituationManager::_CoverBuildingLot()
+{
+    cKWRefPtr<cIVYROccupant> building;
+    for (const Uint32 kind : _TargetKinds())
+        if ((building = _ChooseSourceBuilding(kind)))
+            break;
+    cIVYRLot* lot = building && mpLotGrid ? mpLotGrid->GetLotAtOccupant(building.get()) : nullptr;
+    if (!lot)
+        return;
+    Sint32 width = 0;
+    Sint32 depth = 0;
+    _CityCells(width, depth);
+    Sint32 x1 = 0, z1 = 0, x2 = 0, z2 = 0;
+    lot->GetCellRect(x1, z1, x2, z2);
+    const Sint32 most = mpSituation->GetCoverageCellsMax();
+    const size_t cap = most > 0 ? static_cast<size_t>(most) : SIZE_MAX;
+    for (Sint32 z = z1; z <= z2 && mCoverage.size() < cap; ++z)
+        for (Sint32 x = x1; x <= x2 && mCoverage.size() < cap; ++x)
+            _AddCoverageCell(x, z);
+    // Rings around the lot until the least count, or until a ring takes in the whole city.
+    const size_t least = static_cast<size_t>(std::max(mpSituation->GetCoverageCellsMin(), 0));
+    for (Sint32 ring = 1; mCoverage.size() < least; ++ring)
+    {
+        const Sint32 left = x1 - ring, top = z1 - ring, right = x2 + ring, bottom = z2 + ring;
+        for (Sint32 z = top; z <= bottom && mCoverage.size() < least; ++z)
+        {
+            const bool edgeRow = z == top || z == bottom;
+            for (Sint32 x = left; x <= right && mCoverage.size() < least;
+                 x += edgeRow ? 1 : right - left)
+                _AddCoverageCell(x, z);
+        }
+        if (left <= 0 && top <= 0 && right >= width - 1 && bottom >= depth - 1)
+            break;
+    }
+}
+
 void cVYRCitySituationManager::_SearchCoverageArea(bool water)
 {
     if (!mpMissionAutomaton)
@@ -663,8 +700,10 @@ bool cVYRCitySituationManager::_BuildCoverage()
         case 6:
             _SearchCoverageArea(mpSituation->GetCoverageType() == 6);
             break;
+        case 2:
+            _CoverBuildingLot();
+            break;
         default:
-            // Waits for simulation/: the cells of a source building's lot (type 2).
             break;
     }
     mCellsTotal = static_cast<Uint32>(mCoverage.size());

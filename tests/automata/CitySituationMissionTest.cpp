@@ -4,6 +4,8 @@
 #include "effects/cVYREffect.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "tests/city/StandIn.h"
+#include "city/cVYROccupantManager.h"
+#include "tests/city/OccupantFixture.h"
 #include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/WrappedLot.h"
@@ -613,4 +615,57 @@ TEST_F(CitySituationMission, AZoneOrWaterCoverageIsTheAreaNearestTheAutomaton)
         car.SetRemoving(true);
         city->zones = nullptr;
     }
+}
+
+TEST_F(CitySituationMission, ALotCoverageTakesTheBuildingsLotCutOrWidenedToTheCounts)
+{
+    cMissionLots lots;
+    city->lots = &lots;
+    cKWRefPtr<cVYROccupantManager> occupants(new cVYROccupantManager());
+    occupants->SetSize(1024.0f, 1024.0f);
+    occupants->Init();
+    cKWRefPtr<cTestOccupant> building(new cTestOccupant(384.0f, 80.0f, 416.0f, 112.0f));
+    building->SetPosition(400.0f, 0.0f, 96.0f);
+    building->AddToGroup(0x5002);
+    ASSERT_TRUE(occupants->InsertOccupant(building, 0));
+    city->occupants = occupants.get();
+    lots.owner = building.get();
+    manager->Shutdown();
+    manager->Init();
+    using cCells = std::vector<std::pair<Sint32, Sint32>>;
+    const cCells lot = {{24, 5}, {25, 5}, {24, 6}, {25, 6}};
+    cCells widened = lot;
+    // The first ring around the lot: its top row, then its sides row by row.
+    for (const auto& cell : cCells{{23, 4}, {24, 4}, {25, 4}, {26, 4}, {23, 5}, {26, 5}})
+        widened.push_back(cell);
+    const struct
+    {
+        Sint32 least, most;
+        cCells cells;
+    } cases[] = {{0, 0, lot}, {0, 2, {{24, 5}, {25, 5}}}, {10, 0, widened}};
+    Uint32 id = 0xd0;
+    for (const auto& c : cases)
+    {
+        cTestSituation& situation = Situation(++id);
+        situation.condition = 5;
+        situation.coverageType = 2;
+        situation.targets = {0x5002};
+        situation.coverageCellsMin = c.least;
+        situation.coverageCellsMax = c.most;
+        cSituationAutomaton& car = Car(8.0f, 8.0f);
+        Start(situation, car);
+        ASSERT_NE(manager->GetCurrentTarget(), nullptr) << c.least << " " << c.most;
+        for (const auto& [x, z] : c.cells)
+        {
+            EXPECT_EQ(manager->GetMissionState(), kVYRMissionRunning) << x << "," << z;
+            car.Place(x * 16.0f + 8.0f, z * 16.0f + 8.0f);
+            Tick(16.0f);
+        }
+        EXPECT_EQ(manager->GetMissionState(), kVYRMissionSucceeded) << c.least << " " << c.most;
+        manager->AbandonMission();
+        car.SetRemoving(true);
+    }
+    city->lots = nullptr;
+    city->occupants = nullptr;
+    occupants->Shutdown();
 }
