@@ -19,6 +19,7 @@
 #include "framework/cKWFrameWork.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
+#include "tests/automata/FrontView.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/city/ScratchSaveFile.h"
 #include "tests/effects/SoundCommandsStandIn.h"
@@ -494,13 +495,8 @@ TEST(AutomataControllers, AControllerRunsOnlyWhileTheViewShowsItUnlessItPersists
     EXPECT_TRUE(generator->UpdateVisibility()) << "no view";
     EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible)) << "and no change";
 
-    // An unturned view from the origin down -z, 200 wide and deep from 1 to 1000.
     cVYRViewTransform view;
-    view.cosYaw = view.cosPitch = 1.0f;
-    view.view.left = view.view.bottom = -100.0f;
-    view.view.right = view.view.top = 100.0f;
-    view.view.nearZ = 1.0f;
-    view.view.farZ = 1000.0f;
+    SetFrontView(view);
     VYRSetCurrentViewTransform(&view);
     EXPECT_TRUE(generator->UpdateVisibility()) << "no ground";
     EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible));
