@@ -8,9 +8,9 @@
 #include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
-#include "city/cIVYRZoneManager.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
+#include "city/cIVYRZoneManager.h"
 #include "city/cVYRNetworkOccupantFilter.h"
 #include "city/cVYROccupant.h"
 #include "city/cVYROccupantFilter.h"
@@ -591,7 +591,8 @@ void cVYRCitySituationManager::_SearchCoverageArea(bool water)
         city ? static_cast<const cIVYRZoneManager*>(city->GetZoneManager()) : nullptr;
     if (water ? !terrain : !zones)
         return;
-    const auto inCity = [&](Sint32 x, Sint32 z) { return x >= 0 && z >= 0 && x < width && z < depth; };
+    const auto inCity = [&](Sint32 x, Sint32 z)
+    { return x >= 0 && z >= 0 && x < width && z < depth; };
     // Water, or a zone: the fill keeps to the zone type of the cell the spiral finds.
     Sint32 zone = kVYRZoneNone;
     const auto passes = [&](Sint32 x, Sint32 z)
@@ -757,8 +758,7 @@ void cVYRCitySituationManager::_PlaceCoverageTarget()
     const Float32 z = (best.second + 0.5f) * kTargetCellSize;
     // On the ground, or on the water of a water cell.
     Float32 y = 0.0f;
-    if (const auto* terrain =
-            VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
+    if (const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
     {
         y = terrain->GetAltitude(x, z);
         if (terrain->CellHasWater(best.first, best.second))

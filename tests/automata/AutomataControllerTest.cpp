@@ -491,7 +491,8 @@ TEST_F(cControllerOccupantRecords, TheOccupantComesBackWithTheRecord)
 TEST(AutomataControllers, AControllerRunsOnlyWhileTheViewShowsItUnlessItPersistsOffscreen)
 {
     cVYRAutomataGeneratorTemplate traffic(cPXString("traffic"));
-    cGeneratorRef generator = MakeController<cVYRAutomataGenerator>(&traffic, {10.0f, 0.0f, -50.0f});
+    cGeneratorRef generator =
+        MakeController<cVYRAutomataGenerator>(&traffic, {10.0f, 0.0f, -50.0f});
     EXPECT_TRUE(generator->UpdateVisibility()) << "no view";
     EXPECT_FALSE(generator->HasFlag(kVYRControllerVisible)) << "and no change";
 

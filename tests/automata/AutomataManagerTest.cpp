@@ -7,12 +7,12 @@
 #include "framework/cKWMessage.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/automata/FrontView.h"
 #include "tests/terrain/cBridgeMap.h"
 

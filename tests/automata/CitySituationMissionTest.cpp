@@ -1,11 +1,11 @@
 #include "CitySituationStandIns.h"
 
 #include "automata/situations/VYRCitySituationRules.h"
+#include "city/cVYROccupantManager.h"
 #include "effects/cVYREffect.h"
 #include "simulation/cIVYRZoneDeveloper.h"
-#include "tests/city/StandIn.h"
-#include "city/cVYROccupantManager.h"
 #include "tests/city/OccupantFixture.h"
+#include "tests/city/StandIn.h"
 #include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/EffectsStandIn.h"
 #include "tests/simulation/WrappedLot.h"
@@ -579,7 +579,8 @@ TEST_F(CitySituationMission, AZoneOrWaterCoverageIsTheAreaNearestTheAutomaton)
         Sint32 type;
         std::array<Sint32, 4> area;
         Float32 height;
-    } cases[] = {{6, {40, 10, 41, 10}, 5.0f}, {1, {20, 40, 22, 40}, 2.0f}, {5, {20, 40, 21, 41}, 2.0f}};
+    } cases[] = {
+        {6, {40, 10, 41, 10}, 5.0f}, {1, {20, 40, 22, 40}, 2.0f}, {5, {20, 40, 21, 41}, 2.0f}};
     Uint32 id = 0xc0;
     for (const auto& c : cases)
     {

@@ -1,9 +1,9 @@
 #include "PathStandIns.h"
 
 #include "automata/paths/cVYRPathDisplay.h"
+#include "render/VYRCurrentView.h"
 #include "render/context/cVYRDrawContext.h"
 #include "render/settings/cVYRRenderSettings.h"
-#include "render/VYRCurrentView.h"
 #include "tests/automata/GroundStandIns.h"
 #include "tests/networks/cTestNetworkOccupant.h"
 #include "tests/render/RecordingDriver.h"
@@ -216,7 +216,8 @@ TEST(PathDisplay, DrawsTheStripsOfThePiecesInTheMapsCellsInView)
     const cKWRefPtr<cVYRPathDisplay> display = new cVYRPathDisplay;
 
     EXPECT_TRUE(display->Draw(context));
-    ASSERT_EQ(driver.strips.size(), 2u) << "the path and its arrowhead; the far piece is not in view";
+    ASSERT_EQ(driver.strips.size(), 2u)
+        << "the path and its arrowhead; the far piece is not in view";
     EXPECT_EQ(driver.format, 0x0c);
     ASSERT_EQ(driver.strips[0].size(), 2u);
     EXPECT_EQ(driver.strips[0][1].x, 32.0f);
